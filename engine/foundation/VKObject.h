@@ -1,0 +1,134 @@
+#pragma once
+
+// Root of every engine class: a kind word, a status word and an explicit
+// reference count. An object deletes itself when its count drops to exactly 0.
+//
+// Ownership rules shared by all engine classes:
+//  1. Objects from a constructor, a factory or copy() start at count 1 and
+//     belong to the code that asked for them.
+//  2. A failing factory releases its half-built object and returns null.
+//  3. Containers retain what they store and release what they drop.
+//  4. "Detach" operations hand the container's reference to the caller.
+//  5. Getters never retain.
+//  6. Borrowed pointers are documented where they are kept; every other
+//     member pointer is owned and released with VKReleaseAndNull.
+//
+// Counts are plain integers: an object and everything reachable from it is
+// used by one thread at a time.
+
+#include <cstdint>
+
+// Class codes kept in bits 16-31 of the kind word.
+enum VKObjectKind : uint32_t {
+  kVKObjectKindNone = 0x0000,
+  kVKObjectKindString = 0x0100,
+  kVKObjectKindBinaryDict = 0x0200,
+  kVKObjectKindDictionary = 0x0300,
+  kVKObjectKindArray = 0x0400,
+  kVKObjectKindInputStream = 0x0500,
+};
+
+class VKObject {
+ public:
+  VKObject() = default;
+  VKObject(const VKObject &) = delete;
+  VKObject &operator=(const VKObject &) = delete;
+
+  VKObject *retain() {
+    ++referenceCount_;
+    return this;
+  }
+
+  // Drops one reference; deletes the object when the count becomes exactly 0.
+  // Releasing an object whose count is already 0 or less only lowers the
+  // count further.
+  void release() {
+    if (--referenceCount_ == 0) delete this;
+  }
+
+  int64_t retainCount() const { return referenceCount_; }
+
+  uint64_t kindWord() const { return kindWord_; }
+  VKObjectKind kind() const { return static_cast<VKObjectKind>((kindWord_ >> 16) & 0xFFFF); }
+
+  int64_t status() const { return status_; }
+  void setStatus(int64_t status) { status_ = status; }
+
+  // True only for this very object; subclasses compare their contents.
+  virtual bool isEqual(const VKObject *other) const { return other == this; }
+  virtual int compare(const VKObject *other, int64_t context) const;
+  virtual void hook() {}
+  virtual void hook(int64_t, int64_t, int64_t) {}
+  // A new object owned by the caller (count 1).
+  virtual VKObject *copy() const;
+
+ protected:
+  virtual ~VKObject() = default;
+
+  void setKind(VKObjectKind kind) { kindWord_ = static_cast<uint64_t>(kind) << 16; }
+  // True when both objects carry the same class code.
+  bool hasSameKind(const VKObject *other) const {
+    return (kindWord_ & 0xFFFF0000u) == (other->kindWord_ & 0xFFFF0000u);
+  }
+
+  int64_t status_ = 0;
+
+ private:
+  uint64_t kindWord_ = 0;
+  int64_t referenceCount_ = 1;
+};
+
+// Releases *object when the variable holds one and sets the variable to null.
+template <typename T>
+void VKReleaseAndNull(T **object) {
+  if (object == nullptr || *object == nullptr) return;
+  (*object)->release();
+  *object = nullptr;
+}
+
+// Drops a reference an engine object holds on a platform object. Platform
+// objects here are plain engine-side handles released through their own
+// deleter; null is ignored.
+struct VKPlatformObject {
+  virtual ~VKPlatformObject() = default;
+};
+void VKObjCRelease(VKPlatformObject *object);
+
+// RAII owner of one reference, for members and locals that hold an engine
+// object. Adopting takes over an existing reference; retaining adds one.
+template <typename T>
+class VKRef {
+ public:
+  VKRef() = default;
+  static VKRef adopt(T *object) { return VKRef(object); }
+  static VKRef retain(T *object) {
+    if (object) object->retain();
+    return VKRef(object);
+  }
+  VKRef(const VKRef &other) : object_(other.object_) {
+    if (object_) object_->retain();
+  }
+  VKRef(VKRef &&other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+  VKRef &operator=(VKRef other) noexcept {
+    T *previous = object_;
+    object_ = other.object_;
+    other.object_ = previous;
+    return *this;
+  }
+  ~VKRef() { VKReleaseAndNull(&object_); }
+
+  T *get() const { return object_; }
+  T *operator->() const { return object_; }
+  T &operator*() const { return *object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  // Hands the reference to the caller.
+  T *detach() {
+    T *object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+ private:
+  explicit VKRef(T *object) : object_(object) {}
+  T *object_ = nullptr;
+};

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and their reference
+# tools need. Does nothing slow when all of them are present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev googletest
+  # engine dependencies
+  zlib1g-dev libminizip-dev libzstd-dev libjbig2dec0-dev libjpeg-dev
+  libopenjp2-7-dev libmbedtls-dev libicu-dev nlohmann-json3-dev
+  # platform stand-ins
+  libcairo2-dev libpoppler-glib-dev libfreetype-dev libfontconfig-dev
+  libharfbuzz-dev libpng-dev libtiff-dev libgif-dev libcurl4-openssl-dev
+  libcups2-dev
+  # independent tools the tests compare with
+  qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=sudo
+else
+  sudo_cmd=
+fi
+
+echo "Installing: ${missing[*]}"
+$sudo_cmd apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
