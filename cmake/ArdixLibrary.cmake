@@ -1,6 +1,7 @@
 # ardix_library(<name> DIR <folder> [LINK <targets...>])
 #
-# Makes one static library from the folder's *.cpp files (tests excluded) and,
+# Makes one static library from the *.cpp files under the folder, subfolders
+# included (tests excluded), and,
 # when the folder has *_test.cpp files, one GoogleTest executable for them.
 # Sources are globbed so that adding a file needs no edit here.
 
@@ -14,8 +15,8 @@ endfunction()
 function(ardix_library name)
   cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
   set(folder "${CMAKE_SOURCE_DIR}/${ARG_DIR}")
-  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
-  file(GLOB tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()
