@@ -1,0 +1,3 @@
+#include "engine/foundation/VKMatrix.h"
+
+void VKMatrixSetIdentity(VKMatrix *matrix) { *matrix = VKMatrix{}; }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/VKPoint.h"
+
+// One point of a path: an anchor with its two direction points. Kind 1 or a
+// non-zero flag marks a curve point.
+struct VKPathPoint {
+  int16_t kind = 0;
+  int16_t flag = 0;
+  VKPoint anchor;
+  VKPoint leftDirection;
+  VKPoint rightDirection;
+};

@@ -1,0 +1,3 @@
+#include "engine/foundation/VKPoint.h"
+
+void VKPointClear(VKPoint *point) { *point = VKPoint{}; }
