@@ -1,0 +1,20 @@
+#pragma once
+
+// Reading numbers from text. The readings never depend on the process locale:
+// '.' is the only decimal point.
+
+#include <cstdint>
+
+// Leading white space, an optional sign and the longest numeric prefix (as the
+// C library reads a double in the "C" locale); 0 when there is none or the
+// text is null.
+double VKParseDouble(const char *text);
+// Leading white space, an optional sign and the longest decimal prefix; 0 when
+// there is none. Values beyond the 32-bit range give its nearest end.
+void VKParseInt(const char *text, int32_t *value);
+
+// True for '0' ... '9', 'A' ... 'F' and 'a' ... 'f'.
+bool VKIsHexDigit(char16_t unit);
+// high x 16 + low, each hexadecimal digit character giving its value; a
+// character that is not a hexadecimal digit counts as 0.
+uint8_t VKHexPairToByte(char high, char low);
