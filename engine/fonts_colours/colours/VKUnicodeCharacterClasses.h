@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// Character classes over single UTF-16 code units, used to find the ends of
+// nested-style runs and to skip white space. Characters outside the Basic
+// Multilingual Plane are never members. Each predicate gives 1 for a member,
+// 0 otherwise.
+
+int32_t VKIsUnicodeWhiteSpace(uint16_t unit);
+int32_t VKIsFullStopCharacter(uint16_t unit);
+int32_t VKIsQuestionMarkCharacter(uint16_t unit);
+int32_t VKIsExclamationMarkCharacter(uint16_t unit);
+// Trailing punctuation; from U+2018 on every full stop, question mark and
+// exclamation mark counts too.
+int32_t VKIsClosingPunctuation(uint16_t unit);
+int32_t VKIsDecimalDigitCharacter(uint16_t unit);
+int32_t VKIsSymbolCharacter(uint16_t unit);
+int32_t VKIsTabCharacter(uint16_t unit);
+int32_t VKIsNoBreakCharacter(uint16_t unit);
+// Only U+07D2.
+int32_t VKMatchesU07D2(uint16_t unit);
+// No member.
+int32_t VKMatchesNothing(uint16_t unit);
