@@ -1,0 +1,235 @@
+#include "platform/PreferencesStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <unicode/unistr.h>
+#include <nlohmann/json.hpp>
+
+namespace ardix::platform {
+namespace {
+
+using Json = nlohmann::json;
+
+// Identity of one version of a store file: a replaced file has a new inode,
+// an edited one a new time or size.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  off_t size = 0;
+
+  bool operator==(const FileStamp &) const = default;
+};
+
+struct CachedDocument {
+  FileStamp stamp;
+  Json document = Json::object();
+};
+
+std::mutex cacheMutex;
+std::map<std::string, CachedDocument> cache;
+
+// Closes a descriptor when the scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+std::string configurationDirectory() {
+  // Relative paths in these variables are invalid by the XDG rules.
+  const char *configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') return configHome;
+  const char *home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config";
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd *result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
+      result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+    return std::string(result->pw_dir) + "/.config";
+  }
+  return {};
+}
+
+bool isUsableDomain(std::string_view domain) {
+  return !domain.empty() && domain != "." && domain != ".." &&
+         domain.find('/') == std::string_view::npos && domain.find('\0') == std::string_view::npos;
+}
+
+FileStamp stampOf(const std::string &path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {};
+  return {true,
+          status.st_dev,
+          status.st_ino,
+          static_cast<int64_t>(status.st_mtim.tv_sec),
+          static_cast<int64_t>(status.st_mtim.tv_nsec),
+          status.st_size};
+}
+
+bool readWholeFile(int descriptor, std::string *text) {
+  char block[65536];
+  for (;;) {
+    ssize_t count = read(descriptor, block, sizeof block);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    text->append(block, static_cast<size_t>(count));
+  }
+}
+
+bool writeWholeBuffer(int descriptor, const std::string &text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t count = write(descriptor, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    written += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+// The document in the file; an absent, unreadable or malformed file, or one
+// whose top level is not an object, reads as an empty document.
+Json loadDocument(const std::string &path) {
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  if (file.get() < 0 || !readWholeFile(file.get(), &text)) return Json::object();
+  Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object()) return Json::object();
+  return document;
+}
+
+// The cached document of `path`, reloaded when the file changed. Called with
+// cacheMutex held.
+const Json &currentDocument(const std::string &path) {
+  CachedDocument &entry = cache[path];
+  FileStamp stamp = stampOf(path);
+  if (stamp != entry.stamp || !stamp.exists) {
+    entry.document = stamp.exists ? loadDocument(path) : Json::object();
+    entry.stamp = stamp;
+  }
+  return entry.document;
+}
+
+std::u16string utf16FromUTF8(const std::string &text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+  return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+}
+
+std::optional<std::string> decimalText(const Json &value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean()) return std::string(value.get<bool>() ? "1" : "0");
+  if (value.is_number_integer() || value.is_number_unsigned()) return value.dump();
+  if (value.is_number_float()) {
+    char digits[400];
+    auto result = std::to_chars(digits, digits + sizeof digits, value.get<double>(),
+                                std::chars_format::fixed);
+    if (result.ec != std::errc()) return value.dump();
+    return std::string(digits, result.ptr);
+  }
+  return std::nullopt;
+}
+
+// Writes `text` beside `path` and renames it over `path`.
+bool replaceFile(const std::string &path, const std::string &text) {
+  std::string temporaryPath = path + ".XXXXXX";
+  int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
+  if (descriptor < 0) return false;
+  FileDescriptor file(descriptor);
+  bool written =
+      fchmod(file.get(), 0600) == 0 && writeWholeBuffer(file.get(), text) && fsync(file.get()) == 0;
+  if (!written || rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    unlink(temporaryPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Makes the folder and any missing parents, readable by the user only.
+bool makeDirectories(const std::string &path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+std::string PreferencesFilePath(std::string_view domain) {
+  if (!isUsableDomain(domain)) return {};
+  std::string directory = configurationDirectory();
+  if (directory.empty()) return {};
+  return directory + "/ardix/" + std::string(domain) + ".json";
+}
+
+std::optional<std::u16string> CopyPreferenceValue(std::string_view key, std::string_view domain) {
+  std::string path = PreferencesFilePath(domain);
+  if (path.empty()) return std::nullopt;
+  std::lock_guard lock(cacheMutex);
+  const Json &document = currentDocument(path);
+  auto found = document.find(std::string(key));
+  if (found == document.end()) return std::nullopt;
+  std::optional<std::string> text = decimalText(*found);
+  if (!text) return std::nullopt;
+  return utf16FromUTF8(*text);
+}
+
+bool SetPreferenceValue(std::string_view key, std::string_view value, std::string_view domain) {
+  std::string path = PreferencesFilePath(domain);
+  if (path.empty()) return false;
+  if (!makeDirectories(path.substr(0, path.rfind('/')))) return false;
+
+  std::lock_guard lock(cacheMutex);
+  FileDescriptor lockFile(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lockFile.get() < 0) return false;
+  int locked;
+  do {
+    locked = flock(lockFile.get(), LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return false;
+
+  // Another process may have written since our last read: start from the file.
+  Json document = loadDocument(path);
+  document[std::string(key)] = std::string(value);
+  std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (!replaceFile(path, text)) return false;
+
+  CachedDocument &entry = cache[path];
+  entry.document = Json::parse(text, nullptr, false);
+  entry.stamp = stampOf(path);
+  return true;  // the lock is released when lockFile closes
+}
+
+bool SynchronizePreferences(std::string_view domain) {
+  std::string path = PreferencesFilePath(domain);
+  if (path.empty()) return false;
+  std::lock_guard lock(cacheMutex);
+  cache.erase(path);
+  return true;
+}
+
+}  // namespace ardix::platform

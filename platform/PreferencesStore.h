@@ -1,0 +1,41 @@
+#pragma once
+
+// Per-user preferences kept in one JSON document per domain:
+// $XDG_CONFIG_HOME/ardix/<domain>.json ($XDG_CONFIG_HOME defaults to
+// ~/.config). The document is one object mapping keys to values.
+//
+// Every write re-reads the document under an exclusive lock on a companion
+// ".lock" file, changes one key and replaces the document atomically
+// (temporary file + rename), so writers in several processes never lose each
+// other's keys and readers always see a whole document. Reads come from an
+// in-process copy that is reloaded whenever the file on disk has changed.
+//
+// All functions are safe to call from several threads at once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ardix::platform {
+
+// The value stored under `key` in `domain` as UTF-16 text. A stored string is
+// returned as it stands; a number or boolean as its decimal text ("42", "2.5",
+// "1" for true, "0" for false). No value, a value of another JSON type, or an
+// unreadable store gives nothing.
+std::optional<std::u16string> CopyPreferenceValue(std::string_view key, std::string_view domain);
+
+// Stores the UTF-8 text `value` as a string under `key` in `domain` and writes
+// the document. Bytes that are not UTF-8 are stored as U+FFFD. Returns false
+// when the document cannot be written.
+bool SetPreferenceValue(std::string_view key, std::string_view value, std::string_view domain);
+
+// Drops the in-process copy of `domain` so that the next read loads the file.
+// Returns false when the domain cannot name a store file.
+bool SynchronizePreferences(std::string_view domain);
+
+// The file that holds `domain`, or an empty path when no configuration folder
+// is known or the domain cannot be a file name (empty, ".", "..", or holding
+// "/" or a 0 byte).
+std::string PreferencesFilePath(std::string_view domain);
+
+}  // namespace ardix::platform

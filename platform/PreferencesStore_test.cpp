@@ -1,0 +1,151 @@
+#include "platform/PreferencesStore.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "testing/ScopedEnvironment.h"
+
+namespace ardix::platform {
+namespace {
+
+using ardix::testing::ScopedConfigurationHome;
+
+constexpr const char *kDomain = "PRODUCT_BUNDLE_IDENTIFIER";
+
+void writeStoreFile(const std::string &text) {
+  std::string path = PreferencesFilePath(kDomain);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+// Runs `work` in child processes, all at once, and waits for them; each child
+// exits with 0 when its work returned true.
+void runInChildProcesses(int count, const std::function<bool(int)> &work) {
+  std::vector<pid_t> children;
+  for (int index = 0; index < count; ++index) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(work(index) ? 0 : 1);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST(PreferencesStore, StoresStringsInOneJSONFilePerDomain) {
+  ScopedConfigurationHome home;
+  EXPECT_EQ(PreferencesFilePath(kDomain),
+            (home.path() / "ardix" / "PRODUCT_BUNDLE_IDENTIFIER.json").string());
+  EXPECT_FALSE(CopyPreferenceValue("previewType", kDomain).has_value());
+
+  ASSERT_TRUE(SetPreferenceValue("previewType", "-4", kDomain));
+  ASSERT_TRUE(SetPreferenceValue("otherFolder", "~/Documents/Färg", kDomain));
+  EXPECT_EQ(CopyPreferenceValue("previewType", kDomain), std::u16string(u"-4"));
+  EXPECT_EQ(CopyPreferenceValue("otherFolder", kDomain), std::u16string(u"~/Documents/Färg"));
+  EXPECT_FALSE(CopyPreferenceValue("previewType", "another.domain").has_value());
+
+  std::ifstream file(PreferencesFilePath(kDomain));
+  nlohmann::json document = nlohmann::json::parse(file);
+  EXPECT_EQ(document["previewType"], "-4");
+  EXPECT_EQ(document["otherFolder"], "~/Documents/Färg");
+}
+
+TEST(PreferencesStore, ValuesOfOtherTypesReadAsDecimalTextOrNothing) {
+  ScopedConfigurationHome home;
+  writeStoreFile(R"({"integer": 42, "negative": -7, "real": 2.5, "yes": true, "no": false,
+                     "list": [1], "object": {}, "nothing": null})");
+  EXPECT_EQ(CopyPreferenceValue("integer", kDomain), std::u16string(u"42"));
+  EXPECT_EQ(CopyPreferenceValue("negative", kDomain), std::u16string(u"-7"));
+  EXPECT_EQ(CopyPreferenceValue("real", kDomain), std::u16string(u"2.5"));
+  EXPECT_EQ(CopyPreferenceValue("yes", kDomain), std::u16string(u"1"));
+  EXPECT_EQ(CopyPreferenceValue("no", kDomain), std::u16string(u"0"));
+  for (const char *key : {"list", "object", "nothing"}) {
+    EXPECT_FALSE(CopyPreferenceValue(key, kDomain).has_value()) << key;
+  }
+}
+
+TEST(PreferencesStore, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
+  ScopedConfigurationHome home;
+  for (const char *text : {"{\"broken\": ", "[1, 2]", "\xFF\xFE", ""}) {
+    writeStoreFile(text);
+    EXPECT_FALSE(CopyPreferenceValue("broken", kDomain).has_value()) << text;
+  }
+  ASSERT_TRUE(SetPreferenceValue("replace", "1", kDomain));
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+}
+
+TEST(PreferencesStore, TextThatIsNotUTF8IsStoredWithReplacementCharacters) {
+  ScopedConfigurationHome home;
+  ASSERT_TRUE(SetPreferenceValue("soundfile",
+                                 "a\xFF"
+                                 "b",
+                                 kDomain));
+  EXPECT_EQ(CopyPreferenceValue("soundfile", kDomain), std::u16string(u"a\uFFFDb"));
+}
+
+TEST(PreferencesStore, SeesWritesOfOtherProcesses) {
+  ScopedConfigurationHome home;
+  ASSERT_TRUE(SetPreferenceValue("replace", "1", kDomain));
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+  runInChildProcesses(1, [](int) { return SetPreferenceValue("replace", "0", kDomain); });
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"0"));
+}
+
+TEST(PreferencesStore, ConcurrentWritersInSeveralProcessesKeepEveryKey) {
+  ScopedConfigurationHome home;
+  constexpr int kWriters = 4;
+  constexpr int kKeysEach = 20;
+  runInChildProcesses(kWriters, [](int writer) {
+    for (int index = 0; index < kKeysEach; ++index) {
+      std::string key = "key" + std::to_string(writer) + "-" + std::to_string(index);
+      if (!SetPreferenceValue(key, std::to_string(index), kDomain)) return false;
+    }
+    return true;
+  });
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int index = 0; index < kKeysEach; ++index) {
+      std::string key = "key" + std::to_string(writer) + "-" + std::to_string(index);
+      std::optional<std::u16string> value = CopyPreferenceValue(key, kDomain);
+      ASSERT_TRUE(value.has_value()) << key;
+      EXPECT_EQ(value->size(), std::to_string(index).size());
+    }
+  }
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(home.path() / "ardix")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);  // the document and its lock file
+}
+
+TEST(PreferencesStore, DomainsThatCannotBeFileNamesAreRefused) {
+  ScopedConfigurationHome home;
+  for (const char *domain : {"", ".", "..", "../escape", "a/b"}) {
+    EXPECT_EQ(PreferencesFilePath(domain), "") << domain;
+    EXPECT_FALSE(SetPreferenceValue("key", "value", domain)) << domain;
+    EXPECT_FALSE(CopyPreferenceValue("key", domain).has_value()) << domain;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "ardix"));
+}
+
+TEST(PreferencesStore, RelativeConfigurationHomeFallsBackToHome) {
+  ardix::testing::TemporaryDirectory home;
+  ardix::testing::ScopedEnvironmentVariable homeVariable("HOME", home.path().c_str());
+  ardix::testing::ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", "relative/config");
+  EXPECT_EQ(PreferencesFilePath(kDomain),
+            (home.path() / ".config" / "ardix" / "PRODUCT_BUNDLE_IDENTIFIER.json").string());
+}
+
+}  // namespace
+}  // namespace ardix::platform
