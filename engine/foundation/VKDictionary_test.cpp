@@ -24,7 +24,7 @@ TEST(VKDictionary, CompareKeyAndFoldCase) {
       {"Font", "Font", false, 1}, {"Font", "FONT", false, -1}, {"Font", "FONT", true, 1},
       {"a", "b", false, 0},       {"b", "a", false, -1},       {"ab", "abc", false, 0},
       {"abc", "ab", false, -1},   {"", "", false, 1},          {"\xC3\xA9", "z", false, -1},
-      {"_", "A", true, 0},       {"_", "A", false, -1},       {"[", "a", true, 0},
+      {"_", "A", true, 0},        {"_", "A", false, -1},       {"[", "a", true, 0},
   };
   for (const Case &testCase : cases) {
     auto dict = VKRef<VKDictionary>::adopt(new VKDictionary(4, testCase.caseInsensitive, true));

@@ -13,3 +13,7 @@ struct VKPathPoint {
   VKPoint leftDirection;
   VKPoint rightDirection;
 };
+
+// True for a point marked as a curve point, or whose direction points differ
+// from the anchor once rounded to four decimals.
+bool VKPathPointIsCurved(const VKPathPoint *pathPoint);
