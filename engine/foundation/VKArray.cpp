@@ -20,28 +20,27 @@ VKArray::~VKArray() { removeAllObjects(); }
 
 void VKArray::addObject(VKObject *object) {
   if (object == nullptr || !extendCount(1)) return;
-  items()[count_ - 1] = object->retain();
+  items()[count() - 1] = object->retain();
 }
 
 void VKArray::insertObjectAtIndex(VKObject *object, int64_t index) {
-  if (index >= count_) {
+  if (index >= count()) {
     addObject(object);
     return;
   }
   if (object == nullptr || index < 0) return;
   if (backing_->insertElements(1, index, false) == nullptr) return;
-  ++count_;
   items()[index] = object->retain();
 }
 
 VKObject *VKArray::objectAtIndex(int64_t index) const {
-  if (index < 0 || index >= count_) return nullptr;
+  if (index < 0 || index >= count()) return nullptr;
   return items()[index];
 }
 
 int64_t VKArray::indexOfObject(const VKObject *object) const {
   if (object == nullptr) return -1;
-  for (int64_t index = 0; index < count_; ++index) {
+  for (int64_t index = 0; index < count(); ++index) {
     if (items()[index] == object) return index;
   }
   return -1;
@@ -51,7 +50,6 @@ bool VKArray::takeOutObject(const VKObject *object) {
   const int64_t index = indexOfObject(object);
   if (index < 0) return false;
   backing_->removeElements(1, index);
-  --count_;
   return true;
 }
 
@@ -68,7 +66,7 @@ bool VKArray::detachObject(VKObject *object) { return takeOutObject(object); }
 bool VKArray::detachObjectAtIndex(int64_t index) { return detachObject(objectAtIndex(index)); }
 
 VKObject *VKArray::replaceObjectAtIndex(VKObject *object, int64_t index) {
-  if (object == nullptr || index < 0 || index >= count_) return nullptr;
+  if (object == nullptr || index < 0 || index >= count()) return nullptr;
   VKObject *previous = items()[index];
   items()[index] = object->retain();
   return previous;
@@ -76,19 +74,16 @@ VKObject *VKArray::replaceObjectAtIndex(VKObject *object, int64_t index) {
 
 bool VKArray::exchangeObjectAtIndex(int64_t indexA, int64_t indexB) {
   if (indexA == indexB) return true;
-  if (indexA < 0 || indexA >= count_ || indexB < 0 || indexB >= count_) return false;
+  if (indexA < 0 || indexA >= count() || indexB < 0 || indexB >= count()) return false;
   std::swap(items()[indexA], items()[indexB]);
   return true;
 }
 
 void VKArray::removeAllObjects() {
-  for (int64_t index = 0; index < count_; ++index) VKReleaseAndNull(&items()[index]);
-  count_ = 0;
+  for (int64_t index = 0; index < count(); ++index) VKReleaseAndNull(&items()[index]);
   backing_->setCount(0);
 }
 
 bool VKArray::extendCount(int64_t count) {
-  if (backing_->appendElements(count, true) == nullptr) return false;
-  count_ = backing_->count();
-  return true;
+  return backing_->appendElements(count, true) != nullptr;
 }

@@ -13,7 +13,7 @@ class VKArray : public VKObject {
   VKArray();
   VKArray(int64_t capacity, int64_t growStep);
 
-  int64_t count() const { return count_; }
+  int64_t count() const { return backing_->count(); }
 
   // Retains and appends; null is ignored.
   void addObject(VKObject *object);
@@ -56,5 +56,4 @@ class VKArray : public VKObject {
   bool takeOutObject(const VKObject *object);
 
   VKRef<VKData> backing_;
-  int64_t count_ = 0;
 };
