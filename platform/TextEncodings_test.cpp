@@ -40,7 +40,7 @@ TEST(TextEncodings, SamplesDecodeExactly) {
   }
 }
 
-TEST(TextEncodings, MacRomanA8AIsAWithDiaeresis) {
+TEST(TextEncodings, MacRoman8AIsAWithDiaeresis) {
   EXPECT_EQ(decode({0x8A}, kStringEncodingMacRoman), std::u16string(u"\u00E4"));
 }
 

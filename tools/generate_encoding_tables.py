@@ -11,6 +11,8 @@ for the DOS code pages). Run from the repository root:
 
 import codecs
 import pathlib
+import shutil
+import subprocess
 
 # (constant name in TextEncodings.h, Python codec, table name)
 ENCODINGS = [
@@ -81,5 +83,13 @@ def main():
     OUTPUT.write_text("\n".join(lines))
 
 
+def format_outputs():
+    """Formats the written files with the repository's .clang-format, when
+    clang-format is installed, so that formatting the tree changes nothing."""
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", *map(str, [OUTPUT])], check=True)
+
+
 if __name__ == "__main__":
     main()
+    format_outputs()
