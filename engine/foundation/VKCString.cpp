@@ -19,6 +19,10 @@ void copyCapped(char *destination, int64_t destinationLength, const char *source
   destination[destinationLength + copied] = 0;
 }
 
+bool sameByte(char left, char right, bool ignoreCase) {
+  return ignoreCase ? VKToUpperASCII(left) == VKToUpperASCII(right) : left == right;
+}
+
 template <typename Fold>
 int compareFolded(const char *a, const char *b, Fold fold) {
   const char *left = a == nullptr ? "" : a;
@@ -39,6 +43,8 @@ int compareFolded(const char *a, const char *b, Fold fold) {
 int32_t VKStrLen(const char *text) {
   return static_cast<int32_t>(std::min<int64_t>(lengthOf(text), INT32_MAX));
 }
+
+int64_t VKStrLength64(const char *text) { return lengthOf(text); }
 
 void VKStrCopy(char *destination, const char *source) {
   if (source == nullptr) {
@@ -67,13 +73,7 @@ int VKStrCaseCompare(const char *a, const char *b) { return compareFolded(a, b, 
 bool VKHasPrefix(const char *text, const char *prefix, bool ignoreCase) {
   if (prefix == nullptr || prefix[0] == 0 || text == nullptr) return false;
   for (int64_t index = 0; prefix[index] != 0; ++index) {
-    char textByte = text[index];
-    char prefixByte = prefix[index];
-    if (ignoreCase) {
-      textByte = VKToUpperASCII(textByte);
-      prefixByte = VKToUpperASCII(prefixByte);
-    }
-    if (textByte != prefixByte) return false;
+    if (!sameByte(text[index], prefix[index], ignoreCase)) return false;
   }
   return true;
 }
@@ -87,4 +87,16 @@ bool VKIsNumberString(const char *text) {
     if (!separator || text[index + 1] == 0) return false;
   }
   return true;
+}
+
+bool VKBytesEqual(const char *a, const char *b, int64_t lengthA, int64_t lengthB, bool ignoreCase) {
+  if (lengthA != lengthB) return false;
+  for (int64_t index = 0; index < lengthA; ++index) {
+    if (!sameByte(a[index], b[index], ignoreCase)) return false;
+  }
+  return true;
+}
+
+bool VKStrEqual(const char *a, const char *b, bool ignoreCase) {
+  return VKBytesEqual(a, b, VKStrLength64(a), VKStrLength64(b), ignoreCase);
 }

@@ -21,6 +21,7 @@ constexpr char VKToUpperASCII(char byte) {
 
 // Bytes before the 0; 0 for null.
 int32_t VKStrLen(const char *text);
+int64_t VKStrLength64(const char *text);
 // Copies source and its 0, without a cap.
 void VKStrCopy(char *destination, const char *source);
 // Copies up to kVKCStringMaxLength bytes of source and a 0.
@@ -39,3 +40,9 @@ bool VKHasPrefix(const char *text, const char *prefix, bool ignoreCase);
 // True for a non-empty text of digits, with '.', ',' and '-' anywhere but at
 // the end.
 bool VKIsNumberString(const char *text);
+
+// False when the lengths differ; otherwise true for equal bytes, with
+// ignoreCase 'a' ... 'z' taken as 'A' ... 'Z' on both sides.
+bool VKBytesEqual(const char *a, const char *b, int64_t lengthA, int64_t lengthB, bool ignoreCase);
+// VKBytesEqual over the two texts' lengths.
+bool VKStrEqual(const char *a, const char *b, bool ignoreCase);

@@ -52,6 +52,18 @@ TEST(VKCString, ComparisonsGiveOneWhenTheFirstSortsFirst) {
   }
 }
 
+TEST(VKCString, Equality) {
+  EXPECT_TRUE(VKStrEqual("Cyan", "cyan", true));
+  EXPECT_FALSE(VKStrEqual("Cyan", "cyan", false));
+  EXPECT_FALSE(VKStrEqual("Cyan", "Cyans", true));
+  // Only ASCII letters fold.
+  EXPECT_FALSE(VKStrEqual("\xC3\xA9", "\xC3\x89", true));
+  EXPECT_TRUE(VKBytesEqual("a\0b", "A\0B", 3, 3, true));
+  EXPECT_FALSE(VKBytesEqual("ab", "ab", 2, 1, false));
+  EXPECT_EQ(VKStrLength64("four"), 4);
+  EXPECT_EQ(VKStrLength64(nullptr), 0);
+}
+
 TEST(VKCString, HasPrefix) {
   EXPECT_TRUE(VKHasPrefix("Helvetica-Bold", "helvetica", true));
   EXPECT_FALSE(VKHasPrefix("Helvetica-Bold", "helvetica", false));

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,39 @@ void VKParseInt(const char *text, int32_t *value) {
   }
   long long parsed = strtoll_l(text, nullptr, 10, cLocale());
   *value = static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
+}
+
+double VKParseDecimal(const char *bytes, int64_t position, int64_t count) {
+  constexpr int kMostFractionDigits = 3;
+  if (bytes == nullptr || position < 0) return 0;
+  while (bytes[position] == ' ' || bytes[position] == '+') ++position;
+  bool negative = bytes[position] == '-';
+  if (negative) ++position;
+
+  double integerPart = 0;
+  int fraction = 0;
+  int fractionDigits = 0;
+  bool inFraction = false;
+  for (int64_t taken = 0; taken < count; ++taken) {
+    char byte = bytes[position + taken];
+    if (byte == '.') {
+      if (inFraction) break;
+      inFraction = true;
+    } else if (byte >= '0' && byte <= '9') {
+      if (!inFraction) {
+        integerPart = integerPart * 10 + (byte - '0');
+        continue;
+      }
+      fraction = fraction * 10 + (byte - '0');
+      if (++fractionDigits == kMostFractionDigits) break;
+    } else {
+      break;
+    }
+  }
+
+  double value = integerPart;
+  if (fractionDigits > 0) value += fraction / std::pow(10.0, fractionDigits);
+  return negative ? -value : value;
 }
 
 bool VKIsHexDigit(char16_t unit) { return hexValue(unit) >= 0; }

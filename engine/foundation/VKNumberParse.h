@@ -13,6 +13,12 @@ double VKParseDouble(const char *text);
 // there is none. Values beyond the 32-bit range give its nearest end.
 void VKParseInt(const char *text, int32_t *value);
 
+// Reads a plain decimal from bytes[position]: spaces and '+' signs are
+// skipped, a '-' makes it negative, then at most count bytes of digits with
+// one '.' and at most three fraction digits; any other byte, a 0 included,
+// ends it. No rounding: "2.71828" gives 2.718, "1,5" gives 1.
+double VKParseDecimal(const char *bytes, int64_t position, int64_t count);
+
 // True for '0' ... '9', 'A' ... 'F' and 'a' ... 'f'.
 bool VKIsHexDigit(char16_t unit);
 // high x 16 + low, each hexadecimal digit character giving its value; a

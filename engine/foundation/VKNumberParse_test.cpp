@@ -63,6 +63,24 @@ TEST(VKNumberParse, ParseIntReadsDecimalsAndKeepsTo32Bits) {
   }
 }
 
+TEST(VKNumberParse, ParseDecimalReadsAtMostThreeFractionDigits) {
+  struct Case {
+    const char *text;
+    int64_t position;
+    int64_t count;
+    double value;
+  };
+  const Case cases[] = {
+      {" +3.14159", 0, 20, 3.141}, {"-.5", 0, 3, -0.5},  {"12a", 0, 3, 12},
+      {"2.71828", 0, 7, 2.718},    {"1,5", 0, 3, 1},     {"1.2.3", 0, 5, 1.2},
+      {"12345", 0, 3, 123},        {"x=42;", 2, 10, 42}, {"", 0, 5, 0},
+      {"9.99", 0, -1, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_DOUBLE_EQ(VKParseDecimal(c.text, c.position, c.count), c.value) << c.text;
+  }
+}
+
 TEST(VKNumberParse, HexDigits) {
   EXPECT_EQ(VKHexPairToByte('4', '1'), 0x41);
   EXPECT_EQ(VKHexPairToByte('f', 'F'), 0xFF);
