@@ -1,0 +1,156 @@
+#include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
+#include "engine/foundation/VKFourCharCode.h"
+
+namespace {
+
+constexpr uint32_t kCMYK = VKFourCharCode("CMYK");
+constexpr uint32_t kLab = VKFourCharCode("LABC");
+constexpr uint32_t kRGB = VKFourCharCode("RGBC");
+
+// Creator id of a variant that has no list.
+constexpr int32_t kNoCreator = 31488;
+
+// One row in the order the library table is read: tag, library number,
+// variant-1 creator id, space and version, then variant-2 code, space and
+// version. The colour lists are not shipped.
+constexpr VKSpotColorLibrary row(const char (&tag)[5], int32_t libraryNumber, int32_t creatorID,
+                                 uint32_t variant1Space, int32_t variant1Version,
+                                 const char (&code)[5], uint32_t variant2Space,
+                                 int32_t variant2Version) {
+  return {VKFourCharCode(tag), libraryNumber, nullptr,   VKFourCharCode(code), variant2Space,
+          variant2Version,     nullptr,       creatorID, variant1Space,        variant1Version};
+}
+
+}  // namespace
+
+const VKSpotColorLibrary VKSpotColorLibraries[kVKSpotColorLibraryCount + 1] = {
+    row("DICC", 3012, 31489, kCMYK, 1024, "Dic0", kCMYK, 1536),
+    row("PNCO", 3002, 31500, kCMYK, 1024, "PnCo", kCMYK, 1792),
+    row("PNUN", 3029, 31502, kCMYK, 1024, "PnUn", kCMYK, 1792),
+    row("PNAC", 3020, 31511, kLab, 1024, "PnAC", kLab, 1536),
+    row("PNAU", 3021, 31512, kLab, 1024, "PnAU", kLab, 1536),
+    row("PNMT", 3013, 31503, kCMYK, 1024, "PnMt", kCMYK, 1792),
+    row("PNHS", 0, kNoCreator, kLab, 0, "PnHS", kLab, 1536),
+    row("TOYC", 3006, 31499, kCMYK, 1024, "Toy0", kCMYK, 1536),
+    row("TOYF", 3032, 31518, kLab, 1024, "ToCF", kLab, 2048),
+    row("PPNC", 3066, 31524, kLab, 1536, "PpNC", kLab, 1536),
+    row("PPNU", 3067, 31525, kLab, 1536, "PpNU", kLab, 1536),
+    row("PPPC", 0, 31526, kLab, 1536, "PpPC", kLab, 2128),
+    row("PNGO", 0, kNoCreator, kLab, 0, "PNGO", kLab, 2048),
+    row("PNGU", 0, kNoCreator, kLab, 0, "PnGU", kLab, 2048),
+    row("PNMC", 3022, 31510, kLab, 1024, "PnMC", kLab, 1536),
+    row("PPSC", 3060, 31527, kLab, 1536, "PpSC", kLab, 2304),
+    row("PPSU", 3061, 31528, kLab, 1536, "PpSU", kLab, 2304),
+    row("TRUM", 3007, 31498, kCMYK, 1024, "Tru0", kCMYK, 1536),
+    row("FOCL", 3001, 31490, kCMYK, 1024, "Foc0", kCMYK, 1536),
+    row("PNPS", 3004, 31513, kCMYK, 1024, "PNPS", kCMYK, 1536),
+    row("PNCE", 3028, 31504, kLab, 1024, "PNCE", kCMYK, 1536),
+    row("PNPR", 3003, 31501, kCMYK, 1024, "PnPr", kCMYK, 1536),
+    row("PNPE", 0, kNoCreator, kCMYK, 0, "PnPE", kCMYK, 1536),
+    row("PnPU", 3029, 31519, kCMYK, 1024, "PnPU", kCMYK, 1536),
+    row("PNBC", 0, kNoCreator, kCMYK, 0, "PnBC", kCMYK, 2048),
+    row("PNCE", 3031, 31515, kCMYK, 1024, "PnCE", kCMYK, 2048),
+    row("PNPS", 3030, 31516, kCMYK, 1024, "PNPS", kCMYK, 2048),
+    row("PNCU", 3045, 31517, kCMYK, 1024, "PNCU", kCMYK, 2048),
+    row("PPCC", 3062, 31520, kCMYK, 1536, "PpCC", kCMYK, 2128),
+    row("PPCU", 3063, 31521, kCMYK, 1536, "PpCU", kCMYK, 2128),
+    row("PPBC", 3064, 31522, kCMYK, 1536, "PpBC", kCMYK, 2128),
+    row("PPBU", 3065, 31523, kCMYK, 1536, "PpBU", kCMYK, 2128),
+    row("PNSC", 31500, 31500, kLab, 1536, "PnSc", kLab, 2816),
+    row("PNMZ", 0, kNoCreator, kLab, 0, "PnMz", kLab, 3072),
+    row("PNMo", 0, kNoCreator, kLab, 0, "PnMo", kLab, 3072),
+    row("PNMq", 0, kNoCreator, kLab, 0, "PnMq", kLab, 3072),
+    row("PNMh", 0, kNoCreator, kLab, 0, "PnMh", kLab, 3072),
+    row("PNSU", 31502, 31502, kLab, 1536, "PnSu", kLab, 2816),
+    row("PNMZ", 0, kNoCreator, kLab, 0, "PnMZ", kLab, 3072),
+    row("PNMO", 0, kNoCreator, kLab, 0, "PnMO", kLab, 3072),
+    row("PNMQ", 0, kNoCreator, kLab, 0, "PnMQ", kLab, 3072),
+    row("PNMH", 0, kNoCreator, kLab, 0, "PnMH", kLab, 3072),
+    row("QWN1", 0, kNoCreator, kRGB, 0, "QWN1", kRGB, 1536),
+    row("ANPA", 3000, 31505, kLab, 1024, "QLAB", kLab, 0),
+    row("HKSE", 3008, 31491, kCMYK, 1024, "QLAB", kLab, 0),
+    row("HKSK", 3009, 31492, kCMYK, 1024, "QLAB", kLab, 0),
+    row("HKSN", 3010, 31493, kCMYK, 1024, "QLAB", kLab, 0),
+    row("HKSZ", 3011, 31494, kCMYK, 1024, "QLAB", kLab, 0),
+    row("HKPE", 3024, 31506, kCMYK, 1024, "QCMK", kCMYK, 0),
+    row("HKPK", 3025, 31507, kCMYK, 1024, "QCMK", kCMYK, 0),
+    row("HKPN", 3026, 31508, kCMYK, 1024, "QCMK", kCMYK, 0),
+    row("HKPZ", 3027, 31509, kCMYK, 1024, "QCMK", kCMYK, 0),
+    {},
+};
+
+const VKSpotLibraryPrefix VKSpotLibraryPrefixes[kVKSpotLibraryPrefixCount + 1] = {
+    {VKFourCharCode("PnCo"), "PANTONE ", " C"},
+    {VKFourCharCode("PnUn"), "PANTONE ", " U"},
+    {VKFourCharCode("PnAC"), "PANTONE ", " C"},
+    {VKFourCharCode("PnAU"), "PANTONE ", " U"},
+    {VKFourCharCode("PnHC"), "PANTONE ", " HC"},
+    {VKFourCharCode("PnHU"), "PANTONE ", " U"},
+    {VKFourCharCode("PnMt"), "PANTONE ", " M"},
+    {VKFourCharCode("PnHS"), "PANTONE ", " HC"},
+    {VKFourCharCode("PnHx"), "PANTONE ", " HC"},
+    {VKFourCharCode("PpNC"), "PANTONE ", " C"},
+    {VKFourCharCode("PpNU"), "PANTONE ", " U"},
+    {VKFourCharCode("PpPC"), "PANTONE ", " C"},
+    {VKFourCharCode("PNGO"), "PANTONE ", " C"},
+    {VKFourCharCode("PnGU"), "PANTONE ", " U"},
+    {VKFourCharCode("PnMC"), "PANTONE ", " C"},
+    {VKFourCharCode("PpSC"), "PANTONE ", " C"},
+    {VKFourCharCode("PpSU"), "PANTONE ", " U"},
+    {VKFourCharCode("PnPS"), "PANTONE ", " PC"},
+    {VKFourCharCode("PnCE"), "PANTONE ", " EC"},
+    {VKFourCharCode("PnPr"), "PANTONE ", " C"},
+    {VKFourCharCode("PnPE"), "PANTONE ", " C"},
+    {VKFourCharCode("PnPU"), "PANTONE ", " U"},
+    {VKFourCharCode("PnBC"), "PANTONE ", " CP"},
+    {VKFourCharCode("PnCE"), "PANTONE ", " EC"},
+    {VKFourCharCode("PnPS"), "PANTONE ", " PC"},
+    {VKFourCharCode("PNCU"), "PANTONE ", " UP"},
+    {VKFourCharCode("PpCC"), "PANTONE ", " C"},
+    {VKFourCharCode("PpCU"), "PANTONE ", " U"},
+    {VKFourCharCode("PpBC"), "PANTONE ", " CP"},
+    {VKFourCharCode("PpBU"), "PANTONE ", " UP"},
+    {VKFourCharCode("PnSc"), "PANTONE ", " C"},
+    {VKFourCharCode("PnSu"), "PANTONE ", " U"},
+    {VKFourCharCode("PnFd"), "PANTONE ", " XGC"},
+    {VKFourCharCode("PnNo"), "PANTONE ", " XGC"},
+    {VKFourCharCode("PnEc"), "PANTONE ", " XGC"},
+    {VKFourCharCode("PnPo"), "PANTONE ", " XGC"},
+    {VKFourCharCode("PnMZ"), "PANTONE ", " C"},
+    {VKFourCharCode("PnMO"), "PANTONE ", " C"},
+    {VKFourCharCode("PnMQ"), "PANTONE ", " C"},
+    {VKFourCharCode("PnMH"), "PANTONE ", " C"},
+    {VKFourCharCode("PnMz"), "PANTONE ", " U"},
+    {VKFourCharCode("PnMo"), "PANTONE ", " U"},
+    {VKFourCharCode("PnMq"), "PANTONE ", " U"},
+    {VKFourCharCode("PnMh"), "PANTONE ", " U"},
+    {VKFourCharCode("Dic0"), "DIC ", ""},
+    {VKFourCharCode("Tru0"), "TRUMATCH ", ""},
+    {VKFourCharCode("Foc0"), "FOCOLTONE ", ""},
+    {VKFourCharCode("Toy0"), "TOYO ", ""},
+    {VKFourCharCode("ToCF"), "TOYO CF ", ""},
+    {VKFourCharCode("QWN1"), "", ""},
+    {VKFourCharCode("QWS1"), "", ""},
+    {0, nullptr, nullptr},
+};
+
+const VKNamePair VKTOYONamePairs[] = {{"", ""}};
+
+const VKNamePair VKDICNameAliases[] = {
+    {"33p1", "331s"},         {"331p", "331s"},           {"362", "362s"},
+    {"362p", "362s"},         {"50p4", "504s"},           {"504p", "504s"},
+    {"546-1/2p", "546-1/2s"}, {"549-1/2p*", "549-1/2s*"}, {"584Bp**", "584Bs***"},
+    {"584p**", "584s***"},    {"585p**", "585s***"},      {"586p**", "586s***"},
+    {"587p**", "587s***"},    {"588p**", "588s***"},      {"589p**", "589s***"},
+    {"590p*", "590s***"},     {"591p*", "591s***"},       {"592p", "592s***"},
+    {"593p*", "593s***"},     {"594p*", "594s***"},       {"595p*", "595s**"},
+    {"596p*", "596s***"},     {"597p*", "597s***"},       {"598p*", "598s***"},
+    {"599p**", "599s***"},    {"600p**", "600s***"},      {"601p**", "601s***"},
+    {"602p**", "602s***"},    {"603p**", "603s***"},      {"604p**", "604s***"},
+    {"605p**", "605s***"},    {"606p**", "606s***"},      {"607p**", "607s***"},
+    {"608p**", "608s***"},    {"609p**", "609s***"},      {"610p**", "610s***"},
+    {"611p**", "611s***"},    {"612p**", "612s***"},      {"613p**", "613s***"},
+    {"614p**", "614s***"},    {"615p**", "615s***"},      {"616p**", "616s***"},
+    {"617p**", "617s***"},    {"618p**", "618s***"},      {"619p**", "619s***"},
+    {"620p**", "620s***"},    {"621p**", "621s***"},      {"", ""},
+};
