@@ -228,50 +228,21 @@ TEST(VKHSLToRGB, GreyPrimariesAndPastel) {
 }
 
 TEST(VKCMYKFromNSColor, EachColourShape) {
-  struct Inks {
-    double cyan = -1, magenta = -1, yellow = -1, black = -1, alpha = -1;
-  };
+  using Inks = std::array<double, 5>;  // cyan, magenta, yellow, black, alpha
   auto inksOf = [](const VKPlatformColor *color) {
-    Inks inks;
-    VKCMYKFromNSColor(nullptr, color, &inks.cyan, &inks.magenta, &inks.yellow, &inks.black,
-                      &inks.alpha);
+    Inks inks = {-1, -1, -1, -1, -1};
+    VKCMYKFromNSColor(nullptr, color, &inks[0], &inks[1], &inks[2], &inks[3], &inks[4]);
     return inks;
   };
-  Inks none = inksOf(nullptr);
-  EXPECT_EQ(none.cyan, 0);
-  EXPECT_EQ(none.black, 1);
-  EXPECT_EQ(none.alpha, 1);
-
   const VKPlatformColor grey = VKPlatformColor::deviceWhite(0.25, 0.5);
-  Inks greyInks = inksOf(&grey);
-  EXPECT_EQ(greyInks.cyan, 0);
-  EXPECT_EQ(greyInks.magenta, 0);
-  EXPECT_EQ(greyInks.yellow, 0);
-  EXPECT_EQ(greyInks.black, 0.75);
-  EXPECT_EQ(greyInks.alpha, 0.5);
-
   const VKPlatformColor rgb = VKPlatformColor::calibratedRGB(1, 0.25, 0, 0.75);
-  Inks rgbInks = inksOf(&rgb);
-  EXPECT_EQ(rgbInks.cyan, 0);
-  EXPECT_EQ(rgbInks.magenta, 0.75);
-  EXPECT_EQ(rgbInks.yellow, 1);
-  EXPECT_EQ(rgbInks.black, 0);
-  EXPECT_EQ(rgbInks.alpha, 0.75);
-
-  const VKPlatformColor lab = VKPlatformColor::lab(100, 0, 0, 1);
-  Inks labInks = inksOf(&lab);
-  EXPECT_EQ(labInks.cyan, 0);
-  EXPECT_EQ(labInks.magenta, 0);
-  EXPECT_EQ(labInks.yellow, 0);
-  EXPECT_EQ(labInks.black, 0);
-
+  const VKPlatformColor white = VKPlatformColor::lab(100, 0, 0, 1);
   const VKPlatformColor cmyk = VKPlatformColor::deviceCMYK(0.1, 0.2, 0.3, 0.4, 0.5);
-  Inks cmykInks = inksOf(&cmyk);
-  EXPECT_EQ(cmykInks.cyan, 0.1);
-  EXPECT_EQ(cmykInks.magenta, 0.2);
-  EXPECT_EQ(cmykInks.yellow, 0.3);
-  EXPECT_EQ(cmykInks.black, 0.4);
-  EXPECT_EQ(cmykInks.alpha, 0.5);
+  EXPECT_EQ(inksOf(nullptr), (Inks{0, 0, 0, 1, 1}));
+  EXPECT_EQ(inksOf(&grey), (Inks{0, 0, 0, 0.75, 0.5}));
+  EXPECT_EQ(inksOf(&rgb), (Inks{0, 0.75, 1, 0, 0.75}));
+  EXPECT_EQ(inksOf(&white), (Inks{0, 0, 0, 0, 1}));
+  EXPECT_EQ(inksOf(&cmyk), (Inks{0.1, 0.2, 0.3, 0.4, 0.5}));
 }
 
 }  // namespace
