@@ -36,9 +36,10 @@ function(ardix_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ardix_testing GTest::gtest_main)
     ardix_warnings(${name}_tests)
-    gtest_discover_tests(${name}_tests
-      WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT 300)
+    # One test entry per program: a process per test case would spend most of
+    # the run starting sanitizer runtimes.
+    add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1
+      WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()
 endfunction()
