@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "engine/foundation/VKString.h"
 #include "platform/TextEncodings.h"
 
 namespace {
@@ -169,4 +170,17 @@ void VKEnsureAvailableEncoding(uint32_t *encoding) {
     }
   }
   *encoding = SystemStringEncoding();
+}
+
+VKString *VKStringFromEncodedBytes(const uint8_t *bytes, int64_t length, uint32_t encoding) {
+  if (bytes == nullptr || length <= 0) return nullptr;
+  std::span<const uint8_t> input(bytes, static_cast<size_t>(length));
+  VKEnsureAvailableEncoding(&encoding);
+  std::optional<std::u16string> text = DecodeString(input, encoding);
+  for (StringEncoding candidate : AvailableStringEncodings()) {
+    if (text) break;
+    text = DecodeString(input, candidate);
+  }
+  if (!text) return nullptr;
+  return new VKString(text->data(), static_cast<int64_t>(text->size()));
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class VKString;
+
 // The byte-order mark of files written on Mac OS ("MM").
 constexpr uint16_t kVKMacByteOrder = 0x4D4D;
 
@@ -23,3 +25,9 @@ int32_t VKLanguageCodeForTextEncoding(uint16_t byteOrder, uint32_t encoding);
 // the nearest Mac encoding the platform can convert (the best, else the
 // alternate one), else by the system encoding.
 void VKEnsureAvailableEncoding(uint32_t *encoding);
+
+// A new string (count 1) of the bytes in encoding, made available first. When
+// the bytes do not convert, every available encoding is tried in the
+// platform's order and the first that converts is used. Null for no bytes
+// (null or a length of 0 or less) and when nothing converts.
+VKString *VKStringFromEncodedBytes(const uint8_t *bytes, int64_t length, uint32_t encoding);

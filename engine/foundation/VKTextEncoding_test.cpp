@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKString.h"
 #include "platform/TextEncodings.h"
 
 namespace {
@@ -95,6 +99,42 @@ TEST(VKTextEncoding, EnsureAvailableKeepsOrReplaces) {
     VKEnsureAvailableEncoding(&encoding);
     EXPECT_EQ(encoding, testCase.expected) << std::hex << testCase.encoding;
   }
+}
+
+std::u16string textOf(const std::vector<uint8_t> &bytes, uint32_t encoding) {
+  VKRef<VKString> string = VKRef<VKString>::adopt(
+      VKStringFromEncodedBytes(bytes.data(), static_cast<int64_t>(bytes.size()), encoding));
+  if (!string) return u"(null)";
+  return std::u16string(string->uniChars(), static_cast<size_t>(string->uniLength()));
+}
+
+TEST(VKTextEncoding, StringFromEncodedBytes) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint32_t encoding;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {{0x46, 0x8A, 0x72, 0x67}, kStringEncodingMacRoman, u"F\u00E4rg"},
+      {{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}, kStringEncodingWindowsCyrillic, u"Привет"},
+      {{0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}, kStringEncodingDOSJapanese, u"日本語"},
+      {{0xB0, 0xF5, 0xDC, 0xEE, 0xE1}, kStringEncodingMacGreek, u"Αθήνα"},
+      // Mac Arabic is not available: replaced by the system encoding.
+      {{0x41, 0x8A}, kStringEncodingMacArabic, u"A\u00E4"},
+      // Not valid Shift-JIS: the first available encoding that converts wins.
+      {{0x41, 0x93}, kStringEncodingDOSJapanese, u"A\u00EC"},
+  };
+  for (const Case &testCase : cases) {
+    EXPECT_EQ(textOf(testCase.bytes, testCase.encoding), testCase.expected)
+        << std::hex << testCase.encoding;
+  }
+}
+
+TEST(VKTextEncoding, NoBytesGiveNull) {
+  const uint8_t byte = 'A';
+  EXPECT_EQ(VKStringFromEncodedBytes(&byte, 0, kStringEncodingMacRoman), nullptr);
+  EXPECT_EQ(VKStringFromEncodedBytes(&byte, -5, kStringEncodingMacRoman), nullptr);
+  EXPECT_EQ(VKStringFromEncodedBytes(nullptr, 5, kStringEncodingMacRoman), nullptr);
 }
 
 }  // namespace
