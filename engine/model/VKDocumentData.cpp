@@ -1,0 +1,160 @@
+#include "engine/model/VKDocumentData.h"
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKString.h"
+
+VKDocumentData::~VKDocumentData() { VKReleaseAndNull(&record_.attachedObject); }
+
+namespace {
+
+void releasePreferenceObjects(VKDocumentDataRec *rec) {
+  VKEPubExportPreference &ePub = rec->ePubExportPreference;
+  VKReleaseAndNull(&ePub.EpubPublisher);
+  VKReleaseAndNull(&ePub.Id);
+  VKReleaseAndNull(&ePub.CoverImageFile);
+  VKReleaseAndNull(&ePub.TocStyleName);
+  VKReleaseAndNull(&ePub.ParagraphStyleName);
+  VKReleaseAndNull(&ePub.ExternalCSSPath);
+  VKReleaseAndNull(&ePub.ExternalStyleSheets);
+  VKReleaseAndNull(&ePub.Javascripts);
+
+  VKEPubFixedLayoutExportPreference &fixedLayout = rec->ePubFixedLayoutExportPreference;
+  VKReleaseAndNull(&fixedLayout.ExternalStyleSheets);
+  VKReleaseAndNull(&fixedLayout.Javascripts);
+  VKReleaseAndNull(&fixedLayout.EpubTitle);
+  VKReleaseAndNull(&fixedLayout.EpubCreator);
+  VKReleaseAndNull(&fixedLayout.EpubDate);
+  VKReleaseAndNull(&fixedLayout.EpubDescription);
+  VKReleaseAndNull(&fixedLayout.EpubRights);
+  VKReleaseAndNull(&fixedLayout.EpubSubject);
+  VKReleaseAndNull(&fixedLayout.EpubPageRange);
+
+  VKReleaseAndNull(&rec->publishExportPreference.CoverImageFile);
+
+  VKXMLPreference &xml = rec->xmlPreference;
+  VKReleaseAndNull(&xml.DefaultStoryTagName);
+  VKReleaseAndNull(&xml.DefaultTableTagName);
+  VKReleaseAndNull(&xml.DefaultImageTagName);
+  VKReleaseAndNull(&xml.DefaultCellTagName);
+
+  VKEndnoteOption &endnote = rec->endnoteOption;
+  VKReleaseAndNull(&endnote.EndnoteTitle);
+  VKReleaseAndNull(&endnote.EndnoteTitleStyle);
+  VKReleaseAndNull(&endnote.EndnoteMarkerStyle);
+  VKReleaseAndNull(&endnote.EndnoteTextStyle);
+
+  VKFootnoteOption &footnote = rec->footnoteOption;
+  VKReleaseAndNull(&footnote.Prefix);
+  VKReleaseAndNull(&footnote.Suffix);
+  VKReleaseAndNull(&footnote.separatorText);
+
+  VKReleaseAndNull(&rec->indexOptions.Title);
+  VKReleaseAndNull(&rec->indexOptions.TitleStyle);
+
+  VKWatermarkPreference &watermark = rec->watermarkPreference;
+  VKReleaseAndNull(&watermark.WatermarkText);
+  VKReleaseAndNull(&watermark.WatermarkFontFamily);
+  VKReleaseAndNull(&watermark.WatermarkFontStyle);
+
+  VKReleaseAndNull(&rec->layoutGridDataInformation.FontStyle);
+  VKReleaseAndNull(&rec->storyGridDataInformation.FontStyle);
+}
+
+}  // namespace
+
+void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
+  if (rec == nullptr) return;
+
+  VKReleaseAndNull(&rec->usedObjectIDs);
+  VKReleaseAndNull(&rec->applicationName);
+  VKReleaseAndNull(&rec->applicationVersion);
+  VKReleaseAndNull(&rec->domVersion);
+  VKReleaseAndNull(&rec->productVersion);
+  VKReleaseAndNull(&rec->keyValues);
+  VKReleaseAndNull(&rec->StoryList);
+  VKReleaseAndNull(&rec->FullName);
+  VKReleaseAndNull(&rec->Name);
+  VKReleaseAndNull(&rec->CMYKProfile);
+  VKReleaseAndNull(&rec->RGBProfile);
+
+  releasePreferenceObjects(rec);
+
+  VKReleaseAndNull(&rec->linguistics);
+  VKReleaseAndNull(&rec->languages);
+  VKReleaseAndNull(&rec->masterSpreadSourcePaths);
+  VKReleaseAndNull(&rec->spreadSourcePaths);
+  VKReleaseAndNull(&rec->stories);
+  VKReleaseAndNull(&rec->xmlStories);
+  VKReleaseAndNull(&rec->layers);
+  VKReleaseAndNull(&rec->masterSpreads);
+  VKReleaseAndNull(&rec->spreads);
+  rec->currentSpread = nullptr;
+  VKReleaseAndNull(&rec->sections);
+  VKReleaseAndNull(&rec->swatches);
+  VKReleaseAndNull(&rec->colorGroups);
+  VKReleaseAndNull(&rec->usedSwatchIDs);
+  VKReleaseAndNull(&rec->inks);
+  VKReleaseAndNull(&rec->trapPresets);
+  VKReleaseAndNull(&rec->stockColors);
+
+  VKReleaseAndNull(&rec->fontFamilies);
+  VKReleaseAndNull(&rec->usedFontIDs);
+  VKReleaseAndNull(&rec->compositeFonts);
+  VKReleaseAndNull(&rec->fontLocations);
+  VKReleaseAndNull(&rec->documentFontsFolder);
+  VKReleaseAndNull(&rec->textDefaults);
+
+  VKReleaseAndNull(&rec->displayList);
+  VKReleaseAndNull(&rec->graphicDefaults);
+  VKReleaseAndNull(&rec->characterStyleGroup);
+  VKReleaseAndNull(&rec->paragraphStyleGroup);
+  VKReleaseAndNull(&rec->tableStyleGroup);
+  VKReleaseAndNull(&rec->cellStyleGroup);
+  VKReleaseAndNull(&rec->objectStyleGroup);
+  VKReleaseAndNull(&rec->bullets);
+  VKReleaseAndNull(&rec->numberingLists);
+  VKReleaseAndNull(&rec->conditions);
+  VKReleaseAndNull(&rec->tocStyles);
+
+  VKReleaseAndNull(&rec->indexingSortOptions);
+  VKReleaseAndNull(&rec->indexHeaderSettings);
+  VKReleaseAndNull(&rec->hyperlinkSources);
+  VKReleaseAndNull(&rec->hyperlinkDestinations);
+  VKReleaseAndNull(&rec->hyperlinks);
+  VKReleaseAndNull(&rec->crossReferenceFormats);
+  VKReleaseAndNull(&rec->bookmarks);
+
+  VKReleaseAndNull(&rec->xmlElements);
+  VKReleaseAndNull(&rec->xmlRoot);
+  VKReleaseAndNull(&rec->xmlTags);
+  VKReleaseAndNull(&rec->textVariables);
+  VKReleaseAndNull(&rec->styleMappings);
+  VKReleaseAndNull(&rec->indexTopics);
+  VKReleaseAndNull(&rec->hyphenationExceptions);
+  VKReleaseAndNull(&rec->kinsokuTables);
+  VKReleaseAndNull(&rec->mojikumiTables);
+  VKReleaseAndNull(&rec->documentUsers);
+  VKReleaseAndNull(&rec->assignments);
+  VKReleaseAndNull(&rec->articles);
+  VKReleaseAndNull(&rec->motionPresets);
+  VKReleaseAndNull(&rec->preflightProfiles);
+
+  VKReleaseAndNull(&rec->pdfComments);
+  VKReleaseAndNull(&rec->pdfCommentTextDestinations);
+  VKReleaseAndNull(&rec->pdfCommentPageItemDestinations);
+  VKReleaseAndNull(&rec->pdfCommentPageDestinations);
+
+  VKReleaseAndNull(&rec->images);
+
+  VKReleaseAndNull(&rec->aiPromptText);
+  VKReleaseAndNull(&rec->usedFonts);
+  VKReleaseAndNull(&rec->usedColors);
+  VKReleaseAndNull(&rec->pictureBoxes);
+  VKReleaseAndNull(&rec->lines);
+  VKReleaseAndNull(&rec->textBoxes);
+  VKReleaseAndNull(&rec->interactiveElements);
+
+  VKReleaseAndNull(&rec->errors);
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+// The whole model of one document in one record: identity and source, the
+// IDML document attributes and preferences, the model's dictionaries and
+// lists, the built-in object ids, counters and progress.
+//
+// Object members are owned references (null when absent) that the reader's
+// releaseDocumentData releases in record order; members marked "borrowed" are
+// not released here. Ids are signed 32-bit object ids, keys of the
+// dictionaries (VKBinaryDict keyed by the object's Self id). Times are file
+// times: 100-ns ticks since 1601, 0 for no date.
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+#include "engine/model/VKDocumentPreferences.h"
+
+class VKArray;
+class VKBinaryDict;
+class VKData;
+class VKFilePath;
+class VKString;
+
+// Number of built-in object id slots.
+constexpr int kVKBuiltInIDCount = 40;
+// The first id given to a new object of a document.
+constexpr uint32_t kVKFirstObjectID = 4096;
+
+// documentFlags bits.
+enum VKDocumentFlag : uint32_t {
+  kVKDocumentFlagDefaultTextAttributesSet = 0x100,
+  kVKDocumentFlagDefaultGraphicAttributesSet = 0x200,
+  kVKDocumentFlagDocumentFontsScanned = 0x2000000,
+  kVKDocumentFlagDefaultTextFontsResolved = 0x8000000,
+};
+
+struct VKDocumentDataRec {
+  // Identity and source.
+  VKObject *attachedObject = nullptr;  // released by VKDocumentData itself
+  uint32_t nextObjectID = 0;
+  VKData *usedObjectIDs = nullptr;   // int32 ids that VKNextObjectID skips
+  uint32_t documentType = 0;         // a VKDocumentType
+  VKFilePath *sourcePath = nullptr;  // borrowed from the reader
+  double inDesignVersion = 0;        // major x 256 + minor
+  double inDesignVersionMinor = 0;   // release level: 16, 32, 48, 64, 80
+  int64_t fileSize = 0;
+  uint64_t creationTime = 0;
+  uint64_t modificationTime = 0;
+  uint64_t fileCreationTime = 0;
+  uint64_t fileModificationTime = 0;
+  VKString *applicationName = nullptr;
+  VKString *applicationVersion = nullptr;
+  VKString *domVersion = nullptr;
+  VKString *productVersion = nullptr;
+  int32_t outputVersion = 0;  // the InDesign version code a package targets
+  int32_t outputVersionLevel = 0;
+  VKArray *keyValues = nullptr;
+  int32_t versionStamped = 0;
+
+  // Attributes of the IDML document element.
+  VKData *StoryList = nullptr;  // story ids
+  VKString *FullName = nullptr;
+  VKString *Name = nullptr;
+  double ZeroPoint[2] = {};
+  int32_t ActiveLayer = 0;  // the layer on which new page items are placed
+  VKString *CMYKProfile = nullptr;
+  VKString *RGBProfile = nullptr;
+  int32_t SolidColorIntent = 0;
+  int32_t AfterBlendingIntent = 0;
+  int32_t DefaultImageIntent = 0;
+  uint32_t RGBPolicy = 0;   // four-character code
+  uint32_t CMYKPolicy = 0;  // four-character code
+  int32_t AccurateLABSpots = 0;
+  double AppliedMathMLFontSize = 0;
+  double AppliedMathMLRgbColor[3] = {};
+  double TintValue = 0;
+
+  // Preferences.
+  VKDataMergeOption dataMergeOption;
+  VKLayoutAdjustmentPreference layoutAdjustmentPreference;
+  VKEPubExportPreference ePubExportPreference;
+  VKEPubFixedLayoutExportPreference ePubFixedLayoutExportPreference;
+  VKPublishExportPreference publishExportPreference;
+  VKHTMLExportPreference htmlExportPreference;
+  VKXMLPreference xmlPreference;
+  VKXMLImportPreference xmlImportPreference;
+  VKXMLExportPreference xmlExportPreference;
+  VKExportForWebPreference exportForWebPreference;
+  VKTransparencyPreference transparencyPreference;
+  VKTextPreference textPreference;
+  VKDictionaryPreference dictionaryPreference;
+  VKEndnoteOption endnoteOption;
+  VKAnchoredObjectDefault anchoredObjectDefault;
+  VKAnchoredObjectSetting anchoredObjectSetting;
+  VKBaselineFrameGridOption baselineFrameGridOption;
+  VKFootnoteOption footnoteOption;
+  VKDocumentPreference documentPreference;
+  VKGridPreference gridPreference;
+  VKGuidePreference guidePreference;
+  VKMarginPreference marginPreference;
+  VKPasteboardPreference pasteboardPreference;
+  VKViewPreference viewPreference;
+  VKLinkedPageItemOption linkedPageItemOption;
+  VKIndexOptions indexOptions;
+  int32_t FrameFittingOption = 0;
+  VKWatermarkPreference watermarkPreference;
+  int32_t ShowConditionIndicators = 0;
+  VKGridDataInformation layoutGridDataInformation;
+  VKGridDataInformation storyGridDataInformation;
+  VKCjkGridPreference cjkGridPreference;
+
+  // Model dictionaries and lists.
+  VKBinaryDict *linguistics = nullptr;
+  VKBinaryDict *languages = nullptr;
+  int32_t localeRegion = 0;
+  VKArray *masterSpreadSourcePaths = nullptr;  // "src" values of a source package
+  VKArray *spreadSourcePaths = nullptr;
+  VKBinaryDict *stories = nullptr;
+  VKBinaryDict *xmlStories = nullptr;
+  VKBinaryDict *layers = nullptr;
+  VKBinaryDict *masterSpreads = nullptr;
+  VKBinaryDict *spreads = nullptr;
+  VKObject *currentSpread = nullptr;  // borrowed: where new frames go
+  VKBinaryDict *sections = nullptr;
+  VKBinaryDict *swatches = nullptr;
+  VKBinaryDict *colorGroups = nullptr;
+  VKData *usedSwatchIDs = nullptr;
+  VKBinaryDict *inks = nullptr;
+  VKBinaryDict *trapPresets = nullptr;
+
+  // Standard swatch and ink ids.
+  int32_t noneSwatchID = 0;
+  int32_t paperSwatchID = 0;
+  int32_t blackSwatchID = 0;
+  int32_t registrationSwatchID = 0;
+  int32_t standardSwatchIDs[6] = {};
+  int32_t processInkIDs[4] = {};  // Cyan, Magenta, Yellow, Black
+  int32_t furtherSwatchIDs[6] = {};
+  int32_t swatchReferenceValues[2] = {};
+  // A stored guide, grid, page, tag or watermark colour v >= uiColorBase
+  // names user-interface colour v - uiColorBase.
+  int32_t uiColorBase = 0;
+  int32_t uiColorBaseCopy = 0;
+  VKArray *stockColors = nullptr;
+
+  VKBinaryDict *fontFamilies = nullptr;
+  VKData *usedFontIDs = nullptr;
+  VKBinaryDict *compositeFonts = nullptr;
+  VKArray *fontLocations = nullptr;  // the font search list
+  VKString *documentFontsFolder = nullptr;
+
+  VKBinaryDict *textDefaults = nullptr;  // the TextDefault attributes
+  uint32_t documentFlags = 0;            // VKDocumentFlag bits
+
+  VKObject *displayList = nullptr;
+  VKBinaryDict *graphicDefaults = nullptr;  // the PageItemDefault attributes
+  VKObject *characterStyleGroup = nullptr;
+  VKObject *paragraphStyleGroup = nullptr;
+  VKObject *tableStyleGroup = nullptr;
+  VKObject *cellStyleGroup = nullptr;
+  VKObject *objectStyleGroup = nullptr;
+  VKBinaryDict *bullets = nullptr;
+  VKBinaryDict *numberingLists = nullptr;
+  VKBinaryDict *conditions = nullptr;
+  VKBinaryDict *tocStyles = nullptr;
+
+  VKObject *indexingSortOptions = nullptr;
+  VKObject *indexHeaderSettings = nullptr;
+  VKArray *hyperlinkSources = nullptr;
+  VKArray *hyperlinkDestinations = nullptr;
+  VKArray *hyperlinks = nullptr;
+  VKArray *crossReferenceFormats = nullptr;
+  VKBinaryDict *bookmarks = nullptr;
+
+  VKBinaryDict *xmlElements = nullptr;
+  VKObject *xmlRoot = nullptr;
+  VKArray *xmlTags = nullptr;
+  VKBinaryDict *textVariables = nullptr;
+  VKArray *styleMappings = nullptr;
+  VKBinaryDict *indexTopics = nullptr;
+  VKBinaryDict *hyphenationExceptions = nullptr;
+  VKBinaryDict *kinsokuTables = nullptr;
+  VKBinaryDict *mojikumiTables = nullptr;
+  VKArray *documentUsers = nullptr;
+  VKBinaryDict *assignments = nullptr;
+  VKBinaryDict *articles = nullptr;
+  VKBinaryDict *motionPresets = nullptr;
+  VKBinaryDict *preflightProfiles = nullptr;
+
+  // Ids of the built-in objects, then of the built-in assignment.
+  int32_t builtInIDs[kVKBuiltInIDCount] = {};
+  VKBinaryDict *pdfComments = nullptr;
+  VKBinaryDict *pdfCommentTextDestinations = nullptr;
+  VKBinaryDict *pdfCommentPageItemDestinations = nullptr;
+  VKBinaryDict *pdfCommentPageDestinations = nullptr;
+  int32_t builtInAssignmentID = 0;
+
+  // Counters.
+  int32_t masterSpreadCount = 0;
+  int32_t spreadCount = 0;
+  int32_t pageCount = 0;
+  // Counts of a native file's units, added into the progress total.
+  int32_t progressCounts[3] = {};
+  int64_t progressDone = 0;
+  int64_t progressTotal = 0;
+
+  VKArray *images = nullptr;  // the image page items that collectImages finds
+
+  // The bridge's page view objects; borrowed.
+  VKObject *masterPagesView = nullptr;
+  VKObject *pagesView = nullptr;
+
+  int32_t singleImage = 0;  // 1 for a document made from one image
+
+  int32_t selectedObjectID = 0;
+  int32_t selectionValue = 0;
+
+  // The lists that the facade answers from.
+  VKString *aiPromptText = nullptr;
+  VKArray *usedFonts = nullptr;
+  VKArray *usedColors = nullptr;
+  VKArray *pictureBoxes = nullptr;
+  VKArray *lines = nullptr;
+  VKArray *textBoxes = nullptr;
+  VKArray *interactiveElements = nullptr;
+
+  VKArray *errors = nullptr;   // VKDocumentError entries, made on first use
+  int32_t suppressErrors = 0;  // not 0: no new errors are recorded
+};
+
+// The object that holds a document's record. Its constructor zeroes the
+// record; its destructor releases only attachedObject, because the reader
+// releases every other member first (releaseDocumentData).
+class VKDocumentData : public VKObject {
+ public:
+  VKDocumentData() = default;
+
+  VKDocumentDataRec *record() { return &record_; }
+
+ protected:
+  ~VKDocumentData() override;
+
+ private:
+  VKDocumentDataRec record_;
+};
+
+// Releases every owned object member of the record in record order and
+// leaves each null; attachedObject and the borrowed members stay.
+void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec);
