@@ -1,0 +1,55 @@
+#pragma once
+
+// One formatting value of an attribute dictionary: a VKBinaryDict whose keys
+// are attribute ids and whose objects are VKAttributes, stored in insertion
+// order with entry type code 0. The dictionary retains its attributes; their
+// creator releases its own reference after storing one.
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+
+// How an attribute's value word (and second word) is read.
+enum VKAttributeType : int16_t {
+  kVKAttributeTypeNone = 0,      // kept but never written out
+  kVKAttributeTypeBoolean = 1,   // byte 0 or 1
+  kVKAttributeTypeInt16 = 2,
+  kVKAttributeTypeInt32 = 4,     // integer, enumeration or object id
+  kVKAttributeTypeIntPair = 5,   // first, second
+  kVKAttributeTypePresent = 6,   // no value
+  kVKAttributeTypeDouble = 8,
+  kVKAttributeTypePoint = 16,    // x in the value word, y in the second word
+  kVKAttributeTypeString = 32,   // owned VKString
+  kVKAttributeTypeObject = 64,   // owned VKData or VKDashes
+};
+
+// One 64-bit word read according to the attribute's type.
+union VKAttributeWord {
+  uint64_t bits;
+  int8_t byte;
+  int16_t int16;
+  int32_t int32;
+  int32_t pair[2];
+  double real;
+  VKObject *object;
+};
+
+struct VKAttributeValue {
+  int32_t attributeId;
+  int16_t type;      // a VKAttributeType
+  int16_t fontType;  // font attributes only: the font type of the family named
+  VKAttributeWord value;
+  VKAttributeWord second;  // the y of a point, otherwise 0
+};
+
+class VKAttribute : public VKObject {
+ public:
+  // Every byte of the value part starts at 0.
+  VKAttribute();
+
+  VKAttributeValue attributeValue;
+
+ protected:
+  // Releases the string or object of types 32 and 64.
+  ~VKAttribute() override;
+};

@@ -1,0 +1,367 @@
+#include "engine/model/VKAttributeDictionary.h"
+
+#include <cstring>
+
+#include "engine/foundation/VKString.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/model/VKDashes.h"
+
+namespace {
+
+constexpr int64_t kNewDictionaryCapacity = 64;
+constexpr int64_t kNewDictionaryGrowStep = 64;
+constexpr int64_t kTabListExtraCapacity = 2;
+constexpr int64_t kTabListGrowStep = 2;
+constexpr int64_t kDashLengthsGrowStep = 64;
+
+constexpr int32_t kKeyboardShortcutId = 6952;
+constexpr int32_t kItemStrokeTypeId = 28270;
+constexpr int32_t kStrokeCornerAdjustmentId = 28282;
+// Ids whose bits all include these are table and cell stroke types.
+constexpr int32_t kTableStrokeTypeBits = 0xB600;
+constexpr int32_t kBulletCharacter = 8226;  // U+2022
+
+// Generic keys that store under a model id.
+struct GenericKeyId {
+  int32_t genericKey;
+  int32_t attributeId;
+};
+constexpr GenericKeyId kGenericKeyIds[] = {
+    {kVKIDMLKeyImported, 763},
+    {kVKIDMLKeyAppliedCharacterStyle, 8517},
+    {kVKIDMLKeyAppliedParagraphStyle, 8518},
+    {kVKIDMLKeyEmptyNestedStyles, 51954},
+    {kVKIDMLKeyEmptyLineStyles, 51955},
+    {kVKIDMLKeyEmptyGrepStyles, 51956},
+    {kVKIDMLKeyNextStyle, 657},
+    {kVKIDMLKeyBasedOn, 655},
+    {kVKIDMLKeyPreviewColor, 559},
+    {kVKIDMLKeyCornerOption, 28271},
+    {kVKIDMLKeyCornerRadius, 28272},
+    {kVKIDMLKeyApplyNextParagraphStyle, 112973},
+    {kVKIDMLKeyAppliedObjectStyle, 113033},
+    {1920495, 113034},
+    {1920496, 113035},
+};
+
+int32_t attributeIdForKey(int32_t key) {
+  for (const GenericKeyId &generic : kGenericKeyIds) {
+    if (generic.genericKey == key) return generic.attributeId;
+  }
+  return key;
+}
+
+// Ids of value types 7 and 51 that always carry an object id: language,
+// composition table, numbering list and the bullet and numbering character
+// styles.
+bool isIdReference(int32_t attributeId) {
+  switch (attributeId) {
+    case 6941:
+    case 16929:
+    case 107543:
+    case 107551:
+    case 107552:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename T>
+T read(const void *value) {
+  T result;
+  std::memcpy(&result, value, sizeof result);
+  return result;
+}
+
+// How a value type is stored.
+enum class Storage {
+  none,
+  boolean,
+  int16,
+  int32,
+  real,
+  point,
+  idReference,
+  styleReference,
+  string,
+  stringOrEmpty,
+  strokeType,
+  bulletCharacter,
+  numberingFormat,
+  present,
+  tabList,
+  dashPattern,
+};
+
+Storage storageFor(int32_t valueType) {
+  switch (valueType) {
+    case kVKIDMLValueBoolean:
+      return Storage::boolean;
+    case kVKIDMLValueShortInteger:
+    case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
+    case 24: case 28: case 29: case 38:
+    case 43: case 44: case 45: case 46: case 47:
+    case 68: case 69: case 70:
+      return Storage::int16;
+    case kVKIDMLValueInteger:
+    case 6: case 8: case 11: case 25: case 27: case 30: case 37: case 42: case 54: case 57:
+    case 59: case 60: case 61: case 62: case 63: case 64: case 65: case 66:
+      return Storage::int32;
+    case kVKIDMLValueReal:
+    case kVKIDMLValueTextReal:
+      return Storage::real;
+    case kVKIDMLValuePoint:
+      return Storage::point;
+    case kVKIDMLValueIdReference:
+      return Storage::idReference;
+    case kVKIDMLValueStyleReference:
+      return Storage::styleReference;
+    case kVKIDMLValueString:
+    case kVKIDMLValueRubyString:
+    case kVKIDMLValueNamedGrid:
+      return Storage::string;
+    case kVKIDMLValueFontStyle:
+      return Storage::stringOrEmpty;
+    case kVKIDMLValueStrokeType:
+    case kVKIDMLValueItemStrokeType:
+      return Storage::strokeType;
+    case kVKIDMLValueBulletCharacter:
+      return Storage::bulletCharacter;
+    case kVKIDMLValueNumberingFormat:
+      return Storage::numberingFormat;
+    case kVKIDMLValueRestartPolicies:
+      return Storage::present;
+    case kVKIDMLValueTabList:
+      return Storage::tabList;
+    case kVKIDMLValueDashPattern:
+      return Storage::dashPattern;
+    default:
+      // Not kept: custom glyphs, nested, line and GREP styles, OpenType
+      // features, choice lists, gradient stops and the unused codes.
+      return Storage::none;
+  }
+}
+
+// A new string with the text and tag of *value; null when there is none.
+VKString *copyOfString(const void *value) {
+  if (value == nullptr) return nullptr;
+  const VKString *source = read<const VKString *>(value);
+  if (source == nullptr) return nullptr;
+  auto *copy = new VKString(source);
+  copy->setTag(source->tag());
+  return copy;
+}
+
+VKData *copyOfTabList(const void *value) {
+  if (value == nullptr) return nullptr;
+  const VKData *source = read<const VKData *>(value);
+  if (source == nullptr || source->count() < 1 || source->bytes() == nullptr) return nullptr;
+  auto *copy = new VKData(source->elementSize(), source->count(), kTabListExtraCapacity, kTabListGrowStep, false);
+  if (copy->bytes() == nullptr) {
+    copy->release();
+    return nullptr;
+  }
+  std::memcpy(copy->bytes(), source->bytes(), static_cast<size_t>(source->length()));
+  return copy;
+}
+
+VKDashes *copyOfDashes(const void *value) {
+  if (value == nullptr) return nullptr;
+  const VKDashes *source = read<const VKDashes *>(value);
+  if (source == nullptr) return nullptr;
+  const int32_t count = source->record.count > 0 ? source->record.count : 0;
+  auto *copy = new VKDashes();
+  copy->record.count = source->record.count;
+  copy->record.extra = source->record.extra;
+  auto *lengths = new VKData(sizeof(double), count, 0, kDashLengthsGrowStep, true);
+  copy->record.lengths = VKRef<VKData>::adopt(lengths);
+  // Copies the lengths the source holds, at most count; the rest stay 0.
+  const VKData *sourceLengths = source->record.lengths.get();
+  if (sourceLengths != nullptr && sourceLengths->bytes() != nullptr && lengths->bytes() != nullptr) {
+    int64_t available = sourceLengths->length() / static_cast<int64_t>(sizeof(double));
+    if (available > count) available = count;
+    std::memcpy(lengths->bytes(), sourceLengths->bytes(), static_cast<size_t>(available) * sizeof(double));
+  }
+  return copy;
+}
+
+void setPair(VKAttributeValue *attribute, int32_t first, int32_t second) {
+  attribute->type = kVKAttributeTypeIntPair;
+  attribute->value.pair[0] = first;
+  attribute->value.pair[1] = second;
+}
+
+void storeValue(VKAttributeValue *attribute, int32_t valueType, const void *value) {
+  const Storage storage = storageFor(valueType);
+  if (storage == Storage::none) return;
+  const int32_t id = attribute->attributeId;
+
+  // Kinds that take no value, or accept a missing one.
+  switch (storage) {
+    case Storage::present:
+      attribute->type = kVKAttributeTypePresent;
+      return;
+    case Storage::idReference:
+      attribute->type = kVKAttributeTypeInt32;
+      if (value != nullptr) attribute->value.int32 = read<int32_t>(value);
+      return;
+    case Storage::styleReference:
+      if (isIdReference(id)) {
+        attribute->type = kVKAttributeTypeInt32;
+        if (value != nullptr) attribute->value.int32 = read<int32_t>(value);
+      } else if (VKString *text = copyOfString(value)) {
+        attribute->type = kVKAttributeTypeString;
+        attribute->value.object = text;
+      } else {
+        attribute->type = kVKAttributeTypeInt32;
+      }
+      return;
+    case Storage::string:
+      if (VKString *text = copyOfString(value)) {
+        attribute->type = kVKAttributeTypeString;
+        attribute->value.object = text;
+      }
+      return;
+    case Storage::stringOrEmpty:
+      attribute->type = kVKAttributeTypeString;
+      attribute->value.object = copyOfString(value);
+      return;
+    case Storage::tabList:
+      attribute->type = kVKAttributeTypeObject;
+      attribute->value.object = copyOfTabList(value);
+      return;
+    case Storage::dashPattern:
+      attribute->type = kVKAttributeTypeObject;
+      attribute->value.object = copyOfDashes(value);
+      return;
+    default:
+      break;
+  }
+
+  // The remaining kinds need a value; without one the attribute stays
+  // without a value for output.
+  if (value == nullptr) return;
+  switch (storage) {
+    case Storage::boolean:
+      attribute->type = kVKAttributeTypeBoolean;
+      attribute->value.byte = read<uint8_t>(value) == 1 ? 1 : 0;
+      break;
+    case Storage::int16:
+      attribute->type = kVKAttributeTypeInt16;
+      attribute->value.int16 = read<int16_t>(value);
+      break;
+    case Storage::int32:
+      attribute->type = kVKAttributeTypeInt32;
+      attribute->value.int32 = read<int32_t>(value);
+      break;
+    case Storage::real: {
+      double number = read<double>(value);
+      VKSnapPercent(&number);
+      attribute->type = kVKAttributeTypeDouble;
+      attribute->value.real = number;
+      break;
+    }
+    case Storage::point: {
+      double coordinates[2];
+      std::memcpy(coordinates, value, sizeof coordinates);
+      // A keyboard shortcut is kept but never written out.
+      attribute->type = id == kKeyboardShortcutId ? kVKAttributeTypeNone : kVKAttributeTypePoint;
+      attribute->value.real = coordinates[0];
+      attribute->second.real = coordinates[1];
+      break;
+    }
+    case Storage::strokeType: {
+      const int32_t strokeType = read<int32_t>(value);
+      const bool itemOrTableStroke = valueType == kVKIDMLValueItemStrokeType || id == kItemStrokeTypeId ||
+                                     id == kStrokeCornerAdjustmentId ||
+                                     (id & kTableStrokeTypeBits) == kTableStrokeTypeBits;
+      if (itemOrTableStroke) {
+        setPair(attribute, strokeType, 0);
+      } else {
+        setPair(attribute, 0, strokeType);
+      }
+      break;
+    }
+    case Storage::bulletCharacter: {
+      const int32_t code = read<int32_t>(value);
+      setPair(attribute, 0, code == 0 ? kBulletCharacter : code);
+      break;
+    }
+    case Storage::numberingFormat:
+      setPair(attribute, read<int32_t>(value), 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId, double *number) {
+  if (dictionary == nullptr) return nullptr;
+  auto *attribute = dynamic_cast<VKAttribute *>(dictionary->objectForKey(attributeId));
+  if (attribute == nullptr) return nullptr;
+  VKAttributeValue *found = &attribute->attributeValue;
+  if (number != nullptr) {
+    switch (found->type) {
+      case kVKAttributeTypeBoolean:
+        *number = found->value.byte;
+        break;
+      case kVKAttributeTypeInt16:
+        *number = found->value.int16;
+        break;
+      case kVKAttributeTypeInt32:
+      case kVKAttributeTypeIntPair:
+        *number = found->value.int32;
+        break;
+      case kVKAttributeTypeDouble:
+        *number = found->value.real;
+        break;
+      default:
+        *number = 0;
+        break;
+    }
+  }
+  return found;
+}
+
+void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) {
+  if (source == nullptr || target == nullptr) return;
+  if (*target == nullptr) *target = new VKBinaryDict(kNewDictionaryCapacity, kNewDictionaryGrowStep);
+  const int64_t count = source->count();
+  for (int64_t index = 0; index < count; ++index) {
+    const auto *original = dynamic_cast<const VKAttribute *>(source->objectAtIndex(index));
+    if (original == nullptr) continue;
+    const VKAttributeValue &from = original->attributeValue;
+    auto *copy = new VKAttribute();
+    VKAttributeValue &to = copy->attributeValue;
+    to.attributeId = from.attributeId;
+    to.type = from.type;
+    to.value = from.value;
+    to.second = from.second;
+    if ((to.type == kVKAttributeTypeString || to.type == kVKAttributeTypeObject) && to.value.object != nullptr) {
+      to.value.object->retain();
+    }
+    (*target)->setObjectForKey(copy, to.attributeId, kVKValueTypeObject, 0);
+    copy->release();
+  }
+}
+
+VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element, const char *name,
+                                       const void *value) {
+  if (dictionary == nullptr) return nullptr;
+  const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(element, name);
+  if (entry == nullptr) return nullptr;
+
+  const int32_t attributeId = attributeIdForKey(entry->key);
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = attributeId;
+  dictionary->setObjectForKey(attribute, attributeId, kVKValueTypeObject, 0);
+  const bool stored = dictionary->objectForKey(attributeId) == attribute;
+  attribute->release();
+  if (!stored) return nullptr;  // the dictionary could not grow
+
+  storeValue(&attribute->attributeValue, entry->valueType, value);
+  return &attribute->attributeValue;
+}

@@ -1,0 +1,355 @@
+#include "engine/model/VKAttributeDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/foundation/VKString.h"
+#include "engine/model/VKDashes.h"
+
+namespace {
+
+constexpr int32_t kCharacterStyle = 134;
+constexpr int32_t kParagraphStyle = 138;
+constexpr int32_t kRectangle = 204;
+constexpr int32_t kCell = 271;
+
+// One entry per kind of storage, under made-up keys where the real key does
+// not matter.
+constexpr VKIDMLSchemaEntry kSampleElement[] = {
+    {0, "Sample", 0, 0, 0, 0},
+    {1, "Flag", 900001, kVKIDMLValueBoolean, kVKIDMLFlagBoolean, 0},
+    {2, "Short", 900002, kVKIDMLValueShortInteger, kVKIDMLFlagShortInteger, 0},
+    {3, "Justification", 900003, kVKIDMLValueJustification, kVKIDMLFlagEnumerated, 231},
+    {4, "BorderWidth", 900004, kVKIDMLValueBorderWidth, kVKIDMLFlagEnumerated, 197},
+    {5, "Long", 900005, kVKIDMLValueInteger, kVKIDMLFlagLongInteger, 0},
+    {6, "Color", 900006, kVKIDMLValueColor, kVKIDMLFlagReference, 0},
+    {7, "Corner", 900007, kVKIDMLValueCornerOption, kVKIDMLFlagEnumerated, 58},
+    {8, "Real", 900008, kVKIDMLValueReal, kVKIDMLFlagReal, 0},
+    {9, "TextReal", 900009, kVKIDMLValueTextReal, 0, 0},
+    {10, "Point", 900010, kVKIDMLValuePoint, kVKIDMLFlagPoint, 0},
+    {11, "Reference", 900011, kVKIDMLValueIdReference, kVKIDMLFlagReference, 0},
+    {12, "StyleByName", 66659, kVKIDMLValueStyleReference, kVKIDMLFlagReference, 0},
+    {13, "StyleById", 107551, kVKIDMLValueStyleReference, kVKIDMLFlagReference, 0},
+    {14, "Text", 900014, kVKIDMLValueString, kVKIDMLFlagReference, 0},
+    {15, "FontStyle", 900015, kVKIDMLValueFontStyle, kVKIDMLFlagReference, 0},
+    {16, "Glyph", 900016, kVKIDMLValueCustomGlyph, kVKIDMLFlagCustomGlyph, 0},
+    {17, "NumberingFormat", 900017, kVKIDMLValueNumberingFormat, 0, 172},
+    {18, "RestartPolicies", 900018, kVKIDMLValueRestartPolicies, 0, 216},
+    {19, "Unused", 900019, 99, 0, 0},
+    {-1, nullptr, 0, 0, 0, 0},
+};
+
+class AttributeDictionary : public ::testing::Test {
+ protected:
+  void TearDown() override { dictionary_->release(); }
+
+  VKAttributeValue *set(const VKIDMLSchemaEntry *element, const char *name, const void *value) {
+    return VKSetAttributeByName(dictionary_, element, name, value);
+  }
+  VKAttributeValue *set(const char *name, const void *value) { return set(kSampleElement, name, value); }
+
+  VKBinaryDict *dictionary_ = new VKBinaryDict();
+};
+
+TEST_F(AttributeDictionary, NullDictionaryOrUnknownNameStoresNothing) {
+  const int32_t number = 5;
+  EXPECT_EQ(VKSetAttributeByName(nullptr, kSampleElement, "Long", &number), nullptr);
+  EXPECT_EQ(set("long", &number), nullptr);
+  EXPECT_EQ(set(nullptr, "Long", &number), nullptr);
+  EXPECT_EQ(dictionary_->count(), 0);
+}
+
+TEST_F(AttributeDictionary, BooleansAreTrueOnlyForOne) {
+  for (auto [byte, expected] : {std::pair<uint8_t, int8_t>{1, 1}, {0, 0}, {2, 0}, {255, 0}}) {
+    const VKAttributeValue *attribute = set("Flag", &byte);
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute->type, kVKAttributeTypeBoolean);
+    EXPECT_EQ(attribute->value.byte, expected) << int(byte);
+    EXPECT_EQ(attribute->value.bits >> 8, 0u);
+  }
+}
+
+TEST_F(AttributeDictionary, IntegersAndEnumerationCodes) {
+  const int16_t shortValue = -1234;
+  for (const char *name : {"Short", "Justification", "BorderWidth"}) {
+    const VKAttributeValue *attribute = set(name, &shortValue);
+    EXPECT_EQ(attribute->type, kVKAttributeTypeInt16) << name;
+    EXPECT_EQ(attribute->value.int16, -1234) << name;
+  }
+  const int32_t longValue = -123456789;
+  for (const char *name : {"Long", "Color", "Corner", "Reference", "StyleById"}) {
+    const VKAttributeValue *attribute = set(name, &longValue);
+    EXPECT_EQ(attribute->type, kVKAttributeTypeInt32) << name;
+    EXPECT_EQ(attribute->value.int32, -123456789) << name;
+  }
+  // Language (an id reference) in a real list.
+  const int32_t language = 4242;
+  const VKAttributeValue *applied = set(VKIDMLSchemaElement(kCharacterStyle), "AppliedLanguage", &language);
+  EXPECT_EQ(applied->attributeId, 6941);
+  EXPECT_EQ(applied->type, kVKAttributeTypeInt32);
+  EXPECT_EQ(applied->value.int32, 4242);
+}
+
+TEST_F(AttributeDictionary, RealsSnapNearZeroAndOneHundred) {
+  const struct {
+    double given;
+    double stored;
+  } cases[] = {
+      {0.0004, 0.0}, {-0.0004, 0.0}, {100.0004, 100.0}, {99.5, 100.0},
+      {0.5, 0.5},    {98.0, 98.0},   {12.25, 12.25},    {-3.5, -3.5},
+  };
+  for (const char *name : {"Real", "TextReal"}) {
+    for (const auto &sample : cases) {
+      const VKAttributeValue *attribute = set(name, &sample.given);
+      EXPECT_EQ(attribute->type, kVKAttributeTypeDouble);
+      EXPECT_EQ(attribute->value.real, sample.stored) << name << " " << sample.given;
+    }
+  }
+}
+
+TEST_F(AttributeDictionary, PointsKeepBothCoordinates) {
+  const double point[2] = {12.5, -7.25};
+  const VKAttributeValue *attribute = set("Point", point);
+  EXPECT_EQ(attribute->type, kVKAttributeTypePoint);
+  EXPECT_EQ(attribute->value.real, 12.5);
+  EXPECT_EQ(attribute->second.real, -7.25);
+
+  // A keyboard shortcut keeps its value but is never written out.
+  const VKAttributeValue *shortcut = set(VKIDMLSchemaElement(kCharacterStyle), "KeyboardShortcut", point);
+  EXPECT_EQ(shortcut->attributeId, 6952);
+  EXPECT_EQ(shortcut->type, kVKAttributeTypeNone);
+  EXPECT_EQ(shortcut->value.real, 12.5);
+}
+
+TEST_F(AttributeDictionary, StringsAreCopiedWithTheirTag) {
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("Body Text"));
+  name->setTag(kVKStringTagBuiltInName);
+  const VKString *source = name.get();
+  for (const char *entry : {"Text", "FontStyle", "StyleByName"}) {
+    const VKAttributeValue *attribute = set(entry, &source);
+    ASSERT_EQ(attribute->type, kVKAttributeTypeString) << entry;
+    const auto *stored = static_cast<const VKString *>(attribute->value.object);
+    EXPECT_NE(stored, source);
+    EXPECT_STREQ(stored->cString(), "Body Text");
+    EXPECT_EQ(stored->tag(), kVKStringTagBuiltInName);
+  }
+  EXPECT_EQ(name->retainCount(), 1);
+
+  const VKString *none = nullptr;
+  EXPECT_EQ(set("Text", &none)->type, kVKAttributeTypeNone);
+  EXPECT_EQ(set("Text", nullptr)->type, kVKAttributeTypeNone);
+  const VKAttributeValue *emptyStyle = set("FontStyle", &none);
+  EXPECT_EQ(emptyStyle->type, kVKAttributeTypeString);
+  EXPECT_EQ(emptyStyle->value.object, nullptr);
+  const VKAttributeValue *unsetStyle = set("StyleByName", &none);
+  EXPECT_EQ(unsetStyle->type, kVKAttributeTypeInt32);
+  EXPECT_EQ(unsetStyle->value.int32, 0);
+  EXPECT_EQ(set("StyleByName", nullptr)->type, kVKAttributeTypeInt32);
+  EXPECT_EQ(set("Reference", nullptr)->type, kVKAttributeTypeInt32);
+}
+
+TEST_F(AttributeDictionary, GenericKeysStoreUnderModelIds) {
+  VKRef<VKString> parent = VKRef<VKString>::adopt(new VKString("Heading"));
+  const VKString *text = parent.get();
+  const VKIDMLSchemaEntry *paragraphStyle = VKIDMLSchemaElement(kParagraphStyle);
+  EXPECT_EQ(set(paragraphStyle, "BasedOn", &text)->attributeId, 655);
+  EXPECT_NE(dictionary_->objectForKey(655), nullptr);
+  EXPECT_EQ(dictionary_->objectForKey(kVKIDMLKeyBasedOn), nullptr);
+  EXPECT_EQ(set(paragraphStyle, "Self", &text)->attributeId, kVKIDMLKeySelf);
+  EXPECT_EQ(set(paragraphStyle, "NextStyle", &text)->attributeId, 657);
+
+  const double radius = 4;
+  const VKIDMLSchemaEntry *rectangle = VKIDMLSchemaElement(kRectangle);
+  EXPECT_EQ(set(rectangle, "CornerRadius", &radius)->attributeId, 28272);
+  EXPECT_EQ(set(rectangle, "TopLeftCornerRadius", &radius)->attributeId, 28272);
+  const int32_t option = 2;
+  EXPECT_EQ(set(rectangle, "CornerOption", &option)->attributeId, 28271);
+}
+
+TEST_F(AttributeDictionary, StrokeTypePairs) {
+  const int32_t strokeType = 23081;
+  // Text underline, strike-through, rule and border types: (0, type).
+  const VKAttributeValue *underline = set(VKIDMLSchemaElement(kCharacterStyle), "UnderlineType", &strokeType);
+  EXPECT_EQ(underline->attributeId, 7061);
+  EXPECT_EQ(underline->type, kVKAttributeTypeIntPair);
+  EXPECT_EQ(underline->value.pair[0], 0);
+  EXPECT_EQ(underline->value.pair[1], strokeType);
+  // Table and cell edges (bits 0xB600 set) and page items: (type, 0).
+  const VKAttributeValue *edge = set(VKIDMLSchemaElement(kCell), "LeftEdgeStrokeType", &strokeType);
+  EXPECT_EQ(edge->attributeId, 46669);
+  EXPECT_EQ(edge->value.pair[0], strokeType);
+  EXPECT_EQ(edge->value.pair[1], 0);
+  const VKAttributeValue *item = set(VKIDMLSchemaElement(kRectangle), "StrokeType", &strokeType);
+  EXPECT_EQ(item->attributeId, 28270);
+  EXPECT_EQ(item->type, kVKAttributeTypeIntPair);
+  EXPECT_EQ(item->value.pair[0], strokeType);
+  EXPECT_EQ(item->value.pair[1], 0);
+}
+
+TEST_F(AttributeDictionary, BulletsNumberingAndValuelessKinds) {
+  const VKIDMLSchemaEntry *paragraphStyle = VKIDMLSchemaElement(kParagraphStyle);
+  const int32_t noCharacter = 0;
+  const VKAttributeValue *bullet = set(paragraphStyle, "BulletChar", &noCharacter);
+  EXPECT_EQ(bullet->type, kVKAttributeTypeIntPair);
+  EXPECT_EQ(bullet->value.pair[0], 0);
+  EXPECT_EQ(bullet->value.pair[1], 8226);
+  const int32_t dash = 0x2013;
+  EXPECT_EQ(set(paragraphStyle, "BulletChar", &dash)->value.pair[1], 0x2013);
+
+  const int32_t format = 3;
+  const VKAttributeValue *numbering = set("NumberingFormat", &format);
+  EXPECT_EQ(numbering->type, kVKAttributeTypeIntPair);
+  EXPECT_EQ(numbering->value.pair[0], 3);
+  EXPECT_EQ(numbering->value.pair[1], 0);
+
+  EXPECT_EQ(set("RestartPolicies", nullptr)->type, kVKAttributeTypePresent);
+  const int32_t ignored = 7;
+  for (const char *name : {"Glyph", "Unused"}) {
+    const VKAttributeValue *attribute = set(name, &ignored);
+    EXPECT_EQ(attribute->type, kVKAttributeTypeNone) << name;
+    EXPECT_EQ(attribute->value.bits, 0u) << name;
+  }
+  // A value type that needs a value and got none stays without one.
+  EXPECT_EQ(set("Long", nullptr)->type, kVKAttributeTypeNone);
+}
+
+TEST_F(AttributeDictionary, TabListsAreCopied) {
+  struct TabStop {
+    double position;
+    int32_t alignment;
+    int32_t leader;
+  };
+  auto *tabs = new VKData(sizeof(TabStop), 2, 0, 0, true);
+  auto *stops = reinterpret_cast<TabStop *>(tabs->bytes());
+  stops[0] = {36.0, 1, 0};
+  stops[1] = {72.0, 2, 46};
+  const VKData *source = tabs;
+  const VKIDMLSchemaEntry *paragraphStyle = VKIDMLSchemaElement(kParagraphStyle);
+  const VKAttributeValue *attribute = set(paragraphStyle, "TabList", &source);
+  tabs->release();
+  ASSERT_EQ(attribute->type, kVKAttributeTypeObject);
+  const auto *copy = static_cast<const VKData *>(attribute->value.object);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count(), 2);
+  EXPECT_EQ(copy->elementSize(), static_cast<int64_t>(sizeof(TabStop)));
+  const auto *copied = reinterpret_cast<const TabStop *>(copy->bytes());
+  EXPECT_EQ(copied[1].position, 72.0);
+  EXPECT_EQ(copied[1].leader, 46);
+
+  auto *empty = new VKData(sizeof(TabStop), 0, 4, 0, true);
+  const VKData *emptySource = empty;
+  const VKAttributeValue *none = set(paragraphStyle, "TabList", &emptySource);
+  empty->release();
+  EXPECT_EQ(none->type, kVKAttributeTypeObject);
+  EXPECT_EQ(none->value.object, nullptr);
+}
+
+TEST_F(AttributeDictionary, DashPatternsAreCopied) {
+  auto *dashes = new VKDashes();
+  dashes->record.count = 3;
+  dashes->record.extra = 3;
+  dashes->record.lengths = VKRef<VKData>::adopt(new VKData(sizeof(double), 3, 0, 0, false));
+  const double lengths[3] = {12.0, 4.0, 2.0};
+  std::memcpy(dashes->record.lengths->bytes(), lengths, sizeof lengths);
+  const VKDashes *source = dashes;
+  const VKAttributeValue *attribute = set(VKIDMLSchemaElement(kRectangle), "StrokeDashAndGap", &source);
+  dashes->release();
+  ASSERT_EQ(attribute->attributeId, 23093);
+  ASSERT_EQ(attribute->type, kVKAttributeTypeObject);
+  const auto *copy = static_cast<const VKDashes *>(attribute->value.object);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->record.count, 3);
+  EXPECT_EQ(copy->record.extra, 3);
+  ASSERT_EQ(copy->record.lengths->count(), 3);
+  EXPECT_EQ(std::memcmp(copy->record.lengths->bytes(), lengths, sizeof lengths), 0);
+
+  // A count larger than the lengths held copies what is there.
+  auto *partial = new VKDashes();
+  partial->record.count = 4;
+  const VKDashes *partialSource = partial;
+  const auto *padded = static_cast<const VKDashes *>(
+      set(VKIDMLSchemaElement(kRectangle), "StrokeDashAndGap", &partialSource)->value.object);
+  partial->release();
+  ASSERT_EQ(padded->record.lengths->count(), 4);
+  EXPECT_EQ(reinterpret_cast<const double *>(padded->record.lengths->bytes())[3], 0.0);
+
+  const VKDashes *none = nullptr;
+  EXPECT_EQ(set(VKIDMLSchemaElement(kRectangle), "StrokeDashAndGap", &none)->value.object, nullptr);
+}
+
+TEST_F(AttributeDictionary, StoringANameAgainReplacesTheAttribute) {
+  VKRef<VKString> first = VKRef<VKString>::adopt(new VKString("First"));
+  VKRef<VKString> second = VKRef<VKString>::adopt(new VKString("Second"));
+  const VKString *text = first.get();
+  set("Text", &text);
+  text = second.get();
+  const VKAttributeValue *attribute = set("Text", &text);
+  EXPECT_EQ(dictionary_->count(), 1);
+  EXPECT_STREQ(static_cast<const VKString *>(attribute->value.object)->cString(), "Second");
+  EXPECT_EQ(VKGetAttribute(dictionary_, 900014, nullptr), attribute);
+}
+
+TEST_F(AttributeDictionary, GetAttributeGivesTheNumber) {
+  const uint8_t yes = 1;
+  const int16_t shortValue = -12;
+  const int32_t longValue = 70000;
+  const double real = 2.5;
+  const int32_t format = 9;
+  set("Flag", &yes);
+  set("Short", &shortValue);
+  set("Long", &longValue);
+  set("Real", &real);
+  set("NumberingFormat", &format);
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("x"));
+  const VKString *text = name.get();
+  set("Text", &text);
+
+  const struct {
+    int32_t id;
+    double number;
+  } cases[] = {{900001, 1}, {900002, -12}, {900005, 70000}, {900008, 2.5}, {900017, 9}, {900014, 0}};
+  for (const auto &sample : cases) {
+    double number = -99;
+    EXPECT_NE(VKGetAttribute(dictionary_, sample.id, &number), nullptr);
+    EXPECT_EQ(number, sample.number) << sample.id;
+  }
+  double untouched = -99;
+  EXPECT_EQ(VKGetAttribute(dictionary_, 4711, &untouched), nullptr);
+  EXPECT_EQ(VKGetAttribute(nullptr, 900001, &untouched), nullptr);
+  EXPECT_EQ(untouched, -99);
+}
+
+TEST_F(AttributeDictionary, CopiesShareStringsAndReplaceExistingIds) {
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("Shared"));
+  const VKString *text = name.get();
+  const int32_t number = 5;
+  set("Text", &text);
+  set("Long", &number);
+
+  VKBinaryDict *target = new VKBinaryDict();
+  const int32_t other = 6;
+  VKSetAttributeByName(target, kSampleElement, "Long", &other);
+  VKCopyAttributes(dictionary_, &target);
+  EXPECT_EQ(target->count(), 2);
+  EXPECT_EQ(VKGetAttribute(target, 900005, nullptr)->value.int32, 5);
+  const VKObject *shared = VKGetAttribute(target, 900014, nullptr)->value.object;
+  EXPECT_EQ(shared, VKGetAttribute(dictionary_, 900014, nullptr)->value.object);
+
+  // The string survives the release of the dictionary it came from.
+  dictionary_->release();
+  dictionary_ = new VKBinaryDict();
+  EXPECT_STREQ(static_cast<const VKString *>(shared)->cString(), "Shared");
+  target->release();
+
+  VKBinaryDict *made = nullptr;
+  VKCopyAttributes(dictionary_, &made);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->count(), 0);
+  made->release();
+  VKBinaryDict *untouched = nullptr;
+  VKCopyAttributes(nullptr, &untouched);
+  EXPECT_EQ(untouched, nullptr);
+}
+
+}  // namespace
