@@ -25,19 +25,27 @@ void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target);
 // entry list) and returns the new attribute's value part; null when the
 // dictionary is null or the element does not list the name. The attribute id
 // is the entry's key, except that most generic keys store under a model id.
+// The attribute is stored before its value is set, replacing one stored under
+// the same id.
+//
 // value points at the value in the caller's form, chosen by the entry's value
 // type:
-//   boolean                  one byte; only 1 is true
-//   16-bit kinds             int16_t
-//   32-bit kinds, colours,
-//     references, stroke
-//     types, bullet, format  int32_t
-//   reals (snapped to 0 and 100 as VKSnapPercent does), points  double, x then y
-//   strings, font styles     VKString * (its text and tag are copied)
-//   tab list                 VKData * of tab-stop records (copied)
-//   dash pattern             VKDashes * (copied)
-// A null value stores the attribute with no value (type 0) where a value is
-// needed, as the attribute for "not set" where the value type allows one.
-// The returned value lives as long as the dictionary holds the attribute.
+//   boolean                          uint8_t; only 1 is true
+//   short integers and enumerations  int16_t
+//   integers, enumerations, colour
+//     and object ids, stroke types,
+//     bullet characters, formats     int32_t
+//   reals                            double, snapped to 0 and 100 as
+//                                    VKSnapPercent does
+//   points                           double[2], x then y
+//   strings, font styles, style
+//     references by name             const VKString * (text and tag copied)
+//   tab lists                        const VKData * of tab-stop records (copied)
+//   dash patterns                    const VKDashes * (copied)
+// Where a value is needed and value is null, the attribute stays without a
+// value for output (type 0).
+//
+// The returned value lives as long as the dictionary holds the attribute;
+// the caller may still adjust it.
 VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element, const char *name,
                                        const void *value);
