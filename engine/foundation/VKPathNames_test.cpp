@@ -1,0 +1,77 @@
+#include "engine/foundation/VKPathNames.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "testing/ScopedEnvironment.h"
+
+namespace {
+
+VKUniStr1024 recordOf(const std::u16string &text) {
+  VKUniStr1024 record;
+  VKUniStrSetChars(&record, text.data(), static_cast<int64_t>(text.size()));
+  return record;
+}
+
+std::u16string textOf(const VKUniStr1024 &record) {
+  return std::u16string(record.units, record.count);
+}
+
+TEST(VKPathNames, RemovesExtensions) {
+  const struct {
+    const char *text;
+    const char *result;
+  } cases[] = {
+      {"archive.tar.gz", "archive.tar"},
+      {"a.b", "a"},
+      {"name.longextension", "name.longextension"},
+      {".profile", ".profile"},
+      {"no-dot", "no-dot"},
+      {"", ""},
+      {"photo.jpeg2000", "photo"},
+  };
+  for (const auto &test : cases) {
+    std::string text = test.text;
+    VKRemoveExtension(text.data());
+    EXPECT_STREQ(text.c_str(), test.result) << test.text;
+
+    VKUniStr1024 record =
+        recordOf(std::u16string(test.text, test.text + std::char_traits<char>::length(test.text)));
+    VKUniStrRemoveExtension(&record);
+    EXPECT_EQ(
+        textOf(record),
+        std::u16string(test.result, test.result + std::char_traits<char>::length(test.result)));
+    EXPECT_EQ(record.units[record.count], 0);
+  }
+}
+
+TEST(VKPathNames, GivesFileNames) {
+  VKUniStr1024 path = recordOf(u"file:/Old/Place/pic.TIF");
+  VKUniStrFileName(&path, false);
+  EXPECT_EQ(textOf(path), u"pic.TIF");
+  path = recordOf(u"/Old/Place/pic.tar.gz");
+  VKUniStrFileName(&path, true);
+  EXPECT_EQ(textOf(path), u"pic.tar");
+  path = recordOf(u"plain");
+  VKUniStrFileName(&path, true);
+  EXPECT_EQ(textOf(path), u"plain");
+}
+
+TEST(VKPathNames, TellsWhetherFilesExist) {
+  ardix::testing::TemporaryDirectory folder;
+  const std::string file = (folder.path() / "here.txt").string();
+  std::ofstream(file) << "x";
+  const std::u16string units(file.begin(), file.end());
+  VKUniStr1024 path = recordOf(units);
+  EXPECT_TRUE(VKUniStrFileExists(&path));
+  path = recordOf(u"file:" + units);
+  EXPECT_TRUE(VKUniStrFileExists(&path));
+  path = recordOf(units + u".missing");
+  EXPECT_FALSE(VKUniStrFileExists(&path));
+  path = recordOf(u"");
+  EXPECT_FALSE(VKUniStrFileExists(&path));
+}
+
+}  // namespace

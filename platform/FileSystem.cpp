@@ -1,0 +1,156 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace ardix::platform {
+namespace {
+
+// Seconds of a time stamp, cut toward zero.
+int64_t wholeSeconds(int64_t seconds, uint32_t nanoseconds) {
+  return (seconds < 0 && nanoseconds > 0) ? seconds + 1 : seconds;
+}
+
+FileType typeOfMode(uint32_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISLNK(mode)) return FileType::symbolicLink;
+  return FileType::other;
+}
+
+// Opens a regular file or folder just to ask for or change its flags; other
+// kinds of item (devices, pipes, links) are never opened.
+int openForFlags(const std::string &path) {
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+}
+
+bool readImmutableFlag(const std::string &path) {
+  int descriptor = openForFlags(path);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  bool immutable =
+      ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0;
+  close(descriptor);
+  return immutable;
+}
+
+std::optional<std::string> homeFolder() {
+  const char *home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home);
+  passwd entry{};
+  passwd *result = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+      result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+    return std::string(result->pw_dir);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ItemExists(const std::string &path) {
+  struct stat information {};
+  return !path.empty() && stat(path.c_str(), &information) == 0;
+}
+
+bool ItemExists(const std::string &path, bool *isDirectory) {
+  struct stat information {};
+  bool exists = !path.empty() && stat(path.c_str(), &information) == 0;
+  if (isDirectory != nullptr) *isDirectory = exists && S_ISDIR(information.st_mode);
+  return exists;
+}
+
+std::optional<FileAttributes> ItemAttributes(const std::string &path) {
+  struct statx information {};
+  if (path.empty() ||
+      statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MTIME | STATX_BTIME, &information) != 0) {
+    return std::nullopt;
+  }
+  FileAttributes attributes;
+  attributes.type = typeOfMode(information.stx_mode);
+  attributes.size = information.stx_size;
+  attributes.fileNumber = information.stx_ino;
+  if (information.stx_mask & STATX_MTIME) {
+    attributes.modificationSeconds =
+        wholeSeconds(information.stx_mtime.tv_sec, information.stx_mtime.tv_nsec);
+  }
+  if (information.stx_mask & STATX_BTIME) {
+    attributes.creationSeconds =
+        wholeSeconds(information.stx_btime.tv_sec, information.stx_btime.tv_nsec);
+  }
+  if (attributes.type == FileType::regular || attributes.type == FileType::directory) {
+    attributes.immutable = readImmutableFlag(path);
+  }
+  return attributes;
+}
+
+bool SetItemImmutable(const std::string &path, bool immutable) {
+  std::optional<FileAttributes> attributes = ItemAttributes(path);
+  if (!attributes ||
+      (attributes->type != FileType::regular && attributes->type != FileType::directory)) {
+    return false;
+  }
+  int descriptor = openForFlags(path);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  bool changed = false;
+  if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    changed = ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(descriptor);
+  return changed;
+}
+
+bool RemoveItem(const std::string &path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  return !error;
+}
+
+int CreateDirectories(const std::string &path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return error.value();
+}
+
+std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path) {
+  std::error_code error;
+  std::filesystem::directory_iterator iterator(path, error);
+  if (error) return std::nullopt;
+  std::vector<std::string> names;
+  while (iterator != std::filesystem::directory_iterator()) {
+    names.push_back(iterator->path().filename().string());
+    iterator.increment(error);
+    if (error) return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> UserDocumentsFolder() {
+  std::optional<std::string> home = homeFolder();
+  if (!home) return std::nullopt;
+  return *home + "/Documents";
+}
+
+std::optional<std::string> UserLibraryFolder() {
+  const char *dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome);
+  std::optional<std::string> home = homeFolder();
+  if (!home) return std::nullopt;
+  return *home + "/.local/share";
+}
+
+}  // namespace ardix::platform
