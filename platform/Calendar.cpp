@@ -14,6 +14,7 @@ namespace ardix::platform {
 namespace {
 
 constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr char kPOSIXLocale[] = "en_US_POSIX";
 
 // The zone the system is set to now (TZ, else /etc/localtime); UTC when it
 // cannot be told.
@@ -27,7 +28,7 @@ icu::TimeZone *createLocalTimeZone() {
 std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern) {
   if (text == nullptr || pattern == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), icu::Locale("en_US_POSIX"),
+  icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), icu::Locale(kPOSIXLocale),
                                   status);
   if (U_FAILURE(status)) return std::nullopt;
   formatter.setTimeZone(*icu::TimeZone::getGMT());
@@ -39,12 +40,14 @@ std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern) {
   return static_cast<int64_t>(std::trunc(moment / kMillisecondsPerSecond));
 }
 
-std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *pattern) {
+std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *pattern,
+                                      DateLocale locale) {
   std::string result;
   if (pattern == nullptr) return result;
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), icu::Locale::getDefault(),
-                                  status);
+  icu::SimpleDateFormat formatter(
+      icu::UnicodeString::fromUTF8(pattern),
+      locale == DateLocale::posix ? icu::Locale(kPOSIXLocale) : icu::Locale::getDefault(), status);
   if (U_FAILURE(status)) return result;
   formatter.adoptTimeZone(createLocalTimeZone());
   icu::UnicodeString text;

@@ -16,9 +16,16 @@ namespace ardix::platform {
 // 1970-01-01 00:00:00 UTC, cut toward zero; empty when the text does not match.
 std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern);
 
+// Whose conventions (digits, names, calendar) a formatted date follows.
+enum class DateLocale {
+  user,   // the user's locale, for text that people read
+  posix,  // Gregorian with ASCII digits, for text that programs read
+};
+
 // Formats a moment, in seconds since 1970-01-01 00:00:00 UTC, with the LDML
-// pattern in the local time zone and the user's locale.
-std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *pattern);
+// pattern in the local time zone.
+std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *pattern,
+                                      DateLocale locale);
 
 // Whole seconds since 1970-01-01 00:00:00 UTC of the present moment.
 int64_t CurrentSecondsSince1970();

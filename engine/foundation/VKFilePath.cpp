@@ -122,6 +122,14 @@ std::string appendComponent(const std::string &path, const std::string &componen
   return needsSlash ? path + "/" + component : path + component;
 }
 
+// The new stream when its file opened; otherwise null, the stream released.
+template <typename Stream>
+Stream *openedOrNull(Stream *stream) {
+  if (stream->status() == 0) return stream;
+  stream->release();
+  return nullptr;
+}
+
 uint64_t fileTimeOf(const std::optional<int64_t> &seconds) {
   return seconds ? VKFileTimeFromUnixSeconds(*seconds) : 0;
 }
@@ -149,23 +157,9 @@ VKFilePath::VKFilePath(const VKUniStr1024 *path, bool isFolder, bool) : isFolder
 
 VKFilePath::~VKFilePath() { releaseStrings(); }
 
-VKInputStream *VKFilePath::openInputStream() {
-  auto *stream = new VKInputStream(this);
-  if (stream->status() != 0) {
-    stream->release();
-    return nullptr;
-  }
-  return stream;
-}
+VKInputStream *VKFilePath::openInputStream() { return openedOrNull(new VKInputStream(this)); }
 
-VKOutputStream *VKFilePath::openOutputStream() {
-  auto *stream = new VKOutputStream(this);
-  if (stream->status() != 0) {
-    stream->release();
-    return nullptr;
-  }
-  return stream;
-}
+VKOutputStream *VKFilePath::openOutputStream() { return openedOrNull(new VKOutputStream(this)); }
 
 void VKFilePath::setPathString(const std::string &path) {
   path_.reset();

@@ -13,9 +13,11 @@
 #include "engine/foundation/VKString.h"
 #include "platform/FileSystem.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/UniStrRecords.h"
 
 namespace {
 
+using ardix::testing::recordOf;
 using ardix::testing::ScopedEnvironmentVariable;
 using ardix::testing::TemporaryDirectory;
 
@@ -29,12 +31,6 @@ std::string textOf(const VKFilePath *path) {
 }
 
 std::string textOf(const VKRef<VKFilePath> &path) { return textOf(path.get()); }
-
-VKUniStr1024 recordOf(const char16_t *text) {
-  VKUniStr1024 record;
-  VKUniStrSetChars(&record, text, static_cast<int64_t>(std::char_traits<char16_t>::length(text)));
-  return record;
-}
 
 void writeFile(const std::filesystem::path &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

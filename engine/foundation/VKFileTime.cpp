@@ -45,7 +45,13 @@ VKString *VKFormatFileTime(uint64_t fileTime, const char *format) {
       fileTime == 0
           ? ardix::platform::CurrentSecondsSince1970()
           : static_cast<int64_t>(fileTime / kVKFileTimeTicksPerSecond) - kVKSecondsFrom1601To1970;
-  const std::string text = ardix::platform::FormatDateInLocalTimeZone(
-      seconds, format != nullptr ? format : kDefaultFormat);
+  // The default form is read by programs (it goes into IDML), so it keeps
+  // ASCII digits and the Gregorian calendar whatever the user's locale; a
+  // caller's own format follows the user's locale.
+  const std::string text = format != nullptr
+                               ? ardix::platform::FormatDateInLocalTimeZone(
+                                     seconds, format, ardix::platform::DateLocale::user)
+                               : ardix::platform::FormatDateInLocalTimeZone(
+                                     seconds, kDefaultFormat, ardix::platform::DateLocale::posix);
   return new VKString(text.c_str());
 }

@@ -25,6 +25,7 @@ uint64_t VKMacSecondsToFileTime(uint32_t seconds);
 uint64_t VKFileTimeFromISO8601(const char *text, bool withZone);
 
 // A new string (owned by the caller) with the moment formatted in the local
-// time zone by the LDML pattern, "yyyy'-'MM'-'dd'T'HH':'mm':'ss" when format
-// is null. File time 0 formats the present moment.
+// time zone by the LDML pattern in the user's locale; when format is null,
+// "yyyy'-'MM'-'dd'T'HH':'mm':'ss" with ASCII digits in the Gregorian
+// calendar. File time 0 formats the present moment.
 VKString *VKFormatFileTime(uint64_t fileTime, const char *format);

@@ -5,24 +5,29 @@
 #include <string>
 
 #include "engine/foundation/VKCString.h"
+#include "testing/UniStrRecords.h"
 
 namespace {
 
-VKUniStr1024 recordOf(const std::u16string &text) {
-  VKUniStr1024 record;
-  VKUniStrSetChars(&record, text.data(), static_cast<int64_t>(text.size()));
-  return record;
-}
-
-std::u16string textOf(const VKUniStr1024 &record) {
-  return std::u16string(record.units, record.count);
-}
+using ardix::testing::recordOf;
+using ardix::testing::unitsOf;
 
 struct Case {
   std::u16string path;
   bool converted;
   std::u16string result;
 };
+
+// Converts each case's path and checks the answer and the record after it.
+template <size_t count>
+void expectConversions(bool (*convert)(VKUniStr1024 *), const Case (&cases)[count]) {
+  for (const Case &test : cases) {
+    VKUniStr1024 record = recordOf(test.path);
+    EXPECT_EQ(convert(&record), test.converted) << std::string(test.path.begin(), test.path.end());
+    EXPECT_EQ(unitsOf(record), test.result);
+    EXPECT_EQ(record.units[record.count], 0);
+  }
+}
 
 TEST(VKForeignPaths, ConvertsWindowsPaths) {
   const Case cases[] = {
@@ -34,11 +39,7 @@ TEST(VKForeignPaths, ConvertsWindowsPaths) {
       {u"1:\\x", false, u"1:\\x"},
       {u"/usr/a", false, u"/usr/a"},
   };
-  for (const Case &test : cases) {
-    VKUniStr1024 record = recordOf(test.path);
-    EXPECT_EQ(VKUniStrWindowsToPOSIXPath(&record), test.converted);
-    EXPECT_EQ(textOf(record), test.result);
-  }
+  expectConversions(VKUniStrWindowsToPOSIXPath, cases);
 }
 
 TEST(VKForeignPaths, ConvertsHFSPaths) {
@@ -53,12 +54,7 @@ TEST(VKForeignPaths, ConvertsHFSPaths) {
       {u"/Users/a", false, u"/Users/a"},
       {u"", false, u""},
   };
-  for (const Case &test : cases) {
-    VKUniStr1024 record = recordOf(test.path);
-    EXPECT_EQ(VKUniStrHFSToPOSIXPath(&record), test.converted);
-    EXPECT_EQ(textOf(record), test.result);
-    EXPECT_EQ(record.units[record.count], 0);
-  }
+  expectConversions(VKUniStrHFSToPOSIXPath, cases);
 }
 
 TEST(VKForeignPaths, HasNoStartupVolumeName) {

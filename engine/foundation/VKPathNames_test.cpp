@@ -6,18 +6,12 @@
 #include <string>
 
 #include "testing/ScopedEnvironment.h"
+#include "testing/UniStrRecords.h"
 
 namespace {
 
-VKUniStr1024 recordOf(const std::u16string &text) {
-  VKUniStr1024 record;
-  VKUniStrSetChars(&record, text.data(), static_cast<int64_t>(text.size()));
-  return record;
-}
-
-std::u16string textOf(const VKUniStr1024 &record) {
-  return std::u16string(record.units, record.count);
-}
+using ardix::testing::recordOf;
+using ardix::testing::unitsOf;
 
 TEST(VKPathNames, RemovesExtensions) {
   const struct {
@@ -41,7 +35,7 @@ TEST(VKPathNames, RemovesExtensions) {
         recordOf(std::u16string(test.text, test.text + std::char_traits<char>::length(test.text)));
     VKUniStrRemoveExtension(&record);
     EXPECT_EQ(
-        textOf(record),
+        unitsOf(record),
         std::u16string(test.result, test.result + std::char_traits<char>::length(test.result)));
     EXPECT_EQ(record.units[record.count], 0);
   }
@@ -50,13 +44,13 @@ TEST(VKPathNames, RemovesExtensions) {
 TEST(VKPathNames, GivesFileNames) {
   VKUniStr1024 path = recordOf(u"file:/Old/Place/pic.TIF");
   VKUniStrFileName(&path, false);
-  EXPECT_EQ(textOf(path), u"pic.TIF");
+  EXPECT_EQ(unitsOf(path), u"pic.TIF");
   path = recordOf(u"/Old/Place/pic.tar.gz");
   VKUniStrFileName(&path, true);
-  EXPECT_EQ(textOf(path), u"pic.tar");
+  EXPECT_EQ(unitsOf(path), u"pic.tar");
   path = recordOf(u"plain");
   VKUniStrFileName(&path, true);
-  EXPECT_EQ(textOf(path), u"plain");
+  EXPECT_EQ(unitsOf(path), u"plain");
 }
 
 TEST(VKPathNames, TellsWhetherFilesExist) {
