@@ -1,0 +1,173 @@
+#include "engine/model/attributes/VKCharAttribs.h"
+
+#include <bit>
+
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/attributes/VKAttributeConversion.h"
+
+// Boolean and 16-bit attributes are read from the first bytes of a 32-bit
+// field, which hold its low part only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr int32_t kCharacterStyleKind = 134;
+constexpr int32_t kCharacterStyleRangeKind = 269;
+constexpr int32_t kNotWritten = -1;
+
+enum class Rule {
+  plain,      // written when there is no base or the field differs
+  fontStyle,  // only when the record has a style name
+  direction,  // also when equal but not 0
+  font,       // the style form writes it always
+};
+
+struct Conversion {
+  int32_t styleIndex;
+  int32_t rangeIndex;
+  int32_t VKCharAttribs::*integer;
+  double VKCharAttribs::*real;
+  Rule rule;
+};
+
+constexpr Conversion integerField(int32_t styleIndex, int32_t rangeIndex,
+                                  int32_t VKCharAttribs::*field, Rule rule = Rule::plain) {
+  return {styleIndex, rangeIndex, field, nullptr, rule};
+}
+
+constexpr Conversion realField(int32_t styleIndex, int32_t rangeIndex,
+                               double VKCharAttribs::*field) {
+  return {styleIndex, rangeIndex, nullptr, field, Rule::plain};
+}
+
+// Entry indices in the CharacterStyle and CharacterStyleRange lists.
+constexpr Conversion kConversions[] = {
+    {5, 2, nullptr, nullptr, Rule::fontStyle},
+    realField(6, 3, &VKCharAttribs::pointSize),
+    integerField(7, 4, &VKCharAttribs::kerningMethod),
+    realField(8, 5, &VKCharAttribs::tracking),
+    integerField(9, 6, &VKCharAttribs::capitalization),
+    integerField(10, 7, &VKCharAttribs::position),
+    integerField(11, 8, &VKCharAttribs::underline),
+    integerField(12, 9, &VKCharAttribs::strikeThru),
+    integerField(13, 10, &VKCharAttribs::ligatures),
+    integerField(14, 11, &VKCharAttribs::noBreak),
+    realField(15, 12, &VKCharAttribs::horizontalScale),
+    realField(16, 13, &VKCharAttribs::verticalScale),
+    realField(17, 14, &VKCharAttribs::baselineShift),
+    realField(18, 15, &VKCharAttribs::skew),
+    realField(19, 16, &VKCharAttribs::fillTint),
+    realField(20, 17, &VKCharAttribs::strokeTint),
+    realField(21, 18, &VKCharAttribs::strokeWeight),
+    integerField(22, 19, &VKCharAttribs::overprintStroke),
+    integerField(23, 20, &VKCharAttribs::overprintFill),
+    integerField(24, 21, &VKCharAttribs::otfFigureStyle),
+    integerField(25, 22, &VKCharAttribs::otfOrdinal),
+    integerField(26, 23, &VKCharAttribs::otfFraction),
+    integerField(27, 24, &VKCharAttribs::otfDiscretionaryLigature),
+    integerField(28, 25, &VKCharAttribs::otfTitling),
+    integerField(29, 26, &VKCharAttribs::otfContextualAlternate),
+    integerField(30, 27, &VKCharAttribs::otfSwash),
+    realField(31, 28, &VKCharAttribs::underlineTint),
+    realField(32, 29, &VKCharAttribs::underlineGapTint),
+    integerField(33, 30, &VKCharAttribs::underlineOverprint),
+    integerField(34, 31, &VKCharAttribs::underlineGapOverprint),
+    realField(35, 32, &VKCharAttribs::underlineOffset),
+    realField(36, 33, &VKCharAttribs::underlineWeight),
+    realField(37, 34, &VKCharAttribs::strikeThroughTint),
+    realField(38, 35, &VKCharAttribs::strikeThroughGapTint),
+    integerField(39, 36, &VKCharAttribs::strikeThroughOverprint),
+    integerField(40, 37, &VKCharAttribs::strikeThroughGapOverprint),
+    realField(41, 38, &VKCharAttribs::strikeThroughOffset),
+    realField(42, 39, &VKCharAttribs::strikeThroughWeight),
+    integerField(43, 40, &VKCharAttribs::fillColor),
+    integerField(44, 41, &VKCharAttribs::strokeColor),
+    integerField(46, 42, &VKCharAttribs::appliedLanguage),
+    integerField(kNotWritten, 60, &VKCharAttribs::composer),
+    integerField(47, 100, &VKCharAttribs::otfSlashedZero),
+    integerField(48, 101, &VKCharAttribs::otfHistorical),
+    integerField(49, 102, &VKCharAttribs::otfStylisticSets),
+    integerField(56, 121, &VKCharAttribs::otfMark),
+    integerField(57, 122, &VKCharAttribs::otfLocale),
+    integerField(65, 129, &VKCharAttribs::otfOverlapSwash),
+    integerField(66, 130, &VKCharAttribs::otfStylisticAlternate),
+    integerField(67, 131, &VKCharAttribs::otfJustificationAlternate),
+    integerField(68, 132, &VKCharAttribs::otfStretchedAlternate),
+    integerField(69, 133, &VKCharAttribs::characterDirection, Rule::direction),
+    integerField(kNotWritten, 140, &VKCharAttribs::paragraphBreakType),
+    integerField(77, 141, &VKCharAttribs::pageNumberType),
+    integerField(78, 154, &VKCharAttribs::characterAlignment),
+    integerField(134, 208, &VKCharAttribs::otfProportionalMetrics),
+    integerField(135, 209, &VKCharAttribs::otfHVKana),
+    integerField(136, 210, &VKCharAttribs::otfRomanItalics),
+    integerField(146, 231, &VKCharAttribs::appliedFont, Rule::font),
+    integerField(148, 233, &VKCharAttribs::underlineColor),
+    integerField(149, 234, &VKCharAttribs::underlineGapColor),
+    integerField(150, 235, &VKCharAttribs::underlineType),
+    integerField(151, 236, &VKCharAttribs::strikeThroughColor),
+    integerField(152, 237, &VKCharAttribs::strikeThroughGapColor),
+    integerField(153, 238, &VKCharAttribs::strikeThroughType),
+};
+
+const Conversion *conversionAt(int32_t index, bool forStyle) {
+  for (const Conversion &conversion : kConversions) {
+    if ((forStyle ? conversion.styleIndex : conversion.rangeIndex) == index) return &conversion;
+  }
+  return nullptr;
+}
+
+bool fontStyleIsWritten(const VKCharAttribs *base, const VKCharAttribs *record) {
+  const VKString *name = record->fontStyleName.get();
+  if (name == nullptr) return false;
+  if (base == nullptr || !base->fontStyleName) return true;
+  return !name->isEqualToString(base->fontStyleName.get());
+}
+
+void writeConversion(const Conversion &conversion, const VKIDMLSchemaEntry *list, const char *name,
+                     const VKCharAttribs *base, const VKCharAttribs *record, bool forStyle,
+                     VKBinaryDict *dictionary) {
+  if (conversion.rule == Rule::fontStyle) {
+    if (!fontStyleIsWritten(base, record)) return;
+    VKString *styleName = record->fontStyleName.get();
+    VKSetAttributeByName(dictionary, list, name, &styleName);
+    return;
+  }
+  if (conversion.real != nullptr) {
+    const double &value = record->*conversion.real;
+    if (base == nullptr || VKFieldDiffers(value, base->*conversion.real)) {
+      VKSetAttributeByName(dictionary, list, name, &value);
+    }
+    return;
+  }
+  const int32_t &value = record->*conversion.integer;
+  bool written = base == nullptr || VKFieldDiffers(value, base->*conversion.integer);
+  if (conversion.rule == Rule::direction && value != 0) written = true;
+  if (conversion.rule == Rule::font && forStyle) written = true;
+  if (written) VKSetAttributeByName(dictionary, list, name, &value);
+}
+
+void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
+                              VKBinaryDict **dictionary, int32_t kind) {
+  if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
+  if (list == nullptr) return;
+  const bool forStyle = kind == kCharacterStyleKind;
+  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+    const Conversion *conversion = conversionAt(entry->index, forStyle);
+    if (conversion == nullptr) continue;
+    writeConversion(*conversion, list, entry->name, base, record, forStyle, *dictionary);
+  }
+}
+
+}  // namespace
+
+void VKWriteCharacterStyleAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
+                                     VKBinaryDict **dictionary) {
+  writeCharacterAttributes(base, record, dictionary, kCharacterStyleKind);
+}
+
+void VKWriteCharacterRangeAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
+                                     VKBinaryDict **dictionary) {
+  writeCharacterAttributes(base, record, dictionary, kCharacterStyleRangeKind);
+}

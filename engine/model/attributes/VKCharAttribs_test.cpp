@@ -1,0 +1,151 @@
+#include "engine/model/attributes/VKCharAttribs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "engine/model/VKAttributeDictionary.h"
+
+namespace {
+
+constexpr int32_t kFontStyle = 6914;
+constexpr int32_t kPointSize = 6915;
+constexpr int32_t kAppliedFont = 6955;
+constexpr int32_t kCharacterDirection = 331551;
+constexpr int32_t kComposer = 6924;
+constexpr int32_t kParagraphBreakType = 7018;
+constexpr int32_t kUnderlineType = 7061;
+
+// Every key the two converters write.
+const std::set<int32_t> kConvertedKeys = {
+    6914, 6915, 6919, 6923,  6929,  6972,  6954, 6973, 6920,   6948,   6918,   6933,   6928,
+    6987, 6978, 6977, 6922,  6979,  6980,  6956, 7020, 7021,   7022,   7023,   7052,   7114,
+    7059, 7056, 7058, 7055,  7057,  7060,  7068, 7065, 7067,   7064,   7066,   7070,   6913,
+    6930, 6941, 6924, 7048,  7050,  7049,  7042, 7044, 331580, 331581, 331582, 331583, 331551,
+    7018, 6921, 6974, 17045, 17044, 17046, 6955, 7053, 7054,   7061,   7062,   7063,   7069};
+
+std::set<int32_t> keysOf(const VKBinaryDict *dictionary) {
+  std::set<int32_t> keys;
+  for (int64_t index = 0; index < dictionary->count(); ++index)
+    keys.insert(dictionary->keyAtIndex(index));
+  return keys;
+}
+
+VKCharAttribs sampleRecord() {
+  VKCharAttribs record;
+  record.appliedFont = 4200;
+  record.fontStyleName = VKRef<VKString>::adopt(new VKString("Bold"));
+  record.pointSize = 12;
+  record.horizontalScale = 1;
+  record.fillColor = 11;
+  record.underlineType = 3;
+  return record;
+}
+
+class CharacterConverters : public ::testing::Test {
+ protected:
+  void TearDown() override { VKReleaseAndNull(&dictionary_); }
+  VKBinaryDict *dictionary_ = nullptr;
+};
+
+TEST_F(CharacterConverters, WithoutBaseEveryConvertedAttributeIsWritten) {
+  const VKCharAttribs record = sampleRecord();
+
+  VKWriteCharacterStyleAttributes(nullptr, &record, &dictionary_);
+  std::set<int32_t> styleKeys = kConvertedKeys;
+  styleKeys.erase(kComposer);
+  styleKeys.erase(kParagraphBreakType);
+  EXPECT_EQ(dictionary_->count(), 63);
+  EXPECT_EQ(keysOf(dictionary_), styleKeys);
+
+  VKBinaryDict *range = nullptr;
+  VKWriteCharacterRangeAttributes(nullptr, &record, &range);
+  EXPECT_EQ(range->count(), 65);
+  EXPECT_EQ(keysOf(range), kConvertedKeys);
+  range->release();
+}
+
+TEST_F(CharacterConverters, EqualBaseWritesOnlyWhatIsAlwaysWritten) {
+  VKCharAttribs record = sampleRecord();
+  const VKCharAttribs base = record;
+
+  VKWriteCharacterStyleAttributes(&base, &record, &dictionary_);
+  EXPECT_EQ(keysOf(dictionary_), std::set<int32_t>{kAppliedFont});
+
+  VKBinaryDict *range = nullptr;
+  VKWriteCharacterRangeAttributes(&base, &record, &range);
+  EXPECT_EQ(range->count(), 0);
+
+  record.characterDirection = 2;
+  VKCharAttribs directedBase = base;
+  directedBase.characterDirection = 2;
+  VKWriteCharacterRangeAttributes(&directedBase, &record, &range);
+  EXPECT_EQ(keysOf(range), std::set<int32_t>{kCharacterDirection});
+  range->release();
+}
+
+TEST_F(CharacterConverters, NotANumberAlwaysDiffers) {
+  VKCharAttribs record = sampleRecord();
+  record.pointSize = std::numeric_limits<double>::quiet_NaN();
+  const VKCharAttribs base = record;
+  VKWriteCharacterRangeAttributes(&base, &record, &dictionary_);
+  EXPECT_EQ(keysOf(dictionary_), std::set<int32_t>{kPointSize});
+}
+
+TEST_F(CharacterConverters, FontStyleFollowsTheStyleNames) {
+  VKCharAttribs record = sampleRecord();
+  VKCharAttribs base = sampleRecord();
+
+  base.fontStyleName = VKRef<VKString>();
+  VKWriteCharacterRangeAttributes(&base, &record, &dictionary_);
+  const VKAttributeValue *style = VKGetAttribute(dictionary_, kFontStyle, nullptr);
+  ASSERT_NE(style, nullptr);
+  EXPECT_STREQ(static_cast<VKString *>(style->value.object)->cString(), "Bold");
+
+  VKReleaseAndNull(&dictionary_);
+  record.fontStyleName = VKRef<VKString>();
+  VKWriteCharacterRangeAttributes(nullptr, &record, &dictionary_);
+  EXPECT_EQ(VKGetAttribute(dictionary_, kFontStyle, nullptr), nullptr);
+  EXPECT_EQ(dictionary_->count(), 64);
+}
+
+TEST_F(CharacterConverters, ExistingDictionaryKeepsOtherAttributes) {
+  dictionary_ = new VKBinaryDict();
+  const double oldSize = 99;
+  VKSetAttributeByName(dictionary_, VKIDMLSchemaElement(269), "PointSize", &oldSize);
+  VKSetAttributeByName(dictionary_, VKIDMLSchemaElement(269), "Leading", &oldSize);
+
+  VKCharAttribs record = sampleRecord();
+  VKCharAttribs base = sampleRecord();
+  base.pointSize = 10;
+  VKWriteCharacterRangeAttributes(&base, &record, &dictionary_);
+  double number = 0;
+  ASSERT_NE(VKGetAttribute(dictionary_, kPointSize, &number), nullptr);
+  EXPECT_EQ(number, 12);
+  EXPECT_NE(VKGetAttribute(dictionary_, 6939, nullptr), nullptr);
+  EXPECT_EQ(dictionary_->count(), 2);
+}
+
+TEST_F(CharacterConverters, UnderlineTypeIsStoredAsPair) {
+  const VKCharAttribs record = sampleRecord();
+  VKWriteCharacterRangeAttributes(nullptr, &record, &dictionary_);
+  const VKAttributeValue *type = VKGetAttribute(dictionary_, kUnderlineType, nullptr);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->type, kVKAttributeTypeIntPair);
+  EXPECT_EQ(type->value.pair[0], 0);
+  EXPECT_EQ(type->value.pair[1], 3);
+}
+
+TEST_F(CharacterConverters, CopiedRecordSharesItsStrings) {
+  VKCharAttribs record = sampleRecord();
+  VKString *name = record.fontStyleName.get();
+  {
+    const VKCharAttribs copy = record;
+    EXPECT_EQ(name->retainCount(), 2);
+  }
+  EXPECT_EQ(name->retainCount(), 1);
+}
+
+}  // namespace
