@@ -1,0 +1,19 @@
+#pragma once
+
+// Limits of the PDF reader against hostile files, in one place.
+
+#include <cstdint>
+
+// Nested visits of referenced objects (references to references, object
+// streams inside object streams, /Extends chains); a deeper visit fails.
+constexpr int64_t kVKPDFMaxReferenceDepth = 32;
+// Cross-reference sections followed through /Prev and /XRefStm.
+constexpr int32_t kVKPDFMaxCrossReferenceSections = 4096;
+// Object numbers accepted from cross-reference data.
+constexpr int64_t kVKPDFMaxObjectNumber = 8388607;
+// Bytes of one field of a cross-reference stream row.
+constexpr int32_t kVKPDFMaxXRefFieldWidth = 8;
+// Decoded bytes one stream may deliver. Decoding stops there and the document
+// receives a warning, so that a small compressed stream cannot expand into
+// gigabytes (a decompression bomb).
+constexpr int64_t kVKPDFMaxDecodedStreamLength = int64_t{1} << 30;
