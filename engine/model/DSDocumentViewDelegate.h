@@ -1,0 +1,22 @@
+#pragma once
+
+// What an engine document sends to the preview driver's delegate while it is
+// read: progress, status texts and the question whether to stop. Implemented
+// by the application side; the engine only borrows the delegate.
+//
+// Every message may arrive on the reading thread. shouldCancel is asked from
+// whichever thread reads, so implementations answer it from state that any
+// thread may read (an atomic flag that the driver's cancelPreview sets).
+
+#include <cstdint>
+
+class DSDocumentViewDelegate {
+ public:
+  virtual ~DSDocumentViewDelegate() = default;
+
+  // percent is 0 ... 100; text is null when the engine reports a step.
+  virtual void previewProgressUpdate(uint16_t percent, const char *text) = 0;
+  // text is UTF-8.
+  virtual void previewProgressUpdateText(const char *text) = 0;
+  virtual bool shouldCancel() = 0;
+};

@@ -1,0 +1,177 @@
+#pragma once
+
+// The engine document and abstract reader. A reading or a conversion makes
+// one, fills it and hands it to the writers, exporters and page views. Each
+// input format derives a reader from it and overrides the operations that
+// open and read its files; everything all formats share (the data record,
+// the source file, the settings, the delegates, progress, cancellation,
+// post-processing, one-image documents) lives here.
+//
+// The drivers use a reader in this order: construct it with the source path
+// and settings, set a delegate, openFile (the loaded input stream),
+// prepareToRead, read. A reader's read runs, with its own work in between:
+// stepProgress (return -2 when it says stop), startReading, the format's
+// units of work with one stepProgress each (-2 on stop), finishReading,
+// return 0; -8 when it has no file manager or stream.
+//
+// One thread uses a document at a time. isCancelled may be asked on any
+// thread.
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+#include "engine/model/VKDocumentData.h"
+
+class DSConversionDelegate;
+class DSDocumentDelegate;
+class DSDocumentViewDelegate;
+class VKAppPreferences;
+class VKBinaryDict;
+class VKData;
+class VKFilePath;
+class VKInputStream;
+class VKPageItem;
+class VKProgressPortal;
+
+// DocumentType of a source.
+enum VKDocumentType : uint32_t {
+  kVKDocumentTypeUnknown = 0,
+  kVKDocumentTypeInDesign = 2,
+  kVKDocumentTypeIDML = 3,
+  kVKDocumentTypeQuarkXPress = 4,
+  kVKDocumentTypeAffinityPublisher = 5,
+  kVKDocumentTypeIllustrator = 6,
+  kVKDocumentTypePDF = 7,
+  kVKDocumentTypePhotoshop = 8,
+  kVKDocumentTypePhotoshopLarge = 9,
+  kVKDocumentTypeTIFF = 10,
+  kVKDocumentTypeJPEG = 11,
+  kVKDocumentTypeJPEG2000 = 12,
+  kVKDocumentTypeJPEG2000Codestream = 13,
+  kVKDocumentTypeStereoscopicJPEG = 14,
+  kVKDocumentTypeMultiPictureJPEG = 15,
+  kVKDocumentTypePNG = 16,
+  kVKDocumentTypeGIF = 17,
+  kVKDocumentTypeBMP = 18,
+  kVKDocumentTypeEPS = 19,
+  kVKDocumentTypePublisher = 24,
+};
+
+// Statuses of the reading operations.
+constexpr int32_t kVKStatusNotSupported = -1;
+constexpr int32_t kVKStatusCancelled = -2;
+constexpr int32_t kVKStatusNoFileManager = -8;
+
+// The usage mask the preview driver sets when it is asked to report usage.
+constexpr uint32_t kVKReportUsageMask = 0x42B00B;
+
+// InDesign and IDML.
+bool VKIsInDesignDocumentType(uint32_t type);
+// InDesign, IDML, Illustrator and Photoshop.
+bool VKIsAdobeDocumentType(uint32_t type);
+
+namespace vkReader {
+
+// One option slot; the parts that use a slot give it its meaning.
+struct VKDocumentOption {
+  void *value = nullptr;
+  bool flag = true;
+};
+
+class VKDocument : public VKObject {
+ public:
+  static constexpr int kOptionCount = 7;
+
+  // Opens the reader's file structure on the loaded input stream; 0 when the
+  // reader can read it. The base reads no format: kVKStatusNotSupported.
+  virtual int32_t openFile(VKInputStream *stream);
+  virtual void closeFile();
+  // The reader's file manager; null in the base.
+  virtual VKObject *fileManager();
+  // Lets a reader change the new-document defaults before it reads.
+  virtual void adjustDefaults();
+  // Reads the whole source into the data record; 0 on success.
+  virtual int32_t read();
+  // Connects the lists a reader filled into one document.
+  virtual int32_t postProcess();
+  // Releases every object of the data record and leaves its members null.
+  virtual void releaseDocumentData();
+  virtual int32_t extractLowResPreviews(VKFilePath *folder);
+  virtual int32_t collectImages();
+  // A one-page document showing one image; 0, or negative on failure.
+  virtual int32_t buildFromImage(VKData *bytes);
+  // An empty graphic frame on the active layer of the current spread, owned
+  // by the layer; null without a current spread or active layer.
+  virtual VKPageItem *addGraphicFrame(int32_t width, int32_t height);
+  // Counts and reports one unit of work; true asks the caller to stop.
+  virtual bool stepProgress();
+  // True when the work is to stop: the portal asks for it, or the conversion
+  // delegate, or the preview delegate. Answers on any thread.
+  virtual bool isCancelled();
+  // Sets the progress total for the reading and gives it; the base counts
+  // two steps per spread and two more.
+  virtual int64_t prepareToRead();
+  virtual void notifyPortal(int32_t count, int32_t value);
+  virtual int64_t prepare();
+  virtual void notifyPortalWithData(void *data);
+
+  VKFilePath *filePath() const { return filePath_; }
+  VKBinaryDict *masterSpreads() const { return dataRec->masterSpreads; }
+  VKBinaryDict *spreads() const { return dataRec->spreads; }
+  void markLoaded() { loaded = true; }
+  void setFileVersion(int32_t version) { fileVersion = version; }
+  // Replace the record's application name or version with the UTF-8 text.
+  void setApplicationName(const char *name);
+  void setApplicationVersion(const char *version);
+  // Sets the application name and version that the platform knows.
+  void setApplicationInfo();
+  // The first step of every read: the font folders and search list.
+  void prepareFonts();
+  // The steps every read takes before its own work: prepareFonts, the
+  // new-document defaults, adjustDefaults and, when asked, the default
+  // styles and swatches.
+  void startReading(bool withDefaultStylesAndSwatches);
+  // The steps every successful read ends with: postProcess, the used-font
+  // collection, markLoaded.
+  void finishReading();
+  // Sends percent (0 ... 100), or a UTF-8 status text, to the delegates.
+  void reportProgress(uint16_t percent);
+  void reportProgressText(const char *text);
+
+  VKProgressPortal *progressPortal = nullptr;  // owned
+  VKDocumentDataRec *dataRec = nullptr;        // inside documentData
+  VKDocumentOption options[kOptionCount];
+  // Set by the page export and read by the page views while they draw text.
+  bool viewFlags[2] = {};
+  // Used items to collect after reading (kVKReportUsageMask when asked).
+  uint32_t usageCollectionMask = 0;
+  bool checkUnknownGlyphs = true;
+  VKAppPreferences *preferences = nullptr;  // owned
+  // The delegates of the bridge; borrowed for the time of a reading.
+  DSDocumentViewDelegate *previewDelegate = nullptr;
+  DSConversionDelegate *conversionDelegate = nullptr;
+  DSDocumentDelegate *documentDelegate = nullptr;
+  // Handed to the platform's release when the data is released.
+  VKPlatformObject *autoreleasedObject = nullptr;
+  VKDocumentData *documentData = nullptr;  // owned
+  // Source file version, major x 256 + minor, and a second version number.
+  int32_t fileVersion = 0;
+  int32_t fileMinorVersion = 0;
+  uint16_t byteOrder = 0x4949;
+  // While set, stepProgress does not ask the portal whether a step ends the
+  // work.
+  bool portalStepsSuppressed = false;
+  bool loaded = false;
+
+ protected:
+  // Makes the empty document of a reader: retains path (either argument may
+  // be null), copies the file's size and times into the record, and retains
+  // preferences or makes the settings object when none is given.
+  VKDocument(VKFilePath *path, VKAppPreferences *preferences, uint32_t documentType);
+  ~VKDocument() override;
+
+ private:
+  VKFilePath *filePath_ = nullptr;  // owned
+};
+
+}  // namespace vkReader
