@@ -10,6 +10,7 @@ VKDocumentData::~VKDocumentData() { VKReleaseAndNull(&record_.attachedObject); }
 namespace {
 
 void releasePreferenceObjects(VKDocumentDataRec *rec) {
+  rec->defaultTransparency = VKTransparencySettings();
   VKEPubExportPreference &ePub = rec->ePubExportPreference;
   VKReleaseAndNull(&ePub.EpubPublisher);
   VKReleaseAndNull(&ePub.Id);
@@ -52,6 +53,7 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
 
   VKReleaseAndNull(&rec->indexOptions.Title);
   VKReleaseAndNull(&rec->indexOptions.TitleStyle);
+  rec->pageItemTransparency = VKTransparencySettings();
 
   VKWatermarkPreference &watermark = rec->watermarkPreference;
   VKReleaseAndNull(&watermark.WatermarkText);
@@ -104,6 +106,10 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->compositeFonts);
   VKReleaseAndNull(&rec->fontLocations);
   VKReleaseAndNull(&rec->documentFontsFolder);
+  if ((rec->documentFlags & kVKDocumentFlagDefaultTextAttributesSet) != 0) {
+    rec->defaultCharAttribs = VKCharAttribs();
+    rec->defaultParaAttribs = VKParaAttribs();
+  }
   VKReleaseAndNull(&rec->textDefaults);
 
   VKReleaseAndNull(&rec->displayList);

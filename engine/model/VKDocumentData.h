@@ -6,7 +6,8 @@
 //
 // Object members are owned references (null when absent) that the reader's
 // releaseDocumentData releases in record order; members marked "borrowed" are
-// not released here. Ids are signed 32-bit object ids, keys of the
+// not released here. The embedded attribute records hold their objects
+// themselves and drop them when reset. Ids are signed 32-bit object ids, keys of the
 // dictionaries (VKBinaryDict keyed by the object's Self id). Times are file
 // times: 100-ns ticks since 1601, 0 for no date.
 
@@ -14,6 +15,9 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/model/VKDocumentPreferences.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
 
 class VKArray;
 class VKBinaryDict;
@@ -87,6 +91,8 @@ struct VKDocumentDataRec {
   VKXMLExportPreference xmlExportPreference;
   VKExportForWebPreference exportForWebPreference;
   VKTransparencyPreference transparencyPreference;
+  // The document's default transparency and effects.
+  VKTransparencySettings defaultTransparency;
   VKTextPreference textPreference;
   VKDictionaryPreference dictionaryPreference;
   VKEndnoteOption endnoteOption;
@@ -102,6 +108,9 @@ struct VKDocumentDataRec {
   VKViewPreference viewPreference;
   VKLinkedPageItemOption linkedPageItemOption;
   VKIndexOptions indexOptions;
+  // The transparency of page items without an object style: a copy of
+  // defaultTransparency.
+  VKTransparencySettings pageItemTransparency;
   int32_t FrameFittingOption = 0;
   VKWatermarkPreference watermarkPreference;
   int32_t ShowConditionIndicators = 0;
@@ -149,6 +158,10 @@ struct VKDocumentDataRec {
   VKArray *fontLocations = nullptr;  // the font search list
   VKString *documentFontsFolder = nullptr;
 
+  // The document's default text formatting; released with the data only
+  // once set (kVKDocumentFlagDefaultTextAttributesSet).
+  VKCharAttribs defaultCharAttribs;
+  VKParaAttribs defaultParaAttribs;
   VKBinaryDict *textDefaults = nullptr;  // the TextDefault attributes
   uint32_t documentFlags = 0;            // VKDocumentFlag bits
 

@@ -522,6 +522,24 @@ TEST_F(DocumentTest, ReleasingTheDataEmptiesEveryListAndKeepsTheRecord) {
   document->release();
 }
 
+TEST_F(DocumentTest, DefaultTextRecordsAreReleasedOnlyOnceTheyWereSet) {
+  for (bool textDefaultsSet : {false, true}) {
+    auto *document = new PlainReader();
+    VKDocumentDataRec *rec = document->dataRec;
+    rec->defaultCharAttribs.fontStyleName = VKRef<VKString>::adopt(new VKString("Bold"));
+    rec->defaultTransparency.groups[kVKTransparencyObject].gradientFeather.gradientStops =
+        VKRef<VKData>::adopt(new VKData(8, 0, 4, 4, false));
+    rec->pageItemTransparency = rec->defaultTransparency;
+    if (textDefaultsSet) rec->documentFlags |= kVKDocumentFlagDefaultTextAttributesSet;
+
+    document->releaseDocumentData();
+    EXPECT_EQ(rec->defaultCharAttribs.fontStyleName.get() != nullptr, !textDefaultsSet);
+    EXPECT_FALSE(rec->defaultTransparency.groups[0].gradientFeather.gradientStops);
+    EXPECT_FALSE(rec->pageItemTransparency.groups[0].gradientFeather.gradientStops);
+    document->release();
+  }
+}
+
 TEST(DocumentTypeTest, InDesignAndAdobeTypes) {
   struct Case {
     uint32_t type;
