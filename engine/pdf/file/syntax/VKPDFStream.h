@@ -122,6 +122,10 @@ struct VKPDFStream {
   uint8_t flags = 0;
 };
 
+// The filter kind a /Filter name (with its slash) stands for; 0 for a name
+// that names no filter.
+int32_t VKPDFFilterKindNamed(const char *name);
+
 // Resets the record: no filters, K -1, Columns 1728, all else 0.
 void VKPDFStreamInit(VKPDFStream *stream);
 // Stores kind in the first free filter slot; nothing when all are used.
