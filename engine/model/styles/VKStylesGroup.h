@@ -1,0 +1,32 @@
+#pragma once
+
+// One family of styles (character, paragraph, table, cell or object) with
+// all of its styles and style-group objects, kept by the document data
+// record.
+
+#include <cstdint>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+struct VKStylesGroupRec {
+  int32_t kind = 0;         // a VKStyleKind
+  int32_t rootGroupID = 0;  // the family's root style-group object
+  int32_t noStyleID = 0;    // the style without formatting
+  int32_t normalStyleID = 0;
+  int32_t defaultStyleID = 0;
+  int32_t values[2] = {};
+  VKRef<VKBinaryDict> styles;  // VKStyles and style-group objects by id
+  VKRef<VKString> Name;
+};
+
+class VKStylesGroup : public VKObject {
+ public:
+  VKStylesGroup() = default;
+
+  VKStylesGroupRec record;
+
+ protected:
+  ~VKStylesGroup() override = default;
+};
