@@ -1,0 +1,66 @@
+#pragma once
+
+// Runs of formatted text: one paragraph or character style range of a story
+// with its attribute dictionary, and the runs the readers that decode
+// formatting themselves keep with a whole attribute record.
+
+#include <cstdint>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+
+struct VKAttributesRunRec {
+  int32_t value = 0;
+  int32_t appliedStyle = 0;  // paragraph or character style id
+  int32_t start = 0;         // the story's text length when the range began
+  int32_t end = 0;           // and when it ended
+  int32_t values[2] = {};
+  VKRef<VKBinaryDict> attributes;  // every attribute of the range by id
+  int32_t lastValue = 0;
+};
+
+class VKAttributesRun : public VKObject {
+ public:
+  VKAttributesRun() = default;
+
+  VKAttributesRunRec record;
+
+  // Copies the other run's record and takes over its attribute dictionary,
+  // leaving the other run without one.
+  void takeOver(VKAttributesRun *other);
+
+ protected:
+  ~VKAttributesRun() override = default;
+};
+
+struct VKCharAttribsRunRec {
+  int32_t values[2] = {};
+  VKCharAttribs attributes;
+};
+
+class VKCharAttribsRun : public VKObject {
+ public:
+  VKCharAttribsRun() = default;
+
+  VKCharAttribsRunRec record;
+
+ protected:
+  ~VKCharAttribsRun() override = default;
+};
+
+struct VKParaAttribsRunRec {
+  int32_t values[4] = {};
+  VKParaAttribs attributes;
+};
+
+class VKParaAttribsRun : public VKObject {
+ public:
+  VKParaAttribsRun() = default;
+
+  VKParaAttribsRunRec record;
+
+ protected:
+  ~VKParaAttribsRun() override = default;
+};

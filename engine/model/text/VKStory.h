@@ -1,0 +1,129 @@
+#pragma once
+
+// The text of one thread of frames with its paragraph and character runs and
+// the objects anchored in it. Kept in the document's stories dictionary
+// under Self.
+//
+// The text is UTF-16: a paragraph ends with the code unit 13, and anchored
+// objects are marked by private-use code units at their positions.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+#include "engine/model/text/VKStoryPreference.h"
+
+// Code units of a story's text.
+constexpr char16_t kVKParagraphReturn = 13;
+constexpr char16_t kVKTextVariableMarker = 24;
+constexpr char16_t kVKFootnoteMarker = 0xEF13;  // also endnotes
+constexpr char16_t kVKNoteMarker = 0xEF15;
+constexpr char16_t kVKTableMarker = 0xEF16;
+
+// Anchor keys: a two-letter tag in the high 16 bits and the object's index in
+// its story's list in the low 16 bits.
+constexpr int32_t kVKFootnoteKeyTag = 0x464e0000;  // "FN"
+constexpr int32_t kVKEndnoteKeyTag = 0x454e0000;   // "EN"
+constexpr int32_t kVKNoteKeyTag = 0x4e4d0000;      // "NM"
+
+// Bits of VKStoryRec::storyFlags.
+enum VKStoryFlag : uint32_t {
+  kVKStoryNeedsFinishing = 0x1,  // the next finishing rebuilds the segments
+  kVKStoryFinished = 0x2,
+  kVKStoryTableCellsFinished = 0x4,
+  kVKStoryFootnotesFinished = 0x10,
+  kVKStoryNotWritten = 0x20,  // the IDML writer skips the story
+  kVKStoryNotesFinished = 0x40,
+  kVKStoryNotUserText = 0x80,  // UserText is written as its inverse
+  kVKStoryIsEndnoteStory = 0x100,
+};
+
+// Bits of VKStoryRec::linkFlags.
+enum VKStoryLinkFlag : uint32_t {
+  kVKStoryLinkOptionsWritten = 0x1,
+};
+
+// A list with the counts a reader keeps beside it.
+struct VKCountedList {
+  int32_t value = 0;
+  int32_t count = 0;
+  int16_t shortValue = 0;
+  VKRef<VKArray> list;
+};
+
+struct VKStoryRec {
+  int32_t Self = 0;
+  int32_t value = 0;
+  void *readerPointer = nullptr;  // borrowed
+  int32_t value2 = 0;
+  VKRef<VKObject> readerObject;
+  VKRef<VKBinaryDict> dictionary;
+  int32_t values[16] = {};
+  VKRef<VKData> buffer;
+  int32_t textStart = 0;                   // the first text position covered by story finishing
+  int32_t textLength = 0;                  // code units as read, without the closing return
+  int32_t textLengthWithEnd = 0;           // code units with the closing return
+  VKRef<VKData> text;                      // UTF-16 code units
+  VKPlatformObject *textObject = nullptr;  // owned platform text
+  void *readerPointer2 = nullptr;          // borrowed
+  int32_t value3 = 0;
+  VKRef<VKArray> paragraphRuns;  // VKAttributesRuns, in text order
+  VKRef<VKArray> characterRuns;  // VKAttributesRuns, in text order
+  VKRef<VKData> segments;        // built by story finishing
+  VKRef<VKData> buffer2;
+  uint32_t storyFlags = 0;  // VKStoryFlag bits
+  VKStoryPreferenceRec storyPreference;
+  int32_t appliedTOCStyle = 0;      // TOC style id, resolved for writing
+  VKRef<VKString> AppliedTOCStyle;  // the reference as read
+  VKRef<VKString> StoryTitle;       // written as "$ID/" when empty
+  int32_t value4 = 0;
+  VKRef<VKData> metadata;  // the metadata packet preference
+  int32_t values2[2] = {};
+  VKRef<VKData> buffer3;
+  VKRef<VKArray> textVariableInstances;  // VKCalcTextVariables
+  VKRef<VKArray> inlineBoxes;            // VKAnchorBoxes
+  VKRef<VKArray> hyperlinkTextAnchors;   // VKHyperlinkAnchors
+  // int32 indices into the document's hyperlink source list of the sources
+  // in this story.
+  VKRef<VKData> hyperlinkSourceRanges;
+  VKRef<VKArray> footnotes;  // VKFootnotes
+  int32_t footnoteValue = 0;
+  VKRef<VKArray> endnotes;  // VKEndnotes
+  int32_t endnoteValue = 0;
+  VKRef<VKArray> notes;  // VKNotes
+  VKRef<VKArray> list;
+  VKRef<VKData> buffer4;
+  // The key of the story's element in the document's XML elements and a
+  // second value; the story is wrapped in its element only when both are set.
+  int32_t xmlElement[2] = {};
+  int32_t value5 = 0;
+  int32_t values3[2] = {};
+  VKRef<VKObject> link;  // the VKLinkFileInfo of a linked story
+  VKRef<VKObject> readerObjects[2];
+  uint32_t linkFlags = 0;  // VKStoryLinkFlag bits
+  VKRef<VKArray> tables;   // VKTables in anchor order
+  VKCountedList countedLists[2];
+};
+
+class VKStory : public VKObject {
+ public:
+  VKStory() = default;
+
+  VKStoryRec record;
+
+ protected:
+  // Releases the platform text; the other members release themselves.
+  ~VKStory() override;
+};
+
+// Appends count UTF-16 code units to the story's text, making the text
+// (capacity 256 units, grow step 64) when it has none. 0, or
+// kVKStatusMemoryFull when the text cannot grow.
+int32_t VKAppendStoryText(VKStory *story, const char16_t *units, int32_t count);
+
+// Ends the story's text: appends the closing paragraph return and sets the
+// lengths without and with it. 0, or kVKStatusMemoryFull.
+int32_t VKCloseStoryText(VKStory *story);

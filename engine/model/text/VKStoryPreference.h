@@ -1,0 +1,32 @@
+#pragma once
+
+// The options of a story (IDML StoryPreference).
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+
+// Bits of VKStoryPreferenceRec::flags.
+enum VKStoryPreferenceFlag : uint32_t {
+  kVKStoryTrackChangesGiven = 0x4,
+  kVKStoryTrackChanges = 0x10,  // written as false unless kVKStoryTrackChangesGiven
+};
+
+struct VKStoryPreferenceRec {
+  int32_t OpticalMarginAlignment = 0;
+  double OpticalMarginSize = 0;
+  int32_t FrameType = 0;
+  int32_t StoryOrientation = 0;
+  int32_t StoryDirection = 0;
+  uint32_t flags = 0;  // VKStoryPreferenceFlag bits
+};
+
+class VKStoryPreference : public VKObject {
+ public:
+  VKStoryPreference() = default;
+
+  VKStoryPreferenceRec record;
+
+ protected:
+  ~VKStoryPreference() override = default;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+// The small classes around stories: the frames of a text thread, text range
+// lists, tracked changes, conditions and key-value pairs.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+// One frame of a text thread, built after reading a text frame.
+struct VKTextChainRec {
+  int32_t ParentStory = 0;
+  int32_t Self = 0;              // the frame's id
+  VKObject *pageItem = nullptr;  // borrowed
+  int32_t values[2] = {};
+  int32_t PreviousTextFrame = 0;
+  int32_t NextTextFrame = 0;
+  VKRef<VKObject> readerObject;
+};
+
+class VKTextChain : public VKObject {
+ public:
+  VKTextChain() = default;
+
+  VKTextChainRec record;
+
+ protected:
+  ~VKTextChain() override = default;
+};
+
+struct VKTextRangesRec {
+  int32_t values[2] = {};
+  VKRef<VKArray> ranges;
+};
+
+class VKTextRanges : public VKObject {
+ public:
+  VKTextRanges() = default;
+
+  VKTextRangesRec record;
+
+ protected:
+  ~VKTextRanges() override = default;
+};
+
+struct VKStoryChangeDataRec {
+  int32_t values[4] = {};
+  VKRef<VKObject> change;
+};
+
+class VKStoryChangeData : public VKObject {
+ public:
+  VKStoryChangeData() = default;
+
+  VKStoryChangeDataRec record;
+
+ protected:
+  ~VKStoryChangeData() override = default;
+};
+
+struct VKStoryChangeUserDateRec {
+  int32_t values[2] = {};
+  uint64_t date = 0;  // file time
+  VKRef<VKObject> user;
+};
+
+class VKStoryChangeUserDate : public VKObject {
+ public:
+  VKStoryChangeUserDate() = default;
+
+  VKStoryChangeUserDateRec record;
+
+ protected:
+  ~VKStoryChangeUserDate() override = default;
+};
+
+struct VKConditionRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  int32_t IndicatorColor = 0;
+  int32_t IndicatorMethod = 0;
+  int32_t UnderlineIndicatorAppearance = 0;
+  int32_t Visible = 0;
+};
+
+class VKCondition : public VKObject {
+ public:
+  VKCondition() = default;
+
+  VKConditionRec record;
+
+ protected:
+  ~VKCondition() override = default;
+};
+
+struct VKKeyValueRec {
+  VKRef<VKString> Key;
+  VKRef<VKString> Value;
+};
+
+class VKKeyValue : public VKObject {
+ public:
+  VKKeyValue() = default;
+
+  VKKeyValueRec record;
+
+ protected:
+  ~VKKeyValue() override = default;
+};
