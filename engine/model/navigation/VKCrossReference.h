@@ -1,0 +1,46 @@
+#pragma once
+
+// Cross-reference formats (IDML CrossReferenceFormat) and their building
+// blocks. Kept in the document's crossReferenceFormats list.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+struct VKCrossReferenceRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  VKRef<VKString> AppliedCharacterStyle;  // as read
+  VKRef<VKArray> buildingBlocks;          // VKBuildingBlocks
+};
+
+class VKCrossReference : public VKObject {
+ public:
+  VKCrossReference() = default;
+
+  VKCrossReferenceRec record;
+
+ protected:
+  ~VKCrossReference() override = default;
+};
+
+struct VKBuildingBlockRec {
+  int32_t Self = 0;
+  int32_t BlockType = 0;
+  VKRef<VKString> AppliedCharacterStyle;
+  VKRef<VKString> CustomText;
+  int32_t AppliedDelimiter = 0;
+  int32_t IncludeDelimiter = 0;
+};
+
+class VKBuildingBlock : public VKObject {
+ public:
+  VKBuildingBlock() = default;
+
+  VKBuildingBlockRec record;
+
+ protected:
+  ~VKBuildingBlock() override = default;
+};

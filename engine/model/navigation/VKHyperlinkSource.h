@@ -1,0 +1,55 @@
+#pragma once
+
+// The clickable part of a hyperlink: the Hyperlink element together with its
+// text or page-item source. Kept in the document's hyperlinkSources list.
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+#include "engine/foundation/VKUniStr.h"
+
+// Bits of VKHyperlinkSourceRec::flags.
+enum VKHyperlinkSourceFlag : uint32_t {
+  kVKHyperlinkHidden = 0x1,
+};
+
+// kindValue of a hyperlink read from IDML.
+constexpr int32_t kVKHyperlinkReadFromIDML = 1;
+
+struct VKHyperlinkSourceRec {
+  int32_t values[2] = {};
+  int32_t Source = 0;  // id of the source element; a text source matches by it
+  // 1 for a hyperlink read from IDML; the hyperlink kind code (0 page, 2 URL)
+  // for made hyperlinks.
+  int32_t kindValue = 0;
+  int32_t Self = 0;          // the hyperlink id
+  int32_t targetNumber = 0;  // the target number, or a new object id
+  int32_t values2[2] = {};
+  int32_t storyValue = 0;  // taken from the source story when the text source is read
+  uint32_t flags = 0;      // VKHyperlinkSourceFlag bits
+  VKRef<VKString> Name;
+  int32_t value = 0;
+  int32_t sourceStory = 0;  // Self of the story that holds a text source
+  int32_t start = 0;        // text positions in that story
+  int32_t length = 0;       // end - start
+  int32_t end = 0;
+  int32_t appliedCharacterStyle = 0;  // character style id; 0 for "n"
+  int32_t values3[2] = {};
+  int32_t textSourceValue = 0;
+  int32_t indexValue = 0;
+  int32_t destinationKind = 0;
+  int32_t destinationKey = 0;
+  VKUniStr1024 sourceName;       // the name text of the source
+  VKUniStr1024 destinationText;  // the URL or page name
+};
+
+class VKHyperlinkSource : public VKObject {
+ public:
+  VKHyperlinkSource() = default;
+
+  VKHyperlinkSourceRec record;
+
+ protected:
+  ~VKHyperlinkSource() override = default;
+};

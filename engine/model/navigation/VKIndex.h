@@ -1,0 +1,219 @@
+#pragma once
+
+// The index of a document: its topics (a tree of topics with their texts),
+// cross-references between topics, markers in stories, and the header and
+// sort settings of the generated index. Kept in the document's indexTopics
+// dictionary and its index option members.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+// An Index element with its topics.
+struct VKTopicIndexRec {
+  int32_t Self = 0;
+  VKRef<VKArray> topics;  // VKTopics
+};
+
+class VKTopicIndex : public VKObject {
+ public:
+  VKTopicIndex() = default;
+
+  VKTopicIndexRec record;
+
+ protected:
+  ~VKTopicIndex() override = default;
+};
+
+// A Topic as a node of the topic tree.
+struct VKTopicRec {
+  int32_t Self = 0;
+  int32_t level = 0;
+  int32_t values[2] = {};
+  VKRef<VKArray> subTopics;  // VKTopics
+};
+
+class VKTopic : public VKObject {
+ public:
+  VKTopic() = default;
+
+  VKTopicRec record;
+
+ protected:
+  ~VKTopic() override = default;
+};
+
+// A Topic with its texts.
+struct VKTopicStrRec {
+  int32_t values[2] = {};
+  VKRef<VKString> Self;
+  VKRef<VKString> Name;
+  VKRef<VKString> SortOrder;
+  VKRef<VKObject> readerObjects[3];
+};
+
+class VKTopicStr : public VKObject {
+ public:
+  VKTopicStr() = default;
+
+  VKTopicStrRec record;
+
+ protected:
+  ~VKTopicStr() override = default;
+};
+
+struct VKIndexXRefIDRec {
+  int32_t id = 0;
+};
+
+class VKIndexXRefID : public VKObject {
+ public:
+  VKIndexXRefID() = default;
+
+  VKIndexXRefIDRec record;
+
+ protected:
+  ~VKIndexXRefID() override = default;
+};
+
+// A CrossReference between topics.
+struct VKIndexXRefRec {
+  int32_t Self = 0;
+  int32_t ReferencedTopic = 0;
+  int32_t CrossReferenceType = 0;
+  VKRef<VKString> CustomTypeString;
+};
+
+class VKIndexXRef : public VKObject {
+ public:
+  VKIndexXRef() = default;
+
+  VKIndexXRefRec record;
+
+ protected:
+  ~VKIndexXRef() override = default;
+};
+
+// An index marker in a story.
+struct VKTextIndexAnchorRec {
+  int32_t Self = 0;
+  int32_t topic = 0;
+  int32_t anchorPosition = 0;  // the story's text length when read
+  int32_t PageReferenceType = 0;
+};
+
+class VKTextIndexAnchor : public VKObject {
+ public:
+  VKTextIndexAnchor() = default;
+
+  VKTextIndexAnchorRec record;
+
+ protected:
+  ~VKTextIndexAnchor() override = default;
+};
+
+struct VKIndexTextStoryRec {
+  int32_t values[4] = {};
+};
+
+class VKIndexTextStory : public VKObject {
+ public:
+  VKIndexTextStory() = default;
+
+  VKIndexTextStoryRec record;
+
+ protected:
+  ~VKIndexTextStory() override = default;
+};
+
+struct VKIndexInstanceRec {
+  int32_t values[2] = {};
+  VKRef<VKObject> members[2];
+};
+
+class VKIndexInstance : public VKObject {
+ public:
+  VKIndexInstance() = default;
+
+  VKIndexInstanceRec record;
+
+ protected:
+  ~VKIndexInstance() override = default;
+};
+
+// The levels of an IndexHeaderSetting: the setting, its groups and their
+// section headers.
+struct VKIndexHeaderSettingRec {
+  VKRef<VKString> HeaderSetName;
+  VKRef<VKString> HeaderSetLanguage;
+  int32_t IndexHeaderSetHandler = 0;
+  int32_t IndexHeaderSetGroupValue = 0;
+  int32_t IndexHeaderSetGroupOptionValue = 0;
+};
+
+class VKIndexHeaderSetting : public VKObject {
+ public:
+  VKIndexHeaderSetting() = default;
+
+  VKIndexHeaderSettingRec record;
+
+ protected:
+  ~VKIndexHeaderSetting() override = default;
+};
+
+struct VKIndexHeaderGroupRec {
+  int32_t IndexHeaderGroupType = 0;
+  VKRef<VKString> InternalName;
+  VKRef<VKString> UIString;
+  VKRef<VKString> DocumentString;
+  int32_t Visibility = 0;
+  VKRef<VKArray> SectionHeaderArray;  // VKIndexSectionHeaders
+};
+
+class VKIndexHeaderGroup : public VKObject {
+ public:
+  VKIndexHeaderGroup() = default;
+
+  VKIndexHeaderGroupRec record;
+
+ protected:
+  ~VKIndexHeaderGroup() override = default;
+};
+
+struct VKIndexSectionHeaderRec {
+  int32_t SectionHeaderType = 0;
+  VKRef<VKString> SortingHeaderString;
+  VKRef<VKString> UIString;
+  VKRef<VKString> DocumentString;
+};
+
+class VKIndexSectionHeader : public VKObject {
+ public:
+  VKIndexSectionHeader() = default;
+
+  VKIndexSectionHeaderRec record;
+
+ protected:
+  ~VKIndexSectionHeader() override = default;
+};
+
+// An IndexingSortOption.
+struct VKIndexSortOptionRec {
+  VKRef<VKString> Self;
+  VKRef<VKString> Name;
+  int32_t Include = 0;
+  int32_t Priority = 0;
+  int32_t HeaderType = 0;
+};
+
+class VKIndexSortOption : public VKObject {
+ public:
+  VKIndexSortOption() = default;
+
+  VKIndexSortOptionRec record;
+
+ protected:
+  ~VKIndexSortOption() override = default;
+};

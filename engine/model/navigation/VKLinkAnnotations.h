@@ -1,0 +1,79 @@
+#pragma once
+
+// Text anchors of hyperlinks, and the link annotations the PDF-based readers
+// find.
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+
+// Anchor keys of text anchors: the story's anchor count plus this base.
+constexpr int32_t kVKHyperlinkAnchorKeyBase = 0x484bffff;
+
+// A HyperlinkTextDestination, kept in its story's list of text anchors.
+struct VKHyperlinkAnchorRec {
+  int32_t value = 0;
+  int32_t key = 0;
+  int32_t anchorPosition = 0;  // the story's text length when read
+  int32_t Self = 0;
+  int32_t values[2] = {};
+};
+
+class VKHyperlinkAnchor : public VKObject {
+ public:
+  VKHyperlinkAnchor() = default;
+
+  VKHyperlinkAnchorRec record;
+
+ protected:
+  ~VKHyperlinkAnchor() override = default;
+};
+
+struct VKHyperLinkRec {
+  int32_t values[6] = {};
+  double bounds[4] = {};
+  VKRef<VKObject> target;
+  VKRef<VKObject> readerObject;
+};
+
+class VKHyperLink : public VKObject {
+ public:
+  VKHyperLink() = default;
+
+  VKHyperLinkRec record;
+
+ protected:
+  ~VKHyperLink() override = default;
+};
+
+struct VKAnchorLinkRec {
+  int32_t values[4] = {};
+  double bounds[4] = {};
+  VKRef<VKObject> target;
+};
+
+class VKAnchorLink : public VKObject {
+ public:
+  VKAnchorLink() = default;
+
+  VKAnchorLinkRec record;
+
+ protected:
+  ~VKAnchorLink() override = default;
+};
+
+struct VKGoToPageRec {
+  int32_t pageIndex = 0;
+  int32_t values[3] = {};
+  double bounds[4] = {};
+};
+
+class VKGoToPage : public VKObject {
+ public:
+  VKGoToPage() = default;
+
+  VKGoToPageRec record;
+
+ protected:
+  ~VKGoToPage() override = default;
+};
