@@ -60,8 +60,8 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&watermark.WatermarkFontFamily);
   VKReleaseAndNull(&watermark.WatermarkFontStyle);
 
-  VKReleaseAndNull(&rec->layoutGridDataInformation.FontStyle);
-  VKReleaseAndNull(&rec->storyGridDataInformation.FontStyle);
+  rec->layoutGridDataInformation = {};
+  rec->storyGridDataInformation = {};
 }
 
 }  // namespace

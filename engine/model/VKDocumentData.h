@@ -97,7 +97,7 @@ struct VKDocumentDataRec {
   VKDictionaryPreference dictionaryPreference;
   VKEndnoteOption endnoteOption;
   VKAnchoredObjectDefault anchoredObjectDefault;
-  VKAnchoredObjectSetting anchoredObjectSetting;
+  VKAnchoredObjectSettingRec anchoredObjectSetting;
   VKBaselineFrameGridOption baselineFrameGridOption;
   VKFootnoteOption footnoteOption;
   VKDocumentPreference documentPreference;
@@ -114,8 +114,8 @@ struct VKDocumentDataRec {
   int32_t FrameFittingOption = 0;
   VKWatermarkPreference watermarkPreference;
   int32_t ShowConditionIndicators = 0;
-  VKGridDataInformation layoutGridDataInformation;
-  VKGridDataInformation storyGridDataInformation;
+  VKGridDataInformationRec layoutGridDataInformation;
+  VKGridDataInformationRec storyGridDataInformation;
   VKCjkGridPreference cjkGridPreference;
 
   // Model dictionaries and lists.

@@ -6,9 +6,13 @@
 // Lengths are points, colours are swatch or user-interface colour ids.
 //
 // Object members (VKString, VKArray) belong to the document data record and
-// are released with it; every other field is a plain value.
+// are released with it; every other field is a plain value. The anchored
+// object setting and grid records are those of the model classes.
 
 #include <cstdint>
+
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKGridDataInformation.h"
 
 class VKArray;
 class VKString;
@@ -264,20 +268,6 @@ struct VKAnchoredObjectDefault {
   int32_t AnchoredObjectStyle = 0;
 };
 
-struct VKAnchoredObjectSetting {
-  enum : uint32_t { kSpineRelative = 1u << 0, kLockPosition = 1u << 1, kPinPosition = 1u << 2 };
-  int32_t AnchoredPosition = 0;
-  uint32_t flags = 0;
-  int32_t AnchorPoint = 0;
-  int32_t HorizontalAlignment = 0;
-  int32_t HorizontalReferencePoint = 0;
-  int32_t VerticalAlignment = 0;
-  int32_t VerticalReferencePoint = 0;
-  double AnchorXoffset = 0;
-  double AnchorYoffset = 0;
-  double AnchorSpaceAbove = 0;
-};
-
 struct VKBaselineFrameGridOption {
   int32_t UseCustomBaselineFrameGrid = 0;
   double StartingOffsetForBaselineFrameGrid = 0;
@@ -468,16 +458,6 @@ struct VKWatermarkPreference {
   double WatermarkHorizontalOffset = 0;
   double WatermarkVerticalOffset = 0;
   int32_t WatermarkFontColor = 0;
-};
-
-struct VKGridDataInformation {
-  VKString *FontStyle = nullptr;
-  int32_t AppliedFont = 0;
-  double PointSize = 0;
-  double CharacterAki = 0;
-  double LineAki = 0;
-  double VerticalScale = 0;
-  double HorizontalScale = 0;
 };
 
 struct VKCjkGridPreference {

@@ -1,0 +1,63 @@
+#pragma once
+
+// Composite fonts for CJK text (IDML CompositeFont, CompositeFontEntry) and
+// the small font support classes: style name pairs and glyphs.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
+
+struct VKCompositeFontRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  VKRef<VKArray> entries;  // VKCompositeFontEntries
+  VKRef<VKObject> members[4];
+};
+
+class VKCompositeFont : public VKModelObject<VKCompositeFontRec> {
+ protected:
+  ~VKCompositeFont() override = default;
+};
+
+struct VKCompositeFontEntryRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  VKRef<VKString> AppliedFont;
+  VKRef<VKString> FontStyle;
+  VKRef<VKString> CustomCharacters;
+  double RelativeSize = 0;
+  double HorizontalScale = 0;
+  double VerticalScale = 0;
+  double BaselineShift = 0;
+  int32_t Locked = 0;
+  int32_t ScaleOption = 0;
+  VKRef<VKObject> attachment;
+};
+
+class VKCompositeFontEntry : public VKModelObject<VKCompositeFontEntryRec> {
+ protected:
+  ~VKCompositeFontEntry() override = default;
+};
+
+struct VKFontStyleNameRec {
+  VKRef<VKString> familyName;
+  VKRef<VKString> styleName;
+};
+
+class VKFontStyleName : public VKModelObject<VKFontStyleNameRec> {
+ protected:
+  ~VKFontStyleName() override = default;
+};
+
+struct VKGlyphRec {
+  VKRef<VKObject> content;
+  int32_t glyphID = 0;
+  uint32_t character = 0;
+};
+
+class VKGlyph : public VKModelObject<VKGlyphRec> {
+ protected:
+  ~VKGlyph() override = default;
+};

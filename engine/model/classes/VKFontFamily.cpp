@@ -1,0 +1,20 @@
+#include "engine/model/classes/VKFontFamily.h"
+
+void VKFontFamilyAddFont(VKFontFamily *family, VKFontStyle *font) {
+  if (family == nullptr || font == nullptr) return;
+  VKFontFamilyRec &familyRecord = family->record;
+  VKFontStyleRec &fontRecord = font->record;
+  if (!familyRecord.fonts) familyRecord.fonts = VKRef<VKArray>::adopt(new VKArray());
+  familyRecord.fonts->addObject(font);
+
+  if (familyRecord.fontType == kVKFontTypeUnknown) familyRecord.fontType = fontRecord.FontType;
+  if (familyRecord.writingScript == 0) familyRecord.writingScript = fontRecord.WritingScript;
+
+  if (fontRecord.TypekitID && fontRecord.TypekitID->length() > 0) {
+    fontRecord.fontSource = kVKFontSourceTypekit;
+    fontRecord.fontInformation.fontSource = kVKFontSourceTypekit;
+    familyRecord.flags |= kVKFontFamilyHasTypekitFont;
+    familyRecord.fontSource = kVKFontSourceTypekit;
+    familyRecord.fontInformation.fontSource = kVKFontSourceTypekit;
+  }
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// Interactive behaviours and animations, object states and navigation
+// points.
+
+#include <cstdint>
+
+#include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
+
+// The behaviour data of buttons and form fields read by the InDesign reader.
+struct VKBehaviorListRec {
+  VKRef<VKObject> behaviors;
+};
+
+class VKBehaviorList : public VKModelObject<VKBehaviorListRec> {
+ protected:
+  ~VKBehaviorList() override = default;
+};
+
+struct VKBehaviorListDataRec {
+  int32_t behaviorKind = 0;
+  VKRef<VKObject> members[2];
+};
+
+class VKBehaviorListData : public VKModelObject<VKBehaviorListDataRec> {
+ protected:
+  ~VKBehaviorListData() override = default;
+};
+
+// IDML AnimationSetting: the scalar attributes, then the motion path,
+// key-frame and preset members.
+struct VKAnimationSettingRec {
+  double TransformOffsets[2] = {};
+  double Duration = 0;
+  int32_t DesignOption = 0;
+  int32_t EaseType = 0;
+  int32_t Plays = 0;
+  int32_t PlaysLoop = 0;
+  int32_t InitiallyHidden = 0;
+  int32_t HiddenAfter = 0;
+  int32_t HasCustomSettings = 0;
+  int32_t Preset = 0;
+  VKRef<VKObject> members[4];
+};
+
+class VKAnimationSetting : public VKModelObject<VKAnimationSettingRec> {
+ protected:
+  ~VKAnimationSetting() override = default;
+};
+
+struct VKAnimationTypeRec {
+  int32_t animationKind = 0;
+  VKRef<VKObject> members[3];
+};
+
+class VKAnimationType : public VKModelObject<VKAnimationTypeRec> {
+ protected:
+  ~VKAnimationType() override = default;
+};
+
+// One key frame of an animation.
+struct VKAnimationDataRec {
+  int32_t frame = 0;
+  double values[6] = {};
+};
+
+class VKAnimationData : public VKModelObject<VKAnimationDataRec> {
+ protected:
+  ~VKAnimationData() override = default;
+};
+
+// One point of an animation's motion path.
+struct VKAnimationDataPathRec {
+  double anchor[2] = {};
+  double leftDirection[2] = {};
+  double rightDirection[2] = {};
+};
+
+class VKAnimationDataPath : public VKModelObject<VKAnimationDataPathRec> {
+ protected:
+  ~VKAnimationDataPath() override = default;
+};
+
+// IDML TimingTarget.
+struct VKTimingTargetRec {
+  int32_t Self = 0;
+  int32_t DynamicTarget = 0;
+  double DelaySeconds = 0;
+  int32_t ReverseAnimation = 0;
+  int32_t TargetRole = 0;
+  int32_t TargetAction = 0;
+  int32_t Placement = 0;
+  VKRef<VKObject> member;
+};
+
+class VKTimingTarget : public VKModelObject<VKTimingTargetRec> {
+ protected:
+  ~VKTimingTarget() override = default;
+};
+
+enum VKMotionPresetFlag : uint32_t {
+  kVKMotionPresetEditLocked = 1u << 0,
+  kVKMotionPresetDeleteLocked = 1u << 1,
+  kVKMotionPresetNameLocked = 1u << 2,
+};
+
+// IDML MotionPreset.
+struct VKMotionPresetRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  uint32_t flags = 0;  // VKMotionPresetFlag bits
+  VKRef<VKObject> Contents;
+  VKRef<VKObject> member;
+};
+
+class VKMotionPreset : public VKModelObject<VKMotionPresetRec> {
+ protected:
+  ~VKMotionPreset() override = default;
+};
+
+// IDML State: one appearance of a multi-state object or button.
+struct VKAppearanceHierarchyNodeDataRec {
+  int32_t Self = 0;
+  int32_t Active = 0;
+  int32_t Enabled = 0;
+  int32_t Statetype = 0;
+  VKRef<VKObject> member;
+};
+
+class VKAppearanceHierarchyNodeData : public VKModelObject<VKAppearanceHierarchyNodeDataRec> {
+ protected:
+  ~VKAppearanceHierarchyNodeData() override = default;
+};
+
+// IDML NavigationPoint.
+struct VKNavigationPointRec {
+  int32_t Self = 0;
+  int32_t Id = 0;
+  double Time = 0;
+  VKRef<VKString> Name;
+};
+
+class VKNavigationPoint : public VKModelObject<VKNavigationPointRec> {
+ protected:
+  ~VKNavigationPoint() override = default;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// The link of a placed file or a linked story (IDML Link). Its defaults come
+// from the record initialisers.
+
+#include <cstdint>
+
+#include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
+
+// linkKind of the link of a placed picture.
+constexpr int32_t kVKLinkKindPicture = 1;
+
+enum VKLinkFileInfoFlag : uint32_t {
+  kVKLinkResourceModified = 1u << 0,
+  kVKLinkObjectModified = 1u << 1,
+  kVKLinkShowInUI = 1u << 2,
+  kVKLinkCanEmbed = 1u << 3,
+  kVKLinkCanUnembed = 1u << 4,
+  kVKLinkCanPackage = 1u << 5,
+};
+
+struct VKLinkFileInfoRec {
+  int32_t linkKind = 0;
+  int32_t Self = 0;
+  int32_t values[2] = {};
+  uint32_t fileType = 0;  // four characters read big-endian, such as "TIFF"
+  VKRef<VKObject> members[2];
+  int32_t flag = 0;
+  int32_t LinkClientID = 0;
+  int32_t LinkClassID = 0;
+  VKRef<VKObject> moreMembers[2];
+  VKRef<VKString> LinkResourceURI;
+  VKRef<VKString> LinkResourceFormat;
+  int32_t StoredState = 0;
+  uint32_t flags = 0;  // VKLinkFileInfoFlag bits
+  int32_t ImportPolicy = 0;
+  int32_t ExportPolicy = 0;
+  VKRef<VKString> LinkImportStamp;
+  VKRef<VKString> LinkImportModificationTime;
+  int64_t times[2] = {};
+  VKRef<VKString> LinkImportTime;
+  VKRef<VKString> LinkExportTime;
+  VKRef<VKString> LinkResourceSize;
+  int32_t RenditionData = 0;
+};
+
+class VKLinkFileInfo : public VKModelObject<VKLinkFileInfoRec> {
+ protected:
+  ~VKLinkFileInfo() override = default;
+};

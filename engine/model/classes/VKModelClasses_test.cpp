@@ -1,0 +1,542 @@
+// Every model class outside the text model: its construction defaults and
+// the release of each owned member exactly once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKAssignments.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKColumnData.h"
+#include "engine/model/classes/VKCompositeFont.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKGraphicLayer.h"
+#include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKLayoutSupport.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
+#include "engine/model/classes/VKPDFComment.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKPreflight.h"
+#include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/classes/VKQRCode.h"
+#include "engine/model/classes/VKSection.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/classes/VKText2Image.h"
+#include "engine/model/classes/VKTextFramePreference.h"
+
+namespace {
+
+// An engine object of class T that counts its destruction.
+template <typename T>
+class Tracked final : public T {
+ public:
+  template <typename... Arguments>
+  explicit Tracked(int *destroyed, Arguments &&...arguments)
+      : T(std::forward<Arguments>(arguments)...), destroyed_(destroyed) {}
+
+ protected:
+  ~Tracked() override { ++*destroyed_; }
+
+ private:
+  int *destroyed_;
+};
+
+class TrackedPlatformObject final : public VKPlatformObject {
+ public:
+  explicit TrackedPlatformObject(int *destroyed) : destroyed_(destroyed) {}
+  ~TrackedPlatformObject() override { ++*destroyed_; }
+
+ private:
+  int *destroyed_;
+};
+
+// Puts a counting object into each owned member it is given.
+struct MemberFiller {
+  int filled = 0;
+  int destroyed = 0;
+
+  template <typename T>
+  void operator()(VKRef<T> &member) {
+    if constexpr (std::is_same_v<T, VKString>) {
+      member = VKRef<T>::adopt(new Tracked<VKString>(&destroyed, "member"));
+    } else if constexpr (std::is_same_v<T, VKData>) {
+      member = VKRef<T>::adopt(new Tracked<VKData>(&destroyed, 1, 0, 0, 0, true));
+    } else {
+      member = VKRef<T>::adopt(new Tracked<T>(&destroyed));
+    }
+    ++filled;
+  }
+  void operator()(VKPlatformRef &member) {
+    member.reset(new TrackedPlatformObject(&destroyed));
+    ++filled;
+  }
+  template <typename Member, std::size_t count>
+  void operator()(Member (&members)[count]) {
+    for (Member &member : members) (*this)(member);
+  }
+  template <typename... Members>
+  void operator()(Members &...members) {
+    ((*this)(members), ...);
+  }
+};
+
+// An object of class T made in zeroed memory, so that a byte comparison of
+// its record sees only what the constructor wrote (padding stays 0).
+template <typename T>
+class ZeroAllocated final : public T {
+ public:
+  static void *operator new(std::size_t size) { return std::calloc(1, size); }
+  static void operator delete(void *memory) { std::free(memory); }
+
+ protected:
+  ~ZeroAllocated() override = default;
+};
+
+template <typename Value>
+bool isAllZero(const Value &value) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(&value);
+  return std::all_of(bytes, bytes + sizeof(Value), [](unsigned char byte) { return byte == 0; });
+}
+
+template <typename T>
+T *newInZeroedMemory() {
+  return new ZeroAllocated<T>;
+}
+
+template <typename T>
+void expectZeroRecord(const char *name) {
+  T *object = newInZeroedMemory<T>();
+  EXPECT_TRUE(isAllZero(object->record)) << name;
+  EXPECT_EQ(object->retainCount(), 1) << name;
+  object->release();
+}
+
+// Fills every owned member of a new T and releases it: each member must go
+// exactly once (a second release would be a use after free, a missing one a
+// leak and a short count).
+template <typename T, typename Fill>
+void expectOwnsEachOnce(const char *name, int expectedMembers, Fill fill) {
+  T *object = new T();
+  MemberFiller filler;
+  fill(object->record, filler);
+  EXPECT_EQ(filler.filled, expectedMembers) << name;
+  object->release();
+  EXPECT_EQ(filler.destroyed, filler.filled) << name;
+}
+
+TEST(VKModelClasses, LayoutClassesStartZeroAndReleaseEachMember) {
+  expectZeroRecord<VKFile>("VKFile");
+  expectZeroRecord<VKDocLayout>("VKDocLayout");
+  expectZeroRecord<VKDocLayer>("VKDocLayer");
+  expectZeroRecord<VKSpreadLayer>("VKSpreadLayer");
+  expectZeroRecord<VKSpread>("VKSpread");
+  expectZeroRecord<VKColumnData>("VKColumnData");
+  expectZeroRecord<VKSection>("VKSection");
+  expectZeroRecord<VKMasterOverride>("VKMasterOverride");
+  expectZeroRecord<VKNamedGrid>("VKNamedGrid");
+  expectZeroRecord<VKGridDataInformation>("VKGridDataInformation");
+  expectZeroRecord<VKControlledPageItem>("VKControlledPageItem");
+
+  expectOwnsEachOnce<VKFile>("VKFile", 7, [](VKFileRec &r, MemberFiller &f) { f(r.location, r.names, r.seventhName); });
+  expectOwnsEachOnce<VKDocLayout>("VKDocLayout", 1, [](VKDocLayoutRec &r, MemberFiller &f) { f(r.items); });
+  expectOwnsEachOnce<VKDocLayer>("VKDocLayer", 2, [](VKDocLayerRec &r, MemberFiller &f) { f(r.Name, r.attachment); });
+  expectOwnsEachOnce<VKSpreadLayer>("VKSpreadLayer", 1, [](VKSpreadLayerRec &r, MemberFiller &f) { f(r.items); });
+  expectOwnsEachOnce<VKSpread>("VKSpread", 19, [](VKSpreadRec &r, MemberFiller &f) {
+    f(r.Name, r.pageLayer, r.itemLayers, r.guideLayers, r.NamePrefix, r.BaseName, r.TabOrder);
+    f(r.layoutGridDataInformation.FontStyle, r.layoutGridDataInformation.AppliedFont, r.dynamicTarget.attributes);
+    f(r.firstBuffer, r.secondBuffer, r.members, r.list);
+  });
+  expectOwnsEachOnce<VKColumnData>("VKColumnData", 1,
+                                   [](VKColumnDataRec &r, MemberFiller &f) { f(r.ColumnsPositions); });
+  expectOwnsEachOnce<VKSection>("VKSection", 4, [](VKSectionRec &r, MemberFiller &f) {
+    f(r.AlternateLayout, r.Name, r.Marker, r.SectionPrefix);
+  });
+  expectOwnsEachOnce<VKNamedGrid>("VKNamedGrid", 3, [](VKNamedGridRec &r, MemberFiller &f) {
+    f(r.Name, r.attachment, r.gridDataInformation);
+  });
+  expectOwnsEachOnce<VKGridDataInformation>("VKGridDataInformation", 2, [](VKGridDataInformationRec &r,
+                                                                           MemberFiller &f) {
+    f(r.FontStyle, r.AppliedFont);
+  });
+}
+
+TEST(VKModelClasses, SpreadTrailingMembersHaveTheirDefaults) {
+  auto *spread = new VKSpread();
+  EXPECT_TRUE(VKMatrixIsIdentity(&spread->extraTransform));
+  EXPECT_TRUE(VKRectIsZero(&spread->extraBounds));
+  for (int32_t id : spread->extraIDs) EXPECT_EQ(id, -1);
+  spread->release();
+}
+
+TEST(VKModelClasses, PageItemClassesStartZeroAndReleaseEachMember) {
+  expectZeroRecord<VKPicBox>("VKPicBox");
+  expectZeroRecord<VKPath>("VKPath");
+  expectZeroRecord<VKShape>("VKShape");
+  expectZeroRecord<VKTextFrameOptions>("VKTextFrameOptions");
+  expectZeroRecord<VKAnchoredObjectSetting>("VKAnchoredObjectSetting");
+  expectZeroRecord<VKAnchorBox>("VKAnchorBox");
+  expectZeroRecord<VKEPSText>("VKEPSText");
+  expectZeroRecord<VKLinkFileInfo>("VKLinkFileInfo");
+  expectZeroRecord<VKMedia>("VKMedia");
+  expectZeroRecord<VKMediaContent>("VKMediaContent");
+  expectZeroRecord<VKGraphicLayer>("VKGraphicLayer");
+  expectZeroRecord<VKGraphicLayerOption>("VKGraphicLayerOption");
+  expectZeroRecord<VKQRCode>("VKQRCode");
+  expectZeroRecord<VKObjectExportOptions>("VKObjectExportOptions");
+  expectZeroRecord<VKCustomStroke>("VKCustomStroke");
+
+  // 31 members, the file record (7), the image description (11) and the
+  // location of the second file record.
+  expectOwnsEachOnce<VKPicBox>("VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1, [](VKPicBoxRec &r, MemberFiller &f) {
+    f(r.Name, r.file.location, r.file.names, r.file.seventhName, r.link, r.imageData, r.imageInfo.members);
+    f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes, r.native.attributes, r.fitting.name);
+    f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName, r.profile.profileName,
+      r.profile.profileData);
+    f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName, r.secondBuffer, r.graphicLayerOption, r.media);
+    f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings, r.lastString, r.secondFile.location);
+    f(r.lastList);
+  });
+  expectOwnsEachOnce<VKPath>("VKPath", 1, [](VKPathRec &r, MemberFiller &f) { f(r.points); });
+  expectOwnsEachOnce<VKShape>("VKShape", 1, [](VKShapeRec &r, MemberFiller &f) { f(r.paths); });
+  expectOwnsEachOnce<VKAnchorBox>("VKAnchorBox", 1, [](VKAnchorBoxRec &r, MemberFiller &f) { f(r.item); });
+  expectOwnsEachOnce<VKEPSText>("VKEPSText", 3, [](VKEPSTextRec &r, MemberFiller &f) { f(r.data, r.texts); });
+  expectOwnsEachOnce<VKLinkFileInfo>("VKLinkFileInfo", 11, [](VKLinkFileInfoRec &r, MemberFiller &f) {
+    f(r.members, r.moreMembers, r.LinkResourceURI, r.LinkResourceFormat, r.LinkImportStamp);
+    f(r.LinkImportModificationTime, r.LinkImportTime, r.LinkExportTime, r.LinkResourceSize);
+  });
+  expectOwnsEachOnce<VKMedia>("VKMedia", 5, [](VKMediaRec &r, MemberFiller &f) {
+    f(r.poster, r.Name, r.Description, r.ControllerSkin, r.attachment);
+  });
+  expectOwnsEachOnce<VKMediaContent>("VKMediaContent", 2,
+                                     [](VKMediaContentRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKGraphicLayer>("VKGraphicLayer", 1, [](VKGraphicLayerRec &r, MemberFiller &f) { f(r.Name); });
+  expectOwnsEachOnce<VKGraphicLayerOption>("VKGraphicLayerOption", 1,
+                                           [](VKGraphicLayerOptionRec &r, MemberFiller &f) { f(r.graphicLayers); });
+  expectOwnsEachOnce<VKQRCode>("VKQRCode", 21, [](VKQRCodeRec &r, MemberFiller &f) {
+    f(r.CellNumber, r.TextMessage, r.EmailAddress, r.Subject, r.Body, r.PlainText, r.UrlLink, r.FirstName);
+    f(r.LastName, r.JobTitle, r.Phone, r.CellPhone, r.Email, r.Website, r.Organisation, r.StreetAddress);
+    f(r.City, r.PostalCode, r.Country, r.extraText, r.AdrState);
+  });
+  expectOwnsEachOnce<VKObjectExportOptions>("VKObjectExportOptions", 7,
+                                            [](VKObjectExportOptionsRec &r, MemberFiller &f) {
+                                              f(r.CustomAltText, r.altTexts, r.CustomActualText, r.actualTexts);
+                                              f(r.settings);
+                                            });
+  expectOwnsEachOnce<VKCustomStroke>("VKCustomStroke", 2, [](VKCustomStrokeRec &r, MemberFiller &f) { f(r.members); });
+}
+
+TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
+  auto *item = new VKPageItem(nullptr);
+  const VKPageItemRec &record = item->record;
+  EXPECT_EQ(record.self, &item->record);
+  EXPECT_EQ(record.Self, 0);
+  EXPECT_EQ(record.itemKind, 0);
+  EXPECT_EQ(record.itemFlags, 0u);
+  EXPECT_FALSE(record.attributes);
+  EXPECT_FALSE(record.dashes);
+  for (const VKMatrix *matrix : {&record.ItemTransform, &record.MasterPageTransform, &record.pageTransform,
+                                 &record.contentTransform, &record.secondTransform}) {
+    EXPECT_TRUE(isAllZero(*matrix));
+  }
+
+  const VKPageItemDrawingState &state = item->drawingState;
+  EXPECT_EQ(state.miterLimit, 4.0);
+  EXPECT_EQ(state.flatness, 0.6);
+  EXPECT_EQ(state.switches.lineCap, 0u);
+  EXPECT_EQ(state.switches.lineJoin, 0u);
+  EXPECT_EQ(state.strokeCodes[1], 0);
+  EXPECT_EQ(state.miterCode, 0);
+  for (const VKMatrix *matrix : std::initializer_list<const VKMatrix *>{&item->drawingCache.transform, &state.pathTransform, &state.contentTransforms[0],
+                                 &state.contentTransforms[1]}) {
+    EXPECT_TRUE(VKMatrixIsIdentity(matrix));
+  }
+  EXPECT_FALSE(state.path);
+  EXPECT_FALSE(item->record.storyLink.platformText);
+  item->release();
+}
+
+TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
+  auto *item = new VKPageItem(nullptr);
+  MemberFiller f;
+  VKPageItemRec &r = item->record;
+  f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap.wrapPath, r.contour.ContourPathName);
+  f(r.grid.FontStyle, r.grid.AppliedFont, r.storyLink.platformText, r.storyLink.data);
+  f(r.secondTextLink.platformText, r.secondTextLink.data, r.graphicContent, r.link, r.epsText, r.contentList);
+  f(r.secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes, r.appliedTrapPresetName);
+  f(r.thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name, r.StoryTitle, r.label);
+  f(r.lists, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
+  f(r.thirdMember, r.frameMember, r.fourthMember, r.fourthBuffer, r.buffers, r.fifthMember, r.fifthBuffer);
+  f(r.lastMembers, r.strings, r.sixthBuffer, r.lastBuffer);
+  f(item->drawingCache.colors, item->drawingCache.image);
+  VKPageItemDrawingState &s = item->drawingState;
+  f(s.path, s.pathData, s.clipPath, s.strokePath, s.outlinePath, s.images);
+  for (VKDrawingEffectBlock &effect : s.effects) f(effect.color);
+  // 52 record members, two platform texts, nine cached, five drawing-state
+  // members, four paths and two images.
+  EXPECT_EQ(f.filled, 52 + 2 + 9 + 5 + 4 + 2);
+  item->release();
+  EXPECT_EQ(f.destroyed, f.filled);
+}
+
+TEST(VKModelClasses, ColourClassesHaveTheirDefaultsAndReleaseEachMember) {
+  auto *color = newInZeroedMemory<VKColorData>();
+  EXPECT_EQ(color->record.tint, 100.0);
+  EXPECT_EQ(color->record.alpha, 100.0);
+  EXPECT_EQ(color->record.angle, 45.0);
+  EXPECT_EQ(color->record.auxID, -1);
+  color->record.tint = color->record.alpha = color->record.angle = 0;
+  color->record.auxID = 0;
+  EXPECT_TRUE(isAllZero(color->record)) << "every other VKColorData field is zero";
+  color->release();
+
+  expectZeroRecord<VKInk>("VKInk");
+  expectZeroRecord<VKColorGroup>("VKColorGroup");
+  expectZeroRecord<VKGradientStop>("VKGradientStop");
+  expectZeroRecord<VKMixedInkInfo>("VKMixedInkInfo");
+  expectZeroRecord<VKTrapPreset>("VKTrapPreset");
+  expectZeroRecord<VKTableGradient>("VKTableGradient");
+
+  expectOwnsEachOnce<VKColorData>("VKColorData", 9, [](VKColorDataRec &r, MemberFiller &f) {
+    f(r.Self, r.Name, r.tintName, r.mixedInks, r.inkList, r.nativeData, r.gradientStops, r.BaseColor);
+    f(r.spotColorKey);
+  });
+  expectOwnsEachOnce<VKInk>("VKInk", 4, [](VKInkRec &r, MemberFiller &f) {
+    f(r.selfText, r.Name, r.AliasInkName, r.attachment);
+  });
+  expectOwnsEachOnce<VKColorGroup>("VKColorGroup", 3, [](VKColorGroupRec &r, MemberFiller &f) {
+    f(r.Name, r.swatchReferences, r.swatchItems);
+  });
+  expectOwnsEachOnce<VKGradientStop>("VKGradientStop", 1, [](VKGradientStopRec &r, MemberFiller &f) { f(r.StopColor); });
+  expectOwnsEachOnce<VKTrapPreset>("VKTrapPreset", 1, [](VKTrapPresetRec &r, MemberFiller &f) { f(r.Name); });
+}
+
+TEST(VKModelClasses, FontClassesHaveTheirTypeCodesAndReleaseEachMember) {
+  auto *family = newInZeroedMemory<VKFontFamily>();
+  EXPECT_EQ(family->record.fontType, kVKFontTypeUnknown);
+  EXPECT_EQ(family->record.fontInformation.fontType, 27);
+  family->record.fontType = family->record.fontInformation.fontType = 0;
+  EXPECT_TRUE(isAllZero(family->record));
+  family->release();
+
+  auto *font = newInZeroedMemory<VKFontStyle>();
+  EXPECT_EQ(font->record.FontType, 27);
+  EXPECT_EQ(font->record.fontInformation.fontType, 27);
+  font->record.FontType = font->record.fontInformation.fontType = 0;
+  EXPECT_TRUE(isAllZero(font->record));
+  font->release();
+
+  expectZeroRecord<VKFontStyleName>("VKFontStyleName");
+  expectZeroRecord<VKCompositeFont>("VKCompositeFont");
+  expectZeroRecord<VKCompositeFontEntry>("VKCompositeFontEntry");
+  expectZeroRecord<VKGlyph>("VKGlyph");
+
+  expectOwnsEachOnce<VKFontFamily>("VKFontFamily", 19, [](VKFontFamilyRec &r, MemberFiller &f) {
+    f(r.Name, r.strings, r.fonts, r.list, r.fontInformation.systemName, r.fontInformation.names, r.buffer);
+    f(r.lastString);
+  });
+  expectOwnsEachOnce<VKFontStyle>("VKFontStyle", 22, [](VKFontStyleRec &r, MemberFiller &f) {
+    f(r.FontFamily, r.Name, r.PostScriptName, r.FontStyleName, r.FullName, r.FullNameNative);
+    f(r.FontStyleNameNative, r.PlatformName, r.Version, r.TypekitID, r.fontInformation.systemName);
+    f(r.fontInformation.names, r.lastString);
+  });
+  expectOwnsEachOnce<VKFontStyleName>("VKFontStyleName", 2, [](VKFontStyleNameRec &r, MemberFiller &f) {
+    f(r.familyName, r.styleName);
+  });
+  expectOwnsEachOnce<VKCompositeFont>("VKCompositeFont", 6, [](VKCompositeFontRec &r, MemberFiller &f) {
+    f(r.Name, r.entries, r.members);
+  });
+  expectOwnsEachOnce<VKCompositeFontEntry>("VKCompositeFontEntry", 5, [](VKCompositeFontEntryRec &r,
+                                                                         MemberFiller &f) {
+    f(r.Name, r.AppliedFont, r.FontStyle, r.CustomCharacters, r.attachment);
+  });
+  expectOwnsEachOnce<VKGlyph>("VKGlyph", 1, [](VKGlyphRec &r, MemberFiller &f) { f(r.content); });
+}
+
+TEST(VKModelClasses, FamilyFollowsTheFirstFontThatGivesAType) {
+  struct Case {
+    int32_t firstType;
+    int32_t secondType;
+    int32_t expected;
+  };
+  for (const Case &c : {Case{5, 7, 5}, Case{27, 27, 27}, Case{27, 9, 9}}) {
+    auto *family = new VKFontFamily();
+    for (int32_t type : {c.firstType, c.secondType}) {
+      auto *font = new VKFontStyle();
+      font->record.FontType = type;
+      font->record.WritingScript = type == 7 ? 3 : 0;
+      VKFontFamilyAddFont(family, font);
+      EXPECT_EQ(font->retainCount(), 2);
+      font->release();
+    }
+    EXPECT_EQ(family->record.fontType, c.expected);
+    EXPECT_EQ(family->record.fonts->count(), 2);
+    EXPECT_EQ(family->record.writingScript, c.secondType == 7 ? 3 : 0);
+    EXPECT_EQ(family->record.flags & kVKFontFamilyHasTypekitFont, 0u);
+    family->release();
+  }
+}
+
+TEST(VKModelClasses, TypekitFontMarksItsFamily) {
+  auto *family = new VKFontFamily();
+  auto *font = new VKFontStyle();
+  font->record.TypekitID = VKRef<VKString>::adopt(new VKString("abc"));
+  VKFontFamilyAddFont(family, font);
+  EXPECT_EQ(font->record.fontSource, kVKFontSourceTypekit);
+  EXPECT_EQ(font->record.fontInformation.fontSource, 4);
+  EXPECT_NE(family->record.flags & kVKFontFamilyHasTypekitFont, 0u);
+  EXPECT_EQ(family->record.fontSource, 4);
+  EXPECT_EQ(family->record.fontInformation.fontSource, 4);
+  font->release();
+  family->release();
+}
+
+TEST(VKModelClasses, RemainingClassesStartZeroAndReleaseEachMember) {
+  expectZeroRecord<VKBehaviorList>("VKBehaviorList");
+  expectZeroRecord<VKBehaviorListData>("VKBehaviorListData");
+  expectZeroRecord<VKAnimationSetting>("VKAnimationSetting");
+  expectZeroRecord<VKAnimationType>("VKAnimationType");
+  expectZeroRecord<VKAnimationData>("VKAnimationData");
+  expectZeroRecord<VKAnimationDataPath>("VKAnimationDataPath");
+  expectZeroRecord<VKTimingTarget>("VKTimingTarget");
+  expectZeroRecord<VKMotionPreset>("VKMotionPreset");
+  expectZeroRecord<VKAppearanceHierarchyNodeData>("VKAppearanceHierarchyNodeData");
+  expectZeroRecord<VKNavigationPoint>("VKNavigationPoint");
+  expectZeroRecord<VKPreflightProfile>("VKPreflightProfile");
+  expectZeroRecord<VKPreflightRuleInstance>("VKPreflightRuleInstance");
+  expectZeroRecord<VKPreflightRuleDataObject>("VKPreflightRuleDataObject");
+  expectZeroRecord<VKAssignedStory>("VKAssignedStory");
+  expectZeroRecord<VKAssignment>("VKAssignment");
+  expectZeroRecord<VKArticle>("VKArticle");
+  expectZeroRecord<VKDocUser>("VKDocUser");
+  expectZeroRecord<VKMetadata>("VKMetadata");
+  expectZeroRecord<VKXMLTag>("VKXMLTag");
+  expectZeroRecord<VKXMLMap>("VKXMLMap");
+  expectZeroRecord<VKProperty>("VKProperty");
+  expectZeroRecord<VKPropertyAttribute>("VKPropertyAttribute");
+  expectZeroRecord<VKProfile>("VKProfile");
+  expectZeroRecord<VKPDFComment>("VKPDFComment");
+  expectZeroRecord<VKPDFCommentReply>("VKPDFCommentReply");
+  expectZeroRecord<VKPDFCommentTextDestination>("VKPDFCommentTextDestination");
+  expectZeroRecord<VKPDFCommentPageItemDestination>("VKPDFCommentPageItemDestination");
+  expectZeroRecord<VKPDFCommentPageDestination>("VKPDFCommentPageDestination");
+  expectZeroRecord<VKPrintPreference>("VKPrintPreference");
+  expectZeroRecord<VKPrintBookletOption>("VKPrintBookletOption");
+  expectZeroRecord<VKText2Image>("VKText2Image");
+  expectZeroRecord<VKText2ImageMarker>("VKText2ImageMarker");
+
+  expectOwnsEachOnce<VKBehaviorList>("VKBehaviorList", 1, [](VKBehaviorListRec &r, MemberFiller &f) { f(r.behaviors); });
+  expectOwnsEachOnce<VKBehaviorListData>("VKBehaviorListData", 2,
+                                         [](VKBehaviorListDataRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKAnimationSetting>("VKAnimationSetting", 4,
+                                         [](VKAnimationSettingRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKAnimationType>("VKAnimationType", 3, [](VKAnimationTypeRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKTimingTarget>("VKTimingTarget", 1, [](VKTimingTargetRec &r, MemberFiller &f) { f(r.member); });
+  expectOwnsEachOnce<VKMotionPreset>("VKMotionPreset", 3, [](VKMotionPresetRec &r, MemberFiller &f) {
+    f(r.Name, r.Contents, r.member);
+  });
+  expectOwnsEachOnce<VKAppearanceHierarchyNodeData>("VKAppearanceHierarchyNodeData", 1,
+                                                    [](VKAppearanceHierarchyNodeDataRec &r, MemberFiller &f) {
+                                                      f(r.member);
+                                                    });
+  expectOwnsEachOnce<VKNavigationPoint>("VKNavigationPoint", 1,
+                                        [](VKNavigationPointRec &r, MemberFiller &f) { f(r.Name); });
+  expectOwnsEachOnce<VKPreflightProfile>("VKPreflightProfile", 3, [](VKPreflightProfileRec &r, MemberFiller &f) {
+    f(r.Name, r.Description, r.rules);
+  });
+  expectOwnsEachOnce<VKPreflightRuleInstance>("VKPreflightRuleInstance", 5,
+                                              [](VKPreflightRuleInstanceRec &r, MemberFiller &f) {
+                                                f(r.Name, r.Id, r.Description, r.members);
+                                              });
+  expectOwnsEachOnce<VKPreflightRuleDataObject>("VKPreflightRuleDataObject", 2,
+                                                [](VKPreflightRuleDataObjectRec &r, MemberFiller &f) {
+                                                  f(r.Name, r.DataValue);
+                                                });
+  expectOwnsEachOnce<VKAssignedStory>("VKAssignedStory", 2,
+                                      [](VKAssignedStoryRec &r, MemberFiller &f) { f(r.FilePath, r.Name); });
+  expectOwnsEachOnce<VKAssignment>("VKAssignment", 4, [](VKAssignmentRec &r, MemberFiller &f) {
+    f(r.Name, r.UserName, r.FilePath, r.stories);
+  });
+  expectOwnsEachOnce<VKArticle>("VKArticle", 2, [](VKArticleRec &r, MemberFiller &f) { f(r.Name, r.members); });
+  expectOwnsEachOnce<VKDocUser>("VKDocUser", 1, [](VKDocUserRec &r, MemberFiller &f) { f(r.UserName); });
+  expectOwnsEachOnce<VKMetadata>("VKMetadata", 2, [](VKMetadataRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKXMLTag>("VKXMLTag", 1, [](VKXMLTagRec &r, MemberFiller &f) { f(r.Name); });
+  expectOwnsEachOnce<VKProperty>("VKProperty", 4, [](VKPropertyRec &r, MemberFiller &f) {
+    f(r.Name, r.value, r.attributes, r.children);
+  });
+  expectOwnsEachOnce<VKPropertyAttribute>("VKPropertyAttribute", 2,
+                                          [](VKPropertyAttributeRec &r, MemberFiller &f) { f(r.name, r.value); });
+  expectOwnsEachOnce<VKProfile>("VKProfile", 2, [](VKProfileRec &r, MemberFiller &f) { f(r.members); });
+  expectOwnsEachOnce<VKPDFComment>("VKPDFComment", 5, [](VKPDFCommentRec &r, MemberFiller &f) {
+    f(r.texts, r.replies, r.members);
+  });
+  expectOwnsEachOnce<VKPDFCommentReply>("VKPDFCommentReply", 2,
+                                        [](VKPDFCommentReplyRec &r, MemberFiller &f) { f(r.texts); });
+  expectOwnsEachOnce<VKPrintPreference>("VKPrintPreference", 22,
+                                        [](VKPrintPreferenceRec &r, MemberFiller &f) { f(r.PrintFile, r.strings); });
+  expectOwnsEachOnce<VKPrintBookletOption>("VKPrintBookletOption", 1,
+                                           [](VKPrintBookletOptionRec &r, MemberFiller &f) { f(r.PageRange); });
+  expectOwnsEachOnce<VKText2Image>("VKText2Image", 1, [](VKText2ImageRec &r, MemberFiller &f) { f(r.settings); });
+  expectOwnsEachOnce<VKText2ImageMarker>("VKText2ImageMarker", 1,
+                                         [](VKText2ImageMarkerRec &r, MemberFiller &f) { f(r.marker); });
+}
+
+TEST(VKModelClasses, EqualityIsIdentity) {
+  auto *first = new VKDocLayer();
+  auto *second = new VKDocLayer();
+  EXPECT_TRUE(first->isEqual(first));
+  EXPECT_FALSE(first->isEqual(second));
+  first->release();
+  second->release();
+}
+
+TEST(VKModelClasses, CommentTypeFollowsTheAnnotationIntent) {
+  struct Case {
+    int32_t baseType;
+    const char *intent;
+    int32_t expected;
+  };
+  for (const Case &c : {Case{8, "Callout", 15}, Case{8, "Typewritten Text", 7}, Case{8, "Text Box", 8},
+                        Case{8, nullptr, 8}, Case{10, "LineArrow", 14}, Case{10, "LineDimension", 10},
+                        Case{13, "PolygonCloud", 18}, Case{13, nullptr, 13}, Case{6, "Replace", 5},
+                        Case{6, nullptr, 6}, Case{5, nullptr, 6}, Case{19, "Callout", 19}}) {
+    EXPECT_EQ(VKPDFCommentTypeForIntent(c.baseType, c.intent), c.expected)
+        << c.baseType << " " << (c.intent ? c.intent : "(none)");
+  }
+}
+
+TEST(VKModelClasses, ReleaseHelpersEmptyTheirRecords) {
+  VKFileRec file;
+  MemberFiller f;
+  f(file.location, file.names, file.seventhName);
+  VKReleaseFileRecord(&file);
+  EXPECT_EQ(f.destroyed, 7);
+  EXPECT_FALSE(file.location);
+
+  VKImageInfo info;
+  f(info.members);
+  VKReleaseImageInfo(&info);
+  EXPECT_EQ(f.destroyed, 7 + kVKImageInfoMemberCount);
+  VKReleaseImageInfo(nullptr);
+  VKReleaseFileRecord(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#pragma once
+
+// Everything placed on a spread: pages, rectangles, ovals, polygons, graphic
+// lines, text frames, groups, buttons and graphic frames. The record carries
+// the item's identity, kind, geometry, links to its story and neighbouring
+// frames, its owned sub-objects, its graphic fields and its attribute
+// dictionary; after it come the members the page view fills while drawing.
+//
+// Values given as "after initialisation" are those the page item record
+// initialiser sets.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKPoint.h"
+#include "engine/foundation/VKRect.h"
+#include "engine/foundation/VKString.h"
+#include "engine/model/VKDashes.h"
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKColumnData.h"
+#include "engine/model/classes/VKDynamicTarget.h"
+#include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKModelObject.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
+#include "engine/model/classes/VKPageItemDrawing.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKPlatformRef.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/classes/VKWrapAndContour.h"
+
+struct VKDocumentDataRec;
+struct VKSectionRec;
+class VKSpread;
+class VKSpreadLayer;
+struct VKStoryRec;
+
+// itemKind values.
+enum VKPageItemKind : int32_t {
+  kVKPageItemGraphicLine = 0,
+  kVKPageItemTextFrame = 3,
+  kVKPageItemGroup = 11,
+  kVKPageItemFrame = 12,  // rectangles, EPS text and any other frame
+  kVKPageItemOval = 14,
+  kVKPageItemPolygon = 15,
+};
+
+// shapeCode values.
+enum VKPageItemShape : int32_t {
+  kVKPageItemShapeLine = 1,
+  kVKPageItemShapeRectangle = 5,  // also text frames, EPS text, groups, frames
+  kVKPageItemShapeOval = 9,
+  kVKPageItemShapePolygon = 10,
+};
+
+// classCode values made by the shared builders; native readers use more.
+enum VKPageItemClass : int32_t {
+  kVKPageItemClassGroup = 1025,
+  kVKPageItemClassPage = 1295,
+  kVKPageItemClassFrame = 25089,  // frames, lines, polygons, ovals, text frames
+  kVKPageItemClassEPSText = 26123,
+};
+
+// itemFlags bits.
+enum VKPageItemFlag : uint64_t {
+  kVKPageItemPolygonOrOval = 1ull << 3,
+  kVKPageItemPictureContainer = 1ull << 4,
+  kVKPageItemVisible = 1ull << 9,
+  kVKPageItemNonprinting = 1ull << 11,
+  kVKPageItemOverprintFill = 1ull << 14,
+  kVKPageItemOverprintStroke = 1ull << 15,
+  kVKPageItemOverprintGap = 1ull << 16,
+  kVKPageItemLocked = 1ull << 17,
+  kVKPageItemLockState = 1ull << 18,
+  kVKPageItemBoundsFromPath = 1ull << 24,
+  kVKPageItemUseMasterGrid = 1ull << 28,
+  kVKPageItemAllowOverrides = 1ull << 31,
+  kVKPageItemOptionalPage = 1ull << 32,
+};
+
+// The BaselineFrameGridOption of a text frame.
+struct VKBaselineFrameGridRec {
+  int32_t value = 0;
+  int32_t UseCustomBaselineFrameGrid = 0;
+  double StartingOffsetForBaselineFrameGrid = 0;
+  int32_t BaselineFrameGridRelativeOption = 0;
+  double BaselineFrameGridIncrement = 0;
+  int32_t BaselineFrameGridColor = 0;
+};
+
+// The link of a text frame to its story and its neighbouring frames. Frame
+// ids of 0 mean none and are written as "n".
+struct VKTextLinkRec {
+  VKStoryRec *story = nullptr;  // borrowed; its first field is the story's Self
+  VKPlatformRef platformText;
+  VKRef<VKData> data;
+  int32_t ParentStory = 0;  // as read
+  int32_t values[3] = {};
+  int32_t PreviousTextFrame = 0;
+  int32_t NextTextFrame = 0;
+  int32_t moreValues[2] = {};
+};
+
+// One corner of a native reader's frame.
+struct VKCornerRec {
+  double radius = 0;
+  uint32_t visible : 1 = 0;
+  uint32_t inverted : 1 = 0;
+  uint32_t shape : 4 = 0;
+  uint32_t smooth : 1 = 0;
+  uint32_t custom : 1 = 0;
+  int32_t codes[2] = {};
+  double firstPoint[2] = {};
+  int32_t firstCodes[2] = {};
+  double secondPoint[2] = {};
+  int32_t secondCodes[2] = {};
+  double size = 0;
+};
+
+struct VKPageItemRec {
+  void *self = nullptr;  // the record itself (the IDML reader sets the item)
+  int32_t Self = 0;
+  int32_t value = 0;
+  int32_t indexInSpread = 0;  // pages: position in the spread; others: their page's
+  int32_t pageNumber = 0;
+  int32_t ownerID = 0;   // -1 (none) after initialisation
+  int32_t itemKind = 0;  // a VKPageItemKind
+  int32_t shapeCode = 0;  // a VKPageItemShape
+  int32_t ContentType = 0;
+  int32_t secondID = 0;  // -1 after initialisation
+  int32_t classCode = 0;  // a VKPageItemClass
+  VKRect geometricBounds;
+  double placement[4] = {};  // the last two are the horizontal and vertical scale
+  VKMatrix ItemTransform = kVKZeroMatrix;
+  VKRect visibleBounds;
+  VKRef<VKShape> pathShape;  // PathGeometry
+  VKRect PathBoundingBox;
+  VKRect rectangle;
+  VKMatrix MasterPageTransform = kVKZeroMatrix;
+  VKPoint points[2];
+  int32_t ItemLayer = 0;  // id of the item's VKDocLayer
+  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
+  VKSpread *parentSpread = nullptr;     // borrowed
+  VKSpreadLayer *parentList = nullptr;  // borrowed: the list that holds the item
+  VKPageItem *page = nullptr;           // borrowed: the page the item stands on
+  VKSectionRec *section = nullptr;      // borrowed: a page's section
+  int32_t AppliedAlternateLayout = 0;
+  int32_t AppliedMaster = 0;  // id of the applied master spread
+  VKRef<VKObject> member;
+  int32_t spreadID = 0;       // Self of the item's spread
+  int32_t spreadLayerID = 0;  // own id of its spread layer
+  int32_t spreadValues[2] = {};
+  VKRect margins;
+  int32_t initialPage = 0;  // 1 on the pages of the initial page set-up
+  VKRef<VKColumnData> columnData;
+  int32_t LayoutRule = 0;
+  int32_t layoutValue = 0;
+  int32_t SnapshotBlendingMode = 0;
+  uint64_t itemFlags = 0;  // VKPageItemFlag bits (41 used)
+  VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
+  int32_t secondValue = 0;
+  VKTextWrapRec textWrap;
+  VKContourRec contour;
+  VKBaselineFrameGridRec baselineFrameGrid;
+  VKGridDataInformationRec grid;
+  uint32_t gridFlags = 0;  // seven flags
+  int32_t gridCode = 0;
+  double gridValue = 0;
+  int32_t gridLastCode = 0;
+  VKTextLinkRec storyLink;
+  VKTextLinkRec secondTextLink;
+  int32_t textValue = 0;
+  int32_t textValues[5] = {};
+  double textMeasures[2] = {};
+  VKTextFramePreferenceRec textFramePreferences;
+  VKRect secondRectangle;
+  int32_t contentValues[4] = {};
+  VKRef<VKPicBox> graphicContent;
+  VKRef<VKLinkFileInfo> link;
+  VKRef<VKEPSText> epsText;
+  VKMatrix contentTransform = kVKZeroMatrix;  // identity after initialisation
+  VKRef<VKArray> contentList;  // read after the item's other content
+  VKRect contentBounds;
+  int32_t contentValue = 0;
+  VKRef<VKArray> secondList;
+  void *pointers[2] = {};  // borrowed
+  VKMatrix secondTransform = kVKZeroMatrix;  // identity after initialisation
+  VKRef<VKData> buffer;
+  int32_t AppliedObjectStyle = 0;
+  VKRef<VKString> appliedObjectStyleName;
+  // Attribute values under their attribute ids. The graphic fields below are
+  // written into it; attributes without a field of their own live only here.
+  VKRef<VKBinaryDict> attributes;
+
+  // Graphic fields.
+  int32_t FillColor = 0;  // swatch id
+  double FillTint = 0;
+  double fillPercent = 0;  // 100 after initialisation
+  double StrokeWeight = 0;
+  int32_t StrokeColor = 0;
+  double StrokeTint = 0;
+  double strokePercent = 0;  // 100 after initialisation
+  int32_t StrokeType = 0;
+  int32_t strokeStyleID = 0;
+  int32_t StrokeAlignment = 0;
+  int32_t StrokeCornerAdjustment = 0;
+  double CornerRadius = 0;  // all four corners
+  int32_t CornerOption = 0;  // all four corners
+  int32_t EndCap = 0;
+  int32_t EndJoin = 0;
+  int32_t LeftLineEnd = 0;  // arrowhead ids
+  int32_t RightLineEnd = 0;
+  double lineEndScale = 0;
+  int32_t GapColor = 0;
+  double GapTint = 0;
+  double gapPercent = 0;  // 100 after initialisation
+  // One gradient geometry serves the fill and the stroke gradient.
+  double gradientLength = 0;
+  double gradientAngle = 0;
+  double gradientStart[2] = {};
+  VKRef<VKDashes> dashes;  // StrokeDashAndGap; null without dashes
+
+  VKRef<VKString> appliedTrapPresetName;  // pages
+  int32_t appliedTrapPresetID = 0;
+  int32_t trapValue = 0;
+  VKRef<VKArray> thirdList;
+  VKRef<VKArray> OverrideList;  // VKMasterOverrides
+  VKRef<VKData> OverriddenPageItemProps;
+  int32_t HorizontalLayoutConstraints = 0;  // 2 after initialisation
+  int32_t VerticalLayoutConstraints = 0;
+  VKRef<VKObjectExportOptions> objectExportOptions;  // made on demand
+  int32_t exportValue = 0;
+  VKRef<VKString> Name;
+  VKRef<VKString> StoryTitle;  // written "$ID/" when empty
+  VKRef<VKString> label;
+  VKRef<VKArray> lists[2];
+  VKRect thirdRectangle;
+  int32_t listValues[3] = {};
+  VKRef<VKArray> fourthList;
+  int32_t bufferValues[2] = {};
+  VKRef<VKData> secondBuffer;
+  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};  // identity after initialisation
+  int32_t values[2] = {};
+  VKRef<VKArray> fifthList;
+  VKRef<VKObject> secondMember;
+  VKDynamicTargetRec dynamicTarget;
+  VKRef<VKData> thirdBuffer;
+  int32_t thirdID = 0;  // -1 after initialisation
+  int32_t nativeValue = 0;
+  int16_t nativeShort = 0;
+  int8_t nativeByte = 0;
+  uint16_t nativeShorts[4] = {};
+  int32_t nativeValues[7] = {};
+  VKRef<VKObject> thirdMember;
+  int32_t frameValues[4] = {};
+  VKRect frameBounds;
+  int32_t frameCodes[2] = {};
+  int32_t moreFrameCodes[3] = {};
+  VKRef<VKObject> frameMember;
+  int32_t frameValue = 0;
+  uint32_t frameFlags = 0;  // four flags
+  int32_t frameLastValue = 0;
+  double frameMeasure = 0;
+  VKRef<VKObject> fourthMember;
+  int32_t fourthValue = 0;
+  VKRef<VKData> fourthBuffer;
+  int32_t numericCodes[4] = {};
+  double numericValues[4] = {};
+  VKCornerRec corners[4];
+  uint8_t cornerBytes[2] = {};
+  int32_t cornerValues[5] = {};
+  uint8_t cornerCodes[4] = {};
+  int32_t cornerLastValue = 0;
+  uint64_t moreFlags = 0;  // 45 flags
+  VKRef<VKData> buffers[4];
+  double lastMeasures[2] = {};
+  int32_t lastValues[4] = {};
+  VKRef<VKObject> fifthMember;
+  VKRef<VKData> fifthBuffer;
+  VKRef<VKObject> lastMembers[4];
+  int32_t lastValue = 0;
+  VKRef<VKObject> strings;  // the item's further strings
+  VKRef<VKData> sixthBuffer;
+  uint32_t lastFlags = 0;  // 24 flags
+  VKRef<VKData> lastBuffer;
+};
+
+class VKPageItem : public VKObject {
+ public:
+  // The item belongs to the document whose record is given (borrowed).
+  explicit VKPageItem(VKDocumentDataRec *document);
+
+  VKDocumentDataRec *document;
+  VKPageItemRec record;
+  VKPageItemDrawingCache drawingCache;
+  VKPageItemDrawingState drawingState;
+
+ protected:
+  ~VKPageItem() override = default;
+};

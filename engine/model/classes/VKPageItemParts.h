@@ -1,0 +1,42 @@
+#pragma once
+
+// Small classes held by page items: anchor boxes, EPS text and custom
+// strokes.
+
+#include <cstdint>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
+
+struct VKAnchorBoxRec {
+  int32_t anchorID = 0;
+  VKRef<VKObject> item;
+};
+
+class VKAnchorBox : public VKModelObject<VKAnchorBoxRec> {
+ protected:
+  ~VKAnchorBox() override = default;
+};
+
+// The EPS text of a frame, read by the InDesign reader.
+struct VKEPSTextRec {
+  VKRef<VKData> data;
+  int32_t values[4] = {};
+  VKRef<VKString> texts[2];
+};
+
+class VKEPSText : public VKModelObject<VKEPSTextRec> {
+ protected:
+  ~VKEPSText() override = default;
+};
+
+struct VKCustomStrokeRec {
+  int32_t Self = 0;
+  VKRef<VKObject> members[2];
+};
+
+class VKCustomStroke : public VKModelObject<VKCustomStrokeRec> {
+ protected:
+  ~VKCustomStroke() override = default;
+};

@@ -1,0 +1,156 @@
+#pragma once
+
+// The graphic content of a frame (IDML Image and the other placed content):
+// the placed image, EPS, PDF or imported page, its link, its image
+// description and its placement. Values given as "after initialisation" are
+// those the picture box initialiser sets.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKRect.h"
+#include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKGraphicLayer.h"
+#include "engine/model/classes/VKImageInfo.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKModelObject.h"
+#include "engine/model/classes/VKQRCode.h"
+#include "engine/model/classes/VKWrapAndContour.h"
+
+enum VKPicBoxFlag : uint32_t {
+  kVKPicBoxFileSizeIsContentSize = 1u << 0,
+  kVKPicBoxVisible = 1u << 4,
+  kVKPicBoxNonprinting = 1u << 5,
+  kVKPicBoxLocked = 1u << 6,
+  kVKPicBoxInitClearedFlag = 1u << 15,
+};
+
+// Length of the fixed text of a picture box.
+constexpr int kVKPicBoxFixedTextLength = 66;
+
+struct VKPicBoxNativeRecord {
+  int32_t values[3] = {};
+  int16_t shortValue = 0;
+  int32_t moreValues[2] = {};
+  double value = 0;
+  uint32_t flags = 0;  // eight flags
+  VKRef<VKBinaryDict> attributes;
+};
+
+struct VKPicBoxClipRecord {
+  int32_t value = 0;
+  VKRect bounds;
+  int32_t values[8] = {};
+  double tolerance = 0;
+};
+
+struct VKPicBoxFittingRecord {
+  int32_t values[2] = {};
+  uint32_t flags = 0;  // five flags; bit 3 set after initialisation
+  int32_t code = 0;    // 25 after initialisation
+  double factors[2] = {};  // the first 2.0 after initialisation
+  VKRef<VKString> name;
+  int32_t ids[3] = {};  // -1 after initialisation
+  VKRef<VKObject> member;
+  int32_t moreValues[3] = {};
+  double value = 0;
+  int32_t lastValues[4] = {};
+  VKRect bounds;
+};
+
+struct VKPicBoxProfileRecord {
+  int32_t value = 0;
+  VKRef<VKString> profileName;
+  int32_t secondValue = 0;
+  VKRef<VKData> profileData;
+  int32_t thirdValue = 0;
+  int32_t values[4] = {};
+  uint8_t bytes[20] = {};
+  int32_t lastValues[3] = {};
+};
+
+struct VKPicBoxPlacementRecord {
+  VKRect placedBounds;
+  int32_t values[2] = {};
+  VKRect cropBounds;
+  double doubles[2] = {};
+  int32_t firstCode = 0;
+  double firstValue = 0;
+  int32_t secondCode = 0;
+  double moreDoubles[2] = {};
+  int32_t codes[3] = {};
+  double lastDoubles[2] = {};
+  int32_t lastCodes[7] = {};
+};
+
+struct VKPicBoxRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  VKFileRec file;  // its location comes from the link's URI
+  VKRef<VKLinkFileInfo> link;
+  VKRef<VKData> imageData;  // the placed image's bytes where a reader keeps them
+  VKImageInfo imageInfo;
+  VKRef<VKString> Space;  // colour space name
+  int32_t values[5] = {};  // the fifth is not 0 for embedded content
+  VKRef<VKObject> member;
+  VKRef<VKData> embeddedData;
+  uint32_t imageType = 0;  // four-character file type code
+  int64_t fileSize = 0;
+  int64_t secondSize = 0;  // the content's size when not 0
+  uint64_t value = 0;
+  VKRect contentBounds;
+  VKRect rectangle;
+  VKMatrix ItemTransform = kVKZeroMatrix;
+  VKRef<VKObject> secondMember;
+  int32_t secondValue = 0;
+  VKRef<VKBinaryDict> attributes;  // attributes without a field of their own
+  int32_t AppliedObjectStyle = 0;
+  double crop[4] = {};
+  double horizontalScale = 0;
+  double verticalScale = 0;
+  double opacity = 0;  // percent
+  int32_t moreValues[5] = {};
+  uint32_t flags = 0;  // VKPicBoxFlag bits (28 used)
+  double thirdValue = 0;
+  char fixedText[kVKPicBoxFixedTextLength] = {};
+  VKPicBoxNativeRecord native;
+  VKPicBoxClipRecord clip;
+  VKPicBoxFittingRecord fitting;
+  VKTextWrapRec textWrap;
+  VKContourRec contour;
+  int32_t ImageRenderingIntent = 0;
+  VKPicBoxProfileRecord profile;
+  VKRef<VKData> buffer;
+  VKRef<VKObject> thirdMember;
+  VKRef<VKArray> list;
+  VKRef<VKString> appliedObjectStyleName;
+  int32_t fourthValue = 0;
+  VKRef<VKData> secondBuffer;
+  int32_t HorizontalLayoutConstraints = 0;
+  int32_t VerticalLayoutConstraints = 0;
+  VKRef<VKGraphicLayerOption> graphicLayerOption;
+  int32_t layerValues[6] = {};
+  VKRef<VKMedia> media;
+  VKRef<VKMediaContent> mediaContent;
+  VKRef<VKObject> mediaMembers[2];
+  int32_t mediaValues[2] = {};  // both 1 after initialisation
+  VKRef<VKString> mediaText;
+  VKRef<VKQRCode> qrCode;
+  VKRef<VKString> strings[2];
+  int32_t fifthValue = 0;
+  VKPicBoxPlacementRecord placement;
+  VKRef<VKString> lastString;
+  VKFileRec secondFile;
+  int8_t byteValue = 0;
+  uint32_t lastFlags = 0;  // 18 flags
+  VKRef<VKArray> lastList;
+};
+
+class VKPicBox : public VKModelObject<VKPicBoxRec> {
+ protected:
+  ~VKPicBox() override = default;
+};

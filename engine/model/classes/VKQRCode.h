@@ -1,0 +1,51 @@
+#pragma once
+
+// The QR code content of a picture box (IDML EmailQRCode, HyperlinkQRCode,
+// PlainTextQRCode, VCardQRCode, TextMessageQRCode).
+
+#include <cstdint>
+
+#include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
+
+enum VKQRCodeType : int32_t {
+  kVKQRCodeNone = 0,
+  kVKQRCodeEmail = 26193,
+  kVKQRCodeHyperlink = 26194,
+  kVKQRCodePlainText = 26195,
+  kVKQRCodeVCard = 26196,
+  kVKQRCodeTextMessage = 26197,
+};
+
+struct VKQRCodeRec {
+  int32_t type = 0;  // a VKQRCodeType
+  int32_t Self = 0;
+  VKRef<VKString> CellNumber;
+  VKRef<VKString> TextMessage;
+  VKRef<VKString> EmailAddress;
+  VKRef<VKString> Subject;
+  VKRef<VKString> Body;
+  VKRef<VKString> PlainText;
+  VKRef<VKString> UrlLink;
+  VKRef<VKString> FirstName;
+  VKRef<VKString> LastName;
+  VKRef<VKString> JobTitle;
+  VKRef<VKString> Phone;
+  VKRef<VKString> CellPhone;
+  VKRef<VKString> Email;
+  VKRef<VKString> Website;
+  VKRef<VKString> Organisation;
+  VKRef<VKString> StreetAddress;
+  VKRef<VKString> City;
+  VKRef<VKString> PostalCode;
+  VKRef<VKString> Country;
+  intptr_t value = 0;
+  VKRef<VKString> extraText;
+  VKRef<VKString> AdrState;  // written only when set
+  int32_t QrCodeSwatch = 0;  // swatch id
+};
+
+class VKQRCode : public VKModelObject<VKQRCodeRec> {
+ protected:
+  ~VKQRCode() override = default;
+};
