@@ -1,0 +1,29 @@
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length) {
+  context->file = bytes ? nullptr : file;
+  context->memoryBytes = bytes;
+  context->fileLength = length > 0 ? length : 0;
+  context->inputPosition = 0;
+  context->windowPosition = 0;
+  context->windowCount = 0;
+  context->cancelFlag = 0;
+  context->progressCountdown = context->progressReload;
+}
+
+void VKPDFContextRelease(VKPDFContext *context) {
+  VKReleaseAndNull(&context->security.encryptRefs);
+  VKReleaseAndNull(&context->infoRefs);
+  VKReleaseAndNull(&context->catalogRefs);
+  VKReleaseAndNull(&context->referenceStack);
+  VKReleaseAndNull(&context->streamStack);
+  context->xrefStreams.clear();
+  context->xrefSections.clear();
+  context->scannedObjects = VKPDFScannedObjects();
+}
+
+void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
+  if (context->owner == nullptr) return;
+  (void)level;
+  (void)errorID;
+}

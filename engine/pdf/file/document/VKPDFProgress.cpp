@@ -1,0 +1,13 @@
+#include "engine/pdf/file/document/VKPDFProgress.h"
+
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+int32_t VKPDFProgressTick(VKPDFContext *context) {
+  if (--context->progressCountdown <= 0) context->progressCountdown = context->progressReload;
+  return context->cancelFlag;
+}
+
+bool VKPDFPortalAsksToCancel(VKPDFContext *context) {
+  (void)context;
+  return false;
+}

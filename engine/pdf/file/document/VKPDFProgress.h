@@ -1,0 +1,12 @@
+#pragma once
+
+// Progress and cancellation checks of the reading loops.
+
+#include <cstdint>
+
+struct VKPDFContext;
+
+// Counts one step; answers the context's cancel flag.
+int32_t VKPDFProgressTick(VKPDFContext *context);
+// True when the document's progress portal asks to cancel.
+bool VKPDFPortalAsksToCancel(VKPDFContext *context);

@@ -1,0 +1,106 @@
+#include "engine/pdf/file/document/VKPDFTrailer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+int64_t readOffset(VKPDFContext *context) {
+  VKPDFNextToken(context);
+  return VKPDFTokenIsNumber(context) ? VKPDFTokenToInt64(context) : -1;
+}
+
+void storeFileID(VKPDFContext *context, int32_t index) {
+  if (index > 1) return;
+  VKPDFSecurity &security = context->security;
+  const uint32_t length = std::min<uint32_t>(context->token.count, sizeof security.fileIDs[0]);
+  for (uint32_t byte = 0; byte < length; ++byte) {
+    security.fileIDs[index][byte] = static_cast<uint8_t>(context->token.units[byte]);
+  }
+  security.fileIDLengths[index] = static_cast<int32_t>(length);
+}
+
+// /ID: an array of two strings, or a reference that is read and dropped.
+void readFileIDs(VKPDFContext *context) {
+  VKPDFSkipWhiteSpace(context, 1);
+  const int32_t next = VKPDFPeekChar(context);
+  if (next >= '0' && next <= '9') {
+    VKPDFNextToken(context);
+    VKPDFObjectRef ref;
+    VKPDFReadObjectRef(context, &ref);
+    return;
+  }
+  if (next != '[') return;
+  VKPDFNextChar(context);
+  int32_t index = 0;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFSkipWhiteSpace(context, 1);
+    const int32_t first = VKPDFPeekChar(context);
+    if (first == ']') {
+      VKPDFNextChar(context);
+      return;
+    }
+    if (first == '(') {
+      VKPDFNextChar(context);
+      VKPDFReadLiteralString(context);
+      storeFileID(context, index++);
+    } else if (first == '<') {
+      VKPDFNextChar(context);
+      VKPDFScanHexString(context);
+      storeFileID(context, index++);
+    } else {
+      VKPDFNextToken(context);
+      if (VKPDFTokenIs(context, ">>")) return;
+    }
+  }
+}
+
+}  // namespace
+
+bool VKPDFReadTrailerKey(VKPDFContext *context, VKPDFTrailerState *state) {
+  if (VKPDFTokenIs(context, "/XRefStm")) {
+    state->xrefStream = readOffset(context);
+  } else if (VKPDFTokenIs(context, "/Prev")) {
+    state->prev = readOffset(context);
+  } else if (VKPDFTokenIs(context, "/Root")) {
+    VKPDFReadObjectRefList(context, &context->catalogRefs, 0);
+  } else if (VKPDFTokenIs(context, "/Info")) {
+    VKPDFReadObjectRefList(context, &context->infoRefs, 0);
+  } else if (VKPDFTokenIs(context, "/ID")) {
+    readFileIDs(context);
+  } else if (VKPDFTokenIs(context, "/Encrypt")) {
+    if (context->documentFlags & kVKPDFDocumentUnlocked) {
+      VKPDFSkipObjectRefList(context);
+    } else {
+      VKReleaseAndNull(&context->security.encryptRefs);
+      VKPDFReadObjectRefList(context, &context->security.encryptRefs, 0);
+    }
+  } else if (VKPDFTokenIs(context, "/PDFpenVersion")) {
+    VKPDFNextToken(context);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void VKPDFReadTrailer(VKPDFContext *context, VKPDFTrailerState *state) {
+  int32_t depth = 0;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIsEmpty(context)) continue;
+    if (VKPDFTokenIs(context, "%%EOF")) return;
+    if (VKPDFTokenIs(context, "<<")) {
+      ++depth;
+    } else if (VKPDFTokenIs(context, ">>")) {
+      if (--depth <= 0) return;
+    } else if (VKPDFTokenIs(context, "/Size")) {
+      VKPDFNextToken(context);
+    } else {
+      VKPDFReadTrailerKey(context, state);
+    }
+  }
+}

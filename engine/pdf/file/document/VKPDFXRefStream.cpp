@@ -1,0 +1,3 @@
+#include "engine/pdf/file/document/VKPDFXRefStream.h"
+
+void VKPDFReadXRefStream(VKPDFContext *) {}

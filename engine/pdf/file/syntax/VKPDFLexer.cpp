@@ -1,0 +1,562 @@
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+#include <cmath>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKString.h"
+#include "engine/foundation/VKUniStr.h"
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
+#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
+#include "engine/pdf/file/security/VKPDFStringDecryption.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
+#include "engine/pdf/file/syntax/VKPDFTextString.h"
+
+namespace {
+
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
+constexpr uint8_t kTab = 9;
+constexpr uint32_t kTokenLimit = kVKUniStrMaxLength;
+
+bool isLineEnd(int32_t byte) { return byte == kCR || byte == kLF; }
+
+bool isWhiteSpace(int32_t byte, bool withSpaces) {
+  return byte == kCR || byte == kLF || byte == kTab || (withSpaces && byte == ' ');
+}
+
+bool isDelimiter(int32_t byte) {
+  switch (byte) {
+    case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Bytes at which a token cut by the join of two content streams ends anyway.
+bool isBoundary(uint8_t byte) {
+  return byte == kTab || byte == kLF || byte == kCR || byte == ' ' || byte == '#' ||
+         byte == '\\' || isDelimiter(byte);
+}
+
+bool isOctalDigit(int32_t byte) { return byte >= '0' && byte <= '7'; }
+
+int32_t hexValue(int32_t byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  return -1;
+}
+
+// A digit's value, or the byte's own code when it is no hex digit.
+int32_t hexValueOrCode(int32_t byte) {
+  const int32_t value = hexValue(byte);
+  return value < 0 ? byte : value;
+}
+
+void clearToken(VKPDFContext *context) {
+  context->token.count = 0;
+  context->token.units[0] = 0;
+}
+
+void appendToken(VKPDFContext *context, uint32_t unit) {
+  VKUniStr1024 &token = context->token;
+  if (token.count >= kTokenLimit) return;
+  token.units[token.count++] = static_cast<char16_t>(unit);
+  token.units[token.count] = 0;
+}
+
+void setToken(VKPDFContext *context, const char *text) {
+  clearToken(context);
+  while (*text) appendToken(context, static_cast<uint8_t>(*text++));
+}
+
+bool currentStreamEnded(const VKPDFContext *context) {
+  return VKPDFStreamEnded(context->currentStream);
+}
+
+// After an octal escape's first digit: up to two more digits, with "\" and
+// the white space after it taken as a line continuation. The value modulo 256.
+uint8_t readOctalEscape(VKPDFContext *context, uint8_t first, bool continuationSkipsSpaces) {
+  int32_t value = first - '0';
+  int digits = 1;
+  while (digits < 3 && !VKPDFInputExhausted(context)) {
+    const int32_t next = VKPDFPeekChar(context);
+    if (isOctalDigit(next)) {
+      VKPDFNextChar(context);
+      value = value * 8 + (next - '0');
+      ++digits;
+    } else if (next == '\\') {
+      VKPDFNextChar(context);
+      VKPDFSkipWhiteSpace(context, continuationSkipsSpaces);
+    } else {
+      break;
+    }
+  }
+  return static_cast<uint8_t>(value & 0xFF);
+}
+
+// The byte an escape stands for; -1 for an escape that stores nothing.
+int32_t simpleEscape(uint8_t byte) {
+  switch (byte) {
+    case '(': case ')': case '\\': return byte;
+    case 'b': return 8;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    default: return -1;
+  }
+}
+
+// With "(" taken: the literal string into the token buffer.
+void scanLiteralString(VKPDFContext *context) {
+  clearToken(context);
+  int32_t depth = 0;
+  while (context->token.count < kTokenLimit && !VKPDFInputExhausted(context)) {
+    const uint8_t byte = VKPDFNextChar(context);
+    if (byte == '(') {
+      ++depth;
+      appendToken(context, byte);
+    } else if (byte == ')') {
+      if (depth == 0) return;
+      --depth;
+      appendToken(context, byte);
+    } else if (byte == '\\') {
+      const uint8_t escaped = VKPDFNextChar(context);
+      if (isOctalDigit(escaped)) {
+        const uint8_t value = readOctalEscape(context, escaped, true);
+        if (isLineEnd(VKPDFPeekChar(context))) {
+          VKPDFNextChar(context);
+          return;
+        }
+        appendToken(context, value);
+      } else if (simpleEscape(escaped) >= 0) {
+        appendToken(context, static_cast<uint32_t>(simpleEscape(escaped)));
+      }
+    } else {
+      appendToken(context, byte);
+    }
+  }
+}
+
+}  // namespace
+
+void VKPDFScanHexString(VKPDFContext *context) {
+  clearToken(context);
+  for (uint32_t step = 0; step < kTokenLimit; ++step) {
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFInputExhausted(context) || VKPDFPeekChar(context) == '<') return;
+    const uint8_t first = VKPDFNextChar(context);
+    if (first == '>') return;
+    const int32_t high = hexValue(first);
+    if (high < 0) continue;
+    VKPDFSkipWhiteSpace(context, 1);
+    const int32_t next = VKPDFPeekChar(context);
+    if (next < 0 || next == '<' || next == '>') {
+      if (next == '>') VKPDFNextChar(context);
+      appendToken(context, static_cast<uint32_t>(high * 16));
+      return;
+    }
+    const uint8_t second = VKPDFNextChar(context);
+    appendToken(context, static_cast<uint32_t>((high * 16 + hexValueOrCode(second)) & 0xFF));
+  }
+}
+
+namespace {
+
+// A hex string whose groups of four digits make one 16-bit unit.
+void scanHexUnits(VKPDFContext *context) {
+  clearToken(context);
+  VKPDFSkipWhiteSpace(context, 1);
+  if (VKPDFPeekChar(context) == '<') VKPDFNextChar(context);
+  for (uint32_t step = 0; step < kTokenLimit; ++step) {
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFInputExhausted(context) || VKPDFPeekChar(context) == '<') return;
+    const uint8_t first = VKPDFNextChar(context);
+    if (first == '>') return;
+    if (hexValue(first) < 0) continue;
+    uint32_t value = static_cast<uint32_t>(hexValue(first));
+    bool dropped = false;
+    for (int digits = 1; digits < 4; ++digits) {
+      VKPDFSkipWhiteSpace(context, 1);
+      const int32_t next = VKPDFPeekChar(context);
+      if (next < 0 || next == '<' || next == '>') {
+        if (next == '>') VKPDFNextChar(context);
+        appendToken(context, value);
+        return;
+      }
+      const int32_t digit = hexValue(VKPDFNextChar(context));
+      if (digit < 0) {
+        dropped = true;
+        break;
+      }
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    if (!dropped) appendToken(context, value);
+  }
+}
+
+// The body of a text string, "(" taken.
+void scanTextBody(VKPDFContext *context, bool inside, bool raw) {
+  int32_t depth = 0;
+  while (context->token.count < kTokenLimit && VKPDFAtEnd(context) == 0) {
+    uint8_t byte = VKPDFNextChar(context);
+    if (!raw && byte == kCR && VKPDFPeekChar(context) == kLF) VKPDFNextChar(context);
+    if (byte == '(') {
+      ++depth;
+      appendToken(context, byte);
+    } else if (byte == ')') {
+      if (depth == 0) return;
+      --depth;
+      appendToken(context, byte);
+    } else if (byte == '\\') {
+      const uint8_t escaped = VKPDFNextChar(context);
+      if (isOctalDigit(escaped)) {
+        const uint8_t value = readOctalEscape(context, escaped, raw);
+        if (isLineEnd(VKPDFPeekChar(context))) {
+          VKPDFNextChar(context);
+          return;
+        }
+        appendToken(context, value);
+      } else if (simpleEscape(escaped) >= 0) {
+        appendToken(context, static_cast<uint32_t>(simpleEscape(escaped)));
+      }
+    } else if (isLineEnd(byte)) {
+      if (raw) {
+        appendToken(context, byte);
+      } else if (!inside || currentStreamEnded(context)) {
+        return;
+      }
+    } else {
+      appendToken(context, byte);
+    }
+  }
+}
+
+// Reads a text string value into the token buffer. True when the bytes still
+// need decryption and conversion (a hex string is finished by its reader).
+bool scanTextString(VKPDFContext *context, bool inside, bool raw) {
+  if (inside) {
+    clearToken(context);
+    scanTextBody(context, inside, raw);
+    return true;
+  }
+  VKPDFSkipWhiteSpace(context, 1);
+  clearToken(context);
+  const int32_t next = VKPDFPeekChar(context);
+  if (next == '(') {
+    VKPDFNextChar(context);
+    scanTextBody(context, inside, raw);
+    return true;
+  }
+  if (next == '<') {
+    VKPDFNextChar(context);
+    VKPDFReadHexString(context);
+    return false;
+  }
+  if (next == '/') {
+    VKPDFNextToken(context);
+    VKPDFStripNameSlash(&context->token);
+    return false;
+  }
+  if (next < '0' || next > '9') return false;
+  VKPDFNextToken(context);
+  if (!VKPDFTokenIsNumber(context)) {
+    clearToken(context);
+    return false;
+  }
+  VKPDFObjectRef ref;
+  VKPDFReadObjectRef(context, &ref);
+  VKPDFObjectRef followed;
+  followed.number = ref.number;
+  followed.generation = ref.generation;
+  bool convert = false;
+  VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
+    convert = scanTextString(visiting, false, raw);
+  });
+  // Decryption takes the referenced object's numbers.
+  context->currentObject = followed;
+  return convert;
+}
+
+// A literal string body without a length limit into data.
+void scanLiteralData(VKPDFContext *context, VKData *data) {
+  int32_t depth = 0;
+  while (VKPDFAtEnd(context) == 0) {
+    const uint8_t byte = VKPDFNextChar(context);
+    if (isLineEnd(byte)) continue;
+    if (byte == '(') {
+      ++depth;
+    } else if (byte == ')') {
+      if (depth == 0) return;
+      --depth;
+    } else if (byte == '\\') {
+      const uint8_t escaped = VKPDFNextChar(context);
+      if (isOctalDigit(escaped)) {
+        const uint8_t value = readOctalEscape(context, escaped, true);
+        if (isLineEnd(VKPDFPeekChar(context))) {
+          VKPDFNextChar(context);
+          return;
+        }
+        data->appendByte(value);
+      } else if (simpleEscape(escaped) >= 0) {
+        data->appendByte(static_cast<uint8_t>(simpleEscape(escaped)));
+      }
+      continue;
+    }
+    data->appendByte(byte);
+  }
+}
+
+void scanHexData(VKPDFContext *context, VKData *data) {
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFSkipWhiteSpace(context, 1);
+    const uint8_t first = VKPDFNextChar(context);
+    if (first == '>') return;
+    VKPDFSkipWhiteSpace(context, 1);
+    const uint8_t second = VKPDFNextChar(context);
+    // An odd final digit counts as followed by 0.
+    if (second == ']' || second == '>') {
+      data->appendByte(static_cast<uint8_t>(hexValueOrCode(first) * 16));
+      return;
+    }
+    data->appendByte(static_cast<uint8_t>(hexValueOrCode(first) * 16 + hexValueOrCode(second)));
+  }
+}
+
+}  // namespace
+
+bool VKPDFInputExhausted(VKPDFContext *context) {
+  if (currentStreamEnded(context)) return true;
+  if (context->windowPosition < context->windowCount) return false;
+  VKPDFFillWindow(context);
+  return context->windowPosition >= context->windowCount;
+}
+
+int32_t VKPDFPeekChar(VKPDFContext *context) {
+  if (VKPDFInputExhausted(context)) return currentStreamEnded(context) ? kCR : -1;
+  return context->window[context->windowPosition];
+}
+
+uint8_t VKPDFNextChar(VKPDFContext *context) {
+  if (VKPDFInputExhausted(context) && context->windowPosition >= context->windowCount) return kCR;
+  const uint8_t byte = context->window[context->windowPosition++];
+  if (context->windowPosition >= context->windowCount && VKPDFFillWindow(context) == 1) {
+    // The page's next content stream follows: the join separates tokens.
+    if (isBoundary(byte)) return byte;
+    appendToken(context, byte);
+    return kCR;
+  }
+  return byte;
+}
+
+int32_t VKPDFSkipLine(VKPDFContext *context) {
+  while (!VKPDFInputExhausted(context)) {
+    const uint8_t byte = VKPDFNextChar(context);
+    if (byte == 0) return 0;
+    if (byte == kCR) {
+      if (VKPDFPeekChar(context) == kLF) VKPDFNextChar(context);
+      return kCR;
+    }
+    if (byte == kLF) return kCR;
+  }
+  return kCR;
+}
+
+void VKPDFSkipWhiteSpace(VKPDFContext *context, int32_t withSpaces) {
+  while (!VKPDFInputExhausted(context) &&
+         isWhiteSpace(context->window[context->windowPosition], withSpaces != 0)) {
+    VKPDFNextChar(context);
+  }
+}
+
+void VKPDFSkipSpaces(VKPDFContext *context, int32_t flag) {
+  if (flag == 0) return;
+  while (!VKPDFInputExhausted(context) && context->window[context->windowPosition] == ' ') {
+    VKPDFNextChar(context);
+  }
+}
+
+void VKPDFNextToken(VKPDFContext *context) {
+  VKPDFSkipWhiteSpace(context, 1);
+  clearToken(context);
+  VKUniStr1024 &token = context->token;
+  bool isName = false;
+  while (token.count < kTokenLimit) {
+    if (VKPDFInputExhausted(context)) return;
+    const int32_t next = VKPDFPeekChar(context);
+    if (token.count == 0) {
+      if (next == '(' || next == ')' || next == '{' || next == '}') {
+        appendToken(context, VKPDFNextChar(context));
+        return;
+      }
+      if (next == '<' || next == '>') {
+        appendToken(context, VKPDFNextChar(context));
+        if (VKPDFPeekChar(context) == next) appendToken(context, VKPDFNextChar(context));
+        return;
+      }
+      isName = next == '/';
+    } else if (isDelimiter(next)) {
+      return;
+    }
+    uint8_t byte = VKPDFNextChar(context);
+    if (byte == kCR && VKPDFPeekChar(context) == kLF) VKPDFNextChar(context);
+    if (isWhiteSpace(byte, true) || byte == '\\') return;
+    if (isName && byte == '#') {
+      const int32_t high = hexValueOrCode(VKPDFNextChar(context));
+      const int32_t low = hexValueOrCode(VKPDFNextChar(context));
+      byte = static_cast<uint8_t>(high * 16 + low);
+    }
+    appendToken(context, byte);
+    if (token.count == 1 && !isName && (byte == '[' || byte == ']')) return;
+  }
+}
+
+void VKPDFSkipValue(VKPDFContext *context) {
+  if (VKPDFTokenIsComment(context)) {
+    VKPDFSkipLine(context);
+    return;
+  }
+  VKPDFSkipObjectValue(context);
+}
+
+void VKPDFSkipObjectValue(VKPDFContext *context) {
+  VKPDFSkipWhiteSpace(context, 1);
+  if (currentStreamEnded(context) || VKPDFInputExhausted(context)) return;
+  const int32_t next = VKPDFPeekChar(context);
+  switch (next) {
+    case '(':
+      VKPDFNextChar(context);
+      VKPDFReadLiteralString(context);
+      return;
+    case ')':
+    case ']':
+      VKPDFNextChar(context);
+      return;
+    case '<':
+      VKPDFNextChar(context);
+      if (VKPDFPeekChar(context) == '<') {
+        VKPDFNextChar(context);
+        setToken(context, "<<");
+        VKPDFSkipDictionary(context, 0);
+      } else {
+        VKPDFReadHexString(context);
+      }
+      return;
+    case '>': {
+      // A ">>" is the end of the enclosing dictionary: left for the caller.
+      const int64_t following = context->windowPosition + 1;
+      if (following < context->windowCount && context->window[following] == '>') return;
+      VKPDFNextChar(context);
+      return;
+    }
+    case '[':
+      VKPDFSkipArray(context, 1);
+      return;
+    default:
+      break;
+  }
+  auto startsNumber = [](int32_t byte) { return (byte >= '0' && byte <= '9') || byte == '.' || byte == '-'; };
+  if (startsNumber(next)) {
+    do {
+      VKPDFNextToken(context);
+      VKPDFSkipWhiteSpace(context, 1);
+    } while (!currentStreamEnded(context) && !VKPDFInputExhausted(context) &&
+             startsNumber(VKPDFPeekChar(context)));
+    if (VKPDFPeekChar(context) == 'R') VKPDFNextToken(context);
+    return;
+  }
+  VKPDFNextToken(context);
+}
+
+void VKPDFReadLiteralString(VKPDFContext *context) {
+  scanLiteralString(context);
+  VKPDFDecryptTokenString(context);
+}
+
+void VKPDFReadHexString(VKPDFContext *context) {
+  VKPDFScanHexString(context);
+  VKPDFDecryptTokenString(context);
+  VKPDFConvertTokenText(context);
+}
+
+void VKPDFReadStringOperand(VKPDFContext *context) {
+  scanHexUnits(context);
+  VKPDFDecryptTokenString(context);
+}
+
+void VKPDFReadTextString(VKPDFContext *context, int32_t inside, int32_t raw) {
+  const VKPDFObjectRef saved = context->currentObject;
+  if (scanTextString(context, inside != 0, raw != 0)) {
+    VKPDFDecryptTokenString(context);
+    VKPDFConvertTokenText(context);
+  }
+  context->currentObject = saved;
+}
+
+void VKPDFReadStringData(VKPDFContext *context, VKData **slot) {
+  VKReleaseAndNull(slot);
+  VKData *data = new VKData(1, 0, 1024, 64, false);
+  data->setCount(0);
+  *slot = data;
+  VKPDFSkipWhiteSpace(context, 1);
+  if (VKPDFAtEnd(context) != 0) return;
+  if (VKPDFNextChar(context) == '<') {
+    scanHexData(context, data);
+  } else {
+    scanLiteralData(context, data);
+  }
+  VKPDFDecryptStringData(context, data);
+}
+
+void VKPDFTakeTokenString(VKPDFContext *context, VKString **slot) {
+  if (context->token.count == 0) return;
+  VKReleaseAndNull(slot);
+  *slot = new VKString(&context->token);
+}
+
+void VKPDFTokenToCodes(VKPDFContext *context, uint16_t codes[4]) {
+  for (uint32_t index = 0; index < 4; ++index) {
+    codes[index] = index < context->token.count ? context->token.units[index] : 0;
+  }
+}
+
+int32_t VKPDFAtEnd(VKPDFContext *context) {
+  if (VKPDFPortalAsksToCancel(context)) {
+    context->cancelFlag = 1;
+    return 1;
+  }
+  if (VKPDFProgressTick(context) != 0) return 1;
+  return VKPDFReadStopped(context);
+}
+
+int32_t VKPDFReadStopped(VKPDFContext *context) {
+  if (context->cancelFlag != 0 || context->errorCode != 0) return 1;
+  return currentStreamEnded(context) ? 1 : 0;
+}
+
+bool VKPDFTokenIs(const VKPDFContext *context, const char *text) {
+  return VKUniStrCompareCString(&context->token, text) == 0;
+}
+
+bool VKPDFTokenIsEmpty(const VKPDFContext *context) { return context->token.count == 0; }
+
+bool VKPDFTokenIsNumber(const VKPDFContext *context) { return VKUniStrIsNumber(&context->token); }
+
+bool VKPDFTokenIsComment(const VKPDFContext *context) {
+  return context->token.count > 0 && context->token.units[0] == '%';
+}
+
+int64_t VKPDFTokenToInt64(const VKPDFContext *context) {
+  const double value = VKUniStrToDouble(&context->token);
+  if (!std::isfinite(value)) return 0;
+  if (value >= 9.2e18) return INT64_MAX;
+  if (value <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}

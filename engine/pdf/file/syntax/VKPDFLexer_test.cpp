@@ -1,0 +1,170 @@
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+namespace {
+
+// A context reading text from memory.
+struct MemoryContext {
+  explicit MemoryContext(std::string text) : bytes(std::move(text)) {
+    VKPDFContextInit(&context, nullptr, reinterpret_cast<const uint8_t *>(bytes.data()),
+                     static_cast<int64_t>(bytes.size()));
+    VKPDFFileSeek(&context, 0);
+    VKPDFFillWindow(&context);
+  }
+  ~MemoryContext() { VKPDFContextRelease(&context); }
+
+  std::string token() const {
+    std::string text;
+    for (uint32_t index = 0; index < context.token.count; ++index) {
+      text.push_back(static_cast<char>(context.token.units[index]));
+    }
+    return text;
+  }
+  std::string nextToken() {
+    VKPDFNextToken(&context);
+    return token();
+  }
+
+  std::string bytes;
+  VKPDFContext context;
+};
+
+std::u16string units(const VKUniStr1024 &token) { return std::u16string(token.units, token.count); }
+
+TEST(VKPDFLexer, CutsTokensAtDelimitersAndWhiteSpace) {
+  MemoryContext input("<</Type/Page/A#20B [1 2.5 -3]>> A#20B (x) << < > { } 12 0 R %c\r\nend");
+  const char *expected[] = {"<<", "/Type", "/Page", "/A B", "[", "1", "2.5", "-3", "]", ">>",
+                            "A#20B", "(", "x", ")", "<<", "<", ">", "{", "}", "12", "0", "R", "%c",
+                            "end"};
+  for (const char *token : expected) EXPECT_EQ(input.nextToken(), token);
+  EXPECT_EQ(input.nextToken(), "");
+  EXPECT_NE(VKPDFAtEnd(&input.context), 0);
+}
+
+TEST(VKPDFLexer, CutsLongTokensAt1024Bytes) {
+  MemoryContext input("/" + std::string(1499, 'n') + " next");
+  EXPECT_EQ(input.nextToken().size(), 1024u);
+  EXPECT_EQ(input.nextToken().size(), 476u);
+  EXPECT_EQ(input.nextToken(), "next");
+}
+
+TEST(VKPDFLexer, ReadsLiteralStrings) {
+  struct Case {
+    const char *input;
+    std::string expected;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"a(b)c) rest", "a(b)c", "rest"},
+      {"\\q\\(\\)\\\\\\n\\101) rest", std::string("()\\\nA"), "rest"},
+      {"\\0053) rest", std::string("\x05") + "3", "rest"},
+      {"ab\\12\nrest", "ab", "rest"},
+      {"a\\\nb) rest", "ab", "rest"},
+      {"\\1\\\n01) rest", "A", "rest"},
+  };
+  for (const Case &testCase : cases) {
+    MemoryContext input(testCase.input);
+    VKPDFReadLiteralString(&input.context);
+    EXPECT_EQ(input.token(), testCase.expected) << testCase.input;
+    EXPECT_EQ(input.nextToken(), testCase.after) << testCase.input;
+  }
+}
+
+TEST(VKPDFLexer, ReadsHexStrings) {
+  MemoryContext input("41 42\n4> <6a6B> <FEFF00410042> <FFFE41004200> <4");
+  VKPDFReadHexString(&input.context);
+  EXPECT_EQ(input.token(), "AB@");
+  EXPECT_EQ(input.nextToken(), "<");
+  VKPDFReadHexString(&input.context);
+  EXPECT_EQ(input.token(), "jk");
+  for (int index = 0; index < 2; ++index) {
+    EXPECT_EQ(input.nextToken(), "<");
+    VKPDFReadHexString(&input.context);
+    EXPECT_EQ(units(input.context.token), u"AB");
+  }
+  EXPECT_EQ(input.nextToken(), "<");
+  VKPDFReadHexString(&input.context);
+  EXPECT_EQ(input.token(), "@");
+}
+
+TEST(VKPDFLexer, SkipsValues) {
+  MemoryContext input(
+      "12 0 R /Next 12 /Key (a)b)c) /K2 <</A (>>) /B <<>> >> /K3 [1 [2] 3] /K4 <41> /K5 /Name /End");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "/Next");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "/Key");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "b");
+  EXPECT_EQ(input.nextToken(), ")");
+  EXPECT_EQ(input.nextToken(), "c");
+  EXPECT_EQ(input.nextToken(), ")");
+  EXPECT_EQ(input.nextToken(), "/K2");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "/K3");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "/K4");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "/K5");
+  VKPDFSkipObjectValue(&input.context);
+  EXPECT_EQ(input.nextToken(), "/End");
+}
+
+TEST(VKPDFLexer, ReadsTextStrings) {
+  MemoryContext input("(line\r\none) (<FEFF0041>) <FEFF00410042> /Name");
+  VKPDFReadTextString(&input.context, 0, 0);
+  EXPECT_EQ(input.token(), "line");
+  VKPDFNextToken(&input.context);
+  VKPDFNextToken(&input.context);
+  VKPDFReadTextString(&input.context, 0, 0);
+  EXPECT_EQ(input.token(), "<FEFF0041>");
+  VKPDFReadTextString(&input.context, 0, 0);
+  EXPECT_EQ(units(input.context.token), u"AB");
+  VKPDFReadTextString(&input.context, 0, 0);
+  EXPECT_EQ(input.token(), "Name");
+}
+
+TEST(VKPDFLexer, ServesNoStaleBytesAfterAShortRead) {
+  // The second window holds only a few bytes; what follows them in the
+  // window array must never be served.
+  std::string text(4096, ' ');
+  text += "last";
+  MemoryContext input(text);
+  EXPECT_EQ(input.nextToken(), "last");
+  EXPECT_EQ(input.nextToken(), "");
+  EXPECT_EQ(input.context.errorCode, kVKPDFStatusEndOfInput);
+  EXPECT_EQ(VKPDFNextChar(&input.context), '\r');
+  EXPECT_EQ(VKPDFTell(&input.context), static_cast<int64_t>(text.size()));
+}
+
+TEST(VKPDFLexer, TellsAndSeeksPositions) {
+  std::string text;
+  for (int index = 0; index < 2000; ++index) text += std::to_string(index) + " ";
+  MemoryContext input(text);
+  for (int64_t position : {int64_t{5}, int64_t{4095}, int64_t{4096}, int64_t{8000}}) {
+    VKPDFSeek(&input.context, position);
+    EXPECT_EQ(VKPDFTell(&input.context), position);
+    EXPECT_EQ(VKPDFNextChar(&input.context), static_cast<uint8_t>(text[position]));
+  }
+}
+
+TEST(VKPDFLexer, ReadsStringDataWithoutLimit) {
+  MemoryContext input("(" + std::string(3000, 'x') + ") <41 42 4>");
+  VKData *data = nullptr;
+  VKPDFReadStringData(&input.context, &data);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->count(), 3000);
+  VKPDFReadStringData(&input.context, &data);
+  ASSERT_EQ(data->count(), 3);
+  EXPECT_EQ(data->bytes()[1], 0x42);
+  data->release();
+}
+
+}  // namespace

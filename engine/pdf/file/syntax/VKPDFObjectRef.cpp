@@ -1,0 +1,206 @@
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+
+#include <cstring>
+
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFObjectScan.h"
+#include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
+
+namespace {
+
+constexpr int64_t kReferenceStackCapacity = 16;
+constexpr int64_t kReferenceStackGrowStep = 64;
+constexpr int32_t kDocumentErrorDanger = 2;
+
+VKPDFObjectRef *stackTop(VKPDFContext *context) {
+  VKData *stack = context->referenceStack;
+  if (stack == nullptr || stack->count() == 0) return nullptr;
+  return reinterpret_cast<VKPDFObjectRef *>(stack->bytes()) + (stack->count() - 1);
+}
+
+// Positions the lexer at the file offset (the header offset not yet added).
+void moveToFileOffset(VKPDFContext *context, int64_t offset) {
+  VKPDFFileSeek(context, offset + context->headerOffset);
+  VKPDFFillWindow(context);
+}
+
+// Reports the first object per document that cannot be found anywhere.
+void reportMissingObject(VKPDFContext *context) {
+  if (context->missingObjectReported || context->suppressMissingObjectReport ||
+      VKPDFStreamEnded(context->currentStream)) {
+    return;
+  }
+  context->missingObjectReported = 1;
+  VKPDFAddReadError(context, kDocumentErrorDanger, kVKPDFErrorCorruptData);
+}
+
+// Classic sections, newest first: the first section whose range holds the
+// number decides.
+const VKPDFXRefEntry *findClassicEntry(const VKPDFContext *context, int32_t number) {
+  for (const VKPDFXRefSection &section : context->xrefSections) {
+    const int64_t index = static_cast<int64_t>(number) - section.firstObject;
+    if (index >= 0 && index < section.count) return &section.entries[static_cast<size_t>(index)];
+  }
+  return nullptr;
+}
+
+// Nested lookups (an object stream found through another object stream).
+struct LookupDepth {
+  explicit LookupDepth(VKPDFContext *context) : context_(context) { ++context_->lookupDepth; }
+  ~LookupDepth() { --context_->lookupDepth; }
+  bool tooDeep() const { return context_->lookupDepth > kVKPDFMaxReferenceDepth; }
+  VKPDFContext *context_;
+};
+
+}  // namespace
+
+void VKPDFReadObjectRef(VKPDFContext *context, VKPDFObjectRef *ref) {
+  *ref = VKPDFObjectRef();
+  if (VKPDFTokenIs(context, "null")) return;
+  const int64_t number = VKPDFTokenToInt64(context);
+  ref->number = number > INT32_MAX || number < INT32_MIN ? 0 : static_cast<int32_t>(number);
+  ref->generation = VKPDFReadInteger(context);
+  VKPDFNextToken(context);
+  ref->rFlag = VKPDFTokenIs(context, "R") ? 1 : 0;
+}
+
+int32_t VKPDFPushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref == nullptr) return 1;
+  if (context->referenceStack == nullptr) {
+    context->referenceStack =
+        new VKData(sizeof(VKPDFObjectRef), 0, kReferenceStackCapacity, kReferenceStackGrowStep, true);
+  }
+  void *entry = context->referenceStack->appendElements(1, true);
+  if (entry == nullptr) return 0;
+  memcpy(entry, ref, sizeof *ref);
+  context->currentObject = *ref;
+  ref->stream = nullptr;
+  // A chain of references deeper than this is a cycle or hostile: the value
+  // ends here, the reading goes on.
+  if (context->referenceStack->count() > kVKPDFMaxReferenceDepth) return 0;
+  return VKPDFReadIndirectObject(context, ref);
+}
+
+void VKPDFPopReference(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref == nullptr) return;
+  const int32_t keep = ref->keep;
+  VKPDFObjectRefClose(context, ref);
+  VKPDFObjectRef *top = stackTop(context);
+  if (top == nullptr) {
+    VKReleaseAndNull(&context->referenceStack);
+    context->currentObject = VKPDFObjectRef();
+    ref->keep = 0;
+    return;
+  }
+  *ref = *top;
+  context->currentObject = *top;
+  if (keep) {
+    ref->keep = 0;
+    return;
+  }
+  context->referenceStack->setCount(context->referenceStack->count() - 1);
+  if (context->referenceStack->count() == 0) VKReleaseAndNull(&context->referenceStack);
+}
+
+void VKPDFObjectRefClose(VKPDFContext *context, VKPDFObjectRef *ref) {
+  VKPDFStream *stream = ref->stream;
+  ref->stream = nullptr;
+  if (stream) VKPDFCloseAndFreeStream(context, stream);
+}
+
+int32_t VKPDFReadIndirectObject(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref == nullptr || ref->number == 0) return 0;
+  if (ref->number < 0) return 1;
+  LookupDepth depth(context);
+  if (depth.tooDeep()) return 0;
+  if (!context->xrefStreams.empty()) {
+    if (VKPDFReadFromXRefStreams(context, ref)) return 1;
+    if (context->xrefSections.empty()) return 0;
+  }
+  const int32_t savedError = context->errorCode;
+  const int32_t savedSecondary = context->secondaryErrorCode;
+  const VKPDFXRefEntry *entry = findClassicEntry(context, ref->number);
+  const int32_t inUse = entry ? entry->inUse : 1;
+  VKPDFOpenFileView(context, ref);
+  if (entry) {
+    context->errorCode = 0;
+    context->secondaryErrorCode = 0;
+    moveToFileOffset(context, entry->offset);
+    if (VKPDFMatchObjectHeader(context, ref->number, ref->generation)) {
+      context->errorCode = savedError;
+      context->secondaryErrorCode = savedSecondary;
+      return 1;
+    }
+  }
+  context->errorCode = 0;
+  context->secondaryErrorCode = 0;
+  context->damagedFileMark = kVKPDFStatusDamaged;
+  if (VKPDFFindScannedObject(context, ref->number, ref->generation)) {
+    if (entry) {
+      context->errorCode = savedError;
+      context->secondaryErrorCode = savedSecondary;
+    }
+    return 1;
+  }
+  if (inUse) reportMissingObject(context);
+  return 0;
+}
+
+int32_t VKPDFReadFromXRefStreams(VKPDFContext *context, VKPDFObjectRef *ref) {
+  const int32_t savedError = context->errorCode;
+  const int32_t savedSecondary = context->secondaryErrorCode;
+  auto restoreErrors = [&] {
+    context->errorCode = savedError;
+    context->secondaryErrorCode = savedSecondary;
+  };
+  const VKPDFXRefStreamRow *row = nullptr;
+  for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
+    if (ref->number < section.firstObject || ref->number >= section.size) continue;
+    const auto found = section.objects.find(ref->number);
+    if (found == section.objects.end()) continue;
+    row = &found->second;
+    break;
+  }
+  if (row == nullptr || row->type == kVKPDFXRefRowFree) {
+    restoreErrors();
+    return 0;
+  }
+  if (row->type == kVKPDFXRefRowInFile) {
+    VKPDFOpenFileView(context, ref);
+    context->errorCode = 0;
+    context->secondaryErrorCode = 0;
+    moveToFileOffset(context, row->field2);
+    if (VKPDFMatchObjectHeader(context, ref->number, ref->generation)) {
+      restoreErrors();
+      return 1;
+    }
+  } else if (row->type == kVKPDFXRefRowCompressed && row->field2 > 0 && row->field2 <= INT32_MAX) {
+    VKPDFObjectRef objectStream;
+    objectStream.number = static_cast<int32_t>(row->field2);
+    const int64_t index = row->field3;
+    restoreErrors();
+    if (objectStream.number != ref->number && VKPDFReadIndirectObject(context, &objectStream)) {
+      ref->stream = objectStream.stream;
+      ref->rFlag = index > INT32_MAX || index < 0 ? 0 : static_cast<int32_t>(index);
+      ref->objectStreamNumber = objectStream.number;
+      ref->objectStreamGeneration = objectStream.generation;
+      if (VKPDFReadObjectStream(context, ref)) return 1;
+    } else {
+      VKPDFObjectRefClose(context, &objectStream);
+    }
+    VKPDFObjectRefClose(context, ref);
+    restoreErrors();
+  }
+  VKPDFOpenFileView(context, ref);
+  context->errorCode = 0;
+  context->secondaryErrorCode = 0;
+  context->damagedFileMark = kVKPDFStatusDamaged;
+  const bool found = VKPDFFindScannedObject(context, ref->number, ref->generation);
+  restoreErrors();
+  if (!found && !context->suppressMissingObjectReport) context->missingObjectReported = 1;
+  return found ? 1 : 0;
+}
