@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <type_traits>
-#include <utility>
 
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKAssignments.h"
@@ -42,23 +41,11 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/classes/VKText2Image.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "testing/Tracked.h"
 
 namespace {
 
-// An engine object of class T that counts its destruction.
-template <typename T>
-class Tracked final : public T {
- public:
-  template <typename... Arguments>
-  explicit Tracked(int *destroyed, Arguments &&...arguments)
-      : T(std::forward<Arguments>(arguments)...), destroyed_(destroyed) {}
-
- protected:
-  ~Tracked() override { ++*destroyed_; }
-
- private:
-  int *destroyed_;
-};
+using ardix::testing::Tracked;
 
 class TrackedPlatformObject final : public VKPlatformObject {
  public:
