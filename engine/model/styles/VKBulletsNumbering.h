@@ -1,0 +1,62 @@
+#pragma once
+
+// The bullet characters of a document (IDML ABullet) and its numbering lists
+// (NumberingList).
+
+#include <cstdint>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+struct VKABulletRec {
+  int32_t value = 0;
+  int32_t CharacterType = 0;
+  int32_t CharacterValue = 0;  // the character code
+  VKRef<VKString> BulletsFont;
+  VKRef<VKString> BulletsFontStyle;
+};
+
+class VKABullet : public VKObject {
+ public:
+  VKABullet() = default;
+
+  VKABulletRec record;
+
+ protected:
+  ~VKABullet() override = default;
+};
+
+// The document's bullet table, made when the first ABullet is read.
+struct VKBulletsNumberingRec {
+  int32_t present = 0;          // 1 once an ABullet was read
+  int32_t bulletsWithFont = 0;  // bullets that carried a BulletsFont
+  VKRef<VKBinaryDict> bullets;  // VKABullets by reading position (0, 1, 2, ...)
+};
+
+class VKBulletsNumbering : public VKObject {
+ public:
+  VKBulletsNumbering() = default;
+
+  VKBulletsNumberingRec record;
+
+ protected:
+  ~VKBulletsNumbering() override = default;
+};
+
+struct VKNumberingListRec {
+  int32_t Self = 0;
+  VKRef<VKString> Name;
+  int32_t ContinueNumbersAcrossStories = 0;
+  int32_t ContinueNumbersAcrossDocuments = 0;
+};
+
+class VKNumberingList : public VKObject {
+ public:
+  VKNumberingList() = default;
+
+  VKNumberingListRec record;
+
+ protected:
+  ~VKNumberingList() override = default;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+// Outline levels and styles, and the nested, line and GREP style lists of
+// paragraph styles.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKObject.h"
+
+struct VKOutlineLevelRec {
+  int32_t level = 0;
+  int32_t values[2] = {};
+  VKRef<VKObject> members[3];
+};
+
+class VKOutlineLevel : public VKObject {
+ public:
+  VKOutlineLevel() = default;
+
+  VKOutlineLevelRec record;
+
+ protected:
+  ~VKOutlineLevel() override = default;
+};
+
+struct VKOutlineStyleRec {
+  int32_t values[2] = {};
+  VKRef<VKObject> members[3];
+};
+
+class VKOutlineStyle : public VKObject {
+ public:
+  VKOutlineStyle() = default;
+
+  VKOutlineStyleRec record;
+
+ protected:
+  ~VKOutlineStyle() override = default;
+};
+
+struct VKNestedStyleListRec {
+  int32_t value = 0;
+  VKRef<VKArray> styles;
+};
+
+class VKNestedStyleList : public VKObject {
+ public:
+  VKNestedStyleList() = default;
+
+  VKNestedStyleListRec record;
+
+ protected:
+  ~VKNestedStyleList() override = default;
+};
+
+struct VKLineStyleListRec {
+  int32_t AppliedCharacterStyle = 0;
+  int32_t LineCount = 0;
+  int32_t RepeatLast = 0;
+};
+
+class VKLineStyleList : public VKObject {
+ public:
+  VKLineStyleList() = default;
+
+  VKLineStyleListRec record;
+
+ protected:
+  ~VKLineStyleList() override = default;
+};
+
+struct VKGrepStyleListRec {
+  int32_t value = 0;
+  VKRef<VKArray> styles;
+};
+
+class VKGrepStyleList : public VKObject {
+ public:
+  VKGrepStyleList() = default;
+
+  VKGrepStyleListRec record;
+
+ protected:
+  ~VKGrepStyleList() override = default;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+// How imported styles map to the document's (Word, RTF and Excel import
+// preferences) and how object styles map to export tags.
+
+#include <cstdint>
+
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+struct VKMSWordRTFStyleMapRec {
+  VKRef<VKString> importedStyle;
+  VKRef<VKString> documentStyle;
+};
+
+class VKMSWordRTFStyleMap : public VKObject {
+ public:
+  VKMSWordRTFStyleMap() = default;
+
+  VKMSWordRTFStyleMapRec record;
+
+ protected:
+  ~VKMSWordRTFStyleMap() override = default;
+};
+
+struct VKMSWordRTFImportPrefsRec {
+  int32_t values[8] = {};
+  VKRef<VKObject> styleMaps;
+};
+
+class VKMSWordRTFImportPrefs : public VKObject {
+ public:
+  VKMSWordRTFImportPrefs() = default;
+
+  VKMSWordRTFImportPrefsRec record;
+
+ protected:
+  ~VKMSWordRTFImportPrefs() override = default;
+};
+
+struct VKExcelImportPrefsRec {
+  int32_t values[8] = {};
+  VKRef<VKObject> members[3];
+};
+
+class VKExcelImportPrefs : public VKObject {
+ public:
+  VKExcelImportPrefs() = default;
+
+  VKExcelImportPrefsRec record;
+
+ protected:
+  ~VKExcelImportPrefs() override = default;
+};
+
+struct VKStyleMappingDataRec {
+  VKRef<VKString> sourceStyle;
+  VKRef<VKString> mappedStyle;
+};
+
+class VKStyleMappingData : public VKObject {
+ public:
+  VKStyleMappingData() = default;
+
+  VKStyleMappingDataRec record;
+
+ protected:
+  ~VKStyleMappingData() override = default;
+};
+
+struct VKObjectStyleExportTagMapRec {
+  VKRef<VKString> Self;
+  VKRef<VKString> ExportType;
+  VKRef<VKString> ExportTag;
+  VKRef<VKString> ExportClass;
+  VKRef<VKString> ExportAttributes;
+  VKRef<VKObject> readerObjects[3];
+};
+
+class VKObjectStyleExportTagMap : public VKObject {
+ public:
+  VKObjectStyleExportTagMap() = default;
+
+  VKObjectStyleExportTagMapRec record;
+
+ protected:
+  ~VKObjectStyleExportTagMap() override = default;
+};
+
+struct VKExportTagRec {
+  VKRef<VKString> members[4];
+};
+
+class VKExportTag : public VKObject {
+ public:
+  VKExportTag() = default;
+
+  VKExportTagRec record;
+
+ protected:
+  ~VKExportTag() override = default;
+};

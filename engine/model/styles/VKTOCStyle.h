@@ -1,0 +1,109 @@
+#pragma once
+
+// Table-of-contents styles (IDML TOCStyle) with their entries
+// (TOCStyleEntry), footnote styles, and the story a table of contents is
+// made into.
+
+#include <cstdint>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/foundation/VKString.h"
+
+// Bits of VKTOCStyleRec::switches.
+enum VKTOCStyleSwitch : uint32_t {
+  kVKTOCRunIn = 0x1,
+  kVKTOCIncludeHidden = 0x2,
+  kVKTOCSetStoryDirection = 0x4,
+  kVKTOCNumberedParagraphs = 0x8,
+  kVKTOCRemoveForcedLineBreak = 0x10,
+  kVKTOCIncludeBookDocuments = 0x20,
+  kVKTOCCreateBookmarks = 0x40,
+};
+
+struct VKTOCStyleRec {
+  int32_t Self = 0;
+  VKRef<VKString> TitleStyle;
+  VKRef<VKString> Title;
+  VKRef<VKString> Name;
+  uint32_t switches = 0;  // VKTOCStyleSwitch bits
+  int32_t StoryDirection = 0;
+  VKRef<VKArray> entries;  // VKTOCStyleEntries
+  VKRef<VKObject> readerObjects[2];
+};
+
+class VKTOCStyle : public VKObject {
+ public:
+  VKTOCStyle() = default;
+
+  VKTOCStyleRec record;
+
+ protected:
+  ~VKTOCStyle() override = default;
+};
+
+struct VKTOCStyleEntryRec {
+  VKRef<VKString> Self;
+  VKRef<VKString> Name;
+  int32_t Level = 0;
+  int32_t PageNumberPosition = 0;
+  VKRef<VKString> Separator;
+  int32_t SortAlphabet = 0;
+  VKRef<VKString> FormatStyle;
+  VKRef<VKString> PageNumberStyle;
+  VKRef<VKString> SeparatorStyle;
+  VKRef<VKObject> readerObject;
+};
+
+class VKTOCStyleEntry : public VKObject {
+ public:
+  VKTOCStyleEntry() = default;
+
+  VKTOCStyleEntryRec record;
+
+ protected:
+  ~VKTOCStyleEntry() override = default;
+};
+
+struct VKTOCTextStoryRec {
+  int32_t values[4] = {};
+};
+
+class VKTOCTextStory : public VKObject {
+ public:
+  VKTOCTextStory() = default;
+
+  VKTOCTextStoryRec record;
+
+ protected:
+  ~VKTOCTextStory() override = default;
+};
+
+struct VKFootnoteStyleRec {
+  int32_t values[6] = {};
+};
+
+class VKFootnoteStyle : public VKObject {
+ public:
+  VKFootnoteStyle() = default;
+
+  VKFootnoteStyleRec record;
+
+ protected:
+  ~VKFootnoteStyle() override = default;
+};
+
+struct VKFootnoteContainerStyleRec {
+  VKRef<VKObject> container;
+  int32_t values[4] = {};
+};
+
+class VKFootnoteContainerStyle : public VKObject {
+ public:
+  VKFootnoteContainerStyle() = default;
+
+  VKFootnoteContainerStyleRec record;
+
+ protected:
+  ~VKFootnoteContainerStyle() override = default;
+};
