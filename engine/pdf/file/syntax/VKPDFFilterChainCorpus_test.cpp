@@ -1,9 +1,11 @@
 // Decodes every stream of the sample PDF files whose filters the chain
-// decodes fully and compares the result with qpdf's decoding of the same raw
-// bytes.
+// decodes fully and compares the result with qpdf's decoding: once from the
+// raw bytes qpdf gives, once through the document's own cross-reference
+// data, stream dictionaries and stream opening.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +19,17 @@
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/file/syntax/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
+#include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -113,16 +124,28 @@ std::string DecodeThroughChain(VKPDFStream *stream, const std::string &raw) {
   return decoded;
 }
 
-TEST(VKPDFFilterChainCorpus, DecodesLikeQPDF) {
-  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
-  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
-  std::map<int32_t, int> comparedByKind;
+// A stream that qpdf decodes fully with the filters the chain has: its raw
+// and its decoded bytes as qpdf wrote them, and the stream record set up
+// from qpdf's view of its dictionary.
+struct ComparableStream {
+  VKPDFDecodeParameters parameters;
+  std::string key;  // "obj:N G R"
+  int32_t number = 0;
+  int32_t generation = 0;
+  std::filesystem::path rawFile;
+  std::filesystem::path decodedFile;
+};
+
+// Calls compare(file, its comparable streams) for every sound sample file.
+template <typename Compare>
+void ForEachSampleFile(Compare compare) {
   for (const std::string &relativePath : SoundSamplePDFs()) {
     std::filesystem::path pdf = ardix::testing::corpusFile(relativePath);
     TemporaryDirectory folder;
     json rawObjects = QPDFObjects(pdf, folder.path() / "raw", "none");
     json decodedObjects = QPDFObjects(pdf, folder.path() / "decoded", "specialized");
     if (!rawObjects.is_object() || !decodedObjects.is_object()) continue;
+    std::vector<ComparableStream> streams;
     for (const auto &[key, object] : rawObjects.items()) {
       if (!object.contains("stream") || !decodedObjects.contains(key)) continue;
       const json &rawStream = object["stream"];
@@ -132,21 +155,107 @@ TEST(VKPDFFilterChainCorpus, DecodesLikeQPDF) {
       if (!SetUpFilters(rawStream["dict"], &stream)) continue;
       // Streams qpdf could not decode keep their filters.
       if (!decodedStream.is_object() || decodedStream["dict"].contains("/Filter")) continue;
-      std::string raw = ContentsOf(rawStream.value("datafile", ""));
-      std::string expected = ContentsOf(decodedStream.value("datafile", ""));
-      std::string decoded = DecodeThroughChain(&stream, raw);
-      EXPECT_TRUE(decoded == expected) << relativePath << " " << key << ": " << decoded.size()
-                                       << " bytes decoded, qpdf " << expected.size();
-      for (uint8_t kind : stream.parameters.filterKinds) {
-        if (kind != kVKPDFFilterNone) ++comparedByKind[kind];
-      }
+      ComparableStream comparable;
+      comparable.parameters = stream.parameters;
+      comparable.key = key;
+      std::sscanf(key.c_str(), "obj:%d %d R", &comparable.number, &comparable.generation);
+      comparable.rawFile = rawStream.value("datafile", "");
+      comparable.decodedFile = decodedStream.value("datafile", "");
+      streams.push_back(comparable);
+    }
+    compare(pdf, streams);
+  }
+}
+
+// Comparisons made, by filter kind.
+class ComparisonCounts {
+ public:
+  void count(const VKPDFDecodeParameters &parameters) {
+    for (uint8_t kind : parameters.filterKinds) {
+      if (kind != kVKPDFFilterNone) ++counts_[kind];
     }
   }
   // Every decoder met real data.
-  for (int32_t kind : {kVKPDFFilterFlate, kVKPDFFilterLZW, kVKPDFFilterASCII85,
-                       kVKPDFFilterASCIIHex, kVKPDFFilterRunLength}) {
-    EXPECT_GT(comparedByKind[kind], 0) << "filter kind " << kind;
+  void expectEveryDecoderCompared() {
+    for (int32_t kind : {kVKPDFFilterFlate, kVKPDFFilterLZW, kVKPDFFilterASCII85,
+                         kVKPDFFilterASCIIHex, kVKPDFFilterRunLength}) {
+      EXPECT_GT(counts_[kind], 0) << "filter kind " << kind;
+    }
   }
+
+ private:
+  std::map<int32_t, int> counts_;
+};
+
+bool QPDFIsMissing() { return std::system("qpdf --version >/dev/null 2>&1") != 0; }
+
+// Reads the stream object the lexer stands in (after "obj") as a stream
+// reader does and answers its decoded bytes; false when it is no stream.
+bool ReadStreamObject(VKPDFContext *context, std::string *decoded) {
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  VKPDFNextToken(context);
+  if (!VKPDFTokenIs(context, "<<")) return false;
+  int64_t length = 0;
+  int32_t depth = 1;
+  while (depth > 0 && VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, ">>")) {
+      --depth;
+    } else if (VKPDFTokenIs(context, "/Filter")) {
+      VKPDFReadFilterNames(context, &stream);
+    } else if (VKPDFTokenIs(context, "/DecodeParms")) {
+      VKPDFReadDecodeParms(context, &stream);
+    } else if (VKPDFTokenIs(context, "/Length")) {
+      length = VKPDFReadIntegerValue(context);
+    } else {
+      VKPDFSkipValue(context);
+    }
+  }
+  VKPDFNextToken(context);
+  if (!VKPDFTokenIs(context, "stream")) return false;
+  VKPDFOpenStream(context, &stream, length, VKPDFTell(context), 1);
+  while (!VKPDFInputExhausted(context))
+    decoded->push_back(static_cast<char>(VKPDFNextChar(context)));
+  VKPDFCloseStream(context, &stream);
+  return true;
+}
+
+// Each stream is decoded twice: from qpdf's raw bytes through the chain
+// alone, and through the document (cross-reference data, stream dictionary,
+// stream opening).
+TEST(VKPDFFilterChainCorpus, DecodesLikeQPDF) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  if (QPDFIsMissing()) GTEST_SKIP() << "qpdf is not installed";
+  ComparisonCounts counts;
+  ForEachSampleFile([&](const std::filesystem::path &pdf, const auto &streams) {
+    std::string bytes = ContentsOf(pdf);
+    VKPDFContext context;
+    VKPDFContextInit(&context, nullptr, reinterpret_cast<const uint8_t *>(bytes.data()),
+                     static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(VKPDFOpenFile(&context), 0) << pdf;
+    for (const ComparableStream &comparable : streams) {
+      std::string expected = ContentsOf(comparable.decodedFile);
+      VKPDFStream stream;
+      VKPDFStreamInit(&stream);
+      stream.parameters = comparable.parameters;
+      std::string decoded = DecodeThroughChain(&stream, ContentsOf(comparable.rawFile));
+      EXPECT_TRUE(decoded == expected) << pdf << " " << comparable.key << " from raw bytes";
+
+      VKPDFObjectRef ref;
+      ref.number = comparable.number;
+      ref.generation = comparable.generation;
+      decoded.clear();
+      bool found = VKPDFPushReference(&context, &ref) != 0 && ReadStreamObject(&context, &decoded);
+      VKPDFPopReference(&context, &ref);
+      EXPECT_TRUE(found) << pdf << " " << comparable.key;
+      EXPECT_TRUE(decoded == expected) << pdf << " " << comparable.key << ": " << decoded.size()
+                                       << " bytes, qpdf " << expected.size();
+      counts.count(comparable.parameters);
+    }
+    VKPDFContextRelease(&context);
+  });
+  counts.expectEveryDecoderCompared();
 }
 
 }  // namespace

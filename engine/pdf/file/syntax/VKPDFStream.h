@@ -48,6 +48,10 @@ constexpr uint8_t kVKPDFStreamJPEGEndSeen = 1 << 3;
 constexpr uint8_t kVKPDFStreamFileView = 1 << 4;
 // Decoding stopped at the decoded-size limit.
 constexpr uint8_t kVKPDFStreamLimitReached = 1 << 5;
+// The document has been warned about the cut.
+constexpr uint8_t kVKPDFStreamLimitReported = 1 << 6;
+// An object stream, whose objects are read from its decoded data.
+constexpr uint8_t kVKPDFStreamObjectStream = 1 << 7;
 
 // The filters of a stream and their parameters. One set of parameters
 // serves the whole chain; later values replace earlier ones.

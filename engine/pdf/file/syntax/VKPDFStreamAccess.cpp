@@ -1,17 +1,68 @@
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 
-// Streams are not opened yet: no stream is ever current.
+#include <new>
 
-bool VKPDFStreamEnded(const VKPDFStream *) { return false; }
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
-bool VKPDFStreamHasFilters(const VKPDFStream *) { return false; }
+namespace {
 
-bool VKPDFStreamHasByteSource(const VKPDFStream *) { return false; }
+constexpr int32_t kDocumentErrorWarning = 1;
 
-bool VKPDFStreamIsObjectStream(const VKPDFStream *) { return false; }
+}  // namespace
 
-int32_t VKPDFReadStreamBlock(VKPDFContext *, VKPDFStream *) { return -1; }
+bool VKPDFStreamEnded(const VKPDFStream *stream) {
+  return stream != nullptr && (stream->flags & kVKPDFStreamEndOfData) != 0;
+}
 
-void VKPDFOpenFileView(VKPDFContext *, VKPDFObjectRef *) {}
+// Every open stream other than a file view reads its own raw bytes, filtered
+// or not, so the file cannot be positioned under it.
+bool VKPDFStreamHasFilters(const VKPDFStream *stream) { return VKPDFStreamHasByteSource(stream); }
 
-void VKPDFCloseAndFreeStream(VKPDFContext *, VKPDFStream *) {}
+bool VKPDFStreamHasByteSource(const VKPDFStream *stream) {
+  return stream != nullptr && stream->top != nullptr && (stream->flags & kVKPDFStreamFileView) == 0;
+}
+
+bool VKPDFStreamIsObjectStream(const VKPDFStream *stream) {
+  return stream != nullptr &&
+         (stream->flags & (kVKPDFStreamObjectStream | kVKPDFStreamFileView)) != 0;
+}
+
+void VKPDFOpenFileView(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref == nullptr || ref->stream != nullptr ||
+      !VKPDFStreamHasByteSource(context->currentStream)) {
+    return;
+  }
+  auto *view = new (std::nothrow) VKPDFStream();
+  if (view == nullptr) return;
+  VKPDFStreamInit(view);
+  view->flags |= kVKPDFStreamFileView;
+  if (VKPDFOpenStream(context, view, context->fileLength, 0, 1) != 0) {
+    delete view;
+    return;
+  }
+  ref->stream = view;
+}
+
+void VKPDFCloseAndFreeStream(VKPDFContext *context, VKPDFStream *stream) {
+  if (stream == nullptr) return;
+  VKPDFCloseStream(context, stream);
+  delete stream;
+}
+
+int32_t VKPDFReadStreamBlock(VKPDFContext *context, VKPDFStream *stream) {
+  const int32_t result = VKPDFReadFilteredBlock(stream);
+  if (result == 0) {
+    context->windowCount = kVKPDFWindowSize;
+    return 0;
+  }
+  if (stream != nullptr && (stream->flags & kVKPDFStreamLimitReached) != 0 &&
+      (stream->flags & kVKPDFStreamLimitReported) == 0) {
+    stream->flags |= kVKPDFStreamLimitReported;
+    VKPDFAddReadError(context, kDocumentErrorWarning, kVKPDFErrorCorruptData);
+  }
+  return 1;
+}

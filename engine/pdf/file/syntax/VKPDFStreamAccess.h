@@ -10,7 +10,8 @@ struct VKPDFStream;
 
 // True when the stream's data has ended (its end-of-data bit); false for null.
 bool VKPDFStreamEnded(const VKPDFStream *stream);
-// True when the stream decodes through at least one filter; false for null.
+// True when the stream reads its own bytes (filtered or not), so that the
+// file cannot be positioned under it; false for null and for file views.
 bool VKPDFStreamHasFilters(const VKPDFStream *stream);
 // True when the window is refilled from the stream's own byte source; false
 // for null.

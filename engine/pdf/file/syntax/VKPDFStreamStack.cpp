@@ -1,0 +1,118 @@
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+
+#include <memory>
+
+#include "engine/foundation/VKBytes.h"
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
+#include "engine/pdf/file/syntax/VKPDFStreamSource.h"
+
+namespace {
+
+constexpr int64_t kStackCapacity = 16;
+constexpr int64_t kStackGrowStep = 64;
+
+// What was read before a stream was opened.
+struct StackEntry {
+  VKPDFStream *previousStream;  // borrowed; null for the plain file
+  bool windowSaved;
+  uint8_t window[kVKPDFWindowSize];
+  int64_t filePosition;
+  int64_t windowPosition;
+  int64_t windowCount;
+  int64_t length;
+};
+
+// Takes bytes until "endstream" has been taken, or reading stops.
+void SkipPastEndStream(VKPDFContext *context) {
+  static constexpr char kKeyword[] = "endstream";
+  size_t matched = 0;
+  while (kKeyword[matched] != 0 && VKPDFReadStopped(context) == 0) {
+    const uint8_t byte = VKPDFNextChar(context);
+    if (byte == static_cast<uint8_t>(kKeyword[matched])) {
+      ++matched;
+    } else {
+      matched = byte == static_cast<uint8_t>(kKeyword[0]) ? 1 : 0;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t VKPDFPushStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
+                        int32_t saveWindow) {
+  if (context->streamStack == nullptr) {
+    context->streamStack = new VKData(sizeof(StackEntry), 0, kStackCapacity, kStackGrowStep, true);
+  }
+  auto *entry = static_cast<StackEntry *>(context->streamStack->appendElements(1, true));
+  if (entry == nullptr) return kVKStatusMemoryFull;
+  entry->previousStream = context->currentStream;
+  entry->windowSaved = saveWindow != 0;
+  if (entry->windowSaved) {
+    entry->filePosition = context->inputPosition;
+    VKCopyBytes(context->window, entry->window, kVKPDFWindowSize);
+    entry->windowPosition = context->windowPosition;
+    entry->windowCount = context->windowCount;
+  } else {
+    entry->length = length;
+  }
+  context->currentStream = stream;
+  VKPDFFileSeek(context, offset);
+  return 0;
+}
+
+void VKPDFPopStream(VKPDFContext *context) {
+  VKData *stack = context->streamStack;
+  if (stack == nullptr || stack->count() == 0) {
+    VKReleaseAndNull(&context->streamStack);
+    return;
+  }
+  const auto *entry = reinterpret_cast<const StackEntry *>(stack->bytes()) + (stack->count() - 1);
+  const bool windowSaved = entry->windowSaved;
+  context->currentStream = entry->previousStream;
+  if (windowSaved) {
+    VKPDFFileSeek(context, entry->filePosition);
+    VKCopyBytes(entry->window, context->window, kVKPDFWindowSize);
+    context->windowPosition = entry->windowPosition;
+    context->windowCount = entry->windowCount;
+  }
+  stack->setCount(stack->count() - 1);
+  if (stack->count() == 0) VKReleaseAndNull(&context->streamStack);
+  if (!windowSaved) {
+    // Reading goes on in the file right after the raw bytes the stream
+    // took: the decoded bytes left in the window are dropped.
+    context->windowPosition = context->windowCount;
+    const int32_t savedError = context->errorCode;
+    SkipPastEndStream(context);
+    context->errorCode = savedError;
+  }
+}
+
+int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
+                        int32_t saveWindow) {
+  if (stream == nullptr) return 0;
+  const int32_t status = VKPDFPushStream(context, stream, length, offset, saveWindow);
+  if (status != 0) return status;
+  stream->context = context;
+  std::unique_ptr<VKPDFByteSource> source;
+  if ((stream->flags & kVKPDFStreamInlineImage) != 0) {
+    source = std::make_unique<VKPDFInlineImageSource>(context, stream);
+  } else {
+    source = std::make_unique<VKPDFStreamSource>(context, stream);
+  }
+  VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
+                       &context->windowPosition, length);
+  stream->offset = offset;
+  VKPDFFillWindow(context);
+  return 0;
+}
+
+void VKPDFCloseStream(VKPDFContext *context, VKPDFStream *stream) {
+  if (stream == nullptr) return;
+  VKPDFFreeFilterChain(stream);
+  VKPDFPopStream(context);
+}

@@ -1,0 +1,233 @@
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFOpenFile.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
+#include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
+#include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
+
+namespace {
+
+// A PDF file made of the given object bodies (object n is bodies[n - 1]),
+// with a classic cross-reference table, opened from memory.
+struct MemoryPDF {
+  explicit MemoryPDF(const std::vector<std::string> &bodies) {
+    bytes = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t index = 0; index < bodies.size(); ++index) {
+      offsets.push_back(bytes.size());
+      bytes += std::to_string(index + 1) + " 0 obj\n" + bodies[index] + "\nendobj\n";
+    }
+    size_t xref = bytes.size();
+    bytes += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+      std::string number = std::to_string(offset);
+      bytes += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    bytes += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " >>\nstartxref\n" +
+             std::to_string(xref) + "\n%%EOF\n";
+    VKPDFContextInit(&context, nullptr, reinterpret_cast<const uint8_t *>(bytes.data()),
+                     static_cast<int64_t>(bytes.size()));
+    openResult = VKPDFOpenFile(&context);
+  }
+  ~MemoryPDF() { VKPDFContextRelease(&context); }
+
+  void moveTo(int64_t offset) {
+    VKPDFFileSeek(&context, offset);
+    VKPDFFillWindow(&context);
+  }
+  // Moves the lexer to the first byte after the first occurrence of text.
+  void moveAfter(const std::string &text) { moveTo(offsetAfter(text)); }
+  int64_t offsetAfter(const std::string &text) const {
+    return static_cast<int64_t>(bytes.find(text) + text.size());
+  }
+  std::string token() const {
+    std::string text;
+    for (uint32_t index = 0; index < context.token.count; ++index) {
+      text.push_back(static_cast<char>(context.token.units[index]));
+    }
+    return text;
+  }
+  std::string nextToken() {
+    VKPDFNextToken(&context);
+    return token();
+  }
+
+  std::string bytes;
+  VKPDFContext context;
+  int32_t openResult = 0;
+};
+
+// Reads the dictionary that starts with the given text into a stream record
+// the way a stream reader does: /Filter and /DecodeParms, and decode parameters
+// written in the dictionary itself.
+VKPDFStream ReadStreamDictionary(MemoryPDF &pdf, const std::string &dictionary) {
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  // After the dictionary's "<<".
+  pdf.moveTo(static_cast<int64_t>(pdf.bytes.find(dictionary)) + 2);
+  while (VKPDFAtEnd(&pdf.context) == 0) {
+    std::string token = pdf.nextToken();
+    if (token == ">>" || token.empty()) break;
+    if (token == "/Filter") {
+      VKPDFReadFilterNames(&pdf.context, &stream);
+    } else if (token == "/DecodeParms") {
+      VKPDFReadDecodeParms(&pdf.context, &stream);
+    } else {
+      VKPDFReadDecodeParm(&pdf.context, &stream);
+    }
+  }
+  return stream;
+}
+
+std::vector<int> Kinds(const VKPDFStream &stream) {
+  std::vector<int> kinds;
+  for (uint8_t kind : stream.parameters.filterKinds) {
+    if (kind != 0) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+TEST(VKPDFStreamDictionary, ReadsFilterNames) {
+  struct Case {
+    const char *dictionary;
+    std::vector<int> kinds;
+  };
+  const Case cases[] = {
+      {"<< /Filter [/AHx /Fl] >>", {4, 1}},
+      {"<< /Filter /Foo >>", {}},
+      {"<< /Filter [/Foo /LZWDecode /RL] >>", {5, 7}},
+      {"<< /Filter /Zip >>", {10}},
+      {"<< /Filter [/JBIG2Decode /JPXDecode /DCT /CCF /A85] >>", {12, 13, 8, 9, 3}},
+      {"<< /Filter [/Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /Fl /AHx] >>",
+       std::vector<int>(15, 1)},
+  };
+  for (const Case &test : cases) {
+    MemoryPDF pdf({test.dictionary});
+    VKPDFStream stream = ReadStreamDictionary(pdf, test.dictionary);
+    EXPECT_EQ(Kinds(stream), test.kinds) << test.dictionary;
+  }
+}
+
+TEST(VKPDFStreamDictionary, ReadsDecodeParameters) {
+  const char *dictionary =
+      "<< /DecodeParms [null << /K -1 /Columns 2550 /BlackIs1 true /EarlyChange 0 >>] "
+      "/Predictor 12 /Colors 3 /HSamples [1 2] /Blend 2.7 >>";
+  MemoryPDF pdf({dictionary});
+  VKPDFStream stream = ReadStreamDictionary(pdf, dictionary);
+  EXPECT_EQ(stream.parameters.k, -1);
+  EXPECT_EQ(stream.parameters.columns, 2550);
+  EXPECT_TRUE(stream.parameters.blackIs1);
+  EXPECT_EQ(stream.parameters.earlyChange, 0);
+  EXPECT_EQ(stream.parameters.predictor, 12);
+  EXPECT_EQ(stream.parameters.colors, 3);
+  EXPECT_EQ(stream.parameters.blend, 2);
+  // A null value is the whole value.
+  MemoryPDF nullParameters({"<< /DecodeParms null /Rows 7 >>"});
+  VKPDFStream rows = ReadStreamDictionary(nullParameters, "<< /DecodeParms null /Rows 7 >>");
+  EXPECT_EQ(rows.parameters.rows, 7);
+  EXPECT_EQ(rows.parameters.columns, 1728);
+}
+
+TEST(VKPDFStreamDictionary, FollowsReferencesAndEndsCycles) {
+  MemoryPDF pdf({"<< /Filter 2 0 R /DecodeParms [3 0 R] >>", "[/AHx 4 0 R]", "<< /Columns 5 0 R >>",
+                 "/RL", "17", "<< /Filter 6 0 R >> /Rows 9", "<< /DecodeParms 8 0 R >>", "7 0 R"});
+  ASSERT_EQ(pdf.openResult, 0);
+  VKPDFStream stream = ReadStreamDictionary(pdf, "<< /Filter 2 0 R");
+  // An array entry given by reference is no name.
+  EXPECT_EQ(Kinds(stream), std::vector<int>({4}));
+  EXPECT_EQ(stream.parameters.columns, 17);
+  EXPECT_EQ(pdf.nextToken(), "endobj");
+  // Object 6 names itself as /Filter; objects 7 and 8 refer to each other.
+  for (const char *cycle : {"<< /Filter 6 0 R >>", "<< /DecodeParms 8 0 R >>"}) {
+    VKPDFStream looped = ReadStreamDictionary(pdf, cycle);
+    EXPECT_EQ(Kinds(looped), std::vector<int>());
+    EXPECT_EQ(pdf.context.referenceStack, nullptr);
+  }
+}
+
+TEST(VKPDFStreamStack, SavedWindowReturnsToTheSameByte) {
+  MemoryPDF pdf(
+      {"<< /Length 11 /Filter /AHx >>\nstream\n616263 20 64>\nendstream", "(after) next"});
+  ASSERT_EQ(pdf.openResult, 0);
+  pdf.moveAfter("(after)");
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  VKPDFStreamAddFilter(&stream, kVKPDFFilterASCIIHex);
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, 14, pdf.offsetAfter("stream\n"), 1), 0);
+  EXPECT_EQ(pdf.nextToken(), "abc");
+  EXPECT_EQ(pdf.nextToken(), "d");
+  EXPECT_EQ(pdf.nextToken(), "");
+  EXPECT_TRUE(VKPDFStreamEnded(&stream));
+  VKPDFCloseStream(&pdf.context, &stream);
+  EXPECT_EQ(pdf.context.currentStream, nullptr);
+  EXPECT_EQ(pdf.nextToken(), "next");
+  EXPECT_EQ(pdf.context.streamStack, nullptr);
+}
+
+TEST(VKPDFStreamStack, InPlaceStreamEndsAfterEndStream) {
+  // /Length shorter than the data, and 0.
+  MemoryPDF pdf({"<< /Length 4 >>\nstream\nabc def ghi\nendstream", "(x)"});
+  for (int64_t length : {4, 0}) {
+    pdf.moveAfter("stream\n");
+    VKPDFStream stream;
+    VKPDFStreamInit(&stream);
+    ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, length, pdf.offsetAfter("stream\n"), 0), 0);
+    EXPECT_EQ(pdf.nextToken(), length == 4 ? "abc" : "");
+    VKPDFCloseStream(&pdf.context, &stream);
+    EXPECT_EQ(pdf.nextToken(), "endobj") << length;
+    EXPECT_EQ(pdf.nextToken(), "2");
+  }
+}
+
+TEST(VKPDFStreamStack, ReferencesFromInsideAStreamLeaveItAsItWas) {
+  std::string content = "/Im1 Do ";
+  for (int index = 0; index < 1200; ++index) content += std::to_string(index) + " ";
+  MemoryPDF pdf(
+      {"<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Kind /Referenced >>"});
+  ASSERT_EQ(pdf.openResult, 0);
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, static_cast<int64_t>(content.size()),
+                            pdf.offsetAfter("stream\n"), 1),
+            0);
+  EXPECT_EQ(pdf.nextToken(), "/Im1");
+  for (int index = 0; index < 1200; ++index) {
+    if (index % 300 == 7) {
+      // Visit object 2 in the middle of the stream's blocks.
+      VKPDFObjectRef ref;
+      ref.number = 2;
+      ASSERT_EQ(VKPDFPushReference(&pdf.context, &ref), 1);
+      EXPECT_EQ(pdf.nextToken(), "<<");
+      EXPECT_EQ(pdf.nextToken(), "/Kind");
+      VKPDFPopReference(&pdf.context, &ref);
+      EXPECT_EQ(pdf.context.currentStream, &stream);
+    }
+    EXPECT_EQ(pdf.nextToken(), index == 0 ? "Do" : std::to_string(index - 1));
+  }
+  VKPDFCloseStream(&pdf.context, &stream);
+}
+
+TEST(VKPDFStreamStack, DecodingStopsAtTheLimitWithAWarningMark) {
+  MemoryPDF pdf({"<< /Length 5 >>\nstream\n\x81x\x81y\x80\nendstream"});
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  VKPDFStreamAddFilter(&stream, kVKPDFFilterRunLength);
+  stream.decodedLimit = 200;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, 5, pdf.offsetAfter("stream\n"), 1), 0);
+  EXPECT_EQ(pdf.nextToken().size(), 200u);
+  EXPECT_TRUE(VKPDFStreamEnded(&stream));
+  EXPECT_NE(stream.flags & kVKPDFStreamLimitReported, 0);
+  VKPDFCloseStream(&pdf.context, &stream);
+}
+
+}  // namespace
