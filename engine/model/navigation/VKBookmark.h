@@ -8,6 +8,7 @@
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKBookmarkRec {
   int32_t Self = 0;
@@ -21,12 +22,7 @@ struct VKBookmarkRec {
   int32_t topLevel = 0;  // 1 for a bookmark directly under the document
 };
 
-class VKBookmark : public VKObject {
- public:
-  VKBookmark() = default;
-
-  VKBookmarkRec record;
-
+class VKBookmark : public VKModelObject<VKBookmarkRec> {
  protected:
   ~VKBookmark() override = default;
 };

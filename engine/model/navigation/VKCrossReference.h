@@ -8,6 +8,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKCrossReferenceRec {
   int32_t Self = 0;
@@ -16,12 +17,7 @@ struct VKCrossReferenceRec {
   VKRef<VKArray> buildingBlocks;          // VKBuildingBlocks
 };
 
-class VKCrossReference : public VKObject {
- public:
-  VKCrossReference() = default;
-
-  VKCrossReferenceRec record;
-
+class VKCrossReference : public VKModelObject<VKCrossReferenceRec> {
  protected:
   ~VKCrossReference() override = default;
 };
@@ -35,12 +31,7 @@ struct VKBuildingBlockRec {
   int32_t IncludeDelimiter = 0;
 };
 
-class VKBuildingBlock : public VKObject {
- public:
-  VKBuildingBlock() = default;
-
-  VKBuildingBlockRec record;
-
+class VKBuildingBlock : public VKModelObject<VKBuildingBlockRec> {
  protected:
   ~VKBuildingBlock() override = default;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // BorderColor of a new hyperlink.
 constexpr int32_t kVKHyperlinkDefaultBorderColor = 32;
@@ -27,12 +28,7 @@ struct VKHyperlinkAppearanceRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKHyperlinkAppearance : public VKObject {
- public:
-  VKHyperlinkAppearance() = default;
-
-  VKHyperlinkAppearanceRec record;
-
+class VKHyperlinkAppearance : public VKModelObject<VKHyperlinkAppearanceRec> {
  protected:
   ~VKHyperlinkAppearance() override = default;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Destination kinds; other values are kept as given.
 enum VKHyperlinkDestinationKind : int32_t {
@@ -37,12 +38,7 @@ struct VKHyperlinkDestinationRec {
   int32_t NameManually = 0;
 };
 
-class VKHyperlinkDestination : public VKObject {
- public:
-  VKHyperlinkDestination() = default;
-
-  VKHyperlinkDestinationRec record;
-
+class VKHyperlinkDestination : public VKModelObject<VKHyperlinkDestinationRec> {
  protected:
   ~VKHyperlinkDestination() override = default;
 };

@@ -8,6 +8,7 @@
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
 #include "engine/foundation/VKUniStr.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Bits of VKHyperlinkSourceRec::flags.
 enum VKHyperlinkSourceFlag : uint32_t {
@@ -44,12 +45,7 @@ struct VKHyperlinkSourceRec {
   VKUniStr1024 destinationText;  // the URL or page name
 };
 
-class VKHyperlinkSource : public VKObject {
- public:
-  VKHyperlinkSource() = default;
-
-  VKHyperlinkSourceRec record;
-
+class VKHyperlinkSource : public VKModelObject<VKHyperlinkSourceRec> {
  protected:
   ~VKHyperlinkSource() override = default;
 };

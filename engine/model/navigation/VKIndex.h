@@ -10,6 +10,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // An Index element with its topics.
 struct VKTopicIndexRec {
@@ -17,12 +18,7 @@ struct VKTopicIndexRec {
   VKRef<VKArray> topics;  // VKTopics
 };
 
-class VKTopicIndex : public VKObject {
- public:
-  VKTopicIndex() = default;
-
-  VKTopicIndexRec record;
-
+class VKTopicIndex : public VKModelObject<VKTopicIndexRec> {
  protected:
   ~VKTopicIndex() override = default;
 };
@@ -35,12 +31,7 @@ struct VKTopicRec {
   VKRef<VKArray> subTopics;  // VKTopics
 };
 
-class VKTopic : public VKObject {
- public:
-  VKTopic() = default;
-
-  VKTopicRec record;
-
+class VKTopic : public VKModelObject<VKTopicRec> {
  protected:
   ~VKTopic() override = default;
 };
@@ -54,12 +45,7 @@ struct VKTopicStrRec {
   VKRef<VKObject> readerObjects[3];
 };
 
-class VKTopicStr : public VKObject {
- public:
-  VKTopicStr() = default;
-
-  VKTopicStrRec record;
-
+class VKTopicStr : public VKModelObject<VKTopicStrRec> {
  protected:
   ~VKTopicStr() override = default;
 };
@@ -68,12 +54,7 @@ struct VKIndexXRefIDRec {
   int32_t id = 0;
 };
 
-class VKIndexXRefID : public VKObject {
- public:
-  VKIndexXRefID() = default;
-
-  VKIndexXRefIDRec record;
-
+class VKIndexXRefID : public VKModelObject<VKIndexXRefIDRec> {
  protected:
   ~VKIndexXRefID() override = default;
 };
@@ -86,12 +67,7 @@ struct VKIndexXRefRec {
   VKRef<VKString> CustomTypeString;
 };
 
-class VKIndexXRef : public VKObject {
- public:
-  VKIndexXRef() = default;
-
-  VKIndexXRefRec record;
-
+class VKIndexXRef : public VKModelObject<VKIndexXRefRec> {
  protected:
   ~VKIndexXRef() override = default;
 };
@@ -104,12 +80,7 @@ struct VKTextIndexAnchorRec {
   int32_t PageReferenceType = 0;
 };
 
-class VKTextIndexAnchor : public VKObject {
- public:
-  VKTextIndexAnchor() = default;
-
-  VKTextIndexAnchorRec record;
-
+class VKTextIndexAnchor : public VKModelObject<VKTextIndexAnchorRec> {
  protected:
   ~VKTextIndexAnchor() override = default;
 };
@@ -118,12 +89,7 @@ struct VKIndexTextStoryRec {
   int32_t values[4] = {};
 };
 
-class VKIndexTextStory : public VKObject {
- public:
-  VKIndexTextStory() = default;
-
-  VKIndexTextStoryRec record;
-
+class VKIndexTextStory : public VKModelObject<VKIndexTextStoryRec> {
  protected:
   ~VKIndexTextStory() override = default;
 };
@@ -133,12 +99,7 @@ struct VKIndexInstanceRec {
   VKRef<VKObject> members[2];
 };
 
-class VKIndexInstance : public VKObject {
- public:
-  VKIndexInstance() = default;
-
-  VKIndexInstanceRec record;
-
+class VKIndexInstance : public VKModelObject<VKIndexInstanceRec> {
  protected:
   ~VKIndexInstance() override = default;
 };
@@ -153,12 +114,7 @@ struct VKIndexHeaderSettingRec {
   int32_t IndexHeaderSetGroupOptionValue = 0;
 };
 
-class VKIndexHeaderSetting : public VKObject {
- public:
-  VKIndexHeaderSetting() = default;
-
-  VKIndexHeaderSettingRec record;
-
+class VKIndexHeaderSetting : public VKModelObject<VKIndexHeaderSettingRec> {
  protected:
   ~VKIndexHeaderSetting() override = default;
 };
@@ -172,12 +128,7 @@ struct VKIndexHeaderGroupRec {
   VKRef<VKArray> SectionHeaderArray;  // VKIndexSectionHeaders
 };
 
-class VKIndexHeaderGroup : public VKObject {
- public:
-  VKIndexHeaderGroup() = default;
-
-  VKIndexHeaderGroupRec record;
-
+class VKIndexHeaderGroup : public VKModelObject<VKIndexHeaderGroupRec> {
  protected:
   ~VKIndexHeaderGroup() override = default;
 };
@@ -189,12 +140,7 @@ struct VKIndexSectionHeaderRec {
   VKRef<VKString> DocumentString;
 };
 
-class VKIndexSectionHeader : public VKObject {
- public:
-  VKIndexSectionHeader() = default;
-
-  VKIndexSectionHeaderRec record;
-
+class VKIndexSectionHeader : public VKModelObject<VKIndexSectionHeaderRec> {
  protected:
   ~VKIndexSectionHeader() override = default;
 };
@@ -208,12 +154,7 @@ struct VKIndexSortOptionRec {
   int32_t HeaderType = 0;
 };
 
-class VKIndexSortOption : public VKObject {
- public:
-  VKIndexSortOption() = default;
-
-  VKIndexSortOptionRec record;
-
+class VKIndexSortOption : public VKModelObject<VKIndexSortOptionRec> {
  protected:
   ~VKIndexSortOption() override = default;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/VKObject.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Anchor keys of text anchors: the story's anchor count plus this base.
 constexpr int32_t kVKHyperlinkAnchorKeyBase = 0x484bffff;
@@ -19,12 +20,7 @@ struct VKHyperlinkAnchorRec {
   int32_t values[2] = {};
 };
 
-class VKHyperlinkAnchor : public VKObject {
- public:
-  VKHyperlinkAnchor() = default;
-
-  VKHyperlinkAnchorRec record;
-
+class VKHyperlinkAnchor : public VKModelObject<VKHyperlinkAnchorRec> {
  protected:
   ~VKHyperlinkAnchor() override = default;
 };
@@ -36,12 +32,7 @@ struct VKHyperLinkRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKHyperLink : public VKObject {
- public:
-  VKHyperLink() = default;
-
-  VKHyperLinkRec record;
-
+class VKHyperLink : public VKModelObject<VKHyperLinkRec> {
  protected:
   ~VKHyperLink() override = default;
 };
@@ -52,12 +43,7 @@ struct VKAnchorLinkRec {
   VKRef<VKObject> target;
 };
 
-class VKAnchorLink : public VKObject {
- public:
-  VKAnchorLink() = default;
-
-  VKAnchorLinkRec record;
-
+class VKAnchorLink : public VKModelObject<VKAnchorLinkRec> {
  protected:
   ~VKAnchorLink() override = default;
 };
@@ -68,12 +54,7 @@ struct VKGoToPageRec {
   double bounds[4] = {};
 };
 
-class VKGoToPage : public VKObject {
- public:
-  VKGoToPage() = default;
-
-  VKGoToPageRec record;
-
+class VKGoToPage : public VKModelObject<VKGoToPageRec> {
  protected:
   ~VKGoToPage() override = default;
 };

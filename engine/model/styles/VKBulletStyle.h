@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Kinds of list definition.
 enum VKBulletStyleKind : int32_t {
@@ -40,12 +41,7 @@ struct VKBulletStyleRec {
   int32_t bulletsCharacterStyle = 0;  // character style id
 };
 
-class VKBulletStyle : public VKObject {
- public:
-  VKBulletStyle() = default;
-
-  VKBulletStyleRec record;
-
+class VKBulletStyle : public VKModelObject<VKBulletStyleRec> {
  protected:
   ~VKBulletStyle() override = default;
 };

@@ -8,6 +8,7 @@
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKABulletRec {
   int32_t value = 0;
@@ -17,12 +18,7 @@ struct VKABulletRec {
   VKRef<VKString> BulletsFontStyle;
 };
 
-class VKABullet : public VKObject {
- public:
-  VKABullet() = default;
-
-  VKABulletRec record;
-
+class VKABullet : public VKModelObject<VKABulletRec> {
  protected:
   ~VKABullet() override = default;
 };
@@ -34,12 +30,7 @@ struct VKBulletsNumberingRec {
   VKRef<VKBinaryDict> bullets;  // VKABullets by reading position (0, 1, 2, ...)
 };
 
-class VKBulletsNumbering : public VKObject {
- public:
-  VKBulletsNumbering() = default;
-
-  VKBulletsNumberingRec record;
-
+class VKBulletsNumbering : public VKModelObject<VKBulletsNumberingRec> {
  protected:
   ~VKBulletsNumbering() override = default;
 };
@@ -51,12 +42,7 @@ struct VKNumberingListRec {
   int32_t ContinueNumbersAcrossDocuments = 0;
 };
 
-class VKNumberingList : public VKObject {
- public:
-  VKNumberingList() = default;
-
-  VKNumberingListRec record;
-
+class VKNumberingList : public VKModelObject<VKNumberingListRec> {
  protected:
   ~VKNumberingList() override = default;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKHandJRec {
   VKRef<VKString> name;
@@ -16,12 +17,7 @@ struct VKHandJRec {
   double spacing[9] = {};
 };
 
-class VKHandJ : public VKObject {
- public:
-  VKHandJ() = default;
-
-  VKHandJRec record;
-
+class VKHandJ : public VKModelObject<VKHandJRec> {
  protected:
   ~VKHandJ() override = default;
 };
@@ -32,12 +28,7 @@ struct VKMojikumiRec {
   VKRef<VKString> BasedOnMojikumiSet;
 };
 
-class VKMojikumi : public VKObject {
- public:
-  VKMojikumi() = default;
-
-  VKMojikumiRec record;
-
+class VKMojikumi : public VKModelObject<VKMojikumiRec> {
  protected:
   ~VKMojikumi() override = default;
 };
@@ -52,12 +43,7 @@ struct VKKinsokuRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKKinsoku : public VKObject {
- public:
-  VKKinsoku() = default;
-
-  VKKinsokuRec record;
-
+class VKKinsoku : public VKModelObject<VKKinsokuRec> {
  protected:
   ~VKKinsoku() override = default;
 };
@@ -69,12 +55,7 @@ struct VKHyphenationExceptionRec {
   VKRef<VKString> AddedExceptions;
 };
 
-class VKHyphenationException : public VKObject {
- public:
-  VKHyphenationException() = default;
-
-  VKHyphenationExceptionRec record;
-
+class VKHyphenationException : public VKModelObject<VKHyphenationExceptionRec> {
  protected:
   ~VKHyphenationException() override = default;
 };
@@ -84,12 +65,7 @@ struct VKCSRuleRec {
   VKRef<VKObject> rule;
 };
 
-class VKCSRule : public VKObject {
- public:
-  VKCSRule() = default;
-
-  VKCSRuleRec record;
-
+class VKCSRule : public VKModelObject<VKCSRuleRec> {
  protected:
   ~VKCSRule() override = default;
 };
@@ -100,12 +76,7 @@ struct VKCSStyleRec {
   VKRef<VKObject> members[2];
 };
 
-class VKCSStyle : public VKObject {
- public:
-  VKCSStyle() = default;
-
-  VKCSStyleRec record;
-
+class VKCSStyle : public VKModelObject<VKCSStyleRec> {
  protected:
   ~VKCSStyle() override = default;
 };

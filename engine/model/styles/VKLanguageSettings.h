@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKLinguisticRec {
   int32_t number = 0;  // the model's language number
@@ -24,12 +25,7 @@ struct VKLinguisticRec {
   VKRef<VKObject> readerObjects[4];
 };
 
-class VKLinguistic : public VKObject {
- public:
-  VKLinguistic() = default;
-
-  VKLinguisticRec record;
-
+class VKLinguistic : public VKModelObject<VKLinguisticRec> {
  protected:
   ~VKLinguistic() override = default;
 };
@@ -40,12 +36,7 @@ struct VKLanguageRec {
   int32_t values[2] = {};
 };
 
-class VKLanguage : public VKObject {
- public:
-  VKLanguage() = default;
-
-  VKLanguageRec record;
-
+class VKLanguage : public VKModelObject<VKLanguageRec> {
  protected:
   ~VKLanguage() override = default;
 };

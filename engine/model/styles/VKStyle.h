@@ -14,6 +14,7 @@
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Families of styles, as VKStyleRec::kind and VKStylesGroupRec::kind.
 enum VKStyleKind : int32_t {
@@ -102,12 +103,7 @@ struct VKStyleRec {
   VKRef<VKObject> lastObject;
 };
 
-class VKStyle : public VKObject {
- public:
-  VKStyle() = default;
-
-  VKStyleRec record;
-
+class VKStyle : public VKModelObject<VKStyleRec> {
  protected:
   ~VKStyle() override = default;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKObject.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKOutlineLevelRec {
   int32_t level = 0;
@@ -14,12 +15,7 @@ struct VKOutlineLevelRec {
   VKRef<VKObject> members[3];
 };
 
-class VKOutlineLevel : public VKObject {
- public:
-  VKOutlineLevel() = default;
-
-  VKOutlineLevelRec record;
-
+class VKOutlineLevel : public VKModelObject<VKOutlineLevelRec> {
  protected:
   ~VKOutlineLevel() override = default;
 };
@@ -29,12 +25,7 @@ struct VKOutlineStyleRec {
   VKRef<VKObject> members[3];
 };
 
-class VKOutlineStyle : public VKObject {
- public:
-  VKOutlineStyle() = default;
-
-  VKOutlineStyleRec record;
-
+class VKOutlineStyle : public VKModelObject<VKOutlineStyleRec> {
  protected:
   ~VKOutlineStyle() override = default;
 };
@@ -44,12 +35,7 @@ struct VKNestedStyleListRec {
   VKRef<VKArray> styles;
 };
 
-class VKNestedStyleList : public VKObject {
- public:
-  VKNestedStyleList() = default;
-
-  VKNestedStyleListRec record;
-
+class VKNestedStyleList : public VKModelObject<VKNestedStyleListRec> {
  protected:
   ~VKNestedStyleList() override = default;
 };
@@ -60,12 +46,7 @@ struct VKLineStyleListRec {
   int32_t RepeatLast = 0;
 };
 
-class VKLineStyleList : public VKObject {
- public:
-  VKLineStyleList() = default;
-
-  VKLineStyleListRec record;
-
+class VKLineStyleList : public VKModelObject<VKLineStyleListRec> {
  protected:
   ~VKLineStyleList() override = default;
 };
@@ -75,12 +56,7 @@ struct VKGrepStyleListRec {
   VKRef<VKArray> styles;
 };
 
-class VKGrepStyleList : public VKObject {
- public:
-  VKGrepStyleList() = default;
-
-  VKGrepStyleListRec record;
-
+class VKGrepStyleList : public VKModelObject<VKGrepStyleListRec> {
  protected:
   ~VKGrepStyleList() override = default;
 };

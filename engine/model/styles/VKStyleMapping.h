@@ -7,18 +7,14 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKMSWordRTFStyleMapRec {
   VKRef<VKString> importedStyle;
   VKRef<VKString> documentStyle;
 };
 
-class VKMSWordRTFStyleMap : public VKObject {
- public:
-  VKMSWordRTFStyleMap() = default;
-
-  VKMSWordRTFStyleMapRec record;
-
+class VKMSWordRTFStyleMap : public VKModelObject<VKMSWordRTFStyleMapRec> {
  protected:
   ~VKMSWordRTFStyleMap() override = default;
 };
@@ -28,12 +24,7 @@ struct VKMSWordRTFImportPrefsRec {
   VKRef<VKObject> styleMaps;
 };
 
-class VKMSWordRTFImportPrefs : public VKObject {
- public:
-  VKMSWordRTFImportPrefs() = default;
-
-  VKMSWordRTFImportPrefsRec record;
-
+class VKMSWordRTFImportPrefs : public VKModelObject<VKMSWordRTFImportPrefsRec> {
  protected:
   ~VKMSWordRTFImportPrefs() override = default;
 };
@@ -43,12 +34,7 @@ struct VKExcelImportPrefsRec {
   VKRef<VKObject> members[3];
 };
 
-class VKExcelImportPrefs : public VKObject {
- public:
-  VKExcelImportPrefs() = default;
-
-  VKExcelImportPrefsRec record;
-
+class VKExcelImportPrefs : public VKModelObject<VKExcelImportPrefsRec> {
  protected:
   ~VKExcelImportPrefs() override = default;
 };
@@ -58,12 +44,7 @@ struct VKStyleMappingDataRec {
   VKRef<VKString> mappedStyle;
 };
 
-class VKStyleMappingData : public VKObject {
- public:
-  VKStyleMappingData() = default;
-
-  VKStyleMappingDataRec record;
-
+class VKStyleMappingData : public VKModelObject<VKStyleMappingDataRec> {
  protected:
   ~VKStyleMappingData() override = default;
 };
@@ -77,12 +58,7 @@ struct VKObjectStyleExportTagMapRec {
   VKRef<VKObject> readerObjects[3];
 };
 
-class VKObjectStyleExportTagMap : public VKObject {
- public:
-  VKObjectStyleExportTagMap() = default;
-
-  VKObjectStyleExportTagMapRec record;
-
+class VKObjectStyleExportTagMap : public VKModelObject<VKObjectStyleExportTagMapRec> {
  protected:
   ~VKObjectStyleExportTagMap() override = default;
 };
@@ -91,12 +67,7 @@ struct VKExportTagRec {
   VKRef<VKString> members[4];
 };
 
-class VKExportTag : public VKObject {
- public:
-  VKExportTag() = default;
-
-  VKExportTagRec record;
-
+class VKExportTag : public VKModelObject<VKExportTagRec> {
  protected:
   ~VKExportTag() override = default;
 };

@@ -9,6 +9,7 @@
 #include "engine/foundation/VKString.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // A character style sheet.
 struct VKCharStyleRec {
@@ -18,12 +19,7 @@ struct VKCharStyleRec {
   VKRef<VKObject> readerObjects[3];
 };
 
-class VKCharStyle : public VKObject {
- public:
-  VKCharStyle() = default;
-
-  VKCharStyleRec record;
-
+class VKCharStyle : public VKModelObject<VKCharStyleRec> {
  protected:
   ~VKCharStyle() override = default;
 };
@@ -37,12 +33,7 @@ struct VKParaStyleRec {
   VKCharAttribs characterAttributes;
 };
 
-class VKParaStyle : public VKObject {
- public:
-  VKParaStyle() = default;
-
-  VKParaStyleRec record;
-
+class VKParaStyle : public VKModelObject<VKParaStyleRec> {
  protected:
   ~VKParaStyle() override = default;
 };
@@ -66,12 +57,7 @@ struct VKListStyleRec {
   int32_t entriesInUse = 0;  // entries whose first value is not negative
 };
 
-class VKListStyle : public VKObject {
- public:
-  VKListStyle() = default;
-
-  VKListStyleRec record;
-
+class VKListStyle : public VKModelObject<VKListStyleRec> {
  protected:
   ~VKListStyle() override = default;
 };
@@ -92,12 +78,7 @@ struct VKLineStyleRec {
   int16_t shortValues[2] = {};
 };
 
-class VKLineStyle : public VKObject {
- public:
-  VKLineStyle() = default;
-
-  VKLineStyleRec record;
-
+class VKLineStyle : public VKModelObject<VKLineStyleRec> {
  protected:
   ~VKLineStyle() override = default;
 };

@@ -9,6 +9,7 @@
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKStylesGroupRec {
   int32_t kind = 0;         // a VKStyleKind
@@ -21,12 +22,7 @@ struct VKStylesGroupRec {
   VKRef<VKString> Name;
 };
 
-class VKStylesGroup : public VKObject {
- public:
-  VKStylesGroup() = default;
-
-  VKStylesGroupRec record;
-
+class VKStylesGroup : public VKModelObject<VKStylesGroupRec> {
  protected:
   ~VKStylesGroup() override = default;
 };

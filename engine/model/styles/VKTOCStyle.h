@@ -9,6 +9,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Bits of VKTOCStyleRec::switches.
 enum VKTOCStyleSwitch : uint32_t {
@@ -32,12 +33,7 @@ struct VKTOCStyleRec {
   VKRef<VKObject> readerObjects[2];
 };
 
-class VKTOCStyle : public VKObject {
- public:
-  VKTOCStyle() = default;
-
-  VKTOCStyleRec record;
-
+class VKTOCStyle : public VKModelObject<VKTOCStyleRec> {
  protected:
   ~VKTOCStyle() override = default;
 };
@@ -55,12 +51,7 @@ struct VKTOCStyleEntryRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKTOCStyleEntry : public VKObject {
- public:
-  VKTOCStyleEntry() = default;
-
-  VKTOCStyleEntryRec record;
-
+class VKTOCStyleEntry : public VKModelObject<VKTOCStyleEntryRec> {
  protected:
   ~VKTOCStyleEntry() override = default;
 };
@@ -69,12 +60,7 @@ struct VKTOCTextStoryRec {
   int32_t values[4] = {};
 };
 
-class VKTOCTextStory : public VKObject {
- public:
-  VKTOCTextStory() = default;
-
-  VKTOCTextStoryRec record;
-
+class VKTOCTextStory : public VKModelObject<VKTOCTextStoryRec> {
  protected:
   ~VKTOCTextStory() override = default;
 };
@@ -83,12 +69,7 @@ struct VKFootnoteStyleRec {
   int32_t values[6] = {};
 };
 
-class VKFootnoteStyle : public VKObject {
- public:
-  VKFootnoteStyle() = default;
-
-  VKFootnoteStyleRec record;
-
+class VKFootnoteStyle : public VKModelObject<VKFootnoteStyleRec> {
  protected:
   ~VKFootnoteStyle() override = default;
 };
@@ -98,12 +79,7 @@ struct VKFootnoteContainerStyleRec {
   int32_t values[4] = {};
 };
 
-class VKFootnoteContainerStyle : public VKObject {
- public:
-  VKFootnoteContainerStyle() = default;
-
-  VKFootnoteContainerStyleRec record;
-
+class VKFootnoteContainerStyle : public VKModelObject<VKFootnoteContainerStyleRec> {
  protected:
   ~VKFootnoteContainerStyle() override = default;
 };

@@ -10,6 +10,7 @@
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 #include "engine/model/tables/VKCellAttributes.h"
 
 class VKStory;
@@ -80,12 +81,8 @@ struct VKTableRec {
   VKRef<VKObject> trailingObjects[3];
 };
 
-class VKTable : public VKObject {
+class VKTable : public VKModelObject<VKTableRec> {
  public:
-  VKTable() = default;
-
-  VKTableRec record;
-
   // The cell at index, or null outside 0 ... cellCount - 1 or before the grid
   // is made.
   VKTableCellRec *cellAt(int32_t index) const;

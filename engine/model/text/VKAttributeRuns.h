@@ -10,6 +10,7 @@
 #include "engine/foundation/VKObject.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/classes/VKModelObject.h"
 
 struct VKAttributesRunRec {
   int32_t value = 0;
@@ -21,12 +22,8 @@ struct VKAttributesRunRec {
   int32_t lastValue = 0;
 };
 
-class VKAttributesRun : public VKObject {
+class VKAttributesRun : public VKModelObject<VKAttributesRunRec> {
  public:
-  VKAttributesRun() = default;
-
-  VKAttributesRunRec record;
-
   // Copies the other run's record and takes over its attribute dictionary,
   // leaving the other run without one.
   void takeOver(VKAttributesRun *other);
@@ -40,12 +37,7 @@ struct VKCharAttribsRunRec {
   VKCharAttribs attributes;
 };
 
-class VKCharAttribsRun : public VKObject {
- public:
-  VKCharAttribsRun() = default;
-
-  VKCharAttribsRunRec record;
-
+class VKCharAttribsRun : public VKModelObject<VKCharAttribsRunRec> {
  protected:
   ~VKCharAttribsRun() override = default;
 };
@@ -55,12 +47,7 @@ struct VKParaAttribsRunRec {
   VKParaAttribs attributes;
 };
 
-class VKParaAttribsRun : public VKObject {
- public:
-  VKParaAttribsRun() = default;
-
-  VKParaAttribsRunRec record;
-
+class VKParaAttribsRun : public VKModelObject<VKParaAttribsRunRec> {
  protected:
   ~VKParaAttribsRun() override = default;
 };

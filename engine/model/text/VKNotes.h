@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 #include "engine/model/text/VKStory.h"
 
 struct VKFootnoteRec {
@@ -19,12 +20,7 @@ struct VKFootnoteRec {
   int32_t number = 0;  // the footnote list's count after adding
 };
 
-class VKFootnote : public VKObject {
- public:
-  VKFootnote() = default;
-
-  VKFootnoteRec record;
-
+class VKFootnote : public VKModelObject<VKFootnoteRec> {
  protected:
   ~VKFootnote() override = default;
 };
@@ -34,12 +30,7 @@ struct VKFootnoteStoryRec {
   int32_t values[4] = {};
 };
 
-class VKFootnoteStory : public VKObject {
- public:
-  VKFootnoteStory() = default;
-
-  VKFootnoteStoryRec record;
-
+class VKFootnoteStory : public VKModelObject<VKFootnoteStoryRec> {
  protected:
   ~VKFootnoteStory() override = default;
 };
@@ -54,12 +45,7 @@ struct VKEndnoteRec {
   int32_t EndnoteTextRange = 0;
 };
 
-class VKEndnote : public VKObject {
- public:
-  VKEndnote() = default;
-
-  VKEndnoteRec record;
-
+class VKEndnote : public VKModelObject<VKEndnoteRec> {
  protected:
   ~VKEndnote() override = default;
 };
@@ -78,12 +64,7 @@ struct VKNoteRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKNote : public VKObject {
- public:
-  VKNote() = default;
-
-  VKNoteRec record;
-
+class VKNote : public VKModelObject<VKNoteRec> {
  protected:
   ~VKNote() override = default;
 };

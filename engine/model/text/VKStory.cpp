@@ -14,11 +14,6 @@ int32_t textCount(const VKStory *story) {
 
 }  // namespace
 
-VKStory::~VKStory() {
-  VKObjCRelease(record.textObject);
-  record.textObject = nullptr;
-}
-
 int32_t VKAppendStoryText(VKStory *story, const char16_t *units, int32_t count) {
   if (story == nullptr || count < 0 || (count > 0 && units == nullptr)) return kStatusBadArgument;
   VKStoryRec &record = story->record;

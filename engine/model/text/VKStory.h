@@ -14,6 +14,8 @@
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
+#include "engine/model/classes/VKPlatformRef.h"
 #include "engine/model/text/VKStoryPreference.h"
 
 // Code units of a story's text.
@@ -63,12 +65,12 @@ struct VKStoryRec {
   VKRef<VKBinaryDict> dictionary;
   int32_t values[16] = {};
   VKRef<VKData> buffer;
-  int32_t textStart = 0;                   // the first text position covered by story finishing
-  int32_t textLength = 0;                  // code units as read, without the closing return
-  int32_t textLengthWithEnd = 0;           // code units with the closing return
-  VKRef<VKData> text;                      // UTF-16 code units
-  VKPlatformObject *textObject = nullptr;  // owned platform text
-  void *readerPointer2 = nullptr;          // borrowed
+  int32_t textStart = 0;           // the first text position covered by story finishing
+  int32_t textLength = 0;          // code units as read, without the closing return
+  int32_t textLengthWithEnd = 0;   // code units with the closing return
+  VKRef<VKData> text;              // UTF-16 code units
+  VKPlatformRef textObject;        // the platform text
+  void *readerPointer2 = nullptr;  // borrowed
   int32_t value3 = 0;
   VKRef<VKArray> paragraphRuns;  // VKAttributesRuns, in text order
   VKRef<VKArray> characterRuns;  // VKAttributesRuns, in text order
@@ -108,15 +110,9 @@ struct VKStoryRec {
   VKCountedList countedLists[2];
 };
 
-class VKStory : public VKObject {
- public:
-  VKStory() = default;
-
-  VKStoryRec record;
-
+class VKStory : public VKModelObject<VKStoryRec> {
  protected:
-  // Releases the platform text; the other members release themselves.
-  ~VKStory() override;
+  ~VKStory() override = default;
 };
 
 // Appends count UTF-16 code units to the story's text, making the text

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/foundation/VKObject.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Bits of VKStoryPreferenceRec::flags.
 enum VKStoryPreferenceFlag : uint32_t {
@@ -21,12 +22,7 @@ struct VKStoryPreferenceRec {
   uint32_t flags = 0;  // VKStoryPreferenceFlag bits
 };
 
-class VKStoryPreference : public VKObject {
- public:
-  VKStoryPreference() = default;
-
-  VKStoryPreferenceRec record;
-
+class VKStoryPreference : public VKModelObject<VKStoryPreferenceRec> {
  protected:
   ~VKStoryPreference() override = default;
 };

@@ -8,6 +8,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // One frame of a text thread, built after reading a text frame.
 struct VKTextChainRec {
@@ -20,12 +21,7 @@ struct VKTextChainRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKTextChain : public VKObject {
- public:
-  VKTextChain() = default;
-
-  VKTextChainRec record;
-
+class VKTextChain : public VKModelObject<VKTextChainRec> {
  protected:
   ~VKTextChain() override = default;
 };
@@ -35,12 +31,7 @@ struct VKTextRangesRec {
   VKRef<VKArray> ranges;
 };
 
-class VKTextRanges : public VKObject {
- public:
-  VKTextRanges() = default;
-
-  VKTextRangesRec record;
-
+class VKTextRanges : public VKModelObject<VKTextRangesRec> {
  protected:
   ~VKTextRanges() override = default;
 };
@@ -50,12 +41,7 @@ struct VKStoryChangeDataRec {
   VKRef<VKObject> change;
 };
 
-class VKStoryChangeData : public VKObject {
- public:
-  VKStoryChangeData() = default;
-
-  VKStoryChangeDataRec record;
-
+class VKStoryChangeData : public VKModelObject<VKStoryChangeDataRec> {
  protected:
   ~VKStoryChangeData() override = default;
 };
@@ -66,12 +52,7 @@ struct VKStoryChangeUserDateRec {
   VKRef<VKObject> user;
 };
 
-class VKStoryChangeUserDate : public VKObject {
- public:
-  VKStoryChangeUserDate() = default;
-
-  VKStoryChangeUserDateRec record;
-
+class VKStoryChangeUserDate : public VKModelObject<VKStoryChangeUserDateRec> {
  protected:
   ~VKStoryChangeUserDate() override = default;
 };
@@ -85,12 +66,7 @@ struct VKConditionRec {
   int32_t Visible = 0;
 };
 
-class VKCondition : public VKObject {
- public:
-  VKCondition() = default;
-
-  VKConditionRec record;
-
+class VKCondition : public VKModelObject<VKConditionRec> {
  protected:
   ~VKCondition() override = default;
 };
@@ -100,12 +76,7 @@ struct VKKeyValueRec {
   VKRef<VKString> Value;
 };
 
-class VKKeyValue : public VKObject {
- public:
-  VKKeyValue() = default;
-
-  VKKeyValueRec record;
-
+class VKKeyValue : public VKModelObject<VKKeyValueRec> {
  protected:
   ~VKKeyValue() override = default;
 };

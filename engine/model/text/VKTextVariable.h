@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKModelObject.h"
 
 // Bits of VKTextVariableRec::flags.
 enum VKTextVariableFlag : uint32_t {
@@ -34,12 +35,7 @@ struct VKTextVariableRec {
   VKRef<VKObject> readerObject;
 };
 
-class VKTextVariable : public VKObject {
- public:
-  VKTextVariable() = default;
-
-  VKTextVariableRec record;
-
+class VKTextVariable : public VKModelObject<VKTextVariableRec> {
  protected:
   ~VKTextVariable() override = default;
 };
@@ -56,12 +52,7 @@ struct VKCalcTextVariableRec {
   VKRef<VKString> ResultText;
 };
 
-class VKCalcTextVariable : public VKObject {
- public:
-  VKCalcTextVariable() = default;
-
-  VKCalcTextVariableRec record;
-
+class VKCalcTextVariable : public VKModelObject<VKCalcTextVariableRec> {
  protected:
   ~VKCalcTextVariable() override = default;
 };
