@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/pdf/content/objects/VKPDFReadPosition.h"
@@ -60,18 +59,18 @@ std::vector<std::string> SoundSamplePDFs() {
   return paths;
 }
 
-// The objects of a file as qpdf writes them, stream data in files named
-// after prefix; decodeLevel "none" keeps the raw data.
-json QPDFObjects(const std::filesystem::path &pdf, const std::filesystem::path &prefix,
-                 const char *decodeLevel) {
-  std::filesystem::path output = prefix.string() + ".json";
-  std::string command = "qpdf --json=2 --json-key=qpdf --json-stream-data=file --decode-level=" +
-                        std::string(decodeLevel) + " --json-stream-prefix='" + prefix.string() +
-                        "' '" + pdf.string() + "' '" + output.string() + "' 2>/dev/null";
-  int status = std::system(command.c_str());
-  // Exit status 3 reports warnings only.
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) return json();
-  json document = json::parse(ContentsOf(output), nullptr, false);
+// The qpdf command that writes the objects of pdf to prefix.json, stream
+// data in files named after prefix; decodeLevel "none" keeps the raw data.
+std::string QPDFCommand(const std::filesystem::path &pdf, const std::filesystem::path &prefix,
+                        const char *decodeLevel) {
+  return "qpdf --json=2 --json-key=qpdf --json-stream-data=file --decode-level=" +
+         std::string(decodeLevel) + " --json-stream-prefix='" + prefix.string() + "' '" +
+         pdf.string() + "' '" + prefix.string() + ".json' 2>/dev/null";
+}
+
+// The objects qpdf wrote to prefix.json; null when it wrote none.
+json QPDFObjects(const std::filesystem::path &prefix) {
+  json document = json::parse(ContentsOf(prefix.string() + ".json"), nullptr, false);
   if (!document.is_object() || !document["qpdf"].is_array() || document["qpdf"].size() < 2) {
     return json();
   }
@@ -142,8 +141,12 @@ void ForEachSampleFile(Compare compare) {
   for (const std::string &relativePath : SoundSamplePDFs()) {
     std::filesystem::path pdf = ardix::testing::corpusFile(relativePath);
     TemporaryDirectory folder;
-    json rawObjects = QPDFObjects(pdf, folder.path() / "raw", "none");
-    json decodedObjects = QPDFObjects(pdf, folder.path() / "decoded", "specialized");
+    // Raw and decoded data, both at once.
+    std::string commands = QPDFCommand(pdf, folder.path() / "raw", "none") + " & " +
+                           QPDFCommand(pdf, folder.path() / "decoded", "specialized") + "; wait";
+    if (std::system(commands.c_str()) != 0) continue;
+    json rawObjects = QPDFObjects(folder.path() / "raw");
+    json decodedObjects = QPDFObjects(folder.path() / "decoded");
     if (!rawObjects.is_object() || !decodedObjects.is_object()) continue;
     std::vector<ComparableStream> streams;
     for (const auto &[key, object] : rawObjects.items()) {
