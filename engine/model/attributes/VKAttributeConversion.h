@@ -15,3 +15,8 @@ bool VKPrepareAttributeDictionary(VKBinaryDict **dictionary);
 // either side counts as a difference.
 inline bool VKFieldDiffers(double value, double baseValue) { return value != baseValue; }
 inline bool VKFieldDiffers(int32_t value, int32_t baseValue) { return value != baseValue; }
+
+// Sets or clears one bit of a flag byte, keeping the others.
+inline void VKSetFlagBit(uint8_t *flags, uint8_t bit, bool on) {
+  *flags = on ? static_cast<uint8_t>(*flags | bit) : static_cast<uint8_t>(*flags & ~bit);
+}

@@ -175,15 +175,9 @@ void storeField(const FieldRow &row, const VKAttributeValue &attribute, void *fi
       *static_cast<double *>(field) = size > kInnerShadowSizeLimit ? kInnerShadowSizeLimit : size;
       break;
     }
-    case Width::bit: {
-      auto *flags = static_cast<uint8_t *>(field);
-      if ((attribute.value.int16 & 1) != 0) {
-        *flags |= row.bit;
-      } else {
-        *flags &= static_cast<uint8_t>(~row.bit);
-      }
+    case Width::bit:
+      VKSetFlagBit(static_cast<uint8_t *>(field), row.bit, (attribute.value.int16 & 1) != 0);
       break;
-    }
     case Width::gradientType: {
       const int32_t type = attribute.value.int32 - 1;
       *static_cast<int32_t *>(field) = type < 0 ? 0 : type;

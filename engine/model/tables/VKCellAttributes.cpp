@@ -195,15 +195,9 @@ void storeField(const FieldRow &row, const VKAttributeValue &attribute, void *fi
     case Width::switch16:
       *static_cast<int16_t *>(field) = attribute.value.int16 != 0 ? 1 : 0;
       break;
-    case Width::clipBit: {
-      auto *flags = static_cast<uint8_t *>(field);
-      if (attribute.value.int16 != 0) {
-        *flags |= row.bit;
-      } else {
-        *flags &= static_cast<uint8_t>(~row.bit);
-      }
+    case Width::clipBit:
+      VKSetFlagBit(static_cast<uint8_t *>(field), row.bit, attribute.value.int16 != 0);
       break;
-    }
     case Width::cellType:
       *static_cast<int32_t *>(field) = attribute.value.int32 == kTextCellType ? 1 : 0;
       break;
