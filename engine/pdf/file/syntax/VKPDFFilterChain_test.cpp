@@ -103,4 +103,25 @@ TEST(VKPDFFilterChain, FilterSlots) {
   EXPECT_EQ(VKPDFReadFilteredBlock(nullptr), -39);
 }
 
+TEST(VKPDFFilterChain, EveryDecoderEndsOnNoise) {
+  const int32_t kinds[] = {kVKPDFFilterFlate,    kVKPDFFilterFlateRaw, kVKPDFFilterASCII85,
+                           kVKPDFFilterASCIIHex, kVKPDFFilterLZW,      kVKPDFFilterLZWDetect,
+                           kVKPDFFilterRunLength};
+  uint32_t seed = 7;
+  for (int round = 0; round < 40; ++round) {
+    std::string noise;
+    size_t length = static_cast<size_t>(round * round * 7);
+    for (size_t index = 0; index < length; ++index) {
+      seed = seed * 1664525 + 1013904223;
+      noise += static_cast<char>(seed >> 24);
+    }
+    for (int32_t kind : kinds) {
+      OpenStream stream({kind}, noise);
+      // Reading ends within each decoder's bound: an LZW code gives at most
+      // 4096 bytes, deflate expands at most 1032 times.
+      EXPECT_LE(stream.readAll().size(), 4096 * (noise.size() + 1)) << kind;
+    }
+  }
+}
+
 }  // namespace
