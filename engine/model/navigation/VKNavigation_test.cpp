@@ -4,6 +4,7 @@
 
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/navigation/VKCrossReference.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
@@ -94,6 +95,20 @@ TEST(Index, TopicsAreHeldByTheirIndex) {
   EXPECT_EQ(index->record.topics->count(), 1);
   index->release();
   EXPECT_EQ(destroyed, 1);
+}
+
+TEST(CrossReferences, FormatReleasesItsBuildingBlocks) {
+  auto *format = new VKCrossReference();
+  format->record.buildingBlocks = VKRef<VKArray>::adopt(new VKArray());
+  auto *block = new VKBuildingBlock();
+  block->record.CustomText = VKRef<VKString>::adopt(new VKString("on page "));
+  VKString *text = block->record.CustomText.get();
+  text->retain();
+  format->record.buildingBlocks->addObject(block);
+  block->release();
+  format->release();
+  EXPECT_EQ(text->retainCount(), 1);
+  text->release();
 }
 
 }  // namespace

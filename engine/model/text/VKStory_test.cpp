@@ -4,6 +4,8 @@
 
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/model/text/VKTextVariable.h"
 #include "testing/TrackedObject.h"
 
 namespace {
@@ -68,6 +70,24 @@ TEST(AttributesRun, TakingOverMovesTheDictionary) {
   EXPECT_EQ(attributes->retainCount(), 1);
   source->release();
   copy->release();
+}
+
+TEST(Story, TextVariableInstancesAndConditionsReleaseTheirTexts) {
+  VKStory *story = new VKStory();
+  story->record.textVariableInstances = VKRef<VKArray>::adopt(new VKArray());
+  auto *instance = new VKCalcTextVariable();
+  instance->record.ResultText = VKRef<VKString>::adopt(new VKString("12"));
+  VKString *result = instance->record.ResultText.get();
+  result->retain();
+  story->record.textVariableInstances->addObject(instance);
+  instance->release();
+  story->release();
+  EXPECT_EQ(result->retainCount(), 1);
+  result->release();
+
+  auto *condition = new VKCondition();
+  condition->record.Name = VKRef<VKString>::adopt(new VKString("Draft"));
+  condition->release();
 }
 
 }  // namespace
