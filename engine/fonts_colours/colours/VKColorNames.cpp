@@ -17,6 +17,15 @@ int32_t truncatedInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+// A tint percentage cut to a whole number. Percentages computed from tints
+// (0.29 x 100 is 28.999999999999996) are taken to the whole number they are
+// within rounding noise of before cutting.
+int32_t truncatedPercent(double percent) {
+  constexpr double kRoundingNoise = 1e-9;
+  const double nearest = std::round(percent);
+  return truncatedInt32(std::fabs(percent - nearest) < kRoundingNoise ? nearest : percent);
+}
+
 int32_t roundedHalfUp(double value) { return truncatedInt32(value + 0.5); }
 
 int32_t roundedHalfAwayFromZero(double value) {
@@ -62,8 +71,16 @@ void VKTintSwatchName(char *destination, const char *baseName, int32_t baseColor
   VKStrCat(destination, baseName);
   if (bracketed) VKStrCat(destination, "]");
   VKStrCat(destination, " ");
-  appendInt(destination, truncatedInt32(tintPercent));
+  appendInt(destination, truncatedPercent(tintPercent));
   VKStrCat(destination, "%");
+}
+
+void VKTintedColorName(char *destination, const char *name, bool isTint, double tintPercent) {
+  if (isTint) {
+    VKTintSwatchName(destination, name, 0, tintPercent);
+  } else {
+    VKStrCopyMax(destination, name);
+  }
 }
 
 bool VKIsWhiteColorName(const char *name) {

@@ -14,9 +14,16 @@ void VKColorRecordStandardName(char *destination, int32_t space, const double co
 
 // The name of a tint swatch: the base colour's name, in brackets when the base
 // is the black or registration swatch (colour override 2 or 3), a blank and
-// the tint percentage cut to a whole number: "[Registration] 50%".
+// the tint percentage cut to a whole number: "[Registration] 50%". A
+// percentage within rounding noise of a whole number counts as that number,
+// so a tint of 0.29 scaled to percent names 29%, not 28%.
 void VKTintSwatchName(char *destination, const char *baseName, int32_t baseColorOverride,
                       double tintPercent);
+
+// The name a colour or swatch carries: its own name, followed for a tint of a
+// base colour by a blank and the percentage as VKTintSwatchName writes it
+// ("Spot A 40%").
+void VKTintedColorName(char *destination, const char *name, bool isTint, double tintPercent);
 
 // True for the word "White" in the languages of the interface: "White",
 // "Blanc", "Weiß" (as UTF-8 or as the Mac Roman bytes), "Bianco", "Wit",

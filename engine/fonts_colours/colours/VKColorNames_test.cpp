@@ -55,10 +55,20 @@ TEST(VKTintSwatchName, BracketsBlackAndRegistrationAndCutsThePercentage) {
   EXPECT_EQ(tintName("Spot A", 0, 40), "Spot A 40%");
   EXPECT_EQ(tintName("Spot A", 1, 33.9), "Spot A 33%");
   EXPECT_EQ(tintName("Spot A", 0, 0), "Spot A 0%");
+  EXPECT_EQ(tintName("Spot A", 0, 0.29 * 100), "Spot A 29%");
+  EXPECT_EQ(tintName("Spot A", 0, 28.99), "Spot A 28%");
 
   const std::string longName(2000, 'x');
   const std::string cut = tintName(longName.c_str(), 0, 50);
   EXPECT_EQ(cut.size(), static_cast<size_t>(kVKCStringMaxLength));
+}
+
+TEST(VKTintedColorName, AddsThePercentageOnlyToTints) {
+  char name[kVKCStringBufferSize] = "left over";
+  VKTintedColorName(name, "Spot A", true, 40);
+  EXPECT_STREQ(name, "Spot A 40%");
+  VKTintedColorName(name, "Spot A", false, 40);
+  EXPECT_STREQ(name, "Spot A");
 }
 
 TEST(VKIsWhiteColorName, NineLanguagesByteExact) {

@@ -1,6 +1,7 @@
 #include "engine/fonts_colours/colours/VKStockColor.h"
 
 #include "engine/foundation/VKArray.h"
+#include "engine/model/VKDocumentData.h"
 
 namespace {
 
@@ -108,4 +109,18 @@ int32_t VKAddStockColor(VKArray **stockColors, const uint16_t rgb[3]) {
   if (list->indexOfObject(color.get()) < 0) return 0;
   color->stockID = kVKAddedStockColorIDBase + static_cast<int32_t>(list->count());
   return color->stockID;
+}
+
+void VKBuildStockColors(VKDocumentDataRec *document) { VKBuildStockColors(&document->stockColors); }
+
+int32_t VKGetStockColorRGB(VKDocumentDataRec *document, int32_t stockID, uint16_t rgb[3]) {
+  return VKGetStockColorRGB(&document->stockColors, stockID, rgb);
+}
+
+int32_t VKFindStockColorByRGB(const VKDocumentDataRec *document, const uint16_t rgb[3]) {
+  return VKFindStockColorByRGB(&document->stockColors, rgb);
+}
+
+int32_t VKAddStockColor(VKDocumentDataRec *document, const uint16_t rgb[3]) {
+  return VKAddStockColor(&document->stockColors, rgb);
 }

@@ -5,6 +5,7 @@
 #include "engine/foundation/VKObject.h"
 
 class VKArray;
+struct VKDocumentDataRec;
 
 // One user-interface colour of layers, guides and grids: either one of the 37
 // named stock colours (ids 24 to 60) or an extra colour registered by its RGB.
@@ -57,3 +58,9 @@ int32_t VKFindStockColorByRGB(VKArray *const *stockColors, const uint16_t rgb[3]
 // The id of an added colour with this RGB, appending one when there is none
 // (and building the list first when there is none).
 int32_t VKAddStockColor(VKArray **stockColors, const uint16_t rgb[3]);
+
+// The same on a document's list (its stockColors member).
+void VKBuildStockColors(VKDocumentDataRec *document);
+int32_t VKGetStockColorRGB(VKDocumentDataRec *document, int32_t stockID, uint16_t rgb[3]);
+int32_t VKFindStockColorByRGB(const VKDocumentDataRec *document, const uint16_t rgb[3]);
+int32_t VKAddStockColor(VKDocumentDataRec *document, const uint16_t rgb[3]);

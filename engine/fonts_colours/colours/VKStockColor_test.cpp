@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/foundation/VKArray.h"
+#include "engine/model/VKDocumentData.h"
 
 namespace {
 
@@ -86,6 +87,23 @@ TEST_F(VKStockColorList, AddedColoursAreFoundByValueButNamedOnesNever) {
   EXPECT_EQ(VKFindStockColorByRGB(&list_, teal.data()), 0);
   rgbOf(2087, &found);
   EXPECT_EQ(found, 0);
+}
+
+TEST(VKStockColorDocument, WorksOnTheDocumentsList) {
+  VKRef<VKDocumentData> document = VKRef<VKDocumentData>::adopt(new VKDocumentData());
+  VKDocumentDataRec *record = document->record();
+  const RGB added = {7, 8, 9};
+  EXPECT_EQ(VKFindStockColorByRGB(record, added.data()), 0);
+  EXPECT_EQ(VKAddStockColor(record, added.data()), 2086);
+  ASSERT_NE(record->stockColors, nullptr);
+  EXPECT_EQ(VKFindStockColorByRGB(record, added.data()), 2086);
+  RGB rgb = {};
+  EXPECT_EQ(VKGetStockColorRGB(record, 2086, rgb.data()), 1);
+  EXPECT_EQ(rgb, added);
+  VKBuildStockColors(record);
+  EXPECT_EQ(record->stockColors->count(), 37);
+  VKReleaseDocumentDataObjects(record);
+  EXPECT_EQ(record->stockColors, nullptr);
 }
 
 }  // namespace
