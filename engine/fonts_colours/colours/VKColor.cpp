@@ -2,6 +2,10 @@
 
 #include <initializer_list>
 
+#include "engine/fonts_colours/colours/VKColorNames.h"
+#include "engine/foundation/VKCString.h"
+#include "engine/model/classes/VKColorData.h"
+
 namespace {
 
 constexpr int64_t kNameCapacity = 64;
@@ -14,6 +18,21 @@ void setProcessValue(VKColorSpec *spec, int32_t space, int32_t count,
   spec->componentCount = count;
   int index = 0;
   for (double component : components) spec->components[index++] = component;
+}
+
+// Record bits that setFromColorRecord takes over (no colour, paper, black,
+// registration, spot-ink alias, gradient); in the colour's flag word they sit
+// two bits higher.
+constexpr uint32_t kRecordFlagsTaken =
+    (1u << 1) | (1u << 2) | (1u << 6) | (1u << 7) | (1u << 13) | (1u << 14);
+constexpr int kRecordFlagShift = 2;
+
+// A record's tint or alpha percentage as a colour keeps it: 0..1, with an
+// unset (negative) value taken as the full value.
+double fractionOfPercent(double percent) {
+  if (percent > 0.0) return percent / 100.0;
+  if (percent < 0.0) return 1.0;
+  return 0.0;
 }
 
 }  // namespace
@@ -73,6 +92,12 @@ VKColor *VKColor::createFromSpec(const VKColorSpec &spec, int32_t flag) {
   return color->finish(flag, true);
 }
 
+VKColor *VKColor::createFromRecord(const VKColorDataRec &record, int32_t flag) {
+  auto *color = new VKColor();
+  color->setFromColorRecord(record);
+  return color->finish(flag, true);
+}
+
 VKColor *VKColor::createGradient(VKArray *stops, int32_t flag, double alphaFactor) {
   auto *color = new VKColor();
   color->colorData.flags |= kVKColorFlagGradient;
@@ -85,6 +110,39 @@ void VKColor::setColorData(const VKColorSpec &spec) {
   colorData = spec;
   if (colorData.flags & kVKColorFlagNoColor) colorData.alpha = 0.0;
   if (spec.name) colorData.name = VKRef<VKString>::adopt(new VKString(spec.name.get()));
+}
+
+void VKColor::setFromColorRecord(const VKColorDataRec &record) {
+  colorData.colorID = record.colorID;
+  colorData.baseColorID = record.baseColorID;
+  colorData.model = record.Model;
+  colorData.space = record.Space;
+  colorData.componentCount = record.colorValueCount;
+  double scale = 255.0;
+  if (record.Space == kVKColorSpaceCMYK) scale = 100.0;
+  if (record.Space == kVKColorSpaceLab) scale = 1.0;
+  const int count = record.Space == kVKColorSpaceCMYK ? 4 : 3;
+  for (int index = 0; index < count; ++index) {
+    colorData.components[index] = record.ColorValue[index] / scale;
+  }
+  colorData.tint = fractionOfPercent(record.tint);
+  colorData.alpha = fractionOfPercent(record.alpha);
+  colorData.extraValue = record.extraValue;
+
+  const uint32_t taken = kRecordFlagsTaken << kRecordFlagShift;
+  colorData.flags = (colorData.flags & ~(taken | kVKColorFlagModeBitsMask)) |
+                    ((record.flags & kRecordFlagsTaken) << kRecordFlagShift) |
+                    ((record.modeBits & 3u) << kVKColorFlagModeBitsShift);
+  if (colorData.flags & kVKColorFlagNoColor) colorData.alpha = 0.0;
+
+  colorData.name = VKRef<VKString>();
+  if (record.Name) {
+    // The percentage is the record's own, so a 29 % tint is named 29 %.
+    const double tintPercent = record.tint < 0.0 ? 100.0 : record.tint;
+    char name[kVKCStringBufferSize];
+    VKTintedColorName(name, record.Name->cString(), record.baseColorID != 0, tintPercent);
+    colorData.name = VKRef<VKString>::adopt(new VKString(name));
+  }
 }
 
 void VKColor::setName(const char16_t *units, int64_t count) {

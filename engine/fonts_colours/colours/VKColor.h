@@ -8,6 +8,8 @@
 #include "engine/foundation/VKString.h"
 #include "platform/canvas/VKPlatformColor.h"
 
+struct VKColorDataRec;
+
 // Bits of a colour's flag word (VKColorSpec::flags). Bits 3 to 16 are bits 1
 // to 14 of a document colour record's flag word, moved up by two.
 enum VKColorFlags : uint32_t {
@@ -74,8 +76,10 @@ class VKColor : public VKObject {
                             int32_t flag);
   static VKColor *createCopy(const VKColor *other, int32_t flag);
   static VKColor *createFromSpec(const VKColorSpec &spec, int32_t flag);
+  // A colour filled from a document swatch record (see setFromColorRecord).
+  static VKColor *createFromRecord(const VKColorDataRec &record, int32_t flag);
   // A gradient colour keeping (and retaining) the stop array, an array of
-  // gradient stop objects. It has no platform colour; the alpha factor scales
+  // VKGradientData. It has no platform colour; the alpha factor scales
   // the stops' alpha where the gradient is drawn.
   static VKColor *createGradient(VKArray *stops, int32_t flag, double alphaFactor);
 
@@ -83,6 +87,13 @@ class VKColor : public VKObject {
   // when the record's no-colour flag is set. The platform colour is not
   // rebuilt.
   void setColorData(const VKColorSpec &spec);
+  // Takes ids, model, space, values, tint, alpha, the record's flag bits and
+  // name from a document swatch record. Record values are scaled to 0..1
+  // (CMYK from percent, RGB and any other space from 0..255; Lab as it is);
+  // a tint or alpha below 0 (unset) becomes 1. A tint of a base colour is
+  // named with its percentage: "Spot A 40%". The platform colour is not
+  // rebuilt.
+  void setFromColorRecord(const VKColorDataRec &record);
   // Sets the name from UTF-16 units.
   void setName(const char16_t *units, int64_t count);
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "engine/model/classes/VKColorData.h"
+
 namespace {
 
 using Components = std::array<double, 5>;
@@ -165,6 +167,106 @@ TEST(VKColor, GradientKeepsItsStopsAndHasNoPlatformColour) {
   gradient->releaseCachedObjects();
   EXPECT_EQ(gradient->gradient(), nullptr);
   EXPECT_EQ(stops->retainCount(), 1);
+}
+
+VKColorDataRec recordOf(int32_t space, std::array<double, 4> values, double tint, double alpha) {
+  VKColorDataRec record;
+  record.colorID = 40;
+  record.Model = kVKColorModelSpot;
+  record.Space = space;
+  record.colorValueCount = space == kVKColorSpaceCMYK ? 4 : 3;
+  for (int index = 0; index < 4; ++index) record.ColorValue[index] = values[index];
+  record.tint = tint;
+  record.alpha = alpha;
+  return record;
+}
+
+TEST(VKColor, FromRecordScalesValuesTintAndAlpha) {
+  const struct {
+    int32_t space;
+    std::array<double, 4> values;
+    double tint;
+    double alpha;
+    std::array<double, 4> components;
+    double colorTint;
+    double colorAlpha;
+  } cases[] = {
+      {kVKColorSpaceCMYK, {100, 50, 0, 20}, 100, 100, {1, 0.5, 0, 0.2}, 1, 1},
+      {kVKColorSpaceRGB, {255, 51, 0, 0}, 40, 50, {1, 0.2, 0, 0}, 0.4, 0.5},
+      {kVKColorSpaceLab, {53.2, -0.5, 10.4, 0}, -1, -1, {53.2, -0.5, 10.4, 0}, 1, 1},
+      // Mixed ink is read like RGB.
+      {kVKColorSpaceMixedInk, {255, 0, 51, 0}, 0, 0, {1, 0, 0.2, 0}, 0, 0},
+  };
+  for (const auto &c : cases) {
+    VKColorDataRec record = recordOf(c.space, c.values, c.tint, c.alpha);
+    VKRef<VKColor> color = VKRef<VKColor>::adopt(VKColor::createFromRecord(record, 1));
+    const VKColorSpec &spec = color->colorData;
+    EXPECT_EQ(spec.colorID, 40);
+    EXPECT_EQ(spec.model, kVKColorModelSpot);
+    EXPECT_EQ(spec.space, c.space);
+    EXPECT_EQ(spec.componentCount, record.colorValueCount);
+    for (int index = 0; index < 4; ++index) {
+      EXPECT_DOUBLE_EQ(spec.components[index], c.components[index]) << c.space;
+    }
+    EXPECT_EQ(spec.tint, c.colorTint);
+    EXPECT_EQ(spec.alpha, c.colorAlpha);
+    EXPECT_EQ(spec.flags, kVKColorFlagArgument);
+    EXPECT_FALSE(spec.name);
+  }
+
+  // The platform colour is built with the tint applied.
+  VKRef<VKColor> tinted = VKRef<VKColor>::adopt(
+      VKColor::createFromRecord(recordOf(kVKColorSpaceRGB, {255, 0, 0, 0}, 50, 100), 0));
+  expectComponents(tinted.get(), {1, 0.5, 0.5, 1, -1});
+}
+
+TEST(VKColor, FromRecordNamesTintsWithTheirPercentage) {
+  const struct {
+    int32_t baseColorID;
+    double tint;
+    const char *name;
+  } cases[] = {
+      {0, 40, "Spot A"},        {12, 40, "Spot A 40%"}, {12, 29, "Spot A 29%"},
+      {12, 33.9, "Spot A 33%"}, {12, 0, "Spot A 0%"},   {12, -1, "Spot A 100%"},
+  };
+  for (const auto &c : cases) {
+    VKColorDataRec record = recordOf(kVKColorSpaceCMYK, {100, 0, 0, 0}, c.tint, 100);
+    record.Name = VKRef<VKString>::adopt(new VKString("Spot A"));
+    record.baseColorID = c.baseColorID;
+    VKRef<VKColor> color = VKRef<VKColor>::adopt(VKColor::createFromRecord(record, 0));
+    ASSERT_TRUE(color->colorData.name);
+    EXPECT_STREQ(color->colorData.name->cString(), c.name);
+    EXPECT_NE(color->colorData.name.get(), record.Name.get());
+    EXPECT_EQ(color->colorData.baseColorID, c.baseColorID);
+  }
+
+  // A record without a name takes the colour's name away.
+  VKRef<VKColor> color = VKRef<VKColor>::adopt(VKColor::createGrey(0.5, 1, 0));
+  color->setName(u"Grey", 4);
+  color->setFromColorRecord(recordOf(kVKColorSpaceRGB, {0, 0, 0, 0}, 100, 100));
+  EXPECT_FALSE(color->colorData.name);
+}
+
+TEST(VKColor, FromRecordTakesTheRecordsFlagBits) {
+  VKColorDataRec record = recordOf(kVKColorSpaceRGB, {0, 0, 0, 0}, 100, 80);
+  record.flags = (1u << 1) | (1u << 2) | (1u << 6) | (1u << 7) | (1u << 13) | (1u << 14) |
+                 (1u << 3) | (1u << 20);
+  record.modeBits = 2;
+  VKRef<VKColor> color = VKRef<VKColor>::adopt(VKColor::createFromRecord(record, 0));
+  // Colour bit n is record bit n - 2; record bits 3 and 20 are not taken.
+  EXPECT_EQ(color->colorData.flags, (1u << 3) | (1u << 4) | (1u << 8) | (1u << 9) | (1u << 15) |
+                                        (1u << 16) | (2u << kVKColorFlagModeBitsShift));
+  EXPECT_EQ(color->colorData.alpha, 0.0);  // the record's no-colour bit
+  EXPECT_EQ(color->nsColor()->component(3), 0.0);
+
+  // Bits the record does not carry keep their values; the taken ones follow
+  // the record, set or clear.
+  VKColorSpec spec;
+  spec.flags = (1u << 5) | (1u << 9) | kVKColorFlagArgument;
+  VKRef<VKColor> other = VKRef<VKColor>::adopt(VKColor::createFromSpec(spec, 1));
+  other->setFromColorRecord(recordOf(kVKColorSpaceRGB, {0, 0, 0, 0}, 100, 80));
+  EXPECT_EQ(other->colorData.flags, (1u << 5) | kVKColorFlagArgument);
+  EXPECT_EQ(other->colorData.alpha, 0.8);
 }
 
 }  // namespace
