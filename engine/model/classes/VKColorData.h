@@ -20,8 +20,11 @@ enum VKColorRecordFlags : uint32_t {
   kVKColorRecordPaper = 1u << 2,
   kVKColorRecordBlack = 1u << 6,
   kVKColorRecordRegistration = 1u << 7,
+  kVKColorRecordBuiltInLibrary = 1u << 11,  // creator id of a spot-colour library
+  kVKColorRecordBuiltInLibraryAlt = 1u << 12,  // creator id of the second library set
   kVKColorRecordSpotInkAlias = 1u << 13,  // set for a model code 0
   kVKColorRecordGradient = 1u << 14,
+  kVKColorRecordMixedInkResolved = 1u << 16,
   kVKColorRecordColorEditable = 1u << 18,
   kVKColorRecordColorRemovable = 1u << 19,
   kVKColorRecordVisible = 1u << 20,
