@@ -27,7 +27,7 @@ void VKPDFSkipDictionary(VKPDFContext *context, int32_t readNext) {
     if (VKPDFTokenIsEmpty(context)) continue;
     if (VKPDFTokenIs(context, "endobj")) return;
     if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipLine(context);
+      VKPDFSkipComment(context);
     } else if (VKPDFTokenIs(context, "<<")) {
       ++depth;
     } else if (VKPDFTokenIs(context, ">>")) {
@@ -48,7 +48,7 @@ void VKPDFSkipArray(VKPDFContext *context, int32_t readNext) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "endobj")) return;
     if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipLine(context);
+      VKPDFSkipComment(context);
     } else if (VKPDFTokenIs(context, "[")) {
       ++depth;
     } else if (VKPDFTokenIs(context, "]")) {

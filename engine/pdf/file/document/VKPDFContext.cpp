@@ -21,9 +21,3 @@ void VKPDFContextRelease(VKPDFContext *context) {
   context->xrefSections.clear();
   context->scannedObjects = VKPDFScannedObjects();
 }
-
-void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
-  if (context->owner == nullptr) return;
-  (void)level;
-  (void)errorID;
-}

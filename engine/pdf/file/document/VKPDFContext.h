@@ -48,12 +48,16 @@ struct VKPDFDocumentInfo {
   int32_t hintOffsets[2][2] = {};
 };
 
+// Bytes of a remembered password field.
+constexpr int32_t kVKPDFPasswordSize = 1026;
+
 // The parts of the encryption record that opening fills.
 struct VKPDFSecurity {
   VKData *encryptRefs = nullptr;  // /Encrypt references
   uint8_t fileIDs[2][1026] = {};  // the first two strings of /ID
   int32_t fileIDLengths[2] = {};
   int32_t dictionaryRead = 0;  // the encryption dictionary has been read
+  char passwords[2][kVKPDFPasswordSize] = {};
 };
 
 // Bits of the document flag word.
@@ -62,6 +66,7 @@ constexpr uint32_t kVKPDFDocumentUnlocked = 1u << 11;
 
 struct VKPDFContext {
   vkReader::VKPDFDocument *owner = nullptr;  // borrowed
+  VKUniStr1024 filePathText = {};  // the file's path
 
   // Input source: a file, or bytes in memory (memoryBytes not null).
   FILE *file = nullptr;  // borrowed
@@ -101,6 +106,11 @@ struct VKPDFContext {
   int32_t progressCountdown = 0;
   int32_t progressReload = 1024;
 
+  // Pages and page reconstruction.
+  int32_t pageCount = 0;
+  uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
+  double reconstructionValue = 0;
+
   // Stacks and document references.
   VKPDFStream *currentStream = nullptr;
   VKData *streamStack = nullptr;
@@ -113,6 +123,7 @@ struct VKPDFContext {
 
   VKPDFObjectRef currentObject;
   VKUniStr1024 token = {};
+  bool tokenEndedLine = false;  // the last token ended at a line end
 
   VKPDFSecurity security;
 };

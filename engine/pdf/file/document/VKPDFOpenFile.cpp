@@ -96,7 +96,7 @@ int32_t readClassicTable(VKPDFContext *context, VKPDFTrailerState *state) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsEmpty(context)) continue;
     if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipLine(context);
+      VKPDFSkipComment(context);
       continue;
     }
     if (VKPDFTokenIs(context, "trailer")) {
@@ -151,6 +151,7 @@ int32_t readClassicTable(VKPDFContext *context, VKPDFTrailerState *state) {
 // Scans the file from its start for "xref" and reads the table found there.
 int32_t recoverClassicTable(VKPDFContext *context, VKPDFTrailerState *state, bool throughPrev) {
   moveTo(context, 0);
+  context->errorCode = 0;
   while (VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "%%EOF")) return failCorrupt(context);
@@ -247,8 +248,8 @@ int32_t VKPDFOpenFile(VKPDFContext *context) {
     int32_t status = 0;
     if (VKPDFTokenIs(context, "xref") || VKPDFTokenIs(context, "ref") || VKPDFTokenIs(context, "ef") ||
         VKPDFTokenIs(context, "f")) {
-      // An offset a few bytes into "xref" moves the header offset back.
-      context->headerOffset -= 4 - context->token.count;
+      // A startxref a few bytes into "xref" is a fault of that number only:
+      // the offsets of the table stay as they are.
       status = readClassicTable(context, &state);
     } else if (atObjectHeader(context)) {
       VKPDFReadXRefStream(context);
@@ -280,7 +281,7 @@ void VKPDFReadLinearization(VKPDFContext *context) {
   while (!found && VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) VKPDFSkipLine(context);
+    if (VKPDFTokenIsComment(context)) VKPDFSkipComment(context);
     found = numberTwoBack && zeroOneBack && VKPDFTokenIs(context, "obj");
     numberTwoBack = numberOneBack;
     numberOneBack = VKPDFTokenIsNumber(context);
@@ -292,7 +293,7 @@ void VKPDFReadLinearization(VKPDFContext *context) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsEmpty(context)) continue;
     if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipLine(context);
+      VKPDFSkipComment(context);
     } else if (VKPDFTokenIs(context, "endobj")) {
       break;
     } else if (VKPDFTokenIs(context, "<<")) {

@@ -6,8 +6,3 @@ int32_t VKPDFProgressTick(VKPDFContext *context) {
   if (--context->progressCountdown <= 0) context->progressCountdown = context->progressReload;
   return context->cancelFlag;
 }
-
-bool VKPDFPortalAsksToCancel(VKPDFContext *context) {
-  (void)context;
-  return false;
-}

@@ -276,6 +276,7 @@ bool scanTextString(VKPDFContext *context, bool inside, bool raw) {
   VKPDFObjectRef followed;
   followed.number = ref.number;
   followed.generation = ref.generation;
+  clearToken(context);
   bool convert = false;
   VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
     convert = scanTextString(visiting, false, raw);
@@ -369,6 +370,10 @@ int32_t VKPDFSkipLine(VKPDFContext *context) {
   return kCR;
 }
 
+void VKPDFSkipComment(VKPDFContext *context) {
+  if (!context->tokenEndedLine) VKPDFSkipLine(context);
+}
+
 void VKPDFSkipWhiteSpace(VKPDFContext *context, int32_t withSpaces) {
   while (!VKPDFInputExhausted(context) &&
          isWhiteSpace(context->window[context->windowPosition], withSpaces != 0)) {
@@ -386,6 +391,7 @@ void VKPDFSkipSpaces(VKPDFContext *context, int32_t flag) {
 void VKPDFNextToken(VKPDFContext *context) {
   VKPDFSkipWhiteSpace(context, 1);
   clearToken(context);
+  context->tokenEndedLine = false;
   VKUniStr1024 &token = context->token;
   bool isName = false;
   while (token.count < kTokenLimit) {
@@ -407,7 +413,10 @@ void VKPDFNextToken(VKPDFContext *context) {
     }
     uint8_t byte = VKPDFNextChar(context);
     if (byte == kCR && VKPDFPeekChar(context) == kLF) VKPDFNextChar(context);
-    if (isWhiteSpace(byte, true) || byte == '\\') return;
+    if (isWhiteSpace(byte, true) || byte == '\\') {
+      context->tokenEndedLine = isLineEnd(byte);
+      return;
+    }
     if (isName && byte == '#') {
       const int32_t high = hexValueOrCode(VKPDFNextChar(context));
       const int32_t low = hexValueOrCode(VKPDFNextChar(context));
@@ -420,7 +429,7 @@ void VKPDFNextToken(VKPDFContext *context) {
 
 void VKPDFSkipValue(VKPDFContext *context) {
   if (VKPDFTokenIsComment(context)) {
-    VKPDFSkipLine(context);
+    VKPDFSkipComment(context);
     return;
   }
   VKPDFSkipObjectValue(context);

@@ -20,6 +20,8 @@ bool VKPDFInputExhausted(VKPDFContext *context);
 // Takes bytes up to and including the next CR, LF (CR LF as one) or NUL;
 // CR, or 0 when it stopped at a NUL byte.
 int32_t VKPDFSkipLine(VKPDFContext *context);
+// After a "%" token: the rest of its line, unless the token ended the line.
+void VKPDFSkipComment(VKPDFContext *context);
 // Takes CR, LF and TAB, and spaces too when withSpaces is set.
 void VKPDFSkipWhiteSpace(VKPDFContext *context, int32_t withSpaces);
 // Takes spaces, only when the flag is set.

@@ -48,6 +48,16 @@ const VKPDFXRefEntry *findClassicEntry(const VKPDFContext *context, int32_t numb
   return nullptr;
 }
 
+// The first cross-reference stream whose range and rows hold the number.
+const VKPDFXRefStreamRow *findStreamRow(const VKPDFContext *context, int32_t number) {
+  for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
+    if (number < section.firstObject || number >= section.size) continue;
+    const auto found = section.objects.find(number);
+    if (found != section.objects.end()) return &found->second;
+  }
+  return nullptr;
+}
+
 // Nested lookups (an object stream found through another object stream).
 struct LookupDepth {
   explicit LookupDepth(VKPDFContext *context) : context_(context) { ++context_->lookupDepth; }
@@ -106,6 +116,20 @@ void VKPDFPopReference(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (context->referenceStack->count() == 0) VKReleaseAndNull(&context->referenceStack);
 }
 
+bool VKPDFFindXRefEntry(const VKPDFContext *context, int32_t number, VKPDFXRefStreamRow *entry) {
+  if (const VKPDFXRefStreamRow *row = findStreamRow(context, number)) {
+    *entry = *row;
+    return true;
+  }
+  const VKPDFXRefEntry *classic = findClassicEntry(context, number);
+  if (classic == nullptr) return false;
+  entry->objectNumber = number;
+  entry->type = classic->inUse ? kVKPDFXRefRowInFile : kVKPDFXRefRowFree;
+  entry->field2 = classic->offset;
+  entry->field3 = classic->generation;
+  return true;
+}
+
 void VKPDFObjectRefClose(VKPDFContext *context, VKPDFObjectRef *ref) {
   VKPDFStream *stream = ref->stream;
   ref->stream = nullptr;
@@ -157,14 +181,7 @@ int32_t VKPDFReadFromXRefStreams(VKPDFContext *context, VKPDFObjectRef *ref) {
     context->errorCode = savedError;
     context->secondaryErrorCode = savedSecondary;
   };
-  const VKPDFXRefStreamRow *row = nullptr;
-  for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
-    if (ref->number < section.firstObject || ref->number >= section.size) continue;
-    const auto found = section.objects.find(ref->number);
-    if (found == section.objects.end()) continue;
-    row = &found->second;
-    break;
-  }
+  const VKPDFXRefStreamRow *row = findStreamRow(context, ref->number);
   if (row == nullptr || row->type == kVKPDFXRefRowFree) {
     restoreErrors();
     return 0;

@@ -10,6 +10,7 @@
 
 struct VKPDFContext;
 struct VKPDFStream;
+struct VKPDFXRefStreamRow;
 
 struct VKPDFObjectRef {
   int32_t number = 0;  // 0: no reference (null)
@@ -47,6 +48,11 @@ int32_t VKPDFReadFromXRefStreams(VKPDFContext *context, VKPDFObjectRef *ref);
 // With the lexer at the start of an object stream's dictionary, opens the
 // stream and moves to the object ref->number inside it; 1 on success.
 int32_t VKPDFReadObjectStream(VKPDFContext *context, VKPDFObjectRef *ref);
+
+// The cross-reference entry a lookup of the object number uses: the
+// cross-reference streams first, then the classic sections (whose entries
+// come out as rows of type 0 or 1). False when no section holds the number.
+bool VKPDFFindXRefEntry(const VKPDFContext *context, int32_t number, VKPDFXRefStreamRow *entry);
 
 // Closes and frees the stream the reference holds, leaving the reference
 // stack alone.

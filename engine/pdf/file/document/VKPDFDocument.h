@@ -1,0 +1,58 @@
+#pragma once
+
+// The PDF reader. Its constructor already opens the file and reads the
+// document-level structure into the reading context; read() then fills the
+// document model with the pages. The outcome of opening stays in the
+// context (error code, damaged-file mark, cancel flag) and surfaces in
+// read().
+
+#include <cstdint>
+
+#include "engine/model/VKDocument.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+class VKAppPreferences;
+class VKFilePath;
+class VKInputStream;
+
+// 'PDF ' as a 32-bit code.
+constexpr uint32_t kVKPDFDocumentTypeCode = 0x50444620;
+
+namespace vkReader {
+
+class VKPDFDocument : public VKDocument {
+ public:
+  // path and settings may be null; stream is required (it is rewound) and
+  // stays the caller's.
+  VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings);
+
+  void adjustDefaults() override;
+  // 0; -2 cancelled or locked; -3 not a readable PDF, damaged, or a read
+  // error; or a negative code of the page driver.
+  int32_t read() override;
+  // 2 x page count + 2.
+  int64_t prepareToRead() override;
+  // The Illustrator data of a file that carries it; -3 here (none).
+  virtual int32_t readNativeContent();
+
+  VKPDFContext *context() { return contextPointer_; }
+  double version() const { return version_; }
+
+ protected:
+  ~VKPDFDocument() override;
+
+ private:
+  VKPDFContext context_;
+  VKPDFContext *contextPointer_ = &context_;
+  int32_t pageCounts_[2] = {};
+  VKFilePath *path_ = nullptr;         // borrowed
+  VKInputStream *stream_ = nullptr;    // borrowed
+  uint32_t documentTypeCode_ = kVKPDFDocumentTypeCode;
+  uint16_t byteOrderMarks_[2] = {0x4949, 0x4949};
+  double version_ = 0;
+};
+
+}  // namespace vkReader
+
+// Sets the text-run comparison flags of page reconstruction: all but bit 4.
+void VKPDFInitRunMatchFlags(VKPDFContext *context);
