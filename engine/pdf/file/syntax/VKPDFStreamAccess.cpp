@@ -18,12 +18,15 @@ bool VKPDFStreamEnded(const VKPDFStream *stream) {
   return stream != nullptr && (stream->flags & kVKPDFStreamEndOfData) != 0;
 }
 
-// Every open stream other than a file view reads its own raw bytes, filtered
-// or not, so the file cannot be positioned under it.
+// Every open stream that refills the window reads its own raw bytes,
+// filtered or not, so the file cannot be positioned under it.
 bool VKPDFStreamHasFilters(const VKPDFStream *stream) { return VKPDFStreamHasByteSource(stream); }
 
+// A file view reads the file itself, and inline image data comes through the
+// window from the file: neither refills the window from its chain.
 bool VKPDFStreamHasByteSource(const VKPDFStream *stream) {
-  return stream != nullptr && stream->top != nullptr && (stream->flags & kVKPDFStreamFileView) == 0;
+  return stream != nullptr && stream->top != nullptr &&
+         (stream->flags & (kVKPDFStreamFileView | kVKPDFStreamInlineImage)) == 0;
 }
 
 bool VKPDFStreamIsObjectStream(const VKPDFStream *stream) {

@@ -7,6 +7,7 @@
 #include "engine/pdf/content/objects/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDecoderTesting.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
@@ -56,6 +57,22 @@ TEST(VKPDFInlineImageSource, EndsWithTheInput) {
   InlineData data("abc");
   VKPDFInlineImageSource source(&data.context, &data.stream);
   EXPECT_EQ(ardix::testing::ReadAll(&source).bytes, "abc");
+}
+
+TEST(VKPDFInlineImageSource, DecodersOfInlineDataDrainAtOnce) {
+  InlineData data("41 42 43> EI Q", kVKPDFFilterASCIIHex);
+  int64_t windowPosition = kVKPDFBlockSize;
+  ASSERT_EQ(VKPDFOpenFilterChain(
+                &data.stream, std::make_unique<VKPDFInlineImageSource>(&data.context, &data.stream),
+                data.context.window, kVKPDFBlockSize, &windowPosition, 0),
+            0);
+  VKData *drained = data.stream.filters.back().decoder->drainedData();
+  ASSERT_NE(drained, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(drained->bytes()), drained->length()),
+            "ABC");
+  // The lexer goes on after the data.
+  EXPECT_EQ(VKPDFNextChar(&data.context), 'Q');
+  VKPDFFreeFilterChain(&data.stream);
 }
 
 }  // namespace
