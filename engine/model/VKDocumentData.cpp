@@ -105,6 +105,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->usedFontIDs);
   VKReleaseAndNull(&rec->compositeFonts);
   VKReleaseAndNull(&rec->fontLocations);
+  VKReleaseAndNull(&rec->documentFontFiles);
   VKReleaseAndNull(&rec->documentFontsFolder);
   if ((rec->documentFlags & kVKDocumentFlagDefaultTextAttributesSet) != 0) {
     rec->defaultCharAttribs = VKCharAttribs();

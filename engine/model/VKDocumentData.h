@@ -156,6 +156,7 @@ struct VKDocumentDataRec {
   VKData *usedFontIDs = nullptr;
   VKBinaryDict *compositeFonts = nullptr;
   VKArray *fontLocations = nullptr;  // the font search list
+  VKArray *documentFontFiles = nullptr;  // font files found beside the document
   VKString *documentFontsFolder = nullptr;
 
   // The document's default text formatting; released with the data only

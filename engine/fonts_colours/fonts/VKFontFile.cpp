@@ -1,0 +1,165 @@
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/fonts_colours/fonts/VKFontFolder.h"
+#include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/fonts_colours/fonts/VKFontLocations.h"
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKString.h"
+
+using ardix::platform::Font;
+using ardix::platform::FontDescriptor;
+using ardix::platform::FontFormat;
+using ardix::platform::FontNameID;
+
+namespace {
+
+struct ExtensionKind {
+  const char *extension;
+  int32_t kind;
+  bool collection;
+};
+
+constexpr ExtensionKind kExtensionKinds[] = {
+    {"ttf", kVKFontKindTrueType, false}, {"otf", kVKFontKindOpenTypeTT, false},
+    {"ttc", kVKFontKindTrueTypeC, true}, {"dfont", kVKFontKindTrueType, false},
+    {"suit", kVKFontKindTrueType, true},
+};
+
+void fillNameFromFont(VKFontNames *names, VKFontNameSlot slot, const Font *font, FontNameID id) {
+  if (names->names[slot] != nullptr) return;
+  std::optional<std::string> text = font->name(id);
+  if (text) VKFontNamesFillSlot(names, slot, text->c_str());
+}
+
+}  // namespace
+
+VKFontFile::~VKFontFile() {
+  VKReleaseAndNull(&path);
+  for (int64_t index = 0; index < faceCount(); ++index) {
+    VKFontFace *face = faceAt(index);
+    delete face->font;
+    face->font = nullptr;
+    VKReleaseFontNames(&face->names);
+  }
+  VKReleaseAndNull(&faces);
+  VKReleaseAndNull(&url);
+}
+
+int64_t VKFontFile::faceCount() const { return faces == nullptr ? 0 : faces->count(); }
+
+VKFontFace *VKFontFile::faceAt(int64_t index) const {
+  if (index < 0 || index >= faceCount()) return nullptr;
+  return reinterpret_cast<VKFontFace *>(faces->bytes()) + index;
+}
+
+int32_t VKFontKindOfFormat(FontFormat format) {
+  switch (format) {
+    case FontFormat::openTypePostScript:
+      return kVKFontKindOpenType;
+    case FontFormat::openTypeTrueType:
+      return kVKFontKindOpenTypeTT;
+    case FontFormat::trueType:
+      return kVKFontKindTrueType;
+    case FontFormat::postScript:
+      return kVKFontKindLWFN;
+    case FontFormat::bitmap:
+      return kVKFontKindBitmap;
+    case FontFormat::unrecognized:
+      break;
+  }
+  return kVKFontKindUnknown;
+}
+
+void VKFontNamesFromDescriptor(const FontDescriptor *descriptor, const Font *font,
+                               VKFontNames *names) {
+  if (descriptor != nullptr) {
+    VKFontNamesFillSlot(names, kVKFontNamePostScript, descriptor->postScriptName.c_str());
+    VKFontNamesFillSlot(names, kVKFontNameFamily, descriptor->familyName.c_str());
+    VKFontNamesFillSlot(names, kVKFontNameDisplay, descriptor->displayName.c_str());
+    VKFontNamesFillSlot(names, kVKFontNameStyle, descriptor->styleName.c_str());
+  }
+  if (font == nullptr) return;
+  fillNameFromFont(names, kVKFontNameVersion, font, FontNameID::version);
+  fillNameFromFont(names, kVKFontNameUnique, font, FontNameID::uniqueName);
+  fillNameFromFont(names, kVKFontNameManufacturer, font, FontNameID::manufacturer);
+  fillNameFromFont(names, kVKFontNameCopyright, font, FontNameID::copyright);
+  fillNameFromFont(names, kVKFontNameTrademark, font, FontNameID::trademark);
+}
+
+void VKFontFaceInit(VKFontFile *file, const FontDescriptor *descriptor, Font *font,
+                    VKFontFace *face) {
+  face->descriptor = descriptor;
+  if (font != nullptr) face->font = font;
+  face->kind = file->kind;
+  face->faceFlags = file->isCollection() ? kVKFontFaceFromCollection : 0;
+  if (face->font != nullptr) {
+    face->kind = VKFontKindOfFormat(face->font->format());
+    if (file->kind != face->kind) file->kind = face->kind;
+  }
+  VKFontNamesFromDescriptor(descriptor, face->font, &face->names);
+}
+
+bool VKFontFaceMakeFont(VKFontFile *file, VKFontFace *face) {
+  if (face->font != nullptr) return true;
+  if (face->descriptor == nullptr) return false;
+  std::unique_ptr<Font> font = Font::FromDescriptor(*face->descriptor);
+  if (!font) return false;
+  VKFontFaceInit(file, face->descriptor, font.release(), face);
+  return true;
+}
+
+void VKFontFileLoadFaces(VKFontFile *file, bool makeFonts) {
+  if (file->descriptors.empty()) return;
+  int64_t descriptorCount = static_cast<int64_t>(file->descriptors.size());
+  for (const FontDescriptor &descriptor : file->descriptors) {
+    Font *font = makeFonts ? Font::FromDescriptor(descriptor).release() : nullptr;
+    if (file->faces == nullptr) {
+      file->faces = new VKData(sizeof(VKFontFace), 0, descriptorCount, descriptorCount, true);
+    }
+    auto *face = static_cast<VKFontFace *>(file->faces->appendElements(1, true));
+    if (face == nullptr) {
+      delete font;
+      return;
+    }
+    VKFontFaceInit(file, &descriptor, font, face);
+  }
+}
+
+VKFontFile *VKRegisterFontFile(VKDocumentDataRec *rec, VKFilePath *url, VKArray **list) {
+  if (url == nullptr) return nullptr;
+  const char *path = url->UTF8String();
+  std::vector<FontDescriptor> descriptors;
+  if (path != nullptr) descriptors = ardix::platform::FontDescriptorsForFile(path);
+  if (descriptors.empty() || list == nullptr) {
+    url->release();
+    return nullptr;
+  }
+  if (*list == nullptr) *list = new VKArray();
+
+  auto *file = new VKFontFile();
+  file->url = url;
+  file->descriptors = std::move(descriptors);
+  file->path = new VKString(path);
+  file->locationFlags = VKFontLocationOfPath(rec, path);
+  // The size of the file itself, also when the path is a symbolic link.
+  std::error_code sizeError;
+  uintmax_t size = std::filesystem::file_size(path, sizeError);
+  file->fileSize = sizeError ? 0 : static_cast<uint64_t>(size);
+  file->kind = kVKFontKindUnknown;
+  for (const ExtensionKind &entry : kExtensionKinds) {
+    if (!url->hasExtension(entry.extension)) continue;
+    file->kind = entry.kind;
+    if (entry.collection) file->fileFlags |= kVKFontFileCollection;
+    break;
+  }
+  VKFontFileLoadFaces(file, file->locationFlags == kVKFontLocationDocument);
+
+  (*list)->addObject(file);
+  file->release();
+  return file;
+}

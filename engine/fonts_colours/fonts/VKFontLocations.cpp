@@ -1,0 +1,249 @@
+#include "engine/fonts_colours/fonts/VKFontLocations.h"
+
+#include <string>
+
+#include "engine/fonts_colours/fonts/VKFontFolder.h"
+#include "engine/fonts_colours/fonts/VKFontInfo.h"
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "platform/text/InstalledFonts.h"
+
+namespace {
+
+constexpr uint32_t kDocumentTypeInDesign = 2;
+constexpr uint32_t kDocumentTypeIDML = 3;
+constexpr uint32_t kDocumentTypeIllustrator = 6;
+constexpr uint32_t kDocumentTypePDF = 7;
+constexpr uint32_t kDocumentTypePhotoshop = 8;
+constexpr uint32_t kDocumentTypePhotoshopLarge = 9;
+
+bool isInDesignType(uint32_t type) {
+  return type == kDocumentTypeInDesign || type == kDocumentTypeIDML;
+}
+
+bool isAdobeType(uint32_t type) {
+  return isInDesignType(type) || type == kDocumentTypeIllustrator ||
+         type == kDocumentTypePhotoshop || type == kDocumentTypePhotoshopLarge;
+}
+
+// The locations of the process-wide table, in table order.
+constexpr uint32_t kTableLocations[] = {
+    kVKFontLocationCloud,      kVKFontLocationUser,
+    kVKFontLocationComputer,   kVKFontLocationNetwork,
+    kVKFontLocationSystem,     kVKFontLocationSupplemental,
+    kVKFontLocationInDesign,   kVKFontLocationInDesignRequired,
+    kVKFontLocationAdobeFonts, kVKFontLocationVault,
+};
+constexpr int kTableSize = sizeof kTableLocations / sizeof kTableLocations[0];
+
+struct LocationTable {
+  VKString *paths[kTableSize] = {};
+  VKArray *files[kTableSize] = {};
+};
+
+// Made on first need and never freed: every document borrows from it.
+LocationTable &table() {
+  static LocationTable *locations = new LocationTable();
+  return *locations;
+}
+
+int tableIndex(uint32_t location) {
+  for (int index = 0; index < kTableSize; ++index) {
+    if (kTableLocations[index] == location) return index;
+  }
+  return -1;
+}
+
+// Sets a location's folder when it is still unknown, with an empty file
+// list when asked.
+void setLocation(uint32_t location, const std::optional<std::string> &folder, bool withList) {
+  int index = tableIndex(location);
+  if (table().paths[index] != nullptr || !folder) return;
+  table().paths[index] = new VKString(folder->c_str());
+  if (withList) table().files[index] = new VKArray();
+}
+
+// Scans a location's folder once per process into its new list.
+int scanLocationOnce(VKDocumentDataRec *rec, uint32_t location, int depth, int scanKind) {
+  int index = tableIndex(location);
+  if (table().paths[index] == nullptr || table().files[index] != nullptr) return 0;
+  table().files[index] = new VKArray();
+  return VKScanFontsFolder(rec, &table().files[index], depth, table().paths[index]->cString(),
+                           scanKind);
+}
+
+// The folder holding the item (the path without its last component).
+std::string folderOf(const char *path) {
+  VKRef<VKFilePath> item = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(item->parentPath(true));
+  const char *text = folder ? folder->UTF8String() : nullptr;
+  return text != nullptr ? text : std::string();
+}
+
+// True when the folder is the document's folder or lies anywhere below it,
+// comparing whole path components with ASCII case ignored.
+bool isInDocumentFolder(VKDocumentDataRec *rec, const std::string &folder) {
+  if (rec->sourcePath == nullptr || rec->sourcePath->UTF8String() == nullptr) return false;
+  std::string documentFolder = folderOf(rec->sourcePath->UTF8String());
+  if (documentFolder.empty()) return false;
+  if (!VKHasPrefix(folder.c_str(), documentFolder.c_str(), true)) return false;
+  return folder.size() == documentFolder.size() || documentFolder.back() == '/' ||
+         folder[documentFolder.size()] == '/';
+}
+
+bool locationPathEquals(uint32_t location, const std::string &folder) {
+  const VKString *path = table().paths[tableIndex(location)];
+  return path != nullptr && path->isEqualToCString(folder.c_str());
+}
+
+constexpr const char *kDocumentFontFolderNames[] = {
+    "Document fonts", "Fonts",    "Polices", "Schriften",   "Fonts",
+    "Fonts",          "Typsnitt", "Fuentes", "Skrifttyper", "Skrifter",
+};
+
+}  // namespace
+
+std::recursive_mutex &VKFontLocationsLock() {
+  static std::recursive_mutex *lock = new std::recursive_mutex();
+  return *lock;
+}
+
+const VKString *VKFontLocationPath(uint32_t location) {
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  int index = tableIndex(location);
+  return index < 0 ? nullptr : table().paths[index];
+}
+
+VKArray **VKFontLocationFilesVariable(uint32_t location) {
+  int index = tableIndex(location);
+  return index < 0 ? nullptr : &table().files[index];
+}
+
+void VKInitFontLocations(VKDocumentDataRec *) {
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  // Only the user, computer and system folders have a counterpart here: the
+  // font services' configured folders. The network and supplemental
+  // folders, the cloud-font cache, the application folders and the vault
+  // stay absent.
+  if (table().paths[tableIndex(kVKFontLocationUser)] != nullptr &&
+      table().paths[tableIndex(kVKFontLocationComputer)] != nullptr &&
+      table().paths[tableIndex(kVKFontLocationSystem)] != nullptr) {
+    return;
+  }
+  ardix::platform::FontFolderPaths folders = ardix::platform::ConfiguredFontFolders();
+  setLocation(kVKFontLocationUser, folders.user, true);
+  setLocation(kVKFontLocationComputer, folders.local, true);
+  setLocation(kVKFontLocationSystem, folders.system, true);
+}
+
+int VKScanApplicationFontFolders(VKDocumentDataRec *rec) {
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  VKInitFontLocations(rec);
+  int found = 0;
+  if (isInDesignType(rec->documentType)) {
+    found |= scanLocationOnce(rec, kVKFontLocationInDesign, 1, kVKScanKindInDesignFonts);
+    found |=
+        scanLocationOnce(rec, kVKFontLocationInDesignRequired, 1, kVKScanKindInDesignRequiredFonts);
+  }
+  if (isAdobeType(rec->documentType)) {
+    found |= scanLocationOnce(rec, kVKFontLocationAdobeFonts, 1, kVKScanKindAdobeFonts);
+  }
+  found |= scanLocationOnce(rec, kVKFontLocationCloud, 1, kVKScanKindCloudFonts);
+  return found;
+}
+
+int VKScanFontVault(VKDocumentDataRec *rec) {
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  VKInitFontLocations(rec);
+  return scanLocationOnce(rec, kVKFontLocationVault, -1, kVKScanKindVault);
+}
+
+int VKScanDocumentFontFolder(VKDocumentDataRec *rec) {
+  if ((rec->documentFlags & kVKDocumentFlagDocumentFontsScanned) != 0) return 1;
+  rec->documentFlags |= kVKDocumentFlagDocumentFontsScanned;
+  if (rec->documentType == kDocumentTypePDF) return 0;
+  VKInitFontLocations(rec);
+  if (rec->sourcePath == nullptr) return 0;
+  VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(rec->sourcePath->parentPath(true));
+  if (!folder || folder->UTF8String() == nullptr) return 0;
+
+  for (const char *name : kDocumentFontFolderNames) {
+    VKRef<VKFilePath> candidate =
+        VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(name, true));
+    if (!candidate || candidate->UTF8String() == nullptr) continue;
+    if (VKScanFontsFolder(rec, &rec->documentFontFiles, 32767, candidate->UTF8String(),
+                          kVKScanKindDocumentFonts) == 1) {
+      return 1;
+    }
+  }
+  return VKScanFontsFolder(rec, &rec->documentFontFiles, 32767, folder->UTF8String(),
+                           kVKScanKindDocumentFonts);
+}
+
+void VKBuildFontSearchList(VKDocumentDataRec *rec) {
+  if (rec->fontLocations != nullptr) return;
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  rec->fontLocations = new VKArray();
+  auto addFolder = [rec](uint32_t location, VKString *path, VKArray *files) {
+    if (files == nullptr) return;
+    auto *folder = new VKFontFolder();
+    folder->sharesLists = 1;
+    folder->locationFlags = location;
+    folder->path = path;
+    folder->files = files;
+    rec->fontLocations->addObject(folder);
+    folder->release();
+  };
+  addFolder(kVKFontLocationDocument, nullptr, rec->documentFontFiles);
+  for (int index = 0; index < kTableSize; ++index) {
+    uint32_t location = kTableLocations[index];
+    bool inDesignOnly =
+        location == kVKFontLocationInDesign || location == kVKFontLocationInDesignRequired;
+    if (inDesignOnly && !isInDesignType(rec->documentType)) continue;
+    if (location == kVKFontLocationAdobeFonts && !isAdobeType(rec->documentType)) continue;
+    addFolder(location, table().paths[index], table().files[index]);
+  }
+}
+
+uint32_t VKFontLocationOfPath(VKDocumentDataRec *rec, const char *path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  std::string folder = folderOf(path);
+  if (isInDocumentFolder(rec, folder)) return kVKFontLocationDocument;
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  if (isAdobeType(rec->documentType)) {
+    if (locationPathEquals(kVKFontLocationCloud, folder)) return kVKFontLocationCloud;
+    if (locationPathEquals(kVKFontLocationAdobeFonts, folder)) return kVKFontLocationAdobeFonts;
+    if (locationPathEquals(kVKFontLocationInDesign, folder)) return kVKFontLocationInDesign;
+  }
+  if (isInDesignType(rec->documentType) &&
+      locationPathEquals(kVKFontLocationInDesignRequired, folder)) {
+    return kVKFontLocationInDesignRequired;
+  }
+  VKRef<VKFilePath> item = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  return item->exists() ? static_cast<uint32_t>(kVKFontLocationOther) : 0;
+}
+
+VKArray *VKFontFolderFilesForPath(VKDocumentDataRec *rec, const char *folderPath) {
+  if (rec->fontLocations == nullptr || folderPath == nullptr) return nullptr;
+  const VKString *vaultPath = VKFontLocationPath(kVKFontLocationVault);
+  for (int64_t index = 0; index < rec->fontLocations->count(); ++index) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(index));
+    if (folder == nullptr || folder->path == nullptr) continue;
+    if (folder->path->isEqualToCString(folderPath)) return folder->files;
+    if (vaultPath != nullptr && VKHasPrefix(folder->path->cString(), vaultPath->cString(), true) &&
+        VKHasPrefix(folderPath, vaultPath->cString(), true)) {
+      return folder->files;
+    }
+  }
+  return nullptr;
+}
+
+VKArray *VKFontFolderFilesForURL(VKDocumentDataRec *rec, const VKFilePath *url) {
+  if (rec->fontLocations == nullptr || url == nullptr || url->UTF8String() == nullptr) {
+    return nullptr;
+  }
+  return VKFontFolderFilesForPath(rec, folderOf(url->UTF8String()).c_str());
+}

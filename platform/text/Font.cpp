@@ -1,0 +1,93 @@
+#include "platform/text/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+
+#include <unicode/unistr.h>
+
+#include <span>
+
+#include "platform/TextEncodings.h"
+
+namespace ardix::platform {
+
+struct Font::Handles {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~Handles() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
+namespace {
+
+constexpr FT_UShort kPlatformUnicode = 0;
+constexpr FT_UShort kPlatformMacintosh = 1;
+constexpr FT_UShort kPlatformWindows = 3;
+constexpr FT_UShort kWindowsEnglish = 0x409;
+
+std::optional<std::string> decodeName(const FT_SfntName &name) {
+  std::span<const uint8_t> bytes(name.string, name.string_len);
+  std::u16string units;
+  if (name.platform_id == kPlatformMacintosh) {
+    if (name.encoding_id != 0) return std::nullopt;
+    std::optional<std::u16string> decoded = DecodeString(bytes, kStringEncodingMacRoman);
+    if (!decoded) return std::nullopt;
+    units = std::move(*decoded);
+  } else {
+    for (size_t index = 0; index + 1 < bytes.size(); index += 2) {
+      units.push_back(static_cast<char16_t>(bytes[index] << 8 | bytes[index + 1]));
+    }
+  }
+  std::string text;
+  icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(text);
+  return text;
+}
+
+// Preference of a name record: Windows English, Macintosh English, Unicode,
+// any other Windows language; lower is better, -1 never.
+int rankOfName(const FT_SfntName &name) {
+  if (name.platform_id == kPlatformWindows) return name.language_id == kWindowsEnglish ? 0 : 3;
+  if (name.platform_id == kPlatformMacintosh) return name.language_id == 0 ? 1 : -1;
+  if (name.platform_id == kPlatformUnicode) return 2;
+  return -1;
+}
+
+}  // namespace
+
+Font::Font(FontDescriptor descriptor, std::unique_ptr<Handles> handles)
+    : descriptor_(std::move(descriptor)), handles_(std::move(handles)) {}
+
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor) {
+  auto handles = std::make_unique<Handles>();
+  if (FT_Init_FreeType(&handles->library) != 0) return nullptr;
+  if (FT_New_Face(handles->library, descriptor.path.c_str(),
+                  static_cast<FT_Long>(descriptor.faceIndex), &handles->face) != 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<Font>(new Font(descriptor, std::move(handles)));
+}
+
+std::optional<std::string> Font::name(FontNameID id) const {
+  FT_UInt count = FT_Get_Sfnt_Name_Count(handles_->face);
+  std::optional<std::string> best;
+  int bestRank = -1;
+  for (FT_UInt index = 0; index < count; ++index) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(handles_->face, index, &name) != 0) continue;
+    if (name.name_id != static_cast<FT_UShort>(id)) continue;
+    int rank = rankOfName(name);
+    if (rank < 0 || (bestRank >= 0 && rank >= bestRank)) continue;
+    std::optional<std::string> text = decodeName(name);
+    if (!text || text->empty()) continue;
+    best = std::move(text);
+    bestRank = rank;
+  }
+  return best;
+}
+
+}  // namespace ardix::platform

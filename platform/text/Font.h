@@ -1,0 +1,46 @@
+#pragma once
+
+// An opened font: a face of a font file loaded through FreeType, answering
+// the names only the file's name table holds. Each font owns its own
+// FreeType library, so fonts may be used on different threads.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/text/FontDescriptor.h"
+
+namespace ardix::platform {
+
+// Name-table entries a font can answer.
+enum class FontNameID : int {
+  copyright = 0,
+  uniqueName = 3,
+  version = 5,
+  trademark = 7,
+  manufacturer = 8,
+};
+
+class Font {
+ public:
+  // Opens the descriptor's face; null when the file cannot be opened.
+  static std::unique_ptr<Font> FromDescriptor(const FontDescriptor &descriptor);
+  ~Font();
+  Font(const Font &) = delete;
+  Font &operator=(const Font &) = delete;
+
+  const FontDescriptor &descriptor() const { return descriptor_; }
+  FontFormat format() const { return descriptor_.format; }
+  // The English (else the first readable) string of the name id, as UTF-8;
+  // nothing when the font has none.
+  std::optional<std::string> name(FontNameID id) const;
+
+ private:
+  struct Handles;
+  Font(FontDescriptor descriptor, std::unique_ptr<Handles> handles);
+
+  FontDescriptor descriptor_;
+  std::unique_ptr<Handles> handles_;
+};
+
+}  // namespace ardix::platform

@@ -1,0 +1,15 @@
+#pragma once
+
+// Reading fontconfig patterns into font descriptors; shared by the file
+// queries and the installed-font lookups.
+
+#include <fontconfig/fontconfig.h>
+
+#include "platform/text/FontDescriptor.h"
+
+namespace ardix::platform {
+
+// The descriptor of a pattern that names a file; false when it names none.
+bool DescriptorFromPattern(FcPattern *pattern, FontDescriptor *descriptor);
+
+}  // namespace ardix::platform

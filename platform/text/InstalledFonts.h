@@ -1,0 +1,40 @@
+#pragma once
+
+// The fonts installed for the user and the system, and the folders they live
+// in, as fontconfig knows them.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/FontDescriptor.h"
+
+namespace ardix::platform {
+
+// The installed font whose PostScript name is exactly the name; nothing when
+// no installed face has it (a nearest match does not count).
+std::optional<FontDescriptor> InstalledFontWithPostScriptName(const std::string &postScriptName);
+
+// The installed faces of a family (family name compared without ASCII case),
+// in the order the font services list them.
+std::vector<FontDescriptor> InstalledFontFamilyMembers(const std::string &familyName);
+
+// The installed face of the family that best fits the traits; nothing when
+// the family is not installed.
+std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyName, bool bold,
+                                                      bool italic);
+
+// The face the font services choose for the generic family "sans-serif" with
+// the traits; nothing only when no font is installed at all.
+std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic);
+
+// The configured font folders: the user's own, the computer's local one and
+// the system's. A folder the configuration does not name stays empty.
+struct FontFolderPaths {
+  std::optional<std::string> user;
+  std::optional<std::string> local;
+  std::optional<std::string> system;
+};
+FontFolderPaths ConfiguredFontFolders();
+
+}  // namespace ardix::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+// Font files from the installed Debian font packages that the font tests
+// place into temporary folders, and fc-scan's answers about them to compare
+// with. Tests skip when a file or the tool is missing.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ardix::testing {
+
+// TrueType (fonts-dejavu-core).
+inline const char *kTrueTypeFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// OpenType with CFF outlines, and the same font as Type 1 (fonts-urw-base35).
+inline const char *kOpenTypeCFFFontFile = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
+inline const char *kType1FontFile = "/usr/share/fonts/type1/urw-base35/C059-Roman.t1";
+// A TrueType collection of two fonts (fonts-wqy-microhei).
+inline const char *kTrueTypeCollectionFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// Copies a font file to the destination, making its folders.
+inline void placeFontFile(const char *source, const std::filesystem::path &destination) {
+  std::filesystem::create_directories(destination.parent_path());
+  std::filesystem::copy_file(source, destination,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// fc-scan's PostScript names of the faces in the file, in its order.
+inline std::vector<std::string> fcScanPostScriptNames(const std::string &path) {
+  std::vector<std::string> names;
+  std::string command = "fc-scan --format '%{postscriptname}\\n' '" + path + "' 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string name(line);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    names.push_back(name);
+  }
+  pclose(pipe);
+  return names;
+}
+
+inline bool fcScanAvailable() { return std::system("fc-scan --version >/dev/null 2>&1") == 0; }
+
+}  // namespace ardix::testing
+
+// Skips the current test when a font file is not installed.
+#define ARDIX_REQUIRE_FONT_FILE(path)                        \
+  do {                                                       \
+    if (!std::filesystem::exists(path)) {                    \
+      GTEST_SKIP() << "font file not installed: " << (path); \
+    }                                                        \
+  } while (0)
