@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/fonts_colours/fonts/VKFontLocations.h"
 #include "engine/foundation/VKAppPreferences.h"
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKFilePath.h"

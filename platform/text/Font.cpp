@@ -57,19 +57,19 @@ int rankOfName(const FT_SfntName &name) {
 
 }  // namespace
 
-Font::Font(FontDescriptor descriptor, std::unique_ptr<Handles> handles)
-    : descriptor_(std::move(descriptor)), handles_(std::move(handles)) {}
+Font::Font(FontDescriptor descriptor, double pointSize, std::unique_ptr<Handles> handles)
+    : descriptor_(std::move(descriptor)), pointSize_(pointSize), handles_(std::move(handles)) {}
 
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor) {
+std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor, double pointSize) {
   auto handles = std::make_unique<Handles>();
   if (FT_Init_FreeType(&handles->library) != 0) return nullptr;
   if (FT_New_Face(handles->library, descriptor.path.c_str(),
                   static_cast<FT_Long>(descriptor.faceIndex), &handles->face) != 0) {
     return nullptr;
   }
-  return std::unique_ptr<Font>(new Font(descriptor, std::move(handles)));
+  return std::unique_ptr<Font>(new Font(descriptor, pointSize, std::move(handles)));
 }
 
 std::optional<std::string> Font::name(FontNameID id) const {

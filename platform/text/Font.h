@@ -23,23 +23,27 @@ enum class FontNameID : int {
 
 class Font {
  public:
-  // Opens the descriptor's face; null when the file cannot be opened.
-  static std::unique_ptr<Font> FromDescriptor(const FontDescriptor &descriptor);
+  // Opens the descriptor's face at the point size (0 for none); null when
+  // the file cannot be opened.
+  static std::unique_ptr<Font> FromDescriptor(const FontDescriptor &descriptor,
+                                              double pointSize = 0);
   ~Font();
   Font(const Font &) = delete;
   Font &operator=(const Font &) = delete;
 
   const FontDescriptor &descriptor() const { return descriptor_; }
   FontFormat format() const { return descriptor_.format; }
+  double pointSize() const { return pointSize_; }
   // The English (else the first readable) string of the name id, as UTF-8;
   // nothing when the font has none.
   std::optional<std::string> name(FontNameID id) const;
 
  private:
   struct Handles;
-  Font(FontDescriptor descriptor, std::unique_ptr<Handles> handles);
+  Font(FontDescriptor descriptor, double pointSize, std::unique_ptr<Handles> handles);
 
   FontDescriptor descriptor_;
+  double pointSize_ = 0;
   std::unique_ptr<Handles> handles_;
 };
 

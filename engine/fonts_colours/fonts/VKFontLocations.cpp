@@ -8,26 +8,11 @@
 #include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKFilePath.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace {
-
-constexpr uint32_t kDocumentTypeInDesign = 2;
-constexpr uint32_t kDocumentTypeIDML = 3;
-constexpr uint32_t kDocumentTypeIllustrator = 6;
-constexpr uint32_t kDocumentTypePDF = 7;
-constexpr uint32_t kDocumentTypePhotoshop = 8;
-constexpr uint32_t kDocumentTypePhotoshopLarge = 9;
-
-bool isInDesignType(uint32_t type) {
-  return type == kDocumentTypeInDesign || type == kDocumentTypeIDML;
-}
-
-bool isAdobeType(uint32_t type) {
-  return isInDesignType(type) || type == kDocumentTypeIllustrator ||
-         type == kDocumentTypePhotoshop || type == kDocumentTypePhotoshopLarge;
-}
 
 // The locations of the process-wide table, in table order.
 constexpr uint32_t kTableLocations[] = {
@@ -143,12 +128,12 @@ int VKScanApplicationFontFolders(VKDocumentDataRec *rec) {
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   VKInitFontLocations(rec);
   int found = 0;
-  if (isInDesignType(rec->documentType)) {
+  if (VKIsInDesignDocumentType(rec->documentType)) {
     found |= scanLocationOnce(rec, kVKFontLocationInDesign, 1, kVKScanKindInDesignFonts);
     found |=
         scanLocationOnce(rec, kVKFontLocationInDesignRequired, 1, kVKScanKindInDesignRequiredFonts);
   }
-  if (isAdobeType(rec->documentType)) {
+  if (VKIsAdobeDocumentType(rec->documentType)) {
     found |= scanLocationOnce(rec, kVKFontLocationAdobeFonts, 1, kVKScanKindAdobeFonts);
   }
   found |= scanLocationOnce(rec, kVKFontLocationCloud, 1, kVKScanKindCloudFonts);
@@ -164,7 +149,7 @@ int VKScanFontVault(VKDocumentDataRec *rec) {
 int VKScanDocumentFontFolder(VKDocumentDataRec *rec) {
   if ((rec->documentFlags & kVKDocumentFlagDocumentFontsScanned) != 0) return 1;
   rec->documentFlags |= kVKDocumentFlagDocumentFontsScanned;
-  if (rec->documentType == kDocumentTypePDF) return 0;
+  if (rec->documentType == kVKDocumentTypePDF) return 0;
   VKInitFontLocations(rec);
   if (rec->sourcePath == nullptr) return 0;
   VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(rec->sourcePath->parentPath(true));
@@ -202,8 +187,9 @@ void VKBuildFontSearchList(VKDocumentDataRec *rec) {
     uint32_t location = kTableLocations[index];
     bool inDesignOnly =
         location == kVKFontLocationInDesign || location == kVKFontLocationInDesignRequired;
-    if (inDesignOnly && !isInDesignType(rec->documentType)) continue;
-    if (location == kVKFontLocationAdobeFonts && !isAdobeType(rec->documentType)) continue;
+    if (inDesignOnly && !VKIsInDesignDocumentType(rec->documentType)) continue;
+    if (location == kVKFontLocationAdobeFonts && !VKIsAdobeDocumentType(rec->documentType))
+      continue;
     addFolder(location, table().paths[index], table().files[index]);
   }
 }
@@ -213,12 +199,12 @@ uint32_t VKFontLocationOfPath(VKDocumentDataRec *rec, const char *path) {
   std::string folder = folderOf(path);
   if (isInDocumentFolder(rec, folder)) return kVKFontLocationDocument;
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
-  if (isAdobeType(rec->documentType)) {
+  if (VKIsAdobeDocumentType(rec->documentType)) {
     if (locationPathEquals(kVKFontLocationCloud, folder)) return kVKFontLocationCloud;
     if (locationPathEquals(kVKFontLocationAdobeFonts, folder)) return kVKFontLocationAdobeFonts;
     if (locationPathEquals(kVKFontLocationInDesign, folder)) return kVKFontLocationInDesign;
   }
-  if (isInDesignType(rec->documentType) &&
+  if (VKIsInDesignDocumentType(rec->documentType) &&
       locationPathEquals(kVKFontLocationInDesignRequired, folder)) {
     return kVKFontLocationInDesignRequired;
   }

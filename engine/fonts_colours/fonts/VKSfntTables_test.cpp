@@ -1,0 +1,217 @@
+#include "engine/fonts_colours/fonts/VKSfntTables.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/foundation/VKString.h"
+#include "testing/TestFonts.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes *bytes, uint32_t value) {
+  bytes->push_back(static_cast<uint8_t>(value >> 8));
+  bytes->push_back(static_cast<uint8_t>(value));
+}
+
+void put32(Bytes *bytes, uint32_t value) {
+  put16(bytes, value >> 16);
+  put16(bytes, value & 0xFFFF);
+}
+
+void putTag(Bytes *bytes, const char *tag) { bytes->insert(bytes->end(), tag, tag + 4); }
+
+struct Table {
+  const char *tag;
+  Bytes data;
+};
+
+struct NameRecord {
+  uint16_t platform;
+  uint16_t encoding;
+  uint16_t language;
+  uint16_t nameID;
+  std::string text;  // ASCII; written as UTF-16 unless the platform is 1
+};
+
+Bytes nameTable(const std::vector<NameRecord> &records) {
+  Bytes table;
+  Bytes strings;
+  put16(&table, 0);
+  put16(&table, static_cast<uint32_t>(records.size()));
+  put16(&table, static_cast<uint32_t>(6 + 12 * records.size()));
+  for (const NameRecord &record : records) {
+    Bytes text;
+    for (char byte : record.text) {
+      if (record.platform != 1) text.push_back(0);
+      text.push_back(static_cast<uint8_t>(byte));
+    }
+    put16(&table, record.platform);
+    put16(&table, record.encoding);
+    put16(&table, record.language);
+    put16(&table, record.nameID);
+    put16(&table, static_cast<uint32_t>(text.size()));
+    put16(&table, static_cast<uint32_t>(strings.size()));
+    strings.insert(strings.end(), text.begin(), text.end());
+  }
+  table.insert(table.end(), strings.begin(), strings.end());
+  return table;
+}
+
+// An sfnt with the signature and the tables in the given order.
+Bytes sfnt(uint32_t signature, const std::vector<Table> &tables) {
+  Bytes font;
+  put32(&font, signature);
+  put16(&font, static_cast<uint32_t>(tables.size()));
+  put16(&font, 0);
+  put16(&font, 0);
+  put16(&font, 0);
+  uint32_t offset = static_cast<uint32_t>(12 + 16 * tables.size());
+  for (const Table &table : tables) {
+    putTag(&font, table.tag);
+    put32(&font, 0);
+    put32(&font, offset);
+    put32(&font, static_cast<uint32_t>(table.data.size()));
+    offset += static_cast<uint32_t>(table.data.size());
+  }
+  for (const Table &table : tables) font.insert(font.end(), table.data.begin(), table.data.end());
+  return font;
+}
+
+std::string slot(const VKSfntInfo &info, VKFontNameSlot index) {
+  const VKString *name = info.names.names[index];
+  return name == nullptr ? std::string("(null)") : std::string(name->cString());
+}
+
+class SfntInfo : public ::testing::Test {
+ protected:
+  ~SfntInfo() override { VKReleaseFontNames(&info.names); }
+  void parse(const Bytes &bytes, const char *postScriptName = "") {
+    VKFontInfoFromFontData(&info, bytes.data(), static_cast<int64_t>(bytes.size()), postScriptName);
+  }
+  VKSfntInfo info;
+};
+
+TEST_F(SfntInfo, OptionalTablesSetBitsAndKinds) {
+  struct Case {
+    uint32_t signature;
+    std::vector<const char *> tags;
+    int32_t kind;
+    uint16_t bits;
+  };
+  const Case cases[] = {
+      {0x4F54544F,
+       {"CFF ", "DSIG"},
+       kVKFontKindOpenTypeCFF,
+       kVKFontStateHasCFF | kVKFontStateHasDSIG},
+      {0x00010000, {"sbix"}, kVKFontKindTrueTypeEmoji, kVKFontStateHasSbix},
+      {0x00010000,
+       {"DSIG", "SVG "},
+       kVKFontKindOpenTypeSVG,
+       kVKFontStateHasDSIG | kVKFontStateHasSVG},
+      {0x74727565, {"SVG "}, kVKFontKindTrueTypeSVG, kVKFontStateHasSVG},
+      {0x4F54544F, {}, kVKFontKindOpenTypeTT, 0},
+      {0x74797031, {}, kVKFontKindType1, 0},
+  };
+  for (const Case &entry : cases) {
+    std::vector<Table> tables;
+    for (const char *tag : entry.tags) tables.push_back({tag, Bytes(4, 0)});
+    VKSfntInfo result;
+    Bytes font = sfnt(entry.signature, tables);
+    VKFontInfoFromFontData(&result, font.data(), static_cast<int64_t>(font.size()), "");
+    EXPECT_EQ(result.kind, entry.kind) << entry.signature;
+    EXPECT_EQ(result.stateBits, entry.bits) << entry.signature;
+    VKReleaseFontNames(&result.names);
+  }
+}
+
+TEST_F(SfntInfo, NamesComeFromTheFirstLanguageZeroRecordOfEachId) {
+  Bytes os2(10, 0);
+  os2[9] = 0x02;  // fsType: restricted licence embedding
+  parse(sfnt(0x00010000, {{"OS/2", os2},
+                          {"name", nameTable({{3, 1, 0x409, 4, "Windows Only"},
+                                              {1, 0, 0, 6, "Mac-PostScript"},
+                                              {3, 1, 0, 6, "Second-PostScript"},
+                                              {1, 0, 0, 1, ""},
+                                              {3, 1, 0, 1, "Later Family"},
+                                              {3, 1, 0, 2, "Bold"},
+                                              {3, 1, 0, 9, "Designer"},
+                                              {3, 1, 0, 3, "Unique <TkD-12>"}})}}));
+  EXPECT_EQ(info.kind, kVKFontKindTrueType);
+  EXPECT_EQ(slot(info, kVKFontNamePostScript), "Mac-PostScript");
+  EXPECT_EQ(slot(info, kVKFontNameFull), "(null)");
+  EXPECT_EQ(slot(info, kVKFontNameFamily), "(null)");
+  EXPECT_EQ(slot(info, kVKFontNameStyle), "Bold");
+  EXPECT_EQ(slot(info, kVKFontNameUnique), "Unique <TkD-12>");
+  EXPECT_EQ(info.stateBits, kVKFontStateRestrictedEmbedding);
+}
+
+TEST_F(SfntInfo, DamagedDataIsReadOnlyWithinItsBounds) {
+  Bytes font = sfnt(0x00010000, {{"name", nameTable({{3, 1, 0, 6, "Whole-Name"}})}});
+  for (size_t length = 0; length < font.size(); ++length) {
+    VKSfntInfo result;
+    Bytes cut(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(length));
+    VKFontInfoFromFontData(&result, cut.data(), static_cast<int64_t>(cut.size()), "");
+    VKReleaseFontNames(&result.names);
+  }
+  // A directory claiming more than 100 tables is not read.
+  Bytes many = font;
+  many[4] = 0;
+  many[5] = 101;
+  parse(many);
+  EXPECT_EQ(slot(info, kVKFontNamePostScript), "(null)");
+  // A collection claiming more than 100 members keeps only its kind.
+  Bytes collection;
+  putTag(&collection, "ttcf");
+  put32(&collection, 0x00010000);
+  put32(&collection, 0xFFFFFFFF);
+  parse(collection, "Whole-Name");
+  EXPECT_EQ(info.kind, kVKFontKindTrueTypeC);
+  EXPECT_EQ(info.stateBits, kVKFontStateCollection);
+  VKFontInfoFromFontData(&info, nullptr, 0, nullptr);
+}
+
+Bytes readFile(const char *path) {
+  std::ifstream stream(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SfntInfo, InstalledFontFiles) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kOpenTypeCFFFontFile);
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  parse(readFile(ardix::testing::kOpenTypeCFFFontFile));
+  EXPECT_EQ(info.kind, kVKFontKindOpenTypeCFF);
+  EXPECT_EQ(slot(info, kVKFontNamePostScript), "C059-Roman");
+  EXPECT_TRUE(info.stateBits & kVKFontStateHasCFF);
+
+  VKSfntInfo trueType;
+  Bytes bytes = readFile(ardix::testing::kTrueTypeFontFile);
+  VKFontInfoFromFontData(&trueType, bytes.data(), static_cast<int64_t>(bytes.size()), "");
+  EXPECT_EQ(slot(trueType, kVKFontNamePostScript), "DejaVuSans");
+  EXPECT_EQ(slot(trueType, kVKFontNameFamily), "DejaVu Sans");
+  EXPECT_EQ(slot(trueType, kVKFontNameFull), "DejaVu Sans");
+  VKReleaseFontNames(&trueType.names);
+}
+
+TEST_F(SfntInfo, CollectionMemberByPostScriptName) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeCollectionFile);
+  Bytes bytes = readFile(ardix::testing::kTrueTypeCollectionFile);
+  parse(bytes, "WenQuanYiMicroHeiMono");
+  EXPECT_EQ(info.stateBits & kVKFontStateCollection, kVKFontStateCollection);
+  EXPECT_EQ(slot(info, kVKFontNamePostScript), "WenQuanYiMicroHeiMono");
+
+  VKSfntInfo unmatched;
+  unmatched.names.names[kVKFontNamePostScript] = new VKString("Kept");
+  VKFontInfoFromFontData(&unmatched, bytes.data(), static_cast<int64_t>(bytes.size()), "Absent");
+  EXPECT_EQ(slot(unmatched, kVKFontNamePostScript), "Kept");
+  EXPECT_EQ(unmatched.kind, kVKFontKindTrueTypeC);
+  VKReleaseFontNames(&unmatched.names);
+}
+
+}  // namespace

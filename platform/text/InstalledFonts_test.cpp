@@ -1,0 +1,69 @@
+#include "platform/text/InstalledFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/text/Font.h"
+#include "testing/TestFonts.h"
+
+namespace ardix::platform {
+namespace {
+
+TEST(InstalledFonts, PostScriptNameLookupIsExact) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  std::optional<FontDescriptor> sans = InstalledFontWithPostScriptName("DejaVuSans");
+  ASSERT_TRUE(sans);
+  EXPECT_EQ(sans->postScriptName, "DejaVuSans");
+  EXPECT_EQ(sans->familyName, "DejaVu Sans");
+  EXPECT_EQ(sans->format, FontFormat::trueType);
+  EXPECT_TRUE(std::filesystem::exists(sans->path));
+  // fontconfig always has a nearest font; none of these may count.
+  EXPECT_FALSE(InstalledFontWithPostScriptName("dejavusans"));
+  EXPECT_FALSE(InstalledFontWithPostScriptName("MinionPro-Regular"));
+  EXPECT_FALSE(InstalledFontWithPostScriptName("DejaVuSans-"));
+  EXPECT_FALSE(InstalledFontWithPostScriptName(""));
+}
+
+TEST(InstalledFonts, FamilyMembersAndTraits) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  std::vector<FontDescriptor> members = InstalledFontFamilyMembers("DejaVu Sans");
+  ASSERT_FALSE(members.empty());
+  EXPECT_TRUE(std::any_of(members.begin(), members.end(), [](const FontDescriptor &member) {
+    return member.postScriptName == "DejaVuSans-Bold";
+  }));
+  std::optional<FontDescriptor> bold = InstalledFontWithFamily("dejavu sans", true, false);
+  ASSERT_TRUE(bold);
+  EXPECT_TRUE(bold->bold);
+  EXPECT_FALSE(bold->italic);
+  EXPECT_FALSE(InstalledFontWithFamily("No Such Family Anywhere", false, false));
+  EXPECT_TRUE(InstalledFontFamilyMembers("").empty());
+}
+
+TEST(InstalledFonts, DefaultSansAndFolders) {
+  std::optional<FontDescriptor> sans = DefaultSansFont(false, false);
+  if (!sans) GTEST_SKIP() << "no fonts installed";
+  EXPECT_TRUE(std::filesystem::exists(sans->path));
+  FontFolderPaths folders = ConfiguredFontFolders();
+  ASSERT_TRUE(folders.system);
+  EXPECT_NE(folders.system, folders.user);
+}
+
+TEST(Font, NamesFromTheNameTable) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kOpenTypeCFFFontFile);
+  std::vector<FontDescriptor> faces = FontDescriptorsForFile(ardix::testing::kOpenTypeCFFFontFile);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].format, FontFormat::openTypePostScript);
+  std::unique_ptr<Font> font = Font::FromDescriptor(faces[0], 12);
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(font->name(FontNameID::version));
+  EXPECT_TRUE(font->name(FontNameID::copyright));
+  FontDescriptor missing = faces[0];
+  missing.path = "/nonexistent/font.otf";
+  EXPECT_EQ(Font::FromDescriptor(missing), nullptr);
+  EXPECT_TRUE(FontDescriptorsForFile("/nonexistent/font.otf").empty());
+}
+
+}  // namespace
+}  // namespace ardix::platform
