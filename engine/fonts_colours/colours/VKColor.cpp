@@ -37,6 +37,12 @@ double fractionOfPercent(double percent) {
 
 }  // namespace
 
+VKColorRecordScale VKColorRecordScaleOfSpace(int32_t space) {
+  if (space == kVKColorSpaceCMYK) return {100.0, 4};
+  if (space == kVKColorSpaceLab) return {1.0, 3};
+  return {255.0, 3};
+}
+
 VKColor *VKColor::finish(int32_t flag, bool makePlatformColor) {
   colorData.flags = (colorData.flags & ~kVKColorFlagArgument) |
                     ((static_cast<uint32_t>(flag) & 1u) ? kVKColorFlagArgument : 0u);
@@ -118,12 +124,9 @@ void VKColor::setFromColorRecord(const VKColorDataRec &record) {
   colorData.model = record.Model;
   colorData.space = record.Space;
   colorData.componentCount = record.colorValueCount;
-  double scale = 255.0;
-  if (record.Space == kVKColorSpaceCMYK) scale = 100.0;
-  if (record.Space == kVKColorSpaceLab) scale = 1.0;
-  const int count = record.Space == kVKColorSpaceCMYK ? 4 : 3;
-  for (int index = 0; index < count; ++index) {
-    colorData.components[index] = record.ColorValue[index] / scale;
+  const VKColorRecordScale scale = VKColorRecordScaleOfSpace(record.Space);
+  for (int index = 0; index < scale.count; ++index) {
+    colorData.components[index] = record.ColorValue[index] / scale.scale;
   }
   colorData.tint = fractionOfPercent(record.tint);
   colorData.alpha = fractionOfPercent(record.alpha);

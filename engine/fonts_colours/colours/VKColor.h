@@ -40,6 +40,15 @@ enum VKColorModel : int32_t {
   kVKColorModelMixedInk = 3,
 };
 
+// How a document swatch record keeps the components of a space: a record
+// value is the component times the scale (CMYK in percent, Lab as it is, RGB
+// and any other space in 0..255), for the first count components.
+struct VKColorRecordScale {
+  double scale;
+  int count;
+};
+VKColorRecordScale VKColorRecordScaleOfSpace(int32_t space);
+
 // The value of a colour, copied as a whole between colours. A default record
 // is the cleared value: everything 0 except tint and alpha, which are 1.
 struct VKColorSpec {

@@ -157,12 +157,9 @@ void VKColorRecordFromColor(VKColorDataRec *record, const VKColorSpec &color) {
   record->Model = color.model;
   record->Space = color.space;
   record->colorValueCount = color.componentCount;
-  double scale = 255.0;
-  if (color.space == kVKColorSpaceCMYK) scale = 100.0;
-  if (color.space == kVKColorSpaceLab) scale = 1.0;
-  const int count = color.space == kVKColorSpaceCMYK ? 4 : 3;
-  for (int index = 0; index < count; ++index) {
-    record->ColorValue[index] = color.components[index] * scale;
+  const VKColorRecordScale scale = VKColorRecordScaleOfSpace(color.space);
+  for (int index = 0; index < scale.count; ++index) {
+    record->ColorValue[index] = color.components[index] * scale.scale;
   }
   record->tint = color.tint * 100.0;
   record->alpha = color.alpha * 100.0;
