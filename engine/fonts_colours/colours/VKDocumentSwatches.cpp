@@ -43,7 +43,8 @@ void copyColorValues(VKColorDataRec *destination, const VKColorDataRec &source) 
   std::copy(std::begin(source.ColorValue), std::end(source.ColorValue), destination->ColorValue);
 }
 
-// The special-swatch attributes of step 6: the first rule that applies wins.
+// The attributes of a special swatch, by the first flag that applies: no
+// colour, paper, the other special swatches, black, registration.
 void setSpecialSwatchAttributes(VKColorDataRec *record) {
   constexpr uint32_t kEditableAndRemovable =
       kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
