@@ -6,6 +6,7 @@
 
 #include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKCompositeFont.h"
 
 namespace {
 
@@ -404,6 +405,15 @@ void VKSplitFontName(const VKString *fontName, const VKString *familyName, VKFon
   if (!parts->stylePart.empty()) style += " " + parts->stylePart;
   parts->familyPart = family;
   parts->stylePart = style;
+}
+
+VKFontStyleName *VKFontStyleNameFromFontName(const VKString *fontName, const VKString *familyName) {
+  VKFontNameParts parts;
+  VKSplitFontName(fontName, familyName, &parts);
+  auto *styleName = new VKFontStyleName();
+  styleName->record.familyName = VKRef<VKString>::adopt(new VKString(parts.familyPart.c_str()));
+  styleName->record.styleName = VKRef<VKString>::adopt(new VKString(parts.stylePart.c_str()));
+  return styleName;
 }
 
 void VKApplyFontNameAliases(VKFontNameFields *fields) {

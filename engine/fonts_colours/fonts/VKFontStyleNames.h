@@ -5,6 +5,7 @@
 
 #include <string>
 
+class VKFontStyleName;
 class VKString;
 
 enum VKStyleClass : int {
@@ -39,6 +40,10 @@ struct VKFontNameParts {
 // "Bold Italic"). With a family name that begins the family part, the family
 // part becomes that name and the rest moves to the style part.
 void VKSplitFontName(const VKString *fontName, const VKString *familyName, VKFontNameParts *parts);
+
+// A new VKFontStyleName (owned by the caller) holding the two parts of
+// VKSplitFontName.
+VKFontStyleName *VKFontStyleNameFromFontName(const VKString *fontName, const VKString *familyName);
 
 // The font name fields of a font as the IDML writer keeps them, each a
 // 0-terminated UTF-8 buffer.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/foundation/VKString.h"
+#include "engine/model/classes/VKCompositeFont.h"
 
 namespace {
 
@@ -75,6 +76,15 @@ TEST(VKFontStyleNames, SplitFontName) {
     EXPECT_EQ(parts.familyPart, entry.familyPart);
     EXPECT_EQ(parts.stylePart, entry.stylePart);
   }
+}
+
+TEST(VKFontStyleNames, StyleNameObject) {
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("MinionPro-BoldIt"));
+  VKFontStyleName *styleName = VKFontStyleNameFromFontName(name.get(), nullptr);
+  EXPECT_EQ(styleName->retainCount(), 1);
+  EXPECT_STREQ(styleName->record.familyName->cString(), "Minion Pro");
+  EXPECT_STREQ(styleName->record.styleName->cString(), "Bold It");
+  styleName->release();
 }
 
 TEST(VKFontStyleNames, StoneSerifAliases) {

@@ -1,0 +1,198 @@
+#include "engine/fonts_colours/fonts/VKFontResolution.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/fonts_colours/fonts/VKFontFileInfo.h"
+#include "engine/fonts_colours/fonts/VKFontFolder.h"
+#include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/fonts_colours/fonts/VKFontLocations.h"
+#include "engine/fonts_colours/fonts/VKFontStyleInspection.h"
+#include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "platform/text/InstalledFonts.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SfntTestFont.h"
+#include "testing/TestFonts.h"
+
+namespace fs = std::filesystem;
+using ardix::testing::placeFontFile;
+
+namespace {
+
+VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
+
+class ResolutionTest : public ::testing::Test {
+ protected:
+  ResolutionTest() {
+    sourcePath = new VKFilePath((folder.path() / "Job" / "layout.idml").string(), false, false);
+    rec()->sourcePath = sourcePath;
+    rec()->documentType = kVKDocumentTypeIDML;
+    rec()->fontFamilies = new VKBinaryDict();
+  }
+  ~ResolutionTest() override {
+    VKReleaseDocumentDataObjects(rec());
+    sourcePath->release();
+    document->release();
+  }
+
+  VKFontFamily *addFamily(const char *name, std::initializer_list<const char *> postScriptNames) {
+    auto *family = new VKFontFamily();
+    family->record.Name = text(name);
+    for (const char *postScriptName : postScriptNames) {
+      auto *style = new VKFontStyle();
+      style->record.PostScriptName = text(postScriptName);
+      style->record.Name = text(postScriptName);
+      VKFontFamilyAddFont(family, style);
+      style->release();
+    }
+    rec()->fontFamilies->setObjectForKey(family, nextID++, 0, 0);
+    family->release();
+    return family;
+  }
+
+  static VKFontStyle *style(VKFontFamily *family, int64_t index) {
+    return static_cast<VKFontStyle *>(family->record.fonts->objectAtIndex(index));
+  }
+
+  void setUpFonts() {
+    VKInitFontLocations(rec());
+    VKScanDocumentFontFolder(rec());
+    VKBuildFontSearchList(rec());
+  }
+
+  VKDocumentDataRec *rec() { return document->record(); }
+
+  ardix::testing::TemporaryDirectory folder;
+  VKDocumentData *document = new VKDocumentData();
+  VKFilePath *sourcePath = nullptr;
+  int32_t nextID = 100;
+};
+
+TEST_F(ResolutionTest, DocumentFontsMatchByFamilyAndPostScriptName) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kOpenTypeCFFFontFile);
+  fs::path copy = folder.path() / "Job" / "Document fonts" / "Serif.otf";
+  placeFontFile(ardix::testing::kOpenTypeCFFFontFile, copy);
+  VKFontFamily *family = addFamily("C059", {"C059-Roman", "C059-Missing"});
+  setUpFonts();
+  VKMatchFamiliesToFolderFonts(rec());
+
+  VKFontStyleRec &roman = style(family, 0)->record;
+  ASSERT_TRUE(VKFontFileInfoHasPath(roman.fontInformation));
+  EXPECT_EQ(std::string(roman.fontInformation.systemName->cString()), copy.string());
+  EXPECT_EQ(roman.fontSource, static_cast<int32_t>(kVKFontLocationDocument));
+  EXPECT_EQ(roman.FontType, kVKFontKindOpenTypeCFF);
+  EXPECT_TRUE(roman.fontInformation.flags & kVKFontStateFileFound);
+  EXPECT_TRUE(roman.fontInformation.flags & kVKFontStateHasCFF);
+  EXPECT_EQ(std::string(roman.FontStyleName->cString()), "Roman");
+  EXPECT_EQ(VKFontStyleClassOf(roman), 0);
+  EXPECT_TRUE(family->record.buffer);
+  EXPECT_FALSE(VKFontFileInfoHasPath(style(family, 1)->record.fontInformation));
+  EXPECT_TRUE(VKFontStyleIsAvailable(style(family, 0)));
+}
+
+TEST_F(ResolutionTest, InstalledFontsResolveAndBringTheirFamilyMembers) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  if (!ardix::platform::InstalledFontWithPostScriptName("DejaVuSans-Bold")) {
+    GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  }
+  VKFontFamily *family = addFamily("DejaVu Sans", {"DejaVuSans-Bold"});
+  VKFontFamily *unknown = addFamily("Nowhere Sans", {"NowhereSans-Bold"});
+  setUpFonts();
+  VKResolveDocumentFonts(rec());
+
+  VKFontStyleRec &bold = style(family, 0)->record;
+  EXPECT_TRUE(bold.flags & kVKFontFlagResolved);
+  ASSERT_TRUE(VKFontFileInfoHasPath(bold.fontInformation));
+  EXPECT_EQ(fs::path(bold.fontInformation.systemName->cString()).filename(), "DejaVuSans-Bold.ttf");
+  EXPECT_EQ(VKFontStyleClassOf(bold), 1);
+  EXPECT_EQ(bold.FontType, kVKFontKindTrueType);
+  EXPECT_EQ(bold.fontSource, static_cast<int32_t>(kVKFontLocationOther));
+
+  bool regularAdded = false;
+  for (int64_t index = 1; index < family->record.fonts->count(); ++index) {
+    VKFontStyleRec &added = style(family, index)->record;
+    EXPECT_TRUE(added.flags & kVKFontFlagResolved);
+    EXPECT_TRUE(VKFontFileInfoHasPath(added.fontInformation));
+    if (added.PostScriptName->isEqualToCString("DejaVuSans")) regularAdded = true;
+  }
+  EXPECT_TRUE(regularAdded);
+
+  // A second resolution in another document reuses the registered files.
+  VKArray *vault = *VKFontLocationFilesVariable(kVKFontLocationVault);
+  ASSERT_NE(vault, nullptr);
+  int64_t registered = vault->count();
+  VKFontFamily *again = addFamily("DejaVu Sans Copy", {"DejaVuSans-Bold"});
+  style(again, 0)->record.flags = 0;
+  VKResolveDocumentFonts(rec());
+  EXPECT_EQ(vault->count(), registered);
+  EXPECT_TRUE(VKFontFileInfoHasPath(style(again, 0)->record.fontInformation));
+
+  // Fonts nobody has stay unresolved with their names.
+  VKFontStyleRec &missing = style(unknown, 0)->record;
+  EXPECT_FALSE(missing.flags & kVKFontFlagResolved);
+  EXPECT_FALSE(VKFontFileInfoHasPath(missing.fontInformation));
+  EXPECT_EQ(std::string(missing.Name->cString()), "NowhereSans-Bold");
+  EXPECT_EQ(unknown->record.fonts->count(), 1);
+  EXPECT_FALSE(VKFontStyleIsAvailable(style(unknown, 0)));
+}
+
+TEST_F(ResolutionTest, InspectionFindsTheFontServiceMarker) {
+  using namespace ardix::testing;
+  Bytes font = sfnt(0x00010000, {{"name", nameTable({{3, 1, 0, 6, "Marked-Bold"},
+                                                     {3, 1, 0, 3, "1.0;Marked <tkd-42:x>; <TkD-7"},
+                                                     {3, 1, 0, 1, "Marked"}})}});
+  fs::path path = folder.path() / "Marked.ttf";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(font.data()),
+             static_cast<std::streamsize>(font.size()));
+  VKFontFamily *family = addFamily("Marked", {"Marked-Bold"});
+  VKFontStyleRec &marked = style(family, 0)->record;
+  marked.fontInformation.systemName = text(path.c_str());
+
+  EXPECT_EQ(VKFontStyleReadFontFile(rec(), family, style(family, 0)), 1);
+  ASSERT_TRUE(marked.TypekitID);
+  EXPECT_EQ(std::string(marked.TypekitID->cString()), "tkd-42:x");
+  EXPECT_TRUE(marked.flags & kVKFontFlagTypekitMarker);
+  EXPECT_TRUE(family->record.flags & kVKFontFlagTypekitMarker);
+  EXPECT_EQ(marked.fontInformation.value, font.size());
+  EXPECT_EQ(marked.FontType, kVKFontKindTrueType);
+  EXPECT_EQ(std::string(marked.fontInformation.names[kVKFontNameFamily]->cString()), "Marked");
+
+  EXPECT_EQ(VKFontStyleReadFontFile(rec(), family, nullptr), 0);
+  VKFontFamily *absent = addFamily("Absent", {"Absent-Bold"});
+  style(absent, 0)->record.fontInformation.systemName = text((folder.path() / "no.ttf").c_str());
+  EXPECT_EQ(VKFontStyleReadFontFile(rec(), absent, style(absent, 0)), 0);
+}
+
+TEST(VKFontAvailability, LocationsAndFlags) {
+  EXPECT_TRUE(VKFontStyleIsAvailable(nullptr));
+  EXPECT_TRUE(VKFontFamilyIsAvailable(nullptr));
+  struct Case {
+    int32_t location;
+    uint32_t flags;
+    uint32_t stateBits;
+    bool available;
+  };
+  const Case cases[] = {
+      {1, 0, 0, true},      {256, 0, 0, true},  {1024, 0, 0, true},
+      {6384, 0, 0, false},  {0, 0x20, 0, true}, {0, 0x220, 0x400, true},
+      {0, 0x620, 0, false}, {0, 0, 0x4, true},  {8, 0, 0x1, false},
+  };
+  for (const Case &entry : cases) {
+    auto *style = new VKFontStyle();
+    style->record.fontSource = entry.location;
+    style->record.flags = entry.flags;
+    style->record.fontInformation.flags = entry.stateBits;
+    EXPECT_EQ(VKFontStyleIsAvailable(style), entry.available)
+        << entry.location << " " << entry.flags << " " << entry.stateBits;
+    style->release();
+  }
+}
+
+}  // namespace
