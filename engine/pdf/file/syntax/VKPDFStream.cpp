@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "engine/pdf/file/document/VKPDFLimits.h"
-
 namespace {
 
 struct FilterName {
@@ -47,7 +45,6 @@ int32_t VKPDFFilterKindNamed(const char *name) {
 void VKPDFStreamInit(VKPDFStream *stream) {
   if (stream == nullptr) return;
   *stream = VKPDFStream();
-  stream->decodedLimit = kVKPDFMaxDecodedStreamLength;
 }
 
 void VKPDFStreamAddFilter(VKPDFStream *stream, int32_t kind) {

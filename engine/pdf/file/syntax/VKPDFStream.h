@@ -10,6 +10,7 @@
 
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKObject.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFByteSource.h"
 #include "engine/pdf/file/syntax/VKPDFDecoder.h"
 
@@ -110,7 +111,7 @@ struct VKPDFStream {
 
   // Decoded bytes delivered so far, and how many the stream may deliver.
   int64_t decoded = 0;
-  int64_t decodedLimit = 0;
+  int64_t decodedLimit = kVKPDFMaxDecodedStreamLength;
 
   // Object number and generation for decrypting the stream as a whole; 0
   // when it is not decrypted that way.
