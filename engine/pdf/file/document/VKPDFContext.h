@@ -95,6 +95,7 @@ struct VKPDFContext {
   // Cross-reference data.
   std::vector<VKPDFXRefSection> xrefSections;
   std::vector<VKPDFXRefStreamSection> xrefStreams;
+  int32_t currentRevision = 0;  // of the section being read
   VKPDFScannedObjects scannedObjects;
 
   VKPDFDocumentInfo info;

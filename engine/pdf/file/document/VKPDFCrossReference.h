@@ -16,6 +16,9 @@ struct VKPDFXRefEntry {
 
 // One classic subsection.
 struct VKPDFXRefSection {
+  // The file revision it belongs to: 0 for the newest, counting back
+  // through /Prev. A newer revision's entry wins.
+  int32_t revision = 0;
   int32_t firstObject = 0;
   int32_t count = 0;
   std::vector<VKPDFXRefEntry> entries;
@@ -36,6 +39,7 @@ struct VKPDFXRefStreamRow {
 };
 
 struct VKPDFXRefStreamSection {
+  int32_t revision = 0;  // as for classic sections; a stream wins at equal revision
   int32_t firstObject = 0;
   int32_t size = 0;  // lookups accept 0 ... size - 1
   int64_t rowCount = 0;

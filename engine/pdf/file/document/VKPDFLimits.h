@@ -17,3 +17,5 @@ constexpr int32_t kVKPDFMaxXRefFieldWidth = 8;
 // receives a warning, so that a small compressed stream cannot expand into
 // gigabytes (a decompression bomb).
 constexpr int64_t kVKPDFMaxDecodedStreamLength = int64_t{1} << 30;
+// Decoded bytes of one cross-reference stream.
+constexpr int64_t kVKPDFMaxXRefStreamLength = int64_t{1} << 26;

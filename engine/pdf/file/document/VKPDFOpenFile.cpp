@@ -115,6 +115,7 @@ int32_t readClassicTable(VKPDFContext *context, VKPDFTrailerState *state) {
     const int32_t savedError = context->errorCode;
     context->xrefSections.emplace_back();
     VKPDFXRefSection &section = context->xrefSections.back();
+    section.revision = context->currentRevision;
     section.firstObject = static_cast<int32_t>(first);
     section.count = static_cast<int32_t>(count);
     section.entries.resize(static_cast<size_t>(count));
@@ -199,16 +200,21 @@ bool atObjectHeader(VKPDFContext *context) {
 int32_t finishChain(VKPDFContext *context, VKPDFTrailerState *state) {
   bool answered = false;
   int32_t status = readEncryption(context, &answered);
-  if (answered) return status;
-  if (state->xrefStream >= 0) {
-    moveTo(context, state->xrefStream + context->headerOffset);
-    state->xrefStream = -1;
+  if (status != 0) return status;
+  // A hybrid file: each revision's cross-reference stream completes its
+  // classic table.
+  const auto streams = std::move(state->xrefStreams);
+  state->xrefStreams.clear();
+  for (const auto &[offset, revision] : streams) {
+    moveTo(context, offset + context->headerOffset);
     VKPDFNextToken(context);
     if (!VKPDFTokenIsNumber(context)) return failCorrupt(context);
+    context->currentRevision = revision;
     if (atObjectHeader(context)) VKPDFReadXRefStream(context);
+  }
+  if (!streams.empty()) {
     status = readEncryption(context, &answered);
-    if (answered) return status;
-    return context->errorCode;
+    if (status != 0) return status;
   }
   return context->errorCode;
 }
@@ -238,7 +244,9 @@ int32_t VKPDFOpenFile(VKPDFContext *context) {
   VKPDFTrailerState state;
   std::unordered_set<int64_t> visited;
   bool throughPrev = false;
+  context->currentRevision = -1;
   while (true) {
+    ++context->currentRevision;
     // A /Prev chain that comes back to a section already read ends there.
     if (!visited.insert(offset + context->headerOffset).second) break;
     if (visited.size() > kVKPDFMaxCrossReferenceSections) return failCorrupt(context);

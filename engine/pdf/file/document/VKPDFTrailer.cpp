@@ -63,7 +63,8 @@ void readFileIDs(VKPDFContext *context) {
 
 bool VKPDFReadTrailerKey(VKPDFContext *context, VKPDFTrailerState *state) {
   if (VKPDFTokenIs(context, "/XRefStm")) {
-    state->xrefStream = readOffset(context);
+    const int64_t offset = readOffset(context);
+    if (offset >= 0) state->xrefStreams.emplace_back(offset, context->currentRevision);
   } else if (VKPDFTokenIs(context, "/Prev")) {
     state->prev = readOffset(context);
   } else if (VKPDFTokenIs(context, "/Root")) {

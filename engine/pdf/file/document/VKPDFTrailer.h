@@ -7,9 +7,13 @@
 
 struct VKPDFContext;
 
+#include <utility>
+#include <vector>
+
 struct VKPDFTrailerState {
-  int64_t prev = -1;        // the kept /Prev offset
-  int64_t xrefStream = -1;  // the kept /XRefStm offset
+  int64_t prev = -1;  // the kept /Prev offset
+  // Every /XRefStm offset with the revision of the trailer that gave it.
+  std::vector<std::pair<int64_t, int32_t>> xrefStreams;
 };
 
 // With a key as the current token: reads /XRefStm, /Prev, /Root, /Info,

@@ -38,24 +38,47 @@ void reportMissingObject(VKPDFContext *context) {
   VKPDFAddReadError(context, kDocumentErrorDanger, kVKPDFErrorCorruptData);
 }
 
-// Classic sections, newest first: the first section whose range holds the
-// number decides.
-const VKPDFXRefEntry *findClassicEntry(const VKPDFContext *context, int32_t number) {
+// Classic sections: within the newest revision that holds the number, the
+// first section whose range holds it.
+const VKPDFXRefEntry *findClassicEntry(const VKPDFContext *context, int32_t number,
+                                       int32_t *revision) {
+  const VKPDFXRefEntry *best = nullptr;
   for (const VKPDFXRefSection &section : context->xrefSections) {
     const int64_t index = static_cast<int64_t>(number) - section.firstObject;
-    if (index >= 0 && index < section.count) return &section.entries[static_cast<size_t>(index)];
+    if (index < 0 || index >= section.count) continue;
+    if (best != nullptr && section.revision >= *revision) continue;
+    best = &section.entries[static_cast<size_t>(index)];
+    *revision = section.revision;
   }
-  return nullptr;
+  return best;
 }
 
-// The first cross-reference stream whose range and rows hold the number.
-const VKPDFXRefStreamRow *findStreamRow(const VKPDFContext *context, int32_t number) {
+// The row of the newest cross-reference stream whose range and rows hold
+// the number.
+const VKPDFXRefStreamRow *findStreamRow(const VKPDFContext *context, int32_t number,
+                                        int32_t *revision = nullptr) {
+  const VKPDFXRefStreamRow *best = nullptr;
+  int32_t bestRevision = 0;
   for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
     if (number < section.firstObject || number >= section.size) continue;
+    if (best != nullptr && section.revision >= bestRevision) continue;
     const auto found = section.objects.find(number);
-    if (found != section.objects.end()) return &found->second;
+    if (found == section.objects.end()) continue;
+    best = &found->second;
+    bestRevision = section.revision;
   }
-  return nullptr;
+  if (revision) *revision = bestRevision;
+  return best;
+}
+
+// True when the cross-reference streams decide the object: their newest
+// row is at least as new as the newest classic entry.
+bool streamsDecide(const VKPDFContext *context, int32_t number) {
+  int32_t streamRevision = 0;
+  int32_t classicRevision = 0;
+  if (findStreamRow(context, number, &streamRevision) == nullptr) return false;
+  if (findClassicEntry(context, number, &classicRevision) == nullptr) return true;
+  return streamRevision <= classicRevision;
 }
 
 // Nested lookups (an object stream found through another object stream).
@@ -117,11 +140,12 @@ void VKPDFPopReference(VKPDFContext *context, VKPDFObjectRef *ref) {
 }
 
 bool VKPDFFindXRefEntry(const VKPDFContext *context, int32_t number, VKPDFXRefStreamRow *entry) {
-  if (const VKPDFXRefStreamRow *row = findStreamRow(context, number)) {
-    *entry = *row;
+  if (streamsDecide(context, number)) {
+    *entry = *findStreamRow(context, number);
     return true;
   }
-  const VKPDFXRefEntry *classic = findClassicEntry(context, number);
+  int32_t revision = 0;
+  const VKPDFXRefEntry *classic = findClassicEntry(context, number, &revision);
   if (classic == nullptr) return false;
   entry->objectNumber = number;
   entry->type = classic->inUse ? kVKPDFXRefRowInFile : kVKPDFXRefRowFree;
@@ -141,13 +165,14 @@ int32_t VKPDFReadIndirectObject(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (ref->number < 0) return 1;
   LookupDepth depth(context);
   if (depth.tooDeep()) return 0;
-  if (!context->xrefStreams.empty()) {
+  if (!context->xrefStreams.empty() && (context->xrefSections.empty() || streamsDecide(context, ref->number))) {
     if (VKPDFReadFromXRefStreams(context, ref)) return 1;
     if (context->xrefSections.empty()) return 0;
   }
   const int32_t savedError = context->errorCode;
   const int32_t savedSecondary = context->secondaryErrorCode;
-  const VKPDFXRefEntry *entry = findClassicEntry(context, ref->number);
+  int32_t revision = 0;
+  const VKPDFXRefEntry *entry = findClassicEntry(context, ref->number, &revision);
   const int32_t inUse = entry ? entry->inUse : 1;
   VKPDFOpenFileView(context, ref);
   if (entry) {
