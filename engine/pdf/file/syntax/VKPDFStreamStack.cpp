@@ -24,21 +24,50 @@ struct StackEntry {
   int64_t filePosition;
   int64_t windowPosition;
   int64_t windowCount;
+  // Where the stream's raw data starts and its stated length.
+  int64_t dataOffset;
   int64_t length;
 };
 
+constexpr char kEndStream[] = "endstream";
+
 // Takes bytes until "endstream" has been taken, or reading stops.
 void SkipPastEndStream(VKPDFContext *context) {
-  static constexpr char kKeyword[] = "endstream";
   size_t matched = 0;
-  while (kKeyword[matched] != 0 && VKPDFReadStopped(context) == 0) {
+  while (kEndStream[matched] != 0 && VKPDFReadStopped(context) == 0) {
     const uint8_t byte = VKPDFNextChar(context);
-    if (byte == static_cast<uint8_t>(kKeyword[matched])) {
+    if (byte == static_cast<uint8_t>(kEndStream[matched])) {
       ++matched;
     } else {
-      matched = byte == static_cast<uint8_t>(kKeyword[0]) ? 1 : 0;
+      matched = byte == static_cast<uint8_t>(kEndStream[0]) ? 1 : 0;
     }
   }
+}
+
+void MoveTo(VKPDFContext *context, int64_t offset) {
+  VKPDFFileSeek(context, offset);
+  VKPDFFillWindow(context);
+}
+
+// Moves the lexer after the "endstream" of a stream read in place: right
+// after its stated length when "endstream" stands there, else after the
+// first "endstream" from the start of its data, so that a /Length that is
+// too long or too short does not lose the objects after the stream.
+void MovePastEndStream(VKPDFContext *context, int64_t dataOffset, int64_t length) {
+  const int32_t savedError = context->errorCode;
+  MoveTo(context, dataOffset + (length > 0 ? length : 0));
+  VKPDFSkipWhiteSpace(context, 1);
+  bool found = true;
+  for (size_t index = 0; kEndStream[index] != 0 && found; ++index) {
+    found = VKPDFReadStopped(context) == 0 &&
+            VKPDFNextChar(context) == static_cast<uint8_t>(kEndStream[index]);
+  }
+  if (!found) {
+    context->errorCode = savedError;
+    MoveTo(context, dataOffset);
+    SkipPastEndStream(context);
+  }
+  context->errorCode = savedError;
 }
 
 }  // namespace
@@ -58,6 +87,7 @@ int32_t VKPDFPushStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
     entry->windowPosition = context->windowPosition;
     entry->windowCount = context->windowCount;
   } else {
+    entry->dataOffset = offset;
     entry->length = length;
   }
   context->currentStream = stream;
@@ -73,6 +103,8 @@ void VKPDFPopStream(VKPDFContext *context) {
   }
   const auto *entry = reinterpret_cast<const StackEntry *>(stack->bytes()) + (stack->count() - 1);
   const bool windowSaved = entry->windowSaved;
+  const int64_t dataOffset = entry->dataOffset;
+  const int64_t length = entry->length;
   context->currentStream = entry->previousStream;
   if (windowSaved) {
     VKPDFFileSeek(context, entry->filePosition);
@@ -82,14 +114,7 @@ void VKPDFPopStream(VKPDFContext *context) {
   }
   stack->setCount(stack->count() - 1);
   if (stack->count() == 0) VKReleaseAndNull(&context->streamStack);
-  if (!windowSaved) {
-    // Reading goes on in the file right after the raw bytes the stream
-    // took: the decoded bytes left in the window are dropped.
-    context->windowPosition = context->windowCount;
-    const int32_t savedError = context->errorCode;
-    SkipPastEndStream(context);
-    context->errorCode = savedError;
-  }
+  if (!windowSaved) MovePastEndStream(context, dataOffset, length);
 }
 
 int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,

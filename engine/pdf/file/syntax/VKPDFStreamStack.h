@@ -12,7 +12,8 @@ struct VKPDFStream;
 // Opens the stream whose raw data, length bytes, starts at the file offset:
 // pushes it, builds its filter chain and fills the window with its first
 // block. With saveWindow the window and the file position are kept for the
-// close; without it the close goes on after the stream's "endstream". 0, or
+// close; without it the close moves the lexer after the stream's
+// "endstream", also when length is wrong. 0, or
 // kVKStatusMemoryFull when the stack cannot grow (nothing is opened).
 int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
                         int32_t saveWindow);

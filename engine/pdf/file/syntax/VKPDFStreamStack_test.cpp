@@ -174,14 +174,15 @@ TEST(VKPDFStreamStack, SavedWindowReturnsToTheSameByte) {
 }
 
 TEST(VKPDFStreamStack, InPlaceStreamEndsAfterEndStream) {
-  // /Length shorter than the data, and 0.
-  MemoryPDF pdf({"<< /Length 4 >>\nstream\nabc def ghi\nendstream", "(x)"});
-  for (int64_t length : {4, 0}) {
+  // /Length right, shorter than the data, 0, and longer than the data.
+  MemoryPDF pdf({"<< /Length 11 >>\nstream\nabc def ghi\nendstream", "(x)",
+                 "<< /Length 3 >>\nstream\nxyz\nendstream"});
+  for (int64_t length : {11, 4, 0, 60}) {
     pdf.moveAfter("stream\n");
     VKPDFStream stream;
     VKPDFStreamInit(&stream);
     ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, length, pdf.offsetAfter("stream\n"), 0), 0);
-    EXPECT_EQ(pdf.nextToken(), length == 4 ? "abc" : "");
+    EXPECT_EQ(pdf.nextToken(), length == 0 ? "" : "abc");
     VKPDFCloseStream(&pdf.context, &stream);
     EXPECT_EQ(pdf.nextToken(), "endobj") << length;
     EXPECT_EQ(pdf.nextToken(), "2");
