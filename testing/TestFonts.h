@@ -28,6 +28,20 @@ inline void placeFontFile(const char *source, const std::filesystem::path &desti
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+// Writes a one-glyph bitmap font (BDF) to the path.
+inline void writeBitmapFont(const std::filesystem::path &path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::FILE *file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return;
+  std::fputs(
+      "STARTFONT 2.1\nFONT -misc-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+      "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+      "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\n"
+      "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n",
+      file);
+  std::fclose(file);
+}
+
 // fc-scan's PostScript names of the faces in the file, in its order.
 inline std::vector<std::string> fcScanPostScriptNames(const std::string &path) {
   std::vector<std::string> names;

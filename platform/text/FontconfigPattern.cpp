@@ -74,4 +74,17 @@ bool DescriptorFromPattern(FcPattern *pattern, FontDescriptor *descriptor) {
   return true;
 }
 
+std::vector<FontDescriptor> TakeDescriptorsFromFontSet(FcFontSet *fonts) {
+  std::vector<FontDescriptor> descriptors;
+  if (fonts == nullptr) return descriptors;
+  for (int index = 0; index < fonts->nfont; ++index) {
+    FontDescriptor descriptor;
+    if (DescriptorFromPattern(fonts->fonts[index], &descriptor)) {
+      descriptors.push_back(std::move(descriptor));
+    }
+  }
+  FcFontSetDestroy(fonts);
+  return descriptors;
+}
+
 }  // namespace ardix::platform

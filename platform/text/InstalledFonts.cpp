@@ -11,23 +11,14 @@ namespace {
 
 // The installed faces that match the pattern's properties, as descriptors.
 std::vector<FontDescriptor> listFonts(FcPattern *pattern) {
-  std::vector<FontDescriptor> descriptors;
   FcObjectSet *objects =
       FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME,
                        FC_FULLNAMELANG, FC_STYLE, FC_STYLELANG, FC_FONTFORMAT, FC_OUTLINE,
                        FC_WEIGHT, FC_SLANT, static_cast<char *>(nullptr));
-  if (objects == nullptr) return descriptors;
+  if (objects == nullptr) return {};
   FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
   FcObjectSetDestroy(objects);
-  if (fonts == nullptr) return descriptors;
-  for (int index = 0; index < fonts->nfont; ++index) {
-    FontDescriptor descriptor;
-    if (DescriptorFromPattern(fonts->fonts[index], &descriptor)) {
-      descriptors.push_back(std::move(descriptor));
-    }
-  }
-  FcFontSetDestroy(fonts);
-  return descriptors;
+  return TakeDescriptorsFromFontSet(fonts);
 }
 
 // True when the path lies inside the folder (a whole-component prefix).

@@ -71,10 +71,11 @@ TEST_F(DocumentTest, DocumentFontsFolderIsFoundAndFacesTakeTheirFormatKinds) {
   placeFontFile(ardix::testing::kType1FontFile, fonts / "SerifType1.otf");
   placeFontFile(ardix::testing::kTrueTypeCollectionFile, fonts / "Hei.ttc");
   placeFontFile(ardix::testing::kTrueTypeFontFile, folder.path() / "Job" / "Beside.ttf");
+  ardix::testing::writeBitmapFont(fonts / "Bitmap.ttf");
 
   ASSERT_EQ(VKScanDocumentFontFolder(rec()), 1);
   ASSERT_NE(rec()->documentFontFiles, nullptr);
-  ASSERT_EQ(rec()->documentFontFiles->count(), 5);
+  ASSERT_EQ(rec()->documentFontFiles->count(), 6);
   struct Expected {
     const char *name;
     int32_t kind;
@@ -82,7 +83,7 @@ TEST_F(DocumentTest, DocumentFontsFolderIsFoundAndFacesTakeTheirFormatKinds) {
   const Expected expectedKinds[] = {
       {"Sans.ttf", kVKFontKindTrueType},  {"SansAsOpenType.otf", kVKFontKindOpenTypeTT},
       {"Serif.otf", kVKFontKindOpenType}, {"SerifType1.otf", kVKFontKindLWFN},
-      {"Hei.ttc", kVKFontKindTrueType},
+      {"Hei.ttc", kVKFontKindTrueType},   {"Bitmap.ttf", kVKFontKindBitmap},
   };
   for (int64_t index = 0; index < rec()->documentFontFiles->count(); ++index) {
     auto *file = static_cast<VKFontFile *>(rec()->documentFontFiles->objectAtIndex(index));
@@ -101,6 +102,28 @@ TEST_F(DocumentTest, DocumentFontsFolderIsFoundAndFacesTakeTheirFormatKinds) {
   }
   // A second call answers from the flag.
   EXPECT_EQ(VKScanDocumentFontFolder(rec()), 1);
+}
+
+TEST_F(DocumentTest, DamagedDocumentFontsAreHandled) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeCollectionFile);
+  fs::path fonts = folder.path() / "Job" / "Fonts";
+  for (auto [source, name] : {std::pair{ardix::testing::kTrueTypeFontFile, "Cut.ttf"},
+                              std::pair{ardix::testing::kTrueTypeCollectionFile, "Cut.ttc"}}) {
+    placeFontFile(source, fonts / name);
+    for (uintmax_t size : {4000u, 300u, 12u}) {
+      fs::resize_file(fonts / name, size);
+      VKReleaseAndNull(&rec()->documentFontFiles);
+      rec()->documentFlags = 0;
+      VKScanDocumentFontFolder(rec());
+      for (int64_t index = 0;
+           rec()->documentFontFiles != nullptr && index < rec()->documentFontFiles->count();
+           ++index) {
+        auto *file = static_cast<VKFontFile *>(rec()->documentFontFiles->objectAtIndex(index));
+        EXPECT_EQ(file->faceCount(), static_cast<int64_t>(file->descriptors.size()));
+      }
+    }
+  }
 }
 
 TEST_F(DocumentTest, DocumentFontsAreSearchedOncePerDocumentAndNeverForPDF) {

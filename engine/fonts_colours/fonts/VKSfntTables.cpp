@@ -106,6 +106,18 @@ void parseNameTable(VKSfntInfo *target, const FontBytes &bytes, int64_t table, i
   }
 }
 
+// A table of colour glyphs: its state bit, and the TrueType or OpenType
+// kind turns into the colour kind.
+void markColourGlyphs(VKSfntInfo *target, uint16_t stateBit, int32_t trueTypeKind,
+                      int32_t openTypeKind) {
+  target->stateBits |= stateBit;
+  if (target->kind == kVKFontKindTrueType) {
+    target->kind = trueTypeKind;
+  } else if (target->kind == kVKFontKindOpenType || target->kind == kVKFontKindOpenTypeTT) {
+    target->kind = openTypeKind;
+  }
+}
+
 }  // namespace
 
 void VKParseSfntTables(VKSfntInfo *target, const uint8_t *file, int64_t fileLength,
@@ -130,19 +142,10 @@ void VKParseSfntTables(VKSfntInfo *target, const uint8_t *file, int64_t fileLeng
       target->stateBits |= kVKFontStateHasDSIG;
       if ((target->stateBits & kVKFontStateHasCFF) == 0) target->kind = kVKFontKindOpenTypeTT;
     } else if (tableTag == tag("sbix")) {
-      target->stateBits |= kVKFontStateHasSbix;
-      if (target->kind == kVKFontKindTrueType) {
-        target->kind = kVKFontKindTrueTypeEmoji;
-      } else if (target->kind == kVKFontKindOpenType || target->kind == kVKFontKindOpenTypeTT) {
-        target->kind = kVKFontKindOpenTypeEmoji;
-      }
+      markColourGlyphs(target, kVKFontStateHasSbix, kVKFontKindTrueTypeEmoji,
+                       kVKFontKindOpenTypeEmoji);
     } else if (tableTag == tag("SVG ")) {
-      target->stateBits |= kVKFontStateHasSVG;
-      if (target->kind == kVKFontKindTrueType) {
-        target->kind = kVKFontKindTrueTypeSVG;
-      } else if (target->kind == kVKFontKindOpenType || target->kind == kVKFontKindOpenTypeTT) {
-        target->kind = kVKFontKindOpenTypeSVG;
-      }
+      markColourGlyphs(target, kVKFontStateHasSVG, kVKFontKindTrueTypeSVG, kVKFontKindOpenTypeSVG);
     } else if (tableTag == tag("OS/2") && length >= 10) {
       if ((bytes.uint16(offset + 8) & 0x2) != 0) {
         target->stateBits |= kVKFontStateRestrictedEmbedding;
