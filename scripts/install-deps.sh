@@ -14,6 +14,8 @@ packages=(
   libcairo2-dev libpoppler-glib-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev libpng-dev libtiff-dev libgif-dev libcurl4-openssl-dev
   libcups2-dev
+  # test-only libraries
+  libxml2-dev
   # independent tools the tests compare with
   qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip
   # fonts the font tests scan: TrueType, OpenType CFF and Type 1, a collection

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKNumberFormat.h"
+#include "testing/GermanNumericLocale.h"
 
 namespace {
 
@@ -92,40 +93,8 @@ TEST(VKNumberParse, HexDigits) {
   EXPECT_FALSE(VKIsHexDigit(0xFF10));  // full-width digit zero
 }
 
-// Switches the numeric locale to German (decimal comma) for its lifetime,
-// compiling that locale into a temporary folder when the system lacks it.
-class GermanNumericLocale {
- public:
-  GermanNumericLocale() {
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
-      active_ = true;
-      return;
-    }
-    folder_ = std::filesystem::temp_directory_path() / ("ardix-locale-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
-    std::string command =
-        "localedef -i de_DE -f UTF-8 -c '" + folder_.string() + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return;
-    setenv("LOCPATH", folder_.c_str(), 1);
-    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  }
-  ~GermanNumericLocale() {
-    std::setlocale(LC_NUMERIC, "C");
-    if (!folder_.empty()) {
-      unsetenv("LOCPATH");
-      std::error_code ignored;
-      std::filesystem::remove_all(folder_, ignored);
-    }
-  }
-  bool active() const { return active_; }
-
- private:
-  std::filesystem::path folder_;
-  bool active_ = false;
-};
-
 TEST(VKNumberParse, ParsingAndFormattingIgnoreTheProcessLocale) {
-  GermanNumericLocale german;
+  ardix::testing::GermanNumericLocale german;
   if (!german.active()) GTEST_SKIP() << "no German locale available";
   ASSERT_EQ(std::atof("2.5"), 2.0) << "the process locale should read a decimal comma";
 

@@ -1,0 +1,202 @@
+#pragma once
+
+// Writes an engine document as an IDML package. One writer serves one
+// package: every part writer shares its fields, and every byte of every part
+// goes through the output primitives below, which buffer the open entry's
+// output in blocks of 4096 bytes.
+//
+// The primitives do not escape: a value handed to them must already be XML
+// text (VKEscapeIDMLString, VKEscapeIDMLName). Only writeEscapedAttribute
+// escapes by itself. No control byte other than tab, line feed and carriage
+// return ever reaches an entry.
+//
+// Write errors are sticky: the first failing stream write of an entry is kept
+// in writeStatus, and the entry's final flush reports it, so a part that lost
+// bytes never counts as written.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/VKObject.h"
+
+class VKAppPreferences;
+class VKArray;
+class VKData;
+class VKFilePath;
+class VKOutputStream;
+class VKString;
+class VKZipArchive;
+struct VKDocumentDataRec;
+struct VKMatrix;
+struct VKRect;
+
+namespace vkReader {
+class VKDocument;
+}
+
+// Statuses of the writer.
+constexpr int32_t kIDMLStatusNoOutput = -1;      // no output folder or entry stream
+constexpr int32_t kIDMLStatusCannotCreate = -7;  // written without an entry stream
+
+// The InDesign version codes the writer knows: major x 256 + 16 x minor.
+constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
+constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
+
+constexpr int kIDMLOutputBufferSize = 4096;
+// Room for an XMP packet id: 31 characters and a 0.
+constexpr int kIDMLPacketIdSize = 32;
+constexpr int kIDMLElementNameSize = 36;
+// The XMP begin marker that a writer uses when it has none: U+FEFF in UTF-8.
+constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
+
+class IDMLWriter : public VKObject {
+ public:
+  // document and documentData are borrowed; preferences is retained, or made
+  // when null. A target version of 0 means kIDMLVersionDefault; lower codes
+  // are raised to kIDMLVersionLowest.
+  IDMLWriter(vkReader::VKDocument *document, VKDocumentDataRec *documentData, int32_t targetVersion,
+             VKAppPreferences *preferences);
+
+  // Byte level. The status of writeChar, writeString, writeBlock, flush,
+  // writeNumber and indent: kIDMLStatusCannotCreate without an entry stream,
+  // otherwise 0 or the stream's failure.
+  int32_t writeChar(uint8_t byte);
+  // Stops at the first failure; null writes nothing.
+  int32_t writeString(const char *text);
+  int32_t writeString(const std::string &text);
+  // Every byte through writeChar whatever each gives.
+  int32_t writeBytes(const void *bytes, int64_t count);
+  // Flushes, then hands the bytes over in one write with control bytes
+  // turned into spaces; the caller's bytes are not changed.
+  int32_t writeBlock(const void *bytes, int64_t count);
+  // Hands the buffered bytes to the stream; the sticky failure of the entry
+  // when one happened.
+  int32_t flush();
+  int32_t writeNumber(double value);
+
+  // Attributes: a space, the name, "=" and the value in double quotes.
+  // Each gives 0.
+  int32_t beginAttribute(const char *name);
+  // A null name writes the bare value; a null value an empty one.
+  int32_t writeAttribute(const char *name, const char *value);
+  int32_t writeAttribute(const char *name, const std::string &value);
+  int32_t writeNameAttribute(const char *name, const char *value);
+  int32_t writeStringAttribute(const char *name, const char *value);
+  // "$ID/" in front of a non-null value.
+  int32_t writeBuiltinNameAttribute(const char *name, const char *value);
+  // The string escaped with the flags (VKEscapeIDMLString).
+  int32_t writeEscapedAttribute(const char *name, VKString *value, uint32_t flags);
+  int32_t writeBoolAttribute(const char *name, int value);
+  int32_t writeIntAttribute(const char *name, int32_t value);
+  int32_t writeIntegerAttribute(const char *name, int32_t value);
+  // Numbers separated by one space; nothing at all for null numbers.
+  int32_t writeNumberListAttribute(const char *name, const double *numbers, int32_t count);
+  int32_t writeNumberAttribute(const char *name, double value);
+  int32_t writePointAttribute(const char *name, double x, double y);
+  // The four numbers in the record's order.
+  int32_t writeBoundsAttribute(const char *name, const VKRect *bounds);
+  // Normalises the caller's matrix first (six zeros become the identity).
+  int32_t writeTransformAttribute(const char *name, VKMatrix *matrix);
+  int32_t writeObjectRefAttribute(const char *name, int32_t objectID);
+  // An unknown table or value still writes the attribute, empty.
+  int32_t writeEnumAttribute(const char *name, int32_t table, int32_t value);
+
+  // Elements.
+  // Sets depth to level and writes that many tabs.
+  int32_t indent(int32_t level);
+  int32_t beginElement(const char *name);
+  // ">" or " />", and a line break.
+  int32_t closeTag(bool selfClosing);
+  int32_t writeSpaceBeforeSelfClose();
+  int32_t endElement(const char *name);
+  int32_t beginProperties();
+  int32_t endProperties();
+  int32_t beginPackageElement(const char *name);
+  // No line break: the last byte of a part is ">".
+  int32_t endPackageElement(const char *name);
+  // Decimal below 16, lower-case hexadecimal from 16 on.
+  int32_t writeACEInstruction(int32_t code);
+  int32_t writeXMLDeclaration();
+  int32_t writePackageNamespace();
+
+  // Typed children of a Properties element; each ends with a line break.
+  int32_t writeLongProperty(const char *name, int32_t value);
+  int32_t writeEnumProperty(const char *name, int32_t table, int32_t value);
+  int32_t writeFileProperty(const char *name, const char *text);
+  int32_t writeObjectProperty(const char *name, const char *text);
+  int32_t writeStringProperty(const char *name, const char *text, bool builtIn);
+  int32_t writeUnitProperty(const char *name, double value);
+  int32_t writeUnitListProperty(const char *name, const VKRect *bounds);
+  // A user-interface colour: its enumeration name or, for an added stock
+  // colour, its red, green and blue.
+  int32_t writeColorProperty(const char *name, int32_t colorID);
+
+  // Base64 text of the bytes as CDATA element content or as an attribute
+  // value after "name=" (the caller writes the space before it).
+  int32_t writeBase64Data(const char *name, const void *bytes, int64_t count, bool asCDATA);
+
+  // prefix + the id in lower-case hexadecimal. With a non-empty prefix an id
+  // of 0 is replaced by a fresh object id of the document.
+  std::string makeObjectRef(int32_t objectID, const char *prefix);
+  int32_t writeObjectRef(int32_t objectID);
+
+  // Package entries.
+  int32_t writeMimetype();
+  int32_t writeMimetypeContent();
+  int32_t writeMetaInf();
+  int32_t writeMetadataXML();
+  // The content of "metadata.xml" for a document XMP packet (null for none):
+  // the packet up to the line after "</x:xmpmeta>", with a read-only end.
+  // Reads the begin marker and packet id into contentMarker and xmpPacketId.
+  int32_t writeMetadataContent(const VKData *packet);
+  // A stored packet: 10 header bytes, then the packet text.
+  int32_t writeMetadataPacketPreference(const VKData *storedPacket);
+  // The marker bytes, most significant first, leading zero bytes left out,
+  // and a terminating 0; the buffer holds at least 5 bytes.
+  void xmpBeginMarker(char *buffer);
+  int32_t writeResources();
+  int32_t writeTags();
+  int32_t writeTagsXML();
+  int32_t writeXMLTagElements();
+
+  // Parts written by their own writers; here they write nothing yet.
+  int32_t writeContainerXML();
+  int32_t writeFontsXML();
+  int32_t writeGraphicXML();
+  int32_t writePreferences();
+  int32_t writeStylesXML();
+
+  // Shared fields of the part writers.
+  vkReader::VKDocument *document = nullptr;   // borrowed
+  VKDocumentDataRec *documentData = nullptr;  // borrowed
+  VKRef<VKAppPreferences> appPreferences;
+  VKRef<VKFilePath> outputFolder;
+  VKRef<VKFilePath> packagePath;
+  VKRef<VKOutputStream> entryStream;  // null between entries
+  VKRef<VKOutputStream> packageStream;
+  VKRef<VKZipArchive> archive;
+  int32_t targetVersion = kIDMLVersionDefault;
+  int32_t bufferFill = 0;
+  uint8_t buffer[kIDMLOutputBufferSize] = {};
+  int32_t depth = 0;
+  // Written as the text of Content markers and as the XMP begin value.
+  uint32_t contentMarker = kIDMLDefaultContentMarker;
+  char xmpPacketId[kIDMLPacketIdSize] = {};
+  int32_t rootStyleGroupCounter = 1;
+  char transparencyElementName[kIDMLElementNameSize] = {};
+  // The first failing stream write of the open entry; 0 while none failed.
+  int32_t writeStatus = 0;
+
+ protected:
+  ~IDMLWriter() override;
+
+ private:
+  // Opens the entry folder/fileName (no folder for null), runs content and
+  // flushes; the entry's status.
+  int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
+                            int32_t (IDMLWriter::*content)());
+  // Hands bytes to the entry stream and keeps the first failure.
+  int32_t writeToStream(const uint8_t *bytes, int64_t count);
+  int32_t writeColorList(const char *name, const VKObject *stockColor);
+  void addDocumentError(int32_t type, int32_t level, int32_t errorID);
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+// Test helpers: an output stream that keeps what it is given in memory and
+// can fail on demand, a writer on a fresh document record, and an XML check
+// by an independent parser.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <optional>
+#include <string>
+
+#include "engine/foundation/VKOutputStream.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/VKDocumentData.h"
+
+namespace ardix::testing {
+
+class CapturingOutputStream : public VKOutputStream {
+ public:
+  int write(const void *bytes, int64_t n) override {
+    ++writeCount;
+    if (failingWrite == writeCount) return kFailure;
+    captured.append(static_cast<const char *>(bytes), static_cast<size_t>(n));
+    return 0;
+  }
+
+  static constexpr int kFailure = 1;
+  std::string captured;
+  int writeCount = 0;
+  int failingWrite = 0;  // the number of the write that fails; 0 for none
+
+ protected:
+  ~CapturingOutputStream() override = default;
+};
+
+// A writer on an empty document record whose entry stream keeps its output.
+struct WriterWithStream {
+  explicit WriterWithStream(int32_t targetVersion = 0) {
+    writer = VKRef<IDMLWriter>::adopt(
+        new IDMLWriter(nullptr, documentData->record(), targetVersion, nullptr));
+    stream = new CapturingOutputStream();
+    writer->entryStream = VKRef<VKOutputStream>::adopt(stream);
+  }
+  ~WriterWithStream() { VKReleaseDocumentDataObjects(documentData->record()); }
+
+  // Flushes and gives everything written so far.
+  const std::string &output() {
+    writer->flush();
+    return stream->captured;
+  }
+
+  VKRef<VKDocumentData> documentData = VKRef<VKDocumentData>::adopt(new VKDocumentData());
+  VKRef<IDMLWriter> writer;
+  CapturingOutputStream *stream;  // owned by the writer
+};
+
+// The parsed document of an XML text, or null when it is not well-formed.
+inline xmlDocPtr parseXML(const std::string &text) {
+  return xmlReadMemory(text.data(), static_cast<int>(text.size()), "test.xml", nullptr,
+                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+}
+
+// The value of attribute name of the root element, as a parser reads it;
+// nothing when the text is not well-formed.
+inline std::optional<std::string> parsedRootAttribute(const std::string &text, const char *name) {
+  xmlDocPtr document = parseXML(text);
+  if (document == nullptr) return std::nullopt;
+  xmlChar *value =
+      xmlGetProp(xmlDocGetRootElement(document), reinterpret_cast<const xmlChar *>(name));
+  std::string result = value ? reinterpret_cast<const char *>(value) : "";
+  xmlFree(value);
+  xmlFreeDoc(document);
+  return result;
+}
+
+}  // namespace ardix::testing
