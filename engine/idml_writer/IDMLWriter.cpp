@@ -4,23 +4,17 @@
 #include "engine/foundation/VKFilePath.h"
 #include "engine/foundation/VKOutputStream.h"
 #include "engine/foundation/VKZipArchive.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentError.h"
 
-namespace {
-
-// The settings domain and library name of the engine settings.
-constexpr const char *kPreferencesDomain = "PRODUCT_BUNDLE_IDENTIFIER";
-constexpr const char *kPreferencesLibraryName = "DEZuvadudeDar";
-
-}  // namespace
-
-IDMLWriter::IDMLWriter(vkReader::VKDocument *document, VKDocumentDataRec *documentData,
-                       int32_t targetVersion, VKAppPreferences *preferences)
-    : document(document), documentData(documentData) {
+IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
+                       VKAppPreferences *preferences)
+    : document(document), documentData(document ? document->dataRec : nullptr) {
   if (preferences) {
     appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {
     appPreferences = VKRef<VKAppPreferences>::adopt(
-        VKAppPreferences::create(kPreferencesDomain, kPreferencesLibraryName));
+        VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
   }
   if (targetVersion == 0) {
     this->targetVersion = kIDMLVersionDefault;
@@ -32,3 +26,7 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, VKDocumentDataRec *docume
 }
 
 IDMLWriter::~IDMLWriter() = default;
+
+void IDMLWriter::addDocumentError(int32_t type, int32_t level, int32_t errorID) {
+  VKAddDocumentError(document, type, level, errorID, nullptr);
+}

@@ -21,12 +21,18 @@
 
 class VKAppPreferences;
 class VKArray;
+class VKBinaryDict;
+class VKColorData;
 class VKData;
 class VKFilePath;
+class VKInk;
+class VKXMLTag;
 class VKOutputStream;
 class VKString;
 class VKZipArchive;
+struct VKAttributeValue;
 struct VKDocumentDataRec;
+struct VKIDMLSchemaEntry;
 struct VKMatrix;
 struct VKRect;
 
@@ -51,11 +57,10 @@ constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
 
 class IDMLWriter : public VKObject {
  public:
-  // document and documentData are borrowed; preferences is retained, or made
-  // when null. A target version of 0 means kIDMLVersionDefault; lower codes
-  // are raised to kIDMLVersionLowest.
-  IDMLWriter(vkReader::VKDocument *document, VKDocumentDataRec *documentData, int32_t targetVersion,
-             VKAppPreferences *preferences);
+  // document is borrowed and its data record read from it; preferences is
+  // retained, or made when null. A target version of 0 means
+  // kIDMLVersionDefault; lower codes are raised to kIDMLVersionLowest.
+  IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion, VKAppPreferences *preferences);
 
   // Byte level. The status of writeChar, writeString, writeBlock, flush,
   // writeNumber and indent: kIDMLStatusCannotCreate without an entry stream,
@@ -158,6 +163,35 @@ class IDMLWriter : public VKObject {
   int32_t writeTags();
   int32_t writeTagsXML();
   int32_t writeXMLTagElements();
+  // The tag with the id in the document's tag list; null for 0 or none.
+  const VKXMLTag *findXMLTag(int32_t tagID);
+
+  // Attribute dictionaries written through an element's schema list: the
+  // XML attributes while its start tag is open (properties false), its typed
+  // Properties children otherwise. Each gives 0.
+  int32_t writeSchemaAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
+                                bool properties);
+  int32_t writeAttributeValue(const VKAttributeValue *value, const VKIDMLSchemaEntry *entry,
+                              int32_t valueType);
+  // The document's text defaults, or the fixed defaults without them.
+  int32_t writeDefaultTextStyles(bool properties);
+  const VKAttributeValue *attributeForID(const VKBinaryDict *attributes, int32_t attributeID);
+  std::string languageName(int32_t language);
+  std::string numberingFormatName(int32_t formatID);
+  std::string strokeStyleName(int32_t strokeTypeID, int32_t customStyleID);
+  // The reference name of a style in its groups: group names joined by
+  // "%3a" for non-zero flags, by ":" for 0.
+  std::string styleReferenceName(const VKBinaryDict *styles, int32_t styleID, uint32_t flags);
+  // Colours, swatches and inks by text. colorReferenceName gives "Color/...",
+  // "Tint/...", "Gradient/...", "MixedInk/..." or "Swatch/None"; colorName
+  // the swatch name alone. An unnamed colour is named by its id, and an id
+  // of 0 then takes a fresh object id.
+  VKColorData *findColor(int32_t colorID);
+  std::string colorName(int32_t colorID, uint32_t flags);
+  std::string tintReferenceName(const VKColorData *tint);
+  std::string colorReferenceName(int32_t colorID);
+  VKInk *findInk(int32_t inkID);
+  std::string inkName(int32_t inkID, uint32_t flags);
 
   // Parts written by their own writers; here they write nothing yet.
   int32_t writeContainerXML();
@@ -165,6 +199,13 @@ class IDMLWriter : public VKObject {
   int32_t writeGraphicXML();
   int32_t writePreferences();
   int32_t writeStylesXML();
+  // The Mac OS region code of the application's locale; -1 while unknown.
+  int32_t applicationRegionCode();
+  int32_t mojikumiSetCode(int32_t code);
+  int32_t kinsokuSetCode(int32_t code);
+  std::string numberingListName(int32_t listID);
+  // The family name of a font family id; familyKind receives its kind.
+  std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
 
   // Shared fields of the part writers.
   vkReader::VKDocument *document = nullptr;   // borrowed
@@ -198,5 +239,9 @@ class IDMLWriter : public VKObject {
   // Hands bytes to the entry stream and keeps the first failure.
   int32_t writeToStream(const uint8_t *bytes, int64_t count);
   int32_t writeColorList(const char *name, const VKObject *stockColor);
+  // A text default the document does not set: the ones with defaults of
+  // their own.
+  void writeMissingTextDefault(int32_t key, const char *name);
+  void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
 };

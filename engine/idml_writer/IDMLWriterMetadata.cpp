@@ -5,7 +5,9 @@
 #include "engine/foundation/VKAppPreferences.h"
 #include "engine/foundation/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
 
 namespace {
 
@@ -18,7 +20,6 @@ constexpr int64_t kMetaEndSearchOffset = 33;
 constexpr int64_t kStoredPacketHeaderLength = 10;
 // The document error "Corrupt Metadata".
 constexpr int32_t kCorruptMetadataError = 18;
-constexpr uint32_t kInDesignDocumentType = 2;
 
 bool holdsControlBytes(const uint8_t *bytes, int64_t count) {
   for (int64_t index = 0; index < count; ++index) {
@@ -91,7 +92,8 @@ int32_t IDMLWriter::writeMetadataContent(const VKData *packet) {
   writeXMLDeclaration();
   if (packet == nullptr) return 0;
   if (packet->length() <= 0) {
-    addDocumentError(0, 1, kCorruptMetadataError);
+    addDocumentError(vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                     kCorruptMetadataError);
     return 0;
   }
 
@@ -120,13 +122,14 @@ int32_t IDMLWriter::writeMetadataContent(const VKData *packet) {
 
 int32_t IDMLWriter::writeMetadataPacketPreference(const VKData *storedPacket) {
   if (storedPacket == nullptr) return 0;
-  if (documentData && documentData->documentType == kInDesignDocumentType) return 0;
+  if (documentData && documentData->documentType == kVKDocumentTypeInDesign) return 0;
   if (appPreferences && appPreferences->omitMetadataPacket != 0) return 0;
   int64_t bodyLength = storedPacket->length() - kStoredPacketHeaderLength;
   if (bodyLength <= 0) return 0;
   const uint8_t *body = storedPacket->bytes() + kStoredPacketHeaderLength;
   if (holdsControlBytes(body, bodyLength)) {
-    addDocumentError(0, 1, kCorruptMetadataError);
+    addDocumentError(vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                     kCorruptMetadataError);
     return 0;
   }
 

@@ -110,7 +110,6 @@ TEST(IDMLWriterOutput, Attributes) {
 
 TEST(IDMLWriterOutput, ObjectReferences) {
   WriterWithStream fixture;
-  fixture.documentData->record()->nextObjectID = kVKFirstObjectID;
   EXPECT_EQ(fixture.writer->makeObjectRef(499, "u"), "u1f3");
   EXPECT_EQ(fixture.writer->makeObjectRef(-1, "u"), "uffffffff");
   EXPECT_EQ(fixture.writer->makeObjectRef(0, nullptr), "0");
@@ -185,7 +184,7 @@ TEST(IDMLWriterOutput, PackageElementsEndWithoutLineBreak) {
 
 TEST(IDMLWriterOutput, UserInterfaceColours) {
   WriterWithStream fixture;
-  VKDocumentDataRec *record = fixture.documentData->record();
+  VKDocumentDataRec *record = fixture.record();
   record->uiColorBase = 24;
   VKBuildStockColors(&record->stockColors);
   const uint16_t rgb[3] = {65535, 32768, 0};

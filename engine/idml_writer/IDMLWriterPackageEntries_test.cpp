@@ -5,16 +5,19 @@
 #include <iterator>
 #include <string>
 
+#include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKFilePath.h"
 #include "engine/foundation/VKOutputStream.h"
 #include "engine/foundation/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKDocumentError.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
 
+using ardix::testing::EmptyDocument;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 using ardix::testing::WriterWithStream;
@@ -68,9 +71,8 @@ class PackageEntriesTest : public ::testing::Test {
 
   TemporaryDirectory folder;
   std::string packagePath;
-  VKRef<VKDocumentData> documentData = VKRef<VKDocumentData>::adopt(new VKDocumentData());
-  VKRef<IDMLWriter> writer =
-      VKRef<IDMLWriter>::adopt(new IDMLWriter(nullptr, documentData->record(), 0, nullptr));
+  VKRef<vkReader::VKDocument> document = VKRef<vkReader::VKDocument>::adopt(new EmptyDocument());
+  VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
 };
 
 TEST_F(PackageEntriesTest, MimetypeIsTheFirstStoredEntry) {
@@ -112,9 +114,8 @@ TEST_F(PackageEntriesTest, WithoutOutputFolderNothingIsWritten) {
 
 TEST(IDMLWriterPackageEntries, LooseFilesWithoutArchive) {
   TemporaryDirectory folder;
-  VKRef<VKDocumentData> documentData = VKRef<VKDocumentData>::adopt(new VKDocumentData());
-  VKRef<IDMLWriter> writer =
-      VKRef<IDMLWriter>::adopt(new IDMLWriter(nullptr, documentData->record(), 0, nullptr));
+  VKRef<vkReader::VKDocument> document = VKRef<vkReader::VKDocument>::adopt(new EmptyDocument());
+  VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
   writer->outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string().c_str(), true, false));
   EXPECT_EQ(writer->writeMimetype(), 0);
@@ -122,6 +123,14 @@ TEST(IDMLWriterPackageEntries, LooseFilesWithoutArchive) {
   EXPECT_EQ(readFile(folder.path().string() + "/mimetype"), kMediaType);
   EXPECT_EQ(readFile(folder.path().string() + "/XML/Tags.xml").substr(0, 20),
             std::string(kDeclaration).substr(0, 20));
+}
+
+void expectCorruptMetadataError(const VKDocumentDataRec *record) {
+  ASSERT_NE(record->errors, nullptr);
+  ASSERT_EQ(record->errors->count(), 1);
+  auto *error = static_cast<vkReader::VKDocumentError *>(record->errors->objectAtIndex(0));
+  EXPECT_EQ(error->errorID, 18);
+  EXPECT_EQ(error->level, vkReader::kVKDocumentErrorWarn);
 }
 
 VKRef<VKData> makePacket(const std::string &text) {
@@ -167,6 +176,7 @@ TEST(IDMLWriterMetadata, PacketsThatAreNotWritten) {
     VKRef<VKData> empty = VKRef<VKData>::adopt(new VKData(1, 0, 0, 16, true));
     fixture.writer->writeMetadataContent(empty.get());
     EXPECT_EQ(fixture.output(), kDeclaration);
+    expectCorruptMetadataError(fixture.record());
   }
 }
 
@@ -225,6 +235,7 @@ TEST(IDMLWriterMetadata, StoredPacketsThatAreLeftOut) {
   fixture.writer->writeMetadataPacketPreference(shortPacket.get());
   fixture.writer->writeMetadataPacketPreference(controlBytes.get());
   EXPECT_EQ(fixture.output(), "");
+  expectCorruptMetadataError(fixture.record());
 }
 
 TEST(IDMLWriterMetadata, BeginMarkerText) {

@@ -13,6 +13,18 @@ int32_t IDMLWriter::writePreferences() { return 0; }
 
 int32_t IDMLWriter::writeStylesXML() { return 0; }
 
-// The document error list lives with the engine document, which this library
-// does not see yet.
-void IDMLWriter::addDocumentError(int32_t, int32_t, int32_t) {}
+int32_t IDMLWriter::mojikumiSetCode(int32_t) { return 0; }
+
+int32_t IDMLWriter::kinsokuSetCode(int32_t) { return 0; }
+
+std::string IDMLWriter::numberingListName(int32_t) { return {}; }
+
+std::string IDMLWriter::fontFamilyName(int32_t, int32_t *familyKind) {
+  *familyKind = 0;
+  return {};
+}
+
+// The document's languages are not readable here yet.
+std::string IDMLWriter::languageName(int32_t) { return {}; }
+
+int32_t IDMLWriter::applicationRegionCode() { return -1; }

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/VKOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocument.h"
 
 namespace ardix::testing {
 
@@ -34,15 +34,24 @@ class CapturingOutputStream : public VKOutputStream {
   ~CapturingOutputStream() override = default;
 };
 
-// A writer on an empty document record whose entry stream keeps its output.
+// An empty engine document of no format.
+class EmptyDocument : public vkReader::VKDocument {
+ public:
+  EmptyDocument() : VKDocument(nullptr, nullptr, kVKDocumentTypePDF) {}
+
+ protected:
+  ~EmptyDocument() override = default;
+};
+
+// A writer on an empty document whose entry stream keeps its output.
 struct WriterWithStream {
   explicit WriterWithStream(int32_t targetVersion = 0) {
-    writer = VKRef<IDMLWriter>::adopt(
-        new IDMLWriter(nullptr, documentData->record(), targetVersion, nullptr));
+    writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), targetVersion, nullptr));
     stream = new CapturingOutputStream();
     writer->entryStream = VKRef<VKOutputStream>::adopt(stream);
   }
-  ~WriterWithStream() { VKReleaseDocumentDataObjects(documentData->record()); }
+
+  VKDocumentDataRec *record() { return document->dataRec; }
 
   // Flushes and gives everything written so far.
   const std::string &output() {
@@ -50,7 +59,7 @@ struct WriterWithStream {
     return stream->captured;
   }
 
-  VKRef<VKDocumentData> documentData = VKRef<VKDocumentData>::adopt(new VKDocumentData());
+  VKRef<vkReader::VKDocument> document = VKRef<vkReader::VKDocument>::adopt(new EmptyDocument());
   VKRef<IDMLWriter> writer;
   CapturingOutputStream *stream;  // owned by the writer
 };
