@@ -165,6 +165,9 @@ class IDMLWriter : public VKObject {
   int32_t writeXMLTagElements();
   // The tag with the id in the document's tag list; null for 0 or none.
   const VKXMLTag *findXMLTag(int32_t tagID);
+  // The object id of the page at a 1-based position over all spreads; 0
+  // when there are fewer pages.
+  int32_t pageIDForNumber(int32_t number);
 
   // Attribute dictionaries written through an element's schema list: the
   // XML attributes while its start tag is open (properties false), its typed
@@ -182,6 +185,10 @@ class IDMLWriter : public VKObject {
   // The reference name of a style in its groups: group names joined by
   // "%3a" for non-zero flags, by ":" for 0.
   std::string styleReferenceName(const VKBinaryDict *styles, int32_t styleID, uint32_t flags);
+  VKObject *styleEntryForID(const VKBinaryDict *styles, int32_t styleID);
+  // The first entry, in storage order, whose reference name built with the
+  // flags is exactly the text; null when none.
+  VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
   // Colours, swatches and inks by text. colorReferenceName gives "Color/...",
   // "Tint/...", "Gradient/...", "MixedInk/..." or "Swatch/None"; colorName
   // the swatch name alone. An unnamed colour is named by its id, and an id

@@ -12,6 +12,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyle.h"
 
 namespace {
@@ -115,6 +116,36 @@ TEST_F(ColorNamesTest, Inks) {
   EXPECT_EQ(writer.findInk(0), nullptr);
 }
 
+TEST(IDMLWriterValueNames, Languages) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  EXPECT_EQ(fixture.writer->languageName(85), "");
+  record->languages = new VKBinaryDict();
+  const char *names[] = {"Neutral", "English: USA", "German%3a Reform & More", nullptr};
+  for (int32_t index = 0; index < 4; ++index) {
+    auto *language = new VKLanguage();
+    language->record.number = 80 + index;
+    if (names[index]) language->record.Name = VKRef<VKString>::adopt(new VKString(names[index]));
+    record->languages->setObjectForKey(language, 200 + index, 0, 0);
+    language->release();
+  }
+  EXPECT_EQ(fixture.writer->languageName(80), "[No Language]");
+  EXPECT_EQ(fixture.writer->languageName(81), "English: USA");
+  EXPECT_EQ(fixture.writer->languageName(82), "German: Reform &amp; More");
+  EXPECT_EQ(fixture.writer->languageName(83), "");
+  EXPECT_EQ(fixture.writer->languageName(99), "");
+}
+
+TEST(IDMLWriterValueNames, NumberingFormatsAndStrokeStyles) {
+  WriterWithStream fixture;
+  EXPECT_EQ(fixture.writer->numberingFormatName(107642), "A, B, C, D...");
+  EXPECT_EQ(fixture.writer->numberingFormatName(1), "1, 2, 3, 4...");
+  EXPECT_EQ(fixture.writer->strokeStyleName(0, 0), "StrokeStyle/$ID/Solid");
+  EXPECT_EQ(fixture.writer->strokeStyleName(23098, 0), "StrokeStyle/$ID/Wavy");
+  EXPECT_EQ(fixture.writer->strokeStyleName(23106, 77), "StrokeStyle/$ID/Solid");
+  EXPECT_EQ(fixture.writer->strokeStyleName(12345, 0), "n");
+}
+
 TEST(VKIsWhiteColorName, WhiteNamesInEachLanguage) {
   EXPECT_TRUE(VKIsWhiteColorName("White"));
   EXPECT_TRUE(VKIsWhiteColorName("Wei\xC3\x9F"));
@@ -182,6 +213,11 @@ TEST(IDMLWriterStyleNames, GroupsJoinTheirNames) {
   EXPECT_EQ(writer.styleReferenceName(styles.get(), 5, kVKEscapeSet17), "Plain");
   EXPECT_EQ(writer.styleReferenceName(styles.get(), 9, kVKEscapeSet17), "");
   EXPECT_EQ(writer.styleReferenceName(nullptr, 4, kVKEscapeSet17), "");
+  EXPECT_EQ(writer.findStyleByReferenceName(styles.get(), "Main:Text:Body", 0),
+            styles->objectForKey(4));
+  EXPECT_EQ(writer.findStyleByReferenceName(styles.get(), "Main%3aText%3aBody", 0), nullptr);
+  EXPECT_EQ(writer.styleEntryForID(styles.get(), 3), styles->objectForKey(3));
+  EXPECT_EQ(writer.styleEntryForID(nullptr, 3), nullptr);
 }
 
 }  // namespace

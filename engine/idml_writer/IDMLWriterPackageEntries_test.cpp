@@ -13,6 +13,9 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -236,6 +239,38 @@ TEST(IDMLWriterMetadata, StoredPacketsThatAreLeftOut) {
   fixture.writer->writeMetadataPacketPreference(controlBytes.get());
   EXPECT_EQ(fixture.output(), "");
   expectCorruptMetadataError(fixture.record());
+}
+
+TEST(IDMLWriterPageNumbers, PagesCountOverAllSpreads) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  EXPECT_EQ(fixture.writer->pageIDForNumber(1), 0);
+  record->spreads = new VKBinaryDict();
+  int32_t nextID = 500;
+  // Spread one holds two pages, spread two an empty position and a page.
+  for (int32_t spreadIndex = 0; spreadIndex < 2; ++spreadIndex) {
+    auto *spread = new VKSpread();
+    spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+    spread->record.pageLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
+    VKArray *pages = spread->record.pageLayer->record.items.get();
+    for (int32_t position = 0; position < 2; ++position) {
+      if (spreadIndex == 1 && position == 0) {
+        pages->extendCount(1);
+        continue;
+      }
+      auto *page = new VKPageItem(record);
+      page->record.Self = nextID++;
+      pages->addObject(page);
+      page->release();
+    }
+    record->spreads->setObjectForKey(spread, 100 + spreadIndex, 0, 0);
+    spread->release();
+  }
+  EXPECT_EQ(fixture.writer->pageIDForNumber(1), 500);
+  EXPECT_EQ(fixture.writer->pageIDForNumber(2), 501);
+  EXPECT_EQ(fixture.writer->pageIDForNumber(3), 502);
+  EXPECT_EQ(fixture.writer->pageIDForNumber(4), 502);
+  EXPECT_EQ(fixture.writer->pageIDForNumber(5), 0);
 }
 
 TEST(IDMLWriterMetadata, BeginMarkerText) {

@@ -24,7 +24,4 @@ std::string IDMLWriter::fontFamilyName(int32_t, int32_t *familyKind) {
   return {};
 }
 
-// The document's languages are not readable here yet.
-std::string IDMLWriter::languageName(int32_t) { return {}; }
-
 int32_t IDMLWriter::applicationRegionCode() { return -1; }

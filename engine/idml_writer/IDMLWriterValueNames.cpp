@@ -3,6 +3,8 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/VKBuiltInStrokeStyles.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyle.h"
 
 namespace {
@@ -26,6 +28,23 @@ bool isStyleGroup(const VKStyle *style) {
 int32_t containingGroupID(const VKStyle *style) { return style->record.parentLink.ownerID; }
 
 }  // namespace
+
+std::string IDMLWriter::languageName(int32_t language) {
+  const VKBinaryDict *languages = documentData ? documentData->languages : nullptr;
+  if (languages == nullptr) return {};
+  for (int64_t index = 0; index < languages->count(); ++index) {
+    const VKLanguage *entry = static_cast<const VKLanguage *>(languages->objectAtIndex(index));
+    if (entry == nullptr || entry->record.number != language) continue;
+    if (!entry->record.Name || entry->record.Name->length() == 0) return {};
+    if (entry->record.Name->isEqualToCString("Neutral")) return "[No Language]";
+    // Stored names spell the colon of a sub-language as "%3a".
+    std::string name = VKEscapeIDMLString(entry->record.Name.get(), kVKEscapeSet11);
+    size_t colon = name.find("%3a");
+    if (colon != std::string::npos) name.replace(colon, 3, ":");
+    return name;
+  }
+  return {};
+}
 
 std::string IDMLWriter::numberingFormatName(int32_t formatID) {
   for (const NumberingFormatName &row : kNumberingFormatNames) {
@@ -65,4 +84,18 @@ std::string IDMLWriter::styleReferenceName(const VKBinaryDict *styles, int32_t s
     group = VKStyleByID(styles, containingGroupID(group));
   }
   return name;
+}
+
+VKObject *IDMLWriter::styleEntryForID(const VKBinaryDict *styles, int32_t styleID) {
+  return styles ? styles->objectForKey(styleID) : nullptr;
+}
+
+VKObject *IDMLWriter::findStyleByReferenceName(const VKBinaryDict *styles, const char *name,
+                                               uint32_t flags) {
+  if (styles == nullptr || name == nullptr) return nullptr;
+  for (int64_t index = 0; index < styles->count(); ++index) {
+    if (styleReferenceName(styles, styles->keyAtIndex(index), flags) == name)
+      return styles->objectAtIndex(index);
+  }
+  return nullptr;
 }
