@@ -1,9 +1,8 @@
-#include <cstring>
-
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKString.h"
+#include "engine/fonts_colours/colours/VKColorNames.h"
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/VKIDMLColorNames.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/idml_writer/VKIDMLNumber.h"
 #include "engine/model/VKDocumentData.h"
@@ -12,9 +11,7 @@
 
 namespace {
 
-constexpr int32_t kNoColorID = -1;
 constexpr int32_t kBlackReferenceID = -2;
-constexpr int32_t kUnsetColorID = -3;
 constexpr int32_t kSpecialBlackOverride = 2;
 constexpr int32_t kSpecialRegistrationOverride = 3;
 constexpr int32_t kMixedInkSpace = 3;
@@ -32,25 +29,13 @@ std::string swatchName(const VKColorData *color, uint32_t flags) {
 
 }  // namespace
 
-bool VKIsWhiteColorName(const char *name) {
-  static const char *const kWhiteNames[] = {"White", "Blanc",  "Wei\xC3\x9F", "Bianco", "Wit",
-                                            "Vit",   "Blanco", "Hvid",        "Hvit"};
-  if (name == nullptr) return false;
-  for (const char *white : kWhiteNames) {
-    if (std::strcmp(name, white) == 0) return true;
-  }
-  return false;
-}
-
 VKColorData *IDMLWriter::findColor(int32_t colorID) {
-  if (colorID == kNoColorID || documentData == nullptr || documentData->swatches == nullptr)
-    return nullptr;
-  if (colorID == documentData->noneSwatchID || colorID == kUnsetColorID) return nullptr;
-  return static_cast<VKColorData *>(documentData->swatches->objectForKey(colorID));
+  if (colorID == kVKNoColorID || documentData == nullptr) return nullptr;
+  return VKFindColorByID(documentData, colorID);
 }
 
 std::string IDMLWriter::colorName(int32_t colorID, uint32_t flags) {
-  if (colorID == kNoColorID || (documentData && colorID == documentData->noneSwatchID))
+  if (colorID == kVKNoColorID || (documentData && colorID == documentData->noneSwatchID))
     return "None";
   if (const VKColorData *color = findColor(colorID)) {
     if (hasName(color)) return swatchName(color, flags);
@@ -73,7 +58,7 @@ std::string IDMLWriter::tintReferenceName(const VKColorData *tint) {
 
 std::string IDMLWriter::colorReferenceName(int32_t colorID) {
   if (colorID == kBlackReferenceID) return "Color/Black";
-  if (colorID == kNoColorID || documentData == nullptr || colorID == documentData->noneSwatchID ||
+  if (colorID == kVKNoColorID || documentData == nullptr || colorID == documentData->noneSwatchID ||
       documentData->swatches == nullptr) {
     return "Swatch/None";
   }

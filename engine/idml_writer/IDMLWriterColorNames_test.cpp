@@ -6,7 +6,6 @@
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/VKIDMLColorNames.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/classes/VKColorData.h"
@@ -144,14 +143,6 @@ TEST(IDMLWriterValueNames, NumberingFormatsAndStrokeStyles) {
   EXPECT_EQ(fixture.writer->strokeStyleName(23098, 0), "StrokeStyle/$ID/Wavy");
   EXPECT_EQ(fixture.writer->strokeStyleName(23106, 77), "StrokeStyle/$ID/Solid");
   EXPECT_EQ(fixture.writer->strokeStyleName(12345, 0), "n");
-}
-
-TEST(VKIsWhiteColorName, WhiteNamesInEachLanguage) {
-  EXPECT_TRUE(VKIsWhiteColorName("White"));
-  EXPECT_TRUE(VKIsWhiteColorName("Wei\xC3\x9F"));
-  EXPECT_TRUE(VKIsWhiteColorName("Hvit"));
-  EXPECT_FALSE(VKIsWhiteColorName("white"));
-  EXPECT_FALSE(VKIsWhiteColorName(nullptr));
 }
 
 TEST(IDMLWriterTags, TagListWithStructure) {
