@@ -14,6 +14,9 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
@@ -69,6 +72,37 @@ inline std::string withStartXRef(std::string text, long value) {
   const size_t start = keyword + 10;
   const size_t end = text.find('\n', start);
   return text.replace(start, end - start, std::to_string(value));
+}
+
+// Visits every object the cross-reference data and the recovery scan know
+// (at most limit of them) and reads its value; the lexer must come back
+// from each visit with an empty reference stack.
+inline void readEveryObject(VKPDFContext *context, size_t limit) {
+  std::vector<std::pair<int32_t, int32_t>> objects;
+  for (const VKPDFXRefSection &section : context->xrefSections) {
+    for (int32_t index = 0; index < section.count; ++index) {
+      objects.emplace_back(section.firstObject + index, section.entries[index].generation);
+    }
+  }
+  for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
+    for (const auto &[number, row] : section.objects) {
+      objects.emplace_back(number, row.type == kVKPDFXRefRowInFile ? static_cast<int32_t>(row.field3) : 0);
+    }
+  }
+  if (objects.size() > limit) objects.resize(limit);
+  for (const auto &[number, generation] : objects) {
+    VKPDFObjectRef ref;
+    ref.number = number;
+    ref.generation = generation;
+    if (VKPDFPushReference(context, &ref)) {
+      VKPDFSkipObjectValue(context);
+      VKPDFNextToken(context);
+      VKPDFReadValueToken(context);
+      VKPDFReadTextString(context, 0, 0);
+    }
+    VKPDFPopReference(context, &ref);
+    context->errorCode = 0;
+  }
 }
 
 // A context over bytes held by the caller, opened.
