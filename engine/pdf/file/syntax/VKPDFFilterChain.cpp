@@ -7,6 +7,8 @@
 #include "engine/pdf/content/colour/VKPDFLZWDecoder.h"
 #include "engine/pdf/file/syntax/VKPDFASCII85Filter.h"
 #include "engine/pdf/file/syntax/VKPDFASCIIHexFilter.h"
+#include "engine/pdf/file/syntax/VKPDFCCITTFaxFilter.h"
+#include "engine/pdf/file/syntax/VKPDFDCTFilter.h"
 #include "engine/pdf/file/syntax/VKPDFFlateFilter.h"
 #include "engine/pdf/file/syntax/VKPDFRunLengthFilter.h"
 
@@ -60,15 +62,6 @@ std::unique_ptr<VKPDFDecoder> MakeDecoder(VKPDFStream *stream, int32_t kind,
 }
 
 }  // namespace
-
-std::unique_ptr<VKPDFDecoder> VKPDFDCTFilterCreate(VKPDFByteSource *, bool, uint8_t *) {
-  return nullptr;
-}
-
-std::unique_ptr<VKPDFDecoder> VKPDFCCITTFaxFilterCreate(VKPDFByteSource *, bool,
-                                                        const VKPDFDecodeParameters &) {
-  return nullptr;
-}
 
 void VKPDFStreamAddFilterNode(VKPDFStream *stream, int32_t kind) {
   if (stream == nullptr) return;

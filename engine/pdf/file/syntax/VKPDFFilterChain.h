@@ -33,10 +33,3 @@ void VKPDFFreeFilterChain(VKPDFStream *stream);
 // Releases the decrypted copy and the chain with its source, leaving the
 // stream unopened with its filter kinds and parameters.
 void VKPDFResetFilterChain(VKPDFStream *stream);
-
-// Stand-ins for the image decoders: until they exist they cannot be made,
-// and the chain passes their data on undecoded.
-std::unique_ptr<VKPDFDecoder> VKPDFDCTFilterCreate(VKPDFByteSource *source, bool drain,
-                                                   uint8_t *adobeTransform);
-std::unique_ptr<VKPDFDecoder> VKPDFCCITTFaxFilterCreate(VKPDFByteSource *source, bool drain,
-                                                        const VKPDFDecodeParameters &parameters);

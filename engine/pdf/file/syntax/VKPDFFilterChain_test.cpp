@@ -19,8 +19,10 @@ struct OpenStream {
   int64_t windowPosition = kVKPDFBlockSize;
   int32_t openResult = 0;
 
-  OpenStream(std::initializer_list<int32_t> kinds, const std::string &encoded) {
+  OpenStream(std::initializer_list<int32_t> kinds, const std::string &encoded,
+             int32_t columns = 1728) {
     VKPDFStreamInit(&stream);
+    stream.parameters.columns = columns;
     for (int32_t kind : kinds) VKPDFStreamAddFilter(&stream, kind);
     openResult = VKPDFOpenFilterChain(&stream, std::make_unique<ChunkedSource>(encoded, 100),
                                       window, kVKPDFBlockSize, &windowPosition,
@@ -69,12 +71,12 @@ TEST(VKPDFFilterChain, ImageDataOfOtherReadersPassesUndecoded) {
     EXPECT_EQ(stream.openResult, 0);
     EXPECT_EQ(stream.readAll(), "AB");
   }
-  // Decoders that cannot be made leave the chain short and answer -5.
-  for (int32_t kind : {kVKPDFFilterDCT, kVKPDFFilterCCITTFax}) {
-    OpenStream stream({kVKPDFFilterASCIIHex, kind, kVKPDFFilterRunLength}, "4142");
-    EXPECT_EQ(stream.openResult, kVKPDFDecoderError);
-    EXPECT_EQ(stream.readAll(), "AB");
-  }
+  // A decoder that cannot be made (CCITT data without columns) leaves the
+  // chain short and answers -5.
+  OpenStream stream({kVKPDFFilterASCIIHex, kVKPDFFilterCCITTFax, kVKPDFFilterRunLength}, "4142",
+                    0);
+  EXPECT_EQ(stream.openResult, kVKPDFDecoderError);
+  EXPECT_EQ(stream.readAll(), "AB");
 }
 
 TEST(VKPDFFilterChain, DecodingStopsAtTheLimit) {
