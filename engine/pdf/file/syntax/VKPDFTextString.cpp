@@ -1,7 +1,10 @@
 #include "engine/pdf/file/syntax/VKPDFTextString.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/VKFileTime.h"
+#include "engine/foundation/VKForeignPaths.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
@@ -67,7 +70,81 @@ void resolveEscapes(VKUniStr1024 *text) {
   setUnits(text, result, count);
 }
 
+// File-name units for the codes 128 ... 255: Windows-1252, with 0x8E and
+// 0x9E kept, 0x9F as U+00FF and 0xA0 as a space.
+constexpr char16_t kWindowsCodePage[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x008E, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x00FF};
+
+char16_t windowsCodePageUnit(char16_t unit) {
+  if (unit >= 0x80 && unit < 0xA0) return kWindowsCodePage[unit - 0x80];
+  if (unit == 0xA0) return ' ';
+  return unit;
+}
+
+// "<XXXX>" at index spelling a value of 256 or more; 0 otherwise.
+char16_t hexEscapeAt(const VKUniStr1024 *path, uint32_t index) {
+  if (index + 6 > path->count || path->units[index] != '<' || path->units[index + 5] != '>') return 0;
+  uint32_t value = 0;
+  for (uint32_t digit = 1; digit <= 4; ++digit) {
+    const int32_t nibble = hexDigit(path->units[index + digit]);
+    if (nibble < 0) return 0;
+    value = value * 16 + static_cast<uint32_t>(nibble);
+  }
+  return value >= 256 ? static_cast<char16_t>(value) : 0;
+}
+
 }  // namespace
+
+bool VKPDFDecodeFileName(VKUniStr1024 *path) {
+  char16_t units[kVKUniStrMaxLength + 1];
+  uint32_t count = 0;
+  for (uint32_t index = 0; index < path->count; ++index) {
+    const char16_t escaped = hexEscapeAt(path, index);
+    if (escaped != 0) {
+      units[count++] = escaped;
+      index += 5;
+    } else {
+      units[count++] = windowsCodePageUnit(path->units[index]);
+    }
+  }
+  setUnits(path, units, count);
+  return VKUniStrHFSToPOSIXPath(path);
+}
+
+uint64_t VKPDFParseDate(const char *text) {
+  size_t length = strlen(text);
+  if (length < 14) return 0;
+  if ((text[0] == 'D' || text[0] == 'd') && text[1] == ':') {
+    if (length < 16) return 0;
+    text += 2;
+    length -= 2;
+  }
+  char iso[64];
+  if (text[2] == '/') {
+    // MM/DD/YYYY HH:mm:ss
+    if (length < 19) return 0;
+    snprintf(iso, sizeof iso, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s", text + 6, text, text + 3, text + 11,
+             text + 14, text + 17);
+    return VKFileTimeFromISO8601(iso, false);
+  }
+  snprintf(iso, sizeof iso, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s", text, text + 4, text + 6, text + 8,
+           text + 10, text + 12);
+  size_t used = strlen(iso);
+  for (const char *zone = text + 14; *zone != 0 && used + 1 < sizeof iso; ++zone) {
+    if (*zone == '\'') {
+      if (zone[1] == 0) break;
+      iso[used++] = ':';
+    } else if (*zone == 'Z' && zone[1] != 0) {
+      iso[used++] = '-';
+    } else {
+      iso[used++] = *zone;
+    }
+  }
+  iso[used] = 0;
+  return VKFileTimeFromISO8601(iso, length > 14);
+}
 
 void VKPDFConvertTokenText(VKPDFContext *context) {
   VKUniStr1024 &text = context->token;

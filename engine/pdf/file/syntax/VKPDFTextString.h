@@ -15,5 +15,13 @@ void VKPDFConvertTokenText(VKPDFContext *context);
 // Cleans a text value that may still carry its "<...>" or "(...)" and
 // backslash escapes, then converts it.
 void VKPDFCleanTextValue(VKPDFContext *context);
+// Decodes a file-specification string in place: "<XXXX>" escapes of code
+// points from 256 on, codes 128 ... 255 through the Windows code page, and
+// an HFS path into a POSIX path; true when the HFS conversion applied.
+bool VKPDFDecodeFileName(VKUniStr1024 *path);
+// A PDF date ("D:YYYYMMDDHHmmSS" with an optional zone such as +01'00', or
+// "MM/DD/YYYY HH:mm:ss") in 100-ns ticks since 1601; 0 when too short or
+// not a date.
+uint64_t VKPDFParseDate(const char *text);
 // The leading hex digits of text as a 16-bit number (0 without digits).
 void VKPDFHexUnitsValue(const VKUniStr1024 *text, uint16_t *value);
