@@ -114,6 +114,26 @@ int32_t simpleEscape(uint8_t byte) {
   }
 }
 
+// What readEscape answers for an escape that stores nothing, and for an
+// octal escape followed by a line end, which ends the string there.
+constexpr int32_t kEscapeStoresNothing = -1;
+constexpr int32_t kEscapeEndsString = -2;
+
+// After a "\" of a string: the byte the escape stands for.
+int32_t readEscape(VKPDFContext *context, bool continuationSkipsSpaces) {
+  const uint8_t escaped = VKPDFNextChar(context);
+  if (!isOctalDigit(escaped)) {
+    const int32_t value = simpleEscape(escaped);
+    return value >= 0 ? value : kEscapeStoresNothing;
+  }
+  const uint8_t value = readOctalEscape(context, escaped, continuationSkipsSpaces);
+  if (isLineEnd(VKPDFPeekChar(context))) {
+    VKPDFNextChar(context);
+    return kEscapeEndsString;
+  }
+  return value;
+}
+
 // With "(" taken: the literal string into the token buffer.
 void scanLiteralString(VKPDFContext *context) {
   clearToken(context);
@@ -128,17 +148,9 @@ void scanLiteralString(VKPDFContext *context) {
       --depth;
       appendToken(context, byte);
     } else if (byte == '\\') {
-      const uint8_t escaped = VKPDFNextChar(context);
-      if (isOctalDigit(escaped)) {
-        const uint8_t value = readOctalEscape(context, escaped, true);
-        if (isLineEnd(VKPDFPeekChar(context))) {
-          VKPDFNextChar(context);
-          return;
-        }
-        appendToken(context, value);
-      } else if (simpleEscape(escaped) >= 0) {
-        appendToken(context, static_cast<uint32_t>(simpleEscape(escaped)));
-      }
+      const int32_t value = readEscape(context, true);
+      if (value == kEscapeEndsString) return;
+      if (value >= 0) appendToken(context, static_cast<uint32_t>(value));
     } else {
       appendToken(context, byte);
     }
@@ -216,17 +228,9 @@ void scanTextBody(VKPDFContext *context, bool inside, bool raw) {
       --depth;
       appendToken(context, byte);
     } else if (byte == '\\') {
-      const uint8_t escaped = VKPDFNextChar(context);
-      if (isOctalDigit(escaped)) {
-        const uint8_t value = readOctalEscape(context, escaped, raw);
-        if (isLineEnd(VKPDFPeekChar(context))) {
-          VKPDFNextChar(context);
-          return;
-        }
-        appendToken(context, value);
-      } else if (simpleEscape(escaped) >= 0) {
-        appendToken(context, static_cast<uint32_t>(simpleEscape(escaped)));
-      }
+      const int32_t value = readEscape(context, raw);
+      if (value == kEscapeEndsString) return;
+      if (value >= 0) appendToken(context, static_cast<uint32_t>(value));
     } else if (isLineEnd(byte)) {
       if (raw) {
         appendToken(context, byte);
@@ -298,17 +302,9 @@ void scanLiteralData(VKPDFContext *context, VKData *data) {
       if (depth == 0) return;
       --depth;
     } else if (byte == '\\') {
-      const uint8_t escaped = VKPDFNextChar(context);
-      if (isOctalDigit(escaped)) {
-        const uint8_t value = readOctalEscape(context, escaped, true);
-        if (isLineEnd(VKPDFPeekChar(context))) {
-          VKPDFNextChar(context);
-          return;
-        }
-        data->appendByte(value);
-      } else if (simpleEscape(escaped) >= 0) {
-        data->appendByte(static_cast<uint8_t>(simpleEscape(escaped)));
-      }
+      const int32_t value = readEscape(context, true);
+      if (value == kEscapeEndsString) return;
+      if (value >= 0) data->appendByte(static_cast<uint8_t>(value));
       continue;
     }
     data->appendByte(byte);
