@@ -2,16 +2,18 @@
 
 // Test support for the decoders of the filter chain: a source over bytes in
 // memory that hands them out in small chunks, so that decoders meet their
-// input split at every kind of boundary, and a reader that collects a
-// decoder's whole output.
+// input split at every kind of boundary, a reader that collects a decoder's
+// whole output, and one that decodes bytes through a stream's whole chain.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/pdf/file/syntax/VKPDFByteSource.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 
 namespace ardix::testing {
 
@@ -53,6 +55,22 @@ inline DecodedOutput ReadAll(VKPDFByteSource *stage, int64_t blockSize = 7) {
     }
     output.bytes.append(reinterpret_cast<const char *>(block.data()), static_cast<size_t>(count));
   }
+}
+
+// Decodes raw through the chain of the stream's filter kinds, block by
+// block as the lexer reads, and frees the chain.
+inline std::string DecodeThroughChain(VKPDFStream *stream, const std::string &raw) {
+  uint8_t window[kVKPDFBlockSize + 2];
+  int64_t windowPosition = kVKPDFBlockSize;
+  VKPDFOpenFilterChain(stream, std::make_unique<ChunkedSource>(raw, kVKPDFBlockSize), window,
+                       kVKPDFBlockSize, &windowPosition, static_cast<int64_t>(raw.size()));
+  std::string decoded;
+  while (VKPDFReadFilteredBlock(stream) == 0) {
+    decoded.append(reinterpret_cast<const char *>(window + windowPosition),
+                   static_cast<size_t>(kVKPDFBlockSize - windowPosition));
+  }
+  VKPDFFreeFilterChain(stream);
+  return decoded;
 }
 
 }  // namespace ardix::testing

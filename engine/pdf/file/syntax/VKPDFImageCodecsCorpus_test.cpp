@@ -23,7 +23,7 @@
 
 namespace {
 
-using ardix::testing::ChunkedSource;
+using ardix::testing::DecodeThroughChain;
 using ardix::testing::TemporaryDirectory;
 
 std::string ContentsOf(const std::filesystem::path &path) {
@@ -129,20 +129,6 @@ double PSNR(const std::string &first, const std::string &second) {
   }
   if (sum == 0) return 100;
   return 10 * std::log10(255.0 * 255.0 * static_cast<double>(first.size()) / sum);
-}
-
-std::string DecodeThroughChain(VKPDFStream *stream, const std::string &raw) {
-  uint8_t window[kVKPDFBlockSize + 2];
-  int64_t windowPosition = kVKPDFBlockSize;
-  VKPDFOpenFilterChain(stream, std::make_unique<ChunkedSource>(raw, kVKPDFBlockSize), window,
-                       kVKPDFBlockSize, &windowPosition, static_cast<int64_t>(raw.size()));
-  std::string decoded;
-  while (VKPDFReadFilteredBlock(stream) == 0) {
-    decoded.append(reinterpret_cast<const char *>(window + windowPosition),
-                   static_cast<size_t>(kVKPDFBlockSize - windowPosition));
-  }
-  VKPDFFreeFilterChain(stream);
-  return decoded;
 }
 
 // Rows of packed bits with the bits after the last column cleared, inverted
@@ -338,6 +324,116 @@ TEST(VKPDFImageCodecsCorpus, JBIG2ImagesDecodeLikePdfimages) {
     EXPECT_TRUE(MaskedRows(rows, image.width, false) ==
                 MaskedRows(reference.samples, reference.width, false))
         << sample.file;
+  }
+}
+
+// Splits embedded JBIG2 data into its symbol dictionary segments, as a
+// /JBIG2Globals stream would hold them, and the other segments; false when
+// the data has no symbol dictionary or a segment header cannot be read.
+bool SplitSymbolDictionaries(const std::string &data, std::string *globals, std::string *page) {
+  auto number = [&](size_t offset, int size) -> uint32_t {
+    uint32_t value = 0;
+    for (int index = 0; index < size; ++index) {
+      value = (value << 8) | static_cast<uint8_t>(data[offset + static_cast<size_t>(index)]);
+    }
+    return value;
+  };
+  size_t position = 0;
+  while (position < data.size()) {
+    if (position + 11 > data.size()) return false;
+    uint32_t segment = number(position, 4);
+    uint8_t flags = static_cast<uint8_t>(data[position + 4]);
+    size_t cursor = position + 5;
+    uint32_t referred = static_cast<uint8_t>(data[cursor]) >> 5;
+    if (referred == 7) {
+      referred = number(cursor, 4) & 0x1FFFFFFF;
+      cursor += 4 + (referred + 8) / 8;
+    } else {
+      cursor += 1;
+    }
+    int referenceSize = segment <= 256 ? 1 : segment <= 65536 ? 2 : 4;
+    cursor += referred * static_cast<size_t>(referenceSize);
+    cursor += (flags & 0x40) != 0 ? 4 : 1;
+    if (cursor + 4 > data.size()) return false;
+    uint32_t length = number(cursor, 4);
+    cursor += 4;
+    if (length == 0xFFFFFFFF || cursor + length > data.size()) return false;
+    std::string bytes = data.substr(position, cursor + length - position);
+    ((flags & 0x3F) == 0 ? globals : page)->append(bytes);
+    position = cursor + length;
+  }
+  return !globals->empty();
+}
+
+TEST(VKPDFImageCodecsCorpus, JBIG2ImagesUseTheirGlobalSegments) {
+  std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-bitmap-symbol.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  if (!ToolPresent("qpdf --version >/dev/null 2>&1") ||
+      !ToolPresent("pdfimages -v >/dev/null 2>&1")) {
+    GTEST_SKIP() << "qpdf or pdfimages is not installed";
+  }
+  TemporaryDirectory folder;
+  std::string data = RawStreamData(pdf, 5, folder.path());
+  PNMImage reference = ReferenceImage(pdf, 1, 0, folder.path());
+  std::string globals;
+  std::string page;
+  ASSERT_TRUE(SplitSymbolDictionaries(data, &globals, &page));
+  auto decode = [&](const std::string *withGlobals) {
+    VKPDFJBIG2Image image;
+    VKPDFDecodeJBIG2Data(
+        reinterpret_cast<const uint8_t *>(page.data()), static_cast<int64_t>(page.size()),
+        withGlobals != nullptr ? reinterpret_cast<const uint8_t *>(withGlobals->data()) : nullptr,
+        withGlobals != nullptr ? static_cast<int64_t>(withGlobals->size()) : 0, &image);
+    std::string rows;
+    size_t rowBytes = (static_cast<size_t>(image.width) + 7) / 8;
+    for (int32_t row = 0; image.pages && row < image.height; ++row) {
+      rows.append(reinterpret_cast<const char *>(image.pages->bytes()) + row * image.stride,
+                  rowBytes);
+    }
+    return MaskedRows(rows, image.width, false);
+  };
+  std::string expected = MaskedRows(reference.samples, reference.width, false);
+  EXPECT_TRUE(decode(&globals) == expected);
+  // Without them the symbols are missing.
+  EXPECT_FALSE(decode(nullptr) == expected);
+}
+
+TEST(VKPDFImageCodecsCorpus, CCITTFaxDataOfLibtiffDecodes) {
+  std::filesystem::path sample = ardix::testing::corpusFile("tiff/pillow-hopper_g4.tif");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (std::system("command -v tiffcp >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "tiffcp is not installed";
+  }
+  TemporaryDirectory folder;
+  // Re-encodes the sample as one strip with libtiff; its bits, 0 = white.
+  auto encoded = [&](const std::string &compression) {
+    std::filesystem::path output = folder.path() / "strip.tif";
+    std::string command = "tiffcp -r 1000 -c " + compression + " '" + sample.string() + "' '" +
+                          output.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return TIFFSamples(ContentsOf(output));
+  };
+  std::string plain = encoded("none");
+  ASSERT_EQ(plain.size(), 16u * 128u);
+  std::string expected = MaskedRows(plain, 128, true);
+  struct Variant {
+    const char *compression;
+    int32_t k;
+    bool endOfLine;
+  };
+  const Variant variants[] = {
+      {"g4", -1, false}, {"g3:1d", 0, true}, {"g3:2d", 1, true}, {"g3:2d:fill", 1, true},
+  };
+  for (const Variant &variant : variants) {
+    VKPDFStream stream;
+    VKPDFStreamInit(&stream);
+    VKPDFStreamAddFilter(&stream, kVKPDFFilterCCITTFax);
+    stream.parameters.k = variant.k;
+    stream.parameters.columns = 128;
+    stream.parameters.rows = 128;
+    stream.parameters.endOfLine = variant.endOfLine;
+    std::string decoded = DecodeThroughChain(&stream, encoded(variant.compression));
+    EXPECT_TRUE(MaskedRows(decoded, 128, false) == expected) << variant.compression;
   }
 }
 
