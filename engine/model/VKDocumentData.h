@@ -18,6 +18,7 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/defaults/VKDefaultGraphicAttribs.h"
 
 class VKArray;
 class VKBinaryDict;
@@ -168,6 +169,9 @@ struct VKDocumentDataRec {
 
   VKObject *displayList = nullptr;
   VKBinaryDict *graphicDefaults = nullptr;  // the PageItemDefault attributes
+  // The values graphicDefaults and the object styles' graphic attributes
+  // are built from; set once (kVKDocumentFlagDefaultGraphicAttributesSet).
+  VKDefaultGraphicAttribs defaultGraphicAttribs;
   VKObject *characterStyleGroup = nullptr;
   VKObject *paragraphStyleGroup = nullptr;
   VKObject *tableStyleGroup = nullptr;

@@ -15,6 +15,9 @@
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
 
+// Bit of VKCharAttribs::composerOptions set by the right-to-left defaults.
+constexpr uint32_t kVKComposerRightToLeft = 1u << 14;
+
 struct VKCharAttribs {
   int32_t appliedFont = 0;
   VKRef<VKString> fontStyleName;  // FontStyle; null when not set
@@ -86,6 +89,7 @@ struct VKCharAttribs {
 
   int32_t characterDirection = 0;
   int32_t composer = 0;
+  uint32_t composerOptions = 0;  // reader bits; kVKComposerRightToLeft
   int32_t paragraphBreakType = 0;
   int32_t pageNumberType = 0;
 };

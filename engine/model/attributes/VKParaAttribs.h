@@ -157,6 +157,11 @@ struct VKParaAttribs {
   uint16_t borderSideMask = 0;  // bit 1 << VKBorderSide per side drawn
   VKParagraphBorderSide borderSides[kVKBorderSideCount];
   double borderOffsets[kVKBorderSideCount] = {};
+
+  // Kept for the document's default formatting; never converted.
+  int32_t paragraphJustification = 0;
+  int32_t bulletsAlignment = 0;
+  int32_t numberingAlignment = 0;
 };
 
 // Store into *dictionary (made empty, capacity and grow step 64, when null)
