@@ -13,8 +13,9 @@
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKProgressPortal.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/stand_ins/VKFontSetUp.h"
-#include "engine/model/stand_ins/VKNewDocumentDefaults.h"
 #include "platform/MainBundle.h"
 
 bool VKIsInDesignDocumentType(uint32_t type) {

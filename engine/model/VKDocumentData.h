@@ -18,7 +18,9 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultGraphicAttribs.h"
+#include "engine/model/text/VKStoryPreference.h"
 
 class VKArray;
 class VKBinaryDict;
@@ -94,9 +96,12 @@ struct VKDocumentDataRec {
   VKTransparencyPreference transparencyPreference;
   // The document's default transparency and effects.
   VKTransparencySettings defaultTransparency;
+  // The text frame options of new frames and object styles.
+  VKTextFramePreferenceRec textFramePreference;
   VKTextPreference textPreference;
   VKDictionaryPreference dictionaryPreference;
   VKEndnoteOption endnoteOption;
+  VKStoryPreferenceRec storyPreference;
   VKAnchoredObjectDefault anchoredObjectDefault;
   VKAnchoredObjectSettingRec anchoredObjectSetting;
   VKBaselineFrameGridOption baselineFrameGridOption;

@@ -266,9 +266,12 @@ TEST_F(DocumentTest, AReadInThePreviewDriversOrderFillsTheModelAndEndsLoaded) {
   EXPECT_EQ(rec->progressDone, 5);
   EXPECT_EQ(delegate.percents, (std::vector<uint16_t>{17, 33, 50, 67, 83}));
   EXPECT_EQ(delegate.texts, (std::vector<std::string>{"Reading Spread...", "Reading Spread..."}));
-  // The source used 4097 and 4096, so the first fresh id is 4098.
+  // The source used 4097 and 4096, so fresh ids start at 4098: the built-in
+  // objects of the new-document defaults take the first, the layer the next.
   ASSERT_NE(rec->layers, nullptr);
-  EXPECT_EQ(rec->layers->keyAtIndex(0), 4098);
+  EXPECT_EQ(rec->builtInIDs[0], 4098);
+  EXPECT_EQ(rec->layers->keyAtIndex(0), rec->nextObjectID - 1);
+  EXPECT_NE(rec->characterStyleGroup, nullptr);
   EXPECT_TRUE(document->loaded);
 
   document->release();

@@ -3,10 +3,12 @@
 #include <new>
 #include <utility>
 
+#include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKLanguageType.h"
 #include "engine/foundation/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/defaults/VKDefaultAttributeStore.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKLanguageTable.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int64_t kTextDefaultsCapacity = 300;
 constexpr int64_t kTextDefaultsGrowStep = 64;
+constexpr int32_t kAppliedFontID = 6955;
 
 // The record members that hold the default strings. The paragraph record
 // keeps its strings among its reader objects.
@@ -161,6 +164,29 @@ VKBinaryDict *VKCreateDefaultTextAttributes(VKDocumentDataRec *rec) {
     if (!storeRow(rec, row, dictionary.get())) return nullptr;
   }
   return dictionary.detach();
+}
+
+void VKDefaultFontFamilyName(const VKDocumentDataRec *rec, char *out) {
+  if (out == nullptr) return;
+  out[0] = 0;
+  if (rec == nullptr) return;
+  double font = 0;
+  if (VKGetAttribute(rec->textDefaults, kAppliedFontID, &font) != nullptr && font != 0 &&
+      rec->fontFamilies != nullptr) {
+    const auto *family =
+        dynamic_cast<const VKFontFamily *>(rec->fontFamilies->objectForKey(static_cast<int32_t>(font)));
+    if (family != nullptr && family->record.Name) {
+      VKStrCopyMax(out, family->record.Name->cString());
+      return;
+    }
+  }
+  const char *name = "Minion Pro";
+  if ((rec->documentFlags & (kVKDocumentFlagArabicScript | kVKDocumentFlagArabic)) != 0) {
+    name = "Adobe Arabic";
+  } else if ((rec->documentFlags & (kVKDocumentFlagHebrewScript | kVKDocumentFlagHebrew)) != 0) {
+    name = "Adobe Hebrew";
+  }
+  VKStrCopyMax(out, name);
 }
 
 void VKReleaseDefaultTextAttribs(VKDocumentDataRec *rec) {

@@ -22,6 +22,11 @@ void VKInitDefaultTextAttribs(VKDocumentDataRec *rec);
 // default records' values; null when it cannot be built whole.
 VKBinaryDict *VKCreateDefaultTextAttributes(VKDocumentDataRec *rec);
 
+// Writes into out (kVKCStringBufferSize bytes) the family name of the
+// TextDefault AppliedFont when the document knows that family, otherwise the
+// script's default family: "Adobe Arabic", "Adobe Hebrew" or "Minion Pro".
+void VKDefaultFontFamilyName(const VKDocumentDataRec *rec, char *out);
+
 // Releases the object members of both default records, once they were set.
 void VKReleaseDefaultTextAttribs(VKDocumentDataRec *rec);
 

@@ -1,0 +1,111 @@
+#include "engine/model/defaults/VKRecordInitialisers.h"
+
+#include "engine/foundation/VKLanguageType.h"
+#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/VKRect.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+
+namespace {
+
+constexpr int32_t kPageTransitionDuration = 40;
+constexpr double kMinimumSpaceAboveAndBelow = 72.0;
+constexpr int32_t kLayoutConstraint = 2;
+constexpr uint64_t kItemFlag33 = 1ull << 33;
+constexpr uint64_t kItemFlag34 = 1ull << 34;
+constexpr int32_t kStoredStateNormal = 4;
+
+}  // namespace
+
+void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread) {
+  if (rec == nullptr || spread == nullptr) return;
+  const VKDocumentPreference &document = rec->documentPreference;
+  spread->flags |= kVKSpreadShowMasterItems;
+  if ((document.flags & VKDocumentPreference::kAllowPageShuffle) != 0) {
+    spread->flags |= kVKSpreadAllowPageShuffle;
+  } else {
+    spread->flags &= ~kVKSpreadAllowPageShuffle;
+  }
+  spread->PageTransitionDuration = kPageTransitionDuration;
+  double width = 3 * document.PageWidth;
+  if ((document.flags & VKDocumentPreference::kFacingPages) != 0) width += document.PageWidth;
+  width /= 2;
+  double &space = rec->pasteboardPreference.MinimumSpaceAboveAndBelow;
+  if (space <= 0) space = kMinimumSpaceAboveAndBelow;
+  const double height = (2 * space + document.PageHeight) / 2;
+  spread->pasteboardBounds = VKRect{-height, -width, height, width};
+  VKMatrixSetIdentity(&spread->ItemTransform);
+  for (VKMatrix &transform : spread->transforms) VKMatrixSetIdentity(&transform);
+}
+
+void VKInitSpreadLayerRecord(VKDocumentDataRec *, VKSpreadLayerRec *layer) {
+  if (layer == nullptr) return;
+  for (VKMatrix &transform : layer->transforms) VKMatrixSetIdentity(&transform);
+}
+
+void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
+  if (rec == nullptr || item == nullptr) return;
+  item->ownerID = -1;
+  item->secondID = -1;
+  item->itemFlags |= kVKPageItemVisible;
+  item->PathBoundingBox = VKRect{0, 0, rec->documentPreference.PageHeight, rec->documentPreference.PageWidth};
+  VKMatrixSetIdentity(&item->ItemTransform);
+  VKMatrixSetIdentity(&item->MasterPageTransform);
+  VKMatrixSetIdentity(&item->pageTransform);
+  VKMatrixSetIdentity(&item->contentTransform);
+  VKMatrixSetIdentity(&item->secondTransform);
+  for (VKMatrix &transform : item->transforms) VKMatrixSetIdentity(&transform);
+  const VKMarginPreference &margins = rec->marginPreference;
+  item->margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
+  item->placement[2] = 1.0;
+  item->placement[3] = 1.0;
+  item->fillPercent = 100.0;
+  item->strokePercent = 100.0;
+  item->gapPercent = 100.0;
+  item->thirdID = -1;
+  item->textFramePreferences = rec->textFramePreference;
+  item->textFramePreferences.flags &= ~kVKTextFrameUseFixedColumnWidth;
+  const VKBaselineFrameGridOption &grid = rec->baselineFrameGridOption;
+  item->baselineFrameGrid.value = 0;
+  item->baselineFrameGrid.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
+  item->baselineFrameGrid.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
+  item->baselineFrameGrid.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
+  item->baselineFrameGrid.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
+  item->baselineFrameGrid.BaselineFrameGridColor = grid.BaselineFrameGridColor;
+  item->textWrap.value = 0;
+  item->contour.value = 0;
+  item->itemFlags |= kVKPageItemAllowOverrides | kItemFlag33;
+  item->itemFlags &= ~kItemFlag34;
+  item->HorizontalLayoutConstraints = kLayoutConstraint;
+  item->VerticalLayoutConstraints = kLayoutConstraint;
+}
+
+void VKInitLinkFileInfoRecord(VKDocumentDataRec *, VKLinkFileInfoRec *link) {
+  if (link == nullptr) return;
+  link->linkKind = 1;
+  link->flags &= ~(kVKLinkResourceModified | kVKLinkObjectModified);
+  link->flags |= kVKLinkShowInUI | kVKLinkCanEmbed | kVKLinkCanUnembed | kVKLinkCanPackage;
+  link->StoredState = kStoredStateNormal;
+}
+
+void VKInitAnchoredObjectSettingRecord(VKDocumentDataRec *, VKAnchoredObjectSettingRec *setting) {
+  if (setting == nullptr) return;
+  setting->flags |= VKAnchoredObjectSettingRec::kPinPosition;
+  setting->AnchorPoint = 8;               // BottomRightAnchor
+  setting->HorizontalAlignment = 2;       // LeftAlign
+  setting->HorizontalReferencePoint = 1;  // TextFrame
+  setting->VerticalAlignment = 0;         // TopAlign
+  setting->VerticalReferencePoint = 4;    // LineBaseline
+  setting->value = 2;
+}
+
+void VKDefaultPageRect(VKRect *rect) {
+  if (rect == nullptr) return;
+  const int32_t languageType = VKLanguageType();
+  const bool letter = languageType == kVKLanguageTypeUnset || languageType == kVKLanguageEnglish;
+  *rect = VKRect{0, 0, letter ? 792.0 : 841.889763778, letter ? 612.0 : 595.275590551};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The values of fresh model records whose neutral value is not zero:
+// identity transforms, unset ids, scales of 1 and percentages of 100, the
+// pasteboard of a spread and the document's frame defaults.
+
+struct VKAnchoredObjectSettingRec;
+struct VKDocumentDataRec;
+struct VKLinkFileInfoRec;
+struct VKPageItemRec;
+struct VKRect;
+struct VKSpreadLayerRec;
+struct VKSpreadRec;
+
+// Also sets the document's MinimumSpaceAboveAndBelow to 72 when it is 0 or
+// less.
+void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread);
+void VKInitSpreadLayerRecord(VKDocumentDataRec *rec, VKSpreadLayerRec *layer);
+void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item);
+void VKInitLinkFileInfoRecord(VKDocumentDataRec *rec, VKLinkFileInfoRec *link);
+void VKInitAnchoredObjectSettingRecord(VKDocumentDataRec *rec, VKAnchoredObjectSettingRec *setting);
+
+// The page of a document without a size of its own: Letter for English (or
+// an unset language type), A4 for every other interface language.
+void VKDefaultPageRect(VKRect *rect);

@@ -1,0 +1,83 @@
+#include "engine/model/defaults/VKRecordInitialisers.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/VKRect.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/defaults/DefaultsTestDocument.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+
+namespace {
+
+TEST(VKInitSpreadRecord, SizesThePasteboardFromThePage) {
+  const struct {
+    bool facingPages;
+    double halfWidth;
+  } cases[] = {{false, 918}, {true, 1224}};
+  for (const auto &testCase : cases) {
+    DefaultsTestDocument document;
+    document.rec->documentPreference.PageWidth = 612;
+    document.rec->documentPreference.PageHeight = 792;
+    if (testCase.facingPages) document.rec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
+    document.rec->pasteboardPreference.MinimumSpaceAboveAndBelow = -1;
+    auto spread = VKRef<VKSpread>::adopt(new VKSpread());
+    VKInitSpreadRecord(document.rec, &spread->record);
+    const VKRect &bounds = spread->record.pasteboardBounds;
+    EXPECT_EQ(bounds.top, -468);
+    EXPECT_EQ(bounds.bottom, 468);
+    EXPECT_EQ(bounds.left, -testCase.halfWidth);
+    EXPECT_EQ(bounds.right, testCase.halfWidth);
+    EXPECT_EQ(document.rec->pasteboardPreference.MinimumSpaceAboveAndBelow, 72);
+    EXPECT_TRUE(VKMatrixIsIdentity(&spread->record.ItemTransform));
+    EXPECT_EQ(spread->record.PageTransitionDuration, 40);
+  }
+}
+
+TEST(VKInitPageItemRecord, GivesThePageSizedPathAndTheDocumentsFrameDefaults) {
+  DefaultsTestDocument document;
+  VKInitDocumentDefaults(document.rec);
+  auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec));
+  VKInitPageItemRecord(document.rec, &item->record);
+  const VKPageItemRec &record = item->record;
+  EXPECT_EQ(record.PathBoundingBox.bottom, 792);
+  EXPECT_EQ(record.PathBoundingBox.right, 612);
+  EXPECT_EQ(record.HorizontalLayoutConstraints, 2);
+  EXPECT_EQ(record.VerticalLayoutConstraints, 2);
+  EXPECT_EQ(record.ownerID, -1);
+  EXPECT_EQ(record.margins.left, 36);
+  EXPECT_EQ(record.fillPercent, 100);
+  EXPECT_EQ(record.textFramePreferences.TextColumnGutter, 12);
+  EXPECT_EQ(record.textFramePreferences.flags & kVKTextFrameUseFixedColumnWidth, 0u);
+  EXPECT_NE(record.itemFlags & kVKPageItemVisible, 0u);
+  EXPECT_TRUE(VKMatrixIsIdentity(&record.MasterPageTransform));
+}
+
+TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {
+  auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+  link->record.flags = kVKLinkObjectModified;
+  VKInitLinkFileInfoRecord(nullptr, &link->record);
+  EXPECT_EQ(link->record.flags, kVKLinkShowInUI | kVKLinkCanEmbed | kVKLinkCanUnembed | kVKLinkCanPackage);
+  EXPECT_EQ(link->record.StoredState, 4);
+}
+
+TEST(VKDefaultPageRect, IsLetterForEnglishAndA4Otherwise) {
+  const struct {
+    int32_t languageType;
+    double right;
+    double bottom;
+  } cases[] = {{-1, 612, 792}, {0, 612, 792}, {3, 595.275590551, 841.889763778}};
+  for (const auto &testCase : cases) {
+    DefaultsTestDocument document(testCase.languageType);
+    VKRect rect{1, 1, 1, 1};
+    VKDefaultPageRect(&rect);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, testCase.right);
+    EXPECT_EQ(rect.bottom, testCase.bottom);
+  }
+}
+
+}  // namespace
