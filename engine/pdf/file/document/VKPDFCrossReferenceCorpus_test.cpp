@@ -229,4 +229,13 @@ TEST(VKPDFCrossReferenceCorpus, ChangedFilesMatchQPDF) {
   }
 }
 
+TEST(VKPDFCrossReferenceCorpus, StreamOnlyFileWithWrongStartXRefIsRefused) {
+  const auto path = ardix::testing::corpusFile("pdf/sample-files-pdflatex-outline.pdf");
+  ARDIX_REQUIRE_SHARED(path);
+  ardix::testing::OpenedDocument opened(withStartXRefMovedBy(contentsOf(path), -700));
+  EXPECT_EQ(opened.document->read(), -3);
+  ASSERT_EQ(opened.errors().size(), 1u);
+  EXPECT_EQ(opened.errors()[0], std::make_pair(4, 17));
+}
+
 }  // namespace
