@@ -7,6 +7,7 @@
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 
@@ -82,6 +83,31 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
   item->itemFlags &= ~kItemFlag34;
   item->HorizontalLayoutConstraints = kLayoutConstraint;
   item->VerticalLayoutConstraints = kLayoutConstraint;
+}
+
+void VKInitPicBoxRecord(VKDocumentDataRec *, VKPicBoxRec *box) {
+  if (box == nullptr) return;
+  VKMatrixSetIdentity(&box->ItemTransform);
+  box->horizontalScale = 1.0;
+  box->verticalScale = 1.0;
+  box->opacity = 100.0;
+  box->moreValues[1] = 1;
+  box->flags |= kVKPicBoxVisible;
+  box->flags &= ~kVKPicBoxInitClearedFlag;
+  box->ImageRenderingIntent = -1;
+  box->imageInfo.bitsPerChannel = 8;
+  box->imageInfo.colorMode = 4;
+  box->imageInfo.channelCount = 4;
+  box->imageInfo.horizontalResolution = 72.0;
+  box->imageInfo.verticalResolution = 72.0;
+  box->fitting.flags |= 1u << 3;
+  box->fitting.code = 25;
+  box->fitting.factors[0] = 2.0;
+  for (int32_t &id : box->fitting.ids) id = -1;
+  box->HorizontalLayoutConstraints = 1;
+  box->VerticalLayoutConstraints = 1;
+  box->mediaValues[0] = 1;
+  box->mediaValues[1] = 1;
 }
 
 void VKInitLinkFileInfoRecord(VKDocumentDataRec *, VKLinkFileInfoRec *link) {

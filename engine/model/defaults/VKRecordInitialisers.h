@@ -8,6 +8,7 @@ struct VKAnchoredObjectSettingRec;
 struct VKDocumentDataRec;
 struct VKLinkFileInfoRec;
 struct VKPageItemRec;
+struct VKPicBoxRec;
 struct VKRect;
 struct VKSpreadLayerRec;
 struct VKSpreadRec;
@@ -17,6 +18,8 @@ struct VKSpreadRec;
 void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread);
 void VKInitSpreadLayerRecord(VKDocumentDataRec *rec, VKSpreadLayerRec *layer);
 void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item);
+// Layout constraints 1 (not 2 as for a page item).
+void VKInitPicBoxRecord(VKDocumentDataRec *rec, VKPicBoxRec *box);
 void VKInitLinkFileInfoRecord(VKDocumentDataRec *rec, VKLinkFileInfoRec *link);
 void VKInitAnchoredObjectSettingRecord(VKDocumentDataRec *rec, VKAnchoredObjectSettingRec *setting);
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/VKRect.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/DefaultsTestDocument.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -53,6 +54,23 @@ TEST(VKInitPageItemRecord, GivesThePageSizedPathAndTheDocumentsFrameDefaults) {
   EXPECT_EQ(record.textFramePreferences.flags & kVKTextFrameUseFixedColumnWidth, 0u);
   EXPECT_NE(record.itemFlags & kVKPageItemVisible, 0u);
   EXPECT_TRUE(VKMatrixIsIdentity(&record.MasterPageTransform));
+}
+
+TEST(VKInitPicBoxRecord, GivesAVisibleUnscaledBoxAt72PixelsPerInch) {
+  auto box = VKRef<VKPicBox>::adopt(new VKPicBox());
+  box->record.flags = kVKPicBoxInitClearedFlag;
+  VKInitPicBoxRecord(nullptr, &box->record);
+  const VKPicBoxRec &record = box->record;
+  EXPECT_TRUE(VKMatrixIsIdentity(&record.ItemTransform));
+  EXPECT_EQ(record.horizontalScale, 1);
+  EXPECT_EQ(record.opacity, 100);
+  EXPECT_EQ(record.flags, kVKPicBoxVisible);
+  EXPECT_EQ(record.ImageRenderingIntent, -1);
+  EXPECT_EQ(record.imageInfo.horizontalResolution, 72);
+  EXPECT_EQ(record.fitting.code, 25);
+  EXPECT_EQ(record.fitting.ids[2], -1);
+  EXPECT_EQ(record.HorizontalLayoutConstraints, 1);
+  EXPECT_EQ(record.VerticalLayoutConstraints, 1);
 }
 
 TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {
