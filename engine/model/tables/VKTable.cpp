@@ -9,6 +9,7 @@ void releaseCellMembers(VKTableCellRec *cell) {
   VKReleaseAndNull(&cell->Name);
   VKReleaseAndNull(&cell->appliedCellStyleName);
   VKReleaseAndNull(&cell->readerObject);
+  VKReleaseAndNull(&cell->segments);
 }
 
 void releaseCells(VKTableRec *record) {

@@ -38,6 +38,7 @@ struct VKTableCellRec {
   VKString *appliedCellStyleName;  // the cell style reference as read
   VKObject *readerObject;
   VKCellAttributes attributes;
+  VKData *segments;  // the cell text's segment list, built by story finishing
 };
 
 struct VKTableRowRec {

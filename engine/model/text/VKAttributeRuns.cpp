@@ -11,6 +11,8 @@ void VKAttributesRun::takeOver(VKAttributesRun *other) {
   record.end = source.end;
   record.values[0] = source.values[0];
   record.values[1] = source.values[1];
+  record.leading = source.leading;
+  record.pointSize = source.pointSize;
   record.attributes = std::move(source.attributes);
   record.lastValue = source.lastValue;
 }

@@ -1,0 +1,339 @@
+#include "engine/model/text/VKStoryFinishing.h"
+
+#include <algorithm>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/model/VKAttributeListItem.h"
+#include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
+
+namespace {
+
+constexpr int64_t kSegmentListGrowStep = 64;
+
+// True when the dictionary holds an attribute written as a child element.
+bool holdsPropertiesAttribute(const VKBinaryDict *attributes) {
+  if (attributes == nullptr) return false;
+  const VKBinaryDict *types = VKTextAttributeTypes();
+  if (types == nullptr) return false;
+  const int64_t count = attributes->count();
+  for (int64_t index = 0; index < count; ++index) {
+    auto *row = static_cast<const VKAttributeListItem *>(types->objectForKey(attributes->keyAtIndex(index)));
+    if (row != nullptr && row->flag == 1) return true;
+  }
+  return false;
+}
+
+VKStorySegmentRun runFields(const VKAttributesRunRec &run) {
+  return VKStorySegmentRun{run.value,   run.appliedStyle,    run.start, run.end, {run.values[0], run.values[1]},
+                           run.leading, run.pointSize, run.attributes.get(), run.lastValue};
+}
+
+class SegmentListBuilder {
+ public:
+  SegmentListBuilder(VKStory *story, const char16_t *text, int32_t textCount)
+      : story_(story->record), text_(text), textCount_(textCount) {}
+
+  void build(int32_t start, int32_t end);
+  std::vector<VKStorySegment> &segments() { return segments_; }
+
+ private:
+  enum class RunSearch { Found, Gap, Exhausted };
+
+  RunSearch findRun(const VKArray *runs, int64_t *searchIndex, int32_t position, VKStorySegment *segment);
+  bool hasRunOfFinalParagraph(const VKArray *runs, int32_t end) const;
+  bool isEmptyRange(int32_t start, int32_t end) const;
+  void append(const VKStorySegment &segment, int32_t type) {
+    segments_.push_back(segment);
+    segments_.back().type = type;
+  }
+  // The character loop of one paragraph.
+  void buildCharacterRanges(VKStorySegment *paragraph, int32_t end);
+
+  VKStoryRec &story_;
+  const char16_t *text_;
+  int32_t textCount_;
+  std::vector<VKStorySegment> segments_;
+  VKStorySegment character_{};
+  int64_t paragraphSearch_ = 0;
+  int64_t characterSearch_ = 0;
+};
+
+SegmentListBuilder::RunSearch SegmentListBuilder::findRun(const VKArray *runs, int64_t *searchIndex,
+                                                          int32_t position, VKStorySegment *segment) {
+  const int64_t count = runs != nullptr ? runs->count() : 0;
+  for (int64_t index = *searchIndex; index < count; ++index) {
+    auto *run = static_cast<VKAttributesRun *>(runs->objectAtIndex(index));
+    if (run == nullptr) continue;
+    if (position < run->record.start) return RunSearch::Gap;
+    if (position < run->record.end) {
+      *searchIndex = index;
+      segment->run = runFields(run->record);
+      return RunSearch::Found;
+    }
+  }
+  return RunSearch::Exhausted;
+}
+
+bool SegmentListBuilder::hasRunOfFinalParagraph(const VKArray *runs, int32_t end) const {
+  const int64_t count = runs != nullptr ? runs->count() : 0;
+  for (int64_t index = 0; index < count; ++index) {
+    auto *run = static_cast<VKAttributesRun *>(runs->objectAtIndex(index));
+    if (run != nullptr && run->record.start == end && run->record.end == end + 1) return true;
+  }
+  return false;
+}
+
+bool SegmentListBuilder::isEmptyRange(int32_t start, int32_t end) const {
+  for (int32_t position = std::max(start, 0); position < end && position < textCount_; ++position) {
+    if (text_[position] != kVKPlaceholderUnit) return false;
+  }
+  return true;
+}
+
+void SegmentListBuilder::build(int32_t start, int32_t end) {
+  VKClampTextRange(&start, &end, textCount_);
+  VKStorySegment paragraph{};
+  paragraph.run.start = start;
+  paragraph.run.end = end;
+  const bool hasTables = story_.tables && story_.tables->count() > 0;
+  for (;;) {
+    if (paragraph.run.start == end) {
+      const int32_t before = end > 0 ? end - 1 : 0;
+      if (before >= textCount_ || text_[before] != kVKParagraphReturn) return;
+      bool finalParagraph = hasRunOfFinalParagraph(story_.paragraphRuns.get(), end);
+      bool finalCharacters = hasRunOfFinalParagraph(story_.characterRuns.get(), end);
+      if (!finalParagraph && !finalCharacters) {
+        if (!hasTables) return;
+        finalParagraph = finalCharacters = true;
+      }
+      if (finalParagraph) paragraph.flags |= kVKSegmentFinalParagraph;
+      if (finalCharacters) character_.flags |= kVKSegmentFinalCharacterRange;
+      if (character_.flags & kVKSegmentFinalCharacterRange) paragraph.flags |= kVKSegmentFinalCharacterRange;
+      if (paragraph.flags & kVKSegmentFinalParagraph) character_.flags |= kVKSegmentFinalParagraph;
+    }
+    const int32_t position = paragraph.run.start;
+    if (findRun(story_.paragraphRuns.get(), &paragraphSearch_, position, &paragraph) == RunSearch::Gap) return;
+    paragraph.flags = holdsPropertiesAttribute(paragraph.run.attributes)
+                          ? (paragraph.flags | kVKSegmentHasProperties)
+                          : (paragraph.flags & ~kVKSegmentHasProperties);
+    paragraph.run.start = std::max(position, paragraph.run.start);
+    VKClampTextRange(&paragraph.run.start, &paragraph.run.end, end);
+    const bool finalParagraph = paragraph.flags & kVKSegmentFinalParagraph;
+    if (paragraph.run.start == paragraph.run.end && !finalParagraph) return;
+    append(paragraph, kVKSegmentParagraphOpen);
+    if (finalParagraph) {
+      VKStorySegment &opening = segments_.back();
+      opening.run.start = opening.run.end;
+      if (!(character_.flags & kVKSegmentFinalCharacterRange)) {
+        if (paragraph.flags & kVKSegmentHasProperties) {
+          append(paragraph, kVKSegmentParagraphClose);
+        } else {
+          opening.flags |= kVKSegmentEmpty;
+        }
+        return;
+      }
+    }
+    if (isEmptyRange(paragraph.run.start, paragraph.run.end)) {
+      paragraph.flags |= kVKSegmentEmpty;
+    } else {
+      paragraph.flags &= ~kVKSegmentEmpty;
+    }
+    buildCharacterRanges(&paragraph, end);
+    append(paragraph, kVKSegmentParagraphClose);
+    if (story_.textLengthWithEnd <= 1) return;
+    if (paragraph.run.start >= paragraph.run.end) return;
+    paragraph.run.start = paragraph.run.end;
+  }
+}
+
+void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t end) {
+  character_.run.start = paragraph->run.start;
+  for (;;) {
+    const int32_t position = character_.run.start;
+    const RunSearch search = findRun(story_.characterRuns.get(), &characterSearch_, position, &character_);
+    if (search == RunSearch::Gap) return;
+    if (search == RunSearch::Exhausted) character_.run.end = paragraph->run.end;
+    character_.flags = holdsPropertiesAttribute(character_.run.attributes)
+                           ? (character_.flags | kVKSegmentHasProperties)
+                           : (character_.flags & ~kVKSegmentHasProperties);
+    if (character_.flags & kVKSegmentFinalCharacterRange) paragraph->flags &= ~kVKSegmentEmpty;
+    character_.run.start = std::max({position, character_.run.start, paragraph->run.start});
+    character_.run.end = std::min(character_.run.end, paragraph->run.end);
+    VKClampTextRange(&character_.run.start, &character_.run.end, end);
+    if (isEmptyRange(character_.run.start, character_.run.end)) {
+      character_.flags |= kVKSegmentEmpty;
+    } else {
+      character_.flags &= ~kVKSegmentEmpty;
+    }
+    append(character_, kVKSegmentCharacterOpen);
+    append(character_, kVKSegmentText);
+    append(character_, kVKSegmentCharacterClose);
+    if (story_.textLengthWithEnd <= 1) return;
+    const int32_t characterEnd = character_.run.end;
+    if (!(character_.run.start < characterEnd && characterEnd < paragraph->run.end && characterEnd < end)) return;
+    character_.run.start = characterEnd;
+  }
+}
+
+VKData *toSegmentData(const std::vector<VKStorySegment> &segments) {
+  auto *data = new VKData(sizeof(VKStorySegment), 0, kSegmentListGrowStep, kSegmentListGrowStep, false);
+  if (!segments.empty()) {
+    void *records = data->appendElements(static_cast<int64_t>(segments.size()), false);
+    if (records == nullptr) {
+      data->release();
+      return nullptr;
+    }
+    std::copy(segments.begin(), segments.end(), static_cast<VKStorySegment *>(records));
+  }
+  return data;
+}
+
+template <typename Visit>
+void forEachListedCell(VKStory *story, Visit visit) {
+  if (!story->record.tables) return;
+  const int64_t tableCount = story->record.tables->count();
+  for (int64_t index = 0; index < tableCount; ++index) {
+    auto *table = static_cast<VKTable *>(story->record.tables->objectAtIndex(index));
+    if (table == nullptr) continue;
+    for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
+      VKTableCellRec *cell = table->cellAt(cellIndex);
+      if (cell != nullptr) visit(table, cell);
+    }
+  }
+}
+
+// The stories of the story's footnotes and notes.
+template <typename Visit>
+void forEachNoteStory(const VKArray *notes, Visit visit) {
+  const int64_t count = notes != nullptr ? notes->count() : 0;
+  for (int64_t index = 0; index < count; ++index) visit(notes->objectAtIndex(index));
+}
+
+}  // namespace
+
+void VKClampTextRange(int32_t *start, int32_t *end, int32_t limit) {
+  *start = std::min(*start, limit);
+  *end = std::min(*end, limit);
+  if (*end < *start) *end = *start;
+}
+
+VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start, int32_t end) {
+  if (story == nullptr || !story->record.text || story->record.text->bytes() == nullptr) return nullptr;
+  const VKData *text = story->record.text.get();
+  const auto textCount =
+      static_cast<int32_t>(std::min<int64_t>(std::max(story->record.textLengthWithEnd, 0), text->count()));
+  SegmentListBuilder builder(story, reinterpret_cast<const char16_t *>(text->bytes()), textCount);
+  builder.build(start, end);
+  int32_t clampedStart = start;
+  int32_t clampedEnd = end;
+  VKClampTextRange(&clampedStart, &clampedEnd, textCount);
+  VKInsertHyperlinkSegments(rec, &builder.segments(), story, clampedStart, clampedEnd);
+  return toSegmentData(builder.segments());
+}
+
+void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
+  if (story == nullptr) return;
+  VKStoryRec &record = story->record;
+  if (record.storyFlags & kVKStoryNeedsFinishing) {
+    record.storyFlags &= ~(kVKStoryNeedsFinishing | kVKStoryFinished);
+    VKDiscardStorySegments(rec, story);
+  }
+  if (record.storyFlags & kVKStoryFinished) return;
+  record.storyFlags |= kVKStoryFinished;
+  if (!record.segments) {
+    record.segments = VKRef<VKData>::adopt(VKBuildSegmentList(rec, story, record.textStart, record.textLength));
+  }
+  if (!(record.storyFlags & kVKStoryTableCellsFinished)) {
+    record.storyFlags |= kVKStoryTableCellsFinished;
+    forEachListedCell(story, [rec](VKTable *table, VKTableCellRec *cell) {
+      if (cell->segments != nullptr || table->record.cellStory == nullptr) return;
+      cell->segments =
+          VKBuildSegmentList(rec, table->record.cellStory, cell->textStart, cell->textStart + cell->textLength);
+    });
+  }
+  // Footnotes and notes keep their text in stories of their own.
+  if (!(record.storyFlags & kVKStoryFootnotesFinished)) {
+    record.storyFlags |= kVKStoryFootnotesFinished;
+    forEachNoteStory(record.footnotes.get(), [rec, story](VKObject *object) {
+      auto *footnote = static_cast<VKFootnote *>(object);
+      if (footnote != nullptr && footnote->record.story.get() != story) VKFinishStory(rec, footnote->record.story.get());
+    });
+  }
+  if (!(record.storyFlags & kVKStoryNotesFinished)) {
+    record.storyFlags |= kVKStoryNotesFinished;
+    forEachNoteStory(record.notes.get(), [rec, story](VKObject *object) {
+      auto *note = static_cast<VKNote *>(object);
+      if (note != nullptr && note->record.story.get() != story) VKFinishStory(rec, note->record.story.get());
+    });
+  }
+}
+
+void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story) {
+  if (story == nullptr) return;
+  VKStoryRec &record = story->record;
+  record.storyFlags &= ~(kVKStoryFinished | kVKStoryTableCellsFinished | kVKStoryFootnotesFinished |
+                         kVKStoryNotesFinished);
+  record.segments = VKRef<VKData>();
+  forEachListedCell(story, [](VKTable *, VKTableCellRec *cell) { VKReleaseAndNull(&cell->segments); });
+  forEachNoteStory(record.footnotes.get(), [rec, story](VKObject *object) {
+    auto *footnote = static_cast<VKFootnote *>(object);
+    if (footnote != nullptr && footnote->record.story.get() != story)
+      VKDiscardStorySegments(rec, footnote->record.story.get());
+  });
+  forEachNoteStory(record.notes.get(), [rec, story](VKObject *object) {
+    auto *note = static_cast<VKNote *>(object);
+    if (note != nullptr && note->record.story.get() != story) VKDiscardStorySegments(rec, note->record.story.get());
+  });
+}
+
+void VKPropagateSegmentGroups(VKData *segments) {
+  if (segments == nullptr || segments->bytes() == nullptr) return;
+  auto *records = reinterpret_cast<VKStorySegment *>(segments->bytes());
+  const int64_t count = segments->count();
+  VKStorySegment *paragraph = nullptr;
+  int64_t first = -1;
+  int64_t last = -1;
+  constexpr int32_t kCopiedLeadingFlags = kVKLeadingAddedToPointSize | kVKLeadingProportional | kVKLeadingCarried;
+  for (int64_t index = 0; index < count; ++index) {
+    VKStorySegment &segment = records[index];
+    switch (segment.type) {
+      case kVKSegmentParagraphOpen:
+        paragraph = &segment;
+        paragraph->run.pointSize = 0;
+        first = last = -1;
+        break;
+      case kVKSegmentCharacterOpen:
+        if (first < 0) first = index;
+        if (paragraph != nullptr) {
+          records[first].run.leading = paragraph->run.leading;
+          paragraph->run.pointSize = std::max(paragraph->run.pointSize, segment.run.pointSize);
+        }
+        break;
+      case kVKSegmentCharacterClose:
+        last = index;
+        break;
+      case kVKSegmentParagraphClose:
+        if (paragraph != nullptr && first >= 0 && last >= 0) {
+          for (int64_t back = last; back >= first; --back) {
+            VKStorySegmentRun &run = records[back].run;
+            if (records[back].type != kVKSegmentCharacterOpen) continue;
+            run.leading = paragraph->run.leading;
+            run.lastValue = (run.lastValue & ~kCopiedLeadingFlags) | (paragraph->run.lastValue & kCopiedLeadingFlags);
+            run.pointSize = paragraph->run.pointSize;
+            if (run.leading > 0 || (run.lastValue & (kVKLeadingAddedToPointSize | kVKLeadingProportional))) {
+              run.lastValue |= kVKLeadingSet;
+              records[back].flags |= kVKSegmentHasProperties;
+            }
+          }
+        }
+        paragraph = nullptr;
+        first = last = -1;
+        break;
+      default:
+        break;
+    }
+  }
+}

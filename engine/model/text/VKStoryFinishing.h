@@ -1,0 +1,37 @@
+#pragma once
+
+// Story finishing: turns a story's text, paragraph runs, character runs and
+// hyperlink sources into segment lists (VKData of VKStorySegment), one for
+// the story's main text and one for each table cell and note.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySegment.h"
+
+struct VKDocumentDataRec;
+
+// Builds every missing segment list of the story once; a story whose flag
+// kVKStoryNeedsFinishing is set is rebuilt. Nothing for a null story.
+void VKFinishStory(VKDocumentDataRec *rec, VKStory *story);
+
+// A new segment list of the story's text from start to end (the caller owns
+// it), or null when the story has no text.
+VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start, int32_t end);
+
+// Releases every segment list of the story, its cells and its notes.
+void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story);
+
+// Hands each paragraph's leading and largest point size down to its
+// character ranges. Nothing for null.
+void VKPropagateSegmentGroups(VKData *segments);
+
+// start = min(start, limit); end = min(end, limit); end is at least start.
+void VKClampTextRange(int32_t *start, int32_t *end, int32_t limit);
+
+// Cuts the document's hyperlink sources of the story into the list built
+// over [start, end), keeping the nesting well formed.
+void VKInsertHyperlinkSegments(VKDocumentDataRec *rec, std::vector<VKStorySegment> *segments,
+                               VKStory *story, int32_t start, int32_t end);

@@ -1,0 +1,193 @@
+#include "engine/model/text/VKStoryFinishing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/text/VKAttributeRuns.h"
+
+namespace {
+
+using Range = std::pair<int32_t, int32_t>;
+
+void addRun(VKStory *story, VKRef<VKArray> *runs, int32_t start, int32_t end) {
+  if (!*runs) *runs = VKRef<VKArray>::adopt(new VKArray());
+  auto *run = new VKAttributesRun();
+  run->record.start = start;
+  run->record.end = end;
+  (*runs)->addObject(run);
+  run->release();
+  (void)story;
+}
+
+// A story of the given paragraphs (each ending with a return but the last,
+// which gets the closing return), one paragraph and one character run per
+// paragraph.
+VKRef<VKStory> makeStory(const std::vector<std::u16string> &paragraphs) {
+  auto story = VKRef<VKStory>::adopt(new VKStory());
+  story->record.Self = 700;
+  int32_t position = 0;
+  for (size_t index = 0; index < paragraphs.size(); ++index) {
+    std::u16string text = paragraphs[index];
+    if (index + 1 < paragraphs.size()) text += u'\r';
+    VKAppendStoryText(story.get(), text.data(), static_cast<int32_t>(text.size()));
+    const int32_t end = position + static_cast<int32_t>(text.size()) + (index + 1 == paragraphs.size() ? 1 : 0);
+    addRun(story.get(), &story->record.paragraphRuns, position, end);
+    addRun(story.get(), &story->record.characterRuns, position, end);
+    position = end;
+  }
+  VKCloseStoryText(story.get());
+  return story;
+}
+
+struct Document {
+  VKDocumentDataRec rec;
+  ~Document() { VKReleaseAndNull(&rec.hyperlinkSources); }
+  void addSource(VKStory *story, int32_t start, int32_t end) {
+    if (rec.hyperlinkSources == nullptr) rec.hyperlinkSources = new VKArray();
+    auto *source = new VKHyperlinkSource();
+    source->record.sourceStory = story->record.Self;
+    source->record.start = start;
+    source->record.end = end;
+    const auto index = static_cast<int32_t>(rec.hyperlinkSources->count());
+    rec.hyperlinkSources->addObject(source);
+    source->release();
+    if (!story->record.hyperlinkSourceRanges) {
+      story->record.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 8, 8, false));
+    }
+    *static_cast<int32_t *>(story->record.hyperlinkSourceRanges->appendElements(1, false)) = index;
+  }
+};
+
+const VKStorySegment *segmentsOf(const VKData *list) { return reinterpret_cast<const VKStorySegment *>(list->bytes()); }
+
+std::vector<int32_t> typesOf(const VKData *list) {
+  std::vector<int32_t> types;
+  for (int64_t index = 0; index < list->count(); ++index) types.push_back(segmentsOf(list)[index].type);
+  return types;
+}
+
+std::vector<Range> textRangesOf(const VKData *list) {
+  std::vector<Range> ranges;
+  for (int64_t index = 0; index < list->count(); ++index) {
+    const VKStorySegment &segment = segmentsOf(list)[index];
+    if (segment.type == kVKSegmentText) ranges.emplace_back(segment.run.start, segment.run.end);
+  }
+  return ranges;
+}
+
+TEST(StoryFinishing, ClampsTextRanges) {
+  struct Case {
+    int32_t start, end, limit, wantStart, wantEnd;
+  } cases[] = {{5, 3, 4, 4, 4}, {2, 9, 4, 2, 4}, {3, 1, 10, 3, 3}};
+  for (const Case &c : cases) {
+    int32_t start = c.start, end = c.end;
+    VKClampTextRange(&start, &end, c.limit);
+    EXPECT_EQ(Range(start, end), Range(c.wantStart, c.wantEnd));
+  }
+}
+
+TEST(StoryFinishing, PlainStoryLeavesTheClosingReturnOut) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"Hello"});
+  VKFinishStory(&document.rec, story.get());
+  const VKData *list = story->record.segments.get();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 4, 2}));
+  for (int64_t index = 0; index < list->count(); ++index) {
+    EXPECT_EQ(Range(segmentsOf(list)[index].run.start, segmentsOf(list)[index].run.end), Range(0, 5));
+  }
+}
+
+TEST(StoryFinishing, HyperlinkInsideOneTextPieceIsWrappedInPlace) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"Hello"});
+  document.addSource(story.get(), 2, 4);
+  VKFinishStory(&document.rec, story.get());
+  const VKData *list = story->record.segments.get();
+  EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 6, 5, 7, 5, 4, 2}));
+  EXPECT_EQ(textRangesOf(list), (std::vector<Range>{{0, 2}, {2, 4}, {4, 5}}));
+  EXPECT_FALSE(segmentsOf(list)[0].flags & kVKSegmentHyperlinkCrossing);
+  EXPECT_EQ(segmentsOf(list)[3].hyperlinkSource, document.rec.hyperlinkSources->objectAtIndex(0));
+}
+
+TEST(StoryFinishing, HyperlinkAcrossAParagraphBoundaryReopensTheRanges) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"Hello", u"World"});
+  document.addSource(story.get(), 3, 9);
+  VKFinishStory(&document.rec, story.get());
+  const VKData *list = story->record.segments.get();
+  EXPECT_TRUE(segmentsOf(list)[0].flags & kVKSegmentHyperlinkCrossing);
+  EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 4, 2, 6, 1, 3, 5, 4, 2,  //
+                                                 1, 3, 5, 4, 2, 7, 1, 3, 5, 4, 2}));
+  EXPECT_EQ(textRangesOf(list), (std::vector<Range>{{0, 3}, {3, 6}, {6, 9}, {9, 11}}));
+}
+
+TEST(StoryFinishing, PlaceholderOnlyRunIsEmpty) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"ab\uEF18"});
+  auto *runs = story->record.characterRuns.get();
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.end = 2;
+  addRun(story.get(), &story->record.characterRuns, 2, 3);
+  addRun(story.get(), &story->record.characterRuns, 3, 4);
+  VKFinishStory(&document.rec, story.get());
+  const VKData *list = story->record.segments.get();
+  EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 4, 3, 5, 4, 2}));
+  EXPECT_FALSE(segmentsOf(list)[1].flags & kVKSegmentEmpty);
+  EXPECT_TRUE(segmentsOf(list)[4].flags & kVKSegmentEmpty);
+}
+
+TEST(StoryFinishing, FinishesOnceUntilMarkedForRebuilding) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"Hello"});
+  VKFinishStory(&document.rec, story.get());
+  const VKData *first = story->record.segments.get();
+  VKFinishStory(&document.rec, story.get());
+  EXPECT_EQ(story->record.segments.get(), first);
+  story->record.storyFlags |= kVKStoryNeedsFinishing;
+  VKFinishStory(&document.rec, story.get());
+  ASSERT_TRUE(story->record.segments);
+  EXPECT_EQ(typesOf(story->record.segments.get()), (std::vector<int32_t>{1, 3, 5, 4, 2}));
+  EXPECT_TRUE(story->record.storyFlags & kVKStoryFinished);
+}
+
+TEST(StoryFinishing, StoryWithoutTextGetsNoList) {
+  Document document;
+  auto story = VKRef<VKStory>::adopt(new VKStory());
+  VKFinishStory(&document.rec, story.get());
+  EXPECT_FALSE(story->record.segments);
+  VKFinishStory(&document.rec, nullptr);
+}
+
+TEST(StoryFinishing, ParagraphLeadingReachesEveryCharacterRange) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"abcdef"});
+  auto *paragraph = static_cast<VKAttributesRun *>(story->record.paragraphRuns->objectAtIndex(0));
+  paragraph->record.leading = 14;
+  paragraph->record.lastValue = kVKLeadingAddedToPointSize;
+  auto *runs = story->record.characterRuns.get();
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.end = 3;
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.pointSize = 10;
+  addRun(story.get(), &story->record.characterRuns, 3, 7);
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(1))->record.pointSize = 12;
+  VKFinishStory(&document.rec, story.get());
+  VKPropagateSegmentGroups(story->record.segments.get());
+  const VKData *list = story->record.segments.get();
+  int opens = 0;
+  for (int64_t index = 0; index < list->count(); ++index) {
+    const VKStorySegment &segment = segmentsOf(list)[index];
+    if (segment.type != kVKSegmentCharacterOpen) continue;
+    ++opens;
+    EXPECT_EQ(segment.run.leading, 14);
+    EXPECT_EQ(segment.run.pointSize, 12);
+    EXPECT_EQ(segment.run.lastValue & 3, kVKLeadingSet | kVKLeadingAddedToPointSize);
+    EXPECT_TRUE(segment.flags & kVKSegmentHasProperties);
+  }
+  EXPECT_EQ(opens, 2);
+}
+
+}  // namespace
