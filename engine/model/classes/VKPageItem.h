@@ -77,6 +77,7 @@ enum VKPageItemFlag : uint64_t {
   kVKPageItemLockState = 1ull << 18,
   kVKPageItemBoundsFromPath = 1ull << 24,
   kVKPageItemUseMasterGrid = 1ull << 28,
+  kVKPageItemMasterItem = 1ull << 30,  // an item of a master spread
   kVKPageItemAllowOverrides = 1ull << 31,
   kVKPageItemOptionalPage = 1ull << 32,
 };
@@ -102,6 +103,8 @@ struct VKTextLinkRec {
   int32_t PreviousTextFrame = 0;
   int32_t NextTextFrame = 0;
   int32_t moreValues[2] = {};
+  int32_t textStart = 0;  // the part of the story's text the frame shows
+  int32_t textLength = 0;
 };
 
 // One corner of a native reader's frame.
@@ -140,6 +143,7 @@ struct VKPageItemRec {
   VKRect PathBoundingBox;
   VKRect rectangle;
   VKMatrix MasterPageTransform = kVKZeroMatrix;
+  int32_t masterFittingMode = 0;  // pages: how the master fits (1 ... 4; 3 scales)
   VKPoint points[2];
   int32_t ItemLayer = 0;  // id of the item's VKDocLayer
   VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform

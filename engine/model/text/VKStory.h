@@ -108,6 +108,12 @@ struct VKStoryRec {
   uint32_t linkFlags = 0;  // VKStoryLinkFlag bits
   VKRef<VKArray> tables;   // VKTables in anchor order
   VKCountedList countedLists[2];
+  // The thread of frames that shows the story: its first frame (borrowed),
+  // the frame id of the first entry of frameChain and the entries
+  // (VKTextChains keyed by frame id, each naming the next).
+  VKObject *firstFrame = nullptr;
+  int32_t firstChainID = 0;
+  VKRef<VKBinaryDict> frameChain;
 };
 
 class VKStory : public VKModelObject<VKStoryRec> {

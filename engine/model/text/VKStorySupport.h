@@ -19,6 +19,8 @@ struct VKTextChainRec {
   int32_t PreviousTextFrame = 0;
   int32_t NextTextFrame = 0;
   VKRef<VKObject> readerObject;
+  int32_t textStart = 0;  // the part of the story's text the frame shows
+  int32_t textLength = 0;
 };
 
 class VKTextChain : public VKModelObject<VKTextChainRec> {
