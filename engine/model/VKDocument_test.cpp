@@ -18,6 +18,8 @@
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/VKProgressPortal.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKSpread.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -109,7 +111,7 @@ class SpreadListReader : public VKDocument {
     for (uint32_t index = 0; index < count; ++index) {
       const auto spreadID = static_cast<int32_t>(stream->readUInt32());
       VKMarkObjectIDUsed(dataRec, spreadID);
-      addObject(dataRec->spreads, spreadID);
+      addObject<VKSpread>(dataRec->spreads, spreadID);
     }
     stream->retain();
     stream_ = stream;
@@ -127,7 +129,7 @@ class SpreadListReader : public VKDocument {
       if (stepProgress() || stepProgress()) return kVKStatusCancelled;
     }
     dataRec->layers = new VKBinaryDict();
-    addObject(dataRec->layers, VKNextObjectID(dataRec));
+    addObject<VKDocLayer>(dataRec->layers, VKNextObjectID(dataRec));
     finishReading();
     return 0;
   }
@@ -138,8 +140,9 @@ class SpreadListReader : public VKDocument {
   ~SpreadListReader() override { VKReleaseAndNull(&stream_); }
 
  private:
+  template <typename ModelClass>
   static void addObject(VKBinaryDict *dictionary, int32_t objectID) {
-    auto *object = new ModelObject();
+    auto *object = new ModelClass();
     dictionary->setObjectForKey(object, objectID, 0, 0);
     object->release();
   }
@@ -261,7 +264,8 @@ TEST_F(DocumentTest, AReadInThePreviewDriversOrderFillsTheModelAndEndsLoaded) {
 
   const VKDocumentDataRec *rec = document->dataRec;
   EXPECT_EQ(rec->spreadCount, 2);
-  EXPECT_EQ(rec->pageCount, 1);
+  // Post-processing counts the pages of the spreads, which have none.
+  EXPECT_EQ(rec->pageCount, 0);
   EXPECT_EQ(rec->progressTotal, 6);
   EXPECT_EQ(rec->progressDone, 5);
   EXPECT_EQ(delegate.percents, (std::vector<uint16_t>{17, 33, 50, 67, 83}));

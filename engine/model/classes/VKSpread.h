@@ -17,8 +17,10 @@
 
 enum VKSpreadFlag : uint32_t {
   kVKSpreadMaster = 1u << 0,
+  kVKSpreadMasterApplied = 1u << 1,  // a page of the document applies this master
   kVKSpreadShowMasterItems = 1u << 3,
   kVKSpreadAllowPageShuffle = 1u << 4,
+  kVKSpreadPagesNumbered = 1u << 8,
   kVKSpreadHidden = 1u << 10,
 };
 
@@ -59,6 +61,7 @@ struct VKSpreadRec {
   uint32_t flags = 0;  // VKSpreadFlag bits
   int32_t secondValue = 0;
   int32_t PageCount = 0;
+  int32_t firstPageNumber = 0;  // running number of its first page, from 1
   // How many of the spread's pages stand left of the spine.
   int32_t BindingLocation = 0;
   int16_t shortValue = 0;

@@ -1,0 +1,36 @@
+#pragma once
+
+// Post-processing of a read document: numbers the pages of master spreads
+// and spreads, fits master pages to the pages that apply them, hands master
+// columns and margins down, ties page items to their spread, layer and page,
+// assigns sections, and ties text frames to their stories. Also the model
+// lookups that readers, writers and views share.
+
+#include <cstdint>
+
+class VKBinaryDict;
+class VKPageItem;
+class VKSpread;
+struct VKDocumentDataRec;
+struct VKStoryRec;
+
+int32_t VKPostProcessDocument(VKDocumentDataRec *rec);
+
+void VKNumberPages(VKDocumentDataRec *rec, VKBinaryDict *dict);
+void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *spread);
+void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation);
+void VKInheritMasterColumns(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation);
+void VKAssignSpreadItems(VKDocumentDataRec *rec, VKSpread *spread, bool isMaster);
+void VKApplySections(VKDocumentDataRec *rec);
+int32_t VKFinishSpreads(VKDocumentDataRec *rec);
+void VKLinkSpreadStories(VKDocumentDataRec *rec, VKSpread *spread);
+
+// The master spread whose Self is masterID; null for 0 or without masters.
+VKSpread *VKFindMasterSpread(const VKDocumentDataRec *rec, int32_t masterID);
+// The master page that a document page at indexInSpread uses, or null.
+VKPageItem *VKMasterPageForPage(const VKDocumentDataRec *rec, int32_t masterID, int32_t indexInSpread,
+                                int32_t bindingLocation);
+// ActiveLayer when set, else the first layer's id; 0 without layers.
+int32_t VKActiveLayerID(const VKDocumentDataRec *rec);
+// The record of the story stored under id; null for 0 or without stories.
+VKStoryRec *VKStoryRecordForID(const VKDocumentDataRec *rec, int32_t storyID);
