@@ -34,7 +34,7 @@
 
 namespace {
 
-using ardix::testing::ChunkedSource;
+using ardix::testing::DecodeThroughChain;
 using ardix::testing::TemporaryDirectory;
 using nlohmann::json;
 
@@ -107,20 +107,6 @@ bool SetUpFilters(const json &dictionary, VKPDFStream *stream) {
     return false;
   }
   return true;
-}
-
-std::string DecodeThroughChain(VKPDFStream *stream, const std::string &raw) {
-  uint8_t window[kVKPDFBlockSize + 2];
-  int64_t windowPosition = kVKPDFBlockSize;
-  VKPDFOpenFilterChain(stream, std::make_unique<ChunkedSource>(raw, kVKPDFBlockSize), window,
-                       kVKPDFBlockSize, &windowPosition, static_cast<int64_t>(raw.size()));
-  std::string decoded;
-  while (VKPDFReadFilteredBlock(stream) == 0) {
-    decoded.append(reinterpret_cast<const char *>(window + windowPosition),
-                   static_cast<size_t>(kVKPDFBlockSize - windowPosition));
-  }
-  VKPDFFreeFilterChain(stream);
-  return decoded;
 }
 
 // A stream that qpdf decodes fully with the filters the chain has: its raw
