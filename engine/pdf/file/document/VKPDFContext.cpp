@@ -15,6 +15,18 @@ void VKPDFContextRelease(VKPDFContext *context) {
   VKReleaseAndNull(&context->security.encryptRefs);
   VKReleaseAndNull(&context->infoRefs);
   VKReleaseAndNull(&context->catalogRefs);
+  for (VKPDFPage &page : context->pages) VKPDFPageReleaseObjects(&page);
+  context->pages.clear();
+  VKPDFPageReleaseObjects(&context->rootRecord);
+  VKPDFPageReleaseObjects(&context->nodeRecord);
+  for (VKData **list : {&context->rootKids, &context->kidsSlot, &context->pageTreeRefs, &context->pageLabels,
+                        &context->outlineRefs, &context->namesRefs, &context->destinationRefs, &context->formRefs,
+                        &context->markInfoRefs, &context->structureTreeRefs, &context->viewerPreferencesRefs,
+                        &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
+                        &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
+                        &context->optionalContentOff}) {
+    VKReleaseAndNull(list);
+  }
   VKReleaseAndNull(&context->referenceStack);
   VKReleaseAndNull(&context->streamStack);
   context->xrefStreams.clear();

@@ -8,11 +8,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "engine/foundation/VKData.h"
+#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKUniStr.h"
+#include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
+#include "engine/pdf/file/graphics_state/VKPDFPage.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
 
 namespace vkReader {
 class VKPDFDocument;
@@ -109,6 +115,68 @@ struct VKPDFContext {
 
   // Pages and page reconstruction.
   int32_t pageCount = 0;
+  std::vector<VKPDFPage> pages;  // one record per page, in document order
+  int32_t currentPageNumber = 0;
+  VKPDFPage *currentPage = nullptr;  // borrowed: the page being read
+  int32_t firstPage = 0;  // the read range, 1-based; 0 or -1 unset
+  int32_t lastPage = 0;
+  int32_t rangeAsked = 0;
+  VKPDFPage rootRecord;  // the page-tree root's inheritable entries
+  VKPDFPage nodeRecord;  // the inner node just read, whose kids inherit from it
+  VKData *rootKids = nullptr;  // owned: VKPDFObjectRef
+  VKData *kidsSlot = nullptr;  // owned: the /Kids of the node just read
+  VKData *pageTreeRefs = nullptr;  // owned: the catalog's /Pages
+  VKData *pageLabels = nullptr;  // owned: VKPDFPageLabel
+  double documentPageWidth = 0;
+  double documentPageHeight = 0;
+  VKRect boxUnions[5];  // media, crop, trim, bleed, art
+  double pageWidth = 0;
+  double pageHeight = 0;
+  VKMatrix basePageMatrix;
+  VKMatrix initialMatrix;
+  int32_t syntheticObjectNumber = -2;  // the next inline resource's number
+  int32_t userUnit = 0;
+  int32_t markedFlag = 0;
+  int32_t producerCode = 0;
+  uint32_t readingOptions = 0;
+  uint32_t contextFlags = 0;
+
+  // The content streams of the page being read.
+  VKPDFStream contentStream;
+  VKPDFObjectRef *contentCursor = nullptr;  // borrowed: the next content reference
+  int32_t contentRemaining = 0;
+  int32_t contentActive = 0;
+  int32_t joiningContent = 0;  // moving on to the next content stream
+  int32_t interpretedPageCount = 0;  // pages whose content was interpreted
+  int32_t convertedPageCount = 0;
+  int32_t unconvertedPageCount = 0;  // pages past the conversion limit
+  int32_t pageErrorCode = 0;
+  int32_t documentHasText = 0;
+  int32_t unresolvedGlyphCount = 0;
+
+  // Document-level lists of the catalog.
+  VKData *outlineRefs = nullptr;
+  VKData *namesRefs = nullptr;
+  VKData *destinationRefs = nullptr;
+  VKData *formRefs = nullptr;
+  VKData *markInfoRefs = nullptr;
+  VKData *structureTreeRefs = nullptr;
+  VKData *viewerPreferencesRefs = nullptr;
+  VKData *optionalContentRefs = nullptr;
+  VKData *metadataRefs = nullptr;
+  VKData *outputIntentRefs = nullptr;
+  VKData *jobTicketRefs = nullptr;
+  VKData *enfocusRefs = nullptr;
+  VKPDFObjectRef signatureStoreRef;
+  VKUniStr32 languageText = {};  // the /Lang tag, cut to 33 units
+  int32_t languageNumber = 0;
+
+  // Optional content: the groups the default configuration turns on and off.
+  VKData *optionalContentOn = nullptr;
+  VKData *optionalContentOff = nullptr;
+  int32_t readingConfigurations = 0;
+
+  VKPDFImportSettings importSettings;
   uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
   double reconstructionValue = 0;
 

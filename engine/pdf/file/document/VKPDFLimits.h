@@ -19,3 +19,12 @@ constexpr int32_t kVKPDFMaxXRefFieldWidth = 8;
 constexpr int64_t kVKPDFMaxDecodedStreamLength = int64_t{1} << 30;
 // Decoded bytes of one cross-reference stream.
 constexpr int64_t kVKPDFMaxXRefStreamLength = int64_t{1} << 26;
+// Levels of the page tree below its root; deeper nodes are not read.
+constexpr int32_t kVKPDFMaxPageTreeDepth = 256;
+// Page records made for a /Count that the page tree does not fill: a larger
+// /Count is cut to the pages found, or to this many.
+constexpr int32_t kVKPDFMaxCountedPages = 100000;
+// Pages converted into the model; later pages are interpreted only.
+constexpr int32_t kVKPDFMaxConvertedPages = 10000;
+// Levels of a page-label number tree.
+constexpr int32_t kVKPDFMaxNumberTreeDepth = 64;

@@ -1,0 +1,3 @@
+#include "engine/pdf/content/colour/VKAppSupportFolderStandIn.h"
+
+VKFilePath *VKAppSupportFolderPath() { return nullptr; }

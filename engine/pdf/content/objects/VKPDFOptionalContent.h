@@ -1,0 +1,15 @@
+#pragma once
+
+// The optional-content configuration of the catalog's /OCProperties: the
+// groups its default configuration turns on and off.
+
+struct VKPDFContext;
+struct VKPDFObjectRef;
+
+// Reads the /OCProperties dictionary into the context's ON and OFF lists.
+void VKPDFReadOCProperties(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
+// Reads one optional-content group; data: a property list whose group name
+// is filled, or null.
+void VKPDFReadOCG(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
+// Reads one configuration dictionary; only the default one fills the lists.
+void VKPDFReadOCConfig(VKPDFContext *context, VKPDFObjectRef *ref, void *data);

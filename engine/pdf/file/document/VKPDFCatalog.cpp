@@ -1,0 +1,169 @@
+#include "engine/pdf/file/document/VKPDFCatalog.h"
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/objects/VKPDFOptionalContent.h"
+#include "engine/pdf/content/objects/VKPDFPageLabels.h"
+#include "engine/pdf/content/objects/VKPDFPageTree.h"
+#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocumentLanguage.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+struct ListKey {
+  const char *key;
+  VKData *VKPDFContext::*list;
+};
+
+constexpr ListKey kListKeys[] = {
+    {"/Pages", &VKPDFContext::pageTreeRefs},
+    {"/Outlines", &VKPDFContext::outlineRefs},
+    {"/Metadata", &VKPDFContext::metadataRefs},
+    {"/MetaData", &VKPDFContext::metadataRefs},
+    {"/MarkInfo", &VKPDFContext::markInfoRefs},
+    {"/JT", &VKPDFContext::jobTicketRefs},
+    {"/FICL:Enfocus", &VKPDFContext::enfocusRefs},
+};
+
+// Keys whose value is a dictionary when given directly, else a reference
+// kept in the list. Direct dictionaries are read by their own readers; until
+// those exist they are passed over.
+constexpr ListKey kDirectOrReferenceKeys[] = {
+    {"/Dests", &VKPDFContext::destinationRefs},
+    {"/Names", &VKPDFContext::namesRefs},
+    {"/ViewerPreferences", &VKPDFContext::viewerPreferencesRefs},
+    {"/AcroForm", &VKPDFContext::formRefs},
+};
+
+constexpr const char *kSkippedDictionaries[] = {
+    "/AA",   "/URI",          "/SpiderInfo",       "/Perms",   "/Legal", "/Collection", "/CALS_PDFX3Info",
+    "/CALS_PDFX1aInfo", "/EskoPNDS", "/ADBE_FillSignInfo", "/Infix", "/Extensions"};
+constexpr const char *kSkippedArrays[] = {"/Esko_HTs", "/msxpdf:bookmarks"};
+constexpr const char *kDroppedTokens[] = {"/Version", "/NonFullScreenPageMode"};
+
+template <size_t Count>
+bool tokenIsOneOf(const VKPDFContext *context, const char *const (&keys)[Count]) {
+  for (const char *key : keys) {
+    if (VKPDFTokenIs(context, key)) return true;
+  }
+  return false;
+}
+
+bool readListKey(VKPDFContext *context) {
+  for (const ListKey &entry : kListKeys) {
+    if (!VKPDFTokenIs(context, entry.key)) continue;
+    VKPDFReadObjectRefList(context, &(context->*entry.list), 0);
+    return true;
+  }
+  for (const ListKey &entry : kDirectOrReferenceKeys) {
+    if (!VKPDFTokenIs(context, entry.key)) continue;
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFPeekChar(context) == '<') {
+      VKPDFSkipDictionary(context, 1);
+    } else {
+      VKPDFReadObjectRefList(context, &(context->*entry.list), 0);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool readCatalogKey(VKPDFContext *context) {
+  uint32_t &flags = context->documentFlags;
+  if (readListKey(context)) return true;
+  if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
+    VKPDFReadValueToken(context);
+  } else if (tokenIsOneOf(context, kDroppedTokens)) {
+    VKPDFNextToken(context);
+  } else if (VKPDFTokenIs(context, "/PageLabels")) {
+    VKPDFReadPageLabels(context, nullptr, nullptr);
+  } else if (VKPDFReadViewingKey(context, &flags)) {
+  } else if (VKPDFTokenIs(context, "/OCProperties")) {
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFPeekChar(context) == '<') {
+      VKPDFNextToken(context);
+      VKPDFReadOCProperties(context, nullptr, nullptr);
+    } else {
+      VKPDFReadObjectRefList(context, &context->optionalContentRefs, 0);
+    }
+  } else if (VKPDFTokenIs(context, "/OpenAction")) {
+    VKPDFSkipObjectValue(context);
+  } else if (VKPDFTokenIs(context, "/StructTreeRoot")) {
+    VKPDFReadObjectRefList(context, &context->structureTreeRefs, 0);
+    flags |= kVKPDFDocumentStructureTree;
+  } else if (VKPDFTokenIs(context, "/CertifiedWF")) {
+    flags |= kVKPDFDocumentCertifiedWorkflow;
+    VKPDFSkipValue(context);
+  } else if (VKPDFTokenIs(context, "/DSS")) {
+    VKPDFSkipSpaces(context, 1);
+    const int32_t next = VKPDFPeekChar(context);
+    if (next >= '0' && next <= '9') {
+      VKPDFNextToken(context);
+      VKPDFReadObjectRef(context, &context->signatureStoreRef);
+    } else {
+      VKPDFSkipValue(context);
+    }
+  } else if (VKPDFTokenIs(context, "/Lang")) {
+    VKPDFReadTextString(context, 0, 0);
+    VKPDFSetDocumentLanguage(context, &context->token);
+  } else if (VKPDFTokenIs(context, "/OutputIntents")) {
+    VKPDFReadFirstOutputIntent(context);
+  } else if (VKPDFTokenIs(context, "/NeedsRendering")) {
+    if (VKPDFReadBoolean(context)) {
+      flags |= kVKPDFDocumentNeedsRendering;
+    } else {
+      flags &= ~kVKPDFDocumentNeedsRendering;
+    }
+  } else if (VKPDFTokenIs(context, "/UnicodeFontDictionary")) {
+    flags |= kVKPDFDocumentUnicodeFontDictionary;
+    VKPDFSkipObjectRefList(context);
+  } else if (VKPDFTokenIs(context, "/LastModified")) {
+    VKPDFReadTextString(context, 0, 0);
+  } else if (tokenIsOneOf(context, kSkippedDictionaries)) {
+    VKPDFSkipDictionary(context, 1);
+  } else if (tokenIsOneOf(context, kSkippedArrays)) {
+    VKPDFSkipArray(context, 1);
+  } else {
+    VKPDFSkipValue(context);
+  }
+  return true;
+}
+
+VKPDFObjectRef *firstRef(VKData *list) {
+  if (list == nullptr || list->count() == 0) return nullptr;
+  return reinterpret_cast<VKPDFObjectRef *>(list->bytes());
+}
+
+}  // namespace
+
+void VKPDFReadCatalog(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref == nullptr || ref->number <= 0) return;
+  VKPDFObjectRef visit = *ref;
+  visit.stream = nullptr;
+  VKPDFWalkDictionary(context, &visit, readCatalogKey);
+}
+
+void VKPDFReadCatalogAndPageTree(VKPDFContext *context) {
+  VKPDFReadCatalog(context, firstRef(context->catalogRefs));
+  VKPDFObjectRef *pages = firstRef(context->pageTreeRefs);
+  if (pages != nullptr && pages->number > 0) {
+    VKPDFObjectRef root = *pages;
+    root.stream = nullptr;
+    context->extendsSeen = 0;
+    VKPDFReadPageTreeRoot(context, &root);
+    if (context->extendsSeen != 0 && context->errorCode == 0) {
+      context->followExtends = 1;
+      VKReleaseAndNull(&context->rootKids);
+      VKPDFReadPageTreeRoot(context, &root);
+    }
+  }
+  VKPDFObjectRef *optionalContent = firstRef(context->optionalContentRefs);
+  if (optionalContent != nullptr) {
+    VKPDFObjectRef properties = *optionalContent;
+    properties.stream = nullptr;
+    VKPDFReadOCProperties(context, &properties, nullptr);
+  }
+}

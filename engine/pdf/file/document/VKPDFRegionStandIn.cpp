@@ -1,0 +1,3 @@
+#include "engine/pdf/file/document/VKPDFRegionStandIn.h"
+
+int32_t VKApplicationRegionCode() { return 0; }
