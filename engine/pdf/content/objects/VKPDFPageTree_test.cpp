@@ -198,3 +198,22 @@ TEST(VKPDFPageTree, DocumentPageSizeBleedAndSlug) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VKPDFCatalog, LanguageSetsTheScriptBitsOfArabicAndHebrewDocuments) {
+  const std::pair<const char *, uint32_t> cases[] = {{"(ar-EG)", 1u << 20}, {"(he)", 1u << 23}, {"(en-GB)", 0}};
+  for (const auto &[tag, bit] : cases) {
+    PDFBuilder pdf;
+    pdf.addObject(1, std::string("<< /Type /Catalog /Pages 2 0 R /Lang ") + tag + " >>");
+    pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.addObject(3, "<< /Type /Page >>");
+    pdf.endRevision();
+    OpenedDocument document(pdf.text());
+    const uint32_t flags = document.document->dataRec->documentFlags & ((1u << 20) | (1u << 23));
+    EXPECT_EQ(flags, bit) << tag;
+    EXPECT_GT(document.document->context()->languageText.count, 0u) << tag;
+  }
+}
+
+}  // namespace
