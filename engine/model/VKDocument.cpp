@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
+#include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/foundation/VKAppPreferences.h"
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKFilePath.h"
@@ -15,7 +16,6 @@
 #include "engine/model/VKProgressPortal.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "engine/model/stand_ins/VKFontSetUp.h"
 #include "platform/MainBundle.h"
 
 bool VKIsInDesignDocumentType(uint32_t type) {

@@ -158,9 +158,13 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->aiPromptText);
   VKReleaseAndNull(&rec->usedFonts);
   VKReleaseAndNull(&rec->usedColors);
-  VKReleaseAndNull(&rec->pictureBoxes);
+  VKReleaseAndNull(&rec->imageBoxes);
   VKReleaseAndNull(&rec->lines);
   VKReleaseAndNull(&rec->textBoxes);
+  VKReleaseAndNull(&rec->kind5To8Items);
+  VKReleaseAndNull(&rec->emptyShapes);
+  VKReleaseAndNull(&rec->kind100To101Items);
+  VKReleaseAndNull(&rec->groups);
   VKReleaseAndNull(&rec->interactiveElements);
 
   VKReleaseAndNull(&rec->errors);

@@ -238,14 +238,18 @@ struct VKDocumentDataRec {
   int32_t selectedObjectID = 0;
   int32_t selectionValue = 0;
 
-  // The lists that the facade answers from.
   VKString *aiPromptText = nullptr;
-  VKArray *usedFonts = nullptr;
-  VKArray *usedColors = nullptr;
-  VKArray *pictureBoxes = nullptr;
-  VKArray *lines = nullptr;
-  VKArray *textBoxes = nullptr;
-  VKArray *interactiveElements = nullptr;
+  // What the usage scan finds, by object id; each made on first insertion.
+  VKBinaryDict *usedFonts = nullptr;   // VKUsedFonts by font family id
+  VKBinaryDict *usedColors = nullptr;  // VKColorData by swatch id
+  VKBinaryDict *imageBoxes = nullptr;  // page items holding a picture
+  VKBinaryDict *lines = nullptr;
+  VKBinaryDict *textBoxes = nullptr;
+  VKBinaryDict *kind5To8Items = nullptr;
+  VKBinaryDict *emptyShapes = nullptr;
+  VKBinaryDict *kind100To101Items = nullptr;
+  VKBinaryDict *groups = nullptr;
+  VKBinaryDict *interactiveElements = nullptr;
 
   VKArray *errors = nullptr;   // VKDocumentError entries, made on first use
   int32_t suppressErrors = 0;  // not 0: no new errors are recorded

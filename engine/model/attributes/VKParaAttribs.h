@@ -162,6 +162,15 @@ struct VKParaAttribs {
   int32_t paragraphJustification = 0;
   int32_t bulletsAlignment = 0;
   int32_t numberingAlignment = 0;
+
+  // Colour details of the shading and the border as read from attributes.
+  int32_t paragraphShadingOverprint = 0;
+  int32_t paragraphBorderColor = 0;
+  double paragraphBorderTint = 0;
+  int32_t paragraphBorderOverprint = 0;
+  int32_t paragraphBorderGapColor = 0;
+  double paragraphBorderGapTint = 0;
+  int32_t paragraphBorderGapOverprint = 0;
 };
 
 // Store into *dictionary (made empty, capacity and grow step 64, when null)

@@ -38,6 +38,16 @@ constexpr int32_t kVKReaderSwatchSpace = 1;
 constexpr int32_t kVKReaderSwatchCreatorID = 7937;
 constexpr int32_t kVKReaderSwatchAlternateSpace = 4;
 
+// How a colour is used in the document: 88 usage bits (bits 0-63, 64-79 and
+// 80-87 in three words) and the blend modes it is used with. Filled by the
+// usage scan; bits are only ever set.
+struct VKColorUsage {
+  uint64_t bits = 0;
+  uint16_t moreBits = 0;
+  uint8_t lastBits = 0;
+  uint32_t blendModes = 0;
+};
+
 struct VKColorDataRec {
   VKRef<VKString> Self;  // the swatch's IDML Self text
   VKRef<VKString> Name;
@@ -77,6 +87,7 @@ struct VKColorDataRec {
   int32_t spotValues[2] = {};
   uint32_t modeBits = 0;  // two bits
   uint32_t flagBlock[4] = {};  // 83 flags, then 24 flags
+  VKColorUsage usage;
 };
 
 class VKColorData : public VKModelObject<VKColorDataRec> {

@@ -30,10 +30,13 @@ struct VKFontInformation {
   uint32_t flags = 0;  // nine flags
 };
 
-// Metrics kept by the native readers.
-struct VKFontMetricsRec {
+// How a family or font is used in the document, as the usage scan records
+// it: flag bit 1 set when used; the smallest and largest point size used
+// (0 = none recorded).
+struct VKFontUsage {
   uint32_t flags = 0;  // eight flags
-  double values[2] = {};
+  double smallestSize = 0;
+  double largestSize = 0;
 };
 
 enum VKFontFamilyFlag : uint32_t {
@@ -58,7 +61,7 @@ struct VKFontFamilyRec {
   uint32_t flags = 0;  // VKFontFamilyFlag bits (11 used)
   int32_t secondValue = 0;
   int32_t fontSource = 0;  // kVKFontSourceTypekit with a TypekitID font
-  VKFontMetricsRec metrics;
+  VKFontUsage usage;
   VKFontInformation fontInformation;
   void *pointers[2] = {};  // borrowed
   VKRef<VKData> buffer;
@@ -89,7 +92,7 @@ struct VKFontStyleRec {
   uint32_t flags = 0;  // 11 flags
   int32_t secondValue = 0;
   int32_t fontSource = 0;  // kVKFontSourceTypekit when TypekitID is given
-  VKFontMetricsRec metrics;
+  VKFontUsage usage;
   VKFontInformation fontInformation;
   void *pointers[2] = {};  // borrowed
   VKRef<VKString> lastString;

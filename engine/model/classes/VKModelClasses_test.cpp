@@ -270,7 +270,7 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   f(r.secondTextLink.platformText, r.secondTextLink.data, r.graphicContent, r.link, r.epsText, r.contentList);
   f(r.secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes, r.appliedTrapPresetName);
   f(r.thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name, r.StoryTitle, r.label);
-  f(r.lists, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
+  f(r.childItems, r.groupMembers, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
   f(r.thirdMember, r.frameMember, r.fourthMember, r.fourthBuffer, r.buffers, r.fifthMember, r.fifthBuffer);
   f(r.lastMembers, r.strings, r.sixthBuffer, r.lastBuffer);
   f(item->drawingCache.colors, item->drawingCache.image);

@@ -176,7 +176,7 @@ struct VKPageItemRec {
   int32_t gridLastCode = 0;
   VKTextLinkRec storyLink;
   VKTextLinkRec secondTextLink;
-  int32_t textValue = 0;
+  int32_t textPathCount = 0;
   int32_t textValues[5] = {};
   double textMeasures[2] = {};
   VKTextFramePreferenceRec textFramePreferences;
@@ -240,7 +240,8 @@ struct VKPageItemRec {
   VKRef<VKString> Name;
   VKRef<VKString> StoryTitle;  // written "$ID/" when empty
   VKRef<VKString> label;
-  VKRef<VKArray> lists[2];
+  VKRef<VKArray> childItems;    // VKPageItems the item contains; null when none
+  VKRef<VKArray> groupMembers;  // the VKPageItems of a group; null when none
   VKRect thirdRectangle;
   int32_t listValues[3] = {};
   VKRef<VKArray> fourthList;
@@ -288,7 +289,7 @@ struct VKPageItemRec {
   int32_t lastValue = 0;
   VKRef<VKObject> strings;  // the item's further strings
   VKRef<VKData> sixthBuffer;
-  uint32_t lastFlags = 0;  // 24 flags
+  uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
   VKRef<VKData> lastBuffer;
 };
 

@@ -113,7 +113,8 @@ struct VKPicBoxRec {
   double horizontalScale = 0;
   double verticalScale = 0;
   double opacity = 0;  // percent
-  int32_t moreValues[5] = {};
+  int32_t blendMode = 0;  // the resolved object blend mode, kept by the usage scan
+  int32_t moreValues[4] = {};
   uint32_t flags = 0;  // VKPicBoxFlag bits (28 used)
   double thirdValue = 0;
   char fixedText[kVKPicBoxFixedTextLength] = {};

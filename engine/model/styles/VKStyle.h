@@ -99,6 +99,7 @@ struct VKStyleRec {
   VKRef<VKArray> list;
   int32_t listValue = 0;
   uint16_t exportFlags = 0;  // VKStyleExportFlag bits
+  uint32_t usageFlags = 0;   // bit 0: applied to text (set by the usage scan)
   VKObjectStyleSettings objectStyle;
   VKRef<VKObject> lastObject;
 };

@@ -1,0 +1,107 @@
+#pragma once
+
+// Marks how the document's colours are used (text, graphic, cell, rule,
+// effect colours, gradients, mixed inks, pictures, overprint, 0 % tint and
+// blend modes) in each swatch's VKColorUsage, collects the used colours in
+// the document's usedColors dictionary, and marks on page items which
+// transparency targets use a blend mode.
+
+#include <cstdint>
+
+#include "engine/model/classes/VKColorData.h"
+
+struct VKDocumentDataRec;
+struct VKPageItemRec;
+class VKPageItem;
+
+// Bits of VKPageItemRec::blendUsage; bits 8-23 hold the blend modes used, as
+// in the blend-mode word of VKColorUsage.
+enum VKItemBlendUsage : uint32_t {
+  kVKItemBlendAny = 1u << 1,
+  kVKItemBlendObject = 1u << 2,
+  kVKItemBlendStroke = 1u << 3,
+  kVKItemBlendFill = 1u << 4,
+  kVKItemBlendText = 1u << 5,
+  kVKItemBlendPicture = 1u << 6,
+  kVKItemBlendContent = 1u << 7,
+  kVKBlendModeUsed = 1u << 8,
+};
+
+// Attribute ids of the colour uses the marks know.
+enum VKColorUseAttribute : int32_t {
+  kVKUseTextFillColor = 6913,
+  kVKUseTextStrokeColor = 6930,
+  kVKUseUnderlineColor = 7053,
+  kVKUseUnderlineGapColor = 7054,
+  kVKUseStrikeThroughColor = 7062,
+  kVKUseStrikeThroughGapColor = 7063,
+  kVKUseRuleAboveColor = 6988,
+  kVKUseRuleAboveGapColor = 7031,
+  kVKUseRuleBelowColor = 6995,
+  kVKUseRuleBelowGapColor = 7035,
+  kVKUseParagraphShadingColor = 7122,
+  kVKUseParagraphBorderColor = 7158,
+  kVKUseParagraphBorderGapColor = 7162,
+  kVKUseGraphicFillColor = 28264,
+  kVKUseGraphicStrokeColor = 28260,
+  kVKUseCellFillColor = 46653,
+  kVKUseLeftEdgeStrokeColor = 46665,
+  kVKUseTopEdgeStrokeColor = 46666,
+  kVKUseRightEdgeStrokeColor = 46667,
+  kVKUseBottomEdgeStrokeColor = 46668,
+  kVKUseInnerRowStrokeColor = 46825,
+  kVKUseInnerColumnStrokeColor = 46830,
+};
+
+// Usage bit numbers with a meaning of their own.
+enum VKColorUsageBit : int32_t {
+  kVKColorUsedBit = 1,
+  kVKColorGradientBit = 10,
+  kVKColorMixedInkBit = 11,
+  kVKColorPictureBit = 12,
+  kVKColorTextBit = 13,
+  kVKColorZeroTintBit = 53,
+  kVKColorEffectBit = 55,
+};
+
+bool VKColorUsageHasBit(const VKColorUsage *usage, int32_t bit);
+void VKColorUsageSetBit(VKColorUsage *usage, int32_t bit);
+
+// Marks one use of a colour: tint in percent, -1 when not given. The item is
+// not used. Nothing for the None swatch, ids <= 0, unknown ids and the None
+// colour; a use already recorded changes nothing. A gradient also marks its
+// stop colours (and their base colours), a mixed ink the swatches named like
+// its inks; only the colour itself enters usedColors.
+void VKMarkColorUsage(VKDocumentDataRec *document, VKPageItem *item, int32_t attributeId,
+                      int32_t colorId, int32_t overprint, int32_t blendMode, double tint);
+
+// True when this use is already recorded; cell, effect and unknown
+// attributes are never reported as recorded.
+bool VKColorUsageIsMarked(const VKColorUsage *usage, int32_t attributeId, double tint,
+                          int32_t overprint, int32_t blendMode);
+
+void VKSetColorUsageBits(VKColorUsage *usage, int32_t attributeId, int32_t overprint,
+                         int32_t blendMode, double tint);
+
+// Marks the effect colours of the item's own transparency (ofPicture 0) or of
+// its picture's (ofPicture 1).
+void VKMarkEffectColorsUsage(VKDocumentDataRec *document, VKPageItem *item, int32_t ofPicture);
+
+// Records on the item which transparency targets of it and its picture use a
+// blend mode; the picture keeps its resolved object blend mode and opacity.
+void VKMarkBlendModesUsage(VKDocumentDataRec *document, VKPageItem *item);
+
+void VKSetItemBlendUsageBits(VKPageItemRec *item, int32_t blendAttributeId, int32_t blendMode,
+                             int32_t ofPicture);
+
+// Gives usage bit 12 to the listed spot-ink aliases that are neither
+// gradients nor removable.
+void VKMarkPictureSwatches(VKDocumentDataRec *document);
+
+// True when the item holds a real placed picture: a picture container (flag
+// bit 4, bits 5 and 37 clear) whose picture is neither empty nor an unlinked
+// stand-in without embedded data.
+bool VKItemHoldsPlacedPicture(const VKPageItemRec *item);
+
+// True when the item is a text frame or carries text.
+bool VKItemHoldsText(const VKPageItemRec *item);

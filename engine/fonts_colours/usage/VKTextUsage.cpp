@@ -1,0 +1,359 @@
+#include "engine/fonts_colours/usage/VKTextUsage.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "engine/fonts_colours/usage/VKColorUsageMarks.h"
+#include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKLookupByID.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/tables/VKCellAttributes.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+
+namespace {
+
+constexpr int32_t kParagraphRun = 1;
+constexpr int32_t kCharacterRun = 3;
+
+void readInt(const VKBinaryDict *dictionary, int32_t attributeId, int32_t *field) {
+  double number = 0;
+  if (VKGetAttribute(dictionary, attributeId, &number) != nullptr) {
+    *field = static_cast<int32_t>(number);
+  }
+}
+
+void readDouble(const VKBinaryDict *dictionary, int32_t attributeId, double *field) {
+  double number = 0;
+  if (VKGetAttribute(dictionary, attributeId, &number) != nullptr) *field = number;
+}
+
+void readString(const VKBinaryDict *dictionary, int32_t attributeId, VKRef<VKString> *field) {
+  const VKAttributeValue *value = VKGetAttribute(dictionary, attributeId, nullptr);
+  if (value == nullptr) return;
+  VKString *text = value->type == kVKAttributeTypeString
+                       ? static_cast<VKString *>(value->value.object)
+                       : nullptr;
+  *field = VKRef<VKString>::retain(text);
+}
+
+struct IntField {
+  int32_t attributeId;
+  int32_t VKParaAttribs::*field;
+};
+struct DoubleField {
+  int32_t attributeId;
+  double VKParaAttribs::*field;
+};
+struct CharIntField {
+  int32_t attributeId;
+  int32_t VKCharAttribs::*field;
+};
+struct CharDoubleField {
+  int32_t attributeId;
+  double VKCharAttribs::*field;
+};
+
+constexpr IntField kParaIntFields[] = {
+    {7038, &VKParaAttribs::justification},
+    {7004, &VKParaAttribs::ruleAbove},
+    {6988, &VKParaAttribs::ruleAboveColor},
+    {7002, &VKParaAttribs::ruleAboveOverprint},
+    {7031, &VKParaAttribs::ruleAboveGapColor},
+    {7033, &VKParaAttribs::ruleAboveGapOverprint},
+    {7005, &VKParaAttribs::ruleBelow},
+    {6995, &VKParaAttribs::ruleBelowColor},
+    {7003, &VKParaAttribs::ruleBelowOverprint},
+    {7035, &VKParaAttribs::ruleBelowGapColor},
+    {7037, &VKParaAttribs::ruleBelowGapOverprint},
+    {7126, &VKParaAttribs::paragraphShadingOn},
+    {7122, &VKParaAttribs::shadingColor},
+    {7124, &VKParaAttribs::paragraphShadingOverprint},
+    {7161, &VKParaAttribs::paragraphBorderOn},
+    {7158, &VKParaAttribs::paragraphBorderColor},
+    {7160, &VKParaAttribs::paragraphBorderOverprint},
+    {7162, &VKParaAttribs::paragraphBorderGapColor},
+    {7164, &VKParaAttribs::paragraphBorderGapOverprint},
+};
+
+constexpr DoubleField kParaDoubleFields[] = {
+    {6990, &VKParaAttribs::ruleAboveTint},        {7032, &VKParaAttribs::ruleAboveGapTint},
+    {6997, &VKParaAttribs::ruleBelowTint},        {7036, &VKParaAttribs::ruleBelowGapTint},
+    {7123, &VKParaAttribs::shadingTint},          {7159, &VKParaAttribs::paragraphBorderTint},
+    {7163, &VKParaAttribs::paragraphBorderGapTint},
+};
+
+constexpr CharIntField kCharIntFields[] = {
+    {6955, &VKCharAttribs::appliedFont},
+    {6913, &VKCharAttribs::fillColor},
+    {6980, &VKCharAttribs::overprintFill},
+    {6930, &VKCharAttribs::strokeColor},
+    {6979, &VKCharAttribs::overprintStroke},
+    {6954, &VKCharAttribs::underline},
+    {7053, &VKCharAttribs::underlineColor},
+    {7058, &VKCharAttribs::underlineOverprint},
+    {7054, &VKCharAttribs::underlineGapColor},
+    {7055, &VKCharAttribs::underlineGapOverprint},
+    {6973, &VKCharAttribs::strikeThru},
+    {7062, &VKCharAttribs::strikeThroughColor},
+    {7067, &VKCharAttribs::strikeThroughOverprint},
+    {7063, &VKCharAttribs::strikeThroughGapColor},
+    {7064, &VKCharAttribs::strikeThroughGapOverprint},
+};
+
+constexpr CharDoubleField kCharDoubleFields[] = {
+    {6915, &VKCharAttribs::pointSize},          {6978, &VKCharAttribs::fillTint},
+    {6977, &VKCharAttribs::strokeTint},         {6922, &VKCharAttribs::strokeWeight},
+    {7059, &VKCharAttribs::underlineTint},      {7056, &VKCharAttribs::underlineGapTint},
+    {7068, &VKCharAttribs::strikeThroughTint},  {7065, &VKCharAttribs::strikeThroughGapTint},
+};
+
+constexpr int32_t kAttributeFontStyle = 6914;
+
+// One entry of a story's runs in text order.
+struct UsageRun {
+  int32_t kind;
+  const VKAttributesRunRec *run;
+};
+
+void addRuns(std::vector<UsageRun> *runs, const VKArray *list, int32_t kind, int32_t start,
+             int32_t end) {
+  if (list == nullptr) return;
+  for (int64_t index = 0; index < list->count(); ++index) {
+    auto *run = static_cast<const VKAttributesRun *>(list->objectAtIndex(index));
+    if (run == nullptr) continue;
+    const VKAttributesRunRec &record = run->record;
+    const bool inside = record.start >= start && record.start < end;
+    const bool overlaps = record.start < start && record.end > start;
+    if (inside || overlaps) runs->push_back({kind, &record});
+  }
+}
+
+const VKBinaryDict *styleDictionary(const VKDocumentDataRec *document, int32_t kind) {
+  const VKObject *group =
+      kind == kParagraphRun ? document->paragraphStyleGroup : document->characterStyleGroup;
+  if (group == nullptr) return nullptr;
+  return static_cast<const VKStylesGroup *>(group)->record.styles.get();
+}
+
+// Marks the style and its based-on chain used and applies their attributes,
+// root first, to both working records.
+void applyStyle(const VKDocumentDataRec *document, const VKBinaryDict *styles, VKStyle *style,
+                VKParaAttribs *para, VKCharAttribs *character) {
+  style->record.usageFlags |= kVKStyleUsed;
+  std::vector<VKStyle *> chain;
+  int32_t basedOn = style->record.BasedOn;
+  int32_t current = style->record.Self;
+  while (basedOn != 0 && basedOn != current) {
+    auto *base = static_cast<VKStyle *>(VKLookupByID(styles, basedOn));
+    if (base == nullptr || base == style ||
+        std::find(chain.begin(), chain.end(), base) != chain.end()) {
+      break;
+    }
+    chain.push_back(base);
+    current = basedOn;
+    basedOn = base->record.BasedOn;
+  }
+  for (auto base = chain.rbegin(); base != chain.rend(); ++base) {
+    (*base)->record.usageFlags |= kVKStyleUsed;
+    VKReadUsageTextAttributes(document, (*base)->record.attributes.get(), para, character);
+  }
+  VKReadUsageTextAttributes(document, style->record.attributes.get(), para, character);
+}
+
+void recordCharacterUses(VKDocumentDataRec *document, VKPageItem *item, const VKParaAttribs &para,
+                         const VKCharAttribs &character) {
+  VKAddUsedFont(document, item, character.appliedFont, character.fontStyleName.get(),
+                character.pointSize);
+  VKMarkColorUsage(document, item, kVKUseTextFillColor, character.fillColor,
+                   character.overprintFill, 0, character.fillTint);
+  if (character.strokeWeight > 0) {
+    VKMarkColorUsage(document, item, kVKUseTextStrokeColor, character.strokeColor,
+                     character.overprintStroke, 0, character.strokeTint);
+  }
+  if (character.underline != 0) {
+    VKMarkColorUsage(document, item, kVKUseUnderlineColor, character.underlineColor,
+                     character.underlineOverprint, 0, character.underlineTint);
+    VKMarkColorUsage(document, item, kVKUseUnderlineGapColor, character.underlineGapColor,
+                     character.underlineGapOverprint, 0, character.underlineGapTint);
+  }
+  if (character.strikeThru != 0) {
+    VKMarkColorUsage(document, item, kVKUseStrikeThroughColor, character.strikeThroughColor,
+                     character.strikeThroughOverprint, 0, character.strikeThroughTint);
+    VKMarkColorUsage(document, item, kVKUseStrikeThroughGapColor, character.strikeThroughGapColor,
+                     character.strikeThroughGapOverprint, 0, character.strikeThroughGapTint);
+  }
+  // Rules carry no blend mode of their own in the attribute records.
+  if (para.ruleAbove != 0 && para.ruleAboveLineWeight > 0) {
+    VKMarkColorUsage(document, item, kVKUseRuleAboveColor, para.ruleAboveColor,
+                     para.ruleAboveOverprint, 0, para.ruleAboveTint);
+    VKMarkColorUsage(document, item, kVKUseRuleAboveGapColor, para.ruleAboveGapColor,
+                     para.ruleAboveGapOverprint, 0, para.ruleAboveGapTint);
+  }
+  if (para.ruleBelow != 0 && para.ruleBelowLineWeight > 0) {
+    VKMarkColorUsage(document, item, kVKUseRuleBelowColor, para.ruleBelowColor,
+                     para.ruleBelowOverprint, 0, para.ruleBelowTint);
+    VKMarkColorUsage(document, item, kVKUseRuleBelowGapColor, para.ruleBelowGapColor,
+                     para.ruleBelowGapOverprint, 0, para.ruleBelowGapTint);
+  }
+  if (para.paragraphShadingOn != 0) {
+    VKMarkColorUsage(document, item, kVKUseParagraphShadingColor, para.shadingColor,
+                     para.paragraphShadingOverprint, 0, para.shadingTint);
+  }
+  if (para.paragraphBorderOn != 0) {
+    VKMarkColorUsage(document, item, kVKUseParagraphBorderColor, para.paragraphBorderColor,
+                     para.paragraphBorderOverprint, 0, para.paragraphBorderTint);
+    VKMarkColorUsage(document, item, kVKUseParagraphBorderGapColor, para.paragraphBorderGapColor,
+                     para.paragraphBorderGapOverprint, 0, para.paragraphBorderGapTint);
+  }
+}
+
+// The region cell style of a cell by its place in the table.
+int32_t regionCellStyle(const VKTableRec &table, const VKTableCellRec &cell,
+                        const VKCellAttributes &record) {
+  if (cell.row < table.HeaderRowCount) {
+    return record.HeaderRegionSameAsBodyRegion != 0 ? record.BodyRegionCellStyle
+                                                    : record.HeaderRegionCellStyle;
+  }
+  if (cell.row >= table.rowCount - table.FooterRowCount) {
+    return record.FooterRegionSameAsBodyRegion != 0 ? record.BodyRegionCellStyle
+                                                    : record.FooterRegionCellStyle;
+  }
+  if (cell.column == 0 && record.LeftColumnRegionSameAsBodyRegion == 0) {
+    return record.LeftColumnRegionCellStyle;
+  }
+  if (cell.column == table.ColumnCount - 1 && record.RightColumnRegionSameAsBodyRegion == 0) {
+    return record.RightColumnRegionCellStyle;
+  }
+  return record.BodyRegionCellStyle;
+}
+
+void markCellStroke(VKDocumentDataRec *document, VKPageItem *item, int32_t attributeId,
+                    const VKCellStroke &stroke) {
+  if (stroke.weight > 0) {
+    VKMarkColorUsage(document, item, attributeId, stroke.color, stroke.overprint, 0, stroke.tint);
+  }
+}
+
+void collectCellUsage(VKDocumentDataRec *document, VKPageItem *item, const VKTable *table,
+                      const VKTableCellRec &cell, uint32_t mask) {
+  VKCellAttributes working = cell.attributes;
+  const auto *cellStyles = static_cast<const VKStylesGroup *>(document->cellStyleGroup);
+  const int32_t regionStyle = regionCellStyle(table->record, cell, working);
+  if (regionStyle > 0 && cellStyles != nullptr) VKApplyCellStyle(cellStyles, regionStyle, &working);
+  if (cell.AppliedCellStyle > 0 && cellStyles != nullptr) {
+    VKApplyCellStyle(cellStyles, cell.AppliedCellStyle, &working);
+  }
+  VKReadCellAttributes(cell.cellAttributes, &working);
+
+  if (const VKStory *cellStory = table->record.cellStory) {
+    VKCollectRunsUsage(document, item, &cellStory->record, cell.textStart,
+                       cell.textStart + std::max(cell.textLength, 0), mask);
+  }
+  VKMarkColorUsage(document, item, kVKUseCellFillColor, working.fill.color, 0, 0,
+                   working.fill.tint);
+  markCellStroke(document, item, kVKUseInnerRowStrokeColor, working.innerRowStroke);
+  markCellStroke(document, item, kVKUseInnerColumnStrokeColor, working.innerColumnStroke);
+  markCellStroke(document, item, kVKUseTopEdgeStrokeColor, working.topEdgeStroke);
+  markCellStroke(document, item, kVKUseLeftEdgeStrokeColor, working.leftEdgeStroke);
+  markCellStroke(document, item, kVKUseBottomEdgeStrokeColor, working.bottomEdgeStroke);
+  markCellStroke(document, item, kVKUseRightEdgeStrokeColor, working.rightEdgeStroke);
+}
+
+void collectTablesUsage(VKDocumentDataRec *document, VKPageItem *item, const VKArray *tables,
+                        uint32_t mask) {
+  if (tables == nullptr || tables->objectAtIndex(0) == nullptr) return;
+  for (int64_t index = 0; index < tables->count(); ++index) {
+    auto *table = static_cast<const VKTable *>(tables->objectAtIndex(index));
+    if (table == nullptr || !table->record.cells) continue;
+    for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
+      if (const VKTableCellRec *cell = table->cellAt(cellIndex)) {
+        collectCellUsage(document, item, table, *cell, mask);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
+                               VKParaAttribs *paraRecord, VKCharAttribs *charRecord) {
+  if (document == nullptr) return;
+  if (dictionary == nullptr) {
+    if (charRecord != nullptr) charRecord->fillColor = document->blackSwatchID;
+    return;
+  }
+  if (paraRecord != nullptr) {
+    for (const IntField &entry : kParaIntFields) readInt(dictionary, entry.attributeId, &(paraRecord->*entry.field));
+    for (const DoubleField &entry : kParaDoubleFields) {
+      readDouble(dictionary, entry.attributeId, &(paraRecord->*entry.field));
+    }
+  }
+  if (charRecord != nullptr) {
+    for (const CharIntField &entry : kCharIntFields) {
+      readInt(dictionary, entry.attributeId, &(charRecord->*entry.field));
+    }
+    for (const CharDoubleField &entry : kCharDoubleFields) {
+      readDouble(dictionary, entry.attributeId, &(charRecord->*entry.field));
+    }
+    readString(dictionary, kAttributeFontStyle, &charRecord->fontStyleName);
+  }
+}
+
+void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKStoryRec *story,
+                        int32_t start, int32_t end, uint32_t) {
+  if (document == nullptr || item == nullptr || story == nullptr) return;
+  std::vector<UsageRun> runs;
+  addRuns(&runs, story->paragraphRuns.get(), kParagraphRun, start, end);
+  addRuns(&runs, story->characterRuns.get(), kCharacterRun, start, end);
+  std::stable_sort(runs.begin(), runs.end(), [](const UsageRun &a, const UsageRun &b) {
+    if (a.run->start != b.run->start) return a.run->start < b.run->start;
+    return a.kind < b.kind;
+  });
+
+  VKParaAttribs para = document->defaultParaAttribs;
+  VKCharAttribs character = document->defaultCharAttribs;
+  for (const UsageRun &entry : runs) {
+    if (entry.kind == kParagraphRun) {
+      para = document->defaultParaAttribs;
+      character = document->defaultCharAttribs;
+    }
+    const int32_t styleId = entry.run->appliedStyle;
+    if (styleId == 0) continue;
+    const VKBinaryDict *styles = styleDictionary(document, entry.kind);
+    if (styles == nullptr) continue;
+    if (auto *style = static_cast<VKStyle *>(VKLookupByID(styles, styleId))) {
+      applyStyle(document, styles, style, &para, &character);
+    }
+    VKReadUsageTextAttributes(document, entry.run->attributes.get(), &para, &character);
+    if (entry.kind == kCharacterRun) recordCharacterUses(document, item, para, character);
+  }
+}
+
+void VKCollectTextUsage(VKDocumentDataRec *document, VKPageItem *item,
+                        const VKTextLinkRec *textLink, uint32_t mask) {
+  if (document == nullptr || textLink == nullptr || textLink->PreviousTextFrame != 0) return;
+  const VKStoryRec *story = textLink->story;
+  if (story == nullptr || (!story->paragraphRuns && !story->characterRuns)) return;
+
+  VKCollectRunsUsage(document, item, story, 0, std::numeric_limits<int32_t>::max(), mask);
+  if (const VKArray *anchors = story->inlineBoxes.get()) {
+    for (int64_t index = 0; index < anchors->count(); ++index) {
+      auto *anchor = static_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
+      if (anchor != nullptr && anchor->record.item) {
+        VKCollectItemUsage(document, static_cast<VKPageItem *>(anchor->record.item.get()), mask);
+      }
+    }
+  }
+  collectTablesUsage(document, item, story->tables.get(), mask);
+}

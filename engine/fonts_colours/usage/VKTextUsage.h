@@ -1,0 +1,37 @@
+#pragma once
+
+// The usage scan of text: follows a page item's text link into its story,
+// resolves each run's formatting through its style, the style's based-on
+// chain and the run's own attributes, marks the styles used and records the
+// run's font and text colours; then scans the story's anchored items and the
+// cells of its tables.
+
+#include <cstdint>
+
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+
+struct VKDocumentDataRec;
+struct VKStoryRec;
+struct VKTextLinkRec;
+class VKBinaryDict;
+class VKPageItem;
+
+// Bit of VKStyleRec::usageFlags set on styles applied to text.
+constexpr uint32_t kVKStyleUsed = 1u << 0;
+
+// Copies the font, size, text colour, rule, shading and border attributes of
+// dictionary into either record (a null record is skipped). A null
+// dictionary only gives the character record the Black swatch as its fill.
+void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
+                               VKParaAttribs *paraRecord, VKCharAttribs *charRecord);
+
+// Scans the story of the link once, through the first frame of its thread.
+void VKCollectTextUsage(VKDocumentDataRec *document, VKPageItem *item,
+                        const VKTextLinkRec *textLink, uint32_t mask);
+
+// Scans the paragraph and character runs of the story that touch the text
+// from start to end (in text order, a paragraph run before the character
+// runs that begin with it).
+void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKStoryRec *story,
+                        int32_t start, int32_t end, uint32_t mask);

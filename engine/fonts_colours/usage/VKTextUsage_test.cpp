@@ -1,0 +1,146 @@
+#include "engine/fonts_colours/usage/VKTextUsage.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/fonts_colours/usage/VKColorUsageMarks.h"
+#include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/fonts_colours/usage/VKUsageTestModel.h"
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
+#include "engine/model/classes/VKPageItemParts.h"
+
+namespace {
+
+constexpr int32_t kAppliedFont = 6955;
+constexpr int32_t kFontStyle = 6914;
+constexpr int32_t kPointSize = 6915;
+constexpr int32_t kFillColor = 6913;
+constexpr int32_t kStrokeColor = 6930;
+constexpr int32_t kStrokeWeight = 6922;
+constexpr int32_t kUnderline = 6954;
+constexpr int32_t kUnderlineColor = 7053;
+constexpr int32_t kGraphicFillColor = 28264;
+
+class TextUsage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    family_ = model_.addFamily(70, "Arimo", {"Regular", "Bold"});
+    story_ = model_.addStory(900);
+  }
+
+  VKPageItem *frameOf(VKStory *story, int32_t id, int32_t previousFrame) {
+    VKPageItem *frame = model_.placeItem(3, id);
+    frame->record.storyLink.story = &story->record;
+    frame->record.storyLink.PreviousTextFrame = previousFrame;
+    return frame;
+  }
+
+  VKUsedFonts *usedArimo() {
+    if (model_.rec->usedFonts == nullptr) return nullptr;
+    return static_cast<VKUsedFonts *>(model_.rec->usedFonts->objectForKey(70));
+  }
+
+  VKUsageTestModel model_;
+  VKFontFamily *family_ = nullptr;
+  VKStory *story_ = nullptr;
+};
+
+TEST_F(TextUsage, BasedOnChainIsMarkedAndAppliedRootFirst) {
+  VKColorData *red = model_.addSwatch(200, "Red");
+  VKColorData *blue = model_.addSwatch(201, "Blue");
+  VKStyle *base = model_.addStyle(3, 40, 0);
+  VKUsageTestSetNumber(base->record.attributes.get(), kAppliedFont, 70, false);
+  VKUsageTestSetString(base->record.attributes.get(), kFontStyle, "Regular");
+  VKUsageTestSetNumber(base->record.attributes.get(), kFillColor, 201, false);
+  VKStyle *middle = model_.addStyle(3, 41, 40);
+  VKUsageTestSetString(middle->record.attributes.get(), kFontStyle, "Bold");
+  VKStyle *style = model_.addStyle(3, 42, 41);
+  VKUsageTestSetNumber(style->record.attributes.get(), kFillColor, 200, false);
+  VKStyle *unused = model_.addStyle(3, 43, 0);
+  VKBinaryDict *run = model_.addRun(story_, 3, 42, 0, 10);
+  VKUsageTestSetNumber(run, kPointSize, 11, true);
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  for (VKStyle *marked : {base, middle, style}) EXPECT_EQ(marked->record.usageFlags, kVKStyleUsed);
+  EXPECT_EQ(unused->record.usageFlags, 0u);
+  ASSERT_NE(usedArimo(), nullptr);
+  EXPECT_EQ(usedArimo()->styles->objectAtIndex(0), model_.styleOf(family_, 1));
+  EXPECT_EQ(usedArimo()->largestSize, 11);
+  EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 14));
+  EXPECT_FALSE(VKColorUsageHasBit(&blue->record.usage, kVKColorUsedBit));
+}
+
+TEST_F(TextUsage, BasedOnCycleEnds) {
+  VKStyle *first = model_.addStyle(3, 40, 41);
+  VKStyle *second = model_.addStyle(3, 41, 40);
+  model_.addRun(story_, 3, 40, 0, 10);
+  frameOf(story_, 500, 0);
+  VKCollectUsedFonts(model_.document(), 0);
+  EXPECT_EQ(first->record.usageFlags, kVKStyleUsed);
+  EXPECT_EQ(second->record.usageFlags, kVKStyleUsed);
+}
+
+TEST_F(TextUsage, ThreadedStoryCountsOnceThroughItsFirstFrame) {
+  VKStory *threaded = model_.addStory(901);
+  model_.addStyle(3, 40, 0);
+  VKBinaryDict *run = model_.addRun(threaded, 3, 40, 0, 10);
+  VKUsageTestSetNumber(run, kAppliedFont, 70, false);
+  frameOf(threaded, 501, 500);  // only a later frame of the thread is on the page
+  VKCollectUsedFonts(model_.document(), 0);
+  EXPECT_EQ(usedArimo(), nullptr);
+
+  frameOf(threaded, 500, 0);
+  VKCollectUsedFonts(model_.document(), 0);
+  EXPECT_NE(usedArimo(), nullptr);
+}
+
+TEST_F(TextUsage, RunsWithoutStyleCountForNothingAndCharacterRunsKeepEarlierAttributes) {
+  VKColorData *red = model_.addSwatch(200, "Red");
+  VKColorData *green = model_.addSwatch(202, "Green");
+  model_.addStyle(1, 30, 0);
+  model_.addStyle(3, 40, 0);
+  model_.addRun(story_, 1, 30, 0, 20);
+  VKBinaryDict *first = model_.addRun(story_, 3, 40, 0, 5);
+  VKUsageTestSetNumber(first, kUnderline, 1, false);
+  VKUsageTestSetNumber(first, kUnderlineColor, 200, false);
+  VKUsageTestSetNumber(first, kStrokeColor, 200, false);
+  VKUsageTestSetNumber(first, kStrokeWeight, 1, true);
+  model_.addRun(story_, 3, 40, 5, 10);
+  // Without attributes of its own the run is filled Black; the underline stays on.
+  static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(1))->record.attributes = {};
+  VKBinaryDict *unstyled = model_.addRun(story_, 3, 0, 10, 20);
+  VKUsageTestSetNumber(unstyled, kFillColor, 202, false);
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 22));
+  EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 18));
+  auto *black = static_cast<VKColorData *>(model_.rec->swatches->objectForKey(11));
+  EXPECT_TRUE(VKColorUsageHasBit(&black->record.usage, 14));
+  EXPECT_FALSE(VKColorUsageHasBit(&green->record.usage, kVKColorUsedBit));
+}
+
+TEST_F(TextUsage, AnchoredItemsAreScanned) {
+  VKColorData *red = model_.addSwatch(200, "Red");
+  model_.addStyle(3, 40, 0);
+  model_.addRun(story_, 3, 40, 0, 1);
+  VKPageItem *anchored = model_.makeItem(12, 700);
+  VKUsageTestSetNumber(anchored->record.attributes.get(), kGraphicFillColor, 200, false);
+  story_->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
+  auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+  box->record.item = VKRef<VKObject>::retain(anchored);
+  story_->record.inlineBoxes->addObject(box.get());
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 2));
+}
+
+TEST_F(TextUsage, NullDictionaryGivesTheBlackFill) {
+  VKCharAttribs character;
+  character.fillColor = 200;
+  VKReadUsageTextAttributes(model_.rec, nullptr, nullptr, &character);
+  EXPECT_EQ(character.fillColor, VKUsageTestModel::kBlackID);
+}
+
+}  // namespace
