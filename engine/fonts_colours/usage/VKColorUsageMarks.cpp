@@ -155,7 +155,7 @@ void markMixedInks(VKDocumentDataRec *document, VKColorDataRec *mixedInk, int32_
     auto *ink = static_cast<VKInk *>(document->inks->objectForKey(inkId));
     if (ink == nullptr || !ink->record.Name) continue;
     for (int64_t swatchIndex = 0; swatchIndex < document->swatches->count(); ++swatchIndex) {
-      auto *swatch = static_cast<VKColorData *>(document->swatches->objectAtIndex(swatchIndex));
+      auto *swatch = dynamic_cast<VKColorData *>(document->swatches->objectAtIndex(swatchIndex));
       if (swatch == nullptr || !isInkSwatch(swatch, ink->record.Name.get())) continue;
       VKColorUsageSetBit(&mixedInk->usage, kVKColorMixedInkBit);
       VKColorUsageSetBit(&swatch->record.usage, kVKColorMixedInkBit);
@@ -367,7 +367,7 @@ void VKMarkPictureSwatches(VKDocumentDataRec *document) {
   constexpr uint32_t kRequired = kVKColorRecordVisible | kVKColorRecordSpotInkAlias;
   constexpr uint32_t kExcluded = kVKColorRecordGradient | kVKColorRecordColorRemovable;
   for (int64_t index = 0; index < document->swatches->count(); ++index) {
-    auto *swatch = static_cast<VKColorData *>(document->swatches->objectAtIndex(index));
+    auto *swatch = dynamic_cast<VKColorData *>(document->swatches->objectAtIndex(index));
     if (swatch == nullptr) continue;
     const uint32_t flags = swatch->record.flags;
     if ((flags & kRequired) == kRequired && (flags & kExcluded) == 0) {

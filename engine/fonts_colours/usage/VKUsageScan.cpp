@@ -88,24 +88,24 @@ void collectListUsage(VKDocumentDataRec *document, VKPageItem *item, VKArray *li
 void collectSpreadsUsage(VKDocumentDataRec *document, VKBinaryDict *spreads, uint32_t mask) {
   if (spreads == nullptr) return;
   for (int64_t spreadIndex = 0; spreadIndex < spreads->count(); ++spreadIndex) {
-    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreadIndex));
+    auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(spreadIndex));
     if (spread == nullptr || !spread->record.pageLayer) continue;
     const VKArray *pages = spread->record.pageLayer->record.items.get();
     const VKArray *spreadLayers = spread->record.itemLayers.get();
     if (pages == nullptr || spreadLayers == nullptr) continue;
     for (int64_t layerIndex = 0; layerIndex < document->layers->count(); ++layerIndex) {
-      auto *layer = static_cast<VKDocLayer *>(document->layers->objectAtIndex(layerIndex));
+      auto *layer = dynamic_cast<VKDocLayer *>(document->layers->objectAtIndex(layerIndex));
       if (layer == nullptr) continue;
       for (int64_t listIndex = 0; listIndex < spreadLayers->count(); ++listIndex) {
-        auto *spreadLayer = static_cast<VKSpreadLayer *>(spreadLayers->objectAtIndex(listIndex));
+        auto *spreadLayer = dynamic_cast<VKSpreadLayer *>(spreadLayers->objectAtIndex(listIndex));
         if (spreadLayer == nullptr || spreadLayer->record.layerID != layer->record.Self) continue;
         const VKArray *items = spreadLayer->record.items.get();
         if (items == nullptr) continue;
         for (int64_t pageIndex = 0; pageIndex < pages->count(); ++pageIndex) {
-          auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(pageIndex));
+          auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(pageIndex));
           if (page == nullptr) continue;
           for (int64_t itemIndex = 0; itemIndex < items->count(); ++itemIndex) {
-            auto *item = static_cast<VKPageItem *>(items->objectAtIndex(itemIndex));
+            auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(itemIndex));
             if (item != nullptr && item->record.pageNumber == page->record.pageNumber) {
               VKCollectItemUsage(document, item, mask);
             }
@@ -165,7 +165,7 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
   if (attributes == nullptr) return;
 
   if (document->layers != nullptr) {
-    if (auto *layer = static_cast<VKDocLayer *>(document->layers->objectForKey(record.ItemLayer))) {
+    if (auto *layer = dynamic_cast<VKDocLayer *>(document->layers->objectForKey(record.ItemLayer))) {
       const uint32_t layerFlags = layer->record.flags;
       record.itemFlags &= ~(kItemFlagOnHiddenLayer | kItemFlagOnNonprintingLayer);
       if ((layerFlags & kVKDocLayerVisible) == 0) record.itemFlags |= kItemFlagOnHiddenLayer;
