@@ -43,6 +43,7 @@ class VKDocument;
 // Statuses of the writer.
 constexpr int32_t kIDMLStatusNoOutput = -1;      // no output folder or entry stream
 constexpr int32_t kIDMLStatusCannotCreate = -7;  // written without an entry stream
+constexpr int32_t kIDMLStatusCancelled = -2;
 
 // The InDesign version codes the writer knows: major x 256 + 16 x minor.
 constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
@@ -61,6 +62,24 @@ class IDMLWriter : public VKObject {
   // retained, or made when null. A target version of 0 means
   // kIDMLVersionDefault; lower codes are raised to kIDMLVersionLowest.
   IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion, VKAppPreferences *preferences);
+
+  // Writes the package for the document read from sourcePath. A destination
+  // ending in ".idml" (any case) stands for its folder; a missing folder is
+  // made. suffix (a layout name, or null) is appended to the package name.
+  // 0, kIDMLStatusCancelled, kIDMLStatusCannotCreate or a part's status.
+  int32_t write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix);
+  // Sets packagePath: the source's name without its extension, the suffix
+  // with path separators and control characters made "_", and ".idml".
+  int32_t makePackageFileName(VKFilePath *sourcePath, VKString *suffix);
+  // Writes every part in the fixed order into a temporary file beside
+  // packagePath and renames it over packagePath once all is written, so a
+  // failure leaves an earlier package of that name as it was.
+  int32_t writePackage();
+  // Adds the producer's name and Base64 version to the record's key-value
+  // list, once per record.
+  void stampDocumentVersion(VKDocumentDataRec *record);
+  int32_t writeCreatorStamp();
+  int32_t writeCreatorStampContent();
 
   // Byte level. The status of writeChar, writeString, writeBlock, flush,
   // writeNumber and indent: kIDMLStatusCannotCreate without an entry stream,
@@ -201,8 +220,21 @@ class IDMLWriter : public VKObject {
   std::string inkName(int32_t inkID, uint32_t flags);
 
   // Parts written by their own writers; here they write nothing yet.
+  int32_t writeBackingStoryAndMapping();
+  int32_t writeMasterSpreads();
+  int32_t writeSpreads();
+  int32_t writeStories();
+  int32_t writeDesignmap();
   int32_t writeContainerXML();
   int32_t writeFontsXML();
+  // The document's font families, or the three fixed ones without any.
+  int32_t writeFontFamilies();
+  int32_t writeFixedFontFamilies();
+  // The document's composite fonts, or "[No composite font]" without any.
+  int32_t writeCompositeFonts();
+  int32_t writeFixedCompositeFont();
+  void writeCompositeEntryProperties(const char *appliedFont);
+  std::string defaultFontFamilyName();
   int32_t writeGraphicXML();
   int32_t writePreferences();
   int32_t writeStylesXML();
@@ -211,7 +243,9 @@ class IDMLWriter : public VKObject {
   int32_t mojikumiSetCode(int32_t code);
   int32_t kinsokuSetCode(int32_t code);
   std::string numberingListName(int32_t listID);
-  // The family name of a font family id; familyKind receives its kind.
+  // The escaped family name of a font family id, or the default family name
+  // when the document has no such family; familyKind (may be null) receives
+  // the family's font type, 0 for the default.
   std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
 
   // Shared fields of the part writers.
@@ -234,6 +268,9 @@ class IDMLWriter : public VKObject {
   char transparencyElementName[kIDMLElementNameSize] = {};
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
+  // The running number of extracted images named "Image" + number; every
+  // package starts at 0.
+  int32_t extractedImageCounter = 0;
 
  protected:
   ~IDMLWriter() override;

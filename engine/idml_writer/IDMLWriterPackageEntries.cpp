@@ -65,6 +65,18 @@ int32_t IDMLWriter::writeMetaInf() {
   return writePackageEntry("META-INF", "metadata.xml", true, &IDMLWriter::writeMetadataXML);
 }
 
+int32_t IDMLWriter::writeContainerXML() {
+  writeXMLDeclaration();
+  writeString(
+      "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+      "\t<rootfiles>\n"
+      "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n"
+      "\t\t</rootfile>\n"
+      "\t</rootfiles>\n"
+      "</container>\n");
+  return 0;
+}
+
 int32_t IDMLWriter::writeResources() {
   static constexpr struct {
     const char *fileName;

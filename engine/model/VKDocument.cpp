@@ -82,10 +82,23 @@ VKDocument::VKDocument(VKFilePath *path, VKAppPreferences *preferences, uint32_t
 VKDocument::~VKDocument() {
   VKReleaseAndNull(&progressPortal);
   VKReleaseAndNull(&filePath_);
+  VKReleaseAndNull(&sourceFilePath_);
   releaseDocumentData();
   VKReleaseAndNull(&preferences);
   VKReleaseAndNull(&documentData);
   dataRec = nullptr;
+}
+
+void VKDocument::setFilePath(VKFilePath *path) {
+  if (path == filePath_) return;
+  if (path != nullptr) path->retain();
+  if (filePath_ != nullptr && dataRec != nullptr && dataRec->sourcePath == filePath_ &&
+      sourceFilePath_ == nullptr) {
+    sourceFilePath_ = filePath_;
+  } else {
+    VKReleaseAndNull(&filePath_);
+  }
+  filePath_ = path;
 }
 
 int32_t VKDocument::openFile(VKInputStream *) { return kVKStatusNotSupported; }

@@ -116,6 +116,10 @@ class VKDocument : public VKObject {
   virtual void notifyPortalWithData(void *data);
 
   VKFilePath *filePath() const { return filePath_; }
+  // Makes the document name path (retained), as after Save As. The first
+  // path, which the record's source path borrows, stays alive for look-ups
+  // beside the source; later ones are released.
+  void setFilePath(VKFilePath *path);
   VKBinaryDict *masterSpreads() const { return dataRec->masterSpreads; }
   VKBinaryDict *spreads() const { return dataRec->spreads; }
   void markLoaded() { loaded = true; }
@@ -171,7 +175,8 @@ class VKDocument : public VKObject {
   ~VKDocument() override;
 
  private:
-  VKFilePath *filePath_ = nullptr;  // owned
+  VKFilePath *filePath_ = nullptr;    // owned
+  VKFilePath *sourceFilePath_ = nullptr;  // owned once a write renamed the document
 };
 
 }  // namespace vkReader
