@@ -39,22 +39,6 @@ bool ToolsMissing() {
   return std::system("qpdf --version >/dev/null 2>&1") != 0 || std::system("pdfinfo -v >/dev/null 2>&1") != 0;
 }
 
-// Sample PDFs that are neither encrypted nor damaged on purpose.
-std::vector<std::filesystem::path> SamplePDFs() {
-  std::vector<std::filesystem::path> paths;
-  std::ifstream manifest(ardix::testing::corpusFile("MANIFEST.tsv"));
-  std::string line;
-  while (std::getline(manifest, line)) {
-    if (line.rfind("pdf/", 0) != 0) continue;
-    if (line.find("ENCRYPTED") != std::string::npos || line.find("MALFORMED") != std::string::npos ||
-        line.find("FUZZED") != std::string::npos) {
-      continue;
-    }
-    paths.push_back(ardix::testing::corpusFile(line.substr(0, line.find('\t'))));
-  }
-  return paths;
-}
-
 struct InfoPage {
   int rotation = 0;
   std::map<std::string, VKRect> boxes;  // sorted, in PDF space as top = lly
@@ -137,7 +121,7 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (ToolsMissing()) GTEST_SKIP() << "qpdf or pdfinfo is not installed";
   int comparedBoxes = 0;
-  for (const std::filesystem::path &pdf : SamplePDFs()) {
+  for (const std::filesystem::path &pdf : ardix::testing::soundSamplePDFs()) {
     std::ifstream file(pdf, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ardix::testing::OpenedDocument document(bytes);

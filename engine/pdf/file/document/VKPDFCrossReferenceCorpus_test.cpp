@@ -48,22 +48,6 @@ std::string commandOutput(const std::string &command) {
   return output;
 }
 
-// The sample PDF files that are neither encrypted nor damaged on purpose.
-std::vector<std::filesystem::path> soundSamples() {
-  std::vector<std::filesystem::path> paths;
-  std::ifstream manifest(ardix::testing::corpusFile("MANIFEST.tsv"));
-  std::string line;
-  while (std::getline(manifest, line)) {
-    if (line.rfind("pdf/", 0) != 0) continue;
-    if (line.find("ENCRYPTED") != std::string::npos || line.find("MALFORMED") != std::string::npos ||
-        line.find("FUZZED") != std::string::npos) {
-      continue;
-    }
-    paths.push_back(ardix::testing::corpusFile(line.substr(0, line.find('\t'))));
-  }
-  return paths;
-}
-
 // Differences between qpdf's cross-reference table of the file and the
 // entries the reader's lookup uses; empty when they agree.
 std::string compareWithQPDF(const std::filesystem::path &path, int64_t junkBefore = 0) {
@@ -108,7 +92,7 @@ std::string compareWithQPDF(const std::filesystem::path &path, int64_t junkBefor
 TEST(VKPDFCrossReferenceCorpus, SampleFilesMatchQPDF) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (!qpdfAvailable()) GTEST_SKIP() << "qpdf is not installed";
-  const auto samples = soundSamples();
+  const auto samples = ardix::testing::soundSamplePDFs();
   ASSERT_FALSE(samples.empty());
   for (const auto &path : samples) {
     EXPECT_EQ(compareWithQPDF(path), "") << path.filename();

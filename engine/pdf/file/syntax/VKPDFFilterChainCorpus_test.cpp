@@ -43,22 +43,6 @@ std::string ContentsOf(const std::filesystem::path &path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The sample PDF files that are neither encrypted nor damaged on purpose.
-std::vector<std::string> SoundSamplePDFs() {
-  std::vector<std::string> paths;
-  std::ifstream manifest(ardix::testing::corpusFile("MANIFEST.tsv"));
-  std::string line;
-  while (std::getline(manifest, line)) {
-    if (line.rfind("pdf/", 0) != 0) continue;
-    if (line.find("ENCRYPTED") != std::string::npos ||
-        line.find("MALFORMED") != std::string::npos || line.find("FUZZED") != std::string::npos) {
-      continue;
-    }
-    paths.push_back(line.substr(0, line.find('\t')));
-  }
-  return paths;
-}
-
 // The qpdf command that writes the objects of pdf to prefix.json, stream
 // data in files named after prefix; decodeLevel "none" keeps the raw data.
 std::string QPDFCommand(const std::filesystem::path &pdf, const std::filesystem::path &prefix,
@@ -124,8 +108,7 @@ struct ComparableStream {
 // Calls compare(file, its comparable streams) for every sound sample file.
 template <typename Compare>
 void ForEachSampleFile(Compare compare) {
-  for (const std::string &relativePath : SoundSamplePDFs()) {
-    std::filesystem::path pdf = ardix::testing::corpusFile(relativePath);
+  for (const std::filesystem::path &pdf : ardix::testing::soundSamplePDFs()) {
     TemporaryDirectory folder;
     // Raw and decoded data, both at once.
     std::string commands = QPDFCommand(pdf, folder.path() / "raw", "none") + " & " +
