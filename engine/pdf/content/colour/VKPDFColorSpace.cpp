@@ -1,0 +1,35 @@
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
+
+#include <cstring>
+
+#include "engine/foundation/VKData.h"
+
+void VKPDFColorSpaceReset(VKPDFColorSpace *space) {
+  memset(static_cast<void *>(space), 0, sizeof *space);
+  space->objectRef = VKPDFObjectRef();
+  VKPDFColorEntryReset(&space->color, 0);
+  for (uint16_t &ink : space->color.cmyk) ink = 65535;
+  VKPDFFunctionReset(&space->function);
+}
+
+int64_t VKPDFColorSpaceColorantRecords(const VKPDFColorSpace *space) {
+  return space->colorants == nullptr ? 0 : space->colorants->count();
+}
+
+VKPDFColorSpace *VKPDFColorSpaceColorant(const VKPDFColorSpace *space, int64_t index) {
+  if (index < 0 || index >= VKPDFColorSpaceColorantRecords(space)) return nullptr;
+  return reinterpret_cast<VKPDFColorSpace *>(space->colorants->bytes()) + index;
+}
+
+bool VKPDFColorSpaceIsMultiInk(const VKPDFColorSpace *space) {
+  return VKPDFColorSpaceColorantRecords(space) > 0;
+}
+
+void VKPDFColorSpaceFree(VKPDFColorSpace *space) {
+  for (int64_t index = 0; index < VKPDFColorSpaceColorantRecords(space); ++index) {
+    VKPDFColorSpaceFree(VKPDFColorSpaceColorant(space, index));
+  }
+  VKReleaseAndNull(&space->colorants);
+  VKPDFFunctionFree(&space->function);
+  VKReleaseAndNull(&space->iccProfile);
+}
