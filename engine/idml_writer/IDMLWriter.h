@@ -30,6 +30,26 @@ class VKXMLTag;
 class VKOutputStream;
 class VKString;
 class VKZipArchive;
+class VKAnimationSetting;
+class VKLinkFileInfo;
+class VKObjectExportOptions;
+class VKPageItem;
+class VKShape;
+class VKSpread;
+class VKStyle;
+struct VKAnchoredObjectSettingRec;
+struct VKBaselineFrameGridRec;
+struct VKContourRec;
+struct VKDynamicTargetRec;
+struct VKFlattenerSettingsRec;
+struct VKGridDataInformationRec;
+struct VKPageItemRec;
+struct VKStoryPreferenceRec;
+struct VKStoryRec;
+struct VKTextFramePreferenceRec;
+struct VKTextWrapRec;
+struct VKTransparencyGroup;
+struct VKTransparencySettings;
 struct VKAttributeValue;
 struct VKDocumentDataRec;
 struct VKIDMLSchemaEntry;
@@ -248,6 +268,101 @@ class IDMLWriter : public VKObject {
   // the family's font type, 0 for the default.
   std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
 
+  // Spreads, master spreads, pages, page items and their settings elements.
+  // Element writers give 0 and write at the current depth unless said
+  // otherwise.
+  // The part name of an object: name, "_u", the id in lower-case
+  // hexadecimal and ".xml"; name and ".xml" for id 0.
+  std::string partFileName(const char *name, int32_t objectID);
+  // True for a spread or master spread that gets a part: one with a page
+  // list and pages.
+  static bool spreadHasPart(const VKSpread *spread);
+  int32_t writeMasterSpread(VKSpread *masterSpread);
+  int32_t writeSpread(VKSpread *spread);
+  int32_t writeSpreadPageItems(VKSpread *spread);
+  // The object id of the master spread's primary text frame; 0 for none.
+  int32_t findPrimaryTextFrame(VKSpread *masterSpread);
+  int32_t writeFlattenerPreference(const VKFlattenerSettingsRec *settings);
+  // Nothing without timing groups.
+  int32_t writeTimingSetting(int32_t ownerID, const VKDynamicTargetRec *timing);
+  int32_t writePage(VKSpread *spread, VKPageItem *page);
+  int32_t writeMasterPage(VKSpread *masterSpread, VKPageItem *page);
+  int32_t writePageProperties(VKPageItem *page);
+  int32_t writeMarginPreference(VKPageItem *page);
+  int32_t writePageGridData(VKPageItem *page);
+  // The spread's guides whose owner is ownerID, each guide layer's last
+  // guide first.
+  int32_t writePageGuides(VKSpread *spread, int32_t ownerID);
+  int32_t writeGuide(VKPageItem *guide);
+  VKStoryRec *storyRecordForID(int32_t storyID);
+  // One page item of any kind, or what it hands on to; 0 for null.
+  int32_t writePageItem(VKPageItem *item);
+  int32_t writePageItemAttributes(VKPageItem *item);
+  int32_t writeGroup(VKPageItem *group);
+  int32_t writeGroupAttributes(VKPageItem *group);
+  // The names of bits 2, 1 and 0: FixedDimension for a set bit,
+  // FlexibleDimension for a clear one.
+  std::string layoutConstraintsText(int32_t flags);
+  int32_t writeAnimationSetting(const VKAnimationSetting *animation);
+  int32_t linkResourceIdForItem(int32_t itemID);
+  int32_t writeAnchoredPageItems(VKStoryRec *story, int32_t position);
+  // A path of sub-paths, or a rectangle's outline without a path.
+  int32_t writePathGeometry(const char *elementName, const VKShape *path, const VKRect *rectangle);
+  int32_t writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
+                                  const VKContourRec *contour);
+  int32_t writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour);
+  // Against the text frame options of the object style objectStyleID when
+  // it has them.
+  int32_t writeTextFramePreference(const VKTextFramePreferenceRec *options, int32_t objectStyleID);
+  int32_t writeStoryPreference(const VKStoryPreferenceRec *preference);
+  int32_t writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
+                                     const VKAnchoredObjectSettingRec *reference);
+  int32_t writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid);
+  // With an item only what differs from its object style; without one the
+  // dictionary's values completed by the document defaults.
+  int32_t writeFrameFittingOption(const VKBinaryDict *attributes, const VKPageItem *item);
+  // Opens the element whose name waits in the buffer and empties it.
+  int32_t openPendingElement(char *elementName);
+  // The four transparency setting elements, each only with what differs
+  // from defaults (everything without defaults).
+  int32_t writeTransparencySettings(const VKTransparencySettings *settings,
+                                    const VKTransparencySettings *defaults, int32_t ownerID);
+  int32_t writeBlendingSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
+                               int32_t kind);
+  int32_t writeDropShadowSetting(const VKTransparencyGroup *group,
+                                 const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeFeatherSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
+                              int32_t kind);
+  int32_t writeInnerShadowSetting(const VKTransparencyGroup *group,
+                                  const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeOuterGlowSetting(const VKTransparencyGroup *group,
+                                const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeInnerGlowSetting(const VKTransparencyGroup *group,
+                                const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeBevelAndEmbossSetting(const VKTransparencyGroup *group,
+                                     const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeSatinSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
+                            int32_t kind);
+  int32_t writeDirectionalFeatherSetting(const VKTransparencyGroup *group,
+                                         const VKTransparencyGroup *defaults, int32_t kind);
+  int32_t writeGradientFeatherSetting(const VKTransparencyGroup *group,
+                                      const VKTransparencyGroup *defaults, int32_t kind,
+                                      int32_t ownerID);
+  // Opens the pending setting element, then the pending effect element.
+  int32_t openPendingEffectElement(char *effectName);
+  int32_t writeTransparencyPreference();
+  int32_t writeTransparencyDefaultContainerObject();
+  // Element writers of other parts of the writer that spreads call.
+  int32_t writeGridDataInformation(const VKGridDataInformationRec *grid);
+  int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
+                                     const VKTextFramePreferenceRec *base);
+  int32_t writeFormField(VKPageItem *item);
+  int32_t writeGraphicClipAndProfile(VKPageItemRec *item);
+  int32_t writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
+                    VKString *replacementPath);
+  int32_t writeObjectExportOption(const VKObjectExportOptions *options);
+  int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
+
   // Shared fields of the part writers.
   vkReader::VKDocument *document = nullptr;   // borrowed
   VKDocumentDataRec *documentData = nullptr;  // borrowed
@@ -271,6 +386,8 @@ class IDMLWriter : public VKObject {
   // The running number of extracted images named "Image" + number; every
   // package starts at 0.
   int32_t extractedImageCounter = 0;
+  // The spread or master spread whose part is being written.
+  VKSpread *partSpread = nullptr;  // borrowed
 
  protected:
   ~IDMLWriter() override;
@@ -288,4 +405,10 @@ class IDMLWriter : public VKObject {
   void writeMissingTextDefault(int32_t key, const char *name);
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
+  int32_t writeSpreadPart();
+  // The page's PageColor property, without indentation.
+  int32_t writePageColorProperty(const VKPageItem *page);
+  int32_t writeMasterSpreadPart();
+  // The spread parts of one dictionary under folder, one entry each.
+  int32_t writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master);
 };

@@ -1,25 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "testing/ScopedEnvironment.h"
-#include "testing/SharedFiles.h"
 
 namespace {
 
 using ardix::testing::parseXML;
-using ardix::testing::TemporaryDirectory;
 using ardix::testing::WriterWithStream;
 
 size_t countOf(const std::string &text, const std::string &piece) {
@@ -29,35 +23,6 @@ size_t countOf(const std::string &text, const std::string &piece) {
   }
   return count;
 }
-
-// jing's verdict on the part against its schema, with the DOM version the
-// schema fixes; empty when valid.
-std::string schemaErrors(const std::string &part, const char *schema) {
-  TemporaryDirectory folder;
-  const std::string file = (folder.path() / "part.xml").string();
-  std::string validated = part;
-  const size_t start = validated.find("DOMVersion=\"");
-  if (start != std::string::npos) {
-    const size_t valueStart = start + 12;
-    validated.replace(valueStart, validated.find('"', valueStart) - valueStart, "21.5");
-  }
-  std::ofstream(file) << validated;
-  const std::string command = "jing -c '" +
-                              (ardix::testing::idmlReferenceDirectory() / "schemas" / "package" /
-                               schema)
-                                  .string() +
-                              "' '" + file + "' 2>/dev/null";
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
-}
-
-bool haveJing() { return std::system("command -v jing >/dev/null 2>&1") == 0; }
 
 TEST(FontsTest, WritesTheFixedFamiliesAndCompositeFontWithoutFonts) {
   for (bool arabic : {false, true}) {
@@ -82,8 +47,8 @@ TEST(FontsTest, WritesTheFixedFamiliesAndCompositeFontWithoutFonts) {
     EXPECT_EQ(countOf(part, "<CompositeFontEntry "), arabic ? 3u : 6u);
     EXPECT_NE(part.find(arabic ? "Adobe Arabic" : "$ID/Kanji"), std::string::npos);
     EXPECT_NE(part.find("CustomCharacters=\"0123456789\""), std::string::npos);
-    if (haveJing() && std::filesystem::exists(ardix::testing::idmlReferenceDirectory())) {
-      EXPECT_EQ(schemaErrors(part, "Resources/Fonts.rnc"), "");
+    if (ardix::testing::canValidateSchemas()) {
+      EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Fonts.rnc"), "");
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -62,6 +63,10 @@ class PackageTest : public ::testing::Test {
   void SetUp() override {
     source = makePath(folder.path() / "in" / "Report.final.pdf", false);
     document = VKRef<StoppingDocument>::adopt(new StoppingDocument(source.get()));
+    // A package needs at least one spread.
+    document->dataRec->documentPreference.PageWidth = 612;
+    document->dataRec->documentPreference.PageHeight = 792;
+    VKAddSpread(document.get());
   }
 
   int32_t write(const fs::path &destination, bool isFolder, const char *suffix = nullptr) {
@@ -181,7 +186,7 @@ TEST_F(PackageTest, CancellingLeavesNoFileAndKeepsAnEarlierPackage) {
   const fs::path package = outputFolder / "Report.final.idml";
   std::ofstream(package) << "earlier package";
 
-  for (int stopAtStep : {1, 2}) {
+  for (int stopAtStep : {1, 2, 3}) {
     SCOPED_TRACE(stopAtStep);
     document->steps = 0;
     document->stopAtStep = stopAtStep;
