@@ -12,7 +12,7 @@ void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, i
 }
 
 void VKPDFContextRelease(VKPDFContext *context) {
-  VKReleaseAndNull(&context->security.encryptRefs);
+  VKReleaseAndNull(&context->encryption.encryptRefs);
   VKReleaseAndNull(&context->infoRefs);
   VKReleaseAndNull(&context->catalogRefs);
   for (VKPDFPage &page : context->pages) VKPDFPageReleaseObjects(&page);
@@ -32,4 +32,5 @@ void VKPDFContextRelease(VKPDFContext *context) {
   context->xrefStreams.clear();
   context->xrefSections.clear();
   context->scannedObjects = VKPDFScannedObjects();
+  VKPDFEncryptionClearSecrets(&context->encryption);
 }

@@ -17,6 +17,7 @@
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
@@ -33,6 +34,7 @@ constexpr int32_t kVKPDFStatusFailed = -1;
 constexpr int32_t kVKPDFStatusCancelled = -2;
 constexpr int32_t kVKPDFStatusDamaged = -3;
 constexpr int32_t kVKPDFStatusDecoderError = -5;
+constexpr int32_t kVKPDFStatusEncryptionError = -9;  // "ENCRYPTION ERROR"
 constexpr int32_t kVKPDFStatusEndOfInput = -39;
 constexpr int32_t kVKPDFStatusShortMemoryRead = 217;
 
@@ -54,21 +56,9 @@ struct VKPDFDocumentInfo {
   int32_t hintOffsets[2][2] = {};
 };
 
-// Bytes of a remembered password field.
-constexpr int32_t kVKPDFPasswordSize = 1026;
-
-// The parts of the encryption record that opening fills.
-struct VKPDFSecurity {
-  VKData *encryptRefs = nullptr;  // /Encrypt references
-  uint8_t fileIDs[2][1026] = {};  // the first two strings of /ID
-  int32_t fileIDLengths[2] = {};
-  int32_t dictionaryRead = 0;  // the encryption dictionary has been read
-  char passwords[2][kVKPDFPasswordSize] = {};
-};
-
 // Bits of the document flag word.
-constexpr uint32_t kVKPDFDocumentEncrypted = 1u << 0;
-constexpr uint32_t kVKPDFDocumentUnlocked = 1u << 11;
+constexpr uint32_t kVKPDFDocumentEncrypted = 1u << 10;
+constexpr uint32_t kVKPDFDocumentUnlocked = 1u << 11;  // decryption active
 
 struct VKPDFContext {
   vkReader::VKPDFDocument *owner = nullptr;  // borrowed
@@ -194,7 +184,7 @@ struct VKPDFContext {
   VKUniStr1024 token = {};
   bool tokenEndedLine = false;  // the last token ended at a line end
 
-  VKPDFSecurity security;
+  VKPDFEncryption encryption;
 };
 
 // Sets up a context over a file (borrowed, positioned anywhere) or over

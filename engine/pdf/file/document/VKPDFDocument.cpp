@@ -1,7 +1,6 @@
 #include "engine/pdf/file/document/VKPDFDocument.h"
 
-#include <cstring>
-#include <mutex>
+#include <utility>
 
 #include "engine/foundation/VKAppPreferences.h"
 #include "engine/foundation/VKFilePath.h"
@@ -11,6 +10,7 @@
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/file/document/VKPDFReadingSteps.h"
+#include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
 
 namespace {
 
@@ -22,26 +22,6 @@ constexpr uint32_t kRunMatchFlagsAll = (1u << 23) - 1;
 constexpr uint32_t kRunMatchFlagBit4 = 1u << 4;
 constexpr double kReconstructionValue = 200.0;
 
-// The passwords that opened the last PDF carry over to the next one.
-std::mutex gPasswordsMutex;
-char gRememberedPasswords[2][kVKPDFPasswordSize] = {};
-
-void recallPasswords(VKPDFContext *context) {
-  std::lock_guard<std::mutex> lock(gPasswordsMutex);
-  for (int index = 0; index < 2; ++index) {
-    if (gRememberedPasswords[index][0] == 0) continue;
-    memcpy(context->security.passwords[index], gRememberedPasswords[index], kVKPDFPasswordSize);
-  }
-}
-
-void rememberPasswords(const VKPDFContext *context) {
-  std::lock_guard<std::mutex> lock(gPasswordsMutex);
-  for (int index = 0; index < 2; ++index) {
-    if (context->security.passwords[index][0] == 0) continue;
-    memcpy(gRememberedPasswords[index], context->security.passwords[index], kVKPDFPasswordSize);
-  }
-}
-
 }  // namespace
 
 void VKPDFInitRunMatchFlags(VKPDFContext *context) {
@@ -50,7 +30,8 @@ void VKPDFInitRunMatchFlags(VKPDFContext *context) {
 
 namespace vkReader {
 
-VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings)
+VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings,
+                             VKPDFPasswordProvider passwordProvider)
     : VKDocument(path, settings, kVKDocumentTypePDF), path_(path), stream_(stream) {
   context_.owner = this;
   dataRec->inDesignVersion = kTargetVersion;
@@ -74,7 +55,8 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
   }
   VKPDFContextInit(&context_, file, bytes, length);
   VKPDFInitRunMatchFlags(&context_);
-  recallPasswords(&context_);
+  VKPDFRecallPasswords(&context_.encryption);
+  context_.encryption.passwordProvider = std::move(passwordProvider);
   dataRec->documentFlags &= ~kDocumentFlagBit26;
 
   if (stream == nullptr || VKPDFOpenFile(&context_) != 0) {
@@ -100,6 +82,7 @@ int64_t VKPDFDocument::prepareToRead() {
 
 int32_t VKPDFDocument::read() {
   if (dataRec == nullptr || context_.damagedFileMark != 0) return kVKPDFStatusDamaged;
+  if (context_.errorCode == kVKPDFStatusEncryptionError) return kVKPDFStatusEncryptionError;
   if (context_.errorCode != 0 && context_.cancelFlag == 0) return kVKPDFStatusDamaged;
   if (stepProgress()) return kVKPDFStatusCancelled;
   startReading(true);
@@ -115,7 +98,7 @@ int32_t VKPDFDocument::read() {
     VKPDFFinishDocument(&context_);
     finishReading();
   }
-  rememberPasswords(&context_);
+  VKPDFRememberPasswords(&context_.encryption);
   if (status == 0 && stepProgress()) return kVKPDFStatusCancelled;
   return status;
 }

@@ -23,12 +23,15 @@ namespace vkReader {
 class VKPDFDocument : public VKDocument {
  public:
   // path and settings may be null; stream is required (it is rewound) and
-  // stays the caller's.
-  VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings);
+  // stays the caller's. passwordProvider is asked when an encrypted file
+  // needs a password; without one the question counts as cancelled.
+  VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings,
+                VKPDFPasswordProvider passwordProvider = nullptr);
 
   void adjustDefaults() override;
   // 0; -2 cancelled or locked; -3 not a readable PDF, damaged, or a read
-  // error; or a negative code of the page driver.
+  // error; -9 an unsupported security handler; or a negative code of the
+  // page driver.
   int32_t read() override;
   // 2 x page count + 2.
   int64_t prepareToRead() override;

@@ -171,8 +171,8 @@ int32_t recoverClassicTable(VKPDFContext *context, VKPDFTrailerState *state, boo
 // Reads the encryption dictionary once the chain has been read.
 int32_t readEncryption(VKPDFContext *context, bool *answered) {
   *answered = false;
-  VKData *refs = context->security.encryptRefs;
-  if (refs == nullptr || refs->count() == 0 || context->security.dictionaryRead) return 0;
+  VKData *refs = context->encryption.encryptRefs;
+  if (refs == nullptr || refs->count() == 0 || context->encryption.dictionaryRead) return 0;
   *answered = true;
   const int64_t position = VKPDFTell(context);
   VKPDFObjectRef ref;

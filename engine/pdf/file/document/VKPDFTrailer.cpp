@@ -16,7 +16,7 @@ int64_t readOffset(VKPDFContext *context) {
 
 void storeFileID(VKPDFContext *context, int32_t index) {
   if (index > 1) return;
-  VKPDFSecurity &security = context->security;
+  VKPDFEncryption &security = context->encryption;
   const uint32_t length = std::min<uint32_t>(context->token.count, sizeof security.fileIDs[0]);
   for (uint32_t byte = 0; byte < length; ++byte) {
     security.fileIDs[index][byte] = static_cast<uint8_t>(context->token.units[byte]);
@@ -77,8 +77,8 @@ bool VKPDFReadTrailerKey(VKPDFContext *context, VKPDFTrailerState *state) {
     if (context->documentFlags & kVKPDFDocumentUnlocked) {
       VKPDFSkipObjectRefList(context);
     } else {
-      VKReleaseAndNull(&context->security.encryptRefs);
-      VKPDFReadObjectRefList(context, &context->security.encryptRefs, 0);
+      VKReleaseAndNull(&context->encryption.encryptRefs);
+      VKPDFReadObjectRefList(context, &context->encryption.encryptRefs, 0);
     }
   } else if (VKPDFTokenIs(context, "/PDFpenVersion")) {
     VKPDFNextToken(context);

@@ -1,7 +1,10 @@
 #pragma once
 
 // Decryption of string values read from an encrypted document, with the
-// current object's number and generation.
+// current object's number and generation. Nothing is decrypted while the
+// document is not unlocked, when only embedded files are encrypted, or while
+// the lexer reads a stream that was decrypted as a whole (content streams,
+// object streams): their strings are plain already.
 
 class VKData;
 struct VKPDFContext;

@@ -6,6 +6,7 @@
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/objects/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/security/VKPDFStreamDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
@@ -129,8 +130,10 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   } else {
     source = std::make_unique<VKPDFStreamSource>(context, stream);
   }
+  // An encrypted stream's source reads its decrypted copy.
+  const int64_t decryptedLength = VKPDFDecryptStream(context, stream, length, offset);
   VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
-                       &context->windowPosition, length);
+                       &context->windowPosition, decryptedLength >= 0 ? decryptedLength : length);
   stream->offset = offset;
   VKPDFFillWindow(context);
   return 0;
