@@ -23,8 +23,6 @@ std::string IDMLWriter::numberingListName(int32_t) { return {}; }
 
 int32_t IDMLWriter::applicationRegionCode() { return -1; }
 
-int32_t IDMLWriter::writePageItem(VKPageItem *) { return 0; }
-
 int32_t IDMLWriter::writeGridDataInformation(const VKGridDataInformationRec *) { return 0; }
 
 int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *,
