@@ -21,6 +21,13 @@
 
 class VKAppPreferences;
 class VKArray;
+class VKStory;
+class VKStyle;
+class VKStylesGroup;
+class VKHyperlinkDestination;
+class VKHyperlinkSource;
+class VKTextVariable;
+struct VKStorySegment;
 class VKBinaryDict;
 class VKColorData;
 class VKData;
@@ -362,6 +369,57 @@ class IDMLWriter : public VKObject {
                     VKString *replacementPath);
   int32_t writeObjectExportOption(const VKObjectExportOptions *options);
   int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
+
+  // Stories, Preferences.xml and Styles.xml.
+  // One "Stories/Story_u<id>.xml" per written story; 0, kIDMLStatusNoOutput,
+  // kIDMLStatusCancelled or the first failing story's status.
+  int32_t writeStory(VKStory *story);
+  // "TOCStyle/..." of the TOC style that holds the key; "n" for none.
+  std::string writeTOCStyleReference(int32_t tocStyleKey);
+  // A segment list (VKStorySegment records); null writes the default ranges.
+  int32_t writeStoryContents(VKStory *story, const VKData *segments);
+  int32_t writeParagraphStyleRange(VKStorySegment *segment);
+  int32_t writeCharacterStyleRange(VKStorySegment *segment);
+  int32_t writeTextContent(VKStory *story, const VKStorySegment *segment);
+  int32_t writeInlineObject(VKStory *story, int32_t position);
+  // 1 when an instance sits at the position and was written.
+  int32_t writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen);
+  std::string textVariableResultText(const VKTextVariable *variable);
+  // The page number text at the position; 0 when the story has no frame.
+  int32_t writePageNumberText(VKStory *story, int32_t position);
+  int32_t writeNote(VKStory *story, int32_t position);
+  int32_t writeFootnote(VKStory *story, int32_t position);
+  int32_t writeHyperlinkTextDestination(VKStory *story, int32_t position);
+  VKHyperlinkDestination *findHyperlinkDestinationByKey(int32_t key);
+  VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
+  // The start (start true) or the end of a hyperlink text source; 1 when
+  // written.
+  int32_t writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start);
+  int32_t writeTable(VKStory *story, int32_t position);
+
+  int32_t writeDocumentPreference();
+  int32_t writeGridPreference();
+  int32_t writeGuidePreference();
+  int32_t writeDocumentMarginPreference();
+  int32_t writePasteboardPreference();
+  int32_t writeViewPreference();
+  int32_t writeButtonPreference();
+  int32_t writeChapterNumberPreference();
+  int32_t writeLayoutAdjustmentPreference();
+  int32_t writeTextDefault();
+
+  int32_t writeRootStyleGroup(const VKStylesGroup *group, const char *elementName);
+  int32_t writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID);
+  int32_t writeStyleGroup(const VKStylesGroup *group, const VKStyle *groupRecord,
+                          const char *elementName);
+  int32_t writeStyleExportTagMaps(const VKStyle *style);
+  int32_t writeCharacterStyle(const VKStyle *style);
+  int32_t writeParagraphStyle(const VKStyle *style);
+  int32_t writeTableStyle(const VKStyle *style);
+  int32_t writeCellStyle(const VKStyle *style);
+  int32_t writeObjectStyle(const VKStyle *style);
+  int32_t writeTOCStyles();
+  int32_t writeTrapPresets();
 
   // Shared fields of the part writers.
   vkReader::VKDocument *document = nullptr;   // borrowed

@@ -106,7 +106,8 @@ TEST_F(PackageEntriesTest, MimetypeIsTheFirstStoredEntry) {
   xmlDocPtr document = parseXML(tags);
   EXPECT_NE(document, nullptr);
   xmlFreeDoc(document);
-  EXPECT_EQ(unzipEntry(packagePath, "Resources/Styles.xml"), "");
+  const std::string styles = unzipEntry(packagePath, "Resources/Styles.xml");
+  EXPECT_EQ(styles.rfind("</idPkg:Styles>"), styles.size() - 15);
 }
 
 TEST_F(PackageEntriesTest, WithoutOutputFolderNothingIsWritten) {

@@ -13,8 +13,6 @@ int32_t IDMLWriter::writeGraphicXML() { return 0; }
 
 int32_t IDMLWriter::writePreferences() { return 0; }
 
-int32_t IDMLWriter::writeStylesXML() { return 0; }
-
 int32_t IDMLWriter::mojikumiSetCode(int32_t) { return 0; }
 
 int32_t IDMLWriter::kinsokuSetCode(int32_t) { return 0; }
@@ -37,5 +35,3 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *) { return 0; }
 int32_t IDMLWriter::writeLink(VKLinkFileInfo *, VKObject *, VKObject *, VKString *) { return 0; }
 
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { return 0; }
-
-int32_t IDMLWriter::writeObjectStyleExportTagMap(const VKStyle *) { return 0; }
