@@ -8,7 +8,9 @@
 #include "engine/pdf/content/objects/VKPDFValueReaders.h"
 #include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
 #include "engine/pdf/file/document/VKPDFDocumentLanguage.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
@@ -34,7 +36,6 @@ constexpr ListKey kListKeys[] = {
 constexpr ListKey kDirectOrReferenceKeys[] = {
     {"/Dests", &VKPDFContext::destinationRefs},
     {"/Names", &VKPDFContext::namesRefs},
-    {"/ViewerPreferences", &VKPDFContext::viewerPreferencesRefs},
     {"/AcroForm", &VKPDFContext::formRefs},
 };
 
@@ -69,6 +70,18 @@ bool readListKey(VKPDFContext *context) {
     return true;
   }
   return false;
+}
+
+// A dictionary given directly is read at once, a reference is kept.
+void readDirectOrReference(VKPDFContext *context, VKData **list,
+                           void (*read)(VKPDFContext *context, VKPDFObjectRef *ref)) {
+  VKPDFSkipWhiteSpace(context, 1);
+  if (VKPDFPeekChar(context) == '<') {
+    VKPDFNextToken(context);
+    read(context, nullptr);
+  } else {
+    VKPDFReadObjectRefList(context, list, 0);
+  }
 }
 
 bool readCatalogKey(VKPDFContext *context) {
@@ -111,6 +124,16 @@ bool readCatalogKey(VKPDFContext *context) {
     VKPDFSetDocumentLanguage(context, &context->token);
   } else if (VKPDFTokenIs(context, "/OutputIntents")) {
     VKPDFReadFirstOutputIntent(context);
+  } else if (VKPDFTokenIs(context, "/ViewerPreferences")) {
+    readDirectOrReference(context, &context->viewerPreferencesRefs, VKPDFReadViewerPreferences);
+  } else if (VKPDFTokenIs(context, "/PieceInfo")) {
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFPeekChar(context) == '<') {
+      VKPDFNextToken(context);
+      VKPDFReadPieceInfo(context);
+    } else {
+      VKPDFSkipValue(context);
+    }
   } else if (VKPDFTokenIs(context, "/NeedsRendering")) {
     if (VKPDFReadBoolean(context)) {
       flags |= kVKPDFDocumentNeedsRendering;

@@ -16,6 +16,8 @@
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
+#include "engine/pdf/file/document/VKPDFDocumentInfo.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -40,21 +42,6 @@ constexpr int32_t kVKPDFStatusShortMemoryRead = 217;
 
 // The document error id of damaged structure ("Corrupt Data").
 constexpr int32_t kVKPDFErrorCorruptData = 17;
-
-// Document information that opening fills.
-struct VKPDFDocumentInfo {
-  double version = 0;  // from the header
-  char versionText[16] = {};
-  // The first object when it is a linearization dictionary.
-  double linearized = 0;
-  int32_t lengthMatches = 0;  // 1 when /L equals the file length
-  int32_t firstPageObject = 0;
-  int32_t endOfFirstPage = 0;
-  int32_t pageCount = 0;
-  int32_t mainXRefOffset = 0;
-  int32_t firstPageNumber = 0;
-  int32_t hintOffsets[2][2] = {};
-};
 
 // Bits of the document flag word.
 constexpr uint32_t kVKPDFDocumentEncrypted = 1u << 10;
@@ -127,7 +114,7 @@ struct VKPDFContext {
   int32_t syntheticObjectNumber = -2;  // the next inline resource's number
   int32_t userUnit = 0;
   int32_t markedFlag = 0;
-  int32_t producerCode = 0;
+  int32_t producerCode = 0;  // the creating application (VKPDFApplicationCodes.h)
   uint32_t readingOptions = 0;
   uint32_t contextFlags = 0;
 
@@ -185,6 +172,7 @@ struct VKPDFContext {
   bool tokenEndedLine = false;  // the last token ended at a line end
 
   VKPDFEncryption encryption;
+  VKPDFPieceInformation pieceInformation;
 };
 
 // Sets up a context over a file (borrowed, positioned anywhere) or over

@@ -99,6 +99,7 @@ int32_t VKPDFDocument::read() {
     finishReading();
   }
   VKPDFRememberPasswords(&context_.encryption);
+  context_.pieceInformation = VKPDFPieceInformation();
   if (status == 0 && stepProgress()) return kVKPDFStatusCancelled;
   return status;
 }

@@ -3,14 +3,36 @@
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/file/document/VKPDFCatalog.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
+#include "engine/pdf/file/document/VKPDFInfo.h"
+#include "engine/pdf/file/document/VKPDFMetadata.h"
 
-// The document information, the reconstruction and the finishing steps are
-// not read yet: their steps only drop the references they would have read.
+namespace {
+
+// Reads the object the first reference of the list names, when there is
+// one, and releases the list.
+void readFirst(VKPDFContext *context, VKData **list,
+               void (*read)(VKPDFContext *context, VKPDFObjectRef *ref)) {
+  if (*list != nullptr && (*list)->count() > 0) {
+    VKPDFObjectRef ref = *reinterpret_cast<VKPDFObjectRef *>((*list)->bytes());
+    ref.stream = nullptr;
+    if (ref.number > 0) read(context, &ref);
+  }
+  VKReleaseAndNull(list);
+}
+
+}  // namespace
+
+// The reconstruction and the finishing steps are not built yet.
 
 void VKPDFReadDocumentStructure(VKPDFContext *context) {
+  readFirst(context, &context->infoRefs, VKPDFReadInfo);
   VKPDFReadCatalogAndPageTree(context);
-  VKReleaseAndNull(&context->infoRefs);
   VKReleaseAndNull(&context->catalogRefs);
+  readFirst(context, &context->outputIntentRefs, VKPDFReadOutputIntents);
+  readFirst(context, &context->viewerPreferencesRefs, VKPDFReadViewerPreferences);
+  readFirst(context, &context->markInfoRefs, VKPDFReadMarkInfo);
+  readFirst(context, &context->metadataRefs, VKPDFReadMetadata);
 }
 
 void VKPDFApplyImportDefaults(VKPDFContext *context) { context->importSettings = VKPDFImportDefaults(); }

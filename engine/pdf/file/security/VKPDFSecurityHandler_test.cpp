@@ -255,6 +255,10 @@ TEST_F(EncryptedFiles, UserAndOwnerPasswordsOpenAndWrongThenCancelGivesCancelled
       EXPECT_EQ(opened.context()->encryption.passwordRequired, 1);
       EXPECT_EQ(opened.context()->pageCount, QPDFPageCount(pdf, "user pass"));
       EXPECT_EQ(CompareStreamsWithQPDF(pdf, "user pass", &opened), 2) << encryption.name;
+      // Strings are decrypted too.
+      const VKString *title = opened.context()->info.title.get();
+      ASSERT_NE(title, nullptr);
+      EXPECT_STREQ(title->cString(), "Encrypted Title") << encryption.name;
     }
     VKPDFForgetPasswords();
     ScriptedPasswords passwords({"wrong"});

@@ -1,0 +1,3 @@
+#include "engine/pdf/file/document/VKPDFPrivateDataStandIn.h"
+
+void VKPDFReadAIPrivateData(VKPDFContext *, VKPDFObjectRef *, void *) {}
