@@ -24,7 +24,7 @@ void VKPDFContextRelease(VKPDFContext *context) {
                         &context->markInfoRefs, &context->structureTreeRefs, &context->viewerPreferencesRefs,
                         &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
                         &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
-                        &context->optionalContentOff}) {
+                        &context->optionalContentOff, &context->colorList}) {
     VKReleaseAndNull(list);
   }
   VKReleaseAndNull(&context->referenceStack);

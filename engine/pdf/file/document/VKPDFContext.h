@@ -154,6 +154,10 @@ struct VKPDFContext {
   int32_t readingConfigurations = 0;
 
   VKPDFImportSettings importSettings;
+  // The document's colours (VKPDFColorEntry), made on the first addition,
+  // and the swatch id page reconstruction gave the registration colour.
+  VKData *colorList = nullptr;
+  int32_t registrationSwatchId = 0;
   uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
   double reconstructionValue = 0;
 

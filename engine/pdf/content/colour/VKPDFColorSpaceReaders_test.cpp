@@ -1,0 +1,302 @@
+#include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
+#include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+
+namespace {
+
+using ardix::testing::OpenedContext;
+using ardix::testing::PDFBuilder;
+
+std::string streamObject(const std::string &dictionary, const std::string &data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A document of the given objects (object 1 is the catalog) whose colour
+// spaces are read from their object numbers.
+class SpaceReading {
+ public:
+  explicit SpaceReading(const std::map<int, std::string> &objects) : opened_(make(objects)) {}
+  ~SpaceReading() {
+    for (VKPDFColorSpace &space : spaces_) VKPDFColorSpaceFree(&space);
+  }
+
+  // The space of the object (an array, a name or an attribute object).
+  VKPDFColorSpace &object(int number) {
+    // A hostile object read before may have run into the end of the input.
+    opened_.context.errorCode = 0;
+    VKPDFColorSpace &space = fresh();
+    VKPDFObjectRef ref;
+    ref.number = number;
+    VKPDFReadColorSpaceObject(&opened_.context, &ref, &space);
+    return space;
+  }
+  // The value of the object read by VKPDFReadColorSpace.
+  VKPDFColorSpace &value(int number) {
+    VKPDFColorSpace &space = fresh();
+    VKPDFObjectRef ref;
+    ref.number = number;
+    if (VKPDFPushReference(&opened_.context, &ref)) VKPDFReadColorSpace(&opened_.context, &space);
+    VKPDFPopReference(&opened_.context, &ref);
+    return space;
+  }
+  VKPDFContext *context() { return &opened_.context; }
+
+ private:
+  static std::string make(const std::map<int, std::string> &objects) {
+    PDFBuilder builder;
+    builder.addObject(1, "<< /Type /Catalog >>");
+    for (const auto &[number, body] : objects) builder.addObject(number, body);
+    builder.endRevision();
+    return builder.text();
+  }
+  VKPDFColorSpace &fresh() {
+    spaces_.emplace_back();
+    VKPDFColorSpaceReset(&spaces_.back());
+    return spaces_.back();
+  }
+
+  OpenedContext opened_;
+  std::deque<VKPDFColorSpace> spaces_;
+};
+
+std::string nameOf(const VKPDFColorEntry &color) {
+  char text[kVKCStringBufferSize];
+  VKPDFColorEntryNameUTF8(&color, text);
+  return text;
+}
+
+const VKPDFSample &entry(const VKPDFColorSpace &space, int index) {
+  return reinterpret_cast<const VKPDFSample *>(space.function.samples->bytes())[index];
+}
+
+void expectSlots(const VKPDFSample &sample, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+  EXPECT_EQ(sample.slots[0], a);
+  EXPECT_EQ(sample.slots[1], b);
+  EXPECT_EQ(sample.slots[2], c);
+  EXPECT_EQ(sample.slots[3], d);
+}
+
+TEST(VKPDFColorSpaceReaders, ReadsIndexedLookupTables) {
+  SpaceReading reading({{10, "[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]"},
+                        {11, "[/Indexed /DeviceGray 1 <00 FF>]"},
+                        {12, "[/Indexed /DeviceRGB 300 <FF00>]"},
+                        {13, "[/Indexed /DeviceRGB 1 14 0 R]"},
+                        {14, streamObject("", "\x10\x20\x30\x40\x50")},
+                        {15, "[/Indexed /DeviceCMYK 1 (\\001\\002\\003\\004\\005\\006\\007\\010)]"}});
+  const VKPDFColorSpace &rgb = reading.object(10);
+  EXPECT_EQ(rgb.family, kVKPDFModelRGB);
+  ASSERT_NE(rgb.function.samples, nullptr);
+  EXPECT_EQ(rgb.function.size, 2);
+  expectSlots(entry(rgb, 0), 65535, 0, 0, 0);
+  expectSlots(entry(rgb, 1), 0, 65535, 0, 0);
+  expectSlots(entry(rgb, 2), 0, 0, 65535, 0);
+
+  const VKPDFColorSpace &gray = reading.object(11);
+  expectSlots(entry(gray, 0), 0, 0, 0, 65535);
+  expectSlots(entry(gray, 1), 0, 0, 0, 0);
+
+  // The highest index is limited to 255 and a short string leaves the rest
+  // of the table zero.
+  const VKPDFColorSpace &cut = reading.object(12);
+  EXPECT_EQ(cut.function.size, 255);
+  EXPECT_EQ(cut.function.samples->count(), 256);
+  expectSlots(entry(cut, 0), 0, 0, 0, 0);
+  expectSlots(entry(cut, 255), 0, 0, 0, 0);
+
+  // A lookup stream that ends early keeps the entries read in full.
+  const VKPDFColorSpace &stream = reading.object(13);
+  EXPECT_EQ(stream.function.size, 0);
+  expectSlots(entry(stream, 0), 0x1010, 0x2020, 0x3030, 0);
+
+  const VKPDFColorSpace &cmyk = reading.object(15);
+  expectSlots(entry(cmyk, 1), 5 * 257, 6 * 257, 7 * 257, 8 * 257);
+}
+
+TEST(VKPDFColorSpaceReaders, ReadsSeparationsAndDeviceN) {
+  SpaceReading reading(
+      {{10, "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>]"},
+       {11, "[/Separation /Spot 12 0 R 13 0 R]"},
+       {12, "/DeviceCMYK"},
+       {13, streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ dup 0.2 mul exch 0 exch 0 }")},
+       {14, "[/DeviceN [/Cyan /Spot#20Orange] /DeviceCMYK 15 0 R]"},
+       {15, streamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 }")},
+       {16, "[/Separation /Spot /DeviceCMYK 17 0 R]"},
+       {17, streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0.5 sqrt 0 0 0 }")}});
+  const VKPDFColorSpace &direct = reading.object(10);
+  EXPECT_NE(direct.color.flags & kVKPDFColorSpotColorant, 0);
+  EXPECT_EQ(nameOf(direct.color), "Spot");
+  EXPECT_EQ(direct.color.model, kVKPDFModelCMYK);
+  // A device-name alternate keeps the Separation family.
+  EXPECT_EQ(direct.family, kVKPDFFamilySeparation);
+  EXPECT_EQ(direct.innerFamily, kVKPDFModelCMYK);
+  EXPECT_EQ(direct.color.cmyk[1], 32767);
+  EXPECT_EQ(direct.color.cmyk[2], 65535);
+  EXPECT_EQ(direct.function.hasEndpoints, 1);
+
+  // By reference: one input of 1 gives (0.2, 0, 1, 0) from the program.
+  const VKPDFColorSpace &referenced = reading.object(11);
+  EXPECT_EQ(referenced.family, kVKPDFFamilySeparation);
+  EXPECT_EQ(referenced.innerFamily, kVKPDFModelCMYK);
+  ASSERT_NE(referenced.function.program, nullptr);
+  EXPECT_EQ(referenced.color.cmyk[0], 13107);
+  EXPECT_EQ(referenced.color.cmyk[1], 0);
+  EXPECT_EQ(referenced.color.cmyk[2], 65535);
+  EXPECT_EQ(referenced.color.cmyk[3], 0);
+
+  const VKPDFColorSpace &deviceN = reading.object(14);
+  EXPECT_EQ(deviceN.family, kVKPDFFamilyDeviceN);
+  EXPECT_EQ(deviceN.colorantCount, 2);
+  ASSERT_EQ(VKPDFColorSpaceColorantRecords(&deviceN), 2);
+  EXPECT_EQ(nameOf(VKPDFColorSpaceColorant(&deviceN, 0)->color), "Cyan");
+  EXPECT_EQ(nameOf(VKPDFColorSpaceColorant(&deviceN, 1)->color), "Spot Orange");
+
+  const VKPDFColorSpace &sqrt = reading.object(16);
+  // The input stays at the bottom of the stack.
+  EXPECT_EQ(sqrt.color.cmyk[0], 65535);
+  EXPECT_EQ(sqrt.color.cmyk[1], 46340);
+}
+
+TEST(VKPDFColorSpaceReaders, ReadsICCBasedAndCalibratedSpaces) {
+  SpaceReading reading({{10, "[/ICCBased 11 0 R]"},
+                        {11, streamObject("/N 3", std::string(4, '\0'))},
+                        {12, "[/ICCBased 13 0 R]"},
+                        {13, streamObject("/Alternate /Lab /N 3", "")},
+                        {14, "[/ICCBased 15 0 R]"},
+                        {15, streamObject("/N 2", std::string("\x7f\xff\xff\xff", 4))},
+                        {16, "[/Lab]"},
+                        {17, "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]"},
+                        {18, "<< /CS0 /DeviceCMYK >>"}});
+  const VKPDFColorSpace &rgb = reading.object(10);
+  EXPECT_EQ(rgb.color.model, kVKPDFModelRGB);
+  EXPECT_EQ(rgb.iccBased, 1);
+  EXPECT_NE(rgb.color.flags & kVKPDFColorFromICC, 0);
+  EXPECT_EQ(rgb.iccProfile, nullptr);
+  EXPECT_EQ(reading.object(12).color.model, kVKPDFModelLab);
+  const VKPDFColorSpace &two = reading.object(14);
+  EXPECT_EQ(two.color.model, kVKPDFModelCMYK);
+  EXPECT_EQ(two.iccProfile, nullptr);
+  const VKPDFColorSpace &lab = reading.object(16);
+  EXPECT_EQ(lab.color.model, kVKPDFModelLab);
+  EXPECT_EQ(lab.color.lab[0], 100);
+  const VKPDFColorSpace &calibrated = reading.object(17);
+  EXPECT_EQ(calibrated.innerFamily, kVKPDFFamilyCalRGB);
+  EXPECT_DOUBLE_EQ(calibrated.whitePoint[2], 1.089);
+  EXPECT_DOUBLE_EQ(calibrated.gamma[1], 2.2);
+  const VKPDFColorSpace &named = reading.value(18);
+  EXPECT_EQ(named.color.model, kVKPDFModelCMYK);
+  EXPECT_STREQ(named.name, "CS0");
+}
+
+TEST(VKPDFColorSpaceReaders, ReadsSampledTintTransforms) {
+  SpaceReading reading(
+      {{10, "[/Separation /All /DeviceRGB 11 0 R]"},
+       {11, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
+                         std::string("\xff\xff\xff\x00\x00\x00", 6))},
+       {12, "[/Separation /Orange /DeviceCMYK 13 0 R]"},
+       {13, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] /BitsPerSample 16",
+                         std::string("\0\0\0\0\0\0\0\0\0\0\x80\x00\xff\xff\0\0", 16))},
+       {14, "[/Separation /Gray /DeviceGray 15 0 R]"},
+       {15, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size 1000000000 /BitsPerSample 8",
+                         std::string("\xff\x80", 2))}});
+  const VKPDFColorSpace &all = reading.object(10);
+  EXPECT_EQ(all.color.swatchId, kVKPDFSwatchRegistration);
+  EXPECT_EQ(nameOf(all.color), "[Registration]");
+  const VKPDFColorSpace &orange = reading.object(12);
+  EXPECT_EQ(orange.color.cmyk[1], 0x8000);
+  EXPECT_EQ(orange.color.cmyk[2], 0xffff);
+  EXPECT_EQ(orange.function.samples->count(), 3);
+  // A size beyond the data ends with the data; a grey output of 0x80 is
+  // about half black.
+  const VKPDFColorSpace &gray = reading.object(14);
+  EXPECT_EQ(gray.color.cmyk[3], 65535 - 0x8080);
+  EXPECT_EQ(gray.function.samples->count(), kVKPDFMaxFunctionSamples + 1);
+}
+
+TEST(VKPDFFunctionReaders, ReadsShadingFunctionEndColours) {
+  SpaceReading reading(
+      {{10, streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
+                         std::string("\xff\x00\x00\x00\x00\xff", 6))},
+       {11, "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
+       {12, "<< /FunctionType 3 /Domain [0 1] /Functions [11 0 R << /FunctionType 2 /C0 [0 1 0] /C1 [1 1 1] /N 1 >> 11 0 R] /Bounds [0.3 0.6] /Encode [0 1 0 1 0 1] >>"},
+       {13, "<< /FunctionType 2 /Domain [0 1] /C1 [0.5] /N 1 >>"}});
+  VKPDFColorSpace space;
+  VKPDFColorSpaceReset(&space);
+  space.color.model = kVKPDFModelRGB;
+  VKPDFObjectRef ref;
+  ref.number = 10;
+  VKPDFReadShadingFunction(reading.context(), &ref, &space);
+  EXPECT_EQ(space.function.c0.rgb[0], 65535);
+  EXPECT_EQ(space.function.c0.rgb[2], 0);
+  EXPECT_EQ(space.function.c1.rgb[0], 0);
+  EXPECT_EQ(space.function.c1.rgb[2], 65535);
+  VKPDFColorSpaceFree(&space);
+
+  VKPDFColorSpaceReset(&space);
+  space.color.model = kVKPDFModelRGB;
+  ref.number = 11;
+  VKPDFReadShadingFunction(reading.context(), &ref, &space);
+  EXPECT_EQ(space.function.c0.rgb[0], 65535);
+  EXPECT_EQ(space.function.c0.cmyk[1], 65535);
+  EXPECT_EQ(space.function.c0.cmyk[0], 0);
+  VKPDFColorSpaceFree(&space);
+
+  VKPDFColorSpaceReset(&space);
+  space.color.model = kVKPDFModelRGB;
+  ref.number = 12;
+  VKPDFReadShadingFunction(reading.context(), &ref, &space);
+  ASSERT_NE(space.function.subFunctions, nullptr);
+  EXPECT_EQ(space.function.subFunctions->count(), 3);
+  EXPECT_EQ(space.function.boundsCount, 2);
+  EXPECT_EQ(space.function.c1.rgb[2], 65535);
+  VKPDFColorSpaceFree(&space);
+
+  VKPDFColorSpaceReset(&space);
+  space.color.model = kVKPDFModelGray;
+  ref.number = 13;
+  VKPDFReadShadingFunction(reading.context(), &ref, &space);
+  EXPECT_DOUBLE_EQ(space.function.c1.tint, VKNormalizeTint(32768 / 65535.0));
+  VKPDFColorSpaceFree(&space);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VKPDFColorSpaceReaders, SurvivesHostileValues) {
+  std::string deep;
+  for (int level = 0; level < 2000; ++level) deep += "[/Indexed ";
+  std::string names = "[/DeviceN [";
+  for (int index = 0; index < 400; ++index) names += "/C" + std::to_string(index) + " ";
+  names += "] /DeviceCMYK << /FunctionType 4 >> << /Colorants << /C1 [/Separation /C1 /DeviceGray 12 0 R] >> >>]";
+  SpaceReading reading({{10, deep},
+                        {11, "[/Indexed 11 0 R 1 <00>]"},
+                        {12, "[/Separation /X 12 0 R 12 0 R]"},
+                        {13, names},
+                        {14, "[/Separation /Y /DeviceCMYK 15 0 R]"},
+                        {15, streamObject("/FunctionType 4", "{ { { 1 } if")},
+                        {16, "[/ICCBased 17 0 R]"},
+                        {17, "<< /N 3 /Length 999999999 >>\nstream\n\0\0\0\x30"},
+                        {18, "[/Separation /Z /DeviceGray << /FunctionType 0 /Size 4 /Range [0 1] >>]"}});
+  reading.object(10);
+  reading.object(11);
+  reading.object(12);
+  const VKPDFColorSpace &many = reading.object(13);
+  EXPECT_EQ(many.colorantCount, 256);
+  const VKPDFColorSpace &cut = reading.object(14);
+  EXPECT_EQ(cut.function.program, nullptr);
+  EXPECT_EQ(reading.object(16).iccProfile, nullptr);
+  reading.object(18);
+}
+
+}  // namespace

@@ -1,0 +1,502 @@
+#include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/foundation/VKData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/colour/VKPDFColorReadingDepth.h"
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
+#include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
+#include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
+#include "engine/pdf/content/colour/VKPDFWalkStreamObject.h"
+#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
+#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+constexpr int64_t kSubFunctionCapacity = 2;
+constexpr int64_t kSubFunctionGrowStep = 64;
+
+// Reads samples of bitsPerSample bits (1, 2, 4, 8, 12, 16, 24 or 32; other
+// values read bytes) from the open stream as 16-bit values.
+class SampleReader {
+ public:
+  SampleReader(VKPDFContext *context, int32_t bitsPerSample) : context_(context) {
+    static constexpr int32_t kWidths[] = {1, 2, 4, 8, 12, 16, 24, 32};
+    bits_ = 8;
+    for (int32_t width : kWidths) {
+      if (width == bitsPerSample) bits_ = width;
+    }
+    maximum_ = (uint64_t{1} << bits_) - 1;
+  }
+
+  // False when the data ends before the sample.
+  bool read(uint16_t *value) {
+    while (available_ < bits_) {
+      if (VKPDFInputExhausted(context_) || VKPDFReadStopped(context_) != 0) return false;
+      buffer_ = (buffer_ << 8) | VKPDFNextChar(context_);
+      available_ += 8;
+    }
+    available_ -= bits_;
+    const uint64_t sample = (buffer_ >> available_) & maximum_;
+    buffer_ &= (uint64_t{1} << available_) - 1;
+    *value = static_cast<uint16_t>(sample * 65535 / maximum_);
+    return true;
+  }
+
+ private:
+  VKPDFContext *context_;
+  int32_t bits_;
+  uint64_t maximum_;
+  uint64_t buffer_ = 0;
+  int32_t available_ = 0;
+};
+
+// A value limited to 0 ... 65535 (NaN 0) and truncated.
+uint16_t clamped16(double value) {
+  if (!(value > 0)) return 0;
+  return value >= 65535 ? 65535 : static_cast<uint16_t>(value);
+}
+
+void labFromSample(VKPDFColorEntry *color, const uint16_t *slots) {
+  color->lab[0] = slots[0] / 65536.0 * 100;
+  color->lab[1] = slots[1] / 65536.0 * 256 - 128;
+  color->lab[2] = slots[2] / 65536.0 * 256 - 128;
+}
+
+void readSize(VKPDFContext *context, VKPDFFunction *function) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIsNumber(context)) {
+    function->size = static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
+    return;
+  }
+  if (!VKPDFTokenIs(context, "[")) return;
+  bool first = true;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj")) return;
+    if (first && VKPDFTokenIsNumber(context)) {
+      function->size = static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), 0, INT32_MAX));
+      first = false;
+    }
+  }
+}
+
+// The keys shading functions and tint transforms share; false for others.
+bool readCommonKey(VKPDFContext *context, VKPDFColorSpace *space) {
+  VKPDFFunction &function = space->function;
+  if (VKPDFTokenIs(context, "/FunctionType")) {
+    function.functionType = VKPDFReadInteger(context);
+  } else if (VKPDFTokenIs(context, "/Order")) {
+    function.order = VKPDFReadInteger(context);
+  } else if (VKPDFTokenIs(context, "/BitsPerSample")) {
+    function.bitsPerSample = VKPDFReadInteger(context);
+  } else if (VKPDFTokenIs(context, "/N")) {
+    function.exponent = VKPDFReadReal(context);
+  } else if (VKPDFTokenIs(context, "/Size")) {
+    readSize(context, &function);
+  } else if (VKPDFTokenIs(context, "/Range")) {
+    VKPDFReadNumberPairs(context, &function.range[0][0], &function.outputCount, 4);
+  } else if (VKPDFTokenIs(context, "/C0") || VKPDFTokenIs(context, "/C1")) {
+    VKPDFReadEndpointColor(context, space);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The samples of a shading function: c0 from the first, c1 from the last.
+void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
+  VKPDFFunction &function = space->function;
+  VKPDFColorEntry copy = space->color;
+  uint16_t sample[4] = {0, 0, 0, 65535};
+  double low[4];
+  double high[4];
+  for (int output = 0; output < 4; ++output) {
+    low[output] = std::trunc(65535 * function.range[output][0]);
+    high[output] = std::trunc(65535 * function.range[output][1]);
+    if (high[output] == 0) high[output] = 65535;
+  }
+  const int32_t model = copy.model;
+  const int32_t outputs = std::clamp(function.outputCount, 0, 4);
+  SampleReader reader(context, function.bitsPerSample);
+  const int32_t count = std::min(function.size, kVKPDFMaxFunctionSamples);
+  for (int32_t index = 0; index < count; ++index) {
+    bool complete = true;
+    for (int32_t output = 0; output < outputs && complete; ++output) {
+      uint16_t value = 0;
+      complete = reader.read(&value);
+      sample[output] = model == kVKPDFModelLab ? value : clamped16(std::clamp<double>(value, low[output], high[output]));
+    }
+    if (!complete) {
+      if (index > 0) function.size = index - 1;
+      break;
+    }
+    if (model == kVKPDFModelLab) {
+      labFromSample(&copy, sample);
+    } else if (model == kVKPDFModelRGB) {
+      memcpy(copy.rgb, sample, sizeof copy.rgb);
+      VKPDFColorEntryCMYKFromRGB(&copy);
+    } else if (model == kVKPDFModelGray) {
+      copy.cmyk[0] = copy.cmyk[1] = copy.cmyk[2] = 0;
+      copy.cmyk[3] = static_cast<uint16_t>(65535 - sample[0]);
+      VKPDFColorEntryRGBFromCMYK(&copy);
+    } else if (outputs == 1) {
+      copy.cmyk[0] = copy.cmyk[1] = copy.cmyk[2] = 0;
+      copy.cmyk[3] = sample[0];
+      VKPDFColorEntryRGBFromCMYK(&copy);
+    } else if (outputs == 3) {
+      memcpy(copy.rgb, sample, sizeof copy.rgb);
+      VKPDFColorEntryCMYKFromRGB(&copy);
+    } else {
+      memcpy(copy.cmyk, sample, sizeof copy.cmyk);
+      VKPDFColorEntryRGBFromCMYK(&copy);
+    }
+    if (index == 0 && function.hasEndpoints == 0) function.c0 = copy;
+  }
+  if (function.hasEndpoints == 0) {
+    function.c1 = copy;
+    space->color = function.c0;
+  }
+}
+
+// The inputs a tint transform is run with at full tint: one per colourant
+// ("None" at 0), one for a Separation or Indexed space, else one per
+// component of the model.
+std::vector<double> fullTintInputs(const VKPDFColorSpace *space) {
+  const int64_t colorants = VKPDFColorSpaceColorantRecords(space);
+  if (colorants > 0) {
+    std::vector<double> inputs(static_cast<size_t>(std::min<int64_t>(colorants, kVKPDFCalculatorStackSize)), 1.0);
+    for (size_t index = 0; index < inputs.size(); ++index) {
+      if (VKPDFColorEntryNameIs(&VKPDFColorSpaceColorant(space, static_cast<int64_t>(index))->color, "None")) {
+        inputs[index] = 0;
+      }
+    }
+    return inputs;
+  }
+  if (space->family == kVKPDFFamilySeparation || space->family == kVKPDFFamilyIndexed) return {1.0};
+  const int32_t model = space->color.model;
+  if (model == kVKPDFModelRGB || model == kVKPDFModelLab) return {1.0, 1.0, 1.0};
+  return model == kVKPDFModelCMYK ? std::vector<double>(4, 1.0) : std::vector<double>{1.0};
+}
+
+void reportUnusableProgram(VKPDFContext *context) {
+  if (context->owner == nullptr) return;
+  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                     kVKPDFErrorCorruptData, kVKPDFCalculatorWarningText);
+}
+
+// The program of a calculator tint transform, from its "{", and the
+// space's colour at full tint. A program that does not compile leaves the
+// colour of the alternate space.
+void readCalculatorProgram(VKPDFContext *context, VKPDFColorSpace *space) {
+  std::vector<std::string> tokens;
+  int32_t depth = 0;
+  bool complete = false;
+  while (VKPDFAtEnd(context) == 0 && !complete) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIsEmpty(context)) continue;
+    if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream") || VKPDFTokenIs(context, ">>")) break;
+    if (tokens.size() >= static_cast<size_t>(kVKPDFCalculatorMaxTokens)) break;
+    std::string text;
+    for (uint32_t index = 0; index < context->token.count; ++index) {
+      text.push_back(static_cast<char>(context->token.units[index] & 0xFF));
+    }
+    if (text == "{") ++depth;
+    if (text == "}") complete = --depth < 1;
+    if (depth > 0 || complete) tokens.push_back(text);
+  }
+  VKReleaseAndNull(&space->function.program);
+  if (complete) space->function.program = VKPDFCompileCalculatorProgram(tokens);
+  if (space->function.program == nullptr) {
+    reportUnusableProgram(context);
+    return;
+  }
+  const std::vector<double> inputs = fullTintInputs(space);
+  VKPDFColorEntry &color = space->color;
+  uint16_t output[4];
+  const int32_t outputs =
+      VKPDFEvaluateCalculatorFunction(space, inputs.data(), static_cast<int32_t>(inputs.size()), output);
+  if (outputs == kVKPDFCalculatorFailed) {
+    reportUnusableProgram(context);
+  } else if (outputs == 3) {
+    memcpy(color.rgb, output, sizeof color.rgb);
+    VKPDFColorEntryCMYKFromRGB(&color);
+  } else if (outputs != 0) {
+    memcpy(color.cmyk, output, sizeof color.cmyk);
+    VKPDFColorEntryRGBFromCMYK(&color);
+  }
+}
+
+// A sample cut off by the end of the data is replaced by one extrapolated
+// from the samples before it.
+VKPDFSample replacementSample(const VKPDFSample *table, int32_t index, const VKPDFSample &current) {
+  if (index > 16) return table[index - 16];
+  if (index < 3) return index > 0 ? table[index - 1] : current;
+  VKPDFSample sample;
+  for (int slot = 0; slot < 4; ++slot) {
+    sample.slots[slot] = clamped16(2.0 * table[index - 2].slots[slot] - table[index - 3].slots[slot]);
+  }
+  return sample;
+}
+
+// The samples of a sampled tint transform, and the space's colour from the
+// last (full tint).
+void readTintSamples(VKPDFContext *context, VKPDFColorSpace *space) {
+  VKPDFFunction &function = space->function;
+  VKPDFColorEntry &color = space->color;
+  VKReleaseAndNull(&function.samples);
+  const int32_t count = std::clamp(function.size, 0, kVKPDFMaxFunctionSamples);
+  function.size = count;
+  function.samples = new VKData(sizeof(VKPDFSample), 0, count + 1, 0, true);
+  auto *table = static_cast<VKPDFSample *>(function.samples->appendElements(count + 1, true));
+  if (table == nullptr) {
+    VKReleaseAndNull(&function.samples);
+    return;
+  }
+  VKPDFSample current = {{0, 0, 0, 65535}};
+  const int32_t outputs = std::clamp(function.outputCount, 0, 4);
+  SampleReader reader(context, function.bitsPerSample);
+  int32_t index = 0;
+  for (; index < count; ++index) {
+    int32_t output = 0;
+    for (; output < outputs; ++output) {
+      uint16_t value = 0;
+      if (!reader.read(&value)) break;
+      const double maximum = function.range[output][1];
+      const bool scaled = maximum != 0 && (output > 2 || color.model != kVKPDFModelLab);
+      current.slots[output] = scaled ? clamped16(std::trunc(value * maximum)) : value;
+    }
+    if (output == outputs) {
+      table[index] = current;
+      continue;
+    }
+    if (output > 0 && index > 0) current = replacementSample(table, index, current);
+    if (index > 0 && output == 0) current = table[index - 1];
+    for (int32_t rest = std::max(index - 1, 0); rest <= count; ++rest) table[rest] = current;
+    break;
+  }
+  if (index == count) table[count] = current;
+  const uint16_t *slots = current.slots;
+  const bool all = VKPDFColorEntryNameIs(&color, "All");
+  if (outputs == 1) {
+    // A one-output alternate is grey: a level of 1 is no ink.
+    color.cmyk[0] = color.cmyk[1] = color.cmyk[2] = 0;
+    color.cmyk[3] = static_cast<uint16_t>(65535 - slots[0]);
+    VKPDFColorEntryRGBFromCMYK(&color);
+  } else if (all) {
+    VKPDFSetRegistrationColor(context, &color);
+    VKPDFClassifyNamedColor(context, &color);
+  } else if (outputs == 3 && color.model == kVKPDFModelLab) {
+    labFromSample(&color, slots);
+    VKLabToRGB16(color.lab, space->whitePoint, color.rgb);
+    VKPDFColorEntryCMYKFromRGB(&color);
+  } else if (outputs == 3) {
+    memcpy(color.rgb, slots, sizeof color.rgb);
+    VKPDFColorEntryCMYKFromRGB(&color);
+  } else {
+    memcpy(color.cmyk, slots, sizeof color.cmyk);
+    VKPDFColorEntryRGBFromCMYK(&color);
+  }
+}
+
+// The /Functions array of a shading function (or a reference to one).
+void readSubFunctions(VKPDFContext *context, VKPDFColorSpace *space) {
+  auto walk = [space](VKPDFContext *reading) {
+    int32_t depth = 1;
+    while (VKPDFAtEnd(reading) == 0) {
+      VKPDFNextToken(reading);
+      if (VKPDFTokenIs(reading, "[")) {
+        ++depth;
+      } else if (VKPDFTokenIs(reading, "]")) {
+        if (--depth <= 0) return;
+      } else if (VKPDFTokenIs(reading, "endobj")) {
+        return;
+      } else if (!VKPDFTokenIsEmpty(reading)) {
+        VKPDFForEachReference(reading, VKPDFReadShadingFunctionCallback, space, 0);
+        VKPDFFunction &function = space->function;
+        if (function.subFunctions == nullptr) {
+          function.subFunctions =
+              new VKData(sizeof(VKPDFFunction), 0, kSubFunctionCapacity, kSubFunctionGrowStep, true);
+        }
+        auto *copy = static_cast<VKPDFFunction *>(function.subFunctions->appendElements(1, false));
+        if (copy != nullptr) {
+          memcpy(static_cast<void *>(copy), &function, sizeof function);
+          copy->subFunctions = nullptr;
+        }
+      }
+    }
+  };
+  VKPDFNextToken(context);
+  if (VKPDFTokenIs(context, "[")) {
+    walk(context);
+  } else if (VKPDFTokenIsNumber(context)) {
+    VKPDFObjectRef ref;
+    VKPDFReadObjectRef(context, &ref);
+    VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
+      VKPDFNextToken(visiting);
+      if (VKPDFTokenIs(visiting, "[")) walk(visiting);
+    });
+  }
+}
+
+}  // namespace
+
+void VKPDFReadShadingFunctionCallback(VKPDFContext *context, VKPDFObjectRef *ref, void *space) {
+  VKPDFReadShadingFunction(context, ref, static_cast<VKPDFColorSpace *>(space));
+}
+
+void VKPDFReadTintTransformCallback(VKPDFContext *context, VKPDFObjectRef *ref, void *space) {
+  VKPDFReadTintTransform(context, ref, static_cast<VKPDFColorSpace *>(space));
+}
+
+void VKPDFReadEndpointColor(VKPDFContext *context, VKPDFColorSpace *space) {
+  const bool first = VKPDFTokenIs(context, "/C0");
+  VKPDFNextToken(context);
+  if (!VKPDFTokenIs(context, "[")) return;
+  VKPDFFunction &function = space->function;
+  VKPDFColorEntry copy = space->color;
+  memset(copy.cmyk, 0, sizeof copy.cmyk);
+  const bool multiInk = VKPDFColorSpaceIsMultiInk(space);
+  const int32_t model = copy.model;
+  std::vector<double> operands;
+  int32_t count = 0;
+  uint16_t last = 0;
+  int32_t depth = 1;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "[")) {
+      ++depth;
+      continue;
+    }
+    if (VKPDFTokenIs(context, "]")) {
+      if (--depth <= 0) break;
+      continue;
+    }
+    if (VKPDFTokenIs(context, "endobj")) break;
+    if (!VKPDFTokenIsNumber(context)) continue;
+    const double value = VKUniStrToDouble(&context->token);
+    last = VKPDFUnitTo16(value);
+    if (multiInk && operands.size() < static_cast<size_t>(kVKPDFCalculatorStackSize)) operands.push_back(value);
+    if (model == kVKPDFModelLab) {
+      if (count < 3) copy.lab[count] = std::isfinite(value) ? value : 0;
+    } else if (count < 4) {
+      copy.cmyk[count] = last;
+    }
+    ++count;
+  }
+  if (multiInk) {
+    VKPDFComputeMultiInkColor(context, space, &copy, operands.data(), static_cast<int64_t>(operands.size()), 0);
+  } else if (model == kVKPDFModelLab) {
+    VKLabToRGB16(copy.lab, space->whitePoint, copy.rgb);
+    VKPDFColorEntryCMYKFromRGB(&copy);
+  } else if (model == kVKPDFModelRGB) {
+    memcpy(copy.rgb, copy.cmyk, sizeof copy.rgb);
+    VKPDFColorEntryCMYKFromRGB(&copy);
+  } else if (model == kVKPDFModelGray) {
+    last = static_cast<uint16_t>(65535 - last);
+    copy.cmyk[0] = copy.cmyk[1] = copy.cmyk[2] = 0;
+    copy.cmyk[3] = last;
+    VKPDFColorEntryRGBFromCMYK(&copy);
+  } else if (count == 1) {
+    copy.cmyk[0] = copy.cmyk[1] = copy.cmyk[2] = 0;
+    copy.cmyk[3] = static_cast<uint16_t>(65535 - last);
+    if (copy.cmyk[3] == 0) {
+      copy.name.count = 0;
+      copy.name.units[0] = 0;
+    }
+    VKPDFColorEntryRGBFromCMYK(&copy);
+  } else if (function.outputCount == 3) {
+    memcpy(copy.rgb, copy.cmyk, sizeof copy.rgb);
+    VKPDFColorEntryCMYKFromRGB(&copy);
+  } else {
+    VKPDFColorEntryRGBFromCMYK(&copy);
+  }
+  function.hasEndpoints = 1;
+  VKPDFColorEntry &end = first ? function.c0 : function.c1;
+  if (count == 1) {
+    end = space->color;
+    end.tint = VKNormalizeTint(last / 65535.0);
+  } else {
+    end = copy;
+    space->color = copy;
+  }
+}
+
+void VKPDFReadShadingFunction(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {
+  VKPDFColorReadingDepth level;
+  if (level.tooDeep()) return;
+  VKPDFFunction &function = space->function;
+  auto onKey = [&](VKPDFContext *reading) {
+    if (readCommonKey(reading, space)) return true;
+    if (VKPDFTokenIs(reading, "/Coords")) {
+      VKPDFReadNumberPairs(reading, &function.coords[0][0], &function.coordsCount, 4);
+    } else if (VKPDFTokenIs(reading, "/Decode")) {
+      VKPDFReadNumberPairs(reading, &function.decode[0][0], &function.decodeCount, 8);
+    } else if (VKPDFTokenIs(reading, "/Encode")) {
+      VKPDFReadNumberPairs(reading, &function.encode[0][0], &function.encodeCount, 8);
+    } else if (VKPDFTokenIs(reading, "/Bounds")) {
+      VKPDFReadNumberArray(reading, function.bounds, &function.boundsCount, 16);
+    } else if (VKPDFTokenIs(reading, "/Matrix")) {
+      VKPDFReadMatrix(reading, &function.matrix);
+    } else if (VKPDFTokenIs(reading, "/Domain") || VKPDFTokenIs(reading, "/Extend") ||
+               VKPDFTokenIs(reading, "/Background")) {
+      VKPDFSkipArray(reading, 1);
+    } else if (VKPDFTokenIs(reading, "/Pattern")) {
+      space->color.flags |= kVKPDFColorPattern;
+    } else if (VKPDFTokenIs(reading, "/Functions")) {
+      readSubFunctions(reading, space);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  VKPDFWalkStreamObject(context, ref, onKey, [&](VKPDFContext *reading) { readShadingSamples(reading, space); });
+}
+
+void VKPDFReadTintTransform(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {
+  VKPDFColorReadingDepth level;
+  if (level.tooDeep()) return;
+  auto onKey = [&](VKPDFContext *reading) {
+    if (readCommonKey(reading, space)) return true;
+    if (VKPDFTokenIs(reading, "/Coords") || VKPDFTokenIs(reading, "/Decode") || VKPDFTokenIs(reading, "/Domain") ||
+        VKPDFTokenIs(reading, "/Encode") || VKPDFTokenIs(reading, "/Bounds") || VKPDFTokenIs(reading, "/Extend")) {
+      VKPDFSkipArray(reading, 1);
+    } else if (VKPDFTokenIs(reading, "/Subtype")) {
+      VKPDFReadValueToken(reading);
+    } else if (VKPDFTokenIs(reading, "/Colorants")) {
+      VKPDFForEachReference(reading, VKPDFReadColorantsCallback, space, 1);
+    } else if (VKPDFTokenIs(reading, "/Process")) {
+      VKPDFNextToken(reading);
+      if (VKPDFTokenIsNumber(reading)) {
+        VKPDFForEachReference(reading, VKPDFReadColorSpaceObjectCallback, space, 0);
+      } else if (VKPDFTokenIs(reading, "<<")) {
+        VKPDFSkipDictionary(reading, 0);
+      } else if (VKPDFTokenIs(reading, "/Components")) {
+        VKPDFSkipValue(reading);
+      }
+    } else {
+      return false;
+    }
+    return true;
+  };
+  auto onData = [&](VKPDFContext *reading) {
+    if (space->function.functionType == 4) {
+      readCalculatorProgram(reading, space);
+    } else {
+      readTintSamples(reading, space);
+    }
+  };
+  VKPDFWalkStreamObject(context, ref, onKey, onData);
+}
