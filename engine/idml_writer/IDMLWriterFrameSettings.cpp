@@ -4,7 +4,6 @@
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
@@ -356,13 +355,14 @@ int32_t IDMLWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *g
 int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
                                             const VKPageItem *item) {
   if (item != nullptr) {
-    const VKBinaryDict *styles = objectStyles(documentData);
-    const VKStyle *style = nullptr;
-    if (styles != nullptr) {
-      style = item->record.AppliedObjectStyle != 0
-                  ? static_cast<const VKStyle *>(styleEntryForID(styles, item->record.AppliedObjectStyle))
-                  : static_cast<const VKStyle *>(findStyleByReferenceName(styles, "[None]", kVKEscapeSet1));
-    }
+    // An item without a style of its own compares against "[None]", the
+    // family's style without formatting.
+    auto *group = documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup)
+                               : nullptr;
+    const int32_t styleID =
+        item->record.AppliedObjectStyle != 0 ? item->record.AppliedObjectStyle
+                                             : (group ? group->record.noStyleID : 0);
+    auto *style = static_cast<const VKStyle *>(styleEntryForID(objectStyles(documentData), styleID));
     const VKBinaryDict *reference = style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
     char pending[kIDMLElementNameSize] = "FrameFittingOption";
     for (const FittingAttribute &attribute : kFittingAttributes) {
