@@ -284,6 +284,8 @@ class IDMLWriter : public VKObject {
   // True for a spread or master spread that gets a part: one with a page
   // list and pages.
   static bool spreadHasPart(const VKSpread *spread);
+  // The pages of a spread's page list; null without one.
+  static const VKArray *spreadPages(const VKSpread *spread);
   int32_t writeMasterSpread(VKSpread *masterSpread);
   int32_t writeSpread(VKSpread *spread);
   int32_t writeSpreadPageItems(VKSpread *spread);
@@ -464,6 +466,16 @@ class IDMLWriter : public VKObject {
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
   int32_t writeSpreadPart();
+  const VKBinaryDict *objectStyleDictionary();
+  // The object style an item applies; null for none.
+  VKStyle *appliedObjectStyle(const VKPageItemRec &item);
+  // The item's transparency over its style's (any style when anyStyle,
+  // else only one that sets transparency) or the document's.
+  int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
+  int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
+  std::string appliedObjectStyleReference(const VKPageItemRec &item);
+  // The overridden-property codes in decimal, separated by one blank.
+  static std::string overriddenPropsText(const VKPageItemRec &item);
   // The page's PageColor property, without indentation.
   int32_t writePageColorProperty(const VKPageItem *page);
   int32_t writeMasterSpreadPart();

@@ -74,11 +74,6 @@ bool rectanglesDiffer(const VKRect &a, const VKRect &b) {
          differs(a.right, b.right);
 }
 
-const VKBinaryDict *objectStyles(const VKDocumentDataRec *document) {
-  auto *group = document ? static_cast<const VKStylesGroup *>(document->objectStyleGroup) : nullptr;
-  return group ? group->record.styles.get() : nullptr;
-}
-
 void writeFittingValue(IDMLWriter *writer, const FittingAttribute &attribute, double value) {
   if (attribute.id == kAutoFit) {
     writer->writeBoolAttribute(attribute.name, value != 0);
@@ -105,7 +100,7 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
   const VKTextFramePreferenceRec *reference = nullptr;
   if (objectStyleID != 0) {
     if (auto *style = static_cast<const VKStyle *>(
-            styleEntryForID(objectStyles(documentData), objectStyleID))) {
+            styleEntryForID(objectStyleDictionary(), objectStyleID))) {
       if (auto *frameOptions = static_cast<const VKTextFrameOptions *>(
               style->record.objectStyle.textFrameOptions.get())) {
         reference = &frameOptions->record;
@@ -362,7 +357,7 @@ int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
     const int32_t styleID =
         item->record.AppliedObjectStyle != 0 ? item->record.AppliedObjectStyle
                                              : (group ? group->record.noStyleID : 0);
-    auto *style = static_cast<const VKStyle *>(styleEntryForID(objectStyles(documentData), styleID));
+    auto *style = static_cast<const VKStyle *>(styleEntryForID(objectStyleDictionary(), styleID));
     const VKBinaryDict *reference = style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
     char pending[kIDMLElementNameSize] = "FrameFittingOption";
     for (const FittingAttribute &attribute : kFittingAttributes) {

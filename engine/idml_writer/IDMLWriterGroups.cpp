@@ -5,12 +5,9 @@
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
-#include "engine/model/VKDocumentData.h"
-#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/styles/VKStyle.h"
-#include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
 
@@ -19,13 +16,6 @@ constexpr int32_t kTableEaseType = 10;
 
 constexpr int32_t kMovedAttributesVersion = 3344;  // 13.1
 constexpr int32_t kExportTagMapVersion = 2304;     // 9.0
-constexpr int kStyleHasTransparency = 2;
-constexpr int kStyleHasAnchoredObjectSetting = 55;
-
-const VKBinaryDict *objectStyles(const VKDocumentDataRec *document) {
-  auto *group = document ? static_cast<const VKStylesGroup *>(document->objectStyleGroup) : nullptr;
-  return group ? group->record.styles.get() : nullptr;
-}
 
 }  // namespace
 
@@ -35,37 +25,17 @@ int32_t IDMLWriter::writeGroup(VKPageItem *group) {
   const VKArray *members = record.groupMembers.get();
   if (members == nullptr || members->count() == 0) return 0;
 
-  const VKBinaryDict *styles = objectStyles(documentData);
-  auto *style = record.AppliedObjectStyle != 0 && styles != nullptr
-                    ? static_cast<VKStyle *>(styleEntryForID(styles, record.AppliedObjectStyle))
-                    : nullptr;
-  const bool styleTransparency =
-      style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasTransparency);
+  const VKStyle *style = appliedObjectStyle(record);
 
   const int32_t level = depth;
   indent(level);
   beginElement("Group");
   writeGroupAttributes(group);
   const int32_t childLevel = level + 1;
-  if (record.anchoredObjectSetting) {
-    const VKAnchoredObjectSetting *styleSetting = nullptr;
-    if (style && style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
-      styleSetting = static_cast<const VKAnchoredObjectSetting *>(
-          style->record.objectStyle.anchoredObjectSetting.get());
-    }
-    depth = childLevel;
-    writeAnchoredObjectSetting(&record.anchoredObjectSetting->record,
-                               styleSetting ? &styleSetting->record : nullptr);
-  }
-  VKTransparencySettings effective =
-      styleTransparency ? style->record.objectStyle.transparency
-                        : (documentData ? documentData->defaultTransparency : VKTransparencySettings());
-  VKReadTransparencyAttributes(record.attributes.get(), &effective, 0);
-  const VKTransparencySettings *base = styleTransparency ? &style->record.objectStyle.transparency
-                                       : documentData     ? &documentData->pageItemTransparency
-                                                          : nullptr;
   depth = childLevel;
-  writeTransparencySettings(&effective, base, record.Self);
+  writeItemAnchoredSetting(record, style);
+  depth = childLevel;
+  writeItemTransparency(record, style, false);
   depth = childLevel;
   writeTextWrapPreference(&record, &record.textWrap, &record.contour);
   if (targetVersion >= kIDMLVersionLowest) {
@@ -94,15 +64,7 @@ int32_t IDMLWriter::writeGroupAttributes(VKPageItem *group) {
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  std::string codes;
-  if (const VKData *props = record.OverriddenPageItemProps.get()) {
-    const int64_t count = props->length() / static_cast<int64_t>(sizeof(int32_t));
-    for (int64_t index = 0; index < count; ++index) {
-      if (index > 0) codes += ' ';
-      codes += std::to_string(reinterpret_cast<const int32_t *>(props->bytes())[index]);
-    }
-  }
-  writeAttribute("OverriddenPageItemProps", codes);
+  writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
   writeBoolAttribute("AllowOverrides", (record.itemFlags & kVKPageItemAllowOverrides) != 0);
   const std::string name = VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11);
   auto writeVisibleAndName = [&] {
@@ -126,14 +88,7 @@ int32_t IDMLWriter::writeGroupAttributes(VKPageItem *group) {
                              "GradientStrokeHiliteLength", "GradientStrokeHiliteAngle"}) {
     writeNumberAttribute(hilite, 0);
   }
-  const VKBinaryDict *styles = objectStyles(documentData);
-  if (record.AppliedObjectStyle != 0 && styles != nullptr) {
-    writeAttribute("AppliedObjectStyle",
-                   "ObjectStyle/" +
-                       styleReferenceName(styles, record.AppliedObjectStyle, kVKEscapeSet17));
-  } else {
-    writeAttribute("AppliedObjectStyle", "ObjectStyle/$ID/[None]");
-  }
+  writeAttribute("AppliedObjectStyle", appliedObjectStyleReference(record));
   if (!moveUp) writeVisibleAndName();
   // Six zeros become the identity.
   writeTransformAttribute("ItemTransform", &record.ItemTransform);

@@ -11,6 +11,7 @@
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "testing/ScopedEnvironment.h"
@@ -18,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ardix::testing::commandOutput;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 
@@ -37,17 +39,6 @@ class StoppingDocument : public vkReader::VKDocument {
 std::string readFile(const fs::path &path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::string commandOutput(const std::string &command) {
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
 }
 
 std::string unzipEntry(const fs::path &package, const char *entry) {

@@ -15,13 +15,11 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/styles/VKStyle.h"
-#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
@@ -50,10 +48,6 @@ constexpr int32_t kEndnoteFrameVersion = 13;           // of the document's vers
 constexpr int32_t kKindsWithoutElement[] = {611, 11365, kVKPageItemClassGuide, 35892};
 constexpr int32_t kFrameKinds[] = {9473, kVKPageItemClassFrame, kVKPageItemClassEPSText, 26169};
 constexpr int32_t kGraphicKinds[] = {83969, 85761, 139528};
-
-// The object style category bit of transparency settings.
-constexpr int kStyleHasTransparency = 2;
-constexpr int kStyleHasAnchoredObjectSetting = 55;
 
 // Item flags read here beyond the model's named ones.
 constexpr uint64_t kPictureHidden = 1ull << 5;
@@ -215,11 +209,6 @@ bool isOneOf(int32_t value, const int32_t (&list)[N]) {
   return false;
 }
 
-const VKBinaryDict *objectStyles(const VKDocumentDataRec *document) {
-  auto *group = document ? static_cast<const VKStylesGroup *>(document->objectStyleGroup) : nullptr;
-  return group ? group->record.styles.get() : nullptr;
-}
-
 // Where an item's outline lies when it has no path of its own.
 VKRect itemBounds(const VKPageItemRec &record) {
   if (record.pathShape) return record.PathBoundingBox;
@@ -280,11 +269,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     elementName = "Oval";
   }
 
-  const VKBinaryDict *styles = objectStyles(documentData);
-  auto *style = record.AppliedObjectStyle != 0 && styles != nullptr
-                    ? static_cast<VKStyle *>(styleEntryForID(styles, record.AppliedObjectStyle))
-                    : nullptr;
-
+  const VKStyle *style = appliedObjectStyle(record);
   const int32_t level = depth;
   indent(level);
   beginElement(elementName);
@@ -350,16 +335,8 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   };
   if (targetVersion >= kLateExportOptionsVersion && epsText == nullptr) writeExportSettings(true);
 
-  VKTransparencySettings effective =
-      style ? style->record.objectStyle.transparency
-            : (documentData ? documentData->defaultTransparency : VKTransparencySettings());
-  VKReadTransparencyAttributes(record.attributes.get(), &effective, 0);
-  const VKTransparencySettings *base =
-      style && style->record.objectStyle.enableFlags.test(kStyleHasTransparency)
-          ? &style->record.objectStyle.transparency
-          : (documentData ? &documentData->pageItemTransparency : nullptr);
   depth = childLevel;
-  writeTransparencySettings(&effective, base, record.Self);
+  writeItemTransparency(record, style, true);
 
   const VKTextFrameOptions *styleFrameOptions =
       style ? static_cast<const VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get())
@@ -375,16 +352,8 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
                                  styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
   }
-  if (record.anchoredObjectSetting) {
-    const VKAnchoredObjectSetting *styleSetting = nullptr;
-    if (style && style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
-      styleSetting = static_cast<const VKAnchoredObjectSetting *>(
-          style->record.objectStyle.anchoredObjectSetting.get());
-    }
-    depth = childLevel;
-    writeAnchoredObjectSetting(&record.anchoredObjectSetting->record,
-                               styleSetting ? &styleSetting->record : nullptr);
-  }
+  depth = childLevel;
+  writeItemAnchoredSetting(record, style);
   // Object styles keep no wrap or contour settings: the item's own apply.
   depth = childLevel;
   writeTextWrapPreference(&record, &record.textWrap, &record.contour);
@@ -529,18 +498,9 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         writeAttribute("TargetInterfaceChangeCount", "");
         writeAttribute("LastUpdatedInterfaceChangeCount", "");
         break;
-      case kOverriddenPageItemProps: {
-        std::string codes;
-        if (const VKData *props = record.OverriddenPageItemProps.get()) {
-          const int64_t count = props->length() / static_cast<int64_t>(sizeof(int32_t));
-          for (int64_t index = 0; index < count; ++index) {
-            if (index > 0) codes += ' ';
-            codes += std::to_string(reinterpret_cast<const int32_t *>(props->bytes())[index]);
-          }
-        }
-        writeAttribute("OverriddenPageItemProps", codes);
+      case kOverriddenPageItemProps:
+        writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
         break;
-      }
       case kAllowOverrides:
         writeBoolAttribute("AllowOverrides", (record.itemFlags & kVKPageItemAllowOverrides) != 0);
         break;
@@ -670,17 +630,9 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
       case kLocalDisplaySetting:
         writeAttribute("LocalDisplaySetting", "Default");
         break;
-      case kAppliedObjectStyle: {
-        const VKBinaryDict *styles = objectStyles(documentData);
-        if (record.AppliedObjectStyle != 0 && styles != nullptr) {
-          writeAttribute("AppliedObjectStyle",
-                         "ObjectStyle/" + styleReferenceName(styles, record.AppliedObjectStyle,
-                                                             kVKEscapeSet17));
-        } else {
-          writeAttribute("AppliedObjectStyle", "ObjectStyle/$ID/[None]");
-        }
+      case kAppliedObjectStyle:
+        writeAttribute("AppliedObjectStyle", appliedObjectStyleReference(record));
         break;
-      }
       case kCornerOption:
         cornerOption("CornerOption", kCornerOptionID, kNativeCornerOptionID);
         break;

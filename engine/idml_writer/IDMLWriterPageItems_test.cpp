@@ -11,6 +11,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
@@ -25,24 +26,10 @@
 
 namespace {
 
+using ardix::testing::countOf;
+using ardix::testing::attributeOf;
 using ardix::testing::parseXML;
 using ardix::testing::WriterWithStream;
-
-size_t countOf(const std::string &text, const std::string &piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-std::string attributeOf(const std::string &text, const char *name) {
-  const std::string key = std::string(" ") + name + "=\"";
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return "?";
-  const size_t valueStart = at + key.size();
-  return text.substr(valueStart, text.find('"', valueStart) - valueStart);
-}
 
 void setNumber(VKPageItemRec &record, int32_t id, double value) {
   if (!record.attributes) record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

@@ -122,11 +122,6 @@ std::string pageName(const VKPageItemRec &page) {
   return prefix + pageNumberText(sectionPageNumber(page), section);
 }
 
-const VKArray *pageList(const VKSpread *spread) {
-  const VKSpreadLayer *pageLayer = spread ? spread->record.pageLayer.get() : nullptr;
-  return pageLayer ? pageLayer->record.items.get() : nullptr;
-}
-
 const VKGuideRec *guideRecord(const VKPageItem *item) {
   const VKData *buffer = item ? item->record.buffer.get() : nullptr;
   if (buffer == nullptr || buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
@@ -278,7 +273,7 @@ void writePageStartTag(IDMLWriter *writer, VKSpread *spread, VKPageItem *page, b
 // left page (its first page when all are), those of each page under the
 // page.
 void writeGuidesOfPage(IDMLWriter *writer, VKSpread *spread, VKPageItem *page) {
-  const VKArray *pages = pageList(spread);
+  const VKArray *pages = IDMLWriter::spreadPages(spread);
   VKPageItem *guidePage = nullptr;
   for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
     auto *candidate = static_cast<VKPageItem *>(pages->objectAtIndex(index));
@@ -433,7 +428,7 @@ int32_t IDMLWriter::writePageGridData(VKPageItem *page) {
 }
 
 int32_t IDMLWriter::writePageGuides(VKSpread *spread, int32_t ownerID) {
-  if (spread == nullptr || ownerID == 0 || pageList(spread) == nullptr) return 0;
+  if (spread == nullptr || ownerID == 0 || IDMLWriter::spreadPages(spread) == nullptr) return 0;
   const VKArray *layers = spread->record.guideLayers.get();
   for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
     auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));

@@ -65,11 +65,6 @@ constexpr SpreadAttribute kOldSpreadOrder[] = {
     kPageTransitionDirection, kPageTransitionDuration,
 };
 
-const VKArray *pageList(const VKSpread *spread) {
-  const VKSpreadLayer *pageLayer = spread ? spread->record.pageLayer.get() : nullptr;
-  return pageLayer ? pageLayer->record.items.get() : nullptr;
-}
-
 }  // namespace
 
 std::string IDMLWriter::partFileName(const char *name, int32_t objectID) {
@@ -79,7 +74,7 @@ std::string IDMLWriter::partFileName(const char *name, int32_t objectID) {
 }
 
 bool IDMLWriter::spreadHasPart(const VKSpread *spread) {
-  return spread != nullptr && pageList(spread) != nullptr && spread->record.PageCount != 0;
+  return spread != nullptr && IDMLWriter::spreadPages(spread) != nullptr && spread->record.PageCount != 0;
 }
 
 int32_t IDMLWriter::writeMasterSpreads() {
@@ -188,7 +183,7 @@ int32_t IDMLWriter::writeSpread(VKSpread *spread) {
   writeFlattenerPreference(&record.flattener);
   indent(2);
   writeTimingSetting(record.Self, &record.dynamicTarget);
-  if (const VKArray *pages = pageList(spread)) {
+  if (const VKArray *pages = IDMLWriter::spreadPages(spread)) {
     for (int64_t index = 0; index < pages->count(); ++index) {
       writePage(spread, static_cast<VKPageItem *>(pages->objectAtIndex(index)));
     }
@@ -222,7 +217,7 @@ int32_t IDMLWriter::writeMasterSpread(VKSpread *masterSpread) {
   writeTransformAttribute("ItemTransform", &record.ItemTransform);
   closeTag(false);
 
-  const VKArray *pages = pageList(masterSpread);
+  const VKArray *pages = IDMLWriter::spreadPages(masterSpread);
   if (pages != nullptr && pages->count() > 0) {
     if (auto *firstPage = static_cast<VKPageItem *>(pages->objectAtIndex(0))) {
       indent(2);

@@ -15,6 +15,7 @@
 #include "engine/idml_writer/VKIDMLNumber.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKGuide.h"
@@ -28,42 +29,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ardix::testing::countOf;
+using ardix::testing::attributeAfter;
+using ardix::testing::commandOutput;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 using ardix::testing::WriterWithStream;
 
 constexpr double kPageWidth = 612;
 constexpr double kPageHeight = 792;
-
-std::string commandOutput(const std::string &command) {
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
-}
-
-size_t countOf(const std::string &text, const std::string &piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-// The value of the first attribute name after the text from.
-std::string attributeAfter(const std::string &text, const std::string &from, const char *name) {
-  const size_t start = text.find(from);
-  if (start == std::string::npos) return "?";
-  const std::string key = std::string(" ") + name + "=\"";
-  const size_t at = text.find(key, start);
-  if (at == std::string::npos) return "?";
-  const size_t valueStart = at + key.size();
-  return text.substr(valueStart, text.find('"', valueStart) - valueStart);
-}
 
 // The attribute names of the first start tag of element, in order.
 std::vector<std::string> attributeNames(const std::string &text, const std::string &element) {

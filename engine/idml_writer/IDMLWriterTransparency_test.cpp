@@ -6,21 +6,15 @@
 #include "engine/foundation/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 
 namespace {
 
+using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::WriterWithStream;
-
-size_t countOf(const std::string &text, const std::string &piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 std::string written(const VKTransparencySettings &settings, const VKTransparencySettings *defaults,
                     int32_t owner = 0x1a) {

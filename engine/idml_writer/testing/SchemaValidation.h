@@ -2,13 +2,13 @@
 
 // Validation of written parts against the IDML package schemas with jing.
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -38,15 +38,7 @@ inline std::string schemaErrors(const std::vector<std::string> &parts, const cha
     std::ofstream(file) << validated;
     command += " '" + file + "'";
   }
-  command += " 2>/dev/null";
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
+  return commandOutput(command + " 2>/dev/null");
 }
 
 }  // namespace ardix::testing
