@@ -18,22 +18,11 @@
 #include <vector>
 
 #include "engine/idml_writer/testing/SchemaValidation.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
 namespace ardix::testing {
-
-// What a shell command prints on its standard output.
-inline std::string commandOutput(const std::string &command) {
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
-}
 
 // The schema of a package entry ("Resources/Styles.xml" gives
 // "Resources/Styles.rnc"); empty for entries without one.
