@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "engine/foundation/VKObject.h"
 
@@ -60,6 +61,8 @@ struct VKTransparencySettings;
 struct VKAttributeValue;
 struct VKDocumentDataRec;
 struct VKIDMLSchemaEntry;
+struct VKLanguageRow;
+struct VKLayoutAdjustmentPreference;
 struct VKMatrix;
 struct VKRect;
 
@@ -371,6 +374,124 @@ class IDMLWriter : public VKObject {
                     VKString *replacementPath);
   int32_t writeObjectExportOption(const VKObjectExportOptions *options);
   int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
+  // designmap.xml and the resource parts written with it.
+  int32_t writeDesignmapBody();
+  int32_t writeAidInstruction();
+  // The packaging namespace and the DOMVersion attribute of a root element.
+  int32_t writeNamespaceAndDOMVersion();
+  // The Document start tag: namespace, DOMVersion, Self, StoryList, Name,
+  // ZeroPoint, ActiveLayer and the colour settings.
+  int32_t writeDocumentStart();
+  // Properties with the index instances, the label and, from 20.0, the
+  // MathML swatch; nothing when both lists are null.
+  int32_t writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues, bool wrapped);
+  // A Label of KeyValuePairs, inside Properties when wrapped; nothing for a
+  // null or empty list.
+  int32_t writeLabel(const VKArray *keyValues, bool wrapped);
+  // The id in a built-in object-id slot; an empty slot alone receives a
+  // fresh id, so ids already written stay as they are.
+  int32_t builtInObjectID(int slot);
+  // One idPkg reference element with its src, ending in a line break.
+  std::string packageReference(const char *folder, const char *kind, int32_t objectID);
+  int32_t writeGraphicReference();
+  int32_t writeFontsReference();
+  int32_t writeStylesReference();
+  int32_t writePreferencesReference();
+  int32_t writeTagsReference();
+  int32_t writeMasterSpreadReferences();
+  int32_t writeSpreadReferences();
+  int32_t writeBackingStoryReference();
+  int32_t writeStoryReferences();
+  int32_t writeMappingReference();
+
+  // Languages, composition tables, numbering lists and grids.
+  int32_t writeLanguages();
+  void writeLanguageTableRow(const VKLanguageRow *row);
+  std::string quoteCharacterText(char16_t unit);
+  int32_t writeKinsokuTables();
+  int32_t writeMojikumiTables();
+  int32_t writeNumberingLists();
+  int32_t writeNamedGrids();
+
+  // Story list, text variables, layers, sections, users and cross-reference
+  // formats.
+  int32_t writeStoryList();
+  int32_t writeTextVariables();
+  int32_t writeLayers();
+  int32_t writeSections();
+  int32_t writeDocumentUsers();
+  int32_t writeCrossReferenceFormats();
+
+  // The backing story and the XML mapping.
+  int32_t writeBackingStory();
+  int32_t writeDefaultXmlStory();
+  // The id of the backing story's XmlStory, which the story list names too:
+  // the first XML story's id, else the built-in backing-story id.
+  int32_t backingStoryID();
+  int32_t writeMapping();
+  // "ParagraphStyle/", "CharacterStyle/", "TableStyle/" or "CellStyle/" and
+  // the style's reference name; empty when no style group names the id.
+  std::string mappedStyleReference(int32_t styleID);
+
+  // Graphic.xml.
+  // Gives a converted document the process swatches "C=100 M=0 Y=0 K=0" and
+  // the others, made from its colours named Cyan, Magenta and Yellow.
+  void addDefaultProcessColors();
+  int32_t writeColors();
+  int32_t writeTints();
+  int32_t writeNoneSwatch();
+  int32_t writeGradients();
+  int32_t writePastedSmoothShade(int32_t colorID);
+  int32_t writeSwatchColorGroupReference(const VKColorData *color);
+  // The Self of a swatch within its colour group; the reference of
+  // writeSwatchColorGroupReference uses the same text.
+  std::string colorGroupSwatchSelf(int32_t groupID, int32_t index);
+  int32_t writeInks();
+  int32_t writeMixedInk(const VKColorData *color, const VKArray *inks, bool group);
+  int32_t writeMixedInkGroups();
+  int32_t writeMixedInks();
+  int32_t writeStrokeStyles();
+  // Gives every colour of the dictionary one reference text that no other
+  // colour has; colorReferenceName answers from it afterwards.
+  void prepareColorReferenceNames();
+  // The reference of a colour by its own record, before names are made
+  // unique.
+  std::string computedColorReferenceName(int32_t colorID);
+
+  // Colour settings of the Document element and the colour groups.
+  int32_t writeColorSettingsAttributes();
+  int32_t writeColorGroups();
+
+  // Designmap elements whose writers are not part of this library yet.
+  int32_t writeConditionalTextPreference();
+  int32_t writeConditions();
+  int32_t writeMotionPresets();
+  int32_t writeEndnoteOption();
+  int32_t writeLinkedStoryOption(const uint8_t *flags);
+  int32_t writeLinkedPageItemOption();
+  int32_t writeWatermarkPreference();
+  int32_t writeTaggedPDFPreference();
+  int32_t writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *options);
+  int32_t writeHTMLFXLExportPreference();
+  int32_t writePublishExportPreference();
+  int32_t writeIndexes();
+  int32_t writeStyleMappings();
+  int32_t writeHyperlinkDestinations(int32_t urlPass);
+  int32_t writeExternalPageDestinations();
+  int32_t writeHyperlinkPageItemSources();
+  int32_t writeHyperlinks();
+  int32_t writeBookmarks();
+  int32_t writeHyphenationExceptions();
+  int32_t writePDFCommentPageDestinations();
+  int32_t writePDFCommentPageItemDestinations();
+  int32_t writePDFCommentTextDestinations();
+  int32_t writePDFComments();
+  int32_t writeIndexingSortOptions();
+  int32_t writeABullets();
+  int32_t writeAssignments();
+  int32_t writeArticles();
+  int32_t writeDataMergeImagePlaceholders();
+  int32_t writePreflightProfiles();
 
   // Stories, Preferences.xml and Styles.xml.
   // One "Stories/Story_u<id>.xml" per written story; 0, kIDMLStatusNoOutput,
@@ -448,6 +569,11 @@ class IDMLWriter : public VKObject {
   int32_t extractedImageCounter = 0;
   // The spread or master spread whose part is being written.
   VKSpread *partSpread = nullptr;  // borrowed
+
+  // The reference text of every colour of the dictionary, by colour id;
+  // made by prepareColorReferenceNames.
+  std::unordered_map<int32_t, std::string> colorReferenceNames;
+  bool colorReferenceNamesReady = false;
 
  protected:
   ~IDMLWriter() override;

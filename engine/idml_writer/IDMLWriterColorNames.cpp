@@ -1,7 +1,9 @@
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKString.h"
+#include <unordered_set>
+
 #include "engine/fonts_colours/colours/VKColorNames.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/idml_writer/VKIDMLNumber.h"
@@ -57,6 +59,14 @@ std::string IDMLWriter::tintReferenceName(const VKColorData *tint) {
 }
 
 std::string IDMLWriter::colorReferenceName(int32_t colorID) {
+  if (colorReferenceNamesReady) {
+    auto found = colorReferenceNames.find(colorID);
+    if (found != colorReferenceNames.end()) return found->second;
+  }
+  return computedColorReferenceName(colorID);
+}
+
+std::string IDMLWriter::computedColorReferenceName(int32_t colorID) {
   if (colorID == kBlackReferenceID) return "Color/Black";
   if (colorID == kVKNoColorID || documentData == nullptr || colorID == documentData->noneSwatchID ||
       documentData->swatches == nullptr) {
@@ -72,13 +82,41 @@ std::string IDMLWriter::colorReferenceName(int32_t colorID) {
       const char *prefix = (record.flags & kVKColorRecordGradient) ? "Gradient/"
                            : record.Space == kMixedInkSpace        ? "MixedInk/"
                                                                    : "Color/";
-      return prefix + (hasName(color) ? swatchName(color, kVKEscapeSet17) : std::string());
+      // A nameless colour is named by its id, as its element's Self is.
+      return prefix +
+             (hasName(color) ? swatchName(color, kVKEscapeSet17) : makeObjectRef(colorID, "u"));
     }
     if (record.flags & kVKColorRecordNoColor) return "Swatch/None";
     if (record.flags & kVKColorRecordGradient) return "Gradient/u" + VKIDMLFormatHex(colorID);
   }
   if (colorID == 0) return "Swatch/None";
   return "Color/u" + VKIDMLFormatHex(colorID);
+}
+
+void IDMLWriter::prepareColorReferenceNames() {
+  colorReferenceNames.clear();
+  colorReferenceNamesReady = false;
+  const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
+  if (swatches == nullptr) return;
+  // Equal names would give equal Self values: a later colour takes its id
+  // as well, and a number when even that is taken.
+  std::unordered_set<std::string> taken;
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color == nullptr) continue;
+    const int32_t colorID = color->record.colorID;
+    std::string reference = computedColorReferenceName(colorID);
+    if (reference != "Swatch/None" && taken.count(reference) != 0) {
+      const std::string base = reference + " " + makeObjectRef(colorID, "u");
+      reference = base;
+      for (int32_t number = 2; taken.count(reference) != 0; ++number) {
+        reference = base + " " + std::to_string(number);
+      }
+    }
+    taken.insert(reference);
+    colorReferenceNames.emplace(colorID, reference);
+  }
+  colorReferenceNamesReady = true;
 }
 
 VKInk *IDMLWriter::findInk(int32_t inkID) {

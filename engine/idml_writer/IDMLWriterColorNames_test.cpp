@@ -95,7 +95,7 @@ TEST_F(ColorNamesTest, Tints) {
   IDMLWriter &writer = *fixture.writer;
   EXPECT_EQ(writer.colorReferenceName(52), "Tint/Orange 37%25");
   EXPECT_EQ(writer.colorReferenceName(53), "Tint/[Black] 37%25");
-  EXPECT_EQ(writer.colorReferenceName(54), "Color/");
+  EXPECT_EQ(writer.colorReferenceName(54), "Color/u36");
   EXPECT_EQ(writer.tintReferenceName(orphan), "");
 }
 

@@ -89,6 +89,12 @@ int32_t IDMLWriter::writeXMLDeclaration() {
 }
 
 int32_t IDMLWriter::writePackageNamespace() {
+  writeNamespaceAndDOMVersion();
+  writeString(">\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeNamespaceAndDOMVersion() {
   writeString("xmlns:idPkg=\"");
   writeString(kPackagingNamespace);
   writeChar('"');
@@ -98,6 +104,5 @@ int32_t IDMLWriter::writePackageNamespace() {
   } else {
     writeAttribute("DOMVersion", kLowestDOMVersion);
   }
-  writeString(">\n");
   return 0;
 }

@@ -61,8 +61,7 @@ class PackageTest : public ::testing::Test {
   }
 
   int32_t write(const fs::path &destination, bool isFolder, const char *suffix = nullptr) {
-    VKRef<IDMLWriter> writer =
-        VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
+    VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
     VKRef<VKString> suffixText;
     if (suffix) suffixText = VKRef<VKString>::adopt(new VKString(suffix));
     return writer->write(source.get(), makePath(destination, isFolder).get(), suffixText.get());
@@ -119,10 +118,16 @@ TEST_F(PackageTest, WritesTheEntriesInOrderWithTheMimetypeStoredFirst) {
     const char *name;
     bool hasContent;
   } entries[] = {
-      {"mimetype", true},          {"META-INF/container.xml", true},
-      {"META-INF/metadata.xml", true}, {"Resources/Fonts.xml", true},
-      {"Resources/Graphic.xml", false}, {"Resources/Preferences.xml", false},
-      {"Resources/Styles.xml", false},  {"XML/Tags.xml", true},
+      {"mimetype", true},
+      {"META-INF/container.xml", true},
+      {"META-INF/metadata.xml", true},
+      {"Resources/Fonts.xml", true},
+      {"Resources/Graphic.xml", true},
+      {"Resources/Preferences.xml", false},
+      {"Resources/Styles.xml", false},
+      {"XML/Tags.xml", true},
+      {"XML/BackingStory.xml", true},
+      {"designmap.xml", true},
       {"idmlcreator", true},
   };
   size_t position = 0;

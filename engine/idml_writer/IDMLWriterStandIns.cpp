@@ -1,27 +1,13 @@
 #include "engine/idml_writer/IDMLWriter.h"
 
 // Parts whose writers are not part of this library yet: their entries are
-// made and left empty.
-
-int32_t IDMLWriter::writeBackingStoryAndMapping() { return 0; }
+// made and left empty, and their designmap elements are left out.
 
 int32_t IDMLWriter::writeStories() { return 0; }
 
-int32_t IDMLWriter::writeDesignmap() { return 0; }
-
-int32_t IDMLWriter::writeGraphicXML() { return 0; }
-
 int32_t IDMLWriter::writePreferences() { return 0; }
 
-int32_t IDMLWriter::mojikumiSetCode(int32_t) { return 0; }
-
-int32_t IDMLWriter::kinsokuSetCode(int32_t) { return 0; }
-
-std::string IDMLWriter::numberingListName(int32_t) { return {}; }
-
 int32_t IDMLWriter::applicationRegionCode() { return -1; }
-
-int32_t IDMLWriter::writeGridDataInformation(const VKGridDataInformationRec *) { return 0; }
 
 int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *,
                                                const VKTextFramePreferenceRec *) {
@@ -35,3 +21,61 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *) { return 0; }
 int32_t IDMLWriter::writeLink(VKLinkFileInfo *, VKObject *, VKObject *, VKString *) { return 0; }
 
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { return 0; }
+
+int32_t IDMLWriter::writeConditionalTextPreference() { return 0; }
+
+int32_t IDMLWriter::writeConditions() { return 0; }
+
+int32_t IDMLWriter::writeMotionPresets() { return 0; }
+
+int32_t IDMLWriter::writeEndnoteOption() { return 0; }
+
+int32_t IDMLWriter::writeLinkedStoryOption(const uint8_t *) { return 0; }
+
+int32_t IDMLWriter::writeLinkedPageItemOption() { return 0; }
+
+int32_t IDMLWriter::writeWatermarkPreference() { return 0; }
+
+int32_t IDMLWriter::writeTaggedPDFPreference() { return 0; }
+
+int32_t IDMLWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *) { return 0; }
+
+int32_t IDMLWriter::writeHTMLFXLExportPreference() { return 0; }
+
+int32_t IDMLWriter::writePublishExportPreference() { return 0; }
+
+int32_t IDMLWriter::writeIndexes() { return 0; }
+
+int32_t IDMLWriter::writeStyleMappings() { return 0; }
+
+int32_t IDMLWriter::writeHyperlinkDestinations(int32_t) { return 0; }
+
+int32_t IDMLWriter::writeExternalPageDestinations() { return 0; }
+
+int32_t IDMLWriter::writeHyperlinkPageItemSources() { return 0; }
+
+int32_t IDMLWriter::writeHyperlinks() { return 0; }
+
+int32_t IDMLWriter::writeBookmarks() { return 0; }
+
+int32_t IDMLWriter::writeHyphenationExceptions() { return 0; }
+
+int32_t IDMLWriter::writePDFCommentPageDestinations() { return 0; }
+
+int32_t IDMLWriter::writePDFCommentPageItemDestinations() { return 0; }
+
+int32_t IDMLWriter::writePDFCommentTextDestinations() { return 0; }
+
+int32_t IDMLWriter::writePDFComments() { return 0; }
+
+int32_t IDMLWriter::writeIndexingSortOptions() { return 0; }
+
+int32_t IDMLWriter::writeABullets() { return 0; }
+
+int32_t IDMLWriter::writeAssignments() { return 0; }
+
+int32_t IDMLWriter::writeArticles() { return 0; }
+
+int32_t IDMLWriter::writeDataMergeImagePlaceholders() { return 0; }
+
+int32_t IDMLWriter::writePreflightProfiles() { return 0; }

@@ -136,6 +136,8 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->xmlElements);
   VKReleaseAndNull(&rec->xmlRoot);
   VKReleaseAndNull(&rec->xmlTags);
+  VKReleaseAndNull(&rec->exportMaps);
+  VKReleaseAndNull(&rec->importMaps);
   VKReleaseAndNull(&rec->textVariables);
   VKReleaseAndNull(&rec->styleMappings);
   VKReleaseAndNull(&rec->indexTopics);

@@ -198,6 +198,12 @@ struct VKDocumentDataRec {
   VKBinaryDict *xmlElements = nullptr;
   VKObject *xmlRoot = nullptr;
   VKArray *xmlTags = nullptr;
+  // The XML export and import maps (VKXMLMap: tagID and the mapped style id)
+  // and the export options: bit 0 master page stories, bit 1 pasteboard
+  // stories, bit 2 empty stories.
+  VKArray *exportMaps = nullptr;
+  VKArray *importMaps = nullptr;
+  uint8_t xmlMapOptions = 0;
   VKBinaryDict *textVariables = nullptr;
   VKArray *styleMappings = nullptr;
   VKBinaryDict *indexTopics = nullptr;

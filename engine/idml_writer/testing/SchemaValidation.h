@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ inline bool canValidateSchemas() {
          std::filesystem::exists(idmlReferenceDirectory() / "schemas" / "package");
 }
 
+// The part with the schemas' DOM version in place of its own.
+inline std::string withSchemaDOMVersion(std::string part) {
+  const size_t start = part.find("DOMVersion=\"");
+  if (start != std::string::npos) {
+    const size_t valueStart = start + 12;
+    part.replace(valueStart, part.find('"', valueStart) - valueStart, "21.5");
+  }
+  return part;
+}
+
 // jing's messages on the parts against one schema (a path below
 // schemas/package), all in one run; empty when every part is valid. The
 // schemas fix DOMVersion, so each part is checked with that value.
@@ -28,17 +39,40 @@ inline std::string schemaErrors(const std::vector<std::string> &parts, const cha
   std::string command =
       "jing -c '" + (idmlReferenceDirectory() / "schemas" / "package" / schema).string() + "'";
   for (size_t index = 0; index < parts.size(); ++index) {
-    std::string validated = parts[index];
-    const size_t start = validated.find("DOMVersion=\"");
-    if (start != std::string::npos) {
-      const size_t valueStart = start + 12;
-      validated.replace(valueStart, validated.find('"', valueStart) - valueStart, "21.5");
-    }
     const std::string file = (folder.path() / ("part" + std::to_string(index) + ".xml")).string();
-    std::ofstream(file) << validated;
+    std::ofstream(file) << withSchemaDOMVersion(parts[index]);
     command += " '" + file + "'";
   }
   return commandOutput(command + " 2>/dev/null");
+}
+
+struct SchemaCheck {
+  std::string part;    // the part's text
+  std::string schema;  // below schemas/package, such as "XML/Tags.rnc"
+};
+
+// jing's messages on parts of different schemas, one jing run each, all
+// running side by side; each part's messages follow its schema's name.
+// Empty when every part is valid.
+inline std::string schemaErrors(const std::vector<SchemaCheck> &checks) {
+  TemporaryDirectory folder;
+  const std::filesystem::path schemas = idmlReferenceDirectory() / "schemas" / "package";
+  std::string command;
+  for (size_t index = 0; index < checks.size(); ++index) {
+    const std::string part = (folder.path() / ("part" + std::to_string(index) + ".xml")).string();
+    std::ofstream(part) << withSchemaDOMVersion(checks[index].part);
+    command += "jing -c '" + (schemas / checks[index].schema).string() + "' '" + part + "' >'" +
+               part + ".out' 2>/dev/null & ";
+  }
+  command += "wait";
+  if (std::system(command.c_str()) != 0) return "jing did not run";
+  std::string errors;
+  for (size_t index = 0; index < checks.size(); ++index) {
+    std::ifstream output(folder.path() / ("part" + std::to_string(index) + ".xml.out"));
+    const std::string text{std::istreambuf_iterator<char>(output), {}};
+    if (!text.empty()) errors += checks[index].schema + ":\n" + text;
+  }
+  return errors;
 }
 
 }  // namespace ardix::testing
