@@ -408,6 +408,64 @@ void readColorantsDictionary(VKPDFContext *context, VKPDFColorSpace *space) {
   }
 }
 
+// The colour model a device or CIE family name (without its slash) stands
+// for; 0 for any other name.
+int32_t modelNamed(const char *name) {
+  struct FamilyName {
+    const char *name;
+    int32_t model;
+  };
+  static constexpr FamilyName kNames[] = {
+      {"DeviceCMYK", kVKPDFModelCMYK}, {"CMYK", kVKPDFModelCMYK},       {"CalCMYK", kVKPDFModelCMYK},
+      {"DeviceRGB", kVKPDFModelRGB},   {"RGB", kVKPDFModelRGB},         {"CalRGB", kVKPDFModelRGB},
+      {"DeviceRGBK", kVKPDFModelRGB},  {"DeviceN", kVKPDFModelDeviceN}, {"DeviceGray", kVKPDFModelGray},
+      {"CalGray", kVKPDFModelGray},    {"G", kVKPDFModelGray},          {"DeviceLAB", kVKPDFModelLab},
+      {"Lab", kVKPDFModelLab},         {"LAB", kVKPDFModelLab}};
+  for (const FamilyName &entry : kNames) {
+    if (strcmp(name, entry.name) == 0) return entry.model;
+  }
+  return 0;
+}
+
+// Sets the model of a family name (an unknown name keeps the model) and the
+// defaults of the model. A Separation or DeviceN space keeps its family, so
+// that its tint transform keeps its inputs; the device's family is then the
+// inner one.
+void applyFamily(VKPDFColorSpace *space, const char *name) {
+  VKPDFColorEntry &color = space->color;
+  const int32_t named = modelNamed(name);
+  if (named != 0) color.model = named;
+  const bool keepsFamily = space->family == kVKPDFFamilySeparation || space->family == kVKPDFFamilyDeviceN;
+  int32_t family = 0;
+  int32_t inner = 0;
+  const int32_t model = color.model;
+  if (model == kVKPDFModelLab) {
+    color.lab[0] = 100;
+    color.lab[1] = color.lab[2] = 0;
+    setWhiteRGB(&color);
+    family = kVKPDFModelLab;
+    inner = kVKPDFFamilyLab;
+  } else if (model == kVKPDFModelRGB || model == kVKPDFModelHSB) {
+    setWhiteRGB(&color);
+    family = model;
+    inner = kVKPDFFamilyCalRGB;
+  } else if (model == kVKPDFModelCMYK || model == kVKPDFModelDeviceN) {
+    setFullCMYK(&color);
+    family = model;
+  } else if (model == kVKPDFModelGray) {
+    setWhiteRGB(&color);
+    family = kVKPDFModelGray;
+    inner = kVKPDFFamilyCalGray;
+  }
+  if (family == 0) return;
+  if (keepsFamily) {
+    space->innerFamily = family;
+  } else {
+    space->family = family;
+    if (inner != 0) space->innerFamily = inner;
+  }
+}
+
 }  // namespace
 
 void VKPDFReadColorSpaceObjectCallback(VKPDFContext *context, VKPDFObjectRef *ref, void *space) {
@@ -494,56 +552,17 @@ void VKPDFReadColorSpaceObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDF
 void VKPDFReadColorSpaceFamily(VKPDFContext *context, VKPDFColorSpace *space) {
   const bool bracketed = VKPDFTokenIs(context, "[");
   if (bracketed) VKPDFNextToken(context);
-  struct FamilyName {
-    const char *name;
-    int32_t model;
-  };
-  static constexpr FamilyName kNames[] = {
-      {"/DeviceCMYK", kVKPDFModelCMYK}, {"/CMYK", kVKPDFModelCMYK},     {"/CalCMYK", kVKPDFModelCMYK},
-      {"/DeviceRGB", kVKPDFModelRGB},   {"/RGB", kVKPDFModelRGB},       {"/CalRGB", kVKPDFModelRGB},
-      {"/DeviceRGBK", kVKPDFModelRGB},  {"/DeviceN", kVKPDFModelDeviceN}, {"/DeviceGray", kVKPDFModelGray},
-      {"/CalGray", kVKPDFModelGray},    {"/G", kVKPDFModelGray},        {"/DeviceLAB", kVKPDFModelLab},
-      {"/Lab", kVKPDFModelLab},         {"/LAB", kVKPDFModelLab}};
-  VKPDFColorEntry &color = space->color;
-  for (const FamilyName &entry : kNames) {
-    if (VKPDFTokenIs(context, entry.name)) {
-      color.model = entry.model;
-      break;
-    }
-  }
-  // A Separation or DeviceN space keeps its family, so that its tint
-  // transform keeps its inputs; the device's family is the inner one.
-  const bool keepsFamily = space->family == kVKPDFFamilySeparation || space->family == kVKPDFFamilyDeviceN;
-  int32_t family = 0;
-  int32_t inner = 0;
-  const int32_t model = color.model;
-  if (model == kVKPDFModelLab) {
-    color.lab[0] = 100;
-    color.lab[1] = color.lab[2] = 0;
-    setWhiteRGB(&color);
-    family = kVKPDFModelLab;
-    inner = kVKPDFFamilyLab;
-  } else if (model == kVKPDFModelRGB || model == kVKPDFModelHSB) {
-    setWhiteRGB(&color);
-    family = model;
-    inner = kVKPDFFamilyCalRGB;
-  } else if (model == kVKPDFModelCMYK || model == kVKPDFModelDeviceN) {
-    setFullCMYK(&color);
-    family = model;
-  } else if (model == kVKPDFModelGray) {
-    setWhiteRGB(&color);
-    family = kVKPDFModelGray;
-    inner = kVKPDFFamilyCalGray;
-  }
-  if (family != 0) {
-    if (keepsFamily) {
-      space->innerFamily = family;
-    } else {
-      space->family = family;
-      if (inner != 0) space->innerFamily = inner;
-    }
-  }
+  char name[kVKCStringBufferSize];
+  VKUniStrToUTF8(&context->token, name);
+  applyFamily(space, name[0] == '/' ? name + 1 : name);
   if (bracketed) VKPDFNextToken(context);
+}
+
+bool VKPDFColorSpaceFromName(const char *name, VKPDFColorSpace *space) {
+  const int32_t model = modelNamed(name);
+  if (model == 0) return false;
+  applyFamily(space, name);
+  return true;
 }
 
 void VKPDFReadCIEParameters(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {

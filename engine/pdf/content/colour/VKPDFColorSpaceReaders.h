@@ -25,6 +25,10 @@ void VKPDFReadColorSpaceObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDF
 // Classifies the device or CIE name at the current token. A Separation or
 // DeviceN space keeps its family; the name's family goes to innerFamily.
 void VKPDFReadColorSpaceFamily(VKPDFContext *context, VKPDFColorSpace *space);
+// A device or CIE space given by its name (without slash): "DeviceRGB",
+// "DeviceCMYK", "DeviceGray" and their short and calibrated forms; false,
+// and the space unchanged, for any other name.
+bool VKPDFColorSpaceFromName(const char *name, VKPDFColorSpace *space);
 // A CalGray, CalRGB, CalCMYK or Lab dictionary.
 void VKPDFReadCIEParameters(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space);
 // A DeviceN attributes dictionary or a /Colorants dictionary: each known

@@ -198,6 +198,19 @@ TEST(VKPDFColorSpaceReaders, ReadsICCBasedAndCalibratedSpaces) {
   EXPECT_STREQ(named.name, "CS0");
 }
 
+TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {
+  VKPDFColorSpace space;
+  VKPDFColorSpaceReset(&space);
+  EXPECT_FALSE(VKPDFColorSpaceFromName("CS0", &space));
+  EXPECT_EQ(space.family, 0);
+  ASSERT_TRUE(VKPDFColorSpaceFromName("DeviceRGB", &space));
+  EXPECT_EQ(space.family, kVKPDFModelRGB);
+  EXPECT_EQ(space.color.rgb[0], 65535);
+  ASSERT_TRUE(VKPDFColorSpaceFromName("G", &space));
+  EXPECT_EQ(space.color.model, kVKPDFModelGray);
+  EXPECT_EQ(space.innerFamily, kVKPDFFamilyCalGray);
+}
+
 TEST(VKPDFColorSpaceReaders, ReadsSampledTintTransforms) {
   SpaceReading reading(
       {{10, "[/Separation /All /DeviceRGB 11 0 R]"},
