@@ -9,6 +9,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
+#include "engine/pdf/file/document/VKPDFPagePreviews.h"
 #include "engine/pdf/file/document/VKPDFReadingSteps.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
 
@@ -103,6 +104,8 @@ int32_t VKPDFDocument::read() {
   if (status == 0 && stepProgress()) return kVKPDFStatusCancelled;
   return status;
 }
+
+int32_t VKPDFDocument::collectImages() { return VKPDFCollectPagePreviews(&context_) ? 1 : 0; }
 
 int32_t VKPDFDocument::readNativeContent() { return kVKPDFStatusDamaged; }
 

@@ -35,6 +35,9 @@ class VKPDFDocument : public VKDocument {
   int32_t read() override;
   // 2 x page count + 2.
   int64_t prepareToRead() override;
+  // After a successful read: one frame per spread whose picture is its page
+  // drawn as a one-page PDF; 1 when the image list is not empty.
+  int32_t collectImages() override;
   // The Illustrator data of a file that carries it; -3 here (none).
   virtual int32_t readNativeContent();
 

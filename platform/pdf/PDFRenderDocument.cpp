@@ -1,0 +1,101 @@
+#include "platform/pdf/PDFRenderDocument.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <glib.h>
+#include <poppler.h>
+
+namespace ardix::platform {
+
+struct PDFRenderDocument::Handle {
+  explicit Handle(PopplerDocument *opened) : document(opened) {}
+  ~Handle() { g_object_unref(document); }
+  PopplerDocument *document;
+};
+
+namespace {
+
+// Opens the file with the password; null, and *locked set when the password
+// is what failed.
+PopplerDocument *openDocument(const std::string &uri, const char *password, bool *locked) {
+  GError *error = nullptr;
+  PopplerDocument *document = poppler_document_new_from_file(uri.c_str(), password, &error);
+  if (locked != nullptr) {
+    *locked = document == nullptr && error != nullptr && error->domain == POPPLER_ERROR &&
+              error->code == POPPLER_ERROR_ENCRYPTED;
+  }
+  if (error != nullptr) g_error_free(error);
+  return document;
+}
+
+cairo_status_t appendBytes(void *closure, const unsigned char *data, unsigned int length) {
+  auto *bytes = static_cast<std::vector<uint8_t> *>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+PDFRenderDocument::PDFRenderDocument(std::string uri, std::unique_ptr<Handle> handle,
+                                     bool encrypted)
+    : uri_(std::move(uri)), handle_(std::move(handle)), encrypted_(encrypted) {}
+
+PDFRenderDocument::~PDFRenderDocument() = default;
+
+std::unique_ptr<PDFRenderDocument> PDFRenderDocument::Open(const std::string &path) {
+  GError *error = nullptr;
+  gchar *uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return nullptr;
+  }
+  const std::string fileURI(uri);
+  g_free(uri);
+  if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) return nullptr;
+  bool locked = false;
+  PopplerDocument *document = openDocument(fileURI, "", &locked);
+  if (document == nullptr && !locked) return nullptr;
+  std::unique_ptr<Handle> handle;
+  if (document != nullptr) handle = std::make_unique<Handle>(document);
+  return std::unique_ptr<PDFRenderDocument>(
+      new PDFRenderDocument(fileURI, std::move(handle), locked));
+}
+
+bool PDFRenderDocument::isUnlocked() const { return handle_ != nullptr; }
+
+bool PDFRenderDocument::unlockWithPassword(const char *password) {
+  if (handle_ != nullptr) return true;
+  PopplerDocument *document = openDocument(uri_, password != nullptr ? password : "", nullptr);
+  if (document == nullptr) return false;
+  handle_ = std::make_unique<Handle>(document);
+  return true;
+}
+
+int32_t PDFRenderDocument::pageCount() const {
+  return handle_ != nullptr ? poppler_document_get_n_pages(handle_->document) : 0;
+}
+
+std::vector<uint8_t> PDFRenderDocument::drawPageAsPDF(int32_t pageNumber, double width,
+                                                      double height) const {
+  std::vector<uint8_t> bytes;
+  if (handle_ == nullptr || pageNumber < 1 || pageNumber > pageCount() || width <= 0 ||
+      height <= 0) {
+    return bytes;
+  }
+  PopplerPage *page = poppler_document_get_page(handle_->document, pageNumber - 1);
+  if (page == nullptr) return bytes;
+  cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width, height);
+  cairo_t *cairo = cairo_create(surface);
+  poppler_page_render_for_printing(page, cairo);
+  cairo_show_page(cairo);
+  const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cairo);
+  cairo_surface_finish(surface);
+  const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  g_object_unref(page);
+  if (!drawn || !finished) bytes.clear();
+  return bytes;
+}
+
+}  // namespace ardix::platform
