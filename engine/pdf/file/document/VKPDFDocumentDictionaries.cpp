@@ -60,8 +60,10 @@ bool readOutputIntentKey(VKPDFContext *context, VKPDFObjectRef *next) {
 void readOutputIntents(VKPDFContext *context, VKPDFObjectRef *ref, int32_t depth) {
   VKPDFObjectRef next;
   bool reading = VKPDFPushReference(context, ref) != 0 && VKPDFAtEnd(context) == 0;
-  int32_t level = 0;
   if (reading && ref != nullptr) VKPDFNextToken(context);
+  // An array of output intents ends at its "]", a dictionary at its ">>".
+  const bool array = VKPDFTokenIs(context, "[");
+  int32_t level = 0;
   while (reading) {
     if (VKPDFTokenIsEmpty(context) || VKPDFTokenIs(context, "[")) {
     } else if (VKPDFTokenIsComment(context)) {
@@ -71,7 +73,7 @@ void readOutputIntents(VKPDFContext *context, VKPDFObjectRef *ref, int32_t depth
     } else if (VKPDFTokenIs(context, "<<")) {
       ++level;
     } else if (VKPDFTokenIs(context, ">>")) {
-      if (--level <= 0) break;
+      if (--level <= 0 && !array) break;
     } else {
       readOutputIntentKey(context, &next);
     }

@@ -10,6 +10,7 @@ struct VKPDFObjectRef;
 
 void VKPDFReadMarkInfo(VKPDFContext *context, VKPDFObjectRef *ref);
 // One output intent, or an array or chain of them: the last one read wins
-// each member.
+// each member. With a null ref the current token may also be the "[" of a
+// direct array.
 void VKPDFReadOutputIntents(VKPDFContext *context, VKPDFObjectRef *ref);
 void VKPDFReadViewerPreferences(VKPDFContext *context, VKPDFObjectRef *ref);

@@ -256,6 +256,22 @@ TEST(VKPDFInfo, MarkInfoOutputIntentsAndViewerPreferences) {
   EXPECT_EQ(info.destinationOutputProfile.number, 6);
   EXPECT_NE(context->documentFlags & kVKPDFDocumentDisplayDocTitle, 0u);
   EXPECT_NE(context->documentFlags & (1u << 23), 0u);
+
+  // A direct array of output intents in the catalog.
+  PDFBuilder direct;
+  direct.addObject(1,
+                   "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /S /GTS_PDFX"
+                   " /OutputConditionIdentifier (FOGRA39) /Info (Coated FOGRA39) >>"
+                   " << /S /GTS_PDFA1 /RegistryName (http://www.color.org) >>] >>");
+  direct.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  direct.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  direct.endRevision();
+  OpenedDocument second(direct.text());
+  const VKPDFDocumentInfo &secondInfo = second.document->context()->info;
+  EXPECT_EQ(secondInfo.outputIntentKind, kVKPDFOutputIntentPDFA1);
+  EXPECT_EQ(Text(secondInfo.outputConditionIdentifier), "FOGRA39");
+  EXPECT_EQ(Text(secondInfo.registryName), "http://www.color.org");
+  EXPECT_EQ(second.document->context()->pageCount, 1);
 }
 
 TEST(VKPDFInfo, MarkInformationOfTheCatalog) {
