@@ -214,6 +214,23 @@ int32_t findApplication(const VKPDFApplicationName *table, size_t count, Matches
   return 0;
 }
 
+// The first application that matches sets the code; without one, while the
+// code is unknown, a scanner or conversion producer sets it and marks the
+// text as scanned.
+template <typename Matches>
+void classify(VKPDFContext *context, Matches &&matches) {
+  const int32_t code = findApplication(kVKPDFApplications, kVKPDFApplicationCount, matches);
+  if (code != 0) {
+    context->producerCode = code;
+    return;
+  }
+  if (context->producerCode != 0) return;
+  const int32_t scanCode = findApplication(kVKPDFScanProducers, kVKPDFScanProducerCount, matches);
+  if (scanCode == 0) return;
+  context->producerCode = scanCode;
+  context->documentFlags |= kVKPDFDocumentScanned;
+}
+
 // Adobe Acrobat's capture plug-ins: "Adobe Acrobat <version> Paper Capture".
 bool isAcrobatCapture(const char *producer) {
   const char *after = producer + strlen("Adobe Acrobat");
@@ -244,17 +261,7 @@ int32_t VKPDFProducerStartsWith(VKPDFContext *context, const char *name) {
 }
 
 void VKPDFClassifyCreator(VKPDFContext *context) {
-  auto matches = [context](const char *name) { return VKPDFCreatorStartsWith(context, name) != 0; };
-  const int32_t code = findApplication(kVKPDFApplications, kVKPDFApplicationCount, matches);
-  if (code != 0) {
-    context->producerCode = code;
-    return;
-  }
-  if (context->producerCode != 0) return;
-  const int32_t scanCode = findApplication(kVKPDFScanProducers, kVKPDFScanProducerCount, matches);
-  if (scanCode == 0) return;
-  context->producerCode = scanCode;
-  context->documentFlags |= kVKPDFDocumentScanned;
+  classify(context, [context](const char *name) { return VKPDFCreatorStartsWith(context, name) != 0; });
 }
 
 void VKPDFClassifyProducer(VKPDFContext *context) {
@@ -263,17 +270,7 @@ void VKPDFClassifyProducer(VKPDFContext *context) {
     context->documentFlags |= kVKPDFDocumentScanned;
   }
   if (context->producerCode != 0 && context->producerCode != kVKPDFApplicationAcrobat) return;
-  auto matches = [context](const char *name) { return VKPDFProducerStartsWith(context, name) != 0; };
-  const int32_t code = findApplication(kVKPDFApplications, kVKPDFApplicationCount, matches);
-  if (code != 0) {
-    context->producerCode = code;
-    return;
-  }
-  if (context->producerCode != 0) return;
-  const int32_t scanCode = findApplication(kVKPDFScanProducers, kVKPDFScanProducerCount, matches);
-  if (scanCode == 0) return;
-  context->producerCode = scanCode;
-  context->documentFlags |= kVKPDFDocumentScanned;
+  classify(context, [context](const char *name) { return VKPDFProducerStartsWith(context, name) != 0; });
 }
 
 void VKPDFReadInfo(VKPDFContext *context, VKPDFObjectRef *ref) {

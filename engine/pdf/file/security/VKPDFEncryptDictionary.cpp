@@ -4,6 +4,7 @@
 
 #include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
 #include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/file/security/VKPDFPasswordCheck.h"
@@ -92,7 +93,7 @@ void readCryptFilters(VKPDFContext *context) {
   });
 }
 
-void readKey(VKPDFContext *context) {
+bool readKey(VKPDFContext *context) {
   VKPDFEncryption &encryption = context->encryption;
   if (VKPDFTokenIs(context, "/Length")) {
     encryption.keyLengthBits = VKPDFReadIntegerValue(context);
@@ -130,26 +131,7 @@ void readKey(VKPDFContext *context) {
   } else {
     VKPDFSkipValue(context);
   }
-}
-
-// Walks the dictionary of the object the lexer stands in.
-void readDictionary(VKPDFContext *context, const VKPDFObjectRef *ref) {
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      return;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (VKPDFLeaveLevel(context, &depth, ref)) return;
-    } else {
-      readKey(context);
-    }
-  }
+  return true;
 }
 
 bool readingStopped(const VKPDFContext *context) {
@@ -161,12 +143,14 @@ bool readingStopped(const VKPDFContext *context) {
 void VKPDFReadEncryptDictionary(VKPDFContext *context, VKPDFObjectRef *ref) {
   VKPDFEncryption &encryption = context->encryption;
   encryption.encryptMetadata = -1;
-  if (!VKPDFPushReference(context, ref)) {
+  const bool found = VKPDFVisitReference(context, ref, [](VKPDFContext *visiting) {
+    VKPDFNextToken(visiting);
+    VKPDFWalkDictionary(visiting, nullptr, readKey);
+  }) != 0;
+  if (!found) {
     encryption.dictionaryRead = 1;
-    VKPDFPopReference(context, ref);
     return;
   }
-  readDictionary(context, ref);
   context->documentFlags |= kVKPDFDocumentEncrypted;
   if (!readingStopped(context)) {
     if (VKUniStrCompareCString(&encryption.filter, "/Standard") != 0 ||
@@ -182,5 +166,4 @@ void VKPDFReadEncryptDictionary(VKPDFContext *context, VKPDFObjectRef *ref) {
     }
   }
   encryption.dictionaryRead = 1;
-  VKPDFPopReference(context, ref);
 }

@@ -22,15 +22,14 @@
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
-#include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
-#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
 namespace {
 
+using ardix::testing::ReadStreamObject;
 using ardix::testing::TemporaryDirectory;
 using nlohmann::json;
 
@@ -92,44 +91,16 @@ struct Opened {
   vkReader::VKPDFDocument *document;
 };
 
-// The stream object the lexer stands in (after "obj"), decrypted and
-// decoded; false when it is no stream or has a filter the chain does not
-// decode fully.
-bool ReadStreamObject(VKPDFContext *context, const VKPDFObjectRef &ref, std::string *decoded) {
-  VKPDFStream stream;
-  VKPDFStreamInit(&stream);
-  VKPDFNextToken(context);
-  if (!VKPDFTokenIs(context, "<<")) return false;
-  int64_t length = 0;
-  int32_t depth = 1;
-  while (depth > 0 && VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, ">>")) {
-      --depth;
-    } else if (VKPDFTokenIs(context, "/Filter")) {
-      VKPDFReadFilterNames(context, &stream);
-    } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-      VKPDFReadDecodeParms(context, &stream);
-    } else if (VKPDFTokenIs(context, "/Length")) {
-      length = VKPDFReadIntegerValue(context);
-    } else {
-      VKPDFSkipValue(context);
-    }
-  }
-  VKPDFNextToken(context);
-  if (!VKPDFTokenIs(context, "stream") || stream.parameters.predictor > 1) return false;
-  for (uint8_t kind : stream.parameters.filterKinds) {
+// Filters the chain decodes fully, without predictors.
+bool DecodesFully(const VKPDFDecodeParameters &parameters) {
+  if (parameters.predictor > 1) return false;
+  for (uint8_t kind : parameters.filterKinds) {
     if (kind != kVKPDFFilterNone && kind != kVKPDFFilterFlate && kind != kVKPDFFilterLZW &&
         kind != kVKPDFFilterASCII85 && kind != kVKPDFFilterASCIIHex &&
         kind != kVKPDFFilterRunLength) {
       return false;
     }
   }
-  stream.decryptionNumber = ref.number;
-  stream.decryptionGeneration = ref.generation;
-  VKPDFOpenStream(context, &stream, length, VKPDFTell(context), 1);
-  while (!VKPDFInputExhausted(context)) decoded->push_back(static_cast<char>(VKPDFNextChar(context)));
-  VKPDFCloseStream(context, &stream);
   return true;
 }
 
@@ -153,10 +124,11 @@ int CompareStreamsWithQPDF(const std::filesystem::path &pdf, const std::string &
     VKPDFObjectRef ref;
     if (std::sscanf(key.c_str(), "obj:%d %d R", &ref.number, &ref.generation) != 2) continue;
     std::string decoded;
+    VKPDFDecodeParameters parameters;
     const bool read = VKPDFPushReference(opened->context(), &ref) != 0 &&
-                      ReadStreamObject(opened->context(), ref, &decoded);
+                      ReadStreamObject(opened->context(), ref, &decoded, &parameters);
     VKPDFPopReference(opened->context(), &ref);
-    if (!read) continue;
+    if (!read || !DecodesFully(parameters)) continue;
     const std::string expected = ContentsOf(object["stream"].value("datafile", ""));
     EXPECT_TRUE(decoded == expected) << pdf << " " << key << ": " << decoded.size()
                                      << " bytes, qpdf " << expected.size();

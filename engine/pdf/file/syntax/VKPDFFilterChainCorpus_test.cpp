@@ -27,14 +27,14 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
-#include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
-#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
 namespace {
 
 using ardix::testing::DecodeThroughChain;
+using ardix::testing::ReadStreamObject;
 using ardix::testing::TemporaryDirectory;
 using nlohmann::json;
 
@@ -161,38 +161,6 @@ class ComparisonCounts {
 
 bool QPDFIsMissing() { return std::system("qpdf --version >/dev/null 2>&1") != 0; }
 
-// Reads the stream object the lexer stands in (after "obj") as a stream
-// reader does and answers its decoded bytes; false when it is no stream.
-bool ReadStreamObject(VKPDFContext *context, std::string *decoded) {
-  VKPDFStream stream;
-  VKPDFStreamInit(&stream);
-  VKPDFNextToken(context);
-  if (!VKPDFTokenIs(context, "<<")) return false;
-  int64_t length = 0;
-  int32_t depth = 1;
-  while (depth > 0 && VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, ">>")) {
-      --depth;
-    } else if (VKPDFTokenIs(context, "/Filter")) {
-      VKPDFReadFilterNames(context, &stream);
-    } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-      VKPDFReadDecodeParms(context, &stream);
-    } else if (VKPDFTokenIs(context, "/Length")) {
-      length = VKPDFReadIntegerValue(context);
-    } else {
-      VKPDFSkipValue(context);
-    }
-  }
-  VKPDFNextToken(context);
-  if (!VKPDFTokenIs(context, "stream")) return false;
-  VKPDFOpenStream(context, &stream, length, VKPDFTell(context), 1);
-  while (!VKPDFInputExhausted(context))
-    decoded->push_back(static_cast<char>(VKPDFNextChar(context)));
-  VKPDFCloseStream(context, &stream);
-  return true;
-}
-
 // Each stream is decoded twice: from qpdf's raw bytes through the chain
 // alone, and through the document (cross-reference data, stream dictionary,
 // stream opening).
@@ -218,7 +186,7 @@ TEST(VKPDFFilterChainCorpus, DecodesLikeQPDF) {
       ref.number = comparable.number;
       ref.generation = comparable.generation;
       decoded.clear();
-      bool found = VKPDFPushReference(&context, &ref) != 0 && ReadStreamObject(&context, &decoded);
+      bool found = VKPDFPushReference(&context, &ref) != 0 && ReadStreamObject(&context, ref, &decoded);
       VKPDFPopReference(&context, &ref);
       EXPECT_TRUE(found) << pdf << " " << comparable.key;
       EXPECT_TRUE(decoded == expected) << pdf << " " << comparable.key << ": " << decoded.size()
