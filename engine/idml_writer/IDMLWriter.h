@@ -106,7 +106,7 @@ class IDMLWriter : public VKObject {
   // failure leaves an earlier package of that name as it was.
   int32_t writePackage();
   // Adds the producer's name and Base64 version to the record's key-value
-  // list, once per record.
+  // list, unless the list holds the producer's name already.
   void stampDocumentVersion(VKDocumentDataRec *record);
   int32_t writeCreatorStamp();
   int32_t writeCreatorStampContent();

@@ -130,7 +130,12 @@ std::string IDMLWriter::inkName(int32_t inkID, uint32_t flags) {
   if (inkID == 0 || inkID == -1) return kProcessBlack;
   const VKInk *ink = findInk(inkID);
   if (ink == nullptr) return "u" + VKIDMLFormatHex(inkID);
-  if (ink->record.Name && ink->record.Name->length() > 0)
+  if (ink->record.Name && ink->record.Name->length() > 0) {
+    // A process ink is named as its Ink element names it, built-in.
+    if (ink->record.builtIn) {
+      return kVKBuiltInNamePrefix + VKEscapeIDMLString(ink->record.Name.get(), flags);
+    }
     return VKEscapeIDMLName(ink->record.Name.get(), flags);
+  }
   return kProcessBlack;
 }

@@ -31,6 +31,7 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writeXMLDeclaration();
   writeAidInstruction();
   writeDocumentStart();
+  depth = 1;
   writeInstanceList(nullptr, documentData ? documentData->keyValues : nullptr, true);
   writeLanguages();
   writeGraphicReference();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
@@ -27,31 +27,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ardix::testing::attributeAfter;
+using ardix::testing::attributeOf;
+using ardix::testing::commandOutput;
+using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 
-std::string commandOutput(const std::string &command) {
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
-}
-
 std::string unzipEntry(const fs::path &package, const std::string &entry) {
   return commandOutput("unzip -p '" + package.string() + "' '" + entry + "'");
-}
-
-// The value of the first attribute of that name in the text; empty when none.
-std::string attributeValue(const std::string &text, const std::string &name) {
-  const std::string start = " " + name + "=\"";
-  const size_t at = text.find(start);
-  if (at == std::string::npos) return {};
-  const size_t valueStart = at + start.size();
-  return text.substr(valueStart, text.find('"', valueStart) - valueStart);
 }
 
 std::string readFile(const fs::path &path) {
@@ -138,7 +122,7 @@ TEST_F(DesignmapPackageTest, AOnePageModelGivesValidPartsThatTheDesignmapReferen
   std::set<std::string> referenced;
   for (size_t at = designmap.find("<idPkg:"); at != std::string::npos;
        at = designmap.find("<idPkg:", at + 1)) {
-    referenced.insert(attributeValue(designmap.substr(at, designmap.find('>', at) - at), "src"));
+    referenced.insert(attributeOf(designmap.substr(at, designmap.find('>', at) - at), "src"));
   }
   std::istringstream entries(listing);
   for (std::string entry; std::getline(entries, entry);) {
@@ -149,9 +133,9 @@ TEST_F(DesignmapPackageTest, AOnePageModelGivesValidPartsThatTheDesignmapReferen
 
   // The story list names the backing story's XmlStory.
   const std::string backingStory = unzipEntry(package(), "XML/BackingStory.xml");
-  const std::string storyList = attributeValue(designmap, "StoryList");
-  ASSERT_FALSE(storyList.empty());
-  EXPECT_EQ(storyList, attributeValue(backingStory.substr(backingStory.find("<XmlStory")), "Self"));
+  const std::string storyList = attributeOf(designmap, "StoryList");
+  EXPECT_EQ(storyList, attributeAfter(backingStory, "<XmlStory", "Self"));
+  EXPECT_EQ(countOf(designmap, "<KeyValuePair "), 1u);
   EXPECT_NE(designmap.find(" Name=\"Report.final.indd\""), std::string::npos);
 }
 

@@ -101,10 +101,14 @@ int32_t IDMLWriter::writePackage() {
   if (status == 0) {
     if (document != nullptr) document->reportProgressText("Writing IDML...");
     static constexpr int32_t (IDMLWriter::*kParts[])() = {
-        &IDMLWriter::writeMimetype,      &IDMLWriter::writeMetaInf,
-        &IDMLWriter::writeResources,     &IDMLWriter::writeTags,
-        &IDMLWriter::writeBackingStoryAndMapping, &IDMLWriter::writeMasterSpreads,
-        &IDMLWriter::writeSpreads,       &IDMLWriter::writeStories,
+        &IDMLWriter::writeMimetype,
+        &IDMLWriter::writeMetaInf,
+        &IDMLWriter::writeResources,
+        &IDMLWriter::writeTags,
+        &IDMLWriter::writeBackingStoryAndMapping,
+        &IDMLWriter::writeMasterSpreads,
+        &IDMLWriter::writeSpreads,
+        &IDMLWriter::writeStories,
         &IDMLWriter::writeDesignmap,
     };
     for (auto part : kParts) {
@@ -135,11 +139,18 @@ int32_t IDMLWriter::writePackage() {
 }
 
 void IDMLWriter::stampDocumentVersion(VKDocumentDataRec *record) {
-  if (record == nullptr || record->versionStamped) return;
+  if (record == nullptr) return;
+  // The version texts of a new document set the record's flag too, so the
+  // stamp's own key tells whether the record has it.
+  const std::string key = applicationName(record);
+  for (int64_t index = 0; record->keyValues && index < record->keyValues->count(); ++index) {
+    const auto *entry = static_cast<const VKKeyValue *>(record->keyValues->objectAtIndex(index));
+    if (entry && entry->record.Key && entry->record.Key->isEqualToCString(key.c_str())) return;
+  }
   record->versionStamped = 1;
   if (record->keyValues == nullptr) record->keyValues = new VKArray();
   VKRef<VKKeyValue> entry = VKRef<VKKeyValue>::adopt(new VKKeyValue());
-  entry->record.Key = VKRef<VKString>::adopt(new VKString(applicationName(record).c_str()));
+  entry->record.Key = VKRef<VKString>::adopt(new VKString(key.c_str()));
   entry->record.Value =
       VKRef<VKString>::adopt(new VKString(base64Text(applicationVersion(record)).c_str()));
   record->keyValues->addObject(entry.get());
