@@ -277,6 +277,16 @@ TEST_F(EncryptedFiles, TheLastUserPasswordIsTriedFirstOnTheNextDocument) {
   }
 }
 
+// Revision 6: an empty password that matches only the owner hash is refused.
+TEST_F(EncryptedFiles, EmptyOwnerPasswordOpensNothing) {
+  const Encryption emptyOwner = {"AES-256 R6 empty owner", "256 --allow-insecure --"};
+  const std::filesystem::path pdf = encrypt(emptyOwner, "user", "");
+  ScriptedPasswords passwords;
+  Opened opened(ContentsOf(pdf), passwords.provider());
+  EXPECT_FALSE(opened.unlocked());
+  EXPECT_EQ(passwords.attempts, std::vector<int32_t>{0});
+}
+
 // A file whose /Encrypt dictionary is the given text.
 std::string FileWithEncryptDictionary(const std::string &dictionary) {
   ardix::testing::PDFBuilder builder;
