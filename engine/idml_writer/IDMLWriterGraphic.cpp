@@ -26,6 +26,7 @@ constexpr int32_t kMixedInkSpace = 3;
 constexpr int32_t kSwatchGroupVersion = 2816;
 constexpr int32_t kConvertToHsbVersion = 4096;
 constexpr int kSmoothShadeSlot = 21;
+constexpr const char *kBlackReference = "Color/Black";
 // The two smooth-shade ids follow the four further swatch ids; the first is
 // the constant shade.
 constexpr int kFirstSmoothShadeIndex = 4;
@@ -157,8 +158,8 @@ void IDMLWriter::addDefaultProcessColors() {
 
 int32_t IDMLWriter::writeColors() {
   const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
-  if (swatches == nullptr) return 0;
-  for (int64_t index = 0; index < swatches->count(); ++index) {
+  bool blackWritten = false;
+  for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
     const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
     if (color == nullptr) continue;
     const VKColorDataRec &record = color->record;
@@ -167,6 +168,7 @@ int32_t IDMLWriter::writeColors() {
     // elements.
     const std::string self = colorReferenceName(record.colorID);
     if (!startsWith(self, "Color/") || (record.flags & kVKColorRecordNoColor) != 0) continue;
+    if (self == kBlackReference) blackWritten = true;
     indent(1);
     beginElement("Color");
     writeAttribute("Self", self);
@@ -187,6 +189,21 @@ int32_t IDMLWriter::writeColors() {
     writeSwatchFlags(this, record.flags);
     writeIntAttribute("SwatchCreatorID", record.SwatchCreatorID);
     if (targetVersion >= kSwatchGroupVersion) writeSwatchColorGroupReference(color);
+    closeTag(true);
+  }
+  // Styles and page items name "Color/Black" without a colour of the
+  // document behind it: the process black stands in when none has it.
+  if (!blackWritten) {
+    indent(1);
+    writeString(
+        "<Color Self=\"Color/Black\" Model=\"Process\" Space=\"CMYK\" "
+        "ColorValue=\"0 0 0 100\" ColorOverride=\"Specialblack\"");
+    if (targetVersion >= kConvertToHsbVersion) writeAttribute("ConvertToHsb", "false");
+    writeString(
+        " AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" Name=\"Black\" "
+        "ColorEditable=\"false\" ColorRemovable=\"false\" Visible=\"true\" "
+        "SwatchCreatorID=\"7937\"");
+    if (targetVersion >= kSwatchGroupVersion) writeAttribute("SwatchColorGroupReference", "n");
     closeTag(true);
   }
   return 0;

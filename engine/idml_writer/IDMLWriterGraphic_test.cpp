@@ -63,6 +63,9 @@ class GraphicTest : public ::testing::Test {
 TEST_F(GraphicTest, WithoutDictionariesWritesTheFixedInksShadeStrokeStylesAndNone) {
   const std::string part = graphic();
   EXPECT_TRUE(isWellFormed(part));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
+  }
   EXPECT_EQ(countOf(part, "<Ink "), 4u);
   EXPECT_NE(
       part.find("<Ink Self=\"Ink/$ID/Process Black\" Name=\"$ID/Process Black\" Angle=\"45\""),
@@ -76,7 +79,9 @@ TEST_F(GraphicTest, WithoutDictionariesWritesTheFixedInksShadeStrokeStylesAndNon
   EXPECT_NE(part.find("AAAAAUBv4AAAAAAAAAAAAAAAAAAAAAAAAAAAAA=="), std::string::npos);
   // Styles refer to the None swatch whether or not the document has colours.
   EXPECT_EQ(countOf(part, "<Swatch Self=\"Swatch/None\""), 1u);
-  EXPECT_EQ(countOf(part, "<Color "), 0u);
+  // The process black that styles name stands in for the missing colours.
+  EXPECT_EQ(countOf(part, "<Color "), 1u);
+  EXPECT_EQ(countOf(part, "<Color Self=\"Color/Black\""), 1u);
   EXPECT_EQ(part.substr(part.size() - 16), "</idPkg:Graphic>");
 }
 
