@@ -569,6 +569,8 @@ class IDMLWriter : public VKObject {
   int32_t extractedImageCounter = 0;
   // The spread or master spread whose part is being written.
   VKSpread *partSpread = nullptr;  // borrowed
+  // How many page items enclose the one being written.
+  int32_t pageItemNesting = 0;
 
   // The reference text of every colour of the dictionary, by colour id;
   // made by prepareColorReferenceNames.

@@ -43,6 +43,7 @@ constexpr int32_t kLateExportOptionsVersion = 3840;    // 15.0
 constexpr int32_t kFootnoteOptionsVersion = 3072;      // 12.0
 constexpr int32_t kExportTagMapVersion = 2304;         // 9.0
 constexpr int32_t kEndnoteFrameVersion = 13;           // of the document's version text
+constexpr int32_t kMaxPageItemNesting = 64;
 
 // Kinds of page items the dispatch tells apart.
 constexpr int32_t kKindsWithoutElement[] = {611, 11365, kVKPageItemClassGuide, 35892};
@@ -226,7 +227,14 @@ bool isEndnoteStory(const VKStoryRec *story) {
 }  // namespace
 
 int32_t IDMLWriter::writePageItem(VKPageItem *item) {
-  if (item == nullptr) return 0;
+  // Items nested deeper than any real document are left out, so a model
+  // whose items contain themselves cannot exhaust the stack.
+  if (item == nullptr || pageItemNesting >= kMaxPageItemNesting) return 0;
+  struct NestingLevel {
+    explicit NestingLevel(int32_t &nesting) : nesting(nesting) { ++nesting; }
+    ~NestingLevel() { --nesting; }
+    int32_t &nesting;
+  } nestingLevel(pageItemNesting);
   VKPageItemRec &record = item->record;
   const int32_t kind = record.classCode;
   if (isOneOf(kind, kKindsWithoutElement)) return 0;
@@ -483,9 +491,10 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kStoryTitle:
         if (!hasEPSText && record.StoryTitle) {
-          // Written as the model holds it, like the story's own title.
-          const char *title = record.StoryTitle->cString();
-          writeAttribute("StoryTitle", title != nullptr && title[0] != 0 ? title : "$ID/");
+          // Escaped, so that a title with quotes or markup characters keeps
+          // the part well-formed.
+          const std::string title = VKEscapeIDMLString(record.StoryTitle.get(), kVKEscapeSet11);
+          writeAttribute("StoryTitle", title.empty() ? "$ID/" : title);
         }
         break;
       case kLinkResourceId:

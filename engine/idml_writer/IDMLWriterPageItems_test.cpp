@@ -272,6 +272,25 @@ TEST(PageItemsTest, WritesGroupsWithTheirMembers) {
   EXPECT_LT(part.find("</Oval>"), part.find("</Group>"));
 }
 
+TEST(PageItemsTest, SurvivesGroupsThatHoldThemselvesAndEscapesTitles) {
+  ItemFixture fixture;
+  VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
+  group->record.classCode = kVKPageItemClassGroup;
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  group->record.groupMembers->addObject(group);
+  const std::string part = fixture.write(group);
+  group->record.groupMembers->removeAllObjects();  // breaks the cycle
+  EXPECT_EQ(countOf(part, "<Group "), countOf(part, "</Group>"));
+  EXPECT_GT(countOf(part, "<Group "), 1u);
+  xmlDocPtr parsed = parseXML(part);
+  EXPECT_NE(parsed, nullptr);
+  xmlFreeDoc(parsed);
+
+  VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
+  frame->record.StoryTitle = VKRef<VKString>::adopt(new VKString("a \"b\" <c>"));
+  EXPECT_EQ(attributeOf(fixture.write(frame), "StoryTitle"), "a &quot;b&quot; &lt;c&gt;");
+}
+
 // Every kind of item on one spread, against the schema.
 TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
   ItemFixture fixture;

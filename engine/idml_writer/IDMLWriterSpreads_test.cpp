@@ -133,6 +133,69 @@ TEST_F(SpreadPackageTest, WritesOneValidPartPerSpreadAndMasterWithTheModelsPages
   }
 }
 
+// The src values of the designmap's references of one kind, in order.
+std::vector<std::string> designmapSources(const std::string &designmap, const std::string &kind) {
+  std::vector<std::string> sources;
+  const std::string start = "<idPkg:" + kind + " src=\"";
+  for (size_t at = designmap.find(start); at != std::string::npos;
+       at = designmap.find(start, at + 1)) {
+    const size_t valueStart = at + start.size();
+    sources.push_back(designmap.substr(valueStart, designmap.find('"', valueStart) - valueStart));
+  }
+  return sources;
+}
+
+// The package entries below folder, in order.
+std::vector<std::string> entriesBelow(const std::string &listing, const std::string &folder) {
+  std::vector<std::string> entries;
+  for (size_t at = listing.find(folder); at != std::string::npos; at = listing.find(folder, at + 1)) {
+    if (at > 0 && listing[at - 1] != '\n') continue;
+    entries.push_back(listing.substr(at, listing.find('\n', at) - at));
+  }
+  return entries;
+}
+
+TEST_F(SpreadPackageTest, TheDesignmapReferencesEveryPartAndNoOther) {
+  VKAddSpread(document.get())->record.PageCount = 0;  // no part, no reference
+  ASSERT_EQ(writePackage(), 0);
+  const std::string listing = commandOutput("zipinfo -1 '" + package().string() + "'");
+  const std::string designmap = entry("designmap.xml");
+  EXPECT_EQ(designmapSources(designmap, "Spread"), entriesBelow(listing, "Spreads/"));
+  EXPECT_EQ(designmapSources(designmap, "MasterSpread"), entriesBelow(listing, "MasterSpreads/"));
+  EXPECT_EQ(entriesBelow(listing, "Spreads/").size(), 2u);
+}
+
+// A document that stops at the chosen spread progress step.
+class CancellingDocument : public vkReader::VKDocument {
+ public:
+  CancellingDocument() : VKDocument(nullptr, nullptr, kVKDocumentTypePDF) {}
+  bool stepProgress() override { return ++steps == stopAtStep; }
+  bool isCancelled() override { return cancelled; }
+  int steps = 0;
+  int stopAtStep = 0;
+  bool cancelled = false;
+
+ protected:
+  ~CancellingDocument() override = default;
+};
+
+TEST(SpreadsTest, StopsWhenTheUserCancels) {
+  auto document = VKRef<CancellingDocument>::adopt(new CancellingDocument());
+  prepareDocument(document->dataRec);
+  VKAddSpread(document.get());
+  VKAddSpread(document.get());
+  TemporaryDirectory folder;
+  VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
+  writer->outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  document->stopAtStep = 2;
+  EXPECT_EQ(writer->writeSpreads(), kIDMLStatusCancelled);
+  EXPECT_EQ(document->steps, 2);
+  // The first spread was written before the second step stopped the run.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "Spreads"), {}), 1);
+  document->cancelled = true;
+  EXPECT_EQ(writer->writeMasterSpreads(), kIDMLStatusCancelled);
+}
+
 TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFailsTheRun) {
   auto *empty = VKAddSpread(document.get());
   empty->record.PageCount = 0;
