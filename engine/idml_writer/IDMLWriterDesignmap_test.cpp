@@ -136,6 +136,9 @@ TEST_F(DesignmapPackageTest, AOnePageModelGivesValidPartsThatTheDesignmapReferen
   const std::string storyList = attributeOf(designmap, "StoryList");
   EXPECT_EQ(storyList, attributeAfter(backingStory, "<XmlStory", "Self"));
   EXPECT_EQ(countOf(designmap, "<KeyValuePair "), 1u);
+  EXPECT_EQ(
+      attributeAfter(unzipEntry(package(), "XML/Mapping.xml"), "<XMLExportMap", "MappedStyle"),
+      "ParagraphStyle/$ID/NormalParagraphStyle");
   EXPECT_NE(designmap.find(" Name=\"Report.final.indd\""), std::string::npos);
 }
 
