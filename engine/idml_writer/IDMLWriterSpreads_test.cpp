@@ -17,6 +17,7 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -24,6 +25,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -72,6 +74,33 @@ class SpreadPackageTest : public ::testing::Test {
     VKAddSpread(document.get());
     VKSpread *second = VKAddSpread(document.get());
     VKAddPageToSpread(document.get(), second, 0);
+    // A guide of the master spread and a frame on it.
+    auto *master = static_cast<VKSpread *>(document->dataRec->masterSpreads->objectAtIndex(0));
+    addItem(master->record.guideLayers.get(), [&](VKPageItemRec &item) {
+      item.classCode = kVKPageItemClassGuide;
+      VKGuideRec guide;
+      guide.Self = 0x901;
+      guide.ownerID = master->record.Self;
+      guide.GuideColor = 24;
+      guide.ViewThreshold = 0.05;
+      item.buffer = VKRef<VKData>::adopt(new VKData(&guide, sizeof guide));
+    });
+    addItem(master->record.itemLayers.get(), [](VKPageItemRec &item) {
+      item.classCode = kVKPageItemClassFrame;
+      item.itemKind = kVKPageItemFrame;
+      item.shapeCode = kVKPageItemShapeRectangle;
+      item.geometricBounds = VKRect{36, 36, 100, 300};
+    });
+  }
+
+  template <typename Fill>
+  void addItem(VKArray *layers, Fill fill) {
+    auto *item = new VKPageItem(document->dataRec);
+    VKInitPageItemRecord(document->dataRec, &item->record);
+    item->record.Self = VKNextObjectID(document->dataRec);
+    fill(item->record);
+    static_cast<VKSpreadLayer *>(layers->objectAtIndex(0))->record.items->addObject(item);
+    item->release();
   }
 
   int32_t writePackage() {
@@ -126,10 +155,12 @@ TEST_F(SpreadPackageTest, WritesOneValidPartPerSpreadAndMasterWithTheModelsPages
   EXPECT_EQ(writtenPages, 3);
   EXPECT_EQ(attributeAfter(spreadParts[0], "<Page ", "ItemTransform"), "1 0 0 1 -306 -396");
 
+  const std::string masterPart = entry(masterName);
+  EXPECT_NE(masterPart.find("<Guide Self=\"u901\""), std::string::npos);
+  EXPECT_NE(masterPart.find("<Rectangle "), std::string::npos);
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors(spreadParts, "Spreads/Spread.rnc"), "");
-    EXPECT_EQ(ardix::testing::schemaErrors({entry(masterName)}, "MasterSpreads/MasterSpread.rnc"),
-              "");
+    EXPECT_EQ(ardix::testing::schemaErrors({masterPart}, "MasterSpreads/MasterSpread.rnc"), "");
   }
 }
 
