@@ -348,7 +348,12 @@ constexpr FontNameAlias kStoneSerifAliases[] = {
 }  // namespace
 
 int VKFontStyleClassFromName(const char *word, int preferredClass) {
-  if (word == nullptr) return kVKStyleClassRegular;
+  const int styleClass = VKFontStyleClassOfWord(word, preferredClass);
+  return styleClass < 0 ? kVKStyleClassRegular : styleClass;
+}
+
+int VKFontStyleClassOfWord(const char *word, int preferredClass) {
+  if (word == nullptr) return -1;
   std::string text(word);
   if (preferredClass >= 0 && preferredClass < kStyleClassCount &&
       tableHoldsWord(preferredClass, text)) {
@@ -357,7 +362,7 @@ int VKFontStyleClassFromName(const char *word, int preferredClass) {
   for (int styleClass = 0; styleClass < kStyleClassCount; ++styleClass) {
     if (styleClass != preferredClass && tableHoldsWord(styleClass, text)) return styleClass;
   }
-  return kVKStyleClassRegular;
+  return -1;
 }
 
 int VKFontStyleClassFromFontName(const char *fontName, int preferredClass) {

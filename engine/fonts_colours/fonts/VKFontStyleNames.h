@@ -19,6 +19,8 @@ enum VKStyleClass : int {
 // preferred class's table first, then the others in class order. A word in
 // no table is regular.
 int VKFontStyleClassFromName(const char *word, int preferredClass);
+// As VKFontStyleClassFromName, but -1 for a word in no table.
+int VKFontStyleClassOfWord(const char *word, int preferredClass);
 // Classifies what follows the first "-", ",", " " or "_" of the font name
 // (the whole name without one).
 int VKFontStyleClassFromFontName(const char *fontName, int preferredClass);

@@ -15,6 +15,7 @@
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
+#include "engine/pdf/content/fonts/VKPDFFontState.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
@@ -158,6 +159,7 @@ struct VKPDFContext {
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;
   int32_t registrationSwatchId = 0;
+  VKPDFFontState fonts;
   uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
   double reconstructionValue = 0;
 

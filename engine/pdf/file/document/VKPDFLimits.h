@@ -28,3 +28,6 @@ constexpr int32_t kVKPDFMaxCountedPages = 100000;
 constexpr int32_t kVKPDFMaxConvertedPages = 10000;
 // Levels of a page-label number tree.
 constexpr int32_t kVKPDFMaxNumberTreeDepth = 64;
+// Bytes of one embedded font program kept in memory; a longer program is
+// treated as none.
+constexpr int64_t kVKPDFMaxFontProgramLength = int64_t{64} << 20;

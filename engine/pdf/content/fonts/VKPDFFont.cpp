@@ -1,0 +1,97 @@
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+
+#include <cstring>
+
+#include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
+
+namespace {
+
+struct SubtypeName {
+  const char *name;
+  int32_t kind;
+};
+
+constexpr SubtypeName kSubtypeNames[] = {
+    {"/Type1", kVKFontKindType1},
+    {"/TrueType", kVKFontKindTrueType},
+    {"/OpenType", kVKFontKindOpenType},
+    {"/Type0", kVKFontKindType0},
+    {"/Type1C", kVKFontKindType1C},
+    {"/Type2", kVKFontKindType2},
+    {"/Type3", kVKFontKindType3},
+    {"/CIDFontType0", kVKFontKindCIDType0},
+    {"/CIDFontType0C", kVKFontKindCIDType0C},
+    {"/CIDFontType2", kVKFontKindCIDType02},
+    {"/MMType1", kVKFontKindMM},
+};
+
+}  // namespace
+
+void VKPDFFontInit(VKPDFFont *font) {
+  std::memset(static_cast<void *>(font), 0, sizeof *font);
+  font->fontKind = kVKFontKindUnknown;
+  font->dictKind = kVKFontKindUnknown;
+  font->programKind = kVKFontKindUnknown;
+}
+
+void VKPDFFontRelease(VKPDFFont *font) {
+  if (font->toUnicodeRanges != nullptr) {
+    auto *ranges = reinterpret_cast<VKPDFToUnicodeRange *>(font->toUnicodeRanges->bytes());
+    for (int64_t index = 0; index < font->toUnicodeRanges->count(); ++index) {
+      VKReleaseAndNull(&ranges[index].values);
+    }
+  }
+  VKReleaseAndNull(&font->resources);
+  VKReleaseAndNull(&font->programData);
+  VKReleaseAndNull(&font->charSetData);
+  VKReleaseAndNull(&font->toUnicodeChars);
+  VKReleaseAndNull(&font->toUnicodeRanges);
+  VKReleaseAndNull(&font->widthRanges);
+  VKReleaseAndNull(&font->verticalMetrics);
+  VKReleaseAndNull(&font->cidToGidMap);
+  VKReleaseAndNull(&font->charProcs);
+  VKReleaseAndNull(&font->glyphData);
+  VKFontProgramTablesRelease(&font->programTables);
+  delete font->programStream;
+  VKPDFFontInit(font);
+}
+
+int32_t VKPDFFontKindFromName(VKPDFContext *context) {
+  for (const SubtypeName &entry : kSubtypeNames) {
+    if (VKPDFTokenIs(context, entry.name)) return entry.kind;
+  }
+  return kVKFontKindUnknown;
+}
+
+void VKPDFSetFontText(char *field, int32_t size, const char *text) {
+  if (size <= 0) return;
+  size_t length = std::strlen(text);
+  if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
+  // Never cut inside a UTF-8 sequence.
+  while (length > 0 && length < std::strlen(text) &&
+         (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  std::memcpy(field, text, length);
+  field[length] = '\0';
+}
+
+void VKPDFTokenNameText(VKPDFContext *context, char *field, int32_t size) {
+  const VKUniStr1024 &token = context->token;
+  const uint32_t skip = token.count > 0 && token.units[0] == u'/' ? 1 : 0;
+  char text[kVKCStringBufferSize];
+  VKUniStrToUTF8Chars(token.units + skip, token.count - skip, text);
+  VKPDFSetFontText(field, size, text);
+}
+
+void VKPDFFontNameUTF8(const VKUniStr64 *name, char *destination, int32_t size) {
+  char text[kVKCStringBufferSize];
+  VKUniStrToUTF8Chars(name->units, name->count, text);
+  VKPDFSetFontText(destination, size, text);
+}

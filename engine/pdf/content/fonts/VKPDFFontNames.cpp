@@ -1,0 +1,346 @@
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKString.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFStandardFontWidths.h"
+#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+
+namespace {
+
+constexpr size_t kSubsetPrefixLength = 7;
+constexpr std::u16string_view kVendorPrefix = u"AdobeCorpID-";
+constexpr int32_t kMonospacedWidth = 600;
+
+struct TimesNewRomanName {
+  const char *baseFont;
+  const char *style;
+};
+
+constexpr TimesNewRomanName kTimesNewRomanNames[] = {
+    {"TimesNewRomanPSMT", "Regular"},         {"TimesNewRomanPS-ItalicMT", "Italic"},
+    {"TimesNewRomanPS-BoldMT", "Bold"},       {"TimesNewRomanPS-BoldItalicMT", "BoldItalic"},
+    {"TimesNewRomanPS-ObliqueMT", "Oblique"}, {"TimesNewRomanPS-BoldObliqueMT", "BoldOblique"},
+};
+
+constexpr const char *kStandardFontNames[] = {
+    "Courier",
+    "Courier",
+    "Courier-Bold",
+    "Courier Bold",
+    "Courier-Italic",
+    "Courier Italic",
+    "Courier-Oblique",
+    "Courier Oblique",
+    "Courier-BoldItalic",
+    "Courier Bold Italic",
+    "Courier-BoldOblique",
+    "Courier Bold Oblique",
+    "Helvetica",
+    "Helvetica-Bold",
+    "Helvetica Bold",
+    "Helvetica-Italic",
+    "Helvetica Italic",
+    "Helvetica-Oblique",
+    "Helvetica Oblique",
+    "Helvetica-Light",
+    "Helvetica Light",
+    "Helvetica-LightOblique",
+    "Helvetica Light Oblique",
+    "Helvetica-BoldItalic",
+    "Helvetica Bold Italic",
+    "Helvetica-BoldOblique",
+    "Helvetica Bold Oblique",
+    "Times",
+    "Times-Roman",
+    "Times Roman",
+    "Times-Bold",
+    "Times Bold",
+    "Times-Italic",
+    "Times Italic",
+    "Times-Oblique",
+    "Times Oblique",
+    "Times-BoldItalic",
+    "Times Bold Italic",
+    "Times-BoldOblique",
+    "Times Bold Oblique",
+    "Times New Roman",
+    "TimesNewRoman-Regular",
+    "TimesNewRoman-Italic",
+    "TimesNewRoman-Oblique",
+    "TimesNewRoman-Bold",
+    "TimesNewRoman-BoldItalic",
+    "TimesNewRoman-BoldOblique",
+    "TimesNewRoman",
+    "TimesNewRomanPSMT",
+    "Times New Roman Italic",
+    "TimesNewRomanPS-ItalicMT",
+    "Times New Roman Oblique",
+    "TimesNewRomanPS-ObliqueMT",
+    "Times New Roman Bold",
+    "TimesNewRomanPS-BoldMT",
+    "Times New Roman Bold Italic",
+    "TimesNewRomanPS-BoldItalicMT",
+    "Times New Roman Bold Oblique",
+    "TimesNewRomanPS-BoldObliqueMT",
+    "Symbol",
+    "Symbol-Bold",
+    "Symbol Bold",
+    "Symbol-Italic",
+    "Symbol Italic",
+    "Symbol-Oblique",
+    "Symbol Oblique",
+    "Symbol-BoldItalic",
+    "Symbol Bold Italic",
+    "Symbol-BoldOblique",
+    "Symbol Bold Oblique",
+    "ZapfDingbats",
+    "Zapf Dingbats",
+    "ZapfDingbats-Bold",
+    "ZapfDingbats Bold",
+    "ZapfDingbats-Italic",
+    "ZapfDingbats Italic",
+    "ZapfDingbats-Oblique",
+    "ZapfDingbats Oblique",
+    "ZapfDingbats-BoldItalic",
+    "ZapfDingbats Bold Italic",
+    "ZapfDingbats-BoldOblique",
+    "ZapfDingbats Bold Oblique",
+    "Zapf Dingbats",
+    "ZapfDingbatsITC",
+    "Zapf Dingbats Regular",
+};
+
+// Which width table a standard name uses; kMonospaced for 600 everywhere.
+constexpr int32_t kMonospaced = -1;
+struct StandardWidthName {
+  const char *name;
+  int32_t table;
+};
+
+constexpr StandardWidthName kStandardWidthNames[] = {
+    {"Helvetica", 0},
+    {"Helvetica-Bold", 1},
+    {"Helvetica-Italic", 2},
+    {"Helvetica-Oblique", 2},
+    {"Helvetica-BoldItalic", 3},
+    {"Helvetica-BoldOblique", 3},
+    {"Times", 4},
+    {"Times-Roman", 4},
+    {"Times-Bold", 5},
+    {"Times-Italic", 6},
+    {"Times-Oblique", 6},
+    {"Times-BoldItalic", 7},
+    {"Times-BoldOblique", 7},
+    {"Monaco", kMonospaced},
+    {"Monaco-Bold", kMonospaced},
+    {"Monaco-Italic", kMonospaced},
+    {"Monaco-Oblique", kMonospaced},
+    {"Monaco-BoldItalic", kMonospaced},
+    {"Monaco-BoldOblique", kMonospaced},
+    {"Courier", kMonospaced},
+    {"Courier-Bold", kMonospaced},
+    {"Courier-Italic", kMonospaced},
+    {"Courier-Oblique", kMonospaced},
+    {"Courier-BoldItalic", kMonospaced},
+    {"Courier-BoldOblique", kMonospaced},
+    {"Symbol", 8},
+    {"Symbol-Bold", 8},
+    {"Symbol-Italic", 8},
+    {"Symbol-Oblique", 8},
+    {"Symbol-BoldItalic", 8},
+    {"Symbol-BoldOblique", 8},
+    {"ZapfDingbats", 9},
+    {"ZapfDingbats-Bold", 9},
+    {"ZapfDingbats-Italic", 9},
+    {"ZapfDingbats-Oblique", 9},
+    {"ZapfDingbats-BoldItalic", 9},
+    {"ZapfDingbats-BoldOblique", 9},
+};
+
+std::u16string unitsOf(const VKUniStr64 &name) { return std::u16string(name.units, name.count); }
+
+void setUnits(VKUniStr64 *name, std::u16string_view units) {
+  size_t count = units.size() < kVKUniStr64MaxLength ? units.size() : kVKUniStr64MaxLength;
+  // A high surrogate cut from its pair goes with it.
+  if (count > 0 && count < units.size() && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF)
+    --count;
+  std::memcpy(name->units, units.data(), count * sizeof(char16_t));
+  name->units[count] = 0;
+  name->count = static_cast<uint32_t>(count);
+}
+
+std::string utf8Of(const VKUniStr64 &name) {
+  char text[kVKCStringBufferSize];
+  VKUniStrToUTF8Chars(name.units, name.count, text);
+  return text;
+}
+
+bool isCapital(char16_t unit) { return unit >= u'A' && unit <= u'Z'; }
+
+double widthFromTable(const std::string &name, uint16_t code) {
+  for (const StandardWidthName &entry : kStandardWidthNames) {
+    if (name != entry.name) continue;
+    if (entry.table == kMonospaced) return kMonospacedWidth;
+    return kVKPDFStandardWidthTables[entry.table].widths[code];
+  }
+  return 0;
+}
+
+}  // namespace
+
+void VKPDFSetFontName(VKUniStr64 *name, const char *text) {
+  VKUniStr1024 decoded;
+  VKUTF8ToUniStr(text, &decoded);
+  setUnits(name, std::u16string_view(decoded.units, decoded.count));
+}
+
+void VKPDFReadBaseFontName(VKPDFContext *context, VKPDFFont *font) {
+  auto take = [font](VKPDFContext *reading) {
+    const VKUniStr1024 &token = reading->token;
+    setUnits(&font->baseFont, std::u16string_view(token.units, token.count));
+    VKPDFDeriveFontNames(reading, font);
+  };
+  VKPDFNextToken(context);
+  if (!VKPDFTokenIsNumber(context)) {
+    take(context);
+    return;
+  }
+  VKPDFObjectRef ref;
+  VKPDFReadObjectRef(context, &ref);
+  VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
+    VKPDFNextToken(visiting);
+    take(visiting);
+  });
+}
+
+void VKPDFNormalizeFontName(VKUniStr64 *name) {
+  std::u16string text = unitsOf(*name);
+  if (!text.empty() && text[0] == u'/') text.erase(0, 1);
+  if (text.size() > kSubsetPrefixLength && text[6] == u'+') {
+    bool prefix = true;
+    for (size_t index = 0; index < 6; ++index) prefix = prefix && isCapital(text[index]);
+    if (prefix) text.erase(0, kSubsetPrefixLength);
+  }
+  std::u16string cleaned;
+  for (char16_t unit : text) {
+    if (unit == u' ') continue;
+    if (unit == u'+') break;
+    cleaned.push_back(unit == u',' ? u'-' : unit);
+  }
+  if (cleaned.size() > kVendorPrefix.size() &&
+      cleaned.compare(0, kVendorPrefix.size(), kVendorPrefix) == 0) {
+    cleaned.erase(0, kVendorPrefix.size());
+  }
+  setUnits(name, cleaned);
+}
+
+void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
+  if (font->baseFont.count == 0) return;
+  std::u16string raw = unitsOf(font->baseFont);
+  if (!raw.empty() && raw[0] == u'/') raw.erase(0, 1);
+  setUnits(&font->rawBaseFont, raw);
+  VKPDFNormalizeFontName(&font->baseFont);
+  setUnits(&font->fullName, u"");
+  setUnits(&font->family, u"");
+  setUnits(&font->style, u"");
+
+  std::u16string base = unitsOf(font->baseFont);
+  for (std::u16string_view ending :
+       {std::u16string_view(u"-Identity-H"), std::u16string_view(u"-Identity-V")}) {
+    if (base.size() >= ending.size() &&
+        base.compare(base.size() - ending.size(), ending.size(), ending) == 0) {
+      base.erase(base.size() - ending.size());
+      setUnits(&font->baseFont, base);
+      break;
+    }
+  }
+
+  const std::string baseText = utf8Of(font->baseFont);
+  bool inTable = false;
+  for (const TimesNewRomanName &entry : kTimesNewRomanNames) {
+    if (baseText != entry.baseFont) continue;
+    VKPDFSetFontName(&font->family, "Times New Roman");
+    VKPDFSetFontName(&font->style, entry.style);
+    inTable = true;
+    break;
+  }
+  if (!inTable) {
+    VKRef<VKString> fontName = VKRef<VKString>::adopt(new VKString(baseText.c_str()));
+    VKFontNameParts parts;
+    VKSplitFontName(fontName.get(), nullptr, &parts);
+    VKPDFSetFontName(&font->family, parts.familyPart.c_str());
+    VKPDFSetFontName(&font->style, parts.stylePart.c_str());
+  }
+
+  font->derivedFamily = font->family;
+  font->derivedStyle = font->style;
+  std::u16string full = unitsOf(font->family);
+  if (font->style.count > 0) full += u" " + unitsOf(font->style);
+  setUnits(&font->fullName, full);
+  font->baseFontCopy = font->baseFont;
+  font->postScriptName = font->baseFont;
+}
+
+int32_t VKPDFIsStandardFontName(const char *name) {
+  if (name == nullptr) return 0;
+  for (const char *entry : kStandardFontNames) {
+    if (std::strcmp(name, entry) == 0) return 1;
+  }
+  return 0;
+}
+
+double VKPDFStandardGlyphWidth(VKPDFContext *, const VKPDFFont *font, uint16_t code) {
+  if (font == nullptr || code >= 256) return 0;
+  const std::string name = utf8Of(font->baseFont);
+  const double width = widthFromTable(name, code);
+  if (width != 0) return width;
+  // "HelveticaNeue-Bold" with the style "Bold" is tried as "Helvetica-Bold".
+  size_t cut = std::string::npos;
+  for (size_t index = 1; index < name.size(); ++index) {
+    if (name[index] == '-' || (name[index] >= 'A' && name[index] <= 'Z')) {
+      cut = index;
+      break;
+    }
+  }
+  if (cut == std::string::npos) return 0;
+  std::string second = name.substr(0, cut);
+  if (font->style.count > 0) second += "-" + utf8Of(font->style);
+  return widthFromTable(second, code);
+}
+
+void VKPDFCompactStyleName(char *name) {
+  bool hasLowerCase = false;
+  for (const char *byte = name; *byte != '\0'; ++byte)
+    hasLowerCase = hasLowerCase || (*byte >= 'a' && *byte <= 'z');
+  std::string text(name);
+  size_t index = 0;
+  while (index < text.size()) {
+    const char byte = text[index];
+    if (byte == '-' || byte == ' ' || byte == '_') {
+      text.erase(index, 1);
+      continue;
+    }
+    if (hasLowerCase && index + 1 < text.size() && byte >= 'A' && byte <= 'Z' &&
+        text[index + 1] >= 'A' && text[index + 1] <= 'Z') {
+      text.erase(index, 2);
+      index = index > 0 ? index - 1 : 0;
+      continue;
+    }
+    ++index;
+  }
+  std::memcpy(name, text.c_str(), text.size() + 1);
+}
+
+int32_t VKPDFFontStyleClass(const char *name, int32_t preferredClass) {
+  if (name == nullptr || name[0] == '\0') return 0;
+  return VKFontStyleClassOfWord(name, preferredClass);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// PDF font names: reading /BaseFont and /FontName, normalising them
+// (subset prefixes, commas, spaces, vendor prefixes), deriving family and
+// style names, the standard font names and widths, and the style-name
+// classification the glyph service uses.
+
+#include <cstdint>
+
+#include "engine/foundation/VKUniStr.h"
+
+struct VKPDFContext;
+struct VKPDFFont;
+
+// Reads the value of /BaseFont or /FontName (a reference is followed) into
+// baseFont and derives the names.
+void VKPDFReadBaseFontName(VKPDFContext *context, VKPDFFont *font);
+// Derives every name field from baseFont; nothing while it is empty.
+void VKPDFDeriveFontNames(VKPDFContext *context, VKPDFFont *font);
+// Normalises a PDF font name in place.
+void VKPDFNormalizeFontName(VKUniStr64 *name);
+// 1 when the name is one of the standard font names, else 0.
+int32_t VKPDFIsStandardFontName(const char *name);
+// The built-in width of a code in a standard font (font units); 0 when none
+// is known.
+double VKPDFStandardGlyphWidth(VKPDFContext *context, const VKPDFFont *font, uint16_t code);
+// Removes "-", " " and "_" and, in a name with lower-case letters, pairs of
+// capitals ("Bold-ItalicMT" becomes "BoldItalic").
+void VKPDFCompactStyleName(char *name);
+// The style class (0 regular, 1 bold, 2 italic, 3 bold italic) of a style
+// name: the preferred class's table first; -1 for a name in no table.
+int32_t VKPDFFontStyleClass(const char *name, int32_t preferredClass);
+
+// Sets a name field from UTF-8 text (cut to 63 units).
+void VKPDFSetFontName(VKUniStr64 *name, const char *text);

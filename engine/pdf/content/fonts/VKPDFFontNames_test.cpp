@@ -1,0 +1,115 @@
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+
+namespace {
+
+std::string text(const VKUniStr64 &name) {
+  char buffer[kVKPDFFontTextSize * 4];
+  VKPDFFontNameUTF8(&name, buffer, sizeof buffer);
+  return buffer;
+}
+
+struct DerivedNames {
+  std::string raw;
+  std::string base;
+  std::string family;
+  std::string style;
+  std::string full;
+};
+
+DerivedNames derive(const char *baseFont) {
+  VKPDFFont font;
+  VKPDFFontInit(&font);
+  VKPDFSetFontName(&font.baseFont, baseFont);
+  VKPDFDeriveFontNames(nullptr, &font);
+  return {text(font.rawBaseFont), text(font.baseFont), text(font.family), text(font.style),
+          text(font.fullName)};
+}
+
+TEST(VKPDFFontNames, NormalisesSubsetPrefixesCommasSpacesAndVendorPrefixes) {
+  struct Case {
+    const char *input;
+    const char *normalised;
+  };
+  const Case cases[] = {
+      {"/ABCDEF+Garamond-Bold", "Garamond-Bold"},
+      {"ABCDE+Foo", "ABCDE"},
+      {"Arial,BoldItalic", "Arial-BoldItalic"},
+      {"Times New Roman", "TimesNewRoman"},
+      {"AdobeCorpID-MinionRg", "MinionRg"},
+      {"AdobeCorpID-", "AdobeCorpID-"},
+      {"abcdef+Lower", "abcdef"},
+      {"", ""},
+  };
+  for (const Case &entry : cases) {
+    VKUniStr64 name;
+    VKPDFSetFontName(&name, entry.input);
+    VKPDFNormalizeFontName(&name);
+    EXPECT_EQ(text(name), entry.normalised) << entry.input;
+  }
+}
+
+TEST(VKPDFFontNames, DerivesFamilyAndStyle) {
+  const DerivedNames subset = derive("/ABCDEF+Garamond-Bold");
+  EXPECT_EQ(subset.raw, "ABCDEF+Garamond-Bold");
+  EXPECT_EQ(subset.base, "Garamond-Bold");
+  EXPECT_EQ(subset.family, "Garamond");
+  EXPECT_EQ(subset.style, "Bold");
+  EXPECT_EQ(subset.full, "Garamond Bold");
+
+  const DerivedNames times = derive("TimesNewRomanPS-BoldItalicMT");
+  EXPECT_EQ(times.family, "Times New Roman");
+  EXPECT_EQ(times.style, "BoldItalic");
+  EXPECT_EQ(times.full, "Times New Roman BoldItalic");
+
+  EXPECT_EQ(derive("KozMinPr6N-Regular-Identity-H").base, "KozMinPr6N-Regular");
+  EXPECT_EQ(derive("MSMincho-Identity-H").base, "MSMincho");
+}
+
+TEST(VKPDFFontNames, StandardWidthsFallBackThroughTheFamilyName) {
+  VKPDFFont font;
+  VKPDFFontInit(&font);
+  auto width = [&](const char *name, uint16_t code) {
+    VKPDFSetFontName(&font.baseFont, name);
+    VKPDFDeriveFontNames(nullptr, &font);
+    return VKPDFStandardGlyphWidth(nullptr, &font, code);
+  };
+  EXPECT_EQ(width("Helvetica-Oblique", 65), 667);
+  EXPECT_EQ(width("Helvetica", 32), 278);
+  EXPECT_EQ(width("Helvetica", 128), 667);
+  EXPECT_EQ(width("Times-Roman", 32), 250);
+  EXPECT_EQ(width("Times-Italic", 65), 611);
+  EXPECT_EQ(width("Helvetica-Bold", 65), 722);
+  EXPECT_EQ(width("Courier-Bold", 65), 600);
+  EXPECT_EQ(width("Arial", 65), 0);
+  EXPECT_EQ(width("Helvetica", 300), 0);
+  EXPECT_EQ(width("HelveticaNeue-Bold", 65), 722);
+}
+
+TEST(VKPDFFontNames, StandardNamesStyleClassesAndCompactStyles) {
+  EXPECT_EQ(VKPDFIsStandardFontName("Courier-BoldItalic"), 1);
+  EXPECT_EQ(VKPDFIsStandardFontName("ZapfDingbats Bold Italic"), 1);
+  EXPECT_EQ(VKPDFIsStandardFontName("Courier-BoldItaic"), 0);
+  EXPECT_EQ(VKPDFIsStandardFontName("Arial"), 0);
+
+  EXPECT_EQ(VKPDFFontStyleClass("Oblique", 0), 2);
+  EXPECT_EQ(VKPDFFontStyleClass("Bold Italic", 1), 3);
+  EXPECT_EQ(VKPDFFontStyleClass("NoSuchStyleWord", 0), -1);
+  EXPECT_EQ(VKPDFFontStyleClass("", 2), 0);
+
+  char compact[32];
+  std::strcpy(compact, "Bold-ItalicMT");
+  VKPDFCompactStyleName(compact);
+  EXPECT_STREQ(compact, "BoldItalic");
+  std::strcpy(compact, "BOLD_IT");
+  VKPDFCompactStyleName(compact);
+  EXPECT_STREQ(compact, "BOLDIT");
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+// PDF fonts as document font families: a PDF font is matched to the
+// installed font of its name and recorded in the document's font families
+// with its styles.
+
+#include <cstdint>
+
+#include "engine/foundation/VKUniStr.h"
+#include "platform/text/FontDescriptor.h"
+
+struct VKPDFContext;
+struct VKPDFFont;
+
+// The names of an installed font, each cut to 63 characters.
+struct VKSystemFontNames {
+  VKUniStr64 familyName;
+  VKUniStr64 fontName;              // PostScript name
+  VKUniStr64 memberPostScriptName;  // of the family member being walked
+  VKUniStr64 memberStyleName;
+  VKUniStr64 displayName;
+};
+
+// 1 when the font now has a document font family (fontID set), 0 when no
+// installed font has its PostScript name. addAllStyles: 0 from the font
+// loader, 1 from the default-font choice (every member of the installed
+// family becomes a style).
+int32_t VKPDFResolveSystemFont(VKPDFContext *context, VKPDFFont *font, int32_t addAllStyles);
+// Finds or makes the document font family and styles for an installed font;
+// 1 (0 only without a document).
+int32_t VKPDFRegisterFontFamily(VKPDFContext *context, VKPDFFont *font,
+                                const ardix::platform::FontDescriptor &installed,
+                                VKSystemFontNames *names, int32_t addAllStyles);
+// Fills the names from an installed font (member style name empty).
+void VKPDFFontNamesFromFont(const ardix::platform::FontDescriptor &installed,
+                            VKSystemFontNames *names);
+// Names a font without a name after its kind and a running number per kind
+// ("TrueType_1").
+void VKPDFNameUnnamedFont(VKPDFContext *context, VKPDFFont *font);

@@ -1,0 +1,83 @@
+#include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "platform/text/InstalledFonts.h"
+
+namespace {
+
+using ardix::testing::OpenedDocument;
+using ardix::testing::PDFBuilder;
+
+std::string minimalFile() {
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  pdf.endRevision();
+  return pdf.text();
+}
+
+std::unique_ptr<VKPDFFont> fontNamed(const char *name) {
+  auto font = std::make_unique<VKPDFFont>();
+  VKPDFFontInit(font.get());
+  if (name[0] != '\0') {
+    VKPDFSetFontName(&font->baseFont, name);
+    VKPDFDeriveFontNames(nullptr, font.get());
+  }
+  return font;
+}
+
+TEST(VKPDFSystemFonts, TwoFontsOfOneInstalledFamilyGiveOneFamilyWithTwoStyles) {
+  if (!ardix::platform::InstalledFontWithPostScriptName("DejaVuSans") ||
+      !ardix::platform::InstalledFontWithPostScriptName("DejaVuSans-Bold")) {
+    GTEST_SKIP() << "DejaVu Sans is not installed";
+  }
+  OpenedDocument document(minimalFile());
+  VKPDFContext *context = document.document->context();
+  auto regular = fontNamed("DejaVuSans");
+  auto bold = fontNamed("ABCDEF+DejaVuSans-Bold");
+  EXPECT_EQ(VKPDFResolveSystemFont(context, regular.get(), 0), 1);
+  EXPECT_EQ(VKPDFResolveSystemFont(context, bold.get(), 0), 1);
+  EXPECT_NE(regular->fontID, 0u);
+  EXPECT_EQ(regular->fontID, bold->fontID);
+  VKBinaryDict *families = document.document->dataRec->fontFamilies;
+  ASSERT_NE(families, nullptr);
+  ASSERT_EQ(families->count(), 1);
+  auto *family =
+      static_cast<VKFontFamily *>(families->objectForKey(static_cast<int32_t>(regular->fontID)));
+  ASSERT_NE(family, nullptr);
+  EXPECT_STREQ(family->record.Name->cString(), "DejaVu Sans");
+  ASSERT_TRUE(family->record.fonts);
+  ASSERT_EQ(family->record.fonts->count(), 2);
+  auto *second = static_cast<VKFontStyle *>(family->record.fonts->objectAtIndex(1));
+  EXPECT_STREQ(second->record.PostScriptName->cString(), "DejaVuSans-Bold");
+
+  // Resolving again answers at once.
+  EXPECT_EQ(VKPDFResolveSystemFont(context, bold.get(), 0), 1);
+  EXPECT_EQ(families->count(), 1);
+}
+
+TEST(VKPDFSystemFonts, FontsThatAreNotInstalledStayUnresolvedAndUnnamedFontsGetNames) {
+  OpenedDocument document(minimalFile());
+  VKPDFContext *context = document.document->context();
+  auto missing = fontNamed("NoSuchFontAnywhere-Bold");
+  EXPECT_EQ(VKPDFResolveSystemFont(context, missing.get(), 0), 0);
+  EXPECT_EQ(missing->fontID, 0u);
+  EXPECT_EQ(VKPDFResolveSystemFont(nullptr, missing.get(), 0), 0);
+
+  auto unnamed = fontNamed("");
+  unnamed->fontKind = 1;
+  EXPECT_EQ(VKPDFResolveSystemFont(context, unnamed.get(), 0), 0);
+  char name[kVKPDFFontTextSize * 4];
+  VKPDFFontNameUTF8(&unnamed->baseFont, name, sizeof name);
+  EXPECT_STREQ(name, "TrueType_1");
+}
+
+}  // namespace

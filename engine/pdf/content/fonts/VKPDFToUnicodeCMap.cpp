@@ -1,0 +1,369 @@
+#include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontEncoding.h"
+#include "engine/pdf/content/fonts/VKPDFFontStreamDictionary.h"
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+
+namespace {
+
+constexpr int64_t kListGrowStep = 64;
+// Room made for a section whose count is missing or implausible.
+constexpr int32_t kMaximumSectionCapacity = 10000;
+constexpr int32_t kMaximumCodespaceDigits = 12;
+constexpr uint16_t kReplacementCharacter = 0xFFFD;
+constexpr uint16_t kByteOrderMark = 0xFEFF;
+constexpr uint16_t kZeroWidthSpace = 0x200B;
+constexpr uint16_t kSpace = 0x20;
+constexpr uint16_t kFullStop = 0x2E;
+
+struct ParseState {
+  int32_t sectionCount = 0;  // the number before a "begin..." keyword
+  int32_t charSpaces = 0;    // bfchar mappings sent to the space
+  int32_t rangeSpaces = 0;   // bfrange mappings sent to the space
+  bool ignoreSystemInfo = false;
+};
+
+bool isSpaceValue(const VKPDFUnicodeValue &value) {
+  return value.units[0] == kSpace && value.units[1] == 0;
+}
+
+bool isAsciiLetter(uint16_t unit) {
+  return (unit >= 'A' && unit <= 'Z') || (unit >= 'a' && unit <= 'z');
+}
+
+bool isLetterCode(int32_t code) {
+  return (code >= 65 && code <= 90) || (code >= 97 && code <= 122) || (code >= 192 && code <= 254);
+}
+
+// The destination string operand after its "<" token, as at most four units.
+VKPDFUnicodeValue readDestination(VKPDFContext *context) {
+  VKPDFReadStringOperand(context);
+  VKPDFUnicodeValue value = {};
+  VKPDFTokenToCodes(context, value.units);
+  return value;
+}
+
+// A source code after its "<" token: its bytes and packed value; false for a
+// code of more than two bytes, which no 16-bit code can hold.
+bool readSource(VKPDFContext *context, int32_t *length, uint16_t *code, uint8_t *firstByte) {
+  VKPDFScanHexString(context);
+  const VKUniStr1024 &token = context->token;
+  *length = static_cast<int32_t>(token.count);
+  *firstByte = token.count > 0 ? static_cast<uint8_t>(token.units[0]) : 0;
+  if (token.count > 2) return false;
+  uint32_t packed = 0;
+  for (uint32_t index = 0; index < token.count; ++index)
+    packed = (packed << 8) + (token.units[index] & 0xFF);
+  *code = static_cast<uint16_t>(packed);
+  return true;
+}
+
+int32_t candidateWidth(const VKPDFFont *font, int32_t length, uint8_t firstByte) {
+  if (font->codeBytes != 0 && font->codeBytes != length && length == 2 && firstByte == 0) return 1;
+  return length;
+}
+
+VKData *makeList(int64_t elementSize, int32_t count) {
+  const int32_t capacity = std::clamp(count, 1, kMaximumSectionCapacity);
+  return new VKData(elementSize, 0, capacity, kListGrowStep, true);
+}
+
+void tidyCharValue(VKPDFUnicodeValue *value) {
+  uint16_t *units = value->units;
+  if (units[0] == kByteOrderMark) units[0] = kZeroWidthSpace;
+  if (units[0] >= 256 || isAsciiLetter(units[0])) return;
+  if (units[0] == kFullStop && units[1] == kFullStop && units[2] == kFullStop) {
+    units[3] = 0;
+    return;
+  }
+  units[1] = units[2] = units[3] = 0;
+}
+
+void readCodespaceRanges(VKPDFContext *context, VKPDFFont *font) {
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "endcodespacerange")) return;
+    if (!VKPDFTokenIs(context, "<")) continue;
+    int32_t digits = 0;
+    while (!VKPDFInputExhausted(context) && VKPDFPeekChar(context) != '>') {
+      const uint8_t byte = VKPDFNextChar(context);
+      if (byte > ' ') ++digits;
+    }
+    if (!VKPDFInputExhausted(context)) VKPDFNextChar(context);
+    if (digits > font->codespaceDigits && digits <= kMaximumCodespaceDigits)
+      font->codespaceDigits = digits;
+  }
+}
+
+void readCharMappings(VKPDFContext *context, VKPDFFont *font, ParseState *state) {
+  if (font->toUnicodeChars == nullptr)
+    font->toUnicodeChars = makeList(sizeof(VKPDFToUnicodeChar), state->sectionCount);
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "endbfchar")) return;
+    if (!VKPDFTokenIs(context, "<")) continue;
+    int32_t length = 0;
+    uint16_t code = 0;
+    uint8_t firstByte = 0;
+    const bool usable = readSource(context, &length, &code, &firstByte);
+    VKPDFNextToken(context);
+    if (!VKPDFTokenIs(context, "<")) continue;
+    VKPDFUnicodeValue value = readDestination(context);
+    if (!usable) continue;
+    int32_t candidate = candidateWidth(font, length, firstByte);
+    if (font->codeBytes != 0 && font->codeBytes != candidate && candidate == 2 &&
+        value.units[0] == kReplacementCharacter) {
+      candidate = 1;
+    }
+    font->codeBytes = candidate;
+    tidyCharValue(&value);
+    auto *entry = static_cast<VKPDFToUnicodeChar *>(font->toUnicodeChars->appendElements(1, true));
+    if (entry == nullptr) return;
+    entry->code = code;
+    entry->unicode = value;
+    if (isSpaceValue(value)) {
+      font->spaceCode = code;
+      ++state->charSpaces;
+    }
+  }
+}
+
+void readRangeMappings(VKPDFContext *context, VKPDFFont *font, ParseState *state) {
+  if (font->toUnicodeRanges == nullptr) {
+    font->toUnicodeRanges = makeList(sizeof(VKPDFToUnicodeRange), state->sectionCount);
+  }
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "endbfrange")) return;
+    if (!VKPDFTokenIs(context, "<")) continue;
+    int32_t length = 0;
+    uint16_t first = 0;
+    uint8_t firstByte = 0;
+    bool usable = readSource(context, &length, &first, &firstByte);
+    if (usable) font->codeBytes = candidateWidth(font, length, firstByte);
+    VKPDFNextToken(context);
+    if (!VKPDFTokenIs(context, "<")) continue;
+    int32_t lastLength = 0;
+    uint16_t last = 0;
+    uint8_t lastFirstByte = 0;
+    usable = readSource(context, &lastLength, &last, &lastFirstByte) && usable;
+
+    VKPDFToUnicodeRange *entry = nullptr;
+    if (usable) {
+      entry = static_cast<VKPDFToUnicodeRange *>(font->toUnicodeRanges->appendElements(1, true));
+      if (entry == nullptr) return;
+      entry->first = first;
+      entry->last = last;
+    }
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "[")) {
+      VKData *values = usable ? makeList(sizeof(VKPDFUnicodeValue), state->sectionCount) : nullptr;
+      if (entry != nullptr) {
+        entry->arrayFlag = 1;
+        entry->values = values;
+      }
+      int32_t index = 0;
+      while (VKPDFAtEnd(context) == 0) {
+        VKPDFNextToken(context);
+        if (VKPDFTokenIs(context, "]")) break;
+        if (!VKPDFTokenIs(context, "<")) continue;
+        const VKPDFUnicodeValue value = readDestination(context);
+        if (values == nullptr) continue;
+        auto *slot = static_cast<VKPDFUnicodeValue *>(values->appendElements(1, true));
+        if (slot == nullptr) break;
+        *slot = value;
+        if (isSpaceValue(value)) {
+          font->spaceCode = first + index;
+          ++state->rangeSpaces;
+        }
+        ++index;
+      }
+    } else if (VKPDFTokenIs(context, "<")) {
+      const VKPDFUnicodeValue value = readDestination(context);
+      if (entry == nullptr) continue;
+      entry->unicode = value;
+      if (isSpaceValue(value)) {
+        font->spaceCode = first;
+        ++state->rangeSpaces;
+      }
+    }
+  }
+}
+
+void makeSpacesUnusable(VKPDFFont *font) {
+  font->stateFlags |= kVKPDFFontSpacesUnusable;
+  const VKPDFUnicodeValue replacement = {{kReplacementCharacter, 0, 0, 0}};
+  if (font->toUnicodeChars != nullptr) {
+    auto *chars = reinterpret_cast<VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes());
+    for (int64_t index = 0; index < font->toUnicodeChars->count(); ++index) {
+      if (isSpaceValue(chars[index].unicode)) chars[index].unicode = replacement;
+    }
+  }
+  if (font->toUnicodeRanges == nullptr) return;
+  auto *ranges = reinterpret_cast<VKPDFToUnicodeRange *>(font->toUnicodeRanges->bytes());
+  for (int64_t index = 0; index < font->toUnicodeRanges->count(); ++index) {
+    VKPDFToUnicodeRange &range = ranges[index];
+    if (range.arrayFlag == 0) {
+      if (isSpaceValue(range.unicode)) range.unicode = replacement;
+      continue;
+    }
+    if (range.values == nullptr) continue;
+    auto *values = reinterpret_cast<VKPDFUnicodeValue *>(range.values->bytes());
+    for (int64_t element = 0; element < range.values->count(); ++element) {
+      if (isSpaceValue(values[element])) values[element] = replacement;
+    }
+  }
+}
+
+void parseProgram(VKPDFContext *context, VKPDFFont *font) {
+  ParseState state;
+  VKPDFNextToken(context);
+  if (VKPDFTokenIs(context, "%!PS-Adobe-3.0")) {
+    state.ignoreSystemInfo = true;
+    VKPDFSkipComment(context);
+  } else if (!VKPDFTokenIs(context, "/CIDInit")) {
+    return;
+  }
+  int32_t depth = 0;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIsEmpty(context)) continue;
+    if (VKPDFTokenIsComment(context)) {
+      VKPDFSkipComment(context);
+    } else if (VKPDFTokenIs(context, "begin")) {
+      ++depth;
+    } else if (VKPDFTokenIs(context, "end")) {
+      if (--depth < 1) break;
+    } else if (VKPDFTokenIs(context, "CIDSystemInfo") || VKPDFTokenIs(context, "/CIDSystemInfo")) {
+      if (!state.ignoreSystemInfo) VKPDFReadCIDSystemInfo(context, font);
+    } else if (VKPDFTokenIs(context, "/CMapName")) {
+      VKPDFNextToken(context);
+      VKPDFTokenNameText(context, font->cmapName, kVKPDFFontTextSize);
+    } else if (VKPDFTokenIs(context, "/CMapType")) {
+      font->cmapType = VKPDFReadInteger(context);
+    } else if (VKPDFTokenIs(context, "/CMapVersion")) {
+      font->cmapVersion = VKPDFReadInteger(context);
+    } else if (VKPDFTokenIs(context, "/Registry") || VKPDFTokenIs(context, "/Ordering")) {
+      char *field = VKPDFTokenIs(context, "/Registry") ? font->registry : font->ordering;
+      VKPDFReadTextString(context, 0, 0);
+      VKPDFTokenNameText(context, field, kVKPDFFontTextSize);
+    } else if (VKPDFTokenIs(context, "/Supplement")) {
+      font->supplement = VKPDFReadInteger(context);
+    } else if (VKPDFTokenIsNumber(context)) {
+      VKUniStrToInt(&context->token, &state.sectionCount);
+      VKPDFNextToken(context);
+      if (VKPDFTokenIs(context, "begincodespacerange")) {
+        readCodespaceRanges(context, font);
+      } else if (VKPDFTokenIs(context, "beginbfchar")) {
+        readCharMappings(context, font, &state);
+      } else if (VKPDFTokenIs(context, "beginbfrange")) {
+        readRangeMappings(context, font, &state);
+      }
+    }
+  }
+  if ((state.charSpaces > 1 || state.rangeSpaces > 1) &&
+      context->producerCode != kVKPDFProducerFigma) {
+    makeSpacesUnusable(font);
+  }
+  VKPDFDetectCaseShift(context, font);
+}
+
+void setCaseMarks(VKPDFFont *font, int32_t offset) {
+  if (offset == 32) font->stateFlags |= kVKPDFFontCaseShiftUp;
+  if (offset == -32) font->stateFlags |= kVKPDFFontCaseShiftDown;
+}
+
+}  // namespace
+
+void VKPDFReadToUnicodeCMap(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
+  auto *font = static_cast<VKPDFFont *>(data);
+  if (!VKPDFPushReference(context, ref)) {
+    VKPDFPopReference(context, ref);
+    return;
+  }
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  int64_t length = 0;
+  const bool atData =
+      VKPDFWalkToStreamData(context, ref, &stream, &length, [font](VKPDFContext *reading) {
+        if (VKPDFTokenIs(reading, "/Type") || VKPDFTokenIs(reading, "/Subtype")) {
+          VKPDFReadValueToken(reading);
+        } else if (VKPDFTokenIs(reading, "/WMode")) {
+          if ((VKPDFReadInteger(reading) & 1) != 0) font->stateFlags |= kVKPDFFontVerticalWriting;
+        } else if (VKPDFTokenIs(reading, "/UseCMap")) {
+          VKPDFReadTextString(reading, 0, 0);
+          VKPDFTokenNameText(reading, font->useCMapName, kVKPDFFontTextSize);
+        } else if (VKPDFTokenIs(reading, "/CMapName")) {
+          VKPDFNextToken(reading);
+          VKPDFTokenNameText(reading, font->cmapName, kVKPDFFontTextSize);
+        } else if (VKPDFTokenIs(reading, "/CIDSystemInfo") ||
+                   VKPDFTokenIs(reading, "CIDSystemInfo")) {
+          VKPDFReadCIDSystemInfo(reading, font);
+        } else {
+          return false;
+        }
+        return true;
+      });
+  if (atData && length >= 0) {
+    if (ref != nullptr) {
+      stream.decryptionNumber = ref->number;
+      stream.decryptionGeneration = ref->generation;
+    }
+    const int32_t savedError = context->errorCode;
+    if (VKPDFOpenStream(context, &stream, length, VKPDFTell(context), 1) == 0) {
+      parseProgram(context, font);
+      VKPDFCloseStream(context, &stream);
+    }
+    context->errorCode = savedError;
+  }
+  VKPDFPopReference(context, ref);
+}
+
+void VKPDFDetectCaseShift(VKPDFContext *, VKPDFFont *font) {
+  int32_t offset = 0;
+  if (font->toUnicodeChars != nullptr) {
+    const auto *chars = reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes());
+    for (int64_t index = 0; index < font->toUnicodeChars->count(); ++index) {
+      const VKPDFToUnicodeChar &entry = chars[index];
+      if (entry.unicode.units[1] != 0 || !isLetterCode(entry.code)) continue;
+      const int32_t difference = entry.unicode.units[0] - entry.code;
+      if (offset == 0) {
+        offset = difference;
+      } else if (difference != 0 && difference != offset) {
+        offset = 0;
+        break;
+      }
+    }
+  }
+  setCaseMarks(font, offset);
+  if (offset != 0 || font->toUnicodeRanges == nullptr) return;
+  const auto *ranges =
+      reinterpret_cast<const VKPDFToUnicodeRange *>(font->toUnicodeRanges->bytes());
+  for (int64_t index = 0; index < font->toUnicodeRanges->count(); ++index) {
+    const VKPDFToUnicodeRange &range = ranges[index];
+    VKPDFUnicodeValue value = range.unicode;
+    if (range.arrayFlag != 0) {
+      if (range.values == nullptr || range.values->count() == 0) continue;
+      value = *reinterpret_cast<const VKPDFUnicodeValue *>(range.values->bytes());
+    }
+    if (value.units[1] != 0 || !isLetterCode(range.first)) continue;
+    const int32_t difference = value.units[0] - range.first;
+    if (offset == 0) {
+      offset = difference;
+      continue;
+    }
+    if (difference == offset || (range.arrayFlag == 0 && difference == 0)) continue;
+    offset = 0;
+    break;
+  }
+  setCaseMarks(font, offset);
+}
