@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFOptionalContent.h"
 
 #include "engine/foundation/VKData.h"
+#include "engine/pdf/content/objects/VKPDFPropertyList.h"
 #include "engine/pdf/content/objects/VKPDFSkippers.h"
 #include "engine/pdf/content/objects/VKPDFValueReaders.h"
 #include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
@@ -8,18 +9,6 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
-
-void readIntent(VKPDFContext *context) {
-  VKPDFSkipWhiteSpace(context, 1);
-  const int32_t next = VKPDFPeekChar(context);
-  if (next == '[') {
-    VKPDFSkipArray(context, 1);
-  } else if (next == '/') {
-    VKPDFNextToken(context);
-  } else {
-    VKPDFSkipObjectRefList(context);
-  }
-}
 
 // /ON or /OFF: into the context's list for the default configuration, into a
 // list that is dropped for the alternative ones.
@@ -57,13 +46,13 @@ void VKPDFReadOCG(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
     if (VKPDFTokenIs(walking, "/Type") || VKPDFTokenIs(walking, "/Subtype")) {
       VKPDFReadValueToken(walking);
     } else if (VKPDFTokenIs(walking, "/Intent")) {
-      readIntent(walking);
+      VKPDFReadOCIntent(walking);
     } else if (VKPDFTokenIs(walking, "/Usage")) {
       VKPDFSkipObjectRefList(walking);
     } else if (VKPDFTokenIs(walking, "/Name")) {
-      // The property-list record that receives the name belongs to the
-      // marked-content reader; without one the name is read and dropped.
+      // Into the property list that asked for the group, if any.
       VKPDFReadTextString(walking, 0, 0);
+      if (data != nullptr) static_cast<VKPDFProperties *>(data)->groupName = walking->token;
     } else if (VKPDFTokenIs(walking, "[")) {
       VKPDFForEachReference(walking, VKPDFReadOCG, data, 0);
     } else if (VKPDFTokenIs(walking, "/EskoPNLck")) {
@@ -86,7 +75,7 @@ void VKPDFReadOCConfig(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
     } else if (VKPDFTokenIs(walking, "/OFF")) {
       readGroupList(walking, &walking->optionalContentOff);
     } else if (VKPDFTokenIs(walking, "/Intent")) {
-      readIntent(walking);
+      VKPDFReadOCIntent(walking);
     } else if (VKPDFTokenIs(walking, "/Usage")) {
       VKPDFSkipObjectRefList(walking);
     } else if (VKPDFTokenIs(walking, "/AS") || VKPDFTokenIs(walking, "/Order") ||
@@ -99,4 +88,16 @@ void VKPDFReadOCConfig(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
     }
     return true;
   });
+}
+
+void VKPDFReadOCIntent(VKPDFContext *context) {
+  VKPDFSkipWhiteSpace(context, 1);
+  const int32_t next = VKPDFPeekChar(context);
+  if (next == '[') {
+    VKPDFSkipArray(context, 1);
+  } else if (next == '/') {
+    VKPDFNextToken(context);
+  } else {
+    VKPDFSkipObjectRefList(context);
+  }
 }

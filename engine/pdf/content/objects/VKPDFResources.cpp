@@ -29,20 +29,6 @@ bool isDefaultColorSpaceKey(const VKPDFContext *context) {
          VKPDFTokenIs(context, "/DefaultCMYK") || VKPDFTokenIs(context, "/DefaultLAB");
 }
 
-// The token's UTF-8 text, cut to the name field so that no name writes past
-// it.
-void takeName(VKPDFContext *context, char *name) {
-  VKUniStr1024 text = context->token;
-  VKPDFStripNameSlash(&text);
-  char buffer[4 * 1024 + 1];
-  VKCStringFromUniStr(buffer, &text);
-  size_t length = strlen(buffer);
-  if (length >= static_cast<size_t>(kVKPDFResourceNameSize)) length = kVKPDFResourceNameSize - 1;
-  // Never cut a UTF-8 sequence in its middle.
-  while (length > 0 && (static_cast<uint8_t>(buffer[length]) & 0xC0) == 0x80) --length;
-  memcpy(name, buffer, length);
-  name[length] = 0;
-}
 
 void registerEntry(VKPDFContext *context, VKPDFResourceMap *map, const char *name, VKPDFObjectRef ref) {
   if (ref.number == 0) ref.number = context->syntheticObjectNumber--;
@@ -83,7 +69,7 @@ void readNamedResource(VKPDFContext *context, VKPDFResourceMap *map, int32_t cat
     return;
   }
   char name[kVKPDFResourceNameSize];
-  takeName(context, name);
+  VKPDFTokenToResourceName(context, name);
   if (name[0] == 0) {
     VKPDFNextToken(context);
     return;
@@ -277,4 +263,17 @@ void VKPDFReadProcSet(VKPDFContext *context, uint8_t *flags) {
 VKPDFResourceEntry *VKPDFResourceNamed(VKPDFResourceMap *map, const char *name) {
   if (map->byName == nullptr) return nullptr;
   return static_cast<VKPDFResourceEntry *>(map->byName->objectForKey(name));
+}
+
+void VKPDFTokenToResourceName(const VKPDFContext *context, char *name) {
+  VKUniStr1024 text = context->token;
+  VKPDFStripNameSlash(&text);
+  char buffer[4 * 1024 + 1];
+  VKCStringFromUniStr(buffer, &text);
+  size_t length = strlen(buffer);
+  if (length >= static_cast<size_t>(kVKPDFResourceNameSize)) length = kVKPDFResourceNameSize - 1;
+  // Never cut a UTF-8 sequence in its middle.
+  while (length > 0 && (static_cast<uint8_t>(buffer[length]) & 0xC0) == 0x80) --length;
+  memcpy(name, buffer, length);
+  name[length] = 0;
 }

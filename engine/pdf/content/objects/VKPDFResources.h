@@ -80,3 +80,6 @@ void VKPDFReadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t 
 void VKPDFReadProcSet(VKPDFContext *context, uint8_t *flags);
 // The entry a name maps to, or null.
 VKPDFResourceEntry *VKPDFResourceNamed(VKPDFResourceMap *map, const char *name);
+// The token without its slash as UTF-8 text, cut to a whole character that
+// fits the name field (kVKPDFResourceNameSize bytes with the 0).
+void VKPDFTokenToResourceName(const VKPDFContext *context, char *name);
