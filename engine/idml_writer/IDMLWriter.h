@@ -497,6 +497,8 @@ class IDMLWriter : public VKObject {
   // One "Stories/Story_u<id>.xml" per written story; 0, kIDMLStatusNoOutput,
   // kIDMLStatusCancelled or the first failing story's status.
   int32_t writeStory(VKStory *story);
+  // The content of the part of storyInWriting.
+  int32_t writeStoryInWriting();
   // "TOCStyle/..." of the TOC style that holds the key; "n" for none.
   std::string writeTOCStyleReference(int32_t tocStyleKey);
   // A segment list (VKStorySegment records); null writes the default ranges.
@@ -530,6 +532,31 @@ class IDMLWriter : public VKObject {
   int32_t writeChapterNumberPreference();
   int32_t writeLayoutAdjustmentPreference();
   int32_t writeTextDefault();
+  // Preference elements whose writers are not part of this library yet.
+  int32_t writeXMLPreference();
+  int32_t writeXMLImportPreference();
+  int32_t writeXMLExportPreference();
+  int32_t writeExportForWebPreference();
+  int32_t writeTextPreference();
+  int32_t writeDictionaryPreference();
+  int32_t writeAnchoredObjectDefault();
+  int32_t writeFootnoteOption();
+  int32_t writePrintPreference();
+  int32_t writePrintBookletOption();
+  int32_t writePrintBookletPrintPreference();
+  int32_t writeIndexOptions();
+  int32_t writeIndexHeaderSetting();
+  int32_t writePageItemDefault();
+  int32_t writeTinDocumentDataObject();
+  int32_t writeLayoutGridDataInformation();
+  int32_t writeStoryGridDataInformation();
+  int32_t writeCjkGridPreference();
+  int32_t writeMojikumiUiPreference();
+  int32_t writeDataMerge();
+  int32_t writeDataMergeOption();
+  int32_t writeEPubFixedLayoutExportPreference();
+  int32_t writeEPubExportPreference();
+  int32_t writeHTMLExportPreference();
 
   int32_t writeRootStyleGroup(const VKStylesGroup *group, const char *elementName);
   int32_t writeRootStyleGroupMembers(const VKStylesGroup *group, int32_t rootID);
@@ -561,6 +588,7 @@ class IDMLWriter : public VKObject {
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
   int32_t rootStyleGroupCounter = 1;
+  VKStory *storyInWriting = nullptr;  // borrowed while its part is written
   char transparencyElementName[kIDMLElementNameSize] = {};
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;

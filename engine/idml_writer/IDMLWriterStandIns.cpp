@@ -3,10 +3,6 @@
 // Parts whose writers are not part of this library yet: their entries are
 // made and left empty, and their designmap elements are left out.
 
-int32_t IDMLWriter::writeStories() { return 0; }
-
-int32_t IDMLWriter::writePreferences() { return 0; }
-
 int32_t IDMLWriter::applicationRegionCode() { return -1; }
 
 int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *,
@@ -79,3 +75,51 @@ int32_t IDMLWriter::writeArticles() { return 0; }
 int32_t IDMLWriter::writeDataMergeImagePlaceholders() { return 0; }
 
 int32_t IDMLWriter::writePreflightProfiles() { return 0; }
+
+int32_t IDMLWriter::writeXMLPreference() { return 0; }
+
+int32_t IDMLWriter::writeXMLImportPreference() { return 0; }
+
+int32_t IDMLWriter::writeXMLExportPreference() { return 0; }
+
+int32_t IDMLWriter::writeExportForWebPreference() { return 0; }
+
+int32_t IDMLWriter::writeTextPreference() { return 0; }
+
+int32_t IDMLWriter::writeDictionaryPreference() { return 0; }
+
+int32_t IDMLWriter::writeAnchoredObjectDefault() { return 0; }
+
+int32_t IDMLWriter::writeFootnoteOption() { return 0; }
+
+int32_t IDMLWriter::writePrintPreference() { return 0; }
+
+int32_t IDMLWriter::writePrintBookletOption() { return 0; }
+
+int32_t IDMLWriter::writePrintBookletPrintPreference() { return 0; }
+
+int32_t IDMLWriter::writeIndexOptions() { return 0; }
+
+int32_t IDMLWriter::writeIndexHeaderSetting() { return 0; }
+
+int32_t IDMLWriter::writePageItemDefault() { return 0; }
+
+int32_t IDMLWriter::writeTinDocumentDataObject() { return 0; }
+
+int32_t IDMLWriter::writeLayoutGridDataInformation() { return 0; }
+
+int32_t IDMLWriter::writeStoryGridDataInformation() { return 0; }
+
+int32_t IDMLWriter::writeCjkGridPreference() { return 0; }
+
+int32_t IDMLWriter::writeMojikumiUiPreference() { return 0; }
+
+int32_t IDMLWriter::writeDataMerge() { return 0; }
+
+int32_t IDMLWriter::writeDataMergeOption() { return 0; }
+
+int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() { return 0; }
+
+int32_t IDMLWriter::writeEPubExportPreference() { return 0; }
+
+int32_t IDMLWriter::writeHTMLExportPreference() { return 0; }

@@ -13,6 +13,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKTOCStyle.h"
 
@@ -49,6 +50,7 @@ VKStyle *addStyle(VKObject *family, int32_t id, const char *name, int32_t contai
 
 struct StylesFixture {
   explicit StylesFixture(int32_t target = 0) : subject(target) {
+    VKInitDocumentDefaults(subject.record());
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
