@@ -1,0 +1,57 @@
+#pragma once
+
+// An RGBA drawing surface of a fixed pixel size on cairo, antialiased. Its
+// coordinates are those of a page: origin at the bottom left, y upwards, one
+// unit per pixel. Colours are opaque RGB components from 0 to 1.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/imageio/BitmapImage.h"
+
+namespace ardix::platform {
+
+struct RGBColor {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+};
+
+struct TextAdvance {
+  double width = 0;
+  double height = 0;
+};
+
+class BitmapContext {
+ public:
+  // Transparent black pixels; null when the size does not fit
+  // kMaxImageBytes or the surface cannot be made.
+  static std::unique_ptr<BitmapContext> Create(int32_t width, int32_t height);
+  ~BitmapContext();
+  BitmapContext(const BitmapContext &) = delete;
+  BitmapContext &operator=(const BitmapContext &) = delete;
+
+  void fillRect(double x, double y, double width, double height, RGBColor color);
+  void strokeRect(double x, double y, double width, double height, double lineWidth,
+                  RGBColor color);
+  // Draws the image scaled into the rectangle, over what is there.
+  void drawImage(const BitmapImage &image, double x, double y, double width, double height);
+  // How far one line of UTF-8 text moves the text position, in the font
+  // family (or the closest installed one) at size.
+  TextAdvance measureText(const std::string &text, const std::string &family, double size);
+  // Draws one line of UTF-8 text with its baseline starting at (x, y).
+  void drawText(const std::string &text, const std::string &family, double size, double x,
+                double y, RGBColor color);
+
+  // The pixels as straight RGBA rows from the top.
+  BitmapImage image() const;
+
+ private:
+  struct Handle;
+  explicit BitmapContext(std::unique_ptr<Handle> handle);
+
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace ardix::platform

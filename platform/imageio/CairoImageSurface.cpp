@@ -1,0 +1,60 @@
+#include "platform/imageio/CairoImageSurface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ardix::platform {
+
+CairoImageSurface::CairoImageSurface(const BitmapImage &image) {
+  if (image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) return;
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    return;
+  }
+  cairo_surface_flush(surface_);
+  uint8_t *data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t *source = image.row(y);
+    auto *destination = reinterpret_cast<uint32_t *>(data + static_cast<int64_t>(y) * stride);
+    for (int32_t x = 0; x < image.width; ++x, source += 4) {
+      uint32_t alpha = source[3];
+      auto premultiply = [alpha](uint32_t sample) { return (sample * alpha + 127) / 255; };
+      destination[x] = (alpha << 24) | (premultiply(source[0]) << 16) |
+                       (premultiply(source[1]) << 8) | premultiply(source[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+}
+
+CairoImageSurface::~CairoImageSurface() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
+  BitmapImage image;
+  cairo_surface_flush(surface);
+  int32_t width = cairo_image_surface_get_width(surface);
+  int32_t height = cairo_image_surface_get_height(surface);
+  if (!AllocateImage(&image, width, height)) return image;
+  const uint8_t *data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto *source = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+    uint8_t *destination = image.row(y);
+    for (int32_t x = 0; x < width; ++x, destination += 4) {
+      uint32_t pixel = source[x];
+      uint32_t alpha = pixel >> 24;
+      for (int c = 0; c < 3; ++c) {
+        uint32_t sample = (pixel >> (16 - 8 * c)) & 0xFF;
+        destination[c] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (sample * 255 + alpha / 2) / alpha));
+      }
+      destination[3] = static_cast<uint8_t>(alpha);
+    }
+  }
+  return image;
+}
+
+}  // namespace ardix::platform

@@ -1,0 +1,29 @@
+#pragma once
+
+// Conversion between straight RGBA images and cairo's premultiplied
+// native-endian ARGB32 image surfaces.
+
+#include <cairo.h>
+
+#include "platform/imageio/BitmapImage.h"
+
+namespace ardix::platform {
+
+// Owns a cairo image surface holding a copy of an image.
+class CairoImageSurface {
+ public:
+  explicit CairoImageSurface(const BitmapImage &image);
+  ~CairoImageSurface();
+  CairoImageSurface(const CairoImageSurface &) = delete;
+  CairoImageSurface &operator=(const CairoImageSurface &) = delete;
+
+  // Null when the surface could not be made.
+  cairo_surface_t *surface() const { return surface_; }
+
+  static BitmapImage ToImage(cairo_surface_t *surface);
+
+ private:
+  cairo_surface_t *surface_ = nullptr;
+};
+
+}  // namespace ardix::platform

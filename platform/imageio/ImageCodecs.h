@@ -1,0 +1,47 @@
+#pragma once
+
+// The per-format decoders and encoders behind DecodeImage and EncodeImage.
+// Decoders give false on bytes they cannot read or on images larger than
+// kMaxImageBytes; encoders give false when the library fails.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/imageio/BitmapImage.h"
+
+namespace ardix::platform {
+
+// Dots per inch to record in a file.
+struct ImageResolution {
+  double horizontal = 72;
+  double vertical = 72;
+};
+
+bool DecodePNG(const uint8_t *bytes, size_t length, BitmapImage *image);
+bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image);
+bool DecodeGIF(const uint8_t *bytes, size_t length, BitmapImage *image);
+bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image);
+bool DecodeBMP(const uint8_t *bytes, size_t length, BitmapImage *image);
+
+bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &resolution,
+               std::vector<uint8_t> *output);
+// Quality from 0 to 100. Alpha is composited over white.
+bool EncodeJPEG(const BitmapImage &image, int quality,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// Images of at most 255 distinct opaque colours keep them exactly; others
+// are reduced to a fixed palette. Pixels with alpha below 128 are transparent.
+bool EncodeGIF(const BitmapImage &image, std::vector<uint8_t> *output);
+bool EncodeTIFF(const BitmapImage &image, bool lzw, const std::optional<ImageResolution> &resolution,
+                std::vector<uint8_t> *output);
+// 24-bit, alpha composited over white.
+bool EncodeBMP(const BitmapImage &image, const std::optional<ImageResolution> &resolution,
+               std::vector<uint8_t> *output);
+
+// The colour of a pixel composited over opaque white.
+inline uint8_t CompositeOverWhite(uint8_t sample, uint8_t alpha) {
+  return static_cast<uint8_t>((sample * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace ardix::platform

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ImageDestination.h"
+#include "testing/SharedFiles.h"
+
+namespace ardix::platform {
+namespace {
+
+// Bands of at most 128 colours with a few transparent pixels in its first
+// row.
+BitmapImage MakeTestImage(int32_t width, int32_t height, bool withAlpha) {
+  BitmapImage image;
+  EXPECT_TRUE(AllocateImage(&image, width, height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t *pixel = image.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x / 5 % 8 * 32);
+      pixel[1] = static_cast<uint8_t>(y / 5 % 4 * 64);
+      pixel[2] = static_cast<uint8_t>((x + y) / 8 % 4 * 80);
+      pixel[3] = withAlpha && y == 0 && x < 4 ? 0 : 255;
+      if (pixel[3] == 0) pixel[0] = pixel[1] = pixel[2] = 0;
+    }
+  }
+  return image;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+struct RoundTripCase {
+  const char *name;
+  ImageFileFormat format;
+  bool keepsAlpha;
+  bool lossless;
+};
+
+TEST(ImageCodecs, EncodedImagesDecodeToTheirSizeResolutionAndPixels) {
+  const RoundTripCase cases[] = {
+      {"PNG", ImageFileFormat::PNG, true, true},
+      {"TIFF", ImageFileFormat::TIFF, true, true},
+      {"GIF", ImageFileFormat::GIF, true, true},
+      {"BMP", ImageFileFormat::BMP, false, true},
+      {"JPEG", ImageFileFormat::JPEG, false, false},
+  };
+  for (const RoundTripCase &test : cases) {
+    SCOPED_TRACE(test.name);
+    BitmapImage original = MakeTestImage(37, 21, test.keepsAlpha);
+    ImageEncodeOptions options;
+    options.format = test.format;
+    options.lzwCompression = true;
+    options.resolution = ImageResolution{300, 150};
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(EncodeImage(original, options, &encoded));
+    std::optional<BitmapImage> decoded = DecodeImage(encoded.data(), encoded.size());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 37);
+    EXPECT_EQ(decoded->height, 21);
+    if (test.format != ImageFileFormat::GIF) {
+      EXPECT_NEAR(decoded->horizontalResolution, 300, 0.1);
+      EXPECT_NEAR(decoded->verticalResolution, 150, 0.1);
+    }
+    if (test.lossless) {
+      EXPECT_EQ(decoded->pixels, original.pixels);
+    } else {
+      int64_t difference = 0;
+      for (size_t i = 0; i < original.pixels.size(); ++i) {
+        difference += std::abs(decoded->pixels[i] - original.pixels[i]);
+      }
+      EXPECT_LE(difference / static_cast<int64_t>(original.pixels.size()), 4);
+    }
+  }
+}
+
+TEST(ImageCodecs, GIFOfManyColoursUsesTheFixedPalette) {
+  BitmapImage original;
+  ASSERT_TRUE(AllocateImage(&original, 256, 64));
+  for (int32_t y = 0; y < 64; ++y) {
+    for (int32_t x = 0; x < 256; ++x) {
+      uint8_t *pixel = original.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x);
+      pixel[1] = static_cast<uint8_t>(y * 4);
+      pixel[3] = 255;
+    }
+  }
+  std::vector<uint8_t> encoded;
+  ASSERT_TRUE(EncodeImage(original, {ImageFileFormat::GIF, false, 100, std::nullopt}, &encoded));
+  std::optional<BitmapImage> decoded = DecodeImage(encoded.data(), encoded.size());
+  ASSERT_TRUE(decoded);
+  for (size_t i = 0; i < original.pixels.size(); ++i) {
+    ASSERT_LE(std::abs(decoded->pixels[i] - original.pixels[i]), 26) << i;
+  }
+}
+
+TEST(ImageCodecs, DecodesSampleFilesOfEveryFormat) {
+  const char *files[] = {"png/pillow-hopper.png",    "png/pillow-1_trns.png",
+                         "jpeg/pillow-hopper.jpg",   "gif/pillow-hopper.gif",
+                         "tiff/pillow-hopper_lzw.tif", "tiff/pillow-tiff_strip_cmyk_jpeg.tif",
+                         "bmp/bmpsuite-rgb24.bmp",   "bmp/bmpsuite-pal4.bmp",
+                         "bmp/bmpsuite-rgba32.bmp"};
+  for (const char *name : files) {
+    SCOPED_TRACE(name);
+    std::filesystem::path path = ardix::testing::corpusFile(name);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files absent";
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::optional<BitmapImage> image = DecodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->width, 0);
+    EXPECT_EQ(image->pixels.size(), static_cast<size_t>(image->width) * image->height * 4);
+  }
+}
+
+TEST(ImageCodecs, RefusesDamagedAndHugeImages) {
+  // Valid headers that declare 100000 x 100000 pixels.
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                              'I',  'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0,
+                              8,    6,   0,   0,   0, 0, 0, 0, 0};
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+  std::vector<uint8_t> bmp(64, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  bmp[14] = 40;
+  bmp[18] = 0xA0, bmp[19] = 0x86, bmp[20] = 1;  // width 100000
+  bmp[22] = 0xA0, bmp[23] = 0x86, bmp[24] = 1;  // height 100000
+  bmp[28] = 24;
+  std::vector<uint8_t> truncatedJPEG = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'};
+  std::vector<uint8_t> notAnImage = {'h', 'e', 'l', 'l', 'o'};
+  for (const auto *bytes : {&png, &gif, &bmp, &truncatedJPEG, &notAnImage}) {
+    EXPECT_FALSE(DecodeImage(bytes->data(), bytes->size()));
+  }
+  EXPECT_FALSE(DecodeImage(nullptr, 0));
+  EXPECT_FALSE(ImageSizeFits(100000, 100000, 4));
+  EXPECT_FALSE(ImageSizeFits(INT64_MAX, 2, 4));
+  EXPECT_TRUE(ImageSizeFits(8000, 8000, 4));
+}
+
+TEST(ImageCodecs, FailingDestinationReportsFailure) {
+  BitmapImage image = MakeTestImage(4, 4, false);
+  EXPECT_FALSE(WriteImageFile("/nonexistent-folder/image.png", image, {}));
+  EXPECT_FALSE(EncodeImage(BitmapImage{}, {}, nullptr));
+}
+
+TEST(BitmapContext, DrawsInPageCoordinates) {
+  auto context = BitmapContext::Create(10, 10);
+  ASSERT_TRUE(context);
+  context->fillRect(0, 0, 10, 10, {1, 1, 1});
+  // The lower-left quarter in page coordinates is the lower-left in the image.
+  context->fillRect(0, 0, 5, 5, {1, 0, 0});
+  BitmapImage image = context->image();
+  const uint8_t *bottomLeft = image.row(9);
+  const uint8_t *topLeft = image.row(0);
+  EXPECT_EQ(bottomLeft[0], 255);
+  EXPECT_EQ(bottomLeft[1], 0);
+  EXPECT_EQ(topLeft[1], 255);
+  EXPECT_FALSE(BitmapContext::Create(0, 10));
+  EXPECT_FALSE(BitmapContext::Create(100000, 100000));
+}
+
+}  // namespace
+}  // namespace ardix::platform

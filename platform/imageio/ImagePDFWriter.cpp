@@ -1,0 +1,34 @@
+#include "platform/imageio/ImagePDFWriter.h"
+
+#include <cairo-pdf.h>
+
+#include "platform/imageio/CairoImageSurface.h"
+
+namespace ardix::platform {
+
+PDFWriteResult WriteImagePDF(const std::string &path, const BitmapImage &image,
+                             const std::string &title, const std::string &creator) {
+  CairoImageSurface source(image);
+  if (!source.surface()) return PDFWriteResult::kNotCreated;
+  cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), image.width, image.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return PDFWriteResult::kNotCreated;
+  }
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+  cairo_t *cairo = cairo_create(surface);
+  cairo_set_source_surface(cairo, source.surface(), 0, 0);
+  cairo_paint(cairo);
+  cairo_show_page(cairo);
+  cairo_status_t drawn = cairo_status(cairo);
+  cairo_destroy(cairo);
+  cairo_surface_finish(surface);
+  cairo_status_t finished = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  return drawn == CAIRO_STATUS_SUCCESS && finished == CAIRO_STATUS_SUCCESS
+             ? PDFWriteResult::kWritten
+             : PDFWriteResult::kNotFinished;
+}
+
+}  // namespace ardix::platform

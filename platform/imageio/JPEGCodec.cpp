@@ -1,0 +1,155 @@
+// JPEG through libjpeg-turbo. Library errors jump back to the call that
+// started the work; only C frames lie between.
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "platform/imageio/ImageCodecs.h"
+
+namespace ardix::platform {
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr common) {
+  std::longjmp(reinterpret_cast<ErrorManager *>(common->err)->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+
+void InstallErrorManager(ErrorManager *error) {
+  jpeg_std_error(&error->manager);
+  error->manager.error_exit = ErrorExit;
+  error->manager.emit_message = IgnoreMessage;
+}
+
+constexpr double kCentimetresPerInch = 2.54;
+
+void ReadDensity(const jpeg_decompress_struct &info, BitmapImage *image) {
+  if (info.X_density == 0 || info.Y_density == 0) return;
+  double scale = info.density_unit == 1 ? 1.0 : info.density_unit == 2 ? kCentimetresPerInch : 0;
+  if (scale == 0) return;
+  image->horizontalResolution = info.X_density * scale;
+  image->verticalResolution = info.Y_density * scale;
+}
+
+// Converts one decoded row into RGBA; four-component data is CMYK, stored
+// inverted when an Adobe marker says so.
+void StoreRow(const jpeg_decompress_struct &info, const uint8_t *source, uint8_t *destination) {
+  for (JDIMENSION x = 0; x < info.output_width; ++x, destination += 4) {
+    if (info.out_color_components == 4) {
+      const uint8_t *cmyk = source + x * 4;
+      bool inverted = info.saw_Adobe_marker;
+      int k = inverted ? cmyk[3] : 255 - cmyk[3];
+      for (int i = 0; i < 3; ++i) {
+        int ink = inverted ? cmyk[i] : 255 - cmyk[i];
+        destination[i] = static_cast<uint8_t>(ink * k / 255);
+      }
+    } else if (info.out_color_components == 3) {
+      for (int i = 0; i < 3; ++i) destination[i] = source[x * 3 + i];
+    } else {
+      destination[0] = destination[1] = destination[2] = source[x];
+    }
+    destination[3] = 255;
+  }
+}
+
+}  // namespace
+
+bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image) {
+  jpeg_decompress_struct info;
+  ErrorManager error;
+  info.err = &error.manager;
+  InstallErrorManager(&error);
+  std::vector<uint8_t> row;
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&info, TRUE);
+  if (info.num_components == 4) {
+    info.out_color_space = JCS_CMYK;
+  } else if (info.num_components != 1) {
+    info.out_color_space = JCS_RGB;
+  }
+  if (!ImageSizeFits(info.image_width, info.image_height, 4)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  if (!AllocateImage(image, info.output_width, info.output_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  row.resize(static_cast<size_t>(info.output_width) * info.out_color_components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    int32_t y = static_cast<int32_t>(info.output_scanline);
+    jpeg_read_scanlines(&info, rows, 1);
+    StoreRow(info, row.data(), image->row(y));
+  }
+  ReadDensity(info, image);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool EncodeJPEG(const BitmapImage &image, int quality,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  jpeg_compress_struct info;
+  ErrorManager error;
+  info.err = &error.manager;
+  InstallErrorManager(&error);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (quality >= 100) {
+    // Full colour resolution at the highest quality.
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+  }
+  if (resolution) {
+    info.density_unit = 1;
+    info.X_density = static_cast<UINT16>(resolution->horizontal + 0.5);
+    info.Y_density = static_cast<UINT16>(resolution->vertical + 0.5);
+  }
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    const uint8_t *source = image.row(static_cast<int32_t>(info.next_scanline));
+    for (int32_t x = 0; x < image.width; ++x) {
+      for (int i = 0; i < 3; ++i) row[x * 3 + i] = CompositeOverWhite(source[x * 4 + i], source[x * 4 + 3]);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  output->assign(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  free(buffer);
+  return true;
+}
+
+}  // namespace ardix::platform

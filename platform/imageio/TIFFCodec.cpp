@@ -1,0 +1,153 @@
+// TIFF through libtiff, reading from and writing to memory.
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/imageio/ImageCodecs.h"
+
+namespace ardix::platform {
+
+namespace {
+
+// A seekable byte buffer for libtiff's client interface: a read-only view
+// of the input, or a growing output.
+struct MemoryFile {
+  const uint8_t *input = nullptr;
+  std::vector<uint8_t> *output = nullptr;
+  size_t length = 0;
+  size_t position = 0;
+
+  const uint8_t *data() const { return output ? output->data() : input; }
+};
+
+tmsize_t ReadFile(thandle_t handle, void *destination, tmsize_t count) {
+  auto *file = static_cast<MemoryFile *>(handle);
+  if (count < 0 || file->position >= file->length) return 0;
+  size_t taken = std::min(file->length - file->position, static_cast<size_t>(count));
+  std::memcpy(destination, file->data() + file->position, taken);
+  file->position += taken;
+  return static_cast<tmsize_t>(taken);
+}
+
+tmsize_t WriteFile(thandle_t handle, void *bytes, tmsize_t count) {
+  auto *file = static_cast<MemoryFile *>(handle);
+  if (file->output == nullptr || count < 0) return 0;
+  size_t end = file->position + static_cast<size_t>(count);
+  if (end > file->output->size()) file->output->resize(end);
+  std::memcpy(file->output->data() + file->position, bytes, static_cast<size_t>(count));
+  file->position = end;
+  file->length = std::max(file->length, end);
+  return count;
+}
+
+toff_t SeekFile(thandle_t handle, toff_t offset, int whence) {
+  auto *file = static_cast<MemoryFile *>(handle);
+  uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->length : 0;
+  file->position = static_cast<size_t>(base + offset);
+  return file->position;
+}
+
+int CloseFile(thandle_t) { return 0; }
+
+toff_t FileSize(thandle_t handle) { return static_cast<MemoryFile *>(handle)->length; }
+
+int MapFile(thandle_t, void **, toff_t *) { return 0; }
+
+void UnmapFile(thandle_t, void *, toff_t) {}
+
+int IgnoreMessage(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+struct TIFFCloser {
+  void operator()(TIFF *tiff) const { TIFFClose(tiff); }
+};
+
+std::unique_ptr<TIFF, TIFFCloser> OpenMemoryFile(MemoryFile *file, const char *mode) {
+  TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, IgnoreMessage, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
+  TIFF *tiff = TIFFClientOpenExt("memory", mode, file, ReadFile, WriteFile, SeekFile, CloseFile,
+                                 FileSize, MapFile, UnmapFile, options);
+  TIFFOpenOptionsFree(options);
+  return std::unique_ptr<TIFF, TIFFCloser>(tiff);
+}
+
+double ResolutionInInches(TIFF *tiff, ttag_t tag) {
+  float value = 0;
+  uint16_t unit = RESUNIT_INCH;
+  if (!TIFFGetField(tiff, tag, &value) || !(value > 0)) return 72;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  return unit == RESUNIT_CENTIMETER ? value * 2.54 : value;
+}
+
+}  // namespace
+
+bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff) return false;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+      !AllocateImage(image, width, height)) {
+    return false;
+  }
+  std::vector<uint32_t> packed(static_cast<size_t>(width) * height);
+  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, packed.data(), ORIENTATION_TOPLEFT, 0)) {
+    return false;
+  }
+  for (size_t i = 0; i < packed.size(); ++i) {
+    uint8_t *pixel = image->pixels.data() + i * 4;
+    uint8_t alpha = static_cast<uint8_t>(TIFFGetA(packed[i]));
+    uint8_t samples[3] = {static_cast<uint8_t>(TIFFGetR(packed[i])),
+                          static_cast<uint8_t>(TIFFGetG(packed[i])),
+                          static_cast<uint8_t>(TIFFGetB(packed[i]))};
+    // libtiff gives premultiplied samples; straighten them.
+    for (int c = 0; c < 3; ++c) {
+      pixel[c] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min(255, (samples[c] * 255 + alpha / 2) / alpha));
+    }
+    pixel[3] = alpha;
+  }
+  image->horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
+  image->verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
+  return true;
+}
+
+bool EncodeTIFF(const BitmapImage &image, bool lzw, const std::optional<ImageResolution> &resolution,
+                std::vector<uint8_t> *output) {
+  output->clear();
+  MemoryFile file{nullptr, output, 0, 0};
+  auto tiff = OpenMemoryFile(&file, "w");
+  if (!tiff) return false;
+  uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+  bool set = TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
+             TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height)) &&
+             TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8) &&
+             TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4) &&
+             TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra) &&
+             TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+             TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+             TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP,
+                          TIFFDefaultStripSize(tiff.get(), 0)) &&
+             TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+  if (set && resolution) {
+    set = TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, static_cast<float>(resolution->horizontal)) &&
+          TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, static_cast<float>(resolution->vertical)) &&
+          TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
+  for (int32_t y = 0; set && y < image.height; ++y) {
+    std::memcpy(row.data(), image.row(y), row.size());
+    set = TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  set = set && TIFFWriteDirectory(tiff.get());
+  tiff.reset();
+  output->resize(file.length);
+  return set;
+}
+
+}  // namespace ardix::platform
