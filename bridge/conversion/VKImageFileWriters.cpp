@@ -70,7 +70,8 @@ std::optional<ImageEncodeOptions> EncodeOptionsFor(uint32_t typeCode,
   }
   if (recordsResolution && resolution != nullptr &&
       (resolution->vertical != kPointsPerInch || resolution->horizontal != kPointsPerInch)) {
-    options.resolution = ardix::platform::ImageResolution{resolution->horizontal, resolution->vertical};
+    options.resolution =
+        ardix::platform::ImageResolution{resolution->horizontal, resolution->vertical};
   }
   return options;
 }
@@ -172,7 +173,8 @@ VKData *VKConvertImageData(VKData *imageData, uint64_t signature) {
   std::optional<BitmapImage> image = DecodeData(imageData);
   if (!image) return nullptr;
   ImageEncodeOptions options;
-  options.format = signature == kVKImageSignatureJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
+  options.format =
+      signature == kVKImageSignatureJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
   std::vector<uint8_t> encoded;
   if (!ardix::platform::EncodeImage(*image, options, &encoded) || encoded.empty()) return nullptr;
   auto *result = new VKData(encoded.data(), static_cast<int64_t>(encoded.size()));

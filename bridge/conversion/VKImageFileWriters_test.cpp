@@ -103,11 +103,13 @@ TEST_F(ImageFileWritersTest, WritesEveryTypeWithItsPropertiesAndPixels) {
     const VKImageResolution *resolution = test.resolution ? &*test.resolution : nullptr;
     ASSERT_EQ(VKWriteImageDataFile(destination.get(), png.get(), test.typeCode, resolution),
               kVKImageWritten);
-    std::string identified = toolOutput("identify -units PixelsPerInch -format '%m %w %h %x' '" + path + "'");
+    std::string identified =
+        toolOutput("identify -units PixelsPerInch -format '%m %w %h %x' '" + path + "'");
     EXPECT_EQ(identified.substr(0, identified.find(' ')), test.identifyFormat) << identified;
     EXPECT_NE(identified.find(" 40 30"), std::string::npos) << identified;
     if (*test.identifyResolution != 0) {
-      EXPECT_NE(identified.find(std::string(" 40 30 ") + test.identifyResolution), std::string::npos)
+      EXPECT_NE(identified.find(std::string(" 40 30 ") + test.identifyResolution),
+                std::string::npos)
           << identified;
     }
     if (test.tiffCompression != nullptr) {
@@ -137,7 +139,8 @@ TEST_F(ImageFileWritersTest, ReportsMissingImagesAndFailingDestinations) {
   EXPECT_EQ(VKWriteImageDataFile(writable.get(), nullptr, kVKImageTypeTIFF, nullptr),
             kVKImageNoImage);
   EXPECT_EQ(VKWriteImageDataFile(nullptr, png.get(), kVKImageTypeTIFF, nullptr), kVKImageNoImage);
-  EXPECT_EQ(VKWriteCGImageFile(writable.get(), nullptr, kVKImageTypeTIFF, nullptr), kVKImageNoImage);
+  EXPECT_EQ(VKWriteCGImageFile(writable.get(), nullptr, kVKImageTypeTIFF, nullptr),
+            kVKImageNoImage);
   // No encoder for Photoshop or SVG files: no destination.
   EXPECT_EQ(VKWriteImageDataFile(writable.get(), png.get(), kVKImageTypePhotoshop, nullptr),
             kVKImageNoImage);
@@ -208,9 +211,9 @@ TEST_F(ImageFileWritersTest, TransparentAreasBecomeWhite) {
 
 TEST_F(ImageFileWritersTest, RefusesAHugeDeclaredSize) {
   // A PNG header declaring 100000 x 100000 pixels.
-  const uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
-                            'I',  'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0,
-                            8,    6,   0,   0,   0, 0x1C, 0x6E, 0x63, 0x22};
+  const uint8_t header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,
+                            13,   'I',  'H', 'D', 'R',  0,    1,    0x86, 0xA0, 0,    1,
+                            0x86, 0xA0, 8,   6,   0,    0,    0,    0x1C, 0x6E, 0x63, 0x22};
   VKRef<VKData> huge = VKRef<VKData>::adopt(new VKData(header, sizeof header));
   VKTIFFWriterState state;
   EXPECT_EQ(VKDecodeImageToBitmap(huge.get(), &state), 0);
@@ -233,7 +236,8 @@ TEST_F(ImageFileWritersTest, MakesGreyPlaceholdersWithTheLinkedFileName) {
   std::string path = pathOf("placeholder.tif");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char *>(plain->bytes()), plain->length());
-  EXPECT_NE(toolOutput("tiffinfo '" + path + "'").find("Compression Scheme: LZW"), std::string::npos);
+  EXPECT_NE(toolOutput("tiffinfo '" + path + "'").find("Compression Scheme: LZW"),
+            std::string::npos);
 
   VKUniStr1024 label;
   VKUniStrSetCString(&label, "/Volumes/Work/Links/logo.eps");

@@ -30,7 +30,8 @@ void DrawLabel(ardix::platform::BitmapContext *context, int32_t width, int32_t h
   VKUniStrFileName(&name, false);
   char text[kVKCStringBufferSize];
   VKUniStrToUTF8(&name, text);
-  ardix::platform::TextAdvance advance = context->measureText(text, kLabelFontFamily, kLabelFontSize);
+  ardix::platform::TextAdvance advance =
+      context->measureText(text, kLabelFontFamily, kLabelFontSize);
   double x = width / 2 - advance.width / 2;
   double y = height / 2 - advance.height / 2 - kBaselineDrop;
   double boxX = x - kBoxMargin;
@@ -48,7 +49,8 @@ VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024
   auto context = ardix::platform::BitmapContext::Create(width, height);
   if (!context) return nullptr;
   context->fillRect(0, 0, width, height, kBackgroundColor);
-  if (label != nullptr && VKUniStrLength(label) > 0) DrawLabel(context.get(), width, height, *label);
+  if (label != nullptr && VKUniStrLength(label) > 0)
+    DrawLabel(context.get(), width, height, *label);
 
   ardix::platform::ImageEncodeOptions options;
   options.format = ardix::platform::ImageFileFormat::TIFF;

@@ -29,7 +29,8 @@ void AppendLittleEndian(std::vector<uint8_t> *output, uint32_t value, int byteCo
 }  // namespace
 
 bool DecodeBMP(const uint8_t *bytes, size_t length, BitmapImage *image) {
-  if (length < kFileHeaderSize + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  if (length < kFileHeaderSize + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
+    return false;
   const uint8_t *info = bytes + kFileHeaderSize;
   uint32_t pixelOffset = ReadLittleEndian32(bytes + 10);
   uint32_t infoSize = ReadLittleEndian32(info);

@@ -93,8 +93,6 @@ void BitmapContext::drawText(const std::string &text, const std::string &family,
   cairo_show_text(handle_->cairo, text.c_str());
 }
 
-BitmapImage BitmapContext::image() const {
-  return CairoImageSurface::ToImage(handle_->surface);
-}
+BitmapImage BitmapContext::image() const { return CairoImageSurface::ToImage(handle_->surface); }
 
 }  // namespace ardix::platform

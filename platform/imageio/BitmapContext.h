@@ -41,8 +41,8 @@ class BitmapContext {
   // family (or the closest installed one) at size.
   TextAdvance measureText(const std::string &text, const std::string &family, double size);
   // Draws one line of UTF-8 text with its baseline starting at (x, y).
-  void drawText(const std::string &text, const std::string &family, double size, double x,
-                double y, RGBColor color);
+  void drawText(const std::string &text, const std::string &family, double size, double x, double y,
+                RGBColor color);
 
   // The pixels as straight RGBA rows from the top.
   BitmapImage image() const;

@@ -42,14 +42,18 @@ BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
   const uint8_t *data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
   for (int32_t y = 0; y < height; ++y) {
-    const auto *source = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+    const auto *source =
+        reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
     uint8_t *destination = image.row(y);
     for (int32_t x = 0; x < width; ++x, destination += 4) {
       uint32_t pixel = source[x];
       uint32_t alpha = pixel >> 24;
       for (int c = 0; c < 3; ++c) {
         uint32_t sample = (pixel >> (16 - 8 * c)) & 0xFF;
-        destination[c] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (sample * 255 + alpha / 2) / alpha));
+        destination[c] =
+            alpha == 0
+                ? 0
+                : static_cast<uint8_t>(std::min<uint32_t>(255, (sample * 255 + alpha / 2) / alpha));
       }
       destination[3] = static_cast<uint8_t>(alpha);
     }

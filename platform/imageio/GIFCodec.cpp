@@ -131,8 +131,10 @@ bool EncodeGIF(const BitmapImage &image, std::vector<uint8_t> *output) {
     uint32_t colour = (uint32_t{image.pixels[i]} << 16) | (uint32_t{image.pixels[i + 1]} << 8) |
                       image.pixels[i + 2];
     if (exact.count(colour) == 0) {
-      if (exact.size() == kTransparentIndex) exactFits = false;
-      else exact.emplace(colour, static_cast<int>(exact.size()));
+      if (exact.size() == kTransparentIndex)
+        exactFits = false;
+      else
+        exact.emplace(colour, static_cast<int>(exact.size()));
     }
   }
   ColorMapObject *colours = GifMakeMapObject(256, nullptr);
@@ -179,11 +181,10 @@ bool EncodeGIF(const BitmapImage &image, std::vector<uint8_t> *output) {
   GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, kTransparentIndex};
   GifByteType extension[4];
   size_t extensionLength = EGifGCBToExtension(&control, extension);
-  bool written =
-      EGifPutScreenDesc(file, image.width, image.height, 8, 0, colours) == GIF_OK &&
-      EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
-                       extension) == GIF_OK &&
-      EGifPutImageDesc(file, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
+  bool written = EGifPutScreenDesc(file, image.width, image.height, 8, 0, colours) == GIF_OK &&
+                 EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
+                                  extension) == GIF_OK &&
+                 EGifPutImageDesc(file, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
   for (int32_t y = 0; written && y < image.height; ++y) {
     written = EGifPutLine(file, indices.data() + static_cast<size_t>(y) * image.width,
                           image.width) == GIF_OK;

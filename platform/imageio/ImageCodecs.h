@@ -33,8 +33,8 @@ bool EncodeJPEG(const BitmapImage &image, int quality,
 // Images of at most 255 distinct opaque colours keep them exactly; others
 // are reduced to a fixed palette. Pixels with alpha below 128 are transparent.
 bool EncodeGIF(const BitmapImage &image, std::vector<uint8_t> *output);
-bool EncodeTIFF(const BitmapImage &image, bool lzw, const std::optional<ImageResolution> &resolution,
-                std::vector<uint8_t> *output);
+bool EncodeTIFF(const BitmapImage &image, bool lzw,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
 // 24-bit, alpha composited over white.
 bool EncodeBMP(const BitmapImage &image, const std::optional<ImageResolution> &resolution,
                std::vector<uint8_t> *output);

@@ -44,10 +44,8 @@ struct RoundTripCase {
 
 TEST(ImageCodecs, EncodedImagesDecodeToTheirSizeResolutionAndPixels) {
   const RoundTripCase cases[] = {
-      {"PNG", ImageFileFormat::PNG, true, true},
-      {"TIFF", ImageFileFormat::TIFF, true, true},
-      {"GIF", ImageFileFormat::GIF, true, true},
-      {"BMP", ImageFileFormat::BMP, false, true},
+      {"PNG", ImageFileFormat::PNG, true, true},     {"TIFF", ImageFileFormat::TIFF, true, true},
+      {"GIF", ImageFileFormat::GIF, true, true},     {"BMP", ImageFileFormat::BMP, false, true},
       {"JPEG", ImageFileFormat::JPEG, false, false},
   };
   for (const RoundTripCase &test : cases) {
@@ -100,10 +98,10 @@ TEST(ImageCodecs, GIFOfManyColoursUsesTheFixedPalette) {
 }
 
 TEST(ImageCodecs, DecodesSampleFilesOfEveryFormat) {
-  const char *files[] = {"png/pillow-hopper.png",    "png/pillow-1_trns.png",
-                         "jpeg/pillow-hopper.jpg",   "gif/pillow-hopper.gif",
+  const char *files[] = {"png/pillow-hopper.png",      "png/pillow-1_trns.png",
+                         "jpeg/pillow-hopper.jpg",     "gif/pillow-hopper.gif",
                          "tiff/pillow-hopper_lzw.tif", "tiff/pillow-tiff_strip_cmyk_jpeg.tif",
-                         "bmp/bmpsuite-rgb24.bmp",   "bmp/bmpsuite-pal4.bmp",
+                         "bmp/bmpsuite-rgb24.bmp",     "bmp/bmpsuite-pal4.bmp",
                          "bmp/bmpsuite-rgba32.bmp"};
   for (const char *name : files) {
     SCOPED_TRACE(name);
@@ -119,9 +117,9 @@ TEST(ImageCodecs, DecodesSampleFilesOfEveryFormat) {
 
 TEST(ImageCodecs, RefusesDamagedAndHugeImages) {
   // Valid headers that declare 100000 x 100000 pixels.
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
-                              'I',  'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0,
-                              8,    6,   0,   0,   0, 0, 0, 0, 0};
+  std::vector<uint8_t> png = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                              13,   'I',  'H', 'D', 'R',  0,    1,    0x86, 0xA0, 0, 1,
+                              0x86, 0xA0, 8,   6,   0,    0,    0,    0,    0,    0, 0};
   std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
   std::vector<uint8_t> bmp(64, 0);
   bmp[0] = 'B';

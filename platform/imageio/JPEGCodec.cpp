@@ -140,7 +140,8 @@ bool EncodeJPEG(const BitmapImage &image, int quality,
   while (info.next_scanline < info.image_height) {
     const uint8_t *source = image.row(static_cast<int32_t>(info.next_scanline));
     for (int32_t x = 0; x < image.width; ++x) {
-      for (int i = 0; i < 3; ++i) row[x * 3 + i] = CompositeOverWhite(source[x * 4 + i], source[x * 4 + 3]);
+      for (int i = 0; i < 3; ++i)
+        row[x * 3 + i] = CompositeOverWhite(source[x * 4 + i], source[x * 4 + 3]);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);

@@ -20,7 +20,8 @@ uint32_t ReadBigEndian32(const uint8_t *bytes) {
 }
 
 void AppendBigEndian32(std::vector<uint8_t> *output, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) output->push_back(static_cast<uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    output->push_back(static_cast<uint8_t>(value >> shift));
 }
 
 // Reads the resolution from a pHYs chunk in metres before the image data.

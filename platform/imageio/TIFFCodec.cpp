@@ -97,7 +97,8 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
     return false;
   }
   std::vector<uint32_t> packed(static_cast<size_t>(width) * height);
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, packed.data(), ORIENTATION_TOPLEFT, 0)) {
+  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, packed.data(), ORIENTATION_TOPLEFT,
+                                 0)) {
     return false;
   }
   for (size_t i = 0; i < packed.size(); ++i) {
@@ -108,7 +109,9 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
                           static_cast<uint8_t>(TIFFGetB(packed[i]))};
     // libtiff gives premultiplied samples; straighten them.
     for (int c = 0; c < 3; ++c) {
-      pixel[c] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min(255, (samples[c] * 255 + alpha / 2) / alpha));
+      pixel[c] = alpha == 0
+                     ? 0
+                     : static_cast<uint8_t>(std::min(255, (samples[c] * 255 + alpha / 2) / alpha));
     }
     pixel[3] = alpha;
   }
@@ -117,27 +120,28 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return true;
 }
 
-bool EncodeTIFF(const BitmapImage &image, bool lzw, const std::optional<ImageResolution> &resolution,
-                std::vector<uint8_t> *output) {
+bool EncodeTIFF(const BitmapImage &image, bool lzw,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
   output->clear();
   MemoryFile file{nullptr, output, 0, 0};
   auto tiff = OpenMemoryFile(&file, "w");
   if (!tiff) return false;
   uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-  bool set = TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
-             TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height)) &&
-             TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8) &&
-             TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4) &&
-             TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra) &&
-             TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-             TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-             TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP,
-                          TIFFDefaultStripSize(tiff.get(), 0)) &&
-             TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+  bool set =
+      TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
+      TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height)) &&
+      TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8) &&
+      TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4) &&
+      TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, extra) &&
+      TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+      TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+      TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff.get(), 0)) &&
+      TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
   if (set && resolution) {
-    set = TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, static_cast<float>(resolution->horizontal)) &&
-          TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, static_cast<float>(resolution->vertical)) &&
-          TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    set =
+        TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, static_cast<float>(resolution->horizontal)) &&
+        TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, static_cast<float>(resolution->vertical)) &&
+        TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
   std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
   for (int32_t y = 0; set && y < image.height; ++y) {
