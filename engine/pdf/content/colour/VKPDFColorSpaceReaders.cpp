@@ -29,6 +29,17 @@ constexpr int64_t kMaxColorants = 256;
 constexpr int64_t kColorantCapacity = 4;
 constexpr int64_t kColorantGrowStep = 64;
 
+// Copies a UTF-8 name into a resource-name field, cut between characters.
+void copyResourceName(char *field, const char *text) {
+  size_t length = strlen(text);
+  if (length >= static_cast<size_t>(kVKPDFColorSpaceNameSize)) {
+    length = kVKPDFColorSpaceNameSize - 1;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  memcpy(field, text, length);
+  field[length] = 0;
+}
+
 // A family code goes into family while that is unset, else into innerFamily.
 void classify(VKPDFColorSpace *space, int32_t code) {
   if (space->family == 0) {
@@ -501,7 +512,9 @@ void VKPDFReadColorSpace(VKPDFContext *context, VKPDFColorSpace *space) {
         VKUniStr64 key;
         VKPDFTokenName(context, &key);
         VKPDFReadColorSpace(context, space);
-        VKUniStrToUTF8Chars(key.units, key.count, space->name);
+        char text[kVKCStringBufferSize];
+        VKUniStrToUTF8Chars(key.units, key.count, text);
+        copyResourceName(space->name, text);
         VKPDFApplySpotLibrary(context, &space->color);
       }
     }

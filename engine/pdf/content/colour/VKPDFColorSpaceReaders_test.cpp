@@ -176,7 +176,8 @@ TEST(VKPDFColorSpaceReaders, ReadsICCBasedAndCalibratedSpaces) {
                         {15, streamObject("/N 2", std::string("\x7f\xff\xff\xff", 4))},
                         {16, "[/Lab]"},
                         {17, "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]"},
-                        {18, "<< /CS0 /DeviceCMYK >>"}});
+                        {18, "<< /CS0 /DeviceCMYK >>"},
+                        {19, "<< /CS" + std::string(80, 'x') + " /DeviceRGB >>"}});
   const VKPDFColorSpace &rgb = reading.object(10);
   EXPECT_EQ(rgb.color.model, kVKPDFModelRGB);
   EXPECT_EQ(rgb.iccBased, 1);
@@ -196,6 +197,8 @@ TEST(VKPDFColorSpaceReaders, ReadsICCBasedAndCalibratedSpaces) {
   const VKPDFColorSpace &named = reading.value(18);
   EXPECT_EQ(named.color.model, kVKPDFModelCMYK);
   EXPECT_STREQ(named.name, "CS0");
+  // A key longer than the name field is cut to it.
+  EXPECT_EQ(std::string(reading.value(19).name), "CS" + std::string(61, 'x'));
 }
 
 TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {
