@@ -6,7 +6,7 @@
 
 void VKPDFColorSpaceReset(VKPDFColorSpace *space) {
   memset(static_cast<void *>(space), 0, sizeof *space);
-  space->objectRef = VKPDFObjectRef();
+  space->header.objectRef = VKPDFObjectRef();
   VKPDFColorEntryReset(&space->color, 0);
   for (uint16_t &ink : space->color.cmyk) ink = 65535;
   VKPDFFunctionReset(&space->function);

@@ -12,6 +12,7 @@
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFFunction.h"
+#include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 class VKData;
@@ -28,16 +29,16 @@ constexpr int32_t kVKPDFFamilyCalGray = static_cast<int32_t>(VKFourCharCode("CAL
 constexpr int32_t kVKPDFFamilyLab = static_cast<int32_t>(VKFourCharCode("CALL"));
 
 // Bytes of the space's name: at most 65 UTF-8 bytes and a terminating 0.
-constexpr int32_t kVKPDFColorSpaceNameSize = 66;
+constexpr int32_t kVKPDFColorSpaceNameSize = kVKPDFResourceNameSize;
 // The largest ICC profile kept.
 constexpr int64_t kVKPDFMaxICCProfileSize = 8388608;
 // The highest index of an Indexed lookup table.
 constexpr int32_t kVKPDFMaxIndexedHighValue = 255;
 
 struct VKPDFColorSpace {
-  char name[kVKPDFColorSpaceNameSize];  // resource name, UTF-8, without "/"
-  VKPDFObjectRef objectRef;
-  VKData *resources;  // not filled by the colour-space readers
+  // The resource name (UTF-8, without "/"), the object read and the
+  // resources (not filled by the colour-space readers).
+  VKPDFResourceRecordHeader header;
   int32_t family;       // as first classified; 0 when none
   int32_t innerFamily;  // of the alternate, base, calibrated or ICC part
   VKPDFColorEntry color;

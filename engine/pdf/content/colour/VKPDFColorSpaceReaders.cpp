@@ -514,7 +514,7 @@ void VKPDFReadColorSpace(VKPDFContext *context, VKPDFColorSpace *space) {
         VKPDFReadColorSpace(context, space);
         char text[kVKCStringBufferSize];
         VKUniStrToUTF8Chars(key.units, key.count, text);
-        copyResourceName(space->name, text);
+        copyResourceName(space->header.name, text);
         VKPDFApplySpotLibrary(context, &space->color);
       }
     }

@@ -196,9 +196,9 @@ TEST(VKPDFColorSpaceReaders, ReadsICCBasedAndCalibratedSpaces) {
   EXPECT_DOUBLE_EQ(calibrated.gamma[1], 2.2);
   const VKPDFColorSpace &named = reading.value(18);
   EXPECT_EQ(named.color.model, kVKPDFModelCMYK);
-  EXPECT_STREQ(named.name, "CS0");
+  EXPECT_STREQ(named.header.name, "CS0");
   // A key longer than the name field is cut to it.
-  EXPECT_EQ(std::string(reading.value(19).name), "CS" + std::string(61, 'x'));
+  EXPECT_EQ(std::string(reading.value(19).header.name), "CS" + std::string(61, 'x'));
 }
 
 TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {

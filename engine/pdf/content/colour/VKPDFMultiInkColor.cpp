@@ -74,6 +74,48 @@ bool isWhite(const VKPDFColorEntry &color) {
   return color.rgb[0] == 65535 && color.rgb[1] == 65535 && color.rgb[2] == 65535;
 }
 
+// Gives the colourant the colour the document already knows under its
+// name (a cached space's colour of that name or source name), keeping its
+// tint; false when there is none.
+bool known(VKPDFContext *context, VKPDFColorEntry &color) {
+  const int64_t cached = VKPDFCachedColorSpaceCount(context);
+  for (int64_t entry = 0; entry < cached; ++entry) {
+    const VKPDFColorSpace *space = VKPDFCachedColorSpace(context, entry);
+    if (space == nullptr) continue;
+    const VKPDFColorEntry &knownColor = space->color;
+    if ((knownColor.sourceName.count != 0 && sameName(knownColor.sourceName, color.name)) ||
+        sameName(knownColor.name, color.name)) {
+      const double tint = color.tint;
+      color = knownColor;
+      color.tint = tint;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The colour of a colourant of unknown colour: the space's tint transform
+// run with that colourant at full tint and the others at none.
+void inkAlone(VKPDFColorSpace *space, int64_t colorant, VKPDFColorEntry *color) {
+  if (space->function.program == nullptr) return;
+  const int64_t count = std::min<int64_t>(VKPDFColorSpaceColorantRecords(space), kVKPDFCalculatorStackSize);
+  std::vector<double> inputs(static_cast<size_t>(count), 0.0);
+  if (colorant >= count) return;
+  inputs[colorant] = 1;
+  uint16_t output[4];
+  const int32_t outputs = VKPDFEvaluateCalculatorFunction(space, inputs.data(), static_cast<int32_t>(count), output);
+  if (outputs <= 0) return;
+  if (outputs == 3) {
+    memcpy(color->rgb, output, sizeof color->rgb);
+    VKPDFColorEntryCMYKFromRGB(color);
+    color->model = kVKPDFModelRGB;
+  } else {
+    memcpy(color->cmyk, output, sizeof color->cmyk);
+    VKPDFColorEntryRGBFromCMYK(color);
+    color->model = kVKPDFModelCMYK;
+  }
+}
+
 }  // namespace
 
 void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space) {
@@ -86,19 +128,7 @@ void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space) {
     VKPDFColorSpace *colorant = VKPDFColorSpaceColorant(space, index);
     VKPDFColorEntry &color = colorant->color;
     if (isNone(color)) continue;
-    const int64_t cached = VKPDFCachedColorSpaceCount(context);
-    for (int64_t entry = 0; entry < cached; ++entry) {
-      const VKPDFColorSpace *known = VKPDFCachedColorSpace(context, entry);
-      if (known == nullptr) continue;
-      const VKPDFColorEntry &knownColor = known->color;
-      if ((knownColor.sourceName.count != 0 && sameName(knownColor.sourceName, color.name)) ||
-          sameName(knownColor.name, color.name)) {
-        const double tint = color.tint;
-        color = knownColor;
-        color.tint = tint;
-        break;
-      }
-    }
+    if (!known(context, color) && color.model == 0) inkAlone(space, index, &color);
     space->color.flags |= color.flags & kVKPDFColorSpotColorant;
     VKClassifyProcessColor(context, &color);
     named = colorant;
