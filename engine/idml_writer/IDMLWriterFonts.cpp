@@ -8,7 +8,6 @@
 #include "engine/idml_writer/VKEnumTables.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
 
@@ -17,8 +16,10 @@ namespace {
 constexpr int32_t kFontTypeTable = 101;
 constexpr uint32_t kArabicDocument = 1u << 20;
 constexpr uint32_t kHebrewDocument = 1u << 23;
-// The first of the six built-in id slots of the default composite font.
-constexpr int kCompositeEntrySlot = 0;
+// The six built-in id slots of the default composite font's entries: the
+// slots that the built-in styles, sections, formats and the backing story
+// leave free, so that no two objects share an id.
+constexpr int kCompositeEntrySlots[6] = {0, 1, 2, 18, 19, 20};
 constexpr int32_t kTypekitVersion = 2304;
 constexpr const char *kDefaultFamilyName = "Minion Pro";
 
@@ -354,7 +355,6 @@ void IDMLWriter::writeCompositeEntryProperties(const char *appliedFont) {
 
 int32_t IDMLWriter::writeFixedCompositeFont() {
   if (documentData == nullptr) return 0;
-  if (documentData->builtInIDs[kCompositeEntrySlot] == 0) VKAssignBuiltInObjectIDs(documentData);
   const uint32_t flags = documentData->documentFlags;
   const bool arabic = (flags & kArabicDocument) != 0;
   const bool rightToLeft = arabic || (flags & kHebrewDocument) != 0;
@@ -370,7 +370,7 @@ int32_t IDMLWriter::writeFixedCompositeFont() {
     indent(2);
     beginElement("CompositeFontEntry");
     writeAttribute("Self",
-                   makeObjectRef(documentData->builtInIDs[kCompositeEntrySlot + entry.slot - 1], "u"));
+                   makeObjectRef(builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
     writeAttribute("Name", entry.name);
     writeAttribute("FontStyle", entry.fontStyle);
     writeAttribute("RelativeSize", "100");

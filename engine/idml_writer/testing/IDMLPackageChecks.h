@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,6 +52,183 @@ inline bool isWellFormed(const std::string &text) {
   if (document == nullptr) return false;
   xmlFreeDoc(document);
   return true;
+}
+
+// The media type of IDML packages, the exact content of "mimetype".
+inline constexpr const char *kIDMLMediaType = "application/vnd.adobe.indesign-idml-package";
+
+// An XML structure element, whose Self values live in a name space of their
+// own.
+inline bool isXMLStructureElement(const std::string &name) {
+  return name == "XMLElement" || name == "XMLAttribute" || name == "XMLComment" ||
+         name == "XMLInstruction";
+}
+
+// Whether a value names an object that must be defined in the package.
+inline bool isCheckedReference(const std::string &attribute, const std::string &value) {
+  if (value.empty() || value == "n") return false;
+  if (attribute == "ItemLayer" || attribute == "ParentStory") return true;
+  static const char *const kPrefixes[] = {"Color/",          "Swatch/",         "Tint/",
+                                          "ParagraphStyle/", "CharacterStyle/", "ObjectStyle/",
+                                          "CellStyle/",      "TableStyle/"};
+  for (const char *prefix : kPrefixes) {
+    if (value.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// What one package entry defines and refers to.
+struct PackageObjects {
+  std::map<std::string, std::string> selfs;  // Self value to the entry defining it
+  std::vector<std::pair<std::string, std::string>> references;  // entry, value
+  std::vector<std::string> problems;
+};
+
+inline void collectObjects(xmlNodePtr node, const std::string &entry, PackageObjects *objects) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    const std::string name = reinterpret_cast<const char *>(node->name);
+    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+      xmlChar *text = xmlNodeListGetString(node->doc, attribute->children, 1);
+      const std::string value = text ? reinterpret_cast<const char *>(text) : "";
+      xmlFree(text);
+      const std::string attributeName = reinterpret_cast<const char *>(attribute->name);
+      if (attributeName == "Self" && !isXMLStructureElement(name)) {
+        auto [at, added] = objects->selfs.emplace(value, entry);
+        if (!added) {
+          objects->problems.push_back("Self \"" + value + "\" in " + entry + " repeats one of " +
+                                      at->second);
+        }
+      } else if (attributeName != "Self" && attributeName != "type" &&
+                 isCheckedReference(attributeName, value)) {
+        objects->references.emplace_back(entry, value);
+      }
+    }
+    // Typed property elements refer by their text ("object" and "string").
+    xmlChar *type = xmlGetProp(node, reinterpret_cast<const xmlChar *>("type"));
+    if (type != nullptr) {
+      const std::string kind = reinterpret_cast<const char *>(type);
+      xmlFree(type);
+      xmlChar *text = xmlNodeGetContent(node);
+      const std::string value = text ? reinterpret_cast<const char *>(text) : "";
+      xmlFree(text);
+      if (kind == "object" && isCheckedReference(name, value)) {
+        objects->references.emplace_back(entry, value);
+      }
+    }
+    collectObjects(node->children, entry, objects);
+  }
+}
+
+// Every fault of the IDML package at the path that the whole-package checks
+// find; empty for a sound package. jing runs once per schema.
+inline std::vector<std::string> packageProblems(const std::filesystem::path &package) {
+  std::vector<std::string> problems;
+  const std::string quoted = "'" + package.string() + "'";
+  // Entries in order with their compression methods.
+  std::vector<std::pair<std::string, std::string>> entries;
+  {
+    std::istringstream listing(commandOutput("zipinfo " + quoted + " 2>/dev/null"));
+    std::string line;
+    while (std::getline(listing, line)) {
+      std::istringstream fields(line);
+      std::vector<std::string> words;
+      std::string word;
+      while (fields >> word) words.push_back(word);
+      if (words.size() < 9 || words[0].size() != 10) continue;
+      entries.emplace_back(words[8], words[5]);
+    }
+  }
+  if (entries.empty()) return {"the package lists no entries"};
+  if (entries[0].first != "mimetype" || entries[0].second != "stor") {
+    problems.push_back("the first entry is not a stored \"mimetype\"");
+  }
+  if (commandOutput("unzip -p " + quoted + " mimetype") != kIDMLMediaType) {
+    problems.push_back("\"mimetype\" does not hold the media type");
+  }
+  TemporaryDirectory folder;
+  commandOutput("unzip -qq -o " + quoted + " -d '" + folder.path().string() + "' 2>/dev/null");
+  PackageObjects objects;
+  std::map<std::string, std::vector<std::string>> partsBySchema;
+  std::set<std::string> names;
+  for (size_t index = 0; index < entries.size(); ++index) {
+    const std::string &entry = entries[index].first;
+    names.insert(entry);
+    if (index > 0 && entries[index].second.rfind("def", 0) != 0) {
+      problems.push_back(entry + " is not deflated");
+    }
+    if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".xml") != 0) continue;
+    std::ifstream file(folder.path() / entry, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), entry.c_str(),
+                                       nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                    XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (document == nullptr) {
+      // A document without an XMP packet gets a metadata part of only the
+      // XML declaration.
+      const bool declarationOnly =
+          entry == "META-INF/metadata.xml" && text.rfind("<?xml", 0) == 0 &&
+          text.find('<', 1) == std::string::npos;
+      if (!declarationOnly) problems.push_back(entry + " is not well-formed");
+      continue;
+    }
+    collectObjects(xmlDocGetRootElement(document), entry, &objects);
+    xmlFreeDoc(document);
+    if (const std::string schema = schemaForEntry(entry); !schema.empty()) {
+      partsBySchema[schema].push_back(text);
+    }
+  }
+  problems.insert(problems.end(), objects.problems.begin(), objects.problems.end());
+
+  std::ifstream containerFile(folder.path() / "META-INF" / "container.xml");
+  const std::string container((std::istreambuf_iterator<char>(containerFile)), {});
+  if (container.find("full-path=\"designmap.xml\"") == std::string::npos) {
+    problems.push_back("container.xml does not point to designmap.xml");
+  }
+  std::ifstream designmapFile(folder.path() / "designmap.xml");
+  const std::string designmap((std::istreambuf_iterator<char>(designmapFile)), {});
+  std::set<std::string> sources;
+  for (size_t at = designmap.find("<idPkg:"); at != std::string::npos;
+       at = designmap.find("<idPkg:", at + 1)) {
+    const size_t end = designmap.find('>', at);
+    const size_t src = designmap.find("src=\"", at);
+    if (src == std::string::npos || src > end) continue;
+    const size_t valueStart = src + 5;
+    sources.insert(designmap.substr(valueStart, designmap.find('"', valueStart) - valueStart));
+  }
+  for (const std::string &source : sources) {
+    if (!names.count(source)) problems.push_back("designmap.xml names missing " + source);
+  }
+  std::set<std::string> storyIDs;
+  for (const std::string &name : names) {
+    for (const char *folderName : {"MasterSpreads/", "Spreads/", "Stories/"}) {
+      if (name.rfind(folderName, 0) == 0 && !sources.count(name)) {
+        problems.push_back(name + " is not referenced by designmap.xml");
+      }
+    }
+    if (name.rfind("Stories/Story_", 0) == 0) storyIDs.insert(name.substr(14, name.size() - 18));
+  }
+  std::ifstream backingFile(folder.path() / "XML" / "BackingStory.xml");
+  const std::string backing((std::istreambuf_iterator<char>(backingFile)), {});
+  const std::string xmlStory = attributeAfter(backing, "<XmlStory", "Self");
+  if (xmlStory != "?") storyIDs.insert(xmlStory);
+  std::set<std::string> storyList;
+  const std::string listText = attributeAfter(designmap, "<Document ", "StoryList");
+  std::istringstream listed(listText == "?" ? std::string() : listText);
+  for (std::string id; listed >> id;) storyList.insert(id);
+  if (storyList != storyIDs) problems.push_back("Document/@StoryList differs from the story parts");
+
+  for (const auto &[entry, value] : objects.references) {
+    if (!objects.selfs.count(value)) problems.push_back(entry + " refers to undefined " + value);
+  }
+  if (canValidateSchemas()) {
+    for (const auto &[schema, parts] : partsBySchema) {
+      if (std::string errors = schemaErrors(parts, schema.c_str()); !errors.empty()) {
+        problems.push_back(schema + ": " + errors);
+      }
+    }
+  }
+  return problems;
 }
 
 }  // namespace ardix::testing
