@@ -68,6 +68,7 @@ enum VKPageItemClass : int32_t {
 enum VKPageItemFlag : uint64_t {
   kVKPageItemPolygonOrOval = 1ull << 3,
   kVKPageItemPictureContainer = 1ull << 4,
+  kVKPageItemTextOnPath = 1ull << 20,
   kVKPageItemVisible = 1ull << 9,
   kVKPageItemNonprinting = 1ull << 11,
   kVKPageItemOverprintFill = 1ull << 14,
@@ -76,6 +77,7 @@ enum VKPageItemFlag : uint64_t {
   kVKPageItemLocked = 1ull << 17,
   kVKPageItemLockState = 1ull << 18,
   kVKPageItemBoundsFromPath = 1ull << 24,
+  kVKPageItemAnchored = 1ull << 26,  // anchored in the text of a story
   kVKPageItemUseMasterGrid = 1ull << 28,
   kVKPageItemMasterItem = 1ull << 30,  // an item of a master spread
   kVKPageItemAllowOverrides = 1ull << 31,
@@ -291,6 +293,12 @@ struct VKPageItemRec {
   VKRef<VKData> sixthBuffer;
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
   VKRef<VKData> lastBuffer;
+
+  // Set by post-processing.
+  VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item
+  VKMatrix groupTransform = kVKZeroMatrix;  // children of groups: the enclosing groups' transform
+  int32_t groupDepth = 0;      // group nesting level
+  int32_t anchoringDepth = 0;  // 0 unless anchored in text
 };
 
 class VKPageItem : public VKObject {

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 
+class VKArray;
 class VKBinaryDict;
 class VKPageItem;
 class VKSpread;
 struct VKDocumentDataRec;
+struct VKMatrix;
 struct VKStoryRec;
 
 int32_t VKPostProcessDocument(VKDocumentDataRec *rec);
@@ -21,9 +23,20 @@ void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *s
 void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation);
 void VKInheritMasterColumns(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation);
 void VKAssignSpreadItems(VKDocumentDataRec *rec, VKSpread *spread, bool isMaster);
+// Puts an item (and the children of groups and containers) on the page of
+// pageList it lies on; parentTransform (may be null) maps the item into
+// spread coordinates.
+void VKPlaceItemOnPage(VKDocumentDataRec *rec, const VKArray *pageList, VKPageItem *item,
+                       const VKMatrix *parentTransform);
 void VKApplySections(VKDocumentDataRec *rec);
 int32_t VKFinishSpreads(VKDocumentDataRec *rec);
 void VKLinkSpreadStories(VKDocumentDataRec *rec, VKSpread *spread);
+
+// Groups get depth + 1 and hand it to their children; other items get depth.
+void VKSetGroupDepth(const VKArray *items, int32_t depth);
+// Makes a group of a group or container item and gives it the bounds of its
+// first child; 1 for these items and for pages, 0 for all others.
+int32_t VKPrepareContainerItem(VKDocumentDataRec *rec, VKPageItem *item);
 
 // The master spread whose Self is masterID; null for 0 or without masters.
 VKSpread *VKFindMasterSpread(const VKDocumentDataRec *rec, int32_t masterID);

@@ -1,0 +1,67 @@
+#include "engine/model/postprocess/VKPostProcess.h"
+
+#include <unordered_set>
+
+#include "engine/foundation/VKMatrix.h"
+#include "engine/model/postprocess/VKPostProcessSupport.h"
+
+namespace {
+
+// Class codes of the items that hold other items: groups, the multi-state
+// objects and buttons, and the other containers.
+bool isContainerClass(int32_t classCode) {
+  return classCode == kVKPageItemClassGroup || (classCode >= 83209 && classCode <= 83218) || classCode == 83416 ||
+         classCode == 83969 || classCode == 85761;
+}
+
+void setGroupDepth(const VKArray *items, int32_t depth, std::unordered_set<const VKPageItem *> *visited) {
+  if (items == nullptr || depth > kVKMaxItemNesting) return;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr || !visited->insert(item).second) continue;
+    if (item->record.itemKind == kVKPageItemGroup) {
+      item->record.groupDepth = depth + 1;
+      setGroupDepth(VKGroupChildren(item), depth + 1, visited);
+    } else {
+      item->record.groupDepth = depth;
+    }
+  }
+}
+
+// The first child gives a container the bounds of its content.
+void takeContentBounds(VKPageItemRec *container, const VKPageItem *child) {
+  const VKPageItemRec &first = child->record;
+  if (first.itemKind == kVKPageItemGroup) {
+    container->contentBounds = first.rectangle;
+  } else if (first.pathShape) {
+    container->contentBounds = first.geometricBounds;
+    VKRect visible = first.PathBoundingBox;
+    VKMatrix transform = first.ItemTransform;
+    VKMatrixNormalize(&transform);
+    VKMatrixApplyToRect(&transform, &visible, true);
+    container->visibleBounds = visible;
+  }
+}
+
+}  // namespace
+
+void VKSetGroupDepth(const VKArray *items, int32_t depth) {
+  std::unordered_set<const VKPageItem *> visited;
+  setGroupDepth(items, depth, &visited);
+}
+
+int32_t VKPrepareContainerItem(VKDocumentDataRec *rec, VKPageItem *item) {
+  if (rec == nullptr || item == nullptr) return 0;
+  VKPageItemRec &record = item->record;
+  if (record.classCode == kVKPageItemClassPage) return 1;
+  if (!isContainerClass(record.classCode)) return 0;
+  record.itemKind = kVKPageItemGroup;
+  const VKArray *children = VKGroupChildren(item);
+  VKSetGroupDepth(children, 1);
+  if (children != nullptr && children->count() > 0) {
+    if (const auto *first = static_cast<const VKPageItem *>(children->objectAtIndex(0))) {
+      takeContentBounds(&record, first);
+    }
+  }
+  return 1;
+}
