@@ -1,14 +1,23 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKData.h"
+#include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
+
+// The font cache keeps font records as resource records: the record starts
+// with the resource-record header's fields.
+static_assert(offsetof(VKPDFFont, resourceName) == offsetof(VKPDFResourceRecordHeader, name));
+static_assert(sizeof(VKPDFFont::resourceName) == sizeof(VKPDFResourceRecordHeader::name));
+static_assert(offsetof(VKPDFFont, objectRef) == offsetof(VKPDFResourceRecordHeader, objectRef));
+static_assert(offsetof(VKPDFFont, resources) == offsetof(VKPDFResourceRecordHeader, resources));
 
 namespace {
 

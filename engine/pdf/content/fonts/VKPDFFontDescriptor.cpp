@@ -102,13 +102,7 @@ bool readDescriptorKey(VKPDFContext *context, VKPDFFont *font, VKPDFObjectRef *f
              VKPDFTokenIs(context, "/Length2") || VKPDFTokenIs(context, "/Length3")) {
     VKPDFReadIntegerValue(context);
   } else if (VKPDFTokenIs(context, "/FontBBox")) {
-    VKRect box;
-    VKPDFReadRectangle(context, &box);
-    const double values[4] = {box.left, box.top, box.right, box.bottom};
-    for (int32_t index = 0; index < 4; ++index) {
-      font->fontBBox[index] = values[index] / kThousandths;
-      font->bbox[index] = font->fontBBox[index];
-    }
+    VKPDFReadFontBBox(context, font);
   } else if (VKPDFTokenIs(context, "/FontFile") || VKPDFTokenIs(context, "/FontFile2") ||
              VKPDFTokenIs(context, "/FontFile3")) {
     readFontFileRef(context, font, fileRef);
@@ -152,6 +146,16 @@ bool readStreamBytes(VKPDFContext *context, std::vector<uint8_t> *bytes, int64_t
 }
 
 }  // namespace
+
+void VKPDFReadFontBBox(VKPDFContext *context, VKPDFFont *font) {
+  VKRect box;
+  VKPDFReadRectangle(context, &box);
+  const double values[4] = {box.left, box.top, box.right, box.bottom};
+  for (int32_t index = 0; index < 4; ++index) {
+    font->fontBBox[index] = values[index] / kThousandths;
+    font->bbox[index] = font->fontBBox[index];
+  }
+}
 
 void VKPDFReadPanoseStyle(VKPDFContext *context, VKPDFFont *font) {
   VKPDFNextToken(context);

@@ -20,5 +20,7 @@ int32_t VKPDFLoadFontProgramData(VKPDFContext *context, VKPDFFont *font);
 // Reads a /CIDToGIDMap stream into cidToGidMap; a callback of
 // VKPDFForEachReference.
 void VKPDFReadCIDToGIDMap(VKPDFContext *context, VKPDFObjectRef *ref, void *font);
+// Reads a /FontBBox rectangle into fontBBox and bbox, in thousandths.
+void VKPDFReadFontBBox(VKPDFContext *context, VKPDFFont *font);
 // Reads a /Style dictionary's /Panose string into the twelve panose bytes.
 void VKPDFReadPanoseStyle(VKPDFContext *context, VKPDFFont *font);

@@ -251,13 +251,7 @@ bool readFontKey(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFFont *font) {
   } else if (VKPDFTokenIs(context, "/Encoding") || VKPDFTokenIs(context, "/BaseEncoding")) {
     VKPDFReadEncodingValue(context, font);
   } else if (VKPDFTokenIs(context, "/FontBBox")) {
-    VKRect box;
-    VKPDFReadRectangle(context, &box);
-    const double values[4] = {box.left, box.top, box.right, box.bottom};
-    for (int32_t index = 0; index < 4; ++index) {
-      font->fontBBox[index] = values[index] / kThousandths;
-      font->bbox[index] = font->fontBBox[index];
-    }
+    VKPDFReadFontBBox(context, font);
   } else if (VKPDFTokenIs(context, "/ToUnicode")) {
     readToUnicode(context, font);
   } else if (VKPDFTokenIs(context, "/DW")) {
