@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/model/postprocess/VKPostProcessTestDocument.h"
 
@@ -109,7 +110,29 @@ TEST(ItemPlacement, AGroupThatHoldsItselfEndsTheWalks) {
   EXPECT_EQ(child->record.groupDepth, 1);
   EXPECT_EQ(child->record.parentItem, group);
   EXPECT_EQ(group->record.parentItem, nullptr);
+  VKLinkItemStories(document.rec(), group);
   group->record.groupMembers->removeAllObjects();  // break the cycle so the group can go
+}
+
+TEST(ItemPlacement, FramesInGroupsAndTextOnPathsFindTheirStories) {
+  Document document;
+  document.rec()->stories = new VKBinaryDict();
+  auto *story = new VKStory();
+  story->record.Self = 900;
+  document.rec()->stories->setObjectForKey(story, 900, 0, 0);
+  story->release();
+  VKSpread *spread = document.addSpread(false, {-306});
+  VKPageItem *group = document.addItem(spread, kVKPageItemGroup, kSquare);
+  VKPageItem *frame = document.addItem(spread, kVKPageItemTextFrame, kSquare, group);
+  VKPageItem *onPath = document.addItem(spread, kVKPageItemOval, kSquare);
+  VKPageItem *plain = document.addItem(spread, kVKPageItemOval, kSquare);
+  onPath->record.itemFlags |= kVKPageItemTextOnPath;
+  for (VKPageItem *item : {frame, onPath, plain}) item->record.storyLink.ParentStory = 900;
+  VKPostProcessDocument(document.rec());
+  EXPECT_EQ(frame->record.storyLink.story, &story->record);
+  EXPECT_EQ(onPath->record.storyLink.story, &story->record);
+  EXPECT_EQ(plain->record.storyLink.story, nullptr);
+  VKReleaseAndNull(&document.rec()->stories);
 }
 
 }  // namespace

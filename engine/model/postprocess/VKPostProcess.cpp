@@ -5,6 +5,7 @@
 
 int32_t VKPostProcessDocument(VKDocumentDataRec *rec) {
   if (rec == nullptr) return 0;
+  VKPropagateUsedSwatches(rec);
   VKNumberPages(rec, rec->masterSpreads);
   VKNumberPages(rec, rec->spreads);
   VKApplySections(rec);

@@ -18,6 +18,9 @@ struct VKStoryRec;
 
 int32_t VKPostProcessDocument(VKDocumentDataRec *rec);
 
+// Marks the stops of used gradients as used, works out the colours of mixed
+// inks and flags the mixed inks that others name as their group.
+void VKPropagateUsedSwatches(VKDocumentDataRec *rec);
 void VKNumberPages(VKDocumentDataRec *rec, VKBinaryDict *dict);
 void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *spread);
 void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation);
@@ -31,6 +34,9 @@ void VKPlaceItemOnPage(VKDocumentDataRec *rec, const VKArray *pageList, VKPageIt
 void VKApplySections(VKDocumentDataRec *rec);
 int32_t VKFinishSpreads(VKDocumentDataRec *rec);
 void VKLinkSpreadStories(VKDocumentDataRec *rec, VKSpread *spread);
+// Ties a text frame or text on a path to its stories; groups hand this on
+// to their children.
+void VKLinkItemStories(VKDocumentDataRec *rec, VKPageItem *item);
 
 // Groups get depth + 1 and hand it to their children; other items get depth.
 void VKSetGroupDepth(const VKArray *items, int32_t depth);

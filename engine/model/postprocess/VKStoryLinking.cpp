@@ -1,8 +1,37 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 
+#include <unordered_set>
+
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 #include "engine/model/text/VKStory.h"
+
+namespace {
+
+void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, std::unordered_set<const VKPageItem *> *visited,
+                     int depth) {
+  if (item == nullptr || depth > kVKMaxItemNesting || !visited->insert(item).second) return;
+  VKPageItemRec &record = item->record;
+  const bool group = record.itemKind == kVKPageItemGroup;
+  if (record.itemKind == kVKPageItemTextFrame || (!group && (record.itemFlags & kVKPageItemTextOnPath))) {
+    for (VKTextLinkRec *link : {&record.storyLink, &record.secondTextLink}) {
+      if (link->ParentStory != 0) link->story = VKStoryRecordForID(rec, link->ParentStory);
+    }
+  }
+  if (!group) return;
+  const VKArray *children = VKGroupChildren(item);
+  for (int64_t index = 0; children != nullptr && index < children->count(); ++index) {
+    linkItemStories(rec, static_cast<VKPageItem *>(children->objectAtIndex(index)), visited, depth + 1);
+  }
+}
+
+}  // namespace
+
+void VKLinkItemStories(VKDocumentDataRec *rec, VKPageItem *item) {
+  if (rec == nullptr) return;
+  std::unordered_set<const VKPageItem *> visited;
+  linkItemStories(rec, item, &visited, 0);
+}
 
 void VKLinkSpreadStories(VKDocumentDataRec *rec, VKSpread *spread) {
   if (rec == nullptr || spread == nullptr || !spread->record.itemLayers) return;
@@ -11,11 +40,7 @@ void VKLinkSpreadStories(VKDocumentDataRec *rec, VKSpread *spread) {
     auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
     const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
     for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
-      auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
-      if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) continue;
-      for (VKTextLinkRec *link : {&item->record.storyLink, &item->record.secondTextLink}) {
-        if (link->ParentStory != 0) link->story = VKStoryRecordForID(rec, link->ParentStory);
-      }
+      VKLinkItemStories(rec, static_cast<VKPageItem *>(items->objectAtIndex(index)));
     }
   }
 }

@@ -1,0 +1,57 @@
+#include "engine/model/postprocess/VKPostProcess.h"
+
+#include <cstring>
+
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKSwatchParts.h"
+
+namespace {
+
+constexpr int32_t kMixedInkSpace = 3;
+// A mixed ink that other mixed inks name as their group.
+constexpr uint32_t kMixedInkGroupFlag = kVKColorRecordMixedInkResolved;
+
+bool isUsed(const VKData *usedIDs, int32_t colorID) {
+  for (int64_t index = 0; index < usedIDs->count(); ++index) {
+    int32_t id = 0;
+    std::memcpy(&id, usedIDs->bytes() + index * sizeof(int32_t), sizeof id);
+    if (id == colorID) return true;
+  }
+  return false;
+}
+
+bool namedAsGroup(const VKBinaryDict *swatches, int32_t colorID) {
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color != nullptr && color->record.Space == kMixedInkSpace && color->record.baseColorID == colorID) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void VKPropagateUsedSwatches(VKDocumentDataRec *rec) {
+  if (rec == nullptr || rec->swatches == nullptr || rec->usedSwatchIDs == nullptr) return;
+  const VKBinaryDict *swatches = rec->swatches;
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    auto *color = static_cast<VKColorData *>(swatches->objectAtIndex(index));
+    if (color == nullptr) continue;
+    VKColorDataRec &record = color->record;
+    const VKArray *stops = record.gradientStops.get();
+    if (stops != nullptr && stops->count() > 0) {
+      if (!isUsed(rec->usedSwatchIDs, record.colorID)) continue;
+      for (int64_t stopIndex = 0; stopIndex < stops->count(); ++stopIndex) {
+        const auto *stop = static_cast<const VKGradientStop *>(stops->objectAtIndex(stopIndex));
+        if (stop != nullptr) VKAddUniqueID(rec, &rec->usedSwatchIDs, stop->record.colorID);
+      }
+    } else if (record.Space == kMixedInkSpace && record.baseColorID == 0) {
+      VKResolveMixedInkColor(rec, &record);
+      if (namedAsGroup(swatches, record.colorID)) record.flags |= kMixedInkGroupFlag;
+    }
+  }
+}
