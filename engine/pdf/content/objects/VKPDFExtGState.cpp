@@ -18,13 +18,6 @@ constexpr const char *kBlendModeNames[][2] = {
     {"/Hue", nullptr},          {"/Saturation", nullptr}, {"/Color", nullptr},
     {"/Luminosity", nullptr}};
 
-bool tokenIsAnyOf(const VKPDFContext *context, std::initializer_list<const char *> texts) {
-  for (const char *text : texts) {
-    if (VKPDFTokenIs(context, text)) return true;
-  }
-  return false;
-}
-
 template <typename T>
 void applyIfSet(T *target, T source, T unset) {
   if (source != unset) *target = source;
@@ -80,12 +73,12 @@ void readSoftMask(VKPDFContext *context, const Reading *reading) {
 
 bool readKey(VKPDFContext *context, const Reading *reading) {
   VKPDFExtGState *state = reading->state;
-  if (tokenIsAnyOf(context, {"/Type", "/Subtype"})) {
+  if (VKPDFTokenIsAnyOf(context, {"/Type", "/Subtype"})) {
     VKPDFReadValueToken(context);
   } else if (VKPDFTokenIs(context, "/Name")) {
     VKPDFNextToken(context);
     if (state->header.name[0] == 0) VKPDFTokenToResourceName(context, state->header.name);
-  } else if (tokenIsAnyOf(context, {"w", "/LW"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"w", "/LW"})) {
     state->lineWidth = VKPDFReadReal(context);
   } else if (VKPDFTokenIs(context, "/LC")) {
     state->lineCap = VKPDFReadInteger(context);
@@ -120,7 +113,7 @@ bool readKey(VKPDFContext *context, const Reading *reading) {
     }
   } else if (VKPDFTokenIs(context, "/SA")) {
     state->strokeAdjustment = VKPDFReadBoolean(context);
-  } else if (tokenIsAnyOf(context, {"/BG", "/BG2", "/UCR", "/UCR2"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/BG", "/BG2", "/UCR", "/UCR2"})) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsNumber(context)) {
       VKPDFObjectRef dropped;
@@ -128,7 +121,7 @@ bool readKey(VKPDFContext *context, const Reading *reading) {
     }
   } else if (VKPDFTokenIs(context, "/AIS")) {
     state->alphaIsShape = VKPDFReadBoolean(context);
-  } else if (tokenIsAnyOf(context, {"/SMask", "/SMASK"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/SMask", "/SMASK"})) {
     readSoftMask(context, reading);
   } else if (VKPDFTokenIs(context, "/None")) {
     state->softMask = 0;
@@ -155,15 +148,15 @@ bool readKey(VKPDFContext *context, const Reading *reading) {
     }
   } else if (VKPDFTokenIs(context, "/TK")) {
     state->textKnockout = VKPDFReadBoolean(context);
-  } else if (tokenIsAnyOf(context, {"/TR", "/TransferFunction"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/TR", "/TransferFunction"})) {
     readTransfer(context, state, "/Identity");
   } else if (VKPDFTokenIs(context, "/TR2")) {
     readTransfer(context, state, "/Default");
-  } else if (tokenIsAnyOf(context, {"/HT", "/HT2", "/HTP", "/CALS_TR2", "/CALS_TK", "/CALS_BM",
-                                    "/CALS_SMask", "/XMask"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/HT", "/HT2", "/HTP", "/CALS_TR2", "/CALS_TK", "/CALS_BM",
+                                         "/CALS_SMask", "/XMask"})) {
     VKPDFSkipObjectValue(context);
-  } else if (tokenIsAnyOf(context, {"/CALS_ca", "/CALS_CA", "/CALS_AIS", "/XA", "/AAPL:AA", "/xa",
-                                    "/XIS", "/XM", "/XK", "/UseBlackPtComp"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/CALS_ca", "/CALS_CA", "/CALS_AIS", "/XA", "/AAPL:AA",
+                                         "/xa", "/XIS", "/XM", "/XK", "/UseBlackPtComp"})) {
     VKPDFNextToken(context);
   } else {
     VKPDFSkipValue(context);

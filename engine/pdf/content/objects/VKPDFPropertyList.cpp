@@ -14,20 +14,13 @@
 
 namespace {
 
-bool tokenIsAnyOf(const VKPDFContext *context, std::initializer_list<const char *> texts) {
-  for (const char *text : texts) {
-    if (VKPDFTokenIs(context, text)) return true;
-  }
-  return false;
-}
-
 double tokenValue(const VKPDFContext *context) {
   const double value = VKUniStrToDouble(&context->token);
   return std::isfinite(value) ? value : 0;
 }
 
 int32_t kindOfType(const VKPDFContext *context) {
-  if (tokenIsAnyOf(context, {"/Metadata", "/MetaData"})) return kVKPDFPropertiesMetadata;
+  if (VKPDFTokenIsAnyOf(context, {"/Metadata", "/MetaData"})) return kVKPDFPropertiesMetadata;
   if (VKPDFTokenIs(context, "/PropertyList")) return kVKPDFPropertiesPropertyList;
   if (VKPDFTokenIs(context, "/OCG")) return kVKPDFPropertiesOCG;
   if (VKPDFTokenIs(context, "/OCMD")) return kVKPDFPropertiesOCMD;
@@ -110,7 +103,7 @@ bool readKey(VKPDFContext *context, VKPDFProperties *properties, VKPDFStream *st
   } else if (VKPDFTokenIs(context, "/MCID")) {
     const double value = std::trunc(VKPDFReadReal(context));
     properties->mcid = value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-  } else if (tokenIsAnyOf(context, {"/Title", "/Creator", "/Author"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/Title", "/Creator", "/Author"})) {
     VKUniStr1024 *text = VKPDFTokenIs(context, "/Title")     ? &properties->title
                          : VKPDFTokenIs(context, "/Creator") ? &properties->creator
                                                              : &properties->author;
@@ -118,8 +111,8 @@ bool readKey(VKPDFContext *context, VKPDFProperties *properties, VKPDFStream *st
     *text = context->token;
   } else if (VKPDFTokenIs(context, "/Intent")) {
     VKPDFReadOCIntent(context);
-  } else if (tokenIsAnyOf(context,
-                          {"/Usage", "/Metadata", "/MetaData", "/Contents", "/CS", "/S"})) {
+  } else if (VKPDFTokenIsAnyOf(context,
+                               {"/Usage", "/Metadata", "/MetaData", "/Contents", "/CS", "/S"})) {
     VKPDFSkipObjectRefList(context);
   } else if (VKPDFTokenIs(context, "/Name")) {
     VKPDFReadTextString(context, 0, 0);
@@ -130,18 +123,18 @@ bool readKey(VKPDFContext *context, VKPDFProperties *properties, VKPDFStream *st
     VKPDFForEachReference(context, VKPDFReadOCConfig, nullptr, 1);
   } else if (VKPDFTokenIs(context, "/Configs")) {
     readConfigurations(context);
-  } else if (tokenIsAnyOf(context, {"/VE", "/Color", "/Bounds", "/Domain", "/Encode", "/Extend",
-                                    "/Background", "/Functions"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/VE", "/Color", "/Bounds", "/Domain", "/Encode",
+                                         "/Extend", "/Background", "/Functions"})) {
     VKPDFSkipArray(context, 1);
-  } else if (tokenIsAnyOf(context, {"/P", "/CM target profile"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/P", "/CM target profile"})) {
     VKPDFReadTextString(context, 0, 0);
   } else if (VKPDFTokenIs(context, "/Style")) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "<<")) readStyle(context, properties);
   } else if (VKPDFTokenIs(context, "/Resources")) {
     VKPDFReadPageObjectDictionary(context, &properties->header.resources);
-  } else if (tokenIsAnyOf(context,
-                          {"/Visible", "/Editable", "/Dimmed", "/Preview", "/Printed", "/Version",
+  } else if (VKPDFTokenIsAnyOf(
+                 context, {"/Visible", "/Editable", "/Dimmed", "/Preview", "/Printed", "/Version",
                            "/Layer", "/AIType", "/Private", "/TagName", "/GroupID"})) {
     VKPDFNextToken(context);
   } else if (VKPDFTokenIs(context, "/Length")) {
@@ -153,9 +146,9 @@ bool readKey(VKPDFContext *context, VKPDFProperties *properties, VKPDFStream *st
   } else if (VKPDFTokenIs(context, "stream")) {
     return false;
   } else if (VKPDFTokenIs(context, "endstream")) {
-  } else if (tokenIsAnyOf(context, {"/IsFilled", "/IsStroked", "/EskoPNLck", "/I"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/IsFilled", "/IsStroked", "/EskoPNLck", "/I"})) {
     VKPDFReadBoolean(context);
-  } else if (tokenIsAnyOf(context, {"/FunctionType", "/PageNo"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/FunctionType", "/PageNo"})) {
     VKPDFReadInteger(context);
   } else if (VKPDFTokenIs(context, "/StringHex")) {
     VKPDFSkipObjectValue(context);

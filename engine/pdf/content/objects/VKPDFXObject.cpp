@@ -122,13 +122,6 @@ void skipPhotoshopData(VKPDFContext *context) {
   }
 }
 
-bool tokenIsAnyOf(const VKPDFContext *context, std::initializer_list<const char *> texts) {
-  for (const char *text : texts) {
-    if (VKPDFTokenIs(context, text)) return true;
-  }
-  return false;
-}
-
 struct Reading {
   VKPDFXObject *xobject;
   VKPDFStream *stream;
@@ -234,13 +227,13 @@ bool readKey(VKPDFContext *context, Reading *reading) {
     const int64_t inData = value > -8 && value < 8 ? static_cast<int64_t>(value + 1) & 3 : 0;
     xobject->groupFlags =
         static_cast<uint8_t>((xobject->groupFlags & ~kSoftMaskInDataMask) | (inData << 3));
-  } else if (tokenIsAnyOf(context, {"/CA", "/ca", "/PZ", "/HRes", "/VRes"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/CA", "/ca", "/PZ", "/HRes", "/VRes"})) {
     VKPDFReadReal(context);
   } else if (VKPDFTokenIs(context, "/Interpolate")) {
     VKPDFXObjectSetFlag(xobject, kVKPDFXObjectInterpolate, VKPDFReadBoolean(context) != 0);
   } else if (VKPDFTokenIs(context, "/Intent")) {
     xobject->renderingIntent = VKPDFReadRenderingIntent(context, 1);
-  } else if (tokenIsAnyOf(context, {"/ID", "/LastModified", "/PTEX.FileName", "/ICUID"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/ID", "/LastModified", "/PTEX.FileName", "/ICUID"})) {
     VKPDFReadTextString(context, 0, 0);
   } else if (VKPDFTokenIs(context, "/DefaultForPrinting")) {
     VKPDFReadBoolean(context);
@@ -261,9 +254,9 @@ bool readKey(VKPDFContext *context, Reading *reading) {
   } else if (VKPDFTokenIs(context, "/OPI")) {
     xobject->opi.flags |= kVKPDFOPIHasOPI;
     VKPDFForEachReference(context, VKPDFReadOPI, &xobject->opi, 1);
-  } else if (tokenIsAnyOf(context, {"/StructParent", "/StructParents"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/StructParent", "/StructParents"})) {
     VKPDFReadInteger(context);
-  } else if (tokenIsAnyOf(context, {"/Metadata", "/MetaData"})) {
+  } else if (VKPDFTokenIsAnyOf(context, {"/Metadata", "/MetaData"})) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsNumber(context)) {
       VKPDFReadObjectRef(context, &xobject->metadataRef);

@@ -550,6 +550,13 @@ bool VKPDFTokenIs(const VKPDFContext *context, const char *text) {
   return VKUniStrCompareCString(&context->token, text) == 0;
 }
 
+bool VKPDFTokenIsAnyOf(const VKPDFContext *context, std::initializer_list<const char *> texts) {
+  for (const char *text : texts) {
+    if (VKPDFTokenIs(context, text)) return true;
+  }
+  return false;
+}
+
 bool VKPDFTokenIsEmpty(const VKPDFContext *context) { return context->token.count == 0; }
 
 bool VKPDFTokenIsNumber(const VKPDFContext *context) { return VKUniStrIsNumber(&context->token); }

@@ -6,6 +6,7 @@
 // not removed: callers skip the line of a token that begins with "%".
 
 #include <cstdint>
+#include <initializer_list>
 
 class VKData;
 class VKString;
@@ -62,6 +63,7 @@ int32_t VKPDFReadStopped(VKPDFContext *context);
 
 // Token tests.
 bool VKPDFTokenIs(const VKPDFContext *context, const char *text);
+bool VKPDFTokenIsAnyOf(const VKPDFContext *context, std::initializer_list<const char *> texts);
 bool VKPDFTokenIsEmpty(const VKPDFContext *context);
 bool VKPDFTokenIsNumber(const VKPDFContext *context);
 // True when the token begins with "%".
