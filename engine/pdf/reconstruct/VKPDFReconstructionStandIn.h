@@ -7,6 +7,7 @@
 
 struct VKPDFContext;
 struct VKPDFPage;
+struct VKPDFProperties;
 
 // Converts the page's objects into the model.
 void VKPDFConvertPage(VKPDFContext *context, VKPDFPage *page);
@@ -16,3 +17,7 @@ int32_t VKPDFSetUpDocument(VKPDFContext *context);
 int32_t VKPDFPageRangeHook();
 // The index of the standard page size of that width and height. 0.
 int32_t VKMatchStandardPageSize(double width, double height);
+// Finds or makes the document layer of an optional-content property list
+// and stores its id in the list; the stand-in takes the list's object
+// number as the layer id.
+void VKPDFLayerForProperties(VKPDFContext *context, VKPDFProperties *properties);

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFResourceLoadersStandIn.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFSkippers.h"
 #include "engine/pdf/content/objects/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -30,7 +30,8 @@ bool isDefaultColorSpaceKey(const VKPDFContext *context) {
 }
 
 
-void registerEntry(VKPDFContext *context, VKPDFResourceMap *map, const char *name, VKPDFObjectRef ref) {
+void registerEntry(VKPDFContext *context, VKPDFResourceMap *map, const char *name,
+                   VKPDFObjectRef ref) {
   if (ref.number == 0) ref.number = context->syntheticObjectNumber--;
   if (map->byName == nullptr) map->byName = new VKDictionary(kMapCapacity, false, true);
   if (map->byNumber == nullptr) map->byNumber = new VKBinaryDict(kMapCapacity, kMapGrowStep);
@@ -161,8 +162,9 @@ void readDictionaryBody(VKPDFContext *context, VKPDFResources *resources, int32_
       VKPDFReadTextString(context, 0, 0);
     } else if (VKPDFTokenIs(context, "/PieceInfo") || VKPDFTokenIs(context, "/Para")) {
       VKPDFSkipValue(context);
-    } else if (context->token.count >= 3 && context->token.units[0] == '/' && context->token.units[1] == 'E' &&
-               context->token.units[2] >= '0' && context->token.units[2] <= '9') {
+    } else if (context->token.count >= 3 && context->token.units[0] == '/' &&
+               context->token.units[1] == 'E' && context->token.units[2] >= '0' &&
+               context->token.units[2] <= '9') {
       VKPDFSkipDictionary(context, 1);
     } else if (VKPDFTokenIs(context, "/TLPageId")) {
       VKPDFSkipString(context);

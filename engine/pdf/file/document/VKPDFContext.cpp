@@ -1,5 +1,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length) {
   context->file = bytes ? nullptr : file;
   context->memoryBytes = bytes;
@@ -27,6 +29,7 @@ void VKPDFContextRelease(VKPDFContext *context) {
                         &context->optionalContentOff, &context->colorList}) {
     VKReleaseAndNull(list);
   }
+  VKPDFReleaseResourceCaches(context);
   VKReleaseAndNull(&context->referenceStack);
   VKReleaseAndNull(&context->streamStack);
   context->xrefStreams.clear();

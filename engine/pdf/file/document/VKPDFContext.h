@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKMatrix.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/fonts/VKPDFFontState.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterState.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
@@ -50,7 +52,7 @@ constexpr uint32_t kVKPDFDocumentUnlocked = 1u << 11;  // decryption active
 
 struct VKPDFContext {
   vkReader::VKPDFDocument *owner = nullptr;  // borrowed
-  VKUniStr1024 filePathText = {};  // the file's path
+  VKUniStr1024 filePathText = {};            // the file's path
 
   // Input source: a file, or bytes in memory (memoryBytes not null).
   FILE *file = nullptr;  // borrowed
@@ -96,15 +98,15 @@ struct VKPDFContext {
   std::vector<VKPDFPage> pages;  // one record per page, in document order
   int32_t currentPageNumber = 0;
   VKPDFPage *currentPage = nullptr;  // borrowed: the page being read
-  int32_t firstPage = 0;  // the read range, 1-based; 0 or -1 unset
+  int32_t firstPage = 0;             // the read range, 1-based; 0 or -1 unset
   int32_t lastPage = 0;
   int32_t rangeAsked = 0;
-  VKPDFPage rootRecord;  // the page-tree root's inheritable entries
-  VKPDFPage nodeRecord;  // the inner node just read, whose kids inherit from it
-  VKData *rootKids = nullptr;  // owned: VKPDFObjectRef
-  VKData *kidsSlot = nullptr;  // owned: the /Kids of the node just read
+  VKPDFPage rootRecord;            // the page-tree root's inheritable entries
+  VKPDFPage nodeRecord;            // the inner node just read, whose kids inherit from it
+  VKData *rootKids = nullptr;      // owned: VKPDFObjectRef
+  VKData *kidsSlot = nullptr;      // owned: the /Kids of the node just read
   VKData *pageTreeRefs = nullptr;  // owned: the catalog's /Pages
-  VKData *pageLabels = nullptr;  // owned: VKPDFPageLabel
+  VKData *pageLabels = nullptr;    // owned: VKPDFPageLabel
   double documentPageWidth = 0;
   double documentPageHeight = 0;
   VKRect boxUnions[5];  // media, crop, trim, bleed, art
@@ -124,7 +126,7 @@ struct VKPDFContext {
   VKPDFObjectRef *contentCursor = nullptr;  // borrowed: the next content reference
   int32_t contentRemaining = 0;
   int32_t contentActive = 0;
-  int32_t joiningContent = 0;  // moving on to the next content stream
+  int32_t joiningContent = 0;        // moving on to the next content stream
   int32_t interpretedPageCount = 0;  // pages whose content was interpreted
   int32_t convertedPageCount = 0;
   int32_t unconvertedPageCount = 0;  // pages past the conversion limit
@@ -160,6 +162,13 @@ struct VKPDFContext {
   VKData *colorList = nullptr;
   int32_t registrationSwatchId = 0;
   VKPDFFontState fonts;
+
+  // The content interpreter's operands, names and counters.
+  VKPDFInterpreterState interpreter = {};
+  // The resource caches, one per category (category - 1):
+  // object number -> a VKData of one record.
+  VKBinaryDict *resourceCaches[7] = {};
+  int32_t resourceLoadDepth = 0;
   uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
   double reconstructionValue = 0;
 

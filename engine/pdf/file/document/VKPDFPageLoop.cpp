@@ -7,9 +7,10 @@
 #include "engine/foundation/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/content/interactive/VKPDFInteractiveStandIn.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterStandIn.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFResourceLoadersStandIn.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/content/objects/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -37,8 +38,9 @@ bool lockedDocument(const VKPDFContext *context) {
 }
 
 bool anyAnnotationOption(const VKPDFImportSettings &settings) {
-  return settings.importHyperlinks != 0 || settings.importBookmarks != 0 || settings.importForms != 0 ||
-         settings.importAnnotations != 0 || settings.keepAnnotations != 0;
+  return settings.importHyperlinks != 0 || settings.importBookmarks != 0 ||
+         settings.importForms != 0 || settings.importAnnotations != 0 ||
+         settings.keepAnnotations != 0;
 }
 
 void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
@@ -50,7 +52,8 @@ void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
 // Closes the page's content stream when it is still being read and frees
 // what was opened for the reference.
 void closeContentStream(VKPDFContext *context, VKPDFObjectRef *ref) {
-  if (context->currentStream == &context->contentStream) VKPDFCloseStream(context, &context->contentStream);
+  if (context->currentStream == &context->contentStream)
+    VKPDFCloseStream(context, &context->contentStream);
   if (ref != nullptr) VKPDFObjectRefClose(context, ref);
 }
 
@@ -70,10 +73,11 @@ void readContentsArray(VKPDFContext *context) {
   context->contentRemaining = static_cast<int32_t>(refs->count());
   VKPDFPage *page = context->currentPage;
   if (VKPDFOpenContentStream(context) != 0 && page != nullptr) {
-    VKPDFInterpretContentStream(context, page, page->loopFlags & kContentsArrayFlag);
+    VKPDFInterpretContent(context, page, page->loopFlags & kContentsArrayFlag);
   }
   closeContentStream(context, context->contentCursor);
-  for (int64_t index = 0; index < refs->count(); ++index) VKPDFObjectRefClose(context, &list[index]);
+  for (int64_t index = 0; index < refs->count(); ++index)
+    VKPDFObjectRefClose(context, &list[index]);
   VKReleaseAndNull(&refs);
   context->contentCursor = savedCursor;
   context->contentRemaining = savedRemaining;
@@ -91,19 +95,22 @@ void readPageContent(VKPDFContext *context, VKPDFPage *page) {
   context->contentRemaining = static_cast<int32_t>(contents->count());
   if (VKPDFOpenContentStream(context) != 0) {
     ++context->interpretedPageCount;
-    VKPDFInterpretContentStream(context, page, 0);
+    VKPDFInterpretContent(context, page, 0);
     context->contentActive = 0;
     VKPDFClearCurrentObject(&page->currentObject);
     closeContentStream(context, context->contentCursor);
   }
-  for (int64_t index = 0; index < contents->count(); ++index) VKPDFObjectRefClose(context, &list[index]);
+  for (int64_t index = 0; index < contents->count(); ++index)
+    VKPDFObjectRefClose(context, &list[index]);
   context->contentCursor = nullptr;
   context->contentRemaining = 0;
 }
 
 void readPageAnnotations(VKPDFContext *context, VKPDFPage *page) {
   VKData *annotations = page->annotations;
-  if (annotations == nullptr || annotations->count() == 0 || !anyAnnotationOption(context->importSettings)) return;
+  if (annotations == nullptr || annotations->count() == 0 ||
+      !anyAnnotationOption(context->importSettings))
+    return;
   for (int64_t index = 0; index < annotations->count() && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFObjectRef ref = reinterpret_cast<VKPDFObjectRef *>(annotations->bytes())[index];
     ref.stream = nullptr;
@@ -112,17 +119,21 @@ void readPageAnnotations(VKPDFContext *context, VKPDFPage *page) {
   context->errorCode = 0;
 }
 
-void readPage(VKPDFContext *context, VKPDFPage *page) {
+}  // namespace
+
+void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
   context->pageWidth = page->width;
   context->pageHeight = page->height;
   VKPDFInitPageState(context, page);
+  VKPDFInitGraphicsState(context, page);
   page->currentObject.link = nullptr;
   VKPDFClearCurrentObject(&page->currentObject);
   if (page->resources == nullptr && context->rootRecord.resources != nullptr) {
     page->resources = context->rootRecord.resources;
     page->resources->retain();
   }
-  if (page->contents == nullptr && page->resources != nullptr && page->resources->contents != nullptr) {
+  if (page->contents == nullptr && page->resources != nullptr &&
+      page->resources->contents != nullptr) {
     page->contents = std::exchange(page->resources->contents, nullptr);
   }
   VKPDFLoadResources(context, page->resources);
@@ -141,6 +152,8 @@ void readPage(VKPDFContext *context, VKPDFPage *page) {
   emitMarker(context, page, kVKPDFPageEndKind);
   context->contentActive = 0;
 }
+
+namespace {
 
 void convertPage(VKPDFContext *context, VKPDFPage *page) {
   VKDocumentPreference *preference = nullptr;
@@ -188,7 +201,7 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     page->loopValue = 0;
     page->loopFlags &= static_cast<uint8_t>(~kPageFlagBit6);
     if (number >= context->firstPage && number <= context->lastPage) {
-      readPage(context, page);
+      VKPDFReadPage(context, page);
       if (context->owner != nullptr && context->owner->stepProgress()) context->cancelFlag = 1;
       if (VKPDFAtEnd(context) == 0 && inRange < kVKPDFMaxConvertedPages) {
         convertPage(context, page);
@@ -200,7 +213,8 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     VKPDFPageReleaseObjects(page);
     if (context->currentPageNumber >= context->lastPage) break;
   }
-  if (inRange > kVKPDFMaxConvertedPages) context->unconvertedPageCount = inRange - kVKPDFMaxConvertedPages;
+  if (inRange > kVKPDFMaxConvertedPages)
+    context->unconvertedPageCount = inRange - kVKPDFMaxConvertedPages;
   return 0;
 }
 
@@ -291,7 +305,8 @@ void VKPDFFontCombineTwoByteCodes(int32_t codeWidth, VKUniStr1024 *text) {
   if (codeWidth < 2 || text->count == 1 || (text->count % 2) != 0) return;
   const uint32_t count = text->count / 2;
   for (uint32_t index = 0; index < count; ++index) {
-    text->units[index] = static_cast<char16_t>(text->units[2 * index] * 256 + text->units[2 * index + 1]);
+    text->units[index] =
+        static_cast<char16_t>(text->units[2 * index] * 256 + text->units[2 * index + 1]);
   }
   text->count = count;
   text->units[count] = 0;

@@ -11,10 +11,15 @@
 #include "engine/foundation/VKUniStr.h"
 
 struct VKPDFContext;
+struct VKPDFPage;
 
 // 0 when the loop ran (also when it stopped through cancellation or a
 // memory error), -2 when the document is encrypted and locked.
 int32_t VKPDFPageLoop(VKPDFContext *context);
+// Reads one page: state, resources, start record, content streams,
+// annotations, end record. The page keeps its object list for page
+// reconstruction.
+void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page);
 // 1 when the content stream the cursor names is open as the current stream.
 int32_t VKPDFOpenContentStream(VKPDFContext *context);
 // Moves on to the page's next content stream when the current one, the

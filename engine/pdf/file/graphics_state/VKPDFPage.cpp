@@ -1,5 +1,6 @@
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
@@ -52,12 +53,25 @@ void VKPDFResetCurrentObject(VKPDFCurrentObject *object) {
   VKRectInitEmpty(&object->bounds);
   object->rotation = 0;
   object->skew = 0;
+  object->shearOffset = 0;
+  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
   object->flags &= static_cast<uint8_t>(~kCurrentObjectResetBits);
 }
 
 void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
-  VKReleaseAndNull(&object->payload);
+  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
+  VKReleaseAndNull(&object->characters);
+  // The XObject record is a copy of a cached one, whose lists it borrows.
   *object = VKPDFCurrentObject();
+}
+
+void VKPDFReleaseGraphicsStateStack(VKPDFPage *page) {
+  VKData *stack = page->stateStack;
+  if (stack == nullptr) return;
+  auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());
+  for (int64_t index = 0; index < stack->count(); ++index)
+    VKReleaseAndNull(&states[index].clipPaths);
+  VKReleaseAndNull(&page->stateStack);
 }
 
 void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source) {
@@ -66,7 +80,8 @@ void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source) {
   destination->number = source->number;
   destination->width = source->width;
   destination->height = source->height;
-  for (int32_t box = 0; box < kVKPDFPageBoxCount; ++box) destination->boxes[box] = source->boxes[box];
+  for (int32_t box = 0; box < kVKPDFPageBoxCount; ++box)
+    destination->boxes[box] = source->boxes[box];
   destination->rotation = source->rotation;
   destination->pageRef = source->pageRef;
   destination->pageRef.stream = nullptr;
@@ -82,8 +97,10 @@ void VKPDFPageReleaseObjects(VKPDFPage *page) {
   VKReleaseAndNull(&page->contents);
   VKReleaseAndNull(&page->thumbnails);
   VKReleaseAndNull(&page->resourceStack);
-  VKReleaseAndNull(&page->objects);
+  VKPDFReleasePageObjectList(&page->objects);
   VKReleaseAndNull(&page->paths);
+  VKPDFReleaseGraphicsStateStack(page);
   VKReleaseAndNull(&page->graphicsState.clipPaths);
+  VKReleaseAndNull(&page->markedContentRecords);
   VKPDFClearCurrentObject(&page->currentObject);
 }

@@ -1,0 +1,206 @@
+// The general graphics-state operators (q Q cm w J j M d i ri
+// BX EX), the inline graphics-state keys and the page's start values.
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKTransform.h"
+#include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
+#include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+static_assert(std::is_trivially_copyable_v<VKPDFGraphicsState>,
+              "q and Q copy the graphics state as bytes");
+
+namespace {
+
+constexpr double kTransformTolerance = 6.25e-5;
+constexpr int64_t kStackCapacity = 16;
+constexpr int64_t kStackGrowth = 64;
+
+VKPDFGraphicsState *savedStates(VKPDFPage *page) {
+  return reinterpret_cast<VKPDFGraphicsState *>(page->stateStack->bytes());
+}
+
+void saveState(VKPDFContext *, VKPDFPage *page, int32_t) {
+  if (page->stateStack == nullptr) {
+    page->stateStack =
+        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
+  }
+  if (page->stateStack->count() >= kVKPDFMaxSavedStates) return;
+  auto *element = static_cast<VKPDFGraphicsState *>(page->stateStack->appendElements(1, false));
+  if (element == nullptr) return;
+  VKReleaseAndNull(&page->currentObject.characters);
+  memcpy(static_cast<void *>(element), &page->graphicsState, sizeof(VKPDFGraphicsState));
+  ++element->saveCounter;
+  VKPDFCopyPathList(&element->clipPaths);
+}
+
+void restoreState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  VKPDFClearLastName(context);
+  if (page->stateStack == nullptr || page->stateStack->count() == 0) return;
+  VKReleaseAndNull(&page->graphicsState.clipPaths);
+  const int64_t last = page->stateStack->count() - 1;
+  memcpy(static_cast<void *>(&page->graphicsState), &savedStates(page)[last],
+         sizeof(VKPDFGraphicsState));
+  if (nested == 0) VKPDFResetCurrentObject(&page->currentObject);
+  page->stateStack->setCount(last);
+  if (last == 0) VKReleaseAndNull(&page->stateStack);
+}
+
+void concatMatrix(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  VKPDFGraphicsState &state = page->graphicsState;
+  const VKMatrix operand = {VKPDFOperandReal(context, 0), VKPDFOperandReal(context, 1),
+                            VKPDFOperandReal(context, 2), VKPDFOperandReal(context, 3),
+                            VKPDFOperandReal(context, 4), VKPDFOperandReal(context, 5)};
+  VKMatrixConcat(&state.ctm, &operand, &state.ctm);
+  if (nested == 0) state.formMatrix = state.ctm;
+  const VKRect unit = {0, 0, 1, 1};
+  VKTransformedRect mapped;
+  VKTransformRectCorners(&unit, &state.ctm, kTransformTolerance, &mapped, false);
+  const double width =
+      std::hypot(mapped.topRight.x - mapped.topLeft.x, mapped.topRight.y - mapped.topLeft.y);
+  const double height =
+      std::hypot(mapped.bottomLeft.x - mapped.topLeft.x, mapped.bottomLeft.y - mapped.topLeft.y);
+  state.parameters.ctmScale = width > height ? width : height;
+  state.ctmRotation = mapped.rotation;
+  state.paintFlags =
+      static_cast<uint16_t>(state.paintFlags & ~(kVKPDFStateCTMFlipH | kVKPDFStateCTMFlipV));
+  if (mapped.horizontalFlip != 0) state.paintFlags |= kVKPDFStateCTMFlipH;
+  if (mapped.verticalFlip != 0) state.paintFlags |= kVKPDFStateCTMFlipV;
+}
+
+void setLineWidth(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  page->graphicsState.parameters.lineWidth = VKPDFOperandReal(context, 0);
+}
+
+void setLineCap(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  page->graphicsState.parameters.lineCap = VKPDFOperandInteger(context, 0);
+}
+
+void setLineJoin(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  page->graphicsState.parameters.lineJoin = VKPDFOperandInteger(context, 0);
+}
+
+void setMiterLimit(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  page->graphicsState.parameters.miterLimit = VKPDFOperandReal(context, 0);
+}
+
+void setFlatness(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  page->graphicsState.parameters.flatness = VKPDFOperandReal(context, 0);
+}
+
+// The entries come from the array scan before the phase.
+void setDash(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  VKPDFDashPattern &dash = page->graphicsState.parameters.dash;
+  const VKPDFInterpreterState &state = context->interpreter;
+  int32_t count = state.pendingDashCount;
+  if (count < 0) count = 0;
+  if (count > kVKPDFMaxDashEntries) count = kVKPDFMaxDashEntries;
+  dash.count = count;
+  for (int32_t index = 0; index < kVKPDFMaxDashEntries; ++index)
+    dash.lengths[index] = index < count ? state.pendingDash[index] : 0;
+  dash.phase = VKPDFOperandReal(context, 0);
+}
+
+void setRenderingIntent(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  VKUniStr1024 name;
+  VKUniStrSetChars(&name, u"/", 1);
+  VKUniStrAppend(&name, VKPDFLastName(context));
+  context->token = name;
+  page->graphicsState.parameters.renderingIntent = VKPDFReadRenderingIntent(context, 0);
+  VKPDFClearLastName(context);
+}
+
+void ignore(VKPDFContext *, VKPDFPage *, int32_t) {}
+
+constexpr VKPDFOperator kOperators[] = {
+    {"q", 0, saveState},           {"Q", 0, restoreState}, {"cm", 6, concatMatrix},
+    {"w", 1, setLineWidth},        {"J", 1, setLineCap},   {"j", 1, setLineJoin},
+    {"M", 1, setMiterLimit},       {"d", 1, setDash},      {"i", 1, setFlatness},
+    {"ri", 0, setRenderingIntent}, {"BX", 0, ignore},      {"EX", 0, ignore},
+};
+
+double slotOrZero(VKPDFContext *context) { return VKPDFOperandReal(context, 0); }
+
+}  // namespace
+
+VKPDFOperatorFamily VKPDFGraphicsStateOperators() {
+  return {kOperators, static_cast<int32_t>(sizeof(kOperators) / sizeof(kOperators[0]))};
+}
+
+bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFExtGState &parameters = page->graphicsState.parameters;
+  bool handled = true;
+  if (VKPDFTokenIs(context, "/LW")) {
+    parameters.lineWidth = slotOrZero(context);
+  } else if (VKPDFTokenIs(context, "/LC")) {
+    parameters.lineCap = VKPDFOperandInteger(context, 0);
+  } else if (VKPDFTokenIs(context, "/LJ")) {
+    parameters.lineJoin = VKPDFOperandInteger(context, 0);
+  } else if (VKPDFTokenIs(context, "/ML")) {
+    parameters.miterLimit = slotOrZero(context);
+  } else if (VKPDFTokenIs(context, "/OP")) {
+    parameters.strokeOverprint = VKPDFReadBoolean(context);
+  } else if (VKPDFTokenIs(context, "/op")) {
+    parameters.fillOverprint = VKPDFReadBoolean(context);
+  } else if (VKPDFTokenIs(context, "/OPM")) {
+    parameters.overprintMode = VKPDFReadInteger(context);
+  } else if (VKPDFTokenIs(context, "/FL")) {
+    parameters.flatness = slotOrZero(context);
+  } else if (VKPDFTokenIs(context, "/SM")) {
+    parameters.smoothness = slotOrZero(context);
+  } else if (VKPDFTokenIs(context, "/BM")) {
+    VKPDFNextToken(context);
+    const int32_t mode = VKPDFBlendModeForToken(context);
+    if (mode >= 0) parameters.blendMode = mode;
+  } else if (VKPDFTokenIs(context, "/RI")) {
+    parameters.renderingIntent = VKPDFReadRenderingIntent(context, 1);
+  } else if (VKPDFTokenIs(context, "/Indexed")) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "/DeviceRGB") || VKPDFTokenIs(context, "/RGB"))
+      VKPDFReadInteger(context);
+  } else if (!(VKPDFTokenIs(context, "/Group") || VKPDFTokenIs(context, "/CalGray") ||
+               VKPDFTokenIs(context, "/CalRGB") || VKPDFTokenIs(context, "/CalCMYK") ||
+               VKPDFTokenIs(context, "/Lab"))) {
+    handled = false;
+  }
+  if (handled) VKPDFClearOperands(context);
+  return handled;
+}
+
+void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFGraphicsState &state = page->graphicsState;
+  VKReleaseAndNull(&state.clipPaths);
+  VKPDFReleaseGraphicsStateStack(page);
+  state.saveCounter = 0;
+  VKMatrixSetIdentity(&state.formMatrix);
+  state.currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
+  state.clipFlags = 0;
+  state.rectRotation = 0;
+  state.rectSkew = 0;
+  state.paintFlags = 0;
+  state.ctmRotation = 0;
+  VKPDFExtGStateInit(&state.parameters);
+  VKPDFExtGState &parameters = state.parameters;
+  parameters.lineWidth = 1.0;
+  parameters.lineCap = 0;
+  parameters.lineJoin = 0;
+  parameters.miterLimit = 4.0;
+  parameters.flatness = 0;
+  parameters.smoothness = 0;
+  parameters.dash.count = 0;
+  parameters.fillOverprint = 0;
+  parameters.strokeOverprint = 0;
+  state.properties = VKPDFProperties();
+  VKPDFInitColourState(context, page);
+  VKPDFInitTextState(context, page);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Where an image is placed on the page: the current object's
+// placement block, copied into image page-object records.
+
+#include <cstdint>
+
+#include "engine/foundation/VKPoint.h"
+#include "engine/foundation/VKRect.h"
+
+struct VKPDFImagePlacement {
+  VKRect frame;        // the image frame in page space
+  VKRect secondFrame;  // taken when an image record's bounds are empty
+  VKPoint origin;
+  double rotation;
+  double skew;
+  double shearOffset;
+  double scaleX;
+  double scaleY;
+  double offsetX;
+  double offsetY;
+  double xResolution;
+  double yResolution;
+  uint32_t flipBits;
+};

@@ -1,0 +1,250 @@
+#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKNumberParse.h"
+#include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
+#include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+bool isNumberUnit(char16_t unit) {
+  return (unit >= '0' && unit <= '9') || unit == '.' || unit == ',' || unit == '-';
+}
+
+bool tokenStartsWith(const VKPDFContext *context, char16_t unit) {
+  return context->token.count > 0 && context->token.units[0] == unit;
+}
+
+// Copies the token (a number) into the next operand slot; a leading "+" is
+// dropped and a token longer than a slot is cut.
+void pushOperand(VKPDFContext *context) {
+  VKPDFInterpreterState &state = context->interpreter;
+  if (state.operandCount < 0) state.operandCount = 0;
+  if (state.operandCount >= kVKPDFOperandSlotCount) return;
+  VKPDFOperand &slot = state.operands[state.operandCount++];
+  const char16_t *units = context->token.units;
+  uint32_t count = context->token.count;
+  if (count > 0 && units[0] == '+') {
+    ++units;
+    --count;
+  }
+  if (count > static_cast<uint32_t>(kVKPDFOperandMaxLength)) count = kVKPDFOperandMaxLength;
+  for (uint32_t index = 0; index < count; ++index) slot.units[index] = units[index];
+  slot.units[count] = 0;
+  slot.count = count;
+}
+
+void setLastName(VKPDFContext *context) {
+  VKPDFInterpreterState &state = context->interpreter;
+  state.previousName = state.lastName;
+  const uint32_t count = context->token.count > 0 ? context->token.count - 1 : 0;
+  VKUniStrSetChars(&state.lastName, context->token.units + 1, count);
+}
+
+int32_t handleName(VKPDFContext *context, VKPDFPage *page) {
+  const int32_t marked = VKPDFHandleMarkedContentName(context, page);
+  if (marked >= 0) return marked;
+  if (VKPDFHandleInlineStateKey(context, page)) return kVKPDFTokenDone;
+  if (VKPDFHandleRectName(context, page)) return kVKPDFTokenDone;
+  // A plain name operand: numbers before it still count (c1 ... cn /P scn).
+  setLastName(context);
+  return kVKPDFTokenDone;
+}
+
+void appendPendingDash(VKPDFInterpreterState &state, double value) {
+  if (state.pendingDashCount < 0) state.pendingDashCount = 0;
+  if (state.pendingDashCount < kVKPDFMaxDashEntries)
+    state.pendingDash[state.pendingDashCount++] = value;
+}
+
+// The array scan: one parser for TJ arrays and dash arrays,
+// since the operator comes after the array.
+int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFInterpreterState &state = context->interpreter;
+  state.operandCount = 0;
+  VKReleaseAndNull(&page->currentObject.characters);
+  VKUniStr1024 pending;
+  VKUniStrClear(&pending);
+  state.pendingDashCount = 0;
+  int32_t result = kVKPDFTokenDone;
+  while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIsEmpty(context)) continue;
+    if (VKPDFTokenIsOperand(context)) {
+      pushOperand(context);
+      const double adjustment = VKPDFOperandReal(context, 0);
+      state.operandCount = 0;
+      VKPDFShowTextString(context, page, &pending, adjustment);
+      if (pending.count == 0) {
+        appendPendingDash(state, adjustment);
+      } else {
+        state.pendingDashCount = 0;
+      }
+      VKUniStrClear(&pending);
+      continue;
+    }
+    if (pending.count > 0) {
+      VKPDFShowTextString(context, page, &pending, 0);
+      state.pendingDashCount = 0;
+      VKUniStrClear(&pending);
+    }
+    if (VKPDFTokenIs(context, "]")) break;
+    if (VKPDFTokenIs(context, "endstream") || VKPDFTokenIs(context, "endobj")) {
+      result = kVKPDFTokenStop;
+      break;
+    }
+    if (VKPDFTokenIsComment(context)) {
+      VKPDFSkipComment(context);
+      continue;
+    }
+    if (VKPDFTokenIs(context, "(") || VKPDFTokenIs(context, "<")) {
+      VKPDFReadStringToken(context, page);
+      pending = context->token;
+      continue;
+    }
+    // A number glued to other characters ("-250abc"): the rest is shown
+    // with the number as its adjustment.
+    const VKUniStr1024 &token = context->token;
+    uint32_t split = 0;
+    while (split < token.count && isNumberUnit(token.units[split])) ++split;
+    if (split > 0 && split < token.count && isNumberUnit(token.units[0])) {
+      VKUniStr1024 number;
+      VKUniStrSetChars(&number, token.units, split);
+      VKUniStr1024 rest;
+      VKUniStrSetChars(&rest, token.units + split, token.count - split);
+      VKPDFShowTextString(context, page, &rest, VKUniStrToDouble(&number));
+      state.pendingDashCount = 0;
+      if (VKPDFPeekChar(context) == ')') VKPDFNextChar(context);
+    }
+  }
+  state.operandCount = 0;
+  return result;
+}
+
+void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  const VKPDFOperator *entry = VKPDFFindOperator(&context->token);
+  if (entry != nullptr && context->interpreter.operandCount >= entry->operandCount) {
+    entry->handler(context, page, nested);
+  }
+  context->interpreter.operandCount = 0;
+}
+
+int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  if (VKPDFTokenIsEmpty(context)) return kVKPDFTokenDone;
+  if (VKPDFTokenIsComment(context)) {
+    VKPDFSkipComment(context);
+    return kVKPDFTokenDone;
+  }
+  if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream")) return kVKPDFTokenStop;
+  if (VKPDFTokenIs(context, "<<")) {
+    VKPDFSkipDictionary(context, 0);
+    return kVKPDFTokenDone;
+  }
+  if (VKPDFTokenIs(context, ">>")) return kVKPDFTokenDone;
+  if (VKPDFTokenIs(context, "[")) return scanArray(context, page);
+  if (VKPDFTokenIsOperand(context)) {
+    pushOperand(context);
+    return kVKPDFTokenDone;
+  }
+  if (tokenStartsWith(context, '/')) return handleName(context, page);
+  if (VKPDFTokenIs(context, "(") || VKPDFTokenIs(context, "<")) {
+    // Shown at once, before its operator; the numbers before it stay the
+    // operands of that operator (aw ac string ").
+    VKPDFReadStringToken(context, page);
+    const VKUniStr1024 text = context->token;
+    VKPDFShowTextString(context, page, &text, 0);
+    return kVKPDFTokenDone;
+  }
+  runOperator(context, page, nested);
+  return kVKPDFTokenDone;
+}
+
+}  // namespace
+
+bool VKPDFTokenIsOperand(const VKPDFContext *context) {
+  const VKUniStr1024 &token = context->token;
+  uint32_t start = 0;
+  if (token.count > 0 && token.units[0] == '+') start = 1;
+  if (token.count <= start) return false;
+  for (uint32_t index = start; index < token.count; ++index) {
+    if (!isNumberUnit(token.units[index])) return false;
+  }
+  return true;
+}
+
+void VKPDFInterpretContent(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  if (context == nullptr || page == nullptr) return;
+  while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
+    VKPDFNextToken(context);
+    int32_t result = handleToken(context, page, nested);
+    while (result == kVKPDFTokenRedispatch && context->errorCode == 0)
+      result = handleToken(context, page, nested);
+    if (result == kVKPDFTokenStop) break;
+  }
+  // The outer operator has finished with its operands by the time an inner
+  // run returns.
+  context->interpreter.operandCount = 0;
+}
+
+double VKPDFOperandReal(const VKPDFContext *context, int32_t index) {
+  const VKPDFInterpreterState &state = context->interpreter;
+  if (index < 0 || index >= state.operandCount || index >= kVKPDFOperandSlotCount) return 0;
+  const VKPDFOperand &slot = state.operands[index];
+  char text[kVKPDFOperandMaxLength + 2];
+  uint32_t count = slot.count > static_cast<uint32_t>(kVKPDFOperandMaxLength)
+                       ? kVKPDFOperandMaxLength
+                       : slot.count;
+  for (uint32_t unit = 0; unit < count; ++unit)
+    text[unit] = static_cast<char>(slot.units[unit] & 0xFF);
+  text[count] = 0;
+  const double value = VKParseDouble(text);
+  return std::isfinite(value) ? value : 0;
+}
+
+int32_t VKPDFOperandInteger(const VKPDFContext *context, int32_t index) {
+  const double value = std::trunc(VKPDFOperandReal(context, index));
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int32_t VKPDFOperandCount(const VKPDFContext *context) { return context->interpreter.operandCount; }
+
+const VKUniStr1024 *VKPDFLastName(const VKPDFContext *context) {
+  return &context->interpreter.lastName;
+}
+
+void VKPDFLastNameUTF8(const VKPDFContext *context, char *destination) {
+  VKUniStrToUTF8(&context->interpreter.lastName, destination);
+}
+
+void VKPDFClearLastName(VKPDFContext *context) { VKUniStrClear(&context->interpreter.lastName); }
+
+void VKPDFClearOperands(VKPDFContext *context) { context->interpreter.operandCount = 0; }
+
+const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
+  if (token->count == 0 || token->count > 3) return nullptr;
+  static const VKPDFOperatorFamily families[] = {
+      VKPDFGraphicsStateOperators(), VKPDFPathOperators(),    VKPDFColourOperators(),
+      VKPDFTextOperators(),          VKPDFXObjectOperators(), VKPDFInlineImageOperators(),
+      VKPDFMarkedContentOperators()};
+  char text[4] = {};
+  for (uint32_t index = 0; index < token->count; ++index) {
+    if (token->units[index] > 0x7F) return nullptr;
+    text[index] = static_cast<char>(token->units[index]);
+  }
+  for (const VKPDFOperatorFamily &family : families) {
+    for (int32_t index = 0; index < family.count; ++index) {
+      if (strcmp(family.operators[index].name, text) == 0) return &family.operators[index];
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The content interpreter's state held in the reading context,
+// shared by every nesting level: the operand slots, the last and previous
+// name operands, and the document-wide counters of marked content, placed
+// items and annotation appearances.
+
+#include <cstdint>
+
+#include "engine/foundation/VKUniStr.h"
+
+constexpr int32_t kVKPDFOperandSlotCount = 32;
+constexpr int32_t kVKPDFOperandMaxLength = 34;
+// The deepest q nesting kept; a q beyond it saves nothing.
+constexpr int32_t kVKPDFMaxSavedStates = 4096;
+// The deepest nesting of form XObjects (a form that draws itself stops).
+constexpr int32_t kVKPDFMaxFormDepth = 24;
+
+// One operand slot: a number as text (at most 34 units).
+struct VKPDFOperand {
+  uint32_t count;
+  char16_t units[kVKPDFOperandMaxLength + 2];
+};
+
+// Option bits of the content interpreter (VKPDFInterpreterState::options).
+constexpr uint32_t kVKPDFSuppressFontWarnings = 1u << 0;
+constexpr uint32_t kVKPDFSuspectMark = 1u << 1;
+constexpr uint32_t kVKPDFImagesInClipText = 1u << 2;
+constexpr uint32_t kVKPDFImagesInClipTextAlternate = 1u << 3;
+
+struct VKPDFInterpreterState {
+  VKPDFOperand operands[kVKPDFOperandSlotCount];
+  // Numbers pushed since the previous operator (the operands an operator
+  // may read).
+  int32_t operandCount;
+  VKUniStr1024 lastName;      // without "/"
+  VKUniStr1024 previousName;  // the marked-content tag
+  VKUniStr1024 defaultLanguageTag;
+  int32_t defaultLanguageNumber;
+  int32_t currentLayerId;
+  int32_t placedGraphicCounter;
+  int32_t inlineImageCounter;
+  int64_t lastTextRecord;  // index of the last text record of the page; -1 none
+  int32_t annotationId;
+  int32_t annotationAppearanceCounter;
+  int32_t placedItemCounter;
+  uint32_t options;
+  int32_t formDepth;  // forms being run
+  int32_t inContent;
+  // Numbers of the last array read at top level: the dash array d takes.
+  double pendingDash[32];
+  int32_t pendingDashCount;
+  // Layer ids in force before each open BMC or BDC, innermost last.
+  int32_t layerStack[64];
+  int32_t layerDepth;
+};

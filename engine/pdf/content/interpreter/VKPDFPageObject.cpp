@@ -1,0 +1,294 @@
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+
+static_assert(std::is_trivially_copyable_v<VKPDFPageObject>,
+              "page-object records live in a VKData");
+
+namespace {
+
+constexpr int64_t kListCapacity = 2048;
+constexpr int64_t kListGrowth = 2048;
+constexpr double kAnnotationLineWidth = 1.667;
+// The scan flag of the reading options: the document may hold only scans.
+constexpr uint32_t kScanFlag = 1u << 15;
+
+bool isSet(double value) { return value != kVKPDFUnsetReal; }
+bool isSet(int32_t value) { return value != kVKPDFUnsetInteger; }
+double orOne(double value) { return isSet(value) ? value : 1.0; }
+bool isOn(int32_t value) { return isSet(value) && value != 0; }
+
+bool isMarkerKind(int32_t kind) { return kind >= kVKPDFObjectPageEnd; }
+
+// The last record, or null.
+VKPDFPageObject *lastRecord(VKPDFPage *page) {
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  return count > 0 ? &VKPDFPageObjects(page->objects)[count - 1] : nullptr;
+}
+
+void dropCurrentObject(VKPDFPage *page) {
+  VKReleaseAndNull(&page->paths);
+  VKPDFClearCurrentObject(&page->currentObject);
+}
+
+VKPDFPageObject *appendRecord(VKPDFPage *page) {
+  if (page->objects == nullptr) {
+    page->objects = new VKData(sizeof(VKPDFPageObject), 0, kListCapacity, kListGrowth, true);
+    if (page->objects->bytes() == nullptr) {
+      VKReleaseAndNull(&page->objects);
+      return nullptr;
+    }
+  }
+  return static_cast<VKPDFPageObject *>(page->objects->appendElements(1, true));
+}
+
+void releaseRecord(VKPDFPageObject *record) {
+  for (VKObject *&payload : record->payload) VKReleaseAndNull(&payload);
+  VKReleaseAndNull(&record->text.glyphs);
+  if (record->imageHolder != nullptr && record->image != nullptr)
+    VKPDFXObjectRelease(record->image);
+  record->image = nullptr;
+  VKReleaseAndNull(&record->imageHolder);
+  VKReleaseAndNull(&record->paths);
+  VKReleaseAndNull(&record->dashPattern);
+}
+
+void setPaint(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
+  VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFExtGState &parameters = state.parameters;
+  const VKPDFCurrentObject &object = page->currentObject;
+  VKPDFPaint &paint = record->paint;
+  if ((state.paintFlags & kVKPDFStateFillSet) != 0) paint.flags |= kVKPDFPaintFillSet;
+  if ((state.paintFlags & kVKPDFStateFill) != 0) paint.flags |= kVKPDFPaintFill;
+  state.paintFlags &= static_cast<uint16_t>(~(kVKPDFStateFillSet | kVKPDFStateFill));
+  paint.fillColorId = state.colour.fillColor.listIndex;
+  paint.fillColorSecondId = state.colour.fillColor.swatchId;
+  paint.fillTint = state.colour.fillColor.tint;
+  if (isOn(parameters.fillOverprint)) paint.flags |= kVKPDFPaintFillOverprint;
+  if ((object.flags & kVKPDFCurrentEvenOddFill) != 0) paint.flags |= kVKPDFPaintEvenOdd;
+  if ((object.flags & kVKPDFCurrentEvenOddStroke) != 0) paint.flags |= kVKPDFPaintObjectFlag2;
+  if (record->kind == kVKPDFObjectAnnotationFrame) {
+    paint.flags |= kVKPDFPaintStroke;
+    paint.strokeColorSecondId = 1;
+    paint.strokeTint = 1.0;
+    record->lineWidth = kAnnotationLineWidth;
+    paint.strokeAlpha = 1.0;
+    paint.fillAlpha = 1.0;
+  } else {
+    if ((state.paintFlags & kVKPDFStateStroke) != 0) paint.flags |= kVKPDFPaintStroke;
+    paint.strokeColorSecondId = state.colour.strokeColor.swatchId;
+    paint.strokeTint = state.colour.strokeColor.tint;
+    record->lineWidth = isSet(parameters.lineWidth) ? parameters.lineWidth : 1.0;
+    paint.fillAlpha = orOne(parameters.fillOpacity);
+    paint.strokeAlpha = orOne(parameters.strokeOpacity);
+  }
+  if (record->kind != kVKPDFObjectImage && parameters.ctmScale != 0 && isSet(parameters.ctmScale)) {
+    record->lineWidth *= parameters.ctmScale;
+  }
+  if (record->lineWidth > kVKPDFMaxLineWidth) record->lineWidth = kVKPDFMaxLineWidth;
+  record->lineStyle = kVKPDFLineSolid;
+  state.paintFlags &= static_cast<uint16_t>(~kVKPDFStateStroke);
+  paint.strokeColorId = state.colour.strokeColor.listIndex;
+  if (isOn(parameters.strokeOverprint)) paint.flags |= kVKPDFPaintStrokeOverprint;
+  if (isSet(parameters.overprintMode) && (parameters.overprintMode & 1) != 0)
+    paint.flags |= kVKPDFPaintOverprintMode;
+  (void)context;
+}
+
+void setLineAndTransparency(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
+  VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFExtGState &parameters = state.parameters;
+  const int32_t cap = isSet(parameters.lineCap) ? parameters.lineCap : 0;
+  const int32_t join = isSet(parameters.lineJoin) ? parameters.lineJoin : 0;
+  record->objectFlags |= static_cast<uint32_t>(cap & 3) << kVKPDFObjectFlagLineCapShift;
+  record->objectFlags |= static_cast<uint32_t>(join & 3) << kVKPDFObjectFlagLineJoinShift;
+  record->miterLimit = isSet(parameters.miterLimit) ? parameters.miterLimit : 4.0;
+  if ((state.paintFlags & kVKPDFStatePatternFillCell) != 0)
+    record->objectFlags |= kVKPDFObjectFlagPatternFill;
+  if ((state.paintFlags & kVKPDFStatePatternStrokeCell) != 0)
+    record->objectFlags |= kVKPDFObjectFlagPatternStroke;
+  const VKPDFInterpreterState &interpreter = context->interpreter;
+  const bool placed = (page->loopFlags & (kVKPDFMarkPlacedGraphic | kVKPDFMarkPlacedPDF)) != 0;
+  if (placed) {
+    record->placedItemNumber = interpreter.placedGraphicCounter;
+  } else if (interpreter.annotationId != 0) {
+    record->placedItemNumber = interpreter.placedItemCounter;
+  }
+  record->annotationId = interpreter.annotationId;
+  record->annotationAppearanceNumber = interpreter.annotationAppearanceCounter;
+  if (interpreter.annotationId != 0) record->objectFlags |= kVKPDFObjectFlagAnnotation;
+  const VKPDFDashPattern &dash = parameters.dash;
+  if (dash.count != 0 && isSet(dash.count)) {
+    auto *holder = new VKData(sizeof(VKPDFDashPattern), 1, 0, 1, true);
+    auto *pattern = reinterpret_cast<VKPDFDashPattern *>(holder->bytes());
+    if (pattern != nullptr) {
+      pattern->count = dash.count > kVKPDFMaxDashEntries ? kVKPDFMaxDashEntries : dash.count;
+      memcpy(pattern->lengths, dash.lengths, sizeof(pattern->lengths));
+      pattern->phase = dash.phase;
+      record->dashPattern = holder;
+      VKPDFClassifyDashPattern(context, record);
+    } else {
+      holder->release();
+    }
+  }
+  record->renderingIntent = isSet(parameters.renderingIntent) ? parameters.renderingIntent : 0;
+  if (isOn(parameters.alphaIsShape)) record->objectFlags |= kVKPDFObjectFlagAlphaIsShape;
+  if (isSet(parameters.blendMode)) record->blendMode = parameters.blendMode;
+  if (isOn(parameters.softMask)) record->objectFlags |= kVKPDFObjectFlagSoftMask;
+  if (isOn(parameters.softMaskGroup)) {
+    record->objectFlags |= kVKPDFObjectFlagSoftMaskGroup;
+    record->softMaskGroupRef = parameters.softMaskGroupRef;
+    record->softMaskGroupRef.stream = nullptr;
+  }
+  void *shading = VKPDFTakeCurrentShading(context, page);
+  if ((state.paintFlags & kVKPDFStateShading) != 0) {
+    record->paint.flags |= kVKPDFPaintShading;
+    record->paint.shadingObject = shading;
+    record->paint.shadingAngle = state.ctmRotation;
+    if ((state.paintFlags & kVKPDFStateCTMFlipH) != 0) record->paint.flags |= kVKPDFPaintCTMFlipH;
+    if ((state.paintFlags & kVKPDFStateCTMFlipV) != 0) record->paint.flags |= kVKPDFPaintCTMFlipV;
+  }
+}
+
+void takePaths(VKPDFPage *page, VKPDFPageObject *record) {
+  const int32_t kind = record->kind;
+  if (kind == kVKPDFObjectText) return;
+  const bool drawing = kind == kVKPDFObjectPath || kind == kVKPDFObjectRectangle ||
+                       kind == kVKPDFObjectImage || kind == kVKPDFObjectMerged;
+  if (page->paths != nullptr) {
+    record->paths = page->paths;
+    page->paths = nullptr;
+  } else if (drawing && page->graphicsState.clipPaths != nullptr) {
+    record->paths = page->graphicsState.clipPaths;
+    record->paths->retain();
+    record->objectFlags |= kVKPDFObjectFlagSharedClip;
+  }
+}
+
+}  // namespace
+
+VKPDFPageObject *VKPDFPageObjects(VKData *list) {
+  return list != nullptr ? reinterpret_cast<VKPDFPageObject *>(list->bytes()) : nullptr;
+}
+
+int64_t VKPDFPageObjectCount(VKData *list) { return list != nullptr ? list->count() : 0; }
+
+void VKPDFEndPageObjects(VKPDFContext *, VKPDFPage *page) {
+  VKPDFPageObject *last = lastRecord(page);
+  if (last != nullptr && last->kind == kVKPDFObjectPageEnd) return;
+  VKPDFPageObject *record = appendRecord(page);
+  if (record != nullptr) {
+    record->index = static_cast<int32_t>(page->objects->count() - 1);
+    record->kind = kVKPDFObjectPageEnd;
+    return;
+  }
+  last = lastRecord(page);
+  if (last != nullptr) last->kind = kVKPDFObjectPageEnd;
+}
+
+int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  // 1. Error state: the list is ended (once) and the object dropped.
+  if (context->errorCode != 0 || context->pageErrorCode != 0) {
+    if (page->objects != nullptr) {
+      context->pageErrorCode = kVKStatusMemoryFull;
+      VKPDFEndPageObjects(context, page);
+    }
+    VKReleaseAndNull(&page->graphicsState.clipPaths);
+    dropCurrentObject(page);
+    return context->pageErrorCode;
+  }
+  // 2. An outline of single points only is not drawn.
+  if (!isMarkerKind(object.kind) && page->paths != nullptr &&
+      VKPDFCountMultiPointPaths(page->paths) == 0) {
+    VKReleaseAndNull(&page->paths);
+    return 0;
+  }
+  // 3. The record.
+  VKPDFPageObject *record = appendRecord(page);
+  if (record == nullptr) {
+    context->pageErrorCode = kVKStatusMemoryFull;
+    VKPDFPageObject *last = lastRecord(page);
+    if (last != nullptr) last->kind = kVKPDFObjectPageEnd;
+    VKReleaseAndNull(&page->paths);
+    return kVKStatusMemoryFull;
+  }
+  // 4, 5.
+  const int64_t index = page->objects->count() - 1;
+  record->index = static_cast<int32_t>(index);
+  record->graphicsStateNumber = page->graphicsState.saveCounter;
+  record->kind = object.kind;
+  record->layerId = context->interpreter.currentLayerId;
+  record->objectFlags |= object.flags & (kVKPDFCurrentRectangle | kVKPDFCurrentEvenOddFill |
+                                         kVKPDFCurrentEvenOddStroke | kVKPDFCurrentEvenOddClip);
+  object.flags &= static_cast<uint8_t>(~kVKPDFCurrentRectangle);
+  record->bounds = object.bounds;
+  for (int32_t slot = 0; slot < 3; ++slot) {
+    record->payload[slot] = object.payload[slot];
+    object.payload[slot] = nullptr;
+  }
+  // 6 ... 13.
+  setPaint(context, page, record);
+  setLineAndTransparency(context, page, record);
+  // 14. Text.
+  if (record->kind == kVKPDFObjectText) {
+    context->interpreter.lastTextRecord = index;
+    VKPDFEmitTextFields(context, page, record);
+    record = &VKPDFPageObjects(page->objects)[index];
+    if (record->text.glyphs != nullptr) {
+      page->pageFlags |= kVKPDFPageHasText;
+      context->documentHasText = 1;
+    }
+  }
+  // 15. Image.
+  const int32_t image = VKPDFEmitImageFields(context, page, record);
+  record = &VKPDFPageObjects(page->objects)[index];
+  // 16. Scan flag.
+  const int32_t kind = record->kind;
+  if (kind == kVKPDFObjectPath || kind == kVKPDFObjectRectangle || kind == kVKPDFObjectMerged ||
+      (kind == kVKPDFObjectImage && (image != 1 || page->imageCount > 1))) {
+    context->readingOptions &= ~kScanFlag;
+  }
+  // 18. Paths.
+  takePaths(page, record);
+  return 0;
+}
+
+void VKPDFClassifyDashPattern(VKPDFContext *, VKPDFPageObject *record) {
+  if (record == nullptr || record->dashPattern == nullptr ||
+      (record->paint.flags & kVKPDFPaintStroke) == 0)
+    return;
+  const auto *pattern = reinterpret_cast<const VKPDFDashPattern *>(record->dashPattern->bytes());
+  if (pattern == nullptr) return;
+  const int32_t count = pattern->count;
+  const double *lengths = pattern->lengths;
+  if (count >= 1 && lengths[0] <= 0.001) {
+    record->lineStyle = kVKPDFLineDotted;
+  } else if (count < 2 || lengths[0] <= 0 || lengths[1] <= 0) {
+    record->lineStyle = kVKPDFLineSolid;
+  } else if (count == 2) {
+    const double ratio = lengths[0] / lengths[1];
+    const bool even = std::fabs(ratio - 1.5) <= 0.1 || std::fabs(ratio - 1.0) <= 0.1;
+    record->lineStyle = even ? kVKPDFLineDashed : kVKPDFLineLongDashed;
+  } else {
+    const bool even = lengths[0] == lengths[1] && lengths[2] == lengths[3];
+    record->lineStyle = even ? kVKPDFLineDashed : kVKPDFLineIrregularDash;
+  }
+}
+
+void VKPDFReleasePageObjectList(VKData **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  VKPDFPageObject *records = VKPDFPageObjects(*slot);
+  for (int64_t index = 0; index < (*slot)->count(); ++index) releaseRecord(&records[index]);
+  VKReleaseAndNull(slot);
+}

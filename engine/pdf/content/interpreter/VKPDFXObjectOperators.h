@@ -1,0 +1,19 @@
+#pragma once
+
+// What the interpreter asks of the XObject code (graphics-state
+// parameters, XObject records, the form runner) besides the gs and Do operators (VKPDFXObjectOperators,
+// VKPDFOperators.h). Implemented by VKPDFXObjectOperatorsStandIn.cpp until
+// the XObject code replaces it.
+
+#include <cstdint>
+
+struct VKPDFContext;
+struct VKPDFPage;
+struct VKPDFPageObject;
+
+// Emission of a record that carries an image: copies
+// the placement and the current object's image record into the record's
+// image holder. 1 when a copy was made, 0 when the record carries no image,
+// -1 when the copy could not be made (the record is then kind 0 and the
+// page-object error code -108).
+int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record);

@@ -1,0 +1,240 @@
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+
+#include <cstring>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKDictionary.h"
+#include "engine/foundation/VKString.h"
+#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+// Resources inside resources (forms in forms ...) are loaded this deep.
+constexpr int32_t kMaxLoadDepth = 32;
+
+// Capacities of the caches by category (fonts, colour spaces and XObjects
+// 64; the others 32).
+int64_t cacheCapacity(int32_t category) {
+  return category == kVKPDFResourceFont || category == kVKPDFResourceColorSpace ||
+                 category == kVKPDFResourceXObject
+             ? 64
+             : 32;
+}
+
+bool validCategory(int32_t category) {
+  return category >= 1 && category <= kVKPDFResourceCategoryCount;
+}
+
+VKBinaryDict *&cacheSlot(VKPDFContext *context, int32_t category) {
+  return context->resourceCaches[category - 1];
+}
+
+// The record of a cache entry (a VKData of one record).
+void *recordOf(VKObject *object) {
+  auto *data = static_cast<VKData *>(object);
+  return data != nullptr && data->count() > 0 ? data->bytes() : nullptr;
+}
+
+void loadEntry(VKPDFContext *context, const VKPDFResourceRecordKind *kind, int32_t category,
+               const VKPDFResourceEntry *entry, int64_t startPosition) {
+  const int32_t number = entry->objectRef.number;
+  VKBinaryDict *&cache = cacheSlot(context, category);
+  if (cache != nullptr) {
+    void *cached = recordOf(cache->objectForKey(number));
+    if (cached != nullptr) {
+      if (kind->revisit != nullptr) kind->revisit(context, cached);
+      return;
+    }
+  }
+  const int64_t size = kind->recordSize < static_cast<int64_t>(sizeof(VKPDFResourceRecordHeader))
+                           ? static_cast<int64_t>(sizeof(VKPDFResourceRecordHeader))
+                           : kind->recordSize;
+  auto *holder = new VKData(size, 1, 0, 1, true);
+  void *record = holder->bytes();
+  if (record == nullptr) {
+    holder->release();
+    return;
+  }
+  if (kind->prepare != nullptr) kind->prepare(context, record);
+  auto *header = static_cast<VKPDFResourceRecordHeader *>(record);
+  VKPDFResources *ownResources = header->resources;
+  const auto copyEntry = [&]() {
+    memcpy(header->name, entry->name, sizeof(header->name));
+    header->objectRef = entry->objectRef;
+    header->objectRef.stream = nullptr;
+  };
+  copyEntry();
+  if (number < 0 && VKPDFTell(context) != startPosition) VKPDFSeek(context, startPosition);
+  if (kind->read != nullptr) {
+    kind->read(context, record);
+    ownResources = header->resources;
+  }
+  copyEntry();
+  header->resources = ownResources;
+  if (kind->finish != nullptr) kind->finish(context, record);
+  if (cache == nullptr) cache = new VKBinaryDict(cacheCapacity(category), cacheCapacity(category));
+  cache->setObjectForKey(holder, number, 0, 0);
+  holder->release();
+  // Nested resources are cached before any content that uses them runs.
+  record = VKPDFCachedResource(context, category, number);
+  if (record != nullptr && context->resourceLoadDepth < kMaxLoadDepth) {
+    ++context->resourceLoadDepth;
+    VKPDFLoadResources(context, static_cast<VKPDFResourceRecordHeader *>(record)->resources);
+    --context->resourceLoadDepth;
+  }
+}
+
+VKPDFResources *stackEntry(VKData *stack, int64_t index) {
+  return reinterpret_cast<VKPDFResources **>(stack->bytes())[index];
+}
+
+}  // namespace
+
+const VKPDFResourceRecordKind *VKPDFResourceKindOf(int32_t category) {
+  switch (category) {
+    case kVKPDFResourceFont:
+      return VKPDFFontRecordKind();
+    case kVKPDFResourceColorSpace:
+      return VKPDFColorSpaceRecordKind();
+    case kVKPDFResourceXObject:
+      return VKPDFXObjectRecordKind();
+    case kVKPDFResourceExtGState:
+      return VKPDFExtGStateRecordKind();
+    case kVKPDFResourceProperties:
+      return VKPDFPropertiesRecordKind();
+    case kVKPDFResourceShading:
+      return VKPDFShadingRecordKind();
+    case kVKPDFResourcePattern:
+      return VKPDFPatternRecordKind();
+    default:
+      return nullptr;
+  }
+}
+
+void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category) {
+  const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
+  if (kind == nullptr || map == nullptr || map->byNumber == nullptr) return;
+  const int64_t startPosition = VKPDFTell(context);
+  for (int64_t index = 0; index < map->byNumber->count(); ++index) {
+    if (kind->stopsAtEndOfData && VKPDFAtEnd(context) != 0) break;
+    auto *entry = static_cast<VKPDFResourceEntry *>(map->byNumber->objectAtIndex(index));
+    if (entry == nullptr) continue;
+    // The entry may go when a reader changes the map; it is kept meanwhile.
+    entry->retain();
+    loadEntry(context, kind, category, entry, startPosition);
+    entry->release();
+  }
+  if (kind->mapDone != nullptr) kind->mapDone(context);
+}
+
+void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources) {
+  if (resources == nullptr) return;
+  // Loading order: Font, ColorSpace, XObject, Properties, ExtGState,
+  // Shading, Pattern.
+  static const int32_t order[] = {kVKPDFResourceFont,      kVKPDFResourceColorSpace,
+                                  kVKPDFResourceXObject,   kVKPDFResourceProperties,
+                                  kVKPDFResourceExtGState, kVKPDFResourceShading,
+                                  kVKPDFResourcePattern};
+  if (VKPDFAtEnd(context) != 0) return;
+  const int64_t position = VKPDFTell(context);
+  resources->retain();
+  for (int32_t category : order) VKPDFLoadResourceMap(context, resources->map(category), category);
+  resources->release();
+  if (VKPDFTell(context) != position) VKPDFSeek(context, position);
+}
+
+void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources) {
+  if (resources == nullptr || VKPDFAtEnd(context) != 0) return;
+  const int64_t position = VKPDFTell(context);
+  VKPDFStream *stream = context->currentStream;
+  resources->retain();
+  VKPDFLoadResourceMap(context, resources->map(kVKPDFResourceFont), kVKPDFResourceFont);
+  VKPDFLoadResourceMap(context, resources->map(kVKPDFResourceXObject), kVKPDFResourceXObject);
+  resources->release();
+  context->currentStream = stream;
+  if (VKPDFTell(context) != position) VKPDFSeek(context, position);
+}
+
+void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context) {
+  for (size_t index = 0; index < context->pages.size() && VKPDFAtEnd(context) == 0; ++index) {
+    const int32_t number = static_cast<int32_t>(index + 1);
+    context->currentPageNumber = number;
+    if (number < context->firstPage) continue;
+    if (number > context->lastPage) break;
+    VKPDFPage &page = context->pages[index];
+    if (page.resources == nullptr && context->rootRecord.resources != nullptr) {
+      page.resources = context->rootRecord.resources;
+      page.resources->retain();
+    }
+    VKPDFLoadFontsAndXObjects(context, page.resources);
+  }
+}
+
+void *VKPDFCachedResource(VKPDFContext *context, int32_t category, int32_t objectNumber) {
+  if (!validCategory(category)) return nullptr;
+  VKBinaryDict *cache = cacheSlot(context, category);
+  return cache != nullptr ? recordOf(cache->objectForKey(objectNumber)) : nullptr;
+}
+
+void *VKPDFFindResourceIn(VKPDFContext *context, VKPDFResources *resources, int32_t category,
+                          const char *name) {
+  if (resources == nullptr || name == nullptr || !validCategory(category)) return nullptr;
+  VKPDFResourceEntry *entry = VKPDFResourceNamed(resources->map(category), name);
+  if (entry == nullptr) return nullptr;
+  return VKPDFCachedResource(context, category, entry->objectRef.number);
+}
+
+void *VKPDFFindResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
+                        const char *name) {
+  if (resourceStack == nullptr) return nullptr;
+  for (int64_t index = resourceStack->count() - 1; index >= 0; --index) {
+    VKPDFResources *resources = stackEntry(resourceStack, index);
+    if (resources == nullptr) continue;
+    if (VKPDFResourceNamed(resources->map(category), name) == nullptr) continue;
+    // The first holder that names it decides.
+    return VKPDFFindResourceIn(context, resources, category, name);
+  }
+  return nullptr;
+}
+
+void *VKPDFCopyResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
+                        const char *name, void *destination) {
+  void *record = VKPDFFindResource(context, resourceStack, category, name);
+  const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
+  if (record == nullptr || kind == nullptr || destination == nullptr) return nullptr;
+  const int64_t size = kind->recordSize < static_cast<int64_t>(sizeof(VKPDFResourceRecordHeader))
+                           ? static_cast<int64_t>(sizeof(VKPDFResourceRecordHeader))
+                           : kind->recordSize;
+  memcpy(destination, record, static_cast<size_t>(size));
+  return destination;
+}
+
+void VKPDFReleaseResourceCaches(VKPDFContext *context) {
+  for (int32_t category = 1; category <= kVKPDFResourceCategoryCount; ++category) {
+    VKBinaryDict *&cache = cacheSlot(context, category);
+    if (cache == nullptr) continue;
+    const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
+    for (int64_t index = 0; index < cache->count(); ++index) {
+      void *record = recordOf(cache->objectAtIndex(index));
+      if (record == nullptr) continue;
+      if (kind != nullptr && kind->release != nullptr) kind->release(record);
+      VKReleaseAndNull(&static_cast<VKPDFResourceRecordHeader *>(record)->resources);
+    }
+    VKReleaseAndNull(&cache);
+  }
+}
+
+bool VKPDFPushResources(VKData **stack, VKPDFResources *resources) {
+  if (*stack == nullptr) *stack = new VKData(sizeof(VKPDFResources *), 0, 4, 4, true);
+  auto *slot = static_cast<VKPDFResources **>((*stack)->appendElements(1, true));
+  if (slot == nullptr) return false;
+  *slot = resources;
+  return true;
+}
+
+void VKPDFPopResources(VKData *stack) {
+  if (stack != nullptr && stack->count() > 0) stack->setCount(stack->count() - 1);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The resource caches and loaders. Each resource object is read
+// once per document into a record kept in the context's cache of its
+// category, keyed by object number; content finds a named resource through
+// the page's resource stack (innermost holder first) and gets a copy of the
+// cached record.
+//
+// A category's record layout, start state and reader come from its
+// VKPDFResourceRecordKind, which the code owning the category provides by
+// defining that category's kind function (VKPDFFontRecordKind ...). Until it
+// does, the stand-in kind (VKPDFResourceKindsStandIn.cpp) caches entry-only
+// records: just the VKPDFResourceRecordHeader.
+
+#include <cstdint>
+
+#include "engine/pdf/content/objects/VKPDFResourceRecord.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
+
+class VKBinaryDict;
+class VKData;
+struct VKPDFContext;
+
+// How one category's records are made. Records are trivially copyable:
+// lookups copy them by bytes, and pointers inside a record stay owned by the
+// cached record (copies borrow them).
+struct VKPDFResourceRecordKind {
+  int64_t recordSize;  // the whole record, VKPDFResourceRecordHeader first
+  // Stops between entries when VKPDFAtEnd is true (the font loader).
+  bool stopsAtEndOfData;
+  // The start state of a zeroed record (before the entry is copied in);
+  // null: zero.
+  void (*prepare)(VKPDFContext *context, void *record);
+  // Reads the object of record->header.objectRef (for an inline resource
+  // the reader stands at it); null: entry only.
+  void (*read)(VKPDFContext *context, void *record);
+  // Category finishing after the entry was copied over the record again;
+  // may be null.
+  void (*finish)(VKPDFContext *context, void *record);
+  // Called for an entry already in the cache (fonts: resolve a font whose
+  // id is still 0); may be null.
+  void (*revisit)(VKPDFContext *context, void *record);
+  // Called after the last entry of a map (fonts: the style fonts); may be null.
+  void (*mapDone)(VKPDFContext *context);
+  // Frees what a cached record owns; may be null.
+  void (*release)(void *record);
+};
+
+// One kind per category. Defined by the code of the category, or by the
+// stand-in.
+const VKPDFResourceRecordKind *VKPDFFontRecordKind();
+const VKPDFResourceRecordKind *VKPDFColorSpaceRecordKind();
+const VKPDFResourceRecordKind *VKPDFXObjectRecordKind();
+const VKPDFResourceRecordKind *VKPDFPropertiesRecordKind();
+const VKPDFResourceRecordKind *VKPDFExtGStateRecordKind();
+const VKPDFResourceRecordKind *VKPDFShadingRecordKind();
+const VKPDFResourceRecordKind *VKPDFPatternRecordKind();
+// The kind of a category (kVKPDFResourceFont ...); null for others.
+const VKPDFResourceRecordKind *VKPDFResourceKindOf(int32_t category);
+
+// Loads every category of the resources (and the resources of each loaded
+// record); nothing for null.
+void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources);
+// Loads the entries of one category map that are not cached yet.
+void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category);
+// The reduced loading of the glyph pre-pass: fonts and XObjects only.
+void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources);
+void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context);
+
+// The cached record of an object number, or null.
+void *VKPDFCachedResource(VKPDFContext *context, int32_t category, int32_t objectNumber);
+// Looks the name (UTF-8, without "/") up in the category map of each
+// resource record of the stack (a VKData of VKPDFResources *), innermost
+// first; the cached record of the first hit, or null when there is no hit
+// or its object is not cached.
+void *VKPDFFindResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
+                        const char *name);
+// The same, copying the record into destination (recordSize bytes of the
+// category's kind); null (destination unchanged) when not found.
+void *VKPDFCopyResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
+                        const char *name, void *destination);
+// The same in one resource record (a form's own resources).
+void *VKPDFFindResourceIn(VKPDFContext *context, VKPDFResources *resources, int32_t category,
+                          const char *name);
+// Releases every cached record and the caches.
+void VKPDFReleaseResourceCaches(VKPDFContext *context);
+
+// Resource-stack helpers: push a content holder's resources (borrowed);
+// false when the stack cannot grow.
+bool VKPDFPushResources(VKData **stack, VKPDFResources *resources);
+void VKPDFPopResources(VKData *stack);
