@@ -54,3 +54,146 @@ TEST(VKPDFInterpreter, AnUnrotatedRectangleFilledIsOneRectangleRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+using ardix::testing::InterpretedPage;
+using ardix::testing::onePageFile;
+
+TEST(VKPDFInterpreter, OperandsAreNumbersPushedSinceThePreviousOperator) {
+  struct Case {
+    const char *content;
+    double lineWidth;
+  };
+  const Case cases[] = {
+      {"+5 w 0 0 m 10 10 l S", 5},       // a leading plus sign is a number
+      {"5 /Name w 0 0 m 10 10 l S", 5},  // a name between keeps the numbers
+      {"5 w 7 q w 0 0 m 10 10 l S", 5},  // q took the 7 away from w
+  };
+  for (const Case &test : cases) {
+    InterpretedPage read(onePageFile(test.content));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 1u) << test.content;
+    EXPECT_EQ(drawings[0].lineWidth, test.lineWidth) << test.content;
+  }
+}
+
+TEST(VKPDFInterpreter, OnlyTheFirst32NumbersAreKept) {
+  std::string content;
+  const char *matrix[] = {"2", "0", "0", "2", "0", "0"};
+  for (int index = 0; index < 40; ++index)
+    content += std::string(index < 6 ? matrix[index] : "9") + " ";
+  content += "cm 0 0 10 10 re f";
+  InterpretedPage read(onePageFile(content));
+  const std::vector<VKPDFPageObject> drawings = read.drawings();
+  ASSERT_EQ(drawings.size(), 1u);
+  EXPECT_DOUBLE_EQ(drawings[0].bounds.right - drawings[0].bounds.left, 20);
+}
+
+TEST(VKPDFInterpreter, EndstreamEndsTheContent) {
+  InterpretedPage read(onePageFile("0 0 m 10 10 l S endstream 0 0 m 20 20 l S"));
+  EXPECT_EQ(read.drawings().size(), 1u);
+}
+
+TEST(VKPDFInterpreter, QWithoutQDoesNothing) {
+  InterpretedPage read(onePageFile("q 3 w q Q Q Q 0 0 m 10 10 l S"));
+  ASSERT_EQ(read.drawings().size(), 1u);
+  EXPECT_EQ(read.drawings()[0].lineWidth, 1.0);
+}
+
+TEST(VKPDFInterpreter, TextArraysLeaveTheDashPatternAlone) {
+  InterpretedPage read(
+      onePageFile("[3 2] 0 d BT [(a) 5 (b)] TJ ET 0 0 m 10 10 l S [6 2] 1 d 0 0 m 20 20 l S"));
+  const std::vector<VKPDFPageObject> drawings = read.drawings();
+  ASSERT_EQ(drawings.size(), 2u);
+  ASSERT_NE(drawings[0].dashPattern, nullptr);
+  const auto *dash = reinterpret_cast<const VKPDFDashPattern *>(drawings[0].dashPattern->bytes());
+  EXPECT_EQ(dash->count, 2);
+  EXPECT_EQ(dash->lengths[0], 3);
+  EXPECT_EQ(dash->lengths[1], 2);
+  EXPECT_EQ(drawings[0].lineStyle, kVKPDFLineDashed);
+  EXPECT_EQ(drawings[1].lineStyle, kVKPDFLineLongDashed);
+}
+
+TEST(VKPDFInterpreter, PathCases) {
+  {
+    // A rectangle under a CTM turned by 30 degrees: a path holding the
+    // unturned rectangle and its rotation.
+    InterpretedPage read(onePageFile("0.8660254 0.5 -0.5 0.8660254 50 50 cm 0 0 20 10 re f"));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath);
+    EXPECT_NEAR(drawings[0].bounds.right - drawings[0].bounds.left, 20, 1e-6);
+    EXPECT_NEAR(drawings[0].bounds.bottom - drawings[0].bounds.top, 10, 1e-6);
+    EXPECT_NEAR(read.page->currentObject.rotation, 0, 1e-9);  // reset after the emission
+  }
+  {
+    // A line of zero height filled after it was stroked: the fill joins the
+    // stroked record.
+    InterpretedPage read(onePageFile("0 50 m 100 50 l S 0 50 m 100 50 l f"));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_NE(drawings[0].paint.flags & kVKPDFPaintStroke, 0);
+    EXPECT_NE(drawings[0].paint.flags & kVKPDFPaintFill, 0);
+  }
+  {
+    // W n: no object; the clip records its kind.
+    InterpretedPage read(onePageFile("10 10 50 50 re W n"));
+    EXPECT_TRUE(read.drawings().empty());
+    EXPECT_EQ(read.page->graphicsState.clipFlags & kVKPDFClipRectangle, kVKPDFClipRectangle);
+    EXPECT_EQ(read.page->paths, nullptr);
+  }
+  {
+    // B fills and strokes; a curve makes a path record with its points in
+    // page space.
+    InterpretedPage read(onePageFile("0 0 m 0 50 50 50 50 50 c h B"));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath);
+    EXPECT_EQ(drawings[0].paint.flags & (kVKPDFPaintStroke | kVKPDFPaintFill),
+              kVKPDFPaintStroke | kVKPDFPaintFill);
+    EXPECT_DOUBLE_EQ(drawings[0].bounds.top, 50);
+    EXPECT_DOUBLE_EQ(drawings[0].bounds.bottom, 100);
+  }
+  {
+    // Strokes are scaled by the CTM and capped at 800.
+    InterpretedPage read(onePageFile("2 0 0 2 0 0 cm 3 w 0 0 m 10 0 l S 1000 w 0 0 m 10 0 l S"));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 2u);
+    EXPECT_DOUBLE_EQ(drawings[0].lineWidth, 6);
+    EXPECT_DOUBLE_EQ(drawings[1].lineWidth, 800);
+  }
+}
+
+TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
+  const std::string file = onePageFile("/OC /oc1 BDC 0 0 m 10 10 l S EMC 0 0 m 20 20 l S",
+                                       "/Resources << /Properties << /oc1 10 0 R >> >>",
+                                       {"<< /Type /OCG /Name (Hidden) >>"},
+                                       "/OCProperties << /OCGs [10 0 R] /D << /OFF [10 0 R] >> >>");
+  InterpretedPage read(file);
+  const std::vector<VKPDFPageObject> drawings = read.drawings();
+  ASSERT_EQ(drawings.size(), 2u);
+  EXPECT_EQ(drawings[0].layerId, 10);
+  EXPECT_EQ(read.page->graphicsState.properties.visibility, 0);
+  EXPECT_EQ(drawings[1].layerId, 0);
+}
+
+TEST(VKPDFInterpreter, InlineImageDataIsNeverReadAsOperators) {
+  const char *contents[] = {
+      // Unfiltered: 16 grey samples that read like operators.
+      "BI /W 16 /H 1 /BPC 8 /CS /G ID 1 1 9 9 re f Q q\nEI 0 0 m 10 10 l S",
+      // Filtered data is skipped up to EI.
+      "BI /W 4 /H 4 /CS /RGB /BPC 8 /F /A85 ID 0 0 9 9 re f ( ~>\nEI 0 0 m 10 10 l S",
+      // Data shorter than declared ends at EI.
+      "BI /W 100 /H 100 /BPC 8 /CS /RGB ID 5 5 5 5 re f EI 0 0 m 10 10 l S",
+  };
+  for (const char *content : contents) {
+    InterpretedPage read(onePageFile(content));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 1u) << content;
+    EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath) << content;
+    EXPECT_EQ(read.page->loopFlags & kVKPDFMarkInlineImage, 0) << content;
+  }
+}
+
+}  // namespace

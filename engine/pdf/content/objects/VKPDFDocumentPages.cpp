@@ -34,6 +34,7 @@ constexpr uint32_t kIllustratorReader = 1u << 2;
 constexpr uint32_t kIllustratorDeclaresPDF = 1u << 3;
 constexpr uint32_t kNativeContentRead = 1u << 4;
 // Context flags.
+constexpr uint32_t kPreviewRead = 1u << 1;
 constexpr uint32_t kIllustratorDocument = 1u << 2;
 
 enum Union { kMediaUnion, kCropUnion, kTrimUnion, kBleedUnion, kArtUnion };
@@ -56,9 +57,12 @@ void measurePage(VKPDFContext *context, VKPDFPage *page) {
   for (int32_t box : {kVKPDFMediaBox, kVKPDFCropBox, kVKPDFTrimBox, kVKPDFBleedBox}) {
     VKPDFSwapRectForRotation(&boxes[box], page->rotation);
   }
-  if (VKRectIsDegenerate(&boxes[kVKPDFCropBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFCropBox] = boxes[kVKPDFMediaBox];
-  if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];
-  if (VKRectIsDegenerate(&boxes[kVKPDFBleedBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFBleedBox] = boxes[kVKPDFCropBox];
+  if (VKRectIsDegenerate(&boxes[kVKPDFCropBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFCropBox] = boxes[kVKPDFMediaBox];
+  if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];
+  if (VKRectIsDegenerate(&boxes[kVKPDFBleedBox], kVKRectDegenerateEitherSide))
+    boxes[kVKPDFBleedBox] = boxes[kVKPDFCropBox];
   widen(&context->boxUnions[kMediaUnion], boxes[kVKPDFMediaBox]);
   widen(&context->boxUnions[kCropUnion], boxes[kVKPDFCropBox]);
   widen(&context->boxUnions[kTrimUnion], boxes[kVKPDFTrimBox]);
@@ -73,7 +77,8 @@ std::pair<double, double> mostCommonSize(const std::vector<VKPDFPage> &pages) {
   std::vector<std::pair<std::pair<double, double>, int64_t>> counts;
   for (const VKPDFPage &page : pages) {
     const std::pair<double, double> size = {page.width, page.height};
-    auto found = std::find_if(counts.begin(), counts.end(), [&](const auto &entry) { return entry.first == size; });
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&](const auto &entry) { return entry.first == size; });
     if (found == counts.end()) {
       counts.push_back({size, 1});
     } else {
@@ -96,7 +101,8 @@ void setUpDocumentPages(VKPDFContext *context) {
   VKDocumentPreference &preference = context->owner->dataRec->documentPreference;
   preference.PageWidth = context->documentPageWidth;
   preference.PageHeight = context->documentPageHeight;
-  preference.standardPageSize = VKMatchStandardPageSize(context->documentPageWidth, context->documentPageHeight);
+  preference.standardPageSize =
+      VKMatchStandardPageSize(context->documentPageWidth, context->documentPageHeight);
   const VKRect &trim = context->boxUnions[kTrimUnion];
   const VKRect &bleed = context->boxUnions[kBleedUnion];
   const VKRect &media = context->boxUnions[kMediaUnion];
@@ -111,7 +117,8 @@ void setUpDocumentPages(VKPDFContext *context) {
   const auto setFlag = [&preference](uint32_t flag, bool on) {
     preference.flags = on ? (preference.flags | flag) : (preference.flags & ~flag);
   };
-  setFlag(VKDocumentPreference::kDocumentBleedUniformSize, uniform(bleedBottom, bleedTop, bleedLeft, bleedRight));
+  setFlag(VKDocumentPreference::kDocumentBleedUniformSize,
+          uniform(bleedBottom, bleedTop, bleedLeft, bleedRight));
   const auto slug = [](double value, double bleedValue) { return value > bleedValue ? value : 0; };
   const double slugBottom = slug(media.bottom - trim.bottom, bleedBottom);
   const double slugTop = slug(trim.bottom - context->documentPageHeight, bleedTop);
@@ -121,7 +128,8 @@ void setUpDocumentPages(VKPDFContext *context) {
   preference.SlugTopOffset = slugTop;
   preference.SlugInsideOrLeftOffset = slugLeft;
   preference.SlugRightOrOutsideOffset = slugRight;
-  setFlag(VKDocumentPreference::kDocumentSlugUniformSize, uniform(slugBottom, slugTop, slugLeft, slugRight));
+  setFlag(VKDocumentPreference::kDocumentSlugUniformSize,
+          uniform(slugBottom, slugTop, slugLeft, slugRight));
 }
 
 }  // namespace
@@ -145,7 +153,8 @@ int32_t VKPDFBuildPageRecords(VKPDFContext *context) {
   }
   context->pageCount = static_cast<int32_t>(context->pages.size());
   if (context->firstPage < 1) context->firstPage = 1;
-  if (context->lastPage < 1 || context->lastPage > context->pageCount) context->lastPage = context->pageCount;
+  if (context->lastPage < 1 || context->lastPage > context->pageCount)
+    context->lastPage = context->pageCount;
   if (context->firstPage > context->pageCount) context->firstPage = context->pageCount;
   if (context->lastPage < context->firstPage) context->lastPage = context->firstPage;
   return context->pageCount;
@@ -157,9 +166,11 @@ void VKPDFMeasurePages(VKPDFContext *context) {
   for (VKRect &box : context->boxUnions) VKRectInitEmpty(&box);
   for (VKPDFPage &page : context->pages) measurePage(context, &page);
   std::pair<double, double> size = mostCommonSize(context->pages);
-  if (size.first == 0 || size.second == 0) size = {context->pages[0].width, context->pages[0].height};
+  if (size.first == 0 || size.second == 0)
+    size = {context->pages[0].width, context->pages[0].height};
   if (size.first == 0 || size.second == 0) {
-    size = VKApplicationRegionCode() == 0 ? std::pair{kLetterWidth, kLetterHeight} : std::pair{kA4Width, kA4Height};
+    size = VKApplicationRegionCode() == 0 ? std::pair{kLetterWidth, kLetterHeight}
+                                          : std::pair{kA4Width, kA4Height};
   }
   context->documentPageWidth = size.first;
   context->documentPageHeight = size.second;
@@ -168,7 +179,8 @@ void VKPDFMeasurePages(VKPDFContext *context) {
 
 int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
   if (context->pageCount < 1) context->pageCount = 1;
-  if (context->pageCount > 1 && (context->rangeAsked != 0 || context->firstPage == -1 || context->lastPage == -1)) {
+  if (context->pageCount > 1 &&
+      (context->rangeAsked != 0 || context->firstPage == -1 || context->lastPage == -1)) {
     context->rangeAsked = 1;
     const int32_t status = VKPDFPageRangeHook();
     if (status != 0) return status;
@@ -177,7 +189,8 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
   // No page found: the page tree could not be read, and the one page is
   // empty.
   if (context->currentPageNumber <= 1 && context->owner != nullptr) {
-    VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, 4, kVKPDFErrorCorruptData, nullptr);
+    VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, 4, kVKPDFErrorCorruptData,
+                       nullptr);
   }
   VKPDFMeasurePages(context);
   if (context->cancelFlag != 0) return kVKPDFStatusCancelled;
@@ -194,7 +207,8 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
     status = VKPDFAnalyseGlyphs(context);
     if (status != 0) return status;
   }
-  if (context->importSettings.importHyperlinks != 0 || context->importSettings.importBookmarks != 0) {
+  if (context->importSettings.importHyperlinks != 0 ||
+      context->importSettings.importBookmarks != 0) {
     VKPDFReadOutlinesAndNames(context);
   }
   if (context->importSettings.importForms != 0) VKPDFReadAcroForms(context);
@@ -202,17 +216,37 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
   if (context->owner != nullptr) context->owner->reportProgressText("Reading Document...");
   context->readingOptions &= ~kNativeContentRead;
   if ((context->readingOptions & kIllustratorReader) != 0 &&
-      ((context->contextFlags & kIllustratorDocument) != 0 || (context->readingOptions & kIllustratorDeclaresPDF) == 0) &&
+      ((context->contextFlags & kIllustratorDocument) != 0 ||
+       (context->readingOptions & kIllustratorDeclaresPDF) == 0) &&
       context->owner != nullptr && context->owner->readNativeContent() == 0) {
     context->readingOptions |= kNativeContentRead;
-    if ((context->readingOptions & kIllustratorDeclaresPDF) == 0) context->readingOptions |= kNativeContentReplacesPages;
+    if ((context->readingOptions & kIllustratorDeclaresPDF) == 0)
+      context->readingOptions |= kNativeContentReplacesPages;
   }
   VKPDFBeforePageLoop(context);
   status = VKPDFPageLoop(context);
   if (status == 0 && context->unconvertedPageCount > 0 && context->owner != nullptr) {
     char text[64];
     snprintf(text, sizeof(text), "%d Pages Not Converted", context->unconvertedPageCount);
-    VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, 1, kVKPDFWarningPagesNotConverted, text);
+    VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, 1,
+                       kVKPDFWarningPagesNotConverted, text);
+  }
+  if (status == 0 && (context->contextFlags & (kPreviewRead | kIllustratorDocument)) == 0 &&
+      context->owner != nullptr) {
+    if (context->documentHasText == 0) {
+      VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, 1, kVKPDFWarningNoText,
+                         "Possibly Only Outlines or Scans");
+    }
+    if (context->owner->checkUnknownGlyphs && context->unresolvedGlyphCount > 0) {
+      char text[32];
+      VKPDFGlyphWarningText(context->unresolvedGlyphCount, text, sizeof(text));
+      VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, 1,
+                         kVKPDFWarningUnresolvedGlyphs, text);
+    }
   }
   return status;
+}
+
+void VKPDFGlyphWarningText(int32_t count, char *text, size_t size) {
+  snprintf(text, size, "%d %s", count, count == 1 ? "Glyph" : "Glyphs");
 }

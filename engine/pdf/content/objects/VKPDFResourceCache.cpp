@@ -173,6 +173,18 @@ void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context) {
   }
 }
 
+int64_t VKPDFCachedResourceCount(VKPDFContext *context, int32_t category) {
+  if (!validCategory(category)) return 0;
+  VKBinaryDict *cache = cacheSlot(context, category);
+  return cache != nullptr ? cache->count() : 0;
+}
+
+void *VKPDFCachedResourceAt(VKPDFContext *context, int32_t category, int64_t index) {
+  if (!validCategory(category)) return nullptr;
+  VKBinaryDict *cache = cacheSlot(context, category);
+  return cache != nullptr ? recordOf(cache->objectAtIndex(index)) : nullptr;
+}
+
 void *VKPDFCachedResource(VKPDFContext *context, int32_t category, int32_t objectNumber) {
   if (!validCategory(category)) return nullptr;
   VKBinaryDict *cache = cacheSlot(context, category);
@@ -189,13 +201,14 @@ void *VKPDFFindResourceIn(VKPDFContext *context, VKPDFResources *resources, int3
 
 void *VKPDFFindResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
                         const char *name) {
-  if (resourceStack == nullptr) return nullptr;
+  if (resourceStack == nullptr || name == nullptr || name[0] == 0 || !validCategory(category))
+    return nullptr;
+  if (cacheSlot(context, category) == nullptr) return nullptr;
+  // Innermost first; a name whose object is not cached is looked up further
+  // out.
   for (int64_t index = resourceStack->count() - 1; index >= 0; --index) {
-    VKPDFResources *resources = stackEntry(resourceStack, index);
-    if (resources == nullptr) continue;
-    if (VKPDFResourceNamed(resources->map(category), name) == nullptr) continue;
-    // The first holder that names it decides.
-    return VKPDFFindResourceIn(context, resources, category, name);
+    void *record = VKPDFFindResourceIn(context, stackEntry(resourceStack, index), category, name);
+    if (record != nullptr) return record;
   }
   return nullptr;
 }

@@ -67,12 +67,15 @@ void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t 
 void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources);
 void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context);
 
+// The records of a category's cache in storage order.
+int64_t VKPDFCachedResourceCount(VKPDFContext *context, int32_t category);
+void *VKPDFCachedResourceAt(VKPDFContext *context, int32_t category, int64_t index);
 // The cached record of an object number, or null.
 void *VKPDFCachedResource(VKPDFContext *context, int32_t category, int32_t objectNumber);
 // Looks the name (UTF-8, without "/") up in the category map of each
 // resource record of the stack (a VKData of VKPDFResources *), innermost
-// first; the cached record of the first hit, or null when there is no hit
-// or its object is not cached.
+// first; the cached record of the first holder whose object for the name is
+// cached, or null.
 void *VKPDFFindResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
                         const char *name);
 // The same, copying the record into destination (recordSize bytes of the

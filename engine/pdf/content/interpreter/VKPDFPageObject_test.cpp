@@ -1,0 +1,84 @@
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+
+namespace {
+
+TEST(VKPDFPageObject, ClassifiesDashPatterns) {
+  struct Case {
+    std::vector<double> lengths;
+    int32_t style;
+  };
+  const Case cases[] = {
+      {{3, 2}, kVKPDFLineDashed},
+      {{4, 4}, kVKPDFLineDashed},
+      {{6, 2}, kVKPDFLineLongDashed},
+      {{0, 2}, kVKPDFLineDotted},
+      {{0.0005}, kVKPDFLineDotted},
+      {{3}, kVKPDFLineSolid},
+      {{3, 0}, kVKPDFLineSolid},
+      {{2, 2, 1, 1}, kVKPDFLineDashed},
+      {{3, 1, 2, 2}, kVKPDFLineIrregularDash},
+      {{2, 2, 1}, kVKPDFLineIrregularDash},
+  };
+  for (const Case &test : cases) {
+    VKPDFPageObject record = {};
+    record.paint.flags = kVKPDFPaintStroke;
+    record.dashPattern = new VKData(sizeof(VKPDFDashPattern), 1, 0, 1, true);
+    auto *dash = reinterpret_cast<VKPDFDashPattern *>(record.dashPattern->bytes());
+    dash->count = static_cast<int32_t>(test.lengths.size());
+    for (size_t index = 0; index < test.lengths.size(); ++index)
+      dash->lengths[index] = test.lengths[index];
+    VKPDFClassifyDashPattern(nullptr, &record);
+    EXPECT_EQ(record.lineStyle, test.style)
+        << test.lengths.size() << " lengths, first " << test.lengths[0];
+    // Unstroked records keep their style.
+    record.lineStyle = kVKPDFLineSolid;
+    record.paint.flags = kVKPDFPaintFill;
+    VKPDFClassifyDashPattern(nullptr, &record);
+    EXPECT_EQ(record.lineStyle, kVKPDFLineSolid);
+    record.dashPattern->release();
+  }
+}
+
+std::vector<int32_t> kinds(VKPDFPage *page) {
+  std::vector<int32_t> result;
+  for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
+    result.push_back(VKPDFPageObjects(page->objects)[index].kind);
+  }
+  return result;
+}
+
+TEST(VKPDFPageObject, AnErrorEndsThePageListOnce) {
+  auto context = std::make_unique<VKPDFContext>();
+  auto page = std::make_unique<VKPDFPage>();
+  page->currentObject.kind = kVKPDFObjectPageStart;
+  VKPDFEmitPageObject(context.get(), page.get());
+  const VKRect square = {0, 0, 10, 10};
+  VKPDFAddRectPath(context.get(), page.get(), &page->paths, &square);
+  page->currentObject.kind = kVKPDFObjectRectangle;
+  VKPDFEmitPageObject(context.get(), page.get());
+  EXPECT_EQ(page->paths, nullptr);
+
+  context->errorCode = -39;
+  VKPDFAddRectPath(context.get(), page.get(), &page->paths, &square);
+  page->currentObject.kind = kVKPDFObjectPath;
+  EXPECT_EQ(VKPDFEmitPageObject(context.get(), page.get()), kVKStatusMemoryFull);
+  EXPECT_EQ(page->paths, nullptr);
+  // The page loop's own end record adds nothing more.
+  page->currentObject.kind = kVKPDFObjectPageEnd;
+  VKPDFEmitPageObject(context.get(), page.get());
+  EXPECT_EQ(kinds(page.get()), (std::vector<int32_t>{kVKPDFObjectPageStart, kVKPDFObjectRectangle,
+                                                     kVKPDFObjectPageEnd}));
+  VKPDFPageReleaseObjects(page.get());
+  VKPDFContextRelease(context.get());
+}
+
+}  // namespace
