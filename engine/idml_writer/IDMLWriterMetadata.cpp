@@ -20,6 +20,12 @@ constexpr int64_t kMetaEndSearchOffset = 33;
 constexpr int64_t kStoredPacketHeaderLength = 10;
 // The document error "Corrupt Metadata".
 constexpr int32_t kCorruptMetadataError = 18;
+// Written when the document has no usable XMP packet: a part holding only the
+// XML declaration would not be well-formed XML.
+constexpr const char *kEmptyMetadata =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
+    "</x:xmpmeta>\n";
 
 bool holdsControlBytes(const uint8_t *bytes, int64_t count) {
   for (int64_t index = 0; index < count; ++index) {
@@ -90,10 +96,14 @@ int32_t IDMLWriter::writeMetadataXML() {
 
 int32_t IDMLWriter::writeMetadataContent(const VKData *packet) {
   writeXMLDeclaration();
-  if (packet == nullptr) return 0;
+  if (packet == nullptr) {
+    writeString(kEmptyMetadata);
+    return 0;
+  }
   if (packet->length() <= 0) {
     addDocumentError(vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
                      kCorruptMetadataError);
+    writeString(kEmptyMetadata);
     return 0;
   }
 
@@ -108,7 +118,10 @@ int32_t IDMLWriter::writeMetadataContent(const VKData *packet) {
        start >= 1 && found < 0; --start) {
     if (text.substr(static_cast<size_t>(start), kMetaEnd.size()) == kMetaEnd) found = start;
   }
-  if (found < 0) return 0;
+  if (found < 0) {
+    writeString(kEmptyMetadata);
+    return 0;
+  }
 
   size_t lineEnd = text.find('\n', static_cast<size_t>(found));
   if (lineEnd == std::string_view::npos) {

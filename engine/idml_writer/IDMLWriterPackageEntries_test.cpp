@@ -27,6 +27,11 @@ using ardix::testing::WriterWithStream;
 
 constexpr const char *kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+// What a package without a usable XMP packet holds in META-INF/metadata.xml.
+const std::string kEmptyMetadata =
+    std::string(kDeclaration) +
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>\n";
 constexpr const char *kMediaType = "application/vnd.adobe.indesign-idml-package";
 
 std::string readFile(const std::string &path) {
@@ -98,7 +103,11 @@ TEST_F(PackageEntriesTest, MimetypeIsTheFirstStoredEntry) {
   EXPECT_EQ(package.substr(data, 43), kMediaType);
 
   EXPECT_EQ(unzipEntry(packagePath, "mimetype"), kMediaType);
-  EXPECT_EQ(unzipEntry(packagePath, "META-INF/metadata.xml"), kDeclaration);
+  const std::string metadata = unzipEntry(packagePath, "META-INF/metadata.xml");
+  EXPECT_EQ(metadata, kEmptyMetadata);
+  xmlDocPtr metadataDocument = parseXML(metadata);
+  EXPECT_NE(metadataDocument, nullptr);
+  xmlFreeDoc(metadataDocument);
   std::string tags = unzipEntry(packagePath, "XML/Tags.xml");
   EXPECT_NE(tags.find("<XMLTag Self=\"XMLTag/Root\" Name=\"Root\">"), std::string::npos);
   EXPECT_NE(tags.find("<TagColor type=\"enumeration\">LightBlue</TagColor>"), std::string::npos);
@@ -168,18 +177,18 @@ TEST(IDMLWriterMetadata, PacketsThatAreNotWritten) {
     VKRef<VKData> data =
         makePacket(kPacketStart + kPacketBody + "</x:xmpmeta>\n" + std::string(10, ' '));
     fixture.writer->writeMetadataContent(data.get());
-    EXPECT_EQ(fixture.output(), kDeclaration);
+    EXPECT_EQ(fixture.output(), kEmptyMetadata);
   }
   {
     WriterWithStream fixture;
     fixture.writer->writeMetadataContent(nullptr);
-    EXPECT_EQ(fixture.output(), kDeclaration);
+    EXPECT_EQ(fixture.output(), kEmptyMetadata);
   }
   {
     WriterWithStream fixture;
     VKRef<VKData> empty = VKRef<VKData>::adopt(new VKData(1, 0, 0, 16, true));
     fixture.writer->writeMetadataContent(empty.get());
-    EXPECT_EQ(fixture.output(), kDeclaration);
+    EXPECT_EQ(fixture.output(), kEmptyMetadata);
     expectCorruptMetadataError(fixture.record());
   }
 }

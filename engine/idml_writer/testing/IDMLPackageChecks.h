@@ -164,12 +164,7 @@ inline std::vector<std::string> packageProblems(const std::filesystem::path &pac
                                        nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
                                                     XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (document == nullptr) {
-      // A document without an XMP packet gets a metadata part of only the
-      // XML declaration.
-      const bool declarationOnly =
-          entry == "META-INF/metadata.xml" && text.rfind("<?xml", 0) == 0 &&
-          text.find('<', 1) == std::string::npos;
-      if (!declarationOnly) problems.push_back(entry + " is not well-formed");
+      problems.push_back(entry + " is not well-formed");
       continue;
     }
     collectObjects(xmlDocGetRootElement(document), entry, &objects);
