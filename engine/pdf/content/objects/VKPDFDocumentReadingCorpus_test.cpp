@@ -20,21 +20,12 @@
 #include "engine/pdf/content/objects/VKPDFDocumentPages.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
+using ardix::testing::toolOutput;
 using json = nlohmann::json;
-
-std::string output(const std::string &command) {
-  std::string result;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.append(buffer, count);
-  pclose(pipe);
-  return result;
-}
 
 std::string fileBytes(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
@@ -45,7 +36,7 @@ std::string fileBytes(const std::filesystem::path &path) {
 // boxes itself.
 bool everyBoxExplicit(const std::filesystem::path &pdf) {
   const json document = json::parse(
-      output("qpdf --json=2 --json-key=pages --json-key=qpdf '" + pdf.string() + "' 2>/dev/null"),
+      toolOutput("qpdf --json=2 --json-key=pages --json-key=qpdf '" + pdf.string() + "' 2>/dev/null"),
       nullptr, false);
   if (!document.is_object() || !document.contains("pages") || !document.contains("qpdf"))
     return false;
@@ -69,7 +60,7 @@ struct Boxes {
 
 std::vector<Boxes> pdfinfoBoxes(const std::filesystem::path &pdf, int pages) {
   std::vector<Boxes> result(static_cast<size_t>(pages));
-  std::istringstream lines(output("pdfinfo -box -f 1 -l " + std::to_string(pages) + " '" +
+  std::istringstream lines(toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pages) + " '" +
                                   pdf.string() + "' 2>/dev/null"));
   std::string line;
   while (std::getline(lines, line)) {
