@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -31,15 +31,8 @@ struct ReportedFont {
   int32_t generation = 0;
 };
 
-std::string commandOutput(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-  pclose(pipe);
-  return output;
+bool isNumber(const std::string &token) {
+  return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The pdffonts rows of a file. A row ends in encoding, emb, sub, uni and the
@@ -53,7 +46,7 @@ std::vector<ReportedFont> reportedFonts(const std::filesystem::path &path) {
                                        "TrueType",         "Type 1",
                                        "Type 3",           "unknown"};
   std::vector<ReportedFont> fonts;
-  std::istringstream lines(commandOutput("pdffonts '" + path.string() + "' 2>/dev/null"));
+  std::istringstream lines(ardix::testing::toolOutput("pdffonts '" + path.string() + "'"));
   std::string line;
   int32_t row = 0;
   while (std::getline(lines, line)) {
@@ -61,7 +54,9 @@ std::vector<ReportedFont> reportedFonts(const std::filesystem::path &path) {
     std::istringstream words(line);
     std::vector<std::string> tokens{std::istream_iterator<std::string>(words),
                                     std::istream_iterator<std::string>()};
-    if (tokens.size() < 8) continue;
+    // Fonts that are direct objects show "[none]" for their object number.
+    if (tokens.size() < 8 || !isNumber(tokens.back()) || !isNumber(tokens[tokens.size() - 2]))
+      continue;
     ReportedFont font;
     const size_t count = tokens.size();
     font.generation = std::stoi(tokens[count - 1]);
@@ -159,7 +154,7 @@ struct Tally {
 
 TEST(VKPDFFontsCorpus, FontRecordsAgreeWithPdffonts) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
-  if (commandOutput("command -v pdffonts").empty()) GTEST_SKIP() << "pdffonts is not installed";
+  if (ardix::testing::toolOutput("command -v pdffonts").empty()) GTEST_SKIP() << "pdffonts is not installed";
   Tally names, embedded, toUnicode, types;
   for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
     const std::vector<ReportedFont> reported = reportedFonts(path);

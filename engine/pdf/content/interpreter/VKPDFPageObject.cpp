@@ -17,8 +17,11 @@ static_assert(std::is_trivially_copyable_v<VKPDFPageObject>,
 
 namespace {
 
-constexpr int64_t kListCapacity = 2048;
-constexpr int64_t kListGrowth = 2048;
+// A record is a few kilobytes, so a page's list starts small (most pages hold
+// a handful of objects) and grows in steps of a few hundred; new records are
+// zero-filled as they are appended.
+constexpr int64_t kListCapacity = 8;
+constexpr int64_t kListGrowth = 256;
 constexpr double kAnnotationLineWidth = 1.667;
 // The scan flag of the reading options: the document may hold only scans.
 constexpr uint32_t kScanFlag = 1u << 15;
@@ -43,7 +46,7 @@ void dropCurrentObject(VKPDFPage *page) {
 
 VKPDFPageObject *appendRecord(VKPDFPage *page) {
   if (page->objects == nullptr) {
-    page->objects = new VKData(sizeof(VKPDFPageObject), 0, kListCapacity, kListGrowth, true);
+    page->objects = new VKData(sizeof(VKPDFPageObject), 0, kListCapacity, kListGrowth, false);
     if (page->objects->bytes() == nullptr) {
       VKReleaseAndNull(&page->objects);
       return nullptr;
