@@ -29,13 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using ardix::testing::attributeAfter;
 using ardix::testing::attributeOf;
-using ardix::testing::commandOutput;
+using ardix::testing::toolOutput;
 using ardix::testing::countOf;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 
 std::string unzipEntry(const fs::path &package, const std::string &entry) {
-  return commandOutput("unzip -p '" + package.string() + "' '" + entry + "'");
+  return toolOutput("unzip -p '" + package.string() + "' '" + entry + "'");
 }
 
 std::string readFile(const fs::path &path) {
@@ -91,7 +91,7 @@ TEST_F(DesignmapPackageTest, AOnePageModelGivesValidPartsThatTheDesignmapReferen
   data->exportMaps->addObject(map.get());
 
   ASSERT_EQ(write(), 0);
-  const std::string listing = commandOutput("zipinfo -1 '" + package().string() + "'");
+  const std::string listing = toolOutput("zipinfo -1 '" + package().string() + "'");
   const std::string designmap = unzipEntry(package(), "designmap.xml");
   const struct {
     const char *entry;

@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -50,15 +51,7 @@ uint32_t readUInt32(const std::string &bytes, size_t offset) {
 
 // The bytes of one entry of a package, read by an independent tool.
 std::string unzipEntry(const std::string &package, const char *entry) {
-  std::string command = "unzip -p '" + package + "' '" + entry + "'";
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
+  return ardix::testing::toolOutput("unzip -p '" + package + "' '" + entry + "'");
 }
 
 class PackageEntriesTest : public ::testing::Test {

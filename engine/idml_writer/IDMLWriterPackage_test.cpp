@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ardix::testing::commandOutput;
+using ardix::testing::toolOutput;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 
@@ -42,7 +42,7 @@ std::string readFile(const fs::path &path) {
 }
 
 std::string unzipEntry(const fs::path &package, const char *entry) {
-  return commandOutput("unzip -p '" + package.string() + "' '" + entry + "'");
+  return toolOutput("unzip -p '" + package.string() + "' '" + entry + "'");
 }
 
 VKRef<VKFilePath> makePath(const fs::path &path, bool isFolder) {
@@ -111,7 +111,7 @@ TEST_F(PackageTest, WritesTheEntriesInOrderWithTheMimetypeStoredFirst) {
   EXPECT_EQ(bytes[8], 0);  // stored
   EXPECT_EQ(unzipEntry(package, "mimetype"), "application/vnd.adobe.indesign-idml-package");
 
-  const std::string listing = commandOutput("zipinfo '" + package.string() + "'");
+  const std::string listing = toolOutput("zipinfo '" + package.string() + "'");
   // Entries without content yet are left out of the method check: an empty
   // entry is always stored.
   const struct {

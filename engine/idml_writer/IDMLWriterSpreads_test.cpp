@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using ardix::testing::countOf;
 using ardix::testing::attributeAfter;
-using ardix::testing::commandOutput;
+using ardix::testing::toolOutput;
 using ardix::testing::parseXML;
 using ardix::testing::TemporaryDirectory;
 using ardix::testing::WriterWithStream;
@@ -112,7 +112,7 @@ class SpreadPackageTest : public ::testing::Test {
   }
 
   std::string entry(const std::string &name) {
-    return commandOutput("unzip -p '" + package().string() + "' '" + name + "'");
+    return toolOutput("unzip -p '" + package().string() + "' '" + name + "'");
   }
 
   fs::path package() const { return folder.path() / "out" / "Sample.idml"; }
@@ -124,7 +124,7 @@ class SpreadPackageTest : public ::testing::Test {
 
 TEST_F(SpreadPackageTest, WritesOneValidPartPerSpreadAndMasterWithTheModelsPages) {
   ASSERT_EQ(writePackage(), 0);
-  const std::string listing = commandOutput("zipinfo -1 '" + package().string() + "'");
+  const std::string listing = toolOutput("zipinfo -1 '" + package().string() + "'");
   VKDocumentDataRec *record = document->dataRec;
 
   std::vector<std::string> spreadParts;
@@ -189,7 +189,7 @@ std::vector<std::string> entriesBelow(const std::string &listing, const std::str
 TEST_F(SpreadPackageTest, TheDesignmapReferencesEveryPartAndNoOther) {
   VKAddSpread(document.get())->record.PageCount = 0;  // no part, no reference
   ASSERT_EQ(writePackage(), 0);
-  const std::string listing = commandOutput("zipinfo -1 '" + package().string() + "'");
+  const std::string listing = toolOutput("zipinfo -1 '" + package().string() + "'");
   const std::string designmap = entry("designmap.xml");
   EXPECT_EQ(designmapSources(designmap, "Spread"), entriesBelow(listing, "Spreads/"));
   EXPECT_EQ(designmapSources(designmap, "MasterSpread"), entriesBelow(listing, "MasterSpreads/"));
@@ -231,7 +231,7 @@ TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFa
   auto *empty = VKAddSpread(document.get());
   empty->record.PageCount = 0;
   ASSERT_EQ(writePackage(), 0);
-  const std::string listing = commandOutput("zipinfo -1 '" + package().string() + "'");
+  const std::string listing = toolOutput("zipinfo -1 '" + package().string() + "'");
   EXPECT_EQ(listing.find("Spread_u" + VKIDMLFormatHex(empty->record.Self)), std::string::npos);
   EXPECT_EQ(countOf(listing, "Spreads/Spread_u"), 2u);
 

@@ -128,7 +128,7 @@ inline std::vector<std::string> packageProblems(const std::filesystem::path &pac
   // Entries in order with their compression methods.
   std::vector<std::pair<std::string, std::string>> entries;
   {
-    std::istringstream listing(commandOutput("zipinfo " + quoted + " 2>/dev/null"));
+    std::istringstream listing(toolOutput("zipinfo " + quoted));
     std::string line;
     while (std::getline(listing, line)) {
       std::istringstream fields(line);
@@ -143,11 +143,11 @@ inline std::vector<std::string> packageProblems(const std::filesystem::path &pac
   if (entries[0].first != "mimetype" || entries[0].second != "stor") {
     problems.push_back("the first entry is not a stored \"mimetype\"");
   }
-  if (commandOutput("unzip -p " + quoted + " mimetype") != kIDMLMediaType) {
+  if (toolOutput("unzip -p " + quoted + " mimetype") != kIDMLMediaType) {
     problems.push_back("\"mimetype\" does not hold the media type");
   }
   TemporaryDirectory folder;
-  commandOutput("unzip -qq -o " + quoted + " -d '" + folder.path().string() + "' 2>/dev/null");
+  toolOutput("unzip -qq -o " + quoted + " -d '" + folder.path().string() + "'");
   PackageObjects objects;
   std::map<std::string, std::vector<std::string>> partsBySchema;
   std::set<std::string> names;

@@ -43,7 +43,7 @@ inline std::string schemaErrors(const std::vector<std::string> &parts, const cha
     std::ofstream(file) << withSchemaDOMVersion(parts[index]);
     command += " '" + file + "'";
   }
-  return commandOutput(command + " 2>/dev/null");
+  return toolOutput(command);
 }
 
 struct SchemaCheck {

@@ -3,8 +3,9 @@
 // Plain-text lookups in written XML and the output of a shell command, for
 // tests that check written parts without parsing them.
 
-#include <cstdio>
 #include <string>
+
+#include "testing/ToolOutput.h"
 
 namespace ardix::testing {
 
@@ -31,17 +32,6 @@ inline std::string attributeAfter(const std::string &text, const std::string &fr
 
 inline std::string attributeOf(const std::string &text, const char *name) {
   return attributeAfter(text, "", name);
-}
-
-inline std::string commandOutput(const std::string &command) {
-  std::string output;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-    pclose(pipe);
-  }
-  return output;
 }
 
 }  // namespace ardix::testing

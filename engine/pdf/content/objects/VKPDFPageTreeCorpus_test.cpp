@@ -19,21 +19,11 @@
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-std::string Output(const std::string &command) {
-  std::string result;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.append(buffer, count);
-  pclose(pipe);
-  return result;
-}
 
 bool ToolsMissing() {
   return std::system("qpdf --version >/dev/null 2>&1") != 0 || std::system("pdfinfo -v >/dev/null 2>&1") != 0;
@@ -47,8 +37,8 @@ struct InfoPage {
 // pdfinfo -box: "Page    1 MediaBox:  llx lly urx ury" and "Page    1 rot:  90".
 std::map<int, InfoPage> PDFInfoPages(const std::filesystem::path &pdf, size_t count) {
   std::map<int, InfoPage> pages;
-  std::istringstream lines(Output("pdfinfo -box -f 1 -l " + std::to_string(count) + " '" + pdf.string() +
-                                  "' 2>/dev/null"));
+  std::istringstream lines(ardix::testing::toolOutput("pdfinfo -box -f 1 -l " + std::to_string(count) +
+                                                     " '" + pdf.string() + "'"));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
@@ -101,7 +91,7 @@ const json &Resolve(const json &objects, const json &value) {
 
 std::vector<int> QPDFOffList(const std::filesystem::path &pdf) {
   std::vector<int> result;
-  const json document = json::parse(Output("qpdf --json=2 --json-key=qpdf '" + pdf.string() + "' 2>/dev/null"),
+  const json document = json::parse(ardix::testing::toolOutput("qpdf --json=2 --json-key=qpdf '" + pdf.string() + "'"),
                                     nullptr, false);
   if (!document.is_object() || !document["qpdf"].is_array() || document["qpdf"].size() < 2) return result;
   const json &objects = document["qpdf"][1];
@@ -129,7 +119,7 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
     const int32_t declaredCount = context->pageCount;
     VKPDFBuildPageRecords(context);
     const int found = context->currentPageNumber - 1;
-    const int qpdfPages = std::atoi(Output("qpdf --show-npages '" + pdf.string() + "' 2>/dev/null").c_str());
+    const int qpdfPages = std::atoi(ardix::testing::toolOutput("qpdf --show-npages '" + pdf.string() + "'").c_str());
     if (declaredCount == qpdfPages) {
       EXPECT_EQ(found, qpdfPages) << pdf;
       EXPECT_EQ(context->pages.size(), static_cast<size_t>(qpdfPages)) << pdf;
@@ -166,7 +156,7 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
     // The label tree of this file is the last object of an object stream of
     // a hybrid file, which the object reader does not reach yet.
     const bool labelsReachable = pdf.filename() != "qpdf-hybrid-xref.pdf";
-    const json labels = json::parse(Output("qpdf --json=2 --json-key=pagelabels '" + pdf.string() + "' 2>/dev/null"),
+    const json labels = json::parse(ardix::testing::toolOutput("qpdf --json=2 --json-key=pagelabels '" + pdf.string() + "'"),
                                     nullptr, false);
     if (labelsReachable && labels.is_object() && labels["pagelabels"].is_array()) {
       const json &expected = labels["pagelabels"];

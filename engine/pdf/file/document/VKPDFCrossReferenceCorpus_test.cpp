@@ -19,6 +19,7 @@
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -37,21 +38,10 @@ void writeFile(const std::filesystem::path &path, const std::string &bytes) {
 
 bool qpdfAvailable() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
 
-std::string commandOutput(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  size_t count;
-  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
-  pclose(pipe);
-  return output;
-}
-
 // Differences between qpdf's cross-reference table of the file and the
 // entries the reader's lookup uses; empty when they agree.
 std::string compareWithQPDF(const std::filesystem::path &path, int64_t junkBefore = 0) {
-  const std::string listing = commandOutput("qpdf --show-xref '" + path.string() + "' 2>/dev/null");
+  const std::string listing = ardix::testing::toolOutput("qpdf --show-xref '" + path.string() + "'");
   if (listing.empty()) return "qpdf listed nothing";
   OpenedContext opened(contentsOf(path));
   if (opened.status != 0) return "opening answered " + std::to_string(opened.status);

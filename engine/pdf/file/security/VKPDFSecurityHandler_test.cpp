@@ -26,6 +26,7 @@
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ std::string ContentsOf(const std::filesystem::path &path) {
 bool QPDFIsMissing() { return std::system("qpdf --version >/dev/null 2>&1") != 0; }
 
 std::string Quoted(const std::string &text) { return "'" + text + "'"; }
-
-// The output of a shell command.
-std::string Output(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  pclose(pipe);
-  return output;
-}
 
 // Answers the scripted passwords in turn, then "Cancel"; records the
 // attempt numbers it was asked with.
@@ -138,8 +127,8 @@ int CompareStreamsWithQPDF(const std::filesystem::path &pdf, const std::string &
 }
 
 int32_t QPDFPageCount(const std::filesystem::path &pdf, const std::string &password) {
-  return std::atoi(Output("qpdf --show-npages --password=" + Quoted(password) + " " +
-                          Quoted(pdf.string()) + " 2>/dev/null")
+  return std::atoi(ardix::testing::toolOutput("qpdf --show-npages --password=" + Quoted(password) +
+                                              " " + Quoted(pdf.string()))
                        .c_str());
 }
 
