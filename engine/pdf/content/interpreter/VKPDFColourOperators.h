@@ -2,8 +2,8 @@
 
 // What the interpreter asks of the colour code (colour operators, shadings,
 // patterns) besides the colour operator table (VKPDFColourOperators,
-// VKPDFOperators.h). Implemented by VKPDFColourOperatorsStandIn.cpp until
-// the colour code replaces it.
+// VKPDFOperators.h). The shading and pattern steps are stand-ins
+// (VKPDFShadingStandIn.cpp) until shadings and patterns are read.
 
 #include <cstdint>
 

@@ -1,10 +1,9 @@
 #pragma once
 
-// STAND-IN: the colour part of the graphics state until the colour
-// operators land: fill and stroke colour spaces and colours (the current
-// shading and pattern to come). The colour code replaces this record; the
-// interpreter and the emission read only fillColor and strokeColor, which
-// keep their names.
+// The colour part of the graphics state: the fill and stroke colour spaces
+// (copies of cached records, whose lists they borrow, or device spaces) and
+// the fill and stroke colours. The interpreter and the emission read
+// fillColor and strokeColor.
 
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
