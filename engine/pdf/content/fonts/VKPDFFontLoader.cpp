@@ -22,21 +22,29 @@ void copyResourceEntry(VKPDFFont *font, const char *resourceName, const VKPDFObj
 
 }  // namespace
 
-void VKPDFLoadFontRecord(VKPDFContext *context, const char *resourceName, const VKPDFObjectRef *ref,
-                         VKPDFFont *font) {
-  VKPDFFontInit(font);
-  copyResourceEntry(font, resourceName, ref);
+void VKPDFReadFontRecord(VKPDFContext *context, VKPDFFont *font) {
   VKPDFObjectRef reading = font->objectRef;
   VKPDFReadFontDictionary(context, &reading, font);
   VKPDFClassifyCIDCollection(context, font);
   VKPDFClassifySymbolFont(context, font);
   VKPDFMapCodeTableToUnicode(context, font);
-  copyResourceEntry(font, resourceName, ref);
+}
+
+void VKPDFFinishFontRecord(VKPDFContext *context, VKPDFFont *font) {
   if (font->fontID == 0) VKPDFResolveFontID(context, font);
   if (font->spaceCode != 0 && font->spaceWidth == 0) {
     font->spaceWidth =
         VKPDFGlyphWidth(context, font, static_cast<uint16_t>(font->spaceCode)) / kThousandths;
   }
+}
+
+void VKPDFLoadFontRecord(VKPDFContext *context, const char *resourceName, const VKPDFObjectRef *ref,
+                         VKPDFFont *font) {
+  VKPDFFontInit(font);
+  copyResourceEntry(font, resourceName, ref);
+  VKPDFReadFontRecord(context, font);
+  copyResourceEntry(font, resourceName, ref);
+  VKPDFFinishFontRecord(context, font);
 }
 
 void VKPDFResolveFontID(VKPDFContext *context, VKPDFFont *font) {

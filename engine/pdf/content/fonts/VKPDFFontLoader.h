@@ -17,6 +17,12 @@ struct VKPDFObjectRef;
 // with VKPDFFontRelease once it is no longer cached.
 void VKPDFLoadFontRecord(VKPDFContext *context, const char *resourceName, const VKPDFObjectRef *ref,
                          VKPDFFont *font);
+// The reading part of the above on a prepared record whose objectRef is
+// set: the dictionary, the CID collection, the symbol class and the code
+// table.
+void VKPDFReadFontRecord(VKPDFContext *context, VKPDFFont *font);
+// The finishing part: the font id when it has none, and the space width.
+void VKPDFFinishFontRecord(VKPDFContext *context, VKPDFFont *font);
 // Gives a font without a font id a document font family: the installed font
 // of its name, else a document font entry of its own.
 void VKPDFResolveFontID(VKPDFContext *context, VKPDFFont *font);

@@ -104,7 +104,10 @@ TEST(VKPDFInterpreter, QWithoutQDoesNothing) {
 TEST(VKPDFInterpreter, TextArraysLeaveTheDashPatternAlone) {
   InterpretedPage read(
       onePageFile("[3 2] 0 d BT [(a) 5 (b)] TJ ET 0 0 m 10 10 l S [6 2] 1 d 0 0 m 20 20 l S"));
-  const std::vector<VKPDFPageObject> drawings = read.drawings();
+  std::vector<VKPDFPageObject> drawings;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.kind != kVKPDFObjectText) drawings.push_back(record);
+  }
   ASSERT_EQ(drawings.size(), 2u);
   ASSERT_NE(drawings[0].dashPattern, nullptr);
   const auto *dash = reinterpret_cast<const VKPDFDashPattern *>(drawings[0].dashPattern->bytes());

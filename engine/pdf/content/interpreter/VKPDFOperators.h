@@ -18,7 +18,7 @@
 //   VKPDFPathOperators.cpp           m l c v y h re W W* n S s f F f* B B* b b* sh
 //   VKPDFMarkedContentOperators.cpp  BMC BDC EMC MP DP
 //   VKPDFInlineImageOperators.cpp    BI (the data up to EI is skipped)
-//   VKPDFTextOperatorsStandIn.cpp    BT ET Tc Tw Tz TL Tf Tr Ts Td TD Tm T* Tj TJ ' " d0 d1 (fonts)
+//   VKPDFTextOperators.cpp           BT ET Tc Tw Tz TL Tf Tr Ts Td TD Tm T* Tj TJ ' " d0 d1
 //   VKPDFColourOperators.cpp         g G rg RG k K cs CS sc SC scn SCN              (colour)
 //   VKPDFXObjectOperatorsStandIn.cpp gs Do                                          (XObjects)
 // A stand-in family file is replaced whole by the code that owns it.

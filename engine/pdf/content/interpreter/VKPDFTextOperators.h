@@ -1,8 +1,9 @@
 #pragma once
 
-// What the interpreter asks of the text operators besides their
-// operator table (VKPDFTextOperators, VKPDFOperators.h). Implemented by
-// VKPDFTextOperatorsStandIn.cpp until the text code replaces it.
+// The text operators' entry points besides their operator table
+// (VKPDFTextOperators, VKPDFOperators.h): the text state of a page, string
+// operands, the showing of strings and the text fields of an emitted record.
+// The glyph pre-pass uses the same routines.
 
 #include <cstdint>
 
@@ -14,6 +15,9 @@ struct VKPDFPageObject;
 
 // The text state's start values for a page (as after ET; sizes 1.0).
 void VKPDFInitTextState(VKPDFContext *context, VKPDFPage *page);
+// The reset of BT and ET: matrix, scales, line and positions; the font,
+// spacing, leading, rise and rendering mode stay.
+void VKPDFResetTextPosition(VKPDFPage *page);
 // With "(" or "<" as the token: reads the string into the token buffer as
 // the current font's codes (two-byte codes combined).
 void VKPDFReadStringToken(VKPDFContext *context, VKPDFPage *page);
@@ -21,6 +25,13 @@ void VKPDFReadStringToken(VKPDFContext *context, VKPDFPage *page);
 // applies the adjustment as a move). The result is not used.
 int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniStr1024 *text,
                             double adjustment);
-// Emission of a text record: the text block, the text
-// paint and the glyph list moved from the current object.
+// Folds the CTM into the text matrix and derives rotation, skew, flips,
+// scales and size; with startLine set also starts a line at the new origin.
+// Returns the new text scale.
+double VKPDFApplyTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t startLine);
+// Starts a line at the page-space image of the user-space origin when the
+// line start is unset.
+void VKPDFEnsureTextLineStart(VKPDFContext *context, VKPDFPage *page);
+// Emission of a text record: the text block, the text paint and the glyph
+// list moved from the current object.
 void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record);

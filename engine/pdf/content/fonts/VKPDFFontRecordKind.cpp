@@ -1,0 +1,41 @@
+// The font category of the resource caches: every font resource is read
+// once per document into a VKPDFFont record.
+
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontLoader.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+
+namespace {
+
+void prepareFont(VKPDFContext *, void *record) { VKPDFFontInit(static_cast<VKPDFFont *>(record)); }
+
+void readFont(VKPDFContext *context, void *record) {
+  VKPDFReadFontRecord(context, static_cast<VKPDFFont *>(record));
+}
+
+void finishFont(VKPDFContext *context, void *record) {
+  VKPDFFinishFontRecord(context, static_cast<VKPDFFont *>(record));
+}
+
+// A font whose resolution failed before is tried again when named again.
+void revisitFont(VKPDFContext *context, void *record) {
+  VKPDFResolveFontID(context, static_cast<VKPDFFont *>(record));
+}
+
+void resolveStyleFonts(VKPDFContext *context) {
+  if (context->owner != nullptr) VKResolveStyleFonts(context->owner->dataRec);
+}
+
+void releaseFont(void *record) { VKPDFFontRelease(static_cast<VKPDFFont *>(record)); }
+
+}  // namespace
+
+const VKPDFResourceRecordKind *VKPDFFontRecordKind() {
+  static const VKPDFResourceRecordKind kind = {
+      sizeof(VKPDFFont), true,         prepareFont,       readFont, finishFont,
+      revisitFont,       resolveStyleFonts, releaseFont};
+  return &kind;
+}

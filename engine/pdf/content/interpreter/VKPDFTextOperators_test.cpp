@@ -1,0 +1,234 @@
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+
+namespace {
+
+using ardix::testing::InterpretedPage;
+using ardix::testing::onePageFile;
+
+const char *const kFontResources = "/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>";
+const std::vector<std::string> kFonts = {
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H >>"};
+
+// The text records of a page whose content runs with fonts F1 (simple) and
+// F2 (two-byte codes).
+struct TextPage {
+  explicit TextPage(const std::string &content)
+      : read(onePageFile(content, kFontResources, kFonts)) {
+    for (const VKPDFPageObject &record : read.drawings()) {
+      if (record.kind == kVKPDFObjectText) texts.push_back(record);
+    }
+  }
+  static std::vector<VKPDFCharacterRecord> characters(const VKPDFPageObject &record) {
+    std::vector<VKPDFCharacterRecord> result;
+    if (record.text.glyphs == nullptr) return result;
+    const auto *first = reinterpret_cast<const VKPDFCharacterRecord *>(record.text.glyphs->bytes());
+    result.assign(first, first + record.text.glyphs->count());
+    return result;
+  }
+  static std::u16string codes(const VKPDFPageObject &record) {
+    std::u16string result;
+    for (const VKPDFCharacterRecord &character : characters(record)) result += character.code;
+    return result;
+  }
+
+  InterpretedPage read;
+  std::vector<VKPDFPageObject> texts;
+};
+
+TEST(VKPDFTextOperators, ATextMatrixScaleGivesTheFontSize) {
+  struct Case {
+    const char *content;
+    double fontSize;
+    double scaleX;
+    double scaleY;
+  };
+  const Case cases[] = {
+      {"BT /F1 12 Tf 2 0 0 2 10 10 Tm (Hi) Tj ET", 24.0, 1, 1},
+      // Within 10 % the scale counts as plain.
+      {"BT /F1 12 Tf 1.05 0 0 1 10 10 Tm (Hi) Tj ET", 12.0, 1, 1},
+      {"BT /F1 10 Tf 2 0 0 1 10 10 Tm (Hi) Tj ET", 10.0, 2, 1},
+      // The CTM counts as well; Tf after Tm sees the matrix.
+      {"2 0 0 2 0 0 cm BT 1 0 0 1 5 5 Tm /F1 9 Tf (Hi) Tj ET", 18.0, 1, 1},
+      {"BT /F1 0 Tf (Hi) Tj ET", 12.0, 1, 1},
+  };
+  for (const Case &test : cases) {
+    TextPage page(test.content);
+    ASSERT_EQ(page.texts.size(), 1u) << test.content;
+    const VKPDFTextState &state = page.texts[0].text.state;
+    EXPECT_DOUBLE_EQ(state.fontSize, test.fontSize) << test.content;
+    EXPECT_DOUBLE_EQ(state.scaleX, test.scaleX) << test.content;
+    EXPECT_DOUBLE_EQ(state.scaleY, test.scaleY) << test.content;
+    EXPECT_EQ(TextPage::codes(page.texts[0]), u"Hi") << test.content;
+    ASSERT_NE(state.currentFont, nullptr) << test.content;
+    EXPECT_STREQ(state.fontIdentity.resourceName, "F1") << test.content;
+    EXPECT_NE(state.fontFound, nullptr) << test.content;
+  }
+}
+
+TEST(VKPDFTextOperators, LinesMoveInPageSpace) {
+  // Page height 100: page y grows downwards from the top.
+  TextPage page("BT /F1 12 Tf 10 50 Td 0 -14 TD (a) Tj T* (b) Tj 5 0 Td (c) Tj ET");
+  ASSERT_EQ(page.texts.size(), 3u);
+  const VKPDFTextState &first = page.texts[0].text.state;
+  EXPECT_DOUBLE_EQ(first.leading, 14.0);
+  EXPECT_DOUBLE_EQ(first.textPoint.x, 10);
+  EXPECT_DOUBLE_EQ(first.textPoint.y, 64);
+  const VKPDFTextState &second = page.texts[1].text.state;
+  EXPECT_DOUBLE_EQ(second.textPoint.y, 78);
+  EXPECT_DOUBLE_EQ(second.lineStart.y, 78);
+  const VKPDFTextState &third = page.texts[2].text.state;
+  EXPECT_DOUBLE_EQ(third.textPoint.x, 15);
+  EXPECT_DOUBLE_EQ(third.textPoint.y, 78);
+}
+
+TEST(VKPDFTextOperators, RotatedLinesMoveAlongTheRotatedBaseline) {
+  // A quarter turn: Td along x goes up the page.
+  TextPage page("BT /F1 10 Tf 0 1 -1 0 100 50 Tm (a) Tj 20 0 Td (b) Tj ET");
+  ASSERT_EQ(page.texts.size(), 2u);
+  EXPECT_DOUBLE_EQ(page.texts[0].text.state.rotation, 90);
+  EXPECT_DOUBLE_EQ(page.texts[0].text.state.fontSize, 10);
+  EXPECT_NEAR(page.texts[0].text.state.textPoint.x, 100, 1e-9);
+  EXPECT_NEAR(page.texts[0].text.state.textPoint.y, 50, 1e-9);
+  EXPECT_NEAR(page.texts[1].text.state.textPoint.x, 100, 1e-9);
+  EXPECT_NEAR(page.texts[1].text.state.textPoint.y, 30, 1e-9);
+}
+
+TEST(VKPDFTextOperators, ArrayAdjustmentsGoOnTheLastCodeOfTheirString) {
+  TextPage page("BT /F1 10 Tf 10 50 Td [(ab) -250 (c)] TJ [-250 (d)] TJ ET");
+  ASSERT_EQ(page.texts.size(), 2u);
+  const std::vector<VKPDFCharacterRecord> first = TextPage::characters(page.texts[0]);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].adjustment, 0);
+  EXPECT_EQ(first[1].adjustment, -250);
+  EXPECT_EQ(first[2].adjustment, 0);
+  // A number before any string moves the pen: 250 / 1000 x 10.
+  EXPECT_DOUBLE_EQ(page.texts[1].text.state.textPoint.x, 12.5);
+  EXPECT_EQ(TextPage::codes(page.texts[1]), u"d");
+}
+
+TEST(VKPDFTextOperators, TwoByteFontsCombineCodePairs) {
+  TextPage page("BT /F2 10 Tf <00410042> Tj (\\000C) Tj ET");
+  ASSERT_EQ(page.texts.size(), 2u);
+  EXPECT_EQ(TextPage::codes(page.texts[0]), u"\x41\x42");
+  EXPECT_EQ(TextPage::codes(page.texts[1]), u"\x43");
+}
+
+TEST(VKPDFTextOperators, ActualTextReplacesCharactersInOrder) {
+  TextPage page("/Span << /ActualText (fi) >> BDC BT /F1 10 Tf (xy) Tj ET EMC");
+  ASSERT_EQ(page.texts.size(), 1u);
+  const std::vector<VKPDFCharacterRecord> characters = TextPage::characters(page.texts[0]);
+  ASSERT_EQ(characters.size(), 2u);
+  EXPECT_EQ(characters[0].actualTextCharacter, u'f');
+  EXPECT_EQ(characters[1].actualTextCharacter, u'i');
+}
+
+TEST(VKPDFTextOperators, AStringUnderABackspaceActualTextIsDropped) {
+  TextPage page("/Span << /ActualText <08> >> BDC BT /F1 10 Tf (xy) Tj ET EMC");
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(page.texts[0].text.glyphs, nullptr);
+}
+
+TEST(VKPDFTextOperators, RenderingModesDecideTheTextPaint) {
+  struct Case {
+    const char *content;
+    bool fill;
+    bool stroke;
+    double strokeWidth;
+  };
+  const Case cases[] = {
+      {"BT /F1 10 Tf (a) Tj ET", true, false, 0},
+      {"3 w BT /F1 10 Tf 1 Tr (a) Tj ET", false, true, 3},
+      {"2 w BT /F1 10 Tf 2 Tr (a) Tj ET", true, true, 2},
+      {"BT /F1 10 Tf 3 Tr (a) Tj ET", true, false, 0},
+      {"BT /F1 10 Tf 7 Tr (a) Tj ET", true, false, 0},
+  };
+  for (const Case &test : cases) {
+    TextPage page(test.content);
+    ASSERT_EQ(page.texts.size(), 1u) << test.content;
+    const VKPDFPaint &paint = page.texts[0].text.textPaint;
+    EXPECT_EQ((paint.flags & kVKPDFPaintFill) != 0, test.fill) << test.content;
+    EXPECT_EQ((paint.flags & kVKPDFPaintStroke) != 0, test.stroke) << test.content;
+    EXPECT_DOUBLE_EQ(paint.strokeWidth, test.strokeWidth) << test.content;
+  }
+}
+
+TEST(VKPDFTextOperators, InvisibleTextBecomesBlackAddedOnce) {
+  TextPage page("BT /F1 10 Tf 3 Tr (a) Tj (b) Tj ET");
+  ASSERT_EQ(page.texts.size(), 2u);
+  const VKPDFTextRecord &text = page.texts[0].text;
+  EXPECT_EQ((text.textFlags & static_cast<int32_t>(kVKPDFRenderingModeMask)), 0);
+  EXPECT_EQ(text.textPaint.fillColorId, page.texts[1].text.textPaint.fillColorId);
+  ASSERT_NE(page.read.context->colorList, nullptr);
+  const auto *colours = reinterpret_cast<const VKPDFColorEntry *>(page.read.context->colorList->bytes());
+  int32_t blacks = 0;
+  for (int64_t index = 0; index < page.read.context->colorList->count(); ++index) {
+    if (colours[index].model == kVKPDFModelCMYK && colours[index].cmyk[3] == 65535 &&
+        colours[index].cmyk[0] == 0 && colours[index].cmyk[1] == 0 && colours[index].cmyk[2] == 0)
+      ++blacks;
+  }
+  EXPECT_EQ(blacks, 1);
+}
+
+TEST(VKPDFTextOperators, QAndQRestoreTheFontAndTextState) {
+  TextPage page("BT /F1 10 Tf 5 Tc q /F2 20 Tf 9 Tc Q 10 50 Td (a) Tj ET");
+  ASSERT_EQ(page.texts.size(), 1u);
+  const VKPDFTextState &state = page.texts[0].text.state;
+  EXPECT_STREQ(state.fontIdentity.resourceName, "F1");
+  EXPECT_DOUBLE_EQ(state.fontSize, 10);
+  // Spacing per unit of the Tf size.
+  EXPECT_DOUBLE_EQ(state.characterSpacing, 0.5);
+}
+
+TEST(VKPDFTextOperators, AMissingFontIsReportedOnceAndTheFontStays) {
+  TextPage page("BT /F1 10 Tf /Nope 12 Tf (a) Tj /Nope 14 Tf (b) Tj ET");
+  ASSERT_EQ(page.texts.size(), 2u);
+  const VKPDFTextState &state = page.texts[0].text.state;
+  EXPECT_EQ(state.fontFound, nullptr);
+  EXPECT_STREQ(state.fontResourceName, "Nope");
+  ASSERT_NE(state.currentFont, nullptr);
+  EXPECT_STREQ(state.fontIdentity.resourceName, "F1");
+  EXPECT_DOUBLE_EQ(page.texts[1].text.state.fontSize, 14);
+}
+
+TEST(VKPDFTextOperators, TextClipModeSuppressesImagesUntilQ) {
+  TextPage page("BT /F1 10 Tf 7 Tr 0 Tr ET");
+  EXPECT_EQ(page.read.page->graphicsState.parameters.textClipMode, 7);
+  TextPage restored("q BT /F1 10 Tf 7 Tr ET Q");
+  EXPECT_EQ(restored.read.page->graphicsState.parameters.textClipMode, 0);
+}
+
+TEST(VKPDFTextOperators, BTDropsCharactersNotYetShown) {
+  TextPage page("BT /F1 10 Tf (lost) BT (kept) Tj ET");
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(TextPage::codes(page.texts[0]), u"kept");
+}
+
+TEST(VKPDFTextOperators, MalformedTextContentEndsQuietly) {
+  const char *const contents[] = {
+      "Tj TJ ' \" T* Td Tm Tf ET",
+      "BT /F1 Tf (a) 1e400 1e400 Td Tj ET",
+      "BT /F1 10 Tf 0 0 0 0 0 0 Tm (a) Tj ET",
+      "BT /F1 -10 Tf 0 -1 1 0 0 0 Tm 3 4 Td (a) ' ET",
+      "BT /F1 10 Tf [(a) -100 (b",
+      "BT 10 Tf d0 1 2 d0 1 2 3 4 5 6 d1 ET",
+  };
+  for (const char *content : contents) {
+    TextPage page(content);
+    for (const VKPDFPageObject &record : page.texts) {
+      EXPECT_TRUE(record.text.state.fontSize > 0) << content;
+    }
+  }
+}
+
+}  // namespace
