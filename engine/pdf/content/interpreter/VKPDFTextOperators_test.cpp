@@ -15,10 +15,12 @@ namespace {
 using ardix::testing::InterpretedPage;
 using ardix::testing::onePageFile;
 
-const char *const kFontResources = "/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>";
+const char *const kFontResources =
+    "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> >>";
 const std::vector<std::string> kFonts = {
     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H >>"};
+    "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H >>",
+    "<< /Type /Font /Subtype /Type0 /BaseFont /Mixed /Encoding /90ms-RKSJ-H >>"};
 
 // The text records of a page whose content runs with fonts F1 (simple) and
 // F2 (two-byte codes).
@@ -122,6 +124,19 @@ TEST(VKPDFTextOperators, TwoByteFontsCombineCodePairs) {
   ASSERT_EQ(page.texts.size(), 2u);
   EXPECT_EQ(TextPage::codes(page.texts[0]), u"\x41\x42");
   EXPECT_EQ(TextPage::codes(page.texts[1]), u"\x43");
+}
+
+TEST(VKPDFTextOperators, MixedWidthCMapsKeepSingleByteCodes) {
+  // Shift-JIS: 0x82 leads a two-byte code, "ab" are one byte each.
+  TextPage page("BT /F3 10 Tf <616282a062> Tj ET");
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(TextPage::codes(page.texts[0]), u"ab" u"\x82a0" u"b");
+}
+
+TEST(VKPDFTextOperators, EscapesInLiteralStringsAreOneCodeEach) {
+  TextPage page("BT /F1 10 Tf (a\\035b\\(\\)\\n\\\\\\7) Tj ET");
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(TextPage::codes(page.texts[0]), u"a\x1d" u"b()\n\\\x07");
 }
 
 TEST(VKPDFTextOperators, ActualTextReplacesCharactersInOrder) {

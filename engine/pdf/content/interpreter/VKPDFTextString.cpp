@@ -1,6 +1,8 @@
 // String operands of the text operators and the showing of strings: each
 // character code becomes one record of the current object's character list.
 
+#include <cstring>
+
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
@@ -19,6 +21,51 @@ constexpr double kThousandths = 1000.0;
 void removeFirstUnit(VKUniStr1024 *text) {
   if (text->count == 0) return;
   VKUniStrSetChars(text, text->units + 1, text->count - 1);
+}
+
+// The lead bytes of two-byte codes in the predefined CMaps that mix one-
+// and two-byte codes; the other bytes are codes of their own.
+struct MixedWidthCMap {
+  const char *nameFragment;
+  uint16_t firstLead;
+  uint16_t lastLead;
+  uint16_t secondFirstLead;
+  uint16_t secondLastLead;
+};
+constexpr MixedWidthCMap kMixedWidthCMaps[] = {
+    {"RKSJ", 0x81, 0x9F, 0xE0, 0xFC}, {"EUC", 0x8E, 0x8E, 0xA1, 0xFE},
+    {"GBK", 0x81, 0xFE, 0, 0},        {"GBpc", 0x81, 0xFE, 0, 0},
+    {"UHC", 0x81, 0xFE, 0, 0},        {"KSCpc", 0x81, 0xFE, 0, 0},
+    {"B5", 0x81, 0xFE, 0, 0},         {"ETen", 0x81, 0xFE, 0, 0},
+    {"HK", 0x81, 0xFE, 0, 0},
+};
+
+const MixedWidthCMap *mixedWidthCMap(const VKPDFFont *font) {
+  if (strncmp(font->encodingName, "Uni", 3) == 0) return nullptr;
+  for (const MixedWidthCMap &cmap : kMixedWidthCMaps) {
+    if (strstr(font->encodingName, cmap.nameFragment) != nullptr) return &cmap;
+  }
+  return nullptr;
+}
+
+bool isLeadByte(const MixedWidthCMap &cmap, uint16_t byte) {
+  return (byte >= cmap.firstLead && byte <= cmap.lastLead) ||
+         (cmap.secondFirstLead != 0 && byte >= cmap.secondFirstLead && byte <= cmap.secondLastLead);
+}
+
+// Joins each lead byte with the byte after it; other bytes stay one code.
+void combineMixedWidthCodes(const MixedWidthCMap &cmap, VKUniStr1024 *text) {
+  uint32_t written = 0;
+  for (uint32_t index = 0; index < text->count; ++index) {
+    const uint16_t byte = text->units[index];
+    if (isLeadByte(cmap, byte) && index + 1 < text->count) {
+      text->units[written++] = static_cast<char16_t>(byte * 256 + text->units[++index]);
+    } else {
+      text->units[written++] = static_cast<char16_t>(byte);
+    }
+  }
+  text->count = written;
+  text->units[written] = 0;
 }
 
 void setLanguage(VKPDFContext *context, VKPDFPage *page) {
@@ -42,7 +89,13 @@ void VKPDFReadStringToken(VKPDFContext *context, VKPDFPage *page) {
     VKPDFReadHexString(context);
   }
   const VKPDFFont *font = page->graphicsState.text.currentFont;
-  if (font != nullptr) VKPDFFontCombineTwoByteCodes(font->codeBytes, &context->token);
+  if (font == nullptr) return;
+  const MixedWidthCMap *mixed = font->codeBytes == 2 ? mixedWidthCMap(font) : nullptr;
+  if (mixed != nullptr) {
+    combineMixedWidthCodes(*mixed, &context->token);
+  } else {
+    VKPDFFontCombineTwoByteCodes(font->codeBytes, &context->token);
+  }
 }
 
 int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniStr1024 *text,
