@@ -8,7 +8,7 @@
 #include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
 #include "engine/pdf/content/objects/VKPDFValueReaders.h"
 #include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
-#include "engine/pdf/content/text/VKPDFGlyphNamesStandIn.h"
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
@@ -369,7 +369,7 @@ void VKPDFClassifySymbolFont(VKPDFContext *, VKPDFFont *font) {
   font->encodingBits &= static_cast<uint8_t>(~kVKPDFEncodingCollection);
 }
 
-void VKPDFMapCodeTableToUnicode(VKPDFContext *context, VKPDFFont *font) {
+void VKPDFMapCodeTableToUnicode(VKPDFContext *, VKPDFFont *font) {
   if ((font->encodingBits & kVKPDFEncodingDifferences) == 0) return;
   char family[kVKPDFFontTextSize * 4];
   VKPDFFontNameUTF8(&font->family, family, sizeof family);
@@ -378,8 +378,7 @@ void VKPDFMapCodeTableToUnicode(VKPDFContext *context, VKPDFFont *font) {
   for (VKPDFCodeEntry &entry : font->codeTable) {
     if (entry.glyphName[0] == '\0') continue;
     VKPDFUnicodeValue value = {};
-    if (VKPDFGlyphNameToUnicode(context, family, ownEncoding, dingbatKind, entry.glyphName,
-                                &value)) {
+    if (VKPDFGlyphNameToUnicode(family, ownEncoding, dingbatKind, entry.glyphName, &value)) {
       entry.unicode = value;
     }
   }

@@ -5,7 +5,7 @@
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
-#include "engine/pdf/content/text/VKPDFGlyphNamesStandIn.h"
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
@@ -23,7 +23,7 @@ uint16_t glyphNameToUnicode(const char *name, void *data) {
   VKPDFFontNameUTF8(&lookup->font->family, family, sizeof family);
   const int32_t dingbatKind = static_cast<int32_t>((lookup->font->classBits >> 29) & 3);
   VKPDFUnicodeValue value = {};
-  if (VKPDFGlyphNameToUnicode(lookup->context, family, 1, dingbatKind, name, &value) == 0) return 0;
+  if (!VKPDFGlyphNameToUnicode(family, 1, dingbatKind, name, &value)) return 0;
   return value.units[0];
 }
 

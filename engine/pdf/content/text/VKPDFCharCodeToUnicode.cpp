@@ -1,0 +1,370 @@
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
+#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+
+namespace {
+
+constexpr uint16_t kQuestionMark = 0x3F;
+constexpr uint16_t kSpace = 0x20;
+
+bool hasToUnicode(const VKPDFFont *font) {
+  return (font->stateFlags & kVKPDFFontHasToUnicode) != 0;
+}
+
+bool isIdentity(const VKPDFFont *font) {
+  return (font->encodingBits & kVKPDFEncodingIdentity) != 0;
+}
+
+void setCodePoint(uint32_t point, VKPDFUnicodeValue *value) {
+  if (point >= 0x10000) {
+    point -= 0x10000;
+    value->units[0] = static_cast<uint16_t>(0xD800 + (point >> 10));
+    value->units[1] = static_cast<uint16_t>(0xDC00 + (point & 0x3FF));
+  } else {
+    value->units[0] = static_cast<uint16_t>(point);
+  }
+}
+
+// The standard encoding of the name, or null for any other name.
+const VKPDFGlyphNameRow *standardEncodingNamed(std::string_view name) {
+  if (name == "StandardEncoding")
+    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard);
+  if (name == "MacRomanEncoding")
+    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::macRoman);
+  if (name == "WinAnsiEncoding") return VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi);
+  if (name == "PDFDocEncoding") return VKPDFStandardEncodingTable(VKPDFStandardEncoding::pdfDoc);
+  if (name == "MacExpertEncoding") {
+    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::macExpert);
+  }
+  return nullptr;
+}
+
+uint16_t adjusted(const VKPDFFont *font, uint16_t value) {
+  const uint16_t replacement = VKPDFAdjustUnicode(font, value);
+  return replacement != 0 ? replacement : value;
+}
+
+// The symbol glyph orders in the order they are tried: the class bit, the
+// glyph count of the family's program (a family decides the codes up to one
+// past it) and whether its table is the ZapfDingbats code order. The glyph
+// orders of the proprietary Symbol, ZapfDingbats, Wingdings and Webdings
+// programs are not available: their tables have no rows.
+struct SymbolFamily {
+  uint64_t classBit;
+  int32_t glyphCount;
+  bool codeOrder;
+};
+constexpr SymbolFamily kSymbolFamilies[] = {
+    {kVKPDFClassSymbol, 194, false},         {kVKPDFClassZapfDingbats, 210, false},
+    {kVKPDFClassZapfDingbatsITC, 256, true}, {kVKPDFClassWingdings, 226, false},
+    {kVKPDFClassWingdings2, 220, false},     {kVKPDFClassWingdings3, 211, false},
+    {kVKPDFClassWebdings, 227, false},
+};
+
+// The CID a column of a collection gives the code, following the column's
+// bases; -1 when it gives none.
+int64_t columnCID(const VKPDFCIDCollectionTable *table, int32_t column, uint32_t code) {
+  for (int32_t step = 0; column >= 0 && column < table->columnCount && step <= table->columnCount;
+       ++step) {
+    const VKPDFCIDColumn &entry = table->columns[column];
+    int32_t low = 0;
+    int32_t high = entry.rangeCount - 1;
+    while (low <= high) {
+      const int32_t middle = low + (high - low) / 2;
+      const VKPDFCIDRange &range = entry.ranges[middle];
+      if (code < range.first) {
+        high = middle - 1;
+      } else if (code > range.last) {
+        low = middle + 1;
+      } else {
+        if (range.cid == kVKPDFCIDNotMapped) return -1;
+        return static_cast<int64_t>(range.cid) + (code - range.first);
+      }
+    }
+    if (entry.base >= column) return -1;
+    column = entry.base;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t VKPDFDingbatsKind(const VKPDFFont *font) {
+  return font != nullptr ? static_cast<int32_t>((font->classBits >> 29) & 3) : 0;
+}
+
+bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code,
+                            VKPDFUnicodeValue *value) {
+  *value = {};
+  if (font == nullptr) return false;
+  if (VKPDFBaseEncodingToUnicode(font, code, value)) return true;
+  if (hasToUnicode(font) && VKPDFToUnicodeLookup(font, code, value)) {
+    return !VKPDFIsUnusableUnicode(font, code, value);
+  }
+  if (font->characterCollection != kVKPDFCollectionNone) {
+    const uint32_t point = VKPDFCIDToUnicode(font, code);
+    if (point != 0) {
+      *value = {};
+      setCodePoint(point, value);
+      return true;
+    }
+    if (isIdentity(font)) {
+      if (value->units[0] != 0 && value->units[0] != kQuestionMark) {
+        *value = {};
+        value->units[0] = code;
+        return true;
+      }
+      // The kana pairs of identity-ordered Japanese fonts have no published
+      // source here; such codes stay unresolved.
+      return false;
+    }
+  }
+  if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
+  if (VKPDFSymbolGlyphToUnicode(font, code, value)) return true;
+  if ((font->programFlags & kVKPDFProgramOwnEncoding) != 0) {
+    const uint16_t builtIn = VKPDFBuiltInEncodingUnicode(font, code);
+    value->units[0] = builtIn;
+    if (builtIn != 0) {
+      value->units[0] = adjusted(font, builtIn);
+      return true;
+    }
+  }
+  if (code < 256 && !hasToUnicode(font) &&
+      (font->encodingName[0] == '\0' ||
+       ((font->programFlags & kVKPDFProgramDataPresent) == 0 && isIdentity(font)))) {
+    const uint16_t standard =
+        VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard)[code].units[0];
+    if (standard != 0) {
+      *value = {};
+      value->units[0] = adjusted(font, standard);
+      return true;
+    }
+  }
+  if (code == 0) {
+    *value = {};
+    value->units[0] = kSpace;
+    return true;
+  }
+  // An unusable value found on the way stays; otherwise "?".
+  if (value->units[0] == 0) value->units[0] = kQuestionMark;
+  return false;
+}
+
+bool VKPDFBaseEncodingToUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValue *value) {
+  if (font == nullptr || code >= 256) return false;
+  const std::string_view encoding(font->encodingName,
+                                  strnlen(font->encodingName, sizeof font->encodingName));
+  if (encoding == "MacRomanEncoding" || encoding == "WinAnsiEncoding" ||
+      encoding == "MacExpertEncoding") {
+    if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
+  }
+  const char *name = font->codeTable[code].glyphName;
+  uint16_t found = 0;
+  if (!encoding.empty()) {
+    const VKPDFGlyphNameRow *table = standardEncodingNamed(encoding);
+    if (table != nullptr && (name[0] == '\0' || std::strcmp(name, table[code].name) == 0)) {
+      found = table[code].units[0];
+    }
+  } else {
+    VKPDFUnicodeValue symbol = {};
+    if (VKPDFSymbolGlyphToUnicode(font, code, &symbol)) found = symbol.units[0];
+  }
+  if (found == 0) return false;
+  *value = {};
+  value->units[0] = found;
+  return true;
+}
+
+bool VKPDFToUnicodeLookup(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValue *value) {
+  if (font == nullptr) return false;
+  bool found = false;
+  if (font->toUnicodeChars != nullptr) {
+    const auto *chars = reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes());
+    for (int64_t index = 0; index < font->toUnicodeChars->count(); ++index) {
+      if (chars[index].code == code) {
+        *value = chars[index].unicode;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found && font->toUnicodeRanges != nullptr) {
+    const auto *ranges =
+        reinterpret_cast<const VKPDFToUnicodeRange *>(font->toUnicodeRanges->bytes());
+    for (int64_t index = 0; index < font->toUnicodeRanges->count(); ++index) {
+      const VKPDFToUnicodeRange &range = ranges[index];
+      if (code < range.first || code > range.last) continue;
+      const int64_t offset = code - range.first;
+      if (range.arrayFlag != 0) {
+        if (range.values != nullptr && offset < range.values->count()) {
+          *value = reinterpret_cast<const VKPDFUnicodeValue *>(range.values->bytes())[offset];
+        }
+      } else {
+        // The last unit of the start value counts up through the range.
+        *value = range.unicode;
+        int32_t last = 0;
+        while (last < 3 && value->units[last + 1] != 0) ++last;
+        value->units[last] = static_cast<uint16_t>(value->units[last] + offset);
+      }
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    value->units[0] = kQuestionMark;
+    return false;
+  }
+  if (value->units[1] != 0) {
+    const uint16_t replacement = VKPDFAdjustUnicode(font, value->units[0]);
+    if (replacement != 0 && replacement == value->units[1]) {
+      *value = {};
+      value->units[0] = replacement;
+    }
+    if (value->units[1] != 0) return true;
+  }
+  if (VKPDFIsUnusableUnicode(font, code, value)) return false;
+  if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
+  if (VKPDFIsUnusableUnicode(font, code, value)) return true;
+  value->units[0] = adjusted(font, value->units[0]);
+  if (value->units[0] < kSpace) value->units[0] = kSpace;
+  return true;
+}
+
+int32_t VKPDFCodeGlyphNameToUnicode(const VKPDFFont *font, uint16_t code,
+                                    VKPDFUnicodeValue *value) {
+  if (font == nullptr || code >= 256) return 0;
+  const VKPDFCodeEntry &entry = font->codeTable[code];
+  if (entry.glyphName[0] == '\0') return 0;
+  if (entry.unicode.units[0] != 0) {
+    *value = entry.unicode;
+  } else {
+    char family[kVKPDFFontTextSize * 4];
+    VKPDFFontNameUTF8(&font->family, family, sizeof family);
+    const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
+    VKPDFUnicodeValue named = {};
+    if (!VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), entry.glyphName,
+                                 &named) ||
+        named.units[0] == 0) {
+      return 0;
+    }
+    *value = named;
+  }
+  return VKPDFIsUnusableUnicode(font, code, value) ? -1 : 1;
+}
+
+bool VKPDFIsUnusableUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValue *value) {
+  if (font == nullptr) return false;
+  if (value->units[0] >= 0xFFF9 && value->units[0] <= 0xFFFD &&
+      !VKPDFSymbolGlyphToUnicode(font, code, value)) {
+    return true;
+  }
+  return value->units[0] >= 0xE000 && value->units[0] <= 0xF8FE &&
+         (font->classBits & kVKPDFClassSymbolic) == 0;
+}
+
+bool VKPDFSymbolGlyphToUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValue *value) {
+  if (font == nullptr || !isIdentity(font)) return false;
+  const char *name = code < 256 ? font->codeTable[code].glyphName : "";
+  for (const SymbolFamily &family : kSymbolFamilies) {
+    if ((font->classBits & family.classBit) == 0 || code > family.glyphCount + 1) continue;
+    const int32_t rows = family.codeOrder ? 256 : 0;
+    if (code >= rows) return false;
+    const VKPDFGlyphNameRow &row = VKPDFDingbatsCodeOrderTable()[code];
+    if (name[0] != '\0' && std::strcmp(name, row.name) != 0) return false;
+    value->units[0] = row.units[0];
+    return row.units[0] != 0;
+  }
+  return false;
+}
+
+uint32_t VKPDFCIDToUnicode(const VKPDFFont *font, uint16_t code) {
+  if (font == nullptr) return 0;
+  const VKPDFCIDCollectionTable *table = VKPDFCIDTable(font->characterCollection);
+  if (table == nullptr) return 0;
+  int32_t key = -1;
+  for (int32_t column = 0; column < table->columnCount; ++column) {
+    if (std::strncmp(table->columns[column].name, font->encodingName, sizeof font->encodingName) ==
+        0) {
+      key = column;
+      break;
+    }
+  }
+  int64_t cid = -1;
+  if (key >= 0) {
+    cid = columnCID(table, key, code);
+  } else if (isIdentity(font)) {
+    cid = code;
+  }
+  if (cid < 0 || cid >= table->cidCount) return 0;
+  return table->unicode[cid];
+}
+
+uint16_t VKPDFAdjustUnicode(const VKPDFFont *font, uint16_t value) {
+  if (value == 0xFFFD || value > 0xFF) return 0;
+  switch (value) {
+    case 145:
+      return 0x2018;
+    case 146:
+      return 0x2019;
+    case 147:
+      return 0x201C;
+    case 148:
+      return 0x201D;
+    case 160:
+      return kSpace;
+    case 165:
+      if (font == nullptr || (font->descriptorBits & kVKPDFDescriptorBullet) != 0 ||
+          (font->descriptorBits & kVKPDFDescriptorYen) == 0) {
+        return 0x2022;
+      }
+      return 165;
+    default:
+      break;
+  }
+  if (value < 0x80) return 0;
+  if (font == nullptr || std::strcmp(font->encodingName, "WinAnsiEncoding") != 0) return value;
+  // A WinAnsiEncoding code of 0x80-0x9F names the Windows-1252 character.
+  const uint16_t windows =
+      VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi)[value].units[0];
+  return windows != 0 ? windows : value;
+}
+
+uint16_t VKPDFBuiltInEncodingUnicode(const VKPDFFont *font, uint16_t code) {
+  if (font == nullptr) return 0;
+  const VKData *entries = font->programTables.type1Encoding;
+  if (entries != nullptr) {
+    const auto *list = reinterpret_cast<const VKType1EncodingEntry *>(entries->bytes());
+    for (int64_t index = 0; index < entries->count(); ++index) {
+      if (list[index].code == code) return list[index].unicode;
+    }
+  }
+  return code == 32 ? kSpace : 0;
+}
+
+void VKPDFMarkRightToLeftChar(uint16_t character, uint16_t *marks) {
+  if (marks == nullptr) return;
+  struct Range {
+    uint16_t first;
+    uint16_t last;
+    uint16_t mark;
+  };
+  static constexpr Range kRanges[] = {
+      {0x0600, 0x06FF, kVKPDFCharArabicScript}, {0x0700, 0x074F, kVKPDFCharArabicScript},
+      {0x0750, 0x077F, kVKPDFCharArabicScript}, {0x08A0, 0x08FF, kVKPDFCharArabicScript},
+      {0xFB50, 0xFDFF, kVKPDFCharArabicScript}, {0xFE70, 0xFEFC, kVKPDFCharArabicScript},
+      {0x05D0, 0x05EA, kVKPDFCharHebrewScript}, {0x0590, 0x05C4, kVKPDFCharHebrewScript},
+      {0xFB1D, 0xFB4F, kVKPDFCharHebrewScript},
+  };
+  for (const Range &range : kRanges) {
+    if (character >= range.first && character <= range.last) {
+      *marks = static_cast<uint16_t>(*marks | range.mark);
+      return;
+    }
+  }
+}

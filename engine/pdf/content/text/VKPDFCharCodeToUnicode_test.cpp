@@ -1,0 +1,220 @@
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+
+namespace {
+
+// A font record built in the test, released with it.
+struct TestFont {
+  explicit TestFont(const char *encoding = "") {
+    VKPDFFontInit(font.get());
+    VKPDFSetFontText(font->encodingName, kVKPDFFontTextSize, encoding);
+  }
+  ~TestFont() { VKPDFFontRelease(font.get()); }
+  VKPDFFont *operator->() const { return font.get(); }
+  VKPDFFont *get() const { return font.get(); }
+
+  void name(uint16_t code, const char *glyphName) {
+    VKPDFSetFontText(font->codeTable[code].glyphName, kVKPDFFontTextSize, glyphName);
+  }
+  void map(uint16_t code, std::vector<uint16_t> units) {
+    if (font->toUnicodeChars == nullptr) {
+      font->toUnicodeChars = new VKData(sizeof(VKPDFToUnicodeChar), 0, 4, 4, true);
+    }
+    auto *entry = static_cast<VKPDFToUnicodeChar *>(font->toUnicodeChars->appendElements(1, true));
+    entry->code = code;
+    for (size_t index = 0; index < units.size() && index < 4; ++index) {
+      entry->unicode.units[index] = units[index];
+    }
+    font->stateFlags |= kVKPDFFontHasToUnicode;
+  }
+  void mapRange(int32_t first, int32_t last, std::vector<uint16_t> start) {
+    if (font->toUnicodeRanges == nullptr) {
+      font->toUnicodeRanges = new VKData(sizeof(VKPDFToUnicodeRange), 0, 4, 4, true);
+    }
+    auto *range =
+        static_cast<VKPDFToUnicodeRange *>(font->toUnicodeRanges->appendElements(1, true));
+    range->first = first;
+    range->last = last;
+    for (size_t index = 0; index < start.size() && index < 4; ++index) {
+      range->unicode.units[index] = start[index];
+    }
+    font->stateFlags |= kVKPDFFontHasToUnicode;
+  }
+
+  std::unique_ptr<VKPDFFont> font = std::make_unique<VKPDFFont>();
+};
+
+std::vector<uint16_t> unitsOf(const VKPDFUnicodeValue &value) {
+  std::vector<uint16_t> units(value.units, value.units + 4);
+  while (!units.empty() && units.back() == 0) units.pop_back();
+  return units;
+}
+
+std::vector<uint16_t> mapped(const TestFont &font, uint16_t code, bool expected) {
+  VKPDFUnicodeValue value = {};
+  EXPECT_EQ(VKPDFCharCodeToUnicode(nullptr, font.get(), code, &value), expected) << code;
+  return unitsOf(value);
+}
+
+using Units = std::vector<uint16_t>;
+
+TEST(VKPDFCharCodeToUnicode, SimpleFontsFollowTheirEncodingFirst) {
+  TestFont winAnsi("WinAnsiEncoding");
+  winAnsi.map(0x93, {0x58});
+  EXPECT_EQ(mapped(winAnsi, 0x93, true), Units{0x201C});
+
+  TestFont differences("WinAnsiEncoding");
+  differences.name(0x41, "eacute");
+  EXPECT_EQ(mapped(differences, 0x41, true), Units{0xE9});
+
+  TestFont standard("StandardEncoding");
+  standard.name(0x41, "nosuchglyphzz");
+  standard.map(0x41, {0x58});
+  EXPECT_EQ(mapped(standard, 0x41, true), Units{0x58});
+
+  TestFont plain;
+  EXPECT_EQ(mapped(plain, 0x41, true), Units{0x41});
+  EXPECT_EQ(mapped(plain, 0, true), Units{0x20});
+  EXPECT_EQ(mapped(plain, 7, false), Units{0x3F});
+  EXPECT_EQ(mapped(plain, 0x41, true), Units{0x41});
+  VKPDFUnicodeValue value = {};
+  EXPECT_FALSE(VKPDFCharCodeToUnicode(nullptr, nullptr, 0x41, &value));
+}
+
+TEST(VKPDFCharCodeToUnicode, ToUnicodeValuesAndGlyphNames) {
+  TestFont font("Custom");
+  font.map(5, {0x41});
+  font.name(5, "B");
+  EXPECT_EQ(mapped(font, 5, true), Units{0x42});
+
+  font.map(6, {0x66, 0x69});
+  EXPECT_EQ(mapped(font, 6, true), (Units{0x66, 0x69}));
+
+  font.map(8, {0xE001});
+  EXPECT_EQ(mapped(font, 8, false), Units{0xE001});
+
+  // 0x92 followed by U+2019 collapses to U+2019.
+  font.map(9, {0x92, 0x2019});
+  EXPECT_EQ(mapped(font, 9, true), Units{0x2019});
+
+  font.map(10, {0x03});
+  EXPECT_EQ(mapped(font, 10, true), Units{0x20});
+
+  font.mapRange(0x100, 0x1FF, {0x4E00});
+  EXPECT_EQ(mapped(font, 0x102, true), Units{0x4E02});
+  font.mapRange(0x200, 0x2FF, {0xD835, 0xDC00});
+  EXPECT_EQ(mapped(font, 0x201, true), (Units{0xD835, 0xDC01}));
+  EXPECT_EQ(mapped(font, 0x300, false), Units{0x3F});
+}
+
+TEST(VKPDFCharCodeToUnicode, CJKCollections) {
+  TestFont identity("Identity-H");
+  identity->characterCollection = kVKPDFCollectionJapan1;
+  identity->encodingBits |= kVKPDFEncodingIdentity;
+  // CID 843 is hiragana "a" in Adobe-Japan1.
+  EXPECT_EQ(mapped(identity, 843, true), Units{0x3042});
+  // A CID beyond the BMP.
+  EXPECT_EQ(mapped(identity, 7641, true), (Units{0xD863, 0xDCDD}));
+  // A CID without a table value whose ToUnicode value is unusable: the CID.
+  identity.map(0x3161, {0xE001});
+  EXPECT_EQ(mapped(identity, 0x3161, true), Units{0x3161});
+
+  TestFont shiftJIS("90ms-RKSJ-H");
+  shiftJIS->characterCollection = kVKPDFCollectionJapan1;
+  EXPECT_EQ(mapped(shiftJIS, 0x82A0, true), Units{0x3042});
+  EXPECT_EQ(mapped(shiftJIS, 0x41, true), Units{0x41});
+  EXPECT_EQ(mapped(shiftJIS, 0xFFFF, false), Units{0x3F});
+
+  TestFont vertical("90ms-RKSJ-V");
+  vertical->characterCollection = kVKPDFCollectionJapan1;
+  // The V CMap gives the vertical comma, whose character is the vertical
+  // presentation form.
+  EXPECT_EQ(VKPDFCIDToUnicode(vertical.get(), 0x8141), 0xFE11u);
+
+  TestFont unicode("UniGB-UCS2-H");
+  unicode->characterCollection = kVKPDFCollectionGB1;
+  EXPECT_EQ(VKPDFCIDToUnicode(unicode.get(), 0x4E2D), 0x4E2Du);
+
+  TestFont korean("KSCms-UHC-H");
+  korean->characterCollection = kVKPDFCollectionKorea1;
+  EXPECT_EQ(VKPDFCIDToUnicode(korean.get(), 0xB0A1), 0xAC00u);
+
+  TestFont unknown("NoSuchCMap");
+  unknown->characterCollection = kVKPDFCollectionCNS1;
+  EXPECT_EQ(VKPDFCIDToUnicode(unknown.get(), 0x41), 0u);
+  unknown->characterCollection = 9;
+  EXPECT_EQ(VKPDFCIDToUnicode(unknown.get(), 0x41), 0u);
+}
+
+TEST(VKPDFCharCodeToUnicode, AdjustmentsOfSingleByteValues) {
+  TestFont plain;
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 146), 0x2019);
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 160), 0x20);
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 0x41), 0);
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 0x2019), 0);
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 0xE9), 0xE9);
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 165), 0x2022);
+  EXPECT_EQ(VKPDFAdjustUnicode(nullptr, 165), 0x2022);
+  plain->descriptorBits |= kVKPDFDescriptorYen;
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 165), 165);
+  plain->descriptorBits |= kVKPDFDescriptorBullet;
+  EXPECT_EQ(VKPDFAdjustUnicode(plain.get(), 165), 0x2022);
+
+  TestFont winAnsi("WinAnsiEncoding");
+  EXPECT_EQ(VKPDFAdjustUnicode(winAnsi.get(), 0x80), 0x20AC);
+  EXPECT_EQ(VKPDFAdjustUnicode(winAnsi.get(), 0x81), 0x81);
+  EXPECT_EQ(VKPDFAdjustUnicode(winAnsi.get(), 0xE9), 0xE9);
+}
+
+TEST(VKPDFCharCodeToUnicode, UnusableValues) {
+  TestFont font;
+  VKPDFUnicodeValue value = {{0xE001, 0, 0, 0}};
+  EXPECT_TRUE(VKPDFIsUnusableUnicode(font.get(), 1, &value));
+  value = {{0xF8FF, 0, 0, 0}};
+  EXPECT_FALSE(VKPDFIsUnusableUnicode(font.get(), 1, &value));
+  value = {{0xFFFD, 0, 0, 0}};
+  EXPECT_TRUE(VKPDFIsUnusableUnicode(font.get(), 1, &value));
+  font->classBits |= kVKPDFClassSymbolic;
+  value = {{0xE001, 0, 0, 0}};
+  EXPECT_FALSE(VKPDFIsUnusableUnicode(font.get(), 1, &value));
+  EXPECT_FALSE(VKPDFIsUnusableUnicode(nullptr, 1, &value));
+}
+
+TEST(VKPDFCharCodeToUnicode, DingbatsGlyphIndexes) {
+  TestFont font("Identity-H");
+  font->encodingBits |= kVKPDFEncodingIdentity;
+  font->classBits |= kVKPDFClassZapfDingbatsITC | kVKPDFClassSymbolic;
+  VKPDFUnicodeValue value = {};
+  EXPECT_TRUE(VKPDFSymbolGlyphToUnicode(font.get(), 33, &value));
+  EXPECT_EQ(value.units[0], 0x2701);
+  font.name(34, "a7");
+  EXPECT_FALSE(VKPDFSymbolGlyphToUnicode(font.get(), 34, &value));
+  EXPECT_FALSE(VKPDFSymbolGlyphToUnicode(font.get(), 300, &value));
+}
+
+TEST(VKPDFCharCodeToUnicode, MarksRightToLeftScripts) {
+  struct Case {
+    uint16_t character;
+    uint16_t marks;
+  };
+  const Case cases[] = {{0x0627, kVKPDFCharArabicScript},
+                        {0xFEFC, kVKPDFCharArabicScript},
+                        {0x05D0, kVKPDFCharHebrewScript},
+                        {0xFB1D, kVKPDFCharHebrewScript},
+                        {0x0041, 0},
+                        {0xFEFD, 0}};
+  for (const Case &entry : cases) {
+    uint16_t marks = 0x3;
+    VKPDFMarkRightToLeftChar(entry.character, &marks);
+    EXPECT_EQ(marks, 0x3 | entry.marks) << entry.character;
+  }
+}
+
+}  // namespace

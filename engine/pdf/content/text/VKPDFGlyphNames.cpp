@@ -1,0 +1,326 @@
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+
+namespace {
+
+// The longest glyph name the conventions look at; longer names are cut.
+constexpr size_t kNamePartSize = 128;
+
+bool isHexDigit(char character) {
+  return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f') ||
+         (character >= 'A' && character <= 'F');
+}
+
+uint32_t hexValue(char character) {
+  if (character >= '0' && character <= '9') return static_cast<uint32_t>(character - '0');
+  if (character >= 'a' && character <= 'f') return static_cast<uint32_t>(character - 'a' + 10);
+  return static_cast<uint32_t>(character - 'A' + 10);
+}
+
+void copyRowValue(const VKPDFGlyphNameRow *row, VKPDFUnicodeValue *value) {
+  std::copy(std::begin(row->units), std::end(row->units), value->units);
+}
+
+// The rows of the glyph list sorted by name, equal names in stored order, so
+// that a binary search finds the first row a linear scan would.
+const std::vector<const VKPDFGlyphNameRow *> &sortedGlyphList() {
+  static const std::vector<const VKPDFGlyphNameRow *> rows = [] {
+    std::vector<const VKPDFGlyphNameRow *> sorted;
+    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable(); row->name[0] != '\0'; ++row) {
+      sorted.push_back(row);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const VKPDFGlyphNameRow *a, const VKPDFGlyphNameRow *b) {
+                       return std::strcmp(a->name, b->name) < 0;
+                     });
+    return sorted;
+  }();
+  return rows;
+}
+
+const VKPDFGlyphNameRow *findInGlyphList(std::string_view name) {
+  const auto &rows = sortedGlyphList();
+  auto found = std::lower_bound(
+      rows.begin(), rows.end(), name,
+      [](const VKPDFGlyphNameRow *row, std::string_view key) { return row->name < key; });
+  if (found == rows.end() || (*found)->name != name) return nullptr;
+  return *found;
+}
+
+const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char *name) {
+  for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
+    if (std::strcmp(row->name, name) == 0) return row;
+  }
+  return nullptr;
+}
+
+// The font-specific table chosen by the family. The glyph orders of the
+// Arial Unicode MS, Wingdings and Webdings programs are not available and
+// their tables are empty.
+const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding) {
+  static const VKPDFGlyphNameRow kEmpty[] = {{"", {0, 0, 0, 0}}};
+  static const char *const kGlyphOrderFamilies[] = {"Arial Unicode MS", "Wingdings", "Wingdings 2",
+                                                    "Wingdings 3", "Webdings"};
+  for (const char *name : kGlyphOrderFamilies) {
+    if (family != nullptr && std::strcmp(family, name) == 0) return kEmpty;
+  }
+  return builtInEncoding != 0 ? VKPDFTeXGlyphTable() : nullptr;
+}
+
+void setCodePoint(uint32_t point, VKPDFUnicodeValue *value) {
+  if (point >= 0x10000) {
+    point -= 0x10000;
+    value->units[0] = static_cast<uint16_t>(0xD800 + (point >> 10));
+    value->units[1] = static_cast<uint16_t>(0xDC00 + (point & 0x3FF));
+  } else {
+    value->units[0] = static_cast<uint16_t>(point);
+  }
+}
+
+// uniXXXX, uXXXX and cXX names. A u name of five or six hexadecimal digits
+// is a full code point (u1F600); other names keep the last four digits.
+bool hexadecimalName(const char *name, VKPDFUnicodeValue *value) {
+  const bool uName = name[0] == 'u' || name[0] == 'U';
+  if (!uName && !(name[0] == 'c' && isHexDigit(name[1]))) return false;
+  const bool uni =
+      uName && (name[1] == 'n' || name[1] == 'N') && (name[2] == 'i' || name[2] == 'I');
+  const char *digits = uni ? name + 3 : name + 1;
+  uint32_t value16 = 0;
+  uint32_t full = 0;
+  int32_t digitCount = 0;
+  for (const char *cursor = digits; *cursor != '\0'; ++cursor) {
+    if (*cursor == '.') break;
+    if (!isHexDigit(*cursor)) {
+      value16 = 0;
+      digitCount = 0;
+      break;
+    }
+    value16 = ((value16 << 4) | hexValue(*cursor)) & 0xFFFF;
+    if (digitCount < 8) full = (full << 4) | hexValue(*cursor);
+    ++digitCount;
+  }
+  if (uName && !uni && (digitCount == 5 || digitCount == 6) && full <= 0x10FFFF &&
+      !(full >= 0xD800 && full <= 0xDFFF)) {
+    setCodePoint(full, value);
+    return true;
+  }
+  if (value16 == 0) return false;
+  value->units[0] = static_cast<uint16_t>(value16);
+  return true;
+}
+
+bool decimalAfter(const char *digits, uint16_t *result) {
+  uint32_t number = 0;
+  for (const char *cursor = digits; *cursor != '\0'; ++cursor) {
+    if (*cursor < '0' || *cursor > '9') return false;
+    number = (number * 10 + static_cast<uint32_t>(*cursor - '0')) & 0xFFFF;
+  }
+  *result = static_cast<uint16_t>(number);
+  return number != 0;
+}
+
+// The part before the first "." without one trailing "_" (empty without ".").
+std::string_view baseOfName(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view base = name.substr(0, dot);
+  if (!base.empty() && base.back() == '_') base.remove_suffix(1);
+  return base;
+}
+
+bool copyFromGlyphList(std::string_view name, VKPDFUnicodeValue *value) {
+  const VKPDFGlyphNameRow *row = findInGlyphList(name);
+  if (row == nullptr) return false;
+  copyRowValue(row, value);
+  return true;
+}
+
+}  // namespace
+
+const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName) {
+  if (glyphName == nullptr) return nullptr;
+  return findInGlyphList(glyphName);
+}
+
+bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
+                             const char *glyphName, VKPDFUnicodeValue *value) {
+  *value = {};
+  if (glyphName == nullptr || glyphName[0] == '\0') return false;
+  const std::string_view name(glyphName, strnlen(glyphName, kNamePartSize));
+
+  if (const VKPDFGlyphNameRow *table = familyTable(family, builtInEncoding)) {
+    if (const VKPDFGlyphNameRow *row = findInTable(table, glyphName)) {
+      copyRowValue(row, value);
+      return true;
+    }
+  }
+  if (copyFromGlyphList(name, value)) return true;
+  if (hexadecimalName(glyphName, value)) return true;
+
+  if (dingbatsKind == 0 && (name[0] == 'a' || name[0] == 'A')) {
+    uint16_t number = 0;
+    if (decimalAfter(glyphName + 1, &number)) {
+      value->units[0] = number;
+      return true;
+    }
+  }
+
+  if (name.find('.') != std::string_view::npos) {
+    if (copyFromGlyphList(baseOfName(name), value)) return true;
+    if (copyFromGlyphList(name.substr(name.find('.') + 1), value)) return true;
+  }
+
+  const size_t underscore = name.find('_');
+  if (underscore != std::string_view::npos) {
+    if (copyFromGlyphList(name.substr(0, underscore), value)) {
+      const VKPDFGlyphNameRow *rest = findInGlyphList(name.substr(underscore + 1));
+      if (rest != nullptr) {
+        value->units[1] = rest->units[0];
+        return true;
+      }
+    }
+  }
+
+  if (name.size() > 2 && name[0] == 'M' && name[1] == 'T' && name[2] >= '0' && name[2] <= '9') {
+    uint32_t number = 0;
+    for (size_t index = 2; index < name.size() && name[index] >= '0' && name[index] <= '9';
+         ++index) {
+      number = (number * 10 + static_cast<uint32_t>(name[index] - '0')) & 0xFFFF;
+    }
+    value->units[0] = static_cast<uint16_t>(number);
+    return true;
+  }
+  return false;
+}
+
+int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphName,
+                                      const char *encodingName, const VKPDFGlyphNameRow **table) {
+  if (glyphName == nullptr || glyphName[0] == '\0') return -1;
+  const std::string_view name(glyphName, strnlen(glyphName, kNamePartSize));
+  const std::string_view base = baseOfName(name);
+
+  VKPDFStandardEncoding preferred = VKPDFStandardEncoding::standard;
+  const std::string_view encoding = encodingName != nullptr ? encodingName : "";
+  if (encoding == "MacRomanEncoding") preferred = VKPDFStandardEncoding::macRoman;
+  if (encoding == "WinAnsiEncoding") preferred = VKPDFStandardEncoding::winAnsi;
+  if (encoding == "PDFDocEncoding") preferred = VKPDFStandardEncoding::pdfDoc;
+  if (encoding == "MacExpertEncoding") preferred = VKPDFStandardEncoding::macExpert;
+
+  std::vector<const VKPDFGlyphNameRow *> passes = {VKPDFStandardEncodingTable(preferred)};
+  if (preferred != VKPDFStandardEncoding::macRoman) {
+    passes.push_back(VKPDFStandardEncodingTable(VKPDFStandardEncoding::macRoman));
+  }
+  if (preferred != VKPDFStandardEncoding::winAnsi) {
+    passes.push_back(VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi));
+  }
+  for (VKPDFStandardEncoding other :
+       {VKPDFStandardEncoding::standard, VKPDFStandardEncoding::pdfDoc,
+        VKPDFStandardEncoding::macExpert}) {
+    passes.push_back(VKPDFStandardEncodingTable(other));
+  }
+  const uint64_t classBits = font != nullptr ? font->classBits : 0;
+  // The ZapfDingbats and Symbol glyph orders are not available; the code
+  // order of ZapfDingbats is.
+  if ((classBits & kVKPDFClassZapfDingbatsITC) != 0)
+    passes.push_back(VKPDFDingbatsCodeOrderTable());
+
+  for (const VKPDFGlyphNameRow *pass : passes) {
+    for (int32_t code = 0; code < 256 && pass[code].name[0] != '\0'; ++code) {
+      const std::string_view rowName = pass[code].name;
+      if (rowName == name || (!base.empty() && rowName == base)) {
+        if (table != nullptr) *table = pass;
+        return code;
+      }
+    }
+  }
+  return -1;
+}
+
+bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnicodeValue *value) {
+  *value = {};
+  if (font == nullptr || (font->programFlags & kVKPDFProgramCmapRead) == 0) return false;
+  const VKData *list = font->programTables.cmapSubtables;
+  if (list == nullptr) return false;
+  const auto *subtables = reinterpret_cast<const VKCmapSubtable *>(list->bytes());
+  for (int64_t index = 0; index < list->count(); ++index) {
+    const VKCmapSubtable &subtable = subtables[index];
+    if (subtable.platformID == 1 && (subtable.encodingID != 0 || subtable.language != 0)) continue;
+    const VKData *glyphs = subtable.glyphIDs;
+    if (glyphs == nullptr) continue;
+    if (subtable.format == 0) {
+      const uint8_t *ids = glyphs->bytes();
+      const int64_t count = std::min<int64_t>(glyphs->length(), 256);
+      for (int64_t slot = 0; slot < count; ++slot) {
+        if (ids[slot] != *code) continue;
+        if ((font->programFlags & kVKPDFProgramCFFRead) != 0) {
+          value->units[0] = VKPDFCFFStandardTable()[slot].units[0];
+        }
+        const uint16_t adjusted = VKPDFAdjustUnicode(font, value->units[0]);
+        if (adjusted != 0) value->units[0] = adjusted;
+        return true;
+      }
+    } else if (subtable.format == 6) {
+      const int32_t slot = static_cast<int32_t>(*code) - subtable.firstCode;
+      if (slot < 0 || slot >= subtable.entryCount || slot >= glyphs->count()) continue;
+      *code = reinterpret_cast<const uint16_t *>(glyphs->bytes())[slot];
+      const VKData *names = font->programTables.postNames;
+      if (names != nullptr && *code < names->count()) {
+        const char *name = reinterpret_cast<const VKPostGlyphName *>(names->bytes())[*code].name;
+        const VKPDFGlyphNameRow *table = nullptr;
+        const int32_t found = VKPDFFindGlyphNameInEncodings(font, name, font->encodingName, &table);
+        uint16_t unit = 0;
+        if (found >= 0) {
+          unit = table[found].units[0];
+          const uint16_t adjusted = VKPDFAdjustUnicode(font, unit);
+          if (adjusted != 0) unit = adjusted;
+        } else {
+          char family[kVKPDFFontTextSize * 4];
+          VKPDFFontNameUTF8(&font->family, family, sizeof family);
+          VKPDFUnicodeValue named = {};
+          const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
+          if (VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), name, &named)) {
+            unit = named.units[0];
+          }
+        }
+        value->units[0] = unit;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void VKPDFApplyGlyphNameFeatures(VKPDFPageObject *record, const VKPDFFont *font, uint16_t code) {
+  if (record == nullptr || font == nullptr || code >= 256) return;
+  const char *dot = std::strchr(font->codeTable[code].glyphName, '.');
+  if (dot == nullptr) return;
+  struct Feature {
+    const char *suffix;
+    int32_t bits;
+  };
+  static const Feature kFeatures[] = {
+      {"swash", 0x40},
+      {"frac", 0x20},
+      {"numerator", 0x10000 | 0x20},
+      {"denominator", 0x20000 | 0x20},
+      {"superior", 0x4000 | 0x4},
+      {"inferior", 0x8000 | 0x4},
+      {"sc", 0x80},
+      {"ac", 0x10},
+  };
+  for (const Feature &feature : kFeatures) {
+    if (std::strcmp(dot + 1, feature.suffix) == 0) {
+      record->text.featureBits |= feature.bits;
+      return;
+    }
+  }
+}

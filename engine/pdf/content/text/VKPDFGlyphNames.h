@@ -1,0 +1,39 @@
+#pragma once
+
+// Glyph names to Unicode: the font-specific tables, the glyph list and the
+// naming conventions (uniXXXX, uXXXX[XX], cXX, aNN, base.suffix, a_b, MTnn);
+// the codes of glyph names in the standard encodings; the cmap of an
+// embedded TrueType program; and the OpenType feature marks that glyph-name
+// suffixes stand for.
+
+#include <cstdint>
+
+#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+
+struct VKPDFFont;
+struct VKPDFPageObject;
+struct VKPDFUnicodeValue;
+
+// The Unicode value of a glyph name for a font of the family (UTF-8);
+// builtInEncoding: the program brought its own encoding; dingbatsKind: the
+// font's ZapfDingbats bits (0 for other fonts). True when a value was found
+// (it may be 0 for the valueless ligature names).
+bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
+                             const char *glyphName, VKPDFUnicodeValue *value);
+
+// The code (0-255) of the glyph name in the standard encodings, the one
+// named by encodingName first, and the table it was found in; -1 when absent.
+int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphName,
+                                      const char *encodingName, const VKPDFGlyphNameRow **table);
+
+// Maps a code through the cmap subtables of the font's embedded program.
+// True when a subtable answered; a format 6 subtable replaces the code by
+// its glyph index.
+bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnicodeValue *value);
+
+// Sets the record's feature bits from the suffix of the glyph name at the
+// code (".sc", ".numerator" ...).
+void VKPDFApplyGlyphNameFeatures(VKPDFPageObject *record, const VKPDFFont *font, uint16_t code);
+
+// The row of the glyph list with exactly this name, or null.
+const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName);

@@ -1,0 +1,169 @@
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+
+namespace {
+
+struct NameCase {
+  const char *name;
+  int32_t builtIn;
+  int32_t dingbats;
+  bool found;
+  std::vector<uint16_t> units;
+};
+
+TEST(VKPDFGlyphNames, NamesMapByListAndConventions) {
+  const NameCase cases[] = {
+      {"A", 0, 0, true, {0x41}},
+      {"Asmall", 0, 0, true, {0xF761}},
+      {".notdef", 0, 0, true, {0x20}},
+      {"dalethatafpatah", 0, 0, true, {0x05D3, 0x05B2}},
+      {"uni0041", 0, 0, true, {0x41}},
+      {"UNI0041", 0, 0, true, {0x41}},
+      {"u00E9", 0, 0, true, {0xE9}},
+      {"uni20AC", 0, 0, true, {0x20AC}},
+      {"u1F600", 0, 0, true, {0xD83D, 0xDE00}},
+      {"u10FFFF", 0, 0, true, {0xDBFF, 0xDFFF}},
+      {"uni00410042", 0, 0, true, {0x42}},
+      {"c41", 0, 0, true, {0x41}},
+      {"uni0041.sc", 0, 0, true, {0x41}},
+      {"uniXYZ", 0, 0, false, {}},
+      {"uxyz", 0, 0, false, {}},
+      {"a65", 0, 0, true, {0x41}},
+      {"a120", 0, 0, true, {0x78}},
+      {"a120", 0, 1, false, {}},
+      {"eacute.alt", 0, 0, true, {0xE9}},
+      {"eacute_.alt", 0, 0, true, {0xE9}},
+      {"alt.eacute", 0, 0, true, {0xE9}},
+      {"f_i", 0, 0, true, {0xFB01}},
+      {"T_h", 0, 0, true, {0x54, 0x68}},
+      {"A_B", 0, 0, true, {0x41, 0x42}},
+      {"A_Zzz", 0, 0, false, {}},
+      {"MT12", 0, 0, true, {12}},
+      {"altselector", 1, 0, true, {0xD802}},
+      {"altselector", 0, 0, false, {}},
+      {"FFIsmall", 1, 0, true, {0x66, 0x66, 0x69}},
+      {"", 0, 0, false, {}},
+  };
+  for (const NameCase &entry : cases) {
+    VKPDFUnicodeValue value = {{1, 1, 1, 1}};
+    EXPECT_EQ(VKPDFGlyphNameToUnicode("Times", entry.builtIn, entry.dingbats, entry.name, &value),
+              entry.found)
+        << entry.name;
+    if (!entry.found) continue;
+    std::vector<uint16_t> expected = entry.units;
+    expected.resize(4, 0);
+    EXPECT_EQ(std::vector<uint16_t>(value.units, value.units + 4), expected) << entry.name;
+  }
+}
+
+TEST(VKPDFGlyphNames, LigatureRowsWithoutValueAreFound) {
+  VKPDFUnicodeValue value = {};
+  EXPECT_TRUE(VKPDFGlyphNameToUnicode(nullptr, 0, 0, "c_t", &value));
+  EXPECT_EQ(value.units[0], 0);
+}
+
+struct EncodingRow {
+  VKPDFStandardEncoding encoding;
+  int32_t code;
+  const char *name;
+  uint16_t value;
+};
+
+TEST(VKPDFGlyphNames, StandardEncodingsHoldTheReaderRows) {
+  const EncodingRow rows[] = {
+      {VKPDFStandardEncoding::standard, 9, "controlHT", 0x09},
+      {VKPDFStandardEncoding::standard, 39, "quoteright", 0x27},
+      {VKPDFStandardEncoding::standard, 96, "quoteleft", 0x60},
+      {VKPDFStandardEncoding::standard, 219, "Euro", 0x20AC},
+      {VKPDFStandardEncoding::standard, 225, "AE", 0xC6},
+      {VKPDFStandardEncoding::macRoman, 173, "notequal", 0x2260},
+      {VKPDFStandardEncoding::macRoman, 198, "Delta", 0x2206},
+      {VKPDFStandardEncoding::macRoman, 202, "space", 0x20},
+      {VKPDFStandardEncoding::macRoman, 219, "currency", 0x20AC},
+      {VKPDFStandardEncoding::macRoman, 240, "apple", 0xF8FF},
+      {VKPDFStandardEncoding::macRoman, 13, "controlCR", 0x0D},
+      {VKPDFStandardEncoding::winAnsi, 127, "bullet", 0x2022},
+      {VKPDFStandardEncoding::winAnsi, 147, "quotedblleft", 0x201C},
+      {VKPDFStandardEncoding::winAnsi, 160, "space", 0x20},
+      {VKPDFStandardEncoding::winAnsi, 173, "hyphen", 0xAD},
+      {VKPDFStandardEncoding::winAnsi, 129, "?", 0},
+      {VKPDFStandardEncoding::winAnsi, 157, "?", 0},
+      {VKPDFStandardEncoding::pdfDoc, 24, "breve", 0x02D8},
+      {VKPDFStandardEncoding::pdfDoc, 160, "Euro", 0x20AC},
+      {VKPDFStandardEncoding::pdfDoc, 127, "?", 0},
+      {VKPDFStandardEncoding::pdfDoc, 5, "?", 0},
+  };
+  for (const EncodingRow &row : rows) {
+    const VKPDFGlyphNameRow &stored = VKPDFStandardEncodingTable(row.encoding)[row.code];
+    EXPECT_STREQ(stored.name, row.name) << row.code;
+    EXPECT_EQ(stored.units[0], row.value) << row.code;
+  }
+  for (auto encoding : {VKPDFStandardEncoding::standard, VKPDFStandardEncoding::macRoman,
+                        VKPDFStandardEncoding::winAnsi, VKPDFStandardEncoding::pdfDoc,
+                        VKPDFStandardEncoding::macExpert}) {
+    EXPECT_STREQ(VKPDFStandardEncodingTable(encoding)[256].name, "");
+  }
+}
+
+TEST(VKPDFGlyphNames, DingbatsAndCFFTables) {
+  const VKPDFGlyphNameRow *dingbats = VKPDFDingbatsCodeOrderTable();
+  EXPECT_STREQ(dingbats[32].name, "space");
+  EXPECT_STREQ(dingbats[33].name, "a1");
+  EXPECT_EQ(dingbats[33].units[0], 0x2701);
+  EXPECT_STREQ(dingbats[254].name, "a191");
+  EXPECT_EQ(dingbats[254].units[0], 0x27BE);
+
+  const VKPDFCFFStandardRow *cff = VKPDFCFFStandardTable();
+  EXPECT_EQ(cff[32].stringID, 1);
+  EXPECT_STREQ(cff[32].name, "space");
+  EXPECT_EQ(cff[65].stringID, 34);
+  EXPECT_EQ(cff[251].stringID, 149);
+  EXPECT_STREQ(cff[251].name, "germandbls");
+  EXPECT_EQ(cff[0].units[0], 0x20);
+}
+
+TEST(VKPDFGlyphNames, FindsNamesInTheStandardEncodings) {
+  auto font = std::make_unique<VKPDFFont>();
+  VKPDFFontInit(font.get());
+  const VKPDFGlyphNameRow *table = nullptr;
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "bullet", "WinAnsiEncoding", &table), 127);
+  EXPECT_EQ(table, VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi));
+  // MacRoman is searched before StandardEncoding when another is preferred.
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "bullet", "Custom", &table), 183);
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "eacute.sc", "MacRomanEncoding", &table),
+            142);
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "a1", "", &table), -1);
+  font->classBits |= kVKPDFClassZapfDingbatsITC;
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "a1", "", &table), 33);
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "", "", &table), -1);
+  VKPDFFontRelease(font.get());
+}
+
+TEST(VKPDFGlyphNames, SuffixesSetFeatureBits) {
+  auto font = std::make_unique<VKPDFFont>();
+  VKPDFFontInit(font.get());
+  VKPDFSetFontText(font->codeTable[49].glyphName, kVKPDFFontTextSize, "one.numerator");
+  VKPDFSetFontText(font->codeTable[97].glyphName, kVKPDFFontTextSize, "a.sc.alt");
+  VKPDFSetFontText(font->codeTable[98].glyphName, kVKPDFFontTextSize, "b.swash");
+  auto record = std::make_unique<VKPDFPageObject>();
+  *record = {};
+  VKPDFApplyGlyphNameFeatures(record.get(), font.get(), 49);
+  EXPECT_EQ(record->text.featureBits, 0x10020);
+  VKPDFApplyGlyphNameFeatures(record.get(), font.get(), 97);
+  EXPECT_EQ(record->text.featureBits, 0x10020);
+  VKPDFApplyGlyphNameFeatures(record.get(), font.get(), 98);
+  EXPECT_EQ(record->text.featureBits, 0x10060);
+  VKPDFApplyGlyphNameFeatures(record.get(), font.get(), 300);
+  EXPECT_EQ(record->text.featureBits, 0x10060);
+  VKPDFFontRelease(font.get());
+}
+
+}  // namespace
