@@ -228,6 +228,7 @@ struct VKDocumentDataRec {
   int32_t masterSpreadCount = 0;
   int32_t spreadCount = 0;
   int32_t pageCount = 0;
+  int32_t imageNameCounter = 0;  // generated image names so far
   // Counts of a native file's units, added into the progress total.
   int32_t progressCounts[3] = {};
   int64_t progressDone = 0;

@@ -13,11 +13,11 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLookupByID.h"
 #include "engine/model/classes/VKPageItem.h"
-#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 
@@ -119,6 +119,7 @@ constexpr CharDoubleField kCharDoubleFields[] = {
 };
 
 constexpr int32_t kAttributeFontStyle = 6914;
+constexpr int32_t kAttributeCellOverprintFill = 46649;
 
 // One entry of a story's runs in text order.
 struct UsageRun {
@@ -256,11 +257,22 @@ void collectCellUsage(VKDocumentDataRec *document, VKPageItem *item, const VKTab
   }
   VKReadCellAttributes(cell.cellAttributes, &working);
 
+  if (cell.pageItems != nullptr && cell.pageItems->count() > 0) {
+    // A graphic cell counts only its items, not its text and colours.
+    for (int64_t index = 0; index < cell.pageItems->count(); ++index) {
+      if (auto *cellItem = dynamic_cast<VKPageItem *>(cell.pageItems->objectAtIndex(index))) {
+        VKCollectItemUsage(document, cellItem, mask);
+      }
+    }
+    return;
+  }
   if (const VKStory *cellStory = table->record.cellStory) {
     VKCollectRunsUsage(document, item, &cellStory->record, cell.textStart,
                        cell.textStart + std::max(cell.textLength, 0), mask);
   }
-  VKMarkColorUsage(document, item, kVKUseCellFillColor, working.fill.color, 0, 0,
+  double overprintFill = 0;
+  VKGetAttribute(cell.cellAttributes, kAttributeCellOverprintFill, &overprintFill);
+  VKMarkColorUsage(document, item, kVKUseCellFillColor, working.fill.color, overprintFill != 0 ? 1 : 0, 0,
                    working.fill.tint);
   markCellStroke(document, item, kVKUseInnerRowStrokeColor, working.innerRowStroke);
   markCellStroke(document, item, kVKUseInnerColumnStrokeColor, working.innerColumnStroke);
@@ -277,9 +289,8 @@ void collectTablesUsage(VKDocumentDataRec *document, VKPageItem *item, const VKA
     auto *table = static_cast<const VKTable *>(tables->objectAtIndex(index));
     if (table == nullptr || !table->record.cells) continue;
     for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
-      if (const VKTableCellRec *cell = table->cellAt(cellIndex)) {
-        collectCellUsage(document, item, table, *cell, mask);
-      }
+      const VKTableCellRec *cell = table->cellAt(cellIndex);
+      if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan)) collectCellUsage(document, item, table, *cell, mask);
     }
   }
 }
@@ -347,13 +358,6 @@ void VKCollectTextUsage(VKDocumentDataRec *document, VKPageItem *item,
   if (story == nullptr || (!story->paragraphRuns && !story->characterRuns)) return;
 
   VKCollectRunsUsage(document, item, story, 0, std::numeric_limits<int32_t>::max(), mask);
-  if (const VKArray *anchors = story->inlineBoxes.get()) {
-    for (int64_t index = 0; index < anchors->count(); ++index) {
-      auto *anchor = static_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
-      if (anchor != nullptr && anchor->record.item) {
-        VKCollectItemUsage(document, static_cast<VKPageItem *>(anchor->record.item.get()), mask);
-      }
-    }
-  }
+  VKForEachAnchoredItem(story, [&](VKPageItem *anchored) { VKCollectItemUsage(document, anchored, mask); });
   collectTablesUsage(document, item, story->tables.get(), mask);
 }

@@ -7,6 +7,7 @@
 #include "engine/fonts_colours/usage/VKUsageTestModel.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/tables/VKTable.h"
 
 namespace {
 
@@ -130,10 +131,58 @@ TEST_F(TextUsage, AnchoredItemsAreScanned) {
   auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   box->record.item = VKRef<VKObject>::retain(anchored);
   story_->record.inlineBoxes->addObject(box.get());
+  // An anchor box may hold its items in a list.
+  VKColorData *blue = model_.addSwatch(201, "Blue");
+  VKPageItem *listed = model_.makeItem(12, 701);
+  VKUsageTestSetNumber(listed->record.attributes.get(), kGraphicFillColor, 201, false);
+  auto listBox = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+  auto items = VKRef<VKArray>::adopt(new VKArray());
+  items->addObject(listed);
+  listBox->record.item = VKRef<VKObject>::retain(items.get());
+  story_->record.inlineBoxes->addObject(listBox.get());
   frameOf(story_, 500, 0);
 
   VKCollectUsedFonts(model_.document(), 0);
   EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 2));
+  EXPECT_TRUE(VKColorUsageHasBit(&blue->record.usage, 2));
+}
+
+// Three cells: a text cell filled with overprint, a cell covered by its
+// neighbour's span, and a graphic cell whose item counts instead of it.
+TEST_F(TextUsage, CellsCountTheirFillOrTheirItems) {
+  VKColorData *red = model_.addSwatch(200, "Red");
+  VKColorData *blue = model_.addSwatch(201, "Blue");
+  VKColorData *green = model_.addSwatch(202, "Green");
+  VKColorData *gray = model_.addSwatch(203, "Gray");
+  model_.addStyle(3, 40, 0);
+  model_.addRun(story_, 3, 40, 0, 1);
+  auto table = VKRef<VKTable>::adopt(new VKTable());
+  table->record.BodyRowCount = 1;
+  table->record.ColumnCount = 3;
+  ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
+  const int32_t fills[] = {200, 201, 202};
+  for (int32_t index = 0; index < 3; ++index) {
+    VKTableCellRec *cell = table->cellAt(index);
+    cell->column = index;
+    cell->attributes.fill.color = fills[index];
+    cell->attributes.fill.tint = -1;
+  }
+  table->cellAt(0)->cellAttributes = new VKBinaryDict();
+  VKUsageTestSetNumber(table->cellAt(0)->cellAttributes, 46649, 1, false);
+  table->cellAt(1)->state |= kVKCellCoveredBySpan;
+  VKPageItem *inCell = model_.makeItem(12, 702);
+  VKUsageTestSetNumber(inCell->record.attributes.get(), kGraphicFillColor, 203, false);
+  table->cellAt(2)->pageItems = new VKArray();
+  table->cellAt(2)->pageItems->addObject(inCell);
+  story_->record.tables = VKRef<VKArray>::adopt(new VKArray());
+  story_->record.tables->addObject(table.get());
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  for (int bit : {1, 2, 3, 34}) EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, bit)) << bit;
+  EXPECT_FALSE(VKColorUsageHasBit(&blue->record.usage, kVKColorUsedBit));
+  EXPECT_FALSE(VKColorUsageHasBit(&green->record.usage, kVKColorUsedBit));
+  EXPECT_TRUE(VKColorUsageHasBit(&gray->record.usage, 2));
 }
 
 TEST_F(TextUsage, NullDictionaryGivesTheBlackFill) {

@@ -68,6 +68,7 @@ enum VKPageItemClass : int32_t {
 enum VKPageItemFlag : uint64_t {
   kVKPageItemPolygonOrOval = 1ull << 3,
   kVKPageItemPictureContainer = 1ull << 4,
+  kVKPageItemPictureUnplaced = 1ull << 5,  // with bit 4: the graphic is not placed
   kVKPageItemTextOnPath = 1ull << 20,
   kVKPageItemVisible = 1ull << 9,
   kVKPageItemNonprinting = 1ull << 11,
@@ -299,6 +300,15 @@ struct VKPageItemRec {
   VKMatrix groupTransform = kVKZeroMatrix;  // children of groups: the enclosing groups' transform
   int32_t groupDepth = 0;      // group nesting level
   int32_t anchoringDepth = 0;  // 0 unless anchored in text
+  // The first item of a state of a multi-state object or container: the
+  // holder's class code and the id of the state it belongs to.
+  int32_t containerClass = 0;
+  int32_t stateID = 0;
+
+  // The states of a multi-state object, button or form field
+  // (VKAppearanceHierarchyNodeData, each holding the VKArray of its items).
+  VKRef<VKArray> objectStates;
+  VKRef<VKArray> anchoredItems;  // VKPageItems anchored to this item
 };
 
 class VKPageItem : public VKObject {

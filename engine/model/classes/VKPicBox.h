@@ -26,6 +26,7 @@ enum VKPicBoxFlag : uint32_t {
   kVKPicBoxVisible = 1u << 4,
   kVKPicBoxNonprinting = 1u << 5,
   kVKPicBoxLocked = 1u << 6,
+  kVKPicBoxGenerateName = 1u << 7,  // the name is generated when the item is placed
   kVKPicBoxInitClearedFlag = 1u << 15,
 };
 
@@ -149,6 +150,10 @@ struct VKPicBoxRec {
   int8_t byteValue = 0;
   uint32_t lastFlags = 0;  // 18 flags
   VKRef<VKArray> lastList;
+
+  // Set by post-processing.
+  VKRect spreadBounds;     // the content's bounds in spread coordinates
+  int32_t pageNumber = 0;  // the page the content lies on
 };
 
 class VKPicBox : public VKModelObject<VKPicBoxRec> {

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "engine/foundation/VKMatrix.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 
 namespace {
@@ -43,6 +44,24 @@ void takeContentBounds(VKPageItemRec *container, const VKPageItem *child) {
   }
 }
 
+// The first item of each state that is a group with children gives a
+// multi-state object its visual bounds (when it has none) and records the
+// object's class code and its state's id.
+void takeStateBounds(VKPageItemRec *container) {
+  const VKArray *states = container->objectStates.get();
+  for (int64_t index = 0; states != nullptr && index < states->count(); ++index) {
+    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    const auto *items = state != nullptr ? dynamic_cast<const VKArray *>(state->record.member.get()) : nullptr;
+    auto *first = items != nullptr && items->count() > 0 ? static_cast<VKPageItem *>(items->objectAtIndex(0)) : nullptr;
+    if (first == nullptr || first->record.itemKind != kVKPageItemGroup) continue;
+    const VKArray *children = VKGroupChildren(first);
+    if (children == nullptr || children->count() == 0) continue;
+    if (VKRectIsEmpty(&container->visibleBounds)) container->visibleBounds = first->record.rectangle;
+    first->record.containerClass = container->classCode;
+    first->record.stateID = state->record.Self;
+  }
+}
+
 }  // namespace
 
 void VKSetGroupDepth(const VKArray *items, int32_t depth) {
@@ -63,5 +82,6 @@ int32_t VKPrepareContainerItem(VKDocumentDataRec *rec, VKPageItem *item) {
       takeContentBounds(&record, first);
     }
   }
+  if (record.classCode != kVKPageItemClassGroup) takeStateBounds(&record);
   return 1;
 }

@@ -4,8 +4,11 @@
 #include <unordered_set>
 
 #include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKMatrix.h"
+#include "engine/model/VKImageName.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 
 namespace {
@@ -89,6 +92,58 @@ void placeChildren(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *hol
   }
 }
 
+// The placed graphic of an item that holds one (item flag bit 4 set, bit 5
+// clear), or null.
+VKPicBox *placedGraphic(const VKPageItemRec &record) {
+  if (!(record.itemFlags & kVKPageItemPictureContainer) || (record.itemFlags & kVKPageItemPictureUnplaced)) {
+    return nullptr;
+  }
+  return record.graphicContent.get();
+}
+
+// The graphic's content bounds in spread coordinates: through its own
+// transform, the item's and the enclosing groups'.
+VKRect graphicBounds(const VKPicBoxRec &graphic, const VKPageItemRec &item, const VKMatrix *parentTransform) {
+  VKRect bounds = graphic.contentBounds;
+  VKMatrix transform = graphic.ItemTransform;
+  VKMatrixNormalize(&transform);
+  VKMatrixApplyToRect(&transform, &bounds, true);
+  transform = item.ItemTransform;
+  VKMatrixNormalize(&transform);
+  VKMatrixApplyToRect(&transform, &bounds, true);
+  if (parentTransform != nullptr && isTransform(*parentTransform) && !VKRectIsEmpty(&bounds)) {
+    VKMatrixApplyToRect(parentTransform, &bounds, true);
+  }
+  return bounds;
+}
+
+// Gives the graphic the page number of the page it starts on, and its
+// generated name when it is to have one.
+void placeGraphic(VKDocumentDataRec *rec, const VKArray *pages, VKPicBox *graphic, const VKPageItemRec &item,
+                  const VKMatrix *parentTransform) {
+  VKPicBoxRec &record = graphic->record;
+  record.spreadBounds = graphicBounds(record, item, parentTransform);
+  const VKPageItem *page = pageForLeftEdge(pages, record.spreadBounds.left);
+  if (page == nullptr) return;
+  record.pageNumber = page->record.pageNumber;
+  if (record.flags & kVKPicBoxGenerateName) {
+    char name[kVKCStringBufferSize];
+    VKMakeImageName(rec, name, record.pageNumber);
+    record.Name = VKRef<VKString>::adopt(new VKString(name));
+  }
+}
+
+// Calls visit with the item list of each state of a multi-state object.
+template <typename Visit>
+void forEachStateList(const VKPageItemRec &record, Visit visit) {
+  const VKArray *states = record.objectStates.get();
+  for (int64_t index = 0; states != nullptr && index < states->count(); ++index) {
+    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    if (state == nullptr) continue;
+    if (const auto *items = dynamic_cast<const VKArray *>(state->record.member.get())) visit(items);
+  }
+}
+
 void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item, const VKMatrix *parentTransform,
                VisitedItems *visited, int depth) {
   if (depth > kVKMaxItemNesting || !visited->insert(item).second) return;
@@ -99,10 +154,19 @@ void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item, c
     record.indexInSpread = page->record.indexInSpread;
     record.pageNumber = page->record.pageNumber;
   }
+  if (VKPicBox *graphic = placedGraphic(record)) placeGraphic(rec, pages, graphic, record, parentTransform);
   placeChildren(rec, pages, item, record.childItems.get(), parentTransform, nullptr, visited, depth);
+  forEachStateList(record, [&](const VKArray *items) {
+    placeChildren(rec, pages, item, items, parentTransform, nullptr, visited, depth);
+  });
   if (record.groupMembers) {
     const VKMatrix groupTransform = groupTransformOf(record, parentTransform);
     placeChildren(rec, pages, item, record.groupMembers.get(), parentTransform, &groupTransform, visited, depth);
+  }
+  const VKArray *anchored = record.anchoredItems.get();
+  for (int64_t index = 0; anchored != nullptr && index < anchored->count(); ++index) {
+    auto *anchoredItem = static_cast<VKPageItem *>(anchored->objectAtIndex(index));
+    if (anchoredItem != nullptr) placeItem(rec, pages, anchoredItem, parentTransform, visited, depth + 1);
   }
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/postprocess/VKPostProcess.h"
@@ -133,6 +137,79 @@ TEST(ItemPlacement, FramesInGroupsAndTextOnPathsFindTheirStories) {
   EXPECT_EQ(onPath->record.storyLink.story, &story->record);
   EXPECT_EQ(plain->record.storyLink.story, nullptr);
   VKReleaseAndNull(&document.rec()->stories);
+}
+
+// Pages span x = -612 ... 0 and 0 ... 612. The frame starts on the first
+// page; its picture, moved 700 to the right inside it, on the second.
+TEST(ItemPlacement, PlacedGraphicsTakeTheirPageAndAGeneratedName) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {-612, 0});
+  VKPageItem *frame = document.addItem(spread, kVKPageItemFrame, kSquare);
+  frame->record.ItemTransform = VKMatrix{1, 0, 0, 1, -600, 0};
+  frame->record.itemFlags |= kVKPageItemPictureContainer;
+  frame->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKPicBoxRec &picture = frame->record.graphicContent->record;
+  picture.contentBounds = kSquare;
+  picture.ItemTransform = VKMatrix{1, 0, 0, 1, 700, 0};
+  picture.flags |= kVKPicBoxGenerateName;
+  VKPageItem *unplaced = document.addItem(spread, kVKPageItemFrame, kSquare);
+  unplaced->record.itemFlags |= kVKPageItemPictureContainer | kVKPageItemPictureUnplaced;
+  unplaced->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  unplaced->record.graphicContent->record.flags |= kVKPicBoxGenerateName;
+  VKPostProcessDocument(document.rec());
+
+  EXPECT_EQ(frame->record.pageNumber, 1);
+  EXPECT_EQ(picture.pageNumber, 2);
+  EXPECT_EQ(picture.spreadBounds.left, 100);
+  ASSERT_TRUE(picture.Name);
+  EXPECT_STREQ(picture.Name->cString(), "Image01-p02");
+  EXPECT_EQ(unplaced->record.graphicContent->record.pageNumber, 0);
+  EXPECT_FALSE(unplaced->record.graphicContent->record.Name);
+}
+
+// A multi-state object holds a group per state; a text frame holds an item
+// anchored to it. All of them are placed; the first state's group records
+// the object's class and its state.
+TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {-612, 0});
+  VKPageItem *object = document.addItem(spread, kVKPageItemFrame, kSquare);
+  object->record.classCode = 83416;
+  object->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
+  std::vector<VKPageItem *> stateGroups;
+  for (int32_t stateID : {71, 72}) {
+    auto state = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
+    state->record.Self = stateID;
+    auto items = VKRef<VKArray>::adopt(new VKArray());
+    auto group = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec()));
+    group->record.itemKind = kVKPageItemGroup;
+    group->record.rectangle = VKRect{0, 700, 50, 750};
+    group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+    group->record.groupMembers->addObject(VKRef<VKPageItem>::adopt(new VKPageItem(document.rec())).get());
+    items->addObject(group.get());
+    state->record.member = VKRef<VKObject>::retain(items.get());
+    object->record.objectStates->addObject(state.get());
+    stateGroups.push_back(group.get());
+  }
+  VKPageItem *frame = document.addItem(spread, kVKPageItemTextFrame, kSquare);
+  frame->record.anchoredItems = VKRef<VKArray>::adopt(new VKArray());
+  auto anchored = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec()));
+  anchored->record.rectangle = VKRect{0, 700, 50, 750};
+  frame->record.anchoredItems->addObject(anchored.get());
+
+  EXPECT_EQ(VKPrepareContainerItem(document.rec(), object), 1);
+  EXPECT_EQ(object->record.visibleBounds.left, 700);
+  EXPECT_EQ(stateGroups[0]->record.containerClass, 83416);
+  EXPECT_EQ(stateGroups[0]->record.stateID, 71);
+  EXPECT_EQ(stateGroups[1]->record.stateID, 72);
+
+  VKPostProcessDocument(document.rec());
+  for (VKPageItem *group : stateGroups) {
+    EXPECT_EQ(group->record.parentItem, object);
+    EXPECT_EQ(group->record.parentSpread, spread);
+    EXPECT_EQ(group->record.pageNumber, 2);
+  }
+  EXPECT_EQ(anchored->record.pageNumber, 2);
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ void VKLinkSpreadStories(VKDocumentDataRec *rec, VKSpread *spread);
 // Ties a text frame or text on a path to its stories; groups hand this on
 // to their children.
 void VKLinkItemStories(VKDocumentDataRec *rec, VKPageItem *item);
+// Once per story: follows its chain of segments from the first, ties each
+// segment without a frame to the frame before it (adding its length to that
+// frame's text link), and links frames where the chain passes from one to
+// the next.
+void VKThreadStorySegments(VKStoryRec *story);
 
 // Resolves the document's font families, then gives the font attributes of
 // the text defaults and of the paragraph styles their families' font types.

@@ -33,6 +33,7 @@ class Document {
     VKReleaseAndNull(&rec_.spreads);
     VKReleaseAndNull(&rec_.masterSpreads);
     VKReleaseAndNull(&rec_.sections);
+    VKReleaseAndNull(&rec_.stories);
   }
   VKDocumentDataRec *rec() { return &rec_; }
 

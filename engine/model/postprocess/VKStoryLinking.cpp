@@ -4,24 +4,51 @@
 
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
+#include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
 
-void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, std::unordered_set<const VKPageItem *> *visited,
-                     int depth) {
+using VisitedItems = std::unordered_set<const VKPageItem *>;
+
+void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, VisitedItems *visited, int depth);
+
+// Ties the frame's story to it: threads the story's segments, hands the
+// frame's depths to the story and links the items anchored in its text one
+// anchoring level deeper.
+void linkStory(VKDocumentDataRec *rec, const VKPageItemRec &frame, VKStoryRec *story, VisitedItems *visited,
+               int depth) {
+  VKThreadStorySegments(story);
+  story->anchoringDepth = frame.anchoringDepth;
+  story->groupDepth = frame.groupDepth;
+  VKForEachAnchoredItem(story, [&](VKPageItem *anchored) {
+    if (visited->contains(anchored)) return;
+    anchored->record.itemFlags |= kVKPageItemAnchored;
+    anchored->record.anchoringDepth = frame.anchoringDepth + 1;
+    linkItemStories(rec, anchored, visited, depth + 1);
+  });
+}
+
+void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, VisitedItems *visited, int depth) {
   if (item == nullptr || depth > kVKMaxItemNesting || !visited->insert(item).second) return;
   VKPageItemRec &record = item->record;
   const bool group = record.itemKind == kVKPageItemGroup;
   if (record.itemKind == kVKPageItemTextFrame || (!group && (record.itemFlags & kVKPageItemTextOnPath))) {
     for (VKTextLinkRec *link : {&record.storyLink, &record.secondTextLink}) {
-      if (link->ParentStory != 0) link->story = VKStoryRecordForID(rec, link->ParentStory);
+      if (link->ParentStory == 0) continue;
+      link->story = VKStoryRecordForID(rec, link->ParentStory);
+      if (link->story != nullptr) linkStory(rec, record, link->story, visited, depth);
     }
   }
   if (!group) return;
   const VKArray *children = VKGroupChildren(item);
   for (int64_t index = 0; children != nullptr && index < children->count(); ++index) {
-    linkItemStories(rec, static_cast<VKPageItem *>(children->objectAtIndex(index)), visited, depth + 1);
+    auto *child = static_cast<VKPageItem *>(children->objectAtIndex(index));
+    if (child == nullptr) continue;
+    // A nested group keeps its own, deeper level.
+    if (child->record.itemKind != kVKPageItemGroup) child->record.groupDepth = record.groupDepth;
+    child->record.anchoringDepth = record.anchoringDepth;
+    linkItemStories(rec, child, visited, depth + 1);
   }
 }
 
@@ -29,7 +56,7 @@ void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, std::unordered_se
 
 void VKLinkItemStories(VKDocumentDataRec *rec, VKPageItem *item) {
   if (rec == nullptr) return;
-  std::unordered_set<const VKPageItem *> visited;
+  VisitedItems visited;
   linkItemStories(rec, item, &visited, 0);
 }
 

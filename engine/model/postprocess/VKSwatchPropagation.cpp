@@ -25,12 +25,27 @@ bool isUsed(const VKData *usedIDs, int32_t colorID) {
   return false;
 }
 
+bool isGroupMember(const VKColorDataRec &color, int32_t groupID) {
+  return color.Space == kMixedInkSpace && color.baseColorID == groupID;
+}
+
 bool namedAsGroup(const VKBinaryDict *swatches, int32_t colorID) {
   for (int64_t index = 0; index < swatches->count(); ++index) {
     const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
-    if (color != nullptr && color->record.Space == kMixedInkSpace && color->record.baseColorID == colorID) return true;
+    if (color != nullptr && isGroupMember(color->record, colorID)) return true;
   }
   return false;
+}
+
+// The members of a used mixed-ink group are used as well.
+void addGroupMembers(VKDocumentDataRec *rec, int32_t groupID) {
+  const VKBinaryDict *swatches = rec->swatches;
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color != nullptr && isGroupMember(color->record, groupID)) {
+      VKAddUniqueID(rec, &rec->usedSwatchIDs, color->record.colorID);
+    }
+  }
 }
 
 }  // namespace
@@ -51,7 +66,10 @@ void VKPropagateUsedSwatches(VKDocumentDataRec *rec) {
       }
     } else if (record.Space == kMixedInkSpace && record.baseColorID == 0) {
       VKResolveMixedInkColor(rec, &record);
-      if (namedAsGroup(swatches, record.colorID)) record.flags |= kMixedInkGroupFlag;
+      if (namedAsGroup(swatches, record.colorID)) {
+        record.flags |= kMixedInkGroupFlag;
+        if (isUsed(rec->usedSwatchIDs, record.colorID)) addGroupMembers(rec, record.colorID);
+      }
     }
   }
 }

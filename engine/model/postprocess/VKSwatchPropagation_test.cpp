@@ -58,6 +58,11 @@ TEST(SwatchPropagation, UsedGradientsMarkTheirStopsAndMixedInkGroupsAreFlagged) 
   EXPECT_TRUE(group->record.flags & kVKColorRecordMixedInkResolved);
   EXPECT_FALSE(member->record.flags & kVKColorRecordMixedInkResolved);
   EXPECT_FALSE(single->record.flags & kVKColorRecordMixedInkResolved);
+
+  // A used mixed-ink group makes its members used.
+  VKAddUniqueID(&rec, &rec.usedSwatchIDs, 40);
+  VKPropagateUsedSwatches(&rec);
+  EXPECT_EQ(idsOf(rec.usedSwatchIDs), (std::vector<int32_t>{20, 21, 22, 40, 41}));
   VKReleaseAndNull(&rec.swatches);
   VKReleaseAndNull(&rec.usedSwatchIDs);
 }

@@ -8,7 +8,7 @@ void releaseCellMembers(VKTableCellRec *cell) {
   VKReleaseAndNull(&cell->cellAttributes);
   VKReleaseAndNull(&cell->Name);
   VKReleaseAndNull(&cell->appliedCellStyleName);
-  VKReleaseAndNull(&cell->readerObject);
+  VKReleaseAndNull(&cell->pageItems);
   VKReleaseAndNull(&cell->segments);
 }
 

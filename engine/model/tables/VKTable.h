@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKObject.h"
@@ -21,6 +22,11 @@ constexpr int64_t kVKMaximumTableCellCount = 1 << 20;
 // Anchor keys of tables: this tag plus the table's index in its story's list.
 constexpr int32_t kVKTableKeyTag = 0x544d0000;  // "TM"
 
+// Bits of VKTableCellRec::state.
+enum VKTableCellState : uint8_t {
+  kVKCellCoveredBySpan = 1u << 3,  // covered by another cell's span
+};
+
 // One cell. Cell records live in the table's cell buffer; their four object
 // members are owned and released by the table.
 struct VKTableCellRec {
@@ -36,7 +42,8 @@ struct VKTableCellRec {
   VKBinaryDict *cellAttributes;  // the cell's own attributes as read
   VKString *Name;
   VKString *appliedCellStyleName;  // the cell style reference as read
-  VKObject *readerObject;
+  VKArray *pageItems;  // the VKPageItems of a graphic cell; null for a text cell
+  uint8_t state;       // VKTableCellState bits
   VKCellAttributes attributes;
   VKData *segments;  // the cell text's segment list, built by story finishing
 };

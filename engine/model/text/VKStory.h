@@ -41,6 +41,7 @@ enum VKStoryFlag : uint32_t {
   kVKStoryNotesFinished = 0x40,
   kVKStoryNotUserText = 0x80,  // UserText is written as its inverse
   kVKStoryIsEndnoteStory = 0x100,
+  kVKStoryThreaded = 0x40000,  // post-processing tied its segments to their frames
 };
 
 // Bits of VKStoryRec::linkFlags.
@@ -96,7 +97,7 @@ struct VKStoryRec {
   VKRef<VKArray> endnotes;  // VKEndnotes
   int32_t endnoteValue = 0;
   VKRef<VKArray> notes;  // VKNotes
-  VKRef<VKArray> list;
+  VKRef<VKArray> textMarkers;  // VKTextMarkers
   VKRef<VKData> buffer4;
   // The key of the story's element in the document's XML elements and a
   // second value; the story is wrapped in its element only when both are set.
@@ -114,6 +115,9 @@ struct VKStoryRec {
   VKObject *firstFrame = nullptr;
   int32_t firstChainID = 0;
   VKRef<VKBinaryDict> frameChain;
+  // Of the frame that holds the story, set by post-processing.
+  int32_t anchoringDepth = 0;
+  int32_t groupDepth = 0;
 };
 
 class VKStory : public VKModelObject<VKStoryRec> {

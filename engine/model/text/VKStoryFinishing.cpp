@@ -191,6 +191,8 @@ VKData *toSegmentData(const std::vector<VKStorySegment> &segments) {
   return data;
 }
 
+// The cells that hold text of their own: not covered by another cell's span
+// and without page items.
 template <typename Visit>
 void forEachListedCell(VKStory *story, Visit visit) {
   if (!story->record.tables) return;
@@ -200,7 +202,8 @@ void forEachListedCell(VKStory *story, Visit visit) {
     if (table == nullptr) continue;
     for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
       VKTableCellRec *cell = table->cellAt(cellIndex);
-      if (cell != nullptr) visit(table, cell);
+      const bool graphicCell = cell != nullptr && cell->pageItems != nullptr && cell->pageItems->count() > 0;
+      if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan) && !graphicCell) visit(table, cell);
     }
   }
 }
@@ -230,6 +233,9 @@ VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start
   int32_t clampedStart = start;
   int32_t clampedEnd = end;
   VKClampTextRange(&clampedStart, &clampedEnd, textCount);
+  if (story->record.storyFlags & kVKStoryIsEndnoteStory) {
+    VKInsertEndnoteSegments(&builder.segments(), story, clampedStart, clampedEnd);
+  }
   VKInsertHyperlinkSegments(rec, &builder.segments(), story, clampedStart, clampedEnd);
   return toSegmentData(builder.segments());
 }

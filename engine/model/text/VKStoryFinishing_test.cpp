@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -125,6 +128,75 @@ TEST(StoryFinishing, HyperlinkAcrossAParagraphBoundaryReopensTheRanges) {
   EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 4, 2, 6, 1, 3, 5, 4, 2,  //
                                                  1, 3, 5, 4, 2, 7, 1, 3, 5, 4, 2}));
   EXPECT_EQ(textRangesOf(list), (std::vector<Range>{{0, 3}, {3, 6}, {6, 9}, {9, 11}}));
+}
+
+// Both markers of an endnote range [start, end) in an endnote story.
+void addEndnoteRange(VKStory *story, int32_t start, int32_t end) {
+  story->record.storyFlags |= kVKStoryIsEndnoteStory;
+  if (!story->record.textMarkers) story->record.textMarkers = VKRef<VKArray>::adopt(new VKArray());
+  for (auto [code, position] : {std::pair{kVKTextMarkerRangeStart, start}, std::pair{kVKTextMarkerRangeEnd, end}}) {
+    auto marker = VKRef<VKTextMarker>::adopt(new VKTextMarker());
+    marker->record.kind = kVKTextMarkerEndnoteRange;
+    marker->record.code = code;
+    marker->record.position = position;
+    marker->record.rangeStart = start;
+    marker->record.rangeEnd = end;
+    story->record.textMarkers->addObject(marker.get());
+  }
+}
+
+TEST(StoryFinishing, EndnoteRangesAreCutInLikeHyperlinks) {
+  Document document;
+  VKRef<VKStory> inside = makeStory({u"Hello"});
+  addEndnoteRange(inside.get(), 2, 4);
+  VKFinishStory(&document.rec, inside.get());
+  const VKData *list = inside->record.segments.get();
+  EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 8, 5, 9, 5, 4, 2}));
+  EXPECT_EQ(textRangesOf(list), (std::vector<Range>{{0, 2}, {2, 4}, {4, 5}}));
+  EXPECT_EQ(segmentsOf(list)[3].endnoteMarker, inside->record.textMarkers->objectAtIndex(0));
+  EXPECT_EQ(segmentsOf(list)[3].flags, kVKSegmentEndnoteCrossing | kVKSegmentEndnoteSecond);
+
+  VKRef<VKStory> across = makeStory({u"Hello", u"World"});
+  addEndnoteRange(across.get(), 3, 9);
+  document.addSource(across.get(), 0, 1);
+  VKFinishStory(&document.rec, across.get());
+  list = across->record.segments.get();
+  EXPECT_TRUE(segmentsOf(list)[0].flags & kVKSegmentEndnoteCrossing);
+  EXPECT_EQ(typesOf(list), (std::vector<int32_t>{1, 3, 5, 6, 5, 7, 5, 4, 2, 8, 1, 3, 5, 4, 2,  //
+                                                 1, 3, 5, 4, 2, 9, 1, 3, 5, 4, 2}));
+
+  // Without the endnote story flag the markers are left alone.
+  VKRef<VKStory> plain = makeStory({u"Hello"});
+  addEndnoteRange(plain.get(), 2, 4);
+  plain->record.storyFlags &= ~kVKStoryIsEndnoteStory;
+  VKFinishStory(&document.rec, plain.get());
+  EXPECT_EQ(typesOf(plain->record.segments.get()), (std::vector<int32_t>{1, 3, 5, 4, 2}));
+}
+
+// Cells covered by another cell's span and cells holding page items have no
+// text of their own.
+TEST(StoryFinishing, OnlyTextCellsGetSegmentLists) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"Hello"});
+  VKRef<VKStory> cellStory = makeStory({u"abc"});
+  auto table = VKRef<VKTable>::adopt(new VKTable());
+  table->record.BodyRowCount = 1;
+  table->record.ColumnCount = 3;
+  ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
+  table->record.cellStory = cellStory.get();
+  for (int32_t index = 0; index < 3; ++index) {
+    table->cellAt(index)->textStart = index;
+    table->cellAt(index)->textLength = 1;
+  }
+  table->cellAt(1)->state |= kVKCellCoveredBySpan;
+  table->cellAt(2)->pageItems = new VKArray();
+  table->cellAt(2)->pageItems->addObject(VKRef<VKPageItem>::adopt(new VKPageItem(&document.rec)).get());
+  story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+  story->record.tables->addObject(table.get());
+  VKFinishStory(&document.rec, story.get());
+  EXPECT_NE(table->cellAt(0)->segments, nullptr);
+  EXPECT_EQ(table->cellAt(1)->segments, nullptr);
+  EXPECT_EQ(table->cellAt(2)->segments, nullptr);
 }
 
 TEST(StoryFinishing, PlaceholderOnlyRunIsEmpty) {

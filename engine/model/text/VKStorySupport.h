@@ -14,8 +14,8 @@
 struct VKTextChainRec {
   int32_t ParentStory = 0;
   int32_t Self = 0;              // the frame's id
-  VKObject *pageItem = nullptr;  // borrowed
-  int32_t values[2] = {};
+  VKObject *pageItem = nullptr;  // borrowed; null until tied to a frame
+  int32_t frameValues[2] = {};   // taken over with the frame
   int32_t PreviousTextFrame = 0;
   int32_t NextTextFrame = 0;
   VKRef<VKObject> readerObject;
@@ -26,6 +26,31 @@ struct VKTextChainRec {
 class VKTextChain : public VKModelObject<VKTextChainRec> {
  protected:
   ~VKTextChain() override = default;
+};
+
+// A marker a reader puts at a text position: kind 4 with code 104 opens an
+// endnote range and code 105 closes it.
+enum VKTextMarkerKind : int32_t {
+  kVKTextMarkerEndnoteRange = 4,
+};
+enum VKTextMarkerCode : int32_t {
+  kVKTextMarkerRangeStart = 104,
+  kVKTextMarkerRangeEnd = 105,
+};
+
+struct VKTextMarkerRec {
+  int32_t kind = 0;  // a VKTextMarkerKind
+  int32_t position = 0;
+  int32_t rangeStart = 0;
+  int32_t rangeEnd = 0;
+  int32_t Self = 0;           // the range's id
+  int32_t SourceEndnote = 0;  // the endnote's id
+  int32_t code = 0;           // a VKTextMarkerCode
+};
+
+class VKTextMarker : public VKModelObject<VKTextMarkerRec> {
+ protected:
+  ~VKTextMarker() override = default;
 };
 
 struct VKTextRangesRec {

@@ -1,0 +1,57 @@
+#include <cstdint>
+#include <unordered_set>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/model/postprocess/VKPostProcessSupport.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+
+namespace {
+
+// The text link of a frame that carries the story: the second one when it
+// names the story and the first does not.
+VKTextLinkRec &linkForStory(VKPageItem *frame, const VKStoryRec *story) {
+  VKPageItemRec &record = frame->record;
+  const auto carries = [story](const VKTextLinkRec &link) {
+    return link.story == story || (link.story == nullptr && link.ParentStory == story->Self);
+  };
+  if (carries(record.secondTextLink) && !carries(record.storyLink)) return record.secondTextLink;
+  return record.storyLink;
+}
+
+VKPageItem *frameOf(const VKTextChainRec &segment) { return dynamic_cast<VKPageItem *>(segment.pageItem); }
+
+}  // namespace
+
+void VKThreadStorySegments(VKStoryRec *story) {
+  if (story == nullptr || (story->storyFlags & kVKStoryThreaded)) return;
+  story->storyFlags |= kVKStoryThreaded;
+  const VKBinaryDict *segments = story->frameChain.get();
+  if (segments == nullptr) return;
+  std::unordered_set<int32_t> visited;
+  VKTextChainRec *previous = nullptr;
+  for (int32_t id = story->firstChainID; id > 0 && visited.insert(id).second;) {
+    auto *entry = dynamic_cast<VKTextChain *>(segments->objectForKey(id));
+    if (entry == nullptr) return;
+    VKTextChainRec &segment = entry->record;
+    VKPageItem *earlierFrame = previous != nullptr ? frameOf(*previous) : nullptr;
+    if (earlierFrame != nullptr) {
+      VKPageItem *frame = frameOf(segment);
+      if (frame == nullptr) {
+        segment.pageItem = earlierFrame;
+        segment.frameValues[0] = previous->frameValues[0];
+        segment.frameValues[1] = previous->frameValues[1];
+        VKTextLinkRec &link = linkForStory(earlierFrame, story);
+        if (segment.textLength > 0 && link.textLength <= INT32_MAX - segment.textLength) {
+          link.textLength += segment.textLength;
+        }
+      } else if (frame != earlierFrame) {
+        linkForStory(earlierFrame, story).NextTextFrame = frame->record.Self;
+        linkForStory(frame, story).PreviousTextFrame = earlierFrame->record.Self;
+      }
+    }
+    previous = &segment;
+    id = segment.NextTextFrame;
+  }
+}
