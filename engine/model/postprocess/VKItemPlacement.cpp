@@ -1,6 +1,7 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "engine/foundation/VKBinaryDict.h"
@@ -8,6 +9,7 @@
 #include "engine/foundation/VKMatrix.h"
 #include "engine/model/VKImageName.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 
@@ -179,33 +181,104 @@ void VKPlaceItemOnPage(VKDocumentDataRec *rec, const VKArray *pageList, VKPageIt
   placeItem(rec, pageList, item, parentTransform, &visited, 0);
 }
 
+namespace {
+
+// Item flag bit 19 of a page, handed to the guides on it.
+constexpr uint64_t kPageGuideFlag = 1ull << 19;
+
+// Ties an item to its spread, its spread layer and its document layer.
+void attachToSpread(VKPageItemRec *record, VKSpread *spread, VKSpreadLayer *spreadLayer, int32_t layerID,
+                    bool isMaster) {
+  record->parentSpread = spread;
+  record->parentList = spreadLayer;
+  record->ItemLayer = layerID;
+  if (isMaster) {
+    record->itemFlags |= kVKPageItemMasterItem;
+  } else {
+    record->itemFlags &= ~kVKPageItemMasterItem;
+  }
+}
+
+VKGuideRec *guideData(VKPageItem *item) {
+  VKData *buffer = item->record.buffer.get();
+  if (item->record.classCode != kVKPageItemClassGuide || buffer == nullptr || buffer->bytes() == nullptr ||
+      buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
+    return nullptr;
+  }
+  return reinterpret_cast<VKGuideRec *>(buffer->bytes());
+}
+
+// The page a guide belongs to: the page it names, or the first page when it
+// names the spread.
+VKPageItem *guidePage(const VKArray *pages, const VKSpread *spread, int32_t ownerID) {
+  for (int64_t index = 0; index < pages->count(); ++index) {
+    VKPageItem *page = VKPageAt(pages, index);
+    if (page != nullptr && (page->record.Self == ownerID || ownerID == spread->record.Self)) return page;
+  }
+  return nullptr;
+}
+
+// Makes a guide's position relative to the first page of its spread, gives a
+// guide that fits its page the page's index (counted from the spine on
+// spreads) and gives a vertical guide that lies over a later page that page.
+void placeGuide(const VKDocumentDataRec *rec, const VKArray *pages, const VKSpread *spread, bool isMaster,
+                VKPageItem *item, VKGuideRec *guide) {
+  VKPageItem *page = guidePage(pages, spread, guide->ownerID);
+  if (page == nullptr) return;
+  item->record.itemFlags = (item->record.itemFlags & ~kPageGuideFlag) | (page->record.itemFlags & kPageGuideFlag);
+  if (const VKPageItem *first = VKPageAt(pages, 0)) {
+    const VKMatrix &origin = first->record.pageTransform;
+    guide->Location -= guide->Orientation == kVKGuideVertical ? origin.tx : origin.ty;
+  }
+  if (guide->FitToPage != 0) {
+    const int32_t index = page->record.indexInSpread;
+    if (isMaster) {
+      guide->PageIndex = index + 1;
+    } else {
+      const int32_t fromSpine = index - spread->record.BindingLocation;
+      guide->PageIndex = fromSpine >= 0 ? fromSpine + 1 : fromSpine;
+    }
+    return;
+  }
+  const double pageWidth = rec->documentPreference.PageWidth;
+  if (guide->Orientation != kVKGuideVertical || !(pageWidth > 0)) return;
+  const double pageIndex = std::floor(guide->Location / pageWidth);
+  if (pageIndex >= 1 && pageIndex <= static_cast<double>(pages->count() - 1)) {
+    if (const VKPageItem *over = VKPageAt(pages, static_cast<int64_t>(pageIndex))) guide->ownerID = over->record.Self;
+  }
+}
+
+}  // namespace
+
 void VKAssignSpreadItems(VKDocumentDataRec *rec, VKSpread *spread, bool isMaster) {
   const VKArray *pages = VKSpreadPages(spread);
   if (rec == nullptr || pages == nullptr || pages->count() == 0 || rec->layers == nullptr ||
       !spread->record.itemLayers) {
     return;
   }
-  VKArray *itemLayers = spread->record.itemLayers.get();
-  const int64_t layerCount = std::min<int64_t>(rec->layers->count(), itemLayers->count());
-  for (int64_t layerIndex = 0; layerIndex < layerCount; ++layerIndex) {
-    auto *spreadLayer = static_cast<VKSpreadLayer *>(itemLayers->objectAtIndex(layerIndex));
-    auto *layer = static_cast<const VKDocLayer *>(rec->layers->objectAtIndex(layerIndex));
-    if (spreadLayer == nullptr) continue;
-    if (!spreadLayer->record.items) spreadLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
-    const VKArray *items = spreadLayer->record.items.get();
-    for (int64_t index = 0; index < items->count(); ++index) {
-      auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
-      if (item == nullptr) continue;
-      item->record.parentSpread = spread;
-      item->record.parentList = spreadLayer;
-      item->record.ItemLayer = layer != nullptr ? layer->record.Self : 0;
-      if (isMaster) {
-        item->record.itemFlags |= kVKPageItemMasterItem;
-      } else {
-        item->record.itemFlags &= ~kVKPageItemMasterItem;
+  for (const bool guides : {false, true}) {
+    VKArray *spreadLayers = guides ? spread->record.guideLayers.get() : spread->record.itemLayers.get();
+    if (spreadLayers == nullptr) continue;
+    const int64_t layerCount = std::min<int64_t>(rec->layers->count(), spreadLayers->count());
+    for (int64_t layerIndex = 0; layerIndex < layerCount; ++layerIndex) {
+      auto *spreadLayer = static_cast<VKSpreadLayer *>(spreadLayers->objectAtIndex(layerIndex));
+      auto *layer = static_cast<const VKDocLayer *>(rec->layers->objectAtIndex(layerIndex));
+      if (spreadLayer == nullptr) continue;
+      const int32_t layerID = layer != nullptr ? layer->record.Self : 0;
+      if (!guides && !spreadLayer->record.items) spreadLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
+      const VKArray *items = spreadLayer->record.items.get();
+      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+        auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+        if (item == nullptr) continue;
+        if (!guides) {
+          attachToSpread(&item->record, spread, spreadLayer, layerID, isMaster);
+          VKPlaceItemOnPage(rec, pages, item, nullptr);
+        } else if (VKGuideRec *guide = guideData(item)) {
+          attachToSpread(&item->record, spread, spreadLayer, layerID, isMaster);
+          guide->ItemLayer = layerID;
+          placeGuide(rec, pages, spread, isMaster, item, guide);
+        }
       }
-      VKPlaceItemOnPage(rec, pages, item, nullptr);
     }
   }
 }
-

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKShape.h"
@@ -210,6 +211,54 @@ TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
     EXPECT_EQ(group->record.pageNumber, 2);
   }
   EXPECT_EQ(anchored->record.pageNumber, 2);
+}
+
+// A guide of a guide layer, positioned as read in spread coordinates.
+VKGuideRec *addGuide(VKDocumentDataRec *rec, VKSpread *spread, int32_t ownerID, int32_t orientation,
+                     double location) {
+  if (!spread->record.guideLayers) {
+    spread->record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
+    auto layer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+    layer->record.items = VKRef<VKArray>::adopt(new VKArray());
+    spread->record.guideLayers->addObject(layer.get());
+  }
+  auto guide = VKRef<VKPageItem>::adopt(new VKPageItem(rec));
+  guide->record.classCode = kVKPageItemClassGuide;
+  guide->record.buffer = VKRef<VKData>::adopt(new VKData(sizeof(VKGuideRec), 1, 0, 0, true));
+  auto *data = reinterpret_cast<VKGuideRec *>(guide->record.buffer->bytes());
+  data->ownerID = ownerID;
+  data->Orientation = orientation;
+  data->Location = location;
+  static_cast<VKSpreadLayer *>(spread->record.guideLayers->objectAtIndex(0))->record.items->addObject(guide.get());
+  return data;
+}
+
+// Facing pages at x = -612 and 0 (binding location 1), centred vertically.
+TEST(ItemPlacement, GuidesTakeTheirLayerAndPageAndPositionsFromTheFirstPage) {
+  Document document;
+  document.rec()->documentPreference.flags |= VKDocumentPreference::kFacingPages;
+  document.rec()->documentPreference.PageWidth = 612;
+  VKSpread *spread = document.addSpread(false, {-612, 0});
+  Document::firstItemLayer(spread);
+  const int32_t secondPage = Document::page(spread, 1)->record.Self;
+  Document::page(spread, 1)->record.itemFlags |= 1ull << 19;
+  VKGuideRec *overSecond = addGuide(document.rec(), spread, spread->record.Self, kVKGuideVertical, 100);
+  VKGuideRec *fitting = addGuide(document.rec(), spread, secondPage, kVKGuideVertical, 50);
+  fitting->FitToPage = 1;
+  VKGuideRec *horizontal = addGuide(document.rec(), spread, spread->record.Self, kVKGuideHorizontal, 0);
+  VKGuideRec *elsewhere = addGuide(document.rec(), spread, 12345, kVKGuideVertical, 100);
+  VKPostProcessDocument(document.rec());
+
+  EXPECT_EQ(overSecond->ItemLayer, 10);
+  EXPECT_EQ(overSecond->Location, 712);
+  EXPECT_EQ(overSecond->ownerID, secondPage);
+  EXPECT_EQ(fitting->PageIndex, 1);  // the first page right of the spine
+  EXPECT_EQ(horizontal->Location, 396);
+  EXPECT_EQ(elsewhere->Location, 100);  // no page of the spread: left as read
+  auto *guides = static_cast<VKSpreadLayer *>(spread->record.guideLayers->objectAtIndex(0))->record.items.get();
+  EXPECT_TRUE(static_cast<VKPageItem *>(guides->objectAtIndex(1))->record.itemFlags & (1ull << 19));
+  EXPECT_FALSE(static_cast<VKPageItem *>(guides->objectAtIndex(0))->record.itemFlags & (1ull << 19));
+  EXPECT_EQ(static_cast<VKPageItem *>(guides->objectAtIndex(0))->record.parentSpread, spread);
 }
 
 }  // namespace
