@@ -30,30 +30,12 @@ VKPDFGraphicsState *savedStates(VKPDFPage *page) {
   return reinterpret_cast<VKPDFGraphicsState *>(page->stateStack->bytes());
 }
 
-void saveState(VKPDFContext *, VKPDFPage *page, int32_t) {
-  if (page->stateStack == nullptr) {
-    page->stateStack =
-        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
-  }
-  if (page->stateStack->count() >= kVKPDFMaxSavedStates) return;
-  auto *element = static_cast<VKPDFGraphicsState *>(page->stateStack->appendElements(1, false));
-  if (element == nullptr) return;
-  VKReleaseAndNull(&page->currentObject.characters);
-  memcpy(static_cast<void *>(element), &page->graphicsState, sizeof(VKPDFGraphicsState));
-  ++element->saveCounter;
-  VKPDFCopyPathList(&element->clipPaths);
+void saveState(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  VKPDFSaveGraphicsState(context, page);
 }
 
 void restoreState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
-  VKPDFClearLastName(context);
-  if (page->stateStack == nullptr || page->stateStack->count() == 0) return;
-  VKReleaseAndNull(&page->graphicsState.clipPaths);
-  const int64_t last = page->stateStack->count() - 1;
-  memcpy(static_cast<void *>(&page->graphicsState), &savedStates(page)[last],
-         sizeof(VKPDFGraphicsState));
-  if (nested == 0) VKPDFResetCurrentObject(&page->currentObject);
-  page->stateStack->setCount(last);
-  if (last == 0) VKReleaseAndNull(&page->stateStack);
+  VKPDFRestoreGraphicsState(context, page, nested);
 }
 
 void concatMatrix(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
@@ -132,6 +114,35 @@ constexpr VKPDFOperator kOperators[] = {
 double slotOrZero(VKPDFContext *context) { return VKPDFOperandReal(context, 0); }
 
 }  // namespace
+
+void VKPDFSaveGraphicsState(VKPDFContext *, VKPDFPage *page) {
+  if (page->stateStack == nullptr) {
+    page->stateStack =
+        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
+  }
+  if (page->stateStack->count() >= kVKPDFMaxSavedStates) return;
+  auto *element = static_cast<VKPDFGraphicsState *>(page->stateStack->appendElements(1, false));
+  if (element == nullptr) return;
+  VKReleaseAndNull(&page->currentObject.characters);
+  memcpy(static_cast<void *>(element), &page->graphicsState, sizeof(VKPDFGraphicsState));
+  ++element->saveCounter;
+  VKPDFCopyPathList(&element->clipPaths);
+}
+
+void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  VKPDFClearLastName(context);
+  // Inside a form, states saved outside it stay on the stack.
+  if (page->stateStack == nullptr || page->stateStack->count() == 0 ||
+      page->stateStack->count() <= context->interpreter.stateFloor)
+    return;
+  VKReleaseAndNull(&page->graphicsState.clipPaths);
+  const int64_t last = page->stateStack->count() - 1;
+  memcpy(static_cast<void *>(&page->graphicsState), &savedStates(page)[last],
+         sizeof(VKPDFGraphicsState));
+  if (nested == 0) VKPDFResetCurrentObject(&page->currentObject);
+  page->stateStack->setCount(last);
+  if (last == 0) VKReleaseAndNull(&page->stateStack);
+}
 
 VKPDFOperatorFamily VKPDFGraphicsStateOperators() {
   return {kOperators, static_cast<int32_t>(sizeof(kOperators) / sizeof(kOperators[0]))};

@@ -28,5 +28,9 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page);
 bool VKPDFHandleRectName(VKPDFContext *context, VKPDFPage *page);
 // The rectangle of re (mapped, turned, clipped, added as a path) from the current object's bounds.
 void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page);
+// q and Q: saves the whole graphics state on the page's stack; restores the
+// last saved one (nested 0 also resets the current object).
+void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page);
+void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t nested);
 // Maps a point through the CTM and then the base matrix.
 void VKPDFMapPoint(const VKPDFPage *page, double *x, double *y);

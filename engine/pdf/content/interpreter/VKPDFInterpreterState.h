@@ -9,6 +9,8 @@
 
 #include "engine/foundation/VKUniStr.h"
 
+struct VKPDFXObject;
+
 constexpr int32_t kVKPDFOperandSlotCount = 32;
 constexpr int32_t kVKPDFOperandMaxLength = 34;
 // The deepest q nesting kept; a q beyond it saves nothing.
@@ -46,6 +48,17 @@ struct VKPDFInterpreterState {
   int32_t placedItemCounter;
   uint32_t options;
   int32_t formDepth;  // forms being run
+  // Object numbers of the forms being run, outermost first: a form among
+  // them is not run again.
+  int32_t formObjects[kVKPDFMaxFormDepth];
+  int32_t lastRepeatedForm;  // the form last reported as drawing itself
+  // The form being run (borrowed from its runner), or null; an image drawn
+  // inside takes its group mark.
+  const VKPDFXObject *currentForm;
+  int32_t groupCounter;  // group starts emitted
+  // Saved graphics states a Q may not pop: those saved outside the form
+  // being run.
+  int64_t stateFloor;
   int32_t inContent;
   // Numbers of the last array read at top level: the dash array d takes.
   double pendingDash[32];

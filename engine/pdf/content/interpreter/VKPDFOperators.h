@@ -20,7 +20,7 @@
 //   VKPDFInlineImageOperators.cpp    BI (the data up to EI is skipped)
 //   VKPDFTextOperators.cpp           BT ET Tc Tw Tz TL Tf Tr Ts Td TD Tm T* Tj TJ ' " d0 d1
 //   VKPDFColourOperators.cpp         g G rg RG k K cs CS sc SC scn SCN              (colour)
-//   VKPDFXObjectOperatorsStandIn.cpp gs Do                                          (XObjects)
+//   VKPDFXObjectOperators.cpp        gs Do
 // A stand-in family file is replaced whole by the code that owns it.
 
 #include <cstdint>

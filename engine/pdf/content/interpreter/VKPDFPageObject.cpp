@@ -7,6 +7,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -58,8 +59,7 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
 void releaseRecord(VKPDFPageObject *record) {
   for (VKObject *&payload : record->payload) VKReleaseAndNull(&payload);
   VKReleaseAndNull(&record->text.glyphs);
-  if (record->imageHolder != nullptr && record->image != nullptr)
-    VKPDFXObjectRelease(record->image);
+  if (record->imageHolder != nullptr) VKPDFReleaseImageCopy(record->image);
   record->image = nullptr;
   VKReleaseAndNull(&record->imageHolder);
   VKReleaseAndNull(&record->paths);

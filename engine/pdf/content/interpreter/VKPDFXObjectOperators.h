@@ -1,9 +1,7 @@
 #pragma once
 
-// What the interpreter asks of the XObject code (graphics-state
-// parameters, XObject records, the form runner) besides the gs and Do operators (VKPDFXObjectOperators,
-// VKPDFOperators.h). Implemented by VKPDFXObjectOperatorsStandIn.cpp until
-// the XObject code replaces it.
+// What the page-object emission asks of the XObject code besides the gs and
+// Do operators (VKPDFXObjectOperators, VKPDFOperators.h).
 
 #include <cstdint>
 

@@ -30,8 +30,8 @@ void finish(VKPDFContext *context, void *record) {
   const VKData *lookup = space.function.samples;
   const VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
   if (VKPDFXObjectSubtype(xobject) != kVKPDFXObjectSubtypeImage || xobject->width != 2 ||
-      xobject->height != 2 || mask == nullptr || lookup == nullptr ||
-      space.function.size != 1 || lookup->count() < 2) {
+      xobject->height != 2 || mask == nullptr || lookup == nullptr || space.function.size != 1 ||
+      lookup->count() < 2) {
     return;
   }
   const auto *entries = reinterpret_cast<const VKPDFSample *>(lookup->bytes());

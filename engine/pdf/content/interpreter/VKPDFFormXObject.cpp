@@ -1,0 +1,147 @@
+#include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
+
+#include <cstdio>
+
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+
+namespace {
+
+bool drawnAsImage(const VKPDFXObject &xobject) {
+  const uint32_t type = VKPDFXObjectType(&xobject);
+  return (type == 0 || type == kVKPDFXObjectTypeXObject) &&
+         VKPDFXObjectSubtype(&xobject) == kVKPDFXObjectSubtypeImage &&
+         VKPDFXObjectFormType(&xobject) != kVKPDFXObjectFormTypeForm;
+}
+
+// True when the form may run: it is not among the forms being run and the
+// nesting is not too deep. Otherwise the repeat is reported once per form.
+bool mayRun(VKPDFContext *context, const VKPDFXObject &form) {
+  VKPDFInterpreterState &state = context->interpreter;
+  const int32_t number = form.header.objectRef.number;
+  bool repeated = state.formDepth >= kVKPDFMaxFormDepth;
+  for (int32_t level = 0; level < state.formDepth && level < kVKPDFMaxFormDepth; ++level) {
+    if (state.formObjects[level] == number) repeated = true;
+  }
+  if (!repeated) return true;
+  if (state.lastRepeatedForm != number) {
+    state.lastRepeatedForm = number;
+    char parameters[kVKCStringBufferSize];
+    snprintf(parameters, sizeof parameters, "Form XObject %s (object %d) draws itself",
+             form.header.name, number);
+    VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead,
+                       vkReader::kVKDocumentErrorWarn, kVKPDFWarningFormDrawsItself, parameters);
+  }
+  return false;
+}
+
+void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
+  VKPDFResetCurrentObject(&page->currentObject);
+  page->currentObject.kind = kind;
+  VKPDFEmitPageObject(context, page);
+}
+
+// Emits a rectangle of the form's placement rectangle (an annotation's
+// rectangle) when the form's content drew nothing.
+void emitPlacementRectangle(VKPDFContext *context, VKPDFPage *page, const VKPDFXObject &form) {
+  VKRect rect = form.placementRect;
+  if (VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide)) return;
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFResetCurrentObject(&object);
+  object.kind = kVKPDFObjectRectangle;
+  object.flags |= kVKPDFCurrentRectangle;
+  object.bounds = rect;
+  VKPDFAddRectPath(context, page, &page->paths, &rect);
+  VKPDFEmitPageObject(context, page);
+}
+
+// Runs the form's content between a save and a restore of the graphics
+// state, so that its matrix and whatever its content sets end with it.
+void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  VKPDFXObject form = page->currentObject.xobject;
+  if (!mayRun(context, form)) return;
+  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFLoadResources(context, form.header.resources);
+  VKPDFStream stream;
+  VKPDFXObjectPrepareStream(&form, &stream);
+  if (VKPDFOpenStream(context, &stream, form.streamLength, form.streamOffset, 1) != 0) return;
+
+  const int64_t savedDepth = page->stateStack != nullptr ? page->stateStack->count() : 0;
+  const int64_t savedFloor = state.stateFloor;
+  VKPDFSaveGraphicsState(context, page);
+  state.stateFloor = page->stateStack != nullptr ? page->stateStack->count() : 0;
+  state.formObjects[state.formDepth++] = form.header.objectRef.number;
+  const VKPDFXObject *outerForm = state.currentForm;
+  state.currentForm = &form;
+
+  if (VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm &&
+      VKPDFXObjectFormType(&form) != kVKPDFXObjectFormTypeForm &&
+      (form.opi.flags & kVKPDFOPIHasOPI) != 0 && (form.width == 0 || form.height == 0)) {
+    VKPDFXObjectSetFlag(&form, kVKPDFXObjectExternalFile, true);
+  }
+  VKPDFResources *outerResources = page->formResources;
+  page->formResources = form.header.resources;
+  const bool pushed = VKPDFPushResources(&page->resourceStack, form.header.resources);
+
+  VKPDFGraphicsState &graphics = page->graphicsState;
+  if ((form.flags & kVKPDFXObjectHasMatrix) != 0) {
+    VKMatrixConcat(&graphics.ctm, &form.matrix, &graphics.ctm);
+    if (nested == 0) graphics.formMatrix = graphics.ctm;
+  }
+  const bool group = VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm ||
+                     VKPDFXObjectFormType(&form) == kVKPDFXObjectFormTypeForm;
+  VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, group);
+  if (group) {
+    page->currentObject.xobject = form;
+    ++state.groupCounter;
+    emitMarker(context, page, kVKPDFObjectGroupStart);
+  }
+
+  const int64_t objectsBefore = VKPDFPageObjectCount(page->objects);
+  VKPDFInterpretContent(context, page, 1);
+  if (page->objects != nullptr && VKPDFPageObjectCount(page->objects) == objectsBefore)
+    emitPlacementRectangle(context, page, form);
+
+  VKPDFResetCurrentObject(&page->currentObject);
+  VKPDFCloseStream(context, &stream);
+  state.currentForm = outerForm;
+  VKPDFXObjectSetFlag(&form, kVKPDFXObjectExternalFile, false);
+  if (group) {
+    VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, false);
+    page->currentObject.xobject = form;
+    emitMarker(context, page, kVKPDFObjectGroupEnd);
+  }
+  page->currentObject.xobject = VKPDFXObject();
+
+  if (pushed) VKPDFPopResources(page->resourceStack);
+  page->formResources = outerResources;
+  --state.formDepth;
+  // Back to the state saved before the form, whatever its q and Q left.
+  state.stateFloor = savedDepth;
+  while (page->stateStack != nullptr && page->stateStack->count() > savedDepth)
+    VKPDFRestoreGraphicsState(context, page, 1);
+  state.stateFloor = savedFloor;
+}
+
+}  // namespace
+
+void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  if (context == nullptr || page == nullptr) return;
+  const VKPDFXObject &xobject = page->currentObject.xobject;
+  if (xobject.streamOffset == 0 || xobject.streamLength == 0) return;
+  if (drawnAsImage(xobject)) {
+    VKPDFPlaceImageXObject(context, page);
+  } else {
+    runForm(context, page, nested);
+  }
+}

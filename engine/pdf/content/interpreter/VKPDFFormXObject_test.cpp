@@ -1,0 +1,186 @@
+#include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+
+namespace {
+
+using ardix::testing::InterpretedPage;
+using ardix::testing::onePageFile;
+
+std::string formObject(const std::string &content, const std::string &extra = "") {
+  return "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] " + extra + " /Length " +
+         std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+std::vector<int32_t> drawingKinds(const InterpretedPage &read) {
+  std::vector<int32_t> kinds;
+  for (const VKPDFPageObject &record : read.drawings()) kinds.push_back(record.kind);
+  return kinds;
+}
+
+std::vector<VKPDFPageObject> paths(const InterpretedPage &read) {
+  std::vector<VKPDFPageObject> result;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.kind == kVKPDFObjectPath) result.push_back(record);
+  }
+  return result;
+}
+
+bool warnedOfRepeat(const InterpretedPage &read) {
+  const auto errors = read.document->errors();
+  return std::count(errors.begin(), errors.end(),
+                    std::make_pair(1, kVKPDFWarningFormDrawsItself)) == 1;
+}
+
+const std::string kOneForm = "/Resources << /XObject << /Fm0 10 0 R >> >>";
+
+TEST(VKPDFFormXObject, AFormRunsInItsMatrixAndContentAfterItKeepsTheOuterGeometry) {
+  InterpretedPage read(onePageFile("/Fm0 Do 0 0 m 10 0 l S", kOneForm,
+                                   {formObject("0 0 m 5 0 l S", "/Matrix [2 0 0 2 10 10]")}));
+  EXPECT_EQ(drawingKinds(read), (std::vector<int32_t>{kVKPDFObjectGroupStart, kVKPDFObjectPath,
+                                                      kVKPDFObjectGroupEnd, kVKPDFObjectPath}));
+  const std::vector<VKPDFPageObject> drawn = paths(read);
+  ASSERT_EQ(drawn.size(), 2u);
+  // Inside: (0 0)-(5 0) through [2 0 0 2 10 10], y flipped on a page 100 high.
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.left, 10);
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.right, 20);
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.top, 90);
+  // After: the page's own CTM again.
+  EXPECT_DOUBLE_EQ(drawn[1].bounds.left, 0);
+  EXPECT_DOUBLE_EQ(drawn[1].bounds.right, 10);
+  EXPECT_DOUBLE_EQ(drawn[1].bounds.top, 100);
+  EXPECT_EQ(read.page->stateStack, nullptr);
+}
+
+TEST(VKPDFFormXObject, AFormsExtraQDoesNotPopTheStatesSavedOutsideIt) {
+  InterpretedPage read(onePageFile("5 w q 3 w /Fm0 Do 0 0 m 1 0 l S Q 0 0 m 2 0 l S", kOneForm,
+                                   {formObject("Q Q Q 7 w q 9 w 0 0 m 1 0 l S")}));
+  const std::vector<VKPDFPageObject> drawn = paths(read);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].lineWidth, 9.0);
+  EXPECT_EQ(drawn[1].lineWidth, 3.0);
+  EXPECT_EQ(drawn[2].lineWidth, 5.0);
+  EXPECT_EQ(read.page->stateStack, nullptr);
+}
+
+TEST(VKPDFFormXObject, AFormThatDrawsItselfRunsOnceWithOneWarning) {
+  const std::string resources = "/Resources << /XObject << /Fm0 10 0 R >> >>";
+  InterpretedPage read(
+      onePageFile("/Fm0 Do /Fm0 Do", kOneForm, {formObject("0 0 m 5 0 l S /Fm0 Do", resources)}));
+  // Each Do of the page runs the form once; its own Do is skipped.
+  EXPECT_EQ(paths(read).size(), 2u);
+  EXPECT_TRUE(warnedOfRepeat(read));
+  EXPECT_EQ(read.context->interpreter.formDepth, 0);
+}
+
+TEST(VKPDFFormXObject, FormsThatDrawEachOtherStopAtTheRepeat) {
+  InterpretedPage read(onePageFile(
+      "/Fm0 Do", kOneForm,
+      {formObject("0 0 m 5 0 l S /Fm1 Do", "/Resources << /XObject << /Fm1 11 0 R >> >>"),
+       formObject("0 0 m 6 0 l S /Fm0 Do",
+                  "/Matrix [1 0 0 1 20 0] /Resources << /XObject << /Fm0 10 0 R >> >>")}));
+  EXPECT_EQ(drawingKinds(read),
+            (std::vector<int32_t>{kVKPDFObjectGroupStart, kVKPDFObjectPath, kVKPDFObjectGroupStart,
+                                  kVKPDFObjectPath, kVKPDFObjectGroupEnd, kVKPDFObjectGroupEnd}));
+  const std::vector<VKPDFPageObject> drawn = paths(read);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_DOUBLE_EQ(drawn[1].bounds.left, 20);
+  EXPECT_DOUBLE_EQ(drawn[1].bounds.right, 26);
+  EXPECT_TRUE(warnedOfRepeat(read));
+}
+
+TEST(VKPDFFormXObject, AGraphicsStateDictionarySetsLineWidthOpacityAndBlendMode) {
+  InterpretedPage read(
+      onePageFile("q /GS0 gs [3 2] 0 d 0 0 m 10 0 l S Q 0 0 m 10 0 l S",
+                  "/Resources << /ExtGState << /GS0 10 0 R >> >>",
+                  {"<< /Type /ExtGState /LW 4 /CA 0.5 /BM /Multiply /D [[9 9] 0] >>"}));
+  const std::vector<VKPDFPageObject> drawn = paths(read);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].lineWidth, 4.0);
+  EXPECT_EQ(drawn[0].paint.strokeAlpha, 0.5);
+  EXPECT_EQ(drawn[0].blendMode, 1);
+  EXPECT_EQ(drawn[0].lineStyle, kVKPDFLineDashed);
+  EXPECT_EQ(drawn[1].lineWidth, 1.0);
+  EXPECT_EQ(drawn[1].paint.strokeAlpha, 1.0);
+  EXPECT_EQ(drawn[1].blendMode, 0);
+  EXPECT_EQ(drawn[1].dashPattern, nullptr);
+}
+
+TEST(VKPDFFormXObject, InsideAFormTheFillOpacityOfGsMultipliesTheOuterOne) {
+  const std::string extGState = "/ExtGState << /Half 11 0 R >>";
+  InterpretedPage read(onePageFile(
+      "/Half gs /Fm0 Do", "/Resources << /XObject << /Fm0 10 0 R >> " + extGState + " >>",
+      {formObject("/Half gs 0 0 10 10 re f", "/Resources << " + extGState + " >>"),
+       "<< /ca 0.5 >>"}));
+  const std::vector<VKPDFPageObject> drawn = read.drawings();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[1].kind, kVKPDFObjectRectangle);
+  EXPECT_DOUBLE_EQ(drawn[1].paint.fillAlpha, 0.25);
+}
+
+TEST(VKPDFFormXObject, AnImageIsPlacedFromTheCTM) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  InterpretedPage read(onePageFile("q 100 0 0 50 10 20 cm /Im0 Do Q",
+                                   "/Resources << /XObject << /Im0 10 0 R >> >>", {image}));
+  const std::vector<VKPDFPageObject> drawn = read.drawings();
+  ASSERT_EQ(drawn.size(), 1u);
+  const VKPDFPageObject &record = drawn[0];
+  EXPECT_EQ(record.kind, kVKPDFObjectImage);
+  ASSERT_NE(record.image, nullptr);
+  EXPECT_EQ(record.image->width, 200);
+  EXPECT_EQ(record.image->header.objectRef.number, 10);
+  EXPECT_EQ(record.placement.rotation, 0);
+  EXPECT_EQ(record.placement.skew, 0);
+  EXPECT_DOUBLE_EQ(record.placement.frame.left, 10);
+  EXPECT_DOUBLE_EQ(record.placement.frame.right, 110);
+  EXPECT_DOUBLE_EQ(record.placement.frame.top, 30);
+  EXPECT_DOUBLE_EQ(record.placement.frame.bottom, 80);
+  EXPECT_EQ(record.placement.xResolution, 144);
+  EXPECT_EQ(record.placement.yResolution, 144);
+  EXPECT_EQ(record.placement.scaleX, 1);
+  EXPECT_EQ(read.page->imageCount, 1);
+}
+
+TEST(VKPDFFormXObject, ARotatedImageReportsItsQuarterTurn) {
+  const std::string image =
+      "<< /Subtype /Image /Width 10 /Height 10 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+      "/Length 1 >>\nstream\na\nendstream";
+  InterpretedPage read(onePageFile("q 0 50 -50 0 100 20 cm /Im0 Do Q",
+                                   "/Resources << /XObject << /Im0 10 0 R >> >>", {image}));
+  const std::vector<VKPDFPageObject> drawn = read.drawings();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(std::abs(drawn[0].placement.rotation), 90);
+  EXPECT_NEAR(drawn[0].placement.frame.right - drawn[0].placement.frame.left, 50, 1e-9);
+}
+
+TEST(VKPDFFormXObject, DoWithoutTheResourceOrUnderTextClipDrawsNothing) {
+  const std::string image =
+      "<< /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /Length 1 >>\nstream\na\n"
+      "endstream";
+  const std::string resources = "/Resources << /XObject << /Im0 10 0 R >> >>";
+  EXPECT_TRUE(
+      InterpretedPage(onePageFile("/Missing Do Do", resources, {image})).drawings().empty());
+  EXPECT_TRUE(
+      InterpretedPage(onePageFile("BT 7 Tr ET /Im0 Do", resources, {image})).drawings().empty());
+}
+
+TEST(VKPDFFormXObject, ANamedPropertyListOfBDCSetsTheLayerOfWhatItMarks) {
+  InterpretedPage read(onePageFile("/OC /MC0 BDC 0 0 10 10 re f EMC 0 0 10 10 re f",
+                                   "/Resources << /Properties << /MC0 10 0 R >> >>",
+                                   {"<< /Type /OCG /Name (Hidden things) >>"}));
+  const std::vector<VKPDFPageObject> drawn = read.drawings();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].layerId, 10);
+  EXPECT_EQ(drawn[1].layerId, 0);
+}
+
+}  // namespace

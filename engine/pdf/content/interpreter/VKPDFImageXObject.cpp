@@ -1,0 +1,238 @@
+#include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKString.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/VKTransform.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+
+namespace {
+
+constexpr double kTransformTolerance = 6.25e-5;
+// An image colour model of samples with an alpha channel.
+constexpr int32_t kImageKindWithAlpha = 1018;
+constexpr uint32_t kFlipHorizontal = 1u << 0;
+constexpr uint32_t kFlipVertical = 1u << 1;
+
+// Puts the sides in order; the placement point follows the side that moved.
+void orderSides(VKRect *rect, VKPoint *origin) {
+  if (rect->right < rect->left) {
+    std::swap(rect->left, rect->right);
+    origin->x = rect->left;
+  }
+  if (rect->bottom < rect->top) {
+    std::swap(rect->top, rect->bottom);
+    origin->y = rect->top;
+  }
+}
+
+// A scale close to 1 (or 0) counts as 1.
+double snapScale(double scale) {
+  return scale == 0 || (scale >= 0.985 && scale < 1.015) ? 1 : scale;
+}
+
+bool isIllustratorDocument(const VKPDFContext *context) {
+  const VKString *name = context->pieceInformation.applicationName.get();
+  return name != nullptr && name->isEqualToCString("Illustrator");
+}
+
+// An image whose mask is in its data and that is too small to matter is
+// drawn as its mask.
+void useMaskInData(VKPDFXObject *xobject) {
+  const VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
+  if (mask == nullptr || VKPDFXObjectSoftMaskInData(xobject) < 2 ||
+      (xobject->opi.flags & kVKPDFOPIHasOPI) != 0)
+    return;
+  const int32_t kind = xobject->imageKind;
+  if (!(xobject->width <= 2 || xobject->height <= 2 || kind == kVKPDFImageBitmap ||
+        kind == kImageKindWithAlpha))
+    return;
+  VKPDFXObject replacement = *mask;
+  const bool keepMaskMark =
+      (replacement.flags & kVKPDFXObjectIsMask) != 0 && kind == kImageKindWithAlpha;
+  VKPDFXObjectSetFlag(&replacement, kVKPDFXObjectIsMask, keepMaskMark);
+  *xobject = replacement;
+}
+
+// The current object's bounds when the page has a path list or a clip.
+void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFImagePlacement &placement = object.placement;
+  const VKPDFGraphicsState &state = page->graphicsState;
+  if (page->paths != nullptr) {
+    VKPDFUpdatePathListBounds(page->paths);
+    VKPDFPathListBoundsUnion(page->paths, &object.bounds);
+  } else if (state.clipPaths != nullptr) {
+    VKRect clipBounds;
+    VKPDFPathListBoundsUnion(state.clipPaths, &clipBounds);
+    VKRect common;
+    if (!VKRectIntersect(&placement.secondFrame, &clipBounds, &common))
+      object.bounds = VKRectIsEmpty(&clipBounds) ? placement.secondFrame : clipBounds;
+  } else if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide) ||
+             isIllustratorDocument(context)) {
+    object.bounds = placement.frame;
+  }
+}
+
+void setResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
+                   const VKTransformedRect &mapped) {
+  double xResolution = 72;
+  double yResolution = 72;
+  if (mapped.scaleX != 0) xResolution = std::round(xobject.width / mapped.scaleX * 72);
+  if (mapped.scaleY != 0) yResolution = std::round(xobject.height / mapped.scaleY * 72);
+  const double resolution = std::fmax(xResolution, yResolution);
+  placement->xResolution = resolution;
+  placement->yResolution = resolution;
+  const double placedWidth = placement->frame.right - placement->frame.left;
+  const double placedHeight = placement->frame.bottom - placement->frame.top;
+  placement->scaleX =
+      xobject.width > 0 ? snapScale(placedWidth / xobject.width * resolution / 72) : 1;
+  placement->scaleY =
+      xobject.height > 0 ? snapScale(placedHeight / xobject.height * resolution / 72) : 1;
+}
+
+}  // namespace
+
+void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFXObject &xobject = object.xobject;
+  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFImagePlacement &placement = object.placement;
+  object.kind = kVKPDFObjectImage;
+  useMaskInData(&xobject);
+  const VKPDFXObject *form = context->interpreter.currentForm;
+  if ((xobject.flags & kVKPDFXObjectGroup) == 0 && form != nullptr &&
+      (form->flags & kVKPDFXObjectGroup) != 0) {
+    VKPDFXObjectSetFlag(&xobject, kVKPDFXObjectGroup, true);
+  }
+
+  // Corners, rotation, skew and flips of the unit square under the CTM.
+  const VKRect unit = {0, 0, 1, 1};
+  VKTransformedRect mapped;
+  VKTransformRectCorners(&unit, &state.ctm, kTransformTolerance, &mapped, false);
+  placement.rotation = VKPDFSnapAngle(mapped.rotation, kTransformTolerance);
+  placement.skew = VKPDFSnapAngle(mapped.skew, kTransformTolerance);
+  placement.flipBits = (mapped.horizontalFlip != 0 ? kFlipHorizontal : 0) |
+                       (mapped.verticalFlip != 0 ? kFlipVertical : 0);
+
+  // The unit square on the page.
+  VKRect rect = unit;
+  VKMatrixApplyToRect(&state.ctm, &rect, true);
+  VKMatrixApplyToRect(&state.pageMatrix, &rect, true);
+  if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide)) object.bounds = rect;
+  placement.secondFrame = rect;
+  VKPoint origin = {rect.left, rect.top};
+  if (placement.rotation != 0) {
+    VKPoint corners[4] = {mapped.topLeft, mapped.topRight, mapped.bottomLeft, mapped.bottomRight};
+    VKRect box = {0, 0, 0, 0};
+    for (int32_t index = 0; index < 4; ++index) {
+      VKMatrixApplyToPoint(&state.pageMatrix, &corners[index]);
+      if (index == 0 || corners[index].y < box.top) box.top = corners[index].y;
+      if (index == 0 || corners[index].x < box.left) box.left = corners[index].x;
+      if (index == 0 || corners[index].y > box.bottom) box.bottom = corners[index].y;
+      if (index == 0 || corners[index].x > box.right) box.right = corners[index].x;
+    }
+    // The corners of (0, 1) and (1, 0), turned back upright about the box.
+    VKPoint first = corners[2];
+    VKPoint second = corners[1];
+    origin = first;
+    VKRotatePointAboutRectCenter(&box, &first, -placement.rotation, 0);
+    VKRotatePointAboutRectCenter(&box, &second, -placement.rotation, 0);
+    rect = {first.y, first.x, second.y, second.x};
+  }
+  orderSides(&rect, &origin);
+  placement.shearOffset = 0;
+  if (placement.skew != 0) {
+    double shift = (rect.bottom - rect.top) / 2 * std::tan(VKDegreesToRadians(-placement.skew));
+    if (placement.rotation != 0) {
+      shift = -shift;
+    } else {
+      placement.shearOffset = shift;
+      origin.x -= shift;
+    }
+    rect.left -= shift;
+    rect.right += shift;
+    orderSides(&rect, &origin);
+  }
+  placement.frame = rect;
+  placement.origin = origin;
+  if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide)) object.bounds = rect;
+  takePathBounds(context, page);
+
+  setResolution(xobject, &placement, mapped);
+  placement.offsetX = VKSnapNearZero(origin.x - object.bounds.left - placement.shearOffset);
+  placement.offsetY = VKSnapNearZero(origin.y - object.bounds.top);
+  if ((placement.flipBits & kFlipHorizontal) != 0) placement.offsetX += rect.right - rect.left;
+  if ((placement.flipBits & kFlipVertical) != 0) placement.offsetY += rect.bottom - rect.top;
+
+  // A clip that holds the whole image is left out of its record.
+  VKArray *clip = state.clipPaths;
+  bool detachClip = false;
+  if (clip != nullptr && page->paths == nullptr && VKPDFPathListKind(clip) != 1) {
+    VKRect clipBounds;
+    VKPDFPathListBoundsUnion(clip, &clipBounds);
+    VKRect common;
+    detachClip = VKRectIntersect(&clipBounds, &object.bounds, &common) &&
+                 VKRectEqual(&common, &object.bounds);
+  }
+  if (detachClip) state.clipPaths = nullptr;
+  VKPDFEmitPageObject(context, page);
+  if (detachClip) state.clipPaths = clip;
+  context->interpreter.currentForm = nullptr;
+  object.xobject = VKPDFXObject();
+  VKPDFResetCurrentObject(&object);
+}
+
+void VKPDFReleaseImageCopy(VKPDFXObject *image) {
+  if (image == nullptr) return;
+  VKReleaseAndNull(&image->inlineSamples);
+  VKReleaseAndNull(&image->decodedSamples);
+  VKReleaseAndNull(&image->jpxSamples);
+  VKReleaseAndNull(&image->jbig2Samples);
+}
+
+int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFXObject &image = object.xobject;
+  const bool external = (image.flags & kVKPDFXObjectExternalFile) != 0;
+  if (!(external || (record->kind == kVKPDFObjectImage && image.width != 0 && image.height != 0)))
+    return 0;
+  record->placement = object.placement;
+  if (VKRectIsEmpty(&record->bounds)) record->bounds = object.placement.frame;
+  auto *holder = new VKData(sizeof(VKPDFXObject), 1, 0, 1, true);
+  if (holder->bytes() == nullptr) {
+    holder->release();
+    VKReleaseAndNull(&page->paths);
+    context->pageErrorCode = kVKStatusMemoryFull;
+    record->kind = kVKPDFObjectEmpty;
+    return -1;
+  }
+  auto *copy = reinterpret_cast<VKPDFXObject *>(holder->bytes());
+  *copy = image;
+  record->imageHolder = holder;
+  record->image = copy;
+  ++page->imageCount;
+  const VKPDFExtGState &parameters = page->graphicsState.parameters;
+  copy->flatness = parameters.flatness != kVKPDFUnsetReal ? parameters.flatness : 0;
+  if (copy->imageName.count == 0) copy->imageName = copy->linkedFile.path;
+  copy->opacity =
+      parameters.accumulatedOpacity != kVKPDFUnsetReal ? parameters.accumulatedOpacity : 1.0;
+  copy->blendMode =
+      parameters.inheritedBlendMode != kVKPDFUnsetInteger ? parameters.inheritedBlendMode : 0;
+  if (copy->opacity == 1.0 && record->paint.fillAlpha != 1.0)
+    copy->opacity = record->paint.fillAlpha;
+  if (copy->blendMode == 0 && record->blendMode != 0) copy->blendMode = record->blendMode;
+  // The samples belong to the record's copy from now on.
+  if (image.inlineSamples != nullptr) record->lineWidth = 0;
+  image.inlineSamples = nullptr;
+  image.decodedSamples = nullptr;
+  image.jpxSamples = nullptr;
+  image.jbig2Samples = nullptr;
+  return 1;
+}

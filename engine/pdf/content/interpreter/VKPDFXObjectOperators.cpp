@@ -1,0 +1,71 @@
+// The gs and Do operators: graphics-state parameter dictionaries applied to
+// the graphics state, and XObjects drawn through the form runner.
+
+#include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
+
+#include "engine/foundation/VKCString.h"
+#include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
+#include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/objects/VKPDFExtGState.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+namespace {
+
+bool isSet(double value) { return value != kVKPDFUnsetReal; }
+
+// Inside a form the form's own dictionary of the name comes first; its fill
+// opacity multiplies the one in force, and its blend mode is inherited by
+// what the form draws.
+void setExtGState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  char name[kVKCStringBufferSize];
+  VKPDFLastNameUTF8(context, name);
+  VKPDFClearLastName(context);
+  if (name[0] == 0) return;
+  VKPDFExtGState found;
+  VKPDFExtGStateInit(&found);
+  const bool inStack = VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceExtGState,
+                                         name, &found) != nullptr;
+  VKPDFExtGState &parameters = page->graphicsState.parameters;
+  if (nested == 0) {
+    if (inStack) VKPDFApplyExtGState(&parameters, &found);
+    return;
+  }
+  const auto *own = static_cast<const VKPDFExtGState *>(
+      VKPDFFindResourceIn(context, page->formResources, kVKPDFResourceExtGState, name));
+  if (own != nullptr) {
+    found = *own;
+  } else if (!inStack) {
+    return;
+  }
+  if (isSet(found.fillOpacity) && isSet(parameters.fillOpacity))
+    found.fillOpacity *= parameters.fillOpacity;
+  found.accumulatedOpacity = found.fillOpacity;
+  page->graphicsState.parameters.inheritedBlendMode = found.blendMode;
+  VKPDFApplyExtGState(&parameters, &found);
+}
+
+void drawXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  char name[kVKCStringBufferSize];
+  VKPDFLastNameUTF8(context, name);
+  VKPDFClearLastName(context);
+  const uint32_t clipImages = kVKPDFImagesInClipText | kVKPDFImagesInClipTextAlternate;
+  if (page->graphicsState.parameters.textClipMode == 7 &&
+      (context->interpreter.options & clipImages) == 0)
+    return;
+  if (name[0] == 0) return;
+  VKPDFXObject &xobject = page->currentObject.xobject;
+  if (VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceXObject, name, &xobject) ==
+      nullptr)
+    return;
+  VKPDFRunFormXObject(context, page, nested);
+  VKPDFClearLastName(context);
+}
+
+constexpr VKPDFOperator kOperators[] = {{"gs", 0, setExtGState}, {"Do", 0, drawXObject}};
+
+}  // namespace
+
+VKPDFOperatorFamily VKPDFXObjectOperators() {
+  return {kOperators, static_cast<int32_t>(sizeof(kOperators) / sizeof(kOperators[0]))};
+}
