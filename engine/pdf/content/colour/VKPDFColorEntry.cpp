@@ -5,6 +5,8 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKMultilingualStrings.h"
+#include "engine/foundation/VKMultilingualTable.h"
 
 void VKPDFColorEntryReset(VKPDFColorEntry *entry, int32_t model) {
   uint16_t rgb[3];
@@ -20,6 +22,22 @@ void VKPDFColorEntryReset(VKPDFColorEntry *entry, int32_t model) {
   entry->listIndex = -1;
   entry->swatchId = kVKPDFSwatchNone;
   entry->model = model;
+  entry->tint = 1.0;
+}
+
+void VKPDFColorEntryInitBlack(VKPDFContext *, VKPDFColorEntry *entry) {
+  VKUniStr1024 name;
+  VKLocalizedUniStr(&kVKLocalizedBlack, &name);
+  VKUniStr64Copy(&entry->name, &name);
+  entry->listIndex = -1;
+  entry->swatchId = kVKPDFSwatchBlack;
+  entry->model = kVKPDFModelCMYK;
+  memset(entry->libraryKey, 0, sizeof entry->libraryKey);
+  entry->flags &= kVKPDFColorFromICC;
+  memset(entry->rgb, 0, sizeof entry->rgb);
+  // Black ink alone: full ink in all four would be listed as Registration.
+  entry->cmyk[0] = entry->cmyk[1] = entry->cmyk[2] = 0;
+  entry->cmyk[3] = 65535;
   entry->tint = 1.0;
 }
 

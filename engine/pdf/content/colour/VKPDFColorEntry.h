@@ -11,6 +11,8 @@
 #include "engine/foundation/VKFourCharCode.h"
 #include "engine/foundation/VKUniStr.h"
 
+struct VKPDFContext;
+
 // Colour-entry flag bits.
 constexpr uint16_t kVKPDFColorSpotColorant = 1u << 0;
 constexpr uint16_t kVKPDFColorNameFromValues = 1u << 1;
@@ -70,6 +72,11 @@ struct VKPDFColorEntry {
 // Zeroes the entry but its components (rgb, cmyk, lab), sets listIndex and
 // swatchId to -1, the model and tint 1.
 void VKPDFColorEntryReset(VKPDFColorEntry *entry, int32_t model);
+
+// A page's start colour: black (CMYK 0 0 0 100, RGB 0 0 0) at full tint,
+// named in the interface language, the Black swatch, unlisted; of the flags
+// only the ICC-based one stays.
+void VKPDFColorEntryInitBlack(VKPDFContext *context, VKPDFColorEntry *entry);
 
 // The name as UTF-8 into buffer (kVKCStringBufferSize bytes).
 void VKPDFColorEntryNameUTF8(const VKPDFColorEntry *entry, char *buffer);

@@ -686,7 +686,7 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
     space->iccProfile = profile;
     const bool signed_ = size >= 40 && memcmp(bytes + 36, "acsp", 4) == 0;
     if (!signed_ || reading->importSettings.embeddedProfiles == 0 ||
-        VKPDFReadICCProfileTags(reading, profile, space) == 0) {
+        VKPDFReadICCProfileInfo(reading, profile, space) == 0) {
       VKReleaseAndNull(&space->iccProfile);
     }
   };

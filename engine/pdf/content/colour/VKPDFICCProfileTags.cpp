@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/foundation/VKData.h"
+#include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 128;
-constexpr uint32_t kTagEntrySize = 12;
+constexpr uint64_t kHeaderSize = 128;
+constexpr uint64_t kTagEntrySize = 12;
 constexpr uint32_t kMaxDescriptionBytes = 255;
 
 class ProfileBytes {
@@ -37,73 +37,90 @@ class ProfileBytes {
   uint64_t length_;
 };
 
-// The text of a 'desc' (ASCII) or 'mluc' (first record, UTF-16) tag.
-void readDescription(const ProfileBytes &profile, uint32_t offset, uint32_t size, VKPDFColorSpace *space) {
-  if (space->iccDescription.count != 0 || !profile.has(offset, size)) return;
-  VKUniStr1024 text;
-  text.count = 0;
-  text.units[0] = 0;
-  if (profile.signature(offset, "desc")) {
-    const uint32_t count = profile.u32(offset + 8);
-    for (uint32_t index = 0; index < count && index < kMaxDescriptionBytes && 12 + index < size; ++index) {
-      const uint8_t byte = profile.byte(offset + 12 + index);
-      if (byte == 0) break;
-      VKUniStrAppendChar(&text, byte);
-    }
-  } else if (profile.signature(offset, "mluc") && profile.u32(offset + 8) > 0) {
-    const uint32_t length = profile.u32(offset + 20);
-    const uint32_t start = profile.u32(offset + 24);
-    for (uint32_t index = 0; index + 1 < length && index < kMaxDescriptionBytes; index += 2) {
-      if (static_cast<uint64_t>(start) + index + 2 > size) break;
-      VKUniStrAppendChar(&text, profile.u16(static_cast<uint64_t>(offset) + start + index));
-    }
+// The text of a textDescriptionType tag: its ASCII part, read as UTF-8.
+void readTextDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size, VKUniStr1024 *text) {
+  const auto declared = static_cast<int32_t>(profile.u32(offset + 8));
+  if (declared <= 0) return;
+  const uint32_t length = declared > static_cast<int32_t>(kMaxDescriptionBytes) ? kMaxDescriptionBytes
+                                                                                  : static_cast<uint32_t>(declared);
+  char bytes[kMaxDescriptionBytes + 1];
+  uint32_t count = 0;
+  while (count < length && 12 + count < size) {
+    bytes[count] = static_cast<char>(profile.byte(offset + 12 + count));
+    if (bytes[count] == 0) break;
+    ++count;
   }
-  VKUniStr64Copy(&space->iccDescription, &text);
+  bytes[count] = 0;
+  VKUTF8ToUniStr(bytes, text);
 }
 
-void readColorant(const ProfileBytes &profile, uint32_t offset, uint32_t size, int channel, VKPDFColorSpace *space) {
-  if (size < 20 || !profile.has(offset, 20) || !profile.signature(offset, "XYZ ")) return;
-  uint16_t xyz[3];
-  for (int index = 0; index < 3; ++index) {
-    const double value = static_cast<int32_t>(profile.u32(offset + 8 + 4 * index)) / 65536.0;
-    xyz[index] = value <= 0 ? 0 : value >= 1 ? 65535 : static_cast<uint16_t>(value * 65535);
+// The text of the first record of a multiLocalizedUnicodeType tag (the form
+// version 4 profiles give their description in).
+void readLocalizedDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size, VKUniStr1024 *text) {
+  if (profile.u32(offset + 8) == 0) return;
+  const uint64_t length = profile.u32(offset + 20);
+  const uint64_t start = profile.u32(offset + 24);
+  for (uint64_t index = 0; index + 1 < length && index < 2 * kMaxDescriptionBytes; index += 2) {
+    if (start + index + 2 > size) break;
+    VKUniStrAppendChar(text, profile.u16(offset + start + index));
   }
-  uint16_t rgb[3];
-  VKXYZ16ToRGB16(xyz, rgb);
-  VKPDFColorEntry &color = space->color;
-  color.rgb[channel] = rgb[channel];
-  color.cmyk[channel] = static_cast<uint16_t>(65535 - rgb[channel]);
-  color.cmyk[3] = 0;
-  int32_t *tags[] = {&space->iccRedTag, &space->iccGreenTag, &space->iccBlueTag};
-  *tags[channel] = 65535;
+}
+
+// Keeps the first kVKPDFMaxICCDescriptionLength units of the description,
+// never half of a surrogate pair, when the space has no name yet.
+void describe(const ProfileBytes &profile, uint64_t offset, uint64_t size, VKPDFColorSpace *space) {
+  if (space->iccDescription.count != 0) return;
+  VKUniStr1024 text;
+  VKUniStrClear(&text);
+  if (profile.signature(offset, "desc")) {
+    readTextDescription(profile, offset, size, &text);
+  } else if (profile.signature(offset, "mluc")) {
+    readLocalizedDescription(profile, offset, size, &text);
+  }
+  uint32_t count = text.count < kVKPDFMaxICCDescriptionLength ? text.count : kVKPDFMaxICCDescriptionLength;
+  if (count < text.count && count > 0 && text.units[count - 1] >= 0xD800 && text.units[count - 1] <= 0xDBFF)
+    --count;
+  memcpy(space->iccDescription.units, text.units, count * sizeof(char16_t));
+  space->iccDescription.units[count] = 0;
+  space->iccDescription.count = count;
+}
+
+// A colorant tag: its channel is full in RGB and empty in CMYK.
+void markColorant(int channel, VKPDFColorSpace *space) {
+  int32_t *marks[] = {&space->iccRedTag, &space->iccGreenTag, &space->iccBlueTag};
+  *marks[channel] = 65535;
+  space->color.rgb[channel] = 65535;
+  space->color.cmyk[channel] = 0;
+  space->color.cmyk[3] = 0;
 }
 
 }  // namespace
 
-int32_t VKPDFReadICCProfileTags(VKPDFContext *, const VKData *profileData, VKPDFColorSpace *space) {
+int32_t VKPDFReadICCProfileInfo(VKPDFContext *, const VKData *profileData, VKPDFColorSpace *space) {
+  space->iccDescribed = 0;
   if (profileData == nullptr) return 0;
   const ProfileBytes profile(profileData->bytes(), static_cast<uint64_t>(profileData->length()));
   if (!profile.signature(36, "acsp")) return 0;
   const uint32_t count = profile.u32(kHeaderSize);
   if (count > kVKPDFMaxICCTagCount) return 0;
   for (uint32_t index = 0; index < count; ++index) {
-    const uint64_t entry = kHeaderSize + 4 + static_cast<uint64_t>(index) * kTagEntrySize;
+    const uint64_t entry = kHeaderSize + 4 + index * kTagEntrySize;
     if (!profile.has(entry, kTagEntrySize)) break;
-    const uint32_t offset = profile.u32(entry + 4);
-    const uint32_t size = profile.u32(entry + 8);
+    const uint64_t offset = profile.u32(entry + 4);
+    const uint64_t size = profile.u32(entry + 8);
+    if (!profile.has(offset, size)) continue;
     if (profile.signature(entry, "desc")) {
-      readDescription(profile, offset, size, space);
+      describe(profile, offset, size, space);
     } else if (profile.signature(entry, "rXYZ")) {
-      readColorant(profile, offset, size, 0, space);
+      markColorant(0, space);
     } else if (profile.signature(entry, "gXYZ")) {
-      readColorant(profile, offset, size, 1, space);
+      markColorant(1, space);
     } else if (profile.signature(entry, "bXYZ")) {
-      readColorant(profile, offset, size, 2, space);
+      markColorant(2, space);
     } else if (profile.signature(entry, "B2A0") || profile.signature(entry, "B2A1") ||
                profile.signature(entry, "B2A2")) {
-      VKPDFColorEntry &color = space->color;
-      memset(color.rgb, 0, sizeof color.rgb);
-      for (uint16_t &ink : color.cmyk) ink = 65535;
+      memset(space->color.rgb, 0, sizeof space->color.rgb);
+      for (uint16_t &ink : space->color.cmyk) ink = 65535;
     }
   }
   if (space->iccDescription.count == 0) return 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The tags of an embedded ICC profile that the colour space keeps: its
-// description and the colorant tags of an RGB profile.
+// The tags of an embedded ICC profile that an ICCBased colour space keeps:
+// the profile's description as the space's name, and the start colour its
+// colorant and device-link tags imply. Nothing else of the profile is read.
 
 #include <cstdint>
 
@@ -11,11 +12,14 @@ struct VKPDFColorSpace;
 
 // Tag tables with more entries than this are refused.
 constexpr uint32_t kVKPDFMaxICCTagCount = 100;
+// Characters of a profile description kept as the space's name.
+constexpr uint32_t kVKPDFMaxICCDescriptionLength = 64;
 
-// Reads the profile's 'desc' text into iccDescription (when that is empty),
-// its rXYZ, gXYZ and bXYZ tags into the matching RGB and CMYK components
-// and tag marks, and a B2A0 ... B2A2 tag as a colour without a usable
-// value (RGB 0, full CMYK). 0 unless the profile is signed 'acsp' and its
-// tag count is at most 100; otherwise 1 (and iccDescribed set) when the
-// space then has a description.
-int32_t VKPDFReadICCProfileTags(VKPDFContext *context, const VKData *profile, VKPDFColorSpace *space);
+// Clears iccDescribed; unless the profile is signed 'acsp' and has at most
+// 100 tags, answers 0. Then, for each tag whose data lies inside the
+// profile: 'desc' gives iccDescription (when that is still empty); rXYZ,
+// gXYZ and bXYZ set their tag mark and make the colour's matching RGB
+// component full and its CMYK component and K empty; B2A0 ... B2A2 make the
+// colour RGB 0 and full CMYK. 1 (and iccDescribed set) when the space then
+// has a description, else 0.
+int32_t VKPDFReadICCProfileInfo(VKPDFContext *context, const VKData *profile, VKPDFColorSpace *space);

@@ -249,26 +249,17 @@ constexpr VKPDFOperator kOperators[] = {
     {"sc", 0, fillColour},   {"SC", 0, strokeColour},  {"scn", 0, fillColourN},  {"SCN", 0, strokeColourN},
 };
 
-void setBlack(VKPDFColorEntry *entry) {
-  VKPDFColorEntryReset(entry, kVKPDFModelCMYK);
-  entry->cmyk[0] = entry->cmyk[1] = entry->cmyk[2] = 0;
-  entry->cmyk[3] = 65535;
-  entry->rgb[0] = entry->rgb[1] = entry->rgb[2] = 0;
-  entry->swatchId = kVKPDFSwatchBlack;
-  VKPDFColorEntrySetName(entry, "Black");
-}
-
 }  // namespace
 
 VKPDFOperatorFamily VKPDFColourOperators() {
   return {kOperators, static_cast<int32_t>(sizeof(kOperators) / sizeof(kOperators[0]))};
 }
 
-void VKPDFInitColourState(VKPDFContext *, VKPDFPage *page) {
+void VKPDFInitColourState(VKPDFContext *context, VKPDFPage *page) {
   VKPDFColourState &colour = page->graphicsState.colour;
   colour = VKPDFColourState();
+  VKPDFColorEntryInitBlack(context, &colour.fillColor);
   VKPDFColorSpaceReset(&colour.fillSpace);
+  VKPDFColorEntryInitBlack(context, &colour.strokeColor);
   VKPDFColorSpaceReset(&colour.strokeSpace);
-  setBlack(&colour.fillColor);
-  setBlack(&colour.strokeColor);
 }

@@ -188,7 +188,7 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
   return handled;
 }
 
-void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
+void VKPDFInitGraphicsState(VKPDFContext *, VKPDFPage *page) {
   VKPDFGraphicsState &state = page->graphicsState;
   VKReleaseAndNull(&state.clipPaths);
   VKPDFReleaseGraphicsStateStack(page);
@@ -200,18 +200,5 @@ void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   state.rectSkew = 0;
   state.paintFlags = 0;
   state.ctmRotation = 0;
-  VKPDFExtGStateInit(&state.parameters);
-  VKPDFExtGState &parameters = state.parameters;
-  parameters.lineWidth = 1.0;
-  parameters.lineCap = 0;
-  parameters.lineJoin = 0;
-  parameters.miterLimit = 4.0;
-  parameters.flatness = 0;
-  parameters.smoothness = 0;
-  parameters.dash.count = 0;
-  parameters.fillOverprint = 0;
-  parameters.strokeOverprint = 0;
   state.properties = VKPDFProperties();
-  VKPDFInitColourState(context, page);
-  VKPDFInitTextState(context, page);
 }

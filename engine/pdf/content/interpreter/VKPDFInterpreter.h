@@ -15,6 +15,7 @@ struct VKPDFPage;
 // "endstream", at the end of data or when the context's error code is set.
 void VKPDFInterpretContent(VKPDFContext *context, VKPDFPage *page, int32_t nested);
 
-// The start values of the graphics state for a page, after
-// VKPDFInitPageState set its matrices.
+// The start values of the interpreter's part of the graphics state for a
+// page, after VKPDFInitPageState set its matrices, parameters, colours and
+// text state.
 void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page);

@@ -174,6 +174,37 @@ void readDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
 
 void VKPDFExtGStateInit(VKPDFExtGState *state) { *state = VKPDFExtGState(); }
 
+void VKPDFGraphicsParamsDefaults(VKPDFExtGState *state) {
+  state->strokeAdjustment = 0;
+  state->ctmScale = kVKPDFUnsetReal;
+  state->lineWidth = 1.0;
+  state->lineCap = 0;
+  state->lineJoin = 0;
+  state->miterLimit = 4.0;
+  state->flatness = 0;
+  state->smoothness = 0;
+  state->dash.count = 0;
+  state->fillOpacity = kVKPDFUnsetReal;
+  state->fillOverprint = 0;
+  state->secondFillFlag = 0;
+  state->strokeOpacity = kVKPDFUnsetReal;
+  state->strokeOverprint = 0;
+  state->secondStrokeFlag = 0;
+  state->overprintMode = 0;
+  state->renderingIntent = 0;
+  state->alphaIsShape = 0;
+  state->blendMode = kVKPDFUnsetInteger;
+  state->softMask = 0;
+  state->softMaskSubtype = 0;
+  state->textKnockout = 0;
+  state->transfer = 0;
+  state->transferIdentity = 0;
+  state->transferDefault = 0;
+  state->softMaskGroup = 0;
+  state->accumulatedOpacity = kVKPDFUnsetReal;
+  state->inheritedBlendMode = 0;
+}
+
 void VKPDFApplyExtGState(VKPDFExtGState *target, const VKPDFExtGState *source) {
   memcpy(target->header.name, source->header.name, sizeof target->header.name);
   applyInteger(&target->strokeAdjustment, source->strokeAdjustment);

@@ -64,6 +64,11 @@ struct VKPDFExtGState {
 
 // Every parameter unset, the header and the text clip mode cleared.
 void VKPDFExtGStateInit(VKPDFExtGState *state);
+// The start values of a page's current parameters: line width 1, miter
+// limit 4, the alphas, the matrix scale and the blend mode unset, every other
+// parameter 0. The name, the object reference, the dash lengths, the
+// soft-mask group reference and the text clip mode keep their values.
+void VKPDFGraphicsParamsDefaults(VKPDFExtGState *state);
 // Copies the source's name and every field it has set into the target; the
 // dash pattern only when its count is set and not 0, the soft-mask group
 // with its reference only when the flag is set. The object reference, the

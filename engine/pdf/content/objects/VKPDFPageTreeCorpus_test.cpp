@@ -153,12 +153,9 @@ TEST(VKPDFPageTreeCorpus, MatchesQPDFAndPDFInfo) {
       }
     }
 
-    // The label tree of this file is the last object of an object stream of
-    // a hybrid file, which the object reader does not reach yet.
-    const bool labelsReachable = pdf.filename() != "qpdf-hybrid-xref.pdf";
     const json labels = json::parse(ardix::testing::toolOutput("qpdf --json=2 --json-key=pagelabels '" + pdf.string() + "'"),
                                     nullptr, false);
-    if (labelsReachable && labels.is_object() && labels["pagelabels"].is_array()) {
+    if (labels.is_object() && labels["pagelabels"].is_array()) {
       const json &expected = labels["pagelabels"];
       const int64_t count = context->pageLabels ? context->pageLabels->count() : 0;
       ASSERT_EQ(count, static_cast<int64_t>(expected.size())) << pdf;

@@ -1,6 +1,8 @@
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 
+#include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
@@ -46,6 +48,9 @@ void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
   VKMatrixSetIdentity(&state->formMatrix);
   state->currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
   VKReleaseAndNull(&state->clipPaths);
+  VKPDFGraphicsParamsDefaults(&state->parameters);
+  VKPDFInitColourState(context, page);
+  VKPDFInitTextState(context, page);
 }
 
 void VKPDFResetCurrentObject(VKPDFCurrentObject *object) {

@@ -144,8 +144,9 @@ struct VKPDFPage {
   int32_t languageNumber = 0;
 };
 
-// Prepares the page's graphics state from its rotation and trim box and
-// copies the page and initial matrices into the context.
+// Prepares the page's graphics state from its rotation and trim box, copies
+// the page and initial matrices into the context, and gives the parameters,
+// colours and text state their start values.
 void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page);
 // Kind 0, bounds empty, rotation, skew and shear offset 0, payload slots
 // released, flag bits 0 ... 2 cleared.
