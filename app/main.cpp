@@ -1,32 +1,24 @@
 // Command-line entry point of Ardix.
-//
-// Until the conversion road exists the program reports its version and which
-// engine layers this build contains.
 
-#include <cstdio>
-#include <cstring>
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/shell/AppDelegate.h"
 
 namespace {
 
-constexpr const char *kProductName = "Ardix";
-constexpr const char *kProductVersion = "0.1.0";
+std::atomic<bool> cancelRequested{false};
 
-void printVersion() {
-  std::printf("%s %s\n", kProductName, kProductVersion);
-  std::printf("Engine layers in this build: foundation\n");
-}
+void requestCancel(int) { cancelRequested.store(true); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-convertToIDML") == 0) {
-      std::fprintf(stderr, "%s: conversion to IDML is not available in this build yet\n",
-                   kProductName);
-      printVersion();
-      return 0;
-    }
-  }
-  printVersion();
-  return 0;
+  std::signal(SIGINT, requestCancel);
+  std::signal(SIGTERM, requestCancel);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return AppDelegate::run(arguments, std::cout, std::cerr, &cancelRequested);
 }

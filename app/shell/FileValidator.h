@@ -1,0 +1,20 @@
+#pragma once
+
+// Which files the application accepts when they are handed to it.
+
+#include <string>
+#include <vector>
+
+namespace FileValidator {
+
+// The openable documents at path: the path itself for an openable file, every
+// openable file inside a folder (recursively, hidden entries included), or
+// nothing.
+std::vector<std::string> documentFiles(const std::string &path);
+// True for an existing folder, and for a file whose recognised candidates
+// include a document type this edition opens.
+bool isOpenable(const std::string &path);
+// path with a leading "~" replaced by the home folder.
+std::string expandTilde(const std::string &path);
+
+}  // namespace FileValidator

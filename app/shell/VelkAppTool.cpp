@@ -1,0 +1,49 @@
+#include "app/shell/VelkAppTool.h"
+
+#include <algorithm>
+
+namespace VelkAppTool {
+
+const char *rawValue(App app) {
+  switch (app) {
+    case App::belvo: return "Belvo";
+    case App::cantry: return "Cantry";
+    case App::ardix: return "Ardix";
+    case App::dorlen: return "Dorlen";
+    case App::evrith: return "Evrith";
+  }
+  return "";
+}
+
+std::optional<App> appFromRawValue(const std::string &text) {
+  for (App app : kAllApps) {
+    if (text == rawValue(app)) return app;
+  }
+  return std::nullopt;
+}
+
+std::vector<uint32_t> documentTypes(App app) {
+  switch (app) {
+    case App::belvo: return {2};
+    case App::cantry: return {4};
+    case App::ardix: return {7, 6};
+    case App::dorlen: {
+      std::vector<uint32_t> types = documentTypes(App::belvo);
+      for (App other : {App::cantry, App::ardix}) {
+        for (uint32_t type : documentTypes(other)) {
+          if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+        }
+      }
+      return types;
+    }
+    case App::evrith: return {2, 4, 7, 6, 8, 9, 10, 11, 13, 14, 12, 15, 16, 17, 18};
+  }
+  return {};
+}
+
+}  // namespace VelkAppTool
+
+const std::vector<uint32_t> &openableDocumentTypes() {
+  static const std::vector<uint32_t> kTypes = {7};
+  return kTypes;
+}

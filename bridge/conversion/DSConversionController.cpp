@@ -1,0 +1,238 @@
+#include "bridge/conversion/DSConversionController.h"
+
+#include <filesystem>
+
+#include "bridge/facade/DSDocumentHelper.h"
+#include "engine/foundation/VKAppPreferences.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/VKDocument.h"
+
+DSConversionController::DSConversionController(std::string filePath, std::string destinationFilePath,
+                                               ConversionType type, DSConversionOptions options,
+                                               DSConversionDelegate *delegate)
+    : conversionType_(type),
+      documentPath_(std::move(filePath)),
+      destinationPath_(std::move(destinationFilePath)),
+      conversionDelegate_(delegate),
+      options_(std::move(options)) {}
+
+DSConversionController::DSConversionController(vkReader::VKDocument *document,
+                                               std::string destinationFilePath, ConversionType type,
+                                               DSConversionOptions options,
+                                               DSConversionDelegate *delegate)
+    : conversionType_(type),
+      destinationPath_(std::move(destinationFilePath)),
+      conversionDelegate_(delegate),
+      options_(std::move(options)),
+      vkDocument_(document) {
+  if (document != nullptr && document->filePath() != nullptr &&
+      document->filePath()->UTF8String() != nullptr) {
+    documentPath_ = document->filePath()->UTF8String();
+  }
+}
+
+DSConversionController::~DSConversionController() {
+  // The reader refers to the loaded source until it is gone.
+  readDocument_ = VKRef<vkReader::VKDocument>();
+  sourceStream_ = VKRef<VKInputStream>();
+}
+
+std::string DSConversionController::fileExtensionForConversionType(ConversionType type) {
+  const char *extension = ConversionTypeExtension(type);
+  return extension != nullptr ? extension : "Unknown";
+}
+
+void DSConversionController::cancelConversion() { canceling_.store(true); }
+
+void DSConversionController::dispose() {
+  if (vkDocument_ == nullptr) return;
+  vkDocument_->releaseDocumentData();
+  vkDocument_ = nullptr;
+}
+
+std::optional<std::vector<std::string>> DSConversionController::layoutNames() {
+  return DSDocumentHelper::layoutNames(documentType_, vkDocument_);
+}
+
+std::string DSConversionController::documentPath() const {
+  std::lock_guard lock(fieldsMutex_);
+  return documentPath_;
+}
+
+void DSConversionController::setDocumentPath(std::string path) {
+  std::lock_guard lock(fieldsMutex_);
+  documentPath_ = std::move(path);
+}
+
+std::string DSConversionController::destinationPath() const {
+  std::lock_guard lock(fieldsMutex_);
+  return destinationPath_;
+}
+
+void DSConversionController::setDestinationPath(std::string path) {
+  std::lock_guard lock(fieldsMutex_);
+  destinationPath_ = std::move(path);
+}
+
+DSConversionDelegate *DSConversionController::conversionDelegate() const {
+  std::lock_guard lock(fieldsMutex_);
+  return conversionDelegate_;
+}
+
+void DSConversionController::setConversionDelegate(DSConversionDelegate *delegate) {
+  std::lock_guard lock(fieldsMutex_);
+  conversionDelegate_ = delegate;
+}
+
+DSConversionOptions DSConversionController::options() const {
+  std::lock_guard lock(fieldsMutex_);
+  return options_;
+}
+
+void DSConversionController::setOptions(DSConversionOptions options) {
+  std::lock_guard lock(fieldsMutex_);
+  options_ = std::move(options);
+}
+
+std::string DSConversionController::baseName() const {
+  return std::filesystem::path(documentPath()).stem().string();
+}
+
+void DSConversionController::finishWithError(int64_t status) {
+  if (DSConversionDelegate *delegate = conversionDelegate()) {
+    delegate->conversionFinishedWithError(status, conversionType_);
+  }
+}
+
+void DSConversionController::finishRoad(int32_t status) {
+  DSConversionDelegate *delegate = conversionDelegate();
+  if (delegate == nullptr) return;
+  if (status == 0) {
+    delegate->conversionFinished(destinationPath().c_str(), conversionType_);
+  } else if (status == kVKStatusCancelled) {
+    delegate->conversionCanceled(conversionType_);
+  } else {
+    delegate->conversionFinishedWithError(kDSStatusCannotCreate, conversionType_);
+  }
+}
+
+void DSConversionController::prepareConversion() {
+  canceling_.store(false);
+  if (DSConversionDelegate *delegate = conversionDelegate()) {
+    delegate->conversionProgressUpdate(0, kDSPreparingDocumentText);
+  }
+  prepareVkDocument();
+  if (vkDocument_ == nullptr) return;
+
+  VKRef<VKFilePath> destination =
+      VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
+  if (vkDocument_->dataRec != nullptr) {
+    pageCount_ = vkDocument_->dataRec->pageCount;
+    vkDocument_->dataRec->progressDone = 0;
+  }
+
+  switch (conversionType_) {
+    case ConversionTypeIDML:
+      convertToIDML(destination.get());
+      return;
+    case ConversionTypePDF:
+    case ConversionTypeTIFF:
+    case ConversionTypePNG:
+    case ConversionTypeJPEG:
+    case ConversionTypeGIF: {
+      const int32_t status = prepareNonIDMLConversion();
+      if (status != 0) {
+        finishWithError(kDSStatusCannotCreate);
+        return;
+      }
+      const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
+      if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
+        setDestinationPath(destinationPath() + "/" + baseName() + ".pdf");
+      }
+      finishRoad(0);
+      return;
+    }
+    case ConversionTypeJSON: {
+      setDestinationPath(destinationPath() + "/" + baseName() + ".json");
+      VKRef<VKFilePath> jsonPath =
+          VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
+      finishRoad(writeJSON(jsonPath.get()));
+      return;
+    }
+    case ConversionTypeTextASCII:
+    case ConversionTypeTextUTF8:
+    case ConversionTypeTextUTF16:
+    case ConversionTypeRTF:
+    case ConversionTypeWord:
+    case ConversionTypeHTML: {
+      const int32_t status = prepareTextConversion();
+      if (status != 0) {
+        finishWithError(kDSStatusCannotCreate);
+        return;
+      }
+      finishRoad(0);
+      return;
+    }
+  }
+  finishWithError(kDSStatusUnsupportedExportType);
+}
+
+void DSConversionController::convertToIDML(VKFilePath *destination) {
+  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
+      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+  if (!settings) {
+    finishWithError(kDSStatusConversionError);
+    return;
+  }
+  const DSConversionOptions conversionOptions = options();
+  settings->previews = 1;
+  settings->linktolores = 1;
+  if (auto relink = conversionOptions.integer("loResPreviewRelink")) {
+    settings->linktolores = static_cast<int32_t>(*relink != 0);
+  }
+  if (auto mode = conversionOptions.integer("loResPreviewExtractMode")) {
+    settings->previews = *mode >= 0 && *mode <= 2 ? static_cast<int32_t>(*mode) : 1;
+  }
+  if (auto folder = conversionOptions.text("prefsRelinkImagesPath")) {
+    settings->relinkImagesPath = VKRef<VKString>::adopt(
+        new VKString(folder->c_str(), static_cast<int64_t>(folder->size())));
+  }
+
+  VKRef<VKString> suffix;
+  std::string packageName = baseName();
+  if (auto layoutName = conversionOptions.text("layoutName")) {
+    // A layout name becomes part of a file name: it must not lead elsewhere.
+    if (layoutName->find_first_of("/\\") != std::string::npos ||
+        layoutName->find('\0') != std::string::npos) {
+      finishWithError(kDSStatusInvalidName);
+      return;
+    }
+    packageName += *layoutName;
+    suffix = VKRef<VKString>::adopt(
+        new VKString(layoutName->c_str(), static_cast<int64_t>(layoutName->size())));
+  }
+
+  if (DSConversionDelegate *delegate = conversionDelegate()) {
+    delegate->conversionProgressUpdateText(kDSPreparingIDMLText);
+  }
+  const int32_t targetVersion =
+      vkDocument_->dataRec != nullptr ? static_cast<int32_t>(vkDocument_->dataRec->inDesignVersion) : 0;
+  VKRef<IDMLWriter> writer =
+      VKRef<IDMLWriter>::adopt(new IDMLWriter(vkDocument_, targetVersion, settings.get()));
+  const int32_t status = writer->write(vkDocument_->filePath(), destination, suffix.get());
+
+  // Report the package actually written, which the writer names after the
+  // source whatever file name the destination gives.
+  if (status == 0 && writer->packagePath && writer->packagePath->UTF8String() != nullptr) {
+    setDestinationPath(writer->packagePath->UTF8String());
+  } else {
+    std::error_code error;
+    if (std::filesystem::is_directory(destinationPath(), error)) {
+      setDestinationPath(destinationPath() + "/" + packageName + ".idml");
+    }
+  }
+  finishRoad(status);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+// Runs one conversion of one source document into one output kind.
+//
+// The controller makes sure an engine document is read (the one it was given,
+// or one it reads from the source path itself), chooses the writer by
+// conversion type, settles the destination it reports and tells its delegate
+// about progress and the outcome. Every run of prepareConversion ends with
+// exactly one terminal callback: conversionFinished,
+// conversionFinishedWithError or conversionCanceled.
+//
+// prepareConversion runs synchronously on the calling thread, and every
+// delegate message of the run comes on that thread. cancelConversion and the
+// getters may be called from any thread; stopping the work is cooperative,
+// through the delegate's shouldCancel.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/DSConversionOptions.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/model/DSConversionDelegate.h"
+
+class VKFilePath;
+class VKInputStream;
+
+namespace vkReader {
+class VKDocument;
+}
+
+// The texts the controller shows while it works.
+inline constexpr const char *kDSPreparingDocumentText = "Preparing Document...";
+inline constexpr const char *kDSReadingDocumentText = "Reading Document...";
+inline constexpr const char *kDSPreparingIDMLText = "Preparing to Write IDML...";
+// Sent before the cancellation of a PDF that asks for a password, since this
+// road has nobody to ask.
+inline constexpr const char *kDSPasswordNeededText = "This document needs a password to open.";
+
+// Statuses that reach conversionFinishedWithError from the driver.
+constexpr int64_t kDSStatusCannotCreate = -7;
+constexpr int64_t kDSStatusCannotImport = -8;
+constexpr int64_t kDSStatusConversionError = -20;
+constexpr int64_t kDSStatusUnsupportedExportType = -21;
+constexpr int64_t kDSStatusCannotRead = -22;
+constexpr int64_t kDSStatusFilePathError = -23;
+constexpr int64_t kDSStatusFileStreamError = -24;
+constexpr int64_t kDSStatusFileManagerError = -25;
+constexpr int64_t kDSStatusInvalidName = -37;
+
+class DSConversionController : public VKObject {
+ public:
+  // A conversion of the file at filePath; nothing is touched until
+  // prepareConversion.
+  DSConversionController(std::string filePath, std::string destinationFilePath, ConversionType type,
+                         DSConversionOptions options, DSConversionDelegate *delegate);
+  // A conversion of a document that is already read; the document is
+  // borrowed and must outlive the controller's use of it.
+  DSConversionController(vkReader::VKDocument *document, std::string destinationFilePath,
+                         ConversionType type, DSConversionOptions options,
+                         DSConversionDelegate *delegate);
+
+  // Runs the whole conversion; the outcome goes to the delegate.
+  virtual void prepareConversion();
+  // Reads the source, or hands the delegate to the attached document. On
+  // failure it sends the run's terminal callback itself and leaves no
+  // document.
+  virtual void prepareVkDocument();
+  // Page export and story text export; a status, 0 on success.
+  virtual int32_t prepareNonIDMLConversion();
+  virtual int32_t prepareTextConversion();
+  // Marks the conversion as cancelled; the work stops only when the
+  // delegate's shouldCancel says so.
+  virtual void cancelConversion();
+  bool isCanceling() const { return canceling_.load(); }
+  // Empties the engine document's data and forgets the document; a second
+  // call does nothing.
+  void dispose();
+  // The layout names of a multi-layout project; absent for other documents.
+  virtual std::optional<std::vector<std::string>> layoutNames();
+
+  // The extension of the type's output, or "Unknown".
+  static std::string fileExtensionForConversionType(ConversionType type);
+
+  std::string getSource() const { return documentPath(); }
+  std::string getDestination() const { return destinationPath(); }
+  DSConversionDelegate *getDelegate() const { return conversionDelegate(); }
+  ConversionType getConversionType() const { return conversionType_; }
+
+  std::string documentPath() const;
+  void setDocumentPath(std::string path);
+  std::string destinationPath() const;
+  void setDestinationPath(std::string path);
+  DSConversionDelegate *conversionDelegate() const;
+  void setConversionDelegate(DSConversionDelegate *delegate);
+  DSConversionOptions options() const;
+  void setOptions(DSConversionOptions options);
+  vkReader::VKDocument *vkDocument() const { return vkDocument_; }
+  uint32_t documentType() const { return documentType_; }
+  void setDocumentType(uint32_t type) { documentType_ = type; }
+  int32_t pageCount() const { return pageCount_; }
+
+ protected:
+  ~DSConversionController() override;
+
+ private:
+  // The IDML road, ending the run.
+  void convertToIDML(VKFilePath *destination);
+  // The JSON road's writer; the status of the write.
+  int32_t writeJSON(VKFilePath *destination);
+  // The outcome of the roads that end alike: 0 finished, -2 cancelled, any
+  // other status -7.
+  void finishRoad(int32_t status);
+  void finishWithError(int64_t status);
+  // The source file name without its extension.
+  std::string baseName() const;
+  // Chooses the layout of a multi-layout project, offering the others as
+  // further conversions; 0 or a status.
+  int64_t chooseLayout(const std::vector<std::string> &names);
+  // Drops a reader whose reading failed.
+  void discardReader();
+
+  std::atomic<bool> canceling_{false};
+  ConversionType conversionType_;
+  uint32_t documentType_ = 0;
+  int32_t pageCount_ = 0;
+
+  mutable std::mutex fieldsMutex_;  // guards the fields below it
+  std::string documentPath_;
+  std::string destinationPath_;
+  DSConversionDelegate *conversionDelegate_ = nullptr;  // borrowed
+  DSConversionOptions options_;
+
+  vkReader::VKDocument *vkDocument_ = nullptr;  // the document converted
+  // The document this controller read itself, and the loaded source its
+  // reader reads from; both live as long as the controller.
+  VKRef<vkReader::VKDocument> readDocument_;
+  VKRef<VKInputStream> sourceStream_;
+};

@@ -1,0 +1,245 @@
+#include "bridge/conversion/DSConversionController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::RecordingConversionDelegate;
+using ardix::testing::TemporaryDirectory;
+using ardix::testing::TerminalCallback;
+
+// A read document of one empty letter page, as a document window holds it.
+class OnePageDocument : public vkReader::VKDocument {
+ public:
+  explicit OnePageDocument(VKFilePath *path) : VKDocument(path, nullptr, kVKDocumentTypePDF) {
+    VKInitDocumentDefaults(dataRec);
+    VKCreateDefaultStylesAndSwatches(dataRec, 0);
+    dataRec->documentPreference.PageWidth = 612;
+    dataRec->documentPreference.PageHeight = 792;
+    VKAddSpread(this);
+  }
+
+ protected:
+  ~OnePageDocument() override = default;
+};
+
+struct ReadDocument {
+  explicit ReadDocument(const fs::path &source)
+      : path(VKRef<VKFilePath>::adopt(new VKFilePath(source.string(), false, false))),
+        document(VKRef<OnePageDocument>::adopt(new OnePageDocument(path.get()))) {}
+  VKRef<VKFilePath> path;
+  VKRef<OnePageDocument> document;
+};
+
+void writeFile(const fs::path &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs a conversion of a file, telling delegate.
+void convertFile(RecordingConversionDelegate &delegate, const std::string &source,
+                 const std::string &destination, ConversionType type) {
+  auto controller = VKRef<DSConversionController>::adopt(
+      new DSConversionController(source, destination, type, {}, &delegate));
+  controller->prepareConversion();
+  controller->dispose();
+}
+
+void expectOneError(const RecordingConversionDelegate &delegate, int64_t status) {
+  ASSERT_EQ(delegate.terminals.size(), 1u);
+  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::FinishedWithError);
+  EXPECT_EQ(delegate.terminals[0].status, status);
+}
+
+TEST(DSConversionControllerTest, FileExtensionsOfTheConversionTypes) {
+  const std::pair<int32_t, const char *> cases[] = {
+      {0, "idml"}, {1, "pdf"},  {4, "tiff"},  {5, "png"},  {6, "jpg"}, {7, "gif"},
+      {11, "json"}, {12, "txt"}, {13, "txt"}, {14, "txt"}, {15, "rtf"}, {16, "doc"},
+      {17, "html"}, {2, "Unknown"}, {9, "Unknown"}, {18, "Unknown"}, {-1, "Unknown"},
+  };
+  for (const auto &[type, extension] : cases) {
+    EXPECT_EQ(DSConversionController::fileExtensionForConversionType(static_cast<ConversionType>(type)),
+              extension)
+        << type;
+  }
+}
+
+TEST(DSConversionControllerTest, FilesThatCannotBeReadEndWithTheReadingStatus) {
+  TemporaryDirectory folder;
+  const fs::path text = folder.path() / "notes.pdf";
+  writeFile(text, "plain words, no signature");
+  const fs::path png = folder.path() / "picture.png";
+  writeFile(png, std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+  const fs::path damaged = folder.path() / "damaged.pdf";
+  writeFile(damaged, "%PDF-1.4\nnothing of a PDF follows\n");
+
+  const std::pair<std::string, int64_t> cases[] = {
+      {"", kDSStatusFilePathError},
+      {(folder.path() / "missing.pdf").string(), kDSStatusFileStreamError},
+      {text.string(), kDSStatusFileStreamError},
+      {png.string(), kDSStatusCannotImport},
+      {damaged.string(), kDSStatusCannotRead},
+  };
+  for (const auto &[source, status] : cases) {
+    SCOPED_TRACE(source);
+    RecordingConversionDelegate delegate;
+    convertFile(delegate, source, (folder.path() / "out").string(), ConversionTypeIDML);
+    expectOneError(delegate, status);
+    ASSERT_FALSE(delegate.percents.empty());
+    EXPECT_EQ(delegate.percents.front(), 0u);
+    EXPECT_EQ(delegate.texts.front(), kDSPreparingDocumentText);
+    EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  }
+}
+
+TEST(DSConversionControllerTest, AReadDocumentIsNotReadAgainAndKeepsItsDelegate) {
+  TemporaryDirectory folder;
+  ReadDocument source(folder.path() / "Brochure.pdf");
+  RecordingConversionDelegate earlier;
+  source.document->conversionDelegate = &earlier;
+  RecordingConversionDelegate delegate;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      source.document.get(), folder.path().string(), static_cast<ConversionType>(9), {}, &delegate));
+  EXPECT_EQ(controller->getSource(), (folder.path() / "Brochure.pdf").string());
+  controller->prepareConversion();
+  expectOneError(delegate, kDSStatusUnsupportedExportType);
+  EXPECT_FALSE(delegate.sawText(kDSReadingDocumentText));
+  EXPECT_EQ(source.document->conversionDelegate, &earlier);
+}
+
+TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
+  TemporaryDirectory folder;
+  ReadDocument source(folder.path() / "Brochure.pdf");
+  for (int32_t type : {1, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}) {
+    SCOPED_TRACE(type);
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {},
+        &delegate));
+    controller->prepareConversion();
+    expectOneError(delegate, kDSStatusCannotCreate);
+  }
+  for (int32_t type : {2, 3, 8, 10, 18, -5}) {
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {},
+        &delegate));
+    controller->prepareConversion();
+    expectOneError(delegate, kDSStatusUnsupportedExportType);
+  }
+}
+
+TEST(DSConversionControllerTest, IDMLReportsThePackageWritten) {
+  TemporaryDirectory folder;
+  fs::create_directories(folder.path() / "out");
+  struct Case {
+    std::string destination;
+    std::optional<std::string> layoutName;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {(folder.path() / "out").string(), std::nullopt, folder.path() / "out" / "Brochure.idml"},
+      {(folder.path() / "out").string(), "[Layout 2]", folder.path() / "out" / "Brochure[Layout 2].idml"},
+      // A file name that differs from the source's: the package is named
+      // after the source, and that file is reported.
+      {(folder.path() / "out" / "New.idml").string(), std::nullopt,
+       folder.path() / "out" / "Brochure.idml"},
+  };
+  for (const Case &conversion : cases) {
+    SCOPED_TRACE(conversion.destination);
+    // A write renames the document after its package: each case reads anew.
+    ReadDocument source(folder.path() / "in" / "Brochure.pdf");
+    fs::remove(conversion.expected);
+    DSConversionOptions options;
+    if (conversion.layoutName) options.set("layoutName", *conversion.layoutName);
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.document.get(), conversion.destination, ConversionTypeIDML, options, &delegate));
+    controller->prepareConversion();
+    ASSERT_EQ(delegate.terminals.size(), 1u);
+    ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished) << delegate.terminals[0].status;
+    EXPECT_EQ(fs::path(delegate.terminals[0].destination), conversion.expected);
+    EXPECT_TRUE(delegate.sawText(kDSPreparingIDMLText));
+    ASSERT_TRUE(fs::exists(conversion.expected));
+  }
+  const std::vector<std::string> problems =
+      ardix::testing::packageProblems(folder.path() / "out" / "Brochure.idml");
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(DSConversionControllerTest, ALayoutNameThatNamesAnotherFolderIsRefused) {
+  TemporaryDirectory folder;
+  ReadDocument source(folder.path() / "Brochure.pdf");
+  for (const char *name : {"../escape", "a/b", "a\\b"}) {
+    DSConversionOptions options;
+    options.set("layoutName", std::string(name));
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.document.get(), (folder.path() / "out").string(), ConversionTypeIDML, options,
+        &delegate));
+    controller->prepareConversion();
+    expectOneError(delegate, kDSStatusInvalidName);
+    EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  }
+}
+
+TEST(DSConversionControllerTest, CancellingWhileWritingLeavesNoPackage) {
+  TemporaryDirectory folder;
+  ReadDocument source(folder.path() / "Brochure.pdf");
+  RecordingConversionDelegate delegate;
+  delegate.cancelRequested = true;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      source.document.get(), (folder.path() / "out").string(), ConversionTypeIDML, {}, &delegate));
+  controller->cancelConversion();
+  EXPECT_TRUE(controller->isCanceling());
+  source.document->conversionDelegate = nullptr;
+  controller->prepareConversion();
+  EXPECT_FALSE(controller->isCanceling());
+  ASSERT_EQ(delegate.terminals.size(), 1u);
+  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Canceled);
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Brochure.idml"));
+}
+
+TEST(DSConversionControllerTest, CancellingWhileReadingEndsCancelled) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  TemporaryDirectory folder;
+  RecordingConversionDelegate delegate;
+  delegate.cancelRequested = true;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      pdf.string(), (folder.path() / "out").string(), ConversionTypeIDML, {}, &delegate));
+  controller->prepareConversion();
+  ASSERT_EQ(delegate.terminals.size(), 1u);
+  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Canceled);
+  EXPECT_TRUE(delegate.sawText(kDSReadingDocumentText));
+  EXPECT_EQ(controller->documentType(), static_cast<uint32_t>(kVKDocumentTypePDF));
+  EXPECT_EQ(controller->vkDocument(), nullptr);
+}
+
+TEST(DSConversionControllerTest, APDFThatNeedsAPasswordIsCancelledSayingSo) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  TemporaryDirectory folder;
+  RecordingConversionDelegate delegate;
+  convertFile(delegate, pdf.string(), (folder.path() / "out").string(), ConversionTypeIDML);
+  ASSERT_EQ(delegate.terminals.size(), 1u);
+  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Canceled);
+  EXPECT_TRUE(delegate.sawText(kDSPasswordNeededText));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "bridge/facade/DSDocumentHelper.h"
+
+#include <cctype>
+
+#include "bridge/facade/VKDocumentRecognizers.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/VKObject.h"
+#include "engine/model/VKDocument.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+
+namespace DSDocumentHelper {
+
+namespace {
+
+bool endsWith(const std::string &text, const char *suffix) {
+  const std::string tail(suffix);
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+uint32_t jpegTypeForName(const std::string &lowerPath) {
+  if (endsWith(lowerPath, ".jp2")) return kVKDocumentTypeJPEG2000;
+  if (endsWith(lowerPath, ".jpf")) return kVKDocumentTypeJPEG2000Codestream;
+  if (endsWith(lowerPath, ".jps")) return kVKDocumentTypeStereoscopicJPEG;
+  if (endsWith(lowerPath, ".mpo")) return kVKDocumentTypeMultiPictureJPEG;
+  return kVKDocumentTypeJPEG;
+}
+
+}  // namespace
+
+FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
+  switch (documentType) {
+    case kVKDocumentTypeInDesign:
+      // InDesign 7.5 files report 7 x 256 + 5 x 16.
+      if (code == 1872) code = 1797;
+      return {code >> 8 & 0xFF, code & 0xFF};
+    case kVKDocumentTypePDF:
+      return {code / 100, (code % 100) / 10};
+    case kVKDocumentTypePhotoshop:
+    case kVKDocumentTypePhotoshopLarge:
+      return {code, 0};
+    default:
+      return {code >> 8 & 0xFF, code & 0xFF};
+  }
+}
+
+std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string &path) {
+  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
+  if (!stream) return std::nullopt;
+
+  std::string lowerPath = path;
+  for (char &character : lowerPath) {
+    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  }
+  const bool illustratorName = endsWith(lowerPath, ".ai") || endsWith(lowerPath, ".ait");
+
+  std::vector<DSDocumentTypeVersion> candidates;
+  auto probe = [&](int32_t (*recognizer)(VKInputStream *, int32_t), uint32_t documentType) {
+    const int32_t code = recognizer(stream.get(), 0);
+    if (code != -1) candidates.push_back({documentType, fileVersionForCode(documentType, code)});
+  };
+  probe(VKRecognizeInDesign, kVKDocumentTypeInDesign);
+  probe(VKRecognizeQuarkXPress, kVKDocumentTypeQuarkXPress);
+  if (illustratorName) probe(VKRecognizeIllustrator, kVKDocumentTypeIllustrator);
+  probe(VKRecognizePDF, kVKDocumentTypePDF);
+  if (!illustratorName) probe(VKRecognizeIllustrator, kVKDocumentTypeIllustrator);
+  probe(VKRecognizePhotoshop, kVKDocumentTypePhotoshop);
+  probe(VKRecognizeTIFF, kVKDocumentTypeTIFF);
+  probe(VKRecognizeJPEG, jpegTypeForName(lowerPath));
+  probe(VKRecognizePNG, kVKDocumentTypePNG);
+  probe(VKRecognizeGIF, kVKDocumentTypeGIF);
+  probe(VKRecognizeBMP, kVKDocumentTypeBMP);
+  probe(VKRecognizeIDML, kVKDocumentTypeIDML);
+  probe(VKRecognizeAffinityPublisher, kVKDocumentTypeAffinityPublisher);
+  probe(VKRecognizePublisher, kVKDocumentTypePublisher);
+  return candidates;
+}
+
+bool readerTakesStream(uint32_t documentType) {
+  return documentType == kVKDocumentTypePDF || documentType == kVKDocumentTypeIllustrator;
+}
+
+vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKInputStream *stream,
+                                   VKAppPreferences *settings,
+                                   VKPDFPasswordProvider passwordProvider) {
+  if (documentType == kVKDocumentTypePDF && stream != nullptr) {
+    return new vkReader::VKPDFDocument(path, stream, settings, std::move(passwordProvider));
+  }
+  // The InDesign, IDML, QuarkXPress, Affinity Publisher, Illustrator,
+  // Photoshop, image and Publisher readers are not part of this build.
+  return nullptr;
+}
+
+int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document) {
+  switch (documentType) {
+    case kVKDocumentTypeQuarkXPress:
+      // The project build needs the QuarkXPress file manager, which only its
+      // reader makes.
+      if (document == nullptr || document->fileManager() == nullptr) return -7;
+      return -8;
+    case 1:
+    case 21:
+    case 22:
+    case 23:
+      return -8;
+    default:
+      return documentType > kVKDocumentTypePublisher ? -8 : 0;
+  }
+}
+
+std::optional<std::vector<std::string>> layoutNames(uint32_t documentType, vkReader::VKDocument *) {
+  // Only QuarkXPress projects have layouts, and their reader is not part of
+  // this build.
+  if (documentType != kVKDocumentTypeQuarkXPress) return std::nullopt;
+  return std::vector<std::string>();
+}
+
+}  // namespace DSDocumentHelper

@@ -1,0 +1,102 @@
+#include "bridge/facade/DSDocumentHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKInputStream.h"
+#include "engine/model/VKDocument.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Candidates = std::vector<DSDocumentTypeVersion>;
+
+struct RecognitionCase {
+  const char *name;
+  std::string bytes;
+  Candidates expected;
+};
+
+TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
+  const std::string pdf17 = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  const std::string padding(1000, ' ');
+  const RecognitionCase cases[] = {
+      {"a.pdf", pdf17, {{7, {1, 7}}, {6, {0, 0}}}},
+      {"a.AI", pdf17, {{6, {0, 0}}, {7, {1, 7}}}},
+      {"a.ait", pdf17, {{6, {0, 0}}, {7, {1, 7}}}},
+      {"late.pdf", padding + "%PDF-1.4\n", {{7, {1, 4}}}},
+      {"two.pdf", padding + "%PDF-2.0\n", {{7, {2, 0}}}},
+      {"nodash.pdf", "%PDF 1.4\n", {{7, {0, 0}}, {6, {0, 0}}}},
+      {"toolate.pdf", std::string(1020, ' ') + "%PDF-1.4\n", {}},
+      // The signature must be followed by a byte that was read.
+      {"short.pdf", "%PDF", {{6, {0, 0}}}},
+      {"a.jps", "\xFF\xD8\xFF\xE0", {{14, {0, 0}}}},
+      {"a.jpeg", "\xFF\xD8\xFF\xE0", {{11, {0, 0}}}},
+      {"a.JP2", "\xFF\xD8\xFF\xE0", {{12, {0, 0}}}},
+      {"a.tif", std::string("II*\0", 4), {{10, {0, 0}}}},
+      {"b.tif", std::string("MM\0*", 4), {{10, {0, 0}}}},
+      {"a.png", "\x89PNG\r\n", {{16, {0, 0}}}},
+      {"a.gif", "GIF89a", {{17, {0, 0}}}},
+      {"a.bmp", "BM....", {{18, {0, 0}}}},
+      {"a.PUB", compound, {{24, {0, 0}}}},
+      {"a.doc", compound, {}},
+      {"empty.pdf", "", {}},
+      {"words.txt", "some words", {}},
+  };
+  ardix::testing::TemporaryDirectory folder;
+  for (const RecognitionCase &recognition : cases) {
+    SCOPED_TRACE(recognition.name);
+    const fs::path path = folder.path() / recognition.name;
+    std::ofstream(path, std::ios::binary) << recognition.bytes;
+    const auto candidates = DSDocumentHelper::recognizeDoc(path.string());
+    ASSERT_TRUE(candidates.has_value());
+    EXPECT_EQ(*candidates, recognition.expected);
+  }
+  EXPECT_FALSE(DSDocumentHelper::recognizeDoc((folder.path() / "missing.pdf").string()));
+}
+
+TEST(DSDocumentHelperTest, FileVersionsByKind) {
+  EXPECT_EQ(DSDocumentHelper::fileVersionForCode(2, 1872), (FileVersion{7, 5}));
+  EXPECT_EQ(DSDocumentHelper::fileVersionForCode(3, 1872), (FileVersion{7, 80}));
+  EXPECT_EQ(DSDocumentHelper::fileVersionForCode(7, 170), (FileVersion{1, 7}));
+  EXPECT_EQ(DSDocumentHelper::fileVersionForCode(7, 1), (FileVersion{0, 0}));
+  EXPECT_EQ(DSDocumentHelper::fileVersionForCode(8, 768), (FileVersion{768, 0}));
+  EXPECT_EQ(DSDocumentHelper::fileVersionForCode(5, 513), (FileVersion{2, 1}));
+}
+
+TEST(DSDocumentHelperTest, ReadersByDocumentType) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  auto path = VKRef<VKFilePath>::adopt(new VKFilePath(pdf.string(), false, false));
+  auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream->loadIntoMemory());
+  auto reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypePDF, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePDF));
+  for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
+    EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
+  }
+}
+
+TEST(DSDocumentHelperTest, PostProcessingAndLayoutsByDocumentType) {
+  for (uint32_t type : {0u, 2u, 3u, 5u, 7u, 20u, 24u}) {
+    EXPECT_EQ(DSDocumentHelper::postProcessDocument(type, nullptr), 0) << type;
+  }
+  for (uint32_t type : {1u, 21u, 22u, 23u, 25u, 1000u}) {
+    EXPECT_EQ(DSDocumentHelper::postProcessDocument(type, nullptr), -8) << type;
+  }
+  EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, nullptr), -7);
+  EXPECT_FALSE(DSDocumentHelper::layoutNames(kVKDocumentTypePDF, nullptr));
+}
+
+}  // namespace

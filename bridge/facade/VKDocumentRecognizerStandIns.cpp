@@ -1,0 +1,10 @@
+// Probes of the readers this build does not contain yet: every file is "not
+// this format" until the reader and its probe exist.
+
+#include "bridge/facade/VKDocumentRecognizers.h"
+
+int32_t VKRecognizeInDesign(VKInputStream *, int32_t) { return -1; }
+int32_t VKRecognizeQuarkXPress(VKInputStream *, int32_t) { return -1; }
+int32_t VKRecognizeIDML(VKInputStream *, int32_t) { return -1; }
+int32_t VKRecognizeAffinityPublisher(VKInputStream *, int32_t) { return -1; }
+int32_t VKRecognizePhotoshop(VKInputStream *, int32_t) { return -1; }

@@ -1,0 +1,25 @@
+#pragma once
+
+// Signature probes, one per source format. Each takes an open stream and a
+// requested version code (0: any supported version), seeks where it needs and
+// answers -1 when the file is not of its format, else a non-negative version
+// code. A probe that cannot read as many bytes as it compares answers -1.
+
+#include <cstdint>
+
+class VKInputStream;
+
+int32_t VKRecognizePDF(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeIllustrator(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeTIFF(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizePNG(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizePublisher(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeJPEG(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeGIF(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeBMP(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t requestedVersion);
+// The probes of readers this build does not contain; they answer -1.
+int32_t VKRecognizeInDesign(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeQuarkXPress(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeIDML(VKInputStream *stream, int32_t requestedVersion);
+int32_t VKRecognizeAffinityPublisher(VKInputStream *stream, int32_t requestedVersion);
