@@ -7,12 +7,12 @@
 #   bash bench/convert_benchmark.sh [COUNT]     (COUNT largest files, default 5)
 #
 # Needs the release build (bash scripts/run.sh builds it), pdfinfo, pdftotext
-# and GNU time (/usr/bin/time).
+# and GNU time (/usr/bin/time). ARDIX_BINARY names another build of ardix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count="${1:-5}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
-ardix="build/release/ardix"
+ardix="${ARDIX_BINARY:-build/release/ardix}"
 if [ ! -x "$ardix" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target ardix

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/foundation/VKFilePath.h"
@@ -87,3 +88,115 @@ int32_t VKRecognizeJPEG(VKInputStream *stream, int32_t) {
 int32_t VKRecognizeGIF(VKInputStream *stream, int32_t) { return answer(startsWith(stream, "GIF", 3)); }
 
 int32_t VKRecognizeBMP(VKInputStream *stream, int32_t) { return answer(startsWith(stream, "BM", 2)); }
+
+namespace {
+
+constexpr uint16_t kBigEndian = 0x4D4D;
+constexpr uint32_t kPhotoshopSignature = 0x38425053;  // "8BPS"
+constexpr uint32_t kResourceSignature = 0x3842494D;   // "8BIM"
+constexpr int16_t kVersionInfoResource = 1057;
+constexpr uint32_t kLongestName = 63;
+
+// A counted UTF-16 name of the version resource, as UTF-8 for the ASCII
+// texts it holds; absent when the count is outside 1 ... 63.
+std::optional<std::string> readCountedName(VKInputStream *stream) {
+  const uint32_t count = stream->readUInt32WithOrder(kBigEndian);
+  if (count < 1 || count > kLongestName) return std::nullopt;
+  std::string name;
+  for (uint32_t index = 0; index < count; ++index) {
+    const auto unit = static_cast<uint16_t>(stream->readUInt16WithOrder(kBigEndian));
+    name.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+  return name;
+}
+
+}  // namespace
+
+int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t) {
+  if (stream->seek(0) != 0) return -1;
+  if (stream->readUInt32WithOrder(kBigEndian) != kPhotoshopSignature) return -1;
+  return VKPhotoshopFileVersion(stream);
+}
+
+int32_t VKPhotoshopVersionFromWriterName(const std::string &name) {
+  static const char kPrefix[] = "Adobe Photoshop";
+  const size_t prefixLength = sizeof kPrefix - 1;
+  if (name.size() < prefixLength) return 0;
+  for (size_t index = 0; index < prefixLength; ++index) {
+    if (std::tolower(static_cast<unsigned char>(name[index])) !=
+        std::tolower(static_cast<unsigned char>(kPrefix[index]))) {
+      return 0;
+    }
+  }
+  const std::string rest = name.size() > prefixLength + 1 ? name.substr(prefixLength + 1) : "";
+  static const std::pair<const char *, int32_t> kReleases[] = {
+      {"2024", 25},    {"2023", 24},    {"2022", 23},    {"2021", 22},    {"2020", 21},
+      {"CC 2019", 20}, {"CC 2018", 19}, {"CC 2017", 18}, {"CC 2016", 17}, {"CC 2015", 16},
+      {"CC 2014", 15}, {"CC", 14},      {"CS6", 13},     {"CS5", 12},     {"CS4", 11},
+      {"CS3", 10},     {"CS2", 9},      {"CS", 8},
+  };
+  for (const auto &[release, version] : kReleases) {
+    if (rest == release) return version;
+  }
+  int64_t year = 0;
+  for (char digit : rest) {
+    if (!std::isdigit(static_cast<unsigned char>(digit)) || year > 1000000) break;
+    year = year * 10 + (digit - '0');
+  }
+  return year >= 2020 ? static_cast<int32_t>(year - 1999) : 0;
+}
+
+int32_t VKPhotoshopVersionFromResourceID(int16_t resourceID, int32_t estimate) {
+  if (resourceID >= 2000) return estimate;
+  static const std::pair<int16_t, int32_t> kBands[] = {
+      {1089, 2304}, {1087, 2048}, {1083, 1792}, {1081, 1536}, {1074, 1280}, {1070, 1024},
+      {1065, 768},  {1059, 7},    {1047, 6},    {1037, 5},    {1033, 4},
+  };
+  int32_t minimum = 3;
+  for (const auto &[lowest, bandMinimum] : kBands) {
+    if (resourceID >= lowest) {
+      minimum = bandMinimum;
+      break;
+    }
+  }
+  return estimate > minimum ? estimate : minimum;
+}
+
+int32_t VKPhotoshopFileVersion(VKInputStream *stream) {
+  int32_t estimate = 1;
+  if (stream->seek(26) != 0) return estimate;
+  const uint32_t colourModeLength = stream->readUInt32WithOrder(kBigEndian);
+  if (colourModeLength > 0 && stream->skip(colourModeLength) != 0) return estimate;
+  int64_t remaining = stream->readUInt32WithOrder(kBigEndian);
+  while (remaining > 0 && !stream->atEnd()) {
+    const uint32_t signature = stream->readUInt32WithOrder(kBigEndian);
+    remaining -= 4;
+    if (signature != kResourceSignature && signature != kPhotoshopSignature) break;
+    const int16_t resourceID = stream->readUInt16WithOrder(kBigEndian);
+    remaining -= 2;
+    // The name and its length byte fill an even number of bytes.
+    const uint8_t nameLength = stream->readByte();
+    const int64_t nameSkip = (nameLength % 2 == 1) ? nameLength : nameLength + 1;
+    if (stream->skip(nameSkip) != 0) break;
+    remaining -= nameSkip + 1;
+    const int64_t size = stream->readUInt32WithOrder(kBigEndian);
+    const int64_t paddedSize = size + (size % 2);
+    remaining -= 4 + paddedSize;
+    const int64_t dataStart = stream->position();
+    if (resourceID == kVersionInfoResource) {
+      stream->skip(5);
+      const std::optional<std::string> writer = readCountedName(stream);
+      std::optional<std::string> reader;
+      if (writer) reader = readCountedName(stream);
+      if (writer && reader) {
+        std::string name = *reader;
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot >= 1) name.resize(dot);
+        if (const int32_t version = VKPhotoshopVersionFromWriterName(name); version != 0) return version;
+      }
+    }
+    if (stream->seek(dataStart + paddedSize) != 0) break;
+    estimate = VKPhotoshopVersionFromResourceID(resourceID, estimate);
+  }
+  return estimate;
+}

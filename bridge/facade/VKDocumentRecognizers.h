@@ -6,6 +6,7 @@
 // code. A probe that cannot read as many bytes as it compares answers -1.
 
 #include <cstdint>
+#include <string>
 
 class VKInputStream;
 
@@ -18,6 +19,14 @@ int32_t VKRecognizeJPEG(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeGIF(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeBMP(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t requestedVersion);
+// The version of a Photoshop file: the one its version resource names, or an
+// estimate from the highest resource ids it holds; at least 1.
+int32_t VKPhotoshopFileVersion(VKInputStream *stream);
+// The version a reader name such as "Adobe Photoshop CC 2019" stands for
+// (20), 0 when it names none.
+int32_t VKPhotoshopVersionFromWriterName(const std::string &name);
+// The estimate raised to the least version that knows resourceID.
+int32_t VKPhotoshopVersionFromResourceID(int16_t resourceID, int32_t estimate);
 // The probes of readers this build does not contain; they answer -1.
 int32_t VKRecognizeInDesign(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeQuarkXPress(VKInputStream *stream, int32_t requestedVersion);
