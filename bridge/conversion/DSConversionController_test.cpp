@@ -125,22 +125,20 @@ TEST(DSConversionControllerTest, AReadDocumentIsNotReadAgainAndKeepsItsDelegate)
 TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
   TemporaryDirectory folder;
   ReadDocument source(folder.path() / "Brochure.pdf");
-  for (int32_t type : {1, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}) {
-    SCOPED_TRACE(type);
-    RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {},
-        &delegate));
-    controller->prepareConversion();
-    expectOneError(delegate, kDSStatusCannotCreate);
-  }
-  for (int32_t type : {2, 3, 8, 10, 18, -5}) {
-    RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {},
-        &delegate));
-    controller->prepareConversion();
-    expectOneError(delegate, kDSStatusUnsupportedExportType);
+  const std::pair<std::vector<int32_t>, int64_t> groups[] = {
+      {{1, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}, kDSStatusCannotCreate},
+      {{2, 3, 8, 10, 18, -5}, kDSStatusUnsupportedExportType},
+  };
+  for (const auto &[types, status] : groups) {
+    for (int32_t type : types) {
+      SCOPED_TRACE(type);
+      RecordingConversionDelegate delegate;
+      auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+          source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {},
+          &delegate));
+      controller->prepareConversion();
+      expectOneError(delegate, status);
+    }
   }
 }
 
