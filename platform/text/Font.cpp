@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_SFNT_NAMES_H
 
 #include <unicode/unistr.h>
@@ -88,6 +89,24 @@ std::optional<std::string> Font::name(FontNameID id) const {
     bestRank = rank;
   }
   return best;
+}
+
+int32_t Font::unitsPerEm() const {
+  return FT_IS_SCALABLE(handles_->face) ? handles_->face->units_per_EM : 0;
+}
+
+double Font::ascender() const {
+  const int32_t units = unitsPerEm();
+  return units > 0 ? handles_->face->ascender * pointSize_ / units : 0;
+}
+
+double Font::advanceOfCharacter(char32_t character) const {
+  const int32_t units = unitsPerEm();
+  if (units <= 0) return 0;
+  const FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
+  FT_Fixed advance = 0;
+  if (glyph == 0 || FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  return static_cast<double>(advance) * pointSize_ / units;
 }
 
 }  // namespace ardix::platform

@@ -37,6 +37,14 @@ class Font {
   // The English (else the first readable) string of the name id, as UTF-8;
   // nothing when the font has none.
   std::optional<std::string> name(FontNameID id) const;
+  // Font units per em; 0 for a font without outlines to scale.
+  int32_t unitsPerEm() const;
+  // The typographic ascent above the baseline at the point size; 0 without
+  // units per em.
+  double ascender() const;
+  // The advance width of the character's glyph at the point size; 0 when the
+  // font has no glyph for it.
+  double advanceOfCharacter(char32_t character) const;
 
  private:
   struct Handles;

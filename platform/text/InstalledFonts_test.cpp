@@ -65,5 +65,19 @@ TEST(Font, NamesFromTheNameTable) {
   EXPECT_TRUE(FontDescriptorsForFile("/nonexistent/font.otf").empty());
 }
 
+// DejaVu Sans: 2048 units per em, ascent 1901, space 651 (its head, hhea
+// and hmtx tables).
+TEST(Font, MetricsAtThePointSize) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  std::vector<FontDescriptor> faces = FontDescriptorsForFile(ardix::testing::kTrueTypeFontFile);
+  ASSERT_FALSE(faces.empty());
+  std::unique_ptr<Font> font = Font::FromDescriptor(faces[0], 10);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->unitsPerEm(), 2048);
+  EXPECT_NEAR(font->ascender(), 19010.0 / 2048, 1e-9);
+  EXPECT_NEAR(font->advanceOfCharacter(U' '), 6510.0 / 2048, 1e-9);
+  EXPECT_EQ(font->advanceOfCharacter(0x10FFFD), 0);
+}
+
 }  // namespace
 }  // namespace ardix::platform

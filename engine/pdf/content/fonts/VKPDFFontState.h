@@ -1,13 +1,16 @@
 #pragma once
 
 // What the reading context keeps for PDF fonts across a document: the
-// default font of PDF text, the family made for invisible OCR text and the
-// counters that name fonts without a name.
+// default font of PDF text, the family made for invisible OCR text, the
+// counters that name fonts without a name and the font text is measured with.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/foundation/VKObject.h"
 #include "engine/foundation/VKString.h"
+#include "platform/text/Font.h"
 
 // Font kinds counted for naming (0 to 27).
 constexpr int32_t kVKPDFFontKindCount = 28;
@@ -19,4 +22,9 @@ struct VKPDFFontState {
   int32_t defaultFontUsed = 0;  // a space width had no font and took the default
   int32_t arialUnicodeFamilyID = 0;
   int32_t unnamedFontCounts[kVKPDFFontKindCount] = {};
+  // The installed font last opened for measuring, by PostScript name and
+  // size; null when that name is not installed.
+  std::string measuringFontName;
+  double measuringFontSize = -1;
+  std::shared_ptr<ardix::platform::Font> measuringFont;
 };

@@ -1,21 +1,27 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
+#include "platform/text/Font.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace {
 
 constexpr double kDefaultFontSize = 12.0;
 constexpr double kSpaceWidthPerTwelvePoints = 3.333;
+constexpr double kAscentShare = 0.75;
+constexpr double kFullHeightWithoutSize = 9.0;
 constexpr uint32_t kArabicDocument = 1u << 20;
 constexpr uint32_t kHebrewDocument = 1u << 23;
 
@@ -33,6 +39,29 @@ bool resolves(VKPDFContext *context, VKPDFFont *request, const char *baseFont, c
   VKPDFSetFontName(&request->baseFont, baseFont);
   VKPDFSetFontName(&request->style, style);
   return VKPDFResolveSystemFont(context, request, 1) == 1;
+}
+
+std::string utf8(const VKUniStr64 &name) {
+  char buffer[kVKPDFFontTextSize * 4];
+  VKPDFFontNameUTF8(&name, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The installed font of the PostScript name at the size, opened once for as
+// long as the same name and size are asked for; null when not installed.
+ardix::platform::Font *measuringFont(VKPDFContext *context, const VKUniStr64 &name, double size) {
+  if (name.count == 0) return nullptr;
+  VKPDFFontState &state = context->fonts;
+  const std::string text = utf8(name);
+  if (text != state.measuringFontName || size != state.measuringFontSize) {
+    state.measuringFontName = text;
+    state.measuringFontSize = size;
+    state.measuringFont.reset();
+    const std::optional<ardix::platform::FontDescriptor> installed =
+        ardix::platform::InstalledFontWithPostScriptName(text);
+    if (installed) state.measuringFont = ardix::platform::Font::FromDescriptor(*installed, size);
+  }
+  return state.measuringFont.get();
 }
 
 }  // namespace
@@ -87,8 +116,66 @@ double VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPDFSpaceWidthEntry *entry
     entry->fontID = VKPDFDefaultFontID(context);
     context->fonts.defaultFontUsed = 1;
   }
-  entry->spaceWidth = width;
-  return width;
+  double measured = 0;
+  if (context != nullptr) {
+    if (ardix::platform::Font *font = measuringFont(context, entry->fontName, entry->fontSize))
+      measured = font->advanceOfCharacter(U' ');
+  }
+  entry->spaceWidth = measured > 0 ? measured : width;
+  return entry->spaceWidth;
+}
+
+void VKPDFUseTypingFontAsDefault(VKPDFContext *context, VKPageItem *item) {
+  if (context == nullptr || item == nullptr || item->record.itemKind != kVKPageItemTextFrame)
+    return;
+  VKPDFFontState &state = context->fonts;
+  if (state.defaultFontID != 0) return;
+  state.defaultFontName = VKRef<VKString>();
+  state.defaultFontSize = kDefaultFontSize;
+  // The system's own default font stands for the typing font.
+  const std::optional<ardix::platform::FontDescriptor> typing =
+      ardix::platform::DefaultSansFont(false, false);
+  if (!typing) return;
+  auto request = std::make_unique<VKPDFFont>();
+  resolves(context, request.get(), typing->postScriptName.c_str(), "");
+  state.defaultFontID = static_cast<int32_t>(request->fontID);
+  state.defaultFontName = VKRef<VKString>::adopt(new VKString(utf8(request->baseFont).c_str()));
+  VKPDFFontRelease(request.get());
+}
+
+double VKPDFMeasureCharWidth(VKPDFContext *context, const VKPDFMeasuredRun *run,
+                             char16_t character) {
+  if (context == nullptr || run == nullptr || (run->flags & kVKPDFMeasureWithPlatform) == 0)
+    return 0;
+  const double fixed = VKPDFFixedSpaceWidth(character, run->fontSize);
+  if (fixed != 0) return fixed;
+  ardix::platform::Font *font = measuringFont(context, run->fontName, run->fontSize);
+  return font != nullptr ? font->advanceOfCharacter(character) : 0;
+}
+
+double VKPDFComputeTextAscent(VKPDFContext *context, const VKPDFAscentRun *firstRun) {
+  if (context == nullptr || firstRun == nullptr) return 0;
+  const VKPDFAscentRun &run = *firstRun;
+  double size = run.fontSize;
+  if (size == 0) size = std::max(run.scaledSizes[0], run.scaledSizes[1]);
+  if (size == 0) size = kDefaultFontSize;
+  ardix::platform::Font *font = measuringFont(context, run.fontName, size);
+  if (font == nullptr) {
+    const double programAscent =
+        run.unitsPerEm >= 1
+            ? size / run.unitsPerEm * std::max(run.programAscents[0], run.programAscents[1])
+            : 0;
+    return programAscent > 0 ? programAscent : kAscentShare * size;
+  }
+  double ascent = std::max(font->ascender(), run.ascentFactor * size);
+  if ((run.flags & kVKPDFFullHeightRun) != 0) {
+    ascent = size != 0 ? size : kFullHeightWithoutSize;
+  } else if (ascent == 0) {
+    ascent = size != 0 ? kAscentShare * size : kFullHeightWithoutSize;
+  }
+  // The font's own ascent in its units per em, when it has one.
+  const double own = font->ascender();
+  return own != 0 ? own : ascent;
 }
 
 double VKPDFFixedSpaceWidth(char16_t character, double fontSize) {

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/VKUniStr.h"
 
+class VKPageItem;
 struct VKPDFContext;
 
 // The document font family id of the default font, chosen once per read from
@@ -14,6 +15,9 @@ struct VKPDFContext;
 // Times-Roman, ArialMT, Helvetica, LucidaGrande, then the system's default
 // font. 0 when none is installed, and always for Illustrator documents.
 int32_t VKPDFDefaultFontID(VKPDFContext *context);
+// When the item is a text frame and no default font was found, makes the
+// system's default font the default font of PDF text.
+void VKPDFUseTypingFontAsDefault(VKPDFContext *context, VKPageItem *item);
 
 // One entry of the space-width cache.
 struct VKPDFSpaceWidthEntry {
@@ -27,9 +31,39 @@ struct VKPDFSpaceWidthEntry {
 };
 
 // The space width of the entry's font at its size (stored in the entry too):
-// the given width, else size / 12 x 3.333; an entry without a font takes the
+// the width of a space in the installed font of the entry's name, else the
+// given width, else size / 12 x 3.333; an entry without a font takes the
 // default font.
 double VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPDFSpaceWidthEntry *entry);
 // The fixed width of a Unicode space character (U+2000 to U+200A) at the
 // size; 0 for any other character.
 double VKPDFFixedSpaceWidth(char16_t character, double fontSize);
+
+// What the character measuring reads of a text run.
+constexpr uint32_t kVKPDFMeasureWithPlatform = 1u << 1;
+struct VKPDFMeasuredRun {
+  uint32_t flags;  // kVKPDFMeasureWithPlatform
+  VKUniStr64 fontName;  // PostScript name
+  double fontSize;
+};
+// The advance of one character in the run's installed font at its size: the
+// fixed width of a Unicode space, else the font's glyph advance; 0 when the
+// run is not measured with the platform or its font is not installed.
+double VKPDFMeasureCharWidth(VKPDFContext *context, const VKPDFMeasuredRun *run,
+                             char16_t character);
+
+// What the first-baseline measuring reads of the first run of a text block.
+constexpr uint32_t kVKPDFFullHeightRun = 1u << 0;
+struct VKPDFAscentRun {
+  double fontSize;
+  double scaledSizes[2];
+  double ascentFactor;
+  VKUniStr64 fontName;  // PostScript name
+  int32_t unitsPerEm;   // of the run's font program
+  int32_t programAscents[2];
+  uint32_t flags;  // kVKPDFFullHeightRun
+};
+// The first-baseline offset of a text block whose first run this is: the
+// ascent of the run's installed font at its size, else one from the font
+// program's values, else 0.75 x size.
+double VKPDFComputeTextAscent(VKPDFContext *context, const VKPDFAscentRun *firstRun);

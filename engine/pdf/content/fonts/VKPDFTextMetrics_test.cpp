@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "testing/TestFonts.h"
 
 namespace {
 
@@ -49,6 +53,68 @@ TEST(VKPDFTextMetrics, FixedWidthsOfUnicodeSpaces) {
   EXPECT_DOUBLE_EQ(VKPDFFixedSpaceWidth(0x200A, 12), 1);
   EXPECT_DOUBLE_EQ(VKPDFFixedSpaceWidth(0x2002, 12), 6);
   EXPECT_DOUBLE_EQ(VKPDFFixedSpaceWidth(u'a', 12), 0);
+}
+
+// DejaVu Sans: 2048 units per em, ascent 1901, space 651, "M" 1767 (its
+// hhea and hmtx tables).
+TEST(VKPDFTextMetrics, InstalledFontsMeasureSpacesCharactersAndAscent) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  OpenedDocument document(minimalFile());
+  VKPDFContext *context = document.document->context();
+  VKPDFSpaceWidthEntry entry = {};
+  entry.fontID = 1;
+  entry.fontSize = 10;
+  VKPDFSetFontName(&entry.fontName, "DejaVuSans");
+  EXPECT_NEAR(VKPDFMeasureSpaceWidth(context, &entry), 6510.0 / 2048, 1e-9);
+  EXPECT_DOUBLE_EQ(entry.defaultSpaceWidth, 2.7775);
+
+  VKPDFMeasuredRun run = {};
+  run.flags = kVKPDFMeasureWithPlatform;
+  run.fontSize = 20;
+  VKPDFSetFontName(&run.fontName, "DejaVuSans");
+  EXPECT_NEAR(VKPDFMeasureCharWidth(context, &run, u'M'), 1767.0 * 20 / 2048, 1e-9);
+  EXPECT_DOUBLE_EQ(VKPDFMeasureCharWidth(context, &run, 0x2003), 20);
+  run.flags = 0;
+  EXPECT_EQ(VKPDFMeasureCharWidth(context, &run, u'M'), 0);
+  run.flags = kVKPDFMeasureWithPlatform;
+  VKPDFSetFontName(&run.fontName, "MinionPro-NotInstalled");
+  EXPECT_EQ(VKPDFMeasureCharWidth(context, &run, u'M'), 0);
+
+  VKPDFAscentRun first = {};
+  first.fontSize = 10;
+  VKPDFSetFontName(&first.fontName, "DejaVuSans");
+  EXPECT_NEAR(VKPDFComputeTextAscent(context, &first), 19010.0 / 2048, 1e-9);
+}
+
+TEST(VKPDFTextMetrics, AscentWithoutAnInstalledFont) {
+  OpenedDocument document(minimalFile());
+  VKPDFContext *context = document.document->context();
+  VKPDFAscentRun run = {};
+  VKPDFSetFontName(&run.fontName, "MinionPro-NotInstalled");
+  // No size at all: 12 points.
+  EXPECT_DOUBLE_EQ(VKPDFComputeTextAscent(context, &run), 9.0);
+  run.scaledSizes[1] = 20;
+  EXPECT_DOUBLE_EQ(VKPDFComputeTextAscent(context, &run), 15.0);
+  run.unitsPerEm = 1000;
+  run.programAscents[0] = 700;
+  run.programAscents[1] = 800;
+  EXPECT_DOUBLE_EQ(VKPDFComputeTextAscent(context, &run), 16.0);
+}
+
+TEST(VKPDFTextMetrics, ATextFrameTakesTheSystemFontWhenThereIsNoDefault) {
+  OpenedDocument document(minimalFile());
+  VKPDFContext *context = document.document->context();
+  auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.document->dataRec));
+  item->record.itemKind = kVKPageItemTextFrame - 1;
+  VKPDFUseTypingFontAsDefault(context, item.get());
+  EXPECT_EQ(context->fonts.defaultFontID, 0);
+  item->record.itemKind = kVKPageItemTextFrame;
+  VKPDFUseTypingFontAsDefault(context, item.get());
+  if (context->fonts.defaultFontID == 0) GTEST_SKIP() << "no fonts installed";
+  EXPECT_TRUE(context->fonts.defaultFontName);
+  const int32_t chosen = context->fonts.defaultFontID;
+  VKPDFUseTypingFontAsDefault(context, item.get());
+  EXPECT_EQ(context->fonts.defaultFontID, chosen);
 }
 
 }  // namespace
