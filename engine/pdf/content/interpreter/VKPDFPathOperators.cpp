@@ -157,6 +157,9 @@ void emit(VKPDFContext *context, VKPDFPage *page) {
 }
 
 void stroke(VKPDFContext *context, VKPDFPage *page, bool close) {
+  // Without a current path (a second S, or S after n) there is nothing to
+  // stroke.
+  if (page->paths == nullptr) return;
   if (close) {
     VKPDFCloseFirstPath(context, page, &page->paths);
   } else {
