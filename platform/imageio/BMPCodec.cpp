@@ -52,8 +52,8 @@ struct ChannelMask {
 // The palette indexes of run-length coded data, bottom row first; pixels
 // the data leaves out keep index 0. Data that ends early or runs off the
 // image ends the decoding; what was decoded stays.
-void DecodeRunLengths(const uint8_t *data, size_t size, int bitCount, int64_t width,
-                      int64_t height, std::vector<uint8_t> *indexes) {
+void DecodeRunLengths(const uint8_t *data, size_t size, int bitCount, int64_t width, int64_t height,
+                      std::vector<uint8_t> *indexes) {
   int64_t x = 0;
   int64_t y = 0;
   auto put = [&](uint8_t index) {

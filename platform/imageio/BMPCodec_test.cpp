@@ -116,8 +116,7 @@ TEST(BMPCodec, DecodesRLE4Runs) {
   // Bottom row: a run of 3 alternating 1 and 2, then 3 stored pixels 4, 5, 6
   // (padded to 16 bits); next row: a move 2 right, a run of 2 pixels 7; the
   // top row is left out by the end of the bitmap.
-  const std::vector<uint8_t> data = {3, 0x12, 0, 3, 0x45, 0x60, 0, 0, 0, 2, 2, 0,
-                                     2, 0x77, 0, 1};
+  const std::vector<uint8_t> data = {3, 0x12, 0, 3, 0x45, 0x60, 0, 0, 0, 2, 2, 0, 2, 0x77, 0, 1};
   std::vector<uint8_t> file = RLE4File(6, 3, data);
   BitmapImage image;
   ASSERT_TRUE(DecodeBMP(file.data(), file.size(), &image));

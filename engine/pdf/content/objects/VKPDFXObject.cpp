@@ -393,6 +393,7 @@ void VKPDFXObjectRelease(VKPDFXObject *xobject) {
   VKReleaseAndNull(&xobject->decodedSamples);
   VKReleaseAndNull(&xobject->jpxSamples);
   VKReleaseAndNull(&xobject->jbig2Samples);
+  VKPDFImageOutputRelease(&xobject->output);
   VKPDFColorSpaceFree(&xobject->colorSpace);
   *xobject = VKPDFXObject();
 }

@@ -14,6 +14,7 @@
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
+#include "engine/pdf/content/objects/VKPDFImageOutput.h"
 #include "engine/pdf/content/objects/VKPDFOPIStandIn.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -114,6 +115,10 @@ struct VKPDFXObject {
   VKRect transformedBox;           // a form's box on the page
   VKRect placementRect;            // an annotation's rectangle, before its appearance is drawn
   int32_t linkedObjectNumber = 0;  // the reference after /Off
+  // The spot colour of a one-ink image, given by page reconstruction.
+  VKPDFColorEntry spotColor = {};
+  // The image file made of the image and the state of making it.
+  VKPDFImageOutput output;
 };
 
 // Sets or clears bits of the flag word.

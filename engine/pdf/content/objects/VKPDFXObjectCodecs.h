@@ -14,6 +14,7 @@ struct VKPDFXObject;
 // height x components bytes, interleaved), else 0.
 int32_t VKPDFDecodeJPXImage(VKPDFContext *context, VKPDFXObject *xobject);
 // True when decoded pages were stored in the record's JBIG2 buffer (1 bit
-// per pixel, 1 = black, rows padded to whole bytes, page after page).
-// /JBIG2Globals segments are not used.
+// per pixel, 1 = black, rows padded to whole bytes, page after page). The
+// segments of the /JBIG2Globals stream, when the image names one, are
+// decoded before the image's own.
 bool VKPDFDecodeJBIG2Image(VKPDFContext *context, VKPDFXObject *xobject);

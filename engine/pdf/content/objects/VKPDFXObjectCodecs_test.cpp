@@ -8,12 +8,16 @@
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFJBIG2Image.h"
+#include "engine/pdf/file/syntax/VKPDFJBIG2Testing.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "testing/SharedFiles.h"
 
 namespace {
 
 using ardix::testing::OpenedContext;
+using ardix::testing::PDFBuilder;
 
 struct DecodeCase {
   const char *file;
@@ -21,18 +25,20 @@ struct DecodeCase {
   int64_t expectedBytes;  // as the images' sizes and pdfimages say
 };
 
-// Opens the XObject's stream as the current stream and runs decode on it.
-template <typename Decode>
-void decodeImage(const DecodeCase &test, Decode &&decode) {
-  const std::filesystem::path path = ardix::testing::corpusFile(std::string("pdf/") + test.file);
-  ARDIX_REQUIRE_SHARED(path);
+std::string fileContents(const std::filesystem::path &path) {
   std::ifstream input(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+  return std::string{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+}
+
+// Opens the XObject's stream in the file's bytes as the current stream and
+// runs decode on it.
+template <typename Decode>
+void decodeStream(const std::string &bytes, int32_t object, Decode &&decode) {
   OpenedContext opened(bytes);
   ASSERT_EQ(opened.status, 0);
   VKPDFXObject xobject;
   VKPDFObjectRef ref;
-  ref.number = test.object;
+  ref.number = object;
   VKPDFReadXObject(&opened.context, &ref, &xobject);
   ASSERT_GT(xobject.streamOffset, 0);
   VKPDFStream stream;
@@ -42,6 +48,13 @@ void decodeImage(const DecodeCase &test, Decode &&decode) {
   decode(&opened.context, &xobject);
   VKPDFCloseStream(&opened.context, &stream);
   VKPDFXObjectRelease(&xobject);
+}
+
+template <typename Decode>
+void decodeImage(const DecodeCase &test, Decode &&decode) {
+  const std::filesystem::path path = ardix::testing::corpusFile(std::string("pdf/") + test.file);
+  ARDIX_REQUIRE_SHARED(path);
+  decodeStream(fileContents(path), test.object, decode);
 }
 
 TEST(VKPDFXObjectCodecs, DecodesJPXImagesThroughTheirFilters) {
@@ -65,6 +78,58 @@ TEST(VKPDFXObjectCodecs, DecodesJBIG2Pages) {
                 ASSERT_NE(xobject->jbig2Samples, nullptr);
                 EXPECT_EQ(xobject->jbig2Samples->length(), 50 * 400);
               });
+}
+
+// A file whose image object 5 holds the page segments of JBIG2 data and,
+// with globals, names object 6 holding the symbol dictionaries.
+std::string jbig2File(const VKPDFJBIG2Image &image, const std::string &page,
+                      const std::string *globals) {
+  PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog >>");
+  std::string dictionary = "<< /Type /XObject /Subtype /Image /Width " +
+                           std::to_string(image.width) + " /Height " +
+                           std::to_string(image.height) +
+                           " /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode";
+  if (globals != nullptr) dictionary += " /DecodeParms << /JBIG2Globals 6 0 R >>";
+  builder.addObject(5, dictionary + " /Length " + std::to_string(page.size()) + " >>\nstream\n" +
+                           page + "\nendstream");
+  if (globals != nullptr) {
+    builder.addObject(6, "<< /Length " + std::to_string(globals->size()) + " >>\nstream\n" +
+                             *globals + "\nendstream");
+  }
+  builder.endRevision();
+  return builder.text();
+}
+
+TEST(VKPDFXObjectCodecs, JBIG2ImagesReadTheirGlobalsStream) {
+  const std::filesystem::path path = ardix::testing::corpusFile("pdf/pdfjs-bitmap-symbol.pdf");
+  ARDIX_REQUIRE_SHARED(path);
+  std::string data;
+  decodeStream(fileContents(path), 5, [&](VKPDFContext *context, VKPDFXObject *) {
+    while (!VKPDFInputExhausted(context)) data.push_back(static_cast<char>(VKPDFNextChar(context)));
+  });
+  std::string globals;
+  std::string page;
+  ASSERT_TRUE(ardix::testing::SplitSymbolDictionaries(data, &globals, &page));
+  VKPDFJBIG2Image whole;
+  ASSERT_TRUE(VKPDFDecodeJBIG2Data(reinterpret_cast<const uint8_t *>(data.data()),
+                                   static_cast<int64_t>(data.size()), nullptr, 0, &whole));
+  const std::string expected(reinterpret_cast<const char *>(whole.pages->bytes()),
+                             static_cast<size_t>(whole.pages->length()));
+  auto decoded = [&](const std::string *withGlobals) {
+    std::string samples;
+    decodeStream(jbig2File(whole, page, withGlobals), 5,
+                 [&](VKPDFContext *context, VKPDFXObject *xobject) {
+                   if (VKPDFDecodeJBIG2Image(context, xobject)) {
+                     samples.assign(reinterpret_cast<const char *>(xobject->jbig2Samples->bytes()),
+                                    static_cast<size_t>(xobject->jbig2Samples->length()));
+                   }
+                 });
+    return samples;
+  };
+  EXPECT_TRUE(decoded(&globals) == expected);
+  // Without the globals the text region has no symbols to draw.
+  EXPECT_FALSE(decoded(nullptr) == expected);
 }
 
 TEST(VKPDFXObjectCodecs, NoDataGivesNoSamples) {

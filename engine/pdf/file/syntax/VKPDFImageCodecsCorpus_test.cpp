@@ -17,119 +17,24 @@
 #include "engine/pdf/file/syntax/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFJBIG2Image.h"
+#include "engine/pdf/file/syntax/VKPDFJBIG2Testing.h"
+#include "engine/pdf/file/syntax/VKPDFImageReferenceTesting.h"
 #include "engine/pdf/file/syntax/VKPDFJPXImage.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
 namespace {
 
+using ardix::testing::ContentsOf;
 using ardix::testing::DecodeThroughChain;
+using ardix::testing::PNMImage;
+using ardix::testing::PSNR;
+using ardix::testing::RawStreamData;
+using ardix::testing::ReferenceImage;
+using ardix::testing::TIFFSamples;
+using ardix::testing::ToolPresent;
+using ardix::testing::SplitSymbolDictionaries;
 using ardix::testing::TemporaryDirectory;
-
-std::string ContentsOf(const std::filesystem::path &path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool ToolPresent(const char *versionCommand) { return std::system(versionCommand) == 0; }
-
-// The undecoded data of a stream object, as qpdf reads it.
-std::string RawStreamData(const std::filesystem::path &pdf, int object,
-                          const std::filesystem::path &folder) {
-  std::filesystem::path output = folder / ("raw-" + std::to_string(object));
-  std::string command = "qpdf --show-object=" + std::to_string(object) +
-                        " --raw-stream-data '" + pdf.string() + "' > '" + output.string() +
-                        "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return "";
-  return ContentsOf(output);
-}
-
-// An image as pdfimages writes it in PNM form: P4 (1 = black), P5 or P6.
-struct PNMImage {
-  int type = 0;
-  int width = 0;
-  int height = 0;
-  std::string samples;
-};
-
-PNMImage ReadPNM(const std::filesystem::path &path) {
-  PNMImage image;
-  std::string data = ContentsOf(path);
-  std::istringstream header(data);
-  std::string magic;
-  header >> magic >> image.width >> image.height;
-  if (magic.size() != 2 || magic[0] != 'P') return PNMImage();
-  image.type = magic[1] - '0';
-  if (image.type != 4) {
-    int maximum = 0;
-    header >> maximum;
-  }
-  header.get();
-  image.samples = data.substr(static_cast<size_t>(header.tellg()));
-  return image;
-}
-
-// The imageIndex-th image of page as pdfimages extracts it.
-PNMImage ReferenceImage(const std::filesystem::path &pdf, int page, int imageIndex,
-                        const std::filesystem::path &folder) {
-  std::string prefix = (folder / "reference").string();
-  std::string command = "pdfimages -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                        " '" + pdf.string() + "' '" + prefix + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return PNMImage();
-  char number[8];
-  std::snprintf(number, sizeof number, "-%03d", imageIndex);
-  for (const char *extension : {".pbm", ".pgm", ".ppm"}) {
-    std::filesystem::path path = prefix + number + extension;
-    if (std::filesystem::exists(path)) return ReadPNM(path);
-  }
-  return PNMImage();
-}
-
-// The samples of an uncompressed TIFF as pdfimages -tiff writes it.
-std::string TIFFSamples(const std::string &file) {
-  if (file.size() < 8) return "";
-  bool little = file[0] == 'I';
-  auto number = [&](size_t offset, int size) -> uint32_t {
-    uint32_t value = 0;
-    for (int index = 0; index < size && offset + index < file.size(); ++index) {
-      uint32_t byte = static_cast<uint8_t>(file[offset + static_cast<size_t>(index)]);
-      value = little ? value | (byte << (8 * index)) : (value << 8) | byte;
-    }
-    return value;
-  };
-  uint32_t directory = number(4, 4);
-  uint32_t count = number(directory, 2);
-  std::vector<uint32_t> offsets;
-  std::vector<uint32_t> sizes;
-  for (uint32_t index = 0; index < count; ++index) {
-    size_t entry = directory + 2 + 12 * size_t{index};
-    uint32_t tag = number(entry, 2);
-    if (tag != 273 && tag != 279) continue;
-    int size = number(entry + 2, 2) == 3 ? 2 : 4;
-    uint32_t values = number(entry + 4, 4);
-    size_t start = values * static_cast<uint32_t>(size) <= 4 ? entry + 8 : number(entry + 8, 4);
-    for (uint32_t value = 0; value < values; ++value) {
-      (tag == 273 ? offsets : sizes).push_back(number(start + value * size_t(size), size));
-    }
-  }
-  std::string samples;
-  for (size_t strip = 0; strip < offsets.size() && strip < sizes.size(); ++strip) {
-    samples += file.substr(offsets[strip], sizes[strip]);
-  }
-  return samples;
-}
-
-// Peak signal-to-noise ratio of two sample strings of equal length, in dB.
-double PSNR(const std::string &first, const std::string &second) {
-  if (first.size() != second.size() || first.empty()) return 0;
-  double sum = 0;
-  for (size_t index = 0; index < first.size(); ++index) {
-    double difference = static_cast<uint8_t>(first[index]) - static_cast<uint8_t>(second[index]);
-    sum += difference * difference;
-  }
-  if (sum == 0) return 100;
-  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(first.size()) / sum);
-}
 
 // Rows of packed bits with the bits after the last column cleared, inverted
 // when invert is set.
@@ -325,44 +230,6 @@ TEST(VKPDFImageCodecsCorpus, JBIG2ImagesDecodeLikePdfimages) {
                 MaskedRows(reference.samples, reference.width, false))
         << sample.file;
   }
-}
-
-// Splits embedded JBIG2 data into its symbol dictionary segments, as a
-// /JBIG2Globals stream would hold them, and the other segments; false when
-// the data has no symbol dictionary or a segment header cannot be read.
-bool SplitSymbolDictionaries(const std::string &data, std::string *globals, std::string *page) {
-  auto number = [&](size_t offset, int size) -> uint32_t {
-    uint32_t value = 0;
-    for (int index = 0; index < size; ++index) {
-      value = (value << 8) | static_cast<uint8_t>(data[offset + static_cast<size_t>(index)]);
-    }
-    return value;
-  };
-  size_t position = 0;
-  while (position < data.size()) {
-    if (position + 11 > data.size()) return false;
-    uint32_t segment = number(position, 4);
-    uint8_t flags = static_cast<uint8_t>(data[position + 4]);
-    size_t cursor = position + 5;
-    uint32_t referred = static_cast<uint8_t>(data[cursor]) >> 5;
-    if (referred == 7) {
-      referred = number(cursor, 4) & 0x1FFFFFFF;
-      cursor += 4 + (referred + 8) / 8;
-    } else {
-      cursor += 1;
-    }
-    int referenceSize = segment <= 256 ? 1 : segment <= 65536 ? 2 : 4;
-    cursor += referred * static_cast<size_t>(referenceSize);
-    cursor += (flags & 0x40) != 0 ? 4 : 1;
-    if (cursor + 4 > data.size()) return false;
-    uint32_t length = number(cursor, 4);
-    cursor += 4;
-    if (length == 0xFFFFFFFF || cursor + length > data.size()) return false;
-    std::string bytes = data.substr(position, cursor + length - position);
-    ((flags & 0x3F) == 0 ? globals : page)->append(bytes);
-    position = cursor + length;
-  }
-  return !globals->empty();
 }
 
 TEST(VKPDFImageCodecsCorpus, JBIG2ImagesUseTheirGlobalSegments) {

@@ -77,6 +77,9 @@ struct VKPDFDecodeParameters {
   int32_t blend = 0;
   // /EarlyChange of LZW data: 1 unless the dictionary says 0.
   int32_t earlyChange = 1;
+  // The /JBIG2Globals stream object; number 0 when none is given.
+  int32_t jbig2GlobalsNumber = 0;
+  int32_t jbig2GlobalsGeneration = 0;
 };
 
 // One filter of an open stream's chain.

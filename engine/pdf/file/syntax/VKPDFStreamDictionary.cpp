@@ -130,6 +130,14 @@ int32_t VKPDFReadDecodeParm(VKPDFContext *context, VKPDFStream *stream) {
     parameters.earlyChange = VKPDFReadIntegerValue(context);
   } else if (VKPDFTokenIs(context, "/ColorTransform")) {
     parameters.colorTransform = static_cast<uint8_t>(VKPDFReadIntegerValue(context) & 0x03);
+  } else if (VKPDFTokenIs(context, "/JBIG2Globals")) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIsNumber(context)) {
+      VKPDFObjectRef ref;
+      VKPDFReadObjectRef(context, &ref);
+      parameters.jbig2GlobalsNumber = ref.number;
+      parameters.jbig2GlobalsGeneration = ref.generation;
+    }
   } else if (VKPDFTokenIs(context, "/QFactor")) {
     VKPDFReadReal(context);
   } else if (VKPDFTokenIs(context, "/HSamples") || VKPDFTokenIs(context, "/VSamples")) {

@@ -132,9 +132,11 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   }
   // An encrypted stream's source reads its decrypted copy.
   const int64_t decryptedLength = VKPDFDecryptStream(context, stream, length, offset);
+  // Set before the chain is built: a decoder that reads its header when it
+  // is made (DCT) reads through the source at once.
+  stream->offset = offset;
   VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
                        &context->windowPosition, decryptedLength >= 0 ? decryptedLength : length);
-  stream->offset = offset;
   VKPDFFillWindow(context);
   return 0;
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+// The state and result of turning one image XObject into an image file: the
+// file data and name, the output size, resolution and colour mode, the
+// window of rows and columns converted, the row and predictor state of the
+// sample reading, the clipping path and the colour lookup. The last part of
+// every VKPDFXObject record; copied with it byte for byte.
+
+#include <cstdint>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKFileRef.h"
+#include "engine/foundation/VKRect.h"
+
+// Bits of the output's flags.
+constexpr uint16_t kVKPDFImageOutputSeparation = 1u << 0;
+constexpr uint16_t kVKPDFImageOutputAlpha = 1u << 2;
+constexpr uint16_t kVKPDFImageOutputSoftMask = 1u << 3;
+constexpr uint16_t kVKPDFImageOutputJoinedStrips = 1u << 5;
+constexpr int32_t kVKPDFImageOutputPredictorShift = 6;    // bits 6 ... 9
+constexpr int32_t kVKPDFImageOutputFilterTypeShift = 10;  // bits 10 ... 12
+
+// Entries of each of the lookup's three colour tables.
+constexpr int32_t kVKPDFImageLookupEntries = 256;
+
+struct VKPDFImageOutput {
+  // The image file made for the image, owned until a consumer takes it, and
+  // where its pixels start.
+  VKData *data = nullptr;
+  int32_t dataOffset = 0;
+  VKFileRef file = {};
+  int32_t width = 0;
+  int32_t height = 0;
+  // Pixels per inch.
+  double xResolution = 0;
+  double yResolution = 0;
+  // Rows and columns converted; bottom and right are exclusive.
+  int32_t windowTop = 0;
+  int32_t windowLeft = 0;
+  int32_t windowBottom = 0;
+  int32_t windowRight = 0;
+  VKRect bounds = {};
+  // The TIFF writer's colour mode: 1 bitmap, 2 gray, 3 RGB, 4 CMYK, 255
+  // palette.
+  int32_t colorMode = 0;
+  int32_t bitsPerSample = 0;
+  int32_t predictorColors = 0;
+  // The ink colour of a one-ink image and the colour a stencil mask paints,
+  // 8-bit values.
+  uint16_t separationColor[4] = {};
+  uint16_t stencilColor[3] = {};
+  uint16_t flags = 0;
+  // Bytes of one pixel (at least 1), of one predictor row without its tag
+  // byte, and of one source row.
+  int32_t bytesPerPixel = 0;
+  int32_t predictorRowBytes = 0;
+  int32_t predictorCount = 0;
+  int32_t rowBytes = 0;
+  // The current and the previous source row, rowBytes each (the previous
+  // one only with a predictor); owned while the rows are read.
+  VKData *row = nullptr;
+  VKData *previousRow = nullptr;
+  // Bytes consumed from the sample buffer or the stream.
+  int64_t sampleIndex = 0;
+  // The clipping path (borrowed) and its image resource (owned).
+  VKData *clipPaths = nullptr;
+  VKData *clipResource = nullptr;
+  int32_t clipResourceLength = 0;
+  double flatness = 0;
+  // Red, green and blue tables of kVKPDFImageLookupEntries 16-bit values
+  // each (owned), and the colour family of their base.
+  VKData *lookup = nullptr;
+  int32_t lookupBase = 0;
+};
+
+// Frees what the output owns (file data, row buffers, clipping resource,
+// lookup) and leaves the pointers null.
+void VKPDFImageOutputRelease(VKPDFImageOutput *output);

@@ -1,0 +1,271 @@
+#include "engine/pdf/content/objects/VKPDFImageRows.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+// PNG filter types of a predictor row.
+constexpr int32_t kFilterNone = 0;
+constexpr int32_t kFilterSub = 1;
+constexpr int32_t kFilterUp = 2;
+constexpr int32_t kFilterAverage = 3;
+constexpr int32_t kFilterPaeth = 4;
+constexpr uint16_t kFieldMask4 = 0x0F;
+constexpr uint16_t kFieldMask3 = 0x07;
+
+constexpr int32_t kTIFFPredictor = 2;
+constexpr int32_t kFirstPNGPredictor = 10;
+
+// The first sample buffer the record holds, or null when the samples come
+// from the open stream.
+const VKData *sampleBuffer(const VKPDFXObject *xobject) {
+  for (const VKData *buffer : {xobject->inlineSamples, xobject->decodedSamples, xobject->jpxSamples,
+                               xobject->jbig2Samples}) {
+    if (buffer != nullptr) return buffer;
+  }
+  return nullptr;
+}
+
+int32_t predictorOf(const VKPDFXObject *xobject) {
+  return (xobject->output.flags >> kVKPDFImageOutputPredictorShift) & kFieldMask4;
+}
+
+int32_t filterTypeOf(const VKPDFXObject *xobject) {
+  return (xobject->output.flags >> kVKPDFImageOutputFilterTypeShift) & kFieldMask3;
+}
+
+bool validBits(int32_t bits) {
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+}
+
+// Bytes of a row of width pixels of components samples of bits each;
+// -1 when that is not a sane size.
+int64_t rowBytesFor(int64_t width, int64_t components, int64_t bits) {
+  if (width < 1 || components < 1 || components > kVKPDFMaxImageSamples) return -1;
+  if (width * components > kVKPDFMaxImageSamples) return -1;
+  return (width * components * bits + 7) / 8;
+}
+
+// Reads count source bytes into destination.
+void readBytes(VKPDFContext *context, VKPDFXObject *xobject, uint8_t *destination, int64_t count) {
+  const VKData *buffer = sampleBuffer(xobject);
+  VKPDFImageOutput &output = xobject->output;
+  if (buffer != nullptr && context->cancelFlag == 0 && context->errorCode == 0) {
+    const int64_t length = std::min<int64_t>(buffer->length(), xobject->decodedLength);
+    const int64_t available = std::clamp<int64_t>(length - output.sampleIndex, 0, count);
+    if (available > 0) memcpy(destination, buffer->bytes() + output.sampleIndex, available);
+    memset(destination + available, 0, static_cast<size_t>(count - available));
+    output.sampleIndex += count;
+    return;
+  }
+  for (int64_t index = 0; index < count; ++index) {
+    destination[index] = VKPDFNextImageByte(context, xobject);
+  }
+}
+
+int32_t paeth(int32_t left, int32_t above, int32_t upperLeft) {
+  const int32_t estimate = left + above - upperLeft;
+  const int32_t toLeft = std::abs(estimate - left);
+  const int32_t toAbove = std::abs(estimate - above);
+  const int32_t toUpperLeft = std::abs(estimate - upperLeft);
+  if (toLeft <= toAbove && toLeft <= toUpperLeft) return left;
+  return toAbove <= toUpperLeft ? above : upperLeft;
+}
+
+// Undoes the PNG filter of the row just read, against the previous row.
+void undoPNGFilter(VKPDFImageOutput *output) {
+  uint8_t *row = output->row->bytes();
+  const uint8_t *above = output->previousRow->bytes();
+  const int32_t distance = output->bytesPerPixel;
+  const int32_t count = output->predictorRowBytes;
+  const int32_t type = (output->flags >> kVKPDFImageOutputFilterTypeShift) & kFieldMask3;
+  for (int32_t index = 0; index < count; ++index) {
+    const int32_t left = index >= distance ? row[index - distance] : 0;
+    const int32_t upperLeft = index >= distance ? above[index - distance] : 0;
+    int32_t prediction = 0;
+    switch (type) {
+      case kFilterSub:
+        prediction = left;
+        break;
+      case kFilterUp:
+        prediction = above[index];
+        break;
+      case kFilterAverage:
+        prediction = (left + above[index]) / 2;
+        break;
+      case kFilterPaeth:
+        prediction = paeth(left, above[index], upperLeft);
+        break;
+      default:
+        break;
+    }
+    row[index] = static_cast<uint8_t>(row[index] + prediction);
+  }
+}
+
+void setSampleAt(uint8_t *row, int64_t index, int32_t bits, uint32_t value) {
+  if (bits == 8) {
+    row[index] = static_cast<uint8_t>(value);
+  } else if (bits == 16) {
+    row[2 * index] = static_cast<uint8_t>(value >> 8);
+    row[2 * index + 1] = static_cast<uint8_t>(value);
+  } else {
+    const int64_t bit = index * bits;
+    const int32_t shift = 8 - bits - static_cast<int32_t>(bit % 8);
+    const uint32_t mask = ((1u << bits) - 1) << shift;
+    row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | ((value << shift) & mask));
+  }
+}
+
+// Undoes TIFF predictor 2: each sample is the difference to the sample of
+// the same component one pixel to the left.
+void undoTIFFPredictor(const VKPDFXObject *xobject) {
+  const VKPDFImageOutput &output = xobject->output;
+  const int32_t bits = xobject->streamParameters.bitsPerComponent > 0
+                           ? xobject->streamParameters.bitsPerComponent
+                           : xobject->bitsPerComponent;
+  if (!validBits(bits)) return;
+  uint8_t *row = output.row->bytes();
+  const int64_t colors = output.predictorColors;
+  const int64_t samples = int64_t{output.width} * colors;
+  const uint32_t modulus = bits == 16 ? 0xFFFF : (1u << bits) - 1;
+  for (int64_t index = colors; index < samples; ++index) {
+    const uint32_t value =
+        VKPDFImageSampleAt(row, index, bits) + VKPDFImageSampleAt(row, index - colors, bits);
+    setSampleAt(row, index, bits, value & modulus);
+  }
+}
+
+}  // namespace
+
+void VKPDFResetImageWindow(VKPDFContext *, VKPDFXObject *xobject) {
+  VKPDFImageOutput &output = xobject->output;
+  output.width = xobject->width;
+  output.height = xobject->height;
+  output.windowTop = 0;
+  output.windowLeft = 0;
+  output.windowBottom = xobject->height;
+  output.windowRight = xobject->width;
+}
+
+uint32_t VKPDFImageSampleAt(const uint8_t *row, int64_t index, int32_t bits) {
+  if (bits == 8) return row[index];
+  if (bits == 16) return (uint32_t{row[2 * index]} << 8) | row[2 * index + 1];
+  const int64_t bit = index * bits;
+  const int32_t shift = 8 - bits - static_cast<int32_t>(bit % 8);
+  return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+}
+
+int32_t VKPDFImageSourceComponents(const VKPDFXObject *xobject) {
+  if ((xobject->flags & kVKPDFXObjectTintTransformed) != 0) {
+    return xobject->colorSpace.colorantCount;
+  }
+  return xobject->components;
+}
+
+uint8_t VKPDFNextImageByte(VKPDFContext *context, VKPDFXObject *xobject) {
+  // Only a cancel or an error stops the reading: the stream's end shows in
+  // the exhausted input below.
+  if (context->cancelFlag != 0 || context->errorCode != 0) return 0;
+  VKPDFImageOutput &output = xobject->output;
+  if (const VKData *buffer = sampleBuffer(xobject)) {
+    const int64_t length = std::min<int64_t>(buffer->length(), xobject->decodedLength);
+    const uint8_t byte = output.sampleIndex < length ? buffer->bytes()[output.sampleIndex] : 0;
+    ++output.sampleIndex;
+    return byte;
+  }
+  ++output.sampleIndex;
+  return VKPDFInputExhausted(context) ? 0 : VKPDFNextChar(context);
+}
+
+int32_t VKPDFStartImageRows(VKPDFContext *, VKPDFXObject *xobject) {
+  VKPDFEndImageRows(xobject);
+  VKPDFImageOutput &output = xobject->output;
+  const int32_t bits = xobject->bitsPerComponent;
+  const int32_t components = VKPDFImageSourceComponents(xobject);
+  const int64_t rowBytes = rowBytesFor(output.width, components, bits);
+  if (!validBits(bits) || rowBytes < 0 || output.height < 1 ||
+      int64_t{output.width} * output.height * components > kVKPDFMaxImageSamples) {
+    return kVKStatusMemoryFull;
+  }
+  output.rowBytes = static_cast<int32_t>(rowBytes);
+  output.sampleIndex = 0;
+  const VKPDFDecodeParameters &parameters = xobject->streamParameters;
+  int32_t predictor = parameters.predictor;
+  // Values between the TIFF and the PNG predictors name none.
+  if (predictor != kTIFFPredictor && predictor < kFirstPNGPredictor) predictor = 0;
+  output.flags =
+      static_cast<uint16_t>((output.flags & ~(kFieldMask4 << kVKPDFImageOutputPredictorShift)) |
+                            (predictor << kVKPDFImageOutputPredictorShift));
+  int64_t bufferBytes = rowBytes;
+  if (predictor != 0) {
+    const int32_t predictorBits =
+        parameters.bitsPerComponent > 0 ? parameters.bitsPerComponent : bits;
+    output.predictorColors = parameters.colors > 0 ? parameters.colors : components;
+    const int64_t predictorRowBytes =
+        validBits(predictorBits) ? rowBytesFor(output.width, output.predictorColors, predictorBits)
+                                 : -1;
+    if (predictorRowBytes < 0) return kVKStatusMemoryFull;
+    output.predictorRowBytes = static_cast<int32_t>(predictorRowBytes);
+    output.bytesPerPixel = std::max(1, (predictorBits * output.predictorColors + 7) / 8);
+    output.predictorCount = 0;
+    output.flags &= static_cast<uint16_t>(~(kFieldMask3 << kVKPDFImageOutputFilterTypeShift));
+    bufferBytes = std::max(rowBytes, predictorRowBytes);
+  }
+  output.row = new VKData(1, bufferBytes, 0, 0, true);
+  if (predictor != 0) output.previousRow = new VKData(1, bufferBytes, 0, 0, true);
+  if (output.row->bytes() == nullptr ||
+      (output.previousRow != nullptr && output.previousRow->bytes() == nullptr)) {
+    VKPDFEndImageRows(xobject);
+    return kVKStatusMemoryFull;
+  }
+  return 0;
+}
+
+void VKPDFStartPredictorRow(VKPDFContext *context, VKPDFXObject *xobject) {
+  VKPDFImageOutput &output = xobject->output;
+  int32_t type = kFilterUp;
+  if (predictorOf(xobject) != kTIFFPredictor) {
+    type = VKPDFNextImageByte(context, xobject);
+    // An unknown filter type leaves the row as it is.
+    if (type > kFilterPaeth) type = kFilterNone;
+  }
+  output.flags =
+      static_cast<uint16_t>((output.flags & ~(kFieldMask3 << kVKPDFImageOutputFilterTypeShift)) |
+                            (type << kVKPDFImageOutputFilterTypeShift));
+  output.predictorCount = 0;
+}
+
+void VKPDFReadImageRow(VKPDFContext *context, VKPDFXObject *xobject) {
+  VKPDFImageOutput &output = xobject->output;
+  if (output.row == nullptr) return;
+  const int32_t predictor = predictorOf(xobject);
+  if (output.previousRow != nullptr) {
+    memcpy(output.previousRow->bytes(), output.row->bytes(), output.row->length());
+  }
+  if (predictor >= kFirstPNGPredictor) {
+    VKPDFStartPredictorRow(context, xobject);
+    readBytes(context, xobject, output.row->bytes(), output.predictorRowBytes);
+    output.predictorCount = output.predictorRowBytes;
+    if (filterTypeOf(xobject) != kFilterNone) undoPNGFilter(&output);
+    return;
+  }
+  if (predictor == kTIFFPredictor) {
+    readBytes(context, xobject, output.row->bytes(), output.predictorRowBytes);
+    undoTIFFPredictor(xobject);
+    return;
+  }
+  readBytes(context, xobject, output.row->bytes(), output.rowBytes);
+}
+
+void VKPDFEndImageRows(VKPDFXObject *xobject) {
+  VKReleaseAndNull(&xobject->output.row);
+  VKReleaseAndNull(&xobject->output.previousRow);
+}

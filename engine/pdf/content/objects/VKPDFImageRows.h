@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading an image's samples row by row: from the first sample buffer the
+// record holds (inline samples, samples decoded in advance, JPX or JBIG2
+// output) or else from the open image stream, with the PNG or TIFF
+// predictor of its decode parameters undone.
+
+#include <cstdint>
+
+struct VKPDFContext;
+struct VKPDFXObject;
+
+// The output takes the image's size; the window becomes the whole image.
+void VKPDFResetImageWindow(VKPDFContext *context, VKPDFXObject *xobject);
+
+// Components per pixel in the source rows: the colourants of a DeviceN
+// image converted through its tint transform, else the image's.
+int32_t VKPDFImageSourceComponents(const VKPDFXObject *xobject);
+
+// The sample at index (counted in samples from the row's start) of a row
+// of samples of bits each (1, 2, 4, 8, or 16 stored big-endian).
+uint32_t VKPDFImageSampleAt(const uint8_t *row, int64_t index, int32_t bits);
+
+// The next source byte; 0 once the source has ended or reading stopped.
+uint8_t VKPDFNextImageByte(VKPDFContext *context, VKPDFXObject *xobject);
+// Sets up the row buffers and the predictor state for the output width.
+// 0, or kVKStatusMemoryFull when the sizes are invalid or too large or the
+// buffers cannot be made (nothing is then held).
+int32_t VKPDFStartImageRows(VKPDFContext *context, VKPDFXObject *xobject);
+// Reads the next row into the output's row buffer, predictors undone;
+// missing bytes read as 0.
+void VKPDFReadImageRow(VKPDFContext *context, VKPDFXObject *xobject);
+// Releases the row buffers.
+void VKPDFEndImageRows(VKPDFXObject *xobject);
+// Starts a PNG predictor row: reads its filter-type byte into the output's
+// flags and clears the count of bytes produced.
+void VKPDFStartPredictorRow(VKPDFContext *context, VKPDFXObject *xobject);

@@ -1,0 +1,30 @@
+#pragma once
+
+// Converting an image's samples into the pixel layout of an image file's
+// colour mode: bitmap (1 bit, 1 = black), gray, RGB or CMYK (8 bits, with
+// an alpha sample when the output asks for one) or palette (one 8-bit index
+// per pixel), with Indexed, Lab, CMYK and DeviceN samples converted and
+// one-ink images painted in their ink.
+
+#include <cstdint>
+
+struct VKPDFContext;
+struct VKPDFImageOutput;
+struct VKPDFXObject;
+
+// Where converted rows go: the image area of the file being made.
+struct VKPDFImageSink {
+  void *target = nullptr;
+  void (*putBytes)(void *target, const uint8_t *bytes, int64_t count) = nullptr;
+};
+
+// Bytes of one converted row for the output's width, mode, bits per sample
+// and alpha flag (bitmap and 1-bit gray rows carry no alpha).
+int64_t VKPDFImageOutputRowBytes(const VKPDFImageOutput *output);
+
+// Converts the rows of the output's window, the stream open or a sample
+// buffer present, and hands each to the sink. 0; -2 when reading was
+// cancelled; kVKStatusMemoryFull when the rows cannot be read (invalid or
+// too large sizes).
+int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
+                               const VKPDFImageSink *sink);

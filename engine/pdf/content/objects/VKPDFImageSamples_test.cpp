@@ -1,0 +1,307 @@
+#include "engine/pdf/content/objects/VKPDFImageSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/pdf/content/objects/VKPDFImageSamplesTesting.h"
+
+namespace {
+
+using ardix::testing::ImageConversion;
+using Bytes = std::vector<uint8_t>;
+
+// An image record over samples held in its decoded-sample buffer.
+struct TestImage {
+  TestImage(int32_t width, int32_t height, int32_t kind, int32_t bits, const Bytes &samples) {
+    VKPDFColorSpaceReset(&xobject.colorSpace);
+    xobject.width = width;
+    xobject.height = height;
+    xobject.imageKind = kind;
+    xobject.bitsPerComponent = bits;
+    xobject.components = kind == kVKPDFImageRGB || kind == kVKPDFImageLab ? 3
+                         : kind == kVKPDFImageCMYK                        ? 4
+                                                                          : 1;
+    xobject.decodedSamples = new VKData(samples.data(), static_cast<int64_t>(samples.size()));
+    xobject.decodedLength = static_cast<int32_t>(samples.size());
+  }
+  ~TestImage() { VKPDFXObjectRelease(&xobject); }
+
+  void setDecode(std::initializer_list<int32_t> values) {
+    xobject.decodeCount = 0;
+    for (int32_t value : values) xobject.decode[xobject.decodeCount++] = value;
+  }
+  // An Indexed space over base whose entries are given as four slots each.
+  void setLookup(int32_t base, const std::vector<VKPDFSample> &entries) {
+    xobject.colorSpace.family = kVKPDFFamilyIndexed;
+    xobject.colorSpace.innerFamily = base;
+    xobject.colorSpace.color.model = base;
+    xobject.colorSpace.function.size = static_cast<int32_t>(entries.size()) - 1;
+    xobject.colorSpace.function.samples =
+        new VKData(entries.data(), static_cast<int64_t>(entries.size() * sizeof(VKPDFSample)));
+    xobject.colorSpace.function.samples->setCount(static_cast<int64_t>(entries.size()));
+  }
+
+  Bytes convert(int32_t mode, int32_t bits = 8, bool alpha = false) {
+    ImageConversion conversion;
+    conversion.colorMode = mode;
+    conversion.bitsPerSample = bits;
+    conversion.alpha = alpha;
+    ardix::testing::ConvertImageSamples(&context, &xobject, &conversion);
+    status = conversion.status;
+    return Bytes(conversion.rows.begin(), conversion.rows.end());
+  }
+
+  VKPDFContext context;
+  VKPDFXObject xobject;
+  int32_t status = 0;
+};
+
+TEST(VKPDFImageSamples, GrayLevelsFollowDecodeFiltersAndSpace) {
+  struct Case {
+    const char *name;
+    std::vector<int32_t> decode;
+    std::vector<uint8_t> filters;
+    bool blackIs1;
+    int32_t family;
+    Bytes expected;
+  };
+  // One-bit samples 1, 0, 1: white, black, white as the image means them.
+  const Case cases[] = {
+      {"no filter", {}, {}, false, 0, {255, 0, 255}},
+      {"Flate", {}, {kVKPDFFilterFlate}, false, 0, {255, 0, 255}},
+      {"LZW", {}, {kVKPDFFilterLZW}, false, 0, {255, 0, 255}},
+      {"RunLength behind ASCIIHex",
+       {},
+       {kVKPDFFilterASCIIHex, kVKPDFFilterRunLength},
+       false,
+       0,
+       {255, 0, 255}},
+      {"Decode [1 0]", {1, 0}, {kVKPDFFilterFlate}, false, 0, {0, 255, 0}},
+      {"CCITT", {}, {kVKPDFFilterCCITTFax}, false, 0, {255, 0, 255}},
+      {"CCITT BlackIs1", {}, {kVKPDFFilterCCITTFax}, true, 0, {0, 255, 0}},
+      {"JBIG2 (1 = black)", {}, {kVKPDFFilterJBIG2}, false, 0, {0, 255, 0}},
+      {"Separation tints", {}, {}, false, kVKPDFFamilySeparation, {0, 255, 0}},
+  };
+  for (const Case &test : cases) {
+    TestImage image(3, 1, kVKPDFImageGray, 1, {0xA0});
+    for (size_t index = 0; index < test.filters.size(); ++index) {
+      image.xobject.streamParameters.filterKinds[index] = test.filters[index];
+    }
+    image.xobject.streamParameters.blackIs1 = test.blackIs1;
+    image.xobject.colorSpace.family = test.family;
+    if (!test.decode.empty()) image.setDecode({test.decode[0], test.decode[1]});
+    EXPECT_EQ(image.convert(2), test.expected) << test.name;
+    EXPECT_EQ(image.status, 0);
+  }
+}
+
+TEST(VKPDFImageSamples, SamplesOfEveryDepthSpreadOverEightBits) {
+  struct Case {
+    int32_t width;
+    int32_t bits;
+    Bytes samples;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {4, 2, {0x1B}, {0, 85, 170, 255}},
+      {3, 4, {0x0F, 0x70}, {0, 255, 119}},
+      // Big-endian 16-bit samples.
+      {2, 16, {0x12, 0x34, 0xFF, 0xFF}, {0x12, 0xFF}},
+  };
+  for (const Case &test : cases) {
+    TestImage image(test.width, 1, kVKPDFImageGray, test.bits, test.samples);
+    EXPECT_EQ(image.convert(2), test.expected) << test.bits;
+    image.setDecode({1, 0});
+    Bytes inverted = test.expected;
+    for (uint8_t &value : inverted) value = static_cast<uint8_t>(255 - value);
+    EXPECT_EQ(image.convert(2), inverted) << test.bits;
+  }
+}
+
+TEST(VKPDFImageSamples, BitmapsAndMasksWriteWhatTheirModeHolds) {
+  // Ten pixels 1111 0000 01: bitmap rows have 1 for black, two bytes each.
+  TestImage bitmap(10, 2, kVKPDFImageBitmap, 1, {0xF0, 0x40, 0xF0, 0x40});
+  EXPECT_EQ(bitmap.convert(1, 1), (Bytes{0x0F, 0x80, 0x0F, 0x80}));
+  // The same as 8-bit palette indexes: black at 0, white at 1.
+  EXPECT_EQ(bitmap.convert(255), (Bytes{1, 1, 1, 1, 0, 0, 0, 0, 0, 1,  //
+                                        1, 1, 1, 1, 0, 0, 0, 0, 0, 1}));
+  // An image mask paints where its sample is 0: gray 0 and opaque there,
+  // transparent white elsewhere; /Decode [1 0] paints the 1 samples.
+  TestImage mask(3, 1, kVKPDFImageBitmap, 1, {0x40});
+  mask.xobject.flags |= kVKPDFXObjectImageMask;
+  EXPECT_EQ(mask.convert(2, 8, true), (Bytes{0, 255, 255, 0, 0, 255}));
+  EXPECT_EQ(mask.convert(2, 1), (Bytes{0x40}));
+  EXPECT_EQ(mask.convert(255), (Bytes{1, 0, 1}));
+  mask.setDecode({1, 0});
+  EXPECT_EQ(mask.convert(2, 8, true), (Bytes{255, 0, 0, 255, 255, 0}));
+  // A stencil in RGB paints its colour.
+  mask.xobject.output.stencilColor[0] = 200;
+  mask.setDecode({0, 1});
+  EXPECT_EQ(mask.convert(3, 8, true), (Bytes{200, 0, 0, 255, 255, 255, 255, 0, 200, 0, 0, 255}));
+}
+
+TEST(VKPDFImageSamples, ColourImagesConvertBetweenModes) {
+  TestImage rgb(2, 1, kVKPDFImageRGB, 8, {10, 20, 30, 255, 0, 128});
+  EXPECT_EQ(rgb.convert(3), (Bytes{10, 20, 30, 255, 0, 128}));
+  EXPECT_EQ(rgb.convert(3, 8, true), (Bytes{10, 20, 30, 255, 255, 0, 128, 255}));
+  EXPECT_EQ(rgb.convert(4), (Bytes{245, 235, 225, 0, 0, 255, 127, 0}));
+  rgb.setDecode({1, 0, 1, 0, 1, 0});
+  EXPECT_EQ(rgb.convert(3), (Bytes{245, 235, 225, 0, 255, 127}));
+
+  TestImage cmyk(1, 1, kVKPDFImageCMYK, 8, {0, 255, 255, 0});
+  EXPECT_EQ(cmyk.convert(4), (Bytes{0, 255, 255, 0}));
+  uint16_t inks[4] = {0, 65535, 65535, 0};
+  uint16_t red[3];
+  VKCMYK16ToRGB16(inks, red);
+  EXPECT_EQ(cmyk.convert(3),
+            (Bytes{static_cast<uint8_t>(red[0] / 257), static_cast<uint8_t>(red[1] / 257),
+                   static_cast<uint8_t>(red[2] / 257)}));
+  // All four inks are inverted before the conversion.
+  cmyk.setDecode({1, 0, 1, 0, 1, 0, 1, 0});
+  EXPECT_EQ(cmyk.convert(4), (Bytes{255, 0, 0, 255}));
+
+  // Lab white and a mid gray, a and b over [-128 127].
+  TestImage lab(2, 1, kVKPDFImageLab, 8, {255, 128, 128, 0, 128, 128});
+  const Bytes converted = lab.convert(3);
+  ASSERT_EQ(converted.size(), 6u);
+  EXPECT_GE(converted[0], 250);
+  EXPECT_LE(converted[3], 5);
+}
+
+TEST(VKPDFImageSamples, IndexedImagesMapThroughTheirLookup) {
+  TestImage rgbBase(3, 1, kVKPDFImageIndexed, 8, {0, 1, 7});
+  rgbBase.setLookup(kVKPDFModelRGB, {{{65535, 0, 0, 0}}, {{0, 0, 65535, 0}}});
+  EXPECT_EQ(rgbBase.convert(3), (Bytes{255, 0, 0, 0, 0, 255, 0, 0, 255}));
+  EXPECT_EQ(rgbBase.convert(255), (Bytes{0, 1, 7}));
+  uint16_t colorMap[3 * kVKPDFColorMapEntries];
+  VKPDFBuildTIFFColorMap(colorMap, &rgbBase.xobject);
+  EXPECT_EQ(colorMap[0], 65535);
+  EXPECT_EQ(colorMap[2 * kVKPDFColorMapEntries + 1], 65535);
+  EXPECT_EQ(colorMap[2 * kVKPDFColorMapEntries + 0], 0);
+
+  // A gray base holds black ink: entry 0 with no ink is white in both the
+  // lookup and the colour map.
+  TestImage grayBase(2, 1, kVKPDFImageIndexed, 4, {0x10});
+  grayBase.setLookup(kVKPDFModelGray, {{{0, 0, 0, 0}}, {{0, 0, 0, 65535}}});
+  EXPECT_EQ(grayBase.convert(3), (Bytes{0, 0, 0, 255, 255, 255}));
+  VKPDFBuildTIFFColorMap(colorMap, &grayBase.xobject);
+  EXPECT_EQ(colorMap[0], 65535);
+  EXPECT_EQ(colorMap[1], 0);
+
+  // A CMYK base gives its inks in CMYK mode.
+  TestImage cmykBase(1, 1, kVKPDFImageIndexed, 8, {1});
+  cmykBase.setLookup(kVKPDFModelCMYK, {{{0, 0, 0, 0}}, {{65535, 0, 32896, 0}}});
+  EXPECT_EQ(cmykBase.convert(4), (Bytes{255, 0, 128, 0}));
+}
+
+TEST(VKPDFImageSamples, OneInkImagesPaintTheirInk) {
+  // Tints 0, 1/2 and 1 of a magenta spot colour.
+  TestImage spot(3, 1, kVKPDFImageGray, 8, {0, 128, 255});
+  VKPDFColorSpace &space = spot.xobject.colorSpace;
+  space.family = kVKPDFFamilySeparation;
+  space.color.flags |= kVKPDFColorSpotColorant;
+  space.color.tint = 1;
+  const uint16_t magenta[4] = {0, 65535, 0, 0};
+  std::copy(magenta, magenta + 4, space.color.cmyk);
+  EXPECT_EQ(spot.convert(4), (Bytes{0, 0, 0, 0, 0, 128, 0, 0, 0, 255, 0, 0}));
+  const uint16_t rgb[3] = {65535, 0, 65535};
+  std::copy(rgb, rgb + 3, space.color.rgb);
+  EXPECT_EQ(spot.convert(3), (Bytes{255, 255, 255, 255, 127, 255, 255, 0, 255}));
+  // Without the spot mark the tints become gray levels.
+  space.color.flags = 0;
+  EXPECT_EQ(spot.convert(2), (Bytes{255, 127, 0}));
+}
+
+// PNG-filters rows of rowBytes bytes with the given filter types, bytes
+// per pixel apart, as an encoder would.
+Bytes PNGFiltered(const Bytes &rows, size_t rowBytes, size_t pixelBytes, const Bytes &types) {
+  Bytes filtered;
+  Bytes previous(rowBytes, 0);
+  for (size_t row = 0; row * rowBytes < rows.size(); ++row) {
+    const uint8_t *current = rows.data() + row * rowBytes;
+    const uint8_t type = types[row % types.size()];
+    filtered.push_back(type);
+    for (size_t index = 0; index < rowBytes; ++index) {
+      const int left = index >= pixelBytes ? current[index - pixelBytes] : 0;
+      const int above = previous[index];
+      const int upperLeft = index >= pixelBytes ? previous[index - pixelBytes] : 0;
+      int prediction = 0;
+      if (type == 1) prediction = left;
+      if (type == 2) prediction = above;
+      if (type == 3) prediction = (left + above) / 2;
+      if (type == 4) {
+        const int estimate = left + above - upperLeft;
+        const int toLeft = std::abs(estimate - left);
+        const int toAbove = std::abs(estimate - above);
+        const int toUpperLeft = std::abs(estimate - upperLeft);
+        prediction = toLeft <= toAbove && toLeft <= toUpperLeft ? left
+                     : toAbove <= toUpperLeft                   ? above
+                                                                : upperLeft;
+      }
+      filtered.push_back(static_cast<uint8_t>(current[index] - prediction));
+    }
+    previous.assign(current, current + rowBytes);
+  }
+  return filtered;
+}
+
+TEST(VKPDFImageSamples, PredictorsAreUndone) {
+  // Three RGB pixels a row, five rows of varied bytes.
+  Bytes rows;
+  for (int index = 0; index < 45; ++index) rows.push_back(static_cast<uint8_t>(index * 37 % 251));
+  // Every PNG predictor value reads a filter-type byte before each row.
+  for (uint8_t predictor : {10, 11, 12, 13, 14, 15}) {
+    TestImage image(3, 5, kVKPDFImageRGB, 8, PNGFiltered(rows, 9, 3, {0, 1, 2, 3, 4}));
+    image.xobject.streamParameters.predictor = predictor;
+    image.xobject.streamParameters.colors = 3;
+    EXPECT_EQ(image.convert(3), rows) << int{predictor};
+  }
+  // TIFF predictor 2 on 8-bit RGB and on big-endian 16-bit gray.
+  Bytes differences = rows;
+  for (size_t row = 0; row < 5; ++row) {
+    for (size_t index = 8; index >= 3; --index) {
+      differences[row * 9 + index] =
+          static_cast<uint8_t>(rows[row * 9 + index] - rows[row * 9 + index - 3]);
+    }
+  }
+  TestImage tiff(3, 5, kVKPDFImageRGB, 8, differences);
+  tiff.xobject.streamParameters.predictor = 2;
+  EXPECT_EQ(tiff.convert(3), rows);
+  TestImage wide(3, 1, kVKPDFImageGray, 16, {0x10, 0x00, 0x01, 0x00, 0xFF, 0x00});
+  wide.xobject.streamParameters.predictor = 2;
+  // 0x1000, 0x1100 and 0x1000 (the sum modulo 65536).
+  EXPECT_EQ(wide.convert(2), (Bytes{0x10, 0x11, 0x10}));
+  // Predictor 1 and values without a predictor read rows as stored.
+  for (uint8_t predictor : {1, 5}) {
+    TestImage plain(3, 5, kVKPDFImageRGB, 8, rows);
+    plain.xobject.streamParameters.predictor = predictor;
+    EXPECT_EQ(plain.convert(3), rows);
+  }
+}
+
+TEST(VKPDFImageSamples, ShortBadAndCancelledSources) {
+  // Two rows of three samples, one given: the rest reads as 0.
+  TestImage shortImage(3, 2, kVKPDFImageGray, 8, {1, 2, 3});
+  EXPECT_EQ(shortImage.convert(2), (Bytes{1, 2, 3, 0, 0, 0}));
+  // Sizes that cannot be read give no rows.
+  struct Case {
+    int32_t width;
+    int32_t height;
+    int32_t bits;
+  };
+  for (const Case &test : {Case{0, 1, 8}, Case{1, 0, 8}, Case{1, 1, 3}, Case{-5, 1, 8},
+                           Case{1 << 20, 1 << 20, 8}, Case{INT32_MAX, 1, 16}}) {
+    TestImage bad(test.width, test.height, kVKPDFImageGray, test.bits, {1});
+    EXPECT_TRUE(bad.convert(2).empty());
+    EXPECT_EQ(bad.status, kVKStatusMemoryFull);
+  }
+  TestImage cancelled(3, 2, kVKPDFImageGray, 8, {1, 2, 3});
+  cancelled.context.cancelFlag = 1;
+  EXPECT_TRUE(cancelled.convert(2).empty());
+  EXPECT_EQ(cancelled.status, kVKPDFStatusCancelled);
+}
+
+}  // namespace
