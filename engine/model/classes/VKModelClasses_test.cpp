@@ -272,7 +272,7 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   f(r.thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name, r.StoryTitle, r.label);
   f(r.childItems, r.groupMembers, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
   f(r.thirdMember, r.frameMember, r.fourthMember, r.fourthBuffer, r.buffers, r.fifthMember, r.fifthBuffer);
-  f(r.lastMembers, r.strings, r.sixthBuffer, r.lastBuffer);
+  f(r.lastMembers, r.strings, r.sixthBuffer, r.pageBoxes);
   f(item->drawingCache.colors, item->drawingCache.image);
   VKPageItemDrawingState &s = item->drawingState;
   f(s.path, s.pathData, s.clipPath, s.strokePath, s.outlinePath, s.images);

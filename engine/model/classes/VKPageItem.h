@@ -293,7 +293,7 @@ struct VKPageItemRec {
   VKRef<VKObject> strings;  // the item's further strings
   VKRef<VKData> sixthBuffer;
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
-  VKRef<VKData> lastBuffer;
+  VKRef<VKData> pageBoxes;  // PDF pages: the six page boxes as read (VKRect each)
 
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item

@@ -7,6 +7,7 @@
 
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/interactive/VKPDFInteractiveStandIn.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/content/text/VKPDFGlyphPassStandIn.h"
@@ -17,7 +18,8 @@
 #include "engine/pdf/file/document/VKPDFReadingSteps.h"
 #include "engine/pdf/file/document/VKPDFRegionStandIn.h"
 #include "engine/pdf/file/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFDocumentSetUp.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 
 namespace {
 
@@ -101,8 +103,9 @@ void setUpDocumentPages(VKPDFContext *context) {
   VKDocumentPreference &preference = context->owner->dataRec->documentPreference;
   preference.PageWidth = context->documentPageWidth;
   preference.PageHeight = context->documentPageHeight;
-  preference.standardPageSize =
-      VKMatchStandardPageSize(context->documentPageWidth, context->documentPageHeight);
+  double standardWidth = context->documentPageWidth;
+  double standardHeight = context->documentPageHeight;
+  preference.standardPageSize = VKMatchStandardPageSize(&standardWidth, &standardHeight);
   const VKRect &trim = context->boxUnions[kTrimUnion];
   const VKRect &bleed = context->boxUnions[kBleedUnion];
   const VKRect &media = context->boxUnions[kMediaUnion];
@@ -182,7 +185,7 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
   if (context->pageCount > 1 &&
       (context->rangeAsked != 0 || context->firstPage == -1 || context->lastPage == -1)) {
     context->rangeAsked = 1;
-    const int32_t status = VKPDFPageRangeHook();
+    const int32_t status = VKPDFDocumentHook();
     if (status != 0) return status;
   }
   VKPDFBuildPageRecords(context);

@@ -26,7 +26,8 @@ void VKPDFContextRelease(VKPDFContext *context) {
                         &context->markInfoRefs, &context->structureTreeRefs, &context->viewerPreferencesRefs,
                         &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
                         &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
-                        &context->optionalContentOff, &context->colorList}) {
+                        &context->optionalContentOff, &context->colorList,
+                        &context->reconstruction.textBlocks}) {
     VKReleaseAndNull(list);
   }
   VKPDFReleaseResourceCaches(context);

@@ -25,6 +25,7 @@
 #include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace vkReader {
 class VKPDFDocument;
@@ -45,6 +46,9 @@ constexpr int32_t kVKPDFStatusShortMemoryRead = 217;
 
 // The document error id of damaged structure ("Corrupt Data").
 constexpr int32_t kVKPDFErrorCorruptData = 17;
+
+// Progress ticks between two cancel checks.
+constexpr int32_t kVKPDFProgressReload = 1024;
 
 // Bits of the document flag word.
 constexpr uint32_t kVKPDFDocumentEncrypted = 1u << 10;
@@ -91,7 +95,8 @@ struct VKPDFContext {
   uint32_t readingMode = 0;
   int32_t cancelFlag = 0;
   int32_t progressCountdown = 0;
-  int32_t progressReload = 1024;
+  int32_t progressReload = kVKPDFProgressReload;
+  int64_t progressUnits = 0;  // advanced by VKPDFAdvanceProgress
 
   // Pages and page reconstruction.
   int32_t pageCount = 0;
@@ -161,6 +166,7 @@ struct VKPDFContext {
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;
   int32_t registrationSwatchId = 0;
+  VKPDFReconstructionState reconstruction;
   VKPDFFontState fonts;
 
   // The content interpreter's operands, names and counters.

@@ -14,6 +14,8 @@
 class VKAppPreferences;
 class VKFilePath;
 class VKInputStream;
+struct VKPDFPage;
+struct VKPDFPageObject;
 
 // 'PDF ' as a 32-bit code.
 constexpr uint32_t kVKPDFDocumentTypeCode = 0x50444620;
@@ -40,6 +42,20 @@ class VKPDFDocument : public VKDocument {
   int32_t collectImages() override;
   // The Illustrator data of a file that carries it; -3 here (none).
   virtual int32_t readNativeContent();
+
+  // Page reconstruction. convertPage turns one interpreted page into page
+  // items on its spread: the status of numbering the spread's pages, or 0
+  // when the page has no objects. addPageSpread makes the page's spread
+  // (and the first layer and master spread when missing): true when the
+  // page has objects to convert.
+  int32_t convertPage(VKPDFPage *page);
+  bool addPageSpread(VKPDFPage *page);
+  // The converters of the object loop; each returns how many of the
+  // records after the object it consumed.
+  int32_t convertMultiPathObject(VKPDFPageObject *object);
+  int32_t convertPathObject(VKPDFPageObject *object);
+  int32_t convertImageObject(VKPDFPageObject *object);
+  int32_t convertTableObject(VKPDFPageObject *object);
 
   VKPDFContext *context() { return contextPointer_; }
   double version() const { return version_; }

@@ -22,7 +22,6 @@
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionStandIn.h"
 
 namespace {
 
@@ -156,21 +155,13 @@ void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
 namespace {
 
 void convertPage(VKPDFContext *context, VKPDFPage *page) {
-  VKDocumentPreference *preference = nullptr;
-  if (context->owner != nullptr && context->owner->dataRec != nullptr) {
-    preference = &context->owner->dataRec->documentPreference;
-  }
-  double savedWidth = 0;
-  double savedHeight = 0;
-  if (preference != nullptr) {
-    savedWidth = std::exchange(preference->PageWidth, page->width);
-    savedHeight = std::exchange(preference->PageHeight, page->height);
-  }
-  VKPDFConvertPage(context, page);
-  if (preference != nullptr) {
-    preference->PageWidth = savedWidth;
-    preference->PageHeight = savedHeight;
-  }
+  if (context->owner == nullptr || context->owner->dataRec == nullptr) return;
+  VKDocumentPreference &preference = context->owner->dataRec->documentPreference;
+  const double savedWidth = std::exchange(preference.PageWidth, page->width);
+  const double savedHeight = std::exchange(preference.PageHeight, page->height);
+  context->owner->convertPage(page);
+  preference.PageWidth = savedWidth;
+  preference.PageHeight = savedHeight;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
 #include "engine/foundation/VKFilePath.h"
 #include "engine/foundation/VKInputStream.h"
 #include "engine/model/VKDocumentError.h"
@@ -57,13 +58,15 @@ struct PreviewDocument {
     if (stream != nullptr) stream->release();
     path->release();
   }
-  // Reads the document, then adds spreads with one page each.
+  // Reads the document, which makes one spread per page read, then adds
+  // spreads with one page each up to count.
   void addSpreads(int32_t count) {
     status = document->read();
-    for (int32_t index = 0; index < count; ++index) {
+    const VKBinaryDict *spreads = document->dataRec->spreads;
+    for (int64_t index = spreads != nullptr ? spreads->count() : 0; index < count; ++index) {
       VKSpread *spread = VKAddSpread(document);
       auto *page = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0));
-      page->record.pageNumber = index + 1;
+      page->record.pageNumber = static_cast<int32_t>(index) + 1;
     }
   }
   VKPageItem *frame(int64_t index) {

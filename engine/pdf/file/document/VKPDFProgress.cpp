@@ -6,3 +6,5 @@ int32_t VKPDFProgressTick(VKPDFContext *context) {
   if (--context->progressCountdown <= 0) context->progressCountdown = context->progressReload;
   return context->cancelFlag;
 }
+
+void VKPDFAdvanceProgress(VKPDFContext *context, int64_t units) { context->progressUnits += units; }

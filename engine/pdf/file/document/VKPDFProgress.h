@@ -8,5 +8,7 @@ struct VKPDFContext;
 
 // Counts one step; answers the context's cancel flag.
 int32_t VKPDFProgressTick(VKPDFContext *context);
+// Advances the page-progress count by units.
+void VKPDFAdvanceProgress(VKPDFContext *context, int64_t units);
 // True when the document's progress portal asks to cancel.
 bool VKPDFPortalAsksToCancel(VKPDFContext *context);

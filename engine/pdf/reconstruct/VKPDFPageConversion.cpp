@@ -1,0 +1,130 @@
+// vkReader::VKPDFDocument::convertPage: the page driver. It makes sure the
+// document has a layer and a master spread, makes the page's spread,
+// prepares the page's text, lets table detection rewrite the object list,
+// hands each object in drawing order to the converter of its kind, then
+// finishes the page's text frames, decorations, stacking and annotations
+// and numbers the spread's pages.
+
+#include <algorithm>
+
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/reconstruct/VKPDFPageConversionStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFPageSpread.h"
+#include "engine/pdf/reconstruct/VKPDFPathConvertersStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+
+namespace {
+
+// Converting a page advances the reading progress by about this many
+// units, half in the text preparation and half in the object loop.
+constexpr int64_t kPageProgressUnits = 65536;
+
+int32_t progressStep(int64_t objectCount) {
+  if (objectCount <= 0) return 1;
+  return static_cast<int32_t>(std::max<int64_t>(1, kPageProgressUnits / (2 * objectCount)));
+}
+
+// Makes the layer of the context's current layer id (or the document's
+// active layer) the current and active layer.
+void settleCurrentLayer(VKPDFContext *context, VKDocumentDataRec &document) {
+  if (context->reconstruction.currentLayerId != 0 && document.ActiveLayer != 0) return;
+  VKDocLayer *layer = VKPDFCurrentLayer(context);
+  if (layer == nullptr) return;
+  layer->record.secondID = layer->record.Self;
+  context->reconstruction.currentLayerId = layer->record.Self;
+  document.ActiveLayer = layer->record.Self;
+}
+
+void enterPageConversion(VKPDFContext *context, const VKPDFPage &page) {
+  VKPDFReconstructionState &state = context->reconstruction;
+  state.pageConversionMode = 1;
+  context->progressReload = kVKPDFPageConversionProgressReload;
+  state.horizontalOffset = 0;
+  state.verticalOffset = -page.height / 2;
+}
+
+void leavePageConversion(VKPDFContext *context) {
+  context->reconstruction.pageConversionMode = 0;
+  context->progressReload = kVKPDFProgressReload;
+}
+
+}  // namespace
+
+namespace vkReader {
+
+int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
+  VKPDFContext *context = contextPointer_;
+  if (page == nullptr || dataRec == nullptr) return 0;
+  VKDocumentDataRec &document = *dataRec;
+  VKPDFReconstructionState &state = context->reconstruction;
+  context->currentPage = page;
+  if (document.layers == nullptr) VKAddDefaultLayer(this);
+  settleCurrentLayer(context, document);
+  if (document.masterSpreads == nullptr) {
+    VKAddMasterSpread(
+        this, (document.documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
+  }
+  if (!addPageSpread(page)) return 0;
+  auto *spread = static_cast<VKSpread *>(document.currentSpread);
+  VKPDFSetCurrentTextFrame(context, nullptr);
+  state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));
+  VKPDFPrepareTextRuns(context, page);
+  VKPDFDetectTables(context, page);
+
+  enterPageConversion(context, *page);
+  // Converters may consume the objects after the one they are given; the
+  // list is read by index because a converter may also make it grow.
+  for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects);) {
+    VKPDFPageObject *object = VKPDFPageObjects(page->objects) + index;
+    if (object->kind == kVKPDFObjectPageEnd || VKPDFAtEnd(context) != 0) break;
+    VKPDFAdvanceProgress(context, state.progressStep);
+    int32_t consumed = 0;
+    if ((object->objectFlags & kVKPDFObjectFlagHidden) == 0) {
+      consumed = VKPDFRecognizeBlend(context, object, 1);
+      if (consumed == 0) {
+        switch (object->kind) {
+          case kVKPDFObjectPath:
+            consumed = convertMultiPathObject(object);
+            break;
+          case kVKPDFObjectText:
+            consumed = VKPDFConvertTextObjects(context, object);
+            break;
+          case kVKPDFObjectRectangle:
+            consumed = convertPathObject(object);
+            break;
+          case kVKPDFObjectImage:
+            consumed = VKPDFMergeImageTiles(context, object, nullptr);
+            consumed += convertImageObject(VKPDFPageObjects(page->objects) + index);
+            break;
+          case kVKPDFObjectMerged:
+            consumed = convertTableObject(object);
+            break;
+          default:
+            break;
+        }
+      }
+    }
+    // No text block stays current from one object to the next.
+    if (state.currentTextBlock != nullptr) VKPDFEndTextBlock(context, state.currentTextFrame);
+    consumed = std::max(consumed, 0);
+    index += 1 + consumed;
+    VKPDFAdvanceProgress(context, static_cast<int64_t>(consumed) * state.progressStep);
+  }
+
+  VKPDFFinishTextBlocks(context, page);
+  VKPDFApplyLineDecorations(context, page);
+  VKPDFRaiseTextFrames(context, page);
+  VKPDFConvertPageAnnotations(context, page);
+  VKPDFReleaseTextBlocks(context);
+  leavePageConversion(context);
+  return VKPDFNumberSpreadPages(&document, spread);
+}
+
+}  // namespace vkReader

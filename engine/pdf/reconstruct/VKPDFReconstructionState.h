@@ -1,0 +1,47 @@
+#pragma once
+
+// What page reconstruction keeps in the reading context while it turns the
+// pages' objects into the model: the page being converted, its layer and
+// current text frame, the offsets that put page coordinates into spread
+// coordinates, the progress of the object loop and the swatch ids of the
+// standard colours.
+
+#include <cstdint>
+
+class VKData;
+class VKPageItem;
+struct VKPDFTextBlock;
+
+// The progress-tick reload count during page conversion: the cancel check
+// runs four times as often as elsewhere.
+constexpr int32_t kVKPDFPageConversionProgressReload = 256;
+
+// Bit 0 of facingFlags: the document has facing pages.
+constexpr uint32_t kVKPDFFacingPages = 1u << 0;
+
+struct VKPDFReconstructionState {
+  int32_t currentLayerId = 0;                  // 0: the document's active layer
+  VKPageItem *currentTextFrame = nullptr;      // borrowed from its spread layer
+  VKPDFTextBlock *currentTextBlock = nullptr;  // borrowed from textBlocks
+  VKData *textBlocks = nullptr;                // owned: the text blocks of the page
+  uint32_t facingFlags = 0;
+
+  // Added to page coordinates while a page is converted: the origin moves to
+  // the page's left edge at half its height.
+  double horizontalOffset = 0;
+  double verticalOffset = 0;
+
+  int32_t pageConversionMode = 0;  // 1 while a page's objects are converted
+  int32_t progressStep = 1;        // units per converted object
+
+  // Swatch ids of the standard colours; 0 until the document is set up.
+  int32_t paperSwatchId = 0;
+  int32_t blackSwatchId = 0;
+  int32_t cyanSwatchId = 0;
+  int32_t magentaSwatchId = 0;
+  int32_t yellowSwatchId = 0;
+  // The colour of paint without a colour of its own.
+  int32_t defaultColorId = 0;
+  // Objects painted with either are never text decorations.
+  int32_t reservedColorIds[2] = {};
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+// Small PDF files of pages with given boxes and content, read through a
+// document, for the tests of page reconstruction. Used by the tests only.
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+
+namespace ardix::testing {
+
+struct TestPage {
+  std::string mediaBox = "[0 0 612 792]";
+  std::string extraEntries;  // further page dictionary entries
+  std::string content;       // the content stream; empty for none
+};
+
+// A file whose catalog is object 1, page tree object 2, and page n object
+// 2 + 2n with its content stream in object 3 + 2n.
+inline std::string testPagesPDF(const std::vector<TestPage> &pages) {
+  PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (size_t index = 0; index < pages.size(); ++index) {
+    kids += std::to_string(4 + 2 * index) + " 0 R ";
+  }
+  builder.addObject(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  for (size_t index = 0; index < pages.size(); ++index) {
+    const TestPage &page = pages[index];
+    const int number = static_cast<int>(4 + 2 * index);
+    builder.addObject(number, "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox + " " +
+                                  page.extraEntries + " /Contents " + std::to_string(number + 1) +
+                                  " 0 R >>");
+    builder.addObject(number + 1, "<< /Length " + std::to_string(page.content.size()) +
+                                      " >>\nstream\n" + page.content + "\nendstream");
+  }
+  builder.endRevision();
+  return builder.text();
+}
+
+// The document's spreads in storage order.
+inline std::vector<VKSpread *> documentSpreads(const VKDocumentDataRec *document) {
+  std::vector<VKSpread *> spreads;
+  for (int64_t index = 0; document->spreads != nullptr && index < document->spreads->count();
+       ++index) {
+    spreads.push_back(static_cast<VKSpread *>(document->spreads->objectAtIndex(index)));
+  }
+  return spreads;
+}
+
+// The pages of a spread.
+inline std::vector<VKPageItem *> spreadPages(const VKSpread *spread) {
+  std::vector<VKPageItem *> pages;
+  const VKArray *items =
+      spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+  for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+    pages.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
+  }
+  return pages;
+}
+
+}  // namespace ardix::testing
