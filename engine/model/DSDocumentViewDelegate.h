@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+#include "engine/model/VKGlyphEditorAnswer.h"
+
+class VKArray;
+
 class DSDocumentViewDelegate {
  public:
   virtual ~DSDocumentViewDelegate() = default;
@@ -19,4 +23,11 @@ class DSDocumentViewDelegate {
   // text is UTF-8.
   virtual void previewProgressUpdateText(const char *text) = 0;
   virtual bool shouldCancel() = 0;
+  // Shows the glyph editor for the fonts' glyphs (FontAndGlyphPairs) and
+  // answers through answer, from any thread, once the user has decided; the
+  // reading thread waits meanwhile. A delegate without an editor answers at
+  // once that nothing was edited.
+  virtual void showGlyphEditor(VKArray * /*glyphSets*/, VKGlyphEditorAnswer *answer) {
+    answer->answer(false, false);
+  }
 };

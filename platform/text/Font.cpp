@@ -4,10 +4,12 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_SFNT_NAMES_H
+#include FT_ADVANCES_H
 
 #include <unicode/unistr.h>
 
 #include <span>
+#include <string_view>
 
 #include "platform/TextEncodings.h"
 
@@ -16,6 +18,7 @@ namespace ardix::platform {
 struct Font::Handles {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  std::vector<uint8_t> bytes;  // the program of a font made from memory
   ~Handles() {
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -71,6 +74,71 @@ std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor, dou
     return nullptr;
   }
   return std::unique_ptr<Font>(new Font(descriptor, pointSize, std::move(handles)));
+}
+
+std::unique_ptr<Font> Font::FromData(std::vector<uint8_t> bytes) {
+  if (bytes.empty()) return nullptr;
+  auto handles = std::make_unique<Handles>();
+  handles->bytes = std::move(bytes);
+  if (FT_Init_FreeType(&handles->library) != 0) return nullptr;
+  if (FT_New_Memory_Face(handles->library, handles->bytes.data(),
+                         static_cast<FT_Long>(handles->bytes.size()), 0, &handles->face) != 0) {
+    return nullptr;
+  }
+  FontDescriptor descriptor;
+  if (const char *postScriptName = FT_Get_Postscript_Name(handles->face)) {
+    descriptor.postScriptName = postScriptName;
+  }
+  if (handles->face->family_name != nullptr) descriptor.familyName = handles->face->family_name;
+  if (handles->face->style_name != nullptr) descriptor.styleName = handles->face->style_name;
+  return std::unique_ptr<Font>(new Font(std::move(descriptor), 0, std::move(handles)));
+}
+
+int64_t Font::glyphCount() const { return handles_->face->num_glyphs; }
+
+std::optional<int32_t> Font::glyphAdvance(uint32_t glyph) const {
+  if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(advance);
+}
+
+std::optional<int32_t> Font::glyphBoundsWidth(uint32_t glyph) const {
+  if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
+  if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
+  return static_cast<int32_t>(handles_->face->glyph->metrics.width);
+}
+
+std::optional<uint32_t> Font::glyphForName(const char *glyphName) const {
+  if (glyphName == nullptr || glyphName[0] == '\0' || !FT_HAS_GLYPH_NAMES(handles_->face)) {
+    return std::nullopt;
+  }
+  const FT_UInt glyph = FT_Get_Name_Index(handles_->face, glyphName);
+  if (glyph == 0 && std::string_view(glyphName) != ".notdef") return std::nullopt;
+  return glyph;
+}
+
+std::optional<uint32_t> Font::glyphForCode(uint32_t code) const {
+  FT_Face face = handles_->face;
+  for (FT_Encoding encoding :
+       {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
+        FT_ENCODING_MS_SYMBOL, FT_ENCODING_APPLE_ROMAN}) {
+    if (FT_Select_Charmap(face, encoding) != 0) continue;
+    FT_UInt glyph = FT_Get_Char_Index(face, code);
+    if (glyph == 0 && encoding == FT_ENCODING_MS_SYMBOL)
+      glyph = FT_Get_Char_Index(face, 0xF000 + code);
+    if (glyph != 0) return glyph;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> Font::glyphForCharacter(uint32_t character) const {
+  if (FT_Select_Charmap(handles_->face, FT_ENCODING_UNICODE) != 0) return std::nullopt;
+  const FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
+  if (glyph == 0) return std::nullopt;
+  return glyph;
 }
 
 std::optional<std::string> Font::name(FontNameID id) const {

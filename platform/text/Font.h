@@ -4,9 +4,11 @@
 // the names only the file's name table holds. Each font owns its own
 // FreeType library, so fonts may be used on different threads.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/FontDescriptor.h"
 
@@ -27,6 +29,10 @@ class Font {
   // the file cannot be opened.
   static std::unique_ptr<Font> FromDescriptor(const FontDescriptor &descriptor,
                                               double pointSize = 0);
+  // Opens the first face of a font program held in memory (an embedded
+  // TrueType, OpenType, CFF or Type 1 program); null when the font services
+  // do not accept it. The font keeps its own copy of the bytes.
+  static std::unique_ptr<Font> FromData(std::vector<uint8_t> bytes);
   ~Font();
   Font(const Font &) = delete;
   Font &operator=(const Font &) = delete;
@@ -45,6 +51,22 @@ class Font {
   // The advance width of the character's glyph at the point size; 0 when the
   // font has no glyph for it.
   double advanceOfCharacter(char32_t character) const;
+
+  int64_t glyphCount() const;
+  // The glyph's advance width in design units; nothing for a glyph the font
+  // lacks.
+  std::optional<int32_t> glyphAdvance(uint32_t glyph) const;
+  // The width of the glyph's bounding box in design units.
+  std::optional<int32_t> glyphBoundsWidth(uint32_t glyph) const;
+  // The glyph of a PostScript glyph name; nothing when the font has no
+  // glyph names or not this one.
+  std::optional<uint32_t> glyphForName(const char *glyphName) const;
+  // The glyph of a single-byte code through the program's own character
+  // maps: its built-in encoding, a symbol map (the code or 0xF000 + code) or
+  // the Macintosh Roman map, in this order.
+  std::optional<uint32_t> glyphForCode(uint32_t code) const;
+  // The glyph of a Unicode character through the program's Unicode map.
+  std::optional<uint32_t> glyphForCharacter(uint32_t character) const;
 
  private:
   struct Handles;

@@ -8,6 +8,7 @@
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
@@ -57,6 +58,7 @@ void VKPDFFontRelease(VKPDFFont *font) {
     }
   }
   VKReleaseAndNull(&font->resources);
+  VKPDFFontReleasePlatformFont(font);
   VKReleaseAndNull(&font->programData);
   VKReleaseAndNull(&font->charSetData);
   VKReleaseAndNull(&font->toUnicodeChars);

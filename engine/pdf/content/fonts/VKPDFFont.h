@@ -15,6 +15,9 @@
 
 class VKData;
 class VKPDFResources;
+namespace ardix::platform {
+class Font;
+}
 struct VKPDFContext;
 struct VKPDFStream;
 
@@ -203,6 +206,9 @@ struct VKPDFFont {
   VKData *programData;         // owned: the program bytes
   uint32_t programSize;
   int32_t activationTried;
+  // The embedded program activated as a platform font, which measures its
+  // glyphs (owned; VKPDFActivateEmbeddedFont).
+  ardix::platform::Font *cgFont;
   VKData *charSetData;  // owned
   char singleGlyphName[kVKPDFGlyphNameMaxLength + 1];
   // What the program readers took from the program (owned lists).

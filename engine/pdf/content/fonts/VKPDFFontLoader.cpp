@@ -6,7 +6,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/fonts/VKPDFFontEncoding.h"
 #include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
-#include "engine/pdf/content/text/VKPDFDocumentFontsStandIn.h"
+#include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 namespace {

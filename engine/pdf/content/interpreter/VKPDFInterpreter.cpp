@@ -10,6 +10,7 @@
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
@@ -131,6 +132,11 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
 
 void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   const VKPDFOperator *entry = VKPDFFindOperator(&context->token);
+  // The glyph analysis interprets text only.
+  if (entry != nullptr && context->glyphAnalysis.analysisPass != 0 &&
+      !VKPDFIsTextScanOperator(entry->name)) {
+    entry = nullptr;
+  }
   if (entry != nullptr && context->interpreter.operandCount >= entry->operandCount) {
     entry->handler(context, page, nested);
   }

@@ -10,7 +10,7 @@
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/interactive/VKPDFInteractiveStandIn.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
-#include "engine/pdf/content/text/VKPDFGlyphPassStandIn.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"

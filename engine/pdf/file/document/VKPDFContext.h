@@ -16,6 +16,7 @@
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysisState.h"
 #include "engine/pdf/content/fonts/VKPDFFontState.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterState.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
@@ -138,6 +139,7 @@ struct VKPDFContext {
   int32_t pageErrorCode = 0;
   int32_t documentHasText = 0;
   int32_t unresolvedGlyphCount = 0;
+  VKPDFGlyphAnalysisState glyphAnalysis;
 
   // Document-level lists of the catalog.
   VKData *outlineRefs = nullptr;

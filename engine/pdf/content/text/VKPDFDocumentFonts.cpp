@@ -1,0 +1,346 @@
+#include "engine/pdf/content/text/VKPDFDocumentFonts.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
+#include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "platform/text/Font.h"
+
+namespace {
+
+using ardix::platform::Font;
+
+// Context flags and document flags read here.
+constexpr uint32_t kKeepNamesRead = 1u << 1;
+constexpr uint32_t kIllustratorFontMode = 1u << 2;
+constexpr uint32_t kDocumentFlagKeepNames = 1u << 1;
+
+// Flag bits of the families and styles made here.
+constexpr uint32_t kFontLayerFlag = 1u << 1;
+constexpr uint32_t kNotIllustrator = 1u << 5;
+constexpr uint32_t kOwnCodes = 1u << 6;
+constexpr uint32_t kClearedFlag = 1u << 7;
+constexpr uint32_t kKeepNamesOption = 1u << 8;
+constexpr uint32_t kEmbedded = 1u << 9;
+constexpr uint32_t kStandardFont = 1u << 10;
+constexpr int32_t kSecondEmbedded = 1 << 2;
+
+// Slots of the values kept with families and styles.
+constexpr int kObjectNumberSlot = 0;
+constexpr int kEncodingSlot = 1;
+// The second name of a family, read for matching in the Illustrator font mode.
+constexpr int kSecondNameSlot = 1;
+
+// "PREVIEW" errors, level "WARN", "Unable to Activate Embedded Font".
+constexpr int32_t kErrorTypePreview = 1;
+constexpr int32_t kErrorLevelWarn = 1;
+constexpr int32_t kErrorUnableToActivateFont = 12;
+
+std::string text(const VKUniStr64 &name) {
+  char buffer[kVKPDFFontTextSize * 4];
+  VKPDFFontNameUTF8(&name, buffer, sizeof buffer);
+  return buffer;
+}
+
+VKRef<VKString> stringOf(const VKUniStr64 &name) {
+  return VKRef<VKString>::adopt(new (std::nothrow) VKString(text(name).c_str()));
+}
+
+bool equalsText(const VKString *value, const std::string &name) {
+  return value != nullptr && value->cString() == name;
+}
+
+bool isStandardName(const VKString *name) {
+  return name != nullptr && VKPDFIsStandardFontName(name->cString()) != 0;
+}
+
+bool sameUnits(const VKUniStr64 &a, const VKUniStr64 &b) {
+  if (a.count != b.count) return false;
+  for (uint32_t index = 0; index < a.count; ++index) {
+    if (a.units[index] != b.units[index]) return false;
+  }
+  return true;
+}
+
+VKDocumentDataRec *documentOf(const VKPDFContext *context) {
+  return context->owner != nullptr ? context->owner->dataRec : nullptr;
+}
+
+bool illustratorFontMode(const VKPDFContext *context) {
+  return (context->contextFlags & kIllustratorFontMode) != 0;
+}
+
+bool keepsFontNames(const VKPDFContext *context) {
+  return (context->contextFlags & kKeepNamesRead) != 0 ||
+         (context->documentFlags & kDocumentFlagKeepNames) != 0;
+}
+
+bool isType3(const VKPDFFont *font) {
+  return font->fontKind == kVKFontKindType3 || font->dictKind == kVKFontKindType3;
+}
+
+bool embeddedTest(const VKPDFContext *context, const VKPDFFont *font) {
+  return (font->programData != nullptr && keepsFontNames(context)) || isType3(font);
+}
+
+void setBit(uint32_t *flags, uint32_t bit, bool on) {
+  *flags = on ? (*flags | bit) : (*flags & ~bit);
+}
+
+// The flags of an entry made before, brought up to date for the font being
+// added.
+void refreshFlags(const VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family) {
+  VKFontFamilyRec &record = family->record;
+  const bool embedded = embeddedTest(context, font);
+  setBit(&record.flags, kStandardFont,
+         isStandardName(record.Name.get()) || isStandardName(record.strings[0].get()));
+  setBit(&record.flags, kEmbedded, embedded);
+  setBit(&record.flags, kNotIllustrator, embedded);
+  record.secondValue =
+      embedded ? (record.secondValue | kSecondEmbedded) : (record.secondValue & ~kSecondEmbedded);
+  const VKArray *styles = record.fonts.get();
+  for (int64_t index = 0; styles != nullptr && index < styles->count(); ++index) {
+    auto *style = static_cast<VKFontStyle *>(styles->objectAtIndex(index));
+    if (style == nullptr) continue;
+    VKFontStyleRec &styleRecord = style->record;
+    setBit(&styleRecord.flags, kNotIllustrator, (record.flags & kNotIllustrator) != 0);
+    setBit(&styleRecord.flags, kStandardFont, isStandardName(styleRecord.PostScriptName.get()));
+    setBit(&styleRecord.flags, kEmbedded, embedded);
+    styleRecord.secondValue = (record.flags & kEmbedded) != 0
+                                  ? (styleRecord.secondValue | kSecondEmbedded)
+                                  : (styleRecord.secondValue & ~kSecondEmbedded);
+  }
+}
+
+// The id of an existing entry for the font, or 0.
+int32_t matchingFamily(const VKPDFContext *context, const VKPDFFont *font,
+                       VKDocumentDataRec *document) {
+  if (document->fontFamilies == nullptr) return 0;
+  const std::string familyName = text(font->family);
+  for (int64_t index = 0; index < document->fontFamilies->count(); ++index) {
+    auto *family = static_cast<VKFontFamily *>(document->fontFamilies->objectAtIndex(index));
+    if (family == nullptr) continue;
+    VKFontFamilyRec &record = family->record;
+    if ((record.flags & kFontLayerFlag) != 0 && (record.flags & kNotIllustrator) == 0) {
+      refreshFlags(context, font, family);
+    }
+    if (illustratorFontMode(context)) {
+      if (record.Name && (equalsText(record.Name.get(), familyName) ||
+                          equalsText(record.strings[kSecondNameSlot].get(), familyName))) {
+        return record.Self;
+      }
+      continue;
+    }
+    if ((record.flags & (kNotIllustrator | kEmbedded)) != 0 && record.fixedNames[0].count > 0 &&
+        sameUnits(record.fixedNames[0], font->rawBaseFont) &&
+        record.values[kObjectNumberSlot] == font->objectRef.number) {
+      return record.Self;
+    }
+  }
+  return 0;
+}
+
+// The font kind an entry records.
+int32_t entryFontKind(const VKPDFFont *font) {
+  int32_t kind = font->fontKind;
+  if (kind == kVKFontKindUnknown) {
+    if (font->dictKind != kVKFontKindUnknown) {
+      kind = font->dictKind;
+    } else if (font->programKind != kVKFontKindUnknown) {
+      kind = font->programKind == kVKFontKindType1C ? kVKFontKindType1 : font->programKind;
+    }
+  }
+  if (kind == kVKFontKindTrueType &&
+      (font->dictKind == kVKFontKindType0 || (font->programFlags & kVKPDFProgramSfntRead) != 0)) {
+    kind = kVKFontKindType0;
+  }
+  return kind;
+}
+
+// The names of the embedded sfnt program's 'name' table, into a name block.
+void readNameTable(const VKPDFFont *font, VKFontInformation *information) {
+  if ((font->programFlags & kVKPDFProgramSfntRead) == 0 || font->programData == nullptr) return;
+  VKSfntInfo info;
+  VKFontInfoFromFontData(&info, font->programData->bytes(), font->programData->length(),
+                         text(font->postScriptName).c_str());
+  for (int slot = 0; slot < kVKFontNameCount; ++slot) {
+    information->names[slot] = VKRef<VKString>::adopt(info.names.names[slot]);
+    info.names.names[slot] = nullptr;
+  }
+}
+
+void fillFamily(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family) {
+  VKFontFamilyRec &record = family->record;
+  record.Self = static_cast<int32_t>(font->fontID);
+  record.secondID = record.Self;
+  record.fontInformation.platformObjects[0] = font->cgFont;
+  if (keepsFontNames(context)) {
+    record.fixedNames[0] = font->rawBaseFont;
+    record.fixedNames[1] = font->postScriptName;
+    record.values[kObjectNumberSlot] = font->objectRef.number;
+  }
+  record.fontType = entryFontKind(font);
+  record.value = font->programKind;
+  record.fontInformation.value = font->programSize;
+  record.values[kEncodingSlot] = font->encodingKind;
+  record.Name = stringOf(font->family);
+  record.strings[0] = stringOf(font->fullName);
+  const bool embedded = embeddedTest(context, font);
+  uint32_t flags = record.flags;
+  setBit(&flags, kStandardFont,
+         isStandardName(record.Name.get()) || isStandardName(record.strings[0].get()));
+  setBit(&flags, kEmbedded, embedded);
+  setBit(&flags, kNotIllustrator, !illustratorFontMode(context));
+  setBit(&flags, kOwnCodes, (font->encodingBits & kVKPDFEncodingOwnCodes) != 0);
+  setBit(&flags, kClearedFlag, false);
+  setBit(&flags, kKeepNamesOption, (context->documentFlags & kDocumentFlagKeepNames) != 0);
+  record.flags = flags;
+  record.secondValue = embedded ? kSecondEmbedded : 0;
+}
+
+void addStyle(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family) {
+  auto style = VKRef<VKFontStyle>::adopt(new (std::nothrow) VKFontStyle());
+  if (!style) return;
+  const VKFontFamilyRec &familyRecord = family->record;
+  VKFontStyleRec &record = style->record;
+  if (keepsFontNames(context)) {
+    record.fixedNames[0] = font->rawBaseFont;
+    record.fixedNames[1] = font->postScriptName;
+  }
+  record.FontFamily = stringOf(font->family);
+  record.Name = stringOf(font->fullName);
+  record.PostScriptName = stringOf(font->baseFont);
+  record.FontStyleName = stringOf(font->style);
+  record.FullName = stringOf(font->fullName);
+  const bool embedded = embeddedTest(context, font);
+  uint32_t flags = familyRecord.flags & (kNotIllustrator | kClearedFlag | kKeepNamesOption);
+  setBit(&flags, kStandardFont, isStandardName(record.PostScriptName.get()));
+  setBit(&flags, kEmbedded, embedded);
+  setBit(&flags, kOwnCodes, (font->encodingBits & kVKPDFEncodingOwnCodes) != 0);
+  record.flags = flags;
+  record.secondValue = embedded ? kSecondEmbedded : 0;
+  record.values[kEncodingSlot] = font->encodingKind;
+  record.FontType = familyRecord.fontType;
+  record.values[kObjectNumberSlot] = familyRecord.values[kObjectNumberSlot];
+  record.fontInformation.value = font->programSize;
+  record.fontInformation.platformObjects[0] = font->cgFont;
+  if (!isStandardName(record.PostScriptName.get())) readNameTable(font, &record.fontInformation);
+  VKFontFamilyAddFont(family, style.get());
+}
+
+// Records the activated program as a font file of the document.
+void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platformFont) {
+  VKDocumentDataRec *document = documentOf(context);
+  if (document == nullptr) return;
+  auto file = VKRef<VKFontFile>::adopt(new (std::nothrow) VKFontFile());
+  if (!file) return;
+  file->embeddedFontID = font->fontID;
+  file->fileSize = font->programSize;
+  file->kind = font->programKind;
+  file->descriptors.push_back(platformFont.descriptor());
+  VKFontFileLoadFaces(file.get(), false);
+  if (document->documentFontFiles == nullptr) document->documentFontFiles = new VKArray(4, 4);
+  document->documentFontFiles->addObject(file.get());
+}
+
+}  // namespace
+
+int32_t VKPDFAddDocumentFont(VKPDFContext *context, VKPDFFont *font) {
+  if (font == nullptr) return 0;
+  if (context == nullptr) {
+    font->fontID = static_cast<uint32_t>(VKPDFDefaultFontID(nullptr));
+    return 0;
+  }
+  VKDocumentDataRec *document = documentOf(context);
+  if (document == nullptr) return 0;
+  const int32_t existing = matchingFamily(context, font, document);
+  if (existing != 0) {
+    font->fontID = static_cast<uint32_t>(existing);
+    return 0;
+  }
+  font->fontID = static_cast<uint32_t>(VKNextObjectID(document));
+  if (document->fontFamilies == nullptr) document->fontFamilies = new VKBinaryDict();
+  auto family = VKRef<VKFontFamily>::adopt(new (std::nothrow) VKFontFamily());
+  if (!family) return 0;
+  document->fontFamilies->setObjectForKey(family.get(), static_cast<int32_t>(font->fontID),
+                                          kVKValueTypeObject, 0);
+  VKPDFActivateEmbeddedFont(context, font);
+  fillFamily(context, font, family.get());
+  if (font->style.count > 0) {
+    addStyle(context, font, family.get());
+  } else if (!isStandardName(family->record.Name.get())) {
+    readNameTable(font, &family->record.fontInformation);
+  }
+  return 0;
+}
+
+int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
+  if (font == nullptr) return 0;
+  if (font->cgFont != nullptr) return 1;
+  if (font->fontID == 0 || font->programData == nullptr || font->activationTried != 0) return 0;
+  font->activationTried = 1;
+  const uint8_t *bytes = font->programData->bytes();
+  const int64_t length = font->programData->length();
+  std::unique_ptr<Font> platformFont =
+      length > 0 ? Font::FromData(std::vector<uint8_t>(bytes, bytes + length)) : nullptr;
+  if (!platformFont) {
+    VKPDFReportEmbeddedFontFailure(context, font);
+    return 0;
+  }
+  addFontFile(context, font, *platformFont);
+  font->cgFont = platformFont.release();
+  return 1;
+}
+
+void VKPDFReportEmbeddedFontFailure(VKPDFContext *context, const VKPDFFont *font) {
+  if (context == nullptr || context->owner == nullptr || font == nullptr) return;
+  VKAddDocumentError(context->owner, kErrorTypePreview, kErrorLevelWarn, kErrorUnableToActivateFont,
+                     text(font->rawBaseFont).c_str());
+}
+
+void VKPDFReleasePlatformFonts(VKPDFContext *context) {
+  if (context == nullptr) return;
+  // Until the font cache holds font records its entries carry no fonts.
+  if (VKPDFFontRecordKind()->recordSize != static_cast<int64_t>(sizeof(VKPDFFont))) return;
+  const int64_t count = VKPDFCachedResourceCount(context, kVKPDFResourceFont);
+  for (int64_t index = 0; index < count; ++index) {
+    auto *font =
+        static_cast<VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font != nullptr) VKPDFFontReleasePlatformFont(font);
+  }
+}
+
+void VKPDFFontReleasePlatformFont(VKPDFFont *font) {
+  if (font == nullptr) return;
+  delete font->cgFont;
+  font->cgFont = nullptr;
+}
+
+double VKPDFGlyphAdvance(VKPDFContext *, const Font *font, double fontSize, uint32_t glyph) {
+  if (font == nullptr) return 0;
+  const int32_t unitsPerEm = font->unitsPerEm();
+  if (unitsPerEm <= 0) return 0;
+  if (std::optional<int32_t> advance = font->glyphAdvance(glyph)) {
+    return static_cast<double>(*advance) / unitsPerEm * fontSize;
+  }
+  if (std::optional<int32_t> width = font->glyphBoundsWidth(glyph)) {
+    return static_cast<double>(*width) / unitsPerEm * fontSize;
+  }
+  return 0;
+}

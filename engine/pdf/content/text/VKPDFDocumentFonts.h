@@ -1,0 +1,33 @@
+#pragma once
+
+// Document font entries of PDF fonts that no installed font resolved, and
+// the platform fonts made from their embedded programs: a font family (and a
+// font style when the PDF font has a style name) in the document's font
+// families under a new font id, and the activated program that measures
+// glyphs.
+
+#include <cstdint>
+
+struct VKPDFContext;
+struct VKPDFFont;
+
+namespace ardix::platform {
+class Font;
+}
+
+// Sets the font's fontID: reuses a matching document font family or makes
+// one. Without a context the font gets the document's default font id. 0.
+int32_t VKPDFAddDocumentFont(VKPDFContext *context, VKPDFFont *font);
+// Activates the font's embedded program as a platform font, tried once per
+// font. 1 when the font has a platform font (made now or before), else 0.
+int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font);
+// Adds the warning of a program the font services did not accept.
+void VKPDFReportEmbeddedFontFailure(VKPDFContext *context, const VKPDFFont *font);
+// Releases the platform fonts of every font in the context's font cache.
+void VKPDFReleasePlatformFonts(VKPDFContext *context);
+// Releases one font's platform font and clears the field.
+void VKPDFFontReleasePlatformFont(VKPDFFont *font);
+// The advance of the glyph of a platform font at the size in points; 0
+// without a font or a glyph.
+double VKPDFGlyphAdvance(VKPDFContext *context, const ardix::platform::Font *font, double fontSize,
+                         uint32_t glyph);

@@ -1,0 +1,371 @@
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKDictionary.h"
+#include "engine/foundation/VKFileRef.h"
+#include "engine/foundation/VKMultilingualStrings.h"
+#include "engine/foundation/VKMultilingualTable.h"
+#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/model/VKGlyphEditorAnswer.h"
+#include "engine/pdf/content/colour/VKPDFImportSettings.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/content/text/VKPDFFontGlyphServiceStandIn.h"
+#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
+#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+
+namespace {
+
+std::atomic<int32_t> forceEditGlyphs{0};
+
+// Reading options: pages may not be read (the same guard as the page loop).
+constexpr uint32_t kPagesForbidden = 0x400;
+constexpr uint32_t kPagesAllowed = 0x800;
+// Pages analysed at most; later pages are interpreted but not analysed.
+constexpr int32_t kMaxAnalysedPages = 10000;
+constexpr int32_t kAnalysisProgressReload = 256;
+constexpr int32_t kProgressReload = 1024;
+// Text flag bit of a text record: its font was found for the analysis.
+constexpr int32_t kTextFontFound = 0x1;
+
+constexpr const char *kStandardEncodingNames[] = {"StandardEncoding", "MacRomanEncoding",
+                                                  "WinAnsiEncoding", "PDFDocEncoding",
+                                                  "MacExpertEncoding"};
+
+bool fontCacheHoldsFonts() {
+  return VKPDFFontRecordKind()->recordSize == static_cast<int64_t>(sizeof(VKPDFFont));
+}
+
+bool hasStandardEncodingName(const VKPDFFont *font) {
+  return std::any_of(
+      std::begin(kStandardEncodingNames), std::end(kStandardEncodingNames),
+      [font](const char *name) { return std::strcmp(font->encodingName, name) == 0; });
+}
+
+bool needsAnalysis(const VKPDFFont *font, int32_t editRecognised, int32_t force) {
+  if (font->programData == nullptr || (font->stateFlags & kVKPDFFontHasToUnicode) != 0) {
+    return false;
+  }
+  const bool reason = (font->programFlags & (kVKPDFProgramSfntRead | kVKPDFProgramCFFRead)) != 0 ||
+                      (font->encodingBits & kVKPDFEncodingDifferences) != 0 ||
+                      editRecognised != 0 || force != 0;
+  return reason && !hasStandardEncodingName(font);
+}
+
+bool resolved(VKPDFContext *context, const VKPDFFont *font, uint16_t code,
+              VKPDFUnicodeValue *value) {
+  if (VKPDFForceEditGlyphs() != 0 && font->programData != nullptr &&
+      (font->stateFlags & kVKPDFFontHasToUnicode) == 0) {
+    return false;
+  }
+  if (!VKPDFCharCodeToUnicode(context, font, code, value)) return false;
+  VKPDFUnicodeValue base = {};
+  return value->units[0] >= 0x20 || VKPDFBaseEncodingToUnicode(font, code, &base);
+}
+
+void analyseCharacters(VKPDFContext *context, const VKPDFFont *font, VKData *characters) {
+  auto *records = reinterpret_cast<VKPDFCharacterRecord *>(characters->bytes());
+  for (int64_t index = 0; index < characters->count() && VKPDFAtEnd(context) == 0; ++index) {
+    VKPDFCharacterRecord &character = records[index];
+    VKPDFUnicodeValue value = {};
+    if (resolved(context, font, character.code, &value)) continue;
+    character.language = static_cast<uint16_t>(character.language | kVKPDFCharUnresolved);
+    if (VKPDFFontGlyphInfo(context, font, character.code, &value) != 0) {
+      character.language = static_cast<uint16_t>((character.language & ~kVKPDFCharUnresolved) |
+                                                 kVKPDFCharSubstituted);
+    } else {
+      context->glyphAnalysis.unresolvedGlyphFound = 1;
+    }
+  }
+}
+
+bool inRange(const VKPDFContext *context, int32_t number) {
+  return number >= context->firstPage && number <= context->lastPage;
+}
+
+}  // namespace
+
+int32_t VKPDFForceEditGlyphs() { return forceEditGlyphs.load(); }
+
+void VKPDFCheckForceEditGlyphsMarker(VKPDFContext *context) {
+  if (context->importSettings.checkGlyphs == 0) {
+    forceEditGlyphs.store(0);
+    return;
+  }
+  VKFileRef marker = VKPDFSupportFolder();
+  if (marker.path.count == 0) {
+    forceEditGlyphs.store(0);
+    return;
+  }
+  VKUniStrAppendCString(&marker.path, "/");
+  VKUniStrAppendCString(&marker.path, kVKPDFForceEditGlyphsMarker);
+  forceEditGlyphs.store(VKFileRefExists(&marker) ? 1 : 0);
+}
+
+int32_t VKPDFAnalyseGlyphs(VKPDFContext *context) {
+  VKPDFCheckForceEditGlyphsMarker(context);
+  const int32_t force = VKPDFForceEditGlyphs();
+  if (context->importSettings.checkGlyphs == 0 && force == 0) return 0;
+  const int32_t fontCount = VKPDFCountFontsForGlyphAnalysis(context);
+  if (fontCount == 0 && VKPDFImportDefaults().editRecognisedGlyphs == 0 && force == 0) {
+    context->unresolvedGlyphCount = 0;
+    return 0;
+  }
+  if (context->owner != nullptr) {
+    char text[kVKCStringBufferSize];
+    VKLocalizedCString(&kVKLocalizedAnalyzing, text);
+    context->owner->reportProgressText(text);
+  }
+  VKPDFAnalyseGlyphPages(context);
+  int32_t status = 0;
+  if (context->cancelFlag != 0) {
+    status = kVKPDFStatusCancelled;
+  } else if (context->errorCode != 0 || context->secondaryErrorCode != 0) {
+    status = kVKPDFStatusDamaged;
+  }
+  const VKPDFGlyphAnalysisState &flags = context->glyphAnalysis;
+  if (status == 0 &&
+      (flags.suggestionOffered != 0 ||
+       (context->importSettings.editRecognisedGlyphs != 0 && flags.recognisedGlyphFound != 0) ||
+       flags.unresolvedGlyphFound != 0)) {
+    status = VKPDFShowGlyphEditor(context, 1);
+  }
+  if (status != 0) return status;
+  VKPDFReleaseAllPageAnalysis(context);
+  context->unresolvedGlyphCount = 0;
+  return 0;
+}
+
+int32_t VKPDFCountFontsForGlyphAnalysis(VKPDFContext *context) {
+  VKPDFLoadRangeFontsAndXObjects(context);
+  if (!fontCacheHoldsFonts()) return 0;
+  const int32_t editRecognised = VKPDFImportDefaults().editRecognisedGlyphs;
+  const int32_t force = VKPDFForceEditGlyphs();
+  const int64_t cached = VKPDFCachedResourceCount(context, kVKPDFResourceFont);
+  int32_t count = 0;
+  for (int64_t index = 0; index < cached; ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font != nullptr && needsAnalysis(font, editRecognised, force)) ++count;
+  }
+  return count;
+}
+
+int32_t VKPDFAnalyseGlyphPages(VKPDFContext *context) {
+  if ((context->readingOptions & kPagesForbidden) != 0 &&
+      (context->readingOptions & kPagesAllowed) == 0) {
+    return kVKPDFStatusCancelled;
+  }
+  context->currentPageNumber = context->firstPage;
+  VKPDFResetProgress(context);
+  context->glyphAnalysis.analysisPass = 1;
+  context->progressReload = kAnalysisProgressReload;
+  // The pass reads pages through the page reader; only the page loop's
+  // readings count as interpreted pages.
+  const int32_t interpretedPages = context->interpretedPageCount;
+  int32_t analysed = 0;
+  const size_t pageCount = context->pages.size();
+  for (size_t index = 0; index < pageCount; ++index) {
+    if (VKPDFAtEnd(context) != 0 || context->errorCode == kVKStatusMemoryFull) break;
+    const int32_t number = static_cast<int32_t>(index + 1);
+    VKPDFPage *page = &context->pages[index];
+    context->pageErrorCode = 0;
+    context->currentPageNumber = number;
+    page->number = number;
+    if (inRange(context, number)) {
+      const bool hasContent = page->contents != nullptr && page->contents->count() > 0;
+      VKPDFReadPage(context, page);
+      if (context->owner != nullptr && context->owner->stepProgress()) context->cancelFlag = 1;
+      if (VKPDFAtEnd(context) == 0 && analysed < kMaxAnalysedPages) {
+        VKPDFAnalysePageGlyphs(context, page);
+      }
+      if (hasContent) ++analysed;
+    }
+    context->currentPage = nullptr;
+    VKPDFReleasePageAnalysis(context, page);
+    if (context->currentPageNumber >= context->lastPage) break;
+  }
+  context->interpretedPageCount = interpretedPages;
+  context->glyphAnalysis.analysisPass = 0;
+  context->progressReload = kProgressReload;
+  VKPDFProgressTick(context);
+  return 0;
+}
+
+bool VKPDFIsTextScanOperator(const char *name) {
+  static const char *const kOperators[] = {"BT", "ET", "Tf", "Tm", "Td", "TD", "T*", "Tc", "Tw",
+                                           "Tz", "TL", "Ts", "Tr", "Tj", "TJ", "'",  "\"", "cm",
+                                           "q",  "Q",  "gs", "d0", "d1", "BI", "Do"};
+  return std::any_of(std::begin(kOperators), std::end(kOperators),
+                     [name](const char *entry) { return std::strcmp(entry, name) == 0; });
+}
+
+void VKPDFScanContentForText(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  const int32_t saved = context->glyphAnalysis.analysisPass;
+  context->glyphAnalysis.analysisPass = 1;
+  VKPDFInterpretContent(context, page, nested);
+  context->glyphAnalysis.analysisPass = saved;
+}
+
+void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {
+  if (page->objects == nullptr) return;
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  const VKPDFFont *font = nullptr;
+  const void *lastMap = nullptr;
+  char lastName[kVKPDFFontResourceNameSize] = {};
+  for (int64_t index = 0; index < count && VKPDFAtEnd(context) == 0; ++index) {
+    VKPDFPageObject &record = records[index];
+    if (record.kind == kVKPDFPageEndKind) break;
+    if (record.kind != kVKPDFObjectText || record.text.glyphs == nullptr) continue;
+    const VKPDFTextState &state = record.text.state;
+    if (state.fontFound != lastMap || std::strcmp(state.fontResourceName, lastName) != 0) {
+      font = VKPDFCachedFontOfTextObject(context, &state);
+      lastMap = state.fontFound;
+      std::memcpy(lastName, state.fontResourceName, sizeof lastName);
+    }
+    if (font == nullptr) continue;
+    record.text.textFlags |= kTextFontFound;
+    analyseCharacters(context, font, record.text.glyphs);
+  }
+}
+
+void VKPDFReleasePageAnalysis(VKPDFContext *, VKPDFPage *page) {
+  VKReleaseAndNull(&page->resourceStack);
+  VKReleaseAndNull(&page->markedContentRecords);
+  VKPDFReleaseGraphicsStateStack(page);
+  VKReleaseAndNull(&page->graphicsState.clipPaths);
+  VKReleaseAndNull(&page->paths);
+  VKPDFClearCurrentObject(&page->currentObject);
+  VKPDFReleasePageObjectList(&page->objects);
+  VKReleaseAndNull(&page->thumbnails);
+}
+
+void VKPDFReleaseAllPageAnalysis(VKPDFContext *context) {
+  for (VKPDFPage &page : context->pages) VKPDFReleasePageAnalysis(context, &page);
+}
+
+int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t) {
+  VKRef<VKArray> glyphSets = VKRef<VKArray>::adopt(VKPDFGlyphSetsToShow(context));
+  if (!glyphSets) return 0;
+  DSDocumentViewDelegate *delegate =
+      context->owner != nullptr ? context->owner->previewDelegate : nullptr;
+  if (delegate == nullptr) return 0;
+  VKGlyphEditorAnswer answer;
+  delegate->showGlyphEditor(glyphSets.get(), &answer);
+  answer.wait();
+  // Confirmed edits are saved and applied through the font glyph service,
+  // which does not exist yet: nothing is applied.
+  return answer.didCancel() ? kVKPDFStatusCancelled : 0;
+}
+
+VKPDFFont *VKPDFCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state) {
+  if (context == nullptr || state == nullptr || state->fontFound == nullptr ||
+      !fontCacheHoldsFonts()) {
+    return nullptr;
+  }
+  const VKPDFResourceMap *map = state->fontFound;
+  if (map->byNumber == nullptr || map->byName == nullptr) return nullptr;
+  auto *entry =
+      static_cast<VKPDFResourceEntry *>(map->byName->objectForKey(state->fontResourceName));
+  if (entry == nullptr) return nullptr;
+  return static_cast<VKPDFFont *>(
+      VKPDFCachedResource(context, kVKPDFResourceFont, entry->objectRef.number));
+}
+
+int32_t VKPDFCopyCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state,
+                                        VKPDFFont *out) {
+  const VKPDFFont *font = VKPDFCachedFontOfTextObject(context, state);
+  if (font == nullptr) return 0;
+  std::memcpy(static_cast<void *>(out), font, sizeof *out);
+  return 1;
+}
+
+void VKPDFSetCachedFontSpaceWidth(VKPDFContext *context, const VKPDFTextState *state,
+                                  double width) {
+  VKPDFFont *font = VKPDFCachedFontOfTextObject(context, state);
+  if (font != nullptr) font->spaceWidth = width;
+}
+
+void VKPDFNoteLetterCase(VKPDFContext *context, VKPDFPage *page, uint16_t code) {
+  if (context == nullptr || page == nullptr) return;
+  const VKPDFTextState &state = page->graphicsState.text;
+  VKPDFFont *font = VKPDFCachedFontOfTextObject(context, &state);
+  if (font == nullptr || (font->stateFlags & kVKPDFFontHasToUnicode) == 0) return;
+  VKPDFUnicodeValue value = {};
+  if (!VKPDFCharCodeToUnicode(context, font, code, &value) || value.units[1] != 0) return;
+  uint16_t upper = value.units[0];
+  uint16_t lower = value.units[0];
+  const int32_t letterCase = VKUnicodeLetterCase(&upper, &lower);
+  if (letterCase == 2) {
+    font->stateFlags = static_cast<uint16_t>((font->stateFlags | kVKPDFFontCaseShiftUp) &
+                                             ~kVKPDFFontCaseShiftDown);
+  } else if (letterCase == 1 && (font->stateFlags & kVKPDFFontCaseShiftUp) == 0) {
+    font->stateFlags = static_cast<uint16_t>(font->stateFlags | kVKPDFFontCaseShiftDown);
+  }
+}
+
+int32_t VKUnicodeLetterCase(uint16_t *a, uint16_t *b) {
+  const auto upperLatin = [](uint16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+  };
+  const auto lowerLatin = [](uint16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+  };
+  if (upperLatin(*a)) {
+    *b = static_cast<uint16_t>(*a + 32);
+    return 1;
+  }
+  if (lowerLatin(*a)) {
+    *a = static_cast<uint16_t>(*a - 32);
+    return 2;
+  }
+  if (upperLatin(*b)) {
+    *b = static_cast<uint16_t>(*b + 32);
+    return 1;
+  }
+  if (lowerLatin(*b)) {
+    *a = static_cast<uint16_t>(*b - 32);
+    return 2;
+  }
+  if (*a == 0x1E9E) {
+    *b = 0xDF;
+    return 1;
+  }
+  if (*b == 0xDF) {
+    *a = 0x1E9E;
+    return 2;
+  }
+  for (const VKPDFCasePair *pair = VKPDFCasePairTable(); pair->upper != 0; ++pair) {
+    if (pair->upper == *a) {
+      *b = pair->lower;
+      return 1;
+    }
+    if (pair->lower == *b) {
+      *a = pair->upper;
+      return 2;
+    }
+  }
+  return 0;
+}
+
+void VKPDFPrepareDefaultFont(VKPDFContext *context) { VKPDFDefaultFontID(context); }
+
+void VKPDFBeforePageLoop(VKPDFContext *) {}

@@ -1,0 +1,129 @@
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/model/FontAndGlyphPairs.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+
+namespace {
+
+using ardix::testing::OpenedDocument;
+using ardix::testing::PDFBuilder;
+
+TEST(VKPDFGlyphAnalysis, LetterCasePartners) {
+  struct Case {
+    uint16_t character;
+    int32_t letterCase;
+    uint16_t upper;
+    uint16_t lower;
+  };
+  const Case cases[] = {
+      {0x00E9, 2, 0x00C9, 0x00E9}, {0x0416, 1, 0x0416, 0x0436}, {0x0031, 0, 0x0031, 0x0031},
+      {0x0041, 1, 0x0041, 0x0061}, {0x1E9E, 1, 0x1E9E, 0x00DF}, {0x00DF, 2, 0x1E9E, 0x00DF},
+      {0x03C9, 2, 0x03A9, 0x03C9}, {0xFF41, 2, 0xFF21, 0xFF41}, {0x00D7, 0, 0x00D7, 0x00D7},
+  };
+  for (const Case &entry : cases) {
+    uint16_t a = entry.character;
+    uint16_t b = entry.character;
+    EXPECT_EQ(VKUnicodeLetterCase(&a, &b), entry.letterCase) << entry.character;
+    EXPECT_EQ(a, entry.upper) << entry.character;
+    EXPECT_EQ(b, entry.lower) << entry.character;
+  }
+}
+
+// Answers the glyph editor as told and records what it was shown.
+class EditorDelegate : public DSDocumentViewDelegate {
+ public:
+  void previewProgressUpdate(uint16_t, const char *) override {}
+  void previewProgressUpdateText(const char *) override {}
+  bool shouldCancel() override { return false; }
+  void showGlyphEditor(VKArray *glyphSets, VKGlyphEditorAnswer *answer) override {
+    ++shown;
+    for (int64_t index = 0; index < glyphSets->count(); ++index) {
+      const auto *set = static_cast<const FontAndGlyphPairs *>(glyphSets->objectAtIndex(index));
+      for (const VKGlyphPair &pair : set->pairs) codes.push_back(pair.code);
+    }
+    answer->answer(!cancel, cancel);
+  }
+
+  bool cancel = false;
+  int shown = 0;
+  std::vector<uint16_t> codes;
+};
+
+// One page showing codes 1 to 8 of a Type 3 font whose glyph names map to
+// no character.
+std::string type3File() {
+  const std::string content = "BT /T3 12 Tf 10 10 Td <0102030405060708> Tj ET";
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>");
+  pdf.addObject(3,
+                "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R "
+                ">> >> >>");
+  pdf.addObject(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                       "\nendstream");
+  pdf.addObject(5,
+                "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+                "0.001 0 0] /CharProcs 6 0 R /Encoding << /Differences [1 /gx1 /gx2 /gx3 /gx4 "
+                "/gx5 /gx6 /gx7 /gx8] >> /FirstChar 1 /LastChar 8 /Widths [500 500 500 500 500 "
+                "500 500 500] >>");
+  pdf.addObject(6,
+                "<< /gx1 7 0 R /gx2 7 0 R /gx3 7 0 R /gx4 7 0 R /gx5 7 0 R /gx6 7 0 R /gx7 7 "
+                "0 R /gx8 7 0 R >>");
+  pdf.addObject(7, "<< /Length 26 >>\nstream\n500 0 d0 0 0 500 500 re f\nendstream");
+  pdf.endRevision();
+  return pdf.text();
+}
+
+TEST(VKPDFGlyphAnalysis, UnmappedType3GlyphsOpenTheEditorOnceAndCancelEndsTheRead) {
+  OpenedDocument document(type3File());
+  EditorDelegate delegate;
+  delegate.cancel = true;
+  document.document->previewDelegate = &delegate;
+  document.document->prepareToRead();
+  EXPECT_EQ(document.document->read(), -2);
+  EXPECT_EQ(delegate.shown, 1);
+  EXPECT_EQ(delegate.codes, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(document.document->context()->interpretedPageCount, 0);
+  document.document->previewDelegate = nullptr;
+}
+
+TEST(VKPDFGlyphAnalysis, ConfirmedEditorLetsThePageLoopFollow) {
+  OpenedDocument document(type3File());
+  EditorDelegate delegate;
+  document.document->previewDelegate = &delegate;
+  document.document->prepareToRead();
+  EXPECT_EQ(document.document->read(), 0);
+  EXPECT_EQ(delegate.shown, 1);
+  EXPECT_EQ(document.document->context()->interpretedPageCount, 1);
+  EXPECT_EQ(document.document->context()->convertedPageCount, 1);
+  document.document->previewDelegate = nullptr;
+}
+
+TEST(VKPDFGlyphAnalysis, WithoutTheGlyphCheckNothingRuns) {
+  OpenedDocument document(type3File());
+  EditorDelegate delegate;
+  document.document->previewDelegate = &delegate;
+  document.document->checkUnknownGlyphs = false;
+  document.document->prepareToRead();
+  EXPECT_EQ(document.document->read(), 0);
+  EXPECT_EQ(delegate.shown, 0);
+  document.document->previewDelegate = nullptr;
+}
+
+TEST(VKPDFGlyphAnalysis, TextScanOperators) {
+  for (const char *name : {"BT", "Tj", "TJ", "'", "\"", "cm", "q", "Q", "Do", "BI", "d1"}) {
+    EXPECT_TRUE(VKPDFIsTextScanOperator(name)) << name;
+  }
+  for (const char *name : {"re", "f", "rg", "sh", "BDC", "W", "n"}) {
+    EXPECT_FALSE(VKPDFIsTextScanOperator(name)) << name;
+  }
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "engine/pdf/content/text/VKPDFLetterCaseStandIn.h"
-
-void VKPDFNoteLetterCase(VKPDFContext *, VKPDFPage *, uint16_t) {}
