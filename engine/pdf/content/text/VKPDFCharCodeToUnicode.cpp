@@ -21,16 +21,6 @@ bool isIdentity(const VKPDFFont *font) {
   return (font->encodingBits & kVKPDFEncodingIdentity) != 0;
 }
 
-void setCodePoint(uint32_t point, VKPDFUnicodeValue *value) {
-  if (point >= 0x10000) {
-    point -= 0x10000;
-    value->units[0] = static_cast<uint16_t>(0xD800 + (point >> 10));
-    value->units[1] = static_cast<uint16_t>(0xDC00 + (point & 0x3FF));
-  } else {
-    value->units[0] = static_cast<uint16_t>(point);
-  }
-}
-
 // The standard encoding of the name, or null for any other name.
 const VKPDFGlyphNameRow *standardEncodingNamed(std::string_view name) {
   if (name == "StandardEncoding")
@@ -111,7 +101,7 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
     const uint32_t point = VKPDFCIDToUnicode(font, code);
     if (point != 0) {
       *value = {};
-      setCodePoint(point, value);
+      VKPDFSetUnicodeCodePoint(point, value);
       return true;
     }
     if (isIdentity(font)) {

@@ -76,15 +76,6 @@ const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding
   return builtInEncoding != 0 ? VKPDFTeXGlyphTable() : nullptr;
 }
 
-void setCodePoint(uint32_t point, VKPDFUnicodeValue *value) {
-  if (point >= 0x10000) {
-    point -= 0x10000;
-    value->units[0] = static_cast<uint16_t>(0xD800 + (point >> 10));
-    value->units[1] = static_cast<uint16_t>(0xDC00 + (point & 0x3FF));
-  } else {
-    value->units[0] = static_cast<uint16_t>(point);
-  }
-}
 
 // uniXXXX, uXXXX and cXX names. A u name of five or six hexadecimal digits
 // is a full code point (u1F600); other names keep the last four digits.
@@ -110,7 +101,7 @@ bool hexadecimalName(const char *name, VKPDFUnicodeValue *value) {
   }
   if (uName && !uni && (digitCount == 5 || digitCount == 6) && full <= 0x10FFFF &&
       !(full >= 0xD800 && full <= 0xDFFF)) {
-    setCodePoint(full, value);
+    VKPDFSetUnicodeCodePoint(full, value);
     return true;
   }
   if (value16 == 0) return false;
@@ -322,5 +313,15 @@ void VKPDFApplyGlyphNameFeatures(VKPDFPageObject *record, const VKPDFFont *font,
       record->text.featureBits |= feature.bits;
       return;
     }
+  }
+}
+
+void VKPDFSetUnicodeCodePoint(uint32_t point, VKPDFUnicodeValue *value) {
+  if (point >= 0x10000) {
+    point -= 0x10000;
+    value->units[0] = static_cast<uint16_t>(0xD800 + (point >> 10));
+    value->units[1] = static_cast<uint16_t>(0xDC00 + (point & 0x3FF));
+  } else {
+    value->units[0] = static_cast<uint16_t>(point);
   }
 }

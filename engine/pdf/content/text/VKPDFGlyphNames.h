@@ -14,6 +14,9 @@ struct VKPDFFont;
 struct VKPDFPageObject;
 struct VKPDFUnicodeValue;
 
+// Stores a code point as one UTF-16 unit or a surrogate pair.
+void VKPDFSetUnicodeCodePoint(uint32_t point, VKPDFUnicodeValue *value);
+
 // The Unicode value of a glyph name for a font of the family (UTF-8);
 // builtInEncoding: the program brought its own encoding; dingbatsKind: the
 // font's ZapfDingbats bits (0 for other fonts). True when a value was found
