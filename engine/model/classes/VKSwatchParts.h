@@ -30,6 +30,7 @@ struct VKGradientStopRec {
   VKRef<VKString> StopColor;
   double Location = 0;
   double Midpoint = 0;
+  double opacity = 0;  // of the source's stop (0 ... 1); compared, not written
 };
 
 class VKGradientStop : public VKModelObject<VKGradientStopRec> {

@@ -15,9 +15,9 @@
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/reconstruct/VKPDFBlendRecognition.h"
 #include "engine/pdf/reconstruct/VKPDFPageConversionStandIn.h"
 #include "engine/pdf/reconstruct/VKPDFPageSpread.h"
-#include "engine/pdf/reconstruct/VKPDFPathConvertersStandIn.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 
 namespace {

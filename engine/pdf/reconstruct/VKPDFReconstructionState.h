@@ -44,4 +44,6 @@ struct VKPDFReconstructionState {
   int32_t defaultColorId = 0;
   // Objects painted with either are never text decorations.
   int32_t reservedColorIds[2] = {};
+  // The number in the name of the last gradient swatch made ("Gradient 01").
+  int32_t gradientCount = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
@@ -63,7 +64,9 @@ void releaseRecord(VKPDFPageObject *record) {
   record->image = nullptr;
   VKReleaseAndNull(&record->imageHolder);
   VKReleaseAndNull(&record->paths);
+  VKReleaseAndNull(&record->clipPaths);
   VKReleaseAndNull(&record->dashPattern);
+  VKPDFReleaseGradientList(&record->paint.gradientList);
 }
 
 void setPaint(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {

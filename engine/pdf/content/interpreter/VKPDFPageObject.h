@@ -90,7 +90,7 @@ struct VKPDFPageObject {
   VKData *imageHolder;  // owned: one VKPDFXObject
   VKPDFXObject *image;  // inside imageHolder
   VKArray *paths;       // owned (retained when shared with the clip)
-  void *reserved4;
+  VKArray *clipPaths;   // owned: page reconstruction's second path list
   int32_t reconstructionValue;
   int32_t renderingIntent;
   int32_t blendMode;

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+class VKData;
+
 // Paint flag bits of VKPDFPaint::flags.
+constexpr uint16_t kVKPDFPaintColorsResolved = 1u << 0;  // page reconstruction's
 constexpr uint16_t kVKPDFPaintFill = 1u << 1;
 constexpr uint16_t kVKPDFPaintFillSet = 1u << 2;
 constexpr uint16_t kVKPDFPaintFillOverprint = 1u << 3;
@@ -17,6 +20,7 @@ constexpr uint16_t kVKPDFPaintOverprintMode = 1u << 9;
 constexpr uint16_t kVKPDFPaintShading = 1u << 10;
 constexpr uint16_t kVKPDFPaintCTMFlipH = 1u << 11;
 constexpr uint16_t kVKPDFPaintCTMFlipV = 1u << 12;
+constexpr uint16_t kVKPDFPaintGradientList = 1u << 13;  // gradientList is set
 
 struct VKPDFPaint {
   int32_t fillColorId;
@@ -31,4 +35,9 @@ struct VKPDFPaint {
   uint16_t flags;
   double shadingAngle;  // with kVKPDFPaintShading: the CTM rotation
   void *shadingObject;  // with kVKPDFPaintShading: data of the current shading
+  // Page reconstruction's: a gradient fill (kVKPDFPaintShading) has a kind
+  // (10000, 27672 ... 27676), an angle in degrees and a gradient list.
+  int32_t blendKind;
+  double blendAngle;
+  VKData *gradientList;  // owned: one VKPDFGradient
 };

@@ -12,9 +12,14 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 class VKAppPreferences;
+class VKArray;
 class VKFilePath;
 class VKInputStream;
 struct VKPDFPage;
+class VKPageItem;
+class VKShape;
+struct VKColorDataRec;
+struct VKPDFGradient;
 struct VKPDFPageObject;
 
 // 'PDF ' as a 32-bit code.
@@ -56,6 +61,23 @@ class VKPDFDocument : public VKDocument {
   int32_t convertPathObject(VKPDFPageObject *object);
   int32_t convertImageObject(VKPDFPageObject *object);
   int32_t convertTableObject(VKPDFPageObject *object);
+  // A new shape (reference count 1) that holds the whole path list, built
+  // from all paths (index -1) or the index-th only, moved by dx and dy and
+  // turned by rotation and skew (degrees); null for a null or empty list or
+  // all-zero bounds. The paths are changed in place; flag has no effect.
+  VKShape *buildShapeFromPaths(VKArray *pathList, int32_t index, int32_t flag, double dx,
+                               double dy, double rotation, double skew);
+  // A new graphic frame for the object on its layer's spread layer of the
+  // current spread, with its geometry, paint and (withAttributes) its
+  // transparency attributes; null for a null object or without a spread.
+  VKPageItem *createFrameForObject(VKPDFPageObject *object, bool withAttributes);
+  // Gives a gradient-filled object's frame its gradient swatch (shared with
+  // an equal one the document has) and geometry.
+  void addGradientSwatch(VKPageItem *frame, VKPDFPageObject *object);
+  void addGradientStops(VKColorDataRec *swatch, VKPDFGradient *gradient);
+  // The colour id of a gradient swatch of the document whose type and stops
+  // equal those of the given (new) swatch, else 0.
+  int32_t findEqualGradient(const VKColorDataRec *swatch);
 
   VKPDFContext *context() { return contextPointer_; }
   double version() const { return version_; }
@@ -64,6 +86,11 @@ class VKPDFDocument : public VKDocument {
   ~VKPDFDocument() override;
 
  private:
+  // The tests both path converters start with: size, position on the page
+  // and images. False when the object is done with (result holds what to
+  // return).
+  bool passesCommonTests(VKPDFPageObject *object, int32_t *result);
+
   VKPDFContext context_;
   VKPDFContext *contextPointer_ = &context_;
   int32_t pageCounts_[2] = {};

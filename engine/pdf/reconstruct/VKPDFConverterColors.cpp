@@ -1,0 +1,50 @@
+#include "engine/pdf/reconstruct/VKPDFConverterColors.h"
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/interpreter/VKPDFGradient.h"
+#include "engine/pdf/content/interpreter/VKPDFPaint.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFSwatches.h"
+
+namespace {
+
+constexpr int32_t kThereAndBackKind = 27672;
+
+void appendStop(VKData *stops, const VKPDFPaint &paint, double location, double midpoint) {
+  auto *stop = static_cast<VKPDFGradientStop *>(stops->appendElements(1, true));
+  if (stop == nullptr) return;
+  stop->colorIndex = paint.fillColorId;
+  stop->colorId = paint.fillColorSecondId;
+  stop->tint = paint.fillTint;
+  stop->opacity = paint.fillAlpha;
+  stop->location = location;
+  stop->midpoint = midpoint;
+}
+
+}  // namespace
+
+int32_t VKPDFColorIdAt(VKPDFContext *context, int32_t colorIndex) {
+  if (context == nullptr) return 0;
+  // The list belongs to the context; its reader hands out read-only entries.
+  auto *entry = const_cast<VKPDFColorEntry *>(VKPDFColorListEntry(context, colorIndex));
+  if (entry == nullptr) return context->reconstruction.defaultColorId;
+  VKPDFMakeSwatch(context, entry);
+  return entry->swatchId;
+}
+
+void VKPDFMakeTwoStopGradient(VKPDFContext *, VKPDFPaint *paint, const VKPDFPaint *second) {
+  if (paint == nullptr || second == nullptr) return;
+  const bool thereAndBack = paint->blendKind == kThereAndBackKind;
+  VKPDFReleaseGradientList(&paint->gradientList);
+  paint->flags &= static_cast<uint16_t>(~kVKPDFPaintGradientList);
+  VKData *list = VKPDFNewGradientList(paint->blendKind, thereAndBack ? 3 : 2);
+  if (list == nullptr) return;
+  VKPDFGradient *gradient = VKPDFGradientOf(list);
+  appendStop(gradient->stops, *paint, 0, thereAndBack ? 0.25 : 0.5);
+  appendStop(gradient->stops, *second, thereAndBack ? 0.5 : 1.0, thereAndBack ? 0.75 : 0.5);
+  if (thereAndBack) appendStop(gradient->stops, *paint, 1.0, 0.5);
+  gradient->stopCount = static_cast<int32_t>(gradient->stops->count());
+  paint->gradientList = list;
+  paint->flags |= kVKPDFPaintGradientList;
+}

@@ -1,0 +1,207 @@
+// Path objects to graphic frames with shapes.
+
+#include <gtest/gtest.h>
+
+#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+
+namespace {
+
+using ardix::testing::addFilledRect;
+using ardix::testing::ConverterDocument;
+using ardix::testing::kTestPaperId;
+using ardix::testing::ObjectList;
+using ardix::testing::polygonPaths;
+
+VKPDFPageObject &paperRect(ObjectList &list, VKRect rect) {
+  VKPDFPageObject &object = addFilledRect(list, rect);
+  object.paint.flags |= kVKPDFPaintColorsResolved;
+  object.paint.fillColorSecondId = kTestPaperId;
+  return object;
+}
+
+TEST(VKPDFPathConversion, SizeDecidesWhetherASquareIsKept) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &dot = addFilledRect(list, VKRect{100, 100, 100.4, 100.4});
+  VKPDFPageObject &hairline = addFilledRect(list, VKRect{100, 200, 130, 200.4});
+  hairline.kind = kVKPDFObjectPath;
+  list.end();
+  EXPECT_EQ(fixture.document()->convertPathObject(&dot), 0);
+  EXPECT_EQ(fixture.itemCount(), 0);
+  EXPECT_EQ(fixture.document()->convertMultiPathObject(&hairline), 0);
+  EXPECT_EQ(fixture.itemCount(), 1);
+}
+
+TEST(VKPDFPathConversion, RectangleBecomesAFrameWithItsShape) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &rect = addFilledRect(list, VKRect{100, 50, 150, 250});
+  list.end();
+  fixture.document()->convertPathObject(&rect);
+  ASSERT_EQ(fixture.itemCount(), 1);
+  auto *frame = static_cast<VKPageItem *>(rect.modelObject);
+  ASSERT_TRUE(frame->record.pathShape);
+  const VKShapeRec &shape = frame->record.pathShape->record;
+  EXPECT_EQ(shape.pathCount, 1);
+  EXPECT_EQ(shape.bounds.top, 100 - 400);
+  EXPECT_EQ(shape.bounds.right, 250);
+  EXPECT_EQ(frame->record.geometricBounds.bottom, 150 - 400);
+  EXPECT_EQ(frame->record.itemFlags & kVKPageItemPolygonOrOval, 0u);
+  EXPECT_EQ(rect.paths, nullptr);
+  auto *path = static_cast<VKPath *>(shape.paths->objectAtIndex(0));
+  const auto *points = reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
+  EXPECT_EQ(points[0].anchor.y, 100 - 400);
+  EXPECT_EQ(points[0].kind, 2);
+  EXPECT_EQ(points[1].kind, 0);
+}
+
+TEST(VKPDFPathConversion, WhiteBoxesOverPaperDisappear) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &alone = paperRect(list, VKRect{300, 200, 350, 300});
+  VKPDFPageObject &image = addFilledRect(list, VKRect{500, 200, 600, 300});
+  VKPDFPageObject &over = paperRect(list, VKRect{520, 220, 570, 320});
+  list.end();
+  fixture.document()->convertPathObject(&alone);
+  EXPECT_EQ(fixture.itemCount(), 0);
+  fixture.document()->convertPathObject(&image);
+  fixture.document()->convertPathObject(&over);
+  EXPECT_EQ(fixture.itemCount(), 2);
+  EXPECT_NE(over.modelObject, nullptr);
+
+  // A Paper box over the whole art box is the page's background.
+  fixture.context().boxUnions[4] = VKRect{0, 0, 800, 600};
+  ObjectList page;
+  addFilledRect(page, VKRect{500, 200, 600, 300});
+  VKPDFPageObject &background = paperRect(page, VKRect{-1, -1, 801, 601});
+  page.end();
+  fixture.document()->convertPathObject(&page.at(1));
+  fixture.document()->convertPathObject(&background);
+  EXPECT_EQ(background.modelObject, nullptr);
+}
+
+TEST(VKPDFPathConversion, CompoundAndCurvedOutlinesArePolygons) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &compound = addFilledRect(list, VKRect{100, 100, 200, 200});
+  VKArray *inner = ardix::testing::rectanglePaths(VKRect{120, 120, 180, 180});
+  compound.paths->addObject(inner->objectAtIndex(0));
+  inner->release();
+  VKPDFPageObject &curve = list.add(kVKPDFObjectPath, VKRect{300, 100, 400, 200});
+  curve.paint.flags |= kVKPDFPaintStroke;
+  curve.lineWidth = 1;
+  VKArray *paths = nullptr;
+  VKPDFBeginPath(nullptr, nullptr, &paths);
+  VKPathPoint start;
+  start.anchor = start.leftDirection = start.rightDirection = VKPoint{100, 300};
+  VKPDFAddPathPoint(nullptr, nullptr, &paths, &start, 0);
+  VKPathPoint bend;
+  bend.kind = 1;
+  bend.anchor = VKPoint{150, 300};         // second control point
+  bend.leftDirection = VKPoint{100, 350};  // first control point
+  bend.rightDirection = VKPoint{200, 400};
+  VKPDFAddPathPoint(nullptr, nullptr, &paths, &bend, 1);
+  VKPDFUpdatePathListBounds(paths);
+  curve.paths = paths;
+  list.end();
+
+  fixture.document()->convertPathObject(&compound);
+  auto *frame = static_cast<VKPageItem *>(compound.modelObject);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(compound.kind, kVKPDFObjectPath);  // converted as several paths
+  EXPECT_EQ(frame->record.pathShape->record.pathCount, 2);
+  EXPECT_NE(frame->record.pathShape->record.flags & kVKShapeHasDirectionHandles, 0);
+
+  fixture.document()->convertMultiPathObject(&curve);
+  auto *curved = static_cast<VKPageItem *>(curve.modelObject);
+  ASSERT_NE(curved, nullptr);
+  EXPECT_NE(curved->record.itemFlags & kVKPageItemPolygonOrOval, 0u);
+  const VKShapeRec &shape = curved->record.pathShape->record;
+  EXPECT_NE(shape.flags & kVKShapeHasOpenPath, 0);
+  EXPECT_NE(shape.flags & kVKShapeHasDirectionHandles, 0);
+  EXPECT_EQ(curved->record.itemKind, kVKPageItemGraphicLine);
+}
+
+TEST(VKPDFPathConversion, UnpaintedAndCoincidingOutlines) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &point = list.add(kVKPDFObjectPath, VKRect{100, 100, 110, 110});
+  point.paths = polygonPaths({{100, 100}, {100, 100}}, true);
+  point.paint.flags |= kVKPDFPaintStroke;
+  point.lineWidth = 1;
+  VKPDFPageObject &blackHairline = list.add(kVKPDFObjectPath, VKRect{200, 100, 210, 300});
+  blackHairline.paths = polygonPaths({{100, 200}, {300, 210}}, true);
+  blackHairline.paint.flags |= kVKPDFPaintStroke | kVKPDFPaintColorsResolved;
+  blackHairline.paint.strokeColorSecondId = ardix::testing::kTestBlackId;
+  VKPDFPageObject &paperHairline = list.add(kVKPDFObjectPath, VKRect{300, 100, 310, 300});
+  paperHairline.paths = polygonPaths({{100, 300}, {300, 310}}, true);
+  paperHairline.paint.flags |= kVKPDFPaintStroke | kVKPDFPaintColorsResolved;
+  paperHairline.paint.strokeColorSecondId = kTestPaperId;
+  list.end();
+
+  // The second point is dropped as a repeat, so only one point is left.
+  fixture.document()->convertMultiPathObject(&point);
+  fixture.document()->convertMultiPathObject(&blackHairline);
+  EXPECT_EQ(fixture.itemCount(), 0);
+  fixture.document()->convertMultiPathObject(&paperHairline);
+  EXPECT_EQ(fixture.itemCount(), 1);
+}
+
+TEST(VKPDFPathConversion, ShapeOfOnePathHoldsTheWholeList) {
+  ConverterDocument fixture;
+  VKArray *list = nullptr;
+  for (int index = 0; index < 5; ++index) {
+    VKArray *one = ardix::testing::rectanglePaths(
+        VKRect{10.0 * index, 0, 10.0 * index + 5, 5});
+    if (list == nullptr) {
+      list = one;
+    } else {
+      list->addObject(one->objectAtIndex(0));
+      one->release();
+    }
+  }
+  auto *third = static_cast<VKPath *>(list->objectAtIndex(2));
+  auto *points = reinterpret_cast<VKPathPoint *>(third->record.points->bytes());
+  points[0].kind = 5;
+  points[1].kind = 5;
+  VKShape *shape = fixture.document()->buildShapeFromPaths(list, 2, 0, 1, 2, 0, 0);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->record.pathCount, 1);
+  EXPECT_EQ(shape->record.paths->count(), 5);
+  EXPECT_EQ(shape->record.bounds.top, 22);
+  EXPECT_EQ(shape->record.bounds.left, 1);
+  EXPECT_EQ(points[0].kind, 2);
+  EXPECT_EQ(points[1].kind, 0);
+  shape->release();
+  EXPECT_EQ(fixture.document()->buildShapeFromPaths(nullptr, -1, 0, 0, 0, 0, 0), nullptr);
+  list->release();
+}
+
+TEST(VKPDFPathConversion, PageObjectTests) {
+  ConverterDocument fixture;
+  VKPDFContext &context = fixture.context();
+  const VKRect around{-5, -5, 800 + 11, 600 + 3};
+  EXPECT_TRUE(VKPDFRectCoversPage(&context, &around));
+  const VKRect inside{20, 20, 780, 580};
+  EXPECT_FALSE(VKPDFRectCoversPage(&context, &inside));
+  const VKRect near{11, 12, 790, 588};
+  EXPECT_TRUE(VKPDFRectCoversPage(&context, &near));
+
+  ObjectList list;
+  VKPDFPageObject &thin = addFilledRect(list, VKRect{100, 100, 100.001, 300});
+  VKPDFPageObject &white = addFilledRect(list, VKRect{100, 100, 200, 300});
+  white.paint.flags |= kVKPDFPaintColorsResolved;
+  white.paint.fillColorSecondId = kTestPaperId;
+  list.end();
+  EXPECT_TRUE(VKPDFIsObjectOffPage(&context, &thin));
+  context.importSettings.keepOffPageObjects = 1;
+  EXPECT_FALSE(VKPDFIsObjectOffPage(&context, &thin));
+  EXPECT_TRUE(VKPDFIsPlainBackgroundRect(&context, &white));
+  white.objectFlags |= kVKPDFObjectFlagAnnotation;
+  EXPECT_FALSE(VKPDFIsPlainBackgroundRect(&context, &white));
+  EXPECT_TRUE(VKPDFOverlapsEarlierObject(&context, &white));
+  EXPECT_FALSE(VKPDFObjectHasImage(&white));
+}
+
+}  // namespace
