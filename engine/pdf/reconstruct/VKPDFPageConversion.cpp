@@ -17,6 +17,10 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/reconstruct/VKPDFBlendRecognition.h"
 #include "engine/pdf/reconstruct/VKPDFPageConversionStandIn.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 #include "engine/pdf/reconstruct/VKPDFPageSpread.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 

@@ -7,7 +7,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ bool VKPDFOverlapsEarlierObject(VKPDFContext *context, const VKPDFPageObject *ob
   if (context == nullptr || object == nullptr) return false;
   if ((object->objectFlags & kVKPDFObjectFlagAnnotation) != 0) return true;
   if (VKRectIsDegenerate(&object->bounds, object->kind)) return false;
-  const VKPDFPageObject *blockObject =
-      VKPDFTextBlockFirstObject(context->reconstruction.currentTextBlock);
+  const VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
+  const VKPDFPageObject *blockObject = block != nullptr ? block->firstObject : nullptr;
   for (int32_t distance = 1;; ++distance) {
     const VKPDFPageObject *earlier = VKPDFPreviousObject(object, distance);
     if (earlier == nullptr || earlier->kind == kVKPDFObjectPageStart) return false;

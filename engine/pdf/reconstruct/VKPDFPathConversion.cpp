@@ -50,7 +50,7 @@ bool visiblyStroked(const VKPDFPageObject *object) {
 // frame belongs to the text, not to the page.
 bool belongsToText(VKPDFContext *context, VKPDFPageObject *object) {
   const VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
-  if (block == nullptr || VKPDFIsTextFrame(context, VKPDFTextBlockFrame(block)) == 0) return false;
+  if (block == nullptr || VKPDFIsTextFrame(context, block->frame) == 0) return false;
   for (int32_t distance = 1; distance <= 2; ++distance) {
     const VKPDFPageObject *next = VKPDFFollowingObject(object, distance);
     if (next != nullptr && next->kind == kVKPDFObjectText) return true;

@@ -7,10 +7,13 @@
 // standard colours.
 
 #include <cstdint>
+#include <deque>
 
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+
+class VKArray;
 class VKData;
 class VKPageItem;
-struct VKPDFTextBlock;
 
 // The progress-tick reload count during page conversion: the cancel check
 // runs four times as often as elsewhere.
@@ -23,7 +26,8 @@ struct VKPDFReconstructionState {
   int32_t currentLayerId = 0;                  // 0: the document's active layer
   VKPageItem *currentTextFrame = nullptr;      // borrowed from its spread layer
   VKPDFTextBlock *currentTextBlock = nullptr;  // borrowed from textBlocks
-  VKData *textBlocks = nullptr;                // owned: the text blocks of the page
+  // The text blocks of the page; a deque keeps their addresses while it grows.
+  std::deque<VKPDFTextBlock> textBlocks;
   uint32_t facingFlags = 0;
 
   // Added to page coordinates while a page is converted: the origin moves to
@@ -46,4 +50,21 @@ struct VKPDFReconstructionState {
   int32_t reservedColorIds[2] = {};
   // The number in the name of the last gradient swatch made ("Gradient 01").
   int32_t gradientCount = 0;
+
+  // Text: the document's character and paragraph attribute records
+  // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
+  VKData *charAttributes = nullptr;
+  VKData *paraAttributes = nullptr;
+  // Which settings make two runs different and which a style name shows.
+  uint32_t styleCriteria = 0x7FFFEF;
+  // Numbers of the last generated styles of each kind.
+  int32_t charStyleCount = 0;
+  int32_t bulletStyleCount = 0;
+  int32_t numberingStyleCount = 0;
+  int32_t paraStyleCount = 0;
+  VKArray *bulletStyles = nullptr;     // owned: bullet styles made from list labels
+  VKData *spaceMetricsCache = nullptr;  // owned
+  VKData *glyphWidthCache = nullptr;    // owned
+  int32_t unmappedCharacters = 0;
+  int32_t tableCellMode = 0;  // 1 while the table converter builds cell text
 };

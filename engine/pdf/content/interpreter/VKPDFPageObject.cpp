@@ -60,6 +60,7 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
 void releaseRecord(VKPDFPageObject *record) {
   for (VKObject *&payload : record->payload) VKReleaseAndNull(&payload);
   VKReleaseAndNull(&record->text.glyphs);
+  VKReleaseAndNull(&record->text.characters);
   if (record->imageHolder != nullptr) VKPDFReleaseImageCopy(record->image);
   record->image = nullptr;
   VKReleaseAndNull(&record->imageHolder);

@@ -63,7 +63,9 @@ constexpr uint32_t kVKPDFObjectFlagPatternStroke = 1u << 15;
 constexpr uint32_t kVKPDFObjectFlagSoftMask = 1u << 16;
 constexpr uint32_t kVKPDFObjectFlagAlphaIsShape = 1u << 17;
 constexpr uint32_t kVKPDFObjectFlagSoftMaskGroup = 1u << 22;
+constexpr uint32_t kVKPDFObjectFlagKeepTab = 1u << 10;
 constexpr uint32_t kVKPDFObjectFlagHidden = 1u << 24;
+constexpr uint32_t kVKPDFObjectFlagAbsorbed = 1u << 25;
 constexpr int32_t kVKPDFObjectFlagLineCapShift = 26;
 constexpr int32_t kVKPDFObjectFlagLineJoinShift = 28;
 
@@ -73,11 +75,11 @@ constexpr double kVKPDFMaxLineWidth = 800.0;
 struct VKPDFPageObject {
   void *modelObject;  // page reconstruction's
   int32_t index;
-  int32_t reserved1;
+  int32_t secondaryKind;  // 512 for text runs placed by the table-cell builder
   int64_t reserved2[2];
   int32_t graphicsStateNumber;
   int32_t kind;
-  int32_t reserved3;
+  int32_t savedKind;  // the kind before a step that can be undone hid it
   VKRect bounds;
   VKObject *payload[3];  // moved from the current object
   VKPDFPaint paint;

@@ -78,6 +78,10 @@ struct VKPDFTextState {
   // d0 and d1: the glyph width and box, thousandths of text space.
   double glyphWidth[2];
   double glyphBox[4];
+  // Counts the operators that position text (BT, ET, Tm, Td, TD, T*, ' and
+  // "): a run shown with the same count as the run before it continues
+  // where that run ended.
+  uint32_t positionSerial;
 };
 
 // One shown character code: an element of the current object's character
@@ -89,6 +93,59 @@ struct VKPDFCharacterRecord {
   uint16_t language;             // bits 6-13: the model's language number
 };
 constexpr int32_t kVKPDFLanguageShift = 6;
+
+// Placement modes of a text run.
+enum VKPDFRunPlacement : int32_t {
+  kVKPDFRunContinues = 0,  // starts where the previous run ended
+  kVKPDFRunAbsolute = 1,   // starts at its origin
+  kVKPDFRunRelative = 2,   // moved by its relative move (2 to 4)
+  kVKPDFRunNextLine = 4    // relative, the horizontal move not applied
+};
+
+// The font of a text run as page reconstruction keys it: the document font
+// id, the names and two flag words.
+struct VKPDFRunFont {
+  uint32_t fontID;
+  VKUniStr64 fontName;
+  VKUniStr64 secondName;  // the style name
+  VKUniStr64 thirdName;
+  uint32_t styleWord;
+  // Bit 0 measured without drift, bit 1 measured through a substitute
+  // system font, bit 2 no usable space width.
+  uint32_t flags;
+};
+constexpr uint32_t kVKPDFRunFontNoDrift = 1u << 0;
+constexpr uint32_t kVKPDFRunFontSubstitute = 1u << 1;
+constexpr uint32_t kVKPDFRunFontNoSpaceWidth = 1u << 2;
+
+// Space widths of a run's font at its size (points).
+struct VKPDFSpaceMetrics {
+  int32_t cacheIndex;
+  double spaceWidth;
+  double fontSpaceWidth;  // the font's own space width x size; 0 when none
+  double secondSpaceWidth;
+  double extra;
+};
+
+// Run text-state flag bits (VKPDFTextState::textFlags as page reconstruction
+// reads and marks it; 0x20, 0x80, 0x2000, 0x4000 and the rendering mode are
+// the interpreter's).
+constexpr uint32_t kVKPDFRunFontFound = 1u << 0;
+constexpr uint32_t kVKPDFRunFlag1 = 1u << 1;
+constexpr uint32_t kVKPDFRunMarkWordEnds = 1u << 3;
+constexpr uint32_t kVKPDFRunExplicitTracking = 1u << 4;
+constexpr uint32_t kVKPDFRunFontFlag6 = 1u << 6;
+constexpr uint32_t kVKPDFRunNoAttachment = 1u << 8;
+constexpr uint32_t kVKPDFRunOverprint = 1u << 9;
+constexpr int32_t kVKPDFRunListKindShift = 10;
+constexpr uint32_t kVKPDFRunListKindMask = 3u << kVKPDFRunListKindShift;
+constexpr uint32_t kVKPDFRunBaselineShifted = 1u << 12;
+constexpr uint32_t kVKPDFRunNegativeHorizontalScale = kVKPDFTextFlipX;
+constexpr uint32_t kVKPDFRunNegativeVerticalScale = kVKPDFTextFlipY;
+constexpr uint32_t kVKPDFRunFlag24 = 1u << 24;
+constexpr uint32_t kVKPDFRunFlag25 = 1u << 25;
+constexpr uint32_t kVKPDFRunSubscript = 1u << 26;
+constexpr uint32_t kVKPDFRunSuperscript = 1u << 27;
 
 // The text block of a page-object record: a copy of the text state and the
 // fields the emission sets.
@@ -106,4 +163,27 @@ struct VKPDFTextRecord {
   int32_t featureBits;
   int32_t textFlags;  // bits 15-22 rendering mode, bit 23 /TK
   uint8_t textBlendMode;
+
+  // Set by the emission: where the run starts (page space, y downward, the
+  // rise applied), the line start in force and, for relative modes, the
+  // move in the run's unrotated space.
+  int32_t placementMode;  // VKPDFRunPlacement
+  VKPoint origin;
+  VKPoint lineStartPoint;
+  VKPoint relativeMove;
+  double horizontalScale;  // Tz times the matrix's x scale; 1.0 = 100 %
+  double verticalScale;
+
+  // Page reconstruction's.
+  VKData *characters;  // owned: VKPDFTextChar, one per UTF-16 unit
+  VKPDFRunFont font;
+  double offsetValue;
+  double spaceWidth;
+  double spaceAdvance[2];
+  double fontSpaceWidthPerSize;  // the font's own space width per unit of size
+  VKPDFSpaceMetrics spaceMetrics;
+  double estimatedHorizontalScale;  // 0 when not estimated
+  double tracking;                  // ems
+  double baselineShift;             // points
+  uint32_t styleBits;
 };

@@ -1,6 +1,8 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
+#include "engine/foundation/VKArray.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length) {
   context->file = bytes ? nullptr : file;
@@ -27,9 +29,13 @@ void VKPDFContextRelease(VKPDFContext *context) {
                         &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
                         &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
                         &context->optionalContentOff, &context->colorList,
-                        &context->reconstruction.textBlocks}) {
+                        &context->reconstruction.spaceMetricsCache,
+                        &context->reconstruction.glyphWidthCache}) {
     VKReleaseAndNull(list);
   }
+  VKPDFReleaseTextBlocks(context);
+  VKPDFReleaseTextAttributes(context);
+  VKReleaseAndNull(&context->reconstruction.bulletStyles);
   VKPDFReleaseResourceCaches(context);
   VKReleaseAndNull(&context->referenceStack);
   VKReleaseAndNull(&context->streamStack);

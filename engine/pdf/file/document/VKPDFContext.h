@@ -163,7 +163,7 @@ struct VKPDFContext {
   VKData *optionalContentOff = nullptr;
   int32_t readingConfigurations = 0;
 
-  VKPDFImportSettings importSettings;
+  VKPDFImportSettings importSettings{};
   // The document's colours (VKPDFColorEntry), made on the first addition,
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;

@@ -1,0 +1,27 @@
+#pragma once
+
+// Generated character and paragraph styles: each attribute record that is
+// used gets a style whose name says what it carries.
+
+#include <cstdint>
+
+#include "engine/foundation/VKUniStr.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+struct VKDocumentDataRec;
+struct VKPDFContext;
+struct VKCharAttribs;
+struct VKParaAttribs;
+
+int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record);
+int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record);
+void VKPDFCharStyleName(VKPDFContext *context, const VKPDFCharAttributes *record,
+                        VKUniStr1024 *name);
+int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttributes *record);
+int32_t VKPDFMakeParaStyle(VKPDFContext *context, VKPDFParaAttributes *record);
+void VKPDFParaStyleName(VKPDFContext *context, const VKPDFParaAttributes *record,
+                        VKUniStr1024 *name);
+void VKPDFApplyListLabel(VKPDFContext *context, const VKPDFParaAttributes *record,
+                         VKParaAttribs *paragraph);
+void VKPDFCharAttribsFromRecord(VKDocumentDataRec *document, VKCharAttribs *character,
+                                const VKPDFCharAttributes *record);

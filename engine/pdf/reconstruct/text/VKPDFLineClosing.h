@@ -1,0 +1,22 @@
+#pragma once
+
+// Line closing: leaders drawn as characters become a tab with a leader tab
+// stop, the line joins the block's closed lines and a pending drop cap is
+// attached; the tab stops of a line and its lead-word width.
+
+#include <cstdint>
+
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+
+struct VKPDFContext;
+
+void VKPDFCloseTextLine(VKPDFContext *context, VKPDFTextLine *line);
+void VKPDFAddTabStop(VKPDFContext *context, VKPDFTextLine *line, const VKPDFTabStop *stop);
+void VKPDFTrimTabStops(VKPDFContext *context, VKPDFTextLine *line, double position);
+void VKPDFShiftTabStops(VKPDFContext *context);
+void VKPDFMeasureLineLeadWords(VKPDFContext *context, VKPDFTextBlock *block);
+// 0x2E20, 0x2020 or 0.
+uint64_t VKPDFFindLeaderPattern(const VKPDFTextLine *line);
+// The tab position.
+double VKPDFCollapseLeader(VKPDFContext *context, VKPDFTextLine *line, int32_t *leaderStart);
+uint64_t VKPDFLeaderKindAt(const uint16_t characters[4]);

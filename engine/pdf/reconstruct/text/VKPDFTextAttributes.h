@@ -1,0 +1,124 @@
+#pragma once
+
+// Character and paragraph attribute records: every character placed in a
+// text block is registered with the attributes of the run it came from.
+// Equal records are shared through the document (the context keeps one list
+// of each kind); a block keeps style runs that say which record applies to
+// how many consecutive characters or lines.
+
+#include <cstdint>
+
+#include "engine/foundation/VKUniStr.h"
+#include "engine/pdf/content/interpreter/VKPDFPaint.h"
+#include "engine/pdf/content/interpreter/VKPDFTextState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+
+struct VKPDFContext;
+
+// VKPDFCharAttributes::attributeFlags bits.
+constexpr uint16_t kVKPDFAttrFlag24 = 1u << 0;
+constexpr uint16_t kVKPDFAttrFlag25 = 1u << 1;
+constexpr uint16_t kVKPDFAttrExplicitTracking = 1u << 2;
+constexpr uint16_t kVKPDFAttrSubscript = 1u << 3;
+constexpr uint16_t kVKPDFAttrSuperscript = 1u << 4;
+constexpr int32_t kVKPDFAttrListKindShift = 5;
+constexpr uint16_t kVKPDFAttrListKindMask = 3u << kVKPDFAttrListKindShift;
+constexpr uint16_t kVKPDFAttrRunFlag1 = 1u << 7;
+constexpr uint16_t kVKPDFAttrArabic = 1u << 8;
+constexpr uint16_t kVKPDFAttrHebrew = 1u << 9;
+
+// The character settings of a run.
+struct VKPDFCharAttributes {
+  int32_t number;  // position in the list, from 1
+  int32_t styleId;  // the generated character style; 0 until made
+  VKUniStr32 languageTag;
+  int32_t languageNumber;
+  VKPDFRunFont font;
+  double fontSize;  // [0.1, 1296]
+  double textLeading;
+  double lineLargestSize;
+  double lineLargestCompanion;
+  VKPDFRunFont lineLargestFont;
+  int32_t lineLargestFontWord;
+  double spaceWidth;
+  double wordSpacingPerSize;
+  double characterSpacingPerSize;
+  double tracking;  // ems
+  double baselineShift;
+  double horizontalScale;
+  double verticalScale;
+  VKPDFPaint paint;  // gradientList never owned here
+  uint8_t renderMode;
+  uint8_t copiedByte;
+  uint16_t attributeFlags;
+};
+
+// The paragraph settings of a closed line.
+struct VKPDFParaAttributes {
+  int32_t number;  // position in the list, from 1
+  int32_t styleId;  // the generated paragraph style; 0 until made
+  int32_t word;
+  VKPDFLineParagraph paragraph;  // owns copies of the tab stops and list label
+};
+
+// Which character attribute record covers how many characters of a block.
+struct VKPDFCharStyleRun {
+  int32_t attributeNumber;
+  int32_t attributeIndex;  // number - 1
+  int32_t length;
+  int32_t skipped;  // the run covers length - skipped characters
+};
+
+// Which paragraph attribute record covers how many lines or characters.
+struct VKPDFParaStyleRun {
+  int32_t attributeNumber;
+  int32_t attributeIndex;
+  int32_t count;
+  int32_t carriedWord;
+};
+
+// Builds the record of the run's text state, finds an equal one or appends
+// it and, for count > 0, adds count characters to the current block's
+// character runs. The attribute number used; 0 on failure.
+int32_t VKPDFRegisterCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                                    int32_t count);
+// The same for a closed line's paragraph part; for count > 0 appends a
+// paragraph run.
+int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, const VKPDFLineParagraph *paragraph,
+                                    int32_t count);
+// The tracking stored for a run, and whether a tracking is in range.
+double VKPDFChooseTracking(VKPDFContext *context, int32_t explicitFlag, double tracking,
+                           double characterSpacingPerSize);
+bool VKPDFTrackingInRange(VKPDFContext *context, double tracking);
+// The equality tests, each gated by its bit of the style criteria.
+bool VKPDFCharAttributesMatchA(VKPDFContext *context, const VKPDFCharAttributes *a,
+                               const VKPDFCharAttributes *b);
+bool VKPDFCharAttributesMatchB(VKPDFContext *context, const VKPDFCharAttributes *a,
+                               const VKPDFCharAttributes *b);
+bool VKPDFCharAttributesMatchC(VKPDFContext *context, const VKPDFCharAttributes *a,
+                               const VKPDFCharAttributes *b);
+bool VKPDFParaAttributesMatchA(VKPDFContext *context, const VKPDFParaAttributes *a,
+                               const VKPDFParaAttributes *b);
+bool VKPDFParaAttributesMatchB(VKPDFContext *context, const VKPDFParaAttributes *a,
+                               const VKPDFParaAttributes *b);
+bool VKPDFTabStopsEqual(const VKData *a, const VKData *b);
+// The last character run gets one more character.
+void VKPDFExtendLastStyleRun(VKPDFContext *context);
+// The run covering the end of the block's closed text gets one more
+// character; its position from 1, or 0.
+int32_t VKPDFExtendRunAtTextEnd(VKPDFContext *context);
+// The run covering the position skips one more character; its position
+// from 1, or 0.
+int32_t VKPDFSkipStyleRunChar(VKPDFContext *context, int32_t position);
+// Gives the label the number of a new character record built from the
+// label run's text state.
+void VKPDFRegisterLabelAttributes(VKPDFContext *context, const VKPDFPageObject *labelRun,
+                                  VKPDFListLabel *label);
+
+// The records of the context's lists and their counts.
+VKPDFCharAttributes *VKPDFCharAttributesList(VKPDFContext *context);
+int32_t VKPDFCharAttributesCount(VKPDFContext *context);
+VKPDFParaAttributes *VKPDFParaAttributesList(VKPDFContext *context);
+int32_t VKPDFParaAttributesCount(VKPDFContext *context);
+// Releases both lists and what their records own.
+void VKPDFReleaseTextAttributes(VKPDFContext *context);
