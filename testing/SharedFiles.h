@@ -38,6 +38,33 @@ inline std::vector<std::filesystem::path> soundSamplePDFs() {
   return paths;
 }
 
+// The sample PDFs with running text in one column: MANIFEST rows that are
+// neither multi-column, without text, damaged nor fuzzed, and that open
+// without a password.
+inline std::vector<std::filesystem::path> singleColumnTextPDFs() {
+  std::vector<std::filesystem::path> paths;
+  std::ifstream manifest(corpusFile("MANIFEST.tsv"));
+  std::string line;
+  while (std::getline(manifest, line)) {
+    if (line.rfind("pdf/", 0) != 0) continue;
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+      fields.push_back(line.substr(start, tab - start));
+      start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
+    if (fields.size() < 9 || fields[7] != "-") continue;
+    const std::string &properties = fields[8];
+    bool excluded = false;
+    for (const char *mark : {"multi-column", "no-text", "MALFORMED", "FUZZED"}) {
+      excluded = excluded || properties.find(mark) != std::string::npos;
+    }
+    if (!excluded) paths.push_back(corpusFile(fields[0]));
+  }
+  return paths;
+}
+
 }  // namespace ardix::testing
 
 // Skips the current test when a shared file or folder is missing.

@@ -1,0 +1,90 @@
+#pragma once
+
+// Compares the words of extracted text with a reference extraction (as
+// `pdftotext -raw -enc UTF-8` prints it) after one normalisation applied to
+// both sides: NFKC (ligatures), soft hyphens dropped and a hyphen at a line
+// end joined to the next line, runs of leader dots collapsed, "~" (the mark
+// of unmapped characters) skipped and all white space collapsed.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/TextNormalization.h"
+
+namespace ardix::testing {
+
+inline bool isComparisonSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v' ||
+         c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+inline std::vector<std::u32string> comparisonWords(const std::string &utf8) {
+  const std::u32string text = ardix::platform::NormalizeNFKC(utf8);
+  std::u32string cleaned;
+  cleaned.reserve(text.size());
+  for (size_t index = 0; index < text.size(); ++index) {
+    const char32_t c = text[index];
+    if (c == 0xAD || c == U'~') continue;
+    // A hyphen ending a line joins the word to the next line's.
+    if (c == U'-' && index + 1 < text.size() && (text[index + 1] == U'\n' || text[index + 1] == U'\r') &&
+        index > 0 && !isComparisonSpace(text[index - 1])) {
+      size_t next = index + 1;
+      while (next < text.size() && isComparisonSpace(text[next])) ++next;
+      index = next - 1;
+      continue;
+    }
+    // A run of leader dots, spaced or not, becomes one dot.
+    if (c == U'.' && index + 1 < text.size()) {
+      size_t next = index + 1;
+      size_t dots = 1;
+      while (next < text.size() && (text[next] == U'.' || text[next] == U' ')) {
+        if (text[next] == U'.') ++dots;
+        ++next;
+      }
+      if (dots >= 3) {
+        cleaned.push_back(U' ');
+        cleaned.push_back(U'.');
+        cleaned.push_back(U' ');
+        index = next - 1;
+        continue;
+      }
+    }
+    cleaned.push_back(c);
+  }
+  std::vector<std::u32string> words;
+  std::u32string word;
+  for (char32_t c : cleaned) {
+    if (isComparisonSpace(c)) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// The share of the reference's words that the text holds in the same order
+// (the longest common subsequence over the reference's word count); 1 for
+// an empty reference.
+inline double wordsInOrder(const std::vector<std::u32string> &text,
+                           const std::vector<std::u32string> &reference) {
+  if (reference.empty()) return 1.0;
+  std::vector<int32_t> previous(reference.size() + 1, 0);
+  std::vector<int32_t> current(reference.size() + 1, 0);
+  for (const std::u32string &word : text) {
+    for (size_t column = 1; column <= reference.size(); ++column) {
+      current[column] = word == reference[column - 1]
+                            ? previous[column - 1] + 1
+                            : std::max(previous[column], current[column - 1]);
+    }
+    std::swap(previous, current);
+  }
+  return static_cast<double>(previous[reference.size()]) / static_cast<double>(reference.size());
+}
+
+}  // namespace ardix::testing
