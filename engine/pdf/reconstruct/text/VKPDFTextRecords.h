@@ -10,6 +10,7 @@
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 
 class VKData;
 class VKPageItem;
@@ -19,7 +20,8 @@ struct VKPDFPageObject;
 // Character codes with a meaning of their own in a line.
 constexpr uint16_t kVKPDFReturnChar = 13;
 constexpr uint16_t kVKPDFTabChar = 9;
-constexpr uint16_t kVKPDFTabMarker = 0xFFF7;  // a tab drawn as a glyph, or analysed
+// kVKPDFTabMarker (0xFFF7, a tab drawn as a glyph, or analysed) comes from
+// the character classes.
 constexpr uint16_t kVKPDFBulletChar = 0x2022;
 
 // One character of a line, and one prepared glyph of a text run (the same

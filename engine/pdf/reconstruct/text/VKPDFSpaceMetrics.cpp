@@ -1,0 +1,103 @@
+#include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
+
+#include <algorithm>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+
+namespace {
+
+constexpr double kSpaceWidthPerTwelvePoints = 3.333;
+constexpr double kSizeTolerance = 0.25;
+constexpr int64_t kCacheGrowStep = 32;
+
+bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
+  return a.count == b.count && a.count <= 64 && std::equal(a.units, a.units + a.count, b.units);
+}
+
+bool matches(const VKPDFSpaceMetricsEntry &entry, const VKPDFRunFont &font, double fontSize) {
+  return entry.fontID == font.fontID && sameName(entry.fontName, font.fontName) &&
+         entry.styleWord == font.styleWord &&
+         VKDifferenceWithin(entry.fontSize, fontSize, kSizeTolerance);
+}
+
+// Measures the width of " " in the named font at the size through the
+// platform; the width found so far stays when the font is not installed.
+void measureFontSpace(VKPDFContext *context, VKPDFSpaceMetricsEntry *entry, double estimate) {
+  VKPDFSpaceWidthEntry request{};
+  request.fontID = static_cast<int32_t>(entry->fontID);
+  request.fontName = entry->fontName;
+  request.fontSize = entry->fontSize;
+  request.givenSpaceWidth = entry->metrics.spaceWidth;
+  const double measured = VKPDFMeasureSpaceWidth(context, &request);
+  if (measured > 0) entry->metrics.spaceWidth = measured;
+  entry->metrics.secondSpaceWidth =
+      entry->metrics.fontSpaceWidth != 0 ? entry->metrics.fontSpaceWidth : estimate;
+}
+
+}  // namespace
+
+VKPDFSpaceMetricsEntry *VKPDFSpaceMetricsEntries(VKPDFContext *context) {
+  if (context == nullptr || context->reconstruction.spaceMetricsCache == nullptr) return nullptr;
+  return reinterpret_cast<VKPDFSpaceMetricsEntry *>(
+      context->reconstruction.spaceMetricsCache->bytes());
+}
+
+int32_t VKPDFSpaceMetricsCount(VKPDFContext *context) {
+  if (context == nullptr || context->reconstruction.spaceMetricsCache == nullptr) return 0;
+  return static_cast<int32_t>(context->reconstruction.spaceMetricsCache->count());
+}
+
+bool VKPDFLookupSpaceMetrics(VKPDFContext *context, const VKPDFRunFont *font, double fontSize,
+                             VKPDFSpaceMetrics *metrics) {
+  if (font == nullptr || metrics == nullptr) return false;
+  VKPDFSpaceMetricsEntry *entries = VKPDFSpaceMetricsEntries(context);
+  const int32_t count = VKPDFSpaceMetricsCount(context);
+  for (int32_t index = 0; index < count; ++index) {
+    if (matches(entries[index], *font, fontSize)) {
+      *metrics = entries[index].metrics;
+      return true;
+    }
+  }
+  return false;
+}
+
+void VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPageItem *frame, VKPDFTextRecord *text,
+                            VKPDFSpaceMetrics *metrics) {
+  if (text == nullptr || metrics == nullptr) return;
+  const double size = text->state.fontSize;
+  const double estimate = size / 12 * kSpaceWidthPerTwelvePoints;
+  double width = estimate;
+  metrics->fontSpaceWidth = 0;
+  if ((text->font.flags & kVKPDFRunFontNoSpaceWidth) == 0 && text->fontSpaceWidthPerSize != 0) {
+    width = text->fontSpaceWidthPerSize * size;
+    metrics->fontSpaceWidth = width;
+  }
+  metrics->spaceWidth = metrics->secondSpaceWidth = width;
+  text->spaceWidth = width;
+  if (context == nullptr) return;
+
+  VKPDFUseTypingFontAsDefault(context, frame);
+  if (!VKPDFLookupSpaceMetrics(context, &text->font, size, metrics)) {
+    VKData *&cache = context->reconstruction.spaceMetricsCache;
+    if (cache == nullptr) cache = new VKData(sizeof(VKPDFSpaceMetricsEntry), 0, 0, kCacheGrowStep, true);
+    auto *entry = static_cast<VKPDFSpaceMetricsEntry *>(cache->appendElements(1, true));
+    if (entry == nullptr) {
+      context->errorCode = kVKStatusMemoryFull;
+      return;
+    }
+    entry->fontID = text->font.fontID;
+    entry->fontName = text->font.fontName;
+    entry->styleWord = text->font.styleWord;
+    entry->secondName = text->font.secondName;
+    entry->fontSize = size;
+    entry->metrics = *metrics;
+    entry->metrics.cacheIndex = static_cast<int32_t>(cache->count() - 1);
+    measureFontSpace(context, entry, estimate);
+    *metrics = entry->metrics;
+  }
+  text->spaceWidth = metrics->spaceWidth;
+}
