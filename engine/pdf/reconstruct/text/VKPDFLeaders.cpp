@@ -1,0 +1,187 @@
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+namespace {
+
+constexpr uint16_t kDot = '.';
+constexpr uint16_t kSpace = ' ';
+constexpr uint16_t kEllipsis = 0x2026;
+constexpr int32_t kGroupSize = 4;
+// Following groups of the same kind that make a leader on their own.
+constexpr int32_t kEnoughGroups = 5;
+
+// Dot groups as four bits, the first character in the highest bit (1 for a
+// dot, 0 for a space).
+constexpr uint8_t kDotGroups[] = {0b1111, 0b1010, 0b0101, 0b1001, 0b0010, 0b0100, 0b1000, 0b0001};
+
+bool isBlankLeaderChar(uint16_t code) {
+  return code == kSpace || code == kVKPDFTabChar || code == kVKPDFTabMarker;
+}
+
+bool isLeaderChar(uint16_t code) { return code == kDot || isBlankLeaderChar(code); }
+
+// The kind of the group at position; 0 when it does not fit before end.
+uint64_t groupKindAt(const VKPDFTextChar *characters, int32_t position, int32_t end) {
+  if (position < 0 || position + kGroupSize > end) return 0;
+  uint16_t codes[kGroupSize];
+  for (int32_t index = 0; index < kGroupSize; ++index) codes[index] = characters[position + index].code;
+  return VKPDFLeaderKindAt(codes);
+}
+
+// The line's text characters and their count.
+VKPDFTextChar *lineText(const VKPDFTextLine *line, int32_t *end) {
+  VKPDFTextChar *characters = VKPDFLineChars(line);
+  *end = VKPDFLineTextCount(line);
+  if (characters == nullptr || *end <= 0 || line->leadingCharacters < 0) {
+    *end = 0;
+    return nullptr;
+  }
+  return characters + line->leadingCharacters;
+}
+
+int32_t closedTextCount(const VKPDFTextBlock *block) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  int32_t total = 0;
+  for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
+    total += VKPDFLineTextCount(&lines[index]);
+  }
+  return total;
+}
+
+// Gives the tab that replaces a leader a character run of its own: a copy
+// of the attributes of the run that held it, without tracking, inserted
+// right after that run.
+void giveTabOwnRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t tabPosition) {
+  const int32_t runNumber = VKPDFSkipStyleRunChar(context, tabPosition);
+  VKData *runs = block->charRuns;
+  VKData *attributes = context->reconstruction.charAttributes;
+  if (runNumber <= 0 || runs == nullptr || attributes == nullptr || runNumber > runs->count()) return;
+  const auto *run = reinterpret_cast<const VKPDFCharStyleRun *>(runs->bytes()) + (runNumber - 1);
+  const int32_t sourceIndex = run->attributeIndex;
+  if (sourceIndex < 0 || sourceIndex >= attributes->count()) return;
+  VKPDFCharAttributes copy = reinterpret_cast<const VKPDFCharAttributes *>(attributes->bytes())[sourceIndex];
+  copy.tracking = 0;
+  copy.number = static_cast<int32_t>(attributes->count() + 1);
+  auto *slot = static_cast<VKPDFCharAttributes *>(attributes->appendElements(1, true));
+  if (slot == nullptr) {
+    context->pageErrorCode = kVKStatusMemoryFull;
+    return;
+  }
+  *slot = copy;
+  auto *tabRun = static_cast<VKPDFCharStyleRun *>(runs->insertElements(1, runNumber, true));
+  if (tabRun == nullptr) {
+    context->pageErrorCode = kVKStatusMemoryFull;
+    return;
+  }
+  *tabRun = VKPDFCharStyleRun{copy.number, copy.number - 1, 1, 0};
+}
+
+}  // namespace
+
+uint64_t VKPDFLeaderKindAt(const uint16_t characters[4]) {
+  if (characters == nullptr) return 0;
+  uint8_t dots = 0;
+  bool dotsAndSpaces = true;
+  bool blank = true;
+  for (int32_t index = 0; index < kGroupSize; ++index) {
+    const uint16_t code = characters[index];
+    dots = static_cast<uint8_t>((dots << 1) | (code == kDot ? 1 : 0));
+    if (code != kDot && code != kSpace) dotsAndSpaces = false;
+    if (!isBlankLeaderChar(code)) blank = false;
+  }
+  if (dotsAndSpaces) {
+    for (uint8_t group : kDotGroups) {
+      if (group == dots) return kVKPDFDotLeader;
+    }
+  }
+  return blank ? kVKPDFBlankLeader : 0;
+}
+
+uint64_t VKPDFFindLeaderPattern(const VKPDFTextLine *line) {
+  int32_t end = 0;
+  const VKPDFTextChar *characters = lineText(line, &end);
+  if (characters == nullptr) return 0;
+  int32_t start = 0;
+  while (start < end - kGroupSize && characters[start].code == kSpace) ++start;
+  for (int32_t position = start; position < end - kGroupSize; ++position) {
+    const uint64_t kind = groupKindAt(characters, position, end);
+    if (kind == 0) continue;
+    if (position == 0) return 0;
+    int32_t followingGroups = 0;
+    int32_t scan = position + kGroupSize;
+    while (groupKindAt(characters, scan, end) == kind) {
+      ++followingGroups;
+      scan += kGroupSize;
+    }
+    int32_t tabs = 0, spaces = 0, dots = 0, dotRun = 0;
+    bool textFollows = false;
+    for (; scan < end; ++scan) {
+      const uint16_t code = characters[scan].code;
+      if (code == kVKPDFTabChar || code == kVKPDFTabMarker) {
+        ++tabs;
+        dotRun = 0;
+      } else if (code == kSpace) {
+        ++spaces;
+        dotRun = 0;
+      } else if (code == kDot) {
+        ++dots;
+        ++dotRun;
+      } else if (code == kEllipsis) {
+        dotRun = 3;
+      } else {
+        textFollows = true;
+        break;
+      }
+    }
+    if (!textFollows) return 0;
+    const bool accepted = followingGroups >= kEnoughGroups || dots > 1 || tabs > 0 || dotRun == 3 ||
+                          kind == kVKPDFBlankLeader || spaces >= 2;
+    return accepted ? kind : 0;
+  }
+  return 0;
+}
+
+double VKPDFCollapseLeader(VKPDFContext *context, VKPDFTextLine *line, double *leaderStart) {
+  if (leaderStart != nullptr) *leaderStart = 0;
+  int32_t end = 0;
+  VKPDFTextChar *characters = lineText(line, &end);
+  if (characters == nullptr) return 0;
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  const int32_t base = block != nullptr ? closedTextCount(block) : 0;
+  double offset = 0;
+  int32_t position = 0;
+  while (position < end - kGroupSize) {
+    const uint64_t kind = groupKindAt(characters, position, end);
+    if (kind == 0 || kind != groupKindAt(characters, position + kGroupSize, end)) {
+      offset += characters[position].advance;
+      if (leaderStart != nullptr) *leaderStart = offset;
+      ++position;
+      continue;
+    }
+    const int32_t leader = position;
+    while (position < end && isLeaderChar(characters[position].code)) {
+      offset += characters[position].advance;
+      ++position;
+    }
+    if (position >= end) break;
+    // The leader's characters after its first go; the first becomes the tab.
+    int32_t found = 0;
+    for (int32_t removed = position - 1; removed > leader; --removed) {
+      if (VKPDFSkipStyleRunChar(context, base + removed) > 0) ++found;
+    }
+    if (found > 0 && block != nullptr) giveTabOwnRun(context, block, base + leader);
+    line->freeTail += position - leader - 1;
+    characters[leader].code = kVKPDFTabChar;
+    double width = line->penX - line->startX;
+    int32_t target = leader + 1;
+    for (int32_t moved = position; moved < end; ++moved, ++target) {
+      width -= characters[moved].advance;
+      characters[target] = characters[moved];
+    }
+    for (; target < end; ++target) characters[target].code = kSpace;
+    return width < 0 ? 0 : width;
+  }
+  return offset < 0 ? 0 : offset;
+}

@@ -1,0 +1,125 @@
+#include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+
+namespace {
+
+constexpr int32_t kProducerPages = 31;
+constexpr int64_t kClosedLineGrowStep = 12;
+// A leader tab closer than this to the line start is no tab.
+constexpr double kSmallestLeaderTab = 3;
+constexpr uint32_t kLineArabic = 1u << 17;
+constexpr uint32_t kLineHebrew = 1u << 16;
+
+// Collapses a leader drawn as characters into a tab with a leader stop.
+void collapseLeader(VKPDFContext *context, VKPDFTextLine *line) {
+  if ((line->flags & (kVKPDFLineLeaderFound | kVKPDFLineNoLeaders)) != 0) return;
+  const uint64_t kind = VKPDFFindLeaderPattern(line);
+  if (kind == 0) return;
+  double leaderStart = 0;
+  const double position = VKPDFCollapseLeader(context, line, &leaderStart);
+  if (position <= kSmallestLeaderTab) return;
+  line->flags |= kVKPDFLineLeaderFound;
+  VKPDFTrimTabStops(context, line, leaderStart);
+  const VKPDFTabStop stop{{0, 0}, kind, position};
+  VKPDFAddTabStop(context, line, &stop);
+}
+
+// Lines of this producer end in runs of spaces that it does not show: the
+// pen loses all of them but the first.
+void dropTrailingSpaces(VKPDFTextLine *line) {
+  const int32_t count = VKPDFLineTextCount(line);
+  VKPDFTextChar *characters = VKPDFLineChars(line);
+  if (characters == nullptr || count < 3) return;
+  characters += line->leadingCharacters;
+  for (int32_t index = count - 2, steps = 0; index > 0 && steps < count; --index, ++steps) {
+    if (!VKIsUnicodeSpace(characters[index].code) || !VKIsUnicodeSpace(characters[index - 1].code))
+      break;
+    line->penX -= characters[index].advance;
+  }
+}
+
+bool appendClosedLine(VKPDFContext *context, VKPDFTextBlock *block, const VKPDFTextLine &line) {
+  if (block->closedLines == nullptr) {
+    auto *list = new VKData(sizeof(VKPDFTextLine), 0, kClosedLineGrowStep, kClosedLineGrowStep, true);
+    if (list->bytes() == nullptr) {
+      list->release();
+      context->pageErrorCode = kVKStatusMemoryFull;
+      return false;
+    }
+    block->closedLines = list;
+  }
+  auto *slot = static_cast<VKPDFTextLine *>(block->closedLines->appendElements(1, true));
+  if (slot == nullptr) {
+    context->pageErrorCode = kVKStatusMemoryFull;
+    return false;
+  }
+  *slot = line;
+  return true;
+}
+
+// Gives a pending drop cap to the line that holds its letter once the last
+// line of its span has closed.
+void attachDropCap(VKPDFTextBlock *block, const VKPDFTextLine &closed) {
+  VKPDFDropCap &dropCap = block->dropCap;
+  if (dropCap.lineCount < 2 || closed.index != dropCap.lineIndex + dropCap.lineCount - 1) return;
+  if (dropCap.lineIndex < 0 || dropCap.lineIndex >= VKPDFClosedLineCount(block)) return;
+  VKPDFClosedLines(block)[dropCap.lineIndex].paragraph.dropCap = dropCap;
+  dropCap = VKPDFDropCap{};
+}
+
+double leadWordWidth(const VKPDFTextLine &line) {
+  const int32_t count = VKPDFLineTextCount(&line);
+  const VKPDFTextChar *characters = VKPDFLineChars(&line) + line.leadingCharacters;
+  const bool rightToLeft = (line.flags & kVKPDFLineRightToLeft) != 0;
+  const int32_t step = rightToLeft ? -1 : 1;
+  double width = 0;
+  for (int32_t index = rightToLeft ? count - 2 : 0; index >= 0 && index < count; index += step) {
+    const uint16_t code = characters[index].code;
+    if (VKIsTabChar(code)) return 0;
+    if (VKIsBreakChar(code)) {
+      if (!VKIsUnicodeSpace(code)) width += characters[index].advance;
+      break;
+    }
+    width += characters[index].advance;
+  }
+  return width;
+}
+
+}  // namespace
+
+void VKPDFCloseTextLine(VKPDFContext *context, VKPDFTextLine *line) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (block == nullptr || line == nullptr || (line->flags & kVKPDFLineClosed) != 0) return;
+  line->flags |= kVKPDFLineClosed;
+  collapseLeader(context, line);
+  if (context->producerCode == kProducerPages) dropTrailingSpaces(line);
+  if (!appendClosedLine(context, block, *line)) return;
+  // The closed copy owns the line's lists now.
+  const VKPDFTextLine closed = *line;
+  *line = VKPDFTextLine{};
+  attachDropCap(block, closed);
+}
+
+void VKPDFMeasureLineLeadWords(VKPDFContext *, VKPDFTextBlock *block) {
+  if (block == nullptr) return;
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t lineCount = VKPDFClosedLineCount(block);
+  const bool scriptSeen = (block->flags & (kVKPDFBlockArabic | kVKPDFBlockHebrew)) != 0;
+  for (int32_t lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
+    VKPDFTextLine &line = lines[lineIndex];
+    const int32_t count = VKPDFLineTextCount(&line);
+    if (VKPDFLineChars(&line) == nullptr || count <= 0 || line.leadingCharacters < 0) continue;
+    if (scriptSeen) {
+      const VKPDFTextChar *characters = VKPDFLineChars(&line) + line.leadingCharacters;
+      for (int32_t index = 0; index < count; ++index) {
+        if ((characters[index].flags & kVKPDFCharArabic) != 0) line.flags |= kLineArabic;
+        if ((characters[index].flags & kVKPDFCharHebrew) != 0) line.flags |= kLineHebrew;
+      }
+    }
+    const double width = leadWordWidth(line);
+    line.leadWordWidth = width != 0 ? width : block->bounds.right - block->bounds.left;
+  }
+}

@@ -1,0 +1,199 @@
+#include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+
+namespace {
+
+constexpr int64_t kLineCharExtraCapacity = 256;
+constexpr int64_t kLineCharGrowStep = 64;
+// A lone tab glyph this close to a space's width is a space.
+constexpr double kTabAsSpaceTolerance = 3;
+// A gap to a following non-text object smaller than this stays.
+constexpr double kSmallestAbsorbedGap = 1.5;
+constexpr double kSpaceGapTolerance = 0.25;
+
+bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line) {
+  if (line->characters != nullptr) return true;
+  auto *list = new VKData(sizeof(VKPDFTextChar), 0, kLineCharExtraCapacity, kLineCharGrowStep, true);
+  if (list->bytes() == nullptr) {
+    list->release();
+    context->pageErrorCode = kVKStatusMemoryFull;
+    return false;
+  }
+  line->characters = list;
+  return true;
+}
+
+// A run of one tab glyph no wider than a space is a space.
+void turnLoneTabIntoSpace(VKPDFPageObject *run) {
+  VKPDFTextChar *glyphs = VKPDFRunChars(run);
+  if (VKPDFRunCharCount(run) != 1 || !VKIsTabChar(glyphs[0].code) ||
+      (run->objectFlags & kVKPDFObjectFlagKeepTab) != 0)
+    return;
+  const double spaceWidth = run->text.spaceWidth;
+  if (glyphs[0].advance < spaceWidth ||
+      VKDifferenceWithin(glyphs[0].advance, spaceWidth * run->text.horizontalScale, kTabAsSpaceTolerance))
+    glyphs[0].code = ' ';
+}
+
+// The largest adjustment of the run's glyphs, when the font gives no space
+// width and there is no word spacing.
+double largestAdjustment(const VKPDFPageObject *run) {
+  if (run->text.fontSpaceWidthPerSize != 0 || run->text.state.wordSpacing != 0) return 0;
+  const VKPDFTextChar *glyphs = VKPDFRunChars(run);
+  double largest = 0;
+  for (int32_t index = 0; index < VKPDFRunCharCount(run); ++index) {
+    largest = std::max(largest, glyphs[index].adjustment);
+  }
+  return largest;
+}
+
+// Settles the gap between the run's end (pen) and the next run's start
+// (next) on the run's last character.
+void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, VKPoint next,
+                        VKPoint *pen) {
+  const int32_t count = VKPDFLineCharCount(line);
+  if (count == line->freeTail || run->text.state.rotation != 0) return;
+  const int32_t lastIndex = count - line->freeTail - 1;
+  if (lastIndex < 0 || lastIndex >= count) return;
+  VKPDFTextChar &last = VKPDFLineChars(line)[lastIndex];
+  const VKPDFTextRecord &text = run->text;
+  const double horizontalScale = text.horizontalScale;
+  const double size = text.state.fontSize;
+  const double gapX = VKSnapNearZero(next.x - pen->x);
+  const double gapY = VKSnapNearZero(next.y - pen->y);
+  const bool lastIsSpace = VKIsUnicodeSpace(last.code);
+  if (gapY == 0 ||
+      VKWithinThreeQuarters(next.y, pen->y, line->paragraph.largestSize * text.verticalScale)) {
+    const double space = text.spaceWidth * horizontalScale;
+    const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
+    if (spaceSized) {
+      const VKPDFPageObject *previous = VKPDFPreviousObject(run, 1);
+      const uint16_t overprint = kVKPDFPaintFillOverprint | kVKPDFPaintStrokeOverprint;
+      if (previous != nullptr && !VKPDFIsTextRun(previous) && (previous->paint.flags & overprint) == 0 &&
+          !VKDifferenceWithin(gapX, -gapX, kSmallestAbsorbedGap) && horizontalScale != 0) {
+        last.drift += gapX / horizontalScale;
+        last.advance += gapX;
+        pen->x = next.x;
+        return;
+      }
+    }
+    const bool beforeLoneHyphen = !lastIsSpace && VKPDFNextRunIsLoneHyphen(context, run);
+    const bool spaceShortened =
+        lastIsSpace && VKDifferenceWithin(gapX, last.naturalAdvance - last.advance, kSpaceGapTolerance);
+    if (!spaceSized || beforeLoneHyphen || spaceShortened) {
+      last.advance += gapX;
+      pen->x = next.x;
+    }
+    return;
+  }
+  // The next run starts another line: the spacing after the last character
+  // and its drift do not belong to this line.
+  const double characterSpacing = text.state.characterSpacing * size * horizontalScale;
+  last.advance -= characterSpacing;
+  pen->x -= characterSpacing;
+  if (lastIsSpace) {
+    const double wordSpacing = text.state.wordSpacing * size * horizontalScale;
+    last.advance -= wordSpacing;
+    pen->x -= wordSpacing;
+  }
+  last.advance -= last.drift;
+  pen->x -= last.drift;
+  last.drift = 0;
+}
+
+int32_t closedTextCount(const VKPDFTextBlock *block) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  int32_t total = 0;
+  for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
+    total += VKPDFLineTextCount(&lines[index]);
+  }
+  return total;
+}
+
+// The drop cap letter takes the size of the text beside it: its character
+// is counted again with the run's text state at that size.
+void restyleDropCapLine(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageObject *run,
+                        VKPDFTextLine *line, VKPoint next) {
+  const int32_t count = VKPDFLineCharCount(line);
+  const int32_t base = closedTextCount(block);
+  for (int32_t remaining = count; remaining > 0; --remaining) {
+    if (VKPDFSkipStyleRunChar(context, base + remaining - 1) <= 0) break;
+  }
+  const double size = block->dropCap.fontSize;
+  run->text.state.fontSize = size;
+  VKPDFRegisterCharAttributes(context, &run->text, count);
+  line->paragraph.lastRunSize = size;
+  line->paragraph.fontSize = size;
+  line->paragraph.largestSize = size;
+  line->paragraph.horizontalScale = run->text.horizontalScale;
+  line->paragraph.verticalScale = run->text.verticalScale;
+  line->horizontalScale = run->text.horizontalScale;
+  line->startY = next.y;
+  line->penY = next.y;
+}
+
+}  // namespace
+
+uint16_t VKPDFRunCharAt(VKPDFContext *, const VKPDFPageObject *run, int32_t index) {
+  if (!VKPDFIsTextRun(run)) return 0;
+  if (index >= 0 && index < VKPDFRunCharCount(run)) return VKPDFRunChars(run)[index].code;
+  auto *object = const_cast<VKPDFPageObject *>(run);
+  for (int32_t distance = 1;; ++distance) {
+    const VKPDFPageObject *following = VKPDFFollowingObject(object, distance);
+    if (following == nullptr || following->kind == kVKPDFObjectPageEnd) return 0;
+    if (VKPDFIsTextRun(following) && VKPDFRunCharCount(following) > 0) return VKPDFRunChars(following)[0].code;
+  }
+}
+
+void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run, VKPDFTextLine *line) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (block == nullptr || frame == nullptr || run == nullptr || line == nullptr) return;
+  const int32_t glyphCount = VKPDFRunCharCount(run);
+  if (glyphCount <= 0) return;
+  turnLoneTabIntoSpace(run);
+  if (!ensureCharacterList(context, line)) return;
+  const int64_t start = line->characters->count();
+  void *slot = line->characters->appendElements(glyphCount, false);
+  if (slot == nullptr) {
+    context->pageErrorCode = kVKStatusMemoryFull;
+    return;
+  }
+  const VKPDFTextChar *glyphs = VKPDFRunChars(run);
+  std::copy(glyphs, glyphs + glyphCount, static_cast<VKPDFTextChar *>(slot));
+  line->runStart = static_cast<int32_t>(start);
+
+  const VKPDFTextRecord &text = run->text;
+  line->paragraph.fontSize = text.state.fontSize;
+  line->paragraph.largestSize = std::max(line->paragraph.largestSize, text.state.fontSize);
+  line->paragraph.horizontalScale = text.horizontalScale;
+  line->paragraph.verticalScale = text.verticalScale;
+  line->horizontalScale = text.horizontalScale;
+
+  VKPoint pen{line->penX, line->penY};
+  VKPoint next = pen;
+  const bool hasNextRun = VKPDFNextRunOrigin(context, run, &next) != nullptr;
+  for (int32_t index = 0; index < glyphCount; ++index) {
+    pen.x += glyphs[index].advance;
+    if (glyphs[index].drift != 0) line->drift += glyphs[index].drift;
+  }
+  if (!hasNextRun) next = pen;
+  const double adjustment = largestAdjustment(run);
+  settleGapToNextRun(context, run, line, next, &pen);
+
+  const bool hadDropCap = block->dropCap.lineCount != 0;
+  if (!hadDropCap) VKPDFDetectDropCap(context, run, line, pen);
+  VKPDFAnalyzeRunSpacing(context, frame, run, line, glyphCount, adjustment);
+  line->penX = pen.x;
+  if (!hadDropCap && block->dropCap.lineCount != 0) restyleDropCapLine(context, block, run, line, next);
+}

@@ -1,0 +1,285 @@
+#include <cmath>
+
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+
+namespace {
+
+// Trackings are compared in these units while a PDF is read.
+constexpr double kTrackingScale = 200;
+constexpr double kLargestScaledTracking = 2000;
+constexpr double kSmallestScaledTracking = -200;
+// Trackings closer than this are the same.
+constexpr double kSameTracking = 0.00075;
+constexpr double kSpaceTolerance = 0.25;
+// The space width per size may differ this much from a gap's tracking.
+constexpr double kSpaceTrackingDifference = 0.1;
+
+bool isBlankChar(uint16_t code) { return VKIsUnicodeSpace(code) || VKIsTabChar(code); }
+
+// Registers a run's characters in groups that share one tracking, turning
+// gaps drawn as displacements into inserted spaces and wide gaps into tabs.
+class RunSpacingAnalysis {
+ public:
+  RunSpacingAnalysis(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageObject *run,
+                     VKPDFTextLine *line)
+      : context_(context), block_(block), run_(run), line_(line), text_(run->text) {
+    size_ = text_.state.fontSize;
+    horizontalScale_ = text_.horizontalScale;
+    characterSpacingPerSize_ = text_.state.characterSpacing;
+    wordSpacingPerSize_ = text_.state.wordSpacing;
+    characterSpacing_ = characterSpacingPerSize_ * size_;
+    wordSpacing_ = wordSpacingPerSize_ * size_;
+    noSpaceWidth_ = (text_.font.flags & kVKPDFRunFontNoSpaceWidth) != 0;
+    const double spaceWidth = noSpaceWidth_ || text_.fontSpaceWidthPerSize == 0
+                                  ? line->spaceMetrics.spaceWidth
+                                  : text_.fontSpaceWidthPerSize * size_;
+    expectedSpace_ = horizontalScale_ * spaceWidth + wordSpacing_;
+  }
+
+  double glyphByGlyph(int32_t glyphCount, double largestAdjustment);
+  double runAtOnce(int32_t glyphCount);
+
+ private:
+  VKPDFTextChar &character(int32_t position) { return VKPDFLineChars(line_)[line_->runStart + position]; }
+  // A length per unit of size (0 for a run without size).
+  double perSize(double length) const { return size_ != 0 ? length / size_ : 0; }
+  bool inLine(int32_t position) const {
+    return line_->runStart + position < VKPDFLineCharCount(line_);
+  }
+
+  void registerCharacters(int32_t count) {
+    text_.tracking = tracking_;
+    VKPDFRegisterCharAttributes(context_, &text_, count);
+  }
+  void flush() {
+    if (waiting_ == 0) return;
+    registerCharacters(waiting_);
+    waiting_ = 0;
+  }
+  // Inserts a character right behind the one at position; false when the
+  // line did not grow.
+  bool insertBehind(int32_t position, uint16_t code, double width) {
+    const int32_t before = VKPDFLineCharCount(line_);
+    VKPDFAppendTextChar(context_, line_, code, line_->runStart + position + 1, width);
+    return VKPDFLineCharCount(line_) == before + 1;
+  }
+
+  void takeFirstSpace(const VKPDFTextChar &space);
+  // The rule for a gap too wide for tracking; true when a tab was inserted.
+  bool applyTabRule(int32_t position);
+  // Registers the glyph and inserts a space behind it; true when inserted.
+  bool insertSpace(int32_t position, double adjustment, double spaceTracking);
+  void plainTracking(const VKPDFTextChar &glyph, double tracking) {
+    tracking_ = tracking;
+    registerCharacters(1);
+    offset_ += glyph.advance;
+  }
+
+  VKPDFContext *context_;
+  VKPDFTextBlock *block_;
+  VKPDFPageObject *run_;
+  VKPDFTextLine *line_;
+  VKPDFTextRecord &text_;
+  double size_ = 0;
+  double horizontalScale_ = 0;
+  double characterSpacingPerSize_ = 0;
+  double wordSpacingPerSize_ = 0;
+  double characterSpacing_ = 0;
+  double wordSpacing_ = 0;
+  bool noSpaceWidth_ = false;
+  double expectedSpace_ = 0;
+  double tracking_ = 0;
+  double offset_ = 0;    // of the current character within the run
+  int32_t waiting_ = 0;  // characters not yet registered with tracking_
+};
+
+void RunSpacingAnalysis::takeFirstSpace(const VKPDFTextChar &space) {
+  VKPDFSpaceMetrics &metrics = line_->spaceMetrics;
+  const double width = space.naturalAdvance;
+  metrics.fontSpaceWidth = width;
+  metrics.spaceWidth = width;
+  text_.spaceMetrics = metrics;
+  line_->spaceWidth = width + wordSpacing_ * horizontalScale_;
+  line_->secondSpaceWidth = line_->spaceWidth;
+  line_->characterSpacing = characterSpacing_ * horizontalScale_;
+  line_->wordSpacing = wordSpacing_ * horizontalScale_;
+  expectedSpace_ = width * horizontalScale_ + wordSpacing_;
+}
+
+bool RunSpacingAnalysis::applyTabRule(int32_t position) {
+  flush();
+  offset_ += character(position).advance;
+  tracking_ = 0;
+  registerCharacters(1);
+  bool inserted = false;
+  if (isBlankChar(line_->lastCharacter)) {
+    character(position).code = kVKPDFTabChar;
+    line_->lastCharacter = kVKPDFTabChar;
+  } else if (insertBehind(position, kVKPDFTabChar, 0)) {
+    registerCharacters(1);
+    inserted = true;
+  }
+  // Stops are measured from the line's start; the run may start later.
+  const VKPDFTabStop stop{{0, 0}, 0, line_->penX - line_->startX + offset_};
+  VKPDFAddTabStop(context_, line_, &stop);
+  return inserted;
+}
+
+bool RunSpacingAnalysis::insertSpace(int32_t position, double adjustment, double spaceTracking) {
+  tracking_ = characterSpacingPerSize_;
+  registerCharacters(1);
+  offset_ += character(position).advance;
+  if (!insertBehind(position, ' ', expectedSpace_ - adjustment)) return false;
+  tracking_ = spaceTracking;
+  text_.state.textFlags |= kVKPDFRunExplicitTracking;
+  registerCharacters(1);
+  text_.state.textFlags &= ~kVKPDFRunExplicitTracking;
+  tracking_ = 0;
+  return true;
+}
+
+double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjustment) {
+  int32_t count = glyphCount;
+  int32_t insertedCount = 0;
+  for (int32_t position = 0; position < count && inLine(position); ++position) {
+    VKPDFTextChar &glyph = character(position);
+    if (glyph.code == kVKPDFTabMarker) {
+      glyph.code = kVKPDFTabChar;
+    } else if (glyph.code < ' ' && glyph.code != kVKPDFTabChar) {
+      glyph.code = ' ';
+    }
+    line_->lastCharacter = glyph.code == kVKPDFTabChar ? kVKPDFTabMarker : glyph.code;
+    if ((glyph.flags & kVKPDFCharArabic) != 0) {
+      block_->flags |= kVKPDFBlockArabic;
+    } else if ((glyph.flags & kVKPDFCharHebrew) != 0) {
+      block_->flags |= kVKPDFBlockHebrew;
+    }
+    if (glyph.code == ' ' && line_->spaceMetrics.fontSpaceWidth == 0) takeFirstSpace(glyph);
+    if ((glyph.flags & kVKPDFCharNotMeasured) != 0 || glyph.naturalAdvance == 0) {
+      tracking_ = 0;
+      ++waiting_;
+      offset_ += glyph.advance;
+      continue;
+    }
+    double tracking =
+        horizontalScale_ != 0 ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance) : 0;
+    bool tabRule = tracking * kTrackingScale > kLargestScaledTracking;
+    if (!tabRule) {
+      if (tracking * kTrackingScale < kSmallestScaledTracking) tracking = kSmallestScaledTracking / kTrackingScale;
+      if (waiting_ > 0 && std::fabs(tracking - tracking_) > kSameTracking) flush();
+    }
+    const double gap = tracking * size_;
+    const double adjustment = glyph.adjustment;
+    const bool spaceSizedGap = gap > expectedSpace_ / 2 && gap < 2 * expectedSpace_;
+    if (!tabRule && adjustment != 0 && VKIsTabChar(line_->lastCharacter)) tabRule = true;
+    if (tabRule) {
+      if (applyTabRule(position)) {
+        ++position;
+        ++count;
+        ++insertedCount;
+      }
+      continue;
+    }
+    bool insertion = false;
+    bool plain = false;
+    double spaceTracking = 0;
+    if (adjustment != 0) {
+      flush();
+      if (VKIsUnicodeSpace(line_->lastCharacter)) {
+        tracking_ = tracking - (wordSpacingPerSize_ + perSize(adjustment));
+        registerCharacters(1);
+        continue;
+      }
+      if (noSpaceWidth_) {
+        plain = true;
+      } else if (largestAdjustment != 0 && largestAdjustment >= expectedSpace_ &&
+                 VKDifferenceWithin(gap, largestAdjustment, kSpaceTolerance)) {
+        insertion = true;
+        spaceTracking = characterSpacingPerSize_;
+      } else if (!spaceSizedGap) {
+        plain = true;
+      }
+    } else {
+      const uint16_t glyphCode = VKPDFRunCharAt(context_, run_, position - insertedCount);
+      if (noSpaceWidth_ || !spaceSizedGap || VKIsUnicodeSpace(glyphCode)) {
+        ++waiting_;
+        tracking_ = tracking;
+        offset_ += glyph.advance;
+        continue;
+      }
+      flush();
+    }
+    if (!plain && !insertion) {
+      if (VKDifferenceWithin(gap, expectedSpace_, kSpaceTolerance) &&
+          std::fabs(perSize(expectedSpace_) - (tracking - wordSpacingPerSize_)) > kSpaceTrackingDifference) {
+        plain = true;
+      } else {
+        tracking -= wordSpacingPerSize_;
+        spaceTracking = perSize(expectedSpace_ - wordSpacing_) - tracking;
+        insertion = true;
+      }
+    }
+    if (insertion && VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
+      if (insertSpace(position, adjustment, spaceTracking)) {
+        ++position;
+        ++count;
+        ++insertedCount;
+      }
+      continue;
+    }
+    plainTracking(character(position), tracking);
+  }
+  flush();
+  return tracking_;
+}
+
+double RunSpacingAnalysis::runAtOnce(int32_t glyphCount) {
+  tracking_ = characterSpacingPerSize_;
+  for (int32_t position = 0; position < glyphCount && inLine(position); ++position) {
+    const VKPDFTextChar &glyph = character(position);
+    line_->lastCharacter = glyph.code;
+    if (glyph.adjustment != 0) {
+      flush();
+      tracking_ = characterSpacingPerSize_ + perSize(glyph.adjustment);
+      offset_ += glyph.adjustment;
+    }
+    offset_ += glyph.naturalAdvance * horizontalScale_ + characterSpacing_;
+    if (VKIsUnicodeSpace(glyph.code)) offset_ += wordSpacing_;
+    ++waiting_;
+  }
+  flush();
+  tracking_ = characterSpacingPerSize_;
+  text_.tracking = tracking_;
+  return tracking_;
+}
+
+}  // namespace
+
+double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run, VKPDFTextLine *line,
+                              int32_t glyphCount, double largestAdjustment) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (glyphCount <= 0 || VKPDFIsTextFrame(nullptr, frame) == 0 || block == nullptr || run == nullptr ||
+      line == nullptr || line->runStart < 0)
+    return 0;
+  VKPDFAdoptRunMetrics(line, run);
+  RunSpacingAnalysis analysis(context, block, run, line);
+  const double tracking = (run->text.state.textFlags & kVKPDFRunFontFound) != 0
+                              ? analysis.glyphByGlyph(glyphCount, largestAdjustment)
+                              : analysis.runAtOnce(glyphCount);
+  if ((run->text.state.textFlags & kVKPDFRunMarkWordEnds) != 0) {
+    const uint16_t last = line->lastCharacter;
+    const bool wordEnd = !VKIsUnicodeSpace(last) && !VKIsTerminalPunctuation(last) && !VKIsHyphenChar(last);
+    line->flags = wordEnd ? line->flags | kVKPDFLineEndsInWord : line->flags & ~kVKPDFLineEndsInWord;
+  } else {
+    line->flags &= ~kVKPDFLineEndsInWord;
+  }
+  return tracking;
+}
