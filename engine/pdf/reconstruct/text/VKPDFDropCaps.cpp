@@ -2,8 +2,8 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
-#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
 
 namespace {
 
@@ -31,11 +31,10 @@ void VKPDFDetectDropCap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
   bool first = true;
   VKPoint previous = pen;
   VKPDFDropCap found{};
-  int32_t lineCount = 0;
-  for (int32_t distance = 1;; ++distance) {
-    VKPDFPageObject *object = VKPDFFollowingObject(run, distance);
-    if (object == nullptr || object->kind == kVKPDFObjectPageEnd) return;
-    if (!VKPDFIsTextRun(object) || object->text.placementMode == kVKPDFRunContinues) continue;
+  int32_t besideLines = 0;
+  for (const VKPDFPageObject *object = VKPDFTextRunAfter(context, run); object != nullptr;
+       object = VKPDFTextRunAfter(context, object)) {
+    if (object->text.placementMode == kVKPDFRunContinues) continue;
     const double size = object->text.state.fontSize;
     const VKPoint start = objectStart(*object, previous);
     const bool sameLine = VKWithinThreeQuarters(previous.y, start.y, size * object->text.verticalScale);
@@ -51,13 +50,15 @@ void VKPDFDetectDropCap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
     }
     if (sameLine) continue;
     if (!VKDifferenceWithin(start.x, pen.x, kBesideTolerance)) return;
-    ++lineCount;
-    if (VKDifferenceWithin(start.y, pen.y, kBaselineTolerance)) break;
+    ++besideLines;
+    if (VKDifferenceWithin(start.y, pen.y, kBaselineTolerance)) {
+      found.active = 1;
+      found.lineIndex = line->index;
+      found.characterCount = VKPDFLineCharCount(line);
+      found.lineCount = besideLines + 1;
+      block->dropCap = found;
+      return;
+    }
     if (start.y > pen.y) return;
   }
-  found.active = 1;
-  found.lineIndex = line->index;
-  found.characterCount = VKPDFLineCharCount(line);
-  found.lineCount = lineCount + 1;
-  block->dropCap = found;
 }

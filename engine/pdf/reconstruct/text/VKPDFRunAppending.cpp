@@ -8,7 +8,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
-#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
@@ -78,7 +78,7 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
     const double space = text.spaceWidth * horizontalScale;
     const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
     if (spaceSized) {
-      const VKPDFPageObject *previous = VKPDFPreviousObject(run, 1);
+      const VKPDFPageObject *previous = VKPDFObjectBeforeRun(context, run);
       const uint16_t overprint = kVKPDFPaintFillOverprint | kVKPDFPaintStrokeOverprint;
       if (previous != nullptr && !VKPDFIsTextRun(previous) && (previous->paint.flags & overprint) == 0 &&
           !VKDifferenceWithin(gapX, -gapX, kSmallestAbsorbedGap) && horizontalScale != 0) {
@@ -145,15 +145,14 @@ void restyleDropCapLine(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageO
 
 }  // namespace
 
-uint16_t VKPDFRunCharAt(VKPDFContext *, const VKPDFPageObject *run, int32_t index) {
+uint16_t VKPDFRunCharAt(VKPDFContext *context, const VKPDFPageObject *run, int32_t index) {
   if (!VKPDFIsTextRun(run)) return 0;
   if (index >= 0 && index < VKPDFRunCharCount(run)) return VKPDFRunChars(run)[index].code;
-  auto *object = const_cast<VKPDFPageObject *>(run);
-  for (int32_t distance = 1;; ++distance) {
-    const VKPDFPageObject *following = VKPDFFollowingObject(object, distance);
-    if (following == nullptr || following->kind == kVKPDFObjectPageEnd) return 0;
-    if (VKPDFIsTextRun(following) && VKPDFRunCharCount(following) > 0) return VKPDFRunChars(following)[0].code;
+  for (const VKPDFPageObject *next = VKPDFTextRunAfter(context, run); next != nullptr;
+       next = VKPDFTextRunAfter(context, next)) {
+    if (VKPDFRunCharCount(next) > 0) return VKPDFRunChars(next)[0].code;
   }
+  return 0;
 }
 
 void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run, VKPDFTextLine *line) {

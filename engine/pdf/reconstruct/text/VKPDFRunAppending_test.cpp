@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "engine/model/classes/VKPageItem.h"
-#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextTesting.h"
 
 namespace {
 
-using ardix::testing::ObjectList;
-using ardix::testing::TextBlockContext;
 using ardix::testing::lineText;
 using ardix::testing::tabStops;
 using ardix::testing::textChar;
@@ -19,60 +17,63 @@ using ardix::testing::textChar;
 constexpr double kSize = 10;
 constexpr double kAdvance = 5;
 
-// A text run of the glyphs at the size, starting at its origin, whose font
-// has a space of a quarter em and which is analysed glyph by glyph.
-VKPDFPageObject &addRun(ObjectList &objects, const std::vector<VKPDFTextChar> &glyphs, double size = kSize,
-                        VKPoint origin = {}) {
-  VKPDFPageObject &run = objects.add(kVKPDFObjectText);
-  run.text.characters = new VKData(sizeof(VKPDFTextChar), 0, 8, 8, true);
-  for (const VKPDFTextChar &glyph : glyphs) {
-    *static_cast<VKPDFTextChar *>(run.text.characters->appendElements(1, true)) = glyph;
-  }
-  run.text.state.fontSize = size;
-  run.text.state.textFlags = kVKPDFRunFontFound;
-  run.text.horizontalScale = 1;
-  run.text.verticalScale = 1;
-  run.text.placementMode = kVKPDFRunAbsolute;
-  run.text.origin = origin;
-  run.text.fontSpaceWidthPerSize = 0.25;
-  run.text.spaceWidth = size / 4;
-  return run;
-}
-
 std::vector<VKPDFTextChar> glyphsOf(const char *text, double advance = kAdvance) {
   std::vector<VKPDFTextChar> glyphs;
   for (const char *code = text; *code != 0; ++code) glyphs.push_back(textChar(static_cast<uint8_t>(*code), advance));
   return glyphs;
 }
 
-// A text block whose current line starts at (x, y), and a text frame.
+// A page's text runs, a text frame and a text block whose current line
+// starts at (x, y).
 struct AppendFixture {
   explicit AppendFixture(double x = 0, double y = 100) : frame(VKRef<VKPageItem>::adopt(new VKPageItem(nullptr))) {
     frame->record.itemKind = kVKPageItemTextFrame;
-    VKPDFTextLine &line = blocks.line();
-    line.startX = line.penX = x;
-    line.startY = line.penY = y;
-  }
-  void append(VKPDFPageObject &run) {
-    VKPDFAppendTextRun(blocks.context(), frame.get(), &run, &blocks.line());
-  }
-  double analyze(VKPDFPageObject &run) {
-    return VKPDFAnalyzeRunSpacing(blocks.context(), frame.get(), &run, &blocks.line(), VKPDFRunCharCount(&run), 0);
+    VKPDFReconstructionState &state = texts.context()->reconstruction;
+    VKPDFTextBlock &block = state.textBlocks.emplace_back();
+    VKRectInitEmpty(&block.bounds);
+    state.currentTextBlock = &block;
+    block.line.startX = block.line.penX = x;
+    block.line.startY = block.line.penY = y;
   }
 
-  TextBlockContext blocks;
+  VKPDFContext *context() { return texts.context(); }
+  VKPDFTextBlock &block() { return *VKPDFCurrentTextBlock(context()); }
+  VKPDFTextLine &line() { return block().line; }
+
+  // A run of the glyphs at the size starting at its origin, whose font has
+  // a space of a quarter em and which is analysed glyph by glyph.
+  VKPDFPageObject &addRun(const std::vector<VKPDFTextChar> &glyphs, double size = kSize, VKPoint origin = {}) {
+    ardix::testing::TextRunSpec spec;
+    spec.x = origin.x;
+    spec.y = origin.y;
+    spec.size = size;
+    VKPDFPageObject &run = texts.addRun(spec);
+    for (const VKPDFTextChar &glyph : glyphs) {
+      *static_cast<VKPDFTextChar *>(run.text.characters->appendElements(1, true)) = glyph;
+    }
+    run.text.state.textFlags = kVKPDFRunFontFound;
+    run.text.spaceWidth = size / 4;
+    return run;
+  }
+  void end() { texts.addObject(kVKPDFObjectPageEnd); }
+
+  void append(VKPDFPageObject &run) { VKPDFAppendTextRun(context(), frame.get(), &run, &line()); }
+  double analyze(VKPDFPageObject &run) {
+    return VKPDFAnalyzeRunSpacing(context(), frame.get(), &run, &line(), VKPDFRunCharCount(&run), 0);
+  }
+
+  ardix::testing::TextFixture texts;
   VKRef<VKPageItem> frame;
-  ObjectList objects;
 };
 
 TEST(RunAppending, RunsMergeIntoTheLine) {
   AppendFixture fixture(10);
-  VKPDFPageObject &first = addRun(fixture.objects, glyphsOf("ab"));
-  VKPDFPageObject &second = addRun(fixture.objects, glyphsOf("cd", 6), 12);
-  fixture.objects.end();
+  VKPDFPageObject &first = fixture.addRun(glyphsOf("ab"));
+  VKPDFPageObject &second = fixture.addRun(glyphsOf("cd", 6), 12);
+  fixture.end();
   fixture.append(first);
   fixture.append(second);
-  const VKPDFTextLine &line = fixture.blocks.line();
+  VKPDFTextLine &line = fixture.line();
   EXPECT_EQ(lineText(line), u"abcd");
   EXPECT_EQ(line.runStart, 2);
   EXPECT_DOUBLE_EQ(line.penX, 10 + 2 * kAdvance + 2 * 6);
@@ -80,13 +81,75 @@ TEST(RunAppending, RunsMergeIntoTheLine) {
   EXPECT_DOUBLE_EQ(line.paragraph.largestSize, 12);
 
   // Without a frame, a current block or glyphs nothing is appended.
-  VKPDFAppendTextRun(fixture.blocks.context(), nullptr, &first, &fixture.blocks.line());
+  VKPDFAppendTextRun(fixture.context(), nullptr, &first, &fixture.line());
   VKPDFPageObject empty{};
   empty.kind = kVKPDFObjectText;
   fixture.append(empty);
-  fixture.blocks.context()->reconstruction.currentTextBlock = nullptr;
-  fixture.append(first);
+  fixture.context()->reconstruction.currentTextBlock = nullptr;
+  VKPDFAppendTextRun(fixture.context(), fixture.frame.get(), &first, &line);
   EXPECT_EQ(VKPDFLineCharCount(&line), 4);
+}
+
+// What lies right before the run in the page's list.
+enum class Before { nothing, text, rectangle, overprintedRectangle };
+
+TEST(RunAppending, GapToTheNextRunOnTheSameBaseline) {
+  const struct {
+    Before before;
+    double gap;
+    const char *next;
+    double advance;  // of the run's last character afterwards
+    double drift;
+  } cases[] = {
+      {Before::rectangle, 1, "cd", 6, 1},
+      {Before::rectangle, -1, "cd", 4, -1},
+      {Before::text, 1, "cd", 5, 0},
+      {Before::rectangle, 0.5, "cd", 5, 0},
+      {Before::overprintedRectangle, 1, "cd", 5, 0},
+      {Before::nothing, 1, "cd", 5, 0},
+      {Before::text, 1, "-", 6, 0},   // a lone hyphen follows
+      {Before::text, 40, "cd", 45, 0},  // wider than two spaces
+      {Before::text, -4, "cd", 1, 0},   // back by more than a space
+  };
+  for (const auto &sample : cases) {
+    AppendFixture fixture;
+    if (sample.before == Before::text) fixture.addRun(glyphsOf("x"), kSize, {-50, 100});
+    if (sample.before == Before::rectangle || sample.before == Before::overprintedRectangle) {
+      VKPDFPageObject &rectangle = fixture.texts.addObject(kVKPDFObjectRectangle);
+      if (sample.before == Before::overprintedRectangle) rectangle.paint.flags |= kVKPDFPaintFillOverprint;
+    }
+    VKPDFPageObject &run = fixture.addRun(glyphsOf("ab"), kSize, {0, 100});
+    fixture.addRun(glyphsOf(sample.next), kSize, {2 * kAdvance + sample.gap, 100});
+    fixture.end();
+    fixture.append(run);
+    const VKPDFTextChar &last = VKPDFLineChars(&fixture.line())[1];
+    EXPECT_DOUBLE_EQ(last.advance, sample.advance) << sample.gap << sample.next;
+    EXPECT_DOUBLE_EQ(last.drift, sample.drift) << sample.gap << sample.next;
+    EXPECT_DOUBLE_EQ(fixture.line().penX, kAdvance + sample.advance) << sample.gap << sample.next;
+    EXPECT_EQ(lineText(fixture.line()), u"ab");
+  }
+}
+
+TEST(RunAppending, SpacingAfterTheLastCharacterOfALineIsDropped) {
+  // Character spacing of 0.5 pt, word spacing of 1 pt; the next run starts
+  // the next line.
+  for (const char *text : {"ab", "a "}) {
+    AppendFixture fixture;
+    std::vector<VKPDFTextChar> glyphs = glyphsOf(text);
+    glyphs[0].advance += 0.5;
+    glyphs[1].advance += text[1] == ' ' ? 1.5 : 0.5;
+    glyphs[1].drift = 0.25;
+    glyphs[1].advance += 0.25;
+    VKPDFPageObject &run = fixture.addRun(glyphs, kSize, {0, 100});
+    run.text.state.characterSpacing = 0.05;
+    run.text.state.wordSpacing = 0.1;
+    fixture.addRun(glyphsOf("cd"), kSize, {0, 112});
+    fixture.end();
+    fixture.append(run);
+    EXPECT_DOUBLE_EQ(VKPDFLineChars(&fixture.line())[1].advance, kAdvance) << text;
+    EXPECT_DOUBLE_EQ(VKPDFLineChars(&fixture.line())[1].drift, 0) << text;
+    EXPECT_DOUBLE_EQ(fixture.line().penX, 2 * kAdvance + 0.5) << text;
+  }
 }
 
 TEST(RunAppending, LoneTabNoWiderThanASpaceIsASpace) {
@@ -97,13 +160,13 @@ TEST(RunAppending, LoneTabNoWiderThanASpaceIsASpace) {
   } cases[] = {{2, 0, ' '}, {6, 0, ' '}, {6.5, 0, '\t'}, {2, kVKPDFObjectFlagKeepTab, '\t'}};
   for (const auto &sample : cases) {
     AppendFixture fixture;
-    VKPDFPageObject &run = addRun(fixture.objects, {textChar('\t', sample.advance)});
+    VKPDFPageObject &run = fixture.addRun({textChar('\t', sample.advance)});
     run.text.spaceWidth = 3;
     run.objectFlags = sample.objectFlags;
-    fixture.objects.end();
+    fixture.end();
     fixture.append(run);
-    ASSERT_EQ(VKPDFLineCharCount(&fixture.blocks.line()), 1);
-    EXPECT_EQ(VKPDFLineChars(&fixture.blocks.line())[0].code, sample.code) << sample.advance;
+    ASSERT_EQ(VKPDFLineCharCount(&fixture.line()), 1);
+    EXPECT_EQ(VKPDFLineChars(&fixture.line())[0].code, sample.code) << sample.advance;
   }
 }
 
@@ -112,37 +175,37 @@ TEST(RunAppending, SmallGapsStayInTheWordAsTracking) {
   std::vector<VKPDFTextChar> glyphs = glyphsOf("ab");
   glyphs[0].advance += 0.5;
   glyphs[1].advance += 0.5;
-  VKPDFPageObject &run = addRun(fixture.objects, glyphs);
-  fixture.objects.end();
+  VKPDFPageObject &run = fixture.addRun(glyphs);
+  fixture.end();
   fixture.append(run);
-  EXPECT_EQ(lineText(fixture.blocks.line()), u"ab");
+  EXPECT_EQ(lineText(fixture.line()), u"ab");
   EXPECT_DOUBLE_EQ(fixture.analyze(run), 0.05);
-  EXPECT_TRUE(tabStops(fixture.blocks.line()).empty());
+  EXPECT_TRUE(tabStops(fixture.line()).empty());
 }
 
 TEST(RunAppending, WideGapsBecomeTabStops) {
   // A gap of 15 ems after a letter: a tab stop where the next letter
   // starts, measured from the line start.
   AppendFixture fixture(20);
-  fixture.blocks.line().startX = 0;
+  fixture.line().startX = 0;
   std::vector<VKPDFTextChar> glyphs = glyphsOf("ab");
   glyphs[0].advance += 150;
-  VKPDFPageObject &run = addRun(fixture.objects, glyphs);
-  fixture.objects.end();
+  VKPDFPageObject &run = fixture.addRun(glyphs);
+  fixture.end();
   fixture.append(run);
-  ASSERT_EQ(tabStops(fixture.blocks.line()).size(), 1u);
-  EXPECT_DOUBLE_EQ(tabStops(fixture.blocks.line())[0].position, 20 + kAdvance + 150);
+  ASSERT_EQ(tabStops(fixture.line()).size(), 1u);
+  EXPECT_DOUBLE_EQ(tabStops(fixture.line())[0].position, 20 + kAdvance + 150);
 
   // A wide space becomes the tab itself.
   AppendFixture spaced;
   std::vector<VKPDFTextChar> words = glyphsOf("a b");
   words[1].advance += 150;
-  VKPDFPageObject &wide = addRun(spaced.objects, words);
-  spaced.objects.end();
+  VKPDFPageObject &wide = spaced.addRun(words);
+  spaced.end();
   spaced.append(wide);
-  EXPECT_EQ(lineText(spaced.blocks.line()), u"a\tb");
-  ASSERT_EQ(tabStops(spaced.blocks.line()).size(), 1u);
-  EXPECT_DOUBLE_EQ(tabStops(spaced.blocks.line())[0].position, 2 * kAdvance + 150);
+  EXPECT_EQ(lineText(spaced.line()), u"a\tb");
+  ASSERT_EQ(tabStops(spaced.line()).size(), 1u);
+  EXPECT_DOUBLE_EQ(tabStops(spaced.line())[0].position, 2 * kAdvance + 150);
 }
 
 TEST(RunAppending, ScriptAndWordEndMarks) {
@@ -158,12 +221,12 @@ TEST(RunAppending, ScriptAndWordEndMarks) {
     AppendFixture fixture;
     std::vector<VKPDFTextChar> glyphs = glyphsOf(sample.text);
     glyphs[0].flags = sample.glyphFlags;
-    VKPDFPageObject &run = addRun(fixture.objects, glyphs);
+    VKPDFPageObject &run = fixture.addRun(glyphs);
     run.text.state.textFlags |= kVKPDFRunMarkWordEnds;
-    fixture.objects.end();
+    fixture.end();
     fixture.append(run);
-    EXPECT_EQ(fixture.blocks.block().flags, sample.blockFlags) << sample.text;
-    EXPECT_EQ((fixture.blocks.line().flags & kVKPDFLineEndsInWord) != 0, sample.endsInWord) << sample.text;
+    EXPECT_EQ(fixture.block().flags, sample.blockFlags) << sample.text;
+    EXPECT_EQ((fixture.line().flags & kVKPDFLineEndsInWord) != 0, sample.endsInWord) << sample.text;
   }
 }
 
@@ -171,10 +234,10 @@ TEST(RunAppending, FirstMeasuredSpaceSetsTheLineSpaceWidth) {
   AppendFixture fixture;
   std::vector<VKPDFTextChar> glyphs = glyphsOf("a b");
   glyphs[1].naturalAdvance = glyphs[1].advance = 2.8;
-  VKPDFPageObject &run = addRun(fixture.objects, glyphs);
-  fixture.objects.end();
+  VKPDFPageObject &run = fixture.addRun(glyphs);
+  fixture.end();
   fixture.append(run);
-  const VKPDFTextLine &line = fixture.blocks.line();
+  const VKPDFTextLine &line = fixture.line();
   EXPECT_DOUBLE_EQ(line.spaceMetrics.fontSpaceWidth, 2.8);
   EXPECT_DOUBLE_EQ(line.spaceWidth, 2.8);
   EXPECT_DOUBLE_EQ(run.text.spaceMetrics.spaceWidth, 2.8);
@@ -184,28 +247,34 @@ TEST(RunAppending, RunAnalysedAtOnceKeepsItsCharacterSpacing) {
   AppendFixture fixture;
   std::vector<VKPDFTextChar> glyphs = glyphsOf("ab\x01");
   glyphs[0].adjustment = 3;
-  VKPDFPageObject &run = addRun(fixture.objects, glyphs);
+  VKPDFPageObject &run = fixture.addRun(glyphs);
   run.text.state.textFlags = 0;
   run.text.state.characterSpacing = 0.1;
-  fixture.objects.end();
+  fixture.end();
   fixture.append(run);
   EXPECT_DOUBLE_EQ(run.text.tracking, 0.1);
   // Codes are kept as they are.
-  EXPECT_EQ(fixture.blocks.line().lastCharacter, 1);
+  EXPECT_EQ(fixture.line().lastCharacter, 1);
 }
 
 TEST(RunAppending, RunCharAtLooksIntoTheNextTextObject) {
-  ObjectList objects;
-  VKPDFPageObject &run = addRun(objects, glyphsOf("ab"));
-  objects.add(kVKPDFObjectRectangle);
-  addRun(objects, {});
-  addRun(objects, glyphsOf("xy"));
-  objects.end();
-  EXPECT_EQ(VKPDFRunCharAt(nullptr, &run, 1), 'b');
-  EXPECT_EQ(VKPDFRunCharAt(nullptr, &run, 2), 'x');
-  EXPECT_EQ(VKPDFRunCharAt(nullptr, &run, -1), 'x');
-  EXPECT_EQ(VKPDFRunCharAt(nullptr, &objects.at(4), 5), 0);
-  EXPECT_EQ(VKPDFRunCharAt(nullptr, &objects.at(2), 0), 0);
+  AppendFixture fixture;
+  VKPDFPageObject &run = fixture.addRun(glyphsOf("ab"));
+  VKPDFPageObject &rectangle = fixture.texts.addObject(kVKPDFObjectRectangle);
+  fixture.addRun({});
+  VKPDFPageObject &last = fixture.addRun(glyphsOf("xy"));
+  fixture.end();
+  VKPDFContext *context = fixture.context();
+  EXPECT_EQ(VKPDFRunCharAt(context, &run, 1), 'b');
+  EXPECT_EQ(VKPDFRunCharAt(context, &run, 2), 'x');
+  EXPECT_EQ(VKPDFRunCharAt(context, &run, -1), 'x');
+  EXPECT_EQ(VKPDFRunCharAt(context, &last, 5), 0);
+  EXPECT_EQ(VKPDFRunCharAt(context, &rectangle, 0), 0);
+  // A run outside the page's list has no next run.
+  EXPECT_EQ(VKPDFRunCharAt(context, &run, 2), 'x');
+  VKPDFPageObject alone{};
+  alone.kind = kVKPDFObjectText;
+  EXPECT_EQ(VKPDFRunCharAt(context, &alone, 0), 0);
 }
 
 // A 48 pt letter at x 0 on baseline 100 with the lines of smaller text
@@ -228,14 +297,14 @@ TEST(RunAppending, DropCaps) {
   };
   for (const DropCapCase &sample : cases) {
     AppendFixture fixture;
-    VKPDFPageObject &letter = addRun(fixture.objects, {textChar('W', 40)}, 48, {0, 100});
-    for (VKPoint start : sample.starts) addRun(fixture.objects, glyphsOf("text"), sample.textSize, start);
-    fixture.objects.end();
+    VKPDFPageObject &letter = fixture.addRun({textChar('W', 40)}, 48, {0, 100});
+    for (VKPoint start : sample.starts) fixture.addRun(glyphsOf("text"), sample.textSize, start);
+    fixture.end();
     fixture.append(letter);
-    const VKPDFDropCap &dropCap = fixture.blocks.block().dropCap;
+    const VKPDFDropCap &dropCap = fixture.block().dropCap;
     EXPECT_EQ(dropCap.lineCount, sample.lineCount) << sample.starts.size();
     if (sample.lineCount == 0) {
-      EXPECT_DOUBLE_EQ(fixture.blocks.line().paragraph.fontSize, 48);
+      EXPECT_DOUBLE_EQ(fixture.line().paragraph.fontSize, 48);
       continue;
     }
     EXPECT_EQ(dropCap.active, 1);
@@ -245,7 +314,7 @@ TEST(RunAppending, DropCaps) {
     EXPECT_EQ(dropCap.characterCount, 1);
     // The letter is registered at the size of the text beside it.
     EXPECT_DOUBLE_EQ(letter.text.state.fontSize, 12);
-    EXPECT_DOUBLE_EQ(fixture.blocks.line().paragraph.largestSize, 12);
+    EXPECT_DOUBLE_EQ(fixture.line().paragraph.largestSize, 12);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
+#include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
@@ -112,6 +113,11 @@ void RunSpacingAnalysis::takeFirstSpace(const VKPDFTextChar &space) {
   line_->characterSpacing = characterSpacing_ * horizontalScale_;
   line_->wordSpacing = wordSpacing_ * horizontalScale_;
   expectedSpace_ = width * horizontalScale_ + wordSpacing_;
+  // Later runs in this font at this size find the measured space.
+  if (metrics.cacheIndex < 0 || metrics.cacheIndex >= VKPDFSpaceMetricsCount(context_)) return;
+  VKPDFSpaceMetricsEntry &entry = VKPDFSpaceMetricsEntries(context_)[metrics.cacheIndex];
+  if (entry.fontID == text_.font.fontID && VKDifferenceWithin(entry.fontSize, size_, kSpaceTolerance))
+    entry.metrics = metrics;
 }
 
 bool RunSpacingAnalysis::applyTabRule(int32_t position) {
