@@ -9,6 +9,9 @@ class VKData;
 class VKPageItem;
 struct VKPDFContext;
 
+// Sets the current block's baseline offset: the ascent of its first run's
+// font at its size.
+void VKPDFComputeBlockAscent(VKPDFContext *context);
 // 1 when a story was made.
 int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame);
 // Builds the story's runs; the story takes over the text (UTF-16 units).

@@ -1,0 +1,308 @@
+#include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
+#include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
+
+namespace {
+
+// The frame reaches past the text's right edge by the first line's space
+// width and this much, so that the last word of the widest line still fits.
+constexpr double kRightEdgeAllowance = 1.075;
+constexpr double kSpaceWidthWithoutLines = 3.333;
+// Descriptor ascents are in thousandths of the size.
+constexpr int32_t kDescriptorUnitsPerEm = 1000;
+
+VKDocumentDataRec *documentOf(const VKPDFContext *context) {
+  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
+}
+
+int32_t noStyleID(const VKObject *group) {
+  const auto *styles = dynamic_cast<const VKStylesGroup *>(group);
+  return styles != nullptr ? styles->record.noStyleID : 0;
+}
+
+// Calls visit(code) for each character of the block's text: the text
+// records of every closed line whose code is not 0.
+template <typename Visit>
+void forEachTextCharacter(const VKPDFTextBlock *block, Visit visit) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t lineCount = VKPDFClosedLineCount(block);
+  for (int32_t index = 0; index < lineCount; ++index) {
+    const VKPDFTextLine &line = lines[index];
+    const VKPDFTextChar *characters = VKPDFLineChars(&line);
+    if (characters == nullptr) continue;
+    const int32_t start = std::max(line.leadingCharacters, 0);
+    const int32_t end = std::min(VKPDFLineCharCount(&line) - line.freeTail, VKPDFLineCharCount(&line));
+    for (int32_t at = start; at < end; ++at) {
+      if (characters[at].code != 0) visit(characters[at].code);
+    }
+  }
+}
+
+bool isBlank(uint16_t code) {
+  return VKIsUnicodeSpace(code) || code == kVKPDFReturnChar || code == kVKPDFTabChar;
+}
+
+// The block's text ended by a return; null when it has no character other
+// than spaces, tabs and returns.
+VKData *blockText(const VKPDFTextBlock *block) {
+  int64_t count = 0;
+  bool printable = false;
+  forEachTextCharacter(block, [&](uint16_t code) {
+    ++count;
+    printable = printable || !isBlank(code);
+  });
+  if (count == 0 || !printable) return nullptr;
+  auto *text = new VKData(sizeof(char16_t), 0, count + 1, 0, true);
+  auto *units = static_cast<char16_t *>(text->appendElements(count + 1, true));
+  if (units == nullptr) {
+    text->release();
+    return nullptr;
+  }
+  int64_t at = 0;
+  forEachTextCharacter(block, [&](uint16_t code) { units[at++] = code; });
+  units[count] = kVKParagraphReturn;
+  return text;
+}
+
+// One attribute run over [start, end) in the style.
+VKAttributesRun *appendRun(VKArray *runs, int32_t style, int32_t start, int32_t end) {
+  auto *run = new VKAttributesRun();
+  run->record.appliedStyle = style;
+  run->record.start = start;
+  run->record.end = end;
+  runs->addObject(run);
+  run->release();
+  return run;
+}
+
+// Walks style runs of the given lengths over [first, last): calls
+// visit(index, start, end) for each run that starts before last; runs of
+// no length are skipped, longer ones are cut at last.
+template <typename Length, typename Visit>
+void walkStyleRuns(int64_t count, int32_t first, int32_t last, Length length, Visit visit) {
+  int32_t position = first;
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t size = length(index);
+    if (size <= 0) continue;
+    if (position >= last) return;
+    const int32_t end = size > last - position ? last : position + size;
+    visit(index, position, end);
+    position = end;
+  }
+}
+
+// The record at the index when it lies in the list, else the first one.
+template <typename Record>
+Record *recordAt(VKData *list, int32_t index) {
+  if (list == nullptr || list->bytes() == nullptr || list->count() < 1 ||
+      list->elementSize() < static_cast<int64_t>(sizeof(Record))) {
+    return nullptr;
+  }
+  auto *records = reinterpret_cast<Record *>(list->bytes());
+  return index >= 0 && index < list->count() ? &records[index] : &records[0];
+}
+
+template <typename Run>
+int64_t runCount(const VKData *runs) {
+  if (runs == nullptr || runs->bytes() == nullptr ||
+      runs->elementSize() < static_cast<int64_t>(sizeof(Run))) {
+    return 0;
+  }
+  return runs->count();
+}
+
+void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
+  VKStoryRec &record = story->record;
+  VKArray *runs = record.paragraphRuns.get();
+  const int32_t last = record.textLength;
+  const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKData *list = context->reconstruction.paraAttributes;
+  const VKData *styleRuns = block != nullptr ? block->paraRuns : nullptr;
+  const int64_t count = runCount<VKPDFParaStyleRun>(styleRuns);
+  if (recordAt<VKPDFParaAttributes>(list, 0) == nullptr || count == 0) {
+    appendRun(runs, noStyle, 0, last);
+    return;
+  }
+  const auto *entries = reinterpret_cast<const VKPDFParaStyleRun *>(styleRuns->bytes());
+  walkStyleRuns(
+      count, 0, last, [&](int64_t index) { return entries[index].count; },
+      [&](int64_t index, int32_t start, int32_t end) {
+        auto *attributes = recordAt<VKPDFParaAttributes>(list, entries[index].attributeIndex);
+        VKAttributesRun *run = appendRun(runs, attributes->styleId, start, end);
+        VKParaAttribs paragraph;
+        VKResetParaAttribs(document, &paragraph);
+        VKPDFParaAttribsFromRecord(&paragraph, attributes);
+        if (VKData *tabs = VKPDFMakeTabList(attributes->paragraph.tabStops)) {
+          paragraph.tabList = VKRef<VKData>::adopt(tabs);
+        }
+        if (attributes->styleId == 0 || attributes->styleId == noStyle) {
+          const int32_t made = VKPDFMakeParaStyle(context, attributes);
+          attributes->styleId = made != 0 ? made : noStyle;
+        }
+        run->record.appliedStyle = attributes->styleId;
+        VKBinaryDict *dictionary = nullptr;
+        VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
+        run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+        VKReleaseParaAttribs(&paragraph);
+      });
+}
+
+void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
+  VKStoryRec &record = story->record;
+  VKArray *runs = record.characterRuns.get();
+  const int32_t last = record.textLength;
+  const int32_t noStyle = noStyleID(document->characterStyleGroup);
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKData *list = context->reconstruction.charAttributes;
+  const VKData *styleRuns = block != nullptr ? block->charRuns : nullptr;
+  const int64_t count = runCount<VKPDFCharStyleRun>(styleRuns);
+  if (recordAt<VKPDFCharAttributes>(list, 0) == nullptr || count == 0) {
+    appendRun(runs, noStyle, 0, last);
+    return;
+  }
+  const auto *entries = reinterpret_cast<const VKPDFCharStyleRun *>(styleRuns->bytes());
+  walkStyleRuns(
+      count, 0, last, [&](int64_t index) { return entries[index].length - entries[index].skipped; },
+      [&](int64_t index, int32_t start, int32_t end) {
+        auto *attributes = recordAt<VKPDFCharAttributes>(list, entries[index].attributeIndex);
+        VKAttributesRun *run = appendRun(runs, attributes->styleId, start, end);
+        if (attributes->styleId == 0 || attributes->styleId == noStyle) {
+          const int32_t made = VKPDFMakeCharStyle(context, attributes);
+          attributes->styleId = made != 0 ? made : noStyle;
+        }
+        run->record.appliedStyle = attributes->styleId;
+        VKCharAttribs character;
+        VKPDFCharAttribsFromRecord(document, &character, attributes);
+        const VKCharAttribs *base =
+            attributes->styleId == noStyle ? nullptr : &document->defaultCharAttribs;
+        VKBinaryDict *dictionary = nullptr;
+        VKWriteCharacterRangeAttributes(base, &character, &dictionary);
+        run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+        VKReleaseCharAttribs(&character);
+      });
+}
+
+// What the first-baseline measuring needs of the block's first run.
+VKPDFAscentRun ascentRunOf(const VKPDFTextBlock *block) {
+  VKPDFAscentRun run{};
+  const VKPDFPageObject *first = block->firstObject;
+  if (first == nullptr || !VKPDFIsTextRun(first)) {
+    const VKPDFTextLine *lines = VKPDFClosedLines(block);
+    if (lines != nullptr) run.fontSize = lines[0].paragraph.largestSize;
+    return run;
+  }
+  const VKPDFTextRecord &text = first->text;
+  run.fontSize = text.state.fontSize;
+  run.scaledSizes[0] = text.state.fontSize * std::fabs(text.horizontalScale);
+  run.scaledSizes[1] = text.state.fontSize * std::fabs(text.verticalScale);
+  run.fontName = text.font.fontName;
+  run.unitsPerEm = kDescriptorUnitsPerEm;
+  const double ascent = std::isfinite(text.descriptorAscent) ? text.descriptorAscent : 0;
+  run.programAscents[0] = run.programAscents[1] =
+      static_cast<int32_t>(std::clamp(ascent, 0.0, static_cast<double>(kDescriptorUnitsPerEm) * 4));
+  return run;
+}
+
+void setFrameBounds(VKPDFContext *context, VKPDFTextBlock *block, VKPageItem *frame) {
+  if ((block->flags & kVKPDFBlockKeepRightEdge) == 0) {
+    const VKPDFTextLine *lines = VKPDFClosedLines(block);
+    const double spaceWidth =
+        VKPDFClosedLineCount(block) > 0 ? lines[0].spaceWidth : kSpaceWidthWithoutLines;
+    block->bounds.right += spaceWidth + kRightEdgeAllowance;
+  }
+  const VKPDFReconstructionState &state = context->reconstruction;
+  VKRect bounds = block->bounds;
+  VKRectOffset(&bounds, state.horizontalOffset, state.verticalOffset);
+  VKPDFComputeBlockAscent(context);
+  bounds.top -= block->baselineOffset;
+  VKPageItemRec &item = frame->record;
+  item.rectangle = bounds;
+  item.geometricBounds = bounds;
+  if (!item.pathShape) item.PathBoundingBox = bounds;
+  if (context->currentPage != nullptr) {
+    const VKRect &trim = context->currentPage->boxes[kVKPDFTrimBox];
+    const VKRect &crop = context->currentPage->boxes[kVKPDFCropBox];
+    item.points[0] = VKPoint{trim.left, trim.top};
+    item.points[1] = VKPoint{crop.left, crop.top};
+  }
+}
+
+}  // namespace
+
+void VKPDFComputeBlockAscent(VKPDFContext *context) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (block == nullptr) return;
+  const VKPDFAscentRun run = ascentRunOf(block);
+  block->baselineOffset = VKPDFComputeTextAscent(context, &run);
+}
+
+int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (VKPDFIsTextFrame(nullptr, frame) == 0 || block == nullptr || block->closedLines == nullptr ||
+      documentOf(context) == nullptr) {
+    return 0;
+  }
+  VKData *text = blockText(block);
+  if (text == nullptr) return 0;
+  setFrameBounds(context, block, frame);
+  VKPDFBuildStoryRuns(context, frame, text);
+  VKDocumentDataRec *document = documentOf(context);
+  const int32_t storyID = frame->record.storyLink.ParentStory;
+  if (document->stories != nullptr && storyID != 0) {
+    VKFinishStory(document, dynamic_cast<VKStory *>(document->stories->objectForKey(storyID)));
+  }
+  return 1;
+}
+
+void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text) {
+  VKDocumentDataRec *document = documentOf(context);
+  if (document == nullptr || frame == nullptr || text == nullptr) {
+    VKReleaseAndNull(&text);
+    return;
+  }
+  auto *story = new VKStory();
+  VKStoryRec &record = story->record;
+  record.Self = VKNextObjectID(document);
+  record.text = VKRef<VKData>::adopt(text);
+  const auto count = static_cast<int32_t>(std::min<int64_t>(text->length() / 2, INT32_MAX));
+  record.textStart = 0;
+  record.textLength = std::max(count - 1, 0);
+  record.textLengthWithEnd = count;
+  record.firstFrame = frame;
+  record.firstChainID = frame->record.Self;
+  VKTextLinkRec &link = frame->record.storyLink;
+  link.story = &record;
+  link.ParentStory = record.Self;
+  link.textStart = 0;
+  link.textLength = record.textLength;
+  if (document->stories == nullptr) document->stories = new VKBinaryDict();
+  document->stories->setObjectForKey(story, record.Self, kVKValueTypeObject, 0);
+  story->release();
+  record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
+  buildParagraphRuns(context, document, story);
+  record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
+  buildCharacterRuns(context, document, story);
+}

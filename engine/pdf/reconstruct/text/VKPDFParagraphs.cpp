@@ -1,0 +1,263 @@
+#include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
+
+#include <algorithm>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
+#include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
+#include "engine/pdf/reconstruct/text/VKPDFParagraphLines.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+namespace {
+
+// A line whose left or right indent lies this close to 0 counts as flush.
+constexpr double kSnapTolerance = 2.5;
+// Lines spaced alike: distances to the next line within this.
+constexpr double kDistanceTolerance = 4.0;
+// The next line's first word misses the indent by more than this.
+constexpr double kLeadWordMargin = 0.1;
+constexpr uint16_t kSoftHyphen = 0x00AD;
+
+
+// A dash that a broken line keeps as it is: U+2010 to U+2015.
+bool isDash(uint16_t code) { return code >= 0x2010 && code <= 0x2015; }
+
+bool isSpace(uint16_t code) { return VKIsUnicodeSpace(code); }
+
+bool isRightToLeft(const VKPDFTextLine &line) { return (line.flags & kVKPDFLineRightToLeft) != 0; }
+
+// The first pass: indents, the distance to the next line and the
+// continuation mark of every line.
+void measureLines(VKPDFContext *context, VKPDFTextBlock *block) {
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  const bool tableCell = context->reconstruction.tableCellMode != 0;
+  const VKRect &bounds = block->bounds;
+  double dropCapWidth = 0;
+  int32_t dropCapEnd = 0;
+  const VKPDFTextLine *dropCapLine = nullptr;
+  for (int32_t position = 0; position < count; ++position) {
+    VKPDFTextLine &line = lines[position];
+    if (VKPDFLineCharCount(&line) == 0) continue;
+    if (line.paragraph.dropCap.active != 0) {
+      dropCapWidth = line.paragraph.dropCap.width;
+      dropCapEnd = line.paragraph.dropCap.lineIndex + line.paragraph.dropCap.lineCount;
+      dropCapLine = &line;
+    } else if (dropCapLine != nullptr && line.index >= dropCapEnd) {
+      dropCapWidth = 0;
+      dropCapLine = nullptr;
+    }
+    if (!isRightToLeft(line)) {
+      line.leftIndent = VKPDFTenth(line.startX - bounds.left);
+      if (dropCapLine != nullptr && dropCapLine != &line) {
+        line.leftIndent = VKPDFTenth(line.leftIndent - dropCapWidth);
+      }
+      if (!tableCell) VKPDFSnapIndent(&line.leftIndent, &line.flags, kVKPDFLineLeftIndentSnapped);
+      line.rightIndent = VKPDFTenth(bounds.right - line.penX);
+      if (VKIsHyphenChar(line.lastCharacter)) {
+        line.continuationMark = 1;
+        // The hyphen hangs past the text: its advance is not a gap.
+        const VKPDFTextChar *hyphen = VKPDFLineHyphenRecord(&line);
+        if (hyphen != nullptr) line.rightIndent = std::max(0.0, line.rightIndent - hyphen->advance);
+      }
+      if (!tableCell) VKPDFSnapIndent(&line.rightIndent, &line.flags, kVKPDFLineRightIndentSnapped);
+    }
+    const bool last = position == count - 1;
+    line.nextLineDistance = last ? 0 : VKPDFTenth(lines[position + 1].startY - line.startY);
+    if (!last && !VKIsHyphenChar(line.lastCharacter)) line.continuationMark = 1;
+  }
+}
+
+// The letter of a drop cap that the block still holds goes to the line that
+// shows it.
+void attachPendingDropCap(VKPDFTextBlock *block) {
+  if (block->dropCap.active == 0) return;
+  const int32_t index = block->dropCap.lineIndex;
+  if (index >= 0 && index < VKPDFClosedLineCount(block)) {
+    VKPDFClosedLines(block)[index].paragraph.dropCap = block->dropCap;
+  }
+  block->dropCap = VKPDFDropCap{};
+}
+
+class ParagraphDecider {
+ public:
+  ParagraphDecider(VKPDFContext *context, VKPDFTextBlock *block)
+      : context_(context),
+        lines_(VKPDFClosedLines(block)),
+        count_(VKPDFClosedLineCount(block)),
+        tableCell_(context->reconstruction.tableCellMode != 0) {}
+
+  void run();
+
+ private:
+  void joinDropCapLine(VKPDFTextLine *line, int32_t position);
+  void breakHyphenatedLine(VKPDFTextLine *line, int32_t closing, int32_t position, int32_t index);
+  bool endsParagraph(const VKPDFTextLine &line, int32_t index) const;
+  void joinLine(VKPDFTextLine *line, int32_t closing, int32_t position);
+  void endParagraph(VKPDFTextLine *line, int32_t closing, int32_t index);
+  // Hides the line's last text record: it leaves the text and its character
+  // run; true when a run covered the position.
+  bool hideLastRecord(VKPDFTextLine *line, int32_t position);
+
+  VKPDFContext *context_;
+  VKPDFTextLine *lines_;
+  int32_t count_;
+  bool tableCell_;
+};
+
+bool ParagraphDecider::hideLastRecord(VKPDFTextLine *line, int32_t position) {
+  const bool found = VKPDFSkipStyleRunChar(context_, position) != 0;
+  if (VKPDFLineTextCount(line) > 0) ++line->freeTail;
+  return found;
+}
+
+void ParagraphDecider::run() {
+  int32_t offset = 0;
+  for (int32_t index = 0; index < count_; ++index) {
+    VKPDFTextLine &line = lines_[index];
+    const int32_t characterCount = VKPDFLineCharCount(&line);
+    const int32_t closing = characterCount - line.freeTail - 1;
+    if (characterCount == 0 || closing >= characterCount || line.leadingCharacters < 0) continue;
+    const int32_t before = closing - line.leadingCharacters;  // text records before the closing one
+    const int32_t position = offset + before;
+    const VKPDFDropCap &dropCap = line.paragraph.dropCap;
+    if (index == count_ - 1) {
+      line.flags |= kVKPDFLineParagraphEnds;
+      if ((line.flags & kVKPDFLineLeaderFound) == 0 && VKPDFFindLeaderPattern(&line) != 0) {
+        line.flags |= kVKPDFLineLeaderFound;
+      }
+    } else if (before <= 0) {
+      line.flags |= kVKPDFLineParagraphEnds;
+      lines_[index + 1].flags |= kVKPDFLineParagraphStarts;
+    } else if (dropCap.active != 0 && before <= dropCap.characterCount + 1 &&
+               VKPDFSkipStyleRunChar(context_, position) != 0) {
+      joinDropCapLine(&line, position);
+    } else if (VKIsHyphenChar(line.lastCharacter)) {
+      breakHyphenatedLine(&line, closing, position, index);
+    } else if ((line.flags & kVKPDFLineLeaderFound) == 0 && VKPDFFindLeaderPattern(&line) != 0) {
+      line.flags |= kVKPDFLineLeaderFound;
+      endParagraph(&line, closing, index);
+    } else if (endsParagraph(line, index)) {
+      endParagraph(&line, closing, index);
+    } else {
+      joinLine(&line, closing, position);
+    }
+    line.textOffset = offset;
+    offset += VKPDFLineTextCount(&line);
+  }
+}
+
+// The closing return of a drop cap's own line is hidden (its run already
+// skips it), and a space before it too: the letter's line runs on into the
+// next one.
+void ParagraphDecider::joinDropCapLine(VKPDFTextLine *line, int32_t position) {
+  ++line->freeTail;
+  if (isSpace(line->lastCharacter)) hideLastRecord(line, position - 1);
+}
+
+void ParagraphDecider::breakHyphenatedLine(VKPDFTextLine *line, int32_t closing, int32_t position,
+                                           int32_t index) {
+  VKPDFTextChar *characters = VKPDFLineChars(line);
+  const uint16_t last = line->lastCharacter;
+  line->continuationMark = 1;
+  const int32_t hyphenIndex = closing - 1;
+  const int32_t spaceIndex = closing - 2;
+  if (hyphenIndex >= line->leadingCharacters) {
+    VKPDFTextChar &hyphen = characters[hyphenIndex];
+    const VKPDFTextLine &next = lines_[index + 1];
+    if (spaceIndex >= line->leadingCharacters && isSpace(characters[spaceIndex].code)) {
+      // "word -": the space takes the dash and the hyphen's place is dropped.
+      VKPDFTextChar &space = characters[spaceIndex];
+      if (isDash(last)) {
+        space.code = last;
+      } else if (space.source != '-') {
+        space.code = kSoftHyphen;
+      }
+      hyphen.code = ' ';
+      hideLastRecord(line, position);
+      hideLastRecord(line, position - 1);
+    } else if (next.leadWordWidth <= line->rightIndent) {
+      // The next word would have fitted: the break is the writer's own.
+      hyphen.code = isDash(last) ? last : kSoftHyphen;
+    } else {
+      if (isDash(last)) {
+        hyphen.code = last;
+      } else if (hyphen.source != '-') {
+        hyphen.code = kSoftHyphen;
+      }
+      hideLastRecord(line, position);
+    }
+  } else {
+    hideLastRecord(line, position);
+  }
+  line->rightIndent = 0;
+  line->flags |= kVKPDFLineRightIndentSnapped;
+}
+
+bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) const {
+  const VKPDFTextLine &next = lines_[index + 1];
+  const bool starts = (line.flags & kVKPDFLineParagraphStarts) != 0;
+  const bool rightSnapped = (line.flags & kVKPDFLineRightIndentSnapped) != 0;
+  if (line.rightIndent != 0 && VKPDFLineHasTabStops(line) && VKPDFLineHasTabStops(next)) return true;
+  if (next.leftIndent != 0 && line.paragraph.dropCap.active == 0) return true;
+  if (VKPDFActiveListLabel(next) != nullptr) return true;
+  if (next.leadWordWidth == 0) return true;
+  if (line.rightIndent >= next.leadWordWidth) return true;
+  if (!starts && rightSnapped && (next.flags & kVKPDFLineRightIndentSnapped) != 0) {
+    if (line.leftIndent + line.spaceWidth - next.leadWordWidth > kLeadWordMargin) return true;
+  } else if (!isSpace(line.lastCharacter) && !rightSnapped) {
+    if (VKPDFKeepLineBreak(&line, VKPDFLineChars(&line), index > 0) != 0) return true;
+  }
+  if (!starts && !VKDifferenceWithin(line.leftIndent, next.leftIndent, kSnapTolerance)) return true;
+  if (!starts && line.rightIndent != 0 && index > 0 &&
+      !VKDifferenceWithin(line.nextLineDistance, lines_[index - 1].nextLineDistance,
+                          kDistanceTolerance) &&
+      index + 1 != count_ - 1) {
+    return true;
+  }
+  if (VKPDFLineHasTabStops(line) || (line.flags & kVKPDFLineLeaderFound) != 0) return true;
+  const VKPDFTextChar *nextCharacters = VKPDFLineChars(&next);
+  if (VKPDFLineTextCount(&next) > 0 && isSpace(nextCharacters[next.leadingCharacters].code)) return true;
+  return false;
+}
+
+void ParagraphDecider::endParagraph(VKPDFTextLine *line, int32_t closing, int32_t index) {
+  line->lastCharacter = kVKPDFReturnChar;
+  VKPDFLineChars(line)[closing].code = kVKPDFReturnChar;
+  line->flags |= kVKPDFLineParagraphEnds;
+  lines_[index + 1].flags |= kVKPDFLineParagraphStarts;
+}
+
+void ParagraphDecider::joinLine(VKPDFTextLine *line, int32_t closing, int32_t position) {
+  if (!isSpace(line->lastCharacter)) {
+    line->lastCharacter = ' ';
+    VKPDFLineChars(line)[closing].code = ' ';
+  } else {
+    const int32_t before = closing - line->leadingCharacters;
+    if (before == 1 || before >= 3) hideLastRecord(line, position);
+  }
+  line->rightIndent -= line->spaceWidth;
+  const bool snapped = line->rightIndent < 0 ||
+                       (!tableCell_ && VKDifferenceWithin(line->rightIndent, 0, kSnapTolerance));
+  if (snapped) {
+    line->flags |= kVKPDFLineRightIndentSnapped;
+    line->rightIndent = 0;
+  } else {
+    line->flags &= ~kVKPDFLineRightIndentSnapped;
+  }
+}
+
+}  // namespace
+
+void VKPDFBuildParagraphs(VKPDFContext *context) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (block == nullptr || VKPDFClosedLineCount(block) == 0) return;
+  VKPDFMeasureLineLeadWords(context, block);
+  measureLines(context, block);
+  attachPendingDropCap(block);
+  VKPDFClosedLines(block)[0].flags |= kVKPDFLineParagraphStarts;
+  ParagraphDecider(context, block).run();
+}

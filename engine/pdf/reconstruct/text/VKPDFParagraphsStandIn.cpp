@@ -1,4 +1,0 @@
-#include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
-
-void VKPDFBuildParagraphs(VKPDFContext *) {}
-void VKPDFDetectAlignment(VKPDFContext *) {}
