@@ -43,6 +43,9 @@ struct VKPDFInterpreterState {
   int32_t placedGraphicCounter;
   int32_t inlineImageCounter;
   int64_t lastTextRecord;  // index of the last text record of the page; -1 none
+  // Counts the operators that position text, document-wide, so that a
+  // serial restored by Q is never handed out again.
+  uint32_t textPositionCounter;
   int32_t annotationId;
   int32_t annotationAppearanceCounter;
   int32_t placedItemCounter;

@@ -1,6 +1,6 @@
 // The text fields of an emitted text record: the text state in force, the
-// font's descriptor values, the text paint by rendering mode and the glyph
-// list of the current object.
+// font's descriptor values, the text paint by rendering mode, the glyph
+// list of the current object and where the run is placed.
 
 #include <cmath>
 
@@ -62,6 +62,51 @@ void applyRenderingMode(uint32_t mode, double lineWidth, VKPDFPaint *paint) {
   }
 }
 
+// The text record emitted before the one at index on the page, or null.
+const VKPDFTextRecord *previousTextRecord(const VKPDFPage *page, int32_t index) {
+  const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t before = static_cast<int64_t>(index) - 1; before >= 0; --before) {
+    const int32_t kind = records[before].kind;
+    if (kind == kVKPDFObjectText) return &records[before].text;
+    if (kind == kVKPDFObjectPageStart) break;
+  }
+  return nullptr;
+}
+
+// The page-space unit vector of the text's upward direction.
+VKPoint upwardDirection(const VKPDFGraphicsState &state) {
+  const VKMatrix &textMatrix = state.text.textMatrix;
+  const VKMatrix &matrix = VKMatrixIsIdentity(&textMatrix) ? state.ctm : textMatrix;
+  const VKMatrix &page = state.pageMatrix;
+  const double x = page.a * matrix.c + page.c * matrix.d;
+  const double y = page.b * matrix.c + page.d * matrix.d;
+  const double length = std::hypot(x, y);
+  if (!(length > 0) || !std::isfinite(length)) return {0, -1};
+  return {x / length, y / length};
+}
+
+// Absolute placement at the text point raised by the rise, unless the run
+// continues the previous text run: same position serial and same rise.
+void setPlacement(const VKPDFPage *page, int32_t index, VKPDFTextRecord &text) {
+  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFTextState &current = state.text;
+  const VKPDFTextRecord *previous = previousTextRecord(page, index);
+  const bool continues = previous != nullptr &&
+                         previous->state.positionSerial == current.positionSerial &&
+                         previous->state.rise == current.rise;
+  text.placementMode = continues ? kVKPDFRunContinues : kVKPDFRunAbsolute;
+  text.origin = current.textPoint;
+  if (current.rise != 0) {
+    const VKPoint up = upwardDirection(state);
+    text.origin.x += up.x * current.rise;
+    text.origin.y += up.y * current.rise;
+  }
+  text.lineStartPoint = current.lineStart;
+  text.relativeMove = {0, 0};
+  text.horizontalScale = current.horizontalScaling * current.scaleX;
+  text.verticalScale = current.scaleY;
+}
+
 }  // namespace
 
 void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
@@ -102,4 +147,5 @@ void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject
   object.characters = nullptr;
   text.languageName = object.languageTag;
   text.languageCode = object.languageNumber;
+  setPlacement(page, record->index, text);
 }

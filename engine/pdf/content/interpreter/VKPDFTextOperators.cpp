@@ -87,6 +87,11 @@ void copyFontIdentity(VKPDFTextState &text) {
   text.fontIdentity.fontID = font->fontID;
 }
 
+// Every operator that positions text gives the text state a new serial.
+void newPositionSerial(VKPDFContext *context, VKPDFTextState &text) {
+  text.positionSerial = ++context->interpreter.textPositionCounter;
+}
+
 void dropCharacters(VKPDFPage *page) {
   VKPDFResetCurrentObject(&page->currentObject);
   VKReleaseAndNull(&page->currentObject.characters);
@@ -99,6 +104,7 @@ void beginText(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFClearLastName(context);
   page->currentObject.kind = kVKPDFObjectText;
   VKPDFResetTextPosition(page);
+  newPositionSerial(context, textOf(page));
 }
 
 void endText(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -106,6 +112,7 @@ void endText(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFClearOperands(context);
   dropCharacters(page);
   VKPDFResetTextPosition(page);
+  newPositionSerial(context, textOf(page));
 }
 
 void selectFont(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -177,6 +184,7 @@ void setTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t) {
                      VKPDFOperandReal(context, 4), VKPDFOperandReal(context, 5)};
   page->currentObject.kind = kVKPDFObjectText;
   VKPDFApplyTextMatrix(context, page, 1);
+  newPositionSerial(context, text);
 }
 
 // Td and TD.
@@ -222,6 +230,7 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   }
   text.pendingDisplacement = {0, 0};
   if (setsLeading) text.leading = VKRoundTo1Decimal(VKSnapNearZero(-ty));
+  newPositionSerial(context, text);
 }
 
 void moveText(VKPDFContext *context, VKPDFPage *page, int32_t) { moveLine(context, page, false); }
@@ -241,6 +250,7 @@ void nextLine(VKPDFContext *context, VKPDFPage *page) {
   text.lineStart = text.textPoint;
   if (text.lineState != kVKPDFTextLineStarted) text.lineState = kVKPDFTextLineAdvancedFirst;
   page->currentObject.kind = kVKPDFObjectText;
+  newPositionSerial(context, text);
 }
 
 void emitText(VKPDFContext *context, VKPDFPage *page) {

@@ -246,4 +246,50 @@ TEST(VKPDFTextOperators, MalformedTextContentEndsQuietly) {
   }
 }
 
+TEST(VKPDFTextOperators, RunsContinueUntilTheTextIsPositionedAgain) {
+  struct Case {
+    const char *content;
+    std::vector<int32_t> modes;
+    std::vector<VKPoint> origins;  // page space, y downward
+  };
+  const Case cases[] = {
+      {"BT /F1 10 Tf 20 30 Td (A) Tj (B) Tj ET", {1, 0}, {{20, 70}, {20, 70}}},
+      // A TJ number before any string moves only the text point.
+      {"BT /F1 10 Tf 20 30 Td (A) Tj [-500 (B)] TJ ET", {1, 0}, {{20, 70}, {25, 70}}},
+      {"BT /F1 10 Tf 20 30 Td (A) Tj 5 0 Td (B) Tj T* (C) Tj ET", {1, 1, 1},
+       {{20, 70}, {25, 70}, {25, 70}}},
+      // A new rise keeps the position serial but places the run on its own.
+      {"BT /F1 10 Tf 20 30 Td (A) Tj 3 Ts (B) Tj ET", {1, 1}, {{20, 70}, {20, 67}}},
+      // A path between two strings does not break the run.
+      {"BT /F1 10 Tf 20 30 Td (A) Tj 0 0 5 5 re f (B) Tj ET", {1, 0}, {{20, 70}, {20, 70}}},
+      // Q restores the text state and its serial; the serial still differs.
+      {"q BT /F1 10 Tf 20 30 Td (A) Tj ET Q q BT /F1 10 Tf 20 30 Td (A) Tj ET Q", {1, 1},
+       {{20, 70}, {20, 70}}},
+      // Rotated by 90 degrees: the rise moves the origin left on the page.
+      {"BT /F1 10 Tf 0 1 -1 0 50 20 Tm 2 Ts (A) Tj ET", {1}, {{48, 80}}},
+  };
+  for (const Case &test : cases) {
+    TextPage page(test.content);
+    ASSERT_EQ(page.texts.size(), test.modes.size()) << test.content;
+    for (size_t index = 0; index < page.texts.size(); ++index) {
+      const VKPDFTextRecord &text = page.texts[index].text;
+      EXPECT_EQ(text.placementMode, test.modes[index]) << test.content << " run " << index;
+      EXPECT_NEAR(text.origin.x, test.origins[index].x, 1e-9) << test.content << " run " << index;
+      EXPECT_NEAR(text.origin.y, test.origins[index].y, 1e-9) << test.content << " run " << index;
+      EXPECT_DOUBLE_EQ(text.relativeMove.x, 0);
+      EXPECT_DOUBLE_EQ(text.relativeMove.y, 0);
+    }
+  }
+}
+
+TEST(VKPDFTextOperators, EmittedRunsCarryLineStartAndScales) {
+  TextPage page("BT /F1 10 Tf 2 0 0 1 10 10 Tm 150 Tz 4 0 Td (A) Tj ET");
+  ASSERT_EQ(page.texts.size(), 1u);
+  const VKPDFTextRecord &text = page.texts[0].text;
+  EXPECT_DOUBLE_EQ(text.horizontalScale, 3.0);
+  EXPECT_DOUBLE_EQ(text.verticalScale, 1.0);
+  EXPECT_DOUBLE_EQ(text.lineStartPoint.x, text.origin.x);
+  EXPECT_DOUBLE_EQ(text.lineStartPoint.y, 90);
+}
+
 }  // namespace

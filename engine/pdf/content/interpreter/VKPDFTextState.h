@@ -78,9 +78,9 @@ struct VKPDFTextState {
   // d0 and d1: the glyph width and box, thousandths of text space.
   double glyphWidth[2];
   double glyphBox[4];
-  // Counts the operators that position text (BT, ET, Tm, Td, TD, T*, ' and
-  // "): a run shown with the same count as the run before it continues
-  // where that run ended.
+  // Set from the interpreter's counter by every operator that positions
+  // text (BT, ET, Tm, Td, TD, T*, ' and "): a run shown with the same serial
+  // as the run before it continues where that run ended.
   uint32_t positionSerial;
 };
 
@@ -166,7 +166,11 @@ struct VKPDFTextRecord {
 
   // Set by the emission: where the run starts (page space, y downward, the
   // rise applied), the line start in force and, for relative modes, the
-  // move in the run's unrotated space.
+  // move in the run's unrotated space. The interpreter does not advance the
+  // text point by glyph widths: a run that continues the one before it
+  // (same position serial) has an origin that differs from that run's only
+  // by the moves of TJ numbers shown between them and by a change of rise;
+  // the run preparation turns that into positions once advances are known.
   int32_t placementMode;  // VKPDFRunPlacement
   VKPoint origin;
   VKPoint lineStartPoint;
