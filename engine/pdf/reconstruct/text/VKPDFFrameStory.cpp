@@ -133,25 +133,34 @@ int64_t runCount(const VKData *runs) {
   return runs->count();
 }
 
-void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
-  VKStoryRec &record = story->record;
-  VKArray *runs = record.paragraphRuns.get();
-  const int32_t last = record.textLength;
-  const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
-  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  VKData *list = context->reconstruction.paraAttributes;
-  const VKData *styleRuns = block != nullptr ? block->paraRuns : nullptr;
-  const int64_t count = runCount<VKPDFParaStyleRun>(styleRuns);
-  if (recordAt<VKPDFParaAttributes>(list, 0) == nullptr || count == 0) {
+// Appends one run for each style run of the block over [0, last), cut at
+// last, and lets fill(run, record) complete it with the attribute record
+// the style run names. Without records or style runs one run in the style
+// noStyle covers the text.
+template <typename StyleRun, typename Record, typename Length, typename Fill>
+void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, VKData *list, const VKData *styleRuns,
+               Length length, Fill fill) {
+  const int64_t count = runCount<StyleRun>(styleRuns);
+  if (recordAt<Record>(list, 0) == nullptr || count == 0) {
     appendRun(runs, noStyle, 0, last);
     return;
   }
-  const auto *entries = reinterpret_cast<const VKPDFParaStyleRun *>(styleRuns->bytes());
+  const auto *entries = reinterpret_cast<const StyleRun *>(styleRuns->bytes());
   walkStyleRuns(
-      count, 0, last, [&](int64_t index) { return entries[index].count; },
+      count, 0, last, [&](int64_t index) { return length(entries[index]); },
       [&](int64_t index, int32_t start, int32_t end) {
-        auto *attributes = recordAt<VKPDFParaAttributes>(list, entries[index].attributeIndex);
-        VKAttributesRun *run = appendRun(runs, attributes->styleId, start, end);
+        fill(appendRun(runs, noStyle, start, end), recordAt<Record>(list, entries[index].attributeIndex));
+      });
+}
+
+void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
+  const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
+  const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  buildRuns<VKPDFParaStyleRun, VKPDFParaAttributes>(
+      story->record.paragraphRuns.get(), story->record.textLength, noStyle,
+      context->reconstruction.paraAttributes, block != nullptr ? block->paraRuns : nullptr,
+      [](const VKPDFParaStyleRun &entry) { return entry.count; },
+      [&](VKAttributesRun *run, VKPDFParaAttributes *attributes) {
         VKParaAttribs paragraph;
         VKResetParaAttribs(document, &paragraph);
         VKPDFParaAttribsFromRecord(&paragraph, attributes);
@@ -171,24 +180,13 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
 }
 
 void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
-  VKStoryRec &record = story->record;
-  VKArray *runs = record.characterRuns.get();
-  const int32_t last = record.textLength;
   const int32_t noStyle = noStyleID(document->characterStyleGroup);
-  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  VKData *list = context->reconstruction.charAttributes;
-  const VKData *styleRuns = block != nullptr ? block->charRuns : nullptr;
-  const int64_t count = runCount<VKPDFCharStyleRun>(styleRuns);
-  if (recordAt<VKPDFCharAttributes>(list, 0) == nullptr || count == 0) {
-    appendRun(runs, noStyle, 0, last);
-    return;
-  }
-  const auto *entries = reinterpret_cast<const VKPDFCharStyleRun *>(styleRuns->bytes());
-  walkStyleRuns(
-      count, 0, last, [&](int64_t index) { return entries[index].length - entries[index].skipped; },
-      [&](int64_t index, int32_t start, int32_t end) {
-        auto *attributes = recordAt<VKPDFCharAttributes>(list, entries[index].attributeIndex);
-        VKAttributesRun *run = appendRun(runs, attributes->styleId, start, end);
+  const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  buildRuns<VKPDFCharStyleRun, VKPDFCharAttributes>(
+      story->record.characterRuns.get(), story->record.textLength, noStyle,
+      context->reconstruction.charAttributes, block != nullptr ? block->charRuns : nullptr,
+      [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
+      [&](VKAttributesRun *run, VKPDFCharAttributes *attributes) {
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
           const int32_t made = VKPDFMakeCharStyle(context, attributes);
           attributes->styleId = made != 0 ? made : noStyle;
