@@ -1,0 +1,370 @@
+// Text-run preparation: the raw character codes of every text run of a page
+// become characters (one record per UTF-16 unit) with their widths in
+// points, and each run gets its font record, its space width and the
+// position it continues from.
+
+#include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/content/text/VKPDFFontGlyphServiceStandIn.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/VKPDFObjectColors.h"
+#include "engine/pdf/reconstruct/text/VKPDFGlyphExpansion.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunContinuation.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+
+namespace {
+
+constexpr double kThousandths = 1000.0;
+// The width, in ems, of a glyph whose font gives none.
+constexpr double kFallbackEmWidth = 0.5555833333333333;
+// The advance per point of size of a glyph whose font was not found.
+constexpr double kMissingFontAdvancePerSize = 6.667 / 12;
+// A next run this close below or above still lies beside a lone glyph.
+constexpr double kBesideShare = 0.75;
+// How far a measured width may move a glyph from its natural advance.
+constexpr double kDriftLimit = 0.0025;
+// An adjustment this close to minus the advance cancels it.
+constexpr double kCancellingAdjustment = 0.01;
+constexpr char16_t kTilde = 126;
+constexpr char16_t kSpace = 32;
+constexpr char16_t kLineFeed = 10;
+constexpr char16_t kFirstPrintable = 32;
+constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+constexpr int32_t kArabicLanguage = 115;
+constexpr int32_t kHebrewLanguage = 114;
+// Style bit 1 and the text-state bit that sets it.
+constexpr uint32_t kSecondStyleMark = 1u << 1;
+constexpr uint32_t kSecondStyleSource = 1u << 7;
+constexpr int64_t kCharacterGrowth = 64;
+
+// The font of the previous run prepared in this call, with the space width
+// learnt from its runs.
+struct PreparedFont {
+  bool valid = false;
+  const VKPDFResourceMap *fontMap = nullptr;
+  char resourceName[kVKPDFFontResourceNameSize] = {};
+  int32_t found = 0;
+  VKPDFRunFont record = {};
+  double spaceWidth = 0;
+};
+
+bool sameFont(const PreparedFont &prepared, const VKPDFTextRecord &text) {
+  return prepared.valid && prepared.fontMap == text.state.fontFound &&
+         strncmp(prepared.resourceName, text.state.fontResourceName,
+                 sizeof(prepared.resourceName)) == 0;
+}
+
+// Step 5: the run's font record, copied once per change of font.
+void takeFont(VKPDFContext *context, VKPDFTextRecord &text, PreparedFont &prepared) {
+  if (!sameFont(prepared, text)) {
+    prepared = PreparedFont();
+    prepared.valid = true;
+    prepared.fontMap = text.state.fontFound;
+    memcpy(prepared.resourceName, text.state.fontResourceName, sizeof(prepared.resourceName));
+    prepared.resourceName[sizeof(prepared.resourceName) - 1] = 0;
+    prepared.found = VKPDFCopyRunFont(context, &text);
+    prepared.record = text.font;
+    if (const VKPDFFont *font = VKPDFRunFontRecord(context, &text))
+      prepared.spaceWidth = font->spaceWidth;
+  }
+  text.font = prepared.record;
+  text.spaceWidth = prepared.spaceWidth;
+  text.fontSpaceWidthPerSize = prepared.spaceWidth;
+  if (prepared.found != 0) {
+    text.state.textFlags |= kVKPDFRunFontFound;
+  } else {
+    text.state.textFlags &= ~kVKPDFRunFontFound;
+  }
+}
+
+// Step 6.
+void markTextState(VKPDFTextRecord &text) {
+  if ((text.state.textFlags & kSecondStyleSource) != 0) text.styleBits |= kSecondStyleMark;
+  if ((text.styleBits & kSecondStyleMark) != 0) {
+    text.state.textFlags |= kVKPDFRunMarkWordEnds;
+  } else {
+    text.state.textFlags &= ~kVKPDFRunMarkWordEnds;
+  }
+}
+
+// One run being prepared.
+struct Run {
+  VKPDFContext *context;
+  VKPDFPageObject *object;
+  VKPDFTextRecord &text;
+  PreparedFont &prepared;
+  const VKPDFFont *font;
+  double size;
+  double horizontalScale;
+  double characterExtra;
+  double wordExtra;
+  bool hasNext;
+  VKPoint nextOffset;  // the next run's start minus this run's origin
+  int64_t glyphCount;
+  VKData *characters;
+  double effectiveSum;
+  double naturalSum;
+};
+
+char16_t replacementChar(const VKPDFContext *context) {
+  return context->importSettings.tildeForUnmappedGlyphs != 0 ? kTilde : kSpace;
+}
+
+void countUnmapped(VKPDFContext *context) { ++context->reconstruction.unmappedCharacters; }
+
+VKPDFTextChar *appendChar(Run &run) {
+  auto *added = static_cast<VKPDFTextChar *>(run.characters->appendElements(1, true));
+  if (added == nullptr) run.context->errorCode = kVKStatusMemoryFull;
+  return added;
+}
+
+// The advance in points of a glyph of the run's font and its width in ems.
+double glyphAdvance(const Run &run, uint16_t code, double *emWidth) {
+  double width = VKPDFGlyphWidth(run.context, run.font, code) / kThousandths;
+  double advance = 0;
+  if (width == 0) {
+    // A lone glyph without width reaches to the next run beside it.
+    if (run.glyphCount == 1 && run.hasNext && std::abs(run.nextOffset.y) <= kBesideShare * run.size &&
+        run.nextOffset.x >= 0)
+      advance = run.nextOffset.x;
+    if (advance == 0) width = kFallbackEmWidth;
+  }
+  if (advance == 0) advance = width * run.size;
+  *emWidth = width;
+  return advance;
+}
+
+// The Unicode value of a glyph, or false when it stays unmapped.
+bool mapGlyph(Run &run, uint16_t code, VKPDFUnicodeValue *value) {
+  const VKPDFFont *font = run.font;
+  const bool edited = VKPDFForceEditGlyphs() != 0 && font->glyphData != nullptr;
+  if (edited || !VKPDFCodeToUnicode(run.context, font, code, value)) return false;
+  if (value->units[0] < kFirstPrintable) {
+    VKPDFUnicodeValue fallback = {};
+    if (!VKPDFCodeToUnicodeFallback(font, code, &fallback)) return false;
+    *value = fallback;
+  }
+  return true;
+}
+
+// The value of a glyph with its flags: mapped, looked up in the font's
+// glyph data, or the replacement character.
+VKPDFUnicodeValue glyphValue(Run &run, uint16_t code, uint16_t *flags) {
+  VKPDFUnicodeValue value = {};
+  if (mapGlyph(run, code, &value)) return value;
+  *flags |= kVKPDFCharUnmapped;
+  value = VKPDFUnicodeValue();
+  const VKPDFFont *lookup = VKPDFRunFontRecord(run.context, &run.text);
+  if (lookup != nullptr && VKPDFFontGlyphInfo(run.context, lookup, code, &value) != 0 &&
+      value.units[0] != 0) {
+    *flags = static_cast<uint16_t>((*flags & ~kVKPDFCharUnmapped) | kVKPDFCharGlyphLookup);
+    return value;
+  }
+  countUnmapped(run.context);
+  value = VKPDFUnicodeValue();
+  value.units[0] = replacementChar(run.context);
+  return value;
+}
+
+// A unit below 32 other than a return, a line feed or a tab is unmapped.
+char16_t checkedUnit(Run &run, char16_t unit) {
+  if (unit >= kFirstPrintable || unit == kVKPDFReturnChar || unit == kLineFeed ||
+      unit == kVKPDFTabChar)
+    return unit;
+  countUnmapped(run.context);
+  return replacementChar(run.context);
+}
+
+// The metrics of the glyph's last unit (step 8, last unit).
+void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance,
+                     VKPDFTextChar *character) {
+  const char16_t unit = character->code;
+  double adjustment = -glyph.adjustment / kThousandths * run.size;
+  const double fixed = VKIsUnicodeSpace(unit) ? VKSpaceCharWidth(unit, run.size) : 0;
+  if (fixed != 0) {
+    adjustment += advance - fixed;
+    advance = fixed;
+  }
+  character->naturalAdvance = advance;
+  character->advance = advance * run.horizontalScale + run.characterExtra;
+  if (unit == kSpace) character->advance += run.wordExtra;
+  if (std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
+  character->adjustment = adjustment;
+  character->advance += adjustment * run.horizontalScale;
+  const double measured = VKPDFMeasureGlyphWidth(run.context, &run.text, unit, glyph.code);
+  character->measuredWidth = measured;
+  // Nothing measured: no evidence of drift.
+  if (measured == 0) return;
+  const double effective = VKPDFEffectiveGlyphWidth(measured, advance);
+  if (effective != 0) {
+    run.effectiveSum += effective;
+    run.naturalSum += advance;
+  }
+  const uint32_t fontFlags = run.text.font.flags;
+  if ((fontFlags & kVKPDFRunFontSubstitute) != 0) {
+    if (run.effectiveSum != 0)
+      run.text.estimatedHorizontalScale = run.naturalSum / run.effectiveSum * run.horizontalScale;
+  } else if ((fontFlags & kVKPDFRunFontNoDrift) == 0) {
+    character->drift = effective - advance;
+  }
+}
+
+void markScript(VKPDFTextRecord &text, VKPDFTextChar *character) {
+  uint16_t marks = character->flags;
+  VKPDFMarkRightToLeftChar(character->code, &marks);
+  character->flags = marks;
+  if ((marks & kVKPDFCharArabic) != 0) text.languageCode = kArabicLanguage;
+  if ((marks & kVKPDFCharHebrew) != 0) text.languageCode = kHebrewLanguage;
+}
+
+// Step 8.1: one glyph of a run whose font was found.
+void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
+  double width = 0;
+  double advance = glyphAdvance(run, glyph.code, &width);
+  uint16_t flags = 0;
+  char16_t units[kVKPDFMaxGlyphUnits] = {};
+  int32_t count = 0;
+  if (glyph.actualTextCharacter == kVKPDFTabChar) {
+    // A tab drawn as a glyph: the tab marker, whatever the glyph maps to.
+    units[count++] = kVKPDFTabMarker;
+  } else {
+    VKPDFUnicodeValue value = glyphValue(run, glyph.code, &flags);
+    if (value.units[0] == kByteOrderMark)
+      value.units[0] = glyph.actualTextCharacter != 0 ? glyph.actualTextCharacter : kZeroWidthSpace;
+    if ((flags & kVKPDFCharUnmapped) == 0 && VKIsUnicodeSpace(value.units[0]))
+      run.text.font.flags |= kVKPDFRunFontNoSpaceWidth;
+    VKPDFApplyGlyphNameSuffix(run.object, run.font, glyph.code);
+    count = VKPDFExpandGlyphUnits(run.font, &value, units);
+    if (count == 0) units[count++] = replacementChar(run.context);
+  }
+  for (int32_t index = 0; index < count; ++index) {
+    VKPDFTextChar *character = appendChar(run);
+    if (character == nullptr) return;
+    char16_t unit = units[index];
+    if (unit == kSpace) {
+      run.text.spaceAdvance[0] = advance;
+      run.text.spaceAdvance[1] = advance;
+      if (run.text.spaceWidth == 0) {
+        run.text.spaceWidth = width;
+        run.text.fontSpaceWidthPerSize = width;
+        run.prepared.spaceWidth = width;
+      }
+    }
+    if (unit != kVKPDFTabMarker) unit = checkedUnit(run, unit);
+    character->code = unit;
+    character->flags = flags;
+    if (index == 0) character->source = glyph.actualTextCharacter;
+    const bool last = index == count - 1;
+    if (!last) {
+      character->flags |= kVKPDFCharNotMeasured;
+    } else {
+      measureLastUnit(run, glyph, advance, character);
+      if (count > 1)
+        character->flags |= kVKPDFCharNotMeasured | VKPDFLigatureKind(units, count);
+    }
+    markScript(run.text, character);
+  }
+}
+
+// Step 8.2: one glyph of a run whose font was not found.
+void prepareGlyphWithoutFont(Run &run, const VKPDFCharacterRecord &glyph) {
+  VKPDFTextChar *character = appendChar(run);
+  if (character == nullptr) return;
+  countUnmapped(run.context);
+  const char16_t source = glyph.actualTextCharacter;
+  character->code = source == kVKPDFTabChar ? kVKPDFTabMarker
+                    : source >= kFirstPrintable ? source
+                                                : replacementChar(run.context);
+  character->source = source;
+  character->flags = kVKPDFCharUnmapped;
+  character->naturalAdvance = run.size * kMissingFontAdvancePerSize;
+  character->adjustment = -glyph.adjustment / kThousandths * run.size;
+  character->advance = character->naturalAdvance * run.horizontalScale + run.characterExtra +
+                       character->adjustment * run.horizontalScale;
+}
+
+void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &prepared) {
+  VKPDFTextRecord &text = object->text;
+  const int64_t glyphCount = text.glyphs->count();
+  const auto *glyphs = reinterpret_cast<const VKPDFCharacterRecord *>(text.glyphs->bytes());
+  Run run{context, object, text, prepared, nullptr, text.state.fontSize, text.horizontalScale,
+          0, 0, false, {0, 0}, glyphCount, nullptr, 0, 0};
+  if (run.horizontalScale == 0) run.horizontalScale = 1.0;
+  // Step 3: where the next run starts.
+  VKPoint next = text.origin;
+  if (VKPDFNextRunOrigin(context, object, &next) != nullptr) {
+    run.hasNext = true;
+    run.nextOffset = {next.x - text.origin.x, next.y - text.origin.y};
+  }
+  text.offsetValue = 0;
+  takeFont(context, text, prepared);
+  markTextState(text);
+  VKPDFResolveObjectColors(context, &text.textPaint);
+  run.font = (text.state.textFlags & kVKPDFRunFontFound) != 0 ? VKPDFRunFontRecord(context, &text)
+                                                               : nullptr;
+  run.characterExtra = text.state.characterSpacing * run.size * run.horizontalScale;
+  run.wordExtra = text.state.wordSpacing * run.size * run.horizontalScale;
+  VKReleaseAndNull(&text.characters);
+  text.characters = new (std::nothrow)
+      VKData(sizeof(VKPDFTextChar), 0, glyphCount + kCharacterGrowth, kCharacterGrowth, true);
+  if (text.characters == nullptr || text.characters->bytes() == nullptr) {
+    VKReleaseAndNull(&text.characters);
+    context->errorCode = kVKStatusMemoryFull;
+    return;
+  }
+  run.characters = text.characters;
+  for (int64_t index = 0; index < glyphCount && context->errorCode == 0; ++index) {
+    if (run.font != nullptr) {
+      prepareGlyph(run, glyphs[index]);
+    } else {
+      prepareGlyphWithoutFont(run, glyphs[index]);
+    }
+  }
+}
+
+}  // namespace
+
+double VKPDFEffectiveGlyphWidth(double measured, double naturalAdvance) {
+  const double difference = measured - naturalAdvance;
+  if (difference < -kDriftLimit) return naturalAdvance + kDriftLimit;
+  if (difference > kDriftLimit) return naturalAdvance - kDriftLimit;
+  return measured;
+}
+
+void VKPDFPrepareTextRuns(VKPDFContext *context, VKPDFPage *page) {
+  if (context == nullptr || page == nullptr) return;
+  VKPDFPageObject *objects = VKPDFPageObjects(page->objects);
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  PreparedFont prepared;
+  VKPDFRunContinuation continuation;
+  for (int64_t index = 0; index < count; ++index) {
+    VKPDFPageObject *object = &objects[index];
+    if (object->kind == kVKPDFObjectPageEnd) break;
+    if (VKPDFAtEnd(context) != 0) break;
+    VKPDFAdvanceProgress(context, context->reconstruction.progressStep);
+    if (object->kind != kVKPDFObjectText) continue;
+    VKPDFTextRecord &text = object->text;
+    if (text.glyphs == nullptr || text.glyphs->count() == 0) {
+      VKPDFResolveObjectColors(context, &text.textPaint);
+      continue;
+    }
+    prepareRun(context, object, prepared);
+    VKPDFContinueRun(&continuation, object);
+  }
+}
