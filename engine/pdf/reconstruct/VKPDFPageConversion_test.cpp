@@ -166,9 +166,9 @@ TEST(VKPDFPageConversion, TheProgressStepSharesAboutHalfAPageOfUnitsAmongTheObje
   PageRecord three(1, {kVKPDFObjectPath});
   empty.document()->convertPage(&three.page);
   EXPECT_EQ(context->reconstruction.progressStep, 10922);
-  // The start record and the path advance the progress; the end record
-  // ends the loop.
-  EXPECT_EQ(context->progressUnits, 2 * 10922);
+  // The start record and the path advance the progress, once in the text-run
+  // preparation and once in the object loop; the end record ends both.
+  EXPECT_EQ(context->progressUnits, 4 * 10922);
   EXPECT_EQ(context->reconstruction.pageConversionMode, 0);
   EXPECT_EQ(context->progressReload, kVKPDFProgressReload);
   EXPECT_EQ(context->reconstruction.verticalOffset, -150);
