@@ -115,12 +115,19 @@ double slotOrZero(VKPDFContext *context) { return VKPDFOperandReal(context, 0); 
 
 }  // namespace
 
-void VKPDFSaveGraphicsState(VKPDFContext *, VKPDFPage *page) {
+void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   if (page->stateStack == nullptr) {
     page->stateStack =
         new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
   }
-  if (page->stateStack->count() >= kVKPDFMaxSavedStates) return;
+  if (page->stateStack->count() >= context->limits.savedGraphicsStates) {
+    uint32_t &reported = context->interpreter.limitsReported;
+    if ((reported & kVKPDFSavedStateLimitReported) == 0) {
+      reported |= kVKPDFSavedStateLimitReported;
+      VKPDFReportLimitReached(context, "saved graphics states");
+    }
+    return;
+  }
   auto *element = static_cast<VKPDFGraphicsState *>(page->stateStack->appendElements(1, false));
   if (element == nullptr) return;
   VKReleaseAndNull(&page->currentObject.characters);
@@ -188,7 +195,9 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
   return handled;
 }
 
-void VKPDFInitGraphicsState(VKPDFContext *, VKPDFPage *page) {
+void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
+  context->interpreter.operatorCount = 0;
+  context->interpreter.limitsReported = 0;
   VKPDFGraphicsState &state = page->graphicsState;
   VKReleaseAndNull(&state.clipPaths);
   VKPDFReleaseGraphicsStateStack(page);

@@ -130,7 +130,21 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
   return result;
 }
 
+// True once the page has run more operators than its limit allows; the
+// first time, the document is told.
+bool operatorLimitReached(VKPDFContext *context) {
+  VKPDFInterpreterState &state = context->interpreter;
+  if (state.operatorCount <= context->limits.operatorsPerPage) return false;
+  if ((state.limitsReported & kVKPDFOperatorLimitReported) == 0) {
+    state.limitsReported |= kVKPDFOperatorLimitReported;
+    VKPDFReportLimitReached(context, "operators per page");
+  }
+  return true;
+}
+
 void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
+  ++context->interpreter.operatorCount;
+  if (operatorLimitReached(context)) return;
   const VKPDFOperator *entry = VKPDFFindOperator(&context->token);
   // The glyph analysis interprets text only.
   if (entry != nullptr && context->glyphAnalysis.analysisPass != 0 &&
@@ -193,7 +207,7 @@ void VKPDFInterpretContent(VKPDFContext *context, VKPDFPage *page, int32_t neste
     int32_t result = handleToken(context, page, nested);
     while (result == kVKPDFTokenRedispatch && context->errorCode == 0)
       result = handleToken(context, page, nested);
-    if (result == kVKPDFTokenStop) break;
+    if (result == kVKPDFTokenStop || operatorLimitReached(context)) break;
   }
   // The outer operator has finished with its operands by the time an inner
   // run returns.

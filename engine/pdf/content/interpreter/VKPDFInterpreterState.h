@@ -13,8 +13,6 @@ struct VKPDFXObject;
 
 constexpr int32_t kVKPDFOperandSlotCount = 32;
 constexpr int32_t kVKPDFOperandMaxLength = 34;
-// The deepest q nesting kept; a q beyond it saves nothing.
-constexpr int32_t kVKPDFMaxSavedStates = 4096;
 // The deepest nesting of form XObjects (a form that draws itself stops).
 constexpr int32_t kVKPDFMaxFormDepth = 24;
 
@@ -69,4 +67,11 @@ struct VKPDFInterpreterState {
   // Layer ids in force before each open BMC or BDC, innermost last.
   int32_t layerStack[64];
   int32_t layerDepth;
+  // Operators run on the page so far, forms included, and the page's
+  // limits already reported (the ...LimitReported bits below).
+  int64_t operatorCount;
+  uint32_t limitsReported;
 };
+
+constexpr uint32_t kVKPDFOperatorLimitReported = 1u << 0;
+constexpr uint32_t kVKPDFSavedStateLimitReported = 1u << 1;

@@ -185,14 +185,16 @@ uint8_t VKPDFNextImageByte(VKPDFContext *context, VKPDFXObject *xobject) {
   return VKPDFInputExhausted(context) ? 0 : VKPDFNextChar(context);
 }
 
-int32_t VKPDFStartImageRows(VKPDFContext *, VKPDFXObject *xobject) {
+int32_t VKPDFStartImageRows(VKPDFContext *context, VKPDFXObject *xobject) {
   VKPDFEndImageRows(xobject);
   VKPDFImageOutput &output = xobject->output;
   const int32_t bits = xobject->bitsPerComponent;
   const int32_t components = VKPDFImageSourceComponents(xobject);
   const int64_t rowBytes = rowBytesFor(output.width, components, bits);
-  if (!validBits(bits) || rowBytes < 0 || output.height < 1 ||
-      int64_t{output.width} * output.height * components > kVKPDFMaxImageSamples) {
+  if (!validBits(bits) || rowBytes < 0 || output.height < 1) return kVKStatusMemoryFull;
+  // rowBytesFor bounds width x components, so the product fits in 64 bits.
+  if (int64_t{output.width} * components * output.height > context->limits.imageSamples) {
+    VKPDFReportLimitReached(context, "samples per image");
     return kVKStatusMemoryFull;
   }
   output.rowBytes = static_cast<int32_t>(rowBytes);

@@ -304,4 +304,17 @@ TEST(VKPDFImageSamples, ShortBadAndCancelledSources) {
   EXPECT_EQ(cancelled.status, kVKPDFStatusCancelled);
 }
 
+TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
+  // Three by two RGB samples: 18 samples.
+  const Bytes samples(18, 7);
+  for (const auto &[limit, expectedStatus] :
+       {std::pair{int64_t{18}, 0}, std::pair{int64_t{17}, kVKStatusMemoryFull}}) {
+    TestImage image(3, 2, kVKPDFImageRGB, 8, samples);
+    image.context.limits.imageSamples = limit;
+    const Bytes rows = image.convert(3);
+    EXPECT_EQ(image.status, expectedStatus) << limit;
+    EXPECT_EQ(rows.size(), expectedStatus == 0 ? samples.size() : 0u) << limit;
+  }
+}
+
 }  // namespace

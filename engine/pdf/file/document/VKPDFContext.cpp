@@ -12,6 +12,7 @@ void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, i
   context->windowPosition = 0;
   context->windowCount = 0;
   context->cancelFlag = 0;
+  context->limits = VKPDFDefaultResourceLimits();
   context->progressCountdown = context->progressReload;
 }
 

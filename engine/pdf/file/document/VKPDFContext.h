@@ -21,6 +21,7 @@
 #include "engine/pdf/content/interpreter/VKPDFInterpreterState.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
@@ -80,6 +81,8 @@ struct VKPDFContext {
   int32_t missingObjectReported = 0;
   int32_t suppressMissingObjectReport = 0;
   int32_t xrefRecoveryFlag = 0;
+  VKPDFResourceLimits limits;  // the defaults when the context was set up
+  int32_t objectLimitReported = 0;
   // Object lookups in progress (an object stream found through another).
   int64_t lookupDepth = 0;
 

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
+
+struct VKPDFContext;
+
 // Nested visits of referenced objects (references to references, object
 // streams inside object streams, /Extends chains); a deeper visit fails.
 constexpr int64_t kVKPDFMaxReferenceDepth = 32;
@@ -31,3 +35,37 @@ constexpr int32_t kVKPDFMaxNumberTreeDepth = 64;
 // Bytes of one embedded font program kept in memory; a longer program is
 // treated as none.
 constexpr int64_t kVKPDFMaxFontProgramLength = int64_t{64} << 20;
+
+// Content operators run for one page, its forms included; the rest of the
+// page is not interpreted.
+constexpr int64_t kVKPDFMaxOperatorsPerPage = int64_t{1} << 27;
+// The deepest q nesting kept; a q beyond it saves nothing.
+constexpr int32_t kVKPDFMaxSavedStates = 4096;
+
+// The limits one reading works with, as settings: each context starts with
+// the process's defaults (see VKPDFDefaultResourceLimits), which begin at the
+// constants of this file. Each default is above what any sound file needs;
+// going past one records a document warning and skips that object (the
+// rest of the stream, image or page), never the whole document.
+struct VKPDFResourceLimits {
+  // Decoded bytes one stream may deliver.
+  int64_t decodedStreamBytes = kVKPDFMaxDecodedStreamLength;
+  // Samples (width x height x components) of one decoded image.
+  int64_t imageSamples = kVKPDFMaxImageSamples;
+  // The highest object number accepted from cross-reference data, which
+  // bounds the objects of one file.
+  int64_t objectNumbers = kVKPDFMaxObjectNumber;
+  // Content operators of one page, its forms included.
+  int64_t operatorsPerPage = kVKPDFMaxOperatorsPerPage;
+  // Nested saved graphics states (q) of one page.
+  int32_t savedGraphicsStates = kVKPDFMaxSavedStates;
+};
+
+// The defaults every new context copies. Setting them affects readings
+// started afterwards; both calls are safe across threads.
+VKPDFResourceLimits VKPDFDefaultResourceLimits();
+void VKPDFSetDefaultResourceLimits(const VKPDFResourceLimits &limits);
+
+// Records that the reading went past a limit: a warning with the corrupt
+// data id whose text names the limit ("operators per page").
+void VKPDFReportLimitReached(VKPDFContext *context, const char *limitName);

@@ -163,6 +163,11 @@ void VKPDFObjectRefClose(VKPDFContext *context, VKPDFObjectRef *ref) {
 int32_t VKPDFReadIndirectObject(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (ref == nullptr || ref->number == 0) return 0;
   if (ref->number < 0) return 1;
+  if (ref->number > context->limits.objectNumbers) {
+    if (context->objectLimitReported == 0) VKPDFReportLimitReached(context, "objects per file");
+    context->objectLimitReported = 1;
+    return 0;
+  }
   LookupDepth depth(context);
   if (depth.tooDeep()) return 0;
   if (!context->xrefStreams.empty() && (context->xrefSections.empty() || streamsDecide(context, ref->number))) {

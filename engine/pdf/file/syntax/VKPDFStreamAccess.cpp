@@ -8,12 +8,6 @@
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
-namespace {
-
-constexpr int32_t kDocumentErrorWarning = 1;
-
-}  // namespace
-
 bool VKPDFStreamEnded(const VKPDFStream *stream) {
   return stream != nullptr && (stream->flags & kVKPDFStreamEndOfData) != 0;
 }
@@ -65,7 +59,7 @@ int32_t VKPDFReadStreamBlock(VKPDFContext *context, VKPDFStream *stream) {
   if (stream != nullptr && (stream->flags & kVKPDFStreamLimitReached) != 0 &&
       (stream->flags & kVKPDFStreamLimitReported) == 0) {
     stream->flags |= kVKPDFStreamLimitReported;
-    VKPDFAddReadError(context, kDocumentErrorWarning, kVKPDFErrorCorruptData);
+    VKPDFReportLimitReached(context, "decoded bytes per stream");
   }
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/foundation/VKBytes.h"
@@ -124,6 +125,7 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   const int32_t status = VKPDFPushStream(context, stream, length, offset, saveWindow);
   if (status != 0) return status;
   stream->context = context;
+  stream->decodedLimit = std::min(stream->decodedLimit, context->limits.decodedStreamBytes);
   std::unique_ptr<VKPDFByteSource> source;
   if ((stream->flags & kVKPDFStreamInlineImage) != 0) {
     source = std::make_unique<VKPDFInlineImageSource>(context, stream);

@@ -1,0 +1,37 @@
+#include "engine/pdf/file/document/VKPDFLimits.h"
+
+#include <mutex>
+
+#include "engine/model/VKDocumentError.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+
+namespace {
+
+std::mutex &defaultsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+VKPDFResourceLimits &defaults() {
+  static VKPDFResourceLimits limits;
+  return limits;
+}
+
+}  // namespace
+
+VKPDFResourceLimits VKPDFDefaultResourceLimits() {
+  std::lock_guard<std::mutex> lock(defaultsMutex());
+  return defaults();
+}
+
+void VKPDFSetDefaultResourceLimits(const VKPDFResourceLimits &limits) {
+  std::lock_guard<std::mutex> lock(defaultsMutex());
+  defaults() = limits;
+}
+
+void VKPDFReportLimitReached(VKPDFContext *context, const char *limitName) {
+  if (context == nullptr || context->owner == nullptr) return;
+  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                     kVKPDFErrorCorruptData, limitName);
+}

@@ -1,0 +1,145 @@
+#include "fuzz/entry/FuzzEntryPoints.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "engine/foundation/VKInputStream.h"
+#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+
+namespace ardix::fuzzing {
+
+namespace {
+
+// Keep each run short: objects and pages beyond these are not visited.
+constexpr size_t kVisitedObjects = 1000;
+constexpr size_t kInterpretedPages = 64;
+
+// Lowers the reader's limits once per process, so that a small input cannot
+// spend the fuzzer's time or memory on legitimately huge content; what goes
+// past them takes the same road as past the defaults.
+void useFuzzingLimits() {
+  static const bool done = [] {
+    VKPDFResourceLimits limits = VKPDFDefaultResourceLimits();
+    limits.decodedStreamBytes = int64_t{16} << 20;
+    limits.imageSamples = int64_t{1} << 24;
+    limits.operatorsPerPage = int64_t{1} << 20;
+    VKPDFSetDefaultResourceLimits(limits);
+    return true;
+  }();
+  static_cast<void>(done);
+}
+
+// Visits every object the cross-reference data names, decoding it when it
+// is a stream. The decoded bytes are counted, not kept.
+void decodeEveryStream(VKPDFContext *context) {
+  size_t visited = 0;
+  auto visit = [&](int32_t number, int32_t generation) {
+    if (visited++ >= kVisitedObjects) return;
+    VKPDFObjectRef ref;
+    ref.number = number;
+    ref.generation = generation;
+    if (VKPDFPushReference(context, &ref)) {
+      std::string decoded;
+      ardix::testing::ReadStreamObject(context, ref, &decoded);
+    }
+    VKPDFPopReference(context, &ref);
+    context->errorCode = 0;
+  };
+  for (const VKPDFXRefSection &section : context->xrefSections) {
+    for (int32_t index = 0; index < section.count; ++index)
+      visit(section.firstObject + index, section.entries[index].generation);
+  }
+  for (const VKPDFXRefStreamSection &section : context->xrefStreams) {
+    for (const auto &[number, row] : section.objects)
+      visit(number, row.type == kVKPDFXRefRowInFile ? static_cast<int32_t>(row.field3) : 0);
+  }
+}
+
+// The folder the conversions of this process work in, removed at exit.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ardix-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+int readPDFObjects(const uint8_t *data, size_t size) {
+  useFuzzingLimits();
+  VKPDFContext context;
+  VKPDFContextInit(&context, nullptr, data, static_cast<int64_t>(size));
+  if (VKPDFOpenFile(&context) == 0 || !context.xrefSections.empty() || !context.xrefStreams.empty()) {
+    ardix::testing::readEveryObject(&context, kVisitedObjects);
+    decodeEveryStream(&context);
+  }
+  VKPDFContextRelease(&context);
+  return 0;
+}
+
+int interpretPDFPages(const uint8_t *data, size_t size) {
+  useFuzzingLimits();
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
+  auto document = VKRef<vkReader::VKPDFDocument>::adopt(new vkReader::VKPDFDocument(nullptr, stream.get(), nullptr));
+  VKPDFContext *context = document->context();
+  if (context->errorCode != 0 || context->damagedFileMark != 0) return 0;
+  VKPDFBuildPageRecords(context);
+  VKPDFMeasurePages(context);
+  for (size_t index = 0; index < context->pages.size() && index < kInterpretedPages; ++index) {
+    VKPDFPage *page = &context->pages[index];
+    VKPDFReadPage(context, page);
+    context->currentPage = nullptr;
+    VKPDFPageReleaseObjects(page);
+    if (context->errorCode != 0) break;
+  }
+  return 0;
+}
+
+int convertPDFToIDML(const uint8_t *data, size_t size) {
+  useFuzzingLimits();
+  static const WorkFolder folder;
+  if (folder.path().empty()) return 0;
+  const std::filesystem::path source = folder.path() / "input.pdf";
+  const std::filesystem::path destination = folder.path() / "output";
+  {
+    std::ofstream file(source, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    if (!file) return 0;
+  }
+  ardix::testing::RecordingConversionDelegate delegate;
+  {
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(source.string(), destination.string(), ConversionTypeIDML, {}, &delegate));
+    controller->prepareConversion();
+  }
+  // Every run ends with exactly one outcome; anything else is a fault the
+  // fuzzer must see.
+  if (delegate.terminals.size() != 1) std::abort();
+  // The package may be written beside the source: empty the whole folder.
+  std::error_code ignored;
+  for (const auto &entry : std::filesystem::directory_iterator(folder.path(), ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
+  return 0;
+}
+
+}  // namespace ardix::fuzzing

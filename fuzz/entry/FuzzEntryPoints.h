@@ -1,0 +1,24 @@
+#pragma once
+
+// The entry points the fuzz targets drive, shared with the replay test of
+// the normal build so that every seed and every regression file runs
+// through the very code the fuzzers exercise. Each takes arbitrary bytes,
+// must come back without a crash, a hang or an out-of-bounds access, and
+// answers 0.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ardix::fuzzing {
+
+// Opens the bytes as a PDF file, reads the value of every object its
+// cross-reference data names and decodes every stream among them.
+int readPDFObjects(const uint8_t *data, size_t size);
+// Opens the bytes as a PDF document and interprets the content of each page
+// into its page-object records, releasing them after each page.
+int interpretPDFPages(const uint8_t *data, size_t size);
+// Converts the bytes, saved as a PDF file in a temporary folder, to an IDML
+// package beside it through the conversion controller, then removes both.
+int convertPDFToIDML(const uint8_t *data, size_t size);
+
+}  // namespace ardix::fuzzing

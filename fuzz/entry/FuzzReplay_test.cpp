@@ -1,0 +1,86 @@
+// Replays inputs through the fuzz targets' entry points in the normal
+// sanitizer build: every regression file under fuzz/regressions/ (inputs a
+// fuzzer once broke the reader with) and the shared sample PDFs as seeds.
+// The entry points check nothing but surviving; the sanitizers and the
+// conversion's one-outcome rule do the checking.
+//
+// Bounded for continuous integration: the seeds go smallest first, and no
+// new seed starts once kSeedBudgetSeconds have passed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/entry/FuzzEntryPoints.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSeedBudgetSeconds = 15.0;
+
+std::string fileBytes(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void runEveryEntry(const std::string &bytes) {
+  const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
+  EXPECT_EQ(ardix::fuzzing::readPDFObjects(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::interpretPDFPages(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::convertPDFToIDML(data, bytes.size()), 0);
+}
+
+std::vector<fs::path> filesIn(const fs::path &folder) {
+  std::vector<fs::path> files;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end(),
+            [](const fs::path &a, const fs::path &b) { return fs::file_size(a) < fs::file_size(b); });
+  return files;
+}
+
+// The tests run from the repository root.
+TEST(FuzzReplay, RegressionFilesRunCleanly) {
+  const fs::path folder = "fuzz/regressions";
+  ASSERT_TRUE(fs::is_directory(folder));
+  for (const fs::path &file : filesIn(folder)) {
+    SCOPED_TRACE(file.filename().string());
+    runEveryEntry(fileBytes(file));
+  }
+}
+
+TEST(FuzzReplay, EmptyAndTinyInputsRunCleanly) {
+  for (const std::string &bytes : {std::string(), std::string("%PDF-"), std::string("%PDF-1.7\n%%EOF"),
+                                   std::string("%PDF-1.4\ntrailer<</Root 1 0 R>>\nstartxref\n9\n%%EOF")}) {
+    SCOPED_TRACE(bytes);
+    runEveryEntry(bytes);
+  }
+}
+
+TEST(FuzzReplay, SeedsRunCleanly) {
+  const fs::path folder = ardix::testing::corpusFile("pdf");
+  ARDIX_REQUIRE_SHARED(folder);
+  const auto start = std::chrono::steady_clock::now();
+  int replayed = 0;
+  for (const fs::path &seed : filesIn(folder)) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed > kSeedBudgetSeconds) break;
+    SCOPED_TRACE(seed.filename().string());
+    runEveryEntry(fileBytes(seed));
+    ++replayed;
+  }
+  std::printf("%d seeds replayed\n", replayed);
+  EXPECT_GT(replayed, 0);
+}
+
+}  // namespace

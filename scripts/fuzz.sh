@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset: clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each named target for SECONDS on one
+# core, one after another, seeded from the shared sample documents.
+#
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# SECONDS defaults to 600; the targets default to the PDF reader's and the
+# conversion's (ardix_fuzz_pdf_open, ardix_fuzz_page_content,
+# ardix_fuzz_idml_conversion). Each target keeps its growing corpus in
+# build/fuzz/corpus/<target>/ and writes crashing, leaking or slow inputs to
+# build/fuzz/findings/<target>/; its log is build/fuzz/logs/<target>.log and
+# the last lines of each log (executions, coverage) are printed at the end.
+# Environment: FUZZ_JOBS (default 3) for the build, FUZZ_OPTIONS for more
+# libFuzzer options.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-600}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(ardix_fuzz_pdf_open ardix_fuzz_page_content ardix_fuzz_idml_conversion)
+fi
+shared="$(cd .. && pwd)/shared/corpus"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${FUZZ_JOBS:-3}" --target "${targets[@]}"
+
+# The seeds of each target: links to the shared files of the kind it reads,
+# up to 300 kB each (larger ones make every mutation slow).
+seed_folder() {
+  local kinds
+  case "$1" in
+    ardix_fuzz_image_decoder) kinds="png jpeg gif tiff bmp" ;;
+    ardix_fuzz_filter_chain) kinds="" ;;
+    *) kinds="pdf" ;;
+  esac
+  local folder="build/fuzz/seeds/$1"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  for kind in $kinds; do
+    [ -d "$shared/$kind" ] || continue
+    find "$shared/$kind" -type f -size -300k -exec ln -sf {} "$folder/" \;
+  done
+  echo "$folder"
+}
+
+mkdir -p build/fuzz/logs
+for target in "${targets[@]}"; do
+  corpus="build/fuzz/corpus/$target"
+  findings="build/fuzz/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  seeds="$(seed_folder "$target")"
+  echo "== $target: ${seconds} s"
+  # Inputs up to the largest seed; 2 GB of memory and 30 s per input at most
+  # (slower inputs are findings).
+  # shellcheck disable=SC2086
+  build/fuzz/fuzz/"$target" "$corpus" "$seeds" \
+    -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=30 \
+    -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_OPTIONS:-} \
+    >"build/fuzz/logs/$target.log" 2>&1 || echo "$target stopped with a finding (see $findings/)"
+done
+
+for target in "${targets[@]}"; do
+  echo "== $target"
+  grep -E '^(#[0-9]+.*(DONE|pulse|NEW|REDUCE)|stat::number_of_executed_units|stat::peak_rss_mb)' \
+    "build/fuzz/logs/$target.log" | tail -3 || true
+  ls "build/fuzz/findings/$target"
+done
