@@ -11,8 +11,9 @@
 # build/fuzz/corpus/<target>/ and writes crashing, leaking or slow inputs to
 # build/fuzz/findings/<target>/; its log is build/fuzz/logs/<target>.log and
 # the last lines of each log (executions, coverage) are printed at the end.
-# Environment: FUZZ_JOBS (default 3) for the build, FUZZ_OPTIONS for more
-# libFuzzer options.
+# Environment: FUZZ_JOBS (default 3) for the build, FUZZ_SEED_KB (default
+# 300) for the largest seed, FUZZ_OPTIONS for more libFuzzer options (they
+# come last and win, e.g. FUZZ_OPTIONS=-timeout=60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +29,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${FUZZ_JOBS:-3}" --target "${targets[@]}"
 
 # The seeds of each target: links to the shared files of the kind it reads,
-# up to 300 kB each (larger ones make every mutation slow).
+# up to FUZZ_SEED_KB each (larger ones make every mutation slow).
 seed_folder() {
   local kinds
   case "$1" in
@@ -41,7 +42,7 @@ seed_folder() {
   mkdir -p "$folder"
   for kind in $kinds; do
     [ -d "$shared/$kind" ] || continue
-    find "$shared/$kind" -type f -size -300k -exec ln -sf {} "$folder/" \;
+    find "$shared/$kind" -type f -size -"${FUZZ_SEED_KB:-300}"k -exec ln -sf {} "$folder/" \;
   done
   echo "$folder"
 }
@@ -57,7 +58,7 @@ for target in "${targets[@]}"; do
   # (slower inputs are findings).
   # shellcheck disable=SC2086
   build/fuzz/fuzz/"$target" "$corpus" "$seeds" \
-    -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 -timeout=30 \
+    -max_total_time="$seconds" -max_len="$((${FUZZ_SEED_KB:-300} * 1000))" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_OPTIONS:-} \
     >"build/fuzz/logs/$target.log" 2>&1 || echo "$target stopped with a finding (see $findings/)"
 done
