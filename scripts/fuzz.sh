@@ -47,6 +47,10 @@ seed_folder() {
   echo "$folder"
 }
 
+# fontconfig keeps a cache for the whole process, which the leak check at
+# exit would report: the tests' suppressions apply here too.
+export LSAN_OPTIONS="suppressions=$PWD/testing/lsan-fontconfig.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 mkdir -p build/fuzz/logs
 for target in "${targets[@]}"; do
   corpus="build/fuzz/corpus/$target"
