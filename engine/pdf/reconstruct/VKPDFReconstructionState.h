@@ -57,6 +57,15 @@ struct VKPDFReconstructionState {
   VKData *paraAttributes = nullptr;
   // Which settings make two runs different and which a style name shows.
   uint32_t styleCriteria = 0x7FFFEF;
+  // Tracking in ems times this scale is the tracking a style carries; 200
+  // while a PDF is read.
+  double trackingScale = 200;
+  // Import choices of the tracking rule, both off: replace a tracking near
+  // the character spacing by it, and use the character spacing for runs
+  // with explicit tracking. The replacements made are counted.
+  int32_t replaceNearTracking = 0;
+  int32_t trackingFromCharacterSpacing = 0;
+  int32_t trackingReplacements = 0;
   // Numbers of the last generated styles of each kind.
   int32_t charStyleCount = 0;
   int32_t bulletStyleCount = 0;
