@@ -20,6 +20,9 @@ int32_t VKPDFCollectRunText(VKPDFContext *context, const VKPDFPageObject *run, V
                             double *width);
 // 1 a label, 0 not a label, -1 empty text.
 int32_t VKPDFParseListLabel(VKPDFContext *context, VKPDFListLabel *label);
-// 1 when the break after this line must stay.
+// 1 when the break after this line must stay because the lines around it
+// hold enumerations or numbers. The line is one of the block's closed lines
+// with the next line after it (and, when hasPreviousLine, the previous line
+// before it); characters are the line's records.
 int32_t VKPDFKeepLineBreak(const VKPDFTextLine *line, const VKPDFTextChar *characters,
                            bool hasPreviousLine);

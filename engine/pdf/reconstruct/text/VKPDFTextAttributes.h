@@ -82,14 +82,18 @@ struct VKPDFParaStyleRun {
 // character runs. The attribute number used; 0 on failure.
 int32_t VKPDFRegisterCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
                                     int32_t count);
-// The same for a closed line's paragraph part; for count > 0 appends a
-// paragraph run.
-int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, const VKPDFLineParagraph *paragraph,
+// The same for a closed line's paragraph part (a negative text leading of
+// the line becomes 0 first); for count > 0 appends a paragraph run.
+int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *paragraph,
                                     int32_t count);
-// The tracking stored for a run, and whether a tracking is in range.
+// The tracking stored for a run: the character spacing per size in place
+// of a tracking near it, or of an explicit tracking, when the context's
+// import choices ask for it.
 double VKPDFChooseTracking(VKPDFContext *context, int32_t explicitFlag, double tracking,
                            double characterSpacingPerSize);
-bool VKPDFTrackingInRange(VKPDFContext *context, double tracking);
+// True when tracking x the context's tracking scale lies within
+// [-200, 2000]; scaled (when given) receives that product capped at 2000.
+bool VKPDFTrackingInRange(VKPDFContext *context, double tracking, double *scaled = nullptr);
 // The equality tests, each gated by its bit of the style criteria.
 bool VKPDFCharAttributesMatchA(VKPDFContext *context, const VKPDFCharAttributes *a,
                                const VKPDFCharAttributes *b);

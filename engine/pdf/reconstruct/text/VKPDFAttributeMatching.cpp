@@ -1,0 +1,228 @@
+// The equality tests of character and paragraph attribute records. Each
+// test runs only when its bit of the context's style criteria is set.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+namespace {
+
+// Style criteria bits of character records.
+constexpr uint32_t kCriteriaFontName = 0x1;
+constexpr uint32_t kCriteriaSecondFontName = 0x2;
+constexpr uint32_t kCriteriaFontSize = 0x4;
+constexpr uint32_t kCriteriaFillColor = 0x8;
+constexpr uint32_t kCriteriaStrokeColor = 0x10;
+constexpr uint32_t kCriteriaListKind = 0x20;
+constexpr uint32_t kCriteriaTracking = 0x40;
+constexpr uint32_t kCriteriaFillTint = 0x80;
+constexpr uint32_t kCriteriaStrokeTint = 0x100;
+constexpr uint32_t kCriteriaBaselineShift = 0x200;
+constexpr uint32_t kCriteriaRunFlags = 0x400;
+constexpr uint32_t kCriteriaScriptPosition = 0x800;
+constexpr uint32_t kCriteriaRenderMode = 0x1000;
+// Shared: the language of character records, the leading word of
+// paragraph records.
+constexpr uint32_t kCriteriaLanguageOrWord = 0x2000;
+// Of paragraph records.
+constexpr uint32_t kCriteriaLeading = 0x4000;
+constexpr uint32_t kCriteriaAlignment = 0x8000;
+constexpr uint32_t kCriteriaTabStops = 0x10000;
+constexpr uint32_t kCriteriaLeftIndent = 0x20000;
+constexpr uint32_t kCriteriaFirstLineIndent = 0x40000;
+constexpr uint32_t kCriteriaRightIndent = 0x80000;
+constexpr uint32_t kCriteriaDropCap = 0x100000;
+constexpr uint32_t kCriteriaListLabel = 0x200000;
+constexpr uint32_t kCriteriaSpaceAbove = 0x400000;
+
+constexpr double kTintTolerance = 0.25;
+constexpr double kBaselineShiftTolerance = 0.25;
+constexpr double kTrackingTolerance = 0.025;
+constexpr double kLeadingTolerance = 0.25;
+constexpr double kIndentTolerance = 2;
+constexpr double kSpaceAboveTolerance = 1;
+constexpr double kTabPositionTolerance = 2;
+constexpr double kDropCapWidthTolerance = 2;
+constexpr double kLabelPositionTolerance = 2;
+constexpr double kLabelSizeTolerance = 0.25;
+// Leading that a record with a leading of 0 stands for, per unit of size.
+constexpr double kAutoLeadingFactor = 1.2;
+
+uint32_t criteria(const VKPDFContext *context) {
+  return context->reconstruction.styleCriteria;
+}
+
+bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
+  const uint32_t count = std::min<uint32_t>(a.count, kVKUniStr64MaxLength);
+  return count == std::min<uint32_t>(b.count, kVKUniStr64MaxLength) &&
+         memcmp(a.units, b.units, count * sizeof(char16_t)) == 0;
+}
+
+bool sameText(const VKUniStr1024 &a, const VKUniStr1024 &b) {
+  return VKUniStrCompare(&a, &b) == 0;
+}
+
+const VKPDFListLabel *labelOf(const VKPDFLineParagraph &paragraph) {
+  const VKData *list = paragraph.listLabel;
+  if (list == nullptr || list->count() < 1) return nullptr;
+  return reinterpret_cast<const VKPDFListLabel *>(list->bytes());
+}
+
+// Labels are told apart by where they stand and, for numbered ones, by
+// their whole enumeration.
+bool labelsEqual(const VKPDFLineParagraph &a, const VKPDFLineParagraph &b) {
+  if (b.listLabel == nullptr) return true;
+  if (a.listLabel == nullptr) return false;
+  const VKPDFListLabel *first = labelOf(a);
+  const VKPDFListLabel *second = labelOf(b);
+  if (first == nullptr || second == nullptr) return false;
+  if (first->objectId != second->objectId || first->active != second->active) return false;
+  if (!VKDifferenceWithin(first->textX, second->textX, kLabelPositionTolerance) ||
+      !VKDifferenceWithin(first->labelX, second->labelX, kLabelPositionTolerance) ||
+      !VKDifferenceWithin(first->offset, second->offset, kLabelPositionTolerance) ||
+      !VKDifferenceWithin(first->fixedIndent, second->fixedIndent, kLabelPositionTolerance) ||
+      !VKDifferenceWithin(first->fixedScale, second->fixedScale, kLabelPositionTolerance) ||
+      !VKDifferenceWithin(first->size, second->size, kLabelSizeTolerance) ||
+      first->numbered != second->numbered)
+    return false;
+  if (!sameText(first->text, second->text)) return false;
+  if (first->numbered == 0) return true;
+  return first->style == second->style && sameText(first->prefix, second->prefix) &&
+         sameText(first->suffix, second->suffix) && first->parsed == second->parsed &&
+         first->number == second->number;
+}
+
+bool dropCapsEqual(const VKPDFDropCap &a, const VKPDFDropCap &b) {
+  return a.active == b.active && a.lineIndex == b.lineIndex &&
+         a.characterCount == b.characterCount && a.lineCount == b.lineCount &&
+         VKDifferenceWithin(a.width, b.width, kDropCapWidthTolerance) && a.fontSize == b.fontSize;
+}
+
+// A leading of 0 stands for 1.2 x the largest size; two leadings match when
+// any pairing of their raw and effective values is near.
+bool leadingsEqual(const VKPDFLineParagraph &a, const VKPDFLineParagraph &b) {
+  const double rawA = a.textLeading;
+  const double rawB = b.textLeading;
+  const double effectiveA = rawA == 0 ? kAutoLeadingFactor * a.largestSize : rawA;
+  const double effectiveB = rawB == 0 ? kAutoLeadingFactor * b.largestSize : rawB;
+  for (double first : {rawA, effectiveA}) {
+    for (double second : {rawB, effectiveB}) {
+      if (VKDifferenceWithin(first, second, kLeadingTolerance)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool VKPDFCharAttributesMatchA(VKPDFContext *context, const VKPDFCharAttributes *a,
+                               const VKPDFCharAttributes *b) {
+  if (context == nullptr || a == nullptr || b == nullptr) return false;
+  const uint32_t mask = criteria(context);
+  if ((mask & kCriteriaLanguageOrWord) != 0 && a->languageNumber != b->languageNumber)
+    return false;
+  if ((mask & kCriteriaFontName) != 0 && !sameName(a->font.fontName, b->font.fontName))
+    return false;
+  if ((mask & kCriteriaSecondFontName) != 0 && !sameName(a->font.secondName, b->font.secondName))
+    return false;
+  if ((mask & kCriteriaFontSize) != 0 && a->fontSize != b->fontSize) return false;
+  if ((mask & kCriteriaFillColor) != 0 && a->paint.fillColorId != b->paint.fillColorId)
+    return false;
+  if ((mask & kCriteriaStrokeColor) != 0 && a->paint.strokeColorId != b->paint.strokeColorId)
+    return false;
+  if ((mask & kCriteriaListKind) != 0 &&
+      (a->attributeFlags & kVKPDFAttrListKindMask) != (b->attributeFlags & kVKPDFAttrListKindMask))
+    return false;
+  if ((mask & kCriteriaFillTint) != 0 &&
+      !VKDifferenceWithin(a->paint.fillTint, b->paint.fillTint, kTintTolerance))
+    return false;
+  if ((mask & kCriteriaStrokeTint) != 0 &&
+      !VKDifferenceWithin(a->paint.strokeTint, b->paint.strokeTint, kTintTolerance))
+    return false;
+  return true;
+}
+
+bool VKPDFCharAttributesMatchB(VKPDFContext *context, const VKPDFCharAttributes *a,
+                               const VKPDFCharAttributes *b) {
+  if (context == nullptr || a == nullptr || b == nullptr) return false;
+  const uint32_t mask = criteria(context);
+  if ((mask & kCriteriaRenderMode) != 0 && a->renderMode != b->renderMode) return false;
+  constexpr uint16_t runFlags = kVKPDFAttrFlag24 | kVKPDFAttrFlag25;
+  if ((mask & kCriteriaRunFlags) != 0 &&
+      (a->attributeFlags & runFlags) != (b->attributeFlags & runFlags))
+    return false;
+  if ((mask & kCriteriaBaselineShift) != 0 &&
+      !VKDifferenceWithin(a->baselineShift, b->baselineShift, kBaselineShiftTolerance))
+    return false;
+  constexpr uint16_t scriptFlags = kVKPDFAttrSubscript | kVKPDFAttrSuperscript;
+  if ((mask & kCriteriaScriptPosition) != 0 &&
+      (a->attributeFlags & scriptFlags) != (b->attributeFlags & scriptFlags))
+    return false;
+  return true;
+}
+
+bool VKPDFCharAttributesMatchC(VKPDFContext *context, const VKPDFCharAttributes *a,
+                               const VKPDFCharAttributes *b) {
+  if (context == nullptr || a == nullptr || b == nullptr) return false;
+  if ((criteria(context) & kCriteriaTracking) != 0 &&
+      !VKDifferenceWithin(a->tracking, b->tracking, kTrackingTolerance))
+    return false;
+  return true;
+}
+
+bool VKPDFParaAttributesMatchA(VKPDFContext *context, const VKPDFParaAttributes *a,
+                               const VKPDFParaAttributes *b) {
+  if (context == nullptr || a == nullptr || b == nullptr) return false;
+  const uint32_t mask = criteria(context);
+  const VKPDFLineParagraph &first = a->paragraph;
+  const VKPDFLineParagraph &second = b->paragraph;
+  if ((mask & kCriteriaLanguageOrWord) != 0 && a->word != b->word) return false;
+  if ((mask & kCriteriaLeading) != 0 && !leadingsEqual(first, second)) return false;
+  if ((mask & kCriteriaAlignment) != 0 && first.alignment != second.alignment) return false;
+  if ((mask & kCriteriaLeftIndent) != 0 &&
+      !VKDifferenceWithin(first.leftIndent, second.leftIndent, kIndentTolerance))
+    return false;
+  if ((mask & kCriteriaFirstLineIndent) != 0 &&
+      !VKDifferenceWithin(first.firstLineIndent, second.firstLineIndent, kIndentTolerance))
+    return false;
+  if ((mask & kCriteriaRightIndent) != 0 &&
+      !VKDifferenceWithin(first.rightIndent, second.rightIndent, kIndentTolerance))
+    return false;
+  if ((mask & kCriteriaSpaceAbove) != 0 &&
+      !VKDifferenceWithin(first.spaceAbove, second.spaceAbove, kSpaceAboveTolerance))
+    return false;
+  return true;
+}
+
+bool VKPDFParaAttributesMatchB(VKPDFContext *context, const VKPDFParaAttributes *a,
+                               const VKPDFParaAttributes *b) {
+  if (context == nullptr || a == nullptr || b == nullptr) return false;
+  const uint32_t mask = criteria(context);
+  const VKPDFLineParagraph &first = a->paragraph;
+  const VKPDFLineParagraph &second = b->paragraph;
+  if ((mask & kCriteriaTabStops) != 0 && !VKPDFTabStopsEqual(first.tabStops, second.tabStops))
+    return false;
+  if ((mask & kCriteriaListLabel) != 0 && !labelsEqual(first, second)) return false;
+  if ((mask & kCriteriaDropCap) != 0 && !dropCapsEqual(first.dropCap, second.dropCap))
+    return false;
+  return true;
+}
+
+bool VKPDFTabStopsEqual(const VKData *a, const VKData *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->count() != b->count()) return false;
+  const auto *first = reinterpret_cast<const VKPDFTabStop *>(a->bytes());
+  const auto *second = reinterpret_cast<const VKPDFTabStop *>(b->bytes());
+  for (int64_t index = 0; index < a->count(); ++index) {
+    const VKPDFTabStop &x = first[index];
+    const VKPDFTabStop &y = second[index];
+    if (!VKDifferenceWithin(x.position, y.position, kTabPositionTolerance) ||
+        x.reserved[0] != y.reserved[0] || x.reserved[1] != y.reserved[1] || x.leader != y.leader)
+      return false;
+  }
+  return true;
+}
