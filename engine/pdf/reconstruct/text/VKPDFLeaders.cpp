@@ -41,15 +41,6 @@ VKPDFTextChar *lineText(const VKPDFTextLine *line, int32_t *end) {
   return characters + line->leadingCharacters;
 }
 
-int32_t closedTextCount(const VKPDFTextBlock *block) {
-  const VKPDFTextLine *lines = VKPDFClosedLines(block);
-  int32_t total = 0;
-  for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
-    total += VKPDFLineTextCount(&lines[index]);
-  }
-  return total;
-}
-
 // Gives the tab that replaces a leader a character run of its own: a copy
 // of the attributes of the run that held it, without tracking, inserted
 // right after that run.
@@ -149,7 +140,7 @@ double VKPDFCollapseLeader(VKPDFContext *context, VKPDFTextLine *line, double *l
   VKPDFTextChar *characters = lineText(line, &end);
   if (characters == nullptr) return 0;
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  const int32_t base = block != nullptr ? closedTextCount(block) : 0;
+  const int32_t base = VKPDFClosedTextCount(block);
   double offset = 0;
   int32_t position = 0;
   while (position < end - kGroupSize) {

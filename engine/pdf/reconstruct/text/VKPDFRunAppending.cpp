@@ -112,21 +112,12 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
   last.drift = 0;
 }
 
-int32_t closedTextCount(const VKPDFTextBlock *block) {
-  const VKPDFTextLine *lines = VKPDFClosedLines(block);
-  int32_t total = 0;
-  for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
-    total += VKPDFLineTextCount(&lines[index]);
-  }
-  return total;
-}
-
 // The drop cap letter takes the size of the text beside it: its character
 // is counted again with the run's text state at that size.
 void restyleDropCapLine(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageObject *run,
                         VKPDFTextLine *line, VKPoint next) {
   const int32_t count = VKPDFLineCharCount(line);
-  const int32_t base = closedTextCount(block);
+  const int32_t base = VKPDFClosedTextCount(block);
   for (int32_t remaining = count; remaining > 0; --remaining) {
     if (VKPDFSkipStyleRunChar(context, base + remaining - 1) <= 0) break;
   }

@@ -29,6 +29,15 @@ int32_t VKPDFClosedLineCount(const VKPDFTextBlock *block) {
   return static_cast<int32_t>(block->closedLines->count());
 }
 
+int32_t VKPDFClosedTextCount(const VKPDFTextBlock *block) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  int32_t total = 0;
+  for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
+    total += VKPDFLineTextCount(&lines[index]);
+  }
+  return total;
+}
+
 VKPDFTextChar *VKPDFRunChars(const VKPDFPageObject *run) {
   if (run == nullptr || run->text.characters == nullptr) return nullptr;
   return reinterpret_cast<VKPDFTextChar *>(run->text.characters->bytes());

@@ -219,6 +219,9 @@ VKPDFTextChar *VKPDFLineChars(const VKPDFTextLine *line);
 // The closed lines of a block and their count.
 VKPDFTextLine *VKPDFClosedLines(const VKPDFTextBlock *block);
 int32_t VKPDFClosedLineCount(const VKPDFTextBlock *block);
+// The text characters of a block's closed lines: the position in the
+// block's text where its current line begins.
+int32_t VKPDFClosedTextCount(const VKPDFTextBlock *block);
 // The prepared characters of a text run and their count.
 VKPDFTextChar *VKPDFRunChars(const VKPDFPageObject *run);
 int32_t VKPDFRunCharCount(const VKPDFPageObject *run);
