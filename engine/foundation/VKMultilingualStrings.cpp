@@ -433,15 +433,15 @@ const VKMultilingualTable kVKLocalizedLeading = {{
     "Linjeavstand",   // Norwegian
 }};
 const VKMultilingualTable kVKLocalizedFirstLine = {{
-    "FirstLine",        // English
-    "Alin\216a",        // French
-    "Erste Zeile",      // German
-    "Prima riga",       // Italian
-    "Eerste lijn",      // Dutch
-    "F\232rsta raden",  // Swedish
-    "Inspr. 1e regel",  // Spanish
-    "F\277rste linie",  // Danish
-    "F\277rste linje",  // Norwegian
+    "FirstLine",         // English
+    "Alin\216a",         // French
+    "Erste Zeile",       // German
+    "Prima riga",        // Italian
+    "Eerste lijn",       // Dutch
+    "F\232rsta raden",   // Swedish
+    "Primera l\222nea",  // Spanish
+    "F\277rste linie",   // Danish
+    "F\277rste linje",   // Norwegian
 }};
 const VKMultilingualTable kVKLocalizedLeftIndent = {{
     "LeftIndent",            // English

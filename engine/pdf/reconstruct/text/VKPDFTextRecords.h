@@ -121,7 +121,12 @@ struct VKPDFLineParagraph {
   VKData *listLabel;  // owned: one VKPDFListLabel
   int32_t carriedWord;
   VKPDFDropCap dropCap;
+  // Set by the paragraph registration for a right-to-left paragraph:
+  // kVKPDFParagraphArabic or kVKPDFParagraphHebrew.
+  int32_t rightToLeftMark;
 };
+constexpr int32_t kVKPDFParagraphArabic = 1 << 1;
+constexpr int32_t kVKPDFParagraphHebrew = 1 << 2;
 
 // VKPDFTextLine::flags bits.
 constexpr uint32_t kVKPDFLineClosed = 1u << 0;
