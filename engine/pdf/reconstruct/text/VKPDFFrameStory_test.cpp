@@ -155,9 +155,13 @@ TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
   EXPECT_EQ(value, 12);
   ASSERT_NE(VKGetAttribute(runAt(runs, 1).attributes.get(), kJustification, &value), nullptr);
   EXPECT_EQ(value, 2);
-  const int32_t style = noStyle(document.data()->paragraphStyleGroup);
-  EXPECT_EQ(records[0].styleId, style);
-  EXPECT_EQ(runAt(runs, 0).appliedStyle, style);
+  // Each record used gets a generated style, which its runs apply.
+  const int32_t none = noStyle(document.data()->paragraphStyleGroup);
+  EXPECT_NE(records[0].styleId, 0);
+  EXPECT_NE(records[0].styleId, none);
+  EXPECT_NE(records[1].styleId, records[0].styleId);
+  EXPECT_EQ(runAt(runs, 0).appliedStyle, records[1].styleId);
+  EXPECT_EQ(runAt(runs, 1).appliedStyle, records[0].styleId);
 }
 
 TEST_F(FrameStoryTest, CharacterRunsLeaveOutSkippedCharacters) {
