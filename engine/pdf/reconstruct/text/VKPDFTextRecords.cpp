@@ -65,19 +65,23 @@ void VKPDFReleaseTextLine(VKPDFTextLine *line) {
   *line = VKPDFTextLine{};
 }
 
+void VKPDFTextBlockRelease(VKPDFTextBlock *block) {
+  if (block == nullptr) return;
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  for (int32_t index = 0; index < VKPDFClosedLineCount(block); ++index) {
+    VKPDFReleaseTextLine(&lines[index]);
+  }
+  VKReleaseAndNull(&block->closedLines);
+  VKReleaseAndNull(&block->charRuns);
+  VKReleaseAndNull(&block->paraRuns);
+  VKPDFReleaseTextLine(&block->line);
+  *block = VKPDFTextBlock{};
+}
+
 void VKPDFReleaseTextBlocks(VKPDFContext *context) {
   if (context == nullptr) return;
   VKPDFReconstructionState &state = context->reconstruction;
-  for (VKPDFTextBlock &block : state.textBlocks) {
-    VKPDFTextLine *lines = VKPDFClosedLines(&block);
-    for (int32_t index = 0; index < VKPDFClosedLineCount(&block); ++index) {
-      VKPDFReleaseTextLine(&lines[index]);
-    }
-    VKReleaseAndNull(&block.closedLines);
-    VKReleaseAndNull(&block.charRuns);
-    VKReleaseAndNull(&block.paraRuns);
-    VKPDFReleaseTextLine(&block.line);
-  }
+  for (VKPDFTextBlock &block : state.textBlocks) VKPDFTextBlockRelease(&block);
   state.textBlocks.clear();
   state.currentTextBlock = nullptr;
 }

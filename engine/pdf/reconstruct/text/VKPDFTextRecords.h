@@ -124,6 +124,10 @@ struct VKPDFLineParagraph {
   // Set by the paragraph registration for a right-to-left paragraph:
   // kVKPDFParagraphArabic or kVKPDFParagraphHebrew.
   int32_t rightToLeftMark;
+  // Set when a block is finished: the language number of right-to-left text
+  // and the list level (1 to 9, 0 none).
+  int32_t languageNumber;
+  int32_t listLevel;
 };
 constexpr int32_t kVKPDFParagraphArabic = 1 << 1;
 constexpr int32_t kVKPDFParagraphHebrew = 1 << 2;
@@ -237,5 +241,7 @@ bool VKPDFIsTextRun(const VKPDFPageObject *object);
 VKPDFTextBlock *VKPDFCurrentTextBlock(VKPDFContext *context);
 // Releases the lists a line owns and zeroes it.
 void VKPDFReleaseTextLine(VKPDFTextLine *line);
+// Releases what a block owns and zeroes it; the block stays in its list.
+void VKPDFTextBlockRelease(VKPDFTextBlock *block);
 // Releases every text block of the context and forgets the current one.
 void VKPDFReleaseTextBlocks(VKPDFContext *context);

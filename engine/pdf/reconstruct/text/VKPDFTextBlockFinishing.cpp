@@ -1,0 +1,348 @@
+// Text block finishing: paragraphs, spacing, bounds, paragraph records, list
+// levels, the story and the frame's rotation and flips for every block of a
+// page; frames that show nothing or lie off the page are removed.
+
+#include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/VKTransform.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
+#include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
+#include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+
+namespace {
+
+// A frame whose block has been finished is not finished again.
+constexpr uint64_t kFrameFinished = 1ull << 38;
+constexpr uint64_t kFrameFlipHorizontal = 1ull << 1;
+constexpr uint64_t kFrameFlipVertical = 1ull << 2;
+
+constexpr double kAutoLeadingFactor = 1.2;
+constexpr double kAutoLeadingTolerance = 0.25;
+constexpr int32_t kListLevelCount = 9;
+constexpr double kListLevelTolerance = 2;
+constexpr double kEmptyListLevel = kVKPDFUnsetBound;
+
+constexpr int32_t kArabicLanguage = 115;
+constexpr int32_t kHebrewLanguage = 114;
+constexpr int32_t kAlignRight = 2;
+
+bool endsParagraph(const VKPDFTextLine &line) {
+  return (line.flags & kVKPDFLineParagraphEnds) != 0;
+}
+
+VKPDFListLabel *activeLabel(const VKPDFTextLine &line) {
+  VKData *label = line.paragraph.listLabel;
+  if (label == nullptr || label->count() < 1) return nullptr;
+  auto *record = reinterpret_cast<VKPDFListLabel *>(label->bytes());
+  return record->active == 1 ? record : nullptr;
+}
+
+// How far below its baseline the line's largest font reaches, from the
+// font's descender (or its other depth value when the descender is 0).
+double descentDepth(const VKPDFTextLine &line) {
+  if (line.unitsPerEm <= 0) return 0;
+  const double size = line.paragraph.largestSize;
+  if (line.descender != 0) return -(size / line.unitsPerEm * line.descender);
+  return size / line.unitsPerEm * line.depth;
+}
+
+void growLeftRightTop(VKRect &bounds, const VKPDFTextLine &line) {
+  if (line.startX < bounds.left - 1) bounds.left = line.startX;
+  if (line.penX > bounds.right) bounds.right = line.penX;
+  if (line.startY < bounds.top) bounds.top = line.startY;
+}
+
+// The frame's content rotated, skewed and flipped as the text is, about
+// the block's top-left corner, which stays in place.
+void turnFrame(VKPDFContext *context, VKPageItem *frame, const VKPDFTextBlock &block) {
+  const VKPDFTextLine &line = block.line;
+  const bool flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
+  const bool flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
+  if (line.angle == 0 && line.skew == 0 && !flipHorizontal && !flipVertical) return;
+  VKPageItemRec &item = frame->record;
+  item.itemFlags &= ~(kFrameFlipHorizontal | kFrameFlipVertical);
+  if (flipHorizontal) item.itemFlags |= kFrameFlipHorizontal;
+  if (flipVertical) item.itemFlags |= kFrameFlipVertical;
+  const VKPDFReconstructionState &state = context->reconstruction;
+  const double left = block.bounds.left + state.horizontalOffset;
+  const double top = block.bounds.top + state.verticalOffset;
+  const VKRect corner{top, left, top, left};
+  VKMakeTransform(&corner, &item.ItemTransform, line.angle, 0, 1, 1, flipHorizontal,
+                  flipVertical);
+  item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx);
+  item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
+}
+
+void forgetBlock(VKPDFContext *context) {
+  context->reconstruction.currentTextBlock = nullptr;
+  VKPDFSetCurrentTextFrame(context, nullptr);
+}
+
+}  // namespace
+
+void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *) {
+  if (context == nullptr) return;
+  VKPDFReconstructionState &state = context->reconstruction;
+  if (state.textBlocks.empty()) return;
+  if (state.currentTextBlock != nullptr) VKPDFEndTextBlock(context, state.currentTextFrame);
+  forgetBlock(context);
+  for (auto block = state.textBlocks.rbegin(); block != state.textBlocks.rend(); ++block) {
+    VKPageItem *frame = block->frame;
+    if (frame == nullptr || (block->flags & kVKPDFBlockTableCell) != 0 ||
+        frame->record.Self == 0) {
+      continue;
+    }
+    state.currentTextBlock = &*block;
+    VKPDFSetCurrentTextFrame(context, frame);
+    if ((block->line.flags & kVKPDFLineClosed) == 0) {
+      VKPDFCloseTextLine(context, &block->line);
+      VKPDFExtendBlockBounds(context, &block->line);
+    }
+    VKPDFFinishTextBlock(context, frame);
+    forgetBlock(context);
+  }
+}
+
+void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (block == nullptr || frame == nullptr || (frame->record.itemFlags & kFrameFinished) != 0)
+    return;
+  if (VKPDFIsTextFrame(nullptr, frame) != 0) {
+    frame->record.itemFlags |= kFrameFinished;
+    if ((block->line.flags & kVKPDFLineClosed) == 0) {
+      VKPDFCloseTextLine(context, &block->line);
+      VKPDFExtendBlockBounds(context, &block->line);
+    }
+    VKPDFBuildParagraphs(context);
+    VKPDFComputeLineSpacing(context);
+    VKPDFComputeBlockBounds(context);
+    VKPDFShiftTabStops(context);
+    VKPDFDetectAlignment(context);
+    VKPDFRegisterParagraphs(context);
+    VKPDFAssignListLevels(context);
+    if (VKPDFBuildFrameStory(context, frame) != 0 && !VKPDFBlockOffPage(context, &block->bounds)) {
+      turnFrame(context, frame, *block);
+      VKPDFMakeDropShadow(context, frame, block->firstObject);
+    } else {
+      VKPDFDiscardPageItem(context, frame);
+      if (block->firstObject != nullptr) block->firstObject->bounds = block->bounds;
+      VKPDFTextBlockRelease(block);
+    }
+  }
+  if (block->firstObject != nullptr) block->firstObject->bounds = block->bounds;
+  forgetBlock(context);
+}
+
+void VKPDFExtendBlockBounds(VKPDFContext *context, const VKPDFTextLine *line) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  if (block == nullptr || line == nullptr || VKPDFLineCharCount(line) == 0) return;
+  VKRect &bounds = block->bounds;
+  growLeftRightTop(bounds, *line);
+  double depth = line->leading != 0 ? line->leading
+                                    : kAutoLeadingFactor * line->paragraph.largestSize;
+  depth = std::max(depth, descentDepth(*line));
+  bounds.bottom = std::max(bounds.bottom, line->startY + depth + line->paragraph.spaceAfter);
+}
+
+void VKPDFComputeLineSpacing(VKPDFContext *context) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  for (int32_t index = 0; index < count; ++index) {
+    VKPDFTextLine &line = lines[index];
+    if (!endsParagraph(line)) continue;
+    double &spaceAfter = line.paragraph.spaceAfter;
+    spaceAfter = 0;
+    if (index + 1 < count && !endsParagraph(lines[index + 1])) {
+      spaceAfter = std::max(0.0, VKRoundTo1Decimal(VKSnapNearZero(
+                                     line.nextLineDistance - lines[index + 1].nextLineDistance)));
+    }
+    double leading = 0;
+    if (index > 0) {
+      leading = lines[index - 1].nextLineDistance;
+      if (VKDifferenceWithin(leading, kAutoLeadingFactor * line.paragraph.largestSize,
+                             kAutoLeadingTolerance)) {
+        leading = 0;
+      }
+    }
+    line.leading = leading;
+    line.paragraph.textLeading = leading;
+  }
+}
+
+void VKPDFComputeBlockBounds(VKPDFContext *context) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  if (block == nullptr) return;
+  VKRect &bounds = block->bounds;
+  VKRectInitEmpty(&bounds);
+  double largestDrift = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    const VKPDFTextLine &line = lines[index];
+    growLeftRightTop(bounds, line);
+    const double size = line.paragraph.largestSize;
+    const double leading = line.leading;
+    const bool last = index == count - 1;
+    double depth = leading;
+    if (last || leading == 0) {
+      depth = kAutoLeadingFactor * size;
+      if (last && leading != 0 && line.index > 0) {
+        depth = VKDifferenceWithin(leading, kAutoLeadingFactor * size, 0.5)
+                    ? leading
+                    : (kAutoLeadingFactor - 1) * size + leading;
+      }
+    }
+    depth = std::max({depth, leading, line.nextLineDistance, descentDepth(line)});
+    bounds.bottom = std::max(bounds.bottom, line.startY + depth + line.paragraph.spaceAfter);
+    largestDrift = std::max(largestDrift, line.drift);
+  }
+  bounds.right += largestDrift;
+}
+
+void VKPDFRegisterParagraphs(VKPDFContext *context) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  if (block == nullptr) return;
+  const bool classify = (block->flags & (kVKPDFBlockArabic | kVKPDFBlockHebrew)) != 0;
+  int32_t characters = 0;
+  int32_t arabic = 0;
+  int32_t hebrew = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    VKPDFTextLine &line = lines[index];
+    characters += std::max(0, VKPDFLineTextCount(&line));
+    if (classify) {
+      const VKPDFTextChar *chars = VKPDFLineChars(&line);
+      for (int32_t at = 0; at < VKPDFLineCharCount(&line) && chars[at].code != kVKPDFReturnChar;
+           ++at) {
+        if ((chars[at].flags & kVKPDFCharArabic) != 0) ++arabic;
+        if ((chars[at].flags & kVKPDFCharHebrew) != 0) ++hebrew;
+      }
+    }
+    if (!endsParagraph(line)) continue;
+    VKPDFLineParagraph &paragraph = line.paragraph;
+    if (VKPDFListLabel *label = activeLabel(line)) {
+      const double indent = VKSnapNearZero(label->textX - (label->labelX - label->offset));
+      paragraph.firstLineIndent = indent;
+      paragraph.leftIndent = std::max(indent, 0.0);
+    }
+    if (paragraph.listLabel != nullptr && paragraph.listLabel->count() > 0)
+      block->flags |= kVKPDFBlockHasListLabel;
+    if (paragraph.alignment >= 2 && paragraph.alignment <= 4)
+      block->flags |= kVKPDFBlockAlignedRight;
+    if (characters > 0 && arabic > 0.25 * characters) {
+      paragraph.rightToLeftMark = kVKPDFParagraphArabic;
+      paragraph.languageNumber = kArabicLanguage;
+      paragraph.alignment = kAlignRight;
+    } else if (characters > 0 && hebrew > 0.25 * characters) {
+      paragraph.rightToLeftMark = kVKPDFParagraphHebrew;
+      paragraph.languageNumber = kHebrewLanguage;
+      paragraph.alignment = kAlignRight;
+    }
+    VKPDFRegisterParaAttributes(context, &paragraph, characters);
+    characters = arabic = hebrew = 0;
+  }
+  const bool keepRight = (block->flags & kVKPDFBlockAlignedRight) != 0 &&
+                         (block->flags & kVKPDFBlockHasListLabel) == 0;
+  if (keepRight) {
+    block->flags |= kVKPDFBlockKeepRightEdge;
+  } else {
+    block->flags &= static_cast<uint16_t>(~kVKPDFBlockKeepRightEdge);
+  }
+}
+
+void VKPDFAssignListLevels(VKPDFContext *context) {
+  VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  if (count == 0 || context->reconstruction.paraAttributes == nullptr ||
+      block->paraRuns == nullptr) {
+    return;
+  }
+  double left = block->bounds.left;
+  for (int32_t index = 0; index < count; ++index) {
+    if (endsParagraph(lines[index]))
+      if (const VKPDFListLabel *label = activeLabel(lines[index])) left = std::min(left, label->labelX);
+  }
+  block->bounds.left = left;
+
+  std::array<double, kListLevelCount> levels;
+  levels.fill(kEmptyListLevel);
+  for (int32_t index = 0; index < count; ++index) {
+    if (!endsParagraph(lines[index])) continue;
+    VKPDFListLabel *label = activeLabel(lines[index]);
+    if (label == nullptr) continue;
+    label->offset = VKRoundTo1Decimal(VKSnapNearZero(label->textX - left));
+    const auto near = std::find_if(levels.begin(), levels.end(), [&](double level) {
+      return level != kEmptyListLevel && VKDifferenceWithin(level, label->offset, kListLevelTolerance);
+    });
+    if (near != levels.end()) continue;
+    const auto slot = std::find_if(levels.begin(), levels.end(), [&](double level) {
+      return level == kEmptyListLevel || level > label->offset;
+    });
+    if (slot == levels.end()) continue;
+    std::move_backward(slot, levels.end() - 1, levels.end());
+    *slot = label->offset;
+  }
+  if (levels[0] == kEmptyListLevel) return;
+  // Each level as a step from the level before it.
+  std::array<double, kListLevelCount> steps;
+  double previous = 0;
+  for (int32_t level = 0; level < kListLevelCount; ++level) {
+    if (levels[level] == kEmptyListLevel) {
+      steps[level] = level > 0 ? steps[level - 1] : 0;
+    } else {
+      steps[level] = levels[level] - previous;
+      previous = levels[level];
+    }
+  }
+
+  auto *runs = reinterpret_cast<VKPDFParaStyleRun *>(block->paraRuns->bytes());
+  const int64_t runCount = block->paraRuns->count();
+  VKData *recordList = context->reconstruction.paraAttributes;
+  auto *records = reinterpret_cast<VKPDFParaAttributes *>(recordList->bytes());
+  const int64_t recordCount = recordList->count();
+  // Paragraphs without text got no run when they were registered.
+  int64_t runIndex = -1;
+  int32_t characters = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    characters += std::max(0, VKPDFLineTextCount(&lines[index]));
+    if (!endsParagraph(lines[index])) continue;
+    const bool hasRun = characters > 0;
+    if (hasRun) ++runIndex;
+    characters = 0;
+    const VKPDFListLabel *label = activeLabel(lines[index]);
+    if (label == nullptr || !hasRun || runIndex >= runCount) continue;
+    VKPDFParaStyleRun &run = runs[runIndex];
+    double sum = 0;
+    for (int32_t level = 0; level < kListLevelCount; ++level) {
+      sum += steps[level];
+      if (!VKDifferenceWithin(sum, label->offset, kListLevelTolerance)) continue;
+      run.listLevel = level + 1;
+      lines[index].paragraph.listLevel = level + 1;
+      if (records != nullptr && run.attributeIndex >= 0 && run.attributeIndex < recordCount)
+        records[run.attributeIndex].paragraph.listLevel = level + 1;
+      break;
+    }
+  }
+}
+
+bool VKPDFBlockOffPage(VKPDFContext *context, const VKRect *bounds) {
+  if (context == nullptr || bounds == nullptr) return false;
+  return bounds->top >= context->pageHeight || bounds->left >= context->pageWidth ||
+         bounds->bottom <= 0 || bounds->right <= 0;
+}

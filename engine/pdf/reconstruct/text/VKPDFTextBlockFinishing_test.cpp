@@ -1,0 +1,200 @@
+#include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+
+namespace {
+
+// A context with a page and one current block whose closed lines are built
+// in code.
+class BlockFixture {
+ public:
+  BlockFixture() {
+    context_.pageWidth = 600;
+    context_.pageHeight = 800;
+    block_ = &context_.reconstruction.textBlocks.emplace_back();
+    VKRectInitEmpty(&block_->bounds);
+    block_->closedLines = new VKData(sizeof(VKPDFTextLine), 0, 8, 8, true);
+    context_.reconstruction.currentTextBlock = block_;
+  }
+  ~BlockFixture() {
+    VKPDFReleaseTextBlocks(&context_);
+    VKReleaseAndNull(&context_.reconstruction.paraAttributes);
+  }
+
+  // A closed line of the text at the baseline, in the given size.
+  VKPDFTextLine &addLine(const char16_t *text, double x, double y, double size = 12,
+                         uint16_t charFlags = 0) {
+    auto *line = static_cast<VKPDFTextLine *>(block_->closedLines->appendElements(1, true));
+    line->index = static_cast<int32_t>(block_->closedLines->count() - 1);
+    line->startX = x;
+    line->startY = line->penY = y;
+    line->paragraph.largestSize = size;
+    line->flags = kVKPDFLineClosed;
+    line->characters = new VKData(sizeof(VKPDFTextChar), 0, 16, 16, true);
+    for (const char16_t *unit = text; *unit != 0; ++unit) {
+      auto *character = static_cast<VKPDFTextChar *>(line->characters->appendElements(1, true));
+      character->code = *unit;
+      character->flags = charFlags;
+      line->penX += size / 2;
+    }
+    line->penX += x;
+    return *line;
+  }
+  VKPDFTextLine &line(int32_t index) { return VKPDFClosedLines(block_)[index]; }
+
+  VKPDFContext &context() { return context_; }
+  VKPDFTextBlock &block() { return *block_; }
+
+ private:
+  VKPDFContext context_;
+  VKPDFTextBlock *block_;
+};
+
+TEST(VKPDFTextBlockFinishing, BlocksOffThePage) {
+  BlockFixture fixture;
+  struct Case {
+    VKRect bounds;
+    bool off;
+  };
+  const Case cases[] = {
+      {{100, 72, 130, 300}, false},   {{800, 72, 830, 300}, true},  // top at the page's foot
+      {{100, 600, 130, 700}, true},   {{-30, 72, 0, 300}, true},    // bottom at the top edge
+      {{100, -200, 130, 0}, true},    {{-10, -10, 5, 5}, false},    // overlapping a corner
+  };
+  for (const Case &test : cases) {
+    EXPECT_EQ(VKPDFBlockOffPage(&fixture.context(), &test.bounds), test.off)
+        << test.bounds.top << " " << test.bounds.left;
+  }
+  EXPECT_FALSE(VKPDFBlockOffPage(nullptr, &cases[1].bounds));
+}
+
+TEST(VKPDFTextBlockFinishing, ExtendingBoundsByLines) {
+  BlockFixture fixture;
+  VKPDFTextLine &first = fixture.addLine(u"Hello", 72, 100);
+  VKPDFExtendBlockBounds(&fixture.context(), &first);
+  const VKRect &bounds = fixture.block().bounds;
+  EXPECT_DOUBLE_EQ(bounds.left, 72);
+  EXPECT_DOUBLE_EQ(bounds.top, 100);
+  EXPECT_DOUBLE_EQ(bounds.right, 72 + 30);
+  EXPECT_DOUBLE_EQ(bounds.bottom, 100 + 14.4);  // automatic leading
+  // Less than a point further left does not move the edge; a deep font and
+  // a set leading reach lower.
+  VKPDFTextLine &second = fixture.addLine(u"Hi", 71.5, 120);
+  second.leading = 16;
+  VKPDFExtendBlockBounds(&fixture.context(), &second);
+  EXPECT_DOUBLE_EQ(bounds.left, 72);
+  EXPECT_DOUBLE_EQ(bounds.bottom, 136);
+  VKPDFTextLine &third = fixture.addLine(u"Hi", 60, 140, 10);
+  third.unitsPerEm = 1000;
+  third.descender = -1500;
+  VKPDFExtendBlockBounds(&fixture.context(), &third);
+  EXPECT_DOUBLE_EQ(bounds.left, 60);
+  EXPECT_DOUBLE_EQ(bounds.bottom, 155);
+  // A line without characters changes nothing.
+  VKPDFTextLine empty{};
+  empty.startX = 0;
+  VKPDFExtendBlockBounds(&fixture.context(), &empty);
+  EXPECT_DOUBLE_EQ(bounds.left, 60);
+}
+
+TEST(VKPDFTextBlockFinishing, LeadingIsAutomaticNearOnePointTwoSizes) {
+  struct Case {
+    double distance;
+    double leading;
+  };
+  for (const Case &test : {Case{14.4, 0}, Case{14.6, 0}, Case{16, 16}}) {
+    BlockFixture fixture;
+    for (int32_t index = 0; index < 3; ++index) {
+      VKPDFTextLine &line = fixture.addLine(u"text", 72, 100 + index * test.distance);
+      line.nextLineDistance = test.distance;
+    }
+    fixture.line(2).flags |= kVKPDFLineParagraphEnds;
+    VKPDFComputeLineSpacing(&fixture.context());
+    EXPECT_DOUBLE_EQ(fixture.line(2).leading, test.leading) << test.distance;
+    EXPECT_DOUBLE_EQ(fixture.line(2).paragraph.textLeading, test.leading);
+  }
+}
+
+TEST(VKPDFTextBlockFinishing, SpaceAfterAParagraphFromTheWiderGap) {
+  BlockFixture fixture;
+  fixture.addLine(u"one", 72, 100).nextLineDistance = 20;
+  fixture.addLine(u"two", 72, 120).nextLineDistance = 14.4;
+  fixture.addLine(u"three", 72, 134.4).nextLineDistance = 14.4;
+  fixture.line(0).flags |= kVKPDFLineParagraphEnds;
+  fixture.line(2).flags |= kVKPDFLineParagraphEnds;
+  VKPDFComputeLineSpacing(&fixture.context());
+  EXPECT_DOUBLE_EQ(fixture.line(0).paragraph.spaceAfter, 5.6);
+  EXPECT_DOUBLE_EQ(fixture.line(0).leading, 0);
+  EXPECT_DOUBLE_EQ(fixture.line(2).paragraph.spaceAfter, 0);
+
+  VKPDFComputeBlockBounds(&fixture.context());
+  const VKRect &bounds = fixture.block().bounds;
+  EXPECT_DOUBLE_EQ(bounds.top, 100);
+  EXPECT_DOUBLE_EQ(bounds.left, 72);
+  EXPECT_DOUBLE_EQ(bounds.right, 72 + 30);
+  EXPECT_DOUBLE_EQ(bounds.bottom, 134.4 + 14.4);
+}
+
+TEST(VKPDFTextBlockFinishing, HebrewParagraphGoesRightToLeft) {
+  BlockFixture fixture;
+  fixture.block().flags |= kVKPDFBlockHebrew;
+  VKPDFTextLine &hebrew = fixture.addLine(u"\u05E9\u05DC\u05D5\u05DD ab", 72, 100, 12,
+                                          kVKPDFCharHebrew);
+  VKPDFLineChars(&hebrew)[4].flags = VKPDFLineChars(&hebrew)[5].flags =
+      VKPDFLineChars(&hebrew)[6].flags = 0;
+  hebrew.flags |= kVKPDFLineParagraphEnds;
+  VKPDFTextLine &latin = fixture.addLine(u"abcd \u05E9", 72, 120, 12);
+  VKPDFLineChars(&latin)[5].flags = kVKPDFCharHebrew;
+  latin.flags |= kVKPDFLineParagraphEnds;
+  VKPDFRegisterParagraphs(&fixture.context());
+  EXPECT_EQ(fixture.line(0).paragraph.alignment, 2);
+  EXPECT_EQ(fixture.line(0).paragraph.languageNumber, 114);
+  EXPECT_EQ(fixture.line(0).paragraph.rightToLeftMark, kVKPDFParagraphHebrew);
+  EXPECT_EQ(fixture.line(1).paragraph.alignment, 0);
+  EXPECT_EQ(fixture.line(1).paragraph.languageNumber, 0);
+}
+
+TEST(VKPDFTextBlockFinishing, ListLevelsFromLabelIndents) {
+  BlockFixture fixture;
+  VKPDFContext &context = fixture.context();
+  const double indents[] = {36, 54, 72, 55, 36};
+  context.reconstruction.paraAttributes =
+      new VKData(sizeof(VKPDFParaAttributes), 0, 4, 4, true);
+  auto *record = static_cast<VKPDFParaAttributes *>(
+      context.reconstruction.paraAttributes->appendElements(1, true));
+  record->number = 1;
+  fixture.block().paraRuns = new VKData(sizeof(VKPDFParaStyleRun), 0, 8, 8, true);
+  fixture.block().bounds.left = 72;
+  for (double indent : indents) {
+    VKPDFTextLine &line = fixture.addLine(u"item", 72 + indent, 100);
+    line.flags |= kVKPDFLineParagraphEnds;
+    line.paragraph.listLabel = new VKData(sizeof(VKPDFListLabel), 0, 1, 1, true);
+    auto *label = static_cast<VKPDFListLabel *>(line.paragraph.listLabel->appendElements(1, true));
+    label->active = 1;
+    label->labelX = 72 + indent - 14;
+    label->textX = 72 + indent;
+    auto *run = static_cast<VKPDFParaStyleRun *>(fixture.block().paraRuns->appendElements(1, true));
+    run->attributeNumber = 1;
+    run->count = 5;
+  }
+  VKPDFAssignListLevels(&context);
+  EXPECT_DOUBLE_EQ(fixture.block().bounds.left, 72);
+  const int32_t expected[] = {1, 2, 3, 2, 1};
+  auto *runs = reinterpret_cast<VKPDFParaStyleRun *>(fixture.block().paraRuns->bytes());
+  for (int32_t index = 0; index < 5; ++index) {
+    EXPECT_EQ(fixture.line(index).paragraph.listLevel, expected[index]) << index;
+    EXPECT_EQ(runs[index].listLevel, expected[index]) << index;
+  }
+  EXPECT_EQ(record->paragraph.listLevel, 1);
+  // Labels hanging left of the block move its edge out to them.
+  fixture.block().bounds.left = 120;
+  VKPDFAssignListLevels(&context);
+  EXPECT_DOUBLE_EQ(fixture.block().bounds.left, 72 + 36 - 14);
+}
+
+}  // namespace
