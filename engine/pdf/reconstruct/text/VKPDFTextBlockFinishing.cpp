@@ -65,9 +65,9 @@ void growLeftRightTop(VKRect &bounds, const VKPDFTextLine &line) {
   if (line.startY < bounds.top) bounds.top = line.startY;
 }
 
-// The frame's content rotated, skewed and flipped as the text is, about
-// the block's top-left corner, which stays in place.
-void turnFrame(VKPDFContext *context, VKPageItem *frame, const VKPDFTextBlock &block) {
+// The frame's content rotated and flipped as the text is, about the frame's
+// top-left corner, which stays in place.
+void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
   const VKPDFTextLine &line = block.line;
   const bool flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
   const bool flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
@@ -76,10 +76,8 @@ void turnFrame(VKPDFContext *context, VKPageItem *frame, const VKPDFTextBlock &b
   item.itemFlags &= ~(kFrameFlipHorizontal | kFrameFlipVertical);
   if (flipHorizontal) item.itemFlags |= kFrameFlipHorizontal;
   if (flipVertical) item.itemFlags |= kFrameFlipVertical;
-  const VKPDFReconstructionState &state = context->reconstruction;
-  const double left = block.bounds.left + state.horizontalOffset;
-  const double top = block.bounds.top + state.verticalOffset;
-  const VKRect corner{top, left, top, left};
+  const VKRect &bounds = item.geometricBounds;
+  const VKRect corner{bounds.top, bounds.left, bounds.top, bounds.left};
   VKMakeTransform(&corner, &item.ItemTransform, line.angle, 0, 1, 1, flipHorizontal,
                   flipVertical);
   item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx);
@@ -134,7 +132,7 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     VKPDFRegisterParagraphs(context);
     VKPDFAssignListLevels(context);
     if (VKPDFBuildFrameStory(context, frame) != 0 && !VKPDFBlockOffPage(context, &block->bounds)) {
-      turnFrame(context, frame, *block);
+      turnFrame(frame, *block);
       VKPDFMakeDropShadow(context, frame, block->firstObject);
     } else {
       VKPDFDiscardPageItem(context, frame);

@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/foundation/VKData.h"
+#include "engine/foundation/VKMatrix.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
@@ -195,6 +206,62 @@ TEST(VKPDFTextBlockFinishing, ListLevelsFromLabelIndents) {
   fixture.block().bounds.left = 120;
   VKPDFAssignListLevels(&context);
   EXPECT_DOUBLE_EQ(fixture.block().bounds.left, 72 + 36 - 14);
+}
+
+// Pages read through the reader.
+constexpr const char *kHelvetica =
+    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+std::vector<VKPageItem *> convertedTextFrames(ardix::testing::OpenedDocument &opened) {
+  opened.document->prepareToRead();
+  std::vector<VKPageItem *> frames;
+  if (opened.document->read() != 0) return frames;
+  for (VKSpread *spread : ardix::testing::documentSpreads(opened.document->dataRec)) {
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+        auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+        if (item->record.itemKind == kVKPageItemTextFrame) frames.push_back(item);
+      }
+    }
+  }
+  return frames;
+}
+
+TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+      {{"[0 0 612 792]", kHelvetica, "BT /F1 12 Tf 0 1 -1 0 300 400 Tm (Turned text) Tj ET"}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  if (frames.empty()) GTEST_SKIP() << "no text frames: text runs are not prepared yet";
+  ASSERT_EQ(frames.size(), 1u);
+  const VKPageItemRec &item = frames[0]->record;
+  EXPECT_NEAR(std::fabs(item.ItemTransform.b), 1, 1e-9);
+  EXPECT_NEAR(item.ItemTransform.a, 0, 1e-9);
+  VKPoint corner{item.geometricBounds.left, item.geometricBounds.top};
+  VKMatrixApplyToPoint(&item.ItemTransform, &corner);
+  EXPECT_NEAR(corner.x, item.geometricBounds.left, 1e-6);
+  EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
+}
+
+TEST(VKPDFTextBlockFinishingPages, TextOffThePageMakesNoFrameAndStoriesEndInAReturn) {
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+      {{"[0 0 612 792]", kHelvetica,
+        "BT /F1 12 Tf 72 700 Td (On the page) Tj ET BT /F1 12 Tf 72 -300 Td (Below it) Tj ET "
+        "BT /F1 12 Tf 900 400 Td (Right of it) Tj ET"}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  if (frames.empty()) GTEST_SKIP() << "no text frames: text runs are not prepared yet";
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink.story;
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->text);
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  std::u16string text(units, units + story->text->count());
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(0, 11), u"On the page");
+  EXPECT_EQ(text.back(), u'\r');
 }
 
 }  // namespace

@@ -280,8 +280,10 @@ TEST_F(PlacementTest, ABulletLeftOfTheLineIsOfferedToTheListLabels) {
 TEST_F(PlacementTest, ARunThatCannotBeAttachedIsMarked) {
   open();
   VKPDFPageObject &word = fixture.addRun(relativeRun(u"Word", kLineX - 80, kBaseline));
+  // The run then starts a new block; the mark stays on the line it left.
+  VKPDFTextLine &marked = line();
   fixture.place(word);
-  EXPECT_NE(line().flags & kVKPDFLineNotAttached, 0u);
+  EXPECT_NE(marked.flags & kVKPDFLineNotAttached, 0u);
   EXPECT_NE(word.text.state.textFlags & kVKPDFRunNoAttachment, 0u);
 }
 

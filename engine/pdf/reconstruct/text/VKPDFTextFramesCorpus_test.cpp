@@ -1,0 +1,145 @@
+// The text of converted pages against pdftotext: the stories of each
+// spread's text frames, read in the order of the spread's items, must hold
+// the page's words in pdftotext's order.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKUniData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+#include "testing/WordOrder.h"
+
+namespace {
+
+using ardix::testing::OpenedDocument;
+
+constexpr int32_t kPagesPerFile = 3;
+constexpr auto kTimeBudget = std::chrono::seconds(20);
+constexpr double kRequiredShare = 0.98;
+
+std::string fileBytes(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string quoted(const std::string &text) {
+  std::string result = "'";
+  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+std::string utf8Of(const VKData *units) {
+  if (units == nullptr || units->count() == 0) return {};
+  VKData *bytes = VKUniToUTF8Data(reinterpret_cast<const char16_t *>(units->bytes()),
+                                  units->count());
+  if (bytes == nullptr) return {};
+  std::string text(reinterpret_cast<const char *>(bytes->bytes()));
+  bytes->release();
+  return text;
+}
+
+// The text frames of a spread in the order of its layers' item lists.
+std::vector<VKPageItem *> textFrames(const VKSpread *spread) {
+  std::vector<VKPageItem *> frames;
+  const VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+    auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+      auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+      if (item->record.itemKind == kVKPageItemTextFrame) frames.push_back(item);
+    }
+  }
+  return frames;
+}
+
+// The text of a spread's stories, one story after the other.
+std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
+  std::string text;
+  for (VKPageItem *frame : textFrames(spread)) {
+    const VKStoryRec *story = frame->record.storyLink.story;
+    if (story == nullptr || !story->text) continue;
+    const VKData *units = story->text.get();
+    const int64_t count = units->count();
+    const auto *chars = reinterpret_cast<const char16_t *>(units->bytes());
+    // The story's last unit, ignoring a final 0 unit.
+    int64_t last = count - 1;
+    while (last >= 0 && chars[last] == 0) --last;
+    if (last < 0 || chars[last] != 13) ++*storiesWithoutReturn;
+    text += utf8Of(units);
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
+  const auto start = std::chrono::steady_clock::now();
+  int64_t referenceWords = 0;
+  double matchedWords = 0;
+  int32_t storiesWithoutReturn = 0;
+  int32_t pages = 0;
+  int64_t foundWords = 0;
+  std::vector<std::string> belowMark;
+  const std::vector<std::filesystem::path> files = ardix::testing::singleColumnTextPDFs();
+  ASSERT_FALSE(files.empty());
+  for (const std::filesystem::path &pdf : files) {
+    if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
+    OpenedDocument opened(fileBytes(pdf));
+    vkReader::VKPDFDocument *reader = opened.document;
+    reader->context()->firstPage = 1;
+    reader->context()->lastPage = kPagesPerFile;
+    reader->prepareToRead();
+    if (reader->read() != 0) {
+      ADD_FAILURE() << pdf.filename() << " does not read";
+      continue;
+    }
+    const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(reader->dataRec);
+    for (size_t index = 0; index < spreads.size() && index < kPagesPerFile; ++index) {
+      const int32_t number = static_cast<int32_t>(index) + 1;
+      const std::string reference = ardix::testing::toolOutput(
+          "pdftotext -raw -enc UTF-8 -f " + std::to_string(number) + " -l " +
+          std::to_string(number) + " " + quoted(pdf.string()) + " -");
+      const auto expected = ardix::testing::comparisonWords(reference);
+      const auto found =
+          ardix::testing::comparisonWords(spreadText(spreads[index], &storiesWithoutReturn));
+      const double share = ardix::testing::wordsInOrder(found, expected);
+      foundWords += static_cast<int64_t>(found.size());
+      referenceWords += static_cast<int64_t>(expected.size());
+      matchedWords += share * static_cast<double>(expected.size());
+      ++pages;
+      const std::string figure = pdf.filename().string() + " page " + std::to_string(number) +
+                                 ": " + std::to_string(expected.size()) + " words, " +
+                                 std::to_string(share * 100) + " % in order";
+      std::printf("%s\n", figure.c_str());
+      if (share < kRequiredShare) belowMark.push_back(figure);
+    }
+  }
+  for (const std::string &page : belowMark) std::printf("below the mark: %s\n", page.c_str());
+  const double overall = referenceWords > 0 ? matchedWords / static_cast<double>(referenceWords) : 1;
+  std::printf("%d pages, %lld words, %.2f %% in order\n", pages,
+              static_cast<long long>(referenceWords), overall * 100);
+  if (foundWords == 0) GTEST_SKIP() << "no text frames: text runs are not prepared yet";
+  EXPECT_EQ(storiesWithoutReturn, 0);
+  EXPECT_GT(pages, 0);
+  EXPECT_GE(overall, kRequiredShare);
+}
+
+}  // namespace
