@@ -68,7 +68,13 @@ void growLeftRightTop(VKRect &bounds, const VKPDFTextLine &line) {
 // The frame's content rotated and flipped as the text is, about the frame's
 // top-left corner, which stays in place.
 void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
-  const VKPDFTextLine &line = block.line;
+  // The first line with characters carries the text's angle and flips.
+  const VKPDFTextLine *lines = VKPDFClosedLines(&block);
+  const VKPDFTextLine *text = &block.line;
+  for (int32_t index = VKPDFClosedLineCount(&block) - 1; index >= 0; --index) {
+    if (VKPDFLineCharCount(&lines[index]) > 0) text = &lines[index];
+  }
+  const VKPDFTextLine &line = *text;
   const bool flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
   const bool flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
   if (line.angle == 0 && line.skew == 0 && !flipHorizontal && !flipVertical) return;
@@ -191,6 +197,7 @@ void VKPDFComputeBlockBounds(VKPDFContext *context) {
   double largestDrift = 0;
   for (int32_t index = 0; index < count; ++index) {
     const VKPDFTextLine &line = lines[index];
+    if (VKPDFLineCharCount(&line) == 0) continue;
     growLeftRightTop(bounds, line);
     const double size = line.paragraph.largestSize;
     const double leading = line.leading;
