@@ -75,7 +75,6 @@ struct VKPDFParaStyleRun {
   int32_t attributeIndex;
   int32_t count;
   int32_t carriedWord;
-  int32_t listLevel;  // 1 to 9 for list items, 0 otherwise
 };
 
 // Builds the record of the run's text state, finds an equal one or appends

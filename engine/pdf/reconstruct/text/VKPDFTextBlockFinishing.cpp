@@ -332,12 +332,11 @@ void VKPDFAssignListLevels(VKPDFContext *context) {
     characters = 0;
     const VKPDFListLabel *label = activeLabel(lines[index]);
     if (label == nullptr || !hasRun || runIndex >= runCount) continue;
-    VKPDFParaStyleRun &run = runs[runIndex];
+    const VKPDFParaStyleRun &run = runs[runIndex];
     double sum = 0;
     for (int32_t level = 0; level < kListLevelCount; ++level) {
       sum += steps[level];
       if (!VKDifferenceWithin(sum, label->offset, kListLevelTolerance)) continue;
-      run.listLevel = level + 1;
       lines[index].paragraph.listLevel = level + 1;
       if (records != nullptr && run.attributeIndex >= 0 && run.attributeIndex < recordCount)
         records[run.attributeIndex].paragraph.listLevel = level + 1;

@@ -196,10 +196,8 @@ TEST(VKPDFTextBlockFinishing, ListLevelsFromLabelIndents) {
   VKPDFAssignListLevels(&context);
   EXPECT_DOUBLE_EQ(fixture.block().bounds.left, 72);
   const int32_t expected[] = {1, 2, 3, 2, 1};
-  auto *runs = reinterpret_cast<VKPDFParaStyleRun *>(fixture.block().paraRuns->bytes());
   for (int32_t index = 0; index < 5; ++index) {
     EXPECT_EQ(fixture.line(index).paragraph.listLevel, expected[index]) << index;
-    EXPECT_EQ(runs[index].listLevel, expected[index]) << index;
   }
   EXPECT_EQ(record->paragraph.listLevel, 1);
   // Labels hanging left of the block move its edge out to them.
