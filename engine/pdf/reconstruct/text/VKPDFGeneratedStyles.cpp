@@ -4,6 +4,7 @@
 // filled from a record; list labels as bullet-list settings.
 
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
+#include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
 
 #include <new>
 
@@ -242,15 +243,7 @@ void writeCharacterStyle(const VKDocumentDataRec &document, const VKCharAttribs 
 
 void fillStyleParagraph(const VKPDFParaAttributes &record, VKParaAttribs *paragraph) {
   const VKPDFLineParagraph &line = record.paragraph;
-  paragraph->justification = line.alignment;
-  paragraph->firstLineIndent = line.firstLineIndent;
-  paragraph->leftIndent = line.leftIndent;
-  paragraph->rightIndent = line.rightIndent;
-  paragraph->spaceBefore = line.spaceAbove;
-  paragraph->spaceAfter = line.spaceAfter;
-  paragraph->leading = line.textLeading;
-  if (line.horizontalScale != 0) paragraph->desiredWordSpacing = line.horizontalScale;
-  if (paragraph->desiredWordSpacing == 0) paragraph->desiredWordSpacing = 1;
+  VKPDFParaAttribsFromRecord(paragraph, &record);
   paragraph->sameParaStyleSpacing = -1;
   if (line.dropCap.active != 0) {
     paragraph->dropCapCharacters = line.dropCap.characterCount;
