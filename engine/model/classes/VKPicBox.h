@@ -113,6 +113,15 @@ struct VKPicBoxRec {
   double crop[4] = {};
   double horizontalScale = 0;
   double verticalScale = 0;
+  // The rest of the content's placement in its frame, from which
+  // ItemTransform is made: rotation and skew in degrees, the offsets of its
+  // top-left corner from the frame's in points, flips (bit 0 horizontal,
+  // bit 1 vertical).
+  double rotation = 0;
+  double skew = 0;
+  double horizontalOffset = 0;
+  double verticalOffset = 0;
+  uint32_t flipBits = 0;
   double opacity = 0;  // percent
   int32_t blendMode = 0;  // the resolved object blend mode, kept by the usage scan
   int32_t moreValues[4] = {};
