@@ -1,0 +1,20 @@
+#pragma once
+
+// Reads the size, resolution and colour mode from the header of encoded
+// image data without decoding the pixels.
+
+#include <cstdint>
+
+#include "engine/model/classes/VKImageInfo.h"
+
+class VKData;
+
+// TIFF: pixel width and height, resolution (pixels per inch; 72 when the
+// file gives none) and colour mode (1 bitmap, 2 grey, 3 RGB, 4 CMYK, 255
+// indexed, 311 Lab). 0 when read; -1 when the data is no readable TIFF.
+int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info);
+
+// The header of BMP, GIF, JPEG, PNG or TIFF data, whose format is given as
+// an image type code ('TIFF', 'JPEG', 'PNGf', 'GIFf', BMP): at least the
+// pixel width and height. True when read.
+bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format);
