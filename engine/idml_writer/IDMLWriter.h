@@ -181,6 +181,9 @@ class IDMLWriter : public VKObject {
   int32_t writeStringProperty(const char *name, const char *text, bool builtIn);
   int32_t writeUnitProperty(const char *name, double value);
   int32_t writeUnitListProperty(const char *name, const VKRect *bounds);
+  // A paragraph's tab stops (VKTabStopRec elements) as a "TabList" list of
+  // records at the current depth; null or no stops write the list empty.
+  int32_t writeTabListProperty(const VKData *tabs);
   // A user-interface colour: its enumeration name or, for an added stock
   // colour, its red, green and blue.
   int32_t writeColorProperty(const char *name, int32_t colorID);

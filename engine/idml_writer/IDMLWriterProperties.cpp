@@ -1,10 +1,17 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "engine/fonts_colours/colours/VKStockColor.h"
 #include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKData.h"
 #include "engine/foundation/VKNumberFormat.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/VKEnumTables.h"
+#include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKTabStop.h"
 
 namespace {
 
@@ -121,5 +128,47 @@ int32_t IDMLWriter::writeColorProperty(const char *name, int32_t colorID) {
     if (color && color->stockID == colorID) return writeColorList(name, color);
   }
   writeEnumProperty(name, kVKEnumTableUIColor, 0);
+  return 0;
+}
+
+int32_t IDMLWriter::writeTabListProperty(const VKData *tabs) {
+  constexpr int32_t kTabAlignmentTable = 253;
+  const int32_t level = depth;
+  indent(level);
+  beginTypedProperty(this, "TabList", "list");
+  writeChar('\n');
+  const bool readable = tabs != nullptr && tabs->bytes() != nullptr &&
+                        tabs->elementSize() == static_cast<int64_t>(sizeof(VKTabStopRec));
+  const int64_t count = readable ? tabs->count() : 0;
+  for (int64_t index = 0; index < count; ++index) {
+    VKTabStopRec tab;
+    std::memcpy(&tab, tabs->bytes() + index * tabs->elementSize(), sizeof tab);
+    std::u16string alignmentCharacter;
+    if (tab.alignmentCharacter > 0 && tab.alignmentCharacter <= 0xFFFF)
+      alignmentCharacter.push_back(static_cast<char16_t>(tab.alignmentCharacter));
+    const int32_t leaderCount = std::clamp(tab.leaderCount, 0, kVKTabStopLeaderCapacity);
+    std::u16string leader;
+    for (int32_t unit = 0; unit < leaderCount && tab.leader[unit] != 0; ++unit)
+      leader.push_back(static_cast<char16_t>(tab.leader[unit]));
+    VKEscapeIDMLText(&alignmentCharacter, kVKEscapeSet11);
+    VKEscapeIDMLText(&leader, kVKEscapeSet11);
+
+    indent(level + 1);
+    beginTypedProperty(this, "ListItem", "record");
+    writeChar('\n');
+    indent(level + 2);
+    writeEnumProperty("Alignment", kTabAlignmentTable, tab.alignment);
+    indent(level + 2);
+    writeTypedProperty(this, "AlignmentCharacter", "string",
+                       VKIDMLUniStrToUTF8(alignmentCharacter).c_str());
+    indent(level + 2);
+    writeTypedProperty(this, "Leader", "string", VKIDMLUniStrToUTF8(leader).c_str());
+    indent(level + 2);
+    writeUnitProperty("Position", tab.position);
+    indent(level + 1);
+    endTypedProperty(this, "ListItem");
+  }
+  indent(level);
+  endTypedProperty(this, "TabList");
   return 0;
 }

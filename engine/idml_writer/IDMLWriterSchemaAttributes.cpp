@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/VKEnumNormalizers.h"
@@ -473,6 +474,10 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
       break;
 
     case kVKIDMLValueTabList:
+      return writeTabListProperty(value->type == kVKAttributeTypeObject
+                                      ? static_cast<const VKData *>(value->value.object)
+                                      : nullptr);
+
     case kVKIDMLValueCustomGlyph:
     case kVKIDMLValueNestedStyles:
     case kVKIDMLValueOpenTypeFeatures:

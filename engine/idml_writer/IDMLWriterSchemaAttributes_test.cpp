@@ -3,11 +3,13 @@
 #include <string>
 
 #include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKData.h"
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKColorData.h"
 
 namespace {
@@ -111,6 +113,44 @@ TEST(IDMLWriterSchemaAttributes, StringsAndFontStyles) {
   const VKString *plainPointer = plain.get();
   VKSetAttributeByName(attributes.get(), textDefaultSchema(), "FontStyle", &plainPointer);
   EXPECT_EQ(written(fixture, attributes.get(), false), " FontStyle=\"Tom &amp; Jerry&apos;s\"");
+}
+
+TEST(IDMLWriterSchemaAttributes, TabListsAreWrittenAsRecords) {
+  WriterWithStream fixture;
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKRef<VKData> tabs =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), 2, 0, 0, true));
+  auto *stops = reinterpret_cast<VKTabStopRec *>(tabs->bytes());
+  stops[0].position = 36;
+  stops[1].position = 144.5;
+  stops[1].alignment = 3;
+  stops[1].alignmentCharacter = '.';
+  stops[1].leaderCount = 2;
+  stops[1].leader[0] = '.';
+  stops[1].leader[1] = '&';
+  const VKData *tabsPointer = tabs.get();
+  VKSetAttributeByName(attributes.get(), textDefaultSchema(), "TabList", &tabsPointer);
+
+  fixture.writer->indent(3);
+  const std::string text = written(fixture, attributes.get(), true);
+  EXPECT_EQ(text,
+            "\t\t\t<TabList type=\"list\">\n"
+            "\t\t\t\t<ListItem type=\"record\">\n"
+            "\t\t\t\t\t<Alignment type=\"enumeration\">LeftAlign</Alignment>\n"
+            "\t\t\t\t\t<AlignmentCharacter type=\"string\"></AlignmentCharacter>\n"
+            "\t\t\t\t\t<Leader type=\"string\"></Leader>\n"
+            "\t\t\t\t\t<Position type=\"unit\">36</Position>\n"
+            "\t\t\t\t</ListItem>\n"
+            "\t\t\t\t<ListItem type=\"record\">\n"
+            "\t\t\t\t\t<Alignment type=\"enumeration\">CharacterAlign</Alignment>\n"
+            "\t\t\t\t\t<AlignmentCharacter type=\"string\">.</AlignmentCharacter>\n"
+            "\t\t\t\t\t<Leader type=\"string\">.&amp;</Leader>\n"
+            "\t\t\t\t\t<Position type=\"unit\">144.5</Position>\n"
+            "\t\t\t\t</ListItem>\n"
+            "\t\t\t</TabList>\n");
+  xmlDocPtr document = parseXML(text);
+  EXPECT_NE(document, nullptr);
+  xmlFreeDoc(document);
 }
 
 TEST(IDMLWriterSchemaAttributes, ColourReferencesOfTheDocument) {
