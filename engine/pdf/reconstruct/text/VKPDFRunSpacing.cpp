@@ -13,10 +13,6 @@
 
 namespace {
 
-// Trackings are compared in these units while a PDF is read.
-constexpr double kTrackingScale = 200;
-constexpr double kLargestScaledTracking = 2000;
-constexpr double kSmallestScaledTracking = -200;
 // Trackings closer than this are the same.
 constexpr double kSameTracking = 0.00075;
 constexpr double kSpaceTolerance = 0.25;
@@ -177,9 +173,10 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     }
     double tracking =
         horizontalScale_ != 0 ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance) : 0;
-    bool tabRule = tracking * kTrackingScale > kLargestScaledTracking;
+    const double scale = context_->reconstruction.trackingScale;
+    bool tabRule = tracking * scale > kVKPDFHighestScaledTracking;
     if (!tabRule) {
-      if (tracking * kTrackingScale < kSmallestScaledTracking) tracking = kSmallestScaledTracking / kTrackingScale;
+      if (scale > 0 && tracking * scale < kVKPDFLowestScaledTracking) tracking = kVKPDFLowestScaledTracking / scale;
       if (waiting_ > 0 && std::fabs(tracking - tracking_) > kSameTracking) flush();
     }
     const double gap = tracking * size_;

@@ -20,8 +20,6 @@ constexpr int64_t kParaRunsGrowStep = 12;
 constexpr double kSmallestFontSize = 0.1;
 constexpr double kLargestFontSize = 1296;
 // The scaled tracking a style can carry.
-constexpr double kHighestScaledTracking = 2000;
-constexpr double kLowestScaledTracking = -200;
 // A tracking this near the character spacing may be replaced by it.
 constexpr double kNearTracking = 0.025;
 // Without a current block a record takes the run's own size as the line's
@@ -79,8 +77,8 @@ double recordTracking(VKPDFContext *context, const VKPDFTextRecord &text) {
   double scaled = 0;
   if (VKPDFTrackingInRange(context, tracking, &scaled)) return tracking;
   const double scale = context->reconstruction.trackingScale;
-  if (scaled >= kHighestScaledTracking) return kHighestScaledTracking / scale;
-  return kLowestScaledTracking / scale;
+  if (scaled >= kVKPDFHighestScaledTracking) return kVKPDFHighestScaledTracking / scale;
+  return kVKPDFLowestScaledTracking / scale;
 }
 
 uint16_t attributeFlags(uint32_t textFlags, int32_t languageNumber) {
@@ -316,8 +314,8 @@ double VKPDFChooseTracking(VKPDFContext *context, int32_t explicitFlag, double t
 bool VKPDFTrackingInRange(VKPDFContext *context, double tracking, double *scaled) {
   const double scale = context != nullptr ? context->reconstruction.trackingScale : 0;
   const double product = tracking * scale;
-  if (scaled != nullptr) *scaled = std::min(product, kHighestScaledTracking);
-  return product >= kLowestScaledTracking && product <= kHighestScaledTracking;
+  if (scaled != nullptr) *scaled = std::min(product, kVKPDFHighestScaledTracking);
+  return product >= kVKPDFLowestScaledTracking && product <= kVKPDFHighestScaledTracking;
 }
 
 void VKPDFRegisterLabelAttributes(VKPDFContext *context, const VKPDFPageObject *labelRun,

@@ -77,6 +77,11 @@ struct VKPDFParaStyleRun {
   int32_t carriedWord;
 };
 
+// The range of a tracking times the context's tracking scale while a PDF is
+// read (10 and -1 em at the scale of 200).
+constexpr double kVKPDFHighestScaledTracking = 2000;
+constexpr double kVKPDFLowestScaledTracking = -200;
+
 // Builds the record of the run's text state, finds an equal one or appends
 // it and, for count > 0, adds count characters to the current block's
 // character runs. The attribute number used; 0 on failure.
