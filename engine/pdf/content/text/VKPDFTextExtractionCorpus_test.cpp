@@ -6,23 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/VKPDFSamplePages.h"
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 #include "platform/TextNormalization.h"
-#include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
 namespace {
@@ -125,53 +120,32 @@ TEST(VKPDFTextExtractionCorpus, CharactersMatchPdftotext) {
   if (ardix::testing::toolOutput("command -v pdftotext").empty()) {
     GTEST_SKIP() << "pdftotext is not installed";
   }
-  const auto start = std::chrono::steady_clock::now();
   int32_t pages = 0;
   int32_t pagesAtMark = 0;
-  size_t files = 0;
-  for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
-    if (files >= kMaxFiles || std::chrono::steady_clock::now() - start > kTimeBudget) break;
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    ardix::testing::OpenedDocument opened(bytes);
-    VKPDFContext *context = opened.document->context();
-    if (context->errorCode != 0) continue;
-    if (VKPDFBuildPageRecords(context) < 1) continue;
-    ++files;
-    const int32_t last =
-        std::min<int32_t>(kPagesPerFile, static_cast<int32_t>(context->pages.size()));
-    context->firstPage = 1;
-    context->lastPage = last;
-    for (int32_t number = 1; number <= last; ++number) {
-      const std::string reference = ardix::testing::toolOutput(
-          "pdftotext -raw -enc UTF-8 -f " + std::to_string(number) + " -l " +
-          std::to_string(number) + " '" + path.string() + "' -");
-      const Multiset expected = charactersOf(reference);
-      if (expected.empty()) continue;
-      VKPDFPage *page = &context->pages[static_cast<size_t>(number - 1)];
-      page->number = number;
-      VKPDFReadPage(context, page);
-      const std::string text = extractedText(context, page);
-      const Multiset ours = charactersOf(text);
-      VKPDFReleasePageAnalysis(context, page);
-      context->errorCode = 0;
-      int64_t cjk = 0;
-      int64_t total = 0;
-      for (const auto &[character, count] : expected) {
-        total += count;
-        if (isCJK(character)) cjk += count;
-      }
-      const double mark = cjk * 3 > total ? kCJKMark : kLatinMark;
-      const double index = jaccard(ours, expected);
-      ++pages;
-      if (index >= mark) {
-        ++pagesAtMark;
-      } else {
-        std::cout << path.filename().string() << " page " << number << ": " << index << " ("
-                  << text.substr(0, 60) << ")\n";
-      }
-    }
-  }
+  const size_t files = ardix::testing::forEachSamplePage(
+      {kMaxFiles, kPagesPerFile, kTimeBudget},
+      [&](const std::filesystem::path &pdf, int32_t number, const std::string &reference,
+          VKPDFContext *context, VKPDFPage *page) {
+        const Multiset expected = charactersOf(reference);
+        if (expected.empty()) return;
+        const std::string text = extractedText(context, page);
+        const Multiset ours = charactersOf(text);
+        int64_t cjk = 0;
+        int64_t total = 0;
+        for (const auto &[character, count] : expected) {
+          total += count;
+          if (isCJK(character)) cjk += count;
+        }
+        const double mark = cjk * 3 > total ? kCJKMark : kLatinMark;
+        const double index = jaccard(ours, expected);
+        ++pages;
+        if (index >= mark) {
+          ++pagesAtMark;
+        } else {
+          std::cout << pdf.filename().string() << " page " << number << ": " << index << " ("
+                    << text.substr(0, 60) << ")\n";
+        }
+      });
   std::cout << pagesAtMark << " of " << pages << " pages at the mark in " << files << " files\n";
   EXPECT_GT(pages, 20);
   // Pages whose text lies in form XObjects or uses the built-in encodings of

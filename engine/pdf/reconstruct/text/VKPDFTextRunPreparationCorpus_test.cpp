@@ -9,22 +9,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
-#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/document/VKPDFSamplePages.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
-#include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "testing/WordOrder.h"
 
@@ -89,48 +84,33 @@ TEST(VKPDFTextRunPreparationCorpus, PreparedWordsMatchPdftotext) {
   if (ardix::testing::toolOutput("command -v pdftotext").empty()) {
     GTEST_SKIP() << "pdftotext is not installed";
   }
-  const auto start = std::chrono::steady_clock::now();
   int64_t expectedWords = 0;
   int64_t foundWords = 0;
   int32_t pages = 0;
-  size_t files = 0;
-  for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
-    if (files >= kMaxFiles || std::chrono::steady_clock::now() - start > kTimeBudget) break;
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    ardix::testing::OpenedDocument opened(bytes);
-    VKPDFContext *context = opened.document->context();
-    if (context->errorCode != 0) continue;
-    if (VKPDFBuildPageRecords(context) < 1) continue;
-    ++files;
-    context->firstPage = 1;
-    context->lastPage = 1;
-    const Words expected = wordsOf(ardix::testing::toolOutput(
-        "pdftotext -raw -enc UTF-8 -f 1 -l 1 '" + path.string() + "' -"));
-    if (expected.empty()) continue;
-    VKPDFPage *page = &context->pages[0];
-    page->number = 1;
-    VKPDFReadPage(context, page);
-    VKPDFPrepareTextRuns(context, page);
-    const std::string text = preparedText(page);
-    const Words ours = wordsOf(text);
-    VKPDFReleasePageAnalysis(context, page);
-    context->errorCode = 0;
-    int64_t pageExpected = 0;
-    int64_t pageFound = 0;
-    for (const auto &[word, count] : expected) {
-      pageExpected += count;
-      const auto match = ours.find(word);
-      if (match != ours.end()) pageFound += std::min(count, match->second);
-    }
-    expectedWords += pageExpected;
-    foundWords += pageFound;
-    ++pages;
-    if (pageFound * 10 < pageExpected * 8) {
-      std::cout << path.filename().string() << ": " << pageFound << " of " << pageExpected
-                << " words (" << text.substr(0, 60) << ")\n";
-    }
-  }
+  ardix::testing::forEachSamplePage(
+      {kMaxFiles, 1, kTimeBudget},
+      [&](const std::filesystem::path &pdf, int32_t, const std::string &reference,
+          VKPDFContext *context, VKPDFPage *page) {
+        const Words expected = wordsOf(reference);
+        if (expected.empty()) return;
+        VKPDFPrepareTextRuns(context, page);
+        const std::string text = preparedText(page);
+        const Words ours = wordsOf(text);
+        int64_t pageExpected = 0;
+        int64_t pageFound = 0;
+        for (const auto &[word, count] : expected) {
+          pageExpected += count;
+          const auto match = ours.find(word);
+          if (match != ours.end()) pageFound += std::min(count, match->second);
+        }
+        expectedWords += pageExpected;
+        foundWords += pageFound;
+        ++pages;
+        if (pageFound * 10 < pageExpected * 8) {
+          std::cout << pdf.filename().string() << ": " << pageFound << " of " << pageExpected
+                    << " words (" << text.substr(0, 60) << ")\n";
+        }
+      });
   const double share = expectedWords == 0 ? 1.0 : static_cast<double>(foundWords) / expectedWords;
   std::cout << foundWords << " of " << expectedWords << " pdftotext words (" << share
             << ") on " << pages << " pages\n";
