@@ -16,6 +16,7 @@
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/reconstruct/VKPDFBlendRecognition.h"
+#include "engine/pdf/reconstruct/VKPDFImageTiles.h"
 #include "engine/pdf/reconstruct/VKPDFPageConversionStandIn.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"

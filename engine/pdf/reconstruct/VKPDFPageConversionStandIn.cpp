@@ -4,10 +4,6 @@
 
 void VKPDFDetectTables(VKPDFContext *, VKPDFPage *) {}
 
-int32_t VKPDFMergeImageTiles(VKPDFContext *, VKPDFPageObject *, VKPDFImageExtraction *) {
-  return 0;
-}
-
 void VKPDFApplyLineDecorations(VKPDFContext *, VKPDFPage *) {}
 
 void VKPDFRaiseTextFrames(VKPDFContext *, VKPDFPage *) {}
@@ -17,8 +13,6 @@ void VKPDFConvertPageAnnotations(VKPDFContext *, VKPDFPage *) {}
 void VKPDFMakeSections(VKPDFContext *) {}
 
 namespace vkReader {
-
-int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *) { return 0; }
 
 int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *) { return 0; }
 

@@ -1,22 +1,17 @@
 #pragma once
 
 // Stand-ins for the steps of page conversion that come later: tables,
-// image tiles, line decorations, annotations and sections. Each does nothing and consumes no objects.
+// line decorations, annotations and sections. Each does nothing and consumes no objects.
 
 #include <cstdint>
 
 class VKPageItem;
 struct VKPDFContext;
-struct VKPDFImageExtraction;
 struct VKPDFPage;
 struct VKPDFPageObject;
 
 // Finds tables drawn with ruling lines and turns them into table objects.
 void VKPDFDetectTables(VKPDFContext *context, VKPDFPage *page);
-// Joins the image tiles after an image object into it; the number of
-// further objects absorbed.
-int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
-                             VKPDFImageExtraction *extraction);
 // Underlines and strike-throughs from drawn rules.
 void VKPDFApplyLineDecorations(VKPDFContext *context, VKPDFPage *page);
 // Moves text frames in front of the graphics drawn among their text.

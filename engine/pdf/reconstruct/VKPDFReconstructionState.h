@@ -51,6 +51,14 @@ struct VKPDFReconstructionState {
   // The number in the name of the last gradient swatch made ("Gradient 01").
   int32_t gradientCount = 0;
 
+  // Images: the number given to the last image object converted; the layer
+  // of full-page scans under recognised text (0 until made), whether a scan
+  // was put on it, and whether a PDF layer name took over the first layer.
+  int32_t imageCounter = 0;
+  int32_t ocrLayerId = 0;
+  int32_t ocrLayerFirst = 0;
+  int32_t firstLayerTaken = 0;
+
   // Text: the document's character and paragraph attribute records
   // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
   VKData *charAttributes = nullptr;

@@ -195,6 +195,8 @@ void VKPDFReleaseImageCopy(VKPDFXObject *image) {
   VKReleaseAndNull(&image->decodedSamples);
   VKReleaseAndNull(&image->jpxSamples);
   VKReleaseAndNull(&image->jbig2Samples);
+  // Image data that extraction made and no picture took.
+  VKReleaseAndNull(&image->output.data);
 }
 
 int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {

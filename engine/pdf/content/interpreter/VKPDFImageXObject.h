@@ -11,6 +11,6 @@ struct VKPDFXObject;
 // Places and emits the image held in the page's current object.
 void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page);
 // Frees what an image record's copy of the XObject owns: its sample
-// buffers. The lists it shares with the cached record (resources, mask,
+// buffers and the image data its extraction made. The lists it shares with the cached record (resources, mask,
 // colour space) stay with the cache.
 void VKPDFReleaseImageCopy(VKPDFXObject *image);

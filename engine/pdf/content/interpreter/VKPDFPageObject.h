@@ -63,6 +63,8 @@ constexpr uint32_t kVKPDFObjectFlagPatternStroke = 1u << 15;
 constexpr uint32_t kVKPDFObjectFlagSoftMask = 1u << 16;
 constexpr uint32_t kVKPDFObjectFlagAlphaIsShape = 1u << 17;
 constexpr uint32_t kVKPDFObjectFlagSoftMaskGroup = 1u << 22;
+// The single image of a scanned page under recognised text.
+constexpr uint32_t kVKPDFObjectFlagOCRImage = 1u << 23;
 constexpr uint32_t kVKPDFObjectFlagKeepTab = 1u << 10;
 constexpr uint32_t kVKPDFObjectFlagHidden = 1u << 24;
 constexpr uint32_t kVKPDFObjectFlagAbsorbed = 1u << 25;

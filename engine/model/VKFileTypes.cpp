@@ -1,0 +1,56 @@
+#include "engine/model/VKFileTypes.h"
+
+#include <strings.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKFourCharCode.h"
+
+namespace {
+
+struct ExtensionType {
+  const char *extension;
+  uint32_t type;
+};
+
+constexpr ExtensionType kExtensionTypes[] = {
+    {"tif", VKFourCharCode("TIFF")},  {"tiff", VKFourCharCode("TIFF")},
+    {"jpg", VKFourCharCode("JPEG")},  {"jpeg", VKFourCharCode("JPEG")},
+    {"jpe", VKFourCharCode("JPEG")},  {"png", VKFourCharCode("PNGf")},
+    {"gif", VKFourCharCode("GIFf")},  {"bmp", VKFourCharCode("BMP\0")},
+    {"psd", VKFourCharCode("8BPS")},  {"eps", VKFourCharCode("EPSF")},
+    {"epsf", VKFourCharCode("EPSF")}, {"ai", VKFourCharCode("PDF ")},
+    {"pdf", VKFourCharCode("PDF ")},  {"pct", VKFourCharCode("PICT")},
+    {"pict", VKFourCharCode("PICT")}, {"svg", VKFourCharCode("SVG ")},
+    {"heic", VKFourCharCode("HEIF")}, {"heif", VKFourCharCode("HEIF")},
+    {"pcx", VKFourCharCode("PCX\0")}, {"wmf", VKFourCharCode("WMF\0")},
+    {"emf", VKFourCharCode("EMF\0")},
+};
+
+// Characters from the end within which the extension's dot must lie.
+constexpr size_t kExtensionReach = 9;
+
+}  // namespace
+
+uint32_t VKFileTypeFromPathString(const char *path) {
+  if (path == nullptr || path[0] == 0) return 0;
+  const size_t length = std::strlen(path);
+  const char *name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  const char *dot = std::strrchr(name, '.');
+  if (dot == nullptr || dot == name || path + length - dot > static_cast<std::ptrdiff_t>(kExtensionReach))
+    return 0;
+  for (const ExtensionType &entry : kExtensionTypes) {
+    if (strcasecmp(dot + 1, entry.extension) == 0) return entry.type;
+  }
+  return 0;
+}
+
+uint32_t VKFileTypeFromUniPath(const VKUniStr1024 *path) {
+  if (path == nullptr || path->count == 0) return 0;
+  char text[kVKCStringBufferSize];
+  VKUniStrToUTF8(path, text);
+  return VKFileTypeFromPathString(text);
+}

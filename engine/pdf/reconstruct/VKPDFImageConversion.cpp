@@ -1,0 +1,348 @@
+// vkReader::VKPDFDocument::convertImageObject: an image drawn on a page
+// becomes a graphic frame holding a picture. Tiny images go to the path
+// converter; a full-page scan under recognised text goes on the OCR image
+// layer; the picture gets its size, placement, link colour space,
+// transparency and the image file that extraction made for it.
+
+#include <cmath>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/VKValueType.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKCreateLinkFileInfo.h"
+#include "engine/model/VKFileTypes.h"
+#include "engine/model/VKImageName.h"
+#include "engine/model/VKNormalizeImageScale.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/VKPDFImageFiles.h"
+#include "engine/pdf/reconstruct/VKPDFLayers.h"
+#include "engine/pdf/reconstruct/VKPDFObjectColors.h"
+#include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kObjectOpacity = 67606;
+constexpr int32_t kObjectBlendMode = 67607;
+constexpr uint32_t kShapeBuilderFlag = 1u << 1;
+constexpr uint32_t kFlipHorizontal = 1u << 0;
+constexpr uint32_t kFlipVertical = 1u << 1;
+// A scan lies within this many points of the page's width and height.
+constexpr double kFullPageReach = 2;
+// The smallest side, in samples, of an image that is a picture.
+constexpr int32_t kPictureSamples = 3;
+constexpr double kPointsPerInch = 72;
+
+// Picture flags set here.
+constexpr uint32_t kPictureFileFound = 1u << 0;
+constexpr uint32_t kPictureFromPDF = 1u << 19;
+constexpr uint32_t kPicturePrivateData = 1u << 20;
+constexpr uint32_t kPictureHasImageFile = 1u << 21;
+constexpr uint32_t kPictureEmbedded = 1u << 26;
+constexpr int16_t kLinkSpaceTag = 0x201;
+
+// Stand-in for the extracted-image cache until it is built.
+void rememberExtractedImageStandIn(VKPDFContext *, int32_t, const VKFileRef *, int32_t,
+                                   VKPageItem *, double, double) {}
+
+// The output record carries the image's size and its resolution on the
+// page; where it has none yet they come from the image and its placement.
+void completeOutputSize(VKPDFPageObject *object) {
+  VKPDFXObject &image = *object->image;
+  VKPDFImageOutput &output = image.output;
+  if (output.width <= 0 || output.height <= 0) {
+    output.width = image.width;
+    output.height = image.height;
+  }
+  if (output.xResolution <= 0 || output.yResolution <= 0) {
+    output.xResolution = object->placement.xResolution;
+    output.yResolution = object->placement.yResolution;
+  }
+  if (output.xResolution <= 0 || output.yResolution <= 0) {
+    output.xResolution = kPointsPerInch;
+    output.yResolution = kPointsPerInch;
+  }
+}
+
+// A tiny image is drawn as a path; 1 x n and n x 1 strips are pictures.
+bool isPicture(const VKPDFPageObject *object) {
+  const VKPDFXObject *image = object->image;
+  if (image == nullptr) return false;
+  if (image->decodedSamples != nullptr || (image->colorSpace.color.flags & 1u) != 0) return true;
+  const int32_t width = image->width, height = image->height;
+  return (width >= kPictureSamples && height >= kPictureSamples) ||
+         (width == 1 && height >= kPictureSamples) || (height == 1 && width >= kPictureSamples);
+}
+
+// The one image of a scanned page that carries recognised text.
+bool isPageScan(const VKPDFContext *context, const VKPDFPageObject *object) {
+  const VKPDFPage *page = context->currentPage;
+  if ((context->documentFlags & kVKPDFDocumentScanned) == 0 || page == nullptr ||
+      page->imageCount != 1 || (page->pageFlags & kVKPDFPageHasText) == 0)
+    return false;
+  const VKRect &bounds = object->bounds;
+  return bounds.right - bounds.left >= context->pageWidth - kFullPageReach &&
+         bounds.bottom - bounds.top >= context->pageHeight - kFullPageReach;
+}
+
+void setAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value) {
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = type;
+  if (type == kVKAttributeTypeDouble) {
+    attribute->attributeValue.value.real = value;
+  } else {
+    attribute->attributeValue.value.int32 = static_cast<int32_t>(value);
+  }
+  attributes->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
+  attribute->release();
+}
+
+void setTransparency(VKPicBoxRec &picture, const VKPDFXObject &image) {
+  if (image.opacity == 1.0 && image.blendMode == 0) return;
+  picture.opacity = image.opacity * 100;
+  picture.blendMode = image.blendMode;
+  if (!picture.attributes) picture.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  setAttribute(picture.attributes.get(), kObjectOpacity, kVKAttributeTypeDouble, picture.opacity);
+  setAttribute(picture.attributes.get(), kObjectBlendMode, kVKAttributeTypeInt32, image.blendMode);
+}
+
+struct LinkColorMode {
+  const char *space;
+  int32_t bits;
+  int32_t mode;
+  int32_t channels;
+};
+
+LinkColorMode linkColorMode(const VKPDFXObject &image) {
+  const bool indexedCMYK = image.colorSpace.family == kVKPDFFamilyIndexed &&
+                           image.colorSpace.innerFamily == kVKPDFModelCMYK;
+  switch (image.imageKind) {
+    case kVKPDFImageBitmap:
+      return {"#Links_BlackandWhite", 1, 1, 1};
+    case kVKPDFImageGray:
+    case 6:
+    case 7:
+      return {"#Links_Grayscale", 8, 2, 1};
+    case kVKPDFImageRGB:
+      return {"#Links_RGB", 8, 3, 3};
+    case kVKPDFImageIndexed:
+      if (!indexedCMYK) return {"#Links_RGB", 8, 3, 3};
+      break;
+    case kVKPDFImageLab:
+      return {"#Links_LAB", 8, 3, 3};
+    default:
+      break;
+  }
+  return {"#Links_CMYK", 8, 4, 4};
+}
+
+// The image's size in the frame, its scales, angles, offsets and flips,
+// and the matrix made of them.
+void placeImage(VKPicBoxRec &picture, VKPDFPageObject *object, const VKPageItemRec &frame) {
+  const VKPDFImageOutput &output = object->image->output;
+  VKPDFImagePlacement &placement = object->placement;
+  const VKRect &imageRect = placement.frame;
+  if ((output.flags & kVKPDFImageOutputJoinedStrips) != 0) {
+    picture.contentBounds = VKRect{0, 0, frame.geometricBounds.bottom - frame.geometricBounds.top,
+                                   imageRect.right - imageRect.left};
+  } else {
+    picture.contentBounds = VKRect{0, 0, output.height * kPointsPerInch / output.yResolution,
+                                   output.width * kPointsPerInch / output.xResolution};
+  }
+  if (output.width == 1) {
+    placement.scaleX = imageRect.right - imageRect.left;
+    placement.scaleY = kPointsPerInch / output.yResolution;
+  } else if (output.height == 1) {
+    placement.scaleY = frame.geometricBounds.bottom - frame.geometricBounds.top;
+    placement.scaleX = kPointsPerInch / output.xResolution;
+  }
+  picture.horizontalScale = placement.scaleX;
+  picture.verticalScale = placement.scaleY;
+  picture.rotation = placement.rotation;
+  picture.skew = placement.skew;
+  picture.horizontalOffset = placement.offsetX;
+  picture.verticalOffset = placement.offsetY;
+  picture.flipBits = placement.flipBits;
+  VKNormalizeImageScale(&picture);
+  VKMakeTransform(&frame.PathBoundingBox, &picture.ItemTransform, picture.rotation, picture.skew,
+                  picture.horizontalScale, picture.verticalScale,
+                  (picture.flipBits & kFlipHorizontal) != 0, (picture.flipBits & kFlipVertical) != 0);
+  picture.ItemTransform.tx = frame.PathBoundingBox.left + picture.horizontalOffset;
+  picture.ItemTransform.ty = frame.PathBoundingBox.top + picture.verticalOffset;
+}
+
+// Absolute paths only: an extracted image's bare name is no file here.
+bool fileExists(const VKFileRef &file) {
+  return file.path.count > 0 && file.path.units[0] == u'/' && VKFileRefExists(&file);
+}
+
+VKString *newPathString(const VKUniStr1024 &path) { return new VKString(&path); }
+
+// The display name when the picture has neither one nor a link path: the
+// second link path's file name, or a generated name.
+void nameIfUnnamed(VKDocumentDataRec *rec, VKPicBoxRec &picture, int32_t pageNumber) {
+  if (picture.Name || (picture.file.location && picture.file.location->length() > 0)) return;
+  if (const VKString *second = picture.secondFile.location.get();
+      second != nullptr && second->length() > 0) {
+    auto path = VKRef<VKFilePath>::adopt(new VKFilePath(second->cString(), false, false));
+    auto *name = new VKString("");
+    path->appendFileNameTo(name, true);
+    picture.Name = VKRef<VKString>::adopt(name);
+    return;
+  }
+  char name[kVKCStringBufferSize];
+  VKMakeImageName(rec, name, pageNumber);
+  picture.Name = VKRef<VKString>::adopt(new VKString(name));
+}
+
+// The extraction's image data becomes the picture's, linked by the
+// extracted file's name.
+void takeExtractedData(VKDocumentDataRec *rec, VKPicBoxRec &picture, VKPDFXObject &image,
+                       VKPageItem *frame) {
+  VKPDFImageOutput &output = image.output;
+  picture.imageData = VKRef<VKData>::adopt(output.data);
+  output.data = nullptr;
+  output.dataOffset = 0;
+  frame->record.itemFlags |= kVKPageItemPictureContainer;
+  if (fileExists(output.file)) {
+    picture.flags |= kPictureFileFound;
+  } else {
+    picture.flags &= ~kPictureFileFound;
+  }
+  const uint32_t embedded = kPicturePrivateData | kPictureEmbedded;
+  if ((picture.flags & embedded) == embedded) {
+    picture.imageType = VKFourCharCode("RAST");
+  } else {
+    picture.imageType = static_cast<uint32_t>(image.outputType);
+    if (picture.imageType == 0) picture.imageType = VKFileTypeFromUniPath(&output.file.path);
+  }
+  picture.values[0] = -1;
+  picture.values[1] = 0;
+  if (output.file.path.count > 0) {
+    auto path = VKRef<VKString>::adopt(newPathString(output.file.path));
+    if ((picture.flags & kPictureEmbedded) != 0) {
+      picture.secondFile.location = path;
+    } else {
+      picture.file.location = path;
+    }
+  }
+  VKCreateLinkFileInfo(rec, &picture);
+  picture.imageInfo.pixelWidth = output.width;
+  picture.imageInfo.pixelHeight = output.height;
+  nameIfUnnamed(rec, picture, frame->record.pageNumber);
+}
+
+}  // namespace
+
+int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
+  if (object == nullptr || dataRec == nullptr) return 0;
+  VKPDFContext *context = &context_;
+  VKPDFReconstructionState &state = context->reconstruction;
+  const double width = VKSnapNearZero(object->bounds.right - object->bounds.left);
+  const double height = VKSnapNearZero(object->bounds.bottom - object->bounds.top);
+  if ((width < 1 && height < 1) || VKPDFIsObjectOffPage(context, object)) return 0;
+  VKPDFXObject *image = object->image;
+  if (image != nullptr) image->imageNumber = ++state.imageCounter;
+  if (!isPicture(object)) return convertPathObject(object);
+  if (VKRectIsDegenerate(&object->bounds, object->kind)) {
+    VKPDFSetCurrentTextFrame(context, nullptr);
+    return 0;
+  }
+  VKPDFResolveObjectColors(context, &object->paint);
+
+  if (isPageScan(context, object)) {
+    VKPDFMakeOCRLayer(context, false);
+    if (state.ocrLayerId != 0) {
+      state.ocrLayerFirst = 1;
+      object->layerId = state.ocrLayerId;
+      object->objectFlags |= kVKPDFObjectFlagOCRImage;
+    }
+  }
+
+  VKPageItem *frame = createFrameForObject(object, true);
+  if (frame == nullptr) return 0;
+  VKPageItemRec &item = frame->record;
+  item.ContentType = 1;
+  if (object->paths != nullptr) {
+    VKShape *shape = buildShapeFromPaths(object->paths, -1, object->objectFlags & kShapeBuilderFlag,
+                                         state.horizontalOffset, state.verticalOffset, 0, 0);
+    if (shape != nullptr) {
+      const bool curvedOrCompound = (shape->record.flags & kVKShapeHasDirectionHandles) != 0;
+      item.pathShape = VKRef<VKShape>::adopt(shape);
+      item.geometricBounds = shape->record.bounds;
+      item.PathBoundingBox = shape->record.bounds;
+      VKReleaseAndNull(&object->paths);
+      if (curvedOrCompound) object->objectFlags &= ~kVKPDFObjectFlagRectangle;
+      if ((object->objectFlags & kVKPDFObjectFlagRectangle) == 0)
+        item.itemFlags |= kVKPageItemPolygonOrOval;
+    }
+  }
+
+  item.itemFlags |= kVKPageItemPictureContainer;
+  auto *pictureBox = new VKPicBox();
+  item.graphicContent = VKRef<VKPicBox>::adopt(pictureBox);
+  VKPicBoxRec &picture = pictureBox->record;
+  VKInitPicBoxRecord(dataRec, &picture);
+  picture.Self = VKNextObjectID(dataRec);
+  if (image == nullptr) return 0;
+
+  VKPDFImageOutput &output = image->output;
+  completeOutputSize(object);
+  setTransparency(picture, *image);
+  placeImage(picture, object, item);
+
+  const LinkColorMode mode = linkColorMode(*image);
+  auto *space = new VKString(mode.space);
+  space->setTag(kLinkSpaceTag);
+  picture.Space = VKRef<VKString>::adopt(space);
+  picture.imageInfo.bitsPerChannel = mode.bits;
+  picture.imageInfo.colorMode = mode.mode;
+  picture.imageInfo.channelCount = mode.channels;
+  picture.imageInfo.horizontalResolution = output.xResolution;
+  picture.imageInfo.verticalResolution = output.yResolution;
+  picture.flags |= kPictureFromPDF;
+  if (VKPDFObjectHasImage(object)) {
+    picture.flags |= kPictureHasImageFile;
+  } else {
+    picture.flags &= ~kPictureHasImageFile;
+  }
+
+  // A file the PDF names is linked when it is there, or when the image is
+  // a linked one; the system never reads, moves or deletes that file.
+  const bool linkedImage = (image->flags & kVKPDFXObjectLinked) != 0;
+  bool ownFile = VKPDFLocateImageFile(context, &image->linkedFile) != 0;
+  if (!ownFile && linkedImage && (picture.flags & kPictureEmbedded) == 0) ownFile = true;
+
+  if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) VKPDFExtractObjectImage(context, object, &output);
+  if (output.data != nullptr) takeExtractedData(dataRec, picture, *image, frame);
+  if (image->outputType == 0 && output.file.path.count > 0)
+    image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
+
+  if (ownFile && image->linkedFile.path.count > 0) {
+    picture.file.location = VKRef<VKString>::adopt(newPathString(image->linkedFile.path));
+    VKCreateLinkFileInfo(dataRec, &picture);
+    if (picture.link) picture.imageType = picture.link->record.fileType;
+  } else if (!ownFile) {
+    rememberExtractedImageStandIn(context, image->header.objectRef.number, &output.file, 0, frame,
+                                output.xResolution, output.yResolution);
+  }
+  return 0;
+}
+
+}  // namespace vkReader

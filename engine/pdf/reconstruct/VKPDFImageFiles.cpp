@@ -1,0 +1,47 @@
+#include "engine/pdf/reconstruct/VKPDFImageFiles.h"
+
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKLocateLinkedFile.h"
+#include "engine/foundation/VKRect.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+namespace {
+
+// Stand-ins for the image extraction and its cache until they are built:
+// no image is extracted, found or replaced.
+int32_t extractImageStandIn(VKPDFContext *, VKPDFPageObject *) { return 0; }
+int32_t makePlaceholderStandIn(VKPDFContext *, VKPDFPageObject *) { return 1; }
+int32_t findCachedImageFileStandIn(VKPDFContext *, int32_t, VKFileRef *, double, double) {
+  return 0;
+}
+
+}  // namespace
+
+void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
+                             VKPDFImageOutput *extraction) {
+  if (context == nullptr || object == nullptr || object->image == nullptr) return;
+  VKPDFXObject &image = *object->image;
+  VKPDFImageOutput &output = extraction != nullptr ? *extraction : image.output;
+  if (VKRectIsEmpty(&object->bounds)) object->bounds = object->placement.secondFrame;
+  if ((image.flags & kVKPDFXObjectExternalFile) != 0) {
+    makePlaceholderStandIn(context, object);
+    return;
+  }
+  if (findCachedImageFileStandIn(context, image.header.objectRef.number, &output.file,
+                                 output.xResolution, output.yResolution) == 1)
+    return;
+  const int32_t status = extractImageStandIn(context, object);
+  if (status != 0 && status != kVKPDFStatusCancelled) makePlaceholderStandIn(context, object);
+}
+
+int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {
+  if (file == nullptr || file->path.count == 0) return 0;
+  if (file->path.units[0] == u'/' && VKFileRefExists(file)) return 1;
+  if (context == nullptr || context->filePathText.count == 0) return 0;
+  auto document = VKRef<VKFilePath>::adopt(new VKFilePath(&context->filePathText, false, false));
+  return VKLocateLinkedFile(document.get(), &file->path) ? 1 : 0;
+}
+
+int32_t VKPDFImageCacheHook() { return 0; }

@@ -1,0 +1,25 @@
+#pragma once
+
+// The image file of one image object: a placeholder, a file made before for
+// the same image, or a fresh extraction; and the search for a linked image
+// file that moved with its document.
+
+#include <cstdint>
+
+struct VKFileRef;
+struct VKPDFContext;
+struct VKPDFImageOutput;
+struct VKPDFPageObject;
+
+// Gives the image object its image file in extraction, its XObject's output
+// record: a placeholder when the image stands for an external file, the
+// file made before for the same image at the same resolution, or a fresh
+// extraction (a placeholder when that fails other than by cancelling).
+void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
+                             VKPDFImageOutput *extraction);
+// 1 when the file exists; a missing file found beside the document (or in
+// the folder above it or a folder within it) rewrites the path and gives 1;
+// else 0. Only absolute paths are looked for where they point.
+int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file);
+// Called by the extraction cache lookup; does nothing. 0.
+int32_t VKPDFImageCacheHook();

@@ -1,0 +1,187 @@
+// Image tiles merged into one image, and the image the tiles make.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/reconstruct/VKPDFCombineImageTiles.h"
+#include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
+#include "engine/pdf/reconstruct/VKPDFImageFiles.h"
+#include "engine/pdf/reconstruct/VKPDFImageTiles.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ImageDestination.h"
+
+namespace {
+
+using ardix::testing::addImage;
+using ardix::testing::ConverterDocument;
+using ardix::testing::ObjectList;
+
+bool marked(const VKPDFPageObject &object) {
+  return (object.image->flags & kVKPDFXObjectImageStrip) != 0;
+}
+
+TEST(VKPDFImageTiles, StackedStripsBecomeOneImage) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &first = addImage(list, VKRect{0, 0, 200, 600}, 600, 200, 11);
+  addImage(list, VKRect{200, 0, 400, 600}, 600, 200, 12);
+  addImage(list, VKRect{400.5, 0, 600, 600.8}, 600, 200, 13);
+  VKPDFPageObject &after = addImage(list, VKRect{650, 0, 700, 600}, 600, 50, 14);
+  list.end();
+  EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &first, nullptr), 2);
+  EXPECT_EQ(first.kind, kVKPDFObjectImage);
+  EXPECT_EQ(first.bounds.top, 0);
+  EXPECT_EQ(first.bounds.left, 0);
+  EXPECT_NEAR(first.bounds.bottom, 600.5, 1e-9);
+  EXPECT_NEAR(first.bounds.right, 601.3, 1e-9);
+  const VKPDFImageOutput &output = first.image->output;
+  EXPECT_NE(output.flags & kVKPDFImageOutputJoinedStrips, 0);
+  EXPECT_EQ(output.width, 601);
+  EXPECT_EQ(output.height, 600);
+  EXPECT_EQ(output.xResolution, 72);
+  ASSERT_NE(output.data, nullptr);
+  EXPECT_FALSE(marked(after));
+}
+
+TEST(VKPDFImageTiles, GapsOverlapsAndSmallStripsEndTheRun) {
+  struct Case {
+    const char *what;
+    VKRect second;
+  } cases[] = {
+      {"gap of 2 points", VKRect{202, 0, 402, 600}},
+      {"overlap of 2 points", VKRect{198, 0, 398, 600}},
+      {"strip 60 points high", VKRect{200, 0, 260, 600}},
+      {"narrower strip", VKRect{200, 0, 400, 500}},
+  };
+  for (const Case &test : cases) {
+    ConverterDocument fixture;
+    ObjectList list;
+    VKPDFPageObject &first = addImage(list, VKRect{0, 0, 200, 600}, 600, 200, 11);
+    VKPDFPageObject &second = addImage(list, test.second, 600, 200, 12);
+    list.end();
+    EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &first, nullptr), 0) << test.what;
+    EXPECT_FALSE(marked(first)) << test.what;
+    EXPECT_FALSE(marked(second)) << test.what;
+    EXPECT_EQ(first.image->output.data, nullptr) << test.what;
+  }
+}
+
+TEST(VKPDFImageTiles, SideBySideTilesAndALoneImage) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &left = addImage(list, VKRect{100, 100, 200, 200}, 100, 100, 11);
+  addImage(list, VKRect{100, 200, 200, 290}, 90, 100, 12);
+  list.end();
+  EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &left, nullptr), 1);
+  EXPECT_EQ(left.image->output.width, 190);
+
+  ObjectList alone;
+  VKPDFPageObject &single = addImage(alone, VKRect{100, 100, 200, 200}, 100, 100, 11);
+  alone.end();
+  EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &single, nullptr), 0);
+  EXPECT_FALSE(marked(single));
+}
+
+// A solid TIFF of the size, as a tile's extracted image.
+VKData *solidTIFF(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+  ardix::platform::BitmapImage image;
+  ardix::platform::AllocateImage(&image, width, height);
+  for (size_t index = 0; index < image.pixels.size(); index += 4) {
+    image.pixels[index] = red;
+    image.pixels[index + 1] = green;
+    image.pixels[index + 2] = blue;
+    image.pixels[index + 3] = 255;
+  }
+  ardix::platform::ImageEncodeOptions options;
+  options.format = ardix::platform::ImageFileFormat::TIFF;
+  std::vector<uint8_t> bytes;
+  ardix::platform::EncodeImage(image, options, &bytes);
+  return new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+const uint8_t *pixelAt(const ardix::platform::BitmapImage &image, int32_t x, int32_t y) {
+  return image.row(y) + x * 4;
+}
+
+TEST(VKPDFCombineImageTiles, DifferentImagesSideBySideMakeOneImage) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &red = addImage(list, VKRect{100, 100, 150, 200}, 100, 50, 11);
+  VKPDFPageObject &blue = addImage(list, VKRect{100, 200, 150, 280}, 80, 50, 12);
+  list.end();
+  for (VKPDFPageObject *tile : {&red, &blue}) VKPDFXObjectSetFlag(tile->image, kVKPDFXObjectImageStrip, true);
+  red.image->output.data = solidTIFF(4, 2, 255, 0, 0);
+  blue.image->output.data = solidTIFF(4, 2, 0, 0, 255);
+  VKPDFImageOutput extraction = {};
+  EXPECT_EQ(VKPDFCombineImageTiles(&fixture.context(), &red, &extraction), 2);
+  EXPECT_EQ(extraction.width, 180);
+  EXPECT_EQ(extraction.height, 50);
+  EXPECT_EQ(extraction.xResolution, 72);
+  EXPECT_EQ(extraction.yResolution, 72);
+  ASSERT_NE(extraction.data, nullptr);
+  const auto *bytes = static_cast<const uint8_t *>(extraction.data->bytes());
+  ASSERT_TRUE(bytes[0] == 'I' || bytes[0] == 'M');
+  std::optional<ardix::platform::BitmapImage> image =
+      ardix::platform::DecodeImage(bytes, static_cast<size_t>(extraction.data->count()));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(pixelAt(*image, 50, 25)[0], 255);
+  EXPECT_EQ(pixelAt(*image, 50, 25)[2], 0);
+  EXPECT_EQ(pixelAt(*image, 140, 25)[0], 0);
+  EXPECT_EQ(pixelAt(*image, 140, 25)[2], 255);
+  VKReleaseAndNull(&extraction.data);
+}
+
+TEST(VKPDFCombineImageTiles, OneImageDrawnTwiceFillsWithTheFirstAndOneTileIsNothing) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &first = addImage(list, VKRect{0, 0, 100, 100}, 10, 10, 11);
+  VKPDFPageObject &again = addImage(list, VKRect{0, 100, 100, 200}, 10, 10, 11);
+  list.end();
+  VKPDFXObjectSetFlag(first.image, kVKPDFXObjectImageStrip, true);
+  first.image->output.data = solidTIFF(2, 2, 0, 255, 0);
+  VKPDFImageOutput extraction = {};
+  extraction.width = 10;
+  EXPECT_EQ(VKPDFCombineImageTiles(&fixture.context(), &first, &extraction), 0);
+  EXPECT_EQ(extraction.width, 10);
+  EXPECT_EQ(extraction.data, nullptr);
+
+  VKPDFXObjectSetFlag(again.image, kVKPDFXObjectImageStrip, true);
+  EXPECT_EQ(VKPDFCombineImageTiles(&fixture.context(), &first, &extraction), 2);
+  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
+      static_cast<const uint8_t *>(extraction.data->bytes()), static_cast<size_t>(extraction.data->count()));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(pixelAt(*image, 150, 50)[1], 255);
+  EXPECT_EQ(pixelAt(*image, 150, 50)[0], 0);
+  VKReleaseAndNull(&extraction.data);
+}
+
+TEST(VKPDFLocateImageFile, FindsAMovedFileBesideTheDocument) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ardix-locate-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "photo.tif") << "II*";
+  ConverterDocument fixture;
+  VKPDFContext &context = fixture.context();
+  VKUniStrSetCString(&context.filePathText, (folder / "document.pdf").c_str());
+  VKFileRef file = {};
+  VKUniStrSetCString(&file.path, "/nowhere/else/photo.tif");
+  EXPECT_EQ(VKPDFLocateImageFile(&context, &file), 1);
+  char found[kVKCStringBufferSize];
+  VKUniStrToUTF8(&file.path, found);
+  EXPECT_EQ(std::filesystem::path(found), folder / "photo.tif");
+
+  VKFileRef missing = {};
+  VKUniStrSetCString(&missing.path, "/nowhere/else/other.tif");
+  EXPECT_EQ(VKPDFLocateImageFile(&context, &missing), 0);
+  VKFileRef empty = {};
+  EXPECT_EQ(VKPDFLocateImageFile(&context, &empty), 0);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
