@@ -1,0 +1,156 @@
+// Picture frames of sample PDFs against pdfimages: one frame per image
+// drawn (stencil masks included, soft masks and images under 3 x 3 samples
+// not), and each frame's image at the resolution pdfimages gives it on the
+// page.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+using ardix::testing::OpenedDocument;
+
+constexpr int32_t kPagesPerFile = 3;
+constexpr auto kTimeBudget = std::chrono::seconds(25);
+
+// Files whose images all lie on their pages and are not cut into tiles.
+const char *const kFiles[] = {
+    "pdf/sample-files-cmyk-image.pdf",
+    "pdf/sample-files-imagemagick-ASCII85Decode.pdf",
+    "pdf/sample-files-imagemagick-CCITTFaxDecode.pdf",
+    "pdf/sample-files-imagemagick-lzw.pdf",
+    "pdf/sample-files-imagemagick-images.pdf",
+    "pdf/pdfjs-cmykjpeg.pdf",
+    "pdf/pdfjs-bitmap-halftone.pdf",
+    "pdf/pdfjs-issue1985.pdf",
+    "pdf/pdfjs-bug1669099.pdf",
+    "pdf/pdfjs-S2.pdf",
+    "pdf/pypdf-Seige_of_Vicksburg_Sample_OCR.pdf",
+    "pdf/pdfjs-TAMReview.pdf",
+};
+
+std::string fileBytes(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct ListedImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  double xPpi = 0;
+  double yPpi = 0;
+};
+
+// The image and stencil rows pdfimages lists for a page that make
+// pictures, inline images left aside: tiny images (under 3 x 3 samples,
+// not a one-sample strip) are drawn as paths.
+std::vector<ListedImage> listedImages(const std::filesystem::path &pdf, int32_t page) {
+  const std::string output = ardix::testing::toolOutput(
+      "pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+      pdf.string() + "'");
+  std::vector<ListedImage> images;
+  std::istringstream lines(output);
+  std::string line;
+  for (int32_t skipped = 0; skipped < 2 && std::getline(lines, line); ++skipped) {
+  }
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string listedPage, number, type, color, comp, bpc, encoding, interpolate, object, id;
+    ListedImage image;
+    fields >> listedPage >> number >> type >> image.width >> image.height >> color >> comp >> bpc >>
+        encoding >> interpolate >> object;
+    // Inline images have no generation column.
+    if (object == "[inline]") continue;
+    fields >> id >> image.xPpi >> image.yPpi;
+    if (type != "image" && type != "stencil") continue;
+    const bool picture = (image.width >= 3 && image.height >= 3) ||
+                         (image.width == 1 && image.height >= 3) ||
+                         (image.height == 1 && image.width >= 3);
+    if (picture) images.push_back(image);
+  }
+  return images;
+}
+
+// The pictures of a spread, in drawing order within each layer.
+std::vector<const VKPicBoxRec *> spreadPictures(const VKSpread *spread) {
+  std::vector<const VKPicBoxRec *> pictures;
+  const VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+    auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+      auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+      if ((item->record.itemFlags & kVKPageItemPictureContainer) != 0 && item->record.graphicContent)
+        pictures.push_back(&item->record.graphicContent->record);
+    }
+  }
+  return pictures;
+}
+
+// The resolution of the picture's image on the page.
+double effectivePpi(double resolution, double scale) {
+  return std::fabs(scale) > 0 ? resolution / std::fabs(scale) : 0;
+}
+
+TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages is missing";
+  const auto start = std::chrono::steady_clock::now();
+  int32_t comparedFrames = 0;
+  for (const char *name : kFiles) {
+    if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
+    const std::filesystem::path pdf = ardix::testing::corpusFile(name);
+    if (!std::filesystem::exists(pdf)) continue;
+    OpenedDocument opened(fileBytes(pdf));
+    vkReader::VKPDFDocument *reader = opened.document;
+    reader->context()->firstPage = 1;
+    reader->context()->lastPage = kPagesPerFile;
+    reader->prepareToRead();
+    ASSERT_EQ(reader->read(), 0) << name;
+    const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(reader->dataRec);
+    for (size_t index = 0; index < spreads.size() && index < kPagesPerFile; ++index) {
+      const int32_t page = static_cast<int32_t>(index) + 1;
+      const std::vector<ListedImage> expected = listedImages(pdf, page);
+      const std::vector<const VKPicBoxRec *> pictures = spreadPictures(spreads[index]);
+      EXPECT_EQ(pictures.size(), expected.size()) << name << " page " << page;
+      if (pictures.size() != expected.size()) continue;
+      for (size_t picture = 0; picture < pictures.size(); ++picture) {
+        const VKPicBoxRec &record = *pictures[picture];
+        const ListedImage &image = expected[picture];
+        const double xPpi =
+            effectivePpi(record.imageInfo.horizontalResolution, record.ItemTransform.a);
+        const double yPpi = effectivePpi(record.imageInfo.verticalResolution, record.ItemTransform.d);
+        std::printf("%s page %d picture %zu: %.1f x %.1f ppi, pdfimages %.0f x %.0f\n", name, page,
+                    picture + 1, xPpi, yPpi, image.xPpi, image.yPpi);
+        if (record.imageData) {
+          EXPECT_EQ(record.imageInfo.pixelWidth, image.width) << name << " page " << page;
+          EXPECT_EQ(record.imageInfo.pixelHeight, image.height) << name << " page " << page;
+        }
+        EXPECT_NEAR(xPpi, image.xPpi, 1) << name << " page " << page << " picture " << picture + 1;
+        EXPECT_NEAR(yPpi, image.yPpi, 1) << name << " page " << page << " picture " << picture + 1;
+        ++comparedFrames;
+      }
+    }
+  }
+  EXPECT_GT(comparedFrames, 0);
+}
+
+}  // namespace
