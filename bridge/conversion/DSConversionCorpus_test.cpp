@@ -10,9 +10,6 @@
 // file starts once kBudgetSeconds have passed.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,11 +20,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bridge/conversion/DSConversionController.h"
-#include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "bridge/conversion/testing/CorpusConversion.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -35,12 +30,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ardix::testing::RecordingConversionDelegate;
-using ardix::testing::TerminalCallback;
+using ardix::testing::attribute;
+using ardix::testing::convertInChild;
+using ardix::testing::Outcome;
+using ardix::testing::quoted;
 using ardix::testing::toolOutput;
 
 constexpr double kBudgetSeconds = 12.0;
-constexpr double kFileLimitSeconds = 20.0;
 
 struct PageSize {
   double width = 0;
@@ -64,8 +60,6 @@ std::map<std::string, std::string> userPasswords() {
   }
   return passwords;
 }
-
-std::string quoted(const fs::path &path) { return "'" + path.string() + "'"; }
 
 // TrimBox sizes from pdfinfo, exchanged for pages turned by 90 or 270.
 std::vector<PageSize> pdfinfoPageSizes(const fs::path &pdf, int pageCount) {
@@ -92,14 +86,6 @@ std::vector<PageSize> pdfinfoPageSizes(const fs::path &pdf, int pageCount) {
   return sizes;
 }
 
-std::string attribute(const std::string &element, const std::string &name) {
-  const std::string key = " " + name + "=\"";
-  const size_t at = element.find(key);
-  if (at == std::string::npos) return {};
-  const size_t start = at + key.size();
-  return element.substr(start, element.find('"', start) - start);
-}
-
 // The page sizes of a package, spread after spread in the designmap's order.
 std::vector<PageSize> packagePageSizes(const fs::path &package) {
   std::vector<PageSize> sizes;
@@ -118,73 +104,6 @@ std::vector<PageSize> packagePageSizes(const fs::path &package) {
     }
   }
   return sizes;
-}
-
-struct Outcome {
-  std::string status = "crash";
-  int pages = 0;
-  bool passwordText = false;
-  std::string package;
-};
-
-// Converts pdf in a child process; the child reports one line through a pipe.
-Outcome convertInChild(const fs::path &pdf, const fs::path &destination, double *seconds) {
-  int channel[2];
-  Outcome outcome;
-  if (pipe(channel) != 0) return outcome;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    RecordingConversionDelegate delegate;
-    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        pdf.string(), destination.string(), ConversionTypeIDML, {}, &delegate));
-    controller->prepareConversion();
-    std::string line = "none";
-    if (delegate.terminals.size() == 1) {
-      const TerminalCallback &terminal = delegate.terminals[0];
-      line = terminal.kind == TerminalCallback::Finished   ? "finished"
-             : terminal.kind == TerminalCallback::Canceled ? "canceled"
-                                                           : "error" + std::to_string(terminal.status);
-    } else if (delegate.terminals.size() > 1) {
-      line = "several";
-    }
-    line += " " + std::to_string(controller->pageCount()) + " " +
-            (delegate.sawText(kDSPasswordNeededText) ? "1" : "0") + " " +
-            (delegate.terminals.empty() ? std::string() : delegate.terminals[0].destination) + "\n";
-    const ssize_t written = write(channel[1], line.data(), line.size());
-    _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
-  }
-  close(channel[1]);
-  int waitStatus = 0;
-  bool ended = false;
-  while (!ended) {
-    const pid_t done = waitpid(child, &waitStatus, WNOHANG);
-    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (done == child) {
-      ended = true;
-    } else if (*seconds > kFileLimitSeconds) {
-      kill(child, SIGKILL);
-      waitpid(child, &waitStatus, 0);
-      close(channel[0]);
-      outcome.status = "timeout";
-      return outcome;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  std::string report;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(count));
-  close(channel[0]);
-  if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0 || report.empty()) return outcome;
-  std::istringstream fields(report);
-  int password = 0;
-  fields >> outcome.status >> outcome.pages >> password;
-  outcome.passwordText = password != 0;
-  std::getline(fields >> std::ws, outcome.package);
-  return outcome;
 }
 
 TEST(DSConversionCorpusTest, SamplePDFsConvertOrFailCleanly) {
