@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -166,24 +168,31 @@ inline std::string storyPartText(const std::string &story) {
   return text;
 }
 
+// The bytes of a file, empty when it cannot be read.
+inline std::string fileText(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // The stories of a package read in the order of their text frames: spread
 // after spread in the designmap's order, frame after frame in each spread's
-// item order, each story once.
+// item order, each story once. The package is unpacked once, beside itself.
 inline std::string packageStoryText(const std::filesystem::path &package) {
+  const std::filesystem::path unpacked = package.string() + ".unpacked";
+  toolOutput("unzip -q -o " + quoted(package) + " -d " + quoted(unpacked));
   std::string text;
   std::set<std::string> seen;
-  const std::string designmap = toolOutput("unzip -p " + quoted(package) + " designmap.xml");
+  const std::string designmap = fileText(unpacked / "designmap.xml");
   for (size_t at = designmap.find("<idPkg:Spread "); at != std::string::npos;
        at = designmap.find("<idPkg:Spread ", at + 1)) {
     const std::string source = attribute(designmap.substr(at, designmap.find('>', at) - at), "src");
-    const std::string spread = toolOutput("unzip -p " + quoted(package) + " '" + source + "'");
+    const std::string spread = fileText(unpacked / source);
     for (size_t frame = spread.find("<TextFrame "); frame != std::string::npos;
          frame = spread.find("<TextFrame ", frame + 1)) {
       const std::string story =
           attribute(spread.substr(frame, spread.find('>', frame) - frame), "ParentStory");
       if (story.empty() || !seen.insert(story).second) continue;
-      text += storyPartText(
-          toolOutput("unzip -p " + quoted(package) + " 'Stories/Story_" + story + ".xml'"));
+      text += storyPartText(fileText(unpacked / ("Stories/Story_" + story + ".xml")));
       text += '\n';
     }
   }

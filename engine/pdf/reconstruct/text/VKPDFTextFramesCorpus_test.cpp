@@ -1,10 +1,12 @@
 // The text of converted pages against pdftotext: the stories of each
 // spread's text frames, read in the order of the spread's items, must hold
-// the page's words in pdftotext's order.
+// the page's words in pdftotext's order. The selection is fixed (the first
+// pages of every single-column sample) so that the figure does not depend
+// on the machine's speed.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +32,6 @@ namespace {
 using ardix::testing::OpenedDocument;
 
 constexpr int32_t kPagesPerFile = 3;
-constexpr auto kTimeBudget = std::chrono::seconds(20);
 // Pages below the mark are listed; the whole selection must reach the level
 // the text reconstruction has reached so far (the mark is the goal).
 constexpr double kPageMark = 0.98;
@@ -94,7 +95,6 @@ std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
 TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
-  const auto start = std::chrono::steady_clock::now();
   int64_t referenceWords = 0;
   double matchedWords = 0;
   int32_t storiesWithoutReturn = 0;
@@ -103,7 +103,6 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   const std::vector<std::filesystem::path> files = ardix::testing::singleColumnTextPDFs();
   ASSERT_FALSE(files.empty());
   for (const std::filesystem::path &pdf : files) {
-    if (std::chrono::steady_clock::now() - start > kTimeBudget) break;
     OpenedDocument opened(fileBytes(pdf));
     vkReader::VKPDFDocument *reader = opened.document;
     reader->context()->firstPage = 1;
@@ -114,12 +113,17 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
       continue;
     }
     const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(reader->dataRec);
+    // pdftotext ends each page with a form feed.
+    const std::string reference = ardix::testing::toolOutput(
+        "pdftotext -raw -enc UTF-8 -f 1 -l " + std::to_string(kPagesPerFile) + " " +
+        quoted(pdf.string()) + " -");
+    size_t pageStart = 0;
     for (size_t index = 0; index < spreads.size() && index < kPagesPerFile; ++index) {
       const int32_t number = static_cast<int32_t>(index) + 1;
-      const std::string reference = ardix::testing::toolOutput(
-          "pdftotext -raw -enc UTF-8 -f " + std::to_string(number) + " -l " +
-          std::to_string(number) + " " + quoted(pdf.string()) + " -");
-      const auto expected = ardix::testing::comparisonWords(reference);
+      const size_t pageEnd = std::min(reference.find('\f', pageStart), reference.size());
+      const auto expected =
+          ardix::testing::comparisonWords(reference.substr(pageStart, pageEnd - pageStart));
+      pageStart = std::min(pageEnd + 1, reference.size());
       const auto found =
           ardix::testing::comparisonWords(spreadText(spreads[index], &storiesWithoutReturn));
       const double share = ardix::testing::wordsInOrder(found, expected);
