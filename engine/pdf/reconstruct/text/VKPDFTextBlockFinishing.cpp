@@ -20,6 +20,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
 namespace {
@@ -90,6 +91,16 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
   item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
 }
 
+// Closes the block's open line, ended by its return like every line before
+// it, and lets the bounds grow by it.
+void closeLastLine(VKPDFContext *context, VKPDFTextBlock *block) {
+  if ((block->line.flags & kVKPDFLineClosed) != 0) return;
+  VKPDFEndLineWithReturn(context, &block->line);
+  VKPDFCloseTextLine(context, &block->line);
+  const int32_t closed = VKPDFClosedLineCount(block);
+  if (closed > 0) VKPDFExtendBlockBounds(context, &VKPDFClosedLines(block)[closed - 1]);
+}
+
 void forgetBlock(VKPDFContext *context) {
   context->reconstruction.currentTextBlock = nullptr;
   VKPDFSetCurrentTextFrame(context, nullptr);
@@ -111,10 +122,7 @@ void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *) {
     }
     state.currentTextBlock = &*block;
     VKPDFSetCurrentTextFrame(context, frame);
-    if ((block->line.flags & kVKPDFLineClosed) == 0) {
-      VKPDFCloseTextLine(context, &block->line);
-      VKPDFExtendBlockBounds(context, &block->line);
-    }
+    closeLastLine(context, &*block);
     VKPDFFinishTextBlock(context, frame);
     forgetBlock(context);
   }
@@ -126,10 +134,7 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     return;
   if (VKPDFIsTextFrame(nullptr, frame) != 0) {
     frame->record.itemFlags |= kFrameFinished;
-    if ((block->line.flags & kVKPDFLineClosed) == 0) {
-      VKPDFCloseTextLine(context, &block->line);
-      VKPDFExtendBlockBounds(context, &block->line);
-    }
+    closeLastLine(context, block);
     VKPDFBuildParagraphs(context);
     VKPDFComputeLineSpacing(context);
     VKPDFComputeBlockBounds(context);

@@ -256,8 +256,25 @@ TEST(VKPDFTextBlockFinishingPages, TextOffThePageMakesNoFrameAndStoriesEndInARet
   std::u16string text(units, units + story->text->count());
   while (!text.empty() && text.back() == 0) text.pop_back();
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.substr(0, 6), u"On the");
   EXPECT_EQ(text.back(), u'\r');
+  // The last line keeps its last letter and ends with its own return inside
+  // the story's text length, as every other line does.
+  ASSERT_LE(story->textLength, static_cast<int32_t>(text.size()));
+  EXPECT_EQ(text.substr(0, static_cast<size_t>(story->textLength)), u"On the page\r");
+}
+
+TEST(VKPDFTextBlockFinishingPages, EveryLineOfABlockEndsWithItsReturn) {
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+      {{"[0 0 612 792]", kHelvetica,
+        "BT /F1 12 Tf 72 700 Td (Tuesday 2009) Tj ET BT /F1 12 Tf 72 674 Td (The above) Tj ET"}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink.story;
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->text);
+  ASSERT_LE(story->textLength, story->text->count());
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  EXPECT_EQ(std::u16string(units, units + story->textLength), u"Tuesday 2009\rThe above\r");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ int32_t VKPDFConvertTextOnPath(VKPDFContext *context, VKPDFPageObject *object) {
   VKPDFSetCurrentTextFrame(context, frame);
   if (VKPDFClosedLineCount(block) == 0) {
     block->line.flags |= kVKPDFLineNoLeaders;
+    VKPDFEndLineWithReturn(context, &block->line);
     VKPDFCloseTextLine(context, &block->line);
   }
   if (VKPDFBuildFrameStory(context, frame) != 0) {

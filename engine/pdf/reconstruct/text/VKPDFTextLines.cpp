@@ -77,6 +77,14 @@ int32_t VKPDFShortenLastStyleRun(VKPDFTextBlock *block) {
   return attributeIndex;
 }
 
+void VKPDFEndLineWithReturn(VKPDFContext *context, VKPDFTextLine *line) {
+  const int32_t count = VKPDFLineTextCount(line);
+  if (count <= 0 || line->leadingCharacters < 0) return;
+  if (VKPDFLineChars(line)[line->leadingCharacters + count - 1].code == kVKPDFReturnChar) return;
+  VKPDFAppendTextChar(context, line, kVKPDFReturnChar, -1, 0);
+  VKPDFExtendLastStyleRun(context);
+}
+
 void VKPDFStartNextLine(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line) {
   VKPDFAppendTextChar(context, line, kVKPDFReturnChar, -1, 0);
   VKPDFExtendLastStyleRun(context);

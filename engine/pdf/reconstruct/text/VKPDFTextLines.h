@@ -31,5 +31,8 @@ int32_t VKPDFShortenLastStyleRun(VKPDFTextBlock *block);
 // Closes the line, lets the block's bounds grow by it and starts it again at
 // the run.
 void VKPDFCloseAndRestartLine(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line);
+// Ends a line with text by a return unless its last character is one: the
+// line that ends a block gets the closing return every other line has.
+void VKPDFEndLineWithReturn(VKPDFContext *context, VKPDFTextLine *line);
 // Ends the line with a return, then closes and restarts it.
 void VKPDFStartNextLine(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line);
