@@ -43,5 +43,6 @@ void VKPDFContextRelease(VKPDFContext *context) {
   context->xrefStreams.clear();
   context->xrefSections.clear();
   context->scannedObjects = VKPDFScannedObjects();
+  context->objectStreams.clear();
   VKPDFEncryptionClearSecrets(&context->encryption);
 }

@@ -26,6 +26,7 @@
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFObjectStreamCache.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
@@ -192,6 +193,7 @@ struct VKPDFContext {
   // Object streams and /Extends.
   int32_t extendsSeen = 0;
   int32_t followExtends = 0;
+  VKPDFObjectStreamCache objectStreams;
 
   VKPDFObjectRef currentObject;
   VKUniStr1024 token = {};

@@ -23,6 +23,10 @@ constexpr int32_t kVKPDFMaxXRefFieldWidth = 8;
 constexpr int64_t kVKPDFMaxDecodedStreamLength = int64_t{1} << 30;
 // Decoded bytes of one cross-reference stream.
 constexpr int64_t kVKPDFMaxXRefStreamLength = int64_t{1} << 26;
+// Decoded object streams kept in memory at once, offset tables included, so
+// that the objects of one stream are found without decoding it again. A
+// stream larger than this is decoded anew for each of its objects.
+constexpr int64_t kVKPDFMaxObjectStreamCacheBytes = int64_t{64} << 20;
 // Levels of the page tree below its root; deeper nodes are not read.
 constexpr int32_t kVKPDFMaxPageTreeDepth = 256;
 // Page records made for a /Count that the page tree does not fill: a larger
@@ -59,6 +63,8 @@ struct VKPDFResourceLimits {
   int64_t operatorsPerPage = kVKPDFMaxOperatorsPerPage;
   // Nested saved graphics states (q) of one page.
   int32_t savedGraphicsStates = kVKPDFMaxSavedStates;
+  // Bytes of decoded object streams kept for later lookups.
+  int64_t objectStreamCacheBytes = kVKPDFMaxObjectStreamCacheBytes;
 };
 
 // The defaults every new context copies. Setting them affects readings
