@@ -52,6 +52,7 @@ struct VKDynamicTargetRec;
 struct VKFlattenerSettingsRec;
 struct VKGridDataInformationRec;
 struct VKPageItemRec;
+struct VKPicBoxRec;
 struct VKStoryPreferenceRec;
 struct VKStoryRec;
 struct VKTextFramePreferenceRec;
@@ -372,9 +373,33 @@ class IDMLWriter : public VKObject {
   int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                      const VKTextFramePreferenceRec *base);
   int32_t writeFormField(VKPageItem *item);
+  // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
+  // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
+  // options. For a PDF source, or when the settings ask for it, the
+  // picture's bytes are first extracted into "Extracted Images" beside the
+  // package and the element is linked to that file; without a file the
+  // bytes are embedded as Contents.
   int32_t writeGraphicClipAndProfile(VKPageItemRec *item);
+  // Contents (or Poster) with the bytes in Base64; -7 for empty data or data
+  // beginning with a zero byte, 0 otherwise (nothing for null).
+  int32_t writeGraphicContents(VKData *data, bool profile, bool poster);
+  int32_t writeClippingPathSettings(const VKPicBoxRec *graphic);
+  int32_t writeGraphicLayerOption(const VKPicBoxRec *graphic);
+  int32_t writePDFAttribute(const VKPicBoxRec &graphic, int32_t level);
+  // The attributes of the graphic element of the kind, then ">".
+  int32_t writeGraphicAttributes(VKPageItemRec *item, int32_t kind);
+  int32_t writeImportedPageAttributes(VKPageItemRec *item);
+  int32_t writeMovieAttributes(VKPageItemRec *item);
+  int32_t writeSoundAttributes(VKPageItemRec *item);
+  int32_t writeHtmlItemAttributes(VKPageItemRec *item);
+  // One empty Link element at the current depth. filePathHolder is the
+  // graphic's file path (a VKString) or null; a replacement path names the
+  // linked file in place of the link's own URI. A link without id gets one.
   int32_t writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
                     VKString *replacementPath);
+  // The QR-code element of a graphic that holds one.
+  int32_t writeQRCode(const VKPicBoxRec *graphic);
+  int32_t qrCodeSwatchReference(int32_t colorID, std::string *output);
   int32_t writeObjectExportOption(const VKObjectExportOptions *options);
   int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
   // designmap.xml and the resource parts written with it.
@@ -595,9 +620,6 @@ class IDMLWriter : public VKObject {
   char transparencyElementName[kIDMLElementNameSize] = {};
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
-  // The running number of extracted images named "Image" + number; every
-  // package starts at 0.
-  int32_t extractedImageCounter = 0;
   // The spread or master spread whose part is being written.
   VKSpread *partSpread = nullptr;  // borrowed
   // How many page items enclose the one being written.

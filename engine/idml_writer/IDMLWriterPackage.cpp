@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bridge/conversion/VKExtractDocumentImages.h"
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKBase64.h"
 #include "engine/foundation/VKData.h"
@@ -82,7 +83,7 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
 }
 
 int32_t IDMLWriter::writePackage() {
-  extractedImageCounter = 0;
+  VKResetExtractedImageCounter();
   stampDocumentVersion(documentData);
   if (!packagePath || packagePath->UTF8String() == nullptr) return kIDMLStatusCannotCreate;
 

@@ -12,10 +12,6 @@ int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *,
 
 int32_t IDMLWriter::writeFormField(VKPageItem *) { return 0; }
 
-int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *) { return 0; }
-
-int32_t IDMLWriter::writeLink(VKLinkFileInfo *, VKObject *, VKObject *, VKString *) { return 0; }
-
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { return 0; }
 
 int32_t IDMLWriter::writeConditionalTextPreference() { return 0; }

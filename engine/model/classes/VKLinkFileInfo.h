@@ -20,6 +20,10 @@ enum VKLinkFileInfoFlag : uint32_t {
   kVKLinkCanPackage = 1u << 5,
 };
 
+// Positions in VKLinkFileInfoRec::times.
+constexpr int kVKLinkResourceSize = 0;      // bytes
+constexpr int kVKLinkModificationTime = 1;  // 100-ns ticks since 1601
+
 struct VKLinkFileInfoRec {
   int32_t linkKind = 0;
   int32_t Self = 0;
@@ -38,7 +42,7 @@ struct VKLinkFileInfoRec {
   int32_t ExportPolicy = 0;
   VKRef<VKString> LinkImportStamp;
   VKRef<VKString> LinkImportModificationTime;
-  int64_t times[2] = {};
+  int64_t times[2] = {};  // resource size and modification time
   VKRef<VKString> LinkImportTime;
   VKRef<VKString> LinkExportTime;
   VKRef<VKString> LinkResourceSize;
