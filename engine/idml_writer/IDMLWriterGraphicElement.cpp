@@ -19,7 +19,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
-#include "engine/model/VKLinkedFileTypes.h"
+#include "engine/model/VKFileTypes.h"
+#include "engine/model/VKFormatNameForFileType.h"
 #include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKGraphicLayer.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -56,22 +57,22 @@ int32_t graphicElementKind(uint32_t type, uint32_t flags) {
     uint32_t type;
     int32_t kind;
   } kTypes[] = {
-      {fileTypeCode("EPS\0"), kGraphicElementEPS},  {fileTypeCode("EPS "), kGraphicElementEPS},
-      {fileTypeCode("EPSF"), kGraphicElementEPS},   {fileTypeCode("EPSP"), kGraphicElementEPS},
-      {fileTypeCode("EPSf"), kGraphicElementEPS},   {fileTypeCode("TEXT"), kGraphicElementEPS},
-      {fileTypeCode("PDF\0"), kGraphicElementPDF},  {fileTypeCode("PDF "), kGraphicElementPDF},
-      {fileTypeCode("PDFf"), kGraphicElementPDF},   {kFileTypePICT, kGraphicElementPICT},
+      {VKFileTypeCode("EPS\0"), kGraphicElementEPS},  {VKFileTypeCode("EPS "), kGraphicElementEPS},
+      {VKFileTypeCode("EPSF"), kGraphicElementEPS},   {VKFileTypeCode("EPSP"), kGraphicElementEPS},
+      {VKFileTypeCode("EPSf"), kGraphicElementEPS},   {VKFileTypeCode("TEXT"), kGraphicElementEPS},
+      {VKFileTypeCode("PDF\0"), kGraphicElementPDF},  {VKFileTypeCode("PDF "), kGraphicElementPDF},
+      {VKFileTypeCode("PDFf"), kGraphicElementPDF},   {kFileTypePICT, kGraphicElementPICT},
       {kFileTypeEMF, kGraphicElementWMF},           {kFileTypeWMF, kGraphicElementWMF},
       {kFileTypeInDesign, kGraphicElementImportedPage},
-      {fileTypeCode("ATOM"), kGraphicElementMovie}, {fileTypeCode("AVI\0"), kGraphicElementMovie},
-      {fileTypeCode("F4V\0"), kGraphicElementMovie}, {fileTypeCode("FLV\0"), kGraphicElementMovie},
-      {fileTypeCode("MOV\0"), kGraphicElementMovie}, {fileTypeCode("MP4\0"), kGraphicElementMovie},
-      {fileTypeCode("MPG\0"), kGraphicElementMovie}, {fileTypeCode("POS\0"), kGraphicElementMovie},
-      {fileTypeCode("SWF\0"), kGraphicElementMovie}, {fileTypeCode("URL\0"), kGraphicElementMovie},
-      {fileTypeCode("AIFF"), kGraphicElementSound}, {fileTypeCode("AU\0\0"), kGraphicElementSound},
-      {fileTypeCode("MP3\0"), kGraphicElementSound}, {fileTypeCode("WAV\0"), kGraphicElementSound},
-      {fileTypeCode("TGA\0"), 0}, {fileTypeCode("TGA "), 0}, {fileTypeCode("TGAf"), 0},
-      {fileTypeCode("WMV\0"), 0}, {fileTypeCode("WMV "), 0}, {fileTypeCode("WMVf"), 0},
+      {VKFileTypeCode("ATOM"), kGraphicElementMovie}, {VKFileTypeCode("AVI\0"), kGraphicElementMovie},
+      {VKFileTypeCode("F4V\0"), kGraphicElementMovie}, {VKFileTypeCode("FLV\0"), kGraphicElementMovie},
+      {VKFileTypeCode("MOV\0"), kGraphicElementMovie}, {VKFileTypeCode("MP4\0"), kGraphicElementMovie},
+      {VKFileTypeCode("MPG\0"), kGraphicElementMovie}, {VKFileTypeCode("POS\0"), kGraphicElementMovie},
+      {VKFileTypeCode("SWF\0"), kGraphicElementMovie}, {VKFileTypeCode("URL\0"), kGraphicElementMovie},
+      {VKFileTypeCode("AIFF"), kGraphicElementSound}, {VKFileTypeCode("AU\0\0"), kGraphicElementSound},
+      {VKFileTypeCode("MP3\0"), kGraphicElementSound}, {VKFileTypeCode("WAV\0"), kGraphicElementSound},
+      {VKFileTypeCode("TGA\0"), 0}, {VKFileTypeCode("TGA "), 0}, {VKFileTypeCode("TGAf"), 0},
+      {VKFileTypeCode("WMV\0"), 0}, {VKFileTypeCode("WMV "), 0}, {VKFileTypeCode("WMVf"), 0},
   };
   for (const auto &entry : kTypes) {
     if (entry.type == type) return entry.kind;
@@ -85,8 +86,8 @@ bool isOneOfTypes(uint32_t type, std::initializer_list<uint32_t> types) {
 
 // Types that carry no colour profile.
 bool withoutProfile(uint32_t type) {
-  return isOneOfTypes(type, {kFileTypePICT, kFileTypeWMF, kFileTypeEMF, fileTypeCode("MSWD"),
-                             fileTypeCode("RTF\0"), kFileTypeInDesign, fileTypeCode("icma")});
+  return isOneOfTypes(type, {kFileTypePICT, kFileTypeWMF, kFileTypeEMF, VKFileTypeCode("MSWD"),
+                             VKFileTypeCode("RTF\0"), kFileTypeInDesign, VKFileTypeCode("icma")});
 }
 
 bool hasData(const VKPicBoxRec &graphic) {
@@ -197,7 +198,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
       record.StoredState = kVKStoredStateNormal;
       record.flags |= kRelinkedLinkFlags;
       record.LinkResourceURI = VKRef<VKString>::adopt(new VKString(uri.c_str()));
-      record.fileType = VKFileTypeFromPathString(record.LinkResourceURI.get());
+      record.fileType = VKFileTypeFromPathString(uri.c_str());
       char formatName[kVKCStringBufferSize];
       if (VKFormatNameForFileType(graphic.imageType, formatName, sizeof formatName) != 0) {
         record.LinkResourceFormat = VKRef<VKString>::adopt(new VKString(formatName));

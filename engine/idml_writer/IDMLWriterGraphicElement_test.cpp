@@ -258,7 +258,7 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
     SCOPED_TRACE(test.target);
     WriterWithStream subject(test.target);
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
-    link->record.times[kVKLinkResourceSize] = 4294967296LL;
+    link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString("1~0"));
     subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output();
     EXPECT_NE(link->record.Self, 0);

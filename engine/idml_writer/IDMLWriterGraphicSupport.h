@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/VKFourCharCode.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKString.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -23,19 +24,11 @@ constexpr int32_t kGraphicElementPICT = 194;
 constexpr int32_t kGraphicElementPDF = 195;
 constexpr int32_t kGraphicElementImportedPage = 199;
 
-// A file type code: four characters, the first in the high byte.
-constexpr uint32_t fileTypeCode(const char (&code)[5]) {
-  return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
-}
-
-constexpr uint32_t kFileTypePICT = fileTypeCode("PICT");
-constexpr uint32_t kFileTypeWMF = fileTypeCode("WMF\0");
-constexpr uint32_t kFileTypeEMF = fileTypeCode("EMF\0");
-constexpr uint32_t kFileTypePhotoshop = fileTypeCode("8BPS");
-constexpr uint32_t kFileTypeInDesign = fileTypeCode("INDD");
+constexpr uint32_t kFileTypePICT = VKFileTypeCode("PICT");
+constexpr uint32_t kFileTypeWMF = VKFileTypeCode("WMF\0");
+constexpr uint32_t kFileTypeEMF = VKFileTypeCode("EMF\0");
+constexpr uint32_t kFileTypePhotoshop = VKFileTypeCode("8BPS");
+constexpr uint32_t kFileTypeInDesign = VKFileTypeCode("INDD");
 
 // Graphic flag bits (VKPicBoxRec::flags) the writers test.
 enum GraphicFlag : uint32_t {

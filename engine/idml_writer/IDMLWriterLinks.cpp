@@ -1,5 +1,3 @@
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 
 #include "engine/foundation/VKFileTime.h"
@@ -120,14 +118,7 @@ int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VK
     const std::string exportTime = storedText(record.LinkExportTime.get());
     writeAttribute("LinkExportTime", exportTime.empty() ? formattedTime(0) : exportTime);
   }
-  std::string size = storedText(record.LinkResourceSize.get());
-  const auto bytes = static_cast<uint64_t>(record.times[kVKLinkResourceSize]);
-  if (size.empty() && bytes != 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRIx32 "~%" PRIx32, static_cast<uint32_t>(bytes >> 32),
-                  static_cast<uint32_t>(bytes & 0xFFFFFFFFu));
-    size = text;
-  }
+  const std::string size = storedText(record.LinkResourceSize.get());
   if (!size.empty()) writeAttribute("LinkResourceSize", size);
   if (withRendition && renditionLast) {
     writeEnumAttribute("RenditionData", kRenditionDataTable, kRenditionActual);

@@ -30,7 +30,7 @@ void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
   record.linkKind = kVKLinkKindPicture;
   record.Self = rec != nullptr ? VKNextObjectID(rec) : 0;
   const uint32_t type = VKFileTypeFromPathString(path->cString());
-  record.fileType = type != 0 ? type : VKFourCharCode("TIFF");
+  record.fileType = type != 0 ? type : VKFileTypeCode("TIFF");
   record.flag = (picture->flags & kPictureFileFound) != 0 ? 1 : 0;
   record.LinkClientID = kLinkClientID;
   record.LinkClassID = kLinkClassID;

@@ -28,7 +28,7 @@ TEST(VKCreateLinkFileInfo, LinksThePicturesPath) {
   ASSERT_TRUE(picture.link);
   const VKLinkFileInfoRec &named = picture.link->record;
   EXPECT_EQ(text(named.LinkResourceURI), "file:/Image01-p01.tif");
-  EXPECT_EQ(named.fileType, VKFourCharCode("TIFF"));
+  EXPECT_EQ(named.fileType, VKFileTypeCode("TIFF"));
   EXPECT_FALSE(named.LinkImportStamp);
 
   const std::filesystem::path file =
@@ -40,7 +40,7 @@ TEST(VKCreateLinkFileInfo, LinksThePicturesPath) {
   const VKLinkFileInfoRec &existing = picture.link->record;
   EXPECT_NE(existing.Self, previous);
   EXPECT_EQ(text(existing.LinkResourceURI), "file:" + file.string());
-  EXPECT_EQ(existing.fileType, VKFourCharCode("PNGf"));
+  EXPECT_EQ(existing.fileType, VKFileTypeCode("PNGf"));
   EXPECT_EQ(text(existing.LinkResourceSize), "5");
   EXPECT_EQ(text(existing.LinkImportStamp).rfind("file ", 0), 0u);
   std::filesystem::remove(file);

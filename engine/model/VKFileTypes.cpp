@@ -16,17 +16,17 @@ struct ExtensionType {
 };
 
 constexpr ExtensionType kExtensionTypes[] = {
-    {"tif", VKFourCharCode("TIFF")},  {"tiff", VKFourCharCode("TIFF")},
-    {"jpg", VKFourCharCode("JPEG")},  {"jpeg", VKFourCharCode("JPEG")},
-    {"jpe", VKFourCharCode("JPEG")},  {"png", VKFourCharCode("PNGf")},
-    {"gif", VKFourCharCode("GIFf")},  {"bmp", VKFourCharCode("BMP\0")},
-    {"psd", VKFourCharCode("8BPS")},  {"eps", VKFourCharCode("EPSF")},
-    {"epsf", VKFourCharCode("EPSF")}, {"ai", VKFourCharCode("PDF ")},
-    {"pdf", VKFourCharCode("PDF ")},  {"pct", VKFourCharCode("PICT")},
-    {"pict", VKFourCharCode("PICT")}, {"svg", VKFourCharCode("SVG ")},
-    {"heic", VKFourCharCode("HEIF")}, {"heif", VKFourCharCode("HEIF")},
-    {"pcx", VKFourCharCode("PCX\0")}, {"wmf", VKFourCharCode("WMF\0")},
-    {"emf", VKFourCharCode("EMF\0")},
+    {"tif", VKFileTypeCode("TIFF")},  {"tiff", VKFileTypeCode("TIFF")},
+    {"jpg", VKFileTypeCode("JPEG")},  {"jpeg", VKFileTypeCode("JPEG")},
+    {"jpe", VKFileTypeCode("JPEG")},  {"png", VKFileTypeCode("PNGf")},
+    {"gif", VKFileTypeCode("GIFf")},  {"bmp", VKFileTypeCode("BMP\0")},
+    {"psd", VKFileTypeCode("8BPS")},  {"eps", VKFileTypeCode("EPSF")},
+    {"epsf", VKFileTypeCode("EPSF")}, {"ai", VKFileTypeCode("PDF ")},
+    {"pdf", VKFileTypeCode("PDF ")},  {"pct", VKFileTypeCode("PICT")},
+    {"pict", VKFileTypeCode("PICT")}, {"svg", VKFileTypeCode("SVG ")},
+    {"heic", VKFileTypeCode("HEIF")}, {"heif", VKFileTypeCode("HEIF")},
+    {"pcx", VKFileTypeCode("PCX\0")}, {"wmf", VKFileTypeCode("WMF\0")},
+    {"emf", VKFileTypeCode("EMF\0")},
 };
 
 // Characters from the end within which the extension's dot must lie.

@@ -13,9 +13,9 @@ TEST(VKFileTypes, ExtensionsGiveTheirTypeCodes) {
     const char *path;
     uint32_t type;
   } cases[] = {
-      {"/a/photo.tif", VKFourCharCode("TIFF")}, {"photo.TIFF", VKFourCharCode("TIFF")},
-      {"photo.JPG", VKFourCharCode("JPEG")},    {"photo.jpeg", VKFourCharCode("JPEG")},
-      {"logo.png", VKFourCharCode("PNGf")},     {"art.eps", VKFourCharCode("EPSF")},
+      {"/a/photo.tif", VKFileTypeCode("TIFF")}, {"photo.TIFF", VKFileTypeCode("TIFF")},
+      {"photo.JPG", VKFileTypeCode("JPEG")},    {"photo.jpeg", VKFileTypeCode("JPEG")},
+      {"logo.png", VKFileTypeCode("PNGf")},     {"art.eps", VKFileTypeCode("EPSF")},
       {"archive.tar.gz", 0},                    {".png", 0},
       {"/a/.hidden/name", 0},                   {"photo.averylongextension", 0},
       {"", 0},                                  {"noextension", 0},
@@ -25,7 +25,7 @@ TEST(VKFileTypes, ExtensionsGiveTheirTypeCodes) {
   VKUniStr1024 path = {};
   EXPECT_EQ(VKFileTypeFromUniPath(&path), 0u);
   VKUniStrSetCString(&path, "Image01-p01.tif");
-  EXPECT_EQ(VKFileTypeFromUniPath(&path), VKFourCharCode("TIFF"));
+  EXPECT_EQ(VKFileTypeFromUniPath(&path), VKFileTypeCode("TIFF"));
 }
 
 }  // namespace

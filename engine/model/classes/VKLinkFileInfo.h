@@ -20,9 +20,9 @@ enum VKLinkFileInfoFlag : uint32_t {
   kVKLinkCanPackage = 1u << 5,
 };
 
-// Positions in VKLinkFileInfoRec::times.
-constexpr int kVKLinkResourceSize = 0;      // bytes
-constexpr int kVKLinkModificationTime = 1;  // 100-ns ticks since 1601
+// Positions in VKLinkFileInfoRec::times (100-ns ticks since 1601).
+constexpr int kVKLinkCreationTime = 0;
+constexpr int kVKLinkModificationTime = 1;
 
 struct VKLinkFileInfoRec {
   int32_t linkKind = 0;
@@ -42,7 +42,7 @@ struct VKLinkFileInfoRec {
   int32_t ExportPolicy = 0;
   VKRef<VKString> LinkImportStamp;
   VKRef<VKString> LinkImportModificationTime;
-  int64_t times[2] = {};  // resource size and modification time
+  int64_t times[2] = {};  // the file's creation and modification times
   VKRef<VKString> LinkImportTime;
   VKRef<VKString> LinkExportTime;
   VKRef<VKString> LinkResourceSize;

@@ -227,7 +227,7 @@ void takeExtractedData(VKDocumentDataRec *rec, VKPicBoxRec &picture, VKPDFXObjec
   }
   const uint32_t embedded = kPicturePrivateData | kPictureEmbedded;
   if ((picture.flags & embedded) == embedded) {
-    picture.imageType = VKFourCharCode("RAST");
+    picture.imageType = VKFileTypeCode("RAST");
   } else {
     picture.imageType = static_cast<uint32_t>(image.outputType);
     if (picture.imageType == 0) picture.imageType = VKFileTypeFromUniPath(&output.file.path);

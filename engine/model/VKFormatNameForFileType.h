@@ -1,15 +1,9 @@
 #pragma once
 
-// File type codes of linked files and the format names links carry.
+// The format names links carry for file type codes.
 
 #include <cstddef>
 #include <cstdint>
-
-class VKString;
-
-// The four-character type code of a path's extension ("TIFF" for ".tif");
-// 0 for an unknown extension or a null path.
-uint32_t VKFileTypeFromPathString(const VKString *path);
 
 // Copies the format name of a type code ("TIFF", "JPEG", ...) into buffer
 // (capacity bytes, terminated); 0 when the code has no name, else 1.
