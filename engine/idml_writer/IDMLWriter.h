@@ -392,6 +392,11 @@ class IDMLWriter : public VKObject {
   int32_t writeMovieAttributes(VKPageItemRec *item);
   int32_t writeSoundAttributes(VKPageItemRec *item);
   int32_t writeHtmlItemAttributes(VKPageItemRec *item);
+  // The attributes from OverriddenPageItemProps to Visible that movies and
+  // sounds share, then ">".
+  int32_t writeMediaPlacementAttributes(VKPicBoxRec &graphic);
+  // "ObjectStyle/" and the graphic's object style, or "[None]".
+  std::string graphicObjectStyleReference(const VKPicBoxRec &graphic);
   // One empty Link element at the current depth. filePathHolder is the
   // graphic's file path (a VKString) or null; a replacement path names the
   // linked file in place of the link's own URI. A link without id gets one.

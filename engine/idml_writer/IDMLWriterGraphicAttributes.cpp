@@ -214,11 +214,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
     } else if (name == "ImageTypeName") {
       if (linked) writeAttribute(attribute, linkFormatName(graphic.link.get(), "TIFF"));
     } else if (name == "AppliedObjectStyle") {
-      const VKBinaryDict *styles = objectStyleDictionary();
-      writeAttribute(attribute, graphic.AppliedObjectStyle != 0 && styles != nullptr
-                                    ? "ObjectStyle/" + styleReferenceName(styles, graphic.AppliedObjectStyle,
-                                                                          kVKEscapeSet17)
-                                    : std::string("ObjectStyle/$ID/[None]"));
+      writeAttribute(attribute, graphicObjectStyleReference(graphic));
     } else if (name == "ItemTransform") {
       writeTransformAttribute(attribute, &graphic.ItemTransform);
     } else if (name == "ParentInterfaceChangeCount" || name == "TargetInterfaceChangeCount" ||
@@ -293,11 +289,7 @@ int32_t IDMLWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   if (linkPresent(graphic)) {
     writeAttribute("ImageTypeName", linkFormatName(graphic.link.get(), "FILE"));
   }
-  const VKBinaryDict *styles = objectStyleDictionary();
-  writeAttribute("AppliedObjectStyle",
-                 graphic.AppliedObjectStyle != 0 && styles != nullptr
-                     ? "ObjectStyle/" + styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17)
-                     : std::string("ObjectStyle/$ID/[None]"));
+  writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
   writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
   writeAttribute("ParentInterfaceChangeCount", "");
   writeAttribute("TargetInterfaceChangeCount", "");
@@ -341,6 +333,27 @@ std::string mediaFilePath(const VKPicBoxRec &graphic) {
 
 }  // namespace
 
+int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
+  writeAttribute("OverriddenPageItemProps", "");
+  writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
+  writeAttribute("ParentInterfaceChangeCount", "");
+  writeAttribute("TargetInterfaceChangeCount", "");
+  writeAttribute("LastUpdatedInterfaceChangeCount", "");
+  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("LocalDisplaySetting", "Default");
+  writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
+  writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
+  closeTag(false);
+  return 0;
+}
+
+std::string IDMLWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
+  const VKBinaryDict *styles = objectStyleDictionary();
+  if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
+  return "ObjectStyle/" + styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
+}
+
 int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
   if (item == nullptr || !item->graphicContent) return 0;
   VKPicBoxRec &graphic = item->graphicContent->record;
@@ -371,18 +384,7 @@ int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
   writeAttribute("ControllerSkin", VKEscapeIDMLString(media.ControllerSkin.get(), kVKEscapeSet1));
   writeBoolAttribute("ShowController", media.ShowController);
   writeBoolAttribute("MovieLoop", (media.flags & kVKMediaMovieLoop) != 0);
-  writeAttribute("OverriddenPageItemProps", "");
-  writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
-  writeAttribute("ParentInterfaceChangeCount", "");
-  writeAttribute("TargetInterfaceChangeCount", "");
-  writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
-  writeAttribute("LocalDisplaySetting", "Default");
-  writeAttribute("AppliedObjectStyle", "ObjectStyle/$ID/[None]");
-  writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
-  closeTag(false);
-  return 0;
+  return writeMediaPlacementAttributes(graphic);
 }
 
 int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
@@ -400,18 +402,7 @@ int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
   writeAttribute("FilePath", mediaFilePath(graphic));
   writeBoolAttribute("StopOnPageTurn", (media.flags & kVKMediaStopOnPageTurn) != 0);
   writeBoolAttribute("SoundLoop", (media.flags & kVKMediaSoundLoop) != 0);
-  writeAttribute("OverriddenPageItemProps", "");
-  writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
-  writeAttribute("ParentInterfaceChangeCount", "");
-  writeAttribute("TargetInterfaceChangeCount", "");
-  writeAttribute("LastUpdatedInterfaceChangeCount", "");
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
-  writeAttribute("LocalDisplaySetting", "Default");
-  writeAttribute("AppliedObjectStyle", "ObjectStyle/$ID/[None]");
-  writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
-  closeTag(false);
-  return 0;
+  return writeMediaPlacementAttributes(graphic);
 }
 
 int32_t IDMLWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
