@@ -100,6 +100,7 @@ TEST(RunAppending, GapToTheNextRunOnTheSameBaseline) {
     const char *next;
     double advance;  // of the run's last character afterwards
     double drift;
+    const char16_t *text = u"ab";
   } cases[] = {
       {Before::rectangle, 1, "cd", 6, 1},
       {Before::rectangle, -1, "cd", 4, -1},
@@ -108,7 +109,7 @@ TEST(RunAppending, GapToTheNextRunOnTheSameBaseline) {
       {Before::overprintedRectangle, 1, "cd", 5, 0},
       {Before::nothing, 1, "cd", 5, 0},
       {Before::text, 1, "-", 6, 0},   // a lone hyphen follows
-      {Before::text, 40, "cd", 45, 0},  // wider than two spaces
+      {Before::text, 40, "cd", 45, 0, u"ab "},  // wider than two spaces: a word gap
       {Before::text, -4, "cd", 1, 0},   // back by more than a space
   };
   for (const auto &sample : cases) {
@@ -126,7 +127,7 @@ TEST(RunAppending, GapToTheNextRunOnTheSameBaseline) {
     EXPECT_DOUBLE_EQ(last.advance, sample.advance) << sample.gap << sample.next;
     EXPECT_DOUBLE_EQ(last.drift, sample.drift) << sample.gap << sample.next;
     EXPECT_DOUBLE_EQ(fixture.line().penX, kAdvance + sample.advance) << sample.gap << sample.next;
-    EXPECT_EQ(lineText(fixture.line()), u"ab");
+    EXPECT_EQ(lineText(fixture.line()), sample.text);
   }
 }
 
@@ -206,6 +207,35 @@ TEST(RunAppending, WideGapsBecomeTabStops) {
   EXPECT_EQ(lineText(spaced.line()), u"a\tb");
   ASSERT_EQ(tabStops(spaced.line()).size(), 1u);
   EXPECT_DOUBLE_EQ(tabStops(spaced.line())[0].position, 2 * kAdvance + 150);
+}
+
+TEST(RunAppending, GapsOfMoreThanTwoSpacesAfterALetterSeparateWords) {
+  // The space is a quarter em (2.5 points at size 10).
+  struct Case {
+    double gap;                // added to the advance of "a"
+    double characterSpacing;   // per size, added to every advance
+    double adjustment;         // the displacement "a" carries
+    const char16_t *expected;
+  };
+  const Case cases[] = {
+      {10, 0, 0, u"a b"},     // one em: two words, not tracking
+      {40, 0, 0, u"a b"},     // four ems, still in tracking range for the space
+      {10, 0, 10, u"a b"},    // the same gap drawn as a text-array displacement
+      {0, 1, 0, u"ab"},       // letter spacing of one em on every glyph
+  };
+  for (const Case &test : cases) {
+    AppendFixture fixture;
+    std::vector<VKPDFTextChar> glyphs = glyphsOf("ab");
+    for (VKPDFTextChar &glyph : glyphs) glyph.advance += test.characterSpacing * kSize;
+    glyphs[0].advance += test.gap;
+    glyphs[0].adjustment = test.adjustment;
+    VKPDFPageObject &run = fixture.addRun(glyphs);
+    run.text.state.characterSpacing = test.characterSpacing;
+    fixture.end();
+    fixture.append(run);
+    EXPECT_EQ(lineText(fixture.line()), test.expected) << test.gap << " " << test.characterSpacing;
+    EXPECT_TRUE(tabStops(fixture.line()).empty());
+  }
 }
 
 TEST(RunAppending, ScriptAndWordEndMarks) {

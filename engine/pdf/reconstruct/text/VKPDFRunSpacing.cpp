@@ -18,6 +18,8 @@ constexpr double kSameTracking = 0.00075;
 constexpr double kSpaceTolerance = 0.25;
 // The space width per size may differ this much from a gap's tracking.
 constexpr double kSpaceTrackingDifference = 0.1;
+// A gap after a letter this many expected spaces wide separates words.
+constexpr double kWideGapSpaces = 2;
 
 bool isBlankChar(uint16_t code) { return VKIsUnicodeSpace(code) || VKIsTabChar(code); }
 
@@ -183,6 +185,24 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     const double adjustment = glyph.adjustment;
     const bool spaceSizedGap = gap > expectedSpace_ / 2 && gap < 2 * expectedSpace_;
     if (!tabRule && adjustment != 0 && VKIsTabChar(line_->lastCharacter)) tabRule = true;
+    // A gap of more than two spaces after a letter, beyond the character
+    // spacing, separates words: a space carries it, or a tab when its
+    // tracking is out of range. As tracking alone the words would run on.
+    if (!tabRule && expectedSpace_ > 0 &&
+        !isBlankChar(glyph.code) && gap - characterSpacing_ >= kWideGapSpaces * expectedSpace_) {
+      flush();
+      const double spaceTracking = perSize(gap - characterSpacing_ - expectedSpace_);
+      if (VKPDFTrackingInRange(context_, spaceTracking) &&
+          VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
+        if (insertSpace(position, 0, spaceTracking)) {
+          ++position;
+          ++count;
+          ++insertedCount;
+        }
+        continue;
+      }
+      tabRule = true;
+    }
     if (tabRule) {
       if (applyTabRule(position)) {
         ++position;
