@@ -5,8 +5,6 @@
 
 #include "bridge/conversion/VKImageFileWriters.h"
 #include "bridge/conversion/VKImageHeaderInfo.h"
-#include "bridge/conversion/VKPlaceholderImage.h"
-#include "bridge/conversion/VKTIFFWriter.h"
 #include "bridge/conversion/VKWriteImageAsEPS.h"
 #include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKData.h"
@@ -14,7 +12,9 @@
 #include "engine/foundation/VKMultilingualStrings.h"
 #include "engine/foundation/VKMultilingualTable.h"
 #include "engine/foundation/VKOutputStream.h"
+#include "engine/foundation/VKPlaceholderImage.h"
 #include "engine/foundation/VKString.h"
+#include "engine/foundation/VKTIFFWriter.h"
 #include "engine/model/classes/VKImageInfo.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 

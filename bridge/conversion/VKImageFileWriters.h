@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "bridge/conversion/VKTIFFWriter.h"
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKTIFFWriter.h"
 #include "platform/imageio/BitmapImage.h"
 
 // Image type codes.

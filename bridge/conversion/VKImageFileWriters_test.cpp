@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bridge/conversion/VKPlaceholderImage.h"
+#include "engine/foundation/VKPlaceholderImage.h"
 #include "engine/foundation/VKUniStr.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"

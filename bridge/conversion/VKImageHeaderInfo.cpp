@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "bridge/conversion/VKImageFileWriters.h"
-#include "bridge/conversion/VKTIFFWriter.h"
 #include "engine/foundation/VKData.h"
+#include "engine/foundation/VKTIFFWriter.h"
 
 namespace {
 

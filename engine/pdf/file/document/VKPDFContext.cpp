@@ -1,6 +1,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 #include "engine/foundation/VKArray.h"
+#include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
@@ -38,6 +39,7 @@ void VKPDFContextRelease(VKPDFContext *context) {
   VKPDFReleaseTextAttributes(context);
   VKReleaseAndNull(&context->reconstruction.bulletStyles);
   VKPDFReleaseResourceCaches(context);
+  VKPDFDeleteExtractedImageFiles(&context->extractedImages);
   VKReleaseAndNull(&context->referenceStack);
   VKReleaseAndNull(&context->streamStack);
   context->xrefStreams.clear();

@@ -168,6 +168,11 @@ struct VKPDFContext {
   int32_t readingConfigurations = 0;
 
   VKPDFImportSettings importSettings{};
+  // The image files made for the document's images (VKPDFExtractedImage),
+  // made on the first addition, and the count of generated image names,
+  // never reset within a document.
+  VKData *extractedImages = nullptr;
+  int32_t imageNameCounter = 0;
   // The document's colours (VKPDFColorEntry), made on the first addition,
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;

@@ -1,4 +1,4 @@
-#include "bridge/conversion/VKTIFFWriter.h"
+#include "engine/foundation/VKTIFFWriter.h"
 
 #include <algorithm>
 

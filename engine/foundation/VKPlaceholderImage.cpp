@@ -1,4 +1,4 @@
-#include "bridge/conversion/VKPlaceholderImage.h"
+#include "engine/foundation/VKPlaceholderImage.h"
 
 #include <vector>
 

@@ -1,0 +1,95 @@
+#include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
+
+#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+
+namespace {
+
+constexpr int64_t kCacheExtraCapacity = 16;
+constexpr int64_t kCacheGrowStep = 64;
+constexpr double kResolutionTolerance = 1.0;
+
+VKPDFExtractedImage *cacheEntries(VKData *cache) {
+  return reinterpret_cast<VKPDFExtractedImage *>(cache->bytes());
+}
+
+bool entryMatches(const VKPDFExtractedImage &entry, int32_t objectNumber, double xResolution,
+                  double yResolution) {
+  return entry.objectNumber == objectNumber &&
+         VKDifferenceWithin(entry.xResolution, xResolution, kResolutionTolerance) &&
+         VKDifferenceWithin(entry.yResolution, yResolution, kResolutionTolerance);
+}
+
+bool fileExists(const VKFileRef &file) {
+  VKRef<VKFilePath> path = VKRef<VKFilePath>::adopt(new VKFilePath(&file.path, false, false));
+  return path->exists();
+}
+
+}  // namespace
+
+int32_t VKPDFFindExtractedImage(VKPDFContext *context, int32_t objectNumber, VKFileRef *destination,
+                                double xResolution, double yResolution) {
+  const VKPDFImportSettings &settings = context->importSettings;
+  if (settings.embeddedProfiles != 0 && settings.reuseExtractedImages == 0) return 0;
+  VKData *cache = context->extractedImages;
+  if (cache == nullptr) return 0;
+  VKPDFExtractedImage *entries = cacheEntries(cache);
+  for (int64_t index = 0; index < cache->count(); ++index) {
+    const VKPDFExtractedImage &entry = entries[index];
+    if (!entryMatches(entry, objectNumber, xResolution, yResolution)) continue;
+    if (!fileExists(entry.file)) continue;
+    *destination = entry.file;
+    return 1;
+  }
+  return 0;
+}
+
+void VKPDFAddExtractedImage(VKPDFContext *context, int32_t objectNumber, const VKFileRef *file,
+                            int32_t temporary, VKPageItem *item, double xResolution,
+                            double yResolution) {
+  VKData *cache = context->extractedImages;
+  if (cache != nullptr) {
+    VKPDFExtractedImage *entries = cacheEntries(cache);
+    for (int64_t index = 0; index < cache->count(); ++index) {
+      if (entryMatches(entries[index], objectNumber, xResolution, yResolution)) return;
+    }
+  } else {
+    cache = new VKData(sizeof(VKPDFExtractedImage), 0, kCacheExtraCapacity, kCacheGrowStep, true);
+    context->extractedImages = cache;
+  }
+  auto *entry = static_cast<VKPDFExtractedImage *>(cache->appendElements(1, true));
+  if (entry == nullptr) return;
+  entry->objectNumber = objectNumber;
+  entry->file = *file;
+  entry->temporary = temporary;
+  entry->item = item;
+  entry->xResolution = xResolution;
+  entry->yResolution = yResolution;
+}
+
+void VKPDFDeleteExtractedImageFiles(VKData **cache) {
+  if (*cache != nullptr) {
+    VKPDFExtractedImage *entries = cacheEntries(*cache);
+    for (int64_t index = 0; index < (*cache)->count(); ++index) {
+      VKPDFExtractedImage &entry = entries[index];
+      if (entry.temporary == 0) continue;
+      entry.temporary = 0;
+      VKRef<VKFilePath> path =
+          VKRef<VKFilePath>::adopt(new VKFilePath(&entry.file.path, false, false));
+      if (path->exists()) path->removeFile();
+    }
+  }
+  VKReleaseAndNull(cache);
+}
+
+int32_t VKPDFFindCachedImageFile(VKPDFContext *context, int32_t objectNumber,
+                                 VKFileRef *destination, double xResolution, double yResolution) {
+  return VKPDFFindExtractedImage(context, objectNumber, destination, xResolution, yResolution);
+}
+
+void VKPDFRememberExtractedImage(VKPDFContext *context, int32_t objectNumber,
+                                 const VKFileRef *file, int32_t temporary, VKPageItem *item,
+                                 double xResolution, double yResolution) {
+  VKPDFAddExtractedImage(context, objectNumber, file, temporary, item, xResolution, yResolution);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The image files already made for a document's images, keyed by the
+// image's object number and the resolution it was placed at, so a repeated
+// image reuses its file; files this run made as temporary are deleted when
+// the reading context is released.
+
+#include <cstdint>
+
+#include "engine/foundation/VKData.h"
+#include "engine/foundation/VKFileRef.h"
+
+struct VKPDFContext;
+class VKPageItem;
+
+struct VKPDFExtractedImage {
+  int32_t objectNumber = 0;  // negative for inline images
+  VKFileRef file = {};
+  int32_t temporary = 0;  // deleted with the reading context
+  VKPageItem *item = nullptr;  // borrowed: the picture made from the image
+  double xResolution = 0;  // pixels per inch of the placement
+  double yResolution = 0;
+};
+
+// 1, with the entry's file copied into destination, when an image of that
+// object number placed at both resolutions within 1 has a file that still
+// exists; else 0.
+int32_t VKPDFFindExtractedImage(VKPDFContext *context, int32_t objectNumber, VKFileRef *destination,
+                                double xResolution, double yResolution);
+// Records an image unless an entry of that object number and resolutions
+// is there already.
+void VKPDFAddExtractedImage(VKPDFContext *context, int32_t objectNumber, const VKFileRef *file,
+                            int32_t temporary, VKPageItem *item, double xResolution,
+                            double yResolution);
+// Deletes the temporary files, releases the cache and clears the holder.
+void VKPDFDeleteExtractedImageFiles(VKData **cache);
+
+// The same lookup and record under the names page reconstruction uses.
+int32_t VKPDFFindCachedImageFile(VKPDFContext *context, int32_t objectNumber,
+                                 VKFileRef *destination, double xResolution, double yResolution);
+void VKPDFRememberExtractedImage(VKPDFContext *context, int32_t objectNumber,
+                                 const VKFileRef *file, int32_t temporary, VKPageItem *item,
+                                 double xResolution, double yResolution);

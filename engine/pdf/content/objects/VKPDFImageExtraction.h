@@ -1,0 +1,29 @@
+#pragma once
+
+// Turning an image XObject into an image file: every image is decoded and
+// written as an uncompressed TIFF (soft mask as alpha, ICC profile and
+// clipping path embedded when wanted), named after the image or with a
+// generated name, or replaced by a placeholder picture of the same size.
+
+#include <cstdint>
+
+struct VKPDFContext;
+struct VKPDFPageObject;
+
+// Bytes of the buffer VKPDFMakeImageFileName writes into.
+constexpr int32_t kVKPDFImageFileNameBytes = 1024;
+
+// Fills the output record of the page object's XObject copy: the TIFF file's
+// bytes, its name, pixel size and resolution. 0; -2 when reading was
+// cancelled.
+int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object);
+// The decoding and TIFF assembly step of VKPDFExtractImage; the image's
+// stream must be open unless it has samples in memory. 0 or -2.
+int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object);
+// Names the image and replaces its file data by a placeholder picture of its
+// size in points. Always 1.
+int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object);
+// Writes a generated image name ("Image03-p02.tif") into buffer
+// (kVKPDFImageFileNameBytes bytes); counts the context's image names.
+void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension,
+                            bool jbig2, bool ocr);
