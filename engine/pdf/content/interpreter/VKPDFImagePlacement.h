@@ -8,6 +8,10 @@
 #include "engine/foundation/VKPoint.h"
 #include "engine/foundation/VKRect.h"
 
+// Bits of the placement's flips.
+constexpr uint32_t kVKPDFImageFlipHorizontal = 1u << 0;
+constexpr uint32_t kVKPDFImageFlipVertical = 1u << 1;
+
 struct VKPDFImagePlacement {
   VKRect frame;        // the image frame in page space
   VKRect secondFrame;  // taken when an image record's bounds are empty

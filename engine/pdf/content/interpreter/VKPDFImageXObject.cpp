@@ -17,8 +17,6 @@ namespace {
 constexpr double kTransformTolerance = 6.25e-5;
 // An image colour model of samples with an alpha channel.
 constexpr int32_t kImageKindWithAlpha = 1018;
-constexpr uint32_t kFlipHorizontal = 1u << 0;
-constexpr uint32_t kFlipVertical = 1u << 1;
 
 // Puts the sides in order; the placement point follows the side that moved.
 void orderSides(VKRect *rect, VKPoint *origin) {
@@ -118,8 +116,8 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   VKTransformRectCorners(&unit, &state.ctm, kTransformTolerance, &mapped, false);
   placement.rotation = VKPDFSnapAngle(mapped.rotation, kTransformTolerance);
   placement.skew = VKPDFSnapAngle(mapped.skew, kTransformTolerance);
-  placement.flipBits = (mapped.horizontalFlip != 0 ? kFlipHorizontal : 0) |
-                       (mapped.verticalFlip != 0 ? kFlipVertical : 0);
+  placement.flipBits = (mapped.horizontalFlip != 0 ? kVKPDFImageFlipHorizontal : 0) |
+                       (mapped.verticalFlip != 0 ? kVKPDFImageFlipVertical : 0);
 
   // The unit square on the page.
   VKRect rect = unit;
@@ -168,8 +166,8 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   setResolution(xobject, &placement, mapped);
   placement.offsetX = VKSnapNearZero(origin.x - object.bounds.left - placement.shearOffset);
   placement.offsetY = VKSnapNearZero(origin.y - object.bounds.top);
-  if ((placement.flipBits & kFlipHorizontal) != 0) placement.offsetX += rect.right - rect.left;
-  if ((placement.flipBits & kFlipVertical) != 0) placement.offsetY += rect.bottom - rect.top;
+  if ((placement.flipBits & kVKPDFImageFlipHorizontal) != 0) placement.offsetX += rect.right - rect.left;
+  if ((placement.flipBits & kVKPDFImageFlipVertical) != 0) placement.offsetY += rect.bottom - rect.top;
 
   // A clip that holds the whole image is left out of its record.
   VKArray *clip = state.clipPaths;

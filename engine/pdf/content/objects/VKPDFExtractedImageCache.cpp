@@ -88,8 +88,8 @@ int32_t VKPDFFindCachedImageFile(VKPDFContext *context, int32_t objectNumber,
   return VKPDFFindExtractedImage(context, objectNumber, destination, xResolution, yResolution);
 }
 
-void VKPDFRememberExtractedImage(VKPDFContext *context, int32_t objectNumber,
-                                 const VKFileRef *file, int32_t temporary, VKPageItem *item,
-                                 double xResolution, double yResolution) {
+void VKPDFRememberExtractedImage(VKPDFContext *context, int32_t objectNumber, const VKFileRef *file,
+                                 int32_t temporary, VKPageItem *item, double xResolution,
+                                 double yResolution) {
   VKPDFAddExtractedImage(context, objectNumber, file, temporary, item, xResolution, yResolution);
 }

@@ -16,9 +16,9 @@ class VKPageItem;
 struct VKPDFExtractedImage {
   int32_t objectNumber = 0;  // negative for inline images
   VKFileRef file = {};
-  int32_t temporary = 0;  // deleted with the reading context
+  int32_t temporary = 0;       // deleted with the reading context
   VKPageItem *item = nullptr;  // borrowed: the picture made from the image
-  double xResolution = 0;  // pixels per inch of the placement
+  double xResolution = 0;      // pixels per inch of the placement
   double yResolution = 0;
 };
 
@@ -38,6 +38,6 @@ void VKPDFDeleteExtractedImageFiles(VKData **cache);
 // The same lookup and record under the names page reconstruction uses.
 int32_t VKPDFFindCachedImageFile(VKPDFContext *context, int32_t objectNumber,
                                  VKFileRef *destination, double xResolution, double yResolution);
-void VKPDFRememberExtractedImage(VKPDFContext *context, int32_t objectNumber,
-                                 const VKFileRef *file, int32_t temporary, VKPageItem *item,
-                                 double xResolution, double yResolution);
+void VKPDFRememberExtractedImage(VKPDFContext *context, int32_t objectNumber, const VKFileRef *file,
+                                 int32_t temporary, VKPageItem *item, double xResolution,
+                                 double yResolution);

@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 class ExtractedImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("ardix-image-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() /
+        ("ardix-image-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
   }
   void TearDown() override {
@@ -56,9 +57,9 @@ TEST_F(ExtractedImageCacheTest, MatchesTheSameImageAtResolutionsWithinOne) {
   };
   for (const Case &c : cases) {
     VKFileRef found = {};
-    EXPECT_EQ(VKPDFFindExtractedImage(&context_, c.objectNumber, &found, c.xResolution,
-                                      c.yResolution),
-              c.expected)
+    EXPECT_EQ(
+        VKPDFFindExtractedImage(&context_, c.objectNumber, &found, c.xResolution, c.yResolution),
+        c.expected)
         << c.objectNumber << " at " << c.xResolution << " x " << c.yResolution;
     if (c.expected == 1) {
       EXPECT_EQ(pathOf(found), pathOf(file));

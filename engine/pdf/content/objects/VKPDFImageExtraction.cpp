@@ -1,13 +1,47 @@
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/VKCString.h"
+#include "engine/foundation/VKFourCharCode.h"
 #include "engine/foundation/VKMultilingualStrings.h"
+#include "engine/foundation/VKPlaceholderImage.h"
+#include "engine/foundation/VKTIFFWriter.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
+#include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFClippingPathResource.h"
+#include "engine/pdf/content/objects/VKPDFImageInversion.h"
+#include "engine/pdf/content/objects/VKPDFImageLookup.h"
+#include "engine/pdf/content/objects/VKPDFImageRows.h"
+#include "engine/pdf/content/objects/VKPDFImageSamples.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
 namespace {
+
+constexpr int32_t kOutputTypeTIFF = static_cast<int32_t>(0x54494646);  // 'TIFF'
+constexpr const char *kTIFFExtension = ".tif";
+// The page's single full-page scan in a document that may hold only scans.
+constexpr uint32_t kObjectFlagOCRImage = 1u << 23;
+// Document error of a soft mask that cannot be used.
+constexpr int32_t kErrorInvalidImageMask = 19;
+// Bytes kept of a name taken from the document, short of file-system limits.
+constexpr size_t kMaxNameStemBytes = 200;
+
+constexpr int32_t kFamilyCMYK = static_cast<int32_t>(VKFourCharCode("CMYK"));
+constexpr int32_t kFamilyGray = static_cast<int32_t>(VKFourCharCode("GRAY"));
+constexpr int32_t kFamilyRGB = static_cast<int32_t>(VKFourCharCode("RGBC"));
 
 // Appends text while the buffer keeps its terminator.
 void appendText(char *buffer, const char *text) {
@@ -23,6 +57,397 @@ void appendTwoDigitNumber(char *buffer, int32_t number) {
   char digits[16];
   snprintf(digits, sizeof digits, "%02d", number);
   appendText(buffer, digits);
+}
+
+std::string utf8Of(const VKUniStr1024 &text) {
+  char buffer[kVKCStringBufferSize * 4];
+  VKUniStrToUTF8(&text, buffer);
+  return buffer;
+}
+
+// The last component of a path the document names, reduced to characters
+// that are safe in a file name, without its extension; empty when nothing
+// usable is left.
+std::string sanitisedStem(const std::string &path) {
+  const size_t slash = path.find_last_of("/\\:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  std::string stem;
+  for (unsigned char character : name) {
+    const bool unsafe = character < 0x20 || character == 0x7F || strchr("*?\"<>|%#", character);
+    stem.push_back(unsafe ? '_' : static_cast<char>(character));
+  }
+  const size_t first = stem.find_first_not_of(". ");
+  if (first == std::string::npos) return std::string();
+  stem.erase(0, first);
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+  if (stem.size() > kMaxNameStemBytes) {
+    size_t cut = kMaxNameStemBytes;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.erase(cut);
+  }
+  return stem;
+}
+
+std::string lowerCase(std::string text) {
+  for (char &character : text) {
+    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  }
+  return text;
+}
+
+// Gives stem + extension, or stem-2, stem-3 ... when an image of the
+// document already has that name, and records the name given.
+std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
+                            const std::string &extension) {
+  std::vector<std::string> &used = context->imageFileNames;
+  std::string name = stem + extension;
+  for (int32_t number = 2; std::find(used.begin(), used.end(), lowerCase(name)) != used.end();
+       ++number) {
+    name = stem + "-" + std::to_string(number) + extension;
+  }
+  used.push_back(lowerCase(name));
+  return name;
+}
+
+std::string generatedImageName(VKPDFContext *context, bool jbig2, bool ocr) {
+  char buffer[kVKPDFImageFileNameBytes];
+  VKPDFMakeImageFileName(context, buffer, nullptr, jbig2, ocr);
+  return uniqueImageName(context, buffer, kTIFFExtension);
+}
+
+// A ".tif" name from a name the document gives, or a generated one when
+// nothing usable is left of it.
+std::string nameFromDocument(VKPDFContext *context, const std::string &given, bool jbig2,
+                             bool ocr) {
+  const std::string stem = sanitisedStem(given);
+  if (stem.empty()) return generatedImageName(context, jbig2, ocr);
+  return uniqueImageName(context, stem, kTIFFExtension);
+}
+
+void setOutputName(VKPDFImageOutput *output, const std::string &name) {
+  VKFileRefClear(&output->file);
+  VKUniStrSetCString(&output->file.path, name.c_str());
+}
+
+bool isOCRImage(const VKPDFPageObject *object) {
+  return (object->objectFlags & kObjectFlagOCRImage) != 0;
+}
+
+uint8_t firstFilter(const VKPDFXObject *xobject) {
+  return xobject->streamParameters.filterKinds[0];
+}
+
+bool hasSampleBuffer(const VKPDFXObject *xobject) {
+  return xobject->inlineSamples != nullptr || xobject->decodedSamples != nullptr ||
+         xobject->jpxSamples != nullptr || xobject->jbig2Samples != nullptr;
+}
+
+// The samples of an image ready to be read: its stream opened (unless it
+// holds its samples in memory) and JPX or JBIG2 data decoded whole.
+class ImageSource {
+ public:
+  ImageSource(VKPDFContext *context, VKPDFXObject *xobject) : context_(context) {
+    if (hasSampleBuffer(xobject)) {
+      ready_ = true;
+      return;
+    }
+    if (xobject->streamOffset <= 0 || xobject->streamLength <= 0) return;
+    VKPDFXObjectPrepareStream(xobject, &stream_);
+    if (VKPDFOpenStream(context, &stream_, xobject->streamLength, xobject->streamOffset, 1) != 0) {
+      return;
+    }
+    open_ = true;
+    xobject->streamParameters.adobeTransform = stream_.parameters.adobeTransform;
+    const uint8_t filter = firstFilter(xobject);
+    if (filter == kVKPDFFilterJPX || filter == kVKPDFFilterJBIG2) {
+      const bool decoded = filter == kVKPDFFilterJPX ? VKPDFDecodeJPXImage(context, xobject) != 0
+                                                     : VKPDFDecodeJBIG2Image(context, xobject);
+      close();
+      ready_ = decoded && hasSampleBuffer(xobject);
+      wholeImageDecoded_ = true;
+      return;
+    }
+    ready_ = true;
+  }
+  ~ImageSource() { close(); }
+
+  bool ready() const { return ready_; }
+  bool wholeImageDecoded() const { return wholeImageDecoded_; }
+  void close() {
+    if (!open_) return;
+    VKPDFCloseStream(context_, &stream_);
+    open_ = false;
+  }
+
+ private:
+  VKPDFContext *context_;
+  VKPDFStream stream_;
+  bool open_ = false;
+  bool ready_ = false;
+  bool wholeImageDecoded_ = false;
+};
+
+void releaseDecodedSamples(VKPDFXObject *xobject) {
+  VKReleaseAndNull(&xobject->jpxSamples);
+  VKReleaseAndNull(&xobject->jbig2Samples);
+}
+
+struct OutputFormat {
+  int32_t mode = 0;
+  int32_t bits = 8;
+  bool alpha = false;
+};
+
+bool isCMYKSpace(const VKPDFColorSpace &space) {
+  return space.family == kFamilyCMYK || space.innerFamily == kFamilyCMYK;
+}
+
+bool isSpotSpace(const VKPDFColorSpace &space) { return (space.color.flags & 1) != 0; }
+
+bool hasTintTransform(const VKPDFColorSpace &space) {
+  return space.colorantCount > 0 || space.function.program != nullptr;
+}
+
+// The colour a stencil mask paints: the page object's fill colour at its
+// tint, as 8-bit RGB; black without a colour.
+void setStencilColor(VKPDFContext *context, const VKPDFPageObject *object,
+                     VKPDFImageOutput *output) {
+  uint16_t rgb[3] = {0, 0, 0};
+  const int32_t id = object->paint.fillColorId;
+  VKData *list = context->colorList;
+  if (list != nullptr && id >= 0 && id < list->count()) {
+    const auto *entries = reinterpret_cast<const VKPDFColorEntry *>(list->bytes());
+    std::copy(entries[id].rgb, entries[id].rgb + 3, rgb);
+    VKTintRGB16(rgb, object->paint.fillTint);
+  }
+  for (int32_t index = 0; index < 3; ++index) output->stencilColor[index] = rgb[index] / 257;
+}
+
+// The file's colour mode, bits per sample and alpha for the image's kind,
+// colour space and masks.
+OutputFormat chooseOutputFormat(VKPDFContext *context, VKPDFPageObject *object) {
+  VKPDFXObject *xobject = object->image;
+  const VKPDFColorSpace &space = xobject->colorSpace;
+  const VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
+  const int32_t kind = xobject->imageKind;
+  const bool imageMask = (xobject->flags & kVKPDFXObjectImageMask) != 0;
+  OutputFormat format;
+  format.mode = kind == kVKPDFImageLab ? kVKTIFFModeRGB : kind;
+  if (space.family == kVKPDFFamilyIndexed && space.innerFamily == kFamilyCMYK) {
+    format.mode = kVKTIFFModeCMYK;
+  }
+  switch (format.mode) {
+    case kVKTIFFModeBitmap:
+      if (imageMask && mask == nullptr) {
+        format.mode = kVKTIFFModeGray;
+        format.alpha = true;
+      } else {
+        format.bits = 1;
+      }
+      break;
+    case kVKTIFFModeGray:
+      format.alpha = (xobject->flags & kVKPDFXObjectPaletteMask) != 0;
+      break;
+    case kVKTIFFModeIndexed:
+      if (isCMYKSpace(space)) format.mode = kVKTIFFModeCMYK;
+      break;
+    default:
+      break;
+  }
+  if (space.family == kVKPDFFamilyDeviceN && hasTintTransform(space) && kind != kVKPDFImageGray) {
+    VKPDFXObjectSetFlag(xobject, kVKPDFXObjectTintTransformed, true);
+    format.mode = kVKTIFFModeCMYK;
+  }
+  if (imageMask && (kind == kVKPDFImageIndexed || (kind == kVKPDFImageBitmap && mask != nullptr))) {
+    if (isSpotSpace(space)) {
+      format.mode = kVKTIFFModeCMYK;
+    } else {
+      format.mode = kind == kVKPDFImageBitmap ? kVKTIFFModeGray : kVKTIFFModeRGB;
+      setStencilColor(context, object, &xobject->output);
+    }
+    format.bits = kind == kVKPDFImageBitmap ? 1 : 8;
+    format.alpha = kind != kVKPDFImageBitmap;
+  } else if (kind == kVKPDFImageBitmap && space.family == kVKPDFFamilyIndexed) {
+    format.mode = kVKTIFFModeIndexed;
+    format.bits = 8;
+  }
+  if (mask != nullptr) {
+    const bool grayMask =
+        mask->imageKind == kVKPDFImageBitmap || mask->imageKind == kVKPDFImageGray;
+    if (kind == kVKPDFImageGray) format.alpha = true;
+    if (kind == kVKPDFImageIndexed) format.mode = kVKTIFFModeRGB;
+    if ((kind == kVKPDFImageRGB || kind == kVKPDFImageCMYK || kind == kVKPDFImageLab ||
+         kind == kVKPDFImageIndexed) &&
+        grayMask) {
+      format.alpha = true;
+    }
+    // A one-bit image keeps its mask as gray with alpha rather than
+    // losing it.
+    if (kind == kVKPDFImageBitmap) {
+      format.mode = kVKTIFFModeGray;
+      format.bits = 8;
+      format.alpha = true;
+    }
+  }
+  if (kind == kVKPDFImageIndexed || format.alpha) {
+    if (isSpotSpace(space)) {
+      format.mode = kVKTIFFModeCMYK;
+    } else if (kind != kVKPDFImageBitmap) {
+      const bool cmyk = (kind == kVKPDFImageIndexed && isCMYKSpace(space)) ||
+                        (space.family == kVKPDFFamilyIndexed && space.innerFamily == kFamilyCMYK);
+      format.mode = cmyk ? kVKTIFFModeCMYK : kVKTIFFModeRGB;
+    } else if (mask != nullptr) {
+      format.mode = kVKTIFFModeGray;
+    }
+    if (kind != kVKPDFImageBitmap) format.bits = 8;
+  }
+  return format;
+}
+
+// The colour space's ICC profile when it fits the file's colour mode.
+bool profileFits(const VKPDFColorSpace &space, int32_t mode) {
+  if (space.iccBased == 0 || space.iccProfile == nullptr || space.iccProfile->length() <= 0) {
+    return false;
+  }
+  switch (space.iccComponents) {
+    case 1:
+      return mode == kVKTIFFModeGray;
+    case 3:
+      return mode == kVKTIFFModeRGB || mode == kVKTIFFModeIndexed;
+    case 4:
+      return mode == kVKTIFFModeCMYK;
+    default:
+      return false;
+  }
+}
+
+void putIntoTIFF(void *target, const uint8_t *bytes, int64_t count) {
+  auto *state = static_cast<VKTIFFWriterState *>(target);
+  for (int64_t index = 0; index < count; ++index) VKTIFFPutByte(state, bytes[index]);
+}
+
+void appendToRows(void *target, const uint8_t *bytes, int64_t count) {
+  static_cast<std::vector<uint8_t> *>(target)->insert(
+      static_cast<std::vector<uint8_t> *>(target)->end(), bytes, bytes + count);
+}
+
+// The soft mask's opacity, one byte per mask pixel (255 opaque), converted
+// as gray; empty when the mask cannot be read.
+std::vector<uint8_t> readMaskOpacity(VKPDFContext *context, VKPDFXObject *mask,
+                                     const VKPDFImageOutput &imageOutput) {
+  std::vector<uint8_t> opacity;
+  if (int64_t{mask->width} * mask->height > kVKPDFMaxImageSamples) return opacity;
+  VKPDFImageOutput &output = mask->output;
+  VKPDFResetImageWindow(context, mask);
+  output.flags = kVKPDFImageOutputSoftMask;
+  output.xResolution = imageOutput.xResolution;
+  output.yResolution = imageOutput.yResolution;
+  output.colorMode = kVKTIFFModeGray;
+  output.bitsPerSample = 8;
+  VKPDFResolveImageInversion(mask);
+  VKPDFBuildImageLookup(mask);
+  ImageSource source(context, mask);
+  if (source.ready()) {
+    opacity.reserve(static_cast<size_t>(int64_t{mask->width} * mask->height));
+    const VKPDFImageSink sink = {&opacity, appendToRows};
+    if (VKPDFWriteImageSamples(context, mask, &sink) != 0) opacity.clear();
+  }
+  source.close();
+  releaseDecodedSamples(mask);
+  VKReleaseAndNull(&output.lookup);
+  // A stencil mask converts to gray 0 where it lets the image show.
+  if ((mask->flags & kVKPDFXObjectImageMask) != 0) {
+    for (uint8_t &value : opacity) value = static_cast<uint8_t>(255 - value);
+  }
+  if (opacity.size() != static_cast<size_t>(int64_t{mask->width} * mask->height)) opacity.clear();
+  return opacity;
+}
+
+// Merges the soft mask into the alpha samples of the image's pixels: each
+// pixel takes the mask pixel under its centre, the mask scaled to the image
+// in both directions; the mask's opacity multiplies the alpha and
+// premultiplies the colour (the file's alpha is associated).
+void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
+  VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
+  VKPDFImageOutput &output = xobject->output;
+  if (mask == nullptr || output.data == nullptr) return;
+  if (mask->width <= 0 || mask->height <= 0) {
+    if (context->owner != nullptr) {
+      VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorPreview,
+                         vkReader::kVKDocumentErrorWarn, kErrorInvalidImageMask, nullptr);
+    }
+    return;
+  }
+  if ((output.flags & kVKPDFImageOutputAlpha) == 0 || output.bitsPerSample != 8) return;
+  const std::vector<uint8_t> opacity = readMaskOpacity(context, mask, output);
+  if (opacity.empty()) return;
+  int32_t colours = 0;
+  switch (output.colorMode) {
+    case kVKTIFFModeGray:
+      colours = 1;
+      break;
+    case kVKTIFFModeRGB:
+      colours = 3;
+      break;
+    case kVKTIFFModeCMYK:
+      colours = 4;
+      break;
+    case kVKTIFFModeIndexed:
+      colours = 0;
+      break;
+    default:
+      return;
+  }
+  const int64_t pixelBytes = colours == 0 ? 2 : colours + 1;
+  const int64_t width = output.width;
+  const int64_t height = output.height;
+  if (width <= 0 || height <= 0 || output.dataOffset < 0 ||
+      output.dataOffset + width * height * pixelBytes > output.data->length()) {
+    return;
+  }
+  const double xScale = static_cast<double>(mask->width) / static_cast<double>(width);
+  const double yScale = static_cast<double>(mask->height) / static_cast<double>(height);
+  uint8_t *pixel = output.data->bytes() + output.dataOffset;
+  for (int64_t row = 0; row < height; ++row) {
+    const int64_t maskRow = std::min<int64_t>(static_cast<int64_t>((row + 0.5) * yScale),
+                                              mask->height - 1);
+    const uint8_t *maskBytes = opacity.data() + maskRow * mask->width;
+    for (int64_t column = 0; column < width; ++column, pixel += pixelBytes) {
+      const int64_t maskColumn = std::min<int64_t>(static_cast<int64_t>((column + 0.5) * xScale),
+                                                   mask->width - 1);
+      const uint32_t alpha = maskBytes[maskColumn];
+      if (output.colorMode != kVKTIFFModeIndexed) {
+        for (int32_t index = 0; index < colours; ++index) {
+          pixel[index] = static_cast<uint8_t>(pixel[index] * alpha / 255);
+        }
+      }
+      uint8_t &imageAlpha = pixel[pixelBytes - 1];
+      imageAlpha = static_cast<uint8_t>(imageAlpha * alpha / 255);
+    }
+  }
+}
+
+// Replaces the file data by a placeholder picture of the image's size in
+// points, labelled with the label without its extension (kept for an image
+// with an OPI dictionary).
+void replaceWithPlaceholder(VKPDFXObject *xobject, std::string label) {
+  VKPDFImageOutput &output = xobject->output;
+  if ((xobject->opi.flags & 1u) == 0) {
+    const size_t dot = label.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) label.erase(dot);
+  }
+  const double xResolution = output.xResolution > 0 ? output.xResolution : 72.0;
+  const double yResolution = output.yResolution > 0 ? output.yResolution : 72.0;
+  const double width = std::clamp(xobject->width * 72.0 / xResolution + 0.5, 1.0, 1e6);
+  const double height = std::clamp(xobject->height * 72.0 / yResolution + 0.5, 1.0, 1e6);
+  VKUniStr1024 labelText;
+  VKUniStrSetCString(&labelText, label.c_str());
+  VKReleaseAndNull(&output.data);
+  output.dataOffset = 0;
+  output.data =
+      VKMakePlaceholderImage(static_cast<int32_t>(width), static_cast<int32_t>(height), &labelText);
 }
 
 }  // namespace
@@ -45,8 +470,136 @@ void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *ext
   if (extension != nullptr) appendText(buffer, extension);
 }
 
-int32_t VKPDFExtractImage(VKPDFContext *, VKPDFPageObject *) { return 0; }
+int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object) {
+  VKPDFXObject *xobject = object->image;
+  if (xobject == nullptr) return 1;
+  const VKPDFImportSettings &settings = context->importSettings;
+  const bool linked = VKUniStrLength(&xobject->linkedFile.path) > 0 &&
+                      ((xobject->flags & kVKPDFXObjectExternalFile) != 0 ||
+                       (settings.useOriginalImageNames != 0 && settings.generateImageNames == 0));
+  std::string name;
+  std::string label;
+  if (linked) {
+    const std::string path = utf8Of(xobject->linkedFile.path);
+    name = nameFromDocument(context, path, false, isOCRImage(object));
+    const size_t slash = path.find_last_of("/\\:");
+    label = slash == std::string::npos ? path : path.substr(slash + 1);
+  } else {
+    name = generatedImageName(context, firstFilter(xobject) == kVKPDFFilterJBIG2,
+                              isOCRImage(object));
+    label = name;
+  }
+  setOutputName(&xobject->output, name);
+  replaceWithPlaceholder(xobject, label);
+  return 1;
+}
 
-int32_t VKPDFConvertImageToTIFF(VKPDFContext *, VKPDFPageObject *) { return 0; }
+int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object) {
+  VKPDFXObject *xobject = object->image;
+  VKPDFImageOutput &output = xobject->output;
+  VKPDFResetImageWindow(context, xobject);
+  const OutputFormat format = chooseOutputFormat(context, object);
+  output.colorMode = format.mode;
+  output.bitsPerSample = format.bits;
+  output.flags = static_cast<uint16_t>(format.alpha ? output.flags | kVKPDFImageOutputAlpha
+                                                    : output.flags & ~kVKPDFImageOutputAlpha);
+  if (format.alpha) {
+    object->objectFlags |= kVKPDFObjectFlagImageAlpha;
+  } else {
+    object->objectFlags &= ~kVKPDFObjectFlagImageAlpha;
+  }
 
-int32_t VKPDFMakeImagePlaceholder(VKPDFContext *, VKPDFPageObject *) { return 1; }
+  const VKPDFImportSettings &settings = context->importSettings;
+  VKReleaseAndNull(&output.clipResource);
+  output.clipResourceLength = 0;
+  if (settings.embeddedProfiles != 0 && settings.applyImageClipPaths != 0 &&
+      object->paths != nullptr && xobject->inlineSamples == nullptr) {
+    output.bounds = object->bounds;
+    output.flatness = xobject->flatness;
+    output.clipResource = VKPDFMakeClippingPathResource(object);
+    if (output.clipResource != nullptr) {
+      output.clipResourceLength = static_cast<int32_t>(output.clipResource->length());
+    }
+  }
+  VKPDFResolveImageInversion(xobject);
+  VKPDFBuildImageLookup(xobject);
+
+  VKTIFFWriterState state;
+  state.width = output.width;
+  state.height = output.height;
+  state.xResolution = output.xResolution;
+  state.yResolution = output.yResolution;
+  state.colorMode = output.colorMode;
+  state.bitsPerSample = output.bitsPerSample;
+  state.extraSamples = format.alpha ? 1 : 0;
+  state.imageResources = output.clipResource;
+  state.imageResourcesLength = output.clipResourceLength;
+  if (profileFits(xobject->colorSpace, output.colorMode)) {
+    state.iccProfile = xobject->colorSpace.iccProfile;
+    state.iccProfileLength =
+        static_cast<int32_t>(std::min<int64_t>(state.iccProfile->length(), INT32_MAX));
+  }
+  if (output.colorMode == kVKTIFFModeIndexed || xobject->imageKind == kVKPDFImageIndexed) {
+    VKPDFBuildTIFFColorMap(state.palette, xobject);
+  }
+  VKTIFFSetUpDirectory(&state, 0);
+  int32_t result = kVKStatusMemoryFull;
+  if (state.output) {
+    VKTIFFWriteHeader(&state);
+    VKTIFFReserveImageData(&state);
+    output.dataOffset = state.imageOffset;
+    const VKPDFImageSink sink = {&state, putIntoTIFF};
+    result = VKPDFWriteImageSamples(context, xobject, &sink);
+  }
+  VKReleaseAndNull(&output.data);
+  if (result == 0 || result == kVKPDFStatusCancelled) output.data = state.output.detach();
+  VKReleaseAndNull(&output.clipResource);
+  output.clipResourceLength = 0;
+  if (result == 0) mergeSoftMask(context, xobject);
+  return result;
+}
+
+int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object) {
+  VKPDFXObject *xobject = object->image;
+  if (xobject == nullptr) return 0;
+  VKPDFImageOutput &output = xobject->output;
+  for (int32_t index = 0; index < kVKPDFMaxFilterKinds; ++index) {
+    const uint8_t filter = xobject->streamParameters.filterKinds[index];
+    if (filter == kVKPDFFilterNone) break;
+    if (filter == kVKPDFFilterDCT) VKPDFXObjectSetFlag(xobject, kVKPDFXObjectDCT, true);
+  }
+  xobject->outputType = kOutputTypeTIFF;
+
+  const VKPDFImportSettings &settings = context->importSettings;
+  if (VKUniStrLength(&xobject->linkedFile.path) > 0 && settings.useOriginalImageNames != 0 &&
+      settings.generateImageNames == 0) {
+    setOutputName(&output, nameFromDocument(context, utf8Of(xobject->linkedFile.path), false,
+                                            isOCRImage(object)));
+  } else if (VKUniStrLength(&xobject->imageName) > 0) {
+    setOutputName(&output, nameFromDocument(context, utf8Of(xobject->imageName), false,
+                                            isOCRImage(object)));
+  } else {
+    setOutputName(&output, generatedImageName(context, false, isOCRImage(object)));
+  }
+  VKReleaseAndNull(&output.data);
+  output.dataOffset = 0;
+
+  int32_t result = 0;
+  {
+    ImageSource source(context, xobject);
+    if (source.ready()) {
+      result = VKPDFConvertImageToTIFF(context, object);
+    }
+    source.close();
+    if (source.wholeImageDecoded()) releaseDecodedSamples(xobject);
+  }
+  // An image that could not be read or written gets a placeholder under the
+  // name already given.
+  if (result != kVKPDFStatusCancelled && (result != 0 || output.data == nullptr)) {
+    replaceWithPlaceholder(xobject, utf8Of(output.file.path));
+    result = 0;
+  }
+  VKReleaseAndNull(&output.clipResource);
+  VKReleaseAndNull(&output.lookup);
+  return result;
+}

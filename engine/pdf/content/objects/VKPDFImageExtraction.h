@@ -10,6 +10,9 @@
 struct VKPDFContext;
 struct VKPDFPageObject;
 
+// Page-object flag of an image whose file has an alpha sample.
+constexpr uint32_t kVKPDFObjectFlagImageAlpha = 1u << 18;
+
 // Bytes of the buffer VKPDFMakeImageFileName writes into.
 constexpr int32_t kVKPDFImageFileNameBytes = 1024;
 
@@ -25,5 +28,5 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object);
 int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object);
 // Writes a generated image name ("Image03-p02.tif") into buffer
 // (kVKPDFImageFileNameBytes bytes); counts the context's image names.
-void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension,
-                            bool jbig2, bool ocr);
+void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *extension, bool jbig2,
+                            bool ocr);

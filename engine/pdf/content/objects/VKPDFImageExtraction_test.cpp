@@ -2,19 +2,110 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/VKLanguageType.h"
+#include "engine/foundation/VKTIFFWriter.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFImageReferenceTesting.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
+
+using ardix::testing::OpenedContext;
+using ardix::testing::PDFBuilder;
 
 std::string makeName(VKPDFContext *context, const char *extension, bool jbig2, bool ocr) {
   char buffer[kVKPDFImageFileNameBytes];
   VKPDFMakeImageFileName(context, buffer, extension, jbig2, ocr);
   return buffer;
 }
+
+std::string utf8(const VKUniStr1024 &text) {
+  char buffer[4 * 1026];
+  VKUniStrToUTF8(&text, buffer);
+  return buffer;
+}
+
+std::string stream(const std::string &dictionary, const std::string &data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+// Reads image objects of a file (given as numbered objects) into image
+// page-object records and extracts them.
+class Extraction {
+ public:
+  explicit Extraction(std::initializer_list<std::pair<int, std::string>> objects)
+      : opened_(make(objects)) {
+    EXPECT_EQ(opened_.status, 0);
+    context().currentPageNumber = 1;
+  }
+  Extraction(const Extraction &) = delete;
+  Extraction &operator=(const Extraction &) = delete;
+  ~Extraction() {
+    for (VKPDFXObject &xobject : images_) VKPDFXObjectRelease(&xobject);
+  }
+
+  VKPDFContext &context() { return opened_.context; }
+
+  // The record of image object number, ready for extraction.
+  VKPDFPageObject &read(int number, double resolution = 72) {
+    images_.emplace_back();
+    objects_.emplace_back();
+    VKPDFXObject &xobject = images_.back();
+    VKPDFObjectRef ref;
+    ref.number = number;
+    VKPDFReadXObject(&context(), &ref, &xobject);
+    xobject.output.xResolution = xobject.output.yResolution = resolution;
+    VKPDFPageObject &object = objects_.back();
+    object = VKPDFPageObject{};
+    object.kind = 2048;
+    object.image = &xobject;
+    object.paint.fillColorId = -1;
+    object.paint.fillTint = 1;
+    return object;
+  }
+
+  int32_t extract(VKPDFPageObject &object) { return VKPDFExtractImage(&context(), &object); }
+
+ private:
+  static std::string make(std::initializer_list<std::pair<int, std::string>> objects) {
+    PDFBuilder builder;
+    builder.addObject(1, "<< /Type /Catalog >>");
+    for (const auto &[number, text] : objects) builder.addObject(number, text);
+    builder.endRevision();
+    return builder.text();
+  }
+
+  OpenedContext opened_;
+  std::list<VKPDFXObject> images_;
+  std::list<VKPDFPageObject> objects_;
+};
+
+// The pixel bytes of the extracted file.
+std::vector<uint8_t> pixels(const VKPDFImageOutput &output) {
+  const uint8_t *start = output.data->bytes() + output.dataOffset;
+  const uint8_t *end = output.data->bytes() + output.data->length();
+  return std::vector<uint8_t>(start, end);
+}
+
+std::optional<ardix::platform::BitmapImage> decoded(const VKPDFImageOutput &output) {
+  return ardix::platform::DecodeImage(output.data->bytes(),
+                                      static_cast<size_t>(output.data->length()));
+}
+
+const char *kImage = "/Type /XObject /Subtype /Image";
 
 TEST(VKPDFImageFileName, CountsOnAcrossPagesWithTwoDigitNumbers) {
   VKPDFContext context;
@@ -30,7 +121,7 @@ TEST(VKPDFImageFileName, CountsOnAcrossPagesWithTwoDigitNumbers) {
   names.push_back(makeName(&context, ".tif", false, true));
   names.push_back(makeName(&context, nullptr, false, false));
   const std::vector<std::string> expected = {
-      "Image01-p01.tif", "Image02-p01.tif", "Image03-p02.tif",    "Image04-p02.tif",
+      "Image01-p01.tif", "Image02-p01.tif", "Image03-p02.tif",     "Image04-p02.tif",
       "Image05-p02.tif", "JBIG06-p12.tif",  "_OCRImage10-p03.tif", "Image11-p03",
   };
   EXPECT_EQ(names, expected);
@@ -43,6 +134,216 @@ TEST(VKPDFImageFileName, UsesTheWordOfTheCurrentLanguage) {
   context.currentPageNumber = 4;
   EXPECT_EQ(makeName(&context, ".tif", false, false), "Bild01-p04.tif");
   VKSetLanguageType(saved);
+}
+
+TEST(VKPDFImageExtraction, NamesFromTheDocumentAreSanitisedUniqueTIFFNames) {
+  const std::string gray = std::string(kImage) + " /Width 1 /Height 1 /BitsPerComponent 8 " +
+                           "/ColorSpace /DeviceGray";
+  Extraction file({
+      {10, stream(gray + " /ImageName (Photo.jpg)", "A")},
+      {11, stream(gray + " /ImageName (photo.png)", "B")},
+      {12, stream(gray + " /ImageName (../../etc/pass*wd)", "C")},
+      {13, stream(gray + " /ImageName (..)", "D")},
+      {14, stream(gray, "E")},
+  });
+  std::vector<std::string> names;
+  for (int number : {10, 11, 12, 13, 14}) {
+    VKPDFPageObject &object = file.read(number);
+    ASSERT_EQ(file.extract(object), 0);
+    ASSERT_NE(object.image->output.data, nullptr);
+    names.push_back(utf8(object.image->output.file.path));
+  }
+  const std::vector<std::string> expected = {"Photo.tif", "photo-2.tif", "pass_wd.tif",
+                                             "Image01-p01.tif", "Image02-p01.tif"};
+  EXPECT_EQ(names, expected);
+
+  // A linked file names the image only when original names are wanted.
+  file.context().importSettings.useOriginalImageNames = 1;
+  file.context().importSettings.generateImageNames = 0;
+  VKPDFPageObject &linked = file.read(14);
+  VKUniStrSetCString(&linked.image->linkedFile.path, "/Volumes/Art/pic.eps");
+  ASSERT_EQ(file.extract(linked), 0);
+  EXPECT_EQ(utf8(linked.image->output.file.path), "pic.tif");
+  // Asked twice, the image is made twice under a new name.
+  ASSERT_EQ(file.extract(linked), 0);
+  EXPECT_EQ(utf8(linked.image->output.file.path), "pic-2.tif");
+}
+
+TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
+  Extraction file({{10, stream(std::string(kImage) +
+                                   " /Width 100 /Height 50 /BitsPerComponent 8 /ColorSpace "
+                                   "/DeviceRGB /Filter /JPXDecode",
+                               "not a JPEG 2000 codestream")}});
+  VKPDFPageObject &broken = file.read(10, 200);
+  ASSERT_EQ(file.extract(broken), 0);
+  const VKPDFImageOutput &output = broken.image->output;
+  ASSERT_NE(output.data, nullptr);
+  EXPECT_EQ(utf8(output.file.path), "Image01-p01.tif");
+  auto image = decoded(output);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 36);
+  EXPECT_EQ(image->height, 18);
+
+  // A placeholder for an external file keeps the file's name, as TIFF data.
+  VKPDFPageObject &external = file.read(10, 72);
+  VKPDFXObjectSetFlag(external.image, kVKPDFXObjectExternalFile, true);
+  VKUniStrSetCString(&external.image->linkedFile.path, "/Volumes/Art/pic.eps");
+  EXPECT_EQ(VKPDFMakeImagePlaceholder(&file.context(), &external), 1);
+  EXPECT_EQ(utf8(external.image->output.file.path), "pic.tif");
+  image = decoded(external.image->output);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 100);
+}
+
+TEST(VKPDFImageExtraction, SoftMasksBecomePremultipliedAlpha) {
+  // 2 x 2 RGB pixels of one colour under a mask of four opacities.
+  const std::string rgb = std::string(kImage) +
+                          " /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  std::string samples;
+  for (int index = 0; index < 4; ++index) samples += "\xC8\x64\x32";
+  Extraction file({
+      {10, stream(rgb + " /SMask 11 0 R", samples)},
+      {11, stream(std::string(kImage) +
+                      " /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                  std::string("\xFF\x00\x80\x40", 4))},
+  });
+  VKPDFPageObject &object = file.read(10);
+  ASSERT_EQ(file.extract(object), 0);
+  const VKPDFImageOutput &output = object.image->output;
+  EXPECT_EQ(output.colorMode, kVKTIFFModeRGB);
+  EXPECT_NE(object.objectFlags & kVKPDFObjectFlagImageAlpha, 0u);
+  const std::vector<uint8_t> expected = {200, 100, 50, 255, 0,  0,  0,  0,
+                                         100, 50,  25, 128, 50, 25, 12, 64};
+  EXPECT_EQ(pixels(output), expected);
+  auto image = decoded(output);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->pixels[3], 255);
+  EXPECT_EQ(image->pixels[7], 0);
+}
+
+TEST(VKPDFImageExtraction, SmallerMasksScaleInBothDirections) {
+  // A 4 x 4 CMYK image under a 2 x 2 mask: each mask pixel covers one
+  // quadrant; the CMYK image is written as RGB with alpha.
+  Extraction file({
+      {10, stream(std::string(kImage) +
+                      " /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceCMYK "
+                      "/SMask 11 0 R",
+                  std::string(64, '\0'))},
+      {11, stream(std::string(kImage) +
+                      " /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                  std::string("\x10\x20\x30\x40", 4))},
+  });
+  VKPDFPageObject &object = file.read(10);
+  ASSERT_EQ(file.extract(object), 0);
+  const VKPDFImageOutput &output = object.image->output;
+  ASSERT_EQ(output.colorMode, kVKTIFFModeRGB);
+  const std::vector<uint8_t> bytes = pixels(output);
+  ASSERT_EQ(bytes.size(), 64u);
+  std::vector<int> alpha;
+  for (size_t index = 3; index < bytes.size(); index += 4) alpha.push_back(bytes[index]);
+  const std::vector<int> expected = {0x10, 0x10, 0x20, 0x20, 0x10, 0x10, 0x20, 0x20,
+                                     0x30, 0x30, 0x40, 0x40, 0x30, 0x30, 0x40, 0x40};
+  EXPECT_EQ(alpha, expected);
+}
+
+TEST(VKPDFImageExtraction, StencilMasksBecomeGrayWithAlpha) {
+  // Image masks paint where their bit is 0; a /Mask stream lets the image
+  // show where its bit is 0.
+  const std::string stencil = std::string(kImage) + " /Width 8 /Height 1 /ImageMask true";
+  Extraction file({
+      {10, stream(stencil, "\xF0")},
+      {11, stream(std::string(kImage) +
+                      " /Width 8 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                      "/Mask 12 0 R",
+                  std::string(8, '\x80'))},
+      {12, stream(stencil, "\x0F")},
+  });
+  VKPDFPageObject &mask = file.read(10);
+  ASSERT_EQ(file.extract(mask), 0);
+  EXPECT_EQ(mask.image->output.colorMode, kVKTIFFModeGray);
+  std::vector<uint8_t> bytes = pixels(mask.image->output);
+  ASSERT_EQ(bytes.size(), 16u);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(bytes[2 * x + 1], x < 4 ? 0 : 255) << x;
+
+  // A masked gray image is written as RGB with alpha.
+  VKPDFPageObject &masked = file.read(11);
+  ASSERT_EQ(file.extract(masked), 0);
+  EXPECT_EQ(masked.image->output.colorMode, kVKTIFFModeRGB);
+  bytes = pixels(masked.image->output);
+  ASSERT_EQ(bytes.size(), 32u);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(bytes[4 * x + 3], x < 4 ? 255 : 0) << x;
+}
+
+// One row of pdfimages -list for an object.
+struct ListedSize {
+  int width = 0;
+  int height = 0;
+  std::string color;
+};
+
+ListedSize listedSize(const std::filesystem::path &pdf, int object) {
+  std::istringstream lines(ardix::testing::toolOutput("pdfimages -list '" + pdf.string() + "'"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int page = 0, number = 0, components = 0, bits = 0;
+    std::string type, encoding, interpolate, objectText;
+    ListedSize listed;
+    if (!(fields >> page >> number >> type >> listed.width >> listed.height >> listed.color >>
+          components >> bits >> encoding >> interpolate >> objectText)) {
+      continue;
+    }
+    if (objectText == std::to_string(object) && type == "image") return listed;
+  }
+  return ListedSize();
+}
+
+TEST(VKPDFImageExtractionCorpus, SampleImagesBecomeTIFFFilesOfPdfimagesSize) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  if (!ardix::testing::ToolPresent("pdfimages -v >/dev/null 2>&1")) GTEST_SKIP();
+  struct Sample {
+    const char *file;
+    int object;
+    int32_t mode;
+  };
+  const Sample samples[] = {
+      {"sample-files-imagemagick-CCITTFaxDecode.pdf", 8, kVKTIFFModeGray},
+      {"pdfjs-TAMReview.pdf", 88, kVKTIFFModeRGB},
+      {"pdfjs-cmykjpeg.pdf", 37, kVKTIFFModeCMYK},
+      {"pdfjs-pdkids.pdf", 38, kVKTIFFModeRGB},
+  };
+  for (const Sample &sample : samples) {
+    SCOPED_TRACE(sample.file);
+    const std::filesystem::path pdf = ardix::testing::corpusFile(std::string("pdf/") + sample.file);
+    if (!std::filesystem::exists(pdf)) continue;
+    const ListedSize listed = listedSize(pdf, sample.object);
+    ASSERT_GT(listed.width, 0);
+    OpenedContext opened(ardix::testing::ContentsOf(pdf));
+    ASSERT_EQ(opened.status, 0);
+    VKPDFXObject xobject;
+    VKPDFObjectRef ref;
+    ref.number = sample.object;
+    VKPDFReadXObject(&opened.context, &ref, &xobject);
+    xobject.output.xResolution = xobject.output.yResolution = 150;
+    VKPDFPageObject object{};
+    object.image = &xobject;
+    object.paint.fillColorId = -1;
+    ASSERT_EQ(VKPDFExtractImage(&opened.context, &object), 0);
+    const VKPDFImageOutput &output = xobject.output;
+    EXPECT_EQ(output.width, listed.width);
+    EXPECT_EQ(output.height, listed.height);
+    EXPECT_EQ(output.colorMode, sample.mode);
+    ASSERT_NE(output.data, nullptr);
+    const std::string name = utf8(output.file.path);
+    EXPECT_EQ(name.substr(name.size() - 4), ".tif");
+    if (sample.mode != kVKTIFFModeCMYK) {
+      auto image = decoded(output);
+      ASSERT_TRUE(image.has_value());
+      EXPECT_EQ(image->width, listed.width);
+      EXPECT_EQ(image->height, listed.height);
+    }
+    VKPDFXObjectRelease(&xobject);
+  }
 }
 
 }  // namespace

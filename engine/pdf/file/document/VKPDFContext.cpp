@@ -40,6 +40,7 @@ void VKPDFContextRelease(VKPDFContext *context) {
   VKReleaseAndNull(&context->reconstruction.bulletStyles);
   VKPDFReleaseResourceCaches(context);
   VKPDFDeleteExtractedImageFiles(&context->extractedImages);
+  context->imageFileNames.clear();
   VKReleaseAndNull(&context->referenceStack);
   VKReleaseAndNull(&context->streamStack);
   context->xrefStreams.clear();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/VKBinaryDict.h"
@@ -173,6 +174,9 @@ struct VKPDFContext {
   // never reset within a document.
   VKData *extractedImages = nullptr;
   int32_t imageNameCounter = 0;
+  // The image file names given so far, in lower case, so that no two
+  // images of the document share one.
+  std::vector<std::string> imageFileNames;
   // The document's colours (VKPDFColorEntry), made on the first addition,
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;
