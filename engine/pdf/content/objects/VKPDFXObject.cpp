@@ -253,7 +253,7 @@ bool readKey(VKPDFContext *context, Reading *reading) {
   } else if (VKPDFTokenIs(context, "endstream")) {
   } else if (VKPDFTokenIs(context, "/OPI")) {
     xobject->opi.flags |= kVKPDFOPIHasOPI;
-    VKPDFForEachReference(context, VKPDFReadOPI, &xobject->opi, 1);
+    VKPDFForEachReference(context, VKPDFReadOPI, xobject, 1);
   } else if (VKPDFTokenIsAnyOf(context, {"/StructParent", "/StructParents"})) {
     VKPDFReadInteger(context);
   } else if (VKPDFTokenIsAnyOf(context, {"/Metadata", "/MetaData"})) {

@@ -15,7 +15,7 @@
 #include "engine/foundation/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/objects/VKPDFImageOutput.h"
-#include "engine/pdf/content/objects/VKPDFOPIStandIn.h"
+#include "engine/pdf/content/objects/VKPDFOPI.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
