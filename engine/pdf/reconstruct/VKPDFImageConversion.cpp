@@ -25,6 +25,7 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
@@ -55,10 +56,6 @@ constexpr uint32_t kPicturePrivateData = 1u << 20;
 constexpr uint32_t kPictureHasImageFile = 1u << 21;
 constexpr uint32_t kPictureEmbedded = 1u << 26;
 constexpr int16_t kLinkSpaceTag = 0x201;
-
-// Stand-in for the extracted-image cache until it is built.
-void rememberExtractedImageStandIn(VKPDFContext *, int32_t, const VKFileRef *, int32_t,
-                                   VKPageItem *, double, double) {}
 
 // The output record carries the image's size and its resolution on the
 // page; where it has none yet they come from the image and its placement.
@@ -339,7 +336,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     VKCreateLinkFileInfo(dataRec, &picture);
     if (picture.link) picture.imageType = picture.link->record.fileType;
   } else if (!ownFile) {
-    rememberExtractedImageStandIn(context, image->header.objectRef.number, &output.file, 0, frame,
+    VKPDFRememberExtractedImage(context, image->header.objectRef.number, &output.file, 0, frame,
                                 output.xResolution, output.yResolution);
   }
   return 0;

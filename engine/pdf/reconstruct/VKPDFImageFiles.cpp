@@ -4,20 +4,10 @@
 #include "engine/foundation/VKLocateLinkedFile.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
+#include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-
-namespace {
-
-// Stand-ins for the image extraction and its cache until they are built:
-// no image is extracted, found or replaced.
-int32_t extractImageStandIn(VKPDFContext *, VKPDFPageObject *) { return 0; }
-int32_t makePlaceholderStandIn(VKPDFContext *, VKPDFPageObject *) { return 1; }
-int32_t findCachedImageFileStandIn(VKPDFContext *, int32_t, VKFileRef *, double, double) {
-  return 0;
-}
-
-}  // namespace
 
 void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
                              VKPDFImageOutput *extraction) {
@@ -26,14 +16,14 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
   VKPDFImageOutput &output = extraction != nullptr ? *extraction : image.output;
   if (VKRectIsEmpty(&object->bounds)) object->bounds = object->placement.secondFrame;
   if ((image.flags & kVKPDFXObjectExternalFile) != 0) {
-    makePlaceholderStandIn(context, object);
+    VKPDFMakeImagePlaceholder(context, object);
     return;
   }
-  if (findCachedImageFileStandIn(context, image.header.objectRef.number, &output.file,
+  if (VKPDFFindCachedImageFile(context, image.header.objectRef.number, &output.file,
                                  output.xResolution, output.yResolution) == 1)
     return;
-  const int32_t status = extractImageStandIn(context, object);
-  if (status != 0 && status != kVKPDFStatusCancelled) makePlaceholderStandIn(context, object);
+  const int32_t status = VKPDFExtractImage(context, object);
+  if (status != 0 && status != kVKPDFStatusCancelled) VKPDFMakeImagePlaceholder(context, object);
 }
 
 int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {
