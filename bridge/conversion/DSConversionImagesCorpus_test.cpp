@@ -158,7 +158,8 @@ TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
         const size_t link = images[image].find("<Link ");
         const std::string uri =
             link == std::string::npos ? std::string() : attribute(images[image].substr(link), "LinkResourceURI");
-        if (uri.empty()) continue;
+        // Every picture of a PDF is extracted into a file beside the package.
+        ASSERT_FALSE(uri.empty()) << "picture without a linked file";
         const fs::path file = uriPath(uri);
         ASSERT_TRUE(fs::exists(file)) << uri;
         ++linkedImages;
