@@ -26,6 +26,7 @@
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 
 namespace vkReader {
 
@@ -68,25 +69,14 @@ constexpr uint32_t kBaseColorFlags =
 bool isRadial(int32_t kind) { return kind >= kFirstRadialKind && kind <= kLastRadialKind; }
 int32_t swatchTypeOf(int32_t kind) { return isRadial(kind) ? kSwatchRadial : kSwatchLinear; }
 
-void setAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value) {
-  auto *attribute = new VKAttribute();
-  attribute->attributeValue.attributeId = id;
-  attribute->attributeValue.type = type;
-  if (type == kVKAttributeTypeDouble) {
-    attribute->attributeValue.value.real = value;
-  } else {
-    attribute->attributeValue.value.int32 = static_cast<int32_t>(value);
-  }
-  attributes->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
-  attribute->release();
-}
-
 // "Opacity" when not 100 and "BlendMode" when not normal, under one
 // transparency setting.
 void setTransparency(VKBinaryDict *attributes, int32_t opacityId, int32_t blendModeId,
                      double opacity, int32_t blendMode) {
-  if (opacity != 100) setAttribute(attributes, opacityId, kVKAttributeTypeDouble, opacity);
-  if (blendMode != 0) setAttribute(attributes, blendModeId, kVKAttributeTypeInt32, blendMode);
+  if (opacity != 100)
+    VKPDFSetNumberAttribute(attributes, opacityId, kVKAttributeTypeDouble, opacity);
+  if (blendMode != 0)
+    VKPDFSetNumberAttribute(attributes, blendModeId, kVKAttributeTypeInt32, blendMode);
 }
 
 VKSpreadLayer *spreadLayerFor(VKSpread *spread, VKPDFPageObject *object) {

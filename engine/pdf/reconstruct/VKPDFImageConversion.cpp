@@ -97,26 +97,14 @@ bool isPageScan(const VKPDFContext *context, const VKPDFPageObject *object) {
          bounds.bottom - bounds.top >= context->pageHeight - kFullPageReach;
 }
 
-void setAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value) {
-  auto *attribute = new VKAttribute();
-  attribute->attributeValue.attributeId = id;
-  attribute->attributeValue.type = type;
-  if (type == kVKAttributeTypeDouble) {
-    attribute->attributeValue.value.real = value;
-  } else {
-    attribute->attributeValue.value.int32 = static_cast<int32_t>(value);
-  }
-  attributes->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
-  attribute->release();
-}
-
 void setTransparency(VKPicBoxRec &picture, const VKPDFXObject &image) {
   if (image.opacity == 1.0 && image.blendMode == 0) return;
   picture.opacity = image.opacity * 100;
   picture.blendMode = image.blendMode;
   if (!picture.attributes) picture.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  setAttribute(picture.attributes.get(), kObjectOpacity, kVKAttributeTypeDouble, picture.opacity);
-  setAttribute(picture.attributes.get(), kObjectBlendMode, kVKAttributeTypeInt32, image.blendMode);
+  VKBinaryDict *attributes = picture.attributes.get();
+  VKPDFSetNumberAttribute(attributes, kObjectOpacity, kVKAttributeTypeDouble, picture.opacity);
+  VKPDFSetNumberAttribute(attributes, kObjectBlendMode, kVKAttributeTypeInt32, image.blendMode);
 }
 
 struct LinkColorMode {

@@ -2,6 +2,8 @@
 
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/VKValueType.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -98,3 +100,16 @@ int32_t VKPDFIdentity(int32_t value) { return value; }
 int32_t VKPDFDocumentHook() { return 0; }
 
 int32_t VKPDFTextFrameHook(VKPDFContext *) { return 0; }
+
+void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value) {
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = type;
+  if (type == kVKAttributeTypeDouble) {
+    attribute->attributeValue.value.real = value;
+  } else {
+    attribute->attributeValue.value.int32 = static_cast<int32_t>(value);
+  }
+  attributes->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
+  attribute->release();
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class VKBinaryDict;
+
 class VKDocLayer;
 class VKPageItem;
 struct VKPDFContext;
@@ -37,3 +39,6 @@ int32_t VKPDFIdentity(int32_t value);
 int32_t VKPDFDocumentHook();
 // Called by the multi-path converter; no effect. 0.
 int32_t VKPDFTextFrameHook(VKPDFContext *context);
+// Stores a number attribute (kVKAttributeTypeDouble, otherwise as int32)
+// under its id, replacing one of that id.
+void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value);
