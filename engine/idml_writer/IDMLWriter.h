@@ -155,6 +155,15 @@ class IDMLWriter : public VKObject {
   int32_t writeObjectRefAttribute(const char *name, int32_t objectID);
   // An unknown table or value still writes the attribute, empty.
   int32_t writeEnumAttribute(const char *name, int32_t table, int32_t value);
+  // Attributes from an attribute dictionary: the number (0 when absent); the
+  // point (0 0 when absent or not a point); a corner option or radius from
+  // id, else from fallbackID (0: none), nothing when neither is present.
+  int32_t writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes, int32_t id);
+  int32_t writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes, int32_t id);
+  int32_t writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes, int32_t id,
+                                     int32_t fallbackID);
+  int32_t writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes, int32_t id,
+                                     int32_t fallbackID);
 
   // Elements.
   // Sets depth to level and writes that many tabs.

@@ -2,8 +2,11 @@
 #include "engine/foundation/VKNumberFormat.h"
 #include "engine/foundation/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/VKEnumNormalizers.h"
 #include "engine/idml_writer/VKEnumTables.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
 
 int32_t IDMLWriter::beginAttribute(const char *name) {
   if (name == nullptr) return 0;
@@ -97,4 +100,46 @@ int32_t IDMLWriter::writeObjectRefAttribute(const char *name, int32_t objectID) 
 
 int32_t IDMLWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
   return writeAttribute(name, VKEnumValueName(table, value));
+}
+
+namespace {
+
+constexpr int32_t kCornerOptionTable = 58;
+
+// The number of id, else of fallbackID (0: none); false when neither is set.
+bool numberOrFallback(const VKBinaryDict *attributes, int32_t id, int32_t fallbackID,
+                      double *number) {
+  return VKGetAttribute(attributes, id, number) != nullptr ||
+         (fallbackID != 0 && VKGetAttribute(attributes, fallbackID, number) != nullptr);
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
+                                               int32_t id) {
+  double number = 0;
+  VKGetAttribute(attributes, id, &number);
+  return writeNumberAttribute(name, number);
+}
+
+int32_t IDMLWriter::writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
+                                              int32_t id) {
+  const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
+  const bool point = value != nullptr && value->type == kVKAttributeTypePoint;
+  return writePointAttribute(name, point ? value->value.real : 0, point ? value->second.real : 0);
+}
+
+int32_t IDMLWriter::writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes,
+                                               int32_t id, int32_t fallbackID) {
+  double number = 0;
+  if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
+  return writeEnumAttribute(name, kCornerOptionTable,
+                            VKNormalizeCornerOption(static_cast<int32_t>(number)));
+}
+
+int32_t IDMLWriter::writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes,
+                                               int32_t id, int32_t fallbackID) {
+  double number = 0;
+  if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
+  return writeNumberAttribute(name, number);
 }

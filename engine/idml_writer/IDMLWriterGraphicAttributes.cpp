@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kVectorPolicyTable = 201;
 constexpr int32_t kRenderingIntentTable = 214;
-constexpr int32_t kCornerOptionTable = 58;
 constexpr int32_t kSVGUseTable = 83;
 constexpr int32_t kImportedPageCropTable = 133;
 constexpr int32_t kWindowPositionTable = 96;
@@ -125,29 +124,6 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
   const bool colourisable = (colorKind == 1 || colorKind == 2) && fillColor != -1 &&
                             static_cast<int32_t>(fillColor) != noneSwatch;
 
-  auto numberOrZero = [&](const char *name, int32_t id) {
-    double number = 0;
-    valueOf(id, &number);
-    writeNumberAttribute(name, number);
-  };
-  auto pointOrZero = [&](const char *name, int32_t id) {
-    const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
-    const bool point = value != nullptr && value->type == kVKAttributeTypePoint;
-    writePointAttribute(name, point ? value->value.real : 0, point ? value->second.real : 0);
-  };
-  auto cornerOption = [&](const char *name, int32_t id, int32_t fallbackID) {
-    double number = 0;
-    if (valueOf(id, &number) || (fallbackID != 0 && valueOf(fallbackID, &number))) {
-      writeEnumAttribute(name, kCornerOptionTable,
-                         VKNormalizeCornerOption(static_cast<int32_t>(number)));
-    }
-  };
-  auto cornerRadius = [&](const char *name, int32_t id, int32_t fallbackID) {
-    double number = 0;
-    if (valueOf(id, &number) || (fallbackID != 0 && valueOf(fallbackID, &number))) {
-      writeNumberAttribute(name, number);
-    }
-  };
   const bool gradientFill = (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
   const bool gradientStroke = strokeWeight != -1;
 
@@ -225,41 +201,46 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
     } else if (name == "VerticalLayoutConstraints") {
       writeAttribute(attribute, layoutConstraintsText(graphic.VerticalLayoutConstraints));
     } else if (name == "GradientFillStart") {
-      if (gradientFill) pointOrZero(attribute, kGradientFillStartID);
+      if (gradientFill) writePointOrZeroAttribute(attribute, attributes, kGradientFillStartID);
     } else if (name == "GradientFillLength") {
-      if (gradientFill) numberOrZero(attribute, kGradientFillLengthID);
+      if (gradientFill) writeNumberOrZeroAttribute(attribute, attributes, kGradientFillLengthID);
     } else if (name == "GradientFillAngle") {
-      if (gradientFill) numberOrZero(attribute, kGradientFillAngleID);
+      if (gradientFill) writeNumberOrZeroAttribute(attribute, attributes, kGradientFillAngleID);
     } else if (name == "GradientFillHiliteLength") {
-      if (gradientFill) numberOrZero(attribute, kGradientFillHiliteLengthID);
+      if (gradientFill)
+        writeNumberOrZeroAttribute(attribute, attributes, kGradientFillHiliteLengthID);
     } else if (name == "GradientFillHiliteAngle") {
-      if (gradientFill) numberOrZero(attribute, kGradientFillHiliteAngleID);
+      if (gradientFill)
+        writeNumberOrZeroAttribute(attribute, attributes, kGradientFillHiliteAngleID);
     } else if (name == "GradientStrokeStart") {
-      if (gradientStroke) pointOrZero(attribute, kGradientStrokeStartID);
+      if (gradientStroke) writePointOrZeroAttribute(attribute, attributes, kGradientStrokeStartID);
     } else if (name == "GradientStrokeLength") {
-      if (gradientStroke) numberOrZero(attribute, kGradientStrokeLengthID);
+      if (gradientStroke)
+        writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeLengthID);
     } else if (name == "GradientStrokeAngle") {
-      if (gradientStroke) numberOrZero(attribute, kGradientStrokeAngleID);
+      if (gradientStroke) writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeAngleID);
     } else if (name == "GradientStrokeHiliteLength") {
-      if (gradientStroke) numberOrZero(attribute, kGradientStrokeHiliteLengthID);
+      if (gradientStroke)
+        writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeHiliteLengthID);
     } else if (name == "GradientStrokeHiliteAngle") {
-      if (gradientStroke) numberOrZero(attribute, kGradientStrokeHiliteAngleID);
+      if (gradientStroke)
+        writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeHiliteAngleID);
     } else if (name == "CornerOption" || name == "TopLeftCornerOption") {
-      cornerOption(attribute, kCornerOptionID, kNativeCornerOptionID);
+      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kNativeCornerOptionID);
     } else if (name == "TopRightCornerOption") {
-      cornerOption(attribute, kTopRightCornerOptionID, 0);
+      writeCornerOptionAttribute(attribute, attributes, kTopRightCornerOptionID, 0);
     } else if (name == "BottomLeftCornerOption") {
-      cornerOption(attribute, kBottomLeftCornerOptionID, 0);
+      writeCornerOptionAttribute(attribute, attributes, kBottomLeftCornerOptionID, 0);
     } else if (name == "BottomRightCornerOption") {
-      cornerOption(attribute, kBottomRightCornerOptionID, 0);
+      writeCornerOptionAttribute(attribute, attributes, kBottomRightCornerOptionID, 0);
     } else if (name == "TopLeftCornerRadius") {
-      cornerRadius(attribute, kCornerRadiusID, kNativeCornerRadiusID);
+      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kNativeCornerRadiusID);
     } else if (name == "TopRightCornerRadius") {
-      cornerRadius(attribute, kTopRightCornerRadiusID, 0);
+      writeCornerRadiusAttribute(attribute, attributes, kTopRightCornerRadiusID, 0);
     } else if (name == "BottomLeftCornerRadius") {
-      cornerRadius(attribute, kBottomLeftCornerRadiusID, 0);
+      writeCornerRadiusAttribute(attribute, attributes, kBottomLeftCornerRadiusID, 0);
     } else if (name == "BottomRightCornerRadius") {
-      cornerRadius(attribute, kBottomRightCornerRadiusID, 0);
+      writeCornerRadiusAttribute(attribute, attributes, kBottomRightCornerRadiusID, 0);
     } else if (name == "Visible") {
       writeBoolAttribute(attribute, (graphic.flags & kVKPicBoxVisible) != 0);
     } else if (name == "Name") {

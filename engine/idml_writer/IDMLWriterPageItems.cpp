@@ -30,7 +30,6 @@ constexpr int32_t kTableEndJoin = 75;
 constexpr int32_t kTableStrokeCornerAdjustment = 249;
 constexpr int32_t kTableArrowHead = 12;
 constexpr int32_t kTableStrokeAlignment = 248;
-constexpr int32_t kTableCornerOption = 58;
 constexpr int32_t kTableArrowHeadAlignment = 13;
 constexpr int32_t kTablePathAlignment = 200;
 constexpr int32_t kTableTextAlignment = 261;
@@ -416,35 +415,9 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
     double number = 0;
     if (valueOf(id, &number)) writeNumberAttribute(name, number);
   };
-  auto numberOrZero = [&](const char *name, int32_t id) {
-    double number = 0;
-    valueOf(id, &number);
-    writeNumberAttribute(name, number);
-  };
-  auto pointOrZero = [&](const char *name, int32_t id) {
-    const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
-    if (value != nullptr && value->type == kVKAttributeTypePoint) {
-      writePointAttribute(name, value->value.real, value->second.real);
-    } else {
-      writePointAttribute(name, 0, 0);
-    }
-  };
   auto enumIfPresent = [&](const char *name, int32_t table, int32_t id) {
     double number = 0;
     if (valueOf(id, &number)) writeEnumAttribute(name, table, static_cast<int32_t>(number));
-  };
-  auto cornerOption = [&](const char *name, int32_t id, int32_t fallbackID) {
-    double number = 0;
-    if (valueOf(id, &number) || (fallbackID != 0 && valueOf(fallbackID, &number))) {
-      writeEnumAttribute(name, kTableCornerOption,
-                         VKNormalizeCornerOption(static_cast<int32_t>(number)));
-    }
-  };
-  auto cornerRadius = [&](const char *name, int32_t id, int32_t fallbackID) {
-    double number = 0;
-    if (valueOf(id, &number) || (fallbackID != 0 && valueOf(fallbackID, &number))) {
-      writeNumberAttribute(name, number);
-    }
   };
   // A colour with its tint and overprint (part 0, 1, 2): the tint is -1
   // without a colour, the overprint only for a colour that is not None.
@@ -540,7 +513,8 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         colorPart(attribute - kGapColor, "Gap", kGapColorID, kGapTintID, kOverprintGapID);
         break;
       case kCornerRadius:
-        cornerRadius("CornerRadius", kCornerRadiusID, kNativeCornerRadiusID);
+        writeCornerRadiusAttribute("CornerRadius", attributes, kCornerRadiusID,
+                                   kNativeCornerRadiusID);
         break;
       case kStrokeWeight: {
         double weight = 0;
@@ -593,34 +567,38 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       }
       case kGradientFillStart:
-        pointOrZero("GradientFillStart", kGradientFillStartID);
+        writePointOrZeroAttribute("GradientFillStart", attributes, kGradientFillStartID);
         break;
       case kGradientStrokeStart:
-        pointOrZero("GradientStrokeStart", kGradientStrokeStartID);
+        writePointOrZeroAttribute("GradientStrokeStart", attributes, kGradientStrokeStartID);
         break;
       case kGradientFillLength:
-        numberOrZero("GradientFillLength", kGradientFillLengthID);
+        writeNumberOrZeroAttribute("GradientFillLength", attributes, kGradientFillLengthID);
         break;
       case kGradientFillAngle:
-        numberOrZero("GradientFillAngle", kGradientFillAngleID);
+        writeNumberOrZeroAttribute("GradientFillAngle", attributes, kGradientFillAngleID);
         break;
       case kGradientStrokeLength:
-        numberOrZero("GradientStrokeLength", kGradientStrokeLengthID);
+        writeNumberOrZeroAttribute("GradientStrokeLength", attributes, kGradientStrokeLengthID);
         break;
       case kGradientStrokeAngle:
-        numberOrZero("GradientStrokeAngle", kGradientStrokeAngleID);
+        writeNumberOrZeroAttribute("GradientStrokeAngle", attributes, kGradientStrokeAngleID);
         break;
       case kGradientFillHiliteLength:
-        numberOrZero("GradientFillHiliteLength", kGradientFillHiliteLengthID);
+        writeNumberOrZeroAttribute("GradientFillHiliteLength", attributes,
+                                   kGradientFillHiliteLengthID);
         break;
       case kGradientFillHiliteAngle:
-        numberOrZero("GradientFillHiliteAngle", kGradientFillHiliteAngleID);
+        writeNumberOrZeroAttribute("GradientFillHiliteAngle", attributes,
+                                   kGradientFillHiliteAngleID);
         break;
       case kGradientStrokeHiliteLength:
-        numberOrZero("GradientStrokeHiliteLength", kGradientStrokeHiliteLengthID);
+        writeNumberOrZeroAttribute("GradientStrokeHiliteLength", attributes,
+                                   kGradientStrokeHiliteLengthID);
         break;
       case kGradientStrokeHiliteAngle:
-        numberOrZero("GradientStrokeHiliteAngle", kGradientStrokeHiliteAngleID);
+        writeNumberOrZeroAttribute("GradientStrokeHiliteAngle", attributes,
+                                   kGradientStrokeHiliteAngleID);
         break;
       case kStrokeAlignment:
         enumIfPresent("StrokeAlignment", kTableStrokeAlignment, kStrokeAlignmentID);
@@ -643,7 +621,8 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         writeAttribute("AppliedObjectStyle", appliedObjectStyleReference(record));
         break;
       case kCornerOption:
-        cornerOption("CornerOption", kCornerOptionID, kNativeCornerOptionID);
+        writeCornerOptionAttribute("CornerOption", attributes, kCornerOptionID,
+                                   kNativeCornerOptionID);
         break;
       case kVisible:
         writeBoolAttribute("Visible", (record.itemFlags & kVKPageItemVisible) != 0);
@@ -654,28 +633,34 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       }
       case kTopLeftCornerOption:
-        cornerOption("TopLeftCornerOption", kCornerOptionID, kNativeCornerOptionID);
+        writeCornerOptionAttribute("TopLeftCornerOption", attributes, kCornerOptionID,
+                                   kNativeCornerOptionID);
         break;
       case kTopRightCornerOption:
-        cornerOption("TopRightCornerOption", kTopRightCornerOptionID, 0);
+        writeCornerOptionAttribute("TopRightCornerOption", attributes, kTopRightCornerOptionID, 0);
         break;
       case kBottomLeftCornerOption:
-        cornerOption("BottomLeftCornerOption", kBottomLeftCornerOptionID, 0);
+        writeCornerOptionAttribute("BottomLeftCornerOption", attributes, kBottomLeftCornerOptionID,
+                                   0);
         break;
       case kBottomRightCornerOption:
-        cornerOption("BottomRightCornerOption", kBottomRightCornerOptionID, 0);
+        writeCornerOptionAttribute("BottomRightCornerOption", attributes,
+                                   kBottomRightCornerOptionID, 0);
         break;
       case kTopLeftCornerRadius:
-        cornerRadius("TopLeftCornerRadius", kCornerRadiusID, kNativeCornerRadiusID);
+        writeCornerRadiusAttribute("TopLeftCornerRadius", attributes, kCornerRadiusID,
+                                   kNativeCornerRadiusID);
         break;
       case kTopRightCornerRadius:
-        cornerRadius("TopRightCornerRadius", kTopRightCornerRadiusID, 0);
+        writeCornerRadiusAttribute("TopRightCornerRadius", attributes, kTopRightCornerRadiusID, 0);
         break;
       case kBottomLeftCornerRadius:
-        cornerRadius("BottomLeftCornerRadius", kBottomLeftCornerRadiusID, 0);
+        writeCornerRadiusAttribute("BottomLeftCornerRadius", attributes, kBottomLeftCornerRadiusID,
+                                   0);
         break;
       case kBottomRightCornerRadius:
-        cornerRadius("BottomRightCornerRadius", kBottomRightCornerRadiusID, 0);
+        writeCornerRadiusAttribute("BottomRightCornerRadius", attributes,
+                                   kBottomRightCornerRadiusID, 0);
         break;
       case kArrowHeadAlignment:
         enumIfPresent("ArrowHeadAlignment", kTableArrowHeadAlignment, kArrowHeadAlignmentID);
