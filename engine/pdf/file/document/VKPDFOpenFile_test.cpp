@@ -8,6 +8,7 @@
 
 namespace {
 
+using ardix::testing::objectString;
 using ardix::testing::OpenedContext;
 using ardix::testing::OpenedDocument;
 using ardix::testing::PDFBuilder;
@@ -19,22 +20,6 @@ PDFBuilder threeObjects() {
   builder.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   builder.addObject(3, "(first)");
   return builder;
-}
-
-// The string value of object number, read through the lookup; "" when the
-// object is not found.
-std::string stringOf(VKPDFContext *context, int32_t number) {
-  VKPDFObjectRef ref;
-  ref.number = number;
-  std::string text;
-  if (VKPDFPushReference(context, &ref)) {
-    VKPDFReadTextString(context, 0, 0);
-    for (uint32_t index = 0; index < context->token.count; ++index) {
-      text.push_back(static_cast<char>(context->token.units[index]));
-    }
-  }
-  VKPDFPopReference(context, &ref);
-  return text;
 }
 
 TEST(VKPDFOpenFile, FindsObjectsThroughTheClassicTable) {
@@ -61,7 +46,7 @@ TEST(VKPDFOpenFile, FindsObjectsThroughTheClassicTable) {
     EXPECT_EQ(opened.status, 0) << testCase.name;
     EXPECT_EQ(opened.context.headerOffset, testCase.headerOffset) << testCase.name;
     EXPECT_EQ(opened.context.xrefRecoveryFlag, testCase.recovery) << testCase.name;
-    EXPECT_EQ(stringOf(&opened.context, 3), "first") << testCase.name;
+    EXPECT_EQ(objectString(&opened.context, 3), "first") << testCase.name;
     EXPECT_EQ(opened.context.damagedFileMark, 0) << testCase.name;
     EXPECT_EQ(opened.context.info.version, 1.4) << testCase.name;
     ASSERT_NE(opened.context.catalogRefs, nullptr) << testCase.name;
@@ -77,9 +62,9 @@ TEST(VKPDFOpenFile, ReadsIncrementalUpdatesNewestFirst) {
   OpenedContext opened(builder.text());
   ASSERT_EQ(opened.status, 0);
   ASSERT_EQ(opened.context.xrefSections.size(), 6u);
-  EXPECT_EQ(stringOf(&opened.context, 3), "second");
-  EXPECT_EQ(stringOf(&opened.context, 4), "added");
-  EXPECT_EQ(stringOf(&opened.context, 2), "");
+  EXPECT_EQ(objectString(&opened.context, 3), "second");
+  EXPECT_EQ(objectString(&opened.context, 4), "added");
+  EXPECT_EQ(objectString(&opened.context, 2), "");
   EXPECT_EQ(opened.context.damagedFileMark, 0);
 }
 
@@ -100,7 +85,7 @@ TEST(VKPDFOpenFile, EndsAPrevChainThatComesBack) {
   OpenedContext opened(text);
   EXPECT_EQ(opened.status, 0);
   EXPECT_EQ(opened.context.xrefSections.size(), 1u);
-  EXPECT_EQ(stringOf(&opened.context, 3), "second");
+  EXPECT_EQ(objectString(&opened.context, 3), "second");
 }
 
 TEST(VKPDFOpenFile, RefusesFilesWithoutUsableStructure) {
@@ -141,9 +126,9 @@ TEST(VKPDFOpenFile, ReportsTheFirstMissingObjectOnce) {
   builder.endRevision();
   OpenedDocument opened(builder.text());
   VKPDFContext *context = opened.document->context();
-  EXPECT_EQ(stringOf(context, 7), "");
-  EXPECT_EQ(stringOf(context, 8), "");
-  EXPECT_EQ(stringOf(context, 3), "first");
+  EXPECT_EQ(objectString(context, 7), "");
+  EXPECT_EQ(objectString(context, 8), "");
+  EXPECT_EQ(objectString(context, 3), "first");
   ASSERT_EQ(opened.errors().size(), 1u);
   EXPECT_EQ(opened.errors()[0], std::make_pair(2, 17));
   // The object had to be searched for: the document is refused.
@@ -158,11 +143,11 @@ TEST(VKPDFOpenFile, FindsObjectsAwayFromTheirOffsetsByOneScan) {
   text.insert(15, "          ");
   OpenedContext opened(withStartXRef(text, builder.lastXRef() + 10));
   ASSERT_EQ(opened.status, 0);
-  EXPECT_EQ(stringOf(&opened.context, 3), "first");
+  EXPECT_EQ(objectString(&opened.context, 3), "first");
   EXPECT_TRUE(opened.context.scannedObjects.done);
   EXPECT_EQ(opened.context.scannedObjects.offsets.size(), 3u);
   EXPECT_EQ(opened.context.damagedFileMark, kVKPDFStatusDamaged);
-  EXPECT_EQ(stringOf(&opened.context, 2), "");
+  EXPECT_EQ(objectString(&opened.context, 2), "");
 }
 
 TEST(VKPDFOpenFile, EndsReferenceCyclesAtTheDepthLimit) {
@@ -172,9 +157,9 @@ TEST(VKPDFOpenFile, EndsReferenceCyclesAtTheDepthLimit) {
   builder.endRevision();
   OpenedContext opened(builder.text());
   ASSERT_EQ(opened.status, 0);
-  EXPECT_EQ(stringOf(&opened.context, 4), "");
+  EXPECT_EQ(objectString(&opened.context, 4), "");
   EXPECT_EQ(opened.context.referenceStack, nullptr);
-  EXPECT_EQ(stringOf(&opened.context, 3), "first");
+  EXPECT_EQ(objectString(&opened.context, 3), "first");
 }
 
 TEST(VKPDFOpenFile, ReadsTheLinearizationDictionary) {

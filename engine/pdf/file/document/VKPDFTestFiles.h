@@ -105,6 +105,22 @@ inline void readEveryObject(VKPDFContext *context, size_t limit) {
   }
 }
 
+// The string value of an object read through the lookup (units kept as
+// bytes); "" when the object is not found.
+inline std::string objectString(VKPDFContext *context, int32_t number) {
+  VKPDFObjectRef ref;
+  ref.number = number;
+  std::string text;
+  if (VKPDFPushReference(context, &ref)) {
+    VKPDFReadTextString(context, 0, 0);
+    for (uint32_t index = 0; index < context->token.count; ++index) {
+      text.push_back(static_cast<char>(context->token.units[index]));
+    }
+  }
+  VKPDFPopReference(context, &ref);
+  return text;
+}
+
 // A context over bytes held by the caller, opened.
 struct OpenedContext {
   explicit OpenedContext(const std::string &bytes) : bytes(bytes) {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using ardix::testing::objectString;
 using ardix::testing::OpenedContext;
 
 constexpr int32_t kObjectStreamNumber = 3;
@@ -59,22 +60,6 @@ std::string fileWithObjectStream(const std::string &table, const std::string &ob
   return text;
 }
 
-// The string value of the object, read through the lookup; "" when the
-// object is not found.
-std::string stringOf(VKPDFContext *context, int32_t number) {
-  VKPDFObjectRef ref;
-  ref.number = number;
-  std::string text;
-  if (VKPDFPushReference(context, &ref)) {
-    VKPDFReadTextString(context, 0, 0);
-    for (uint32_t index = 0; index < context->token.count; ++index) {
-      text.push_back(static_cast<char>(context->token.units[index]));
-    }
-  }
-  VKPDFPopReference(context, &ref);
-  return text;
-}
-
 // Objects 10 ... 10 + count - 1, each the string "object N".
 std::string manyObjectsFile(int32_t count, std::vector<int32_t> *numbers) {
   std::string table;
@@ -94,7 +79,7 @@ TEST(VKPDFObjectStream, DecodesAStreamOnceForAllItsObjects) {
   ASSERT_EQ(opened.status, 0);
   std::reverse(numbers.begin(), numbers.end());
   for (int32_t number : numbers) {
-    ASSERT_EQ(stringOf(&opened.context, number), "object " + std::to_string(number));
+    ASSERT_EQ(objectString(&opened.context, number), "object " + std::to_string(number));
   }
   EXPECT_EQ(opened.context.objectStreams.decodedStreams(), 1);
   EXPECT_GT(opened.context.objectStreams.keptBytes(), 0);
@@ -105,7 +90,7 @@ TEST(VKPDFObjectStream, AStreamOverTheBudgetIsReadWithoutTheCache) {
   OpenedContext opened(manyObjectsFile(50, &numbers));
   opened.context.limits.objectStreamCacheBytes = 100;
   for (int32_t number : numbers) {
-    ASSERT_EQ(stringOf(&opened.context, number), "object " + std::to_string(number));
+    ASSERT_EQ(objectString(&opened.context, number), "object " + std::to_string(number));
   }
   EXPECT_EQ(opened.context.objectStreams.keptBytes(), 0);
 }
@@ -145,10 +130,10 @@ TEST(VKPDFObjectStream, DamagedOffsetTablesFindOnlyListedObjects) {
       OpenedContext opened(bytes);
       ASSERT_EQ(opened.status, 0);
       opened.context.limits.objectStreamCacheBytes = budget;
-      EXPECT_EQ(stringOf(&opened.context, testCase.number), testCase.expected)
+      EXPECT_EQ(objectString(&opened.context, testCase.number), testCase.expected)
           << "budget " << budget;
       // A second lookup answers as the first did.
-      EXPECT_EQ(stringOf(&opened.context, testCase.number), testCase.expected)
+      EXPECT_EQ(objectString(&opened.context, testCase.number), testCase.expected)
           << "budget " << budget;
     }
   }
