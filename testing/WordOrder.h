@@ -87,4 +87,68 @@ inline double wordsInOrder(const std::vector<std::u32string> &text,
   return static_cast<double>(previous[reference.size()]) / static_cast<double>(reference.size());
 }
 
+
+// For a diagnosis of misses: aligns the text with the reference by the
+// longest common subsequence and describes up to `limit` places where they
+// differ, each as the reference's words against the text's words there
+// ("ref: a b | text: ab"). Quadratic in memory: meant for a page at a time.
+inline std::vector<std::string> wordDifferences(const std::vector<std::u32string> &text,
+                                                const std::vector<std::u32string> &reference,
+                                                size_t limit) {
+  const size_t rows = text.size();
+  const size_t columns = reference.size();
+  std::vector<int32_t> table((rows + 1) * (columns + 1), 0);
+  auto at = [&](size_t row, size_t column) -> int32_t & { return table[row * (columns + 1) + column]; };
+  for (size_t row = rows; row-- > 0;) {
+    for (size_t column = columns; column-- > 0;) {
+      at(row, column) = text[row] == reference[column]
+                            ? at(row + 1, column + 1) + 1
+                            : std::max(at(row + 1, column), at(row, column + 1));
+    }
+  }
+  auto utf8 = [](const std::u32string &word) {
+    std::string result;
+    for (char32_t c : word) {
+      if (c < 0x80) {
+        result += static_cast<char>(c);
+      } else if (c < 0x800) {
+        result += static_cast<char>(0xC0 | (c >> 6));
+        result += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        result += static_cast<char>(0xE0 | (c >> 12));
+        result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        result += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        result += static_cast<char>(0xF0 | (c >> 18));
+        result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        result += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return result;
+  };
+  std::vector<std::string> differences;
+  size_t row = 0;
+  size_t column = 0;
+  while ((row < rows || column < columns) && differences.size() < limit) {
+    if (row < rows && column < columns && text[row] == reference[column]) {
+      ++row;
+      ++column;
+      continue;
+    }
+    std::string missing;
+    std::string extra;
+    while ((row < rows || column < columns) &&
+           !(row < rows && column < columns && text[row] == reference[column])) {
+      if (column < columns && (row == rows || at(row, column + 1) >= at(row + 1, column))) {
+        missing += (missing.empty() ? "" : " ") + utf8(reference[column++]);
+      } else {
+        extra += (extra.empty() ? "" : " ") + utf8(text[row++]);
+      }
+    }
+    differences.push_back("ref: " + missing + " | text: " + extra);
+  }
+  return differences;
+}
+
 }  // namespace ardix::testing

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the read-only glyph tables of the PDF reader as C++ sources into a
 build folder: the glyph list, the TeX glyph-name list, the five standard
-encodings, the ZapfDingbats code order, the CFF standard encoding, the simple
+encodings, the ZapfDingbats and Symbol code orders, the CFF standard encoding, the simple
 case pairs, and per CJK character collection the CID-to-Unicode table and the
 code-to-CID maps of its predefined CMaps.
 
@@ -10,7 +10,8 @@ Every table comes from the data files of Debian packages:
                    glyphtounicode.tex (the ZapfDingbats values)
   python3-fonttools  MacRoman glyph names, the CFF standard strings
   python3-pdfminer   the Latin encodings' glyph names (std, mac, win, pdf)
-  fonts-urw-base35   the ZapfDingbats built-in encoding (D050000L.afm)
+  fonts-urw-base35   the built-in encodings of ZapfDingbats (D050000L.afm) and
+                     Symbol (StandardSymbolsPS.afm)
   poppler-data     the CMaps and CID-to-Unicode tables of the collections
   unicode-data     UnicodeData.txt
 
@@ -29,6 +30,7 @@ GLYPH_LIST = TEXLIVE_GLYPHLIST + "/glyphlist.txt"
 TEX_GLYPH_LIST = TEXLIVE_GLYPHLIST + "/texglyphlist.txt"
 GLYPH_TO_UNICODE_TEX = "/usr/share/texlive/texmf-dist/tex/generic/pdftex/glyphtounicode.tex"
 DINGBATS_AFM = "/usr/share/fonts/type1/urw-base35/D050000L.afm"
+SYMBOL_AFM = "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.afm"
 UNICODE_DATA = "/usr/share/unicode/UnicodeData.txt"
 POPPLER_DATA = "/usr/share/poppler"
 PDFMINER_LATIN = "/usr/lib/python3/dist-packages/pdfminer/latin_enc.py"
@@ -38,6 +40,7 @@ PACKAGES = {
     TEX_GLYPH_LIST: "texlive-base",
     GLYPH_TO_UNICODE_TEX: "texlive-base",
     DINGBATS_AFM: "fonts-urw-base35",
+    SYMBOL_AFM: "fonts-urw-base35",
     UNICODE_DATA: "unicode-data",
     POPPLER_DATA + "/cMap": "poppler-data",
     POPPLER_DATA + "/cidToUnicode": "poppler-data",
@@ -234,6 +237,19 @@ def dingbats_code_order():
     return table
 
 
+def symbol_code_order(agl):
+    """The Symbol built-in encoding: the glyph names of the metric-compatible
+    Symbol font by code, valued through the glyph list."""
+    table = [("?", [])] * 256
+    with open(SYMBOL_AFM, encoding="latin-1") as afm:
+        for line in afm:
+            match = re.match(r"C (\d+) ; WX \S+ ; N (\S+) ;", line)
+            if match and 0 <= int(match.group(1)) < 256:
+                name = match.group(2)
+                table[int(match.group(1))] = (name, agl.get(name, []))
+    return table
+
+
 def cff_standard_encoding(agl):
     from fontTools.cffLib import cffStandardStrings
     from fontTools.encodings.StandardEncoding import StandardEncoding
@@ -305,6 +321,7 @@ def write_glyph_tables(folder):
     for name, rows in encodings:
         table(name, rows)
     table("kDingbatsCodeOrderRows", dingbats_code_order())
+    table("kSymbolCodeOrderRows", symbol_code_order(agl))
 
     lines.append("static const VKPDFCFFStandardRow kCFFStandardRows[256] = {")
     for sid, name, value in cff_standard_encoding(agl):
@@ -333,6 +350,7 @@ def write_glyph_tables(folder):
         "  return kStandardEncodingRows;",
         "}",
         "const VKPDFGlyphNameRow *VKPDFDingbatsCodeOrderTable() { return kDingbatsCodeOrderRows; }",
+        "const VKPDFGlyphNameRow *VKPDFSymbolCodeOrderTable() { return kSymbolCodeOrderRows; }",
         "const VKPDFCFFStandardRow *VKPDFCFFStandardTable() { return kCFFStandardRows; }",
         "const VKPDFCasePair *VKPDFCasePairTable() { return kCasePairRows; }",
     ]

@@ -40,6 +40,16 @@ uint16_t adjusted(const VKPDFFont *font, uint16_t value) {
   return replacement != 0 ? replacement : value;
 }
 
+// The encoding a simple font without an encoding of its own falls back to:
+// the built-in encoding of the Symbol and ZapfDingbats fonts, whose codes
+// mean their own glyphs, else StandardEncoding.
+const VKPDFGlyphNameRow *fallbackEncoding(const VKPDFFont *font) {
+  if ((font->classBits & kVKPDFClassSymbol) != 0) return VKPDFSymbolCodeOrderTable();
+  if ((font->classBits & (kVKPDFClassZapfDingbats | kVKPDFClassZapfDingbatsITC)) != 0)
+    return VKPDFDingbatsCodeOrderTable();
+  return VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard);
+}
+
 // The symbol glyph orders in the order they are tried: the class bit, the
 // glyph count of the family's program (a family decides the codes up to one
 // past it) and whether its table is the ZapfDingbats code order. The glyph
@@ -128,8 +138,7 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
   if (code < 256 && !hasToUnicode(font) &&
       (font->encodingName[0] == '\0' ||
        ((font->programFlags & kVKPDFProgramDataPresent) == 0 && isIdentity(font)))) {
-    const uint16_t standard =
-        VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard)[code].units[0];
+    const uint16_t standard = fallbackEncoding(font)[code].units[0];
     if (standard != 0) {
       *value = {};
       value->units[0] = adjusted(font, standard);

@@ -199,6 +199,35 @@ TEST(VKPDFCharCodeToUnicode, DingbatsGlyphIndexes) {
   EXPECT_FALSE(VKPDFSymbolGlyphToUnicode(font.get(), 300, &value));
 }
 
+// A simple symbol font without an encoding of its own shows its built-in
+// encoding, not StandardEncoding.
+TEST(VKPDFCharCodeToUnicode, SymbolFontsWithoutEncodingUseTheirBuiltInEncoding) {
+  struct Case {
+    uint64_t classBits;
+    uint16_t code;
+    uint16_t expected;
+  };
+  const Case cases[] = {{kVKPDFClassSymbol, 0x61, 0x03B1},
+                        {kVKPDFClassSymbol, 0xA5, 0x221E},
+                        {kVKPDFClassSymbol, 0x20, 0x0020},
+                        {kVKPDFClassZapfDingbats, 0x21, 0x2701},
+                        {kVKPDFClassZapfDingbats, 0x6C, 0x25CF},
+                        {kVKPDFClassZapfDingbatsITC, 0xD5, 0x2192},
+                        {0, 0x21, 0x0021},
+                        {0, 0x61, 0x0061}};
+  for (const Case &entry : cases) {
+    TestFont font;
+    font->classBits |= entry.classBits;
+    if (entry.classBits != 0) font->classBits |= kVKPDFClassSymbolic;
+    EXPECT_EQ(mapped(font, entry.code, true), std::vector<uint16_t>{entry.expected})
+        << entry.classBits << " " << entry.code;
+  }
+  // An encoding of the font's own still decides.
+  TestFont named("WinAnsiEncoding");
+  named->classBits |= kVKPDFClassZapfDingbats | kVKPDFClassSymbolic;
+  EXPECT_EQ(mapped(named, 0x21, true), std::vector<uint16_t>{0x21});
+}
+
 TEST(VKPDFCharCodeToUnicode, MarksRightToLeftScripts) {
   struct Case {
     uint16_t character;

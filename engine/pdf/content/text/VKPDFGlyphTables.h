@@ -71,6 +71,8 @@ const VKPDFGlyphNameRow *VKPDFTeXGlyphTable();
 const VKPDFGlyphNameRow *VKPDFStandardEncodingTable(VKPDFStandardEncoding encoding);
 // The ZapfDingbats built-in encoding: 256 rows indexed by code.
 const VKPDFGlyphNameRow *VKPDFDingbatsCodeOrderTable();
+// The Symbol built-in encoding: 256 rows indexed by code.
+const VKPDFGlyphNameRow *VKPDFSymbolCodeOrderTable();
 // 256 rows indexed by code.
 const VKPDFCFFStandardRow *VKPDFCFFStandardTable();
 const VKPDFCasePair *VKPDFCasePairTable();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,6 +103,11 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   std::vector<std::string> belowMark;
   const std::vector<std::filesystem::path> files = ardix::testing::singleColumnTextPDFs();
   ASSERT_FALSE(files.empty());
+  // For a diagnosis: ARDIX_WORD_DIFFERENCES=n lists up to n places per page
+  // where the stories and pdftotext differ.
+  const char *differencesSetting = std::getenv("ARDIX_WORD_DIFFERENCES");
+  const size_t differencesShown =
+      differencesSetting != nullptr ? static_cast<size_t>(std::strtoul(differencesSetting, nullptr, 10)) : 0;
   for (const std::filesystem::path &pdf : files) {
     OpenedDocument opened(fileBytes(pdf));
     vkReader::VKPDFDocument *reader = opened.document;
@@ -135,6 +141,10 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
                                  std::to_string(share * 100) + " % in order";
       std::printf("%s\n", figure.c_str());
       if (share < kPageMark) belowMark.push_back(figure);
+      if (differencesShown > 0 && share < 1) {
+        for (const std::string &difference : ardix::testing::wordDifferences(found, expected, differencesShown))
+          std::printf("    %s\n", difference.c_str());
+      }
     }
   }
   for (const std::string &page : belowMark) std::printf("below the mark: %s\n", page.c_str());
