@@ -222,6 +222,8 @@ TEST(RunAppending, GapsOfMoreThanTwoSpacesAfterALetterSeparateWords) {
       {40, 0, 0, u"a b"},     // four ems, still in tracking range for the space
       {10, 0, 10, u"a b"},    // the same gap drawn as a text-array displacement
       {0, 1, 0, u"ab"},       // letter spacing of one em on every glyph
+      {0, 4, 0, u"a b"},      // character spacing of four ems places characters apart
+      {-40, 4, -40, u"ab"},   // ... unless a displacement pulls the next one back
   };
   for (const Case &test : cases) {
     AppendFixture fixture;

@@ -20,6 +20,10 @@ constexpr double kSpaceTolerance = 0.25;
 constexpr double kSpaceTrackingDifference = 0.1;
 // A gap after a letter this many expected spaces wide separates words.
 constexpr double kWideGapSpaces = 2;
+// Character spacing wider than this (per unit of size) does not space
+// letters: it places characters apart, as in table rows drawn as one string
+// whose kerns pull some characters back together.
+constexpr double kWidestLetterSpacing = 1.0;
 
 bool isBlankChar(uint16_t code) { return VKIsUnicodeSpace(code) || VKIsTabChar(code); }
 
@@ -74,8 +78,9 @@ class RunSpacingAnalysis {
   void takeFirstSpace(const VKPDFTextChar &space);
   // The rule for a gap too wide for tracking; true when a tab was inserted.
   bool applyTabRule(int32_t position);
-  // Registers the glyph and inserts a space behind it; true when inserted.
-  bool insertSpace(int32_t position, double adjustment, double spaceTracking);
+  // Registers the glyph with the tracking and inserts a space behind it;
+  // true when inserted.
+  bool insertSpace(int32_t position, double adjustment, double spaceTracking, double glyphTracking);
   void plainTracking(const VKPDFTextChar &glyph, double tracking) {
     tracking_ = tracking;
     registerCharacters(1);
@@ -137,8 +142,9 @@ bool RunSpacingAnalysis::applyTabRule(int32_t position) {
   return inserted;
 }
 
-bool RunSpacingAnalysis::insertSpace(int32_t position, double adjustment, double spaceTracking) {
-  tracking_ = characterSpacingPerSize_;
+bool RunSpacingAnalysis::insertSpace(int32_t position, double adjustment, double spaceTracking,
+                                     double glyphTracking) {
+  tracking_ = glyphTracking;
   registerCharacters(1);
   offset_ += character(position).advance;
   if (!insertBehind(position, ' ', expectedSpace_ - adjustment)) return false;
@@ -188,13 +194,18 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     // A gap of more than two spaces after a letter, beyond the character
     // spacing, separates words: a space carries it, or a tab when its
     // tracking is out of range. As tracking alone the words would run on.
+    // Character spacing too wide for letter spacing is part of the gap
+    // between the run's own glyphs (what follows the last one is the gap to
+    // the next run).
+    const bool placedApart = characterSpacingPerSize_ > kWidestLetterSpacing && position + 1 < count;
+    const double letterSpacing = placedApart ? 0 : characterSpacing_;
     if (!tabRule && expectedSpace_ > 0 &&
-        !isBlankChar(glyph.code) && gap - characterSpacing_ >= kWideGapSpaces * expectedSpace_) {
+        !isBlankChar(glyph.code) && gap - letterSpacing >= kWideGapSpaces * expectedSpace_) {
       flush();
-      const double spaceTracking = perSize(gap - characterSpacing_ - expectedSpace_);
+      const double spaceTracking = perSize(gap - letterSpacing - expectedSpace_);
       if (VKPDFTrackingInRange(context_, spaceTracking) &&
-          VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
-        if (insertSpace(position, 0, spaceTracking)) {
+          VKPDFTrackingInRange(context_, perSize(letterSpacing))) {
+        if (insertSpace(position, 0, spaceTracking, perSize(letterSpacing))) {
           ++position;
           ++count;
           ++insertedCount;
@@ -251,7 +262,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       }
     }
     if (insertion && VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
-      if (insertSpace(position, adjustment, spaceTracking)) {
+      if (insertSpace(position, adjustment, spaceTracking, characterSpacingPerSize_)) {
         ++position;
         ++count;
         ++insertedCount;
