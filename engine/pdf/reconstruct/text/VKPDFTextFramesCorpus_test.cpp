@@ -36,7 +36,7 @@ constexpr int32_t kPagesPerFile = 3;
 // Pages below the mark are listed; the whole selection must reach the level
 // the text reconstruction has reached so far (the mark is the goal).
 constexpr double kPageMark = 0.98;
-constexpr double kReachedShare = 0.89;
+constexpr double kReachedShare = 0.93;
 
 std::string fileBytes(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
