@@ -32,6 +32,9 @@ struct VKDocLayerRec {
   VKRef<VKObject> attachment;  // released with the layer
   int32_t colorValue = 0;
   int32_t LayerColor = 0;  // the user-interface colour index
+  // Where a reader met the layer among the layers it names; readers that
+  // keep their own layer order set it.
+  int32_t orderIndex = 0;
 };
 
 class VKDocLayer : public VKModelObject<VKDocLayerRec> {

@@ -15,7 +15,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFLayers.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
 #include "engine/pdf/file/document/VKPDFInfo.h"
 #include "engine/pdf/file/document/VKPDFMetadata.h"
+#include "engine/pdf/reconstruct/VKPDFLayers.h"
 
 namespace {
 
@@ -39,4 +40,4 @@ void VKPDFApplyImportDefaults(VKPDFContext *context) { context->importSettings =
 
 void VKPDFSetUpDefaultFont(VKPDFContext *) {}
 
-void VKPDFFinishDocument(VKPDFContext *) {}
+void VKPDFFinishDocument(VKPDFContext *context) { VKPDFOrderLayers(context); }

@@ -1,0 +1,97 @@
+// Layers from the layer names of a PDF and the OCR image layer.
+
+#include "engine/pdf/reconstruct/VKPDFLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+
+namespace {
+
+using ardix::testing::ConverterDocument;
+
+VKPDFLayerRecord named(const char *name, bool visible = true) {
+  VKPDFLayerRecord record;
+  VKUniStrSetCString(&record.name, name);
+  record.flags = visible ? kVKPDFLayerVisible : 0;
+  return record;
+}
+
+struct LayerView {
+  std::string name;
+  int32_t color;
+  bool visible;
+};
+
+std::vector<LayerView> layers(ConverterDocument &fixture) {
+  std::vector<LayerView> views;
+  const VKBinaryDict *dictionary = fixture.data()->layers;
+  for (int64_t index = 0; index < dictionary->count(); ++index) {
+    const auto *layer = static_cast<const VKDocLayer *>(dictionary->objectAtIndex(index));
+    views.push_back({layer->record.Name ? layer->record.Name->cString() : "", layer->record.LayerColor,
+                     (layer->record.flags & kVKDocLayerVisible) != 0});
+  }
+  return views;
+}
+
+TEST(VKPDFLayers, NamesTakeOverTheFirstLayerAndAreReused) {
+  ConverterDocument fixture;
+  VKPDFContext &context = fixture.context();
+  VKPDFLayerRecord text = named("Text");
+  VKPDFLayerRecord images = named("Images", false);
+  VKPDFLayerRecord textAgain = named("Text");
+  VKPDFLayerRecord unnamed = named("");
+  VKPDFMatchLayer(&context, &images);
+  VKPDFMatchLayer(&context, &text);
+  VKPDFMatchLayer(&context, &textAgain);
+  VKPDFMatchLayer(&context, &unnamed);
+  EXPECT_EQ(text.layerId, textAgain.layerId);
+  EXPECT_NE(text.layerId, images.layerId);
+  EXPECT_EQ(unnamed.layerId, 0);
+  EXPECT_EQ(images.layerId, fixture.data()->ActiveLayer);
+
+  VKPDFOrderLayers(&context);
+  const std::vector<LayerView> ordered = layers(fixture);
+  ASSERT_EQ(ordered.size(), 2u);
+  EXPECT_EQ(ordered[0].name, "Images");
+  EXPECT_EQ(ordered[0].color, 24);
+  EXPECT_FALSE(ordered[0].visible);
+  EXPECT_EQ(ordered[1].name, "Text");
+  EXPECT_EQ(ordered[1].color, 25);
+  EXPECT_TRUE(ordered[1].visible);
+}
+
+TEST(VKPDFLayers, TheOCRLayerIsMadeOnceAndComesFirst) {
+  ConverterDocument fixture;
+  VKPDFContext &context = fixture.context();
+  VKPDFMakeOCRLayer(&context, false);
+  const int32_t ocr = context.reconstruction.ocrLayerId;
+  ASSERT_NE(ocr, 0);
+  VKPDFMakeOCRLayer(&context, false);
+  EXPECT_EQ(context.reconstruction.ocrLayerId, ocr);
+  EXPECT_EQ(fixture.data()->layers->count(), 2);
+  // The scan was put on the layer.
+  context.reconstruction.ocrLayerFirst = 1;
+  VKPDFOrderLayers(&context);
+  const std::vector<LayerView> ordered = layers(fixture);
+  ASSERT_EQ(ordered.size(), 2u);
+  EXPECT_EQ(ordered[0].name, "OCR Images");
+  EXPECT_EQ(ordered[0].color, 24);
+}
+
+TEST(VKPDFLayers, ASingleLayerStaysAsItIs) {
+  ConverterDocument fixture;
+  const std::vector<LayerView> before = layers(fixture);
+  VKPDFOrderLayers(&fixture.context());
+  const std::vector<LayerView> after = layers(fixture);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].name, before[0].name);
+  EXPECT_EQ(after[0].color, before[0].color);
+}
+
+}  // namespace
