@@ -179,7 +179,8 @@ TEST(VKPDFFormXObject, ANamedPropertyListOfBDCSetsTheLayerOfWhatItMarks) {
                                    {"<< /Type /OCG /Name (Hidden things) >>"}));
   const std::vector<VKPDFPageObject> drawn = read.drawings();
   ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(drawn[0].layerId, 10);
+  EXPECT_NE(drawn[0].layerId, 0);
+  EXPECT_EQ(read.layerName(drawn[0].layerId), "Hidden things");
   EXPECT_EQ(drawn[1].layerId, 0);
 }
 

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKDocLayer.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
@@ -66,6 +70,13 @@ struct InterpretedPage {
         result.push_back(record);
     }
     return result;
+  }
+  // The name of a document layer ("" when there is no such layer).
+  std::string layerName(int32_t layerId) const {
+    const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
+    if (data == nullptr || data->layers == nullptr) return "";
+    const auto *layer = static_cast<const VKDocLayer *>(data->layers->objectForKey(layerId));
+    return layer != nullptr && layer->record.Name ? layer->record.Name->cString() : "";
   }
 
   std::unique_ptr<OpenedDocument> document;

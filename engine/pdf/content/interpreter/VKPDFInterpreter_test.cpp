@@ -176,7 +176,8 @@ TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
   InterpretedPage read(file);
   const std::vector<VKPDFPageObject> drawings = read.drawings();
   ASSERT_EQ(drawings.size(), 2u);
-  EXPECT_EQ(drawings[0].layerId, 10);
+  EXPECT_NE(drawings[0].layerId, 0);
+  EXPECT_EQ(read.layerName(drawings[0].layerId), "Hidden");
   EXPECT_EQ(read.page->graphicsState.properties.visibility, 0);
   EXPECT_EQ(drawings[1].layerId, 0);
 }

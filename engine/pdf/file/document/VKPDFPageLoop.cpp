@@ -125,6 +125,10 @@ void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
   context->pageHeight = page->height;
   VKPDFInitPageState(context, page);
   VKPDFInitGraphicsState(context, page);
+  // What a reading finds on the page is counted anew: a page may be read
+  // more than once (the glyph analysis reads before the conversion).
+  page->imageCount = 0;
+  page->pageFlags = 0;
   page->currentObject.link = nullptr;
   VKPDFClearCurrentObject(&page->currentObject);
   if (page->resources == nullptr && context->rootRecord.resources != nullptr) {

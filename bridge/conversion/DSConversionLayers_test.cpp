@@ -1,0 +1,158 @@
+// The layers of a converted PDF: the layers its optional content names, in
+// the order it names them, and the layer that takes full-page scans under
+// recognised text.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/testing/CorpusConversion.h"
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::attribute;
+using ardix::testing::quoted;
+using ardix::testing::RecordingConversionDelegate;
+using ardix::testing::TemporaryDirectory;
+using ardix::testing::TerminalCallback;
+using ardix::testing::toolOutput;
+
+struct PageFile {
+  std::string content;
+  std::string resources;
+  std::string catalogExtra;
+  std::string producer;
+};
+
+// A one-page 200 x 100 file; objects 10, 11 ... follow the page's objects.
+std::string pdfFile(const PageFile &page, const std::vector<std::string> &extraObjects) {
+  ardix::testing::PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R " + page.catalogExtra + " >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                   "/Resources << " + page.resources + " >> >>");
+  pdf.addObject(4, "<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" +
+                       page.content + "\nendstream");
+  pdf.addObject(5, "<< /Producer (" + page.producer + ") >>");
+  for (size_t index = 0; index < extraObjects.size(); ++index) {
+    pdf.addObject(10 + static_cast<int>(index), extraObjects[index]);
+  }
+  pdf.endRevision("/Info 5 0 R");
+  return pdf.text();
+}
+
+struct Layer {
+  std::string self;
+  std::string name;
+  std::string visible;
+};
+
+// Converts the file and returns the designmap's layers in order; the
+// unpacked package stays in folder/unpacked.
+std::vector<Layer> convertedLayers(const TemporaryDirectory &folder, const std::string &file) {
+  const fs::path source = folder.path() / "Layers.pdf";
+  std::ofstream(source, std::ios::binary) << file;
+  RecordingConversionDelegate delegate;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      source.string(), folder.path().string(), ConversionTypeIDML, {}, &delegate));
+  controller->prepareConversion();
+  controller->dispose();
+  EXPECT_EQ(delegate.terminals.size(), 1u);
+  if (delegate.terminals.size() != 1 || delegate.terminals[0].kind != TerminalCallback::Finished)
+    return {};
+  const fs::path unpacked = folder.path() / "unpacked";
+  toolOutput("unzip -q -o " + quoted(fs::path(delegate.terminals[0].destination)) + " -d " + quoted(unpacked));
+  const std::string designmap = ardix::testing::fileText(unpacked / "designmap.xml");
+  std::vector<Layer> layers;
+  for (size_t at = designmap.find("<Layer "); at != std::string::npos;
+       at = designmap.find("<Layer ", at + 1)) {
+    const std::string element = designmap.substr(at, designmap.find('>', at) - at);
+    layers.push_back({attribute(element, "Self"), attribute(element, "Name"),
+                      attribute(element, "Visible")});
+  }
+  return layers;
+}
+
+// The ItemLayer of every page item of the given element in the spreads.
+std::vector<std::string> itemLayers(const TemporaryDirectory &folder, const std::string &element) {
+  std::vector<std::string> layers;
+  for (const auto &entry : fs::directory_iterator(folder.path() / "unpacked" / "Spreads")) {
+    const std::string spread = ardix::testing::fileText(entry.path());
+    for (size_t at = spread.find("<" + element + " "); at != std::string::npos;
+         at = spread.find("<" + element + " ", at + 1)) {
+      layers.push_back(attribute(spread.substr(at, spread.find('>', at) - at), "ItemLayer"));
+    }
+  }
+  return layers;
+}
+
+TEST(DSConversionLayers, OptionalContentNamesTheLayersInItsOrder) {
+  TemporaryDirectory folder;
+  PageFile page;
+  page.content =
+      "/OC /oc1 BDC 0 0 10 10 re f EMC /OC /oc2 BDC 20 0 10 10 re f EMC /OC /oc1 BDC 40 0 10 10 re "
+      "f EMC";
+  page.resources = "/Properties << /oc1 10 0 R /oc2 11 0 R >>";
+  page.catalogExtra = "/OCProperties << /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] >> >>";
+  page.producer = "Layered writer";
+  const std::vector<Layer> layers = convertedLayers(
+      folder, pdfFile(page, {"<< /Type /OCG /Name (Text) >>", "<< /Type /OCG /Name (Images) >>"}));
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[0].name, "Text");
+  EXPECT_EQ(layers[0].visible, "true");
+  EXPECT_EQ(layers[1].name, "Images");
+  EXPECT_EQ(layers[1].visible, "false");
+  // The same name seen twice is one layer: two rectangles on "Text".
+  std::vector<std::string> onLayers = itemLayers(folder, "Rectangle");
+  EXPECT_EQ(std::count(onLayers.begin(), onLayers.end(), layers[0].self), 2);
+  EXPECT_EQ(std::count(onLayers.begin(), onLayers.end(), layers[1].self), 1);
+}
+
+TEST(DSConversionLayers, AFullPageScanUnderRecognisedTextGoesOnTheOCRLayerFirst) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /Length 16 >>\nstream\n0123456789abcdef\nendstream";
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  struct Case {
+    const char *producer;
+    const char *text;
+    bool onOCRLayer;
+  };
+  const Case cases[] = {
+      {"ABBYY FineReader 11", "BT 3 Tr /F1 12 Tf 10 50 Td (Scanned words) Tj ET", true},
+      // Without recognised text, or from a producer that does not scan, the
+      // scan stays on the document's own layer.
+      {"ABBYY FineReader 11", "", false},
+      {"Layered writer", "BT 3 Tr /F1 12 Tf 10 50 Td (Scanned words) Tj ET", false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::string(test.producer) + " / " + test.text);
+    TemporaryDirectory folder;
+    PageFile page;
+    page.content = std::string("q 200 0 0 100 0 0 cm /Im0 Do Q ") + test.text;
+    page.resources = "/XObject << /Im0 10 0 R >> /Font << /F1 11 0 R >>";
+    page.producer = test.producer;
+    const std::vector<Layer> layers = convertedLayers(folder, pdfFile(page, {image, font}));
+    ASSERT_FALSE(layers.empty());
+    const std::vector<std::string> imageLayers = itemLayers(folder, "Rectangle");
+    ASSERT_EQ(imageLayers.size(), 1u);
+    if (test.onOCRLayer) {
+      EXPECT_EQ(layers[0].name, "OCR Images");
+      EXPECT_EQ(imageLayers[0], layers[0].self);
+    } else {
+      for (const Layer &layer : layers) EXPECT_NE(layer.name, "OCR Images");
+    }
+  }
+}
+
+}  // namespace
