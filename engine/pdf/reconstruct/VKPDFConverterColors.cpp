@@ -2,8 +2,11 @@
 
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFSwatches.h"
 
@@ -22,7 +25,43 @@ void appendStop(VKData *stops, const VKPDFPaint &paint, double location, double 
   stop->midpoint = midpoint;
 }
 
+// Adds a named ink to the document colours and makes its swatch.
+void registerInk(VKPDFContext *context, const VKPDFColorEntry &ink) {
+  if (ink.name.count == 0 || VKPDFColorEntryNameIs(&ink, "None")) return;
+  VKPDFColorEntry entry = ink;
+  VKPDFAddDocumentColor(context, &entry);
+  VKPDFMakeSwatch(context, &entry);
+}
+
+// A stencil mask filled with a listed colour other than the default is
+// painted in that colour at the fill tint.
+void paintStencilMask(VKPDFContext *context, const VKPDFPaint &paint, VKPDFXObject *image) {
+  if ((paint.flags & kVKPDFPaintFillSet) == 0 || paint.fillColorId < 0) return;
+  const VKPDFColorEntry *fill = VKPDFColorListEntry(context, paint.fillColorId);
+  if (fill == nullptr) return;
+  VKPDFColorEntry ink = *fill;
+  VKPDFMakeSwatch(context, &ink);
+  if (ink.swatchId <= 0 || ink.swatchId == context->reconstruction.defaultColorId) return;
+  const double tint = VKNormalizeTint(paint.fillTint);
+  ink.tint = tint == 0 ? 1 : tint;
+  image->spotColor = ink;
+  image->flags |= kVKPDFXObjectSpotPainted;
+}
+
 }  // namespace
+
+void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object) {
+  VKPDFXObject *image = object != nullptr ? object->image : nullptr;
+  if (context == nullptr || image == nullptr) return;
+  const VKPDFColorSpace &space = image->colorSpace;
+  if ((space.color.flags & kVKPDFColorSpotColorant) != 0) registerInk(context, space.color);
+  if ((image->opi.flags & kVKPDFOPIKnownColor) != 0) registerInk(context, image->spotColor);
+  if ((image->flags & kVKPDFXObjectImageMask) != 0) paintStencilMask(context, object->paint, image);
+  for (int64_t index = 0; index < VKPDFColorSpaceColorantRecords(&space); ++index) {
+    if (const VKPDFColorSpace *colorant = VKPDFColorSpaceColorant(&space, index))
+      registerInk(context, colorant->color);
+  }
+}
 
 int32_t VKPDFColorIdAt(VKPDFContext *context, int32_t colorIndex) {
   if (context == nullptr) return 0;

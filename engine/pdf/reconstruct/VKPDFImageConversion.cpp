@@ -28,6 +28,7 @@
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 #include "engine/pdf/reconstruct/VKPDFLayers.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
@@ -250,6 +251,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     return 0;
   }
   VKPDFResolveObjectColors(context, &object->paint);
+  VKPDFRegisterImageColors(context, object);
 
   if (isPageScan(context, object)) {
     VKPDFMakeOCRLayer(context, false);

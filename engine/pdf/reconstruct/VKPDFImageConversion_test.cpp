@@ -6,8 +6,11 @@
 #include <string>
 
 #include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/objects/VKPDFImageLookup.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
 
@@ -186,6 +189,78 @@ TEST(VKPDFImageConversion, PageScanUnderTextGoesOnTheOCRLayer) {
     }
     context.currentPage = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string swatchName(ConverterDocument &fixture, int32_t swatchId) {
+  auto *color = dynamic_cast<VKColorData *>(fixture.data()->swatches->objectForKey(swatchId));
+  return color != nullptr && color->record.Name ? color->record.Name->cString() : "";
+}
+
+int32_t listedColor(ConverterDocument &fixture, const char *name, int32_t magenta) {
+  VKPDFColorEntry color;
+  VKPDFColorEntryReset(&color, kVKPDFModelCMYK);
+  VKPDFColorEntrySetName(&color, name);
+  color.cmyk[0] = color.cmyk[2] = color.cmyk[3] = 0;
+  color.cmyk[1] = static_cast<uint16_t>(magenta);
+  VKPDFColorEntryRGBFromCMYK(&color);
+  VKPDFAddDocumentColor(&fixture.context(), &color);
+  return color.listIndex;
+}
+
+TEST(VKPDFImageConversion, AStencilMaskFilledWithAColourIsPaintedInItAtItsTint) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &mask = addImage(list, VKRect{100, 100, 200, 200}, 50, 50, 7, kVKPDFImageBitmap);
+  mask.image->flags |= kVKPDFXObjectImageMask;
+  mask.paint.flags |= kVKPDFPaintFill | kVKPDFPaintFillSet;
+  mask.paint.fillColorId = listedColor(fixture, "Rubine", 65535);
+  mask.paint.fillTint = 0.5;
+  list.end();
+  fixture.document()->convertImageObject(&mask);
+  ASSERT_NE(mask.image->flags & kVKPDFXObjectSpotPainted, 0u);
+  EXPECT_DOUBLE_EQ(mask.image->spotColor.tint, 0.5);
+  EXPECT_EQ(swatchName(fixture, mask.image->spotColor.swatchId), "Rubine");
+  // The extracted mask's ink is the colour at half tint: halfway between
+  // the full colour and white; paper stays white.
+  uint16_t tinted[3 * kVKPDFColorMapEntries];
+  VKPDFBuildTIFFColorMap(tinted, mask.image);
+  VKPDFXObject full = *mask.image;
+  full.spotColor.tint = 1;
+  uint16_t solid[3 * kVKPDFColorMapEntries];
+  VKPDFBuildTIFFColorMap(solid, &full);
+  const int32_t green = kVKPDFColorMapEntries + 1;
+  EXPECT_GT(solid[1], solid[green] + 30000);
+  EXPECT_NEAR(tinted[green], (solid[green] + 65535) / 2.0, 300);
+  EXPECT_EQ(tinted[0], 65535);
+}
+
+TEST(VKPDFImageConversion, AStencilMaskInTheDefaultColourAndSpotImagesKeepTheirInks) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &mask = addImage(list, VKRect{100, 100, 200, 200}, 50, 50, 7, kVKPDFImageBitmap);
+  mask.image->flags |= kVKPDFXObjectImageMask;
+  VKPDFPageObject &spot = addImage(list, VKRect{300, 100, 400, 200}, 50, 50, 8, kVKPDFImageGray);
+  VKPDFColorEntry &ink = spot.image->colorSpace.color;
+  VKPDFColorEntryReset(&ink, kVKPDFModelCMYK);
+  VKPDFColorEntrySetName(&ink, "PANTONE 300 C");
+  ink.flags |= kVKPDFColorSpotColorant;
+  ink.cmyk[0] = 65535;
+  list.end();
+  fixture.document()->convertImageObject(&mask);
+  fixture.document()->convertImageObject(&spot);
+  EXPECT_EQ(mask.image->flags & kVKPDFXObjectSpotPainted, 0u);
+  bool inkSwatch = false;
+  const VKBinaryDict *swatches = fixture.data()->swatches;
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    auto *color = dynamic_cast<VKColorData *>(swatches->objectAtIndex(index));
+    inkSwatch |= color != nullptr && color->record.Name &&
+                 std::string(color->record.Name->cString()) == "PANTONE 300 C";
+  }
+  EXPECT_TRUE(inkSwatch);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 
 namespace {
@@ -69,8 +70,8 @@ void fillBlackAndWhite(uint16_t *tables) {
   setEntry(tables, 1, white);
 }
 
-// The spot colour of an image painted in it, as RGB.
-void spotColorRGB(const VKPDFXObject &xobject, uint16_t rgb[3]) {
+// The spot colour of an image painted in it, as RGB at full tint.
+void fullSpotColorRGB(const VKPDFXObject &xobject, uint16_t rgb[3]) {
   const VKPDFColorEntry &spot = xobject.spotColor;
   const double *whitePoint = xobject.colorSpace.whitePoint;
   // The source values hold the colour's own components as the entry
@@ -106,6 +107,13 @@ void spotColorRGB(const VKPDFXObject &xobject, uint16_t rgb[3]) {
       std::copy(spot.rgb, spot.rgb + 3, rgb);
       break;
   }
+}
+
+// The spot colour at its tint (an unset tint of 0 counts as full).
+void spotColorRGB(const VKPDFXObject &xobject, uint16_t rgb[3]) {
+  fullSpotColorRGB(xobject, rgb);
+  const double tint = xobject.spotColor.tint;
+  if (tint > 0 && tint < 1) VKTintRGB16(rgb, tint);
 }
 
 }  // namespace
