@@ -33,6 +33,8 @@ constexpr auto kTimeBudget = std::chrono::seconds(25);
 
 // Files whose images all lie on their pages and are not cut into tiles.
 const char *const kFiles[] = {
+    "pdf/sample-files-reportlab-inline-image.pdf",
+    "pdf/pdfjs-bug1065245.pdf",
     "pdf/sample-files-cmyk-image.pdf",
     "pdf/sample-files-imagemagick-ASCII85Decode.pdf",
     "pdf/sample-files-imagemagick-CCITTFaxDecode.pdf",
@@ -60,8 +62,8 @@ struct ListedImage {
 };
 
 // The image and stencil rows pdfimages lists for a page that make
-// pictures, inline images left aside: tiny images (under 3 x 3 samples,
-// not a one-sample strip) are drawn as paths.
+// pictures: tiny images (under 3 x 3 samples, not a one-sample strip) are
+// drawn as paths.
 std::vector<ListedImage> listedImages(const std::filesystem::path &pdf, int32_t page) {
   const std::string output = ardix::testing::toolOutput(
       "pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
@@ -78,8 +80,8 @@ std::vector<ListedImage> listedImages(const std::filesystem::path &pdf, int32_t 
     fields >> listedPage >> number >> type >> image.width >> image.height >> color >> comp >> bpc >>
         encoding >> interpolate >> object;
     // Inline images have no generation column.
-    if (object == "[inline]") continue;
-    fields >> id >> image.xPpi >> image.yPpi;
+    if (object != "[inline]") fields >> id;
+    fields >> image.xPpi >> image.yPpi;
     if (type != "image" && type != "stencil") continue;
     const bool picture = (image.width >= 3 && image.height >= 3) ||
                          (image.width == 1 && image.height >= 3) ||
@@ -144,8 +146,14 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
           EXPECT_EQ(record.imageInfo.pixelWidth, image.width) << name << " page " << page;
           EXPECT_EQ(record.imageInfo.pixelHeight, image.height) << name << " page " << page;
         }
-        EXPECT_NEAR(xPpi, image.xPpi, 1) << name << " page " << page << " picture " << picture + 1;
-        EXPECT_NEAR(yPpi, image.yPpi, 1) << name << " page " << page << " picture " << picture + 1;
+        // A one-sample strip is scaled across the strip to the frame and
+        // along it by its resolution; only its cross direction is compared.
+        if (image.height != 1) {
+          EXPECT_NEAR(xPpi, image.xPpi, 1) << name << " page " << page << " picture " << picture + 1;
+        }
+        if (image.width != 1) {
+          EXPECT_NEAR(yPpi, image.yPpi, 1) << name << " page " << page << " picture " << picture + 1;
+        }
         ++comparedFrames;
       }
     }

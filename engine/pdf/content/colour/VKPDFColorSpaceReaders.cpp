@@ -280,7 +280,8 @@ void readArray(VKPDFContext *context, VKPDFColorSpace *space) {
       return;
     } else if (VKPDFTokenIs(context, "/Separation")) {
       readSeparation(context, space);
-    } else if (VKPDFTokenIs(context, "/Indexed")) {
+    } else if (VKPDFTokenIsAnyOf(context, {"/Indexed", "/I"})) {
+      // /I: the short name inline images use.
       readIndexed(context, space);
     } else if (VKPDFTokenIs(context, "/DeviceN")) {
       again = readDeviceN(context, space);

@@ -78,38 +78,11 @@ void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
   }
 }
 
-void setResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
-                   const VKTransformedRect &mapped) {
-  double xResolution = 72;
-  double yResolution = 72;
-  if (mapped.scaleX != 0) xResolution = std::round(xobject.width / mapped.scaleX * 72);
-  if (mapped.scaleY != 0) yResolution = std::round(xobject.height / mapped.scaleY * 72);
-  const double resolution = std::fmax(xResolution, yResolution);
-  placement->xResolution = resolution;
-  placement->yResolution = resolution;
-  const double placedWidth = placement->frame.right - placement->frame.left;
-  const double placedHeight = placement->frame.bottom - placement->frame.top;
-  placement->scaleX =
-      xobject.width > 0 ? snapScale(placedWidth / xobject.width * resolution / 72) : 1;
-  placement->scaleY =
-      xobject.height > 0 ? snapScale(placedHeight / xobject.height * resolution / 72) : 1;
-}
-
 }  // namespace
 
-void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
-  VKPDFXObject &xobject = object.xobject;
-  VKPDFGraphicsState &state = page->graphicsState;
-  VKPDFImagePlacement &placement = object.placement;
-  object.kind = kVKPDFObjectImage;
-  useMaskInData(&xobject);
-  const VKPDFXObject *form = context->interpreter.currentForm;
-  if ((xobject.flags & kVKPDFXObjectGroup) == 0 && form != nullptr &&
-      (form->flags & kVKPDFXObjectGroup) != 0) {
-    VKPDFXObjectSetFlag(&xobject, kVKPDFXObjectGroup, true);
-  }
-
+VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
+  VKPDFImagePlacement &placement = page->currentObject.placement;
+  const VKPDFGraphicsState &state = page->graphicsState;
   // Corners, rotation, skew and flips of the unit square under the CTM.
   const VKRect unit = {0, 0, 1, 1};
   VKTransformedRect mapped;
@@ -123,7 +96,6 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   VKRect rect = unit;
   VKMatrixApplyToRect(&state.ctm, &rect, true);
   VKMatrixApplyToRect(&state.pageMatrix, &rect, true);
-  if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide)) object.bounds = rect;
   placement.secondFrame = rect;
   VKPoint origin = {rect.left, rect.top};
   if (placement.rotation != 0) {
@@ -160,15 +132,37 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   }
   placement.frame = rect;
   placement.origin = origin;
-  if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide)) object.bounds = rect;
-  takePathBounds(context, page);
+  return mapped;
+}
 
-  setResolution(xobject, &placement, mapped);
-  placement.offsetX = VKSnapNearZero(origin.x - object.bounds.left - placement.shearOffset);
-  placement.offsetY = VKSnapNearZero(origin.y - object.bounds.top);
-  if ((placement.flipBits & kVKPDFImageFlipHorizontal) != 0) placement.offsetX += rect.right - rect.left;
-  if ((placement.flipBits & kVKPDFImageFlipVertical) != 0) placement.offsetY += rect.bottom - rect.top;
+void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
+                              const VKTransformedRect &mapped) {
+  double xResolution = 72;
+  double yResolution = 72;
+  if (mapped.scaleX != 0) xResolution = std::round(xobject.width / mapped.scaleX * 72);
+  if (mapped.scaleY != 0) yResolution = std::round(xobject.height / mapped.scaleY * 72);
+  const double resolution = std::fmax(xResolution, yResolution);
+  placement->xResolution = resolution;
+  placement->yResolution = resolution;
+  const double placedWidth = placement->frame.right - placement->frame.left;
+  const double placedHeight = placement->frame.bottom - placement->frame.top;
+  placement->scaleX =
+      xobject.width > 0 ? snapScale(placedWidth / xobject.width * resolution / 72) : 1;
+  placement->scaleY =
+      xobject.height > 0 ? snapScale(placedHeight / xobject.height * resolution / 72) : 1;
+}
 
+void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement) {
+  const VKRect &frame = placement->frame;
+  if ((placement->flipBits & kVKPDFImageFlipHorizontal) != 0)
+    placement->offsetX += frame.right - frame.left;
+  if ((placement->flipBits & kVKPDFImageFlipVertical) != 0)
+    placement->offsetY += frame.bottom - frame.top;
+}
+
+void VKPDFEmitImageObject(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFGraphicsState &state = page->graphicsState;
   // A clip that holds the whole image is left out of its record.
   VKArray *clip = state.clipPaths;
   bool detachClip = false;
@@ -182,6 +176,34 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   if (detachClip) state.clipPaths = nullptr;
   VKPDFEmitPageObject(context, page);
   if (detachClip) state.clipPaths = clip;
+}
+
+void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFXObject &xobject = object.xobject;
+  VKPDFImagePlacement &placement = object.placement;
+  object.kind = kVKPDFObjectImage;
+  useMaskInData(&xobject);
+  const VKPDFXObject *form = context->interpreter.currentForm;
+  if ((xobject.flags & kVKPDFXObjectGroup) == 0 && form != nullptr &&
+      (form->flags & kVKPDFXObjectGroup) != 0) {
+    VKPDFXObjectSetFlag(&xobject, kVKPDFXObjectGroup, true);
+  }
+
+  const VKTransformedRect mapped = VKPDFMapImageFrame(page);
+  if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
+    object.bounds = placement.secondFrame;
+  if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
+    object.bounds = placement.frame;
+  takePathBounds(context, page);
+
+  VKPDFSetImageResolution(xobject, &placement, mapped);
+  placement.offsetX =
+      VKSnapNearZero(placement.origin.x - object.bounds.left - placement.shearOffset);
+  placement.offsetY = VKSnapNearZero(placement.origin.y - object.bounds.top);
+  VKPDFAddFlipOffsets(&placement);
+
+  VKPDFEmitImageObject(context, page);
   context->interpreter.currentForm = nullptr;
   object.xobject = VKPDFXObject();
   VKPDFResetCurrentObject(&object);
@@ -193,6 +215,10 @@ void VKPDFReleaseImageCopy(VKPDFXObject *image) {
   VKReleaseAndNull(&image->decodedSamples);
   VKReleaseAndNull(&image->jpxSamples);
   VKReleaseAndNull(&image->jbig2Samples);
+  if ((image->flags & kVKPDFXObjectOwnsColorSpace) != 0) {
+    VKPDFColorSpaceFree(&image->colorSpace);
+    VKPDFXObjectSetFlag(image, kVKPDFXObjectOwnsColorSpace, false);
+  }
   // Image data that extraction made and no picture took.
   VKReleaseAndNull(&image->output.data);
 }

@@ -4,13 +4,34 @@
 // skew, flips, scales, offsets, resolution) worked out from the CTM, and the
 // image record emitted with its own copy of the XObject record.
 
+#include "engine/foundation/VKTransform.h"
+
 struct VKPDFContext;
+struct VKPDFImagePlacement;
 struct VKPDFPage;
 struct VKPDFXObject;
 
 // Places and emits the image held in the page's current object.
 void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page);
+// The unit square under the CTM, for any image of the page's current
+// object: sets the placement's rotation, skew and flips (snapped), its
+// second frame (the square's page bounds), its frame (upright, sides in
+// order, widened by the skew), the origin and the shear offset; answers
+// the square's mapped corners.
+VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page);
+// The placement's resolution: the image's samples per inch on the page,
+// the larger of the two, on both axes; the scales then fit the image to
+// the frame (near 1 snapped to 1).
+void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
+                             const VKTransformedRect &mapped);
+// Moves the offsets of a flipped placement by the frame's width or height:
+// the flipped picture then still starts at the frame's side.
+void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement);
+// Emits the current object as an image record; a clip that holds the whole
+// image is left out of the record (the graphics state keeps it).
+void VKPDFEmitImageObject(VKPDFContext *context, VKPDFPage *page);
 // Frees what an image record's copy of the XObject owns: its sample
-// buffers and the image data its extraction made. The lists it shares with the cached record (resources, mask,
-// colour space) stay with the cache.
+// buffers, the image data its extraction made, and an inline image's own
+// colour space. The lists it shares with the cached record (resources,
+// mask, colour space) stay with the cache.
 void VKPDFReleaseImageCopy(VKPDFXObject *image);

@@ -1,176 +1,98 @@
-// BI until the inline-image land: the dictionary is
-// read for the data's size and filters, and the data from ID to EI is
-// skipped, so that image bytes are never interpreted as operators. Nothing
-// is emitted.
+// BI: an inline image is read (its data up to EI included) and emitted as
+// an image record placed like an image XObject: the frame is the unit
+// square under the CTM, the picture has the image's resolution on the page.
+// Inline images take the object numbers -1, -2 ... in reading order. Image
+// masks are dropped.
 
+#include <climits>
 #include <cstdint>
 
+#include "engine/foundation/VKTolerance.h"
+#include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
+#include "engine/pdf/content/objects/VKPDFInlineImage.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
 
 namespace {
 
-// What the skip needs of the image dictionary.
-struct InlineImageSize {
-  int64_t width = 0;
-  int64_t height = 0;
-  int64_t bitsPerComponent = 0;
-  int64_t components = 0;  // 0: not known from the colour space
-  int32_t decodeCount = 0;
-  bool filtered = false;
-};
-
-bool isWhiteSpace(int32_t byte) {
-  return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' || byte == 0;
-}
-
-bool isDelimiter(int32_t byte) {
-  return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
-         byte == '{' || byte == '}' || byte == '/' || byte == '%';
-}
-
-int64_t clampedInteger(VKPDFContext *context) {
-  const int32_t value = VKPDFReadIntegerValue(context);
-  return value < 0 ? 0 : value;
-}
-
-void readColourSpace(VKPDFContext *context, InlineImageSize *size) {
-  VKPDFNextToken(context);
-  if (VKPDFTokenIs(context, "[")) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "/I") || VKPDFTokenIs(context, "/Indexed")) size->components = 1;
-    VKPDFSkipArray(context, 0);
-    return;
-  }
-  if (VKPDFTokenIs(context, "/G") || VKPDFTokenIs(context, "/DeviceGray") ||
-      VKPDFTokenIs(context, "/CalGray") || VKPDFTokenIs(context, "/I") ||
-      VKPDFTokenIs(context, "/Indexed")) {
-    size->components = 1;
-  } else if (VKPDFTokenIs(context, "/RGB") || VKPDFTokenIs(context, "/DeviceRGB") ||
-             VKPDFTokenIs(context, "/CalRGB") || VKPDFTokenIs(context, "/Lab")) {
-    size->components = 3;
-  } else if (VKPDFTokenIs(context, "/CMYK") || VKPDFTokenIs(context, "/DeviceCMYK")) {
-    size->components = 4;
+// The bounds of the image record: the current path's, or the frame; a
+// clip the frame lies wholly outside gives its own bounds.
+void setBounds(VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFImagePlacement &placement = object.placement;
+  const VKPDFGraphicsState &state = page->graphicsState;
+  object.bounds = placement.frame;
+  if (page->paths != nullptr) {
+    VKPDFUpdatePathListBounds(page->paths);
+    VKPDFPathListBoundsUnion(page->paths, &object.bounds);
+    if ((state.paintFlags & (kVKPDFStatePatternFillCell | kVKPDFStatePatternStrokeCell)) != 0)
+      placement.frame = object.bounds;
+  } else if (state.clipPaths != nullptr) {
+    VKRect clipBounds;
+    VKPDFPathListBoundsUnion(state.clipPaths, &clipBounds);
+    VKRect common;
+    if (!VKRectIsEmpty(&clipBounds) && !VKRectIntersect(&placement.frame, &clipBounds, &common))
+      object.bounds = clipBounds;
   }
 }
 
-void readDecode(VKPDFContext *context, InlineImageSize *size) {
-  VKPDFNextToken(context);
-  if (!VKPDFTokenIs(context, "[")) return;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "]")) break;
-    if (VKPDFTokenIsNumber(context)) ++size->decodeCount;
-  }
+// Frame, rotation, skew and flips from the CTM; the graphics state keeps
+// them as the last rectangle's.
+void placeInlineImage(VKPDFPage *page) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFImagePlacement &placement = object.placement;
+  VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFXObject &image = object.xobject;
+  placement = VKPDFImagePlacement();
+  const VKTransformedRect mapped = VKPDFMapImageFrame(page);
+  state.rectRotation = placement.rotation;
+  state.rectSkew = placement.skew;
+  state.paintFlags &= static_cast<uint16_t>(~(kVKPDFStateRectFlipH | kVKPDFStateRectFlipV));
+  if ((placement.flipBits & kVKPDFImageFlipHorizontal) != 0)
+    state.paintFlags |= kVKPDFStateRectFlipH;
+  if ((placement.flipBits & kVKPDFImageFlipVertical) != 0)
+    state.paintFlags |= kVKPDFStateRectFlipV;
+  setBounds(page);
+
+  VKPDFSetImageResolution(image, &placement, mapped);
+  const VKRect &frame = placement.frame;
+  placement.offsetX = VKSnapNearZero(frame.left - object.bounds.left);
+  placement.offsetY = VKSnapNearZero(frame.top - object.bounds.top);
+  VKPDFAddFlipOffsets(&placement);
 }
 
-void readFilter(VKPDFContext *context, InlineImageSize *size) {
-  VKPDFNextToken(context);
-  if (VKPDFTokenIs(context, "[")) {
-    while (VKPDFAtEnd(context) == 0) {
-      VKPDFNextToken(context);
-      if (VKPDFTokenIs(context, "]")) break;
-      if (!VKPDFTokenIsEmpty(context)) size->filtered = true;
-    }
-    return;
-  }
-  if (!VKPDFTokenIs(context, "null")) size->filtered = true;
-}
-
-// Bytes up to "EI" between white space (or the end of data); true when EI
-// was met.
-bool skipToEndMarker(VKPDFContext *context, int32_t before) {
-  int32_t previous = before;
-  while (!VKPDFInputExhausted(context) && context->errorCode == 0) {
-    const int32_t byte = VKPDFNextChar(context);
-    if (byte == 'E' && isWhiteSpace(previous) && VKPDFPeekChar(context) == 'I') {
-      VKPDFNextChar(context);
-      const int32_t after = VKPDFPeekChar(context);
-      if (after < 0 || isWhiteSpace(after) || isDelimiter(after)) return true;
-      previous = 'I';
-      continue;
-    }
-    previous = byte;
-  }
-  return false;
-}
-
-// The data after ID: unfiltered data of a known size is taken whole (ending
-// early at "EI" followed by white space); then, and for filtered data at
-// once, the bytes up to the end marker.
-void skipImageData(VKPDFContext *context, const InlineImageSize &size) {
-  int32_t previous = ' ';
-  if (!size.filtered) {
-    int64_t components = size.components;
-    if (components == 0) components = size.decodeCount >= 6 ? size.decodeCount / 2 : 1;
-    const int64_t bits = size.bitsPerComponent > 0 ? size.bitsPerComponent : 1;
-    const int64_t rowBytes = (size.width * components * bits + 7) / 8;
-    int64_t expected = rowBytes * size.height;
-    int32_t last = 0;
-    while (expected > 0 && !VKPDFInputExhausted(context) && context->errorCode == 0) {
-      const int32_t byte = VKPDFNextChar(context);
-      --expected;
-      if (last == 'E' && byte == 'I') {
-        const int32_t after = VKPDFPeekChar(context);
-        if (after == ' ' || after == '\n' || after == '\r') return;
-      }
-      last = byte;
-    }
-    previous = last;
-    // Normally white space and EI follow at once.
-    while (!VKPDFInputExhausted(context)) {
-      const int32_t next = VKPDFPeekChar(context);
-      if (!isWhiteSpace(next)) break;
-      previous = VKPDFNextChar(context);
-    }
-    if (VKPDFPeekChar(context) == 'E') previous = ' ';
-  }
-  skipToEndMarker(context, previous);
+int32_t nextInlineImageNumber(VKPDFContext *context) {
+  int32_t &counter = context->interpreter.inlineImageCounter;
+  if (counter > INT32_MIN) --counter;
+  return counter;
 }
 
 void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFXObject &image = object.xobject;
   VKPDFClearOperands(context);
   VKPDFClearLastName(context);
   page->loopFlags |= kVKPDFMarkInlineImage;
-  InlineImageSize size;
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endstream") || VKPDFTokenIs(context, "EI")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 0) break;
-    } else if (VKPDFTokenIs(context, "/W") || VKPDFTokenIs(context, "/Width")) {
-      size.width = clampedInteger(context);
-    } else if (VKPDFTokenIs(context, "/H") || VKPDFTokenIs(context, "/Height")) {
-      size.height = clampedInteger(context);
-    } else if (VKPDFTokenIs(context, "/BPC") || VKPDFTokenIs(context, "/BitsPerComponent")) {
-      size.bitsPerComponent = clampedInteger(context);
-    } else if (VKPDFTokenIs(context, "/CS") || VKPDFTokenIs(context, "/ColorSpace")) {
-      readColourSpace(context, &size);
-    } else if (VKPDFTokenIs(context, "/D") || VKPDFTokenIs(context, "/Decode")) {
-      readDecode(context, &size);
-    } else if (VKPDFTokenIs(context, "/F") || VKPDFTokenIs(context, "/Filter")) {
-      readFilter(context, &size);
-    } else if (VKPDFTokenIs(context, "/IM") || VKPDFTokenIs(context, "/ImageMask")) {
-      if (VKPDFReadBoolean(context) != 0) size.components = 1;
-    } else if (VKPDFTokenIs(context, "/DP") || VKPDFTokenIs(context, "/DecodeParms")) {
-      VKPDFSkipValue(context);
-    } else if (VKPDFTokenIs(context, "ID")) {
-      skipImageData(context, size);
-      break;
-    }
-  }
+  VKPDFReadInlineImage(context, page);
   page->loopFlags &= static_cast<uint8_t>(~kVKPDFMarkInlineImage);
-  VKPDFResetCurrentObject(&page->currentObject);
+
+  // The emitted record takes the samples and an owned colour space; what
+  // no record took is freed here.
+  bool emitted = false;
+  if ((image.flags & kVKPDFXObjectImageMask) == 0 && image.inlineSamples != nullptr) {
+    object.kind = kVKPDFObjectImage;
+    placeInlineImage(page);
+    image.header.objectRef.number = nextInlineImageNumber(context);
+    page->graphicsState.paintFlags |= kVKPDFStateFillSet;
+    VKPDFEmitImageObject(context, page);
+    emitted = image.inlineSamples == nullptr;
+  }
+  if (!emitted) VKPDFReleaseImageCopy(&image);
+  image = VKPDFXObject();
+  VKPDFResetCurrentObject(&object);
   VKPDFClearOperands(context);
 }
 

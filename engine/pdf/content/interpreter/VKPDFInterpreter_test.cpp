@@ -182,22 +182,4 @@ TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
   EXPECT_EQ(drawings[1].layerId, 0);
 }
 
-TEST(VKPDFInterpreter, InlineImageDataIsNeverReadAsOperators) {
-  const char *contents[] = {
-      // Unfiltered: 16 grey samples that read like operators.
-      "BI /W 16 /H 1 /BPC 8 /CS /G ID 1 1 9 9 re f Q q\nEI 0 0 m 10 10 l S",
-      // Filtered data is skipped up to EI.
-      "BI /W 4 /H 4 /CS /RGB /BPC 8 /F /A85 ID 0 0 9 9 re f ( ~>\nEI 0 0 m 10 10 l S",
-      // Data shorter than declared ends at EI.
-      "BI /W 100 /H 100 /BPC 8 /CS /RGB ID 5 5 5 5 re f EI 0 0 m 10 10 l S",
-  };
-  for (const char *content : contents) {
-    InterpretedPage read(onePageFile(content));
-    const std::vector<VKPDFPageObject> drawings = read.drawings();
-    ASSERT_EQ(drawings.size(), 1u) << content;
-    EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath) << content;
-    EXPECT_EQ(read.page->loopFlags & kVKPDFMarkInlineImage, 0) << content;
-  }
-}
-
 }  // namespace

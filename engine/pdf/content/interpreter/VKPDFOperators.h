@@ -17,7 +17,7 @@
 //   VKPDFGraphicsStateOperators.cpp  q Q cm w J j M d i ri BX EX
 //   VKPDFPathOperators.cpp           m l c v y h re W W* n S s f F f* B B* b b* sh
 //   VKPDFMarkedContentOperators.cpp  BMC BDC EMC MP DP
-//   VKPDFInlineImageOperators.cpp    BI (the data up to EI is skipped)
+//   VKPDFInlineImageOperators.cpp    BI (inline images, read and placed)
 //   VKPDFTextOperators.cpp           BT ET Tc Tw Tz TL Tf Tr Ts Td TD Tm T* Tj TJ ' " d0 d1
 //   VKPDFColourOperators.cpp         g G rg RG k K cs CS sc SC scn SCN              (colour)
 //   VKPDFXObjectOperators.cpp        gs Do

@@ -41,34 +41,6 @@ int32_t componentsOfKind(int32_t kind) {
   }
 }
 
-// The image kind and components that follow from the colour space just read.
-void classifyColorSpace(VKPDFXObject *xobject) {
-  VKPDFColorSpace *space = &xobject->colorSpace;
-  if (space->family == 0) {
-    space->family = space->color.model;
-  } else if (space->innerFamily == 0) {
-    space->innerFamily = space->color.model;
-  }
-  int32_t kind = kVKPDFImageRGB;
-  const int32_t model = space->color.model;
-  if (space->function.samples != nullptr) {
-    kind = kVKPDFImageIndexed;
-  } else if (space->family == kVKPDFFamilyICCBased) {
-    kind = space->iccComponents == 1   ? kVKPDFImageGray
-           : space->iccComponents == 4 ? kVKPDFImageCMYK
-                                       : kVKPDFImageRGB;
-  } else if (model == kVKPDFModelLab) {
-    kind = kVKPDFImageLab;
-  } else if (model == kVKPDFModelCMYK) {
-    kind = VKPDFColorSpaceIsMultiInk(space) && space->colorantCount == 1 ? kVKPDFImageGray
-                                                                         : kVKPDFImageCMYK;
-  } else if (model == kVKPDFModelGray) {
-    kind = kVKPDFImageGray;
-  }
-  xobject->imageKind = kind;
-  xobject->components = componentsOfKind(kind);
-}
-
 // A name or string value without its slash, in the token buffer.
 void readNameOrString(VKPDFContext *context) {
   VKPDFSkipWhiteSpace(context, 1);
@@ -206,7 +178,7 @@ bool readKey(VKPDFContext *context, Reading *reading) {
     }
   } else if (VKPDFTokenIs(context, "/ColorSpace")) {
     VKPDFReadColorSpace(context, &xobject->colorSpace);
-    classifyColorSpace(xobject);
+    VKPDFClassifyImageColorSpace(xobject);
   } else if (VKPDFTokenIs(context, "/ImageMask")) {
     VKPDFXObjectSetFlag(xobject, kVKPDFXObjectImageMask, VKPDFReadBoolean(context) != 0);
     if ((xobject->flags & kVKPDFXObjectImageMask) != 0 && xobject->bitsPerComponent == 1) {
@@ -295,6 +267,33 @@ void applyDefaults(VKPDFXObject *xobject) {
 }
 
 }  // namespace
+
+void VKPDFClassifyImageColorSpace(VKPDFXObject *xobject) {
+  VKPDFColorSpace *space = &xobject->colorSpace;
+  if (space->family == 0) {
+    space->family = space->color.model;
+  } else if (space->innerFamily == 0) {
+    space->innerFamily = space->color.model;
+  }
+  int32_t kind = kVKPDFImageRGB;
+  const int32_t model = space->color.model;
+  if (space->function.samples != nullptr) {
+    kind = kVKPDFImageIndexed;
+  } else if (space->family == kVKPDFFamilyICCBased) {
+    kind = space->iccComponents == 1   ? kVKPDFImageGray
+           : space->iccComponents == 4 ? kVKPDFImageCMYK
+                                       : kVKPDFImageRGB;
+  } else if (model == kVKPDFModelLab) {
+    kind = kVKPDFImageLab;
+  } else if (model == kVKPDFModelCMYK) {
+    kind = VKPDFColorSpaceIsMultiInk(space) && space->colorantCount == 1 ? kVKPDFImageGray
+                                                                         : kVKPDFImageCMYK;
+  } else if (model == kVKPDFModelGray) {
+    kind = kVKPDFImageGray;
+  }
+  xobject->imageKind = kind;
+  xobject->components = componentsOfKind(kind);
+}
 
 void VKPDFXObjectSetFlag(VKPDFXObject *xobject, uint32_t flag, bool on) {
   xobject->flags = on ? xobject->flags | flag : xobject->flags & ~flag;

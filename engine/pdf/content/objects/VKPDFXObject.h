@@ -37,11 +37,15 @@ constexpr int32_t kVKPDFXObjectTypeShift = 2;      // bits 2 ... 4: /Type
 constexpr int32_t kVKPDFXObjectSubtypeShift = 5;   // bits 5 ... 7: /Subtype
 constexpr int32_t kVKPDFXObjectFormTypeShift = 8;  // bits 8 ... 10: /FormType or /Image key
 constexpr uint32_t kVKPDFXObjectGroupOpen = 1u << 11;
+constexpr uint32_t kVKPDFXObjectClip = 1u << 13;  // an inline image's /Clip
 constexpr uint32_t kVKPDFXObjectTintTransformed = 1u << 14;
 constexpr uint32_t kVKPDFXObjectFormImage = 1u << 16;
 constexpr uint32_t kVKPDFXObjectInterpolate = 1u << 17;
 constexpr uint32_t kVKPDFXObjectExternalFile = 1u << 18;
 constexpr uint32_t kVKPDFXObjectImageStrip = 1u << 19;
+// The colour space's lists belong to this record (an inline image's own
+// space), not to the resource cache.
+constexpr uint32_t kVKPDFXObjectOwnsColorSpace = 1u << 20;
 constexpr uint32_t kVKPDFXObjectImageMask = 1u << 21;
 constexpr uint32_t kVKPDFXObjectInverted = 1u << 22;
 constexpr uint32_t kVKPDFXObjectIsMask = 1u << 23;
@@ -132,6 +136,9 @@ uint32_t VKPDFXObjectSoftMaskInData(const VKPDFXObject *xobject);
 // The mask record of a soft mask or stencil mask, or null.
 VKPDFXObject *VKPDFXObjectSoftMask(const VKPDFXObject *xobject);
 
+// The image kind and components that follow from the colour space just
+// read into the record.
+void VKPDFClassifyImageColorSpace(VKPDFXObject *xobject);
 // Reads the XObject stream dictionary that ref names into the zeroed record.
 void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *xobject);
 // Frees what the record owns (its resources, mask and buffers) and zeroes it.

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+
+namespace {
+
+using ardix::testing::InterpretedPage;
+using ardix::testing::onePageFile;
+
+// An unfiltered one-bit image of the size, drawn under the CTM.
+std::string inlineImage(const std::string &ctm, int32_t width, int32_t height) {
+  const std::string data(static_cast<size_t>((width + 7) / 8 * height), 'x');
+  return "q " + ctm + " cm BI /W " + std::to_string(width) + " /H " + std::to_string(height) +
+         " /BPC 1 /CS /G ID " + data + "\nEI Q ";
+}
+
+std::vector<VKPDFPageObject> images(const InterpretedPage &page) {
+  std::vector<VKPDFPageObject> result;
+  for (const VKPDFPageObject &record : page.drawings()) {
+    if (record.kind == kVKPDFObjectImage) result.push_back(record);
+  }
+  return result;
+}
+
+TEST(VKPDFInlineImageOperators, TheFrameIsTheUnitSquareUnderTheCTM) {
+  // The page is 200 x 100: y 20 ... 70 lies at 30 ... 80 from the top.
+  InterpretedPage read(onePageFile(inlineImage("100 0 0 50 10 20", 100, 50)));
+  const std::vector<VKPDFPageObject> drawn = images(read);
+  ASSERT_EQ(drawn.size(), 1u);
+  const VKPDFImagePlacement &placement = drawn[0].placement;
+  EXPECT_DOUBLE_EQ(placement.frame.left, 10);
+  EXPECT_DOUBLE_EQ(placement.frame.right, 110);
+  EXPECT_DOUBLE_EQ(placement.frame.top, 30);
+  EXPECT_DOUBLE_EQ(placement.frame.bottom, 80);
+  EXPECT_EQ(placement.rotation, 0);
+  EXPECT_EQ(placement.scaleX, 1);
+  EXPECT_EQ(placement.scaleY, 1);
+  EXPECT_EQ(placement.xResolution, 72);
+  EXPECT_EQ(placement.offsetX, 0);
+  EXPECT_EQ(placement.offsetY, 0);
+  EXPECT_EQ(placement.flipBits, 0u);
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.left, 10);
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.bottom, 80);
+  EXPECT_EQ(read.page->imageCount, 1);
+}
+
+TEST(VKPDFInlineImageOperators, ScalesNearOneSnapAndOthersKeepTheResolution) {
+  // 101 samples over 100 points: 73 per inch, a scale of 1.004 snapped.
+  InterpretedPage near(onePageFile(inlineImage("100 0 0 50 10 20", 101, 50)));
+  ASSERT_EQ(images(near).size(), 1u);
+  EXPECT_EQ(images(near)[0].placement.scaleX, 1);
+  EXPECT_EQ(images(near)[0].placement.xResolution, 73);
+  // 200 samples over 100 points and 50 over 50: 144 per inch; the picture
+  // keeps the finer resolution on both axes.
+  InterpretedPage dense(onePageFile(inlineImage("100 0 0 50 10 20", 200, 50)));
+  const std::vector<VKPDFPageObject> drawn = images(dense);
+  ASSERT_EQ(drawn.size(), 1u);
+  const VKPDFImagePlacement &placement = drawn[0].placement;
+  EXPECT_EQ(placement.xResolution, 144);
+  EXPECT_EQ(placement.scaleX, 1);
+  EXPECT_DOUBLE_EQ(placement.scaleY, 2);
+}
+
+TEST(VKPDFInlineImageOperators, InlineImagesAreNumberedMinusOneDownward) {
+  const std::string content =
+      inlineImage("20 0 0 20 10 10", 8, 8) + inlineImage("20 0 0 20 50 10", 8, 8);
+  InterpretedPage read(onePageFile(content));
+  const std::vector<VKPDFPageObject> drawn = images(read);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].image->header.objectRef.number, -1);
+  EXPECT_EQ(drawn[1].image->header.objectRef.number, -2);
+  EXPECT_EQ(read.context->interpreter.inlineImageCounter, -2);
+}
+
+TEST(VKPDFInlineImageOperators, AQuarterTurnKeepsTheFrameUpright) {
+  // The image's x axis runs up the page for 50 points, its y axis left for
+  // 100: the upright frame is 50 wide and 100 high, turned a quarter.
+  InterpretedPage read(onePageFile(inlineImage("0 50 -100 0 150 0", 10, 20)));
+  const std::vector<VKPDFPageObject> drawn = images(read);
+  ASSERT_EQ(drawn.size(), 1u);
+  const VKPDFImagePlacement &placement = drawn[0].placement;
+  EXPECT_EQ(std::fabs(placement.rotation), 90);
+  EXPECT_NEAR(placement.frame.right - placement.frame.left, 50, 1e-9);
+  EXPECT_NEAR(placement.frame.bottom - placement.frame.top, 100, 1e-9);
+  // The record's bounds are the upright frame, which the picture frame
+  // turns about its centre.
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.left, placement.frame.left);
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.bottom, placement.frame.bottom);
+  // The turned frame covers the mapped square: x 50 ... 150, y 0 ... 50.
+  EXPECT_NEAR((placement.frame.left + placement.frame.right) / 2, 100, 1e-9);
+  EXPECT_NEAR((placement.frame.top + placement.frame.bottom) / 2, 75, 1e-9);
+}
+
+TEST(VKPDFInlineImageOperators, InlineImageDataIsNeverReadAsOperators) {
+  const char *contents[] = {
+      // Unfiltered: 16 grey samples that read like operators.
+      "BI /W 16 /H 1 /BPC 8 /CS /G ID 1 1 9 9 re f Q q\nEI 0 0 m 10 10 l S",
+      // Filtered data is decoded up to EI.
+      "BI /W 4 /H 4 /CS /RGB /BPC 8 /F /A85 ID 0 0 9 9 re f ( ~>\nEI 0 0 m 10 10 l S",
+  };
+  for (const char *content : contents) {
+    InterpretedPage read(onePageFile(content));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_FALSE(drawings.empty()) << content;
+    EXPECT_EQ(drawings.back().kind, kVKPDFObjectPath) << content;
+    EXPECT_EQ(drawings.size(), images(read).size() + 1) << content;
+    EXPECT_EQ(read.page->loopFlags & kVKPDFMarkInlineImage, 0) << content;
+  }
+}
+
+}  // namespace
