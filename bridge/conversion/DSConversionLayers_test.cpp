@@ -13,6 +13,7 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/CorpusConversion.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
@@ -58,8 +59,10 @@ struct Layer {
 };
 
 // Converts the file and returns the designmap's layers in order; the
-// unpacked package stays in folder/unpacked.
-std::vector<Layer> convertedLayers(const TemporaryDirectory &folder, const std::string &file) {
+// unpacked package stays in folder/unpacked. With checkPackage the package
+// passes the whole-package checks (schemas and references).
+std::vector<Layer> convertedLayers(const TemporaryDirectory &folder, const std::string &file,
+                                   bool checkPackage = false) {
   const fs::path source = folder.path() / "Layers.pdf";
   std::ofstream(source, std::ios::binary) << file;
   RecordingConversionDelegate delegate;
@@ -70,8 +73,13 @@ std::vector<Layer> convertedLayers(const TemporaryDirectory &folder, const std::
   EXPECT_EQ(delegate.terminals.size(), 1u);
   if (delegate.terminals.size() != 1 || delegate.terminals[0].kind != TerminalCallback::Finished)
     return {};
+  const fs::path package = delegate.terminals[0].destination;
+  if (checkPackage) {
+    const std::vector<std::string> problems = ardix::testing::packageProblems(package);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
   const fs::path unpacked = folder.path() / "unpacked";
-  toolOutput("unzip -q -o " + quoted(fs::path(delegate.terminals[0].destination)) + " -d " + quoted(unpacked));
+  toolOutput("unzip -q -o " + quoted(package) + " -d " + quoted(unpacked));
   const std::string designmap = ardix::testing::fileText(unpacked / "designmap.xml");
   std::vector<Layer> layers;
   for (size_t at = designmap.find("<Layer "); at != std::string::npos;
@@ -106,7 +114,8 @@ TEST(DSConversionLayers, OptionalContentNamesTheLayersInItsOrder) {
   page.catalogExtra = "/OCProperties << /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] >> >>";
   page.producer = "Layered writer";
   const std::vector<Layer> layers = convertedLayers(
-      folder, pdfFile(page, {"<< /Type /OCG /Name (Text) >>", "<< /Type /OCG /Name (Images) >>"}));
+      folder, pdfFile(page, {"<< /Type /OCG /Name (Text) >>", "<< /Type /OCG /Name (Images) >>"}),
+      true);
   ASSERT_EQ(layers.size(), 2u);
   EXPECT_EQ(layers[0].name, "Text");
   EXPECT_EQ(layers[0].visible, "true");
