@@ -1,7 +1,7 @@
 // Converts sample PDFs with images to IDML and compares the placed pictures
 // of each package with pdfimages: one Image element per image drawn (image
-// and stencil rows; soft masks, inline images and images under 3 x 3
-// samples left aside), every Link naming a file that exists, an extracted
+// and stencil rows, inline images included; soft masks and images under
+// 3 x 3 samples left aside), every Link naming a file that exists, an extracted
 // file of pdfimages' pixel size, an effective resolution within 1 ppi of
 // pdfimages', and spreads that pass the schema.
 //
@@ -35,6 +35,9 @@ using ardix::testing::toolOutput;
 constexpr double kBudgetSeconds = 10.0;
 
 const char *const kFiles[] = {
+    // Inline images: ASCII85 and Flate, and three DCT images.
+    "pdf/sample-files-reportlab-inline-image.pdf",
+    "pdf/pdfjs-bug1065245.pdf",
     "pdf/pypdf-Seige_of_Vicksburg_Sample_OCR.pdf",
     "pdf/pdfjs-cmykjpeg.pdf",
     "pdf/sample-files-imagemagick-images.pdf",
@@ -63,8 +66,10 @@ std::vector<ListedImage> listedImages(const fs::path &pdf, int page) {
     ListedImage image;
     fields >> listedPage >> number >> type >> image.width >> image.height >> color >> components >>
         bits >> encoding >> interpolate >> object;
-    if (object == "[inline]" || (type != "image" && type != "stencil")) continue;
-    fields >> id >> image.xPpi >> image.yPpi;
+    if (type != "image" && type != "stencil") continue;
+    // Inline images have no generation column.
+    if (object != "[inline]") fields >> id;
+    fields >> image.xPpi >> image.yPpi;
     const bool picture = (image.width >= 3 && image.height >= 3) ||
                          (image.width == 1 && image.height >= 3) ||
                          (image.height == 1 && image.width >= 3);

@@ -25,6 +25,7 @@ namespace {
 // Room reserved at first for the data; more is added as it arrives, so a
 // small image that claims a huge size costs no more than its bytes.
 constexpr int64_t kInitialDataRoom = int64_t{1} << 16;
+constexpr int32_t kFirstPNGPredictor = 10;
 
 bool isWhiteSpace(int32_t byte) {
   return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' || byte == 0;
@@ -283,9 +284,12 @@ void skipToEndMarker(VKPDFContext *context, bool afterE) {
 
 // The data after ID into the record's inline samples.
 void readImageData(VKPDFContext *context, VKPDFXObject *xobject, InlineDictionary *dictionary) {
-  const int64_t expected = VKPDFInlineImageDataLength(context, xobject);
   const VKPDFDecodeParameters &parameters = dictionary->stream.parameters;
   const bool filtered = parameters.filterKinds[0] != kVKPDFFilterNone;
+  int64_t expected = VKPDFInlineImageDataLength(context, xobject);
+  // Rows under a PNG predictor begin with their filter-type byte.
+  if (filtered && expected > 0 && parameters.predictor >= kFirstPNGPredictor)
+    expected += xobject->height;
   if (expected < 0 && xobject->width > 0 && xobject->height > 0 &&
       validBits(xobject->bitsPerComponent)) {
     VKPDFReportLimitReached(context, "samples per image");

@@ -109,22 +109,24 @@ TEST(VKPDFInlineImage, FilteredDataIsDecodedThroughTheChain) {
   struct Case {
     std::string filter;
     std::string data;
+    std::string size;  // /W and /H
     std::string samples;
   };
+  const std::string predicted("\0ab\2cd", 6);
   const Case cases[] = {
-      {"/AHx", "616263>", "abc"},
-      {"/A85", "@:E^~>", "abc"},
-      {"/RL", std::string("\x02" "abc\x80", 5), "abc"},
-      {"/LZW", std::string("\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", 9), "-----A---B"},
-      {"/Fl", zlibCompressed("abcdefgh"), "abcdefgh"},
-      {"[/A85 /Fl]", "GaqE#8koBe\"5!X4~>", "abcd"},
+      {"/AHx", "616263>", "3 /H 1", "abc"},
+      {"/A85", "@:E^~>", "3 /H 1", "abc"},
+      {"/RL", std::string("\x02" "abc\x80", 5), "3 /H 1", "abc"},
+      {"/LZW", std::string("\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", 9), "10 /H 1", "-----A---B"},
+      {"/Fl", zlibCompressed("abcdefgh"), "8 /H 1", "abcdefgh"},
+      {"[/A85 /Fl]", "GaqE#8koBe\"5!X4~>", "4 /H 1", "abcd"},
+      // A PNG predictor's filter-type bytes are kept for the row reader.
+      {"/Fl /DP << /Predictor 12 /Columns 2 >>", zlibCompressed(predicted), "2 /H 2", predicted},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.filter);
-    const std::string content = "BI /W " + std::to_string(test.samples.size()) +
-                                " /H 1 /BPC 8 /CS /G /F " + test.filter + " ID " + test.data +
-                                "\nEI";
-    ReadImages read(content);
+    ReadImages read("BI /W " + test.size + " /BPC 8 /CS /G /F " + test.filter + " ID " +
+                    test.data + "\nEI");
     ASSERT_EQ(read.images.size(), 1u);
     EXPECT_EQ(samplesOf(*read.images[0]), test.samples);
     EXPECT_TRUE(read.pathLast);
