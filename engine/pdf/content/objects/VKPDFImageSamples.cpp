@@ -41,6 +41,7 @@ class PixelConverter {
     bits_ = xobject->bitsPerComponent;
     components_ = std::max(1, VKPDFImageSourceComponents(xobject));
     maximum_ = bits_ == 16 ? 0xFFFF : (1u << bits_) - 1;
+    rowSamples_ = int64_t{std::max(0, output_.rowBytes)} * 8 / bits_;
     invert_ = (xobject->flags & kVKPDFXObjectInverted) != 0;
     mask_ = (xobject->flags & kVKPDFXObjectImageMask) != 0;
     if (output_.lookup != nullptr)
@@ -50,7 +51,11 @@ class PixelConverter {
   void setRow(const uint8_t *row) { row_ = row; }
 
   // The sample as stored, and as read (inverted when the flag says so).
-  uint32_t raw(int64_t index) const { return VKPDFImageSampleAt(row_, index, bits_); }
+  // The colour space may name more components than the data has (a JBIG2
+  // image under an RGB space): samples past the row read as 0.
+  uint32_t raw(int64_t index) const {
+    return index < rowSamples_ ? VKPDFImageSampleAt(row_, index, bits_) : 0;
+  }
   uint32_t value(int64_t index) const {
     const uint32_t sample = raw(index);
     return invert_ ? maximum_ - sample : sample;
@@ -255,6 +260,7 @@ class PixelConverter {
   const uint16_t *lookup_ = nullptr;
   int32_t bits_ = 8;
   int32_t components_ = 1;
+  int64_t rowSamples_ = 0;  // the samples one row holds
   uint32_t maximum_ = 255;
   bool invert_ = false;
   bool mask_ = false;

@@ -304,6 +304,23 @@ TEST(VKPDFImageSamples, ShortBadAndCancelledSources) {
   EXPECT_EQ(cancelled.status, kVKPDFStatusCancelled);
 }
 
+TEST(VKPDFImageSamples, FewerComponentsThanTheSpaceNamesStayInTheRow) {
+  // A decoder that gives one component (JBIG2) under a three-component
+  // space: each pixel's missing components read as 0, never past the row.
+  for (const int32_t kind : {kVKPDFImageRGB, kVKPDFImageLab}) {
+    TestImage image(8, 2, kind, 1, {0xF0, 0x0F});
+    image.xobject.components = 1;
+    const Bytes rows = image.convert(3);
+    EXPECT_EQ(image.status, 0) << kind;
+    ASSERT_EQ(rows.size(), 8u * 2u * 3u) << kind;
+    if (kind != kVKPDFImageRGB) continue;
+    // Pixel 0 reads samples 0 to 2 (all 1), pixel 7 samples 7 to 9 (0 and
+    // two past the row).
+    EXPECT_EQ(Bytes(rows.begin(), rows.begin() + 3), Bytes(3, 255));
+    EXPECT_EQ(Bytes(rows.begin() + 21, rows.begin() + 24), Bytes(3, 0));
+  }
+}
+
 TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
   // Three by two RGB samples: 18 samples.
   const Bytes samples(18, 7);
