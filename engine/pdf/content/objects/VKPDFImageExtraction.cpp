@@ -25,7 +25,6 @@
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
 namespace {
@@ -338,7 +337,7 @@ void appendToRows(void *target, const uint8_t *bytes, int64_t count) {
 std::vector<uint8_t> readMaskOpacity(VKPDFContext *context, VKPDFXObject *mask,
                                      const VKPDFImageOutput &imageOutput) {
   std::vector<uint8_t> opacity;
-  if (int64_t{mask->width} * mask->height > kVKPDFMaxImageSamples) return opacity;
+  if (int64_t{mask->width} * mask->height > context->limits.imageSamples) return opacity;
   VKPDFImageOutput &output = mask->output;
   VKPDFResetImageWindow(context, mask);
   output.flags = kVKPDFImageOutputSoftMask;

@@ -6,6 +6,7 @@
 #include "engine/pdf/content/colour/VKPDFWalkStreamObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFJBIG2Image.h"
 #include "engine/pdf/file/syntax/VKPDFJPXImage.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -82,7 +83,11 @@ int32_t VKPDFDecodeJPXImage(VKPDFContext *context, VKPDFXObject *xobject) {
   const VKRef<VKData> data = readStreamData(context, xobject);
   if (!data) return 0;
   VKPDFJPXImage image;
-  if (!VKPDFDecodeJPXData(data->bytes(), data->length(), &image) || !image.samples) return 0;
+  if (!VKPDFDecodeJPXData(data->bytes(), data->length(), context->limits.imageSamples, &image) ||
+      !image.samples) {
+    if (image.overSampleLimit) VKPDFReportLimitReached(context, "samples per image");
+    return 0;
+  }
   fitJPXComponents(xobject, &image);
   VKReleaseAndNull(&xobject->jpxSamples);
   xobject->decodedLength =
@@ -97,8 +102,10 @@ bool VKPDFDecodeJBIG2Image(VKPDFContext *context, VKPDFXObject *xobject) {
   const VKRef<VKData> globals = readJBIG2Globals(context, xobject);
   VKPDFJBIG2Image image;
   if (!VKPDFDecodeJBIG2Data(data->bytes(), data->length(), globals ? globals->bytes() : nullptr,
-                            globals ? globals->length() : 0, &image) ||
+                            globals ? globals->length() : 0, context->limits.imageSamples,
+                            &image) ||
       !image.pages) {
+    if (image.overSampleLimit) VKPDFReportLimitReached(context, "samples per image");
     return false;
   }
   VKReleaseAndNull(&xobject->jbig2Samples);

@@ -8,6 +8,7 @@
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
 #include "engine/pdf/file/syntax/VKPDFJBIG2Image.h"
 #include "engine/pdf/file/syntax/VKPDFJBIG2Testing.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -80,6 +81,31 @@ TEST(VKPDFXObjectCodecs, DecodesJBIG2Pages) {
               });
 }
 
+TEST(VKPDFXObjectCodecs, TheSampleLimitOfTheReadingHolds) {
+  // An image of exactly the limit decodes; one sample more is refused.
+  struct LimitCase {
+    DecodeCase image;
+    int64_t samples;  // width x height x components
+    bool jbig2;
+  };
+  for (const LimitCase &test : {LimitCase{{"pdfjs-issue5475.pdf", 8, 512 * 512}, 512 * 512, false},
+                                LimitCase{{"pdfjs-bitmap-halftone.pdf", 5, 50 * 400}, 399 * 400,
+                                          true}}) {
+    for (const int64_t limit : {test.samples, test.samples - 1}) {
+      decodeImage(test.image, [&](VKPDFContext *context, VKPDFXObject *xobject) {
+        context->limits.imageSamples = limit;
+        const bool decoded = test.jbig2 ? VKPDFDecodeJBIG2Image(context, xobject)
+                                        : VKPDFDecodeJPXImage(context, xobject) == 1;
+        EXPECT_EQ(decoded, limit == test.samples) << test.image.file << " " << limit;
+        const VKData *samples = test.jbig2 ? xobject->jbig2Samples : xobject->jpxSamples;
+        EXPECT_EQ(samples != nullptr ? samples->length() : 0,
+                  limit == test.samples ? test.image.expectedBytes : 0)
+            << test.image.file;
+      });
+    }
+  }
+}
+
 // A file whose image object 5 holds the page segments of JBIG2 data and,
 // with globals, names object 6 holding the symbol dictionaries.
 std::string jbig2File(const VKPDFJBIG2Image &image, const std::string &page,
@@ -113,7 +139,8 @@ TEST(VKPDFXObjectCodecs, JBIG2ImagesReadTheirGlobalsStream) {
   ASSERT_TRUE(ardix::testing::SplitSymbolDictionaries(data, &globals, &page));
   VKPDFJBIG2Image whole;
   ASSERT_TRUE(VKPDFDecodeJBIG2Data(reinterpret_cast<const uint8_t *>(data.data()),
-                                   static_cast<int64_t>(data.size()), nullptr, 0, &whole));
+                                   static_cast<int64_t>(data.size()), nullptr, 0,
+                                   kVKPDFMaxImageSamples, &whole));
   const std::string expected(reinterpret_cast<const char *>(whole.pages->bytes()),
                              static_cast<size_t>(whole.pages->length()));
   auto decoded = [&](const std::string *withGlobals) {

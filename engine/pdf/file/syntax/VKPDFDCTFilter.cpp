@@ -19,7 +19,8 @@ VKPDFDCTFilter *DecoderOf(j_decompress_ptr decompress) {
 
 }  // namespace
 
-VKPDFDCTFilter::VKPDFDCTFilter(VKPDFByteSource *source) : VKPDFDecoder(source) {}
+VKPDFDCTFilter::VKPDFDCTFilter(VKPDFByteSource *source, int64_t maxSamples)
+    : VKPDFDecoder(source), maxSamples_(maxSamples) {}
 
 VKPDFDCTFilter::~VKPDFDCTFilter() { abandon(); }
 
@@ -100,7 +101,8 @@ bool VKPDFDCTFilter::open() {
   }
   int64_t samples = int64_t{decompress_.image_width} * decompress_.image_height *
                     decompress_.num_components;
-  if (samples > kVKPDFMaxImageSamples) {
+  if (samples > maxSamples_) {
+    overSampleLimit_ = true;
     abandon();
     return true;
   }
@@ -146,9 +148,11 @@ int64_t VKPDFDCTFilter::decode(uint8_t *buffer, int64_t capacity) {
 }
 
 std::unique_ptr<VKPDFDecoder> VKPDFDCTFilterCreate(VKPDFByteSource *source, bool drain,
-                                                   uint8_t *adobeTransform) {
-  std::unique_ptr<VKPDFDCTFilter> decoder(new (std::nothrow) VKPDFDCTFilter(source));
+                                                   int64_t maxSamples, uint8_t *adobeTransform,
+                                                   bool *overSampleLimit) {
+  std::unique_ptr<VKPDFDCTFilter> decoder(new (std::nothrow) VKPDFDCTFilter(source, maxSamples));
   if (decoder == nullptr || !decoder->open()) return nullptr;
   if (adobeTransform != nullptr) *adobeTransform = decoder->adobeTransform();
+  if (overSampleLimit != nullptr) *overSampleLimit = decoder->overSampleLimit();
   return VKPDFFinishDecoder(std::move(decoder), drain);
 }

@@ -21,16 +21,20 @@
 
 class VKPDFDCTFilter final : public VKPDFDecoder {
  public:
-  explicit VKPDFDCTFilter(VKPDFByteSource *source);
+  // An image of more than maxSamples samples (width x height x
+  // components) is not decoded.
+  VKPDFDCTFilter(VKPDFByteSource *source, int64_t maxSamples);
   ~VKPDFDCTFilter() override;
 
   // Reads the header and starts decompressing; false when the row buffer
-  // cannot be allocated. An image libjpeg refuses still opens and delivers
-  // no data.
+  // cannot be allocated. An image libjpeg refuses, or one above the sample
+  // limit, still opens and delivers no data.
   bool open();
 
   // 0 without Adobe marker, else the marker's transform + 1.
   uint8_t adobeTransform() const { return adobeTransform_; }
+  // The header named more samples than the limit allows.
+  bool overSampleLimit() const { return overSampleLimit_; }
 
  protected:
   int64_t decode(uint8_t *buffer, int64_t capacity) override;
@@ -56,7 +60,9 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
   jpeg_decompress_struct decompress_ = {};
   ErrorManager error_ = {};
   jpeg_source_mgr sourceManager_ = {};
+  int64_t maxSamples_;
   bool alive_ = false;
+  bool overSampleLimit_ = false;
   bool firstFill_ = true;
   bool sourceEnded_ = false;
   uint8_t adobeTransform_ = 0;
@@ -65,8 +71,10 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
   uint8_t input_[kVKPDFBlockSize] = {};
 };
 
-// A DCT decoder over source, or null when it cannot be made; the Adobe
-// transform value of the data goes to adobeTransform when given. With drain
-// set the whole output is decoded at once.
+// A DCT decoder over source for images of at most maxSamples samples, or
+// null when it cannot be made; the Adobe transform value of the data goes to
+// adobeTransform and whether the image was over the limit to overSampleLimit
+// when they are given. With drain set the whole output is decoded at once.
 std::unique_ptr<VKPDFDecoder> VKPDFDCTFilterCreate(VKPDFByteSource *source, bool drain,
-                                                   uint8_t *adobeTransform);
+                                                   int64_t maxSamples, uint8_t *adobeTransform,
+                                                   bool *overSampleLimit);

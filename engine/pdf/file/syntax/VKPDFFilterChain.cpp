@@ -5,6 +5,7 @@
 
 #include "engine/foundation/VKBytes.h"
 #include "engine/pdf/content/colour/VKPDFLZWDecoder.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFASCII85Filter.h"
 #include "engine/pdf/file/syntax/VKPDFASCIIHexFilter.h"
 #include "engine/pdf/file/syntax/VKPDFCCITTFaxFilter.h"
@@ -46,9 +47,13 @@ std::unique_ptr<VKPDFDecoder> MakeDecoder(VKPDFStream *stream, int32_t kind,
     case kVKPDFFilterRunLength:
       decoder = VKPDFRunLengthFilterCreate(source, drain);
       break;
-    case kVKPDFFilterDCT:
-      decoder = VKPDFDCTFilterCreate(source, drain, &parameters.adobeTransform);
+    case kVKPDFFilterDCT: {
+      bool overSampleLimit = false;
+      decoder = VKPDFDCTFilterCreate(source, drain, stream->imageSampleLimit,
+                                     &parameters.adobeTransform, &overSampleLimit);
+      if (overSampleLimit) VKPDFReportLimitReached(stream->context, "samples per image");
       break;
+    }
     case kVKPDFFilterCCITTFax:
       decoder = VKPDFCCITTFaxFilterCreate(source, drain, parameters);
       break;

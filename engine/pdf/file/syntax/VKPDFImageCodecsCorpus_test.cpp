@@ -18,6 +18,7 @@
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFJBIG2Image.h"
 #include "engine/pdf/file/syntax/VKPDFJBIG2Testing.h"
+#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
 #include "engine/pdf/file/syntax/VKPDFImageReferenceTesting.h"
 #include "engine/pdf/file/syntax/VKPDFJPXImage.h"
 #include "testing/ScopedEnvironment.h"
@@ -134,6 +135,15 @@ TEST(VKPDFImageCodecsCorpus, DCTImagesDecodeLikePdfimages) {
   VKPDFStreamInit(&stream);
   VKPDFStreamAddFilter(&stream, kVKPDFFilterDCT);
   EXPECT_EQ(DecodeThroughChain(&stream, ""), "");
+
+  // The stream's sample limit: the whole image at its size, nothing above.
+  for (const int64_t limit : {int64_t{200 * 150 * 4}, int64_t{200 * 150 * 4 - 1}}) {
+    VKPDFStreamInit(&stream);
+    VKPDFStreamAddFilter(&stream, kVKPDFFilterDCT);
+    stream.imageSampleLimit = limit;
+    EXPECT_EQ(DecodeThroughChain(&stream, raw).size(), limit == 200 * 150 * 4 ? decoded.size() : 0u)
+        << limit;
+  }
 }
 
 struct JPXSample {
@@ -170,7 +180,7 @@ TEST(VKPDFImageCodecsCorpus, JPXImagesDecodeLikePdfimages) {
     PNMImage reference = ReferenceImage(pdf, sample.page, sample.imageIndex, folder.path());
     VKPDFJPXImage image;
     ASSERT_EQ(VKPDFDecodeJPXData(reinterpret_cast<const uint8_t *>(data.data()),
-                                 static_cast<int64_t>(data.size()), &image),
+                                 static_cast<int64_t>(data.size()), kVKPDFMaxImageSamples, &image),
               1)
         << sample.file;
     EXPECT_EQ(image.width, reference.width) << sample.file;
@@ -186,7 +196,8 @@ TEST(VKPDFImageCodecsCorpus, JPXImagesDecodeLikePdfimages) {
                                    TemporaryDirectory().path());
   for (size_t length : {size_t{0}, size_t{12}, size_t{200}, data.size() / 2}) {
     VKPDFDecodeJPXData(reinterpret_cast<const uint8_t *>(data.data()),
-                       static_cast<int64_t>(std::min(length, data.size())), &image);
+                       static_cast<int64_t>(std::min(length, data.size())), kVKPDFMaxImageSamples,
+                       &image);
   }
 }
 
@@ -216,7 +227,8 @@ TEST(VKPDFImageCodecsCorpus, JBIG2ImagesDecodeLikePdfimages) {
     ASSERT_EQ(reference.type, 4) << sample.file;
     VKPDFJBIG2Image image;
     ASSERT_TRUE(VKPDFDecodeJBIG2Data(reinterpret_cast<const uint8_t *>(data.data()),
-                                     static_cast<int64_t>(data.size()), nullptr, 0, &image))
+                                     static_cast<int64_t>(data.size()), nullptr, 0,
+                                     kVKPDFMaxImageSamples, &image))
         << sample.file;
     ASSERT_EQ(image.width, reference.width);
     ASSERT_EQ(image.height, reference.height);
@@ -250,7 +262,8 @@ TEST(VKPDFImageCodecsCorpus, JBIG2ImagesUseTheirGlobalSegments) {
     VKPDFDecodeJBIG2Data(
         reinterpret_cast<const uint8_t *>(page.data()), static_cast<int64_t>(page.size()),
         withGlobals != nullptr ? reinterpret_cast<const uint8_t *>(withGlobals->data()) : nullptr,
-        withGlobals != nullptr ? static_cast<int64_t>(withGlobals->size()) : 0, &image);
+        withGlobals != nullptr ? static_cast<int64_t>(withGlobals->size()) : 0,
+        kVKPDFMaxImageSamples, &image);
     std::string rows;
     size_t rowBytes = (static_cast<size_t>(image.width) + 7) / 8;
     for (int32_t row = 0; image.pages && row < image.height; ++row) {

@@ -7,7 +7,6 @@ extern "C" {
 }
 
 #include "engine/foundation/VKBytes.h"
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ Jbig2GlobalCtx *MakeGlobals(const uint8_t *globals, int64_t length) {
 }  // namespace
 
 bool VKPDFDecodeJBIG2Data(const uint8_t *bytes, int64_t length, const uint8_t *globals,
-                          int64_t globalsLength, VKPDFJBIG2Image *image) {
+                          int64_t globalsLength, int64_t maxSamples, VKPDFJBIG2Image *image) {
   if (image == nullptr) return false;
   *image = VKPDFJBIG2Image();
   if (bytes == nullptr || length <= 0) return false;
@@ -50,8 +49,8 @@ bool VKPDFDecodeJBIG2Data(const uint8_t *bytes, int64_t length, const uint8_t *g
       jbig2_complete_page(decoding.context);
       while (Jbig2Image *page = jbig2_page_out(decoding.context)) {
         int64_t size = int64_t{page->height} * page->stride;
-        bool fits = int64_t{page->width} * page->height <= kVKPDFMaxImageSamples &&
-                    page->data != nullptr;
+        const bool overLimit = int64_t{page->width} * page->height > maxSamples;
+        const bool fits = !overLimit && page->data != nullptr;
         if (fits && !image->pages) {
           image->width = static_cast<int32_t>(page->width);
           image->height = static_cast<int32_t>(page->height);
@@ -64,6 +63,7 @@ bool VKPDFDecodeJBIG2Data(const uint8_t *bytes, int64_t length, const uint8_t *g
         jbig2_release_page(decoding.context, page);
         if (destination == nullptr) {
           *image = VKPDFJBIG2Image();
+          image->overSampleLimit = overLimit;
           break;
         }
       }

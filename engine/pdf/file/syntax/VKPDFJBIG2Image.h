@@ -16,10 +16,13 @@ struct VKPDFJBIG2Image {
   // The pages one after the other, each height x stride bytes, 1 bit per
   // pixel with 1 = black, rows padded to the stride.
   VKRef<VKData> pages;
+  // Set when the decoding ended at a page of more pixels than the limit
+  // given.
+  bool overSampleLimit = false;
 };
 
 // Decodes the page data (and the global segments when globals is given)
-// into image; true when at least one page was decoded. Pages above
-// kVKPDFMaxImageSamples pixels end the decoding.
+// into image; true when at least one page was decoded. A page above
+// maxSamples pixels ends the decoding and leaves the image empty.
 bool VKPDFDecodeJBIG2Data(const uint8_t *bytes, int64_t length, const uint8_t *globals,
-                          int64_t globalsLength, VKPDFJBIG2Image *image);
+                          int64_t globalsLength, int64_t maxSamples, VKPDFJBIG2Image *image);

@@ -5,8 +5,6 @@
 
 #include <openjpeg.h>
 
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
-
 namespace {
 
 constexpr uint8_t kJP2Signature[] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' '};
@@ -70,12 +68,13 @@ uint8_t ScaledSample(const opj_image_comp_t &component, OPJ_INT32 value) {
   return static_cast<uint8_t>(sample * 255 / maximum);
 }
 
-bool CopySamples(const opj_image_t *image, VKPDFJPXImage *result) {
+bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *result) {
   int64_t width = int64_t{image->x1} - image->x0;
   int64_t height = int64_t{image->y1} - image->y0;
   int64_t components = image->numcomps;
-  if (width <= 0 || height <= 0 || components <= 0 ||
-      width * height * components > kVKPDFMaxImageSamples) {
+  if (width <= 0 || height <= 0 || components <= 0) return false;
+  if (width * height * components > maxSamples) {
+    result->overSampleLimit = true;
     return false;
   }
   for (int64_t index = 0; index < components; ++index) {
@@ -113,7 +112,8 @@ bool CopySamples(const opj_image_t *image, VKPDFJPXImage *result) {
 
 }  // namespace
 
-int VKPDFDecodeJPXData(const uint8_t *bytes, int64_t length, VKPDFJPXImage *image) {
+int VKPDFDecodeJPXData(const uint8_t *bytes, int64_t length, int64_t maxSamples,
+                       VKPDFJPXImage *image) {
   if (image == nullptr) return 0;
   *image = VKPDFJPXImage();
   if (bytes == nullptr || length <= 0) return 0;
@@ -150,10 +150,14 @@ int VKPDFDecodeJPXData(const uint8_t *bytes, int64_t length, VKPDFJPXImage *imag
   // The declared size is checked before OpenJPEG allocates the planes.
   int64_t declared = (int64_t{decoding.image->x1} - decoding.image->x0) *
                      (int64_t{decoding.image->y1} - decoding.image->y0) * decoding.image->numcomps;
-  if (declared <= 0 || declared > kVKPDFMaxImageSamples) return 0;
+  if (declared <= 0) return 0;
+  if (declared > maxSamples) {
+    image->overSampleLimit = true;
+    return 0;
+  }
   if (!opj_decode(decoding.codec, decoding.stream, decoding.image) ||
       !opj_end_decompress(decoding.codec, decoding.stream)) {
     return 0;
   }
-  return CopySamples(decoding.image, image) ? 1 : 0;
+  return CopySamples(decoding.image, maxSamples, image) ? 1 : 0;
 }

@@ -18,9 +18,13 @@ struct VKPDFJPXImage {
   // component per pixel. Subsampled components are spread over the pixels
   // they cover; every component is scaled to 0 ... 255.
   VKRef<VKData> samples;
+  // Set when the image was not decoded because it holds more samples than
+  // the limit given.
+  bool overSampleLimit = false;
 };
 
 // Decodes length bytes of JPX data into image; 1 when decoded, else 0 (the
-// image is then left empty). Images above kVKPDFMaxImageSamples samples are
-// not decoded.
-int VKPDFDecodeJPXData(const uint8_t *bytes, int64_t length, VKPDFJPXImage *image);
+// image is then left empty). Images above maxSamples samples (width x
+// height x components) are not decoded.
+int VKPDFDecodeJPXData(const uint8_t *bytes, int64_t length, int64_t maxSamples,
+                       VKPDFJPXImage *image);

@@ -115,6 +115,9 @@ struct VKPDFStream {
   // Decoded bytes delivered so far, and how many the stream may deliver.
   int64_t decoded = 0;
   int64_t decodedLimit = kVKPDFMaxDecodedStreamLength;
+  // Samples (width x height x components) an image decoder of the chain
+  // may decode; a larger image delivers no data.
+  int64_t imageSampleLimit = kVKPDFMaxImageSamples;
 
   // Object number and generation for decrypting the stream as a whole; 0
   // when it is not decrypted that way.

@@ -126,6 +126,7 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   if (status != 0) return status;
   stream->context = context;
   stream->decodedLimit = std::min(stream->decodedLimit, context->limits.decodedStreamBytes);
+  stream->imageSampleLimit = std::min(stream->imageSampleLimit, context->limits.imageSamples);
   std::unique_ptr<VKPDFByteSource> source;
   if ((stream->flags & kVKPDFStreamInlineImage) != 0) {
     source = std::make_unique<VKPDFInlineImageSource>(context, stream);
