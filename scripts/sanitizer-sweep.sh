@@ -5,6 +5,10 @@
 # and peak memory. A file passes when it converts or fails with a status;
 # it fails the sweep when the process crashes, reports a sanitizer finding,
 # runs longer than the time limit or uses more memory than the limit.
+# Standard output holds the table alone (a header line, then one line per
+# file); the first lines of each failing file's log and the closing summary
+# (counts by outcome, the slowest file, the largest peak) go to standard
+# error.
 #
 #   bash scripts/sanitizer-sweep.sh [FOLDER]
 #
@@ -34,6 +38,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=86"
 export LSAN_OPTIONS="suppressions=$PWD/testing/lsan-fontconfig.supp:exitcode=86"
 
 failures=0
+files=0
+converted=0
+slowest=""
+slowestSeconds=0
+largest=""
+largestMiB=0
 printf '%-52s %9s %-10s %8s %9s\n' file bytes outcome seconds "peak MiB"
 while IFS= read -r pdf; do
   name="$(basename "$pdf")"
@@ -52,14 +62,29 @@ while IFS= read -r pdf; do
     *) if [ "$status" -gt 128 ]; then outcome="CRASH"; else outcome="failed"; fi ;;
   esac
   if grep -q "hard rss limit exhausted" "$work/log"; then outcome="MEMORY"; fi
+  mebibytes=$((kilobytes / 1024))
   printf '%-52s %9d %-10s %8s %9d\n' "$name" "$(stat -Lc %s "$pdf")" "$outcome" "$elapsed" \
-    "$((kilobytes / 1024))"
+    "$mebibytes"
+  files=$((files + 1))
   case "$outcome" in
-    converted | failed) ;;
-    *) failures=$((failures + 1)); sed -n '1,40p' "$work/log" ;;
+    converted) converted=$((converted + 1)) ;;
+    failed) ;;
+    *) failures=$((failures + 1)); sed -n '1,40p' "$work/log" >&2 ;;
   esac
+  if awk -v a="$elapsed" -v b="$slowestSeconds" 'BEGIN { exit !(a > b) }'; then
+    slowest="$name"
+    slowestSeconds="$elapsed"
+  fi
+  if [ "$mebibytes" -gt "$largestMiB" ]; then
+    largest="$name"
+    largestMiB="$mebibytes"
+  fi
   rm -rf "$work/${name%.*}"_idml* "$work/$name"
 done < <(find "$folder" -maxdepth 1 -name '*.pdf' | sort)
 
-echo "$failures files failed the sweep"
+{
+  echo "$files files: $converted converted, $((files - converted - failures)) failed cleanly," \
+    "$failures failed the sweep"
+  echo "slowest: $slowest ($slowestSeconds s); largest peak: $largest ($largestMiB MiB)"
+} >&2
 [ "$failures" -eq 0 ]
