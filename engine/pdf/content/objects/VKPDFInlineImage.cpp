@@ -99,18 +99,6 @@ void readColorSpace(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *xobjec
   VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceColorSpace, name, &space);
 }
 
-void readDecode(VKPDFContext *context, VKPDFXObject *xobject) {
-  double values[kVKPDFMaxDecodeValues] = {};
-  int32_t count = 0;
-  VKPDFReadNumberArray(context, values, &count, kVKPDFMaxDecodeValues);
-  xobject->decodeCount = count;
-  for (int32_t index = 0; index < count; ++index) {
-    const double value = values[index];
-    xobject->decode[index] =
-        value > INT32_MIN && value < INT32_MAX ? static_cast<int32_t>(value) : 0;
-  }
-}
-
 // /TR and /TR2: a name (/Identity or /Default), or an array of functions.
 void readTransfer(VKPDFContext *context, VKPDFExtGState *state, bool second) {
   state->transfer = 1;
@@ -147,7 +135,7 @@ bool readKey(VKPDFContext *context, VKPDFPage *page, InlineDictionary *dictionar
   } else if (VKPDFTokenIsAnyOf(context, {"/BPC", "/BitsPerComponent"})) {
     xobject->bitsPerComponent = VKPDFReadInteger(context);
   } else if (VKPDFTokenIsAnyOf(context, {"/D", "/Decode"})) {
-    readDecode(context, xobject);
+    VKPDFReadXObjectDecode(context, xobject);
   } else if (VKPDFTokenIsAnyOf(context, {"/CS", "/ColorSpace"})) {
     readColorSpace(context, page, xobject, dictionary);
   } else if (VKPDFTokenIs(context, "/Intent")) {

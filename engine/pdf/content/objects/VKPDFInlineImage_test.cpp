@@ -138,6 +138,8 @@ TEST(VKPDFInlineImage, BadImagesEndCleanly) {
       "BI /H 2 /BPC 8 /CS /G ID ab EI",
       "BI /W 100000 /H 100000 /BPC 8 /CS /G ID ab EI",
       "BI /W 2 /H 1 /BPC 3 /CS /G ID ab EI",
+      "BI /W -5 /H 1 /BPC 8 /CS /G ID ab EI",
+      "BI /W 2 /H 1 /BPC 99999999999 /CS /G ID ab EI",
       "BI /W 3 /H 1 /BPC 8 /CS /G /F /JPXDecode ID xyz EI",
       // Image masks are dropped.
       "BI /W 8 /H 1 /IM true ID a EI",
@@ -163,6 +165,37 @@ TEST(VKPDFInlineImage, BadImagesEndCleanly) {
   ASSERT_EQ(unendedFiltered.drawings().size(), 1u);
   EXPECT_EQ(samplesOf(*unendedFiltered.drawings()[0].image), "ab");
   EXPECT_TRUE(InterpretedPage(onePageFile("BI /W 4 /H 4 /BPC")).drawings().empty());
+}
+
+// Dictionaries and data made of pieces of images, in any order: reading
+// stays within the content and leaves no state behind.
+TEST(VKPDFInlineImage, ShuffledDictionariesAndDataEndCleanly) {
+  const char *const pieces[] = {
+      "/W 7 ", "/H 5 ", "/W 40000 ", "/BPC 4 ", "/BPC 16 ", "/CS /RGB ", "/CS /CMYK ",
+      "/CS [/I /G 3 <00FF>] ", "/CS /Missing ", "/F /Fl ", "/F [/AHx /RL] ", "/F /DCT ",
+      "/F /CCF /DP << /K -1 /Columns 7 >> ", "/F /LZW ", "/D [1 0 ", "/IM true ", "ID ", "EI ",
+      "<< ", ">> ", "(", "\xFF\xD8", "E", "I\n", "~>", "%c\n",
+  };
+  uint32_t seed = 11;
+  for (int32_t round = 0; round < 60; ++round) {
+    std::string content = "BI ";
+    for (int32_t piece = 0; piece < 12; ++piece) {
+      seed = seed * 1664525 + 1013904223;
+      content += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    for (int32_t byte = 0; byte < 40; ++byte) {
+      seed = seed * 1664525 + 1013904223;
+      content += static_cast<char>(seed >> 24);
+    }
+    InterpretedPage read(onePageFile(content + "\nEI" + kPathAfter));
+    EXPECT_EQ(read.page->loopFlags & kVKPDFMarkInlineImage, 0);
+    for (const VKPDFPageObject &record : read.drawings()) {
+      if (record.kind != kVKPDFObjectImage) continue;
+      ASSERT_NE(record.image, nullptr);
+      EXPECT_LE(record.image->decodedLength,
+                VKPDFInlineImageDataLength(read.context, record.image));
+    }
+  }
 }
 
 }  // namespace

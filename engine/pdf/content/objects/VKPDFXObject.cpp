@@ -115,18 +115,6 @@ void readFormTypeAfterForm(VKPDFContext *context, Reading *reading, bool setsTyp
   VKPDFNextToken(context);
 }
 
-void readDecode(VKPDFContext *context, VKPDFXObject *xobject) {
-  double values[kVKPDFMaxDecodeValues] = {};
-  int32_t count = 0;
-  VKPDFReadNumberArray(context, values, &count, kVKPDFMaxDecodeValues);
-  xobject->decodeCount = count;
-  for (int32_t index = 0; index < count; ++index) {
-    const double value = std::trunc(values[index]);
-    xobject->decode[index] =
-        value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-  }
-}
-
 // Handles one key; false when reading ends.
 bool readKey(VKPDFContext *context, Reading *reading) {
   VKPDFXObject *xobject = reading->xobject;
@@ -215,7 +203,7 @@ bool readKey(VKPDFContext *context, Reading *reading) {
     xobject->flags |= kVKPDFXObjectHasMatrix;
     VKPDFReadMatrix(context, &xobject->matrix);
   } else if (VKPDFTokenIs(context, "/Decode")) {
-    readDecode(context, xobject);
+    VKPDFReadXObjectDecode(context, xobject);
   } else if (VKPDFTokenIs(context, "/Length")) {
     xobject->streamLength = VKPDFReadIntegerValue(context);
   } else if (VKPDFTokenIs(context, "/Filter")) {
@@ -293,6 +281,18 @@ void VKPDFClassifyImageColorSpace(VKPDFXObject *xobject) {
   }
   xobject->imageKind = kind;
   xobject->components = componentsOfKind(kind);
+}
+
+void VKPDFReadXObjectDecode(VKPDFContext *context, VKPDFXObject *xobject) {
+  double values[kVKPDFMaxDecodeValues] = {};
+  int32_t count = 0;
+  VKPDFReadNumberArray(context, values, &count, kVKPDFMaxDecodeValues);
+  xobject->decodeCount = count;
+  for (int32_t index = 0; index < count; ++index) {
+    const double value = std::trunc(values[index]);
+    xobject->decode[index] =
+        value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+  }
 }
 
 void VKPDFXObjectSetFlag(VKPDFXObject *xobject, uint32_t flag, bool on) {

@@ -139,6 +139,8 @@ VKPDFXObject *VKPDFXObjectSoftMask(const VKPDFXObject *xobject);
 // The image kind and components that follow from the colour space just
 // read into the record.
 void VKPDFClassifyImageColorSpace(VKPDFXObject *xobject);
+// A /Decode array: at most kVKPDFMaxDecodeValues values, truncated.
+void VKPDFReadXObjectDecode(VKPDFContext *context, VKPDFXObject *xobject);
 // Reads the XObject stream dictionary that ref names into the zeroed record.
 void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *xobject);
 // Frees what the record owns (its resources, mask and buffers) and zeroes it.
