@@ -5,6 +5,7 @@
 #include "engine/foundation/VKCString.h"
 #include "engine/foundation/VKData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/pdf/content/interpreter/VKPDFExternalImageFrame.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
@@ -98,6 +99,7 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     VKMatrixConcat(&graphics.ctm, &form.matrix, &graphics.ctm);
     if (nested == 0) graphics.formMatrix = graphics.ctm;
   }
+  if ((form.flags & kVKPDFXObjectExternalFile) != 0) VKPDFRecordFormBox(page, &form);
   const bool group = VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm ||
                      VKPDFXObjectFormType(&form) == kVKPDFXObjectFormTypeForm;
   VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, group);

@@ -185,3 +185,41 @@ TEST(VKPDFFormXObject, ANamedPropertyListOfBDCSetsTheLayerOfWhatItMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VKPDFFormXObject, TheRectangleOfAnOPIProxyFormFramesTheExternalImage) {
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /OPI << /1.3 11 0 R >> /Length 12 >>\n"
+      "stream\n0 0 1 1 re f\nendstream";
+  const std::string opi =
+      "<< /Type /OPI /Version 1.3 /F (photos/harbour.tif) /Size [800 400] "
+      "/Position [0 0 0 400 800 400 800 0] >>";
+  InterpretedPage read(onePageFile("q 100 0 0 50 50 25 cm /Fm0 Do Q",
+                                   "/Resources << /XObject << /Fm0 10 0 R >> >>", {form, opi}));
+  std::vector<VKPDFPageObject> images;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.image != nullptr && record.kind == kVKPDFObjectRectangle) images.push_back(record);
+  }
+  ASSERT_EQ(images.size(), 1u);
+  const VKPDFPageObject &frame = images[0];
+  EXPECT_NE(frame.image->flags & kVKPDFXObjectExternalFile, 0u);
+  // The form's box on the page is 100 x 50 points: that many samples at
+  // 72 per inch, filling the frame at scale 1.
+  EXPECT_EQ(frame.image->width, 100);
+  EXPECT_EQ(frame.image->height, 50);
+  const VKPDFImagePlacement &placement = frame.placement;
+  EXPECT_DOUBLE_EQ(placement.frame.left, 50);
+  EXPECT_DOUBLE_EQ(placement.frame.right, 150);
+  EXPECT_DOUBLE_EQ(placement.frame.top, 25);
+  EXPECT_DOUBLE_EQ(placement.frame.bottom, 75);
+  EXPECT_DOUBLE_EQ(placement.xResolution, 72);
+  EXPECT_DOUBLE_EQ(placement.scaleX, 1);
+  EXPECT_DOUBLE_EQ(placement.scaleY, 1);
+  EXPECT_EQ(placement.flipBits, 0u);  // drawn upright, placed upright
+  char path[kVKCStringBufferSize];
+  VKUniStrToUTF8(&frame.image->linkedFile.path, path);
+  EXPECT_STREQ(path, "photos/harbour.tif");
+}
+
+}  // namespace

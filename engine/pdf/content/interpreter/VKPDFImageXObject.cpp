@@ -30,11 +30,6 @@ void orderSides(VKRect *rect, VKPoint *origin) {
   }
 }
 
-// A scale close to 1 (or 0) counts as 1.
-double snapScale(double scale) {
-  return scale == 0 || (scale >= 0.985 && scale < 1.015) ? 1 : scale;
-}
-
 bool isIllustratorDocument(const VKPDFContext *context) {
   const VKString *name = context->pieceInformation.applicationName.get();
   return name != nullptr && name->isEqualToCString("Illustrator");
@@ -116,23 +111,27 @@ VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
     VKRotatePointAboutRectCenter(&box, &second, -placement.rotation, 0);
     rect = {first.y, first.x, second.y, second.x};
   }
+  VKPDFSetImageFrame(&placement, rect, origin);
+  return mapped;
+}
+
+void VKPDFSetImageFrame(VKPDFImagePlacement *placement, VKRect rect, VKPoint origin) {
   orderSides(&rect, &origin);
-  placement.shearOffset = 0;
-  if (placement.skew != 0) {
-    double shift = (rect.bottom - rect.top) / 2 * std::tan(VKDegreesToRadians(-placement.skew));
-    if (placement.rotation != 0) {
+  placement->shearOffset = 0;
+  if (placement->skew != 0) {
+    double shift = (rect.bottom - rect.top) / 2 * std::tan(VKDegreesToRadians(-placement->skew));
+    if (placement->rotation != 0) {
       shift = -shift;
     } else {
-      placement.shearOffset = shift;
+      placement->shearOffset = shift;
       origin.x -= shift;
     }
     rect.left -= shift;
     rect.right += shift;
     orderSides(&rect, &origin);
   }
-  placement.frame = rect;
-  placement.origin = origin;
-  return mapped;
+  placement->frame = rect;
+  placement->origin = origin;
 }
 
 void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
@@ -147,9 +146,9 @@ void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *p
   const double placedWidth = placement->frame.right - placement->frame.left;
   const double placedHeight = placement->frame.bottom - placement->frame.top;
   placement->scaleX =
-      xobject.width > 0 ? snapScale(placedWidth / xobject.width * resolution / 72) : 1;
+      xobject.width > 0 ? VKPDFSnapImageScale(placedWidth / xobject.width * resolution / 72) : 1;
   placement->scaleY =
-      xobject.height > 0 ? snapScale(placedHeight / xobject.height * resolution / 72) : 1;
+      xobject.height > 0 ? VKPDFSnapImageScale(placedHeight / xobject.height * resolution / 72) : 1;
 }
 
 void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement) {
@@ -261,4 +260,8 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   image.jpxSamples = nullptr;
   image.jbig2Samples = nullptr;
   return 1;
+}
+
+double VKPDFSnapImageScale(double scale) {
+  return scale == 0 || (scale >= 0.985 && scale < 1.015) ? 1 : scale;
 }

@@ -4,6 +4,8 @@
 // skew, flips, scales, offsets, resolution) worked out from the CTM, and the
 // image record emitted with its own copy of the XObject record.
 
+#include "engine/foundation/VKPoint.h"
+#include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKTransform.h"
 
 struct VKPDFContext;
@@ -19,11 +21,17 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page);
 // order, widened by the skew), the origin and the shear offset; answers
 // the square's mapped corners.
 VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page);
+// The placement's frame and origin from an upright rectangle and the side
+// that holds the image origin: sides put in order (the origin follows a side
+// that moved) and, for a skewed placement, the frame widened by the skew.
+void VKPDFSetImageFrame(VKPDFImagePlacement *placement, VKRect rect, VKPoint origin);
 // The placement's resolution: the image's samples per inch on the page,
 // the larger of the two, on both axes; the scales then fit the image to
 // the frame (near 1 snapped to 1).
 void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *placement,
                              const VKTransformedRect &mapped);
+// A placement scale within 1.5 % of 1, or 0, is 1.
+double VKPDFSnapImageScale(double scale);
 // Moves the offsets of a flipped placement by the frame's width or height:
 // the flipped picture then still starts at the frame's side.
 void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement);

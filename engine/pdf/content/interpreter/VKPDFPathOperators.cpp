@@ -7,6 +7,7 @@
 #include "engine/foundation/VKArray.h"
 #include "engine/foundation/VKTransform.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFExternalImageFrame.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
@@ -418,16 +419,17 @@ void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page) {
     object.kind = kVKPDFObjectRectangle;
     object.flags |= kVKPDFCurrentRectangle;
   }
-  // An external image file placed through this rectangle makes
-  // a rectangle whatever its kind; that belongs to the image placement code.
+  // The rectangle an external image's proxy form draws is the image's
+  // frame; upright, it is a rectangle whatever its kind.
   const bool externalImage = (object.xobject.flags & kVKPDFXObjectExternalFile) != 0;
+  orderSides(&bounds);
+  if (externalImage) bounds = VKPDFPlaceExternalImageFrame(page, bounds);
   if (!externalImage || turned) {
     if (object.kind != kVKPDFObjectRectangle) object.kind = kVKPDFObjectPath;
   } else {
     object.kind = kVKPDFObjectRectangle;
   }
   object.flags |= kVKPDFCurrentRectangle;
-  orderSides(&bounds);
   if (state.clipPaths != nullptr && (state.clipFlags & kVKPDFClipEvenOdd) != 0) {
     VKRect clipBounds;
     VKPDFPathListBoundsUnion(state.clipPaths, &clipBounds);

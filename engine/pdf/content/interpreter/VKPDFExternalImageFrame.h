@@ -1,0 +1,19 @@
+#pragma once
+
+// The frame of an external image placed by an OPI proxy form (a form with
+// an /OPI dictionary and no size): the rectangle the form's content draws
+// becomes the image frame, and the form's box on the page gives the image's
+// size in samples and its resolution.
+
+#include "engine/foundation/VKRect.h"
+
+struct VKPDFPage;
+struct VKPDFXObject;
+
+// Keeps the form's box as the page shows it (under the CTM and the page
+// matrix): the ordered box and two of its opposite corners.
+void VKPDFRecordFormBox(const VKPDFPage *page, VKPDFXObject *form);
+// Places the external image of the page's current object in the rectangle
+// drawn (page space, sides in order) and answers the frame, which becomes
+// the object's bounds.
+VKRect VKPDFPlaceExternalImageFrame(VKPDFPage *page, const VKRect &rectangle);
