@@ -108,6 +108,8 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   const char *differencesSetting = std::getenv("ARDIX_WORD_DIFFERENCES");
   const size_t differencesShown =
       differencesSetting != nullptr ? static_cast<size_t>(std::strtoul(differencesSetting, nullptr, 10)) : 0;
+  // ARDIX_PAGE_TEXT=file.pdf prints the stories of that file's pages.
+  const char *textShown = std::getenv("ARDIX_PAGE_TEXT");
   for (const std::filesystem::path &pdf : files) {
     OpenedDocument opened(fileBytes(pdf));
     vkReader::VKPDFDocument *reader = opened.document;
@@ -130,8 +132,10 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
       const auto expected =
           ardix::testing::comparisonWords(reference.substr(pageStart, pageEnd - pageStart));
       pageStart = std::min(pageEnd + 1, reference.size());
-      const auto found =
-          ardix::testing::comparisonWords(spreadText(spreads[index], &storiesWithoutReturn));
+      const std::string pageText = spreadText(spreads[index], &storiesWithoutReturn);
+      if (textShown != nullptr && pdf.filename().string() == textShown)
+        std::printf("%s page %d text:\n%s\n", textShown, number, pageText.c_str());
+      const auto found = ardix::testing::comparisonWords(pageText);
       const double share = ardix::testing::wordsInOrder(found, expected);
       referenceWords += static_cast<int64_t>(expected.size());
       matchedWords += share * static_cast<double>(expected.size());

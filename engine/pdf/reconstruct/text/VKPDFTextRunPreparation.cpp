@@ -52,6 +52,9 @@ constexpr int32_t kHebrewLanguage = 114;
 constexpr uint32_t kSecondStyleMark = 1u << 1;
 constexpr uint32_t kSecondStyleSource = 1u << 7;
 constexpr int64_t kCharacterGrowth = 64;
+// A space that leaves less room than this share of the size between the
+// glyph before it and the glyph after it is hidden under them.
+constexpr double kHiddenSpaceShare = 0.05;
 
 // The font of the previous run prepared in this call, with the space width
 // learnt from its runs.
@@ -299,6 +302,23 @@ void prepareGlyphWithoutFont(Run &run, const VKPDFCharacterRecord &glyph) {
                        character->adjustment * run.horizontalScale;
 }
 
+// A space drawn where the glyph before it was pulled back, so that the
+// next glyph starts where the glyph before the space ends, separates
+// nothing: it goes, and the glyph before it keeps its advance.
+void dropHiddenSpaces(Run &run) {
+  VKData *characters = run.characters;
+  for (int64_t index = characters->count() - 2; index >= 1; --index) {
+    auto *chars = reinterpret_cast<VKPDFTextChar *>(characters->bytes());
+    const VKPDFTextChar &space = chars[index];
+    VKPDFTextChar &before = chars[index - 1];
+    if (space.code != kSpace || before.code == kSpace || before.naturalAdvance == 0) continue;
+    const double room = before.advance + space.advance - before.naturalAdvance * run.horizontalScale;
+    if (room > kHiddenSpaceShare * run.size) continue;
+    before.advance += space.advance;
+    characters->removeElements(1, index);
+  }
+}
+
 void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &prepared) {
   VKPDFTextRecord &text = object->text;
   const int64_t glyphCount = text.glyphs->count();
@@ -336,6 +356,7 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
       prepareGlyphWithoutFont(run, glyphs[index]);
     }
   }
+  if (run.font != nullptr) dropHiddenSpaces(run);
 }
 
 }  // namespace

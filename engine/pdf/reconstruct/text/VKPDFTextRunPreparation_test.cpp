@@ -143,6 +143,29 @@ TEST(VKPDFTextRunPreparation, AdjustmentsAndSpacingBecomePoints) {
   }
 }
 
+TEST(VKPDFTextRunPreparation, ASpaceHiddenUnderTheGlyphBeforeItGoes) {
+  // Helvetica at 12: "A" 8.004 points, the space 3.336.
+  struct Case {
+    const char *content;
+    const char16_t *text;
+    double firstAdvance;
+  };
+  const Case cases[] = {
+      {"BT /F2 12 Tf [(A) 278 ( B)] TJ ET", u"AB", 8.004},   // the space fills the pull-back
+      {"BT /F2 12 Tf [(A) 300 ( B)] TJ ET", u"AB", 7.74},    // and more
+      {"BT /F2 12 Tf [(A) 100 ( B)] TJ ET", u"A B", 6.804},  // a thin space stays
+      {"BT /F2 12 Tf (A B) Tj ET", u"A B", 8.004},
+      {"BT /F2 12 Tf [(A) 278 ( )] TJ ET", u"A ", 4.668},    // nothing follows in the run
+  };
+  for (const Case &test : cases) {
+    PreparedPage page(test.content);
+    ASSERT_EQ(page.runs.size(), 1u) << test.content;
+    EXPECT_EQ(PreparedPage::text(page.runs[0]), test.text) << test.content;
+    EXPECT_NEAR(PreparedPage::characters(page.runs[0])[0].advance, test.firstAdvance, 1e-9)
+        << test.content;
+  }
+}
+
 TEST(VKPDFTextRunPreparation, ALoneGlyphWithoutWidthReachesTheNextRun) {
   PreparedPage below("BT /F4 12 Tf 10 50 Td (A) Tj 0 -30 Td (B) Tj ET");
   ASSERT_EQ(below.runs.size(), 2u);
