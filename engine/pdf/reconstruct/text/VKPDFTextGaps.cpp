@@ -23,7 +23,21 @@ constexpr int32_t kMostSpaces = 5;
 constexpr double kWidestDefaultTab = 37;
 constexpr double kSmallestTabPosition = 3;
 
+// A gap of at least this share of a space between two words' letters is a
+// word gap, however close it is to the tracking range.
+constexpr double kWordGapSpaces = 0.75;
+
 bool between(double low, double value, double high) { return low < value && value < high; }
+
+// A gap wide enough to part words between a line that does not end in a
+// blank and a run that does not start with one: tracking would run the
+// words together.
+bool separatesWords(const VKPDFPageObject *run, const VKPDFTextLine *line, double gap) {
+  const double spaceWidth = line->spaceWidth;
+  return spaceWidth > 0 && gap >= kWordGapSpaces * spaceWidth && line->lastCharacter != 0 &&
+         !VKIsUnicodeSpace(line->lastCharacter) && !VKIsTabChar(line->lastCharacter) &&
+         !VKIsUnicodeSpace(VKPDFFirstRunChar(run));
+}
 
 // 0 < x < 2 sw, or 0 > x > -2 sw.
 bool withinTwoSpaces(double gap, double spaceWidth) {
@@ -68,11 +82,17 @@ bool insertTab(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line,
 }
 
 // Spaces for a gap of about one space width: one space of the line's space
-// width, the rest as its tracking.
+// width, the rest as its tracking; a word gap narrower than a space is one
+// space of the gap's width.
 void insertOneSpace(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, double gap) {
   const double spaceWidth = line->spaceWidth;
   const double divisor = emDivisor(run);
   if (spaceWidth <= 0 || divisor == 0) return;
+  if (gap <= spaceWidth && separatesWords(run, line, gap)) {
+    VKPDFAppendTextChar(context, line, ' ', -1, gap);
+    VKPDFRegisterRunChars(context, run, 1, true, 0, 0);
+    return;
+  }
   while (gap > spaceWidth) {
     VKPDFAppendTextChar(context, line, ' ', -1, spaceWidth);
     gap -= spaceWidth;
@@ -148,7 +168,7 @@ bool VKPDFFillGapWithSpace(VKPDFContext *context, VKPDFPageObject *run, VKPDFTex
   if (divisor == 0 || !VKPDFTrackingInRange(context, gap / divisor)) return false;
   const double second = line->secondSpaceWidth;
   const bool narrow = gap < second && gap < spaceWidth && !VKDifferenceWithin(gap, second, 0.5) &&
-                      !VKDifferenceWithin(gap, spaceWidth, 0.5);
+                      !VKDifferenceWithin(gap, spaceWidth, 0.5) && !separatesWords(run, line, gap);
   if ((VKIsUnicodeSpace(first) || narrow) && VKPDFAbsorbGapInTracking(context, run, line, gap))
     return true;
   VKPDFAppendTextChar(context, line, ' ', -1, gap);
@@ -175,7 +195,8 @@ bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *
   if (runFlipX != ((line->flags & kVKPDFLineNegativeHorizontalScale) != 0) ||
       runFlipY != ((line->flags & kVKPDFLineNegativeVerticalScale) != 0))
     return false;
-  if (withinTwoSpaces(gap, line->spaceWidth) && VKPDFAbsorbGapInTracking(context, run, line, gap))
+  if (withinTwoSpaces(gap, line->spaceWidth) && !separatesWords(run, line, gap) &&
+      VKPDFAbsorbGapInTracking(context, run, line, gap))
     return true;
 
   const double size = text.state.fontSize;
@@ -198,7 +219,8 @@ bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *
     VKPDFAdoptRunMetrics(line, run);
   }
   const double spaceWidth = line->spaceWidth;
-  if (withinTwoSpaces(gap, spaceWidth) && VKPDFAbsorbGapInTracking(context, run, line, gap))
+  if (withinTwoSpaces(gap, spaceWidth) && !separatesWords(run, line, gap) &&
+      VKPDFAbsorbGapInTracking(context, run, line, gap))
     return true;
   if (!(spaceWidth > 0)) return false;
   const double spaces = std::trunc(gap / spaceWidth + 0.5);
