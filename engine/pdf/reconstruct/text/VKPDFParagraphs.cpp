@@ -169,16 +169,10 @@ void ParagraphDecider::breakHyphenatedLine(VKPDFTextLine *line, int32_t closing,
     VKPDFTextChar &hyphen = characters[hyphenIndex];
     const VKPDFTextLine &next = lines_[index + 1];
     if (spaceIndex >= line->leadingCharacters && isSpace(characters[spaceIndex].code)) {
-      // "word -": the space takes the dash and the hyphen's place is dropped.
-      VKPDFTextChar &space = characters[spaceIndex];
-      if (isDash(last)) {
-        space.code = last;
-      } else if (space.source != '-') {
-        space.code = kSoftHyphen;
-      }
-      hyphen.code = ' ';
-      hideLastRecord(line, position);
-      hideLastRecord(line, position - 1);
+      // "word -": a dash standing between words, not a word broken at the
+      // line's end. It stays, and the line runs on after a space.
+      characters[closing].code = ' ';
+      line->lastCharacter = ' ';
     } else if (next.leadWordWidth <= line->rightIndent) {
       // The next word would have fitted: the break is the writer's own.
       hyphen.code = isDash(last) ? last : kSoftHyphen;

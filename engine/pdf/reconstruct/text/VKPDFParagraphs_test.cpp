@@ -62,6 +62,11 @@ TEST_F(ParagraphsTest, JoinsLinesOrBreaksParagraphs) {
        u"aaaa bbb-ccccccc dd", false},
       {"en dash", {{u"aaaa bbb\u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
        u"aaaa bbb\u2013ccccccc dd", false},
+      // A dash after a space stands between words: it stays with the spaces.
+      {"spaced hyphen-minus", {{u"aaaa bbb -", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb - ccccccc dd", false},
+      {"spaced en dash", {{u"aaaa bbb \u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb \u2013 ccccccc dd", false},
       // A line ending in a space keeps it and loses its return.
       {"trailing space", {{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
        u"aaaa bbb cccccc ddd", false},
