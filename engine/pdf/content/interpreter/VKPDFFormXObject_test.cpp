@@ -154,12 +154,18 @@ TEST(VKPDFFormXObject, ARotatedImageReportsItsQuarterTurn) {
   const std::string image =
       "<< /Subtype /Image /Width 10 /Height 10 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
       "/Length 1 >>\nstream\na\nendstream";
-  InterpretedPage read(onePageFile("q 0 50 -50 0 100 20 cm /Im0 Do Q",
+  InterpretedPage read(onePageFile("q 0 50 -100 0 150 20 cm /Im0 Do Q",
                                    "/Resources << /XObject << /Im0 10 0 R >> >>", {image}));
   const std::vector<VKPDFPageObject> drawn = read.drawings();
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(std::abs(drawn[0].placement.rotation), 90);
-  EXPECT_NEAR(drawn[0].placement.frame.right - drawn[0].placement.frame.left, 50, 1e-9);
+  const VKRect &frame = drawn[0].placement.frame;
+  EXPECT_NEAR(frame.right - frame.left, 50, 1e-9);
+  EXPECT_NEAR(frame.bottom - frame.top, 100, 1e-9);
+  // The record keeps the upright frame (not the page bounds of the turned
+  // square, 100 x 50): the picture frame turns it about its centre.
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.left, frame.left);
+  EXPECT_DOUBLE_EQ(drawn[0].bounds.bottom, frame.bottom);
 }
 
 TEST(VKPDFFormXObject, DoWithoutTheResourceOrUnderTextClipDrawsNothing) {

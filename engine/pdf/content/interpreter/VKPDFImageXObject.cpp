@@ -190,8 +190,10 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   }
 
   const VKTransformedRect mapped = VKPDFMapImageFrame(page);
+  // A turned image's record holds its upright frame, which the picture
+  // frame turns about its centre back into place.
   if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
-    object.bounds = placement.secondFrame;
+    object.bounds = placement.rotation != 0 ? placement.frame : placement.secondFrame;
   if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
     object.bounds = placement.frame;
   takePathBounds(context, page);
