@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/VKUnicode.h"
 #include "platform/TextNormalization.h"
 
 namespace ardix::testing {
@@ -108,22 +109,9 @@ inline std::vector<std::string> wordDifferences(const std::vector<std::u32string
   }
   auto utf8 = [](const std::u32string &word) {
     std::string result;
+    char bytes[kVKUTF8MaxCharLength + 1];
     for (char32_t c : word) {
-      if (c < 0x80) {
-        result += static_cast<char>(c);
-      } else if (c < 0x800) {
-        result += static_cast<char>(0xC0 | (c >> 6));
-        result += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        result += static_cast<char>(0xE0 | (c >> 12));
-        result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        result += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        result += static_cast<char>(0xF0 | (c >> 18));
-        result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        result += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      if (VKEncodeUTF8Char(c, bytes) > 0) result += bytes;
     }
     return result;
   };
