@@ -141,8 +141,10 @@ int32_t VKPDFBuildPageRecords(VKPDFContext *context) {
   context->currentPageNumber = 1;
   if (context->pageCount < 1) context->pageCount = 1;
   // A /Count beyond what the tree holds makes records of default pages, but
-  // not without bound.
-  const int32_t counted = std::min(context->pageCount, kVKPDFMaxCountedPages);
+  // not without bound: no more than the file could name.
+  const int64_t nameable = std::max<int64_t>(1, context->fileLength / kVKPDFMinPageReferenceBytes);
+  const auto counted = static_cast<int32_t>(
+      std::min<int64_t>({context->pageCount, kVKPDFMaxCountedPages, nameable}));
   for (VKPDFPage &page : context->pages) VKPDFPageReleaseObjects(&page);
   context->pages.assign(static_cast<size_t>(counted), VKPDFPage());
   VKPDFPageCopy(&context->pages[0], &context->rootRecord);

@@ -102,6 +102,12 @@ TEST(VKPDFPageTree, KeepsPagesPastCountAndMakesDefaultPagesBelowIt) {
   VKPDFMeasurePages(fewer.context);
   EXPECT_EQ(fewer.page(4).width, 612);
   EXPECT_EQ(fewer.page(4).height, 792);
+  // A count far beyond the file: no more records than the file could name.
+  const std::string small = treeFile("99999");
+  ReadPages bounded(small);
+  EXPECT_GE(bounded.context->pages.size(), 3u);
+  EXPECT_LE(bounded.context->pages.size(), small.size() / 6);
+  EXPECT_EQ(bounded.context->pageCount, static_cast<int32_t>(bounded.context->pages.size()));
 }
 
 TEST(VKPDFPageTree, ReadsCatalogFlagsLabelsAndOptionalContent) {

@@ -32,6 +32,10 @@ constexpr int32_t kVKPDFMaxPageTreeDepth = 256;
 // Page records made for a /Count that the page tree does not fill: a larger
 // /Count is cut to the pages found, or to this many.
 constexpr int32_t kVKPDFMaxCountedPages = 100000;
+// The fewest bytes a page takes in a file: its reference in a /Kids array
+// ("1 0 R "). A /Count is never taken for more pages than the file's length
+// allows, so that a few bytes cannot ask for thousands of page records.
+constexpr int64_t kVKPDFMinPageReferenceBytes = 6;
 // Pages converted into the model; later pages are interpreted only.
 constexpr int32_t kVKPDFMaxConvertedPages = 10000;
 // Levels of a page-label number tree.
