@@ -25,7 +25,7 @@ seconds="${SWEEP_SECONDS:-300}"
 memory="${SWEEP_MEMORY_MB:-4096}"
 
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "${SWEEP_JOBS:-3}" --target ardix || exit 1
+cmake --build --preset asan -j "${SWEEP_JOBS:-3}" --target ardix >&2 || exit 1
 ardix="$PWD/build/asan/ardix"
 
 work="$(mktemp -d)"
