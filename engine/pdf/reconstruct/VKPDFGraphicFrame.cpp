@@ -97,6 +97,15 @@ VKPageItem *firstPageOf(VKSpread *spread) {
   return static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
 }
 
+// Where the spread puts the left edge of the item's page: the page's own
+// horizontal translation; without a page, a page of its own centred on the
+// spread unless the pages face each other.
+double pageLeftEdge(const VKPageItemRec &item, const VKPDFReconstructionState &state,
+                    double pageWidth) {
+  if (item.page != nullptr) return item.page->record.pageTransform.tx;
+  return (state.facingFlags & kVKPDFFacingPages) != 0 ? 0 : -(pageWidth / 2);
+}
+
 void setStrokeStyle(VKPageItemRec &item, int32_t style) {
   const double weight = item.StrokeWeight;
   auto dashes = [&](std::initializer_list<double> factors) {
@@ -282,18 +291,16 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
   VKRectOffset(&bounds, state.horizontalOffset, state.verticalOffset);
   item.geometricBounds = bounds;
   item.PathBoundingBox = bounds;
-  const bool facing = (state.facingFlags & kVKPDFFacingPages) != 0;
-  if (!facing) item.placement[0] = -(context_.pageWidth / 2);
   const VKPDFImagePlacement &placement = object->placement;
   if (placement.rotation != 0 || placement.skew != 0) {
     VKMakeTransform(&item.PathBoundingBox, &item.ItemTransform, placement.rotation, placement.skew,
                     1, 1, (object->objectFlags & kVKPDFObjectFlagEvenOddFill) != 0,
                     (object->objectFlags & kVKPDFObjectFlagEvenOddStroke) != 0);
-    if (placement.shearOffset != 0) {
-      item.placement[0] += placement.shearOffset;
-      if (!facing) item.placement[0] -= context_.pageWidth / 2;
-    }
+    item.ItemTransform.tx += placement.shearOffset;
   }
+  // The geometry counts from the page's left edge; the item's transform
+  // moves it to where the spread puts that edge.
+  item.ItemTransform.tx += pageLeftEdge(item, state, context_.pageWidth);
   if (context_.currentPage != nullptr) {
     const VKRect &trim = context_.currentPage->boxes[kVKPDFTrimBox];
     const VKRect &crop = context_.currentPage->boxes[kVKPDFCropBox];

@@ -85,9 +85,12 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
   if (flipVertical) item.itemFlags |= kFrameFlipVertical;
   const VKRect &bounds = item.geometricBounds;
   const VKRect corner{bounds.top, bounds.left, bounds.top, bounds.left};
+  // The upright frame's transform holds only the move to its page's place
+  // on the spread; the turn about the corner comes on top of it.
+  const double pageLeftEdge = item.ItemTransform.tx;
   VKMakeTransform(&corner, &item.ItemTransform, line.angle, 0, 1, 1, flipHorizontal,
                   flipVertical);
-  item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx);
+  item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx) + pageLeftEdge;
   item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
 }
 

@@ -1,12 +1,13 @@
-// The layers of a converted PDF: the layers its optional content names, in
-// the order it names them, and the layer that takes full-page scans under
-// recognised text.
+// Conversions of small PDFs made here: the layers the optional content
+// names, in the order it names them; the layer that takes full-page scans
+// under recognised text; and where items land on their page.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ std::string pdfFile(const PageFile &page, const std::vector<std::string> &extraO
   ardix::testing::PDFBuilder pdf;
   pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R " + page.catalogExtra + " >>");
   pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-                   "/Resources << " + page.resources + " >> >>");
+  pdf.addObject(3,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                "/Resources << " +
+                    page.resources + " >> >>");
   pdf.addObject(4, "<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" +
                        page.content + "\nendstream");
   pdf.addObject(5, "<< /Producer (" + page.producer + ") >>");
@@ -63,7 +66,7 @@ struct Layer {
 // passes the whole-package checks (schemas and references).
 std::vector<Layer> convertedLayers(const TemporaryDirectory &folder, const std::string &file,
                                    bool checkPackage = false) {
-  const fs::path source = folder.path() / "Layers.pdf";
+  const fs::path source = folder.path() / "Fixture.pdf";
   std::ofstream(source, std::ios::binary) << file;
   RecordingConversionDelegate delegate;
   auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
@@ -85,8 +88,8 @@ std::vector<Layer> convertedLayers(const TemporaryDirectory &folder, const std::
   for (size_t at = designmap.find("<Layer "); at != std::string::npos;
        at = designmap.find("<Layer ", at + 1)) {
     const std::string element = designmap.substr(at, designmap.find('>', at) - at);
-    layers.push_back({attribute(element, "Self"), attribute(element, "Name"),
-                      attribute(element, "Visible")});
+    layers.push_back(
+        {attribute(element, "Self"), attribute(element, "Name"), attribute(element, "Visible")});
   }
   return layers;
 }
@@ -104,7 +107,7 @@ std::vector<std::string> itemLayers(const TemporaryDirectory &folder, const std:
   return layers;
 }
 
-TEST(DSConversionLayers, OptionalContentNamesTheLayersInItsOrder) {
+TEST(DSConversionFixtures, OptionalContentNamesTheLayersInItsOrder) {
   TemporaryDirectory folder;
   PageFile page;
   page.content =
@@ -127,7 +130,7 @@ TEST(DSConversionLayers, OptionalContentNamesTheLayersInItsOrder) {
   EXPECT_EQ(std::count(onLayers.begin(), onLayers.end(), layers[1].self), 1);
 }
 
-TEST(DSConversionLayers, AFullPageScanUnderRecognisedTextGoesOnTheOCRLayerFirst) {
+TEST(DSConversionFixtures, AFullPageScanUnderRecognisedTextGoesOnTheOCRLayerFirst) {
   const std::string image =
       "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
       "/BitsPerComponent 8 /Length 16 >>\nstream\n0123456789abcdef\nendstream";
@@ -162,6 +165,63 @@ TEST(DSConversionLayers, AFullPageScanUnderRecognisedTextGoesOnTheOCRLayerFirst)
       for (const Layer &layer : layers) EXPECT_NE(layer.name, "OCR Images");
     }
   }
+}
+
+// The numbers of an attribute's value.
+std::vector<double> numbers(const std::string &text) {
+  std::vector<double> values;
+  std::istringstream stream(text);
+  for (double value = 0; stream >> value;) values.push_back(value);
+  return values;
+}
+
+// The first element of that name in the first spread: its ItemTransform's
+// translation and the least x and y of its anchors.
+struct Placed {
+  double tx = 0, ty = 0, left = 1e9, top = 1e9;
+};
+
+Placed firstPlaced(const TemporaryDirectory &folder, const std::string &element) {
+  Placed placed;
+  for (const auto &entry : fs::directory_iterator(folder.path() / "unpacked" / "Spreads")) {
+    const std::string spread = ardix::testing::fileText(entry.path());
+    const size_t at = spread.find("<" + element + " ");
+    if (at == std::string::npos) continue;
+    const std::vector<double> transform =
+        numbers(attribute(spread.substr(at, spread.find('>', at) - at), "ItemTransform"));
+    if (transform.size() == 6) {
+      placed.tx = transform[4];
+      placed.ty = transform[5];
+    }
+    const size_t end = spread.find("</" + element + ">", at);
+    for (size_t anchor = spread.find("Anchor=\"", at); anchor < end;
+         anchor = spread.find("Anchor=\"", anchor + 1)) {
+      const std::vector<double> point =
+          numbers(spread.substr(anchor + 8, spread.find('"', anchor + 8) - anchor - 8));
+      if (point.size() != 2) continue;
+      placed.left = std::min(placed.left, point[0]);
+      placed.top = std::min(placed.top, point[1]);
+    }
+  }
+  return placed;
+}
+
+TEST(DSConversionFixtures, ItemsSitOnTheirPageWhereThePDFDrawsThem) {
+  TemporaryDirectory folder;
+  PageFile page;
+  // A rectangle 20 points from the page's left edge and 60 from its top,
+  // and a line of text starting 100 points in.
+  page.content = "0 0 1 rg 20 10 60 30 re f BT /F1 12 Tf 100 50 Td (Words) Tj ET";
+  page.resources = "/Font << /F1 10 0 R >>";
+  page.producer = "Layered writer";
+  convertedLayers(folder,
+                  pdfFile(page, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  const Placed pagePlace = firstPlaced(folder, "Page");
+  const Placed rectangle = firstPlaced(folder, "Rectangle");
+  EXPECT_NEAR(rectangle.tx + rectangle.left, pagePlace.tx + 20, 0.01);
+  EXPECT_NEAR(rectangle.ty + rectangle.top, pagePlace.ty + 60, 0.01);
+  const Placed text = firstPlaced(folder, "TextFrame");
+  EXPECT_NEAR(text.tx + text.left, pagePlace.tx + 100, 3);
 }
 
 }  // namespace
