@@ -1,5 +1,7 @@
 #include "engine/foundation/VKMatrix.h"
 
+#include <cmath>
+
 #include <utility>
 
 void VKMatrixSetIdentity(VKMatrix *matrix) { *matrix = VKMatrix{}; }
@@ -35,6 +37,16 @@ void VKMatrixApplyToPoint(const VKMatrix *matrix, VKPoint *point) {
   const double y = point->y;
   point->x = matrix->a * x + matrix->c * y + matrix->tx;
   point->y = matrix->b * x + matrix->d * y + matrix->ty;
+}
+
+bool VKMatrixApplyInverseToPoint(const VKMatrix *matrix, VKPoint *point) {
+  const double determinant = matrix->a * matrix->d - matrix->b * matrix->c;
+  if (determinant == 0 || !std::isfinite(determinant)) return false;
+  const double x = point->x - matrix->tx;
+  const double y = point->y - matrix->ty;
+  point->x = (matrix->d * x - matrix->c * y) / determinant;
+  point->y = (matrix->a * y - matrix->b * x) / determinant;
+  return true;
 }
 
 void VKMatrixApplyToRect(const VKMatrix *matrix, VKRect *rect, bool reorder) {

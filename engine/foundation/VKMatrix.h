@@ -23,6 +23,9 @@ bool VKTransformIsIdentity(const VKMatrix *matrix);
 // out = outer after inner (inner applied first); out may be either operand.
 void VKMatrixConcat(const VKMatrix *outer, const VKMatrix *inner, VKMatrix *out);
 void VKMatrixApplyToPoint(const VKMatrix *matrix, VKPoint *point);
+// Maps the point back through the matrix; false (point unchanged) when the
+// matrix cannot be inverted.
+bool VKMatrixApplyInverseToPoint(const VKMatrix *matrix, VKPoint *point);
 // Maps (left, top) and (right, bottom) back onto the same sides; with reorder
 // the sides are then swapped where top > bottom or left > right.
 void VKMatrixApplyToRect(const VKMatrix *matrix, VKRect *rect, bool reorder);

@@ -97,15 +97,6 @@ VKPageItem *firstPageOf(VKSpread *spread) {
   return static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
 }
 
-// Where the spread puts the left edge of the item's page: the page's own
-// horizontal translation; without a page, a page of its own centred on the
-// spread unless the pages face each other.
-double pageLeftEdge(const VKPageItemRec &item, const VKPDFReconstructionState &state,
-                    double pageWidth) {
-  if (item.page != nullptr) return item.page->record.pageTransform.tx;
-  return (state.facingFlags & kVKPDFFacingPages) != 0 ? 0 : -(pageWidth / 2);
-}
-
 void setStrokeStyle(VKPageItemRec &item, int32_t style) {
   const double weight = item.StrokeWeight;
   auto dashes = [&](std::initializer_list<double> factors) {
@@ -300,7 +291,7 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
   }
   // The geometry counts from the page's left edge; the item's transform
   // moves it to where the spread puts that edge.
-  item.ItemTransform.tx += pageLeftEdge(item, state, context_.pageWidth);
+  item.ItemTransform.tx += VKPDFPageLeftEdge(&context_, item);
   if (context_.currentPage != nullptr) {
     const VKRect &trim = context_.currentPage->boxes[kVKPDFTrimBox];
     const VKRect &crop = context_.currentPage->boxes[kVKPDFCropBox];

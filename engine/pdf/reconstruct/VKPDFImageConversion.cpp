@@ -140,7 +140,8 @@ LinkColorMode linkColorMode(const VKPDFXObject &image) {
 
 // The image's size in the frame, its scales, angles, offsets and flips,
 // and the matrix made of them.
-void placeImage(VKPicBoxRec &picture, VKPDFPageObject *object, const VKPageItemRec &frame) {
+void placeImage(const VKPDFContext *context, VKPicBoxRec &picture, VKPDFPageObject *object,
+                const VKPageItemRec &frame) {
   const VKPDFImageOutput &output = object->image->output;
   VKPDFImagePlacement &placement = object->placement;
   const VKRect &imageRect = placement.frame;
@@ -166,11 +167,20 @@ void placeImage(VKPicBoxRec &picture, VKPDFPageObject *object, const VKPageItemR
   picture.verticalOffset = placement.offsetY;
   picture.flipBits = placement.flipBits;
   VKNormalizeImageScale(&picture);
-  VKMakeTransform(&frame.PathBoundingBox, &picture.ItemTransform, picture.rotation, picture.skew,
-                  picture.horizontalScale, picture.verticalScale,
-                  (picture.flipBits & kFlipHorizontal) != 0, (picture.flipBits & kFlipVertical) != 0);
-  picture.ItemTransform.tx = frame.PathBoundingBox.left + picture.horizontalOffset;
-  picture.ItemTransform.ty = frame.PathBoundingBox.top + picture.verticalOffset;
+  // The picture's transform counts in its frame's coordinates, which the
+  // frame's own transform already turns and slants: only what the picture
+  // turns beyond its frame is left to it.
+  VKMakeTransform(
+      &frame.PathBoundingBox, &picture.ItemTransform, picture.rotation - placement.rotation,
+      picture.skew - placement.skew, picture.horizontalScale, picture.verticalScale,
+      (picture.flipBits & kFlipHorizontal) != 0, (picture.flipBits & kFlipVertical) != 0);
+  // The image's origin on the page, in the frame's coordinates.
+  VKPoint origin = {
+      frame.PathBoundingBox.left + picture.horizontalOffset + VKPDFPageLeftEdge(context, frame),
+      frame.PathBoundingBox.top + picture.verticalOffset};
+  VKMatrixApplyInverseToPoint(&frame.ItemTransform, &origin);
+  picture.ItemTransform.tx = origin.x;
+  picture.ItemTransform.ty = origin.y;
 }
 
 // Absolute paths only: an extracted image's bare name is no file here.
@@ -292,7 +302,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   VKPDFImageOutput &output = image->output;
   completeOutputSize(object);
   setTransparency(picture, *image);
-  placeImage(picture, object, item);
+  placeImage(context, picture, object, item);
 
   const LinkColorMode mode = linkColorMode(*image);
   auto *space = new VKString(mode.space);

@@ -113,3 +113,9 @@ void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type,
   attributes->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
   attribute->release();
 }
+
+double VKPDFPageLeftEdge(const VKPDFContext *context, const VKPageItemRec &item) {
+  if (item.page != nullptr) return item.page->record.pageTransform.tx;
+  if (context == nullptr || (context->reconstruction.facingFlags & kVKPDFFacingPages) != 0) return 0;
+  return -(context->pageWidth / 2);
+}

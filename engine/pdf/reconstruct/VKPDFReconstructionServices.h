@@ -12,6 +12,7 @@ class VKBinaryDict;
 class VKDocLayer;
 class VKPageItem;
 struct VKPDFContext;
+struct VKPageItemRec;
 
 // 1 when the page item is not null.
 int32_t VKPDFHasPageItem(VKPDFContext *context, VKPageItem *item);
@@ -42,3 +43,7 @@ int32_t VKPDFTextFrameHook(VKPDFContext *context);
 // Stores a number attribute (kVKAttributeTypeDouble, otherwise as int32)
 // under its id, replacing one of that id.
 void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value);
+// Where the spread puts the left edge of the item's page: the page's own
+// horizontal translation; without a page, that of a page centred on its
+// spread, or 0 when the pages face each other.
+double VKPDFPageLeftEdge(const VKPDFContext *context, const VKPageItemRec &item);

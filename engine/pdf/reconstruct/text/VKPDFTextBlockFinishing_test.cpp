@@ -236,9 +236,12 @@ TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
   const VKPageItemRec &item = frames[0]->record;
   EXPECT_NEAR(std::fabs(item.ItemTransform.b), 1, 1e-9);
   EXPECT_NEAR(item.ItemTransform.a, 0, 1e-9);
+  // The corner stays where it is on the page: the transform only adds the
+  // move of the page's left edge to its place on the spread.
+  ASSERT_NE(item.page, nullptr);
   VKPoint corner{item.geometricBounds.left, item.geometricBounds.top};
   VKMatrixApplyToPoint(&item.ItemTransform, &corner);
-  EXPECT_NEAR(corner.x, item.geometricBounds.left, 1e-6);
+  EXPECT_NEAR(corner.x, item.geometricBounds.left + item.page->record.pageTransform.tx, 1e-6);
   EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
 }
 
