@@ -224,4 +224,60 @@ TEST(DSConversionFixtures, ItemsSitOnTheirPageWhereThePDFDrawsThem) {
   EXPECT_NEAR(text.tx + text.left, pagePlace.tx + 100, 3);
 }
 
+// The attribute of the first element of that name in the first spread.
+std::vector<double> firstAttribute(const TemporaryDirectory &folder, const std::string &element,
+                                   const std::string &name) {
+  for (const auto &entry : fs::directory_iterator(folder.path() / "unpacked" / "Spreads")) {
+    const std::string spread = ardix::testing::fileText(entry.path());
+    const size_t at = spread.find("<" + element + " ");
+    if (at != std::string::npos)
+      return numbers(attribute(spread.substr(at, spread.find('>', at) - at), name));
+  }
+  return {};
+}
+
+TEST(DSConversionFixtures, ATurnedImageFillsItsPlaceOnThePage) {
+  TemporaryDirectory folder;
+  PageFile page;
+  // 40 x 20 samples turned a quarter: 80 points across from x 70 and 40
+  // points high from 50 points below the page's top.
+  page.content = "q 0 40 -80 0 150 10 cm /Im0 Do Q";
+  page.resources = "/XObject << /Im0 10 0 R >>";
+  page.producer = "Layered writer";
+  std::string samples(40 * 20 * 3, '\x80');
+  convertedLayers(folder, pdfFile(page, {"<< /Type /XObject /Subtype /Image /Width 40 /Height 20 "
+                                         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+                                         std::to_string(samples.size()) + " >>\nstream\n" +
+                                         samples + "\nendstream"}));
+  const std::vector<double> pageTransform = firstAttribute(folder, "Page", "ItemTransform");
+  const std::vector<double> frame = firstAttribute(folder, "Rectangle", "ItemTransform");
+  const std::vector<double> picture = firstAttribute(folder, "Image", "ItemTransform");
+  std::vector<double> bounds;
+  for (const char *side : {"Left", "Top", "Right", "Bottom"}) {
+    const std::vector<double> value = firstAttribute(folder, "GraphicBounds", side);
+    if (!value.empty()) bounds.push_back(value[0]);
+  }
+  ASSERT_EQ(pageTransform.size(), 6u);
+  ASSERT_EQ(frame.size(), 6u);
+  ASSERT_EQ(picture.size(), 6u);
+  ASSERT_EQ(bounds.size(), 4u);
+  const auto apply = [](const std::vector<double> &m, double x, double y) {
+    return std::pair<double, double>{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+  };
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  for (const auto &[x, y] : {std::pair{bounds[0], bounds[1]}, std::pair{bounds[2], bounds[1]},
+                             std::pair{bounds[0], bounds[3]}, std::pair{bounds[2], bounds[3]}}) {
+    const auto [innerX, innerY] = apply(picture, x, y);
+    const auto [spreadX, spreadY] = apply(frame, innerX, innerY);
+    left = std::min(left, spreadX - pageTransform[4]);
+    right = std::max(right, spreadX - pageTransform[4]);
+    top = std::min(top, spreadY - pageTransform[5]);
+    bottom = std::max(bottom, spreadY - pageTransform[5]);
+  }
+  EXPECT_NEAR(left, 70, 0.5);
+  EXPECT_NEAR(right, 150, 0.5);
+  EXPECT_NEAR(top, 50, 0.5);
+  EXPECT_NEAR(bottom, 90, 0.5);
+}
+
 }  // namespace
