@@ -89,6 +89,19 @@ struct LookupDepth {
   VKPDFContext *context_;
 };
 
+// True when an entry below the top of the reference stack names the same
+// object: following the reference again would read it inside itself.
+bool isBeingRead(const VKPDFContext *context, const VKPDFObjectRef &ref) {
+  if (ref.number <= 0) return false;
+  const auto *entries = reinterpret_cast<const VKPDFObjectRef *>(context->referenceStack->bytes());
+  const int64_t below = context->referenceStack->count() - 1;
+  for (int64_t index = 0; index < below; ++index) {
+    if (entries[index].number == ref.number && entries[index].generation == ref.generation)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void VKPDFReadObjectRef(VKPDFContext *context, VKPDFObjectRef *ref) {
@@ -112,9 +125,11 @@ int32_t VKPDFPushReference(VKPDFContext *context, VKPDFObjectRef *ref) {
   memcpy(entry, ref, sizeof *ref);
   context->currentObject = *ref;
   ref->stream = nullptr;
-  // A chain of references deeper than this is a cycle or hostile: the value
-  // ends here, the reading goes on.
+  // A chain of references deeper than this, or one that comes back to an
+  // object it is still reading, is a cycle or hostile: the value ends here,
+  // the reading goes on.
   if (context->referenceStack->count() > kVKPDFMaxReferenceDepth) return 0;
+  if (isBeingRead(context, *ref)) return 0;
   return VKPDFReadIndirectObject(context, ref);
 }
 
