@@ -10,6 +10,7 @@
 #include "engine/foundation/VKString.h"
 #include "engine/foundation/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/IDMLWriterItemAttributeIDs.h"
 #include "engine/idml_writer/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/VKEnumNormalizers.h"
 #include "engine/idml_writer/VKEnumTables.h"
@@ -37,35 +38,6 @@ constexpr int32_t kWindowSizeFull = 3;
 constexpr int32_t kWindowSizeFirstCode = 9;
 constexpr int32_t kDefaultWindowSizeCode = 12;
 constexpr double kMatrixScaleTolerance = 6.25e-5;
-
-enum GraphicAttributeID : int32_t {
-  kStrokeWeightID = 28261,
-  kFillColorID = 28264,
-  kFillTintID = 28265,
-  kOverprintFillID = 28266,
-  kCornerOptionID = 28271,
-  kCornerRadiusID = 28272,
-  kNonprintingID = 28280,
-  kBottomLeftCornerOptionID = 28303,
-  kBottomRightCornerOptionID = 28304,
-  kTopRightCornerOptionID = 28305,
-  kBottomLeftCornerRadiusID = 28306,
-  kBottomRightCornerRadiusID = 28307,
-  kTopRightCornerRadiusID = 28308,
-  kGradientFillAngleID = 21790,
-  kGradientFillLengthID = 21791,
-  kGradientFillStartID = 21792,
-  kGradientFillHiliteLengthID = 21794,
-  kGradientFillHiliteAngleID = 21795,
-  kGradientStrokeAngleID = 21796,
-  kGradientStrokeLengthID = 21797,
-  kGradientStrokeStartID = 21798,
-  kGradientStrokeHiliteLengthID = 21800,
-  kGradientStrokeHiliteAngleID = 21801,
-  kUseSVGAsID = 26183,
-  kNativeCornerOptionID = 1920491,
-  kNativeCornerRadiusID = 1920492,
-};
 
 // The link colour name of an image description.
 const char *linkColorName(int32_t kind, int32_t bits, int32_t components, uint32_t flags) {

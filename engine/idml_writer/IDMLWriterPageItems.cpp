@@ -9,6 +9,7 @@
 #include "engine/foundation/VKRect.h"
 #include "engine/foundation/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/IDMLWriterItemAttributeIDs.h"
 #include "engine/idml_writer/VKEnumNormalizers.h"
 #include "engine/idml_writer/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
@@ -54,52 +55,6 @@ constexpr uint64_t kPictureHidden = 1ull << 5;
 constexpr uint64_t kIncludeGraphicProxies = 1ull << 33;
 constexpr uint64_t kIncludeAllResources = 1ull << 34;
 constexpr uint64_t kPictureReplaced = 1ull << 37;
-
-// Attribute ids of a page item's attribute dictionary.
-enum ItemAttributeID : int32_t {
-  kStrokeColorID = 28260,
-  kStrokeWeightID = 28261,
-  kStrokeTintID = 28262,
-  kOverprintStrokeID = 28263,
-  kFillColorID = 28264,
-  kFillTintID = 28265,
-  kOverprintFillID = 28266,
-  kEndCapID = 28267,
-  kEndJoinID = 28268,
-  kMiterLimitID = 28269,
-  kStrokeTypeID = 28270,
-  kCornerOptionID = 28271,
-  kCornerRadiusID = 28272,
-  kLeftLineEndID = 28273,
-  kRightLineEndID = 28274,
-  kNonprintingID = 28280,
-  kArrowHeadAlignmentID = 28292,
-  kGapColorID = 28297,
-  kGapTintID = 28298,
-  kOverprintGapID = 28299,
-  kStrokeAlignmentID = 28300,
-  kBottomLeftCornerOptionID = 28303,
-  kBottomRightCornerOptionID = 28304,
-  kTopRightCornerOptionID = 28305,
-  kBottomLeftCornerRadiusID = 28306,
-  kBottomRightCornerRadiusID = 28307,
-  kTopRightCornerRadiusID = 28308,
-  kLeftArrowHeadScaleID = 28309,
-  kRightArrowHeadScaleID = 28310,
-  kDashesID = 23093,
-  kGradientFillAngleID = 21790,
-  kGradientFillLengthID = 21791,
-  kGradientFillStartID = 21792,
-  kGradientFillHiliteLengthID = 21794,
-  kGradientFillHiliteAngleID = 21795,
-  kGradientStrokeAngleID = 21796,
-  kGradientStrokeLengthID = 21797,
-  kGradientStrokeStartID = 21798,
-  kGradientStrokeHiliteLengthID = 21800,
-  kGradientStrokeHiliteAngleID = 21801,
-  kNativeCornerOptionID = 1920491,
-  kNativeCornerRadiusID = 1920492,
-};
 
 enum ItemAttribute {
   kSelf,
