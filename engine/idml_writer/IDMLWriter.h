@@ -150,6 +150,9 @@ class IDMLWriter : public VKObject {
   int32_t writePointAttribute(const char *name, double x, double y);
   // The four numbers in the record's order.
   int32_t writeBoundsAttribute(const char *name, const VKRect *bounds);
+  // An empty element with the rectangle's Left, Top, Right and Bottom
+  // (PathBoundingBox, GraphicBounds).
+  int32_t writeRectElement(const char *name, const VKRect &rect);
   // Normalises the caller's matrix first (six zeros become the identity).
   int32_t writeTransformAttribute(const char *name, VKMatrix *matrix);
   int32_t writeObjectRefAttribute(const char *name, int32_t objectID);

@@ -88,6 +88,15 @@ int32_t IDMLWriter::writeBoundsAttribute(const char *name, const VKRect *bounds)
   return writeNumberListAttribute(name, numbers, 4);
 }
 
+int32_t IDMLWriter::writeRectElement(const char *name, const VKRect &rect) {
+  beginElement(name);
+  writeNumberAttribute("Left", rect.left);
+  writeNumberAttribute("Top", rect.top);
+  writeNumberAttribute("Right", rect.right);
+  writeNumberAttribute("Bottom", rect.bottom);
+  return closeTag(true);
+}
+
 int32_t IDMLWriter::writeTransformAttribute(const char *name, VKMatrix *matrix) {
   VKMatrixNormalize(matrix);
   const double numbers[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};

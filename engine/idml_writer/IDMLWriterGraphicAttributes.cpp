@@ -39,6 +39,34 @@ constexpr int32_t kWindowSizeFirstCode = 9;
 constexpr int32_t kDefaultWindowSizeCode = 12;
 constexpr double kMatrixScaleTolerance = 6.25e-5;
 
+// The gradient attributes: written only for a gradient fill or stroke.
+struct GradientAttribute {
+  const char *name;
+  int32_t id;
+  bool fill;   // else a stroke attribute
+  bool point;  // else a number
+};
+
+constexpr GradientAttribute kGradientAttributes[] = {
+    {"GradientFillStart", kGradientFillStartID, true, true},
+    {"GradientFillLength", kGradientFillLengthID, true, false},
+    {"GradientFillAngle", kGradientFillAngleID, true, false},
+    {"GradientFillHiliteLength", kGradientFillHiliteLengthID, true, false},
+    {"GradientFillHiliteAngle", kGradientFillHiliteAngleID, true, false},
+    {"GradientStrokeStart", kGradientStrokeStartID, false, true},
+    {"GradientStrokeLength", kGradientStrokeLengthID, false, false},
+    {"GradientStrokeAngle", kGradientStrokeAngleID, false, false},
+    {"GradientStrokeHiliteLength", kGradientStrokeHiliteLengthID, false, false},
+    {"GradientStrokeHiliteAngle", kGradientStrokeHiliteAngleID, false, false},
+};
+
+const GradientAttribute *gradientAttribute(const std::string &name) {
+  for (const GradientAttribute &attribute : kGradientAttributes) {
+    if (name == attribute.name) return &attribute;
+  }
+  return nullptr;
+}
+
 // The link colour name of an image description.
 const char *linkColorName(int32_t kind, int32_t bits, int32_t components, uint32_t flags) {
   const bool spot = (flags & kVKImageInfoSpotChannels) != 0;
@@ -172,31 +200,14 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
       writeAttribute(attribute, layoutConstraintsText(graphic.HorizontalLayoutConstraints));
     } else if (name == "VerticalLayoutConstraints") {
       writeAttribute(attribute, layoutConstraintsText(graphic.VerticalLayoutConstraints));
-    } else if (name == "GradientFillStart") {
-      if (gradientFill) writePointOrZeroAttribute(attribute, attributes, kGradientFillStartID);
-    } else if (name == "GradientFillLength") {
-      if (gradientFill) writeNumberOrZeroAttribute(attribute, attributes, kGradientFillLengthID);
-    } else if (name == "GradientFillAngle") {
-      if (gradientFill) writeNumberOrZeroAttribute(attribute, attributes, kGradientFillAngleID);
-    } else if (name == "GradientFillHiliteLength") {
-      if (gradientFill)
-        writeNumberOrZeroAttribute(attribute, attributes, kGradientFillHiliteLengthID);
-    } else if (name == "GradientFillHiliteAngle") {
-      if (gradientFill)
-        writeNumberOrZeroAttribute(attribute, attributes, kGradientFillHiliteAngleID);
-    } else if (name == "GradientStrokeStart") {
-      if (gradientStroke) writePointOrZeroAttribute(attribute, attributes, kGradientStrokeStartID);
-    } else if (name == "GradientStrokeLength") {
-      if (gradientStroke)
-        writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeLengthID);
-    } else if (name == "GradientStrokeAngle") {
-      if (gradientStroke) writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeAngleID);
-    } else if (name == "GradientStrokeHiliteLength") {
-      if (gradientStroke)
-        writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeHiliteLengthID);
-    } else if (name == "GradientStrokeHiliteAngle") {
-      if (gradientStroke)
-        writeNumberOrZeroAttribute(attribute, attributes, kGradientStrokeHiliteAngleID);
+    } else if (const GradientAttribute *gradient = gradientAttribute(name)) {
+      if (gradient->fill ? gradientFill : gradientStroke) {
+        if (gradient->point) {
+          writePointOrZeroAttribute(attribute, attributes, gradient->id);
+        } else {
+          writeNumberOrZeroAttribute(attribute, attributes, gradient->id);
+        }
+      }
     } else if (name == "CornerOption" || name == "TopLeftCornerOption") {
       writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kNativeCornerOptionID);
     } else if (name == "TopRightCornerOption") {

@@ -227,20 +227,10 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   if ((flags & kGraphicHtmlItem) != 0) {
     const VKRect box = VKRectIsEmpty(&graphic.placement.placedBounds) ? bounds : graphic.placement.placedBounds;
     indent(level + 2);
-    beginElement("PathBoundingBox");
-    writeNumberAttribute("Left", box.left);
-    writeNumberAttribute("Top", box.top);
-    writeNumberAttribute("Right", box.right);
-    writeNumberAttribute("Bottom", box.bottom);
-    closeTag(true);
+    writeRectElement("PathBoundingBox", box);
   }
   indent(level + 2);
-  beginElement("GraphicBounds");
-  writeNumberAttribute("Left", bounds.left);
-  writeNumberAttribute("Top", bounds.top);
-  writeNumberAttribute("Right", bounds.right);
-  writeNumberAttribute("Bottom", bounds.bottom);
-  closeTag(true);
+  writeRectElement("GraphicBounds", bounds);
   indent(level + 1);
   endProperties();
 

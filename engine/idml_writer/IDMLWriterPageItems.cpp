@@ -242,12 +242,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   depth = level + 2;
   if (epsText != nullptr && !VKRectIsEmpty(&bounds)) {
     indent(level + 2);
-    beginElement("PathBoundingBox");
-    writeNumberAttribute("Left", bounds.left);
-    writeNumberAttribute("Top", bounds.top);
-    writeNumberAttribute("Right", bounds.right);
-    writeNumberAttribute("Bottom", bounds.bottom);
-    closeTag(true);
+    writeRectElement("PathBoundingBox", bounds);
     if (epsText->data) {
       indent(level + 2);
       writeBase64Data("EPSTextData", epsText->data->bytes(), epsText->data->length(), true);
