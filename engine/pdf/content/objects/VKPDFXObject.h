@@ -118,10 +118,8 @@ struct VKPDFXObject {
   VKMatrix matrix;
   VKRect transformedBox;           // a form's box on the page
   // For a form standing for an external image: two opposite corners of its
-  // box on the page, its crop box (zero until given) and the image's
-  // resolution (0 until known).
+  // box on the page and the image's resolution (0 until known).
   VKPoint transformedCorners[2] = {};
-  VKRect cropBox = {};
   double imageResolution[2] = {};
   VKRect placementRect;            // an annotation's rectangle, before its appearance is drawn
   int32_t linkedObjectNumber = 0;  // the reference after /Off
