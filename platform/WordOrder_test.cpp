@@ -26,6 +26,9 @@ TEST(WordOrder, NormalisesBothSidesAlike) {
       {"Title.........12", words({U"Title", U".", U"12"})},
       {"a~b \t\n c", words({U"ab", U"c"})},
       {"end.", words({U"end."})},
+      {"\xE2\x80\xAB\xD7\x90\xD7\x91\xE2\x80\xAC x", words({U"\u05D0\u05D1", U"x"})},  // RLE ... PDF
+      {"\xE3\x81\x82\n\xE3\x81\x84", words({U"\u3042", U"\u3044"})},  // vertical: one per line
+      {"\xE6\xA0\xAA(1301)", words({U"\u682A", U"(1301)"})},
   };
   for (const auto &test : cases) EXPECT_EQ(comparisonWords(test.text), test.expected) << test.text;
 }

@@ -4,7 +4,12 @@
 // `pdftotext -raw -enc UTF-8` prints it) after one normalisation applied to
 // both sides: NFKC (ligatures), soft hyphens dropped and a hyphen at a line
 // end joined to the next line, runs of leader dots collapsed, "~" (the mark
-// of unmapped characters) skipped and all white space collapsed.
+// of unmapped characters) skipped and all white space collapsed. Two further
+// rules keep the comparison about words for every script: the invisible
+// bidirectional marks that pdftotext wraps around right-to-left words are
+// skipped, and each CJK character counts as a word of its own, since those
+// scripts set no spaces between words (vertical text comes out of pdftotext
+// one character per line).
 
 #include <algorithm>
 #include <cstdint>
@@ -22,13 +27,24 @@ inline bool isComparisonSpace(char32_t c) {
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
+inline bool isBidiMark(char32_t c) {
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+inline bool isCJKCharacter(char32_t c) {
+  return (c >= 0x3001 && c <= 0x303F) || (c >= 0x3040 && c <= 0x30FF) ||
+         (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
 inline std::vector<std::u32string> comparisonWords(const std::string &utf8) {
   const std::u32string text = ardix::platform::NormalizeNFKC(utf8);
   std::u32string cleaned;
   cleaned.reserve(text.size());
   for (size_t index = 0; index < text.size(); ++index) {
     const char32_t c = text[index];
-    if (c == 0xAD || c == U'~') continue;
+    if (c == 0xAD || c == U'~' || isBidiMark(c)) continue;
     // A hyphen ending a line joins the word to the next line's.
     if (c == U'-' && index + 1 < text.size() && (text[index + 1] == U'\n' || text[index + 1] == U'\r') &&
         index > 0 && !isComparisonSpace(text[index - 1])) {
@@ -58,9 +74,10 @@ inline std::vector<std::u32string> comparisonWords(const std::string &utf8) {
   std::vector<std::u32string> words;
   std::u32string word;
   for (char32_t c : cleaned) {
-    if (isComparisonSpace(c)) {
+    if (isComparisonSpace(c) || isCJKCharacter(c)) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
+      if (isCJKCharacter(c)) words.push_back(std::u32string(1, c));
     } else {
       word.push_back(c);
     }
