@@ -2,9 +2,9 @@
 // per page the number of character codes equals the number of glyphs the
 // trace shows (filled, stroked, clipping or invisible), and each code's run
 // has the font size of its glyph's span where the text is not distorted.
-// Pages that draw XObjects or have annotations are compared and reported but
-// not required to agree: text inside form XObjects and annotation
-// appearances reaches the records only once those are drawn.
+// Annotation appearances are not part of the page's content records, while
+// mutool draws them: a page with annotations is compared with the trace of a
+// copy of the file whose pages have no /Annots (made by mutool itself).
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,14 @@
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
 namespace {
 
 using ardix::testing::InterpretedPage;
+using ardix::testing::TemporaryDirectory;
 using ardix::testing::toolOutput;
 
 // Pages read of each file, and the time after which no further file is
@@ -98,13 +100,23 @@ std::vector<GlyphSizes> tracedPages(const std::filesystem::path &file, size_t pa
   return result;
 }
 
-// XObjects, or annotations whose appearances are drawn.
-bool drawsOtherContent(const VKPDFContext *context, VKPDFPage *page) {
-  if (page->annotations != nullptr && page->annotations->count() > 0) return true;
-  VKPDFResources *resources = page->resources != nullptr ? page->resources : context->rootRecord.resources;
-  if (resources == nullptr) return false;
-  const VKPDFResourceMap *map = resources->map(kVKPDFResourceXObject);
-  return map->byNumber != nullptr && map->byNumber->count() > 0;
+bool hasAnnotations(const VKPDFPage *page) {
+  return page->annotations != nullptr && page->annotations->count() > 0;
+}
+
+// The trace of a copy of the file without annotations, written by mutool's
+// script runner into the folder.
+std::vector<GlyphSizes> tracedPagesWithoutAnnotations(const std::filesystem::path &file,
+                                                      size_t pages,
+                                                      const std::filesystem::path &folder) {
+  const std::filesystem::path script = folder / "strip-annotations.js";
+  const std::filesystem::path copy = folder / "without-annotations.pdf";
+  std::ofstream(script) << "var document = new PDFDocument(scriptArgs[0]);\n"
+                           "for (var index = 0; index < document.countPages(); ++index)\n"
+                           "  document.findPage(index).delete(\"Annots\");\n"
+                           "document.save(scriptArgs[1], \"\");\n";
+  toolOutput("mutool run '" + script.string() + "' '" + file.string() + "' '" + copy.string() + "'");
+  return tracedPages(copy, pages);
 }
 
 // The size of the run of each character code of the page, in order.
@@ -123,11 +135,11 @@ GlyphSizes readPage(VKPDFPage *page) {
 TEST(VKPDFTextTrace, CodesAndSizesAgreeWithMutool) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (std::system("mutool -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is not installed";
+  TemporaryDirectory folder;
   const auto start = std::chrono::steady_clock::now();
   int32_t pagesCompared = 0;
   int32_t pagesAgreeing = 0;
-  int32_t plainPagesCompared = 0;
-  int32_t plainPagesAgreeing = 0;
+  int32_t annotatedPages = 0;
   int32_t sizesCompared = 0;
   int32_t sizesAgreeing = 0;
   for (const std::filesystem::path &path : ardix::testing::soundSamplePDFs()) {
@@ -138,37 +150,42 @@ TEST(VKPDFTextTrace, CodesAndSizesAgreeWithMutool) {
     const size_t pages = std::min(document.context->pages.size(), kPagesPerFile);
     const std::vector<GlyphSizes> traced = tracedPages(path, pages);
     if (traced.size() != pages) continue;
+    std::vector<GlyphSizes> tracedWithoutAnnotations;
     for (size_t index = 0; index < pages; ++index) {
       VKPDFPage *page = &document.context->pages[index];
       if (index > 0) VKPDFReadPage(document.context, page);
       const GlyphSizes ours = readPage(page);
-      const bool plain = !drawsOtherContent(document.context, page);
+      const GlyphSizes *reference = &traced[index];
+      if (hasAnnotations(page)) {
+        ++annotatedPages;
+        if (tracedWithoutAnnotations.empty())
+          tracedWithoutAnnotations = tracedPagesWithoutAnnotations(path, pages, folder.path());
+        if (tracedWithoutAnnotations.size() == pages) reference = &tracedWithoutAnnotations[index];
+      }
       ++pagesCompared;
-      if (plain) ++plainPagesCompared;
-      if (ours.size() != traced[index].size()) {
+      if (ours.size() != reference->size()) {
         std::cout << path.filename().string() << " page " << index + 1 << ": " << ours.size()
-                  << " codes, mutool " << traced[index].size() << "\n";
+                  << " codes, mutool " << reference->size() << "\n";
         continue;
       }
       ++pagesAgreeing;
-      if (plain) ++plainPagesAgreeing;
       for (size_t glyph = 0; glyph < ours.size(); ++glyph) {
-        if (std::isnan(traced[index][glyph])) continue;
+        if (std::isnan((*reference)[glyph])) continue;
         ++sizesCompared;
-        if (std::fabs(ours[glyph] - traced[index][glyph]) <= kSizeTolerance) {
+        if (std::fabs(ours[glyph] - (*reference)[glyph]) <= kSizeTolerance) {
           ++sizesAgreeing;
         } else if (sizesCompared - sizesAgreeing <= 20) {
           std::cout << path.filename().string() << " page " << index + 1 << " code " << glyph
-                    << ": size " << ours[glyph] << ", mutool " << traced[index][glyph] << "\n";
+                    << ": size " << ours[glyph] << ", mutool " << (*reference)[glyph] << "\n";
         }
       }
     }
   }
-  std::cout << pagesAgreeing << " of " << pagesCompared << " pages (" << plainPagesAgreeing
-            << " of " << plainPagesCompared << " without XObjects or annotations), " << sizesAgreeing << " of "
+  std::cout << pagesAgreeing << " of " << pagesCompared << " pages agree (" << annotatedPages
+            << " with annotations, compared without them), " << sizesAgreeing << " of "
             << sizesCompared << " sizes agree\n";
-  EXPECT_GT(plainPagesCompared, 0);
-  EXPECT_EQ(plainPagesAgreeing, plainPagesCompared);
+  EXPECT_GT(pagesCompared, 0);
+  EXPECT_EQ(pagesAgreeing, pagesCompared);
   EXPECT_EQ(sizesAgreeing, sizesCompared);
 }
 

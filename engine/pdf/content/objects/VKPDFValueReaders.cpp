@@ -179,10 +179,17 @@ void VKPDFReadObjectRefList(VKPDFContext *context, VKData **slot, int32_t many) 
     *slot = new VKData(sizeof(VKPDFObjectRef), 0, kReferenceListCapacity, kListGrowStep, true);
   }
   while (true) {
-    VKPDFObjectRef ref;
-    VKPDFReadObjectRef(context, &ref);
-    void *entry = (*slot)->appendElements(1, true);
-    if (entry) memcpy(entry, &ref, sizeof ref);
+    // A dictionary written inline in the array (an annotation, say) has no
+    // reference to list; read as one, its keys would be taken for the
+    // enclosing dictionary's.
+    if (VKPDFTokenIs(context, "<<")) {
+      VKPDFSkipDictionary(context, 0);
+    } else {
+      VKPDFObjectRef ref;
+      VKPDFReadObjectRef(context, &ref);
+      void *entry = (*slot)->appendElements(1, true);
+      if (entry) memcpy(entry, &ref, sizeof ref);
+    }
     if (!opened && !many) return;
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "]") || VKPDFTokenIsEmpty(context) || VKPDFAtEnd(context) != 0) return;

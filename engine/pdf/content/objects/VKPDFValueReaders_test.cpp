@@ -106,6 +106,22 @@ TEST(VKPDFValueReaders, ReadsReferenceLists) {
   EXPECT_EQ(reading.nextToken(), "/End");
 }
 
+TEST(VKPDFValueReaders, ReferenceListsSkipInlineDictionaries) {
+  // Annotations written inline: their keys must not reach the page's dictionary.
+  Reading reading(
+      "/Annots [<< /Contents (note) /Border [0 0 0] >> 7 0 R << /Rect [1 2 3 4] >>] "
+      "/Contents 5 0 R /End");
+  ASSERT_TRUE(reading.found);
+  VKData *list = nullptr;
+  reading.nextToken();
+  VKPDFReadObjectRefList(reading.context(), &list, 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(reinterpret_cast<const VKPDFObjectRef *>(list->bytes())[0].number, 7);
+  list->release();
+  EXPECT_EQ(reading.nextToken(), "/Contents");
+}
+
 TEST(VKPDFValueReaders, SkipsDictionariesArraysAndStrings) {
   Reading reading("/D << /S (a >> b) /N << /X 1 >> >> /A [1 [2] (]) 3] /T (x\\)y) /U <41> /End");
   ASSERT_TRUE(reading.found);
