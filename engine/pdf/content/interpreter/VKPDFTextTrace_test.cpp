@@ -25,6 +25,7 @@
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
+#include "testing/WithoutAnnotations.h"
 
 namespace {
 
@@ -104,21 +105,6 @@ bool hasAnnotations(const VKPDFPage *page) {
   return page->annotations != nullptr && page->annotations->count() > 0;
 }
 
-// The trace of a copy of the file without annotations, written by mutool's
-// script runner into the folder.
-std::vector<GlyphSizes> tracedPagesWithoutAnnotations(const std::filesystem::path &file,
-                                                      size_t pages,
-                                                      const std::filesystem::path &folder) {
-  const std::filesystem::path script = folder / "strip-annotations.js";
-  const std::filesystem::path copy = folder / "without-annotations.pdf";
-  std::ofstream(script) << "var document = new PDFDocument(scriptArgs[0]);\n"
-                           "for (var index = 0; index < document.countPages(); ++index)\n"
-                           "  document.findPage(index).delete(\"Annots\");\n"
-                           "document.save(scriptArgs[1], \"\");\n";
-  toolOutput("mutool run '" + script.string() + "' '" + file.string() + "' '" + copy.string() + "'");
-  return tracedPages(copy, pages);
-}
-
 // The size of the run of each character code of the page, in order.
 GlyphSizes readPage(VKPDFPage *page) {
   GlyphSizes sizes;
@@ -159,7 +145,8 @@ TEST(VKPDFTextTrace, CodesAndSizesAgreeWithMutool) {
       if (hasAnnotations(page)) {
         ++annotatedPages;
         if (tracedWithoutAnnotations.empty())
-          tracedWithoutAnnotations = tracedPagesWithoutAnnotations(path, pages, folder.path());
+          tracedWithoutAnnotations =
+              tracedPages(ardix::testing::copyWithoutAnnotations(path, folder.path()), pages);
         if (tracedWithoutAnnotations.size() == pages) reference = &tracedWithoutAnnotations[index];
       }
       ++pagesCompared;

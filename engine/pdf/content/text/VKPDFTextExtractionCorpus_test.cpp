@@ -1,6 +1,9 @@
 // Extracts the characters of the first pages of the sample PDFs through the
 // text operators and the code-to-Unicode mapping, and compares each page's
-// multiset of non-space characters with pdftotext's (both NFKC-normalised).
+// multiset of non-space characters with pdftotext's (both NFKC-normalised,
+// the invisible bidirectional marks pdftotext adds left out). Annotation
+// appearances are not page content: a page with annotations is compared with
+// pdftotext's text of a copy without them.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,9 @@
 #include "engine/pdf/file/document/VKPDFSamplePages.h"
 #include "engine/pdf/file/graphics_state/VKPDFPage.h"
 #include "platform/TextNormalization.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
+#include "testing/WithoutAnnotations.h"
 
 namespace {
 
@@ -36,6 +41,12 @@ bool isSpace(char32_t character) {
          character == 0x3000;
 }
 
+bool isBidiMark(char32_t character) {
+  return character == 0x200E || character == 0x200F ||
+         (character >= 0x202A && character <= 0x202E) ||
+         (character >= 0x2066 && character <= 0x2069);
+}
+
 bool isCJK(char32_t character) {
   return (character >= 0x3040 && character <= 0x30FF) ||
          (character >= 0x3400 && character <= 0x9FFF) ||
@@ -46,7 +57,7 @@ bool isCJK(char32_t character) {
 Multiset charactersOf(const std::string &utf8) {
   Multiset result;
   for (char32_t character : ardix::platform::NormalizeNFKC(utf8)) {
-    if (!isSpace(character)) ++result[character];
+    if (!isSpace(character) && !isBidiMark(character)) ++result[character];
   }
   return result;
 }
@@ -120,13 +131,20 @@ TEST(VKPDFTextExtractionCorpus, CharactersMatchPdftotext) {
   if (ardix::testing::toolOutput("command -v pdftotext").empty()) {
     GTEST_SKIP() << "pdftotext is not installed";
   }
+  ardix::testing::TemporaryDirectory folder;
   int32_t pages = 0;
   int32_t pagesAtMark = 0;
   const size_t files = ardix::testing::forEachSamplePage(
       {kMaxFiles, kPagesPerFile, kTimeBudget},
       [&](const std::filesystem::path &pdf, int32_t number, const std::string &reference,
           VKPDFContext *context, VKPDFPage *page) {
-        const Multiset expected = charactersOf(reference);
+        std::string annotationFree;
+        if (page->annotations != nullptr && page->annotations->count() > 0) {
+          const std::filesystem::path copy =
+              ardix::testing::copyWithoutAnnotations(pdf, folder.path());
+          if (!copy.empty()) annotationFree = ardix::testing::pdftotextRawPage(copy, number);
+        }
+        const Multiset expected = charactersOf(annotationFree.empty() ? reference : annotationFree);
         if (expected.empty()) return;
         const std::string text = extractedText(context, page);
         const Multiset ours = charactersOf(text);
