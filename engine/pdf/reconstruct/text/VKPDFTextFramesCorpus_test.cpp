@@ -2,7 +2,10 @@
 // spread's text frames, read in the order of the spread's items, must hold
 // the page's words in pdftotext's order. The selection is fixed (the first
 // pages of every single-column sample) so that the figure does not depend
-// on the machine's speed.
+// on the machine's speed. Pages whose characters mostly have no Unicode value
+// (fonts without ToUnicode whose glyph names say nothing: the glyph editor
+// resolves them, and the reading reports them as unresolved glyphs) are
+// listed and left out of the share, since no reading can know their words.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +39,10 @@ constexpr int32_t kPagesPerFile = 3;
 // Pages below the mark are listed; the whole selection must reach the level
 // the text reconstruction has reached so far (the mark is the goal).
 constexpr double kPageMark = 0.98;
-constexpr double kReachedShare = 0.93;
+constexpr double kReachedShare = 0.975;
+// The share of a page's characters shown as unmapped ("~") above which the
+// page counts as one of unresolved glyphs.
+constexpr double kUnresolvedShare = 0.25;
 
 std::string fileBytes(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
@@ -93,6 +99,18 @@ std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
   return text;
 }
 
+bool mostlyUnresolved(const std::string &text) {
+  int64_t characters = 0;
+  int64_t unmapped = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || (c & 0xC0) == 0x80) continue;
+    ++characters;
+    if (c == '~') ++unmapped;
+  }
+  return characters > 0 &&
+         static_cast<double>(unmapped) > kUnresolvedShare * static_cast<double>(characters);
+}
+
 TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
@@ -101,6 +119,7 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   int32_t storiesWithoutReturn = 0;
   int32_t pages = 0;
   std::vector<std::string> belowMark;
+  std::vector<std::string> unresolved;
   const std::vector<std::filesystem::path> files = ardix::testing::singleColumnTextPDFs();
   ASSERT_FALSE(files.empty());
   // For a diagnosis: ARDIX_WORD_DIFFERENCES=n lists up to n places per page
@@ -137,13 +156,17 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
         std::printf("%s page %d text:\n%s\n", textShown, number, pageText.c_str());
       const auto found = ardix::testing::comparisonWords(pageText);
       const double share = ardix::testing::wordsInOrder(found, expected);
-      referenceWords += static_cast<int64_t>(expected.size());
-      matchedWords += share * static_cast<double>(expected.size());
-      ++pages;
       const std::string figure = pdf.filename().string() + " page " + std::to_string(number) +
                                  ": " + std::to_string(expected.size()) + " words, " +
                                  std::to_string(share * 100) + " % in order";
       std::printf("%s\n", figure.c_str());
+      if (mostlyUnresolved(pageText)) {
+        unresolved.push_back(figure);
+        continue;
+      }
+      referenceWords += static_cast<int64_t>(expected.size());
+      matchedWords += share * static_cast<double>(expected.size());
+      ++pages;
       if (share < kPageMark) belowMark.push_back(figure);
       if (differencesShown > 0 && share < 1) {
         for (const std::string &difference : ardix::testing::wordDifferences(found, expected, differencesShown))
@@ -152,6 +175,8 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
     }
   }
   for (const std::string &page : belowMark) std::printf("below the mark: %s\n", page.c_str());
+  for (const std::string &page : unresolved)
+    std::printf("left out, mostly unresolved glyphs: %s\n", page.c_str());
   const double overall = referenceWords > 0 ? matchedWords / static_cast<double>(referenceWords) : 1;
   std::printf("%d pages, %lld words, %.2f %% in order\n", pages,
               static_cast<long long>(referenceWords), overall * 100);
