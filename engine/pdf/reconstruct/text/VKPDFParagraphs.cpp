@@ -71,6 +71,38 @@ void measureLines(VKPDFContext *context, VKPDFTextBlock *block) {
   }
 }
 
+// A word broken at a hyphen whose line goes on with spaces ("im- " before
+// the return, as OCR layers write it): the spaces leave the line, so that
+// the hyphen ends it and the word is joined like any hyphenated word. The
+// first space takes the place of the closing return.
+void dropSpacesAfterLineEndHyphen(VKPDFContext *context, VKPDFTextBlock *block) {
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  int32_t offset = 0;
+  for (int32_t position = 0; position < count; ++position) {
+    VKPDFTextLine &line = lines[position];
+    VKPDFTextChar *characters = VKPDFLineChars(&line);
+    const int32_t closing = VKPDFLineCharCount(&line) - line.freeTail - 1;
+    if (characters != nullptr && closing > line.leadingCharacters && isSpace(line.lastCharacter) &&
+        characters[closing].code == kVKPDFReturnChar) {
+      int32_t hyphen = closing - 1;
+      while (hyphen >= line.leadingCharacters && isSpace(characters[hyphen].code)) --hyphen;
+      if (hyphen > line.leadingCharacters && VKIsHyphenChar(characters[hyphen].code) &&
+          !isSpace(characters[hyphen - 1].code)) {
+        const int32_t closingPosition = offset + closing - line.leadingCharacters;
+        for (int32_t space = hyphen + 1; space < closing; ++space) line.penX -= characters[space].advance;
+        for (int32_t hidden = 0; hidden < closing - hyphen - 1; ++hidden) {
+          VKPDFSkipStyleRunChar(context, closingPosition - hidden);
+          ++line.freeTail;
+        }
+        characters[hyphen + 1].code = kVKPDFReturnChar;
+        line.lastCharacter = characters[hyphen].code;
+      }
+    }
+    offset += VKPDFLineTextCount(&line);
+  }
+}
+
 // The letter of a drop cap that the block still holds goes to the line that
 // shows it.
 void attachPendingDropCap(VKPDFTextBlock *block) {
@@ -174,8 +206,10 @@ void ParagraphDecider::breakHyphenatedLine(VKPDFTextLine *line, int32_t closing,
       characters[closing].code = ' ';
       line->lastCharacter = ' ';
     } else if (next.leadWordWidth <= line->rightIndent) {
-      // The next word would have fitted: the break is the writer's own.
-      hyphen.code = isDash(last) ? last : kSoftHyphen;
+      // The next word would have fitted: the break is the writer's own and
+      // stays, and so does the hyphen shown at it (a soft hyphen before a
+      // kept return would vanish and leave the word split).
+      if (isDash(last)) hyphen.code = last;
     } else {
       if (isDash(last)) {
         hyphen.code = last;
@@ -249,6 +283,7 @@ void ParagraphDecider::joinLine(VKPDFTextLine *line, int32_t closing, int32_t po
 void VKPDFBuildParagraphs(VKPDFContext *context) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr || VKPDFClosedLineCount(block) == 0) return;
+  dropSpacesAfterLineEndHyphen(context, block);
   VKPDFMeasureLineLeadWords(context, block);
   measureLines(context, block);
   attachPendingDropCap(block);

@@ -67,6 +67,11 @@ TEST_F(ParagraphsTest, JoinsLinesOrBreaksParagraphs) {
        u"aaaa bbb - ccccccc dd", false},
       {"spaced en dash", {{u"aaaa bbb \u2013", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
        u"aaaa bbb \u2013 ccccccc dd", false},
+      // Spaces after a line-end hyphen do not make the broken word two.
+      {"hyphen then spaces", {{u"aaaa bbb-  ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb-ccccccc dd", false},
+      {"spaced hyphen then space", {{u"aaaa bbb - ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
+       u"aaaa bbb - ccccccc dd", false},
       // A line ending in a space keeps it and loses its return.
       {"trailing space", {{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
        u"aaaa bbb cccccc ddd", false},
@@ -95,13 +100,26 @@ TEST_F(ParagraphsTest, AHyphenFromAnotherSourceBecomesSoft) {
 
 TEST_F(ParagraphsTest, AHyphenBeforeAWordThatFittedStaysABreak) {
   // The block is 20 points wider than the hyphenated line: the next line's
-  // 5-point word would have fitted, so the hyphen is soft and the line keeps
-  // its return.
+  // 5-point word would have fitted, so the line keeps its return, and the
+  // hyphen stays visible before it, whatever its source.
   VKPDFTextBlock *made =
       block({{u"aaaa bbb-", 0, 100}, {u"c ddddd", 0, 112}, {u"eeeeeeeeeeee", 0, 124, 5, 10, false}});
+  VKPDFLineChars(&testLine(made, 0))[8].source = 0;
   VKPDFBuildParagraphs(&context);
-  EXPECT_EQ(testBlockText(made).substr(0, 10), u"aaaa bbb\u00AD\r");
+  EXPECT_EQ(testBlockText(made).substr(0, 10), u"aaaa bbb-\r");
   EXPECT_EQ(testLine(made, 0).flags & kEnds, 0u);
+}
+
+TEST_F(ParagraphsTest, SpacesAfterALineEndHyphenLeaveTheTextAndItsRuns) {
+  // An OCR line "bbb- " without a recorded source: the spaces go, the
+  // return is hidden and the hyphen becomes soft; the next line's text
+  // offset counts only what is left.
+  VKPDFTextBlock *made = block({{u"aaaa bbb- ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}});
+  VKPDFLineChars(&testLine(made, 0))[8].source = 0;
+  VKPDFBuildParagraphs(&context);
+  EXPECT_EQ(testBlockText(made), u"aaaa bbb\u00ADccccccc dd");
+  EXPECT_EQ(testLine(made, 1).textOffset, 9);
+  EXPECT_EQ(testLine(made, 0).penX, 45);
 }
 
 TEST_F(ParagraphsTest, ALineBeforeAListItemEndsAParagraph) {
