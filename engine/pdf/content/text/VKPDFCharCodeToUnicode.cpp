@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint16_t kQuestionMark = 0x3F;
 constexpr uint16_t kSpace = 0x20;
+constexpr uint16_t kBullet = 0x2022;
 
 bool hasToUnicode(const VKPDFFont *font) {
   return (font->stateFlags & kVKPDFFontHasToUnicode) != 0;
@@ -93,6 +94,14 @@ int64_t columnCID(const VKPDFCIDCollectionTable *table, int32_t column, uint32_t
   return -1;
 }
 
+// The codes WinAnsiEncoding leaves unused; the PDF standard has them show
+// the bullet.
+bool isUnusedWinAnsiCode(const VKPDFFont *font, uint16_t code) {
+  if (code != 129 && code != 141 && code != 143 && code != 144 && code != 157) return false;
+  return std::string_view(font->encodingName, strnlen(font->encodingName, sizeof font->encodingName)) ==
+         "WinAnsiEncoding";
+}
+
 }  // namespace
 
 int32_t VKPDFDingbatsKind(const VKPDFFont *font) {
@@ -148,6 +157,13 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
   if (code == 0) {
     *value = {};
     value->units[0] = kSpace;
+    return true;
+  }
+  // A code WinAnsiEncoding leaves unused, that nothing else named, shows
+  // the bullet.
+  if ((value->units[0] == 0 || value->units[0] == kQuestionMark) && isUnusedWinAnsiCode(font, code)) {
+    *value = {};
+    value->units[0] = kBullet;
     return true;
   }
   // An unusable value found on the way stays; otherwise "?".

@@ -79,6 +79,15 @@ TEST(VKPDFCharCodeToUnicode, SimpleFontsFollowTheirEncodingFirst) {
   standard.map(0x41, {0x58});
   EXPECT_EQ(mapped(standard, 0x41, true), Units{0x58});
 
+  // Codes WinAnsiEncoding leaves unused show the bullet, unless the font's
+  // own map names them.
+  for (uint16_t unused : {129, 141, 143, 144, 157}) {
+    EXPECT_EQ(mapped(winAnsi, unused, true), Units{0x2022});
+  }
+  winAnsi.map(0x81, {0x2605});
+  EXPECT_EQ(mapped(winAnsi, 0x81, true), Units{0x2605});
+  EXPECT_EQ(mapped(standard, 0x81, false), Units{0x3F});
+
   TestFont plain;
   EXPECT_EQ(mapped(plain, 0x41, true), Units{0x41});
   EXPECT_EQ(mapped(plain, 0, true), Units{0x20});

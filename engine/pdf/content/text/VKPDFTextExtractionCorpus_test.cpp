@@ -166,9 +166,9 @@ TEST(VKPDFTextExtractionCorpus, CharactersMatchPdftotext) {
       });
   std::cout << pagesAtMark << " of " << pages << " pages at the mark in " << files << " files\n";
   EXPECT_GT(pages, 20);
-  // Pages whose text lies in form XObjects or uses the built-in encodings of
-  // non-embedded symbol fonts fall below the mark; they are printed above.
-  EXPECT_GE(pagesAtMark * 10, pages * 7);
+  // Pages of undecodable fonts or of dingbats without a character of their
+  // own fall below the mark; they are printed above.
+  EXPECT_GE(pagesAtMark * 10, pages * 9);
 }
 
 }  // namespace
