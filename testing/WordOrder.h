@@ -86,6 +86,15 @@ inline std::vector<std::u32string> comparisonWords(const std::string &utf8) {
   return words;
 }
 
+// pdftotext -raw keeps the order in which a page draws its text, and most
+// producers draw right-to-left words left to right across the page, so its
+// words (each wrapped in U+202B ... U+202C) then stand in the page's visual
+// order. Its layout mode orders right-to-left lines by the bidirectional
+// rules, in reading order: the reference for pages that hold such words.
+inline bool holdsRightToLeftWords(const std::string &utf8) {
+  return utf8.find("\xE2\x80\xAB") != std::string::npos;
+}
+
 // The share of the reference's words that the text holds in the same order
 // (the longest common subsequence over the reference's word count); 1 for
 // an empty reference.

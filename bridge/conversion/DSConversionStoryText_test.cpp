@@ -51,7 +51,10 @@ TEST(DSConversionStoryTextTest, StoriesHoldPdftotextWordsInOrder) {
   for (const fs::path &pdf : pdfs) {
     double seconds = 0;
     const Outcome outcome = convertInChild(pdf, output.path() / pdf.stem(), &seconds);
-    const auto reference = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8 " + quoted(pdf) + " -"));
+    std::string referenceText = toolOutput("pdftotext -raw -enc UTF-8 " + quoted(pdf) + " -");
+    if (ardix::testing::holdsRightToLeftWords(referenceText))
+      referenceText = toolOutput("pdftotext -enc UTF-8 " + quoted(pdf) + " -");
+    const auto reference = comparisonWords(referenceText);
     if (outcome.status != "finished") {
       std::printf("%-52s %8.2f %8zu %8s\n", pdf.filename().c_str(), seconds, reference.size(),
                   outcome.status.c_str());

@@ -23,6 +23,7 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame) {
       documentOf(context) == nullptr) {
     return 0;
   }
+  VKPDFOrderRightToLeftLines(block);
   VKData *text = blockText(block);
   if (text == nullptr) return 0;
   setFrameBounds(context, block, frame);

@@ -112,6 +112,18 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
   last.drift = 0;
 }
 
+// Right-to-left glyphs mark their block whichever way the run's spacing is
+// analysed: the block's paragraphs learn their direction from these marks.
+void markBlockScripts(VKPDFTextBlock *block, const VKPDFTextChar *glyphs, int32_t count) {
+  for (int32_t index = 0; index < count; ++index) {
+    if ((glyphs[index].flags & kVKPDFCharArabic) != 0) {
+      block->flags |= kVKPDFBlockArabic;
+    } else if ((glyphs[index].flags & kVKPDFCharHebrew) != 0) {
+      block->flags |= kVKPDFBlockHebrew;
+    }
+  }
+}
+
 // The drop cap letter takes the size of the text beside it: its character
 // is counted again with the run's text state at that size.
 void restyleDropCapLine(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageObject *run,
@@ -162,6 +174,7 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
   const VKPDFTextChar *glyphs = VKPDFRunChars(run);
   std::copy(glyphs, glyphs + glyphCount, static_cast<VKPDFTextChar *>(slot));
   line->runStart = static_cast<int32_t>(start);
+  markBlockScripts(block, glyphs, glyphCount);
 
   const VKPDFTextRecord &text = run->text;
   line->paragraph.fontSize = text.state.fontSize;

@@ -148,9 +148,14 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
     for (size_t index = 0; index < spreads.size() && index < kPagesPerFile; ++index) {
       const int32_t number = static_cast<int32_t>(index) + 1;
       const size_t pageEnd = std::min(reference.find('\f', pageStart), reference.size());
-      const auto expected =
-          ardix::testing::comparisonWords(reference.substr(pageStart, pageEnd - pageStart));
+      std::string pageReference = reference.substr(pageStart, pageEnd - pageStart);
       pageStart = std::min(pageEnd + 1, reference.size());
+      if (ardix::testing::holdsRightToLeftWords(pageReference)) {
+        pageReference = ardix::testing::toolOutput("pdftotext -enc UTF-8 -f " + std::to_string(number) +
+                                                   " -l " + std::to_string(number) + " " +
+                                                   quoted(pdf.string()) + " -");
+      }
+      const auto expected = ardix::testing::comparisonWords(pageReference);
       const std::string pageText = spreadText(spreads[index], &storiesWithoutReturn);
       if (textShown != nullptr && pdf.filename().string() == textShown)
         std::printf("%s page %d text:\n%s\n", textShown, number, pageText.c_str());

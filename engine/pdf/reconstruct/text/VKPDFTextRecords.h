@@ -197,6 +197,8 @@ constexpr uint16_t kVKPDFBlockTableCell = 1u << 4;
 constexpr uint16_t kVKPDFBlockKeepRightEdge = 1u << 5;
 constexpr uint16_t kVKPDFBlockArabic = 1u << 8;
 constexpr uint16_t kVKPDFBlockHebrew = 1u << 9;
+// The block's right-to-left lines are in logical order.
+constexpr uint16_t kVKPDFBlockRightToLeftOrdered = 1u << 10;
 
 // The unset value of a block's bounds sides.
 constexpr double kVKPDFUnsetBound = 2147483647.0;

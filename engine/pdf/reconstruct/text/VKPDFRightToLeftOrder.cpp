@@ -1,0 +1,345 @@
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+
+namespace {
+
+// The direction a character gives the text around it.
+enum class Direction : uint8_t {
+  left,       // letters of left-to-right scripts
+  right,      // Arabic and Hebrew letters
+  number,     // digits, and separators and signs that belong to a number
+  neutral,    // spaces, punctuation and symbols: they take their neighbours'
+  separator,  // tabs: always at the paragraph's own level
+};
+
+// Levels as the bidirectional rules number them: even left to right, odd
+// right to left.
+constexpr int32_t kLeftToRightLevel = 0;
+constexpr int32_t kRightToLeftLevel = 1;
+constexpr int32_t kEmbeddedLeftToRightLevel = 2;
+constexpr int64_t kCharRunsGrowStep = 16;
+
+bool isArabicDigit(uint16_t code) {
+  return (code >= 0x0660 && code <= 0x0669) || (code >= 0x06F0 && code <= 0x06F9);
+}
+
+bool isDigit(uint16_t code) { return VKIsASCIIDigit(code) || isArabicDigit(code); }
+
+// Separators that stay inside a number when digits stand on both sides.
+bool isNumberSeparator(uint16_t code) {
+  return code == '.' || code == ',' || code == ':' || code == '/' || code == 0x060C ||
+         code == 0x066B || code == 0x066C;
+}
+
+// Signs and units written next to a number as part of it.
+bool isNumberSign(uint16_t code) {
+  return code == '#' || code == '$' || code == '%' || code == '+' || code == '-' ||
+         (code >= 0xA2 && code <= 0xA5) || code == 0xB0 || code == 0xB1 || code == 0x066A ||
+         (code >= 0x2030 && code <= 0x2034) || (code >= 0x20A0 && code <= 0x20CF) || code == 0x2212;
+}
+
+bool isCombiningMark(uint16_t code) {
+  return (code >= 0x0300 && code <= 0x036F) || (code >= 0x1AB0 && code <= 0x1AFF) ||
+         (code >= 0x1DC0 && code <= 0x1DFF) || (code >= 0x20D0 && code <= 0x20FF) ||
+         (code >= 0xFE20 && code <= 0xFE2F);
+}
+
+bool isNeutral(uint16_t code) {
+  if (code < 0x30) return true;  // controls, space, ASCII punctuation
+  if ((code >= 0x3A && code <= 0x40) || (code >= 0x5B && code <= 0x60) ||
+      (code >= 0x7B && code <= 0xBF))
+    return true;
+  if (code == 0xD7 || code == 0xF7) return true;
+  // General punctuation, currency, arrows, mathematical and technical
+  // symbols, box drawing, shapes and dingbats.
+  if (code >= 0x2000 && code <= 0x2BFF) return true;
+  if (code == 0x3000 || code == 0xFEFF || code >= 0xFFF0) return true;
+  return VKIsUnicodeSpace(code);
+}
+
+bool isRightToLeft(const VKPDFTextChar &character) {
+  if ((character.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0) return true;
+  uint16_t marks = 0;
+  VKPDFMarkRightToLeftChar(character.code, &marks);
+  return marks != 0;
+}
+
+Direction directionOf(const VKPDFTextChar &character) {
+  const uint16_t code = character.code;
+  if (VKIsTabChar(code)) return Direction::separator;
+  if (isDigit(code)) return Direction::number;
+  if (isRightToLeft(character)) return Direction::right;
+  if (isNeutral(code)) return Direction::neutral;
+  return Direction::left;
+}
+
+// The units of one glyph written as several characters: every unit but the
+// last is marked and advances nothing, the last is marked too.
+bool continuesGlyph(const VKPDFTextChar *characters, int32_t index) {
+  if (index <= 0) return false;
+  const VKPDFTextChar &before = characters[index - 1];
+  return (before.flags & kVKPDFCharNotMeasured) != 0 && before.advance == 0 &&
+         (characters[index].flags & kVKPDFCharNotMeasured) != 0;
+}
+
+// Directions of the characters, with the characters that belong to numbers
+// (separators between digits, signs beside them) resolved as numbers and
+// combining marks following their base.
+std::vector<Direction> resolveDirections(const VKPDFTextChar *characters, int32_t count) {
+  std::vector<Direction> directions(static_cast<size_t>(count));
+  for (int32_t index = 0; index < count; ++index) {
+    Direction direction = directionOf(characters[index]);
+    if (direction == Direction::left && index > 0 && isCombiningMark(characters[index].code))
+      direction = directions[index - 1];
+    directions[index] = direction;
+  }
+  for (int32_t index = 1; index + 1 < count; ++index) {
+    if (directions[index] == Direction::neutral && isNumberSeparator(characters[index].code) &&
+        isDigit(characters[index - 1].code) && isDigit(characters[index + 1].code))
+      directions[index] = Direction::number;
+  }
+  for (int32_t start = 0; start < count;) {
+    int32_t end = start;
+    while (end < count && directions[end] == Direction::neutral &&
+           isNumberSign(characters[end].code))
+      ++end;
+    if (end == start) {
+      ++start;
+      continue;
+    }
+    const bool besideNumber = (start > 0 && directions[start - 1] == Direction::number) ||
+                              (end < count && directions[end] == Direction::number);
+    if (besideNumber)
+      std::fill(directions.begin() + start, directions.begin() + end, Direction::number);
+    start = end;
+  }
+  return directions;
+}
+
+// A piece that moves as a whole: one character, or the right-to-left units
+// of one glyph, which are in reading order already.
+struct Piece {
+  int32_t first;
+  int32_t count;
+  Direction direction;
+  int32_t level;
+};
+
+std::vector<Piece> piecesOf(const VKPDFTextChar *characters,
+                            const std::vector<Direction> &directions, int32_t count) {
+  std::vector<Piece> pieces;
+  for (int32_t index = 0; index < count; ++index) {
+    const Direction direction = directions[index];
+    if (!pieces.empty() && direction == Direction::right && pieces.back().direction == direction &&
+        continuesGlyph(characters, index)) {
+      ++pieces.back().count;
+      continue;
+    }
+    pieces.push_back(Piece{index, 1, direction, 0});
+  }
+  return pieces;
+}
+
+// Whether a resolved piece reads right to left for the neutrals beside it.
+Direction strongSide(const Piece &piece) {
+  if (piece.direction == Direction::number)
+    return piece.level == kLeftToRightLevel ? Direction::left : Direction::right;
+  return piece.direction;
+}
+
+// The direction of the nearest piece of the given kinds before (step -1) or
+// after (step 1) the index; the paragraph's direction at the line's ends.
+template <typename Accept>
+Direction nearest(const std::vector<Piece> &pieces, int32_t index, int32_t step, Direction edge,
+                  Accept accept) {
+  for (int32_t at = index + step; at >= 0 && at < static_cast<int32_t>(pieces.size()); at += step) {
+    if (accept(pieces[at])) return strongSide(pieces[at]);
+  }
+  return edge;
+}
+
+void resolveLevels(std::vector<Piece> &pieces, bool rightToLeftParagraph) {
+  const int32_t base = rightToLeftParagraph ? kRightToLeftLevel : kLeftToRightLevel;
+  const Direction edge = rightToLeftParagraph ? Direction::right : Direction::left;
+  const int32_t leftLevel = rightToLeftParagraph ? kEmbeddedLeftToRightLevel : kLeftToRightLevel;
+  auto isLetter = [](const Piece &piece) {
+    return piece.direction == Direction::left || piece.direction == Direction::right;
+  };
+  auto isStrong = [](const Piece &piece) {
+    return piece.direction == Direction::left || piece.direction == Direction::right ||
+           piece.direction == Direction::number;
+  };
+  const auto count = static_cast<int32_t>(pieces.size());
+  for (int32_t index = 0; index < count; ++index) {
+    Piece &piece = pieces[index];
+    if (piece.direction == Direction::right) piece.level = kRightToLeftLevel;
+    if (piece.direction == Direction::left) piece.level = leftLevel;
+    if (piece.direction == Direction::separator) piece.level = base;
+    if (piece.direction != Direction::number) continue;
+    // Numbers read left to right; in a left-to-right paragraph they join
+    // the right-to-left text that encloses them.
+    const bool enclosed = nearest(pieces, index, -1, edge, isLetter) == Direction::right &&
+                          nearest(pieces, index, 1, edge, isLetter) == Direction::right;
+    piece.level = rightToLeftParagraph || enclosed ? kEmbeddedLeftToRightLevel : kLeftToRightLevel;
+  }
+  for (int32_t index = 0; index < count; ++index) {
+    Piece &piece = pieces[index];
+    if (piece.direction != Direction::neutral) continue;
+    const Direction before = nearest(pieces, index, -1, edge, isStrong);
+    const Direction after = nearest(pieces, index, 1, edge, isStrong);
+    if (before != after) {
+      piece.level = base;
+    } else {
+      piece.level = before == Direction::right ? kRightToLeftLevel : leftLevel;
+    }
+  }
+}
+
+// Reverses every stretch of pieces at the level or above, from the highest
+// level down to the first right-to-left one. Undoing a display order is the
+// same reversal: each stretch turns back where it was turned.
+void reorderPieces(std::vector<Piece> &pieces) {
+  int32_t highest = 0;
+  for (const Piece &piece : pieces) highest = std::max(highest, piece.level);
+  const auto count = static_cast<int32_t>(pieces.size());
+  for (int32_t level = highest; level >= kRightToLeftLevel; --level) {
+    for (int32_t start = 0; start < count;) {
+      if (pieces[start].level < level) {
+        ++start;
+        continue;
+      }
+      int32_t end = start;
+      while (end < count && pieces[end].level >= level) ++end;
+      std::reverse(pieces.begin() + start, pieces.begin() + end);
+      start = end;
+    }
+  }
+}
+
+bool closesLine(uint16_t code) { return code == kVKPDFReturnChar || VKIsUnicodeSpace(code); }
+
+bool isRightToLeftParagraph(const VKPDFTextLine *lines, int32_t lineCount, int32_t index) {
+  for (int32_t at = index; at < lineCount; ++at) {
+    if ((lines[at].flags & kVKPDFLineParagraphEnds) != 0 || at == lineCount - 1)
+      return lines[at].paragraph.rightToLeftMark != 0;
+  }
+  return false;
+}
+
+// The character run of every text record of the block, in text order: an
+// index into the block's runs, -1 past their end.
+std::vector<int32_t> recordRuns(const VKPDFTextBlock &block, int64_t recordCount) {
+  std::vector<int32_t> runOf(static_cast<size_t>(recordCount), -1);
+  const auto *runs = reinterpret_cast<const VKPDFCharStyleRun *>(block.charRuns->bytes());
+  int64_t position = 0;
+  for (int64_t index = 0; index < block.charRuns->count() && position < recordCount; ++index) {
+    const int64_t length = static_cast<int64_t>(runs[index].length) - runs[index].skipped;
+    for (int64_t step = 0; step < length && position < recordCount; ++step)
+      runOf[static_cast<size_t>(position++)] = static_cast<int32_t>(index);
+  }
+  return runOf;
+}
+
+// Replaces the block's character runs by runs over the records in their new
+// order; a record past the old runs' end takes the run before it.
+void rebuildRuns(VKPDFTextBlock *block, const std::vector<int32_t> &runOf) {
+  const auto *old = reinterpret_cast<const VKPDFCharStyleRun *>(block->charRuns->bytes());
+  std::vector<VKPDFCharStyleRun> rebuilt;
+  for (int32_t run : runOf) {
+    if (run < 0 && rebuilt.empty()) continue;
+    if (run >= 0 &&
+        (rebuilt.empty() || rebuilt.back().attributeNumber != old[run].attributeNumber)) {
+      rebuilt.push_back(VKPDFCharStyleRun{old[run].attributeNumber, old[run].attributeIndex, 0, 0});
+    }
+    ++rebuilt.back().length;
+  }
+  if (rebuilt.empty()) return;
+  const auto count = static_cast<int64_t>(rebuilt.size());
+  auto *list = new VKData(sizeof(VKPDFCharStyleRun), 0, count, kCharRunsGrowStep, true);
+  void *slots = list->appendElements(count, false);
+  if (slots == nullptr) {
+    list->release();
+    return;
+  }
+  std::copy(rebuilt.begin(), rebuilt.end(), static_cast<VKPDFCharStyleRun *>(slots));
+  block->charRuns->release();
+  block->charRuns = list;
+}
+
+}  // namespace
+
+bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
+                           bool rightToLeftParagraph, int32_t *order) {
+  if (characters == nullptr || order == nullptr || count <= 0) return false;
+  int32_t end = count;
+  while (end > 0 && closesLine(characters[end - 1].code)) --end;
+  // Right-to-left glyphs that mostly step leftwards came in reading order.
+  // (A glyph's advance also holds the jump to the next run, so the sum of
+  // the advances says less than their signs.)
+  int32_t rightward = 0;
+  int32_t leftward = 0;
+  for (int32_t index = 0; index < end; ++index) {
+    if (!isRightToLeft(characters[index])) continue;
+    if (characters[index].advance > 0) ++rightward;
+    if (characters[index].advance < 0) ++leftward;
+  }
+  if (rightward + leftward == 0 || leftward > rightward) return false;
+  std::vector<Piece> pieces = piecesOf(characters, resolveDirections(characters, end), end);
+  resolveLevels(pieces, rightToLeftParagraph);
+  reorderPieces(pieces);
+  int32_t position = 0;
+  for (const Piece &piece : pieces) {
+    for (int32_t unit = 0; unit < piece.count; ++unit) order[position++] = piece.first + unit;
+  }
+  for (int32_t index = end; index < count; ++index) order[position++] = index;
+  return true;
+}
+
+void VKPDFOrderRightToLeftLines(VKPDFTextBlock *block) {
+  if (block == nullptr || (block->flags & (kVKPDFBlockArabic | kVKPDFBlockHebrew)) == 0 ||
+      (block->flags & kVKPDFBlockRightToLeftOrdered) != 0)
+    return;
+  block->flags |= kVKPDFBlockRightToLeftOrdered;
+  VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t lineCount = VKPDFClosedLineCount(block);
+  int64_t recordCount = 0;
+  for (int32_t index = 0; index < lineCount; ++index)
+    recordCount += std::max(0, VKPDFLineTextCount(&lines[index]));
+  const bool styled = block->charRuns != nullptr && block->charRuns->count() > 0;
+  std::vector<int32_t> runOf = styled ? recordRuns(*block, recordCount) : std::vector<int32_t>();
+  bool reordered = false;
+  int64_t lineStart = 0;
+  std::vector<int32_t> order;
+  std::vector<VKPDFTextChar> original;
+  std::vector<int32_t> originalRuns;
+  for (int32_t index = 0; index < lineCount; ++index) {
+    VKPDFTextLine &line = lines[index];
+    const int32_t count = std::max(0, VKPDFLineTextCount(&line));
+    VKPDFTextChar *characters = VKPDFLineChars(&line);
+    const int64_t start = lineStart;
+    lineStart += count;
+    if (characters == nullptr || count == 0 || line.leadingCharacters < 0) continue;
+    characters += line.leadingCharacters;
+    order.resize(static_cast<size_t>(count));
+    if (!VKPDFLogicalLineOrder(characters, count, isRightToLeftParagraph(lines, lineCount, index),
+                               order.data()))
+      continue;
+    reordered = true;
+    original.assign(characters, characters + count);
+    for (int32_t position = 0; position < count; ++position)
+      characters[position] = original[order[position]];
+    if (!styled) continue;
+    originalRuns.assign(runOf.begin() + start, runOf.begin() + start + count);
+    for (int32_t position = 0; position < count; ++position)
+      runOf[static_cast<size_t>(start + position)] = originalRuns[order[position]];
+  }
+  if (reordered && styled) rebuildRuns(block, runOf);
+}

@@ -1,0 +1,169 @@
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/VKData.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
+
+namespace {
+
+using ardix::testing::addTestBlock;
+using ardix::testing::testBlockText;
+using ardix::testing::TestLine;
+
+enum class Script { hebrew, arabic };
+
+// Test text in which capital letters stand for Hebrew or Arabic letters
+// (A the first of the alphabet), so that each case reads as it is written:
+// "CBA" is a word drawn in visual order, "ABC" the same word as it is read.
+std::u16string rightToLeft(const std::u16string &text, Script script = Script::hebrew) {
+  const char16_t first = script == Script::hebrew ? 0x05D0 : 0x0628;
+  std::u16string result;
+  for (char16_t code : text)
+    result += code >= 'A' && code <= 'Z' ? char16_t(first + (code - 'A')) : code;
+  return result;
+}
+
+// Character records as text preparation makes them: script marks set, each
+// glyph advancing by the given width (a return by nothing).
+std::vector<VKPDFTextChar> records(const std::u16string &text, double advance = 5) {
+  std::vector<VKPDFTextChar> result;
+  for (char16_t code : text) {
+    VKPDFTextChar character{};
+    character.code = code;
+    VKPDFMarkRightToLeftChar(code, &character.flags);
+    character.naturalAdvance = advance < 0 ? -advance : advance;
+    character.advance = code == kVKPDFReturnChar ? 0 : advance;
+    result.push_back(character);
+  }
+  return result;
+}
+
+std::u16string ordered(const std::vector<VKPDFTextChar> &characters, bool rightToLeftParagraph,
+                       bool *changed) {
+  std::vector<int32_t> order(characters.size(), -1);
+  *changed = VKPDFLogicalLineOrder(characters.data(), static_cast<int32_t>(characters.size()),
+                                   rightToLeftParagraph, order.data());
+  std::u16string text;
+  for (size_t position = 0; position < characters.size(); ++position) {
+    const int32_t index = *changed ? order[position] : static_cast<int32_t>(position);
+    text += static_cast<char16_t>(characters[static_cast<size_t>(index)].code);
+  }
+  return text;
+}
+
+TEST(VKPDFRightToLeftOrder, VisualLinesComeOutInReadingOrder) {
+  const struct {
+    const char16_t *drawn;
+    bool rightToLeftParagraph;
+    const char16_t *read;
+    Script script;
+  } cases[] = {
+      {u"FED CBA", true, u"ABC DEF", Script::hebrew},
+      {u"IHG FED CBA", true, u"ABC DEF GHI", Script::arabic},
+      {u"CBA\r", true, u"ABC\r", Script::hebrew},                // the closing return stays last
+      {u"FED 123 CBA", true, u"ABC 123 DEF", Script::arabic},    // numbers read left to right
+      {u"FED 3.14 CBA", true, u"ABC 3.14 DEF", Script::hebrew},  // with their separators
+      {u"FED 50% CBA", true, u"ABC 50% DEF", Script::hebrew},    // and signs
+      {u"FED hello world CBA", true, u"ABC hello world DEF", Script::hebrew},
+      {u".CBA", true, u"ABC.", Script::hebrew},                   // the full stop ends the sentence
+      {u"see CBA here", false, u"see ABC here", Script::hebrew},  // a word in a left-to-right line
+      {u"see FED 12 CBA now", false, u"see ABC 12 DEF now", Script::arabic},
+  };
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    const auto &test = cases[index];
+    bool changed = false;
+    const std::u16string read =
+        ordered(records(rightToLeft(test.drawn, test.script)), test.rightToLeftParagraph, &changed);
+    EXPECT_TRUE(changed) << "case " << index;
+    EXPECT_EQ(read, rightToLeft(test.read, test.script)) << "case " << index;
+  }
+}
+
+TEST(VKPDFRightToLeftOrder, LinesInReadingOrderAlreadyStay) {
+  bool changed = true;
+  EXPECT_EQ(ordered(records(u"hello world\r"), false, &changed), u"hello world\r");
+  EXPECT_FALSE(changed);
+  // Hebrew drawn from right to left: every glyph steps leftwards.
+  const std::u16string logical = rightToLeft(u"ABC DEF\r");
+  EXPECT_EQ(ordered(records(logical, -5), true, &changed), logical);
+  EXPECT_FALSE(changed);
+  // The last glyph of a run may jump back to the next run's start: the
+  // direction of the other glyphs decides.
+  std::vector<VKPDFTextChar> visual = records(rightToLeft(u"CBA FED"));
+  visual.back().advance = -90;
+  EXPECT_EQ(ordered(visual, true, &changed), rightToLeft(u"DEF ABC"));
+  EXPECT_TRUE(changed);
+}
+
+TEST(VKPDFRightToLeftOrder, TheUnitsOfOneGlyphKeepTheirOrder) {
+  // A ligature glyph written as two letters in reading order ("DE"), drawn
+  // between two single letters.
+  std::vector<VKPDFTextChar> characters = records(rightToLeft(u"FDEC"));
+  characters[1].flags |= kVKPDFCharNotMeasured;
+  characters[1].advance = 0;
+  characters[2].flags |= kVKPDFCharNotMeasured;
+  bool changed = false;
+  EXPECT_EQ(ordered(characters, true, &changed), rightToLeft(u"CDEF"));
+}
+
+class RightToLeftBlockTest : public ::testing::Test {
+ protected:
+  ~RightToLeftBlockTest() override { VKPDFReleaseTextBlocks(&context_); }
+
+  // Character runs of the given attribute numbers and lengths.
+  static VKData *charRuns(const std::vector<std::pair<int32_t, int32_t>> &runs) {
+    auto *list = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
+    for (const auto &[number, length] : runs) {
+      auto *run = static_cast<VKPDFCharStyleRun *>(list->appendElements(1, true));
+      *run = VKPDFCharStyleRun{number, number - 1, length, 0};
+    }
+    return list;
+  }
+
+  static std::vector<std::pair<int32_t, int32_t>> runsOf(const VKPDFTextBlock *block) {
+    std::vector<std::pair<int32_t, int32_t>> result;
+    const auto *runs = reinterpret_cast<const VKPDFCharStyleRun *>(block->charRuns->bytes());
+    for (int64_t index = 0; index < block->charRuns->count(); ++index)
+      result.emplace_back(runs[index].attributeNumber, runs[index].length - runs[index].skipped);
+    return result;
+  }
+
+  VKPDFContext context_;
+};
+
+TEST_F(RightToLeftBlockTest, LinesAndTheirCharacterRunsTurnTogetherOnce) {
+  VKPDFTextBlock *block =
+      addTestBlock(&context_, {TestLine{u"Title"}, TestLine{rightToLeft(u"FED CBA")}});
+  block->flags |= kVKPDFBlockHebrew;
+  for (int32_t index = 0; index < 2; ++index)
+    VKPDFClosedLines(block)[index].flags |= kVKPDFLineParagraphEnds;
+  VKPDFClosedLines(block)[1].paragraph.rightToLeftMark = kVKPDFParagraphHebrew;
+  // "Title\r" in style 1; "FED " in style 2, "CBA\r" in style 3, one run
+  // skipping a hidden character.
+  block->charRuns = charRuns({{1, 6}, {2, 4}, {3, 5}});
+  reinterpret_cast<VKPDFCharStyleRun *>(block->charRuns->bytes())[2].skipped = 1;
+
+  VKPDFOrderRightToLeftLines(block);
+  EXPECT_EQ(testBlockText(block), u"Title\r" + rightToLeft(u"ABC DEF\r"));
+  const std::vector<std::pair<int32_t, int32_t>> expected{{1, 6}, {3, 3}, {2, 4}, {3, 1}};
+  EXPECT_EQ(runsOf(block), expected);
+
+  VKPDFOrderRightToLeftLines(block);
+  EXPECT_EQ(testBlockText(block), u"Title\r" + rightToLeft(u"ABC DEF\r"));
+
+  // A left-to-right paragraph turns only its right-to-left words.
+  VKPDFTextBlock *latin = addTestBlock(&context_, {TestLine{u"see " + rightToLeft(u"CBA")}});
+  latin->flags |= kVKPDFBlockHebrew;
+  VKPDFOrderRightToLeftLines(latin);
+  EXPECT_EQ(testBlockText(latin), u"see " + rightToLeft(u"ABC\r"));
+}
+
+}  // namespace
