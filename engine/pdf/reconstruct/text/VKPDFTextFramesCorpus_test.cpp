@@ -20,9 +20,14 @@
 
 #include "engine/foundation/VKData.h"
 #include "engine/foundation/VKUniData.h"
+#include "engine/foundation/VKArray.h"
+#include "engine/foundation/VKBinaryDict.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/file/document/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
@@ -36,6 +41,7 @@ namespace {
 using ardix::testing::OpenedDocument;
 
 constexpr int32_t kPagesPerFile = 3;
+constexpr int32_t kTabListAttribute = 6953;
 // Pages below the mark are listed; the whole selection must reach the level
 // the text reconstruction has reached so far (the mark is the goal).
 constexpr double kPageMark = 0.98;
@@ -55,13 +61,49 @@ std::string quoted(const std::string &text) {
   return result + "'";
 }
 
-std::string utf8Of(const VKData *units) {
-  if (units == nullptr || units->count() == 0) return {};
-  VKData *bytes = VKUniToUTF8Data(reinterpret_cast<const char16_t *>(units->bytes()),
-                                  units->count());
+std::string utf8Of(const std::u16string &units) {
+  if (units.empty()) return {};
+  VKData *bytes = VKUniToUTF8Data(units.data(), static_cast<int64_t>(units.size()));
   if (bytes == nullptr) return {};
   std::string text(reinterpret_cast<const char *>(bytes->bytes()));
   bytes->release();
+  return text;
+}
+
+// The tab stop of the paragraph run that covers the position, by its
+// place in the run's tab list; null when there is none.
+const VKTabStopRec *tabStop(const VKArray *paragraphRuns, int64_t position, int32_t place) {
+  for (int64_t index = 0; paragraphRuns != nullptr && index < paragraphRuns->count(); ++index) {
+    const auto *run = static_cast<const VKAttributesRun *>(paragraphRuns->objectAtIndex(index));
+    if (position < run->record.start || position >= run->record.end) continue;
+    const VKAttributeValue *value = VKGetAttribute(run->record.attributes.get(), kTabListAttribute, nullptr);
+    const auto *list = value != nullptr ? dynamic_cast<const VKData *>(value->value.object) : nullptr;
+    if (list == nullptr || place >= list->count()) return nullptr;
+    return &reinterpret_cast<const VKTabStopRec *>(list->bytes())[place];
+  }
+  return nullptr;
+}
+
+// The story's text as it shows: a tab whose stop has a dot leader shows
+// the dots (the n-th tab of a paragraph goes to its n-th stop).
+std::u16string shownText(const VKStoryRec *story) {
+  const VKData *units = story->text.get();
+  const auto *chars = reinterpret_cast<const char16_t *>(units->bytes());
+  std::u16string text;
+  int32_t tabsInParagraph = 0;
+  for (int64_t index = 0; index < units->count(); ++index) {
+    const char16_t c = chars[index];
+    if (c == 13) tabsInParagraph = 0;
+    if (c == 9) {
+      const VKTabStopRec *stop = tabStop(story->paragraphRuns.get(), index, tabsInParagraph++);
+      if (stop != nullptr &&
+          std::find(stop->leader, stop->leader + stop->leaderCount, u'.') != stop->leader + stop->leaderCount) {
+        text += u" ... ";
+        continue;
+      }
+    }
+    if (c != 0) text += c;
+  }
   return text;
 }
 
@@ -93,7 +135,7 @@ std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
     int64_t last = count - 1;
     while (last >= 0 && chars[last] == 0) --last;
     if (last < 0 || chars[last] != 13) ++*storiesWithoutReturn;
-    text += utf8Of(units);
+    text += utf8Of(shownText(story));
     text += '\n';
   }
   return text;
