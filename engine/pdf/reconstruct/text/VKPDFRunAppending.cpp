@@ -59,8 +59,8 @@ double largestAdjustment(const VKPDFPageObject *run) {
 }
 
 // Settles the gap between the run's end (pen) and the next run's start
-// (next) on the run's last character.
-void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, VKPoint next,
+// (next, null when no run follows) on the run's last character.
+void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line, const VKPoint *next,
                         VKPoint *pen) {
   const int32_t count = VKPDFLineCharCount(line);
   if (count == line->freeTail || run->text.state.rotation != 0) return;
@@ -70,11 +70,11 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
   const VKPDFTextRecord &text = run->text;
   const double horizontalScale = text.horizontalScale;
   const double size = text.state.fontSize;
-  const double gapX = VKSnapNearZero(next.x - pen->x);
-  const double gapY = VKSnapNearZero(next.y - pen->y);
   const bool lastIsSpace = VKIsUnicodeSpace(last.code);
-  if (gapY == 0 ||
-      VKWithinThreeQuarters(next.y, pen->y, line->paragraph.largestSize * text.verticalScale)) {
+  if (next != nullptr &&
+      (VKSnapNearZero(next->y - pen->y) == 0 ||
+       VKWithinThreeQuarters(next->y, pen->y, line->paragraph.largestSize * text.verticalScale))) {
+    const double gapX = VKSnapNearZero(next->x - pen->x);
     const double space = text.spaceWidth * horizontalScale;
     const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
     if (spaceSized) {
@@ -84,7 +84,7 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
           !VKDifferenceWithin(gapX, -gapX, kSmallestAbsorbedGap) && horizontalScale != 0) {
         last.drift += gapX / horizontalScale;
         last.advance += gapX;
-        pen->x = next.x;
+        pen->x = next->x;
         return;
       }
     }
@@ -93,12 +93,12 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
         lastIsSpace && VKDifferenceWithin(gapX, last.naturalAdvance - last.advance, kSpaceGapTolerance);
     if (!spaceSized || beforeLoneHyphen || spaceShortened) {
       last.advance += gapX;
-      pen->x = next.x;
+      pen->x = next->x;
     }
     return;
   }
-  // The next run starts another line: the spacing after the last character
-  // and its drift do not belong to this line.
+  // The next run starts another line, or no run follows: the spacing after
+  // the last character and its drift do not belong to this line.
   const double characterSpacing = text.state.characterSpacing * size * horizontalScale;
   last.advance -= characterSpacing;
   pen->x -= characterSpacing;
@@ -190,9 +190,9 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
     pen.x += glyphs[index].advance;
     if (glyphs[index].drift != 0) line->drift += glyphs[index].drift;
   }
-  if (!hasNextRun) next = pen;
   const double adjustment = largestAdjustment(run);
-  settleGapToNextRun(context, run, line, next, &pen);
+  settleGapToNextRun(context, run, line, hasNextRun ? &next : nullptr, &pen);
+  if (!hasNextRun) next = pen;
 
   const bool hadDropCap = block->dropCap.lineCount != 0;
   if (!hadDropCap) VKPDFDetectDropCap(context, run, line, pen);

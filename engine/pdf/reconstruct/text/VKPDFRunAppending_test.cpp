@@ -240,6 +240,31 @@ TEST(RunAppending, GapsOfMoreThanTwoSpacesAfterALetterSeparateWords) {
   }
 }
 
+TEST(RunAppending, CharacterSpacingThatPlacesCharactersApartAlsoSeparatesTheNextRun) {
+  // A table row drawn as one string with character spacing of four ems: the
+  // next cell's run starts 10 points into the spacing after "b", which
+  // still leaves three ems between the cells; at the end of the text the
+  // spacing after the last character is no gap at all.
+  AppendFixture fixture;
+  std::vector<VKPDFTextChar> glyphs = glyphsOf("ab");
+  for (VKPDFTextChar &glyph : glyphs) glyph.advance += 4 * kSize;
+  VKPDFPageObject &row = fixture.addRun(glyphs, kSize, {0, 100});
+  row.text.state.characterSpacing = 4;
+  fixture.addRun(glyphsOf("c"), kSize, {80, 100});
+  fixture.end();
+  fixture.append(row);
+  EXPECT_EQ(lineText(fixture.line()), u"a b ");
+  EXPECT_DOUBLE_EQ(fixture.line().penX, 80);
+
+  AppendFixture last;
+  VKPDFPageObject &alone = last.addRun(glyphs, kSize, {0, 100});
+  alone.text.state.characterSpacing = 4;
+  last.end();
+  last.append(alone);
+  EXPECT_EQ(lineText(last.line()), u"a b");
+  EXPECT_DOUBLE_EQ(last.line().penX, 50);
+}
+
 TEST(RunAppending, ScriptAndWordEndMarks) {
   const struct {
     const char *text;

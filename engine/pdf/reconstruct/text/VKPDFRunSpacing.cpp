@@ -195,9 +195,10 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     // spacing, separates words: a space carries it, or a tab when its
     // tracking is out of range. As tracking alone the words would run on.
     // Character spacing too wide for letter spacing is part of the gap
-    // between the run's own glyphs (what follows the last one is the gap to
-    // the next run).
-    const bool placedApart = characterSpacingPerSize_ > kWidestLetterSpacing && position + 1 < count;
+    // between glyphs, also after the run's last one: appending has already
+    // made that glyph's advance reach the next run on the line, or taken the
+    // spacing off at the line's end.
+    const bool placedApart = characterSpacingPerSize_ > kWidestLetterSpacing;
     const double letterSpacing = placedApart ? 0 : characterSpacing_;
     if (!tabRule && expectedSpace_ > 0 &&
         !isBlankChar(glyph.code) && gap - letterSpacing >= kWideGapSpaces * expectedSpace_) {
