@@ -32,14 +32,14 @@ struct Target {
 double unit(double value) { return std::clamp(value, 0.0, 1.0); }
 
 Target target(VKPDFPage *page, bool fill) {
-  VKPDFColourState &colour = page->graphicsState.colour;
+  VKPDFColourState &colour = page->reading->graphicsState.colour;
   return fill ? Target{&colour.fillSpace, &colour.fillColor, true}
               : Target{&colour.strokeSpace, &colour.strokeColor, false};
 }
 
 void finishDeviceColour(VKPDFContext *context, VKPDFPage *page, const Target &to) {
   VKPDFAddDocumentColor(context, to.color);
-  uint16_t &flags = page->graphicsState.paintFlags;
+  uint16_t &flags = page->reading->graphicsState.paintFlags;
   flags = static_cast<uint16_t>(flags & ~kVKPDFStateShading);
   if (to.fill) flags |= kVKPDFStateFillSet;
 }
@@ -56,9 +56,10 @@ void colourSpace(VKPDFContext *context, VKPDFPage *page, bool fill) {
   VKPDFLastNameUTF8(context, name);
   if (strcmp(name, "Pattern") == 0) {
     to.color->flags |= kVKPDFColorPattern;
-    page->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateShading);
+    page->reading->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateShading);
   } else {
-    if (VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceColorSpace, name, to.space) == nullptr) {
+    if (VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceColorSpace, name,
+                          to.space) == nullptr) {
       VKPDFColorSpace device;
       VKPDFColorSpaceReset(&device);
       if (VKPDFColorSpaceFromName(name, &device)) *to.space = device;
@@ -147,7 +148,7 @@ void deviceColour(VKPDFContext *context, VKPDFPage *page, bool fill, int32_t mod
 }
 
 void finishColour(VKPDFContext *context, VKPDFPage *page, const Target &to) {
-  if (to.fill) page->graphicsState.paintFlags |= kVKPDFStateFillSet;
+  if (to.fill) page->reading->graphicsState.paintFlags |= kVKPDFStateFillSet;
   VKPDFClearLastName(context);
 }
 
@@ -205,8 +206,8 @@ void setColourOrPattern(VKPDFContext *context, VKPDFPage *page, bool fill) {
   if (multi) multiInk(context, to, values, count);
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);
-  const bool pattern =
-      name[0] != 0 && VKPDFFindResource(context, page->resourceStack, kVKPDFResourcePattern, name) != nullptr;
+  const bool pattern = name[0] != 0 && VKPDFFindResource(context, page->reading->resourceStack,
+                                                         kVKPDFResourcePattern, name) != nullptr;
   if (pattern || (color.flags & kVKPDFColorPattern) != 0) {
     to.space->color.flags |= kVKPDFColorPattern;
     color.flags |= kVKPDFColorPattern;
@@ -256,7 +257,7 @@ VKPDFOperatorFamily VKPDFColourOperators() {
 }
 
 void VKPDFInitColourState(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFColourState &colour = page->graphicsState.colour;
+  VKPDFColourState &colour = page->reading->graphicsState.colour;
   colour = VKPDFColourState();
   VKPDFColorEntryInitBlack(context, &colour.fillColor);
   VKPDFColorSpaceReset(&colour.fillSpace);

@@ -62,7 +62,7 @@ TEST(VKPDFColourOperators, SetsDeviceColoursAndClampsOperands) {
   // Out-of-range operands are limited to 0 ... 1.
   EXPECT_EQ(drawn[4].name, "R=255 G=0 B=64");
   EXPECT_EQ(drawn[5].name, "C=20 M=40 Y=0 K=0");
-  const VKPDFColourState &colour = page.page->graphicsState.colour;
+  const VKPDFColourState &colour = page.page->reading->graphicsState.colour;
   EXPECT_EQ(colour.fillColor.cmyk[0], 13107);
 }
 
@@ -85,7 +85,7 @@ TEST(VKPDFColourOperators, ColoursSpotAndMultiInkSpaces) {
   EXPECT_EQ(drawn[3].name, "[Registration]");
   EXPECT_EQ(drawn[4].name, "Blue");
   EXPECT_EQ(drawn[5].name, "Green");
-  const VKPDFColourState &colour = page.page->graphicsState.colour;
+  const VKPDFColourState &colour = page.page->reading->graphicsState.colour;
   EXPECT_EQ(nameOf(colour.strokeColor), "Black");
   EXPECT_DOUBLE_EQ(colour.strokeColor.tint, 0.5);
   // Each ink of the DeviceN space has its own entry.
@@ -112,7 +112,7 @@ TEST(VKPDFColourOperators, AppliesTheCountRuleNamedOperandsAndPatternMarks) {
   EXPECT_EQ(drawn[1].name, "Named");
   const uint16_t rgb[3] = {13107, 26214, 39321};
   for (int index = 0; index < 3; ++index) EXPECT_EQ(drawn[1].entry->rgb[index], rgb[index]);
-  const VKPDFColourState &colour = page.page->graphicsState.colour;
+  const VKPDFColourState &colour = page.page->reading->graphicsState.colour;
   EXPECT_NE(colour.fillColor.flags & kVKPDFColorPattern, 0);
   // Two operands on a grey space: the count rule finds no RGB or CMYK, so
   // the stroke is the grey of the first: Black at half tint.

@@ -27,7 +27,7 @@ int32_t samplesOf(double side) {
 }  // namespace
 
 void VKPDFRecordFormBox(const VKPDFPage *page, VKPDFXObject *form) {
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   const VKRect &box = form->bbox;
   form->transformedCorners[0] = toPage(state, box.left, box.top);
   form->transformedCorners[1] = toPage(state, box.right, box.bottom);
@@ -38,8 +38,8 @@ void VKPDFRecordFormBox(const VKPDFPage *page, VKPDFXObject *form) {
 }
 
 VKRect VKPDFPlaceExternalImageFrame(VKPDFPage *page, const VKRect &rectangle) {
-  VKPDFCurrentObject &object = page->currentObject;
-  const VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFCurrentObject &object = page->reading->currentObject;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   VKPDFImagePlacement &placement = object.placement;
   VKPDFXObject &image = object.xobject;
   object.flags |= kVKPDFCurrentRectangle;

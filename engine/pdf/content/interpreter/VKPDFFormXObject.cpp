@@ -47,8 +47,8 @@ bool mayRun(VKPDFContext *context, const VKPDFXObject &form) {
 }
 
 void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
-  VKPDFResetCurrentObject(&page->currentObject);
-  page->currentObject.kind = kind;
+  VKPDFResetCurrentObject(&page->reading->currentObject);
+  page->reading->currentObject.kind = kind;
   VKPDFEmitPageObject(context, page);
 }
 
@@ -57,19 +57,19 @@ void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
 void emitPlacementRectangle(VKPDFContext *context, VKPDFPage *page, const VKPDFXObject &form) {
   VKRect rect = form.placementRect;
   if (VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide)) return;
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFResetCurrentObject(&object);
   object.kind = kVKPDFObjectRectangle;
   object.flags |= kVKPDFCurrentRectangle;
   object.bounds = rect;
-  VKPDFAddRectPath(context, page, &page->paths, &rect);
+  VKPDFAddRectPath(context, page, &page->reading->paths, &rect);
   VKPDFEmitPageObject(context, page);
 }
 
 // Runs the form's content between a save and a restore of the graphics
 // state, so that its matrix and whatever its content sets end with it.
 void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
-  VKPDFXObject form = page->currentObject.xobject;
+  VKPDFXObject form = page->reading->currentObject.xobject;
   if (!mayRun(context, form)) return;
   VKPDFInterpreterState &state = context->interpreter;
   VKPDFLoadResources(context, form.header.resources);
@@ -77,10 +77,11 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   VKPDFXObjectPrepareStream(&form, &stream);
   if (VKPDFOpenStream(context, &stream, form.streamLength, form.streamOffset, 1) != 0) return;
 
-  const int64_t savedDepth = page->stateStack != nullptr ? page->stateStack->count() : 0;
+  const int64_t savedDepth =
+      page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
   const int64_t savedFloor = state.stateFloor;
   VKPDFSaveGraphicsState(context, page);
-  state.stateFloor = page->stateStack != nullptr ? page->stateStack->count() : 0;
+  state.stateFloor = page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
   state.formObjects[state.formDepth++] = form.header.objectRef.number;
   const VKPDFXObject *outerForm = state.currentForm;
   state.currentForm = &form;
@@ -90,11 +91,11 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
       (form.opi.flags & kVKPDFOPIHasOPI) != 0 && (form.width == 0 || form.height == 0)) {
     VKPDFXObjectSetFlag(&form, kVKPDFXObjectExternalFile, true);
   }
-  VKPDFResources *outerResources = page->formResources;
-  page->formResources = form.header.resources;
-  const bool pushed = VKPDFPushResources(&page->resourceStack, form.header.resources);
+  VKPDFResources *outerResources = page->reading->formResources;
+  page->reading->formResources = form.header.resources;
+  const bool pushed = VKPDFPushResources(&page->reading->resourceStack, form.header.resources);
 
-  VKPDFGraphicsState &graphics = page->graphicsState;
+  VKPDFGraphicsState &graphics = page->reading->graphicsState;
   if ((form.flags & kVKPDFXObjectHasMatrix) != 0) {
     VKMatrixConcat(&graphics.ctm, &form.matrix, &graphics.ctm);
     if (nested == 0) graphics.formMatrix = graphics.ctm;
@@ -104,7 +105,7 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
                      VKPDFXObjectFormType(&form) == kVKPDFXObjectFormTypeForm;
   VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, group);
   if (group) {
-    page->currentObject.xobject = form;
+    page->reading->currentObject.xobject = form;
     ++state.groupCounter;
     emitMarker(context, page, kVKPDFObjectGroupStart);
   }
@@ -114,23 +115,23 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (page->objects != nullptr && VKPDFPageObjectCount(page->objects) == objectsBefore)
     emitPlacementRectangle(context, page, form);
 
-  VKPDFResetCurrentObject(&page->currentObject);
+  VKPDFResetCurrentObject(&page->reading->currentObject);
   VKPDFCloseStream(context, &stream);
   state.currentForm = outerForm;
   VKPDFXObjectSetFlag(&form, kVKPDFXObjectExternalFile, false);
   if (group) {
     VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, false);
-    page->currentObject.xobject = form;
+    page->reading->currentObject.xobject = form;
     emitMarker(context, page, kVKPDFObjectGroupEnd);
   }
-  page->currentObject.xobject = VKPDFXObject();
+  page->reading->currentObject.xobject = VKPDFXObject();
 
-  if (pushed) VKPDFPopResources(page->resourceStack);
-  page->formResources = outerResources;
+  if (pushed) VKPDFPopResources(page->reading->resourceStack);
+  page->reading->formResources = outerResources;
   --state.formDepth;
   // Back to the state saved before the form, whatever its q and Q left.
   state.stateFloor = savedDepth;
-  while (page->stateStack != nullptr && page->stateStack->count() > savedDepth)
+  while (page->reading->stateStack != nullptr && page->reading->stateStack->count() > savedDepth)
     VKPDFRestoreGraphicsState(context, page, 1);
   state.stateFloor = savedFloor;
 }
@@ -139,7 +140,7 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
 
 void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (context == nullptr || page == nullptr) return;
-  const VKPDFXObject &xobject = page->currentObject.xobject;
+  const VKPDFXObject &xobject = page->reading->currentObject.xobject;
   if (xobject.streamOffset == 0 || xobject.streamLength == 0) return;
   if (drawnAsImage(xobject)) {
     VKPDFPlaceImageXObject(context, page);

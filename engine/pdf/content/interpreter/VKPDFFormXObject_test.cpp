@@ -56,7 +56,7 @@ TEST(VKPDFFormXObject, AFormRunsInItsMatrixAndContentAfterItKeepsTheOuterGeometr
   EXPECT_DOUBLE_EQ(drawn[1].bounds.left, 0);
   EXPECT_DOUBLE_EQ(drawn[1].bounds.right, 10);
   EXPECT_DOUBLE_EQ(drawn[1].bounds.top, 100);
-  EXPECT_EQ(read.page->stateStack, nullptr);
+  EXPECT_EQ(read.page->reading->stateStack, nullptr);
 }
 
 TEST(VKPDFFormXObject, AFormsExtraQDoesNotPopTheStatesSavedOutsideIt) {
@@ -67,7 +67,7 @@ TEST(VKPDFFormXObject, AFormsExtraQDoesNotPopTheStatesSavedOutsideIt) {
   EXPECT_EQ(drawn[0].lineWidth, 9.0);
   EXPECT_EQ(drawn[1].lineWidth, 3.0);
   EXPECT_EQ(drawn[2].lineWidth, 5.0);
-  EXPECT_EQ(read.page->stateStack, nullptr);
+  EXPECT_EQ(read.page->reading->stateStack, nullptr);
 }
 
 TEST(VKPDFFormXObject, AFormThatDrawsItselfRunsOnceWithOneWarning) {

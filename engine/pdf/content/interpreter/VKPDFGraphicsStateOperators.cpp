@@ -27,7 +27,7 @@ constexpr int64_t kStackCapacity = 16;
 constexpr int64_t kStackGrowth = 64;
 
 VKPDFGraphicsState *savedStates(VKPDFPage *page) {
-  return reinterpret_cast<VKPDFGraphicsState *>(page->stateStack->bytes());
+  return reinterpret_cast<VKPDFGraphicsState *>(page->reading->stateStack->bytes());
 }
 
 void saveState(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -39,7 +39,7 @@ void restoreState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
 }
 
 void concatMatrix(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   const VKMatrix operand = {VKPDFOperandReal(context, 0), VKPDFOperandReal(context, 1),
                             VKPDFOperandReal(context, 2), VKPDFOperandReal(context, 3),
                             VKPDFOperandReal(context, 4), VKPDFOperandReal(context, 5)};
@@ -61,28 +61,28 @@ void concatMatrix(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
 }
 
 void setLineWidth(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  page->graphicsState.parameters.lineWidth = VKPDFOperandReal(context, 0);
+  page->reading->graphicsState.parameters.lineWidth = VKPDFOperandReal(context, 0);
 }
 
 void setLineCap(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  page->graphicsState.parameters.lineCap = VKPDFOperandInteger(context, 0);
+  page->reading->graphicsState.parameters.lineCap = VKPDFOperandInteger(context, 0);
 }
 
 void setLineJoin(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  page->graphicsState.parameters.lineJoin = VKPDFOperandInteger(context, 0);
+  page->reading->graphicsState.parameters.lineJoin = VKPDFOperandInteger(context, 0);
 }
 
 void setMiterLimit(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  page->graphicsState.parameters.miterLimit = VKPDFOperandReal(context, 0);
+  page->reading->graphicsState.parameters.miterLimit = VKPDFOperandReal(context, 0);
 }
 
 void setFlatness(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  page->graphicsState.parameters.flatness = VKPDFOperandReal(context, 0);
+  page->reading->graphicsState.parameters.flatness = VKPDFOperandReal(context, 0);
 }
 
 // The entries come from the array scan before the phase.
 void setDash(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  VKPDFDashPattern &dash = page->graphicsState.parameters.dash;
+  VKPDFDashPattern &dash = page->reading->graphicsState.parameters.dash;
   const VKPDFInterpreterState &state = context->interpreter;
   int32_t count = state.pendingDashCount;
   if (count < 0) count = 0;
@@ -98,7 +98,7 @@ void setRenderingIntent(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKUniStrSetChars(&name, u"/", 1);
   VKUniStrAppend(&name, VKPDFLastName(context));
   context->token = name;
-  page->graphicsState.parameters.renderingIntent = VKPDFReadRenderingIntent(context, 0);
+  page->reading->graphicsState.parameters.renderingIntent = VKPDFReadRenderingIntent(context, 0);
   VKPDFClearLastName(context);
 }
 
@@ -116,11 +116,11 @@ double slotOrZero(VKPDFContext *context) { return VKPDFOperandReal(context, 0); 
 }  // namespace
 
 void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
-  if (page->stateStack == nullptr) {
-    page->stateStack =
+  if (page->reading->stateStack == nullptr) {
+    page->reading->stateStack =
         new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
   }
-  if (page->stateStack->count() >= context->limits.savedGraphicsStates) {
+  if (page->reading->stateStack->count() >= context->limits.savedGraphicsStates) {
     uint32_t &reported = context->interpreter.limitsReported;
     if ((reported & kVKPDFSavedStateLimitReported) == 0) {
       reported |= kVKPDFSavedStateLimitReported;
@@ -128,10 +128,11 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
     }
     return;
   }
-  auto *element = static_cast<VKPDFGraphicsState *>(page->stateStack->appendElements(1, false));
+  auto *element =
+      static_cast<VKPDFGraphicsState *>(page->reading->stateStack->appendElements(1, false));
   if (element == nullptr) return;
-  VKReleaseAndNull(&page->currentObject.characters);
-  memcpy(static_cast<void *>(element), &page->graphicsState, sizeof(VKPDFGraphicsState));
+  VKReleaseAndNull(&page->reading->currentObject.characters);
+  memcpy(static_cast<void *>(element), &page->reading->graphicsState, sizeof(VKPDFGraphicsState));
   ++element->saveCounter;
   VKPDFCopyPathList(&element->clipPaths);
 }
@@ -139,16 +140,16 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
 void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   VKPDFClearLastName(context);
   // Inside a form, states saved outside it stay on the stack.
-  if (page->stateStack == nullptr || page->stateStack->count() == 0 ||
-      page->stateStack->count() <= context->interpreter.stateFloor)
+  if (page->reading->stateStack == nullptr || page->reading->stateStack->count() == 0 ||
+      page->reading->stateStack->count() <= context->interpreter.stateFloor)
     return;
-  VKReleaseAndNull(&page->graphicsState.clipPaths);
-  const int64_t last = page->stateStack->count() - 1;
-  memcpy(static_cast<void *>(&page->graphicsState), &savedStates(page)[last],
+  VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
+  const int64_t last = page->reading->stateStack->count() - 1;
+  memcpy(static_cast<void *>(&page->reading->graphicsState), &savedStates(page)[last],
          sizeof(VKPDFGraphicsState));
-  if (nested == 0) VKPDFResetCurrentObject(&page->currentObject);
-  page->stateStack->setCount(last);
-  if (last == 0) VKReleaseAndNull(&page->stateStack);
+  if (nested == 0) VKPDFResetCurrentObject(&page->reading->currentObject);
+  page->reading->stateStack->setCount(last);
+  if (last == 0) VKReleaseAndNull(&page->reading->stateStack);
 }
 
 VKPDFOperatorFamily VKPDFGraphicsStateOperators() {
@@ -156,7 +157,7 @@ VKPDFOperatorFamily VKPDFGraphicsStateOperators() {
 }
 
 bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFExtGState &parameters = page->graphicsState.parameters;
+  VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
   bool handled = true;
   if (VKPDFTokenIs(context, "/LW")) {
     parameters.lineWidth = slotOrZero(context);
@@ -198,9 +199,9 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
 void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   context->interpreter.operatorCount = 0;
   context->interpreter.limitsReported = 0;
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   VKReleaseAndNull(&state.clipPaths);
-  VKPDFReleaseGraphicsStateStack(page);
+  VKPDFReleaseGraphicsStateStack(page->reading);
   state.saveCounter = 0;
   VKMatrixSetIdentity(&state.formMatrix);
   state.currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};

@@ -55,12 +55,12 @@ void useMaskInData(VKPDFXObject *xobject) {
 
 // The current object's bounds when the page has a path list or a clip.
 void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFImagePlacement &placement = object.placement;
-  const VKPDFGraphicsState &state = page->graphicsState;
-  if (page->paths != nullptr) {
-    VKPDFUpdatePathListBounds(page->paths);
-    VKPDFPathListBoundsUnion(page->paths, &object.bounds);
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
+  if (page->reading->paths != nullptr) {
+    VKPDFUpdatePathListBounds(page->reading->paths);
+    VKPDFPathListBoundsUnion(page->reading->paths, &object.bounds);
   } else if (state.clipPaths != nullptr) {
     VKRect clipBounds;
     VKPDFPathListBoundsUnion(state.clipPaths, &clipBounds);
@@ -76,8 +76,8 @@ void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
 }  // namespace
 
 VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
-  VKPDFImagePlacement &placement = page->currentObject.placement;
-  const VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFImagePlacement &placement = page->reading->currentObject.placement;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   // Corners, rotation, skew and flips of the unit square under the CTM.
   const VKRect unit = {0, 0, 1, 1};
   VKTransformedRect mapped;
@@ -160,12 +160,12 @@ void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement) {
 }
 
 void VKPDFEmitImageObject(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFCurrentObject &object = page->reading->currentObject;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   // A clip that holds the whole image is left out of its record.
   VKArray *clip = state.clipPaths;
   bool detachClip = false;
-  if (clip != nullptr && page->paths == nullptr && VKPDFPathListKind(clip) != 1) {
+  if (clip != nullptr && page->reading->paths == nullptr && VKPDFPathListKind(clip) != 1) {
     VKRect clipBounds;
     VKPDFPathListBoundsUnion(clip, &clipBounds);
     VKRect common;
@@ -178,7 +178,7 @@ void VKPDFEmitImageObject(VKPDFContext *context, VKPDFPage *page) {
 }
 
 void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFXObject &xobject = object.xobject;
   VKPDFImagePlacement &placement = object.placement;
   object.kind = kVKPDFObjectImage;
@@ -225,7 +225,7 @@ void VKPDFReleaseImageCopy(VKPDFXObject *image) {
 }
 
 int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFXObject &image = object.xobject;
   const bool external = (image.flags & kVKPDFXObjectExternalFile) != 0;
   if (!(external || (record->kind == kVKPDFObjectImage && image.width != 0 && image.height != 0)))
@@ -235,7 +235,7 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   auto *holder = new VKData(sizeof(VKPDFXObject), 1, 0, 1, true);
   if (holder->bytes() == nullptr) {
     holder->release();
-    VKReleaseAndNull(&page->paths);
+    VKReleaseAndNull(&page->reading->paths);
     context->pageErrorCode = kVKStatusMemoryFull;
     record->kind = kVKPDFObjectEmpty;
     return -1;
@@ -245,7 +245,7 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   record->imageHolder = holder;
   record->image = copy;
   ++page->imageCount;
-  const VKPDFExtGState &parameters = page->graphicsState.parameters;
+  const VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
   copy->flatness = parameters.flatness != kVKPDFUnsetReal ? parameters.flatness : 0;
   if (copy->imageName.count == 0) copy->imageName = copy->linkedFile.path;
   copy->opacity =

@@ -21,13 +21,13 @@ namespace {
 // The bounds of the image record: the current path's, or the frame; a
 // clip the frame lies wholly outside gives its own bounds.
 void setBounds(VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFImagePlacement &placement = object.placement;
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   object.bounds = placement.frame;
-  if (page->paths != nullptr) {
-    VKPDFUpdatePathListBounds(page->paths);
-    VKPDFPathListBoundsUnion(page->paths, &object.bounds);
+  if (page->reading->paths != nullptr) {
+    VKPDFUpdatePathListBounds(page->reading->paths);
+    VKPDFPathListBoundsUnion(page->reading->paths, &object.bounds);
     if ((state.paintFlags & (kVKPDFStatePatternFillCell | kVKPDFStatePatternStrokeCell)) != 0)
       placement.frame = object.bounds;
   } else if (state.clipPaths != nullptr) {
@@ -42,9 +42,9 @@ void setBounds(VKPDFPage *page) {
 // Frame, rotation, skew and flips from the CTM; the graphics state keeps
 // them as the last rectangle's.
 void placeInlineImage(VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFImagePlacement &placement = object.placement;
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   const VKPDFXObject &image = object.xobject;
   placement = VKPDFImagePlacement();
   const VKTransformedRect mapped = VKPDFMapImageFrame(page);
@@ -71,7 +71,7 @@ int32_t nextInlineImageNumber(VKPDFContext *context) {
 }
 
 void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFXObject &image = object.xobject;
   VKPDFClearOperands(context);
   VKPDFClearLastName(context);
@@ -86,7 +86,7 @@ void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
     object.kind = kVKPDFObjectImage;
     placeInlineImage(page);
     image.header.objectRef.number = nextInlineImageNumber(context);
-    page->graphicsState.paintFlags |= kVKPDFStateFillSet;
+    page->reading->graphicsState.paintFlags |= kVKPDFStateFillSet;
     VKPDFEmitImageObject(context, page);
     emitted = image.inlineSamples == nullptr;
   }

@@ -71,7 +71,7 @@ void appendPendingDash(VKPDFInterpreterState &state, double value) {
 int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
   VKPDFInterpreterState &state = context->interpreter;
   state.operandCount = 0;
-  VKReleaseAndNull(&page->currentObject.characters);
+  VKReleaseAndNull(&page->reading->currentObject.characters);
   VKUniStr1024 pending;
   VKUniStrClear(&pending);
   state.pendingDashCount = 0;

@@ -36,7 +36,7 @@ TEST(VKPDFInterpreter, QAndQNestingRestoresTheState) {
   EXPECT_EQ(drawings[0].lineWidth, 5.0);
   // Each q ... Q raises the save counter by one.
   EXPECT_EQ(drawings[0].graphicsStateNumber, 1);
-  EXPECT_EQ(read.page->stateStack, nullptr);
+  EXPECT_EQ(read.page->reading->stateStack, nullptr);
 }
 
 TEST(VKPDFInterpreter, AnUnrotatedRectangleFilledIsOneRectangleRecord) {
@@ -128,7 +128,7 @@ TEST(VKPDFInterpreter, PathCases) {
     EXPECT_EQ(drawings[0].kind, kVKPDFObjectPath);
     EXPECT_NEAR(drawings[0].bounds.right - drawings[0].bounds.left, 20, 1e-6);
     EXPECT_NEAR(drawings[0].bounds.bottom - drawings[0].bounds.top, 10, 1e-6);
-    EXPECT_NEAR(read.page->currentObject.rotation, 0, 1e-9);  // reset after the emission
+    EXPECT_NEAR(read.page->reading->currentObject.rotation, 0, 1e-9);  // reset after the emission
   }
   {
     // A line of zero height filled after it was stroked: the fill joins the
@@ -143,8 +143,9 @@ TEST(VKPDFInterpreter, PathCases) {
     // W n: no object; the clip records its kind.
     InterpretedPage read(onePageFile("10 10 50 50 re W n"));
     EXPECT_TRUE(read.drawings().empty());
-    EXPECT_EQ(read.page->graphicsState.clipFlags & kVKPDFClipRectangle, kVKPDFClipRectangle);
-    EXPECT_EQ(read.page->paths, nullptr);
+    EXPECT_EQ(read.page->reading->graphicsState.clipFlags & kVKPDFClipRectangle,
+              kVKPDFClipRectangle);
+    EXPECT_EQ(read.page->reading->paths, nullptr);
   }
   {
     // B fills and strokes; a curve makes a path record with its points in
@@ -178,7 +179,7 @@ TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
   ASSERT_EQ(drawings.size(), 2u);
   EXPECT_NE(drawings[0].layerId, 0);
   EXPECT_EQ(read.layerName(drawings[0].layerId), "Hidden");
-  EXPECT_EQ(read.page->graphicsState.properties.visibility, 0);
+  EXPECT_EQ(read.page->reading->graphicsState.properties.visibility, 0);
   EXPECT_EQ(drawings[1].layerId, 0);
 }
 

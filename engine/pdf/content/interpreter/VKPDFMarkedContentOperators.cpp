@@ -50,9 +50,9 @@ void beginMarkedContentWithProperties(VKPDFContext *context, VKPDFPage *page, in
   pushLayer(context);
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);
-  VKPDFProperties *properties = &page->graphicsState.properties;
-  if (name[0] == 0 || VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceProperties,
-                                        name, properties) == nullptr) {
+  VKPDFProperties *properties = &page->reading->graphicsState.properties;
+  if (name[0] == 0 || VKPDFCopyResource(context, page->reading->resourceStack,
+                                        kVKPDFResourceProperties, name, properties) == nullptr) {
     return;
   }
   const int32_t number = properties->header.objectRef.number;
@@ -77,9 +77,9 @@ void endMarkedContent(VKPDFContext *context, VKPDFPage *page, int32_t) {
   page->loopFlags &= static_cast<uint8_t>(
       ~(kVKPDFMarkPlacedGraphic | kVKPDFMarkPlacedPDF | kVKPDFMarkFigure | kVKPDFMarkArtifact));
   VKPDFClearLastName(context);
-  VKUniStrClear(&page->actualText);
-  VKUniStrClear(&page->languageTag);
-  page->languageNumber = 0;
+  VKUniStrClear(&page->reading->actualText);
+  VKUniStrClear(&page->reading->languageTag);
+  page->reading->languageNumber = 0;
 }
 
 void markPoint(VKPDFContext *, VKPDFPage *, int32_t) {}
@@ -145,14 +145,14 @@ void walkTaggedContent(VKPDFContext *context, VKPDFPage *page) {
       takeIdentifier(context);
     } else if (VKPDFTokenIs(context, "/ActualText")) {
       readStringValue(context);
-      page->actualText = context->token;
+      page->reading->actualText = context->token;
     } else if (VKPDFTokenIs(context, "/Lang")) {
       readStringValue(context);
-      page->languageTag = context->token;
+      page->reading->languageTag = context->token;
       char tag[kVKCStringBufferSize];
-      VKUniStrToUTF8(&page->languageTag, tag);
+      VKUniStrToUTF8(&page->reading->languageTag, tag);
       const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
-      page->languageNumber = VKLanguageForRegionCode(VKRegionCodeForLocaleTag(data, tag));
+      page->reading->languageNumber = VKLanguageForRegionCode(VKRegionCodeForLocaleTag(data, tag));
     } else if (VKPDFTokenIs(context, "/Alt") || VKPDFTokenIs(context, "/E")) {
       readStringValue(context);
     }

@@ -42,8 +42,8 @@ VKPDFPageObject *lastRecord(VKPDFPage *page) {
 }
 
 void dropCurrentObject(VKPDFPage *page) {
-  VKReleaseAndNull(&page->paths);
-  VKPDFClearCurrentObject(&page->currentObject);
+  VKReleaseAndNull(&page->reading->paths);
+  VKPDFClearCurrentObject(&page->reading->currentObject);
 }
 
 VKPDFPageObject *appendRecord(VKPDFPage *page) {
@@ -71,9 +71,9 @@ void releaseRecord(VKPDFPageObject *record) {
 }
 
 void setPaint(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   const VKPDFExtGState &parameters = state.parameters;
-  const VKPDFCurrentObject &object = page->currentObject;
+  const VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFPaint &paint = record->paint;
   if ((state.paintFlags & kVKPDFStateFillSet) != 0) paint.flags |= kVKPDFPaintFillSet;
   if ((state.paintFlags & kVKPDFStateFill) != 0) paint.flags |= kVKPDFPaintFill;
@@ -113,7 +113,7 @@ void setPaint(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
 }
 
 void setLineAndTransparency(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   const VKPDFExtGState &parameters = state.parameters;
   const int32_t cap = isSet(parameters.lineCap) ? parameters.lineCap : 0;
   const int32_t join = isSet(parameters.lineJoin) ? parameters.lineJoin : 0;
@@ -172,11 +172,11 @@ void takePaths(VKPDFPage *page, VKPDFPageObject *record) {
   if (kind == kVKPDFObjectText) return;
   const bool drawing = kind == kVKPDFObjectPath || kind == kVKPDFObjectRectangle ||
                        kind == kVKPDFObjectImage || kind == kVKPDFObjectMerged;
-  if (page->paths != nullptr) {
-    record->paths = page->paths;
-    page->paths = nullptr;
-  } else if (drawing && page->graphicsState.clipPaths != nullptr) {
-    record->paths = page->graphicsState.clipPaths;
+  if (page->reading->paths != nullptr) {
+    record->paths = page->reading->paths;
+    page->reading->paths = nullptr;
+  } else if (drawing && page->reading->graphicsState.clipPaths != nullptr) {
+    record->paths = page->reading->graphicsState.clipPaths;
     record->paths->retain();
     record->objectFlags |= kVKPDFObjectFlagSharedClip;
   }
@@ -204,21 +204,21 @@ void VKPDFEndPageObjects(VKPDFContext *, VKPDFPage *page) {
 }
 
 int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   // 1. Error state: the list is ended (once) and the object dropped.
   if (context->errorCode != 0 || context->pageErrorCode != 0) {
     if (page->objects != nullptr) {
       context->pageErrorCode = kVKStatusMemoryFull;
       VKPDFEndPageObjects(context, page);
     }
-    VKReleaseAndNull(&page->graphicsState.clipPaths);
+    VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
     dropCurrentObject(page);
     return context->pageErrorCode;
   }
   // 2. An outline of single points only is not drawn.
-  if (!isMarkerKind(object.kind) && page->paths != nullptr &&
-      VKPDFCountMultiPointPaths(page->paths) == 0) {
-    VKReleaseAndNull(&page->paths);
+  if (!isMarkerKind(object.kind) && page->reading->paths != nullptr &&
+      VKPDFCountMultiPointPaths(page->reading->paths) == 0) {
+    VKReleaseAndNull(&page->reading->paths);
     return 0;
   }
   // 3. The record.
@@ -227,13 +227,13 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
     context->pageErrorCode = kVKStatusMemoryFull;
     VKPDFPageObject *last = lastRecord(page);
     if (last != nullptr) last->kind = kVKPDFObjectPageEnd;
-    VKReleaseAndNull(&page->paths);
+    VKReleaseAndNull(&page->reading->paths);
     return kVKStatusMemoryFull;
   }
   // 4, 5.
   const int64_t index = page->objects->count() - 1;
   record->index = static_cast<int32_t>(index);
-  record->graphicsStateNumber = page->graphicsState.saveCounter;
+  record->graphicsStateNumber = page->reading->graphicsState.saveCounter;
   record->kind = object.kind;
   record->layerId = context->interpreter.currentLayerId;
   record->objectFlags |= object.flags & (kVKPDFCurrentRectangle | kVKPDFCurrentEvenOddFill |

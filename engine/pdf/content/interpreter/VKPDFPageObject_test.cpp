@@ -59,21 +59,22 @@ std::vector<int32_t> kinds(VKPDFPage *page) {
 TEST(VKPDFPageObject, AnErrorEndsThePageListOnce) {
   auto context = std::make_unique<VKPDFContext>();
   auto page = std::make_unique<VKPDFPage>();
-  page->currentObject.kind = kVKPDFObjectPageStart;
+  VKPDFPageStartReading(page.get());
+  page->reading->currentObject.kind = kVKPDFObjectPageStart;
   VKPDFEmitPageObject(context.get(), page.get());
   const VKRect square = {0, 0, 10, 10};
-  VKPDFAddRectPath(context.get(), page.get(), &page->paths, &square);
-  page->currentObject.kind = kVKPDFObjectRectangle;
+  VKPDFAddRectPath(context.get(), page.get(), &page->reading->paths, &square);
+  page->reading->currentObject.kind = kVKPDFObjectRectangle;
   VKPDFEmitPageObject(context.get(), page.get());
-  EXPECT_EQ(page->paths, nullptr);
+  EXPECT_EQ(page->reading->paths, nullptr);
 
   context->errorCode = -39;
-  VKPDFAddRectPath(context.get(), page.get(), &page->paths, &square);
-  page->currentObject.kind = kVKPDFObjectPath;
+  VKPDFAddRectPath(context.get(), page.get(), &page->reading->paths, &square);
+  page->reading->currentObject.kind = kVKPDFObjectPath;
   EXPECT_EQ(VKPDFEmitPageObject(context.get(), page.get()), kVKStatusMemoryFull);
-  EXPECT_EQ(page->paths, nullptr);
+  EXPECT_EQ(page->reading->paths, nullptr);
   // The page loop's own end record adds nothing more.
-  page->currentObject.kind = kVKPDFObjectPageEnd;
+  page->reading->currentObject.kind = kVKPDFObjectPageEnd;
   VKPDFEmitPageObject(context.get(), page.get());
   EXPECT_EQ(kinds(page.get()), (std::vector<int32_t>{kVKPDFObjectPageStart, kVKPDFObjectRectangle,
                                                      kVKPDFObjectPageEnd}));

@@ -27,7 +27,7 @@ constexpr int16_t kSegmentCurve = 1;
 constexpr int16_t kSegmentCurveV = 3;
 constexpr int16_t kSegmentCurveY = 7;
 
-VKPDFCurrentObject &current(VKPDFPage *page) { return page->currentObject; }
+VKPDFCurrentObject &current(VKPDFPage *page) { return page->reading->currentObject; }
 
 VKPoint mappedPoint(const VKPDFPage *page, double x, double y) {
   VKPDFMapPoint(page, &x, &y);
@@ -42,13 +42,13 @@ void addPoint(VKPDFContext *context, VKPDFPage *page, int16_t segment, VKPoint a
   point.anchor = a;
   point.leftDirection = b;
   point.rightDirection = c;
-  VKPDFAddPathPoint(context, page, &page->paths, &point, point.flag);
-  page->graphicsState.currentPoint = c;
+  VKPDFAddPathPoint(context, page, &page->reading->paths, &point, point.flag);
+  page->reading->graphicsState.currentPoint = c;
 }
 
 void moveTo(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  if (page->paths == nullptr) VKPDFResetCurrentObject(&current(page));
-  VKPDFBeginPath(context, page, &page->paths);
+  if (page->reading->paths == nullptr) VKPDFResetCurrentObject(&current(page));
+  VKPDFBeginPath(context, page, &page->reading->paths);
   const VKPoint point =
       mappedPoint(page, VKPDFOperandReal(context, 0), VKPDFOperandReal(context, 1));
   addPoint(context, page, kSegmentLine, point, point, point);
@@ -73,7 +73,7 @@ void curveToV(VKPDFContext *context, VKPDFPage *page, int32_t) {
   current(page).kind = kVKPDFObjectPath;
   const VKPoint a = mappedPoint(page, VKPDFOperandReal(context, 0), VKPDFOperandReal(context, 1));
   const VKPoint c = mappedPoint(page, VKPDFOperandReal(context, 2), VKPDFOperandReal(context, 3));
-  VKPoint b = page->graphicsState.currentPoint;
+  VKPoint b = page->reading->graphicsState.currentPoint;
   if (b.x == kVKPDFNoCoordinate) b = a;
   addPoint(context, page, kSegmentCurveV, a, b, c);
 }
@@ -86,12 +86,12 @@ void curveToY(VKPDFContext *context, VKPDFPage *page, int32_t) {
 }
 
 void closePath(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  VKPDFCloseFirstPath(context, page, &page->paths);
-  VKPDFUpdatePathListBounds(page->paths);
+  VKPDFCloseFirstPath(context, page, &page->reading->paths);
+  VKPDFUpdatePathListBounds(page->reading->paths);
   const bool rectangle = (current(page).flags & kVKPDFCurrentRectangle) != 0 ||
-                         VKPDFPathListKind(page->paths) == kVKPDFPathRectangle;
+                         VKPDFPathListKind(page->reading->paths) == kVKPDFPathRectangle;
   current(page).kind = rectangle ? kVKPDFObjectRectangle : kVKPDFObjectPath;
-  page->graphicsState.currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
+  page->reading->graphicsState.currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
 }
 
 void rectangle(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -110,17 +110,17 @@ void orderSides(VKRect *rect) {
 
 // The union of the current path list's bounds.
 void unitePathBounds(VKPDFPage *page) {
-  VKPDFUpdatePathListBounds(page->paths);
-  VKPDFPathListBoundsUnion(page->paths, &current(page).bounds);
+  VKPDFUpdatePathListBounds(page->reading->paths);
+  VKPDFPathListBoundsUnion(page->reading->paths, &current(page).bounds);
 }
 
 void clip(VKPDFContext *context, VKPDFPage *page, bool evenOdd) {
   VKPDFCurrentObject &object = current(page);
   object.flags = static_cast<uint8_t>(evenOdd ? (object.flags | kVKPDFCurrentEvenOddClip)
                                               : (object.flags & ~kVKPDFCurrentEvenOddClip));
-  VKPDFGraphicsState &state = page->graphicsState;
-  if (page->paths == nullptr) {
-    VKPDFAddRectPath(context, page, &page->paths, &object.bounds);
+  VKPDFGraphicsState &state = page->reading->graphicsState;
+  if (page->reading->paths == nullptr) {
+    VKPDFAddRectPath(context, page, &page->reading->paths, &object.bounds);
     VKPDFCombineClipPath(context, page);
     state.clipFlags |= kVKPDFClipRectangle;
     return;
@@ -144,11 +144,12 @@ void clipNonZero(VKPDFContext *context, VKPDFPage *page, int32_t) { clip(context
 void clipEvenOdd(VKPDFContext *context, VKPDFPage *page, int32_t) { clip(context, page, true); }
 
 void endPath(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  if (page->paths != nullptr) {
+  if (page->reading->paths != nullptr) {
     unitePathBounds(page);
     VKPDFCombineClipPath(context, page);
   }
-  page->graphicsState.paintFlags &= static_cast<uint16_t>(~(kVKPDFStateFill | kVKPDFStateStroke));
+  page->reading->graphicsState.paintFlags &=
+      static_cast<uint16_t>(~(kVKPDFStateFill | kVKPDFStateStroke));
 }
 
 // Emits the current object and starts the next one afresh.
@@ -160,18 +161,18 @@ void emit(VKPDFContext *context, VKPDFPage *page) {
 void stroke(VKPDFContext *context, VKPDFPage *page, bool close) {
   // Without a current path (a second S, or S after n) there is nothing to
   // stroke.
-  if (page->paths == nullptr) return;
+  if (page->reading->paths == nullptr) return;
   if (close) {
-    VKPDFCloseFirstPath(context, page, &page->paths);
+    VKPDFCloseFirstPath(context, page, &page->reading->paths);
   } else {
-    VKPDFUpdatePathListBounds(page->paths);
+    VKPDFUpdatePathListBounds(page->reading->paths);
   }
   if (VKPDFRunPatternCell(context, page, 1) != 0) return;
   if (current(page).kind == 0) current(page).kind = kVKPDFObjectPath;
   unitePathBounds(page);
-  page->graphicsState.paintFlags |= kVKPDFStateStroke;
+  page->reading->graphicsState.paintFlags |= kVKPDFStateStroke;
   emit(context, page);
-  page->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateStroke);
+  page->reading->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateStroke);
 }
 
 void strokePath(VKPDFContext *context, VKPDFPage *page, int32_t) { stroke(context, page, false); }
@@ -198,7 +199,7 @@ bool mergeFill(VKPDFContext *, VKPDFPage *page, bool evenOdd) {
       last.paths == nullptr || !VKRectsNearlyEqual1(&last.bounds, &object.bounds)) {
     return false;
   }
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   last.paint.flags |= kVKPDFPaintFill | kVKPDFPaintFillSet;
   last.paint.fillColorId = state.colour.fillColor.listIndex;
   last.paint.fillColorSecondId = state.colour.fillColor.swatchId;
@@ -217,18 +218,18 @@ void fill(VKPDFContext *context, VKPDFPage *page, bool evenOdd) {
   VKPDFCurrentObject &object = current(page);
   object.flags = static_cast<uint8_t>(evenOdd ? (object.flags | kVKPDFCurrentEvenOddFill)
                                               : (object.flags & ~kVKPDFCurrentEvenOddFill));
-  if (page->paths != nullptr) unitePathBounds(page);
+  if (page->reading->paths != nullptr) unitePathBounds(page);
   if (VKPDFRunPatternCell(context, page, 0) != 0) return;
   if (object.kind == 0) object.kind = kVKPDFObjectPath;
   unitePathBounds(page);
-  if (page->paths == nullptr || VKPDFCountMultiPointPaths(page->paths) == 0 ||
+  if (page->reading->paths == nullptr || VKPDFCountMultiPointPaths(page->reading->paths) == 0 ||
       VKRectIsDegenerate(&object.bounds, degenerateModeFor(object.kind))) {
     mergeFill(context, page, evenOdd);
-    VKReleaseAndNull(&page->paths);
+    VKReleaseAndNull(&page->reading->paths);
     VKPDFResetCurrentObject(&object);
     return;
   }
-  page->graphicsState.paintFlags |= kVKPDFStateFill | kVKPDFStateFillSet;
+  page->reading->graphicsState.paintFlags |= kVKPDFStateFill | kVKPDFStateFillSet;
   emit(context, page);
 }
 
@@ -240,21 +241,22 @@ void fillStroke(VKPDFContext *context, VKPDFPage *page, bool evenOdd, bool close
   const uint8_t marks = kVKPDFCurrentEvenOddFill | kVKPDFCurrentEvenOddStroke;
   object.flags = static_cast<uint8_t>(evenOdd ? (object.flags | marks) : (object.flags & ~marks));
   if (close) {
-    VKPDFCloseFirstPath(context, page, &page->paths);
+    VKPDFCloseFirstPath(context, page, &page->reading->paths);
   } else {
-    VKPDFUpdatePathListBounds(page->paths);
+    VKPDFUpdatePathListBounds(page->reading->paths);
   }
   if (object.kind == 0) object.kind = kVKPDFObjectPath;
   unitePathBounds(page);
-  if (page->paths == nullptr || VKPDFCountMultiPointPaths(page->paths) == 0 ||
+  if (page->reading->paths == nullptr || VKPDFCountMultiPointPaths(page->reading->paths) == 0 ||
       VKRectIsDegenerate(&object.bounds, degenerateModeFor(object.kind))) {
-    VKReleaseAndNull(&page->paths);
+    VKReleaseAndNull(&page->reading->paths);
     VKPDFResetCurrentObject(&object);
     return;
   }
-  page->graphicsState.paintFlags |= kVKPDFStateFill | kVKPDFStateStroke | kVKPDFStateFillSet;
+  page->reading->graphicsState.paintFlags |=
+      kVKPDFStateFill | kVKPDFStateStroke | kVKPDFStateFillSet;
   emit(context, page);
-  page->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateStroke);
+  page->reading->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateStroke);
 }
 
 void fillStrokeNonZero(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -271,13 +273,13 @@ void closeFillStrokeEvenOdd(VKPDFContext *context, VKPDFPage *page, int32_t) {
 }
 
 void recordCTMAngle(VKPDFPage *page) {
-  page->graphicsState.ctmRotation =
-      VKPDFSnapAngle(page->graphicsState.ctmRotation, kTransformTolerance);
+  page->reading->graphicsState.ctmRotation =
+      VKPDFSnapAngle(page->reading->graphicsState.ctmRotation, kTransformTolerance);
 }
 
 void emitShading(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = current(page);
-  page->graphicsState.paintFlags |= kVKPDFStateFill | kVKPDFStateFillSet;
+  page->reading->graphicsState.paintFlags |= kVKPDFStateFill | kVKPDFStateFillSet;
   if (object.kind != kVKPDFObjectPath) object.kind = kVKPDFObjectRectangle;
   recordCTMAngle(page);
   emit(context, page);
@@ -292,7 +294,7 @@ bool mergeShading(VKPDFContext *context, VKPDFPage *page) {
       (last.paint.flags & kVKPDFPaintShading) != 0) {
     return false;
   }
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   const bool opaque = insideMarkedImageOrArtifact(page);
   last.paint.flags |= kVKPDFPaintFill | kVKPDFPaintFillSet | kVKPDFPaintShading;
   last.paint.fillColorId = state.colour.fillColor.listIndex;
@@ -311,15 +313,15 @@ bool mergeShading(VKPDFContext *context, VKPDFPage *page) {
 }
 
 void shadingFill(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  VKArray *clipBefore = page->graphicsState.clipPaths;
+  VKArray *clipBefore = page->reading->graphicsState.clipPaths;
   if (VKPDFSelectShading(context, page) == 0) {
     VKPDFClearLastName(context);
     return;
   }
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   VKPDFCurrentObject &object = current(page);
   state.paintFlags |= kVKPDFStateShading;
-  if (page->paths == nullptr) {
+  if (page->reading->paths == nullptr) {
     if (state.clipPaths != nullptr) {
       VKPDFPathListBoundsUnion(state.clipPaths, &object.bounds);
       const bool rectangle = (object.flags & kVKPDFCurrentRectangle) != 0 ||
@@ -331,15 +333,15 @@ void shadingFill(VKPDFContext *context, VKPDFPage *page, int32_t) {
     unitePathBounds(page);
     if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide) &&
         mergeShading(context, page)) {
-      VKReleaseAndNull(&page->paths);
+      VKReleaseAndNull(&page->reading->paths);
       VKPDFResetCurrentObject(&object);
       state.paintFlags &= static_cast<uint16_t>(~kVKPDFStateShading);
     } else {
       emitShading(context, page);
     }
   }
-  page->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateShading);
-  page->graphicsState.clipPaths = clipBefore;
+  page->reading->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateShading);
+  page->reading->graphicsState.clipPaths = clipBefore;
   VKPDFClearLastName(context);
 }
 
@@ -374,15 +376,15 @@ VKPDFOperatorFamily VKPDFPathOperators() {
 
 void VKPDFMapPoint(const VKPDFPage *page, double *x, double *y) {
   VKPoint point = {*x, *y};
-  VKMatrixApplyToPoint(&page->graphicsState.ctm, &point);
-  VKMatrixApplyToPoint(&page->graphicsState.pageMatrix, &point);
+  VKMatrixApplyToPoint(&page->reading->graphicsState.ctm, &point);
+  VKMatrixApplyToPoint(&page->reading->graphicsState.pageMatrix, &point);
   *x = point.x;
   *y = point.y;
 }
 
 void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = current(page);
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   VKRect bounds = object.bounds;
   VKMatrixApplyToRect(&state.ctm, &bounds, false);
   VKMatrixApplyToRect(&state.pageMatrix, &bounds, false);
@@ -441,14 +443,14 @@ void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page) {
     bounds = common;
   }
   object.bounds = bounds;
-  VKPDFAddRectPath(context, page, &page->paths, &bounds);
+  VKPDFAddRectPath(context, page, &page->reading->paths, &bounds);
 }
 
 bool VKPDFHandleRectName(VKPDFContext *context, VKPDFPage *page) {
   if (!VKPDFTokenIs(context, "/Rect")) return false;
   VKPDFCurrentObject &object = current(page);
-  if (object.kind == kVKPDFObjectRectangle && page->paths != nullptr &&
-      (object.flags & kVKPDFCurrentRectangle) != 0 && page->graphicsState.clipFlags == 0) {
+  if (object.kind == kVKPDFObjectRectangle && page->reading->paths != nullptr &&
+      (object.flags & kVKPDFCurrentRectangle) != 0 && page->reading->graphicsState.clipFlags == 0) {
     emit(context, page);
   }
   VKRect bounds = object.bounds;

@@ -54,7 +54,7 @@ TEST(VKPDFPathOperators, ExtraQOperatorsLeaveTheGraphicsStateNumber) {
   // The second q saved a copy numbered 2; the Q that restores the first
   // copy brings back its number.
   EXPECT_EQ(drawn[2].graphicsStateNumber, 2);
-  EXPECT_EQ(read.page->stateStack, nullptr);
+  EXPECT_EQ(read.page->reading->stateStack, nullptr);
 }
 
 }  // namespace

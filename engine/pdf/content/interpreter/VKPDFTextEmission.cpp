@@ -88,7 +88,7 @@ VKPoint upwardDirection(const VKPDFGraphicsState &state) {
 // Absolute placement at the text point raised by the rise, unless the run
 // continues the previous text run: same position serial and same rise.
 void setPlacement(const VKPDFPage *page, int32_t index, VKPDFTextRecord &text) {
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   const VKPDFTextState &current = state.text;
   const VKPDFTextRecord *previous = previousTextRecord(page, index);
   const bool continues = previous != nullptr &&
@@ -111,7 +111,7 @@ void setPlacement(const VKPDFPage *page, int32_t index, VKPDFTextRecord &text) {
 
 void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
   VKPDFTextRecord &text = record->text;
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   text.state = state.text;
   if (const VKPDFFont *font = state.text.currentFont) {
     text.descriptorAscent = font->descriptorAscent;
@@ -142,7 +142,7 @@ void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject
     text.textBlendMode = static_cast<uint8_t>(parameters.blendMode);
   if (parameters.textKnockout != kVKPDFUnsetInteger && parameters.textKnockout != 0)
     text.textFlags |= kVKPDFTextKnockout;
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   text.glyphs = object.characters;
   object.characters = nullptr;
   text.languageName = object.languageTag;

@@ -56,7 +56,7 @@ void VKPDFSetEffectiveFontSize(VKPDFTextState *text, double size) {
 }
 
 double VKPDFApplyTextMatrix(VKPDFContext *, VKPDFPage *page, int32_t startLine) {
-  VKPDFGraphicsState &state = page->graphicsState;
+  VKPDFGraphicsState &state = page->reading->graphicsState;
   VKPDFTextState &text = state.text;
   const VKMatrix own = text.textMatrix;
   VKMatrixConcat(&state.ctm, &own, &text.textMatrix);
@@ -119,7 +119,7 @@ double VKPDFApplyTextMatrix(VKPDFContext *, VKPDFPage *page, int32_t startLine) 
 }
 
 void VKPDFEnsureTextLineStart(VKPDFContext *, VKPDFPage *page) {
-  VKPDFTextState &text = page->graphicsState.text;
+  VKPDFTextState &text = page->reading->graphicsState.text;
   if (text.lineStart.x != kVKPDFNoCoordinate && text.lineStart.y != kVKPDFNoCoordinate) return;
   double x = 0;
   double y = 0;
@@ -131,7 +131,7 @@ void VKPDFEnsureTextLineStart(VKPDFContext *, VKPDFPage *page) {
 }
 
 void VKPDFResetTextPosition(VKPDFPage *page) {
-  VKPDFTextState &text = page->graphicsState.text;
+  VKPDFTextState &text = page->reading->graphicsState.text;
   VKMatrixSetIdentity(&text.textMatrix);
   text.rotation = 0;
   text.skew = 0;

@@ -26,7 +26,7 @@ constexpr int32_t kMissingFontError = 10;
 constexpr int32_t kMissingFontLevel = 3;
 constexpr double kThousandths = 1000.0;
 
-VKPDFTextState &textOf(VKPDFPage *page) { return page->graphicsState.text; }
+VKPDFTextState &textOf(VKPDFPage *page) { return page->reading->graphicsState.text; }
 
 bool isSet(const VKPoint &point) {
   return point.x != kVKPDFNoCoordinate && point.y != kVKPDFNoCoordinate;
@@ -49,7 +49,7 @@ void lastNameText(const VKPDFContext *context, char *destination, size_t size) {
 // the Font map that named it.
 const VKPDFFont *findFont(VKPDFContext *context, VKPDFPage *page, const char *name,
                           VKPDFResourceMap **map) {
-  VKData *stack = page->resourceStack;
+  VKData *stack = page->reading->resourceStack;
   if (stack == nullptr || name[0] == 0) return nullptr;
   auto *holders = reinterpret_cast<VKPDFResources **>(stack->bytes());
   for (int64_t index = stack->count() - 1; index >= 0; --index) {
@@ -93,8 +93,8 @@ void newPositionSerial(VKPDFContext *context, VKPDFTextState &text) {
 }
 
 void dropCharacters(VKPDFPage *page) {
-  VKPDFResetCurrentObject(&page->currentObject);
-  VKReleaseAndNull(&page->currentObject.characters);
+  VKPDFResetCurrentObject(&page->reading->currentObject);
+  VKReleaseAndNull(&page->reading->currentObject.characters);
 }
 
 void beginText(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -102,7 +102,7 @@ void beginText(VKPDFContext *context, VKPDFPage *page, int32_t) {
   page->loopFlags |= kVKPDFMarkInText;
   VKPDFClearOperands(context);
   VKPDFClearLastName(context);
-  page->currentObject.kind = kVKPDFObjectText;
+  page->reading->currentObject.kind = kVKPDFObjectText;
   VKPDFResetTextPosition(page);
   newPositionSerial(context, textOf(page));
 }
@@ -134,7 +134,7 @@ void selectFont(VKPDFContext *context, VKPDFPage *page, int32_t) {
   if (font == nullptr) reportMissingFont(context, text, name);
   copyFontIdentity(text);
   text.tfSize = VKPDFOperandReal(context, 0);
-  const VKPDFGraphicsState &state = page->graphicsState;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
   if (VKMatrixIsIdentity(&text.textMatrix) && !VKMatrixIsIdentity(&state.ctm)) {
     VKPDFApplyTextMatrix(context, page, 0);
     return;
@@ -174,7 +174,7 @@ void setRenderingMode(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFTextState &text = textOf(page);
   text.textFlags = (text.textFlags & ~kVKPDFRenderingModeMask) |
                    ((static_cast<uint32_t>(mode) & 0xFF) << kVKPDFRenderingModeShift);
-  if (mode == 7) page->graphicsState.parameters.textClipMode = 7;
+  if (mode == 7) page->reading->graphicsState.parameters.textClipMode = 7;
 }
 
 void setTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t) {
@@ -182,7 +182,7 @@ void setTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t) {
   text.textMatrix = {VKPDFOperandReal(context, 0), VKPDFOperandReal(context, 1),
                      VKPDFOperandReal(context, 2), VKPDFOperandReal(context, 3),
                      VKPDFOperandReal(context, 4), VKPDFOperandReal(context, 5)};
-  page->currentObject.kind = kVKPDFObjectText;
+  page->reading->currentObject.kind = kVKPDFObjectText;
   VKPDFApplyTextMatrix(context, page, 1);
   newPositionSerial(context, text);
 }
@@ -193,7 +193,8 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   double tx = VKPDFOperandReal(context, 0);
   double ty = VKPDFOperandReal(context, 1);
   if (!isSet(text.lineStart) || text.tfSize < 0) {
-    if (VKMatrixIsIdentity(&text.textMatrix) && !VKMatrixIsIdentity(&page->graphicsState.ctm))
+    if (VKMatrixIsIdentity(&text.textMatrix) &&
+        !VKMatrixIsIdentity(&page->reading->graphicsState.ctm))
       VKPDFApplyTextMatrix(context, page, 0);
     const VKMatrix &matrix = text.textMatrix;
     const double mappedX = matrix.a * tx + matrix.c * ty;
@@ -249,13 +250,13 @@ void nextLine(VKPDFContext *context, VKPDFPage *page) {
   text.textPoint.y += text.pendingDisplacement.y;
   text.lineStart = text.textPoint;
   if (text.lineState != kVKPDFTextLineStarted) text.lineState = kVKPDFTextLineAdvancedFirst;
-  page->currentObject.kind = kVKPDFObjectText;
+  page->reading->currentObject.kind = kVKPDFObjectText;
   newPositionSerial(context, text);
 }
 
 void emitText(VKPDFContext *context, VKPDFPage *page) {
   VKPDFEnsureTextLineStart(context, page);
-  page->currentObject.kind = kVKPDFObjectText;
+  page->reading->currentObject.kind = kVKPDFObjectText;
   VKPDFEmitPageObject(context, page);
 }
 
@@ -296,7 +297,7 @@ void setGlyphWidth(VKPDFContext *context, VKPDFPage *page, int32_t) {
   text.glyphWidth[1] = VKPDFOperandReal(context, 1) * scale;
   const double wx = toPoints(text, text.glyphWidth[0]);
   const double wy = toPoints(text, text.glyphWidth[1]);
-  VKRect &bounds = page->currentObject.bounds;
+  VKRect &bounds = page->reading->currentObject.bounds;
   bounds.top = text.textPoint.y;
   bounds.left = text.textPoint.x;
   bounds.bottom = bounds.top + wy - text.pendingDisplacement.y;
@@ -312,7 +313,7 @@ void setGlyphWidthAndBox(VKPDFContext *context, VKPDFPage *page, int32_t) {
   text.glyphWidth[1] = VKPDFOperandReal(context, 1) * scale;
   for (int32_t index = 0; index < 4; ++index)
     text.glyphBox[index] = VKPDFOperandReal(context, 2 + index) * scale;
-  VKRect &bounds = page->currentObject.bounds;
+  VKRect &bounds = page->reading->currentObject.bounds;
   bounds.top = toPoints(text, text.glyphBox[1]) + text.textPoint.y;
   bounds.left = toPoints(text, text.glyphBox[0]) + text.textPoint.x;
   bounds.bottom = toPoints(text, text.glyphBox[3]) + text.textPoint.y;

@@ -218,9 +218,9 @@ TEST(VKPDFTextOperators, AMissingFontIsReportedOnceAndTheFontStays) {
 
 TEST(VKPDFTextOperators, TextClipModeSuppressesImagesUntilQ) {
   TextPage page("BT /F1 10 Tf 7 Tr 0 Tr ET");
-  EXPECT_EQ(page.read.page->graphicsState.parameters.textClipMode, 7);
+  EXPECT_EQ(page.read.page->reading->graphicsState.parameters.textClipMode, 7);
   TextPage restored("q BT /F1 10 Tf 7 Tr ET Q");
-  EXPECT_EQ(restored.read.page->graphicsState.parameters.textClipMode, 0);
+  EXPECT_EQ(restored.read.page->reading->graphicsState.parameters.textClipMode, 0);
 }
 
 TEST(VKPDFTextOperators, BTDropsCharactersNotYetShown) {

@@ -69,10 +69,10 @@ void combineMixedWidthCodes(const MixedWidthCMap &cmap, VKUniStr1024 *text) {
 }
 
 void setLanguage(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFCurrentObject &object = page->currentObject;
-  if (page->languageTag.count > 0) {
-    object.languageTag = page->languageTag;
-    object.languageNumber = page->languageNumber;
+  VKPDFCurrentObject &object = page->reading->currentObject;
+  if (page->reading->languageTag.count > 0) {
+    object.languageTag = page->reading->languageTag;
+    object.languageNumber = page->reading->languageNumber;
   } else {
     object.languageTag = context->interpreter.defaultLanguageTag;
     object.languageNumber = context->interpreter.defaultLanguageNumber;
@@ -88,7 +88,7 @@ void VKPDFReadStringToken(VKPDFContext *context, VKPDFPage *page) {
   } else {
     VKPDFReadHexString(context);
   }
-  const VKPDFFont *font = page->graphicsState.text.currentFont;
+  const VKPDFFont *font = page->reading->graphicsState.text.currentFont;
   if (font == nullptr) return;
   const MixedWidthCMap *mixed = font->codeBytes == 2 ? mixedWidthCMap(font) : nullptr;
   if (mixed != nullptr) {
@@ -100,9 +100,9 @@ void VKPDFReadStringToken(VKPDFContext *context, VKPDFPage *page) {
 
 int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniStr1024 *text,
                             double adjustment) {
-  VKUniStr1024 &actualText = page->actualText;
+  VKUniStr1024 &actualText = page->reading->actualText;
   if (actualText.count > 0 && actualText.units[0] == kBackspace) return 0;
-  VKPDFTextState &state = page->graphicsState.text;
+  VKPDFTextState &state = page->reading->graphicsState.text;
   if (text->count == 0) {
     const double move = adjustment / -kThousandths * state.fontSize;
     state.pendingDisplacement.x += move;
@@ -110,7 +110,7 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
     return 0;
   }
   setLanguage(context, page);
-  VKPDFCurrentObject &object = page->currentObject;
+  VKPDFCurrentObject &object = page->reading->currentObject;
   if (object.characters == nullptr) {
     object.characters = new VKData(sizeof(VKPDFCharacterRecord), 0,
                                    static_cast<int64_t>(text->count) + kCharacterListGrowth,

@@ -24,15 +24,15 @@ void setExtGState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (name[0] == 0) return;
   VKPDFExtGState found;
   VKPDFExtGStateInit(&found);
-  const bool inStack = VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceExtGState,
-                                         name, &found) != nullptr;
-  VKPDFExtGState &parameters = page->graphicsState.parameters;
+  const bool inStack = VKPDFCopyResource(context, page->reading->resourceStack,
+                                         kVKPDFResourceExtGState, name, &found) != nullptr;
+  VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
   if (nested == 0) {
     if (inStack) VKPDFApplyExtGState(&parameters, &found);
     return;
   }
   const auto *own = static_cast<const VKPDFExtGState *>(
-      VKPDFFindResourceIn(context, page->formResources, kVKPDFResourceExtGState, name));
+      VKPDFFindResourceIn(context, page->reading->formResources, kVKPDFResourceExtGState, name));
   if (own != nullptr) {
     found = *own;
   } else if (!inStack) {
@@ -41,7 +41,7 @@ void setExtGState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (isSet(found.fillOpacity) && isSet(parameters.fillOpacity))
     found.fillOpacity *= parameters.fillOpacity;
   found.accumulatedOpacity = found.fillOpacity;
-  page->graphicsState.parameters.inheritedBlendMode = found.blendMode;
+  page->reading->graphicsState.parameters.inheritedBlendMode = found.blendMode;
   VKPDFApplyExtGState(&parameters, &found);
 }
 
@@ -50,13 +50,13 @@ void drawXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   VKPDFLastNameUTF8(context, name);
   VKPDFClearLastName(context);
   const uint32_t clipImages = kVKPDFImagesInClipText | kVKPDFImagesInClipTextAlternate;
-  if (page->graphicsState.parameters.textClipMode == 7 &&
+  if (page->reading->graphicsState.parameters.textClipMode == 7 &&
       (context->interpreter.options & clipImages) == 0)
     return;
   if (name[0] == 0) return;
-  VKPDFXObject &xobject = page->currentObject.xobject;
-  if (VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceXObject, name, &xobject) ==
-      nullptr)
+  VKPDFXObject &xobject = page->reading->currentObject.xobject;
+  if (VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceXObject, name,
+                        &xobject) == nullptr)
     return;
   VKPDFRunFormXObject(context, page, nested);
   VKPDFClearLastName(context);

@@ -96,7 +96,7 @@ void readColorSpace(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *xobjec
   VKPDFColorSpaceFree(&space);
   VKPDFColorSpaceReset(&space);
   dictionary->ownsColorSpace = false;
-  VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceColorSpace, name, &space);
+  VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceColorSpace, name, &space);
 }
 
 // /TR and /TR2: a name (/Identity or /Default), or an array of functions.
@@ -118,16 +118,16 @@ void readEmbeddedDocument(VKPDFContext *context, VKPDFPage *page) {
   char name[kVKPDFResourceNameSize];
   VKPDFTokenToResourceName(context, name);
   if (name[0] != 0) {
-    VKPDFCopyResource(context, page->resourceStack, kVKPDFResourceProperties, name,
-                      &page->graphicsState.properties);
+    VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceProperties, name,
+                      &page->reading->graphicsState.properties);
   }
   VKPDFNextToken(context);
 }
 
 // Handles one key of the image dictionary; false for ID (the data follows).
 bool readKey(VKPDFContext *context, VKPDFPage *page, InlineDictionary *dictionary) {
-  VKPDFXObject *xobject = &page->currentObject.xobject;
-  VKPDFExtGState &state = page->graphicsState.parameters;
+  VKPDFXObject *xobject = &page->reading->currentObject.xobject;
+  VKPDFExtGState &state = page->reading->graphicsState.parameters;
   if (VKPDFTokenIsAnyOf(context, {"/W", "/Width"})) {
     xobject->width = VKPDFReadIntegerValue(context);
   } else if (VKPDFTokenIsAnyOf(context, {"/H", "/Height"})) {
@@ -325,7 +325,7 @@ int64_t VKPDFInlineImageDataLength(VKPDFContext *context, const VKPDFXObject *xo
 }
 
 void VKPDFReadInlineImage(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFXObject *xobject = &page->currentObject.xobject;
+  VKPDFXObject *xobject = &page->reading->currentObject.xobject;
   *xobject = VKPDFXObject();
   VKPDFColorSpaceReset(&xobject->colorSpace);
   InlineDictionary dictionary;

@@ -248,12 +248,8 @@ void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {
 }
 
 void VKPDFReleasePageAnalysis(VKPDFContext *, VKPDFPage *page) {
-  VKReleaseAndNull(&page->resourceStack);
+  VKPDFPageEndReading(page);
   VKReleaseAndNull(&page->markedContentRecords);
-  VKPDFReleaseGraphicsStateStack(page);
-  VKReleaseAndNull(&page->graphicsState.clipPaths);
-  VKReleaseAndNull(&page->paths);
-  VKPDFClearCurrentObject(&page->currentObject);
   VKPDFReleasePageObjectList(&page->objects);
   VKReleaseAndNull(&page->thumbnails);
 }
@@ -306,7 +302,7 @@ void VKPDFSetCachedFontSpaceWidth(VKPDFContext *context, const VKPDFTextState *s
 
 void VKPDFNoteLetterCase(VKPDFContext *context, VKPDFPage *page, uint16_t code) {
   if (context == nullptr || page == nullptr) return;
-  const VKPDFTextState &state = page->graphicsState.text;
+  const VKPDFTextState &state = page->reading->graphicsState.text;
   VKPDFFont *font = VKPDFCachedFontOfTextObject(context, &state);
   if (font == nullptr || (font->stateFlags & kVKPDFFontHasToUnicode) == 0) return;
   VKPDFUnicodeValue value = {};

@@ -43,8 +43,8 @@ bool anyAnnotationOption(const VKPDFImportSettings &settings) {
 }
 
 void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
-  VKPDFResetCurrentObject(&page->currentObject);
-  page->currentObject.kind = kind;
+  VKPDFResetCurrentObject(&page->reading->currentObject);
+  page->reading->currentObject.kind = kind;
   VKPDFEmitPageObject(context, page);
 }
 
@@ -96,7 +96,7 @@ void readPageContent(VKPDFContext *context, VKPDFPage *page) {
     ++context->interpretedPageCount;
     VKPDFInterpretContent(context, page, 0);
     context->contentActive = 0;
-    VKPDFClearCurrentObject(&page->currentObject);
+    VKPDFClearCurrentObject(&page->reading->currentObject);
     closeContentStream(context, context->contentCursor);
   }
   for (int64_t index = 0; index < contents->count(); ++index)
@@ -129,8 +129,8 @@ void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
   // more than once (the glyph analysis reads before the conversion).
   page->imageCount = 0;
   page->pageFlags = 0;
-  page->currentObject.link = nullptr;
-  VKPDFClearCurrentObject(&page->currentObject);
+  page->reading->currentObject.link = nullptr;
+  VKPDFClearCurrentObject(&page->reading->currentObject);
   if (page->resources == nullptr && context->rootRecord.resources != nullptr) {
     page->resources = context->rootRecord.resources;
     page->resources->retain();
@@ -145,12 +145,13 @@ void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
   VKUniStrClear(&context->token);
   emitMarker(context, page, kVKPDFPageStartKind);
   context->currentPage = page;
-  VKReleaseAndNull(&page->resourceStack);
-  page->resourceStack = new VKData(sizeof(VKPDFResources *), 0, 4, 4, true);
-  auto *innermost = static_cast<VKPDFResources **>(page->resourceStack->appendElements(1, true));
+  VKData *&resourceStack = page->reading->resourceStack;
+  VKReleaseAndNull(&resourceStack);
+  resourceStack = new VKData(sizeof(VKPDFResources *), 0, 4, 4, true);
+  auto *innermost = static_cast<VKPDFResources **>(resourceStack->appendElements(1, true));
   if (innermost != nullptr) *innermost = page->resources;
   readPageContent(context, page);
-  VKPDFResetCurrentObject(&page->currentObject);
+  VKPDFResetCurrentObject(&page->reading->currentObject);
   readPageAnnotations(context, page);
   emitMarker(context, page, kVKPDFPageEndKind);
   context->contentActive = 0;

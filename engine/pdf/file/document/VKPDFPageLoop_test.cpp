@@ -85,6 +85,18 @@ TEST(VKPDFPageLoop, ReadsOnlyTheRangeAndReportsEveryPageUpToIt) {
   document.document->previewDelegate = nullptr;
 }
 
+TEST(VKPDFPageLoop, KeepsNoInterpreterStateOnceAPageIsDone) {
+  OpenedDocument document(pagesFile(4));
+  VKPDFContext *context = document.document->context();
+  EXPECT_EQ(VKPDFReadDocumentPages(context), 0);
+  EXPECT_EQ(context->interpretedPageCount, 4);
+  ASSERT_EQ(context->pages.size(), 4u);
+  for (const VKPDFPage &page : context->pages) {
+    EXPECT_EQ(page.reading, nullptr) << page.number;
+    EXPECT_EQ(page.objects, nullptr) << page.number;
+  }
+}
+
 TEST(VKPDFPageLoop, CancellingDuringPageFiveOfTenAnswersCancelled) {
   OpenedDocument document(pagesFile(10));
   RecordingDelegate delegate;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kCurrentObjectResetBits = 0x07;
-
 template <typename T>
 T *retained(T *object) {
   if (object != nullptr) object->retain();
@@ -37,7 +35,7 @@ VKMatrix rotationMatrix(int32_t rotation, double width, double height, double ll
 }  // namespace
 
 void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFGraphicsState *state = &page->graphicsState;
+  VKPDFGraphicsState *state = &VKPDFPageStartReading(page)->graphicsState;
   const VKRect &trim = page->boxes[kVKPDFTrimBox];
   state->ctm = rotationMatrix(page->rotation, page->width, page->height, trim.left, trim.top);
   state->pageMatrix = {1, 0, 0, -1, 0, page->height};
@@ -53,30 +51,14 @@ void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
   VKPDFInitTextState(context, page);
 }
 
-void VKPDFResetCurrentObject(VKPDFCurrentObject *object) {
-  object->kind = 0;
-  VKRectInitEmpty(&object->bounds);
-  object->rotation = 0;
-  object->skew = 0;
-  object->shearOffset = 0;
-  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
-  object->flags &= static_cast<uint8_t>(~kCurrentObjectResetBits);
+VKPDFPageReading *VKPDFPageStartReading(VKPDFPage *page) {
+  if (page->reading == nullptr) page->reading = new VKPDFPageReading();
+  return page->reading;
 }
 
-void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
-  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
-  VKReleaseAndNull(&object->characters);
-  // The XObject record is a copy of a cached one, whose lists it borrows.
-  *object = VKPDFCurrentObject();
-}
-
-void VKPDFReleaseGraphicsStateStack(VKPDFPage *page) {
-  VKData *stack = page->stateStack;
-  if (stack == nullptr) return;
-  auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());
-  for (int64_t index = 0; index < stack->count(); ++index)
-    VKReleaseAndNull(&states[index].clipPaths);
-  VKReleaseAndNull(&page->stateStack);
+void VKPDFPageEndReading(VKPDFPage *page) {
+  delete page->reading;
+  page->reading = nullptr;
 }
 
 void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source) {
@@ -101,11 +83,7 @@ void VKPDFPageReleaseObjects(VKPDFPage *page) {
   VKReleaseAndNull(&page->annotations);
   VKReleaseAndNull(&page->contents);
   VKReleaseAndNull(&page->thumbnails);
-  VKReleaseAndNull(&page->resourceStack);
   VKPDFReleasePageObjectList(&page->objects);
-  VKReleaseAndNull(&page->paths);
-  VKPDFReleaseGraphicsStateStack(page);
-  VKReleaseAndNull(&page->graphicsState.clipPaths);
   VKReleaseAndNull(&page->markedContentRecords);
-  VKPDFClearCurrentObject(&page->currentObject);
+  VKPDFPageEndReading(page);
 }

@@ -14,14 +14,15 @@ struct PreparedPage {
     page.height = 792;
     page.rotation = rotation;
     page.boxes[kVKPDFTrimBox] = {20, 10, 812, 602};
-    VKPDFExtGState &parameters = page.graphicsState.parameters;
+    VKPDFPageStartReading(&page);
+    VKPDFExtGState &parameters = page.reading->graphicsState.parameters;
     parameters.lineWidth = 7;
     parameters.blendMode = 3;
     parameters.fillOpacity = 0.5;
     parameters.dash.count = 2;
     parameters.dash.lengths[0] = 4;
-    page.graphicsState.colour.fillColor.flags = kVKPDFColorFromICC | kVKPDFColorPattern;
-    page.graphicsState.colour.strokeColor.cmyk[0] = 100;
+    page.reading->graphicsState.colour.fillColor.flags = kVKPDFColorFromICC | kVKPDFColorPattern;
+    page.reading->graphicsState.colour.strokeColor.cmyk[0] = 100;
     VKPDFInitPageState(nullptr, &page);
   }
   ~PreparedPage() { VKPDFPageReleaseObjects(&page); }
@@ -50,14 +51,14 @@ TEST(VKPDFInitPageState, TurnsThePageByItsRotation) {
   for (const auto &each : cases) {
     SCOPED_TRACE(each.rotation);
     PreparedPage prepared(each.rotation);
-    expectMatrix(prepared.page.graphicsState.ctm, each.ctm);
-    expectMatrix(prepared.page.graphicsState.pageMatrix, {1, 0, 0, -1, 0, 792});
+    expectMatrix(prepared.page.reading->graphicsState.ctm, each.ctm);
+    expectMatrix(prepared.page.reading->graphicsState.pageMatrix, {1, 0, 0, -1, 0, 792});
   }
 }
 
 TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
   PreparedPage prepared(0);
-  const VKPDFExtGState &parameters = prepared.page.graphicsState.parameters;
+  const VKPDFExtGState &parameters = prepared.page.reading->graphicsState.parameters;
   EXPECT_EQ(parameters.lineWidth, 1.0);
   EXPECT_EQ(parameters.miterLimit, 4.0);
   EXPECT_EQ(parameters.lineCap, 0);
@@ -70,8 +71,8 @@ TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
   EXPECT_EQ(parameters.strokeOpacity, kVKPDFUnsetReal);
   EXPECT_EQ(parameters.ctmScale, kVKPDFUnsetReal);
 
-  for (const VKPDFColorEntry *colour :
-       {&prepared.page.graphicsState.colour.fillColor, &prepared.page.graphicsState.colour.strokeColor}) {
+  for (const VKPDFColorEntry *colour : {&prepared.page.reading->graphicsState.colour.fillColor,
+                                        &prepared.page.reading->graphicsState.colour.strokeColor}) {
     EXPECT_TRUE(VKPDFColorEntryNameIs(colour, "Black"));
     EXPECT_EQ(colour->swatchId, kVKPDFSwatchBlack);
     EXPECT_EQ(colour->listIndex, -1);
@@ -82,8 +83,8 @@ TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
     EXPECT_EQ(colour->tint, 1.0);
     EXPECT_EQ(colour->flags & kVKPDFColorPattern, 0);
   }
-  EXPECT_EQ(prepared.page.graphicsState.colour.fillSpace.color.cmyk[0], 65535);
-  EXPECT_EQ(prepared.page.graphicsState.text.fontSize, 1.0);
+  EXPECT_EQ(prepared.page.reading->graphicsState.colour.fillSpace.color.cmyk[0], 65535);
+  EXPECT_EQ(prepared.page.reading->graphicsState.text.fontSize, 1.0);
 }
 
 TEST(VKPDFColorEntryInitBlack, KeepsOnlyTheICCFlag) {

@@ -192,7 +192,7 @@ int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
   }
   path->record.bounds = bounds;
   path->record.flags = flags;
-  if (page != nullptr) page->graphicsState.currentPoint = {rect->left, rect->bottom};
+  if (page != nullptr) page->reading->graphicsState.currentPoint = {rect->left, rect->bottom};
   return 1;
 }
 
@@ -283,8 +283,8 @@ int32_t VKPDFCountMultiPointPaths(VKArray *list) {
 }
 
 void VKPDFCombineClipPath(VKPDFContext *context, VKPDFPage *page) {
-  VKArray **current = &page->paths;
-  VKArray **clip = &page->graphicsState.clipPaths;
+  VKArray **current = &page->reading->paths;
+  VKArray **clip = &page->reading->graphicsState.clipPaths;
   if (*current == nullptr) return;
   if (*clip == nullptr) {
     takeList(clip, current);
@@ -324,7 +324,7 @@ void VKPDFCombineClipPath(VKPDFContext *context, VKPDFPage *page) {
   if (clipKind == kVKPDFPathRectangle && currentKind == kVKPDFPathRectangle) {
     VKReleaseAndNull(clip);
     VKReleaseAndNull(current);
-    page->currentObject.bounds = common;
+    page->reading->currentObject.bounds = common;
     VKPDFAddRectPath(context, page, current, &common);
     return;
   }

@@ -113,6 +113,7 @@ TEST(VKPDFPathList, ClassifiesEllipsesFromEitherExtremeButNotTurned) {
 TEST(VKPDFPathList, RectangleOperatorKeepsThePointOrderAndSwapsTheBounds) {
   PathList path;
   VKPDFPage page;
+  VKPDFPageStartReading(&page);
   const VKRect flipped = {100, 10, 20, 60};
   EXPECT_EQ(VKPDFAddRectPath(nullptr, &page, &path.list, &flipped), 1);
   VKPath *rect = firstPath(path.list);
@@ -124,10 +125,11 @@ TEST(VKPDFPathList, RectangleOperatorKeepsThePointOrderAndSwapsTheBounds) {
   const auto *points = reinterpret_cast<VKPathPoint *>(rect->record.points->bytes());
   EXPECT_EQ(points[0].anchor.y, 100);
   EXPECT_EQ(points[2].anchor.y, 20);
-  EXPECT_EQ(page.graphicsState.currentPoint.x, 10);
-  EXPECT_EQ(page.graphicsState.currentPoint.y, 20);
+  EXPECT_EQ(page.reading->graphicsState.currentPoint.x, 10);
+  EXPECT_EQ(page.reading->graphicsState.currentPoint.y, 20);
   const VKRect thin = {0, 0, 0.001, 50};
   EXPECT_EQ(VKPDFAddRectPath(nullptr, &page, &path.list, &thin), 0);
+  VKPDFPageReleaseObjects(&page);
 }
 
 TEST(VKPDFPathList, OnePointPathHasEmptyBoundsAndNoKind) {
@@ -196,37 +198,38 @@ TEST(VKPDFPathList, CombinesClipPaths) {
   };
   for (const ClipCase &test : cases) {
     VKPDFPage page;
-    addShape(&page.graphicsState.clipPaths, test.clip, test.clipIsRectangle);
-    addShape(&page.paths, test.current, test.currentIsRectangle);
-    VKArray *oldClip = page.graphicsState.clipPaths;
-    VKArray *current = page.paths;
+    VKPDFPageStartReading(&page);
+    addShape(&page.reading->graphicsState.clipPaths, test.clip, test.clipIsRectangle);
+    addShape(&page.reading->paths, test.current, test.currentIsRectangle);
+    VKArray *oldClip = page.reading->graphicsState.clipPaths;
+    VKArray *current = page.reading->paths;
     VKObject *currentPath = current->objectAtIndex(0);
     currentPath->retain();
     VKPDFCombineClipPath(nullptr, &page);
-    VKArray *clip = page.graphicsState.clipPaths;
+    VKArray *clip = page.reading->graphicsState.clipPaths;
     switch (test.result) {
       case 0:
         EXPECT_EQ(clip, oldClip) << test.name;
-        EXPECT_EQ(page.paths, nullptr) << test.name;
+        EXPECT_EQ(page.reading->paths, nullptr) << test.name;
         break;
       case 1:
         EXPECT_EQ(clip, current) << test.name;
-        EXPECT_EQ(page.paths, nullptr) << test.name;
+        EXPECT_EQ(page.reading->paths, nullptr) << test.name;
         break;
       case 2: {
         EXPECT_EQ(clip, nullptr) << test.name;
-        ASSERT_NE(page.paths, nullptr) << test.name;
+        ASSERT_NE(page.reading->paths, nullptr) << test.name;
         const VKRect expected = {25, 25, 50, 50};
         VKRect bounds;
-        VKPDFPathListBounds(page.paths, &bounds);
+        VKPDFPathListBounds(page.reading->paths, &bounds);
         EXPECT_TRUE(VKRectEqual(&bounds, &expected)) << test.name;
-        EXPECT_TRUE(VKRectEqual(&page.currentObject.bounds, &expected)) << test.name;
+        EXPECT_TRUE(VKRectEqual(&page.reading->currentObject.bounds, &expected)) << test.name;
         break;
       }
       case 3:
         ASSERT_NE(clip, nullptr) << test.name;
         EXPECT_EQ(clip->objectAtIndex(0), currentPath) << test.name;
-        EXPECT_EQ(page.paths, nullptr) << test.name;
+        EXPECT_EQ(page.reading->paths, nullptr) << test.name;
         break;
     }
     currentPath->release();
