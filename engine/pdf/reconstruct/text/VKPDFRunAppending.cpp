@@ -21,6 +21,9 @@ constexpr double kTabAsSpaceTolerance = 3;
 // A gap to a following non-text object smaller than this stays.
 constexpr double kSmallestAbsorbedGap = 1.5;
 constexpr double kSpaceGapTolerance = 0.25;
+// A next run that starts this far or farther left of the run's end on the
+// same line is not the line going on: the placement decides where it goes.
+constexpr double kFarthestStepBack = 36;
 
 bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line) {
   if (line->characters != nullptr) return true;
@@ -75,6 +78,7 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
       (VKSnapNearZero(next->y - pen->y) == 0 ||
        VKWithinThreeQuarters(next->y, pen->y, line->paragraph.largestSize * text.verticalScale))) {
     const double gapX = VKSnapNearZero(next->x - pen->x);
+    if (gapX <= -kFarthestStepBack) return;
     const double space = text.spaceWidth * horizontalScale;
     const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
     if (spaceSized) {

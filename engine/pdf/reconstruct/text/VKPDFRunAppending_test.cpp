@@ -111,6 +111,7 @@ TEST(RunAppending, GapToTheNextRunOnTheSameBaseline) {
       {Before::text, 1, "-", 6, 0},   // a lone hyphen follows
       {Before::text, 40, "cd", 45, 0, u"ab "},  // wider than two spaces: a word gap
       {Before::text, -4, "cd", 1, 0},   // back by more than a space
+      {Before::text, -60, "cd", 5, 0},  // far back: left to the placement
   };
   for (const auto &sample : cases) {
     AppendFixture fixture;
