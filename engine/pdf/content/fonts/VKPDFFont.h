@@ -101,9 +101,15 @@ enum VKPDFEncodingKind : int32_t {
   kVKPDFEncodingOther = 9
 };
 
-// A Unicode value: up to four UTF-16 units, the units after the value 0.
+// The most UTF-16 units a Unicode value holds. Mappings such as a whole
+// right-to-left word on its first glyph run past a handful of units; longer
+// ones are cut.
+constexpr int32_t kVKPDFUnicodeValueUnits = 16;
+
+// A Unicode value: up to kVKPDFUnicodeValueUnits UTF-16 units, the units
+// after the value 0.
 struct VKPDFUnicodeValue {
-  uint16_t units[4];
+  uint16_t units[kVKPDFUnicodeValueUnits];
 };
 
 // One entry of the single-byte code table.

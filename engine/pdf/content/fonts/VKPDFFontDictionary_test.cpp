@@ -87,7 +87,8 @@ std::string fontFile() {
   pdf.addObject(24, stream("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
-                           "3 beginbfchar\n<0003> <0020>\n<0024> <0041>\n<0010> <FEFF>\nendbfchar\n"
+                           "4 beginbfchar\n<0003> <0020>\n<0024> <0041>\n<0010> <FEFF>\n"
+                           "<0030> <062D064E0628064A0628064A00200068>\nendbfchar\n"
                            "2 beginbfrange\n<0044> <0046> <0061>\n"
                            "<0050> <0052> [<0031 0032> <0066 0069> <002E 002E 002E>]\nendbfrange\n"
                            "1 beginbfchar\n<010203> <0058>\nendbfchar\n"
@@ -200,11 +201,14 @@ TEST_F(VKPDFFontDictionaryTest, ParsesTheToUnicodeMap) {
   EXPECT_DOUBLE_EQ(font->spaceWidth, 1.0);
   // The source of three bytes is skipped, not folded into 16 bits.
   const auto chars = records<VKPDFToUnicodeChar>(font->toUnicodeChars);
-  ASSERT_EQ(chars.size(), 3u);
+  ASSERT_EQ(chars.size(), 4u);
   EXPECT_EQ(chars[0].code, 3);
   EXPECT_EQ(chars[1].code, 0x24);
   EXPECT_EQ(chars[1].unicode.units[0], u'A');
   EXPECT_EQ(chars[2].unicode.units[0], 0x200B);
+  // A word of eight units mapped to one glyph keeps all of them.
+  const std::vector<uint16_t> word{0x062D, 0x064E, 0x0628, 0x064A, 0x0628, 0x064A, 0x20, 'h', 0};
+  EXPECT_EQ(std::vector<uint16_t>(chars[3].unicode.units, chars[3].unicode.units + word.size()), word);
   const auto ranges = records<VKPDFToUnicodeRange>(font->toUnicodeRanges);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[0].first, 0x44);

@@ -44,11 +44,12 @@ bool isLetterCode(int32_t code) {
   return (code >= 65 && code <= 90) || (code >= 97 && code <= 122) || (code >= 192 && code <= 254);
 }
 
-// The destination string operand after its "<" token, as at most four units.
+// The destination string operand after its "<" token, as at most the units
+// a value holds.
 VKPDFUnicodeValue readDestination(VKPDFContext *context) {
   VKPDFReadStringOperand(context);
   VKPDFUnicodeValue value = {};
-  VKPDFTokenToCodes(context, value.units);
+  VKPDFTokenToCodes(context, value.units, kVKPDFUnicodeValueUnits);
   return value;
 }
 
@@ -81,11 +82,10 @@ void tidyCharValue(VKPDFUnicodeValue *value) {
   uint16_t *units = value->units;
   if (units[0] == kByteOrderMark) units[0] = kZeroWidthSpace;
   if (units[0] >= 256 || isAsciiLetter(units[0])) return;
-  if (units[0] == kFullStop && units[1] == kFullStop && units[2] == kFullStop) {
-    units[3] = 0;
-    return;
-  }
-  units[1] = units[2] = units[3] = 0;
+  // An ellipsis written as three full stops keeps them; other values of a
+  // control or Latin-1 character keep that character alone.
+  const bool ellipsis = units[0] == kFullStop && units[1] == kFullStop && units[2] == kFullStop;
+  std::fill(units + (ellipsis ? 3 : 1), units + kVKPDFUnicodeValueUnits, uint16_t{0});
 }
 
 void readCodespaceRanges(VKPDFContext *context, VKPDFFont *font) {

@@ -224,7 +224,7 @@ bool VKPDFToUnicodeLookup(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValu
         // The last unit of the start value counts up through the range.
         *value = range.unicode;
         int32_t last = 0;
-        while (last < 3 && value->units[last + 1] != 0) ++last;
+        while (last + 1 < kVKPDFUnicodeValueUnits && value->units[last + 1] != 0) ++last;
         value->units[last] = static_cast<uint16_t>(value->units[last] + offset);
       }
       found = true;

@@ -94,9 +94,9 @@ void appendUTF8(char32_t character, std::string *text) {
 }
 
 void appendValue(const VKPDFUnicodeValue &value, std::string *text) {
-  for (int index = 0; index < 4 && value.units[index] != 0; ++index) {
+  for (int index = 0; index < kVKPDFUnicodeValueUnits && value.units[index] != 0; ++index) {
     char32_t unit = value.units[index];
-    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < 4 && value.units[index + 1] >= 0xDC00 &&
+    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < kVKPDFUnicodeValueUnits && value.units[index + 1] >= 0xDC00 &&
         value.units[index + 1] <= 0xDFFF) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (value.units[index + 1] - 0xDC00);
       ++index;

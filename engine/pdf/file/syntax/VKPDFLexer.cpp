@@ -526,9 +526,10 @@ void VKPDFTakeTokenString(VKPDFContext *context, VKString **slot) {
   *slot = new VKString(&context->token);
 }
 
-void VKPDFTokenToCodes(VKPDFContext *context, uint16_t codes[4]) {
-  for (uint32_t index = 0; index < 4; ++index) {
-    codes[index] = index < context->token.count ? context->token.units[index] : 0;
+void VKPDFTokenToCodes(VKPDFContext *context, uint16_t *codes, int32_t count) {
+  for (int32_t index = 0; index < count; ++index) {
+    const auto at = static_cast<uint32_t>(index);
+    codes[index] = at < context->token.count ? context->token.units[at] : 0;
   }
 }
 

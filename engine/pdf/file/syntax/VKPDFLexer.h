@@ -52,8 +52,9 @@ void VKPDFReadTextString(VKPDFContext *context, int32_t inside, int32_t raw);
 void VKPDFReadStringData(VKPDFContext *context, VKData **slot);
 // Replaces the string in *slot with the token, unless the token is empty.
 void VKPDFTakeTokenString(VKPDFContext *context, VKString **slot);
-// The first (up to) four units of the token; the rest 0.
-void VKPDFTokenToCodes(VKPDFContext *context, uint16_t codes[4]);
+// The first (up to) count units of the token into codes[0, count); the
+// rest 0.
+void VKPDFTokenToCodes(VKPDFContext *context, uint16_t *codes, int32_t count);
 
 // 1 when reading must stop: cancelled (asking the progress portal), an error
 // code set, or the current stream ended.

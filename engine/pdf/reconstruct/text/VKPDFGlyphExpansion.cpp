@@ -1,5 +1,6 @@
 #include "engine/pdf/reconstruct/text/VKPDFGlyphExpansion.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -54,14 +55,14 @@ bool pairIs(const char16_t *units, const char16_t *pair) {
 int32_t VKPDFExpandGlyphUnits(const VKPDFFont *font, const VKPDFUnicodeValue *value,
                               char16_t units[kVKPDFMaxGlyphUnits]) {
   const uint16_t *given = value->units;
-  int32_t count = 0;
   if (given[0] == 0) return 0;
-  units[count++] = given[0];
+  // A value of several units reaches to its last unit that is not 0.
+  int32_t count = 1;
   if (given[1] != 0) {
-    units[count++] = given[1];
-    if (given[2] != 0 || given[3] != 0) units[count++] = given[2];
-    if (given[3] != 0) units[count++] = given[3];
+    count = kVKPDFMaxGlyphUnits;
+    while (given[count - 1] == 0) --count;
   }
+  std::copy(given, given + count, units);
   if (count != 1) return count;
   const char16_t *letters = plainForm(font, units[0]);
   if (letters == nullptr) return count;

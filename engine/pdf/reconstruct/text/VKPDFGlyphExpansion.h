@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
-struct VKPDFFont;
-struct VKPDFUnicodeValue;
+#include "engine/pdf/content/fonts/VKPDFFont.h"
 
-// The most units one glyph becomes.
-constexpr int32_t kVKPDFMaxGlyphUnits = 4;
+// The most units one glyph becomes: all that its Unicode value holds.
+constexpr int32_t kVKPDFMaxGlyphUnits = kVKPDFUnicodeValueUnits;
 
 // Writes the units of the value into units and gives their count (0 for an
 // empty value). A single ligature or, for two-byte fonts, a vertical or

@@ -284,12 +284,19 @@ bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
   // Right-to-left glyphs that mostly step leftwards came in reading order.
   // (A glyph's advance also holds the jump to the next run, so the sum of
   // the advances says less than their signs.)
+  // A glyph written as several units advances on its last one.
   int32_t rightward = 0;
   int32_t leftward = 0;
-  for (int32_t index = 0; index < end; ++index) {
-    if (!isRightToLeft(characters[index])) continue;
-    if (characters[index].advance > 0) ++rightward;
-    if (characters[index].advance < 0) ++leftward;
+  for (int32_t index = 0; index < end;) {
+    bool rightToLeft = isRightToLeft(characters[index]);
+    int32_t last = index;
+    while (last + 1 < count && continuesGlyph(characters, last + 1)) {
+      ++last;
+      rightToLeft = rightToLeft || isRightToLeft(characters[last]);
+    }
+    if (rightToLeft && characters[last].advance > 0) ++rightward;
+    if (rightToLeft && characters[last].advance < 0) ++leftward;
+    index = last + 1;
   }
   if (rightward + leftward == 0 || leftward > rightward) return false;
   std::vector<Piece> pieces = piecesOf(characters, resolveDirections(characters, end), end);

@@ -112,6 +112,19 @@ TEST(VKPDFRightToLeftOrder, TheUnitsOfOneGlyphKeepTheirOrder) {
   characters[2].flags |= kVKPDFCharNotMeasured;
   bool changed = false;
   EXPECT_EQ(ordered(characters, true, &changed), rightToLeft(u"CDEF"));
+
+  // A glyph mapped to a right-to-left word and the first letter of the
+  // Latin word beside it, and one mapped to a word and a space: the glyphs
+  // advance on their last units, the Latin letter joins its word.
+  std::vector<VKPDFTextChar> mapped = records(rightToLeft(u"AB habi DE "));
+  for (size_t first : {size_t{0}, size_t{8}}) {
+    for (size_t index = first; index < first + 4 && index < mapped.size(); ++index) {
+      mapped[index].flags |= kVKPDFCharNotMeasured;
+      if (index + 1 < first + 4 && index + 1 < mapped.size()) mapped[index].advance = 0;
+    }
+  }
+  EXPECT_EQ(ordered(mapped, true, &changed), rightToLeft(u"DE habi AB "));
+  EXPECT_TRUE(changed);
 }
 
 class RightToLeftBlockTest : public ::testing::Test {
