@@ -34,7 +34,7 @@ constexpr size_t kFileCount = 28;
 // Files below the mark are listed; all files tried together must reach the
 // share the text reconstruction has reached so far (the mark is the goal).
 constexpr double kWordOrderMark = 0.98;
-constexpr double kReachedShare = 0.978;
+constexpr double kReachedShare = 0.985;
 
 TEST(DSConversionStoryTextTest, StoriesHoldPdftotextWordsInOrder) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));

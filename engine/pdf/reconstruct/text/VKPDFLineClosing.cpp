@@ -3,6 +3,7 @@
 #include "engine/foundation/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
+#include "engine/pdf/reconstruct/text/VKPDFSpacingAccents.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void VKPDFCloseTextLine(VKPDFContext *context, VKPDFTextLine *line) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr || line == nullptr || (line->flags & kVKPDFLineClosed) != 0) return;
   line->flags |= kVKPDFLineClosed;
+  VKPDFAttachSpacingAccents(line);
   collapseLeader(context, line);
   if (context->producerCode == kProducerPages) dropTrailingSpaces(line);
   if (!appendClosedLine(context, block, *line)) return;

@@ -45,7 +45,7 @@ constexpr int32_t kTabListAttribute = 6953;
 // Pages below the mark are listed; the whole selection must reach the level
 // the text reconstruction has reached so far (the mark is the goal).
 constexpr double kPageMark = 0.98;
-constexpr double kReachedShare = 0.982;
+constexpr double kReachedShare = 0.985;
 // The share of a page's characters shown as unmapped ("~") above which the
 // page counts as one of unresolved glyphs.
 constexpr double kUnresolvedShare = 0.25;
