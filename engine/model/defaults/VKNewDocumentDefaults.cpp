@@ -23,9 +23,6 @@ constexpr double kA4Width = 595.275590551;
 constexpr double kA4Height = 841.889763778;
 constexpr double kMetricTolerance = 0.0009999;
 constexpr int32_t kMillimetreUnits = 4;
-// Below this InDesign version code (CS6 and older) the compatibility layout
-// flag is set.
-constexpr double kCompatibilityVersion = 3840;
 
 struct StandardPageSize {
   int32_t index;

@@ -54,7 +54,6 @@ constexpr int32_t kStrokeBlendMode = 67730;
 
 // Gradient kinds of PDF blends and shadings.
 constexpr int32_t kLinearKind = 10000;
-constexpr int32_t kThereAndBackKind = 27672;
 constexpr int32_t kFirstRadialKind = 27673;
 constexpr int32_t kLastRadialKind = 27676;
 constexpr int32_t kSwatchLinear = 1;

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int32_t kLinearKind = 10000;
 constexpr int32_t kReversedKind = 27672;
 constexpr int32_t kFirstRadialKind = 27673;
 constexpr int32_t kLastRadialKind = 27676;

@@ -39,8 +39,6 @@ constexpr int32_t kErrorInvalidImageMask = 19;
 constexpr size_t kMaxNameStemBytes = 200;
 
 constexpr int32_t kFamilyCMYK = static_cast<int32_t>(VKFourCharCode("CMYK"));
-constexpr int32_t kFamilyGray = static_cast<int32_t>(VKFourCharCode("GRAY"));
-constexpr int32_t kFamilyRGB = static_cast<int32_t>(VKFourCharCode("RGBC"));
 
 // Appends text while the buffer keeps its terminator.
 void appendText(char *buffer, const char *text) {

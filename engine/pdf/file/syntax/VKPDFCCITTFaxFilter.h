@@ -68,7 +68,6 @@ class VKPDFCCITTFaxFilter final : public VKPDFDecoder {
   uint64_t bits_ = 0;
   int bitCount_ = 0;
   int64_t bitsConsumed_ = 0;
-  bool sourceEnded_ = false;
 
   int32_t endOfLineCount_ = 0;
   int32_t rowsDone_ = 0;
