@@ -95,7 +95,10 @@ void dropSpacesAfterLineEndHyphen(VKPDFContext *context, VKPDFTextBlock *block) 
           VKPDFSkipStyleRunChar(context, closingPosition - hidden);
           ++line.freeTail;
         }
-        characters[hyphen + 1].code = kVKPDFReturnChar;
+        VKPDFTextChar &closingReturn = characters[hyphen + 1];
+        closingReturn.code = kVKPDFReturnChar;
+        closingReturn.naturalAdvance = closingReturn.advance = closingReturn.measuredWidth = 0;
+        closingReturn.adjustment = closingReturn.drift = 0;
         line.lastCharacter = characters[hyphen].code;
       }
     }
