@@ -96,19 +96,19 @@ bool continuesGlyph(const VKPDFTextChar *characters, int32_t index) {
 std::vector<Direction> resolveDirections(const VKPDFTextChar *characters, int32_t count) {
   std::vector<Direction> directions(static_cast<size_t>(count));
   for (int32_t index = 0; index < count; ++index) {
-    Direction direction = directionOf(characters[index]);
-    if (direction == Direction::left && index > 0 && isCombiningMark(characters[index].code))
-      direction = directions[index - 1];
-    directions[index] = direction;
+    const bool mark = index > 0 && isCombiningMark(characters[index].code);
+    directions[index] = mark ? directions[index - 1] : directionOf(characters[index]);
   }
+  // Separators and signs count whatever their script (the Arabic decimal
+  // separator and percent sign are Arabic characters).
   for (int32_t index = 1; index + 1 < count; ++index) {
-    if (directions[index] == Direction::neutral && isNumberSeparator(characters[index].code) &&
-        isDigit(characters[index - 1].code) && isDigit(characters[index + 1].code))
+    if (isNumberSeparator(characters[index].code) && isDigit(characters[index - 1].code) &&
+        isDigit(characters[index + 1].code))
       directions[index] = Direction::number;
   }
   for (int32_t start = 0; start < count;) {
     int32_t end = start;
-    while (end < count && directions[end] == Direction::neutral &&
+    while (end < count && directions[end] != Direction::number &&
            isNumberSign(characters[end].code))
       ++end;
     if (end == start) {

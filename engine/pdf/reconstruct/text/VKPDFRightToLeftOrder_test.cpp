@@ -72,6 +72,8 @@ TEST(VKPDFRightToLeftOrder, VisualLinesComeOutInReadingOrder) {
       {u"FED 123 CBA", true, u"ABC 123 DEF", Script::arabic},    // numbers read left to right
       {u"FED 3.14 CBA", true, u"ABC 3.14 DEF", Script::hebrew},  // with their separators
       {u"FED 50% CBA", true, u"ABC 50% DEF", Script::hebrew},    // and signs
+      {u"FED \u0663\u066B\u0661\u0664\u066A CBA", true, u"ABC \u0663\u066B\u0661\u0664\u066A DEF",
+       Script::arabic},  // Arabic digits, decimal separator and percent sign
       {u"FED hello world CBA", true, u"ABC hello world DEF", Script::hebrew},
       {u".CBA", true, u"ABC.", Script::hebrew},                   // the full stop ends the sentence
       {u"see CBA here", false, u"see ABC here", Script::hebrew},  // a word in a left-to-right line
