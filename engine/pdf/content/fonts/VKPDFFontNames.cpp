@@ -284,7 +284,7 @@ void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
   font->derivedFamily = font->family;
   font->derivedStyle = font->style;
   std::u16string full = unitsOf(font->family);
-  if (font->style.count > 0) full += u" " + unitsOf(font->style);
+  if (font->style.count > 0) full.append(1, u' ').append(unitsOf(font->style));
   setUnits(&font->fullName, full);
   font->baseFontCopy = font->baseFont;
   font->postScriptName = font->baseFont;
@@ -313,7 +313,7 @@ double VKPDFStandardGlyphWidth(VKPDFContext *, const VKPDFFont *font, uint16_t c
   }
   if (cut == std::string::npos) return 0;
   std::string second = name.substr(0, cut);
-  if (font->style.count > 0) second += "-" + utf8Of(font->style);
+  if (font->style.count > 0) second.append(1, '-').append(utf8Of(font->style));
   return widthFromTable(second, code);
 }
 
