@@ -304,7 +304,9 @@ void prepareGlyphWithoutFont(Run &run, const VKPDFCharacterRecord &glyph) {
 
 // A space drawn where the glyph before it was pulled back, so that the
 // next glyph starts where the glyph before the space ends, separates
-// nothing: it goes, and the glyph before it keeps its advance.
+// nothing: it goes, and the glyph before it keeps its advance. Right-to-left
+// glyphs drawn leftwards step back by design: the spaces between their
+// words stay.
 void dropHiddenSpaces(Run &run) {
   VKData *characters = run.characters;
   for (int64_t index = characters->count() - 2; index >= 1; --index) {
@@ -312,6 +314,8 @@ void dropHiddenSpaces(Run &run) {
     const VKPDFTextChar &space = chars[index];
     VKPDFTextChar &before = chars[index - 1];
     if (space.code != kSpace || before.code == kSpace || before.naturalAdvance == 0) continue;
+    const bool rightToLeft = (before.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0;
+    if (rightToLeft && before.advance < 0) continue;
     const double room = before.advance + space.advance - before.naturalAdvance * run.horizontalScale;
     if (room > kHiddenSpaceShare * run.size) continue;
     before.advance += space.advance;

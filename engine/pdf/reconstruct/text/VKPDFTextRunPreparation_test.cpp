@@ -21,7 +21,7 @@ using ardix::testing::onePageFile;
 // CID 2 the two letters "Th", CID 4 U+0007, CID 6 "A", CID 7 the
 // fullwidth solidus and CID 32 a space; CID 5 maps to nothing. Widths: 600,
 // 700, then 500. F2: Helvetica. F3: DejaVu Sans, not embedded. F4: a font
-// whose "A" has no width.
+// whose "A" has no width. F5: Hebrew letters by glyph name.
 const std::string kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def "
     "1 begincodespacerange <0000> <FFFF> endcodespacerange 7 beginbfchar "
@@ -38,8 +38,12 @@ const std::vector<std::string> kFonts = {
     "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 66 "
     "/Widths [684 686] >>",
     "<< /Type /Font /Subtype /TrueType /BaseFont /PrepZero /FirstChar 65 /LastChar 66 "
-    "/Widths [0 500] >>"};
-const char *const kResources = "/Resources << /Font << /F1 10 0 R /F2 13 0 R /F3 14 0 R /F4 15 0 R >> >>";
+    "/Widths [0 500] >>",
+    "<< /Type /Font /Subtype /TrueType /BaseFont /PrepHebrew /FirstChar 1 /LastChar 32 /Widths [600 "
+    "600 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 300] /Encoding << /Differences "
+    "[1 /alef /bet] >> >>"};
+const char *const kResources =
+    "/Resources << /Font << /F1 10 0 R /F2 13 0 R /F3 14 0 R /F4 15 0 R /F5 16 0 R >> >>";
 
 // A page interpreted from the content and prepared.
 struct PreparedPage {
@@ -156,6 +160,8 @@ TEST(VKPDFTextRunPreparation, ASpaceHiddenUnderTheGlyphBeforeItGoes) {
       {"BT /F2 12 Tf [(A) 100 ( B)] TJ ET", u"A B", 6.804},  // a thin space stays
       {"BT /F2 12 Tf (A B) Tj ET", u"A B", 8.004},
       {"BT /F2 12 Tf [(A) 278 ( )] TJ ET", u"A ", 4.668},    // nothing follows in the run
+      // Hebrew drawn leftwards in reading order: every glyph steps back.
+      {"BT /F5 12 Tf [(\\001) 1200 ( ) 1200 (\\002)] TJ ET", u"\u05D0 \u05D1", -7.2},
   };
   for (const Case &test : cases) {
     PreparedPage page(test.content);
