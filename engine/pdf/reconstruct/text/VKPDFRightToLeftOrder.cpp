@@ -155,15 +155,21 @@ Direction strongSide(const Piece &piece) {
   return piece.direction;
 }
 
-// The direction of the nearest piece of the given kinds before (step -1) or
-// after (step 1) the index; the paragraph's direction at the line's ends.
+// For every piece, the direction of the nearest accepted piece before it
+// (forward) or after it (backward); the paragraph's direction at the
+// line's ends. One sweep, so that long lines stay linear.
 template <typename Accept>
-Direction nearest(const std::vector<Piece> &pieces, int32_t index, int32_t step, Direction edge,
-                  Accept accept) {
-  for (int32_t at = index + step; at >= 0 && at < static_cast<int32_t>(pieces.size()); at += step) {
-    if (accept(pieces[at])) return strongSide(pieces[at]);
+std::vector<Direction> nearestSides(const std::vector<Piece> &pieces, bool forward, Direction edge,
+                                    Accept accept) {
+  const auto count = static_cast<int32_t>(pieces.size());
+  std::vector<Direction> sides(pieces.size(), edge);
+  Direction seen = edge;
+  for (int32_t step = 0; step < count; ++step) {
+    const int32_t index = forward ? step : count - 1 - step;
+    sides[index] = seen;
+    if (accept(pieces[index])) seen = strongSide(pieces[index]);
   }
-  return edge;
+  return sides;
 }
 
 void resolveLevels(std::vector<Piece> &pieces, bool rightToLeftParagraph) {
@@ -177,8 +183,9 @@ void resolveLevels(std::vector<Piece> &pieces, bool rightToLeftParagraph) {
     return piece.direction == Direction::left || piece.direction == Direction::right ||
            piece.direction == Direction::number;
   };
-  const auto count = static_cast<int32_t>(pieces.size());
-  for (int32_t index = 0; index < count; ++index) {
+  const std::vector<Direction> letterBefore = nearestSides(pieces, true, edge, isLetter);
+  const std::vector<Direction> letterAfter = nearestSides(pieces, false, edge, isLetter);
+  for (size_t index = 0; index < pieces.size(); ++index) {
     Piece &piece = pieces[index];
     if (piece.direction == Direction::right) piece.level = kRightToLeftLevel;
     if (piece.direction == Direction::left) piece.level = leftLevel;
@@ -186,19 +193,19 @@ void resolveLevels(std::vector<Piece> &pieces, bool rightToLeftParagraph) {
     if (piece.direction != Direction::number) continue;
     // Numbers read left to right; in a left-to-right paragraph they join
     // the right-to-left text that encloses them.
-    const bool enclosed = nearest(pieces, index, -1, edge, isLetter) == Direction::right &&
-                          nearest(pieces, index, 1, edge, isLetter) == Direction::right;
+    const bool enclosed =
+        letterBefore[index] == Direction::right && letterAfter[index] == Direction::right;
     piece.level = rightToLeftParagraph || enclosed ? kEmbeddedLeftToRightLevel : kLeftToRightLevel;
   }
-  for (int32_t index = 0; index < count; ++index) {
+  const std::vector<Direction> strongBefore = nearestSides(pieces, true, edge, isStrong);
+  const std::vector<Direction> strongAfter = nearestSides(pieces, false, edge, isStrong);
+  for (size_t index = 0; index < pieces.size(); ++index) {
     Piece &piece = pieces[index];
     if (piece.direction != Direction::neutral) continue;
-    const Direction before = nearest(pieces, index, -1, edge, isStrong);
-    const Direction after = nearest(pieces, index, 1, edge, isStrong);
-    if (before != after) {
+    if (strongBefore[index] != strongAfter[index]) {
       piece.level = base;
     } else {
-      piece.level = before == Direction::right ? kRightToLeftLevel : leftLevel;
+      piece.level = strongBefore[index] == Direction::right ? kRightToLeftLevel : leftLevel;
     }
   }
 }
