@@ -52,10 +52,18 @@ std::string IDMLWriter::tintReferenceName(const VKColorData *tint) {
   if (base == nullptr) return {};
   std::string label = colorName(baseID, kVKEscapeSet17);
   int32_t override = base->record.ColorOverride;
-  if (override == kSpecialBlackOverride || override == kSpecialRegistrationOverride)
-    label = "[" + label + "]";
-  label += " " + std::to_string(static_cast<int64_t>(tint->record.tint));
-  return "Tint/" + label + "%25";
+  std::string name = "Tint/";
+  if (override == kSpecialBlackOverride || override == kSpecialRegistrationOverride) {
+    name += '[';
+    name += label;
+    name += ']';
+  } else {
+    name += label;
+  }
+  name += ' ';
+  name += std::to_string(static_cast<int64_t>(tint->record.tint));
+  name += "%25";
+  return name;
 }
 
 std::string IDMLWriter::colorReferenceName(int32_t colorID) {
@@ -129,7 +137,7 @@ std::string IDMLWriter::inkName(int32_t inkID, uint32_t flags) {
   static const char *const kProcessBlack = "Process Black";
   if (inkID == 0 || inkID == -1) return kProcessBlack;
   const VKInk *ink = findInk(inkID);
-  if (ink == nullptr) return "u" + VKIDMLFormatHex(inkID);
+  if (ink == nullptr) return makeObjectRef(inkID, "u");
   if (ink->record.Name && ink->record.Name->length() > 0) {
     // A process ink is named as its Ink element names it, built-in.
     if (ink->record.builtIn) {

@@ -56,7 +56,7 @@ bool fillFromIndexedLookup(uint16_t *tables, const VKPDFXObject &xobject, int32_
   const auto *entries = reinterpret_cast<const VKPDFSample *>(samples->bytes());
   const int64_t highest = std::min<int64_t>(xobject.colorSpace.function.size, samples->count() - 1);
   for (int32_t index = 0; index < kVKPDFColorMapEntries; ++index) {
-    uint16_t rgb[3];
+    uint16_t rgb[3] = {};
     entryToRGB(entries[std::min<int64_t>(index, highest)], base, rgb);
     setEntry(tables, index, rgb);
   }

@@ -9,9 +9,12 @@
 
 namespace {
 
+// Copies at most the buffer's length minus two bytes and clears the rest, so
+// that nothing of a longer earlier password stays behind.
 void copyPassword(char *destination, const char *source) {
-  strncpy(destination, source, kVKPDFPasswordSize - 2);
-  destination[kVKPDFPasswordSize - 2] = 0;
+  const size_t length = strnlen(source, kVKPDFPasswordSize - 2);
+  memset(destination, 0, kVKPDFPasswordSize - 1);
+  memcpy(destination, source, length);
 }
 
 }  // namespace
