@@ -24,6 +24,7 @@
 #include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
 #include "testing/WithoutAnnotations.h"
+#include "testing/WordOrder.h"
 
 namespace {
 
@@ -33,31 +34,16 @@ constexpr auto kTimeBudget = std::chrono::seconds(12);
 constexpr double kLatinMark = 0.99;
 constexpr double kCJKMark = 0.97;
 
+using ardix::testing::isBidiMark;
+using ardix::testing::isCJKCharacter;
+using ardix::testing::isComparisonSpace;
+
 using Multiset = std::map<char32_t, int64_t>;
-
-bool isSpace(char32_t character) {
-  return character == U' ' || character == U'\t' || character == U'\n' || character == U'\r' ||
-         character == U'\f' || character == 0xA0 || (character >= 0x2000 && character <= 0x200B) ||
-         character == 0x3000;
-}
-
-bool isBidiMark(char32_t character) {
-  return character == 0x200E || character == 0x200F ||
-         (character >= 0x202A && character <= 0x202E) ||
-         (character >= 0x2066 && character <= 0x2069);
-}
-
-bool isCJK(char32_t character) {
-  return (character >= 0x3040 && character <= 0x30FF) ||
-         (character >= 0x3400 && character <= 0x9FFF) ||
-         (character >= 0xAC00 && character <= 0xD7AF) ||
-         (character >= 0xF900 && character <= 0xFAFF);
-}
 
 Multiset charactersOf(const std::string &utf8) {
   Multiset result;
   for (char32_t character : ardix::platform::NormalizeNFKC(utf8)) {
-    if (!isSpace(character) && !isBidiMark(character)) ++result[character];
+    if (!isComparisonSpace(character) && !isBidiMark(character)) ++result[character];
   }
   return result;
 }
@@ -152,7 +138,7 @@ TEST(VKPDFTextExtractionCorpus, CharactersMatchPdftotext) {
         int64_t total = 0;
         for (const auto &[character, count] : expected) {
           total += count;
-          if (isCJK(character)) cjk += count;
+          if (isCJKCharacter(character)) cjk += count;
         }
         const double mark = cjk * 3 > total ? kCJKMark : kLatinMark;
         const double index = jaccard(ours, expected);

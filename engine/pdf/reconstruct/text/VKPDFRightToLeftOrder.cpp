@@ -233,12 +233,17 @@ void reorderPieces(std::vector<Piece> &pieces) {
 
 bool closesLine(uint16_t code) { return code == kVKPDFReturnChar || VKIsUnicodeSpace(code); }
 
-bool isRightToLeftParagraph(const VKPDFTextLine *lines, int32_t lineCount, int32_t index) {
-  for (int32_t at = index; at < lineCount; ++at) {
+// For every line, whether its paragraph reads right to left: the mark of the
+// paragraph's end line (or of the block's last line), found in one sweep.
+std::vector<bool> rightToLeftParagraphs(const VKPDFTextLine *lines, int32_t lineCount) {
+  std::vector<bool> rightToLeft(static_cast<size_t>(std::max(0, lineCount)), false);
+  bool paragraphMark = false;
+  for (int32_t at = lineCount - 1; at >= 0; --at) {
     if ((lines[at].flags & kVKPDFLineParagraphEnds) != 0 || at == lineCount - 1)
-      return lines[at].paragraph.rightToLeftMark != 0;
+      paragraphMark = lines[at].paragraph.rightToLeftMark != 0;
+    rightToLeft[static_cast<size_t>(at)] = paragraphMark;
   }
-  return false;
+  return rightToLeft;
 }
 
 // The character run of every text record of the block, in text order: an
@@ -329,6 +334,7 @@ void VKPDFOrderRightToLeftLines(VKPDFTextBlock *block) {
     recordCount += std::max(0, VKPDFLineTextCount(&lines[index]));
   const bool styled = block->charRuns != nullptr && block->charRuns->count() > 0;
   std::vector<int32_t> runOf = styled ? recordRuns(*block, recordCount) : std::vector<int32_t>();
+  const std::vector<bool> rightToLeft = rightToLeftParagraphs(lines, lineCount);
   bool reordered = false;
   int64_t lineStart = 0;
   std::vector<int32_t> order;
@@ -343,7 +349,7 @@ void VKPDFOrderRightToLeftLines(VKPDFTextBlock *block) {
     if (characters == nullptr || count == 0 || line.leadingCharacters < 0) continue;
     characters += line.leadingCharacters;
     order.resize(static_cast<size_t>(count));
-    if (!VKPDFLogicalLineOrder(characters, count, isRightToLeftParagraph(lines, lineCount, index),
+    if (!VKPDFLogicalLineOrder(characters, count, rightToLeft[static_cast<size_t>(index)],
                                order.data()))
       continue;
     reordered = true;

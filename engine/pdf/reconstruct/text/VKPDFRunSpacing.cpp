@@ -31,9 +31,8 @@ bool isBlankChar(uint16_t code) { return VKIsUnicodeSpace(code) || VKIsTabChar(c
 // gaps drawn as displacements into inserted spaces and wide gaps into tabs.
 class RunSpacingAnalysis {
  public:
-  RunSpacingAnalysis(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageObject *run,
-                     VKPDFTextLine *line)
-      : context_(context), block_(block), run_(run), line_(line), text_(run->text) {
+  RunSpacingAnalysis(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line)
+      : context_(context), run_(run), line_(line), text_(run->text) {
     size_ = text_.state.fontSize;
     horizontalScale_ = text_.horizontalScale;
     characterSpacingPerSize_ = text_.state.characterSpacing;
@@ -88,7 +87,6 @@ class RunSpacingAnalysis {
   }
 
   VKPDFContext *context_;
-  VKPDFTextBlock *block_;
   VKPDFPageObject *run_;
   VKPDFTextLine *line_;
   VKPDFTextRecord &text_;
@@ -167,11 +165,6 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       glyph.code = ' ';
     }
     line_->lastCharacter = glyph.code == kVKPDFTabChar ? kVKPDFTabMarker : glyph.code;
-    if ((glyph.flags & kVKPDFCharArabic) != 0) {
-      block_->flags |= kVKPDFBlockArabic;
-    } else if ((glyph.flags & kVKPDFCharHebrew) != 0) {
-      block_->flags |= kVKPDFBlockHebrew;
-    }
     if (glyph.code == ' ' && line_->spaceMetrics.fontSpaceWidth == 0) takeFirstSpace(glyph);
     if ((glyph.flags & kVKPDFCharNotMeasured) != 0 || glyph.naturalAdvance == 0) {
       tracking_ = 0;
@@ -305,7 +298,7 @@ double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPag
       line == nullptr || line->runStart < 0)
     return 0;
   VKPDFAdoptRunMetrics(line, run);
-  RunSpacingAnalysis analysis(context, block, run, line);
+  RunSpacingAnalysis analysis(context, run, line);
   const double tracking = (run->text.state.textFlags & kVKPDFRunFontFound) != 0
                               ? analysis.glyphByGlyph(glyphCount, largestAdjustment)
                               : analysis.runAtOnce(glyphCount);
