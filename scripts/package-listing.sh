@@ -17,7 +17,7 @@ fi
 work=${TMPDIR:-/tmp}/ardix-package-listing
 rm -rf "$work"
 mkdir -p "$work"
-mask='s/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:?[0-9]{2})?/DATE/g'
+mask="s|$work|WORK|g;"'s/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:?[0-9]{2})?/DATE/g'
 for pdf in "$corpus"/*.pdf; do
   name=$(basename "$pdf" .pdf)
   mkdir -p "$work/$name"
