@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/pdf/file/syntax/VKPDFDecoderTesting.h"
+#include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 namespace ardix::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 namespace ardix::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 namespace ardix::testing {
 

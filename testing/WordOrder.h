@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKUnicode.h"
+#include "engine/foundation/strings/VKUnicode.h"
 #include "platform/TextNormalization.h"
 
 namespace ardix::testing {

@@ -14,7 +14,7 @@
 
 #include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 
 class DSConversionController;

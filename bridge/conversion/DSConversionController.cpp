@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "bridge/facade/DSDocumentHelper.h"
-#include "engine/foundation/VKAppPreferences.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKInputStream.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 

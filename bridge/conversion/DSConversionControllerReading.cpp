@@ -5,9 +5,9 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/facade/DSDocumentHelper.h"
-#include "engine/foundation/VKAppPreferences.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
 
 void DSConversionController::discardReader() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
-#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/builders/VKDocumentBuilders.h"

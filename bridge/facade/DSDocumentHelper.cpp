@@ -3,11 +3,11 @@
 #include <cctype>
 
 #include "bridge/facade/VKDocumentRecognizers.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKInputStream.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/model/VKDocument.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace DSDocumentHelper {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 
 namespace {
 

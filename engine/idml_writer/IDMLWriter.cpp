@@ -1,9 +1,9 @@
 #include "engine/idml_writer/IDMLWriter.h"
 
-#include "engine/foundation/VKAppPreferences.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKOutputStream.h"
-#include "engine/foundation/VKZipArchive.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class VKAppPreferences;
 class VKArray;

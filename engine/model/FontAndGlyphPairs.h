@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 
 struct VKGlyphPair {
   uint16_t code;

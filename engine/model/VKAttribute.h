@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 // How an attribute's value word (and second word) is read.
 enum VKAttributeType : int16_t {

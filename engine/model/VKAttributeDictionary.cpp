@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/VKDashes.h"
 
 namespace {

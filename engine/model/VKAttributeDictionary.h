@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
 
 namespace {

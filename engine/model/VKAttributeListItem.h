@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class VKAttributeListItem : public VKObject {
  public:

@@ -6,7 +6,7 @@
 // on first use or by VKInitAttributeTypeTables, from whichever thread comes
 // first, and read-only afterwards.
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeTypeRows.h"
 
 // Builds the three tables once per process; later calls return at once.

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPicBox.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/classes/VKPicBox.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
 
 struct VKDashesRec {
   int32_t count = 0;       // number of lengths

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/model/VKDocumentData.h"
 
 class DSConversionDelegate;

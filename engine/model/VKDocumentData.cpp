@@ -1,9 +1,9 @@
 #include "engine/model/VKDocumentData.h"
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 
 VKDocumentData::~VKDocumentData() { VKReleaseAndNull(&record_.attachedObject); }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocument.h"
 #include "testing/ScopedEnvironment.h"
 

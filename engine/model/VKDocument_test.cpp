@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKInputStream.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/DSConversionDelegate.h"
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKObjectID.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 // 0 for an empty path, a path without an extension (a "." within its last
 // nine characters and not its name's first) or an extension not known.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 
 namespace {
 

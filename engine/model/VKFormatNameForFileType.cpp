@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 
 namespace {
 

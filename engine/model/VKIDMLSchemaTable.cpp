@@ -1,6 +1,6 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 
 int32_t VKIDMLSchemaKindCount(const VKIDMLSchemaTableRow *table) {
   if (table == nullptr) return 0;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKDocumentData.h"
 
 void VKMakeImageName(VKDocumentDataRec *rec, char *buffer, int32_t pageNumber) {

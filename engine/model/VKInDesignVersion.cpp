@@ -1,6 +1,6 @@
 #include "engine/model/VKInDesignVersion.h"
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 
 namespace {

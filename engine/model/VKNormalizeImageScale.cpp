@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/classes/VKPicBox.h"
 
 namespace {

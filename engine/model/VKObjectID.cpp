@@ -1,6 +1,6 @@
 #include "engine/model/VKObjectID.h"
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 
 namespace {

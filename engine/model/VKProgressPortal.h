@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class VKProgressPortal : public VKObject {
  public:

@@ -10,10 +10,10 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
-#include "engine/foundation/VKInputStream.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 

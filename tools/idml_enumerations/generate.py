@@ -6,7 +6,7 @@ Input (beside this script):
                      a table in the order lookups walk them
 
 Output:
-  engine/idml_writer/VKEnumTableData.cpp
+  engine/idml_writer/values/VKEnumTableData.cpp
 
 Usage: generate.py [REPOSITORY_ROOT]   (defaults to two folders up)
 """
@@ -48,7 +48,7 @@ def read_tables():
 def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE.parent.parent
     tables = read_tables()
-    out = [HEADER, '#include "engine/idml_writer/VKEnumTables.h"\n', '\nnamespace {\n']
+    out = [HEADER, '#include "engine/idml_writer/values/VKEnumTables.h"\n', '\nnamespace {\n']
     for table, values in tables.items():
         out.append(f'\nconstexpr VKEnumValue kTable{table}[] = {{\n')
         for value, name in values:

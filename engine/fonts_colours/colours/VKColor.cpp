@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "engine/fonts_colours/colours/VKColorNames.h"
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/classes/VKColorData.h"
 
 namespace {

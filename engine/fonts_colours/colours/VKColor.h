@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "platform/canvas/VKPlatformColor.h"
 
 struct VKColorDataRec;

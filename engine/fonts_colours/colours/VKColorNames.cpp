@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKNumberFormat.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKNumberFormat.h"
 
 namespace {
 

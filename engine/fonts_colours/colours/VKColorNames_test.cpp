@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "engine/fonts_colours/colours/VKColorNames.h"
 #include "engine/fonts_colours/colours/VKGradientData.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKGradientData.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"

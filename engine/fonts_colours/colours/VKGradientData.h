@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/fonts_colours/colours/VKColor.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 // One stop of a gradient colour: its colour and its location along the
 // gradient, as stored in the document's gradient stop. Gradient colours keep

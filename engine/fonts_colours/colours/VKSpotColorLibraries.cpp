@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKFourCharCode.h"
-#include "engine/foundation/VKUnicode.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
+#include "engine/foundation/strings/VKUnicode.h"
 
 namespace {
 

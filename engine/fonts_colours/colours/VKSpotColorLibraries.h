@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKNameMatching.h"
+#include "engine/foundation/strings/VKNameMatching.h"
 
 // Commercial spot-colour libraries (PANTONE books, TOYO, DIC, TRUMATCH,
 // FOCOLTONE, ANPA, HKS, web colours) and the matching of swatch names against

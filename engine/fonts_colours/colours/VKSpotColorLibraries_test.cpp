@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKSpotColorLibraryTestData.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 
 class VKSpotColorFixtureLibrary : public ::testing::Test {
  protected:

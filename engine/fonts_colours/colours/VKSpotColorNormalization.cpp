@@ -3,8 +3,8 @@
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKFourCharCode.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/classes/VKColorData.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/fonts_colours/colours/VKStockColor.h"
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 class VKArray;
 struct VKDocumentDataRec;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
 
 namespace {

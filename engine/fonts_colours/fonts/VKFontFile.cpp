@@ -6,10 +6,10 @@
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
 
 using ardix::platform::Font;
 using ardix::platform::FontDescriptor;

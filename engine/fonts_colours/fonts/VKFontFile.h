@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontNames.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontDescriptor.h"
 

@@ -1,7 +1,7 @@
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
 
 VKFontFolder::~VKFontFolder() {
   if (sharesLists == 0) {

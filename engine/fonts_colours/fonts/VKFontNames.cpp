@@ -1,6 +1,6 @@
 #include "engine/fonts_colours/fonts/VKFontNames.h"
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 void VKReleaseFontNames(VKFontNames *names) {
   if (names == nullptr) return;

@@ -8,10 +8,10 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKCompositeFont.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 
 // colorMode values.
 constexpr int32_t kVKImageModeOneBit = 1;

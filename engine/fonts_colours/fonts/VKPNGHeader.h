@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/fonts_colours/fonts/VKImageDescription.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 
 constexpr int kVKStatusNoImageData = -43;
 

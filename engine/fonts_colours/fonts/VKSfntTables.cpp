@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 
 namespace {
 

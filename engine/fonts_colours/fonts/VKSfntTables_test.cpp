@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "testing/SfntTestFont.h"
 #include "testing/TestFonts.h"
 

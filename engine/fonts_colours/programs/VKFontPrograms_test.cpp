@@ -7,7 +7,7 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/programs/VKCFFProgram.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/fonts_colours/programs/VKCFFProgram.h"
 #include "engine/fonts_colours/programs/VKProgramBytes.h"
 #include "engine/fonts_colours/programs/VKStandardMacGlyphNames.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 
 namespace {
 

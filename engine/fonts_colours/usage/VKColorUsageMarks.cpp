@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKInk.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKObject.h"
 
 struct VKDocumentDataRec;
 class VKFontFamily;

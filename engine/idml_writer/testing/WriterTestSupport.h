@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/foundation/VKOutputStream.h"
+#include "engine/foundation/io/VKOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 

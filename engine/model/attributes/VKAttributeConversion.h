@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 
 // Makes *dictionary (empty, capacity and grow step 64) when it is null.
 // False when there is nowhere to store it.

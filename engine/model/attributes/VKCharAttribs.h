@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 
 // Bit of VKCharAttribs::composerOptions set by the right-to-left defaults.
 constexpr uint32_t kVKComposerRightToLeft = 1u << 14;

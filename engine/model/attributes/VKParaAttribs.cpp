@@ -3,7 +3,7 @@
 #include <bit>
 #include <initializer_list>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKAttributeConversion.h"

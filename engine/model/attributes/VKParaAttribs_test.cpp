@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/styles/VKBulletStyle.h"
 

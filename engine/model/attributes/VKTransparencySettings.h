@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
 
 // Bits of VKBlendingSetting::flags.
 enum VKBlendingFlag : uint8_t {

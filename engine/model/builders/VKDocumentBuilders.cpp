@@ -3,11 +3,11 @@
 #include <string>
 
 #include "engine/fonts_colours/colours/VKStockColor.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKMultilingualStrings.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKModelObject.h"
 
 struct VKColumnDataRec {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 
 struct VKDynamicTargetRec {
   int32_t values[3] = {};

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
 struct VKFileRec {

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // The font type of a family or font that no source has given yet.

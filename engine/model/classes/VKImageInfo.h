@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 enum VKImageInfoFlag : uint32_t {
   kVKImageInfoEPSPreview = 1u << 2,

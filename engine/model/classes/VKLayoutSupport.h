@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKModelObject.h"
 
 struct VKDocLayoutRec {

@@ -11,12 +11,12 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKPoint.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKColumnData.h"

@@ -4,7 +4,7 @@
 // arrowheads, gradient, dashes, overprint) into attributes under the names of
 // the full page-item attribute list, which every page-item element shares.
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKPageItem.h"
 
 // The schema kind of the full page-item attribute list (headed Rectangle).

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/model/classes/VKModelObject.h"
 #include "engine/model/classes/VKPlatformRef.h"
 

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKGraphicLayer.h"
 #include "engine/model/classes/VKImageInfo.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 
 struct VKPlatformObjectRelease {
   void operator()(VKPlatformObject *object) const { VKObjCRelease(object); }

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // Value kind of character data and Contents; such a property is named

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // Grow step, in points, of a path's point buffer.

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKDynamicTarget.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKModelObject.h"

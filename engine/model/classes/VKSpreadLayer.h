@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/model/classes/VKModelObject.h"
 
 enum VKSpreadLayerKind : int32_t {

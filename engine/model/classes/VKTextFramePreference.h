@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/model/classes/VKModelObject.h"
 
 enum VKTextFramePreferenceFlag : uint32_t {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // One animated object of a timing group.

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/containers/VKObject.h"
 
 enum VKTextWrapFlag : uint32_t {
   kVKTextWrapInverse = 1u << 0,

@@ -3,8 +3,8 @@
 // Test helper: two attribute dictionaries hold the same attributes in the
 // same order with equal values (strings by text, other objects by presence).
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 
 inline bool AttributeDictionariesEqual(const VKBinaryDict *first, const VKBinaryDict *second) {

@@ -3,7 +3,7 @@
 // A document data record for the tests of the new-document defaults, with
 // the language type set for the test's scope.
 
-#include "engine/foundation/VKLanguageType.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentData.h"
 
 class DefaultsTestDocument {

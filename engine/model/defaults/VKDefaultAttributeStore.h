@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 

@@ -4,7 +4,7 @@
 // styles, the frame-fitting defaults of object styles and the attributes of
 // the root table style "[No table style]".
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 
 struct VKDocumentDataRec;
 

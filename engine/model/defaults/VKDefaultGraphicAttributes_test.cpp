@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/defaults/AttributeDictionaryComparison.h"

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"

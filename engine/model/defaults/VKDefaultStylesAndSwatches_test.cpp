@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"

@@ -3,9 +3,9 @@
 #include <new>
 #include <utility>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKLanguageType.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"

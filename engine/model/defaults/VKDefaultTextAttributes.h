@@ -5,7 +5,7 @@
 // dictionary built from them, and the operations with which readers reset,
 // copy and release formatting records.
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 

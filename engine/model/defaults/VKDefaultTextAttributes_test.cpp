@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/defaults/AttributeDictionaryComparison.h"
 #include "engine/model/defaults/DefaultsTestDocument.h"

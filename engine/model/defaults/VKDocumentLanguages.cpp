@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/styles/VKLanguageSettings.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/defaults/DefaultsTestDocument.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKLanguageType.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentData.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <new>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKLanguageType.h"
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKSystemEnvironment.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/io/VKSystemEnvironment.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKInDesignVersion.h"
 #include "engine/model/classes/VKPageItem.h"

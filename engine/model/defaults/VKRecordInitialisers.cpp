@@ -1,8 +1,8 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 
-#include "engine/foundation/VKLanguageType.h"
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKLinkFileInfo.h"

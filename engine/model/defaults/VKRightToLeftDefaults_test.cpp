@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/defaults/AttributeDictionaryComparison.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKPageNumberFormat.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKPageNumberFormat.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSection.h"

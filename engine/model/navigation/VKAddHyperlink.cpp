@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"

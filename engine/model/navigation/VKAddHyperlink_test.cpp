@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // Bits of VKHyperlinkSourceRec::flags.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // Anchor keys of text anchors: the story's anchor count plus this base.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKCrossReference.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/VKImageName.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGuide.h"

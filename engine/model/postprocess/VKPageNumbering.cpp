@@ -4,8 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"

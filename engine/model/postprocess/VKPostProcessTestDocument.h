@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"

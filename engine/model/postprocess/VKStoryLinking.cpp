@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 #include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKStory.h"

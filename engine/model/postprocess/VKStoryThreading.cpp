@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/model/postprocess/VKPostProcessSupport.h"
 #include "engine/model/text/VKStory.h"

@@ -1,7 +1,7 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 
 #include "engine/fonts_colours/fonts/VKFontResolution.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"

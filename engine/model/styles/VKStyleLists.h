@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/model/classes/VKModelObject.h"
 
 struct VKOutlineLevelRec {

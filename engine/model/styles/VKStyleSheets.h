@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/classes/VKModelObject.h"

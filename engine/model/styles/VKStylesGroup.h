@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
 struct VKStylesGroupRec {

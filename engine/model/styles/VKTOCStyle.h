@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // Bits of VKTOCStyleRec::switches.

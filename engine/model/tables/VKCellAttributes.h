@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 
 struct VKDocumentDataRec;
 struct VKTableCellRec;

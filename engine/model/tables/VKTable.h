@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 #include "engine/model/tables/VKCellAttributes.h"
 

@@ -1,6 +1,6 @@
 #include "engine/model/text/VKAnchoredItems.h"
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/text/VKStory.h"

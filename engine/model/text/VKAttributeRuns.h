@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/classes/VKModelObject.h"

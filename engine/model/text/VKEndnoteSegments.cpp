@@ -1,6 +1,6 @@
 // Cutting a story's endnote ranges into its segment list.
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/text/VKSegmentRangeWalk.h"
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySupport.h"

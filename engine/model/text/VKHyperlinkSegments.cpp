@@ -1,6 +1,6 @@
 // Cutting a story's hyperlink text sources into its segment list.
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/text/VKSegmentRangeWalk.h"

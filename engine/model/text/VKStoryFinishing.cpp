@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeListItem.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/tables/VKTable.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySegment.h"
 

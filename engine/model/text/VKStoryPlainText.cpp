@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"

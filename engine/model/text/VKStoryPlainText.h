@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/text/VKStorySegment.h"
 
 struct VKDocumentDataRec;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKFilePath.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"

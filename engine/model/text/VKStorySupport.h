@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // One frame of a text thread, built after reading a text frame.

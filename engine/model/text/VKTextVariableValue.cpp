@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "engine/foundation/VKCGRect.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKFileTime.h"
-#include "engine/foundation/VKMultilingualStrings.h"
+#include "engine/foundation/geometry/VKCGRect.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"

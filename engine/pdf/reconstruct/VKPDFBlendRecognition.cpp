@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 // The tab marker the text grouping stores in place of 9 after a spacing
 // analysis.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "platform/imageio/BitmapContext.h"

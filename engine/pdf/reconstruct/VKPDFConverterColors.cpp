@@ -1,6 +1,6 @@
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"

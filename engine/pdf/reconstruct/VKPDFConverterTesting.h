@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -16,7 +16,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 
 namespace ardix::testing {
 

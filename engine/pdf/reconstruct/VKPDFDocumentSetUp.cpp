@@ -6,8 +6,8 @@
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/reconstruct/VKPDFPageConversionStandIn.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/stand_ins/VKPDFPageConversionStandIn.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKMultilingualTable.h"
-#include "engine/foundation/VKTransform.h"
-#include "engine/foundation/VKValueType.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/containers/VKValueType.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -23,9 +23,9 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
-#include "engine/pdf/reconstruct/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 
 namespace vkReader {

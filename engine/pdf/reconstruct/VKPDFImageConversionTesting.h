@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPicBox.h"

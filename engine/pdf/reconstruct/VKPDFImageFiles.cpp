@@ -1,8 +1,8 @@
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKLocateLinkedFile.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"

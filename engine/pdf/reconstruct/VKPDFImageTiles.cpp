@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFCombineImageTiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"

@@ -1,18 +1,18 @@
 #include "engine/pdf/reconstruct/VKPDFLayers.h"
 
 #include "engine/fonts_colours/colours/VKStockColor.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKMultilingualTable.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/pdf/content/objects/VKPDFPropertyList.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

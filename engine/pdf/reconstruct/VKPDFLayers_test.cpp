@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 

@@ -3,7 +3,7 @@
 // The colours of a page object's paint as document colour ids, and the angle
 // rule of blends.
 
-#include "engine/foundation/VKPoint.h"
+#include "engine/foundation/geometry/VKPoint.h"
 
 struct VKPDFContext;
 struct VKPDFPaint;

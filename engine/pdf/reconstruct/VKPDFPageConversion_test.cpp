@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKRect.h"
 
 struct VKPDFContext;
 struct VKPDFPageObject;

@@ -1,8 +1,8 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKValueType.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKValueType.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
@@ -10,7 +10,7 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "engine/pdf/reconstruct/VKPDFSwatches.h"
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKMultilingualTable.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKLanguageType.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <utility>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"

@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKMultilingualTable.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 
 void VKPDFColorEntryReset(VKPDFColorEntry *entry, int32_t model) {
   uint16_t rgb[3];

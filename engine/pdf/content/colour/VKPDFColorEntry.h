@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKFourCharCode.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 struct VKPDFContext;
 

@@ -6,10 +6,10 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

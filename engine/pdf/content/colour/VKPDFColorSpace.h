@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFFunction.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorNames.h"
@@ -13,11 +13,11 @@
 #include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
 #include "engine/pdf/content/colour/VKPDFICCProfileTags.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
-#include "engine/pdf/content/colour/VKPDFWalkStreamObject.h"
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
-#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"

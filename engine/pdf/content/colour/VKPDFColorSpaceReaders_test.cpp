@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFFunctionReaders.h"

@@ -2,8 +2,8 @@
 // /ColorSpace resource, read with its colourants resolved; and the walk over
 // the cached spaces that colourant resolution uses.
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceCache.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"

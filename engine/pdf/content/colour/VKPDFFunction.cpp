@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 
 namespace {
 

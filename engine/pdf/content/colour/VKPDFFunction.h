@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 
 class VKData;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
@@ -15,12 +15,12 @@
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
-#include "engine/pdf/content/colour/VKPDFWalkStreamObject.h"
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 
 namespace {

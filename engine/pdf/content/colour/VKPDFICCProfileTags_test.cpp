@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/pdf/content/colour/VKAppSupportFolderStandIn.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/pdf/content/stand_ins/VKAppSupportFolderStandIn.h"
 
 namespace {
 

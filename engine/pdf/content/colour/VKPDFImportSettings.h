@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKFileRef.h"
+#include "engine/foundation/io/VKFileRef.h"
 
 struct VKPDFImportSettings {
   char version[4];  // "1.1"

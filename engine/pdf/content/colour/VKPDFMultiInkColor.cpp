@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"

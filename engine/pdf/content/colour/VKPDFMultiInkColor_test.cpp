@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/file/document/VKPDFContext.h"

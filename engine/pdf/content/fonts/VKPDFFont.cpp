@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"

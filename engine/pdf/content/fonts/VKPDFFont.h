@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "engine/fonts_colours/programs/VKFontProgramTables.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 class VKData;

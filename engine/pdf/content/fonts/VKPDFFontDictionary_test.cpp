@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFStandardFontWidths.h"
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"

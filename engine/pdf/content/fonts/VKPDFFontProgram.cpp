@@ -2,7 +2,7 @@
 
 #include "engine/fonts_colours/programs/VKCFFProgram.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"

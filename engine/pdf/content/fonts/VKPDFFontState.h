@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "platform/text/Font.h"
 
 // Font kinds counted for naming (0 to 27).

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -14,7 +14,7 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace {

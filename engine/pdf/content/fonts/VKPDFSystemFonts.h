@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "platform/text/FontDescriptor.h"
 
 struct VKPDFContext;

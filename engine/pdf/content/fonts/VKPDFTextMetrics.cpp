@@ -12,7 +12,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/text/Font.h"
 #include "platform/text/InstalledFonts.h"
 

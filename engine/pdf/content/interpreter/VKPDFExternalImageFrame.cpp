@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // becomes the image frame, and the form's box on the page gives the image's
 // size in samples and its resolution.
 
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKRect.h"
 
 struct VKPDFPage;
 struct VKPDFXObject;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/content/interpreter/VKPDFExternalImageFrame.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
@@ -12,8 +12,8 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
 namespace {

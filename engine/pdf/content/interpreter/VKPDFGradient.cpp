@@ -1,6 +1,6 @@
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 
 namespace {
 

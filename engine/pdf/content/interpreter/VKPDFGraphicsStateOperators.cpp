@@ -5,16 +5,16 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 static_assert(std::is_trivially_copyable_v<VKPDFGraphicsState>,

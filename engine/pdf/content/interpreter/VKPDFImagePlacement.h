@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKPoint.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
 
 // Bits of the placement's flips.
 constexpr uint32_t kVKPDFImageFlipHorizontal = 1u << 0;

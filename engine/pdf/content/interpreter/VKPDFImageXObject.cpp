@@ -3,14 +3,14 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKTolerance.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // skew, flips, scales, offsets, resolution) worked out from the CTM, and the
 // image record emitted with its own copy of the XObject record.
 
-#include "engine/foundation/VKPoint.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/geometry/VKPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/geometry/VKTransform.h"
 
 struct VKPDFContext;
 struct VKPDFImagePlacement;

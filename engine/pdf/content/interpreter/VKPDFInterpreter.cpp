@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKNumberParse.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"

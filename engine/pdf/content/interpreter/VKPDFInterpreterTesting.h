@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
 namespace ardix::testing {

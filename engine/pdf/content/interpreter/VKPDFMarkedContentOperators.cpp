@@ -4,16 +4,16 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/defaults/VKLocaleRegion.h"
 #include "engine/pdf/content/objects/VKPDFPropertyList.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/reconstruct/VKPDFLayers.h"
 

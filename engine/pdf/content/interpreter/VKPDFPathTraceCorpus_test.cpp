@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

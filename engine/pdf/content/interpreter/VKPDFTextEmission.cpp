@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"

@@ -2,7 +2,7 @@
 
 // Shared between the text operator files; not for other code.
 
-#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
 
 // The effective font size when the mapping gives none.

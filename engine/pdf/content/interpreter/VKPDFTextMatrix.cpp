@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "engine/foundation/VKTolerance.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFTextInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
-#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
@@ -17,7 +17,7 @@
 #include "engine/pdf/content/interpreter/VKPDFTextInternal.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

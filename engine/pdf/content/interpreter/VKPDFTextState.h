@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKPoint.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKPoint.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 

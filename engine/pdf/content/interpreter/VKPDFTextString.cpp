@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -3,7 +3,7 @@
 
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 
-#include "engine/foundation/VKCString.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKPathPoint.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/model/VKDocumentData.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

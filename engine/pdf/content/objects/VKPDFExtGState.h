@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
-#include "engine/pdf/file/graphics_state/VKPDFUnsetValues.h"
+#include "engine/pdf/file/document/VKPDFUnsetValues.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 struct VKPDFContext;

@@ -1,7 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKFileRef.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFileRef.h"
 
 struct VKPDFContext;
 class VKPageItem;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKFourCharCode.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKPlaceholderImage.h"
-#include "engine/foundation/VKTIFFWriter.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/images/VKPlaceholderImage.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
@@ -24,7 +24,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
 namespace {

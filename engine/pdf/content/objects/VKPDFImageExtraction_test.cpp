@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKLanguageType.h"
-#include "engine/foundation/VKTIFFWriter.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
-#include "engine/pdf/file/syntax/VKPDFImageReferenceTesting.h"
+#include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKFileRef.h"
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFileRef.h"
+#include "engine/foundation/geometry/VKRect.h"
 
 // Bits of the output's flags.
 constexpr uint16_t kVKPDFImageOutputSeparation = 1u << 0;

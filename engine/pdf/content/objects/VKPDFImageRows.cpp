@@ -6,7 +6,7 @@
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
+#include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/pdf/content/objects/VKPDFImageSamplesTesting.h"
-#include "engine/pdf/file/syntax/VKPDFImageReferenceTesting.h"
+#include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"

@@ -4,17 +4,17 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
+#include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"

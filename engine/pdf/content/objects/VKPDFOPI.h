@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKPoint.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/geometry/VKPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 struct VKPDFContext;

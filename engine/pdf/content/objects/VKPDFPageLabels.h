@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 struct VKPDFContext;
 struct VKPDFObjectRef;

@@ -4,14 +4,14 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
-#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
-#include "engine/pdf/file/document/VKPDFRegionStandIn.h"
+#include "engine/pdf/file/stand_ins/VKPDFRegionStandIn.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKRect.h"
 
 class VKData;
 struct VKPDFContext;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/foundation/VKData.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
-#include "engine/pdf/file/document/VKPDFReadingSteps.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
 namespace {

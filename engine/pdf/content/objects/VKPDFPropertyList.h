@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"

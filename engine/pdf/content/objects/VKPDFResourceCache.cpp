@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKDictionary.h"
-#include "engine/foundation/VKString.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 

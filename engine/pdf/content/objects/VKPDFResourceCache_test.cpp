@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKData.h"
-#include "engine/pdf/content/objects/VKPDFDocumentPages.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 

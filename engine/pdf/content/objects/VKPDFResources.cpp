@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKUniStr.h"
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
+#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"

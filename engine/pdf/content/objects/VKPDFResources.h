@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKDictionary.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 struct VKPDFContext;

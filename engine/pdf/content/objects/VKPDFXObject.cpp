@@ -5,11 +5,11 @@
 #include <type_traits>
 
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/content/objects/VKPDFTransparencyGroup.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKFileRef.h"
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFileRef.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/objects/VKPDFImageOutput.h"
 #include "engine/pdf/content/objects/VKPDFOPI.h"

@@ -8,9 +8,9 @@
 
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
-#include "engine/pdf/file/syntax/VKPDFJBIG2Image.h"
-#include "engine/pdf/file/syntax/VKPDFJBIG2Testing.h"
+#include "engine/pdf/file/codecs/VKPDFImageLimits.h"
+#include "engine/pdf/file/codecs/VKPDFJBIG2Image.h"
+#include "engine/pdf/file/codecs/VKPDFJBIG2Testing.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "testing/SharedFiles.h"

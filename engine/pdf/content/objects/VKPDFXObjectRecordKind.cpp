@@ -1,7 +1,7 @@
 // The record kind of /XObject resources: each XObject is read once into a
 // VKPDFXObject record; Do copies it into the page's current object.
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/colour/VKPDFFunction.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/content/text/VKPDFGlyphTables.h"

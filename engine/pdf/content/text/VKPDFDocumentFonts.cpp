@@ -7,9 +7,9 @@
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -19,7 +19,7 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/text/Font.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKFontNames.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKDictionary.h"
-#include "engine/foundation/VKFileRef.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKMultilingualTable.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDictionary.h"
+#include "engine/foundation/io/VKFileRef.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKGlyphEditorAnswer.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
@@ -22,13 +22,13 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
-#include "engine/pdf/content/text/VKPDFFontGlyphServiceStandIn.h"
+#include "engine/pdf/content/stand_ins/VKPDFFontGlyphServiceStandIn.h"
 #include "engine/pdf/content/text/VKPDFGlyphTables.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/document/VKPDFPageLoop.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
-#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKObject.h"
 
 struct VKPDFGlyphAnalysisState {
   int32_t analysisPass = 0;  // 1 while the pre-pass interprets pages

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/FontAndGlyphPairs.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"

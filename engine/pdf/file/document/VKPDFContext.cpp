@@ -1,6 +1,6 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
-#include "engine/foundation/VKArray.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKMatrix.h"
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysisState.h"
 #include "engine/pdf/content/fonts/VKPDFFontState.h"
@@ -24,7 +24,7 @@
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
-#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFObjectStreamCache.h"

@@ -1,9 +1,9 @@
 #include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
 
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
-#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 

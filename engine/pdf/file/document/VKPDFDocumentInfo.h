@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 // Output intent kinds (/S).

@@ -4,7 +4,7 @@
 // the model's language number, and for Arabic and Hebrew documents the
 // right-to-left defaults.
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 struct VKPDFContext;
 

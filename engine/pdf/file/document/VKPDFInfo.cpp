@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKNumberParse.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKDocument.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
-#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/security/VKPDFEncryptDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFTextString.h"

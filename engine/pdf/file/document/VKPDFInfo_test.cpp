@@ -13,12 +13,12 @@
 #include <map>
 #include <string>
 
-#include "engine/foundation/VKFilePath.h"
-#include "engine/foundation/VKFileTime.h"
-#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFInfo.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"

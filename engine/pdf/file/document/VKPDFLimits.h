@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/pdf/file/syntax/VKPDFImageLimits.h"
+#include "engine/pdf/file/codecs/VKPDFImageLimits.h"
 
 struct VKPDFContext;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFMetadata.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/ScopedEnvironment.h"

@@ -1,13 +1,13 @@
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
-#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFPrivateDataStandIn.h"
+#include "engine/pdf/file/stand_ins/VKPDFPrivateDataStandIn.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

@@ -4,9 +4,9 @@
 // pages and forms), in which Illustrator and Photoshop keep their private
 // data and identifiers.
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKObject.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
 
 struct VKPDFContext;
 struct VKPDFObjectRef;

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKInputStream.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 
 namespace ardix::testing {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
-#include "engine/pdf/content/objects/VKPDFWalkDictionary.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/file/security/VKPDFPasswordCheck.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 class VKData;
 

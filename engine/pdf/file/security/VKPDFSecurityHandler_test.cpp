@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/foundation/VKInputStream.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"

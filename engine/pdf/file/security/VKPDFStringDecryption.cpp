@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFDecryptData.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"

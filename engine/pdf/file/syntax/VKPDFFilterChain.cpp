@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/foundation/VKBytes.h"
-#include "engine/pdf/content/colour/VKPDFLZWDecoder.h"
+#include "engine/foundation/containers/VKBytes.h"
+#include "engine/pdf/file/codecs/VKPDFLZWDecoder.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
-#include "engine/pdf/file/syntax/VKPDFASCII85Filter.h"
-#include "engine/pdf/file/syntax/VKPDFASCIIHexFilter.h"
-#include "engine/pdf/file/syntax/VKPDFCCITTFaxFilter.h"
-#include "engine/pdf/file/syntax/VKPDFDCTFilter.h"
-#include "engine/pdf/file/syntax/VKPDFFlateFilter.h"
-#include "engine/pdf/file/syntax/VKPDFRunLengthFilter.h"
+#include "engine/pdf/file/codecs/VKPDFASCII85Filter.h"
+#include "engine/pdf/file/codecs/VKPDFASCIIHexFilter.h"
+#include "engine/pdf/file/codecs/VKPDFCCITTFaxFilter.h"
+#include "engine/pdf/file/codecs/VKPDFDCTFilter.h"
+#include "engine/pdf/file/codecs/VKPDFFlateFilter.h"
+#include "engine/pdf/file/codecs/VKPDFRunLengthFilter.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
-#include "engine/pdf/file/syntax/VKPDFDecoderTesting.h"
+#include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"

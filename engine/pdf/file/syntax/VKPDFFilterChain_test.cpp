@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/pdf/file/syntax/VKPDFDecoderTesting.h"
+#include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 
 using ardix::testing::ChunkedSource;
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKUniStr.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
-#include "engine/pdf/content/objects/VKPDFSkippers.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"

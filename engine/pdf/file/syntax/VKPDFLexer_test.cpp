@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/foundation/VKData.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
-#include "engine/pdf/content/objects/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
 
 // One pair of an object stream's offset table.
 struct VKPDFObjectStreamEntry {

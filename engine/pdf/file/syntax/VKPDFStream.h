@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKObject.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
-#include "engine/pdf/file/syntax/VKPDFByteSource.h"
-#include "engine/pdf/file/syntax/VKPDFDecoder.h"
+#include "engine/pdf/file/codecs/VKPDFByteSource.h"
+#include "engine/pdf/file/codecs/VKPDFDecoder.h"
 
 struct VKPDFContext;
 

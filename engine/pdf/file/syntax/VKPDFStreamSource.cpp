@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/foundation/VKBytes.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/foundation/containers/VKBytes.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"

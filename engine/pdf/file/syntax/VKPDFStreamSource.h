@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/pdf/file/syntax/VKPDFByteSource.h"
+#include "engine/pdf/file/codecs/VKPDFByteSource.h"
 
 struct VKPDFContext;
 struct VKPDFStream;

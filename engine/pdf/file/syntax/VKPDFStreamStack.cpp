@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/foundation/VKBytes.h"
-#include "engine/foundation/VKData.h"
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/foundation/containers/VKBytes.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFStreamDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf/content/objects/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/foundation/VKFileTime.h"
-#include "engine/foundation/VKForeignPaths.h"
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/io/VKForeignPaths.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/foundation/VKFileTime.h"
+#include "engine/foundation/io/VKFileTime.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {

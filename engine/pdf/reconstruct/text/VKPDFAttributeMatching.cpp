@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"

@@ -1,7 +1,7 @@
 // Line breaks that stay because the lines around them hold enumerations or
 // columns of numbers.
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -17,8 +17,8 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/graphics_state/VKPDFPage.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKMultilingualStrings.h"
-#include "engine/foundation/VKNumberFormat.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKNumberFormat.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKLanguageType.h"
-#include "engine/foundation/VKString.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"

@@ -8,11 +8,11 @@
 
 #include <new>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKString.h"
-#include "engine/foundation/VKValueType.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/containers/VKValueType.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -24,7 +24,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/foundation/VKCString.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"

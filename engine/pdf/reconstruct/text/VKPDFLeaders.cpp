@@ -1,4 +1,4 @@
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"

@@ -1,6 +1,6 @@
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFSpacingAccents.h"

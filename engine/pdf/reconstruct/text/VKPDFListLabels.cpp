@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"

@@ -1,5 +1,5 @@
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"

@@ -1,7 +1,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFParagraphLines.h"
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 
 namespace {
 

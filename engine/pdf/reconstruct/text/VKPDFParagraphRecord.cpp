@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTabStop.h"
 

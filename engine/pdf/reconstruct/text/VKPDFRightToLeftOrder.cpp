@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"

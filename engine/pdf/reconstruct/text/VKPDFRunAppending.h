@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKPoint.h"
+#include "engine/foundation/geometry/VKPoint.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 class VKPageItem;

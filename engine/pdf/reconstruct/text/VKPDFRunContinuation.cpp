@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 

@@ -7,7 +7,7 @@
 // the two become part of that run's last advance); with another rise it is
 // placed absolutely where the run before it ended.
 
-#include "engine/foundation/VKPoint.h"
+#include "engine/foundation/geometry/VKPoint.h"
 
 struct VKPDFPageObject;
 

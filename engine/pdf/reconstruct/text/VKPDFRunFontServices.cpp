@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"

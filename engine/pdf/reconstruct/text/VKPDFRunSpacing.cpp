@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/foundation/VKTolerance.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"

@@ -2,7 +2,7 @@
 // to the last run, a character added at the end of the closed text, a
 // character hidden from the run that covers it.
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKRect.h"
+#include "engine/foundation/geometry/VKRect.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 class VKPageItem;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKMatrix.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"

@@ -8,16 +8,16 @@
 #include <new>
 #include <vector>
 
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
-#include "engine/foundation/VKTransform.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
-#include "engine/pdf/file/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"

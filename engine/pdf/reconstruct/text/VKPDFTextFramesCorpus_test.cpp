@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKUniData.h"
-#include "engine/foundation/VKArray.h"
-#include "engine/foundation/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniData.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTabStop.h"
@@ -29,7 +29,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "testing/SharedFiles.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 

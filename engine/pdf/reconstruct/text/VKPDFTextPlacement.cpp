@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/VKData.h"
-#include "engine/foundation/VKTolerance.h"
-#include "engine/foundation/VKTransform.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/foundation/VKRect.h"
-#include "engine/foundation/VKUniStr.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
-#include "engine/pdf/content/text/VKPDFFontGlyphServiceStandIn.h"
+#include "engine/pdf/content/stand_ins/VKPDFFontGlyphServiceStandIn.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"

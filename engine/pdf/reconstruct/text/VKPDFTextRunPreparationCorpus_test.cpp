@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/VKData.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/file/document/VKPDFSamplePages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFSamplePages.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 #include "testing/ToolOutput.h"

@@ -1,0 +1,337 @@
+#include "engine/export/VKExtractDocumentImages.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/export/VKImageFileWriters.h"
+#include "engine/export/VKImageHeaderInfo.h"
+#include "engine/export/VKWriteImageAsEPS.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/images/VKPlaceholderImage.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/model/classes/VKImageInfo.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+
+namespace {
+
+constexpr int32_t kStatusNoInput = -1;
+constexpr int32_t kStatusNoFolder = -3;
+constexpr int32_t kStatusNotWritten = -7;
+// How far a name's extension dot may stand from its end.
+constexpr size_t kExtensionReach = 9;
+constexpr int kMaxNameAttempts = 10000;
+constexpr const char *kCloudAssetPrefix = "cclibraries:cloud-asset:";
+
+// The running number of unnamed images; process-wide and unlocked.
+int32_t extractedImageCounter = 0;
+
+bool hasPrefixIgnoringCase(const std::string &text, const char *prefix) {
+  return VKHasPrefix(text.c_str(), prefix, true);
+}
+
+bool hasSuffixIgnoringCase(const std::string &text, const char *suffix) {
+  const size_t length = std::char_traits<char>::length(suffix);
+  return text.size() >= length && VKStrEqual(text.c_str() + text.size() - length, suffix, true);
+}
+
+// Position of the extension's dot: the last "." within the name's last
+// characters; npos when there is none.
+size_t extensionDot(const std::string &name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name.size() - dot > kExtensionReach) {
+    return std::string::npos;
+  }
+  return dot;
+}
+
+// The last component of a path in any of the usual separator conventions,
+// with control characters made "_". Empty for a name that would not stay
+// inside its folder ("", ".", "..").
+std::string sanitisedLastComponent(const std::string &path) {
+  const size_t separator = path.find_last_of("/\\:");
+  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  for (char &byte : name) {
+    const auto unit = static_cast<unsigned char>(byte);
+    if (unit < 0x20 || unit == 0x7F) byte = '_';
+  }
+  if (name == "." || name == "..") name.clear();
+  return name;
+}
+
+std::string generatedName() {
+  char word[kVKCStringBufferSize];
+  VKLocalizedCString(&kVKLocalizedImage, word);
+  if (extractedImageCounter < INT32_MAX) ++extractedImageCounter;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", extractedImageCounter);
+  return std::string(word) + digits;
+}
+
+// The third ";"-separated field of a cloud-library import stamp, cut at its
+// last "." after the first character.
+std::string cloudAssetName(const VKLinkFileInfo *link) {
+  if (link == nullptr || !link->record.LinkImportStamp) return {};
+  const std::string stamp = link->record.LinkImportStamp->cString();
+  const size_t first = stamp.find(';');
+  if (first == std::string::npos) return {};
+  const size_t second = stamp.find(';', first + 1);
+  if (second == std::string::npos) return {};
+  const size_t third = stamp.find(';', second + 1);
+  std::string field = stamp.substr(second + 1, third == std::string::npos
+                                                   ? std::string::npos
+                                                   : third - second - 1);
+  const size_t dot = field.rfind('.');
+  if (dot != std::string::npos && dot > 0) field.resize(dot);
+  return field;
+}
+
+std::string plannedFileName(const VKString *name, const VKLinkFileInfo *link,
+                            const VKRecognizedImageFormat &format, uint32_t target) {
+  std::string text = name != nullptr && name->length() > 0 ? name->cString() : std::string();
+  if (hasPrefixIgnoringCase(text, "file:")) text.erase(0, 5);
+  if (hasPrefixIgnoringCase(text, kCloudAssetPrefix)) {
+    const std::string asset = cloudAssetName(link);
+    if (!asset.empty()) text = asset;
+  }
+  // The last component is taken first, so a dot in a folder name never
+  // counts as the file's extension.
+  text = sanitisedLastComponent(text);
+  if (text.empty()) text = generatedName();
+
+  const size_t dot = extensionDot(text);
+  if (target != 0) {
+    if (dot != std::string::npos) text.resize(dot);
+    return text + VKExtensionForImageType(target);
+  }
+  if (hasSuffixIgnoringCase(text, ".pct")) return text.substr(0, text.size() - 4) + ".tif";
+  if (dot != std::string::npos) return text;
+  const bool keepsOwnExtension = format.extension != nullptr && format.type != kVKImageTypePICT;
+  return text + (keepsOwnExtension ? format.extension : ".tif");
+}
+
+// The name of the placeholder written for a file that failed: the
+// extension's dot made "_" and ".tif" appended (photo.jpg: photo_jpg.tif).
+std::string placeholderFileName(std::string name) {
+  const size_t length = name.size();
+  if (length > 8) {
+    const char eighthFromEnd = name[length - 8];
+    if (eighthFromEnd == '.' || eighthFromEnd == '_') {
+      name[length - 8] = '_';
+      name.resize(length - 4);
+    } else if (name[length - 4] == '.') {
+      name[length - 4] = '_';
+    }
+  }
+  return name + ".tif";
+}
+
+VKRef<VKFilePath> childPath(const VKFilePath *folder, const std::string &component, bool isFolder) {
+  return VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(component.c_str(), isFolder));
+}
+
+// The folder, made with its parents when missing.
+bool ensureFolder(const VKFilePath *folder) {
+  if (folder == nullptr || folder->UTF8String() == nullptr) return false;
+  if (folder->isDirectory()) return true;
+  return folder->createDirectory() == 0 && folder->isDirectory();
+}
+
+VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bool extractedFlag) {
+  if (namedFolderMode) {
+    return childPath(destination, extractedFlag ? kVKExtractedImagesFolder : kVKLowResPreviewsFolder,
+                     true);
+  }
+  VKRef<VKFilePath> parent = VKRef<VKFilePath>::adopt(destination->parentPath(true));
+  if (!extractedFlag || !parent) return parent;
+  return childPath(parent.get(), kVKExtractedImagesFolder, true);
+}
+
+// The first path in the folder that names nothing yet: the name itself, then
+// the name with "-2", "-3", ... before its extension.
+VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name) {
+  const size_t dot = extensionDot(name);
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    const std::string candidate =
+        attempt == 1 ? name : stem + "-" + std::to_string(attempt) + extension;
+    VKRef<VKFilePath> path = childPath(folder, candidate, false);
+    if (!path || path->UTF8String() == nullptr) return {};
+    if (!path->exists()) return path;
+  }
+  return {};
+}
+
+int32_t writeBytesUnchanged(VKFilePath *path, const VKData *data) {
+  VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
+  if (!stream) return kStatusNotWritten;
+  const int written = stream->write(data->bytes(), data->length());
+  const int closed = stream->close();
+  return written == 0 && closed == 0 ? 0 : kStatusNotWritten;
+}
+
+int32_t statusOf(int32_t writerResult) { return writerResult == 0 ? 0 : kStatusNotWritten; }
+
+// The data decoded into an RGB TIFF; null when it does not decode.
+VKRef<VKData> decodedBitmap(VKData *data) {
+  VKTIFFWriterState state;
+  if (VKDecodeImageToBitmap(data, &state) != 1 || !state.output || state.output->length() == 0) {
+    return {};
+  }
+  return state.output;
+}
+
+int32_t writePhotoshop(VKFilePath *path, VKData *data, const VKImageResolution *resolution) {
+  if (VKRef<VKData> bitmap = decodedBitmap(data)) {
+    if (VKWriteImageDataFile(path, bitmap.get(), kVKImageTypePhotoshop, resolution) == 0) return 0;
+  }
+  return statusOf(VKWriteImageDataFile(path, data, kVKImageTypePhotoshop, resolution));
+}
+
+int32_t writeTIFF(VKFilePath *path, VKData *data, bool headerRead, int32_t colorMode,
+                  const VKImageResolution *resolution) {
+  if (!headerRead || colorMode != kVKTIFFModeLab) {
+    if (VKWriteImageDataFile(path, data, kVKImageTypeTIFF, resolution) == 0) return 0;
+  }
+  if (VKRef<VKData> bitmap = decodedBitmap(data)) return writeBytesUnchanged(path, bitmap.get());
+  return statusOf(VKWriteImageDataFile(path, data, kVKImageTypeTIFF, resolution));
+}
+
+// EPS output when the EPS writer cannot make it: the data in its own format.
+int32_t writeOwnFormat(VKFilePath *path, VKData *data, uint32_t format,
+                       const VKImageResolution *resolution) {
+  switch (format) {
+    case kVKImageTypeTIFF:
+    case kVKImageTypeJPEG:
+    case kVKImageTypePNG:
+    case kVKImageTypeBMP:
+      return statusOf(VKWriteImageDataFile(path, data, format, resolution));
+    case kVKImageTypeGIF: return statusOf(VKWriteImageDataFile(path, data, format, nullptr));
+    case kVKImageTypePDF: return statusOf(VKWriteImageAsPDF(path, data));
+    case kVKImageTypePhotoshop: return writePhotoshop(path, data, resolution);
+    default: return kStatusNotWritten;
+  }
+}
+
+// Data already in the target format is written as it is; other data is
+// converted by the image file writers.
+int32_t writeConverted(VKFilePath *path, VKData *data, uint32_t format, uint32_t target,
+                       const VKImageResolution *resolution) {
+  if (format == target) return writeBytesUnchanged(path, data);
+  return statusOf(VKWriteImageDataFile(path, data, target, resolution));
+}
+
+}  // namespace
+
+VKRecognizedImageFormat VKRecognizeImageData(const VKData *data) {
+  if (data == nullptr || data->bytes() == nullptr || data->length() < 4) return {};
+  const uint8_t *bytes = data->bytes();
+  const uint32_t word = (static_cast<uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) |
+                        (bytes[2] << 8) | bytes[3];
+  if (word == 0x4D4D002A || word == 0x49492A00) return {kVKImageTypeTIFF, ".tif"};
+  if ((word >> 16) == 0xFFD8) return {kVKImageTypeJPEG, ".jpg"};
+  if (word == 0x89504E47) return {kVKImageTypePNG, ".png"};
+  if ((word >> 8) == 0x474946) return {kVKImageTypeGIF, ".gif"};
+  if ((word >> 16) == 0x424D) return {kVKImageTypeBMP, ".bmp"};
+  if (word == 0x25504446) return {kVKImageTypePDF, ".pdf"};
+  if (word == 0x25215053 || word == 0xC5D0D3C6) return {kVKImageTypeEPS, ".eps"};
+  if (word == 0x38425053) return {kVKImageTypePhotoshop, ".psd"};
+  if (word == 0) return {kVKImageTypePICT, ".pct"};
+  if (word == 0x0A050108) return {kVKImageTypePCX, ".pcx"};
+  return {};
+}
+
+const char *VKExtensionForImageType(uint32_t type) {
+  switch (type) {
+    case kVKImageTypePhotoshop: return ".psd";
+    case kVKImageTypeEPS: return ".eps";
+    case kVKImageTypeGIF: return ".gif";
+    case kVKImageTypeJPEG: return ".jpg";
+    case kVKImageTypePDF: return ".pdf";
+    case kVKImageTypePNG: return ".png";
+    case kVKImageTypeBMP: return ".bmp";
+    default: return ".tif";
+  }
+}
+
+void VKResetExtractedImageCounter() { extractedImageCounter = 0; }
+
+int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t) {
+  if (path == nullptr || data == nullptr || data->length() <= 0) return kStatusNotWritten;
+  VKImageInfo header;
+  const bool headerRead = VKReadTIFFHeaderInfo(data, &header) == 0;
+  VKImageResolution resolution;
+  resolution.horizontal = header.horizontalResolution;
+  resolution.vertical = header.verticalResolution;
+  const VKImageResolution *knownResolution = headerRead ? &resolution : nullptr;
+  const uint32_t format = VKRecognizeImageData(data).type;
+
+  switch (targetFormat) {
+    case kVKImageTypePhotoshop: return writePhotoshop(path, data, knownResolution);
+    case kVKImageTypeBMP:
+    case kVKImageTypeJPEG:
+    case kVKImageTypePNG:
+      return writeConverted(path, data, format, targetFormat, knownResolution);
+    case kVKImageTypeGIF: return writeConverted(path, data, format, targetFormat, nullptr);
+    case kVKImageTypePDF:
+      if (format == kVKImageTypePDF) return writeBytesUnchanged(path, data);
+      return statusOf(VKWriteImageAsPDF(path, data));
+    case kVKImageTypeEPS:
+      if (format == kVKImageTypeEPS) return writeBytesUnchanged(path, data);
+      if (VKWriteImageAsEPS(path, data) == 0) return 0;
+      return writeOwnFormat(path, data, format, knownResolution);
+    case kVKImageTypeTIFF:
+      return writeTIFF(path, data, headerRead, header.colorMode, knownResolution);
+    default: return writeBytesUnchanged(path, data);
+  }
+}
+
+int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
+                                VKFilePath *destination, VKUniStr1024 *reportedPath,
+                                uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure) {
+  if (data == nullptr || destination == nullptr || destination->UTF8String() == nullptr) {
+    return kStatusNoInput;
+  }
+  const VKRecognizedImageFormat format = VKRecognizeImageData(data);
+  if (formatKept || (link != nullptr && link->record.StoredState == kVKStoredStateEmbedded)) {
+    targetFormat = 0;
+  }
+  if (link != nullptr) link->record.StoredState = kVKStoredStateNormal;
+  if (targetFormat != 0 && format.type == kVKImageTypePDF) targetFormat = kVKImageTypePDF;
+  if (targetFormat == kVKImageTypeSVG) targetFormat = 0;
+
+  const std::string fileName = plannedFileName(name, link, format, targetFormat);
+  VKRef<VKFilePath> folder = chooseFolder(destination, namedFolderMode, extractedFlag);
+  if (!ensureFolder(folder.get())) return kStatusNoFolder;
+  VKRef<VKFilePath> path = freeFilePath(folder.get(), fileName);
+  if (!path) return kStatusNoInput;
+
+  int32_t status = VKWriteImageFileAs(path.get(), data, targetFormat, reserved);
+  if (status != 0) {
+    // The path named nothing before this write: what it left is removed.
+    path->removeFile();
+    VKImageInfo header;
+    if (!placeholderOnFailure || !VKReadImageHeaderInfo(data, &header, format.type)) return status;
+    VKUniStr1024 label;
+    VKUTF8ToUniStr(fileName.c_str(), &label);
+    VKRef<VKData> placeholder = VKRef<VKData>::adopt(
+        VKMakePlaceholderImage(header.pixelWidth, header.pixelHeight, &label));
+    if (!placeholder) return status;
+    path = freeFilePath(folder.get(), placeholderFileName(fileName));
+    if (!path) return status;
+    status = writeBytesUnchanged(path.get(), placeholder.get());
+    if (status != 0) {
+      path->removeFile();
+      return status;
+    }
+  }
+  if (reportedPath != nullptr) VKUTF8ToUniStr(path->UTF8String(), reportedPath);
+  return 0;
+}

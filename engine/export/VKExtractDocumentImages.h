@@ -1,0 +1,71 @@
+#pragma once
+
+// Writes the data of one placed image to a file of its own: the images the
+// IDML writer saves beside a package for relinking, the low-resolution
+// previews of the document readers and the image-box extract command. The
+// file's name comes from the image's name (its last path component only) or
+// from a running number, its format from the data's first bytes or from a
+// requested type. A file that exists already is never replaced: the new
+// file takes the next free name "name-2.ext", "name-3.ext", ...
+
+#include <cstdint>
+
+#include "engine/foundation/strings/VKUniStr.h"
+
+class VKData;
+class VKFilePath;
+class VKLinkFileInfo;
+class VKString;
+
+// Image type codes beside those of the image file writers.
+constexpr uint32_t kVKImageTypePDF = 0x50444620;     // 'PDF '
+constexpr uint32_t kVKImageTypeEPS = 0x45505346;     // 'EPSF'
+constexpr uint32_t kVKImageTypePICT = 0x50494354;    // 'PICT'
+constexpr uint32_t kVKImageTypePCX = 0x50435800;     // "PCX" and a zero byte
+constexpr uint32_t kVKImageTypeDotsCT = 0x2E2E4354;  // two dots and "CT"
+
+// The folders the images go to.
+constexpr const char *kVKExtractedImagesFolder = "Extracted Images";
+constexpr const char *kVKLowResPreviewsFolder = "Lo-Res Previews";
+
+// The link state values the extraction reads and sets.
+constexpr int32_t kVKStoredStateEmbedded = 3;
+constexpr int32_t kVKStoredStateNormal = 4;
+
+// The format of image data by its first four bytes, with the extension of
+// that format (".tif", ".jpg", ...). Type 0 and a null extension when the
+// bytes are none of the known signatures or fewer than four.
+struct VKRecognizedImageFormat {
+  uint32_t type = 0;
+  const char *extension = nullptr;
+};
+VKRecognizedImageFormat VKRecognizeImageData(const VKData *data);
+
+// The extension of a requested format: ".psd", ".eps", ".gif", ".jpg",
+// ".pdf", ".png", ".bmp", and ".tif" for every other code.
+const char *VKExtensionForImageType(uint32_t type);
+
+// Starts the running number of unnamed images again at 0 ("Image01" next).
+// The number is process-wide and unlocked.
+void VKResetExtractedImageCounter();
+
+// Writes data into a file named after name (a path, a "file:" URL or a
+// cloud-library asset URL; null or empty for a generated name) in the
+// folder chosen by destination and the two folder flags: with
+// namedFolderMode the folder "Extracted Images" (extractedFlag) or
+// "Lo-Res Previews" inside destination, else destination's parent folder or
+// its "Extracted Images". A non-zero targetFormat converts the data unless
+// formatKept is set or the link is embedded; the link's stored state becomes
+// Normal. The written file's path goes into reportedPath when given. With
+// placeholderOnFailure a failed write is replaced by a grey TIFF of the
+// image's size. 0 written; -1 without data or destination or when no free
+// name is found; -3 when a folder cannot be made; -7 when the data cannot be
+// written (a partly written file is removed).
+int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
+                                VKFilePath *destination, VKUniStr1024 *reportedPath,
+                                uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure);
+
+// Writes data to path in the target format (0 keeps the data's own bytes).
+// 0 written; -7 for empty data or when the file cannot be written.
+int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t reserved);

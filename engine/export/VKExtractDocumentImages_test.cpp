@@ -1,0 +1,289 @@
+#include "engine/export/VKExtractDocumentImages.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/export/VKImageFileWriters.h"
+#include "engine/export/VKImageHeaderInfo.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "platform/imageio/ImageCodecs.h"
+
+namespace fs = std::filesystem;
+using ardix::platform::BitmapImage;
+
+namespace {
+
+BitmapImage MakeImage(int32_t width, int32_t height) {
+  BitmapImage image;
+  EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t *pixel = image.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 16);
+      pixel[1] = static_cast<uint8_t>(y * 16);
+      pixel[2] = 128;
+      pixel[3] = 255;
+    }
+  }
+  return image;
+}
+
+VKRef<VKData> DataOf(const std::vector<uint8_t> &bytes) {
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+VKRef<VKData> PNGData(int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodePNG(MakeImage(width, height), std::nullopt, &bytes));
+  return DataOf(bytes);
+}
+
+VKRef<VKData> TIFFData(int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodeTIFF(MakeImage(width, height), false,
+                                          ardix::platform::ImageResolution{150, 150}, &bytes));
+  return DataOf(bytes);
+}
+
+VKRef<VKData> JPEGData(int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodeJPEG(MakeImage(width, height), 90, std::nullopt, &bytes));
+  return DataOf(bytes);
+}
+
+std::vector<uint8_t> FileBytes(const fs::path &path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> BytesOf(const VKData *data) {
+  return {data->bytes(), data->bytes() + data->length()};
+}
+
+class ExtractDocumentImagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("ardix-extract-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    VKResetExtractedImageCounter();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Extracts in named-folder mode into "Extracted Images"; the written path
+  // or "" on failure, the status in status_.
+  fs::path extract(const char *name, VKData *data, uint32_t target, VKLinkFileInfo *link = nullptr,
+                   bool placeholder = false) {
+    VKRef<VKFilePath> destination =
+        VKRef<VKFilePath>::adopt(new VKFilePath(folder_.string(), true, false));
+    VKRef<VKString> text;
+    if (name != nullptr) text = VKRef<VKString>::adopt(new VKString(name));
+    VKUniStr1024 reported;
+    VKUniStrClear(&reported);
+    status_ = VKExtractDocumentImages(text.get(), link, data, destination.get(), &reported, target,
+                                      0, true, true, false, placeholder);
+    char utf8[kVKCStringBufferSize];
+    VKUniStrToUTF8(&reported, utf8);
+    return status_ == 0 ? fs::path(utf8) : fs::path();
+  }
+
+  fs::path extracted(const char *name) const { return folder_ / "Extracted Images" / name; }
+
+  fs::path folder_;
+  int32_t status_ = 0;
+};
+
+TEST(RecognizeImageDataTest, FirstBytesGiveFormatAndExtension) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint32_t type;
+    const char *extension;
+  };
+  const Case cases[] = {
+      {{'M', 'M', 0, 42}, kVKImageTypeTIFF, ".tif"},
+      {{'I', 'I', 42, 0}, kVKImageTypeTIFF, ".tif"},
+      {{'I', 'I', 0, 42}, 0, nullptr},
+      {{0xFF, 0xD8, 0xFF, 0xE0}, kVKImageTypeJPEG, ".jpg"},
+      {{0x89, 'P', 'N', 'G'}, kVKImageTypePNG, ".png"},
+      {{'G', 'I', 'F', '8'}, kVKImageTypeGIF, ".gif"},
+      {{'B', 'M', 0x36, 0x10}, kVKImageTypeBMP, ".bmp"},
+      {{'%', 'P', 'D', 'F'}, kVKImageTypePDF, ".pdf"},
+      {{'%', '!', 'P', 'S'}, kVKImageTypeEPS, ".eps"},
+      {{0xC5, 0xD0, 0xD3, 0xC6}, kVKImageTypeEPS, ".eps"},
+      {{'8', 'B', 'P', 'S'}, kVKImageTypePhotoshop, ".psd"},
+      {{0, 0, 0, 0}, kVKImageTypePICT, ".pct"},
+      {{0x0A, 0x05, 0x01, 0x08}, kVKImageTypePCX, ".pcx"},
+      {{0xFF, 0xD8, 0xFF}, 0, nullptr},
+  };
+  for (const Case &test : cases) {
+    VKRef<VKData> data = DataOf(test.bytes);
+    const VKRecognizedImageFormat format = VKRecognizeImageData(data.get());
+    EXPECT_EQ(format.type, test.type) << test.bytes.size() << " bytes, first " << +test.bytes[0];
+    EXPECT_STREQ(format.extension, test.extension);
+  }
+  EXPECT_EQ(VKRecognizeImageData(nullptr).type, 0u);
+}
+
+TEST_F(ExtractDocumentImagesTest, UnnamedImagesAreNumberedInTheExtractedImagesFolder) {
+  VKRef<VKData> jpeg = JPEGData(4, 3);
+  EXPECT_EQ(extract(nullptr, jpeg.get(), 0), extracted("Image01.jpg"));
+  EXPECT_EQ(extract("", jpeg.get(), 0), extracted("Image02.jpg"));
+  EXPECT_EQ(FileBytes(extracted("Image01.jpg")), BytesOf(jpeg.get()));
+}
+
+TEST_F(ExtractDocumentImagesTest, NamesKeepTheirLastComponentAndGetTheFormatsExtension) {
+  VKRef<VKData> png = PNGData(5, 4);
+  struct Case {
+    const char *name;
+    const char *file;
+  };
+  const Case cases[] = {
+      {"file:/Volumes/Work/pics/logo", "logo.png"},
+      {"FILE:/x/chart.v2/plot", "plot.png"},
+      {"scan.PCT", "scan.tif"},
+      {"Macintosh HD:pics:photo.png", "photo.png"},
+      {"C:\\pics\\win", "win.png"},
+      {"../..", "Image01.png"},
+      {"a\tb", "a_b.png"},
+  };
+  for (const Case &test : cases) {
+    EXPECT_EQ(extract(test.name, png.get(), 0), extracted(test.file)) << test.name;
+    EXPECT_EQ(FileBytes(extracted(test.file)), BytesOf(png.get())) << test.name;
+  }
+  // Nothing was written outside the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExtractDocumentImagesTest, ConvertsToTheTargetFormatButKeepsPDFData) {
+  VKRef<VKData> png = PNGData(6, 2);
+  const fs::path jpeg = extract("logo.png", png.get(), kVKImageTypeJPEG);
+  ASSERT_EQ(jpeg, extracted("logo.jpg"));
+  VKRef<VKData> written = DataOf(FileBytes(jpeg));
+  EXPECT_EQ(VKRecognizeImageData(written.get()).type, kVKImageTypeJPEG);
+  VKImageInfo info;
+  ASSERT_TRUE(VKReadImageHeaderInfo(written.get(), &info, kVKImageTypeJPEG));
+  EXPECT_EQ(info.pixelWidth, 6);
+  EXPECT_EQ(info.pixelHeight, 2);
+
+  const std::vector<uint8_t> pdfBytes = {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'};
+  VKRef<VKData> pdf = DataOf(pdfBytes);
+  EXPECT_EQ(extract("page", pdf.get(), kVKImageTypePNG), extracted("page.pdf"));
+  EXPECT_EQ(FileBytes(extracted("page.pdf")), pdfBytes);
+}
+
+TEST_F(ExtractDocumentImagesTest, EmbeddedLinksKeepTheirFormatAndBecomeNormal) {
+  VKRef<VKData> png = PNGData(3, 3);
+  VKRef<VKLinkFileInfo> link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+  link->record.StoredState = kVKStoredStateEmbedded;
+  EXPECT_EQ(extract("inside", png.get(), kVKImageTypeTIFF, link.get()), extracted("inside.png"));
+  EXPECT_EQ(link->record.StoredState, kVKStoredStateNormal);
+}
+
+TEST_F(ExtractDocumentImagesTest, ImagesSharingANameNeverOverwriteEachOther) {
+  VKRef<VKData> first = PNGData(3, 3);
+  VKRef<VKData> second = PNGData(7, 7);
+  EXPECT_EQ(extract("/a/logo.png", first.get(), 0), extracted("logo.png"));
+  EXPECT_EQ(extract("/b/logo.png", second.get(), 0), extracted("logo-2.png"));
+  EXPECT_EQ(extract("logo", second.get(), 0), extracted("logo-3.png"));
+  EXPECT_EQ(FileBytes(extracted("logo.png")), BytesOf(first.get()));
+  EXPECT_EQ(FileBytes(extracted("logo-2.png")), BytesOf(second.get()));
+}
+
+TEST_F(ExtractDocumentImagesTest, TIFFTargetKeepsPixelSizeAndResolution) {
+  VKRef<VKData> tiff = TIFFData(9, 5);
+  const fs::path path = extract("scan", tiff.get(), kVKImageTypeTIFF);
+  ASSERT_EQ(path, extracted("scan.tif"));
+  VKRef<VKData> written = DataOf(FileBytes(path));
+  VKImageInfo info;
+  ASSERT_EQ(VKReadTIFFHeaderInfo(written.get(), &info), 0);
+  EXPECT_EQ(info.pixelWidth, 9);
+  EXPECT_EQ(info.pixelHeight, 5);
+  EXPECT_NEAR(info.horizontalResolution, 150, 0.01);
+}
+
+TEST_F(ExtractDocumentImagesTest, EPSTargetFallsBackToTheImagesOwnFormat) {
+  VKRef<VKData> tiff = TIFFData(4, 4);
+  const fs::path path = extract("art.tif", tiff.get(), kVKImageTypeEPS);
+  ASSERT_EQ(path, extracted("art.eps"));
+  VKRef<VKData> written = DataOf(FileBytes(path));
+  EXPECT_EQ(VKRecognizeImageData(written.get()).type, kVKImageTypeTIFF);
+}
+
+TEST_F(ExtractDocumentImagesTest, AFailedConversionLeavesNoFileOrAPlaceholderOfTheImagesSize) {
+  // A JPEG header of 40 x 30 pixels without any image data after it.
+  const std::vector<uint8_t> broken = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x1E,
+                                       0x00, 0x28, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01,
+                                       0x03, 0x11, 0x01, 0xFF, 0xD9};
+  VKRef<VKData> data = DataOf(broken);
+  EXPECT_EQ(extract("photo.jpg", data.get(), kVKImageTypePNG), fs::path());
+  EXPECT_EQ(status_, -7);
+  EXPECT_FALSE(fs::exists(extracted("photo.png")));
+
+  const fs::path placeholder = extract("photo.jpg", data.get(), kVKImageTypePNG, nullptr, true);
+  EXPECT_EQ(status_, 0);
+  ASSERT_EQ(placeholder, extracted("photo_png.tif"));
+  EXPECT_FALSE(fs::exists(extracted("photo.png")));
+  VKRef<VKData> written = DataOf(FileBytes(placeholder));
+  VKImageInfo info;
+  ASSERT_EQ(VKReadTIFFHeaderInfo(written.get(), &info), 0);
+  EXPECT_EQ(info.pixelWidth, 40);
+  EXPECT_EQ(info.pixelHeight, 30);
+}
+
+TEST_F(ExtractDocumentImagesTest, FoldersBesideADestinationFile) {
+  VKRef<VKData> png = PNGData(2, 2);
+  VKRef<VKFilePath> destination = VKRef<VKFilePath>::adopt(
+      new VKFilePath((folder_ / "out" / "book.idml").string(), false, false));
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("cover"));
+  EXPECT_EQ(VKExtractDocumentImages(name.get(), nullptr, png.get(), destination.get(), nullptr, 0,
+                                    0, false, true, false, false),
+            0);
+  EXPECT_TRUE(fs::exists(folder_ / "out" / "Extracted Images" / "cover.png"));
+  EXPECT_EQ(VKExtractDocumentImages(name.get(), nullptr, png.get(), destination.get(), nullptr, 0,
+                                    0, false, false, false, false),
+            0);
+  EXPECT_TRUE(fs::exists(folder_ / "out" / "cover.png"));
+  EXPECT_EQ(VKExtractDocumentImages(name.get(), nullptr, png.get(), destination.get(), nullptr, 0,
+                                    0, true, false, false, false),
+            0);
+  EXPECT_TRUE(fs::exists(folder_ / "out" / "book.idml" / "Lo-Res Previews" / "cover.png"));
+}
+
+TEST_F(ExtractDocumentImagesTest, MissingInputsAndUnmakeableFolders) {
+  VKRef<VKData> png = PNGData(2, 2);
+  EXPECT_EQ(extract("x", nullptr, 0), fs::path());
+  EXPECT_EQ(status_, -1);
+  VKRef<VKData> empty = VKRef<VKData>::adopt(new VKData(nullptr, 0));
+  EXPECT_EQ(extract("x", empty.get(), 0), fs::path());
+  EXPECT_EQ(status_, -7);
+  EXPECT_EQ(VKWriteImageFileAs(nullptr, png.get(), 0, 0), -7);
+
+  std::ofstream(folder_ / "plain-file") << "x";
+  VKRef<VKFilePath> blocked = VKRef<VKFilePath>::adopt(
+      new VKFilePath((folder_ / "plain-file").string(), true, false));
+  EXPECT_EQ(VKExtractDocumentImages(nullptr, nullptr, png.get(), blocked.get(), nullptr, 0, 0, true,
+                                    true, false, false),
+            -3);
+}
+
+TEST_F(ExtractDocumentImagesTest, CloudAssetsTakeTheirNameFromTheImportStamp) {
+  VKRef<VKData> png = PNGData(2, 2);
+  VKRef<VKLinkFileInfo> link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+  link->record.LinkImportStamp = VKRef<VKString>::adopt(new VKString("lib;123;Brand Mark.ai;x"));
+  EXPECT_EQ(extract("CCLibraries:cloud-asset:abc", png.get(), 0, link.get()),
+            extracted("Brand Mark.png"));
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "engine/export/VKImageFileWriters.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImagePDFWriter.h"
+
+using ardix::platform::BitmapImage;
+using ardix::platform::ImageEncodeOptions;
+using ardix::platform::ImageFileFormat;
+
+namespace {
+
+constexpr double kPointsPerInch = 72;
+constexpr char kCreatorName[] = "Norvane";
+
+std::optional<BitmapImage> DecodeData(const VKData *imageData) {
+  if (imageData == nullptr || imageData->length() <= 0) return std::nullopt;
+  return ardix::platform::DecodeImage(imageData->bytes(), static_cast<size_t>(imageData->length()));
+}
+
+// The image's size in points, truncated: pixels at its resolution.
+int64_t PointsFromPixels(int32_t pixels, double resolution) {
+  double points = resolution > 0 ? pixels * kPointsPerInch / resolution : pixels;
+  return points < INT32_MAX ? static_cast<int64_t>(points) : INT32_MAX;
+}
+
+void ReleaseOutput(VKTIFFWriterState *state) {
+  state->output = VKRef<VKData>();
+  state->writePosition = nullptr;
+}
+
+// Encoder options of a type code; none for types the platform cannot write.
+std::optional<ImageEncodeOptions> EncodeOptionsFor(uint32_t typeCode,
+                                                   const VKImageResolution *resolution) {
+  ImageEncodeOptions options;
+  bool recordsResolution = true;
+  switch (typeCode) {
+    case kVKImageTypeTIFF:
+      options.format = ImageFileFormat::TIFF;
+      options.lzwCompression = true;
+      break;
+    case kVKImageTypeJPEG:
+      options.format = ImageFileFormat::JPEG;
+      options.jpegQuality = 100;
+      break;
+    case kVKImageTypePNG:
+      options.format = ImageFileFormat::PNG;
+      break;
+    case kVKImageTypeBMP:
+      options.format = ImageFileFormat::BMP;
+      break;
+    case kVKImageTypeGIF:
+      options.format = ImageFileFormat::GIF;
+      recordsResolution = false;
+      break;
+    case kVKImageTypePhotoshop:
+    case kVKImageTypeSVG:
+    case kVKImageTypeSVGs:
+      return std::nullopt;
+    default:
+      options.format = ImageFileFormat::TIFF;
+      recordsResolution = false;
+      break;
+  }
+  if (recordsResolution && resolution != nullptr &&
+      (resolution->vertical != kPointsPerInch || resolution->horizontal != kPointsPerInch)) {
+    options.resolution =
+        ardix::platform::ImageResolution{resolution->horizontal, resolution->vertical};
+  }
+  return options;
+}
+
+}  // namespace
+
+int32_t VKDecodeImageToBitmap(VKData *imageData, VKTIFFWriterState *state) {
+  if (state == nullptr) return 0;
+  *state = VKTIFFWriterState{};
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image) return 0;
+  int64_t width = PointsFromPixels(image->width, image->horizontalResolution);
+  int64_t height = PointsFromPixels(image->height, image->verticalResolution);
+  // Sizes are checked in 64 bits before the state's 32-bit fields take them.
+  if (!ardix::platform::ImageSizeFits(width, height, 4) ||
+      width * height * 4 > kVKTIFFMaxImageBytes) {
+    return 0;
+  }
+  state->width = static_cast<int32_t>(width);
+  state->height = static_cast<int32_t>(height);
+  state->colorMode = kVKTIFFModeRGB;
+  state->bitsPerSample = 8;
+  state->bytesPerPixel = 4;
+  state->rowBytes = state->width * 4;
+  state->xResolution = kPointsPerInch;
+  state->yResolution = kPointsPerInch;
+  state->extraSamples = 1;
+  state->remaining = state->height * state->rowBytes;
+  const int64_t imageBytes = int64_t{state->height} * state->rowBytes;
+
+  VKTIFFSetUpDirectory(state, 0);
+  VKTIFFWriteHeader(state);
+  VKTIFFReserveImageData(state);
+  if (!state->output) return 0;
+  if (state->output->length() < state->imageOffset + imageBytes &&
+      state->output->setCount(state->imageOffset + imageBytes) != 0) {
+    ReleaseOutput(state);
+    return 0;
+  }
+  uint8_t *area = state->output->bytes() + state->imageOffset;
+  std::memset(area, 0xFF, static_cast<size_t>(imageBytes));
+
+  auto context = ardix::platform::BitmapContext::Create(state->width, state->height);
+  if (!context) {
+    ReleaseOutput(state);
+    return 0;
+  }
+  context->fillRect(0, 0, state->width, state->height, {1, 1, 1});
+  context->drawImage(*image, 0, 0, state->width, state->height);
+  BitmapImage drawn = context->image();
+  if (static_cast<int64_t>(drawn.pixels.size()) != imageBytes) {
+    ReleaseOutput(state);
+    return 0;
+  }
+  std::memcpy(area, drawn.pixels.data(), drawn.pixels.size());
+  state->writePosition = nullptr;
+  state->remaining = 0;
+  return 1;
+}
+
+int32_t VKWriteCGImageFile(VKFilePath *destination, const BitmapImage *image, uint32_t typeCode,
+                           const VKImageResolution *resolution) {
+  if (image == nullptr || destination == nullptr || destination->UTF8String() == nullptr) {
+    return kVKImageNoImage;
+  }
+  std::optional<ImageEncodeOptions> options = EncodeOptionsFor(typeCode, resolution);
+  if (!options) return kVKImageNoImage;
+  return ardix::platform::WriteImageFile(destination->UTF8String(), *image, *options)
+             ? kVKImageWritten
+             : kVKImageNotFinalised;
+}
+
+int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_t typeCode,
+                             const VKImageResolution *resolution) {
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image) return kVKImageNoImage;
+  return VKWriteCGImageFile(destination, &*image, typeCode, resolution);
+}
+
+int32_t VKWriteImageAsPDF(VKFilePath *destination, VKData *imageData) {
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image || destination == nullptr || destination->UTF8String() == nullptr) {
+    return kVKImageNoImage;
+  }
+  const std::string path = destination->UTF8String();
+  const std::string title = std::filesystem::path(path).filename().string();
+  switch (ardix::platform::WriteImagePDF(path, *image, title, kCreatorName)) {
+    case ardix::platform::PDFWriteResult::kWritten:
+      return kVKImageWritten;
+    case ardix::platform::PDFWriteResult::kNotCreated:
+      return kVKImageNoImage;
+    case ardix::platform::PDFWriteResult::kNotFinished:
+      break;
+  }
+  return kVKImageNotFinalised;
+}
+
+VKData *VKConvertImageData(VKData *imageData, uint64_t signature) {
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image) return nullptr;
+  ImageEncodeOptions options;
+  options.format =
+      signature == kVKImageSignatureJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
+  std::vector<uint8_t> encoded;
+  if (!ardix::platform::EncodeImage(*image, options, &encoded) || encoded.empty()) return nullptr;
+  auto *result = new VKData(encoded.data(), static_cast<int64_t>(encoded.size()));
+  if (result->bytes() == nullptr) {
+    result->release();
+    return nullptr;
+  }
+  return result;
+}

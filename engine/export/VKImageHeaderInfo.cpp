@@ -1,0 +1,214 @@
+#include "engine/export/VKImageHeaderInfo.h"
+
+#include <cstring>
+
+#include "engine/export/VKImageFileWriters.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
+
+namespace {
+
+constexpr double kDefaultResolution = 72.0;
+constexpr double kCentimetresPerInch = 2.54;
+constexpr int kMaxDirectoryEntries = 4096;
+
+// Bounds-checked reads of a header held in memory.
+class HeaderBytes {
+ public:
+  explicit HeaderBytes(const VKData *data)
+      : bytes_(data ? data->bytes() : nullptr), length_(bytes_ ? data->length() : 0) {}
+
+  int64_t length() const { return length_; }
+  bool has(int64_t offset, int64_t count) const {
+    return offset >= 0 && count >= 0 && offset <= length_ && count <= length_ - offset;
+  }
+  uint8_t byte(int64_t offset) const { return has(offset, 1) ? bytes_[offset] : 0; }
+  uint32_t big16(int64_t offset) const { return (byte(offset) << 8) | byte(offset + 1); }
+  uint32_t little16(int64_t offset) const { return byte(offset) | (byte(offset + 1) << 8); }
+  uint32_t big32(int64_t offset) const { return (big16(offset) << 16) | big16(offset + 2); }
+  uint32_t little32(int64_t offset) const { return little16(offset) | (little16(offset + 2) << 16); }
+
+ private:
+  const uint8_t *bytes_;
+  int64_t length_;
+};
+
+class TIFFReader {
+ public:
+  TIFFReader(const HeaderBytes &bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
+  uint32_t read16(int64_t offset) const {
+    return bigEndian_ ? bytes_.big16(offset) : bytes_.little16(offset);
+  }
+  uint32_t read32(int64_t offset) const {
+    return bigEndian_ ? bytes_.big32(offset) : bytes_.little32(offset);
+  }
+  // The first value of an entry: a SHORT or a LONG in the value field.
+  uint32_t value(int64_t entry) const {
+    return read16(entry + 2) == 3 ? read16(entry + 8) : read32(entry + 8);
+  }
+  // A RATIONAL entry's value, kept at the offset the entry gives.
+  double rational(int64_t entry) const {
+    const int64_t offset = read32(entry + 8);
+    if (!bytes_.has(offset, 8)) return 0;
+    const uint32_t denominator = read32(offset + 4);
+    return denominator == 0 ? 0 : static_cast<double>(read32(offset)) / denominator;
+  }
+
+ private:
+  const HeaderBytes &bytes_;
+  bool bigEndian_;
+};
+
+int32_t colorModeForPhotometric(uint32_t photometric, uint32_t bitsPerSample) {
+  switch (photometric) {
+    case 0:
+    case 1: return bitsPerSample == 1 ? kVKTIFFModeBitmap : kVKTIFFModeGray;
+    case 2: return kVKTIFFModeRGB;
+    case 3: return kVKTIFFModeIndexed;
+    case 5: return kVKTIFFModeCMYK;
+    case 8:
+    case 9:
+    case 10: return kVKTIFFModeLab;
+    default: return 0;
+  }
+}
+
+bool readPNG(const HeaderBytes &bytes, VKImageInfo *info) {
+  static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  for (int index = 0; index < 8; ++index) {
+    if (bytes.byte(index) != kSignature[index]) return false;
+  }
+  if (!bytes.has(8, 25) || bytes.big32(12) != 0x49484452) return false;  // "IHDR"
+  info->pixelWidth = static_cast<int32_t>(bytes.big32(16) & 0x7FFFFFFF);
+  info->pixelHeight = static_cast<int32_t>(bytes.big32(20) & 0x7FFFFFFF);
+  info->bitsPerChannel = bytes.byte(24);
+  return true;
+}
+
+bool readGIF(const HeaderBytes &bytes, VKImageInfo *info) {
+  if (!bytes.has(0, 10) || bytes.byte(0) != 'G' || bytes.byte(1) != 'I' || bytes.byte(2) != 'F') {
+    return false;
+  }
+  info->pixelWidth = static_cast<int32_t>(bytes.little16(6));
+  info->pixelHeight = static_cast<int32_t>(bytes.little16(8));
+  info->bitsPerChannel = 8;
+  info->colorMode = kVKTIFFModeIndexed;
+  return true;
+}
+
+bool readBMP(const HeaderBytes &bytes, VKImageInfo *info) {
+  if (!bytes.has(0, 26) || bytes.byte(0) != 'B' || bytes.byte(1) != 'M') return false;
+  const uint32_t headerSize = bytes.little32(14);
+  int64_t width = 0;
+  int64_t height = 0;
+  if (headerSize == 12) {
+    width = bytes.little16(18);
+    height = bytes.little16(20);
+  } else {
+    width = static_cast<int32_t>(bytes.little32(18));
+    height = static_cast<int32_t>(bytes.little32(22));
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
+  info->pixelWidth = static_cast<int32_t>(width);
+  info->pixelHeight = static_cast<int32_t>(height);
+  return true;
+}
+
+// The size from the first start-of-frame marker.
+bool readJPEG(const HeaderBytes &bytes, VKImageInfo *info) {
+  if (bytes.byte(0) != 0xFF || bytes.byte(1) != 0xD8) return false;
+  int64_t offset = 2;
+  while (bytes.has(offset, 4)) {
+    if (bytes.byte(offset) != 0xFF) return false;
+    const uint8_t marker = bytes.byte(offset + 1);
+    if (marker == 0xFF) {
+      ++offset;
+      continue;
+    }
+    const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    if (standalone) {
+      offset += 2;
+      continue;
+    }
+    const int64_t segmentLength = bytes.big16(offset + 2);
+    const bool startOfFrame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (startOfFrame) {
+      if (!bytes.has(offset + 4, 6)) return false;
+      info->bitsPerChannel = bytes.byte(offset + 4);
+      info->pixelHeight = static_cast<int32_t>(bytes.big16(offset + 5));
+      info->pixelWidth = static_cast<int32_t>(bytes.big16(offset + 7));
+      const uint8_t components = bytes.byte(offset + 9);
+      info->channelCount = components;
+      info->colorMode = components == 1 ? kVKTIFFModeGray
+                        : components == 4 ? kVKTIFFModeCMYK
+                                          : kVKTIFFModeRGB;
+      return true;
+    }
+    if (segmentLength < 2) return false;
+    offset += 2 + segmentLength;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info) {
+  if (info == nullptr) return -1;
+  const HeaderBytes bytes(data);
+  if (!bytes.has(0, 8)) return -1;
+  const uint32_t order = bytes.big16(0);
+  if (order != kVKTIFFBigEndian && order != kVKTIFFLittleEndian) return -1;
+  const TIFFReader tiff(bytes, order == kVKTIFFBigEndian);
+  if (tiff.read16(2) != 42) return -1;
+  const int64_t directory = tiff.read32(4);
+  if (!bytes.has(directory, 2)) return -1;
+  const int64_t count = tiff.read16(directory);
+  if (count > kMaxDirectoryEntries || !bytes.has(directory + 2, count * 12)) return -1;
+
+  uint32_t width = 0, height = 0, bits = 1, photometric = 1, samples = 1, unit = 2;
+  double xResolution = 0, yResolution = 0;
+  for (int64_t index = 0; index < count; ++index) {
+    const int64_t entry = directory + 2 + index * 12;
+    switch (tiff.read16(entry)) {
+      case 256: width = tiff.value(entry); break;
+      case 257: height = tiff.value(entry); break;
+      case 258:
+        // Several samples keep their sizes elsewhere; all are alike here.
+        bits = tiff.read32(entry + 4) == 1 ? tiff.value(entry) : 8;
+        break;
+      case 262: photometric = tiff.value(entry); break;
+      case 277: samples = tiff.value(entry); break;
+      case 282: xResolution = tiff.rational(entry); break;
+      case 283: yResolution = tiff.rational(entry); break;
+      case 296: unit = tiff.value(entry); break;
+      default: break;
+    }
+  }
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return -1;
+  const double scale = unit == 3 ? kCentimetresPerInch : 1.0;
+  info->pixelWidth = static_cast<int32_t>(width);
+  info->pixelHeight = static_cast<int32_t>(height);
+  info->bitsPerChannel = static_cast<int32_t>(bits);
+  info->channelCount = static_cast<int32_t>(samples);
+  info->colorMode = colorModeForPhotometric(photometric, bits);
+  info->horizontalResolution =
+      unit != 1 && xResolution > 0 ? xResolution * scale : kDefaultResolution;
+  info->verticalResolution =
+      unit != 1 && yResolution > 0 ? yResolution * scale : kDefaultResolution;
+  return 0;
+}
+
+bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format) {
+  if (info == nullptr) return false;
+  const HeaderBytes bytes(data);
+  switch (format) {
+    case kVKImageTypeTIFF: return VKReadTIFFHeaderInfo(data, info) == 0;
+    case kVKImageTypeJPEG: return readJPEG(bytes, info);
+    case kVKImageTypePNG: return readPNG(bytes, info);
+    case kVKImageTypeGIF: return readGIF(bytes, info);
+    case kVKImageTypeBMP: return readBMP(bytes, info);
+    default: return false;
+  }
+}

@@ -1,3 +1,0 @@
-#include "engine/foundation/VKPoint.h"
-
-void VKPointClear(VKPoint *point) { *point = VKPoint{}; }

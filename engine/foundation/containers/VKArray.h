@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
+
+// Ordered list of engine objects. The array holds one reference per stored
+// element (an object stored twice holds two). Lookups by object compare
+// pointers, never isEqual.
+class VKArray : public VKObject {
+ public:
+  VKArray();
+  VKArray(int64_t capacity, int64_t growStep);
+
+  int64_t count() const { return backing_->count(); }
+
+  // Retains and appends; null is ignored.
+  void addObject(VKObject *object);
+  // Retains and inserts before index; an index at or past the count appends.
+  // Null and negative indices are ignored.
+  void insertObjectAtIndex(VKObject *object, int64_t index);
+  // The element without retaining it; null outside 0 ... count - 1.
+  VKObject *objectAtIndex(int64_t index) const;
+  // Position of the first element that is this very object; -1 for null or
+  // when absent.
+  int64_t indexOfObject(const VKObject *object) const;
+
+  // Releases the first occurrence of the object and closes the gap.
+  bool removeObject(VKObject *object);
+  // Removes the first occurrence of the object found at index (an object
+  // stored more than once leaves its earliest place).
+  bool removeObjectAtIndex(int64_t index);
+  // As removeObject, but the array's reference passes to the caller.
+  bool detachObject(VKObject *object);
+  bool detachObjectAtIndex(int64_t index);
+  // Retains object, stores it at index and hands the previous element (with
+  // the array's reference) to the caller; null and no change outside
+  // 0 ... count - 1 or for a null object.
+  VKObject *replaceObjectAtIndex(VKObject *object, int64_t index);
+  // Swaps two elements. Equal indices give true without change; otherwise
+  // false when either is out of range.
+  bool exchangeObjectAtIndex(int64_t indexA, int64_t indexB);
+  // Releases every element once per occurrence; the memory is kept.
+  void removeAllObjects();
+  // Adds count empty (null) slots at the end; false when the array cannot
+  // grow. Callers fill the slots with retained objects.
+  bool extendCount(int64_t count);
+
+ protected:
+  ~VKArray() override;
+
+ private:
+  VKObject **items() const { return reinterpret_cast<VKObject **>(backing_->bytes()); }
+  // Takes the first occurrence out of the array without releasing it.
+  bool takeOutObject(const VKObject *object);
+
+  VKRef<VKData> backing_;
+};

@@ -1,0 +1,177 @@
+#include "engine/foundation/containers/VKBinaryDict.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int64_t kDefaultCapacity = 64;
+constexpr int64_t kDefaultGrowStep = 64;
+// Key-index ranges at most this long are scanned instead of halved.
+constexpr int64_t kLinearScanLength = 4;
+
+bool sameValue(const VKBinaryDictEntry &first, const VKBinaryDictEntry &second) {
+  switch (first.typeCode) {
+    case kVKValueTypeObject:
+    case kVKValueTypeObjectAlternate:
+      if (first.object == nullptr || second.object == nullptr) {
+        return first.object == second.object;
+      }
+      return first.object->isEqual(second.object);
+    case kVKValueTypeInt8:
+      return first.value.int8 == second.value.int8;
+    case kVKValueTypeInt16:
+      return first.value.int16 == second.value.int16;
+    case kVKValueTypeInt32:
+      return first.value.int32 == second.value.int32;
+    case kVKValueTypeDouble:
+      return first.value.real == second.value.real;
+    case kVKValueTypeInt64:
+    case kVKValueTypeInt64Alternate:
+      return first.value.int64 == second.value.int64;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+VKBinaryDict::VKBinaryDict() : VKBinaryDict(kDefaultCapacity, kDefaultGrowStep) {}
+
+VKBinaryDict::VKBinaryDict(int64_t capacity, int64_t growStep)
+    : entries_(VKRef<VKData>::adopt(
+          new VKData(sizeof(VKBinaryDictEntry), 0, capacity, growStep, false))),
+      keyIndex_(
+          VKRef<VKData>::adopt(new VKData(sizeof(KeyIndexPair), 0, capacity, growStep, false))) {
+  setKind(kVKObjectKindBinaryDict);
+}
+
+VKBinaryDict::~VKBinaryDict() { removeAllObjects(); }
+
+int64_t VKBinaryDict::count() const { return entries_->count(); }
+
+bool VKBinaryDict::setObjectForKey(VKObject *object, int32_t key, int32_t typeCode, int32_t extra) {
+  if (object == nullptr) return false;
+  bool created = false;
+  VKBinaryDictEntry *entry = entryForKeyCreating(key, &created);
+  if (entry == nullptr) return false;
+  VKObject *previous = entry->object;
+  entry->object = object->retain();
+  entry->extra = extra;
+  entry->typeCode = typeCode;
+  VKReleaseAndNull(&previous);
+  return created;
+}
+
+VKBinaryDictEntry *VKBinaryDict::entryForKeyCreating(int32_t key, bool *created) {
+  if (created != nullptr) *created = false;
+  int64_t position = 0;
+  if (VKBinaryDictEntry *entry = findEntry(key, &position)) return entry;
+
+  const int64_t storageIndex = count();
+  if (storageIndex >= std::numeric_limits<int32_t>::max()) return nullptr;
+  auto *pair = static_cast<KeyIndexPair *>(keyIndex_->insertElements(1, position, false));
+  if (pair == nullptr) return nullptr;
+  auto *entry = static_cast<VKBinaryDictEntry *>(entries_->appendElements(1, true));
+  if (entry == nullptr) {
+    keyIndex_->removeElements(1, position);
+    return nullptr;
+  }
+  pair->storageIndex = static_cast<int32_t>(storageIndex);
+  pair->key = key;
+  entry->key = key;
+  if (created != nullptr) *created = true;
+  return entry;
+}
+
+VKBinaryDictEntry *VKBinaryDict::findEntry(int32_t key, int64_t *position) const {
+  const KeyIndexPair *index = pairs();
+  int64_t low = 0;
+  int64_t high = keyIndex_->count();
+  while (high - low > kLinearScanLength) {
+    const int64_t middle = low + ((high - low) >> 1);
+    if (key < index[middle].key) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  while (low < high && index[low].key < key) ++low;
+  if (position != nullptr) *position = low;
+  if (low < high && index[low].key == key) return entries() + index[low].storageIndex;
+  return nullptr;
+}
+
+VKObject *VKBinaryDict::objectForKey(int32_t key) const {
+  const VKBinaryDictEntry *entry = findEntry(key, nullptr);
+  return entry != nullptr ? entry->object : nullptr;
+}
+
+VKBinaryDictEntry *VKBinaryDict::entryAtIndex(int64_t index) const {
+  if (index < 0 || index >= count()) return nullptr;
+  return entries() + index;
+}
+
+VKObject *VKBinaryDict::objectAtIndex(int64_t index) const {
+  const VKBinaryDictEntry *entry = entryAtIndex(index);
+  return entry != nullptr ? entry->object : nullptr;
+}
+
+int32_t VKBinaryDict::keyAtIndex(int64_t index) const {
+  const VKBinaryDictEntry *entry = entryAtIndex(index);
+  return entry != nullptr ? entry->key : 0;
+}
+
+int32_t VKBinaryDict::indexOfObject(const VKObject *object) const {
+  if (object == nullptr) return -1;
+  const int64_t entryCount = count();
+  for (int64_t index = 0; index < entryCount; ++index) {
+    if (entries()[index].object == object) return static_cast<int32_t>(index);
+  }
+  return -1;
+}
+
+void VKBinaryDict::removeObject(VKObject *object) {
+  const int32_t storageIndex = indexOfObject(object);
+  if (storageIndex < 0) return;
+  int64_t position = 0;
+  if (findEntry(entries()[storageIndex].key, &position) != nullptr) {
+    keyIndex_->removeElements(1, position);
+  }
+  KeyIndexPair *index = pairs();
+  for (int64_t pair = 0; pair < keyIndex_->count(); ++pair) {
+    if (index[pair].storageIndex > storageIndex) --index[pair].storageIndex;
+  }
+  entries_->removeElements(1, storageIndex);
+}
+
+void VKBinaryDict::removeObjectForKey(int32_t key) {
+  const VKBinaryDictEntry *entry = findEntry(key, nullptr);
+  if (entry != nullptr && entry->object != nullptr) removeObject(entry->object);
+}
+
+void VKBinaryDict::removeAllObjects() {
+  const int64_t entryCount = count();
+  for (int64_t index = 0; index < entryCount; ++index) {
+    VKReleaseAndNull(&entries()[index].object);
+  }
+  entries_->setCount(0);
+  keyIndex_->setCount(0);
+}
+
+bool VKBinaryDict::isEqual(const VKObject *other) const {
+  if (other == nullptr) return false;
+  if (other == this) return true;
+  if (!hasSameKind(other)) return false;
+  return isEqualToDict(static_cast<const VKBinaryDict *>(other));
+}
+
+bool VKBinaryDict::isEqualToDict(const VKBinaryDict *other) const {
+  if (other == nullptr || other->count() != count()) return false;
+  const int64_t entryCount = count();
+  for (int64_t index = 0; index < entryCount; ++index) {
+    const VKBinaryDictEntry &first = entries()[index];
+    const VKBinaryDictEntry &second = other->entries()[index];
+    if (first.typeCode != second.typeCode || !sameValue(first, second)) return false;
+  }
+  return true;
+}

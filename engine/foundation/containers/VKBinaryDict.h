@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/containers/VKValueType.h"
+
+// One entry of a VKBinaryDict.
+struct VKBinaryDictEntry {
+  VKObject *object;  // retained by the dictionary; null in a scalar entry
+  int32_t extra;
+  int32_t typeCode;  // a VKValueType
+  VKValue value;
+  int32_t spare;
+  int32_t key;
+};
+
+// Maps signed 32-bit keys to typed values. Entries stand in the order their
+// keys were first stored; a key index sorted by key finds them by halving.
+// The dictionary retains the objects it holds; its removals hand the
+// reference to the caller.
+//
+// Entry pointers are valid until the next operation that adds or removes an
+// entry.
+class VKBinaryDict : public VKObject {
+ public:
+  VKBinaryDict();
+  VKBinaryDict(int64_t capacity, int64_t growStep);
+
+  int64_t count() const;
+
+  // Stores the object (retained) under key, releasing the object the entry
+  // held before. Null stores nothing. True when the entry was created.
+  bool setObjectForKey(VKObject *object, int32_t key, int32_t typeCode, int32_t extra);
+  // The key's entry, made (zeroed, carrying the key) when absent; null when
+  // the dictionary cannot grow. created (when given) tells which happened.
+  VKBinaryDictEntry *entryForKeyCreating(int32_t key, bool *created);
+  // The key's entry or null. position (when given) receives where the key
+  // stands, or would be inserted, in the key index.
+  VKBinaryDictEntry *findEntry(int32_t key, int64_t *position) const;
+  // Not retained; null when absent.
+  VKObject *objectForKey(int32_t key) const;
+
+  // Access in storage order; null (or key 0) outside 0 ... count - 1.
+  VKBinaryDictEntry *entryAtIndex(int64_t index) const;
+  VKObject *objectAtIndex(int64_t index) const;
+  int32_t keyAtIndex(int64_t index) const;
+  // Storage index of the first entry holding this very object; -1 for null or
+  // when absent.
+  int32_t indexOfObject(const VKObject *object) const;
+
+  // Removes the first entry holding this very object; the dictionary's
+  // reference passes to the caller.
+  void removeObject(VKObject *object);
+  // Removes, as removeObject, the object stored under key.
+  void removeObjectForKey(int32_t key);
+  // Releases every object and empties the dictionary.
+  void removeAllObjects();
+
+  bool isEqual(const VKObject *other) const override;
+  // Same count and pairwise equal values in storage order; keys and extras
+  // are not compared.
+  bool isEqualToDict(const VKBinaryDict *other) const;
+
+ protected:
+  ~VKBinaryDict() override;
+
+ private:
+  // One pair of the key index.
+  struct KeyIndexPair {
+    int32_t storageIndex;
+    int32_t key;
+  };
+
+  VKBinaryDictEntry *entries() const {
+    return reinterpret_cast<VKBinaryDictEntry *>(entries_->bytes());
+  }
+  KeyIndexPair *pairs() const { return reinterpret_cast<KeyIndexPair *>(keyIndex_->bytes()); }
+
+  VKRef<VKData> entries_;
+  VKRef<VKData> keyIndex_;
+};

@@ -1,0 +1,187 @@
+#include "engine/foundation/containers/VKBinaryDict.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "testing/TrackedObject.h"
+
+namespace {
+
+using ardix::testing::TrackedObject;
+
+std::vector<int32_t> storageOrder(const VKBinaryDict &dict) {
+  std::vector<int32_t> keys;
+  for (int64_t index = 0; index < dict.count(); ++index) keys.push_back(dict.keyAtIndex(index));
+  return keys;
+}
+
+TEST(VKBinaryDict, KeepsInsertionOrderAndFindsKeysThroughTheSortedIndex) {
+  int destructions = 0;
+  {
+    auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(1, 1));
+    EXPECT_EQ(dict->kind(), kVKObjectKindBinaryDict);
+    // Keys in a scattered order, negative ones among them, enough to need halving.
+    std::vector<int32_t> keys;
+    for (int32_t step = 0; step < 200; ++step) keys.push_back((step * 73) % 200 - 100);
+    std::vector<VKRef<VKObject>> objects;
+    for (int32_t key : keys) {
+      objects.push_back(VKRef<VKObject>::adopt(new TrackedObject(&destructions, key)));
+      EXPECT_TRUE(dict->setObjectForKey(objects.back().get(), key, kVKValueTypeObject, 0));
+    }
+    EXPECT_EQ(storageOrder(*dict), keys);
+    for (size_t index = 0; index < keys.size(); ++index) {
+      EXPECT_EQ(dict->objectForKey(keys[index]), objects[index].get()) << keys[index];
+      EXPECT_EQ(dict->objectAtIndex(static_cast<int64_t>(index)), objects[index].get());
+      EXPECT_EQ(objects[index]->retainCount(), 2);
+    }
+    const int32_t absent[] = {-101, 100, INT32_MIN, INT32_MAX};
+    for (int32_t key : absent) EXPECT_EQ(dict->objectForKey(key), nullptr) << key;
+
+    int64_t position = -1;
+    EXPECT_EQ(dict->findEntry(-100, &position)->key, -100);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(dict->findEntry(INT32_MAX, &position), nullptr);
+    EXPECT_EQ(position, 200);
+    EXPECT_EQ(dict->findEntry(-5, &position)->key, -5);
+    EXPECT_EQ(position, 95);
+  }
+  EXPECT_EQ(destructions, 200);
+}
+
+TEST(VKBinaryDict, ScatteredKeysStandInStorageOrder) {
+  int destructions = 0;
+  auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto thirty = VKRef<VKObject>::adopt(new TrackedObject(&destructions));
+  auto ten = VKRef<VKObject>::adopt(new TrackedObject(&destructions));
+  auto twenty = VKRef<VKObject>::adopt(new TrackedObject(&destructions));
+  dict->setObjectForKey(thirty.get(), 30, 0, 0);
+  dict->setObjectForKey(ten.get(), 10, 0, 0);
+  dict->setObjectForKey(twenty.get(), 20, 0, 0);
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{30, 10, 20}));
+  EXPECT_EQ(dict->objectAtIndex(0), thirty.get());
+  int64_t position = -1;
+  dict->findEntry(10, &position);
+  EXPECT_EQ(position, 0);
+  dict->findEntry(30, &position);
+  EXPECT_EQ(position, 2);
+  dict->findEntry(25, &position);
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(dict->indexOfObject(twenty.get()), 2);
+  EXPECT_EQ(dict->indexOfObject(nullptr), -1);
+  EXPECT_EQ(dict->objectAtIndex(3), nullptr);
+  EXPECT_EQ(dict->objectAtIndex(-1), nullptr);
+  EXPECT_EQ(dict->entryAtIndex(3), nullptr);
+}
+
+TEST(VKBinaryDict, ReplacingKeepsThePlaceAndReleasesThePreviousObject) {
+  int destructions = 0;
+  auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto *first = new TrackedObject(&destructions);
+  auto second = VKRef<VKObject>::adopt(new TrackedObject(&destructions));
+  auto other = VKRef<VKObject>::adopt(new TrackedObject(&destructions));
+  EXPECT_TRUE(dict->setObjectForKey(first, 5, 0, 0));
+  first->release();
+  dict->setObjectForKey(other.get(), 6, 0, 0);
+  EXPECT_FALSE(dict->setObjectForKey(second.get(), 5, 4096, 7));
+  EXPECT_EQ(destructions, 1);
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(dict->objectForKey(5), second.get());
+  EXPECT_EQ(dict->entryAtIndex(0)->typeCode, 4096);
+  EXPECT_EQ(dict->entryAtIndex(0)->extra, 7);
+
+  EXPECT_FALSE(dict->setObjectForKey(nullptr, 9, 0, 0));
+  EXPECT_EQ(dict->count(), 2);
+  EXPECT_EQ(dict->objectForKey(9), nullptr);
+}
+
+TEST(VKBinaryDict, RemovalHandsTheReferenceOverAndKeepsTheIndexRight) {
+  int destructions = 0;
+  auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  std::vector<VKRef<VKObject>> objects;
+  const int32_t keys[] = {30, 10, 20, 40};
+  for (int32_t key : keys) {
+    objects.push_back(VKRef<VKObject>::adopt(new TrackedObject(&destructions)));
+    dict->setObjectForKey(objects.back().get(), key, 0, 0);
+  }
+  VKObject *removed = dict->objectForKey(30);
+  dict->removeObjectForKey(30);
+  EXPECT_EQ(removed->retainCount(), 2);
+  removed->release();
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{10, 20, 40}));
+  EXPECT_EQ(dict->objectForKey(30), nullptr);
+  EXPECT_EQ(dict->objectForKey(10), objects[1].get());
+  EXPECT_EQ(dict->objectForKey(20), objects[2].get());
+  EXPECT_EQ(dict->objectForKey(40), objects[3].get());
+
+  dict->removeObject(objects[2].get());
+  objects[2]->release();
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{10, 40}));
+  EXPECT_EQ(dict->objectForKey(40), objects[3].get());
+
+  dict->removeObjectForKey(99);
+  dict->removeObject(nullptr);
+  dict->removeObject(objects[0].get());
+  EXPECT_EQ(dict->count(), 2);
+
+  dict->removeAllObjects();
+  EXPECT_EQ(dict->count(), 0);
+  EXPECT_EQ(dict->objectForKey(10), nullptr);
+  for (const auto &object : objects) EXPECT_EQ(object->retainCount(), 1);
+}
+
+TEST(VKBinaryDict, EqualityComparesValuesInStorageOrder) {
+  int destructions = 0;
+  auto one = VKRef<VKObject>::adopt(new TrackedObject(&destructions, 1));
+  auto alsoOne = VKRef<VKObject>::adopt(new TrackedObject(&destructions, 1));
+  auto two = VKRef<VKObject>::adopt(new TrackedObject(&destructions, 2));
+  auto makeDict = [](std::vector<std::pair<VKObject *, int32_t>> entries) {
+    auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const auto &[object, key] : entries) dict->setObjectForKey(object, key, 0, 0);
+    return dict;
+  };
+  auto reference = makeDict({{one.get(), 1}, {two.get(), 2}});
+  auto otherKeys = makeDict({{alsoOne.get(), 7}, {two.get(), 3}});
+  auto otherOrder = makeDict({{two.get(), 2}, {one.get(), 1}});
+  auto shorter = makeDict({{one.get(), 1}});
+  EXPECT_TRUE(reference->isEqual(otherKeys.get()));
+  EXPECT_TRUE(reference->isEqual(reference.get()));
+  EXPECT_FALSE(reference->isEqual(otherOrder.get()));
+  EXPECT_FALSE(reference->isEqual(shorter.get()));
+  EXPECT_FALSE(reference->isEqual(nullptr));
+  EXPECT_FALSE(reference->isEqual(one.get()));
+
+  // Scalar values compare by their type code's width.
+  struct Case {
+    int32_t typeCode;
+    VKValue first;
+    VKValue second;
+    bool equal;
+  };
+  const Case cases[] = {
+      {kVKValueTypeInt8, {.int8 = -3}, {.int8 = -3}, true},
+      {kVKValueTypeInt16, {.int16 = 300}, {.int16 = 301}, false},
+      {kVKValueTypeInt32, {.int32 = 70000}, {.int32 = 70000}, true},
+      {kVKValueTypeDouble, {.real = 1.5}, {.real = 1.5}, true},
+      {kVKValueTypeDouble, {.real = NAN}, {.real = NAN}, false},
+      {kVKValueTypeInt64, {.int64 = 1LL << 40}, {.int64 = 1LL << 41}, false},
+      {kVKValueTypeInt64Alternate, {.int64 = 5}, {.int64 = 5}, true},
+      {77, {.int32 = 1}, {.int32 = 2}, true},
+  };
+  for (const Case &testCase : cases) {
+    auto first = makeDict({{one.get(), 1}});
+    auto second = makeDict({{two.get(), 1}});
+    first->entryAtIndex(0)->typeCode = testCase.typeCode;
+    first->entryAtIndex(0)->value = testCase.first;
+    second->entryAtIndex(0)->typeCode = testCase.typeCode;
+    second->entryAtIndex(0)->value = testCase.second;
+    EXPECT_EQ(first->isEqualToDict(second.get()), testCase.equal) << testCase.typeCode;
+  }
+  auto differentType = makeDict({{one.get(), 1}});
+  differentType->entryAtIndex(0)->typeCode = kVKValueTypeObjectAlternate;
+  EXPECT_FALSE(shorter->isEqualToDict(differentType.get()));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "engine/foundation/geometry/VKPoint.h"
+
+void VKPointClear(VKPoint *point) { *point = VKPoint{}; }

@@ -1,0 +1,469 @@
+#include "engine/foundation/zip/VKZipArchive.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/zip/VKZipOutputStream.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+using ardix::testing::TemporaryDirectory;
+
+constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+
+std::string contentsOf(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+uint32_t littleEndianAt(const std::string &bytes, size_t offset, int size) {
+  uint32_t value = 0;
+  for (int index = size - 1; index >= 0; --index) {
+    value = value << 8 | static_cast<uint8_t>(bytes.at(offset + static_cast<size_t>(index)));
+  }
+  return value;
+}
+
+// The output of a command with its exit status.
+std::string run(const std::string &command, int *exitStatus) {
+  std::string output;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  *exitStatus = pclose(pipe);
+  return output;
+}
+
+// Raw deflate of the whole data in one call, as a reference.
+std::string rawDeflate(const std::string &data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string output(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef *>(output.data());
+  stream.avail_out = static_cast<uInt>(output.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  output.resize(stream.total_out);
+  deflateEnd(&stream);
+  return output;
+}
+
+// Some text that compresses but not to nothing, larger than one 16 KiB
+// output block once deflated.
+std::string sampleData(size_t size) {
+  std::string data;
+  uint32_t state = 12345;
+  while (data.size() < size) {
+    state = state * 1103515245u + 12345u;
+    data += "<Story Self=\"u" + std::to_string(state % 977) + "\">";
+    data.push_back(static_cast<char>('a' + (state >> 16) % 26));
+    data.push_back(static_cast<char>(state >> 8));
+  }
+  data.resize(size);
+  return data;
+}
+
+struct CentralEntry {
+  std::string name;
+  uint16_t versionMadeBy;
+  uint16_t versionNeeded;
+  uint16_t method;
+  uint32_t crc;
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  uint32_t externalAttributes;
+  uint32_t localHeaderOffset;
+};
+
+// Reads the end record and the central directory of an archive.
+std::vector<CentralEntry> centralDirectoryOf(const std::string &archive) {
+  std::vector<CentralEntry> entries;
+  const size_t end = archive.size() - 22;
+  EXPECT_EQ(littleEndianAt(archive, end, 4), 0x06054b50u);
+  const uint32_t count = littleEndianAt(archive, end + 10, 2);
+  EXPECT_EQ(littleEndianAt(archive, end + 8, 2), count);
+  size_t offset = littleEndianAt(archive, end + 16, 4);
+  EXPECT_EQ(offset + littleEndianAt(archive, end + 12, 4), end);
+  for (uint32_t index = 0; index < count; ++index) {
+    EXPECT_EQ(littleEndianAt(archive, offset, 4), 0x02014b50u);
+    CentralEntry entry;
+    entry.versionMadeBy = static_cast<uint16_t>(littleEndianAt(archive, offset + 4, 2));
+    entry.versionNeeded = static_cast<uint16_t>(littleEndianAt(archive, offset + 6, 2));
+    entry.method = static_cast<uint16_t>(littleEndianAt(archive, offset + 10, 2));
+    entry.crc = littleEndianAt(archive, offset + 16, 4);
+    entry.compressedSize = littleEndianAt(archive, offset + 20, 4);
+    entry.uncompressedSize = littleEndianAt(archive, offset + 24, 4);
+    entry.externalAttributes = littleEndianAt(archive, offset + 38, 4);
+    entry.localHeaderOffset = littleEndianAt(archive, offset + 42, 4);
+    const uint32_t nameLength = littleEndianAt(archive, offset + 28, 2);
+    entry.name = archive.substr(offset + 46, nameLength);
+    entries.push_back(entry);
+    offset += 46 + nameLength;
+  }
+  return entries;
+}
+
+// The data bytes of an entry as its local header places them; checks that
+// the local header agrees with the central one.
+std::string localDataOf(const std::string &archive, const CentralEntry &entry) {
+  const size_t offset = entry.localHeaderOffset;
+  EXPECT_EQ(littleEndianAt(archive, offset, 4), 0x04034b50u);
+  EXPECT_EQ(littleEndianAt(archive, offset + 4, 2), entry.versionNeeded);
+  EXPECT_EQ(littleEndianAt(archive, offset + 8, 2), entry.method);
+  EXPECT_EQ(littleEndianAt(archive, offset + 14, 4), entry.crc);
+  EXPECT_EQ(littleEndianAt(archive, offset + 18, 4), entry.compressedSize);
+  EXPECT_EQ(littleEndianAt(archive, offset + 22, 4), entry.uncompressedSize);
+  const uint32_t nameLength = littleEndianAt(archive, offset + 26, 2);
+  EXPECT_EQ(archive.substr(offset + 30, nameLength), entry.name);
+  return archive.substr(offset + 30 + nameLength, entry.compressedSize);
+}
+
+class VKZipArchiveTest : public ::testing::Test {
+ protected:
+  // An archive writing to a file in the temporary folder.
+  VKRef<VKZipArchive> newArchive(const std::string &fileName = "test.zip") {
+    file_ = folder_.path() / fileName;
+    path_ = VKRef<VKFilePath>::adopt(new VKFilePath(file_.c_str(), false, false));
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path_->openOutputStream());
+    EXPECT_TRUE(stream);
+    VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    EXPECT_EQ(archive->setOutputStream(stream.get()), 0);
+    return archive;
+  }
+
+  static int writeEntry(VKZipArchive *archive, const char *name, uint16_t method,
+                        const std::string &data, size_t chunkSize) {
+    VKRef<VKZipOutputStream> stream =
+        VKRef<VKZipOutputStream>::adopt(new VKZipOutputStream(archive, name, method));
+    if (stream->status() != 0) return static_cast<int>(stream->status());
+    for (size_t offset = 0; offset < data.size(); offset += chunkSize) {
+      const size_t count = std::min(chunkSize, data.size() - offset);
+      if (int status = stream->write(data.data() + offset, static_cast<int64_t>(count));
+          status != 0)
+        return status;
+    }
+    EXPECT_EQ(stream->length(), static_cast<int64_t>(data.size()));
+    return 0;
+  }
+
+  TemporaryDirectory folder_;
+  std::filesystem::path file_;
+  VKRef<VKFilePath> path_;
+};
+
+TEST_F(VKZipArchiveTest, WritesAnArchiveThatUnzipAccepts) {
+  const std::string designmap = sampleData(200000);
+  const std::string story = sampleData(3000);
+  struct Entry {
+    const char *name;
+    uint16_t method;
+    std::string data;
+    size_t chunkSize;
+  } entries[] = {
+      {"mimetype", kVKZipMethodStored, "application/vnd.adobe.indesign-idml-package", 64},
+      {"designmap.xml", kVKZipMethodDeflated, designmap, 7000},
+      {"Stories/Story_u1.xml", kVKZipMethodDeflated, story, 3000},
+      {"META-INF/empty.xml", kVKZipMethodDeflated, "", 1},
+      {"Resources/empty.txt", kVKZipMethodStored, "", 1},
+  };
+  VKRef<VKZipArchive> archive = newArchive();
+  for (const Entry &entry : entries) {
+    ASSERT_EQ(writeEntry(archive.get(), entry.name, entry.method, entry.data, entry.chunkSize), 0)
+        << entry.name;
+  }
+  EXPECT_EQ(archive->close(), 0);
+
+  int exitStatus = -1;
+  const std::string testOutput = run("unzip -t '" + file_.string() + "' 2>&1", &exitStatus);
+  EXPECT_EQ(exitStatus, 0) << testOutput;
+  const std::string listing = run("zipinfo '" + file_.string() + "' 2>&1", &exitStatus);
+  EXPECT_EQ(exitStatus, 0) << listing;
+  EXPECT_NE(listing.find("-rw-r--r--"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("unx"), std::string::npos) << listing;
+  EXPECT_EQ(
+      run("zipinfo -1 '" + file_.string() + "'", &exitStatus),
+      "mimetype\ndesignmap.xml\nStories/Story_u1.xml\nMETA-INF/empty.xml\nResources/empty.txt\n");
+
+  const std::string bytes = contentsOf(file_);
+  const std::vector<CentralEntry> central = centralDirectoryOf(bytes);
+  ASSERT_EQ(central.size(), std::size(entries));
+  for (size_t index = 0; index < central.size(); ++index) {
+    const Entry &entry = entries[index];
+    const CentralEntry &written = central[index];
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(written.name, entry.name);
+    EXPECT_EQ(written.versionMadeBy, 0x0315);
+    EXPECT_EQ(written.externalAttributes, 0x81A40000u);
+    // An entry without data is stored whatever was asked: unzip rejects a
+    // deflated entry without compressed bytes.
+    const uint16_t method = entry.data.empty() ? kVKZipMethodStored : entry.method;
+    EXPECT_EQ(written.method, method);
+    EXPECT_EQ(written.versionNeeded, method == kVKZipMethodDeflated ? 20 : 10);
+    EXPECT_EQ(written.uncompressedSize, entry.data.size());
+    EXPECT_EQ(written.crc, crc32(0, reinterpret_cast<const Bytef *>(entry.data.data()),
+                                 static_cast<uInt>(entry.data.size())));
+    const std::string data = localDataOf(bytes, written);
+    if (entry.data.empty()) {
+      EXPECT_EQ(written.compressedSize, 0u);
+      EXPECT_EQ(written.crc, 0u);
+    } else if (entry.method == kVKZipMethodDeflated) {
+      EXPECT_EQ(data, rawDeflate(entry.data));
+    } else {
+      EXPECT_EQ(data, entry.data);
+    }
+  }
+}
+
+TEST_F(VKZipArchiveTest, RepacksARealPackageEntryForEntry) {
+  const std::filesystem::path package = ardix::testing::corpusFile("idml/simpleidml-4-pages.idml");
+  ARDIX_REQUIRE_SHARED(package);
+  int exitStatus = -1;
+  const std::string quoted = "'" + package.string() + "'";
+  std::vector<std::string> names;
+  const std::string listing = run("zipinfo -1 " + quoted, &exitStatus);
+  ASSERT_EQ(exitStatus, 0);
+  for (size_t start = 0, end = 0; (end = listing.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    if (listing[end - 1] != '/') names.push_back(listing.substr(start, end - start));
+  }
+  ASSERT_GT(names.size(), 5u);
+  ASSERT_EQ(names.front(), "mimetype");
+
+  VKRef<VKZipArchive> archive = newArchive("repacked.idml");
+  std::vector<std::string> contents;
+  for (const std::string &name : names) {
+    contents.push_back(run("unzip -p " + quoted + " '" + name + "'", &exitStatus));
+    ASSERT_EQ(exitStatus, 0) << name;
+    const uint16_t method = name == "mimetype" ? kVKZipMethodStored : kVKZipMethodDeflated;
+    ASSERT_EQ(writeEntry(archive.get(), name.c_str(), method, contents.back(), 4096), 0) << name;
+  }
+  ASSERT_EQ(archive->close(), 0);
+
+  const std::string output = run("unzip -t '" + file_.string() + "' 2>&1", &exitStatus);
+  EXPECT_EQ(exitStatus, 0) << output;
+  const std::string bytes = contentsOf(file_);
+  const std::vector<CentralEntry> central = centralDirectoryOf(bytes);
+  ASSERT_EQ(central.size(), names.size());
+  for (size_t index = 0; index < names.size(); ++index) {
+    EXPECT_EQ(central[index].name, names[index]);
+    const std::string data = localDataOf(bytes, central[index]);
+    EXPECT_EQ(data, index == 0 ? contents[index] : rawDeflate(contents[index])) << names[index];
+  }
+}
+
+TEST_F(VKZipArchiveTest, RefusesASecondOpenEntryAndClosingWithoutEntries) {
+  VKRef<VKZipArchive> empty = newArchive("empty.zip");
+  EXPECT_EQ(empty->close(), kVKZipStatusNoEntries);
+  EXPECT_EQ(std::filesystem::file_size(file_), 0u);
+
+  VKRef<VKZipArchive> archive = newArchive();
+  VKRef<VKZipOutputStream> first = VKRef<VKZipOutputStream>::adopt(
+      new VKZipOutputStream(archive.get(), "first", kVKZipMethodDeflated));
+  ASSERT_EQ(first->status(), 0);
+  ASSERT_EQ(first->write("one", 3), 0);
+  {
+    VKRef<VKZipOutputStream> second = VKRef<VKZipOutputStream>::adopt(
+        new VKZipOutputStream(archive.get(), "second", kVKZipMethodStored));
+    EXPECT_EQ(second->status(), kVKZipStatusEntryOpen);
+    EXPECT_EQ(second->write("two", 3), kVKZipStatusEntryOpen);
+  }
+  EXPECT_EQ(archive->currentEntry(), first->entry());
+  EXPECT_EQ(archive->entryCount(), 1);
+  EXPECT_EQ(first->write("!", 1), 0);
+  EXPECT_EQ(archive->openEntry(first->entry()), kVKZipStatusEntryOpen);
+  first = VKRef<VKZipOutputStream>();
+  EXPECT_EQ(archive->currentEntry(), nullptr);
+
+  VKZipEntry *reopened =
+      static_cast<VKZipEntry *>(VKRef<VKZipEntry>::adopt(new VKZipEntry()).detach());
+  reopened->setName("again");
+  ASSERT_EQ(archive->openEntry(reopened), 0);
+  archive->closeCurrentEntry();
+  EXPECT_EQ(archive->openEntry(reopened), kVKZipStatusHeaderWritten);
+  EXPECT_EQ(reopened->writeLocalHeader(), kVKZipStatusHeaderWritten);
+
+  EXPECT_EQ(archive->close(), 0);
+  int exitStatus = -1;
+  EXPECT_EQ(run("unzip -p '" + file_.string() + "' first", &exitStatus), "one!");
+  EXPECT_EQ(exitStatus, 0);
+}
+
+TEST_F(VKZipArchiveTest, EntryFieldsFollowTheRules) {
+  VKRef<VKZipEntry> entry = VKRef<VKZipEntry>::adopt(new VKZipEntry());
+  entry->setMethod(5);
+  EXPECT_EQ(entry->method(), kVKZipMethodStored);
+  entry->setMethod(kVKZipMethodDeflated);
+  EXPECT_EQ(entry->method(), kVKZipMethodDeflated);
+  EXPECT_EQ(entry->internalAttributes(), 0);
+
+  VKRef<VKZipArchive> archive = newArchive();
+  VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
+      new VKZipOutputStream(archive.get(), "data", kVKZipMethodStored));
+  EXPECT_EQ(stream->write("abc", 0), 0);
+  EXPECT_EQ(stream->entry()->uncompressedSize(), 0u);
+  EXPECT_EQ(stream->entry()->crc32(), 0u);
+  EXPECT_EQ(stream->write("abc", 3), 0);
+  stream->entry()->setMethod(kVKZipMethodDeflated);
+  EXPECT_EQ(stream->entry()->method(), kVKZipMethodStored);
+  EXPECT_EQ(stream->seek(0), 0);
+  EXPECT_EQ(stream->setLength(0), 0);
+  int64_t position = 0;
+  EXPECT_EQ(stream->getPosition(&position), 0);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(stream->entry()->compressedSize(), stream->entry()->uncompressedSize());
+}
+
+TEST_F(VKZipArchiveTest, CloseFinishesAnOpenEntry) {
+  VKRef<VKZipArchive> archive = newArchive();
+  ASSERT_EQ(writeEntry(archive.get(), "mimetype", kVKZipMethodStored, "text/plain", 100), 0);
+  VKRef<VKZipOutputStream> open = VKRef<VKZipOutputStream>::adopt(
+      new VKZipOutputStream(archive.get(), "open.xml", kVKZipMethodDeflated));
+  const std::string data = sampleData(50000);
+  ASSERT_EQ(open->write(data.data(), static_cast<int64_t>(data.size())), 0);
+  EXPECT_EQ(archive->close(), 0);
+  // The finished entry takes no more data, and releasing its stream later
+  // leaves the archive alone.
+  EXPECT_EQ(open->write("x", 1), -1);
+  archive = VKRef<VKZipArchive>();
+  open = VKRef<VKZipOutputStream>();
+
+  int exitStatus = -1;
+  const std::string output = run("unzip -t '" + file_.string() + "' 2>&1", &exitStatus);
+  EXPECT_EQ(exitStatus, 0) << output;
+  EXPECT_EQ(run("unzip -p '" + file_.string() + "' open.xml", &exitStatus), data);
+}
+
+TEST_F(VKZipArchiveTest, NamesEntriesFromFolderAndPath) {
+  VKRef<VKZipArchive> archive = newArchive();
+  VKRef<VKFilePath> container =
+      VKRef<VKFilePath>::adopt(new VKFilePath("/tmp/job/container.xml", false, false));
+  VKRef<VKFilePath> mimetype =
+      VKRef<VKFilePath>::adopt(new VKFilePath("/elsewhere/mimetype", false, false));
+  {
+    VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
+        VKOpenZipEntryStream(mimetype.get(), archive.get(), nullptr, 0));
+    EXPECT_EQ(stream->status(), 0);
+    EXPECT_EQ(stream->entry()->method(), kVKZipMethodStored);
+  }
+  {
+    VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
+        VKOpenZipEntryStream(container.get(), archive.get(), "META-INF", 3));
+    EXPECT_EQ(stream->status(), 0);
+    EXPECT_EQ(stream->entry()->method(), kVKZipMethodDeflated);
+  }
+  ASSERT_EQ(archive->close(), 0);
+  int exitStatus = -1;
+  EXPECT_EQ(run("zipinfo -1 '" + file_.string() + "'", &exitStatus),
+            "mimetype\nMETA-INF/container.xml\n");
+}
+
+// A stream that keeps nothing and starts counting near 4 GiB.
+class FarOutputStream : public VKOutputStream {
+ public:
+  explicit FarOutputStream(uint64_t start) : position_(start), end_(start) {}
+  int write(const void *, int64_t n) override {
+    position_ += static_cast<uint64_t>(n);
+    end_ = std::max(end_, position_);
+    return 0;
+  }
+  int getPosition(int64_t *position) override {
+    *position = static_cast<int64_t>(position_);
+    return 0;
+  }
+  int seek(int64_t offset) override {
+    position_ = static_cast<uint64_t>(offset);
+    return 0;
+  }
+  int64_t length() override { return static_cast<int64_t>(end_); }
+  int close() override { return 0; }
+
+ private:
+  uint64_t position_;
+  uint64_t end_;
+};
+
+TEST_F(VKZipArchiveTest, RefusesFieldsBeyondTheirWidth) {
+  {
+    // A local header at 4 GiB cannot be addressed.
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(new FarOutputStream(kFourGiB));
+    VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    archive->setOutputStream(stream.get());
+    VKRef<VKZipOutputStream> entry = VKRef<VKZipOutputStream>::adopt(
+        new VKZipOutputStream(archive.get(), "far", kVKZipMethodStored));
+    EXPECT_EQ(entry->status(), kVKZipStatusTooLarge);
+    entry = VKRef<VKZipOutputStream>();
+    EXPECT_EQ(archive->close(), kVKZipStatusTooLarge);
+  }
+  {
+    // An entry just below 4 GiB fits, but the central directory after it does not.
+    VKRef<VKOutputStream> stream =
+        VKRef<VKOutputStream>::adopt(new FarOutputStream(kFourGiB - 100));
+    VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    archive->setOutputStream(stream.get());
+    ASSERT_EQ(writeEntry(archive.get(), "near", kVKZipMethodStored, std::string(200, 'x'), 200), 0);
+    EXPECT_EQ(archive->close(), kVKZipStatusTooLarge);
+  }
+  {
+    // Entry data of 4 GiB is refused before anything is read from it.
+    VKRef<VKZipArchive> archive = newArchive();
+    VKRef<VKZipOutputStream> entry = VKRef<VKZipOutputStream>::adopt(
+        new VKZipOutputStream(archive.get(), "big", kVKZipMethodStored));
+    const char byte = 'x';
+    EXPECT_EQ(entry->write(&byte, static_cast<int64_t>(kFourGiB)), kVKZipStatusTooLarge);
+    EXPECT_EQ(entry->entry()->uncompressedSize(), 0u);
+    entry = VKRef<VKZipOutputStream>();
+    EXPECT_EQ(archive->close(), kVKZipStatusTooLarge);
+  }
+}
+
+TEST_F(VKZipArchiveTest, RefusesMoreThan65535Entries) {
+  VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(new FarOutputStream(0));
+  VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  archive->setOutputStream(stream.get());
+  for (int index = 0; index < 65535; ++index) {
+    ASSERT_EQ(writeEntry(archive.get(), "e", kVKZipMethodStored, "", 1), 0) << index;
+  }
+  EXPECT_EQ(writeEntry(archive.get(), "e", kVKZipMethodStored, "", 1), kVKZipStatusTooLarge);
+  EXPECT_EQ(archive->entryCount(), 65535);
+  EXPECT_EQ(archive->close(), 0);
+}
+
+TEST_F(VKZipArchiveTest, ReportsWriteFailuresOnAFullDevice) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  VKRef<VKFilePath> path = VKRef<VKFilePath>::adopt(new VKFilePath("/dev/full", false, false));
+  // A small archive fits in the file buffer: only completing the file fails.
+  {
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
+    ASSERT_TRUE(stream);
+    VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    archive->setOutputStream(stream.get());
+    ASSERT_EQ(writeEntry(archive.get(), "mimetype", kVKZipMethodStored, "text/plain", 100), 0);
+    EXPECT_NE(archive->close(), 0);
+  }
+  // A large entry fails while its data is written; close reports it too.
+  {
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
+    ASSERT_TRUE(stream);
+    VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    archive->setOutputStream(stream.get());
+    const std::string data(1 << 20, 'x');
+    EXPECT_NE(writeEntry(archive.get(), "big", kVKZipMethodStored, data, data.size()), 0);
+    EXPECT_NE(archive->close(), 0);
+  }
+}
+
+}  // namespace

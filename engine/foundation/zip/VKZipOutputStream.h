@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/zip/VKZipArchive.h"
+#include "engine/foundation/zip/VKZipEntry.h"
+
+class VKFilePath;
+
+// The stream through which a caller writes one entry of a ZIP archive.
+// Constructing it opens the entry; releasing it finishes the entry. Its
+// positions count the entry's uncompressed bytes; seeking does nothing.
+class VKZipOutputStream : public VKOutputStream {
+ public:
+  // Opens a new entry of that name and method; the status word tells
+  // whether it opened (0), or the archive's refusal.
+  VKZipOutputStream(VKZipArchive *archive, const char *name, uint16_t method);
+
+  VKZipEntry *entry() const { return entry_; }
+
+  // Adds entry data; the length counts toward the byte count whatever the
+  // result. A stream whose entry did not open, or whose entry the archive
+  // has already finished, writes nothing and gives its failure.
+  int write(const void *bytes, int64_t n) override;
+  int getPosition(int64_t *position) override;
+  int seek(int64_t offset) override;
+  int64_t length() override;
+  int setLength(int64_t length) override;
+
+ protected:
+  ~VKZipOutputStream() override;
+
+ private:
+  bool isEntryOpen() const {
+    return entry_ != nullptr && archive_ && archive_->currentEntry() == entry_;
+  }
+
+  // Retained, so that the entry can be finished whenever the stream goes.
+  VKRef<VKZipArchive> archive_;
+  // Owned by the archive's entry list once it opened; owned here otherwise.
+  VKZipEntry *entry_ = nullptr;
+  bool ownsEntry_ = false;
+  int openStatus_ = 0;
+  uint64_t byteCount_ = 0;
+};
+
+// Opens a stream for the entry named folder + "/" + the last component of
+// the path (the component alone for a null folder); deflated when the flag
+// is odd, stored when even. Never null: the status word tells.
+VKZipOutputStream *VKOpenZipEntryStream(const VKFilePath *path, VKZipArchive *archive,
+                                        const char *folder, int flag);

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKCompositeFont.h"
+#include "engine/model/classes/VKFontFamily.h"
+
+namespace {
+
+using ardix::testing::countOf;
+using ardix::testing::parseXML;
+using ardix::testing::WriterWithStream;
+
+TEST(FontsTest, WritesTheFixedFamiliesAndCompositeFontWithoutFonts) {
+  for (bool arabic : {false, true}) {
+    SCOPED_TRACE(arabic);
+    WriterWithStream subject;
+    if (arabic) subject.record()->documentFlags |= 1u << 20;
+    ASSERT_EQ(subject.writer->writeFontsXML(), 0);
+    const std::string &part = subject.output();
+    xmlDocPtr parsed = parseXML(part);
+    ASSERT_NE(parsed, nullptr);
+    xmlFreeDoc(parsed);
+
+    EXPECT_EQ(countOf(part, "<Font Self=\"di3e"), 10u);
+    EXPECT_EQ(countOf(part, "<Font Self=\"di95"), 20u);
+    EXPECT_EQ(countOf(part, "<Font Self=\"dia2"), 6u);
+    EXPECT_NE(part.find("<Font Self=\"di3eFontnMinion Pro Regular\" FontFamily=\"Minion Pro\" "
+                        "Name=\"Minion Pro Regular\" PostScriptName=\"MinionPro-Regular\" "
+                        "Status=\"Installed\" FontStyleName=\"Regular\" FontType=\"OpenTypeCFF\" "
+                        "WritingScript=\"0\" FullName=\"Minion Pro\" FullNameNative=\"Minion Pro\""),
+              std::string::npos);
+    EXPECT_NE(part.find("Name=\"$ID/[No composite font]\""), std::string::npos);
+    EXPECT_EQ(countOf(part, "<CompositeFontEntry "), arabic ? 3u : 6u);
+    EXPECT_NE(part.find(arabic ? "Adobe Arabic" : "$ID/Kanji"), std::string::npos);
+    EXPECT_NE(part.find("CustomCharacters=\"0123456789\""), std::string::npos);
+    if (ardix::testing::canValidateSchemas()) {
+      EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Fonts.rnc"), "");
+    }
+  }
+}
+
+TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
+  for (int32_t target : {2048, 5120}) {
+    SCOPED_TRACE(target);
+    WriterWithStream subject(target);
+    VKDocumentDataRec *record = subject.record();
+    record->fontFamilies = new VKBinaryDict();
+    auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+    family->record.Name = VKRef<VKString>::adopt(new VKString("Arial"));
+    auto font = VKRef<VKFontStyle>::adopt(new VKFontStyle());
+    font->record.PostScriptName = VKRef<VKString>::adopt(new VKString("ArialMT"));
+    font->record.FontType = -1;
+    VKFontFamilyAddFont(family.get(), font.get());
+    record->fontFamilies->setObjectForKey(family.get(), 0x2a, 0, 0);
+
+    record->compositeFonts = new VKBinaryDict();
+    for (int32_t key : {1, 2}) {
+      auto composite = VKRef<VKCompositeFont>::adopt(new VKCompositeFont());
+      composite->record.Name = VKRef<VKString>::adopt(new VKString("[No composite font]"));
+      composite->record.entries = VKRef<VKArray>::adopt(new VKArray());
+      auto entry = VKRef<VKCompositeFontEntry>::adopt(new VKCompositeFontEntry());
+      entry->record.Self = 0x99;
+      entry->record.CustomCharacters = VKRef<VKString>::adopt(new VKString("a&amp;b"));
+      composite->record.entries->addObject(entry.get());
+      record->compositeFonts->setObjectForKey(composite.get(), key, 0, 0);
+    }
+
+    ASSERT_EQ(subject.writer->writeFontsXML(), 0);
+    const std::string &part = subject.output();
+    xmlDocPtr parsed = parseXML(part);
+    ASSERT_NE(parsed, nullptr);
+    xmlFreeDoc(parsed);
+    EXPECT_NE(part.find("<Font Self=\"di2aFontnArial\" FontFamily=\"Arial\" Name=\"Arial Regular\""),
+              std::string::npos);
+    EXPECT_NE(part.find("FontType=\"Unknown\""), std::string::npos);
+    EXPECT_EQ(part.find("TypekitID=\"$ID/\"") != std::string::npos, target >= 2304);
+    EXPECT_NE(part.find("Self=\"CompositeFont/[No composite font]\" "
+                        "Name=\"$ID/[No composite font]\""),
+              std::string::npos);
+    EXPECT_NE(part.find("Self=\"CompositeFont/[No composite font]\" "
+                        "Name=\"[No composite font]\""),
+              std::string::npos);
+    EXPECT_NE(part.find("CustomCharacters=\"a&amp;b\""), std::string::npos);
+    EXPECT_NE(part.find(">Minion Pro</AppliedFont>"), std::string::npos);
+
+    int32_t kind = -1;
+    EXPECT_EQ(subject.writer->fontFamilyName(0x2a, &kind), "Arial");
+    EXPECT_EQ(subject.writer->fontFamilyName(7, &kind), "Minion Pro");
+  }
+}
+
+}  // namespace

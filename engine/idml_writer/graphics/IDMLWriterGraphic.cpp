@@ -1,0 +1,381 @@
+#include <algorithm>
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKSwatchParts.h"
+
+namespace {
+
+constexpr int32_t kColorModelTable = 40;
+constexpr int32_t kColorOverrideTable = 42;
+constexpr int32_t kColorSpaceTable = 45;
+constexpr int32_t kGradientTypeTable = 111;
+constexpr int32_t kMixedInkSpace = 3;
+constexpr int32_t kSwatchGroupVersion = 2816;
+constexpr int32_t kConvertToHsbVersion = 4096;
+constexpr int kSmoothShadeSlot = 21;
+constexpr const char *kBlackReference = "Color/Black";
+// The two smooth-shade ids follow the four further swatch ids; the first is
+// the constant shade.
+constexpr int kFirstSmoothShadeIndex = 4;
+
+constexpr const char *kDefaultSmoothShadeEnd =
+    "\" ContentsVersion=\"0\" ContentsType=\"ConstantShade\" SpotColorList=\"\" "
+    "ContentsEncoding=\"Ascii64Encoding\" ContentsMatrix=\"1 0 0 1 0 0\" Name=\"$ID/\" "
+    "ColorEditable=\"true\" ColorRemovable=\"true\" Visible=\"false\" SwatchCreatorID=\"7937\">\n"
+    "\t\t<Properties>\n"
+    "\t\t\t<Contents><![CDATA[AAAAAUBv4AAAAAAAAAAAAAAAAAAAAAAAAAAAAA==]]></Contents>\n"
+    "\t\t</Properties>\n"
+    "\t</PastedSmoothShade>\n";
+
+bool hasName(const VKColorData *color) {
+  return color->record.Name && color->record.Name->length() > 0;
+}
+
+bool startsWith(const std::string &text, const char *prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The attribute only when the table names the value.
+void writeKnownEnumAttribute(IDMLWriter *writer, const char *name, int32_t table, int32_t value) {
+  const char *valueName = VKEnumValueName(table, value);
+  if (valueName[0] != '\0') writer->writeAttribute(name, valueName);
+}
+
+void writeSwatchFlags(IDMLWriter *writer, uint32_t flags) {
+  writer->writeBoolAttribute("ColorEditable", (flags & kVKColorRecordColorEditable) != 0);
+  writer->writeBoolAttribute("ColorRemovable", (flags & kVKColorRecordColorRemovable) != 0);
+  writer->writeBoolAttribute("Visible", (flags & kVKColorRecordVisible) != 0);
+}
+
+int32_t boundedCount(int32_t count) { return std::clamp(count, 0, 4); }
+
+// The swatch name for Name attributes, with the Paper rule; "$ID/" for a
+// colour without name.
+std::string displayName(IDMLWriter *writer, const VKColorData *color) {
+  if (!hasName(color)) return "$ID/";
+  return writer->colorName(color->record.colorID, kVKEscapeSet11);
+}
+
+// Moves X's name and owned objects to a new swatch and renames X, so every
+// reference to X's id now names the process swatch.
+void splitColor(VKDocumentDataRec *data, VKColorData *color, const char *newName) {
+  VKRef<VKColorData> copy = VKRef<VKColorData>::adopt(new VKColorData());
+  copy->record = color->record;
+  copy->record.colorID = VKNextObjectID(data);
+
+  VKColorDataRec &record = color->record;
+  record.Name = VKRef<VKString>::adopt(new VKString(newName));
+  record.flags |=
+      kVKColorRecordVisible | kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+  record.ColorOverride = 0;
+  record.Self = VKRef<VKString>();
+  record.mixedInks = VKRef<VKArray>();
+  record.inkList = VKRef<VKArray>();
+  record.nativeData = VKRef<VKData>();
+  record.gradientStops = VKRef<VKArray>();
+  record.spotColorKey = VKRef<VKString>();
+  if (record.tintName) record.tintName = VKRef<VKString>::adopt(record.tintName->copy());
+  if (record.BaseColor) record.BaseColor = VKRef<VKString>::adopt(record.BaseColor->copy());
+
+  data->swatches->setObjectForKey(copy.get(), copy->record.colorID, 0, 0);
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeGraphicXML() {
+  writeXMLDeclaration();
+  beginPackageElement("Graphic");
+  if (documentData != nullptr && documentData->documentType != kVKDocumentTypeInDesign &&
+      documentData->documentType != kVKDocumentTypeIDML) {
+    addDefaultProcessColors();
+  }
+  prepareColorReferenceNames();
+  writeColors();
+  writeInks();
+  writeMixedInkGroups();
+  writeMixedInks();
+  const int32_t firstShade =
+      documentData ? documentData->furtherSwatchIDs[kFirstSmoothShadeIndex] : 0;
+  const int32_t secondShade =
+      documentData ? documentData->furtherSwatchIDs[kFirstSmoothShadeIndex + 1] : 0;
+  writePastedSmoothShade(firstShade);
+  if (secondShade != firstShade) writePastedSmoothShade(secondShade);
+  writeTints();
+  writeNoneSwatch();
+  writeGradients();
+  writeStrokeStyles();
+  endPackageElement("Graphic");
+  return 0;
+}
+
+void IDMLWriter::addDefaultProcessColors() {
+  VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
+  if (swatches == nullptr) return;
+  static constexpr struct {
+    const char *oldName;
+    const char *processName;
+  } kProcessSwatches[] = {
+      {"Cyan", "C=100 M=0 Y=0 K=0"},
+      {"Magenta", "C=0 M=100 Y=0 K=0"},
+      {"Yellow", "C=0 M=0 Y=100 K=0"},
+  };
+  const int64_t count = swatches->count();
+  bool present[3] = {};
+  for (int64_t index = 0; index < count; ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color == nullptr || !hasName(color)) continue;
+    for (int kind = 0; kind < 3; ++kind) {
+      if (color->record.Name->isEqualToCString(kProcessSwatches[kind].processName)) {
+        present[kind] = true;
+      }
+    }
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    if (present[kind]) continue;
+    for (int64_t index = 0; index < count; ++index) {
+      auto *color = static_cast<VKColorData *>(swatches->objectAtIndex(index));
+      if (color != nullptr && hasName(color) &&
+          color->record.Name->isEqualToCString(kProcessSwatches[kind].oldName)) {
+        splitColor(documentData, color, kProcessSwatches[kind].processName);
+      }
+    }
+  }
+  colorReferenceNamesReady = false;
+}
+
+int32_t IDMLWriter::writeColors() {
+  const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
+  bool blackWritten = false;
+  for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color == nullptr) continue;
+    const VKColorDataRec &record = color->record;
+    // Every colour referenced as "Color/..." is written here, whoever made
+    // it; tints, gradients, mixed inks and the None swatch have their own
+    // elements.
+    const std::string self = colorReferenceName(record.colorID);
+    if (!startsWith(self, "Color/") || (record.flags & kVKColorRecordNoColor) != 0) continue;
+    if (self == kBlackReference) blackWritten = true;
+    indent(1);
+    beginElement("Color");
+    writeAttribute("Self", self);
+    writeKnownEnumAttribute(this, "Model", kColorModelTable, record.Model);
+    writeKnownEnumAttribute(this, "Space", kColorSpaceTable, record.Space);
+    writeNumberListAttribute("ColorValue", record.ColorValue, boundedCount(record.colorValueCount));
+    writeKnownEnumAttribute(this, "ColorOverride", kColorOverrideTable, record.ColorOverride);
+    if (targetVersion >= kConvertToHsbVersion) {
+      writeBoolAttribute("ConvertToHsb", (record.flags & kVKColorRecordConvertToHsb) != 0);
+    }
+    if ((record.flags & kVKColorRecordSpotInkAlias) != 0) {
+      writeAttribute("SpotInkAliasSpotColorReference", "n");
+    }
+    writeKnownEnumAttribute(this, "AlternateSpace", kColorSpaceTable, record.AlternateSpace);
+    writeNumberListAttribute("AlternateColorValue", record.AlternateColorValue,
+                             boundedCount(record.alternateColorValueCount));
+    writeAttribute("Name", displayName(this, color));
+    writeSwatchFlags(this, record.flags);
+    writeIntAttribute("SwatchCreatorID", record.SwatchCreatorID);
+    if (targetVersion >= kSwatchGroupVersion) writeSwatchColorGroupReference(color);
+    closeTag(true);
+  }
+  // Styles and page items name "Color/Black" without a colour of the
+  // document behind it: the process black stands in when none has it.
+  if (!blackWritten) {
+    indent(1);
+    writeString(
+        "<Color Self=\"Color/Black\" Model=\"Process\" Space=\"CMYK\" "
+        "ColorValue=\"0 0 0 100\" ColorOverride=\"Specialblack\"");
+    if (targetVersion >= kConvertToHsbVersion) writeAttribute("ConvertToHsb", "false");
+    writeString(
+        " AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" Name=\"Black\" "
+        "ColorEditable=\"false\" ColorRemovable=\"false\" Visible=\"true\" "
+        "SwatchCreatorID=\"7937\"");
+    if (targetVersion >= kSwatchGroupVersion) writeAttribute("SwatchColorGroupReference", "n");
+    closeTag(true);
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeTints() {
+  const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
+  if (swatches == nullptr) return 0;
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    const auto *tint = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (tint == nullptr || tint->record.baseColorID == 0 || tint->record.Space == kMixedInkSpace) {
+      continue;
+    }
+    const VKColorData *base = findColor(tint->record.baseColorID);
+    if (base == nullptr) continue;
+    const std::string self = colorReferenceName(tint->record.colorID);
+    if (!startsWith(self, "Tint/")) continue;
+    // The tint's own name: its reference without "Tint/" and "%25".
+    const std::string reference = tintReferenceName(tint);
+    const std::string label = reference.substr(5, reference.size() - 8);
+    indent(1);
+    beginElement("Tint");
+    writeAttribute("Self", self);
+    writeNumberAttribute("TintValue", tint->record.tint);
+    writeAttribute("BaseColor", colorReferenceName(base->record.colorID));
+    writeAttribute("Name", label + "%");
+    writeAttribute("ColorOverride", "Normal");
+    if (targetVersion >= kConvertToHsbVersion) {
+      writeBoolAttribute("ConvertToHsb", (tint->record.flags & kVKColorRecordConvertToHsb) != 0);
+    }
+    writeKnownEnumAttribute(this, "AlternateSpace", kColorSpaceTable, base->record.AlternateSpace);
+    writeNumberListAttribute("AlternateColorValue", base->record.AlternateColorValue,
+                             boundedCount(base->record.alternateColorValueCount));
+    writeAttribute("ColorEditable", "true");
+    writeAttribute("ColorRemovable", "true");
+    writeAttribute("Visible", "true");
+    writeAttribute("SwatchCreatorID", "7937");
+    if (targetVersion >= kSwatchGroupVersion) writeSwatchColorGroupReference(tint);
+    closeTag(true);
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeNoneSwatch() {
+  // Styles and page items refer to "Swatch/None" with or without colours in
+  // the document, so the swatch is always there.
+  indent(1);
+  beginElement("Swatch");
+  writeAttribute("Self", "Swatch/None");
+  writeAttribute("Name", "None");
+  writeAttribute("ColorEditable", "false");
+  writeAttribute("ColorRemovable", "false");
+  writeAttribute("Visible", "true");
+  writeAttribute("SwatchCreatorID", "7937");
+  const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
+  if (targetVersion >= kSwatchGroupVersion && swatches != nullptr) {
+    for (int64_t index = 0; index < swatches->count(); ++index) {
+      const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+      if (color != nullptr && (color->record.flags & kVKColorRecordNoColor) != 0) {
+        writeSwatchColorGroupReference(color);
+        break;
+      }
+    }
+  }
+  closeTag(true);
+  return 0;
+}
+
+int32_t IDMLWriter::writeGradients() {
+  const VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
+  if (swatches == nullptr) return 0;
+  const VKData *used = documentData->usedSwatchIDs;
+  auto isUsed = [used](int32_t colorID) {
+    if (used == nullptr) return true;
+    const auto *ids = reinterpret_cast<const int32_t *>(used->bytes());
+    const int64_t count = used->length() / static_cast<int64_t>(sizeof(int32_t));
+    return std::find(ids, ids + count, colorID) != ids + count;
+  };
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    const auto *gradient = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (gradient == nullptr) continue;
+    const VKColorDataRec &record = gradient->record;
+    const std::string self = colorReferenceName(record.colorID);
+    if (!startsWith(self, "Gradient/")) continue;
+    const int32_t override = record.ColorOverride;
+    const bool ordinaryOverride = override == 0 || override == 1 || override == 4 || override == 5;
+    if (!isUsed(record.colorID) && !ordinaryOverride) continue;
+    indent(1);
+    beginElement("Gradient");
+    writeAttribute("Self", self);
+    writeKnownEnumAttribute(this, "Type", kGradientTypeTable, std::max(record.Type - 1, 0));
+    writeAttribute("Name", displayName(this, gradient));
+    writeSwatchFlags(this, record.flags);
+    writeAttribute("SwatchCreatorID", "7937");
+    if (targetVersion >= kSwatchGroupVersion) writeSwatchColorGroupReference(gradient);
+    closeTag(false);
+    const VKArray *stops = record.gradientStops.get();
+    for (int64_t stopIndex = 0; stops != nullptr && stopIndex < stops->count(); ++stopIndex) {
+      const auto *stop = static_cast<const VKGradientStop *>(stops->objectAtIndex(stopIndex));
+      if (stop == nullptr) continue;
+      std::string stopColor;
+      if (stop->record.StopColor && stop->record.StopColor->length() > 0) {
+        stopColor = "Color/" + VKEscapeIDMLString(stop->record.StopColor.get(), kVKEscapeSet17);
+      } else {
+        stopColor = colorReferenceName(stop->record.colorID);
+      }
+      indent(2);
+      beginElement("GradientStop");
+      writeAttribute("Self", makeObjectRef(record.colorID, "u") + "GradientStop" +
+                                 VKIDMLFormatHex(static_cast<int32_t>(stopIndex)));
+      writeAttribute("StopColor", stopColor);
+      writeNumberAttribute("Location", 100 * stop->record.Location);
+      if (stopIndex > 0) {
+        writeNumberAttribute("Midpoint", std::clamp(100 * stop->record.Midpoint, 13.0, 87.0));
+      }
+      closeTag(true);
+    }
+    indent(1);
+    endElement("Gradient");
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writePastedSmoothShade(int32_t colorID) {
+  const VKColorData *shade = colorID != 0 ? findColor(colorID) : nullptr;
+  const VKData *contents = shade ? shade->record.nativeData.get() : nullptr;
+  indent(1);
+  if (contents == nullptr || contents->length() == 0) {
+    writeString("<PastedSmoothShade Self=\"PastedSmoothShade/" +
+                makeObjectRef(builtInObjectID(kSmoothShadeSlot), "u"));
+    writeString(kDefaultSmoothShadeEnd);
+    return 0;
+  }
+  const bool constant =
+      documentData && colorID == documentData->furtherSwatchIDs[kFirstSmoothShadeIndex];
+  beginElement("PastedSmoothShade");
+  writeAttribute("Self", "PastedSmoothShade/" + makeObjectRef(colorID, "u"));
+  writeAttribute("ContentsVersion", "0");
+  writeAttribute("ContentsType", constant ? "ConstantShade" : "AxialShade");
+  writeAttribute("SpotColorList", "");
+  writeAttribute("ContentsEncoding", "Ascii64Encoding");
+  VKMatrix matrix = constant ? VKMatrix{1, 0, 0, 1, 0, 0} : VKMatrix{1, 0, 0, -1, 0, 523.00390625};
+  writeTransformAttribute("ContentsMatrix", &matrix);
+  writeAttribute("Name", "$ID/");
+  writeAttribute("ColorEditable", "true");
+  writeAttribute("ColorRemovable", "true");
+  writeAttribute("Visible", "false");
+  writeAttribute("SwatchCreatorID", "7937");
+  if (targetVersion >= kSwatchGroupVersion) writeAttribute("SwatchColorGroupReference", "n");
+  closeTag(false);
+  indent(2);
+  beginProperties();
+  indent(3);
+  writeBase64Data("Contents", contents->bytes(), contents->length(), true);
+  indent(2);
+  endProperties();
+  indent(1);
+  endElement("PastedSmoothShade");
+  return 0;
+}
+
+std::string IDMLWriter::colorGroupSwatchSelf(int32_t groupID, int32_t index) {
+  return makeObjectRef(groupID, "u") + "ColorGroupSwatch" + VKIDMLFormatHex(std::max(index, 0));
+}
+
+int32_t IDMLWriter::writeSwatchColorGroupReference(const VKColorData *color) {
+  // The colour's group id and its index within the group (-1 counts as the
+  // first), in the form of the group's ColorGroupSwatch Self.
+  if (color == nullptr || color->record.SwatchColorGroupReference <= 0) {
+    return writeAttribute("SwatchColorGroupReference", "n");
+  }
+  return writeAttribute(
+      "SwatchColorGroupReference",
+      colorGroupSwatchSelf(color->record.SwatchColorGroupReference, color->record.auxID));
+}

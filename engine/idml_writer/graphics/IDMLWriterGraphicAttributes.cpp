@@ -1,0 +1,400 @@
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/geometry/VKTransform.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLWriterItemAttributeIDs.h"
+#include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+
+namespace {
+
+constexpr int32_t kVectorPolicyTable = 201;
+constexpr int32_t kRenderingIntentTable = 214;
+constexpr int32_t kSVGUseTable = 83;
+constexpr int32_t kImportedPageCropTable = 133;
+constexpr int32_t kWindowPositionTable = 96;
+constexpr int32_t kWindowSizeTable = 97;
+constexpr int32_t kPlayModeTable = 202;
+constexpr int32_t kWindowPositionCenter = 4;
+constexpr int32_t kWindowSizeFull = 3;
+constexpr int32_t kWindowSizeFirstCode = 9;
+constexpr int32_t kDefaultWindowSizeCode = 12;
+constexpr double kMatrixScaleTolerance = 6.25e-5;
+
+// The gradient attributes: written only for a gradient fill or stroke.
+struct GradientAttribute {
+  const char *name;
+  int32_t id;
+  bool fill;   // else a stroke attribute
+  bool point;  // else a number
+};
+
+constexpr GradientAttribute kGradientAttributes[] = {
+    {"GradientFillStart", kGradientFillStartID, true, true},
+    {"GradientFillLength", kGradientFillLengthID, true, false},
+    {"GradientFillAngle", kGradientFillAngleID, true, false},
+    {"GradientFillHiliteLength", kGradientFillHiliteLengthID, true, false},
+    {"GradientFillHiliteAngle", kGradientFillHiliteAngleID, true, false},
+    {"GradientStrokeStart", kGradientStrokeStartID, false, true},
+    {"GradientStrokeLength", kGradientStrokeLengthID, false, false},
+    {"GradientStrokeAngle", kGradientStrokeAngleID, false, false},
+    {"GradientStrokeHiliteLength", kGradientStrokeHiliteLengthID, false, false},
+    {"GradientStrokeHiliteAngle", kGradientStrokeHiliteAngleID, false, false},
+};
+
+const GradientAttribute *gradientAttribute(const std::string &name) {
+  for (const GradientAttribute &attribute : kGradientAttributes) {
+    if (name == attribute.name) return &attribute;
+  }
+  return nullptr;
+}
+
+// The link colour name of an image description.
+const char *linkColorName(int32_t kind, int32_t bits, int32_t components, uint32_t flags) {
+  const bool spot = (flags & kVKImageInfoSpotChannels) != 0;
+  switch (kind) {
+    case 1:
+    case 2:
+      if (bits == 1) return "#Links_BlackandWhite";
+      return spot ? "kLinksPanelGrayWithSpot" : "#Links_Grayscale";
+    case 3:
+    case 255:
+      if (components == 1) return "#Links_Indexed RGB";
+      return spot ? "kLinksPanelRGBWithSpot" : "#Links_RGB";
+    case 311: return spot ? "kLinksPanelLABWithSpot" : "#Links_LAB";
+    default: return spot ? "kLinksPanelCMYKWithSpot" : "#Links_CMYK";
+  }
+}
+
+bool isMetafile(uint32_t type) {
+  return type == kFileTypePICT || type == kFileTypeWMF || type == kFileTypeEMF;
+}
+
+double scaleOrOne(double scale) { return scale != 0 ? std::fabs(scale) : 1.0; }
+
+}  // namespace
+
+int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
+  if (item == nullptr || !item->graphicContent) return 0;
+  switch (kind) {
+    case kGraphicElementSound: return writeSoundAttributes(item);
+    case kGraphicElementMovie: return writeMovieAttributes(item);
+    case kGraphicElementHtmlItem: return writeHtmlItemAttributes(item);
+    case kGraphicElementImportedPage: return writeImportedPageAttributes(item);
+    default: break;
+  }
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kind);
+  if (schema == nullptr) return 0;
+  VKPicBoxRec &graphic = item->graphicContent->record;
+  VKMatrixNormalize(&graphic.ItemTransform);
+  const VKBinaryDict *attributes = graphic.attributes.get();
+  auto valueOf = [&](int32_t id, double *number) {
+    return VKGetAttribute(attributes, id, number) != nullptr;
+  };
+  const bool linked = linkPresent(graphic);
+  double fillColor = -1;
+  if (!valueOf(kFillColorID, &fillColor)) fillColor = -1;
+  double fillTint = 100;
+  if (!valueOf(kFillTintID, &fillTint) || fillTint == -1) fillTint = 100;
+  double strokeWeight = -1;
+  if (!valueOf(kStrokeWeightID, &strokeWeight)) strokeWeight = -1;
+  const VKImageInfo &info = graphic.imageInfo;
+  const int32_t bits = info.bitsPerChannel != 0 ? info.bitsPerChannel : 8;
+  const int32_t colorKind = info.colorMode != 0 ? info.colorMode : 4;
+  const int32_t components = info.channelCount != 0 ? info.channelCount : 4;
+  const int32_t noneSwatch = documentData != nullptr ? documentData->noneSwatchID : 0;
+  const bool colourisable = (colorKind == 1 || colorKind == 2) && fillColor != -1 &&
+                            static_cast<int32_t>(fillColor) != noneSwatch;
+
+  const bool gradientFill = (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
+  const bool gradientStroke = strokeWeight != -1;
+
+  std::set<std::string> written;
+  for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
+    if (entry == schema || !written.insert(entry->name).second) continue;
+    const std::string name = entry->name;
+    const char *attribute = entry->name;
+    if (name == "Self") {
+      writeObjectRefAttribute("Self", graphic.Self);
+    } else if (name == "FillColor") {
+      if (colourisable) writeAttribute(attribute, colorReferenceName(static_cast<int32_t>(fillColor)));
+    } else if (name == "FillTint") {
+      if (colourisable) writeNumberAttribute(attribute, fillTint);
+    } else if (name == "OverprintFill") {
+      double overprint = 0;
+      if (colourisable && valueOf(kOverprintFillID, &overprint)) writeBoolAttribute(attribute, overprint != 0);
+    } else if (name == "Nonprinting") {
+      double nonprinting = 0;
+      if (valueOf(kNonprintingID, &nonprinting)) writeBoolAttribute(attribute, nonprinting != 0);
+    } else if (name == "GrayVectorPolicy" || name == "CMYKVectorPolicy") {
+      writeEnumAttribute(attribute, kVectorPolicyTable, 0);
+    } else if (name == "RGBVectorPolicy") {
+      writeEnumAttribute(attribute, kVectorPolicyTable, 2);
+    } else if (name == "Space") {
+      if (linked && (graphic.flags & kGraphicNoColorSpace) == 0) {
+        writeAttribute(attribute, graphic.Space && graphic.Space->length() > 0
+                                      ? VKEscapeIDMLName(graphic.Space.get(), 0)
+                                      : std::string("$ID/") +
+                                            linkColorName(colorKind, bits, components, info.flags));
+      }
+    } else if (name == "ActualPpi") {
+      if (linked) {
+        writeAttribute(attribute, std::to_string(static_cast<int64_t>(info.horizontalResolution)) +
+                                      " " +
+                                      std::to_string(static_cast<int64_t>(info.verticalResolution)));
+      }
+    } else if (name == "EffectivePpi") {
+      if (linked) {
+        VKRect bounds = graphicBounds(graphic);
+        if (VKRectIsEmpty(&bounds)) bounds = VKRect{0, 0, 1, 1};
+        VKTransformedRect transformed;
+        VKTransformRectCorners(&bounds, &graphic.ItemTransform, kMatrixScaleTolerance, &transformed, false);
+        const double x = info.horizontalResolution / scaleOrOne(transformed.scaleX) /
+                         scaleOrOne(item->placement[2]);
+        const double y = info.verticalResolution / scaleOrOne(transformed.scaleY) /
+                         scaleOrOne(item->placement[3]);
+        writeAttribute(attribute, std::to_string(static_cast<int64_t>(x + 0.5)) + " " +
+                                      std::to_string(static_cast<int64_t>(y + 0.5)));
+      }
+    } else if (name == "ImageRenderingIntent") {
+      const uint32_t type = documentData != nullptr ? documentData->documentType : 0;
+      int32_t intent = graphic.ImageRenderingIntent;
+      if (type == kVKDocumentTypeInDesign || type == kVKDocumentTypeIDML) {
+        intent = VKRenderingIntentIndex(intent);
+      } else if (intent < 0 || intent > 4) {
+        intent = 0;
+      }
+      writeEnumAttribute(attribute, kRenderingIntentTable, intent);
+    } else if (name == "OverriddenPageItemProps") {
+      writeAttribute(attribute, "");
+    } else if (name == "LocalDisplaySetting") {
+      writeAttribute(attribute, "Default");
+    } else if (name == "ImageTypeName") {
+      if (linked) writeAttribute(attribute, linkFormatName(graphic.link.get(), "TIFF"));
+    } else if (name == "AppliedObjectStyle") {
+      writeAttribute(attribute, graphicObjectStyleReference(graphic));
+    } else if (name == "ItemTransform") {
+      writeTransformAttribute(attribute, &graphic.ItemTransform);
+    } else if (name == "ParentInterfaceChangeCount" || name == "TargetInterfaceChangeCount" ||
+               name == "LastUpdatedInterfaceChangeCount") {
+      writeAttribute(attribute, "");
+    } else if (name == "HorizontalLayoutConstraints") {
+      writeAttribute(attribute, layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+    } else if (name == "VerticalLayoutConstraints") {
+      writeAttribute(attribute, layoutConstraintsText(graphic.VerticalLayoutConstraints));
+    } else if (const GradientAttribute *gradient = gradientAttribute(name)) {
+      if (gradient->fill ? gradientFill : gradientStroke) {
+        if (gradient->point) {
+          writePointOrZeroAttribute(attribute, attributes, gradient->id);
+        } else {
+          writeNumberOrZeroAttribute(attribute, attributes, gradient->id);
+        }
+      }
+    } else if (name == "CornerOption" || name == "TopLeftCornerOption") {
+      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kNativeCornerOptionID);
+    } else if (name == "TopRightCornerOption") {
+      writeCornerOptionAttribute(attribute, attributes, kTopRightCornerOptionID, 0);
+    } else if (name == "BottomLeftCornerOption") {
+      writeCornerOptionAttribute(attribute, attributes, kBottomLeftCornerOptionID, 0);
+    } else if (name == "BottomRightCornerOption") {
+      writeCornerOptionAttribute(attribute, attributes, kBottomRightCornerOptionID, 0);
+    } else if (name == "TopLeftCornerRadius") {
+      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kNativeCornerRadiusID);
+    } else if (name == "TopRightCornerRadius") {
+      writeCornerRadiusAttribute(attribute, attributes, kTopRightCornerRadiusID, 0);
+    } else if (name == "BottomLeftCornerRadius") {
+      writeCornerRadiusAttribute(attribute, attributes, kBottomLeftCornerRadiusID, 0);
+    } else if (name == "BottomRightCornerRadius") {
+      writeCornerRadiusAttribute(attribute, attributes, kBottomRightCornerRadiusID, 0);
+    } else if (name == "Visible") {
+      writeBoolAttribute(attribute, (graphic.flags & kVKPicBoxVisible) != 0);
+    } else if (name == "Name") {
+      writeAttribute(attribute, "$ID/");
+    } else if (name == "UseSVGAs") {
+      double use = 0;
+      if (valueOf(kUseSVGAsID, &use)) writeEnumAttribute(attribute, kSVGUseTable, static_cast<int32_t>(use));
+    }
+  }
+  closeTag(false);
+  return 0;
+}
+
+int32_t IDMLWriter::writeImportedPageAttributes(VKPageItemRec *item) {
+  if (item == nullptr || !item->graphicContent) return 0;
+  VKPicBoxRec &graphic = item->graphicContent->record;
+  VKMatrixNormalize(&graphic.ItemTransform);
+  writeObjectRefAttribute("Self", graphic.Self);
+  writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
+  writeEnumAttribute("ImportedPageCrop", kImportedPageCropTable, 0);
+  double nonprinting = 0;
+  if (VKGetAttribute(graphic.attributes.get(), kNonprintingID, &nonprinting) != nullptr) {
+    writeBoolAttribute("Nonprinting", nonprinting != 0);
+  }
+  writeAttribute("OverriddenPageItemProps", "");
+  writeAttribute("LocalDisplaySetting", "Default");
+  if (linkPresent(graphic)) {
+    writeAttribute("ImageTypeName", linkFormatName(graphic.link.get(), "FILE"));
+  }
+  writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
+  writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
+  writeAttribute("ParentInterfaceChangeCount", "");
+  writeAttribute("TargetInterfaceChangeCount", "");
+  writeAttribute("LastUpdatedInterfaceChangeCount", "");
+  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
+  writeAttribute("Name", "$ID/");
+  closeTag(false);
+  return 0;
+}
+
+namespace {
+
+// Index of a floating-window fraction (0.05, 0.5, 0.95); -1 for others.
+int32_t windowFractionIndex(double fraction) {
+  static const double kFractions[] = {0.05, 0.5, 0.95};
+  for (int32_t index = 0; index < 3; ++index) {
+    if (fraction == kFractions[index]) return index;
+  }
+  return -1;
+}
+
+// The media's name, or the graphic's file name.
+std::string mediaName(const VKMediaRec &media, const VKPicBoxRec &graphic) {
+  if (media.Name && media.Name->length() > 0) return VKEscapeIDMLString(media.Name.get(), kVKEscapeSet523);
+  if (!graphic.file.location) return {};
+  std::string path = graphic.file.location->cString();
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos) path.erase(0, slash + 1);
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString(path.c_str()));
+  return VKEscapeIDMLString(name.get(), kVKEscapeSet523);
+}
+
+std::string mediaFilePath(const VKPicBoxRec &graphic) {
+  char path[1025];
+  VKCopyPathWithoutFileScheme(graphic.file.location.get(), path);
+  VKRef<VKString> text = VKRef<VKString>::adopt(new VKString(path));
+  return VKEscapeIDMLString(text.get(), kVKEscapeSet11);
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
+  writeAttribute("OverriddenPageItemProps", "");
+  writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
+  writeAttribute("ParentInterfaceChangeCount", "");
+  writeAttribute("TargetInterfaceChangeCount", "");
+  writeAttribute("LastUpdatedInterfaceChangeCount", "");
+  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(graphic.VerticalLayoutConstraints));
+  writeAttribute("LocalDisplaySetting", "Default");
+  writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
+  writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
+  closeTag(false);
+  return 0;
+}
+
+std::string IDMLWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
+  const VKBinaryDict *styles = objectStyleDictionary();
+  if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
+  return "ObjectStyle/" + styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
+}
+
+int32_t IDMLWriter::writeMovieAttributes(VKPageItemRec *item) {
+  if (item == nullptr || !item->graphicContent) return 0;
+  VKPicBoxRec &graphic = item->graphicContent->record;
+  VKMediaRec media;
+  media.floatingWindowSize = kDefaultWindowSizeCode;
+  if (graphic.media) media = graphic.media->record;
+  VKMatrixNormalize(&graphic.ItemTransform);
+  int32_t position = kWindowPositionCenter;
+  if (media.hasPosition != 0) {
+    const int32_t x = windowFractionIndex(media.floatingWindowPosition[0]);
+    const int32_t y = windowFractionIndex(media.floatingWindowPosition[1]);
+    if (x >= 0 && y >= 0) position = 3 * y + x;
+  }
+  int32_t size = media.floatingWindowSize - kWindowSizeFirstCode;
+  if (size < 0 || size > 7) size = kWindowSizeFull;
+  writeObjectRefAttribute("Self", graphic.Self);
+  writeAttribute("Name", mediaName(media, graphic));
+  writeAttribute("Description", VKEscapeIDMLString(media.Description.get(), kVKEscapeSet1));
+  writeEnumAttribute("FloatingWindowPosition", kWindowPositionTable, position);
+  writeEnumAttribute("FloatingWindowSize", kWindowSizeTable, size);
+  writeBoolAttribute("PlayOnPageTurn", media.PlayOnPageTurn);
+  writeAttribute("ShowControls", "false");
+  writeBoolAttribute("FloatingWindow", media.FloatingWindow);
+  writeAttribute("EmbedInPDF", "false");
+  writeEnumAttribute("PlayMode", kPlayModeTable, media.playMode != 0 ? 2 : 0);
+  writeBoolAttribute("CustomPoster", media.CustomPoster);
+  writeAttribute("FilePath", mediaFilePath(graphic));
+  writeAttribute("ControllerSkin", VKEscapeIDMLString(media.ControllerSkin.get(), kVKEscapeSet1));
+  writeBoolAttribute("ShowController", media.ShowController);
+  writeBoolAttribute("MovieLoop", (media.flags & kVKMediaMovieLoop) != 0);
+  return writeMediaPlacementAttributes(graphic);
+}
+
+int32_t IDMLWriter::writeSoundAttributes(VKPageItemRec *item) {
+  if (item == nullptr || !item->graphicContent) return 0;
+  VKPicBoxRec &graphic = item->graphicContent->record;
+  VKMediaRec media;
+  if (graphic.media) media = graphic.media->record;
+  VKMatrixNormalize(&graphic.ItemTransform);
+  writeObjectRefAttribute("Self", graphic.Self);
+  writeAttribute("Name", mediaName(media, graphic));
+  writeAttribute("Description", VKEscapeIDMLString(media.Description.get(), kVKEscapeSet1));
+  writeBoolAttribute("PlayOnPageTurn", media.PlayOnPageTurn);
+  writeBoolAttribute("DoNotPrintPoster", (media.flags & kVKMediaDoNotPrintPoster) != 0);
+  writeAttribute("EmbedInPDF", "true");
+  writeAttribute("FilePath", mediaFilePath(graphic));
+  writeBoolAttribute("StopOnPageTurn", (media.flags & kVKMediaStopOnPageTurn) != 0);
+  writeBoolAttribute("SoundLoop", (media.flags & kVKMediaSoundLoop) != 0);
+  return writeMediaPlacementAttributes(graphic);
+}
+
+int32_t IDMLWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
+  if (item == nullptr || !item->graphicContent) return 0;
+  VKPicBoxRec &graphic = item->graphicContent->record;
+  VKMatrixNormalize(&graphic.ItemTransform);
+  VKString *first = graphic.strings[0].get();
+  VKString *second = graphic.strings[1].get();
+  const bool hasFirst = first != nullptr && first->length() > 0;
+  const bool hasSecond = second != nullptr && second->length() > 0;
+  writeObjectRefAttribute("Self", graphic.Self);
+  writeAttribute("HtmlContent", VKEscapeIDMLString(hasFirst ? first : hasSecond ? second : nullptr,
+                                                   kVKEscapeSet11));
+  writeAttribute("FixedDimensions", "false");
+  writeAttribute("RelativeSubPath", VKEscapeIDMLString(hasSecond ? second : hasFirst ? first : nullptr,
+                                                       kVKEscapeSet11));
+  writeAttribute("ParentInterfaceChangeCount", "");
+  writeAttribute("TargetInterfaceChangeCount", "");
+  writeAttribute("LastUpdatedInterfaceChangeCount", "");
+  writeAttribute("OverriddenPageItemProps", "");
+  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(item->HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(item->VerticalLayoutConstraints));
+  writeAttribute("LocalDisplaySetting", "Default");
+  writeAttribute("AppliedObjectStyle", "n");
+  writeBoolAttribute("Visible", (item->itemFlags & kVKPageItemVisible) != 0);
+  const std::string name = VKEscapeIDMLString(item->Name.get(), kVKEscapeSet11);
+  writeAttribute("Name", name.empty() ? "$ID/" : name);
+  writeTransformAttribute("ItemTransform", &graphic.ItemTransform);
+  closeTag(false);
+  return 0;
+}

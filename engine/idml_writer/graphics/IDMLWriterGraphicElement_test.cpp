@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKQRCode.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "platform/imageio/ImageCodecs.h"
+#include "testing/ScopedEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ardix::testing::attributeAfter;
+using ardix::testing::attributeOf;
+using ardix::testing::countOf;
+using ardix::testing::parseXML;
+using ardix::testing::WriterWithStream;
+
+constexpr uint32_t kTIFF = 0x54494646;
+constexpr uint32_t kPNG = 0x504E4766;
+
+VKRef<VKData> PNGBytes(int32_t width, int32_t height) {
+  ardix::platform::BitmapImage image;
+  EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
+  for (uint8_t &sample : image.pixels) sample = 200;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodePNG(image, std::nullopt, &bytes));
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+void setNumber(VKRef<VKBinaryDict> &attributes, int32_t id, double value) {
+  if (!attributes) attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = kVKAttributeTypeDouble;
+  attribute->attributeValue.value.real = value;
+  attributes->setObjectForKey(attribute, id, 0, 0);
+  attribute->release();
+}
+
+// A PDF document's writer with one spread whose frames hold pictures; the
+// package folder is a fresh temporary folder.
+struct PictureFixture {
+  explicit PictureFixture(int32_t target = 0) : subject(target) {
+    VKDocumentDataRec *record = subject.record();
+    record->documentPreference.PageWidth = 612;
+    record->documentPreference.PageHeight = 792;
+    VKCreateDefaultObjectStyles(record, 0);
+    spread = VKAddSpread(subject.document.get());
+    subject.writer->outputFolder =
+        VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  }
+
+  // A frame holding a linked 150 ppi RGB picture drawn at half size.
+  VKPageItem *addPicture(uint32_t type, VKRef<VKData> data = {}) {
+    auto *item = new VKPageItem(subject.record());
+    VKPageItemRec &record = item->record;
+    VKInitPageItemRecord(subject.record(), &record);
+    record.Self = 0x300 + static_cast<int32_t>(layer()->record.items->count());
+    record.classCode = kVKPageItemClassFrame;
+    record.itemKind = kVKPageItemFrame;
+    record.shapeCode = 5;
+    record.geometricBounds = VKRect{0, 0, 72, 72};
+    record.itemFlags |= kVKPageItemPictureContainer;
+    auto picture = VKRef<VKPicBox>::adopt(new VKPicBox());
+    VKPicBoxRec &graphic = picture->record;
+    VKInitPicBoxRecord(subject.record(), &graphic);
+    graphic.Self = record.Self + 0x1000;
+    graphic.imageType = type;
+    graphic.imageData = data;
+    graphic.rectangle = VKRect{0, 0, 144, 144};
+    graphic.ItemTransform = VKMatrix{0.5, 0, 0, 0.5, 0, 0};
+    graphic.imageInfo.colorMode = 3;
+    graphic.imageInfo.channelCount = 3;
+    graphic.imageInfo.horizontalResolution = 150;
+    graphic.imageInfo.verticalResolution = 150;
+    graphic.Name = VKRef<VKString>::adopt(new VKString("Image03-p02"));
+    graphic.link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    graphic.link->record.linkKind = kVKLinkKindPicture;
+    graphic.link->record.fileType = kTIFF;
+    graphic.link->record.Self = 0x77;
+    record.graphicContent = picture;
+    layer()->record.items->addObject(item);
+    item->release();
+    return item;
+  }
+
+  VKSpreadLayer *layer() {
+    return static_cast<VKSpreadLayer *>(spread->record.itemLayers->objectAtIndex(0));
+  }
+
+  std::string write(VKPageItem *item) {
+    subject.writer->depth = 2;
+    subject.writer->writeGraphicClipAndProfile(&item->record);
+    std::string part = subject.output();
+    subject.stream->captured.clear();
+    return part;
+  }
+
+  fs::path extracted(const char *name) const { return folder.path() / "Extracted Images" / name; }
+
+  ardix::testing::TemporaryDirectory folder;
+  WriterWithStream subject;
+  VKSpread *spread;
+};
+
+TEST(GraphicElementTest, APDFPictureIsExtractedBesideThePackageAndLinkedToThatFile) {
+  PictureFixture fixture;
+  VKPageItem *frame = fixture.addPicture(kPNG, PNGBytes(6, 4));
+  fixture.subject.writer->writeSpread(fixture.spread);
+  const std::string part = fixture.subject.output();
+
+  const fs::path file = fixture.extracted("Image03-p02.tif");
+  ASSERT_TRUE(fs::exists(file)) << part;
+  EXPECT_EQ(attributeOf(part, "LinkResourceURI"),
+            "file:" + std::string(fixture.folder.path().string()) + "/Extracted%20Images/Image03-p02.tif");
+  EXPECT_EQ(attributeAfter(part, "<Link ", "LinkResourceFormat"), "$ID/Portable Network Graphics (PNG)");
+  EXPECT_EQ(attributeAfter(part, "<Link ", "StoredState"), "Normal");
+  EXPECT_EQ(part.find("<Contents>"), std::string::npos);
+  EXPECT_EQ(attributeAfter(part, "<Image ", "Space"), "$ID/#Links_RGB");
+  EXPECT_EQ(attributeAfter(part, "<Image ", "ActualPpi"), "150 150");
+  EXPECT_EQ(attributeAfter(part, "<Image ", "EffectivePpi"), "300 300");
+  EXPECT_EQ(attributeAfter(part, "<GraphicBounds", "Right"), "144");
+  EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "ClippingType"), "None");
+  EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "UseHighResolutionImage"), "true");
+  EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "Threshold"), "25");
+  EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "Tolerance"), "2");
+  EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "Index"), "-1");
+  xmlDocPtr parsed = parseXML(part);
+  ASSERT_NE(parsed, nullptr) << part;
+  xmlFreeDoc(parsed);
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Spreads/Spread.rnc"), "");
+  }
+
+  // The graphic keeps its relinked state but not the written URI; a second
+  // package gets a file of its own.
+  const VKLinkFileInfoRec &link = frame->record.graphicContent->record.link->record;
+  EXPECT_EQ(link.StoredState, 4);
+  EXPECT_FALSE(link.LinkResourceURI);
+  fixture.write(frame);
+  EXPECT_TRUE(fs::exists(fixture.extracted("Image03-p02-2.tif")));
+}
+
+TEST(GraphicElementTest, APictureThatCannotBeExtractedIsEmbedded) {
+  PictureFixture fixture;
+  const std::vector<uint8_t> undecodable = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6};
+  VKPageItem *frame = fixture.addPicture(
+      kPNG, VKRef<VKData>::adopt(new VKData(undecodable.data(), static_cast<int64_t>(undecodable.size()))));
+  const std::string part = fixture.write(frame);
+  EXPECT_NE(part.find("<Contents><![CDATA[iVBORwECAwQFBg==]]></Contents>"), std::string::npos) << part;
+  EXPECT_FALSE(fs::exists(fixture.extracted("Image03-p02.tif")));
+  EXPECT_EQ(attributeOf(part, "LinkResourceURI"), "?");
+
+  // A picture whose own file exists is linked to it and not extracted.
+  VKPageItem *own = fixture.addPicture(kPNG, PNGBytes(2, 2));
+  own->record.graphicContent->record.flags |= 1u << 0;
+  own->record.graphicContent->record.link->record.LinkResourceURI =
+      VKRef<VKString>::adopt(new VKString("file:/pics/own picture.png"));
+  const std::string linked = fixture.write(own);
+  EXPECT_EQ(attributeOf(linked, "LinkResourceURI"), "file:/pics/own%20picture.png");
+  EXPECT_TRUE(fs::is_empty(fixture.folder.path() / "Extracted Images"));
+}
+
+TEST(GraphicElementTest, ChoosesTheElementByFileType) {
+  PictureFixture fixture;
+  const struct {
+    const char *type;
+    uint32_t flags;
+    const char *element;
+  } cases[] = {
+      {"TIFF", 0, "Image"},     {"JPEG", 0, "Image"},    {"EPSF", 0, "EPS"},
+      {"PDF ", 0, "PDF"},       {"PICT", 0, "PICT"},     {"WMF\0", 0, "WMF"},
+      {"INDD", 0, "ImportedPage"}, {"MOV\0", 0, "Movie"}, {"WAV\0", 0, "Sound"},
+      {"TGA ", 0, ""},          {"WMV ", 0, ""},         {"TGA ", 1u << 18, "HtmlItem"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.element);
+    const uint32_t type = (static_cast<uint32_t>(static_cast<uint8_t>(test.type[0])) << 24) |
+                          (static_cast<uint32_t>(static_cast<uint8_t>(test.type[1])) << 16) |
+                          (static_cast<uint32_t>(static_cast<uint8_t>(test.type[2])) << 8) |
+                          static_cast<uint8_t>(test.type[3]);
+    VKPageItem *frame = fixture.addPicture(type);
+    frame->record.graphicContent->record.flags |= test.flags;
+    const std::string part = fixture.write(frame);
+    if (test.element[0] == '\0') {
+      EXPECT_EQ(part, "");
+      continue;
+    }
+    EXPECT_EQ(part.substr(0, part.find_first_of(" >")), std::string("\t\t<") + test.element);
+    EXPECT_NE(part.find(std::string("\t\t</") + test.element + ">\n"), std::string::npos);
+    const bool metafile = std::string(test.element) == "PICT" || std::string(test.element) == "WMF";
+    const bool importedPage = std::string(test.element) == "ImportedPage";
+    EXPECT_EQ(part.find("Profile") == std::string::npos, metafile || importedPage || test.flags != 0);
+    EXPECT_EQ(part.find("<ImageIOPreference") == std::string::npos,
+              metafile || importedPage || test.flags != 0);
+    const bool pdfAttribute = std::string(test.element) == "ImportedPage" || std::string(test.element) == "PDF";
+    EXPECT_EQ(part.find("<PDFAttribute PageNumber=\"1\"") != std::string::npos, pdfAttribute);
+    xmlDocPtr parsed = parseXML(part);
+    EXPECT_NE(parsed, nullptr) << part;
+    xmlFreeDoc(parsed);
+  }
+  VKPageItem *empty = fixture.addPicture(kTIFF);
+  empty->record.graphicContent->record.rectangle = VKRect{5, 5, 5, 5};
+  EXPECT_EQ(fixture.write(empty), "");
+}
+
+TEST(GraphicElementTest, ColourAndLinkAttributesFollowTheImage) {
+  PictureFixture fixture;
+  VKPageItem *grey = fixture.addPicture(kTIFF);
+  VKPicBoxRec &greyGraphic = grey->record.graphicContent->record;
+  greyGraphic.imageInfo.colorMode = 2;
+  greyGraphic.imageInfo.bitsPerChannel = 1;
+  setNumber(greyGraphic.attributes, 28264, 0x99);
+  const std::string greyPart = fixture.write(grey);
+  EXPECT_EQ(attributeOf(greyPart, "FillTint"), "100");
+  EXPECT_NE(attributeOf(greyPart, "FillColor"), "?");
+  EXPECT_EQ(attributeOf(greyPart, "Space"), "$ID/#Links_BlackandWhite");
+
+  VKPageItem *colour = fixture.addPicture(kTIFF);
+  VKPicBoxRec &colourGraphic = colour->record.graphicContent->record;
+  setNumber(colourGraphic.attributes, 28264, 0x99);
+  colourGraphic.link = VKRef<VKLinkFileInfo>();
+  const std::string colourPart = fixture.write(colour);
+  for (const char *absent : {"FillColor", "FillTint", "Space", "ActualPpi", "EffectivePpi", "ImageTypeName"}) {
+    EXPECT_EQ(attributeOf(colourPart, absent), "?") << absent;
+  }
+  EXPECT_EQ(colourPart.find("<Link "), std::string::npos);
+}
+
+TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
+  const struct {
+    int32_t target;
+    const char *before;  // the attribute RenditionData follows; "" when absent
+  } cases[] = {{3072, ""}, {3328, "AssetID"}, {3344, "LinkResourceSize"}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.target);
+    WriterWithStream subject(test.target);
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString("1~0"));
+    subject.writer->writeLink(link.get(), nullptr, nullptr, nullptr);
+    const std::string part = subject.output();
+    EXPECT_NE(link->record.Self, 0);
+    EXPECT_EQ(attributeOf(part, "LinkClassID"), "35906");
+    EXPECT_EQ(attributeOf(part, "LinkClientID"), "257");
+    EXPECT_EQ(attributeOf(part, "LinkResourceSize"), "1~0");
+    EXPECT_EQ(attributeOf(part, "LinkResourceFormat"), "$ID/TIFF");
+    EXPECT_EQ(attributeOf(part, "LinkResourceURI"), "?");
+    const size_t rendition = part.find(" RenditionData=\"Actual\"");
+    if (test.before[0] == '\0') {
+      EXPECT_EQ(rendition, std::string::npos);
+    } else {
+      const size_t before = part.find(std::string(" ") + test.before + "=\"");
+      ASSERT_NE(rendition, std::string::npos);
+      EXPECT_EQ(part.find('"', part.find('"', before) + 1) + 1, rendition) << part;
+    }
+  }
+}
+
+TEST(QRCodeTest, WritesKnownKindsOnly) {
+  PictureFixture fixture(2304);
+  VKPageItem *frame = fixture.addPicture(kTIFF);
+  VKPicBoxRec &graphic = frame->record.graphicContent->record;
+  graphic.qrCode = VKRef<VKQRCode>::adopt(new VKQRCode());
+  graphic.qrCode->record.type = 26192;
+  EXPECT_EQ(fixture.write(frame).find("QRCode"), std::string::npos);
+
+  graphic.qrCode->record.type = kVKQRCodeVCard;
+  graphic.qrCode->record.Self = 0x51;
+  graphic.qrCode->record.City = VKRef<VKString>::adopt(new VKString("Ghent & Bruges"));
+  const std::string part = fixture.write(frame);
+  EXPECT_EQ(attributeOf(part, "AdrState"), "?");
+  EXPECT_EQ(attributeOf(part, "City"), "Ghent &amp; Bruges");
+  EXPECT_EQ(attributeOf(part, "FirstName"), "");
+  EXPECT_NE(part.find("<QrCodeSwatch type=\"string\">"), std::string::npos);
+  EXPECT_EQ(part.find("<ImageIOPreference"), std::string::npos);
+  xmlDocPtr parsed = parseXML(part);
+  EXPECT_NE(parsed, nullptr) << part;
+  xmlFreeDoc(parsed);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKNumberFormat.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
+
+int32_t IDMLWriter::beginAttribute(const char *name) {
+  if (name == nullptr) return 0;
+  writeChar(' ');
+  writeString(name);
+  writeString("=\"");
+  return 0;
+}
+
+int32_t IDMLWriter::writeAttribute(const char *name, const char *value) {
+  if (name == nullptr) {
+    writeString(value);
+    return 0;
+  }
+  beginAttribute(name);
+  writeString(value);
+  writeChar('"');
+  return 0;
+}
+
+int32_t IDMLWriter::writeAttribute(const char *name, const std::string &value) {
+  return writeAttribute(name, value.c_str());
+}
+
+int32_t IDMLWriter::writeNameAttribute(const char *name, const char *value) {
+  return writeAttribute(name, value);
+}
+
+int32_t IDMLWriter::writeStringAttribute(const char *name, const char *value) {
+  return writeAttribute(name, value);
+}
+
+int32_t IDMLWriter::writeBuiltinNameAttribute(const char *name, const char *value) {
+  if (value == nullptr) return writeAttribute(name, value);
+  return writeAttribute(name, kVKBuiltInNamePrefix + std::string(value));
+}
+
+int32_t IDMLWriter::writeEscapedAttribute(const char *name, VKString *value, uint32_t flags) {
+  return writeAttribute(name, VKEscapeIDMLString(value, flags));
+}
+
+int32_t IDMLWriter::writeBoolAttribute(const char *name, int value) {
+  return writeAttribute(name, value != 0 ? "true" : "false");
+}
+
+int32_t IDMLWriter::writeIntAttribute(const char *name, int32_t value) {
+  char text[kVKNumberTextBufferSize];
+  VKFormatInt(value, text);
+  return writeAttribute(name, text);
+}
+
+int32_t IDMLWriter::writeIntegerAttribute(const char *name, int32_t value) {
+  return writeIntAttribute(name, value);
+}
+
+int32_t IDMLWriter::writeNumberListAttribute(const char *name, const double *numbers,
+                                             int32_t count) {
+  if (numbers == nullptr) return 0;
+  beginAttribute(name);
+  for (int32_t index = 0; index < count; ++index) {
+    if (index > 0) writeChar(' ');
+    writeNumber(numbers[index]);
+  }
+  writeChar('"');
+  return 0;
+}
+
+int32_t IDMLWriter::writeNumberAttribute(const char *name, double value) {
+  return writeNumberListAttribute(name, &value, 1);
+}
+
+int32_t IDMLWriter::writePointAttribute(const char *name, double x, double y) {
+  const double numbers[2] = {x, y};
+  return writeNumberListAttribute(name, numbers, 2);
+}
+
+int32_t IDMLWriter::writeBoundsAttribute(const char *name, const VKRect *bounds) {
+  const double numbers[4] = {bounds->top, bounds->left, bounds->bottom, bounds->right};
+  return writeNumberListAttribute(name, numbers, 4);
+}
+
+int32_t IDMLWriter::writeRectElement(const char *name, const VKRect &rect) {
+  beginElement(name);
+  writeNumberAttribute("Left", rect.left);
+  writeNumberAttribute("Top", rect.top);
+  writeNumberAttribute("Right", rect.right);
+  writeNumberAttribute("Bottom", rect.bottom);
+  return closeTag(true);
+}
+
+int32_t IDMLWriter::writeTransformAttribute(const char *name, VKMatrix *matrix) {
+  VKMatrixNormalize(matrix);
+  const double numbers[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
+  return writeNumberListAttribute(name, numbers, 6);
+}
+
+int32_t IDMLWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
+  return writeAttribute(name, makeObjectRef(objectID, "u"));
+}
+
+int32_t IDMLWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
+  return writeAttribute(name, VKEnumValueName(table, value));
+}
+
+namespace {
+
+constexpr int32_t kCornerOptionTable = 58;
+
+// The number of id, else of fallbackID (0: none); false when neither is set.
+bool numberOrFallback(const VKBinaryDict *attributes, int32_t id, int32_t fallbackID,
+                      double *number) {
+  return VKGetAttribute(attributes, id, number) != nullptr ||
+         (fallbackID != 0 && VKGetAttribute(attributes, fallbackID, number) != nullptr);
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
+                                               int32_t id) {
+  double number = 0;
+  VKGetAttribute(attributes, id, &number);
+  return writeNumberAttribute(name, number);
+}
+
+int32_t IDMLWriter::writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
+                                              int32_t id) {
+  const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
+  const bool point = value != nullptr && value->type == kVKAttributeTypePoint;
+  return writePointAttribute(name, point ? value->value.real : 0, point ? value->second.real : 0);
+}
+
+int32_t IDMLWriter::writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes,
+                                               int32_t id, int32_t fallbackID) {
+  double number = 0;
+  if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
+  return writeEnumAttribute(name, kCornerOptionTable,
+                            VKNormalizeCornerOption(static_cast<int32_t>(number)));
+}
+
+int32_t IDMLWriter::writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes,
+                                               int32_t id, int32_t fallbackID) {
+  double number = 0;
+  if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
+  return writeNumberAttribute(name, number);
+}

@@ -1,0 +1,108 @@
+#include "engine/foundation/strings/VKNumberFormat.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKDocumentData.h"
+
+namespace {
+
+constexpr const char *kPackagingNamespace = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
+constexpr const char *kLowestDOMVersion = "8.1";
+
+}  // namespace
+
+int32_t IDMLWriter::indent(int32_t level) {
+  depth = level;
+  int32_t status = 0;
+  for (int32_t tab = 0; tab < level; ++tab) status = writeChar('\t');
+  return status;
+}
+
+int32_t IDMLWriter::beginElement(const char *name) {
+  writeChar('<');
+  writeString(name);
+  return 0;
+}
+
+int32_t IDMLWriter::closeTag(bool selfClosing) {
+  if (selfClosing) {
+    writeSpaceBeforeSelfClose();
+    writeChar('/');
+  }
+  writeString(">\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeSpaceBeforeSelfClose() {
+  if (targetVersion >= kIDMLVersionLowest) writeChar(' ');
+  return 0;
+}
+
+int32_t IDMLWriter::endElement(const char *name) {
+  writeString("</");
+  writeString(name);
+  writeString(">\n");
+  return 0;
+}
+
+int32_t IDMLWriter::beginProperties() {
+  writeString("<Properties>\n");
+  return 0;
+}
+
+int32_t IDMLWriter::endProperties() {
+  writeString("</Properties>\n");
+  return 0;
+}
+
+int32_t IDMLWriter::beginPackageElement(const char *name) {
+  writeString("<idPkg:");
+  writeString(name);
+  writeChar(' ');
+  writePackageNamespace();
+  return 0;
+}
+
+int32_t IDMLWriter::endPackageElement(const char *name) {
+  writeString("</idPkg:");
+  writeString(name);
+  writeChar('>');
+  return 0;
+}
+
+int32_t IDMLWriter::writeACEInstruction(int32_t code) {
+  char text[kVKNumberTextBufferSize];
+  if (code >= 0 && code < 16) {
+    VKFormatInt(code, text);
+  } else {
+    VKFormatHex(static_cast<uint32_t>(code), text);
+  }
+  writeString("<?ACE ");
+  writeString(text);
+  writeString("?>");
+  return 0;
+}
+
+int32_t IDMLWriter::writeXMLDeclaration() {
+  writeString("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writePackageNamespace() {
+  writeNamespaceAndDOMVersion();
+  writeString(">\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeNamespaceAndDOMVersion() {
+  writeString("xmlns:idPkg=\"");
+  writeString(kPackagingNamespace);
+  writeChar('"');
+  if (targetVersion > kIDMLVersionLowest && documentData && documentData->domVersion &&
+      documentData->domVersion->length() > 0) {
+    writeEscapedAttribute("DOMVersion", documentData->domVersion, kVKEscapeSet11);
+  } else {
+    writeAttribute("DOMVersion", kLowestDOMVersion);
+  }
+  return 0;
+}

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/fonts_colours/colours/VKStockColor.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+
+namespace {
+
+using ardix::testing::CapturingOutputStream;
+using ardix::testing::parseXML;
+using ardix::testing::WriterWithStream;
+
+TEST(IDMLWriterOutput, ControlBytesBecomeSpaces) {
+  WriterWithStream fixture;
+  fixture.writer->writeString(
+      "a\x01"
+      "b\x08"
+      "c\x1f"
+      "d\t\n\r\x7f\xC3\xA9");
+  EXPECT_EQ(fixture.output(), "a b c d\t\n\r\x7f\xC3\xA9");
+}
+
+TEST(IDMLWriterOutput, HandsOverFullBlocks) {
+  WriterWithStream fixture;
+  std::string block(kIDMLOutputBufferSize, 'x');
+  EXPECT_EQ(fixture.writer->writeString(block), 0);
+  EXPECT_EQ(fixture.writer->bufferFill, 0);
+  EXPECT_EQ(fixture.stream->writeCount, 1);
+  fixture.writer->writeChar('y');
+  EXPECT_EQ(fixture.writer->bufferFill, 1);
+  EXPECT_EQ(fixture.stream->writeCount, 1);
+  EXPECT_EQ(fixture.output(), block + "y");
+  EXPECT_EQ(fixture.stream->writeCount, 2);
+}
+
+TEST(IDMLWriterOutput, CharactersSurviveBlockBoundaries) {
+  WriterWithStream fixture;
+  std::string text(kIDMLOutputBufferSize - 2, 'x');
+  text += "\xF0\x9F\x98\x80 \xE2\x82\xAC";
+  fixture.writer->writeString(text);
+  EXPECT_EQ(fixture.output(), text);
+}
+
+TEST(IDMLWriterOutput, WithoutStreamNothingIsWritten) {
+  WriterWithStream fixture;
+  fixture.writer->entryStream = VKRef<VKOutputStream>();
+  EXPECT_EQ(fixture.writer->writeChar('a'), kIDMLStatusCannotCreate);
+  EXPECT_EQ(fixture.writer->writeString("abc"), kIDMLStatusCannotCreate);
+  EXPECT_EQ(fixture.writer->writeBlock("abc", 3), kIDMLStatusCannotCreate);
+  EXPECT_EQ(fixture.writer->flush(), kIDMLStatusCannotCreate);
+  EXPECT_EQ(fixture.writer->bufferFill, 0);
+  EXPECT_EQ(fixture.writer->writeAttribute("Name", "x"), 0);
+}
+
+TEST(IDMLWriterOutput, TheFirstWriteFailureSticks) {
+  WriterWithStream fixture;
+  fixture.stream->failingWrite = 1;
+  std::string block(kIDMLOutputBufferSize, 'x');
+  EXPECT_EQ(fixture.writer->writeString(block), CapturingOutputStream::kFailure);
+  // Later writes succeed, yet the entry still reports the lost block.
+  fixture.writer->writeString(block);
+  fixture.writer->writeString("tail");
+  EXPECT_EQ(fixture.writer->flush(), CapturingOutputStream::kFailure);
+  EXPECT_EQ(fixture.stream->captured, block + "tail");
+}
+
+TEST(IDMLWriterOutput, WriteBlockCleansACopy) {
+  WriterWithStream fixture;
+  char block[] = "a\x02z";
+  fixture.writer->writeString("<");
+  EXPECT_EQ(fixture.writer->writeBlock(block, 3), 0);
+  EXPECT_EQ(fixture.output(), "<a z");
+  EXPECT_EQ(block[1], '\x02');
+}
+
+TEST(IDMLWriterOutput, Attributes) {
+  WriterWithStream fixture;
+  IDMLWriter &writer = *fixture.writer;
+  writer.writeAttribute(nullptr, "bare");
+  writer.writeAttribute("Empty", static_cast<const char *>(nullptr));
+  writer.writeBuiltinNameAttribute("Font", "Regular");
+  writer.writeBoolAttribute("On", 2);
+  writer.writeBoolAttribute("Off", 0);
+  writer.writeIntAttribute("Count", -12);
+  writer.writeNumberListAttribute("Missing", nullptr, 3);
+  const double numbers[] = {1.0, -0.0, 0.25};
+  writer.writeNumberListAttribute("None", numbers, 0);
+  writer.writeNumberListAttribute("List", numbers, 3);
+  writer.writeNumberAttribute("One", 1.0);
+  writer.writePointAttribute("Point", 2.5, -3);
+  VKRect bounds{1, 2, 3, 4};
+  writer.writeBoundsAttribute("Bounds", &bounds);
+  VKMatrix zero{0, 0, 0, 0, 0, 0};
+  writer.writeTransformAttribute("Transform", &zero);
+  writer.writeEnumAttribute("Arrow", 12, 3);
+  writer.writeEnumAttribute("Unknown", 12, 99);
+  EXPECT_EQ(
+      fixture.output(),
+      "bare Empty=\"\" Font=\"$ID/Regular\" On=\"true\" Off=\"false\" Count=\"-12\" None=\"\""
+      " List=\"1 0 0.25\" One=\"1\" Point=\"2.5 -3\" Bounds=\"1 2 3 4\" Transform=\"1 0 0 1 0 0\""
+      " Arrow=\"TriangleArrowHead\" Unknown=\"\"");
+  EXPECT_EQ(zero.a, 1);
+}
+
+TEST(IDMLWriterOutput, ObjectReferences) {
+  WriterWithStream fixture;
+  EXPECT_EQ(fixture.writer->makeObjectRef(499, "u"), "u1f3");
+  EXPECT_EQ(fixture.writer->makeObjectRef(-1, "u"), "uffffffff");
+  EXPECT_EQ(fixture.writer->makeObjectRef(0, nullptr), "0");
+  std::string first = fixture.writer->makeObjectRef(0, "u");
+  std::string second = fixture.writer->makeObjectRef(0, "u");
+  EXPECT_EQ(first, "u1000");
+  EXPECT_NE(first, second);
+  fixture.writer->writeObjectRefAttribute("Self", 26);
+  EXPECT_EQ(fixture.output(), " Self=\"u1a\"");
+}
+
+TEST(IDMLWriterOutput, ElementsAndIndentation) {
+  WriterWithStream fixture;
+  IDMLWriter &writer = *fixture.writer;
+  writer.indent(0);
+  writer.beginElement("Root");
+  writer.closeTag(false);
+  writer.indent(1);
+  writer.beginElement("Leaf");
+  writer.writeAttribute("Name", "x");
+  writer.closeTag(true);
+  writer.indent(1);
+  writer.beginProperties();
+  writer.indent(2);
+  writer.writeLongProperty("Count", 7);
+  writer.indent(2);
+  writer.writeStringProperty("Label", "Regular", true);
+  // The list property indents itself to the current depth.
+  VKRect bounds{0, 1, 2, 3.5};
+  writer.writeUnitListProperty("Margins", &bounds);
+  writer.indent(1);
+  writer.endProperties();
+  writer.indent(1);
+  writer.writeACEInstruction(7);
+  writer.writeACEInstruction(15);
+  writer.writeACEInstruction(24);
+  writer.writeChar('\n');
+  writer.indent(0);
+  writer.endElement("Root");
+  const std::string &text = fixture.output();
+  EXPECT_EQ(text,
+            "<Root>\n"
+            "\t<Leaf Name=\"x\" />\n"
+            "\t<Properties>\n"
+            "\t\t<Count type=\"long\">7</Count>\n"
+            "\t\t<Label type=\"string\">$ID/Regular</Label>\n"
+            "\t\t<Margins type=\"list\">\n"
+            "\t\t\t<ListItem type=\"unit\">0</ListItem>\n"
+            "\t\t\t<ListItem type=\"unit\">1</ListItem>\n"
+            "\t\t\t<ListItem type=\"unit\">2</ListItem>\n"
+            "\t\t\t<ListItem type=\"unit\">3.5</ListItem>\n"
+            "\t\t</Margins>\n"
+            "\t</Properties>\n"
+            "\t<?ACE 7?><?ACE 15?><?ACE 18?>\n"
+            "</Root>\n");
+  xmlDocPtr document = parseXML(text);
+  EXPECT_NE(document, nullptr);
+  xmlFreeDoc(document);
+}
+
+TEST(IDMLWriterOutput, PackageElementsEndWithoutLineBreak) {
+  WriterWithStream fixture;
+  fixture.writer->writeXMLDeclaration();
+  fixture.writer->beginPackageElement("Tags");
+  fixture.writer->endPackageElement("Tags");
+  EXPECT_EQ(fixture.output(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<idPkg:Tags xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+            "DOMVersion=\"8.1\">\n"
+            "</idPkg:Tags>");
+}
+
+TEST(IDMLWriterOutput, UserInterfaceColours) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->uiColorBase = 24;
+  VKBuildStockColors(&record->stockColors);
+  const uint16_t rgb[3] = {65535, 32768, 0};
+  int32_t addedID = VKAddStockColor(&record->stockColors, rgb);
+
+  IDMLWriter &writer = *fixture.writer;
+  writer.writeColorProperty("A", -1);
+  writer.writeColorProperty("B", 24);
+  writer.writeColorProperty("C", 60);
+  writer.writeColorProperty("D", 5);
+  writer.writeColorProperty("E", 999);
+  writer.indent(1);
+  writer.writeColorProperty("F", addedID);
+  EXPECT_EQ(fixture.output(),
+            "<A type=\"enumeration\">Nothing</A>\n"
+            "<B type=\"enumeration\">LightBlue</B>\n"
+            "<C type=\"enumeration\">White</C>\n"
+            "<D type=\"enumeration\">Magenta</D>\n"
+            "<E type=\"enumeration\">LightBlue</E>\n"
+            "\t<F type=\"list\">\n"
+            "\t\t<ListItem type=\"double\">255</ListItem>\n"
+            "\t\t<ListItem type=\"double\">127.5019455252918</ListItem>\n"
+            "\t\t<ListItem type=\"double\">0</ListItem>\n"
+            "\t</F>\n");
+}
+
+TEST(IDMLWriterOutput, Base64Data) {
+  const std::string bytes(200, 'a');
+  std::string line;
+  for (int group = 0; group < 19; ++group) line += "YWFh";
+  {
+    WriterWithStream fixture;
+    fixture.writer->writeBase64Data("Data", bytes.data(), 57, false);
+    EXPECT_EQ(fixture.output(), "Data=\"$ID/" + line + "&#xa;\"");
+  }
+  {
+    WriterWithStream fixture;
+    fixture.writer->writeBase64Data("Data", bytes.data(), 58, true);
+    EXPECT_EQ(fixture.output(), "<Data><![CDATA[" + line + "\nYQ==]]></Data>\n");
+    xmlDocPtr document = parseXML(fixture.output());
+    EXPECT_NE(document, nullptr);
+    xmlFreeDoc(document);
+  }
+  {
+    WriterWithStream fixture;
+    fixture.writer->writeBase64Data("Data", bytes.data(), 0, true);
+    EXPECT_EQ(fixture.output(), "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+
+#include "engine/foundation/strings/VKString.h"
+
+namespace {
+
+constexpr char16_t kEscapeCharacter = 0x1B;
+
+bool needsEscaping(const std::u16string &text, uint32_t flags) {
+  for (char16_t unit : text) {
+    switch (unit) {
+      case u'\t':
+      case u'\n':
+      case u'\r':
+      case kEscapeCharacter:
+      case u'"':
+      case u'\'':
+      case u'<':
+      case u'>':
+      case u'&':
+        return true;
+      case u' ':
+        if (flags & (kVKEscapeSpaceAsPercent20 | kVKEscapeSpaceAsPercent2520)) return true;
+        break;
+      case u'%':
+        if (flags != 0 && !(flags & kVKEscapeKeepPercent)) return true;
+        break;
+      case u':':
+        if (!(flags & kVKEscapeKeepColon)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+const char16_t *colonReplacement(uint32_t flags) {
+  if (flags == 0) return u"\\:";
+  if (flags & kVKEscapeKeepColon) return u":";
+  if (flags & kVKEscapeColonAsPercent3a) return u"%3a";
+  if (flags & kVKEscapeColonAsHyphen) return u"-";
+  if (flags & kVKEscapeColonAsBackslash) return u"\\:";
+  if (flags & kVKEscapeColonAsPercent253a) return u"%253a";
+  return u"\\%3a";
+}
+
+const char16_t *controlReplacement(char16_t unit, uint32_t flags) {
+  bool percent = flags & kVKEscapeControlsAsPercent;
+  if (unit == u'\t') return percent ? u"%09" : u"&#x9;";
+  if (unit == u'\n') return percent ? u"%0a" : u"&#xa;";
+  return percent ? u"%0d" : u"&#xd;";
+}
+
+void appendUTF8(std::string *out, uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    out->push_back(static_cast<char>(codePoint));
+  } else if (codePoint < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+void VKEscapeIDMLText(std::u16string *text, uint32_t flags) {
+  if (!needsEscaping(*text, flags)) return;
+
+  std::u16string escaped;
+  escaped.reserve(text->size() + 16);
+  for (char16_t unit : *text) {
+    switch (unit) {
+      case u'\t':
+      case u'\n':
+      case u'\r':
+        escaped += controlReplacement(unit, flags);
+        break;
+      case kEscapeCharacter:
+        escaped += u"&lt;?AID 001b?&gt;";
+        break;
+      case u' ':
+        if (flags & kVKEscapeSpaceAsPercent2520) {
+          escaped += u"%2520";
+        } else if (flags & kVKEscapeSpaceAsPercent20) {
+          escaped += u"%20";
+        } else {
+          escaped += unit;
+        }
+        break;
+      case u'"':
+        escaped += u"&quot;";
+        break;
+      case u'\'':
+        escaped += u"&apos;";
+        break;
+      case u'<':
+        escaped += u"&lt;";
+        break;
+      case u'>':
+        escaped += u"&gt;";
+        break;
+      case u'&':
+        escaped += u"&amp;";
+        break;
+      case u'%':
+        if (flags == 0 || (flags & kVKEscapeKeepPercent)) {
+          escaped += unit;
+        } else {
+          escaped += (flags & kVKEscapePercentAsPercent2525) ? u"%2525" : u"%25";
+        }
+        break;
+      case u':':
+        escaped += colonReplacement(flags);
+        break;
+      default:
+        escaped += unit;
+        break;
+    }
+  }
+  *text = std::move(escaped);
+}
+
+std::u16string VKStringToUniStr(VKString *string) {
+  if (string == nullptr) return {};
+  return std::u16string(string->uniChars());
+}
+
+bool VKCombineSurrogates(char16_t high, char16_t low, uint32_t *codePoint) {
+  if (!isHighSurrogate(high) || !isLowSurrogate(low)) return false;
+  *codePoint = (static_cast<uint32_t>(high) - 0xD800) * 0x400 +
+               (static_cast<uint32_t>(low) - 0xDC00) + 0x10000;
+  return true;
+}
+
+std::string VKIDMLUniStrToUTF8(const std::u16string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t index = 0; index < text.size(); ++index) {
+    char16_t unit = text[index];
+    if (unit == 0) break;
+    uint32_t codePoint = 0;
+    if (index + 1 < text.size() && VKCombineSurrogates(unit, text[index + 1], &codePoint)) {
+      appendUTF8(&out, codePoint);
+      ++index;
+    } else if (!isHighSurrogate(unit) && !isLowSurrogate(unit) && unit != 0xFFFF) {
+      appendUTF8(&out, unit);
+    }
+  }
+  return out;
+}
+
+std::string VKEscapeIDMLString(VKString *string, uint32_t flags) {
+  if (string == nullptr) return {};
+  std::u16string text = VKStringToUniStr(string);
+  VKEscapeIDMLText(&text, flags);
+  return VKIDMLUniStrToUTF8(text);
+}
+
+std::string VKEscapeIDMLName(VKString *string, uint32_t flags) {
+  if (string == nullptr) return {};
+  std::string escaped = VKEscapeIDMLString(string, flags);
+  if ((string->tag() & kVKStringTagBuiltInName) == kVKStringTagBuiltInName) {
+    return kVKBuiltInNamePrefix + escaped;
+  }
+  return escaped;
+}

@@ -1,0 +1,64 @@
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "testing/GermanNumericLocale.h"
+
+namespace {
+
+struct NumberCase {
+  double value;
+  const char *text;
+};
+
+const NumberCase kNumberCases[] = {
+    {72, "72"},
+    {0.5, "0.5"},
+    {1.0 / 3.0, "0.3333333333333333"},
+    {0.30000000000000004, "0.3"},
+    {1e-20, "9.999999999999999e-21"},
+    {1.5e-20, "1.5e-20"},
+    {1e11, "100000000000"},
+    {1e21, "1e+21"},
+    {-0.0, "0"},
+    {0, "0"},
+    {1, "1"},
+    {-1, "-1"},
+    {12, "12"},
+    {0.1, "0.1"},
+    {612, "612"},
+    {2.5, "2.5"},
+    {-2.25, "-2.25"},
+    {127.50194552529183, "127.5019455252918"},
+    {std::numeric_limits<double>::quiet_NaN(), "0"},
+    {std::numeric_limits<double>::infinity(), "0"},
+};
+
+void expectNumberTexts() {
+  for (const NumberCase &test : kNumberCases) {
+    SCOPED_TRACE(test.text);
+    EXPECT_EQ(VKFormatIDMLNumber(kVKIDMLNumberDigits, test.value), test.text);
+  }
+}
+
+TEST(VKFormatIDMLNumber, ShortestExactText) { expectNumberTexts(); }
+
+TEST(VKFormatIDMLNumber, IgnoresTheProcessLocale) {
+  ardix::testing::GermanNumericLocale german;
+  if (!german.active()) GTEST_SKIP() << "no German locale available";
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+  ASSERT_STREQ(printed, "0,5") << "the process locale should write a decimal comma";
+  expectNumberTexts();
+}
+
+TEST(VKIDMLFormatHex, LowerCaseThirtyTwoBitPattern) {
+  EXPECT_EQ(VKIDMLFormatHex(499), "1f3");
+  EXPECT_EQ(VKIDMLFormatHex(0), "0");
+  EXPECT_EQ(VKIDMLFormatHex(-1), "ffffffff");
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+
+namespace {
+
+constexpr int32_t kMathMLSwatchVersion = 5120;
+constexpr const char *kLowestProductVersion = "8.1(419)";
+
+bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
+
+}  // namespace
+
+int32_t IDMLWriter::writeDesignmap() {
+  return writePackageEntry(nullptr, "designmap.xml", true, &IDMLWriter::writeDesignmapBody);
+}
+
+int32_t IDMLWriter::writeDesignmapBody() {
+  writeXMLDeclaration();
+  writeAidInstruction();
+  writeDocumentStart();
+  depth = 1;
+  writeInstanceList(nullptr, documentData ? documentData->keyValues : nullptr, true);
+  writeLanguages();
+  writeGraphicReference();
+  writeFontsReference();
+  writeKinsokuTables();
+  writeMojikumiTables();
+  writeStylesReference();
+  writeNumberingLists();
+  writeNamedGrids();
+  writeConditionalTextPreference();
+  writeConditions();
+  writeMotionPresets();
+  writePreferencesReference();
+  writeEndnoteOption();
+  writeFootnoteOptionsObject(documentData ? &documentData->textFramePreference : nullptr, nullptr);
+  writeLinkedStoryOption(nullptr);
+  writeLinkedPageItemOption();
+  writeWatermarkPreference();
+  writeTaggedPDFPreference();
+  writeAdjustLayoutPreference(documentData ? &documentData->layoutAdjustmentPreference : nullptr);
+  writeHTMLFXLExportPreference();
+  writePublishExportPreference();
+  writeTextVariables();
+  writeTagsReference();
+  writeLayers();
+  writeMasterSpreadReferences();
+  writeSpreadReferences();
+  writeSections();
+  writeDocumentUsers();
+  writeCrossReferenceFormats();
+  writeIndexes();
+  writeBackingStoryReference();
+  writeStoryReferences();
+  writeMappingReference();
+  writeStyleMappings();
+  writeHyperlinkDestinations(0);
+  writeHyperlinkDestinations(1);
+  writeExternalPageDestinations();
+  writeHyperlinkPageItemSources();
+  writeHyperlinks();
+  writeBookmarks();
+  writeHyphenationExceptions();
+  writePDFCommentPageDestinations();
+  writePDFCommentPageItemDestinations();
+  writePDFCommentTextDestinations();
+  writePDFComments();
+  writeColorGroups();
+  writeIndexingSortOptions();
+  writeABullets();
+  writeAssignments();
+  writeArticles();
+  writeDataMergeImagePlaceholders();
+  writePreflightProfiles();
+  endElement("Document");
+  return 0;
+}
+
+int32_t IDMLWriter::writeAidInstruction() {
+  writeString("<?aid");
+  writeAttribute("style", "50");
+  writeAttribute("type", "document");
+  writeAttribute("readerVersion", "6.0");
+  writeAttribute("featureSet", "257");
+  if (targetVersion > kIDMLVersionLowest && documentData && hasText(documentData->productVersion)) {
+    writeEscapedAttribute("product", documentData->productVersion, kVKEscapeSet11);
+  } else {
+    writeAttribute("product", kLowestProductVersion);
+  }
+  writeString(" ?>\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeDocumentStart() {
+  writeString("<Document ");
+  writeNamespaceAndDOMVersion();
+  writeAttribute("Self", "d");
+  writeStoryList();
+  if (document != nullptr && document->filePath() != nullptr) {
+    VKRef<VKString> name = VKRef<VKString>::adopt(new VKString(""));
+    document->filePath()->appendFileNameTo(name.get(), true);
+    name->appendCString(".indd");
+    writeEscapedAttribute("Name", name.get(), kVKEscapeSet11);
+  }
+  if (documentData != nullptr) {
+    writePointAttribute("ZeroPoint", documentData->ZeroPoint[0], documentData->ZeroPoint[1]);
+    if (documentData->ActiveLayer != 0) {
+      writeObjectRefAttribute("ActiveLayer", documentData->ActiveLayer);
+    }
+  }
+  writeColorSettingsAttributes();
+  writeString(">\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues,
+                                      bool wrapped) {
+  if (indexInstances == nullptr && keyValues == nullptr) return 0;
+  const int32_t level = depth;
+  if (wrapped) {
+    indent(level);
+    beginProperties();
+  }
+  if (indexInstances != nullptr) {
+    // The model keeps no index instances with names and stories yet: the
+    // list is written empty.
+    indent(level + 1);
+    writeString("<InstanceList>\n");
+    indent(level + 1);
+    endElement("InstanceList");
+  }
+  if (keyValues != nullptr) {
+    depth = level;
+    writeLabel(keyValues, false);
+  }
+  if (targetVersion >= kMathMLSwatchVersion) {
+    writeString("\t\t<AppliedMathMLSwatch type=\"enumeration\">Nothing</AppliedMathMLSwatch>\n");
+  }
+  if (wrapped) {
+    indent(level);
+    endProperties();
+  }
+  depth = level;
+  return 0;
+}
+
+int32_t IDMLWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
+  if (keyValues == nullptr || keyValues->count() == 0) return 0;
+  const int32_t level = depth;
+  int32_t labelLevel = level + 1;
+  if (wrapped) {
+    indent(level + 1);
+    beginProperties();
+    labelLevel = level + 2;
+  }
+  indent(labelLevel);
+  writeString("<Label>\n");
+  for (int64_t index = 0; index < keyValues->count(); ++index) {
+    const auto *entry = static_cast<const VKKeyValue *>(keyValues->objectAtIndex(index));
+    if (entry == nullptr) continue;
+    indent(labelLevel + 1);
+    beginElement("KeyValuePair");
+    writeEscapedAttribute("Key", entry->record.Key.get(), kVKEscapeSet1);
+    writeEscapedAttribute("Value", entry->record.Value.get(), kVKEscapeSet1);
+    closeTag(true);
+  }
+  indent(labelLevel);
+  endElement("Label");
+  if (wrapped) {
+    indent(level + 1);
+    endProperties();
+  }
+  depth = level;
+  return 0;
+}
+
+std::string IDMLWriter::packageReference(const char *folder, const char *kind, int32_t objectID) {
+  return std::string("<idPkg:") + kind + " src=\"" + folder + "/" + partFileName(kind, objectID) +
+         "\" />\n";
+}
+
+namespace {
+
+int32_t writeReferenceLine(IDMLWriter *writer, const std::string &line) {
+  writer->indent(1);
+  writer->writeString(line);
+  return 0;
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeGraphicReference() {
+  return writeReferenceLine(this, packageReference("Resources", "Graphic", 0));
+}
+
+int32_t IDMLWriter::writeFontsReference() {
+  return writeReferenceLine(this, packageReference("Resources", "Fonts", 0));
+}
+
+int32_t IDMLWriter::writeStylesReference() {
+  return writeReferenceLine(this, packageReference("Resources", "Styles", 0));
+}
+
+int32_t IDMLWriter::writePreferencesReference() {
+  return writeReferenceLine(this, packageReference("Resources", "Preferences", 0));
+}
+
+int32_t IDMLWriter::writeTagsReference() {
+  return writeReferenceLine(this, packageReference("XML", "Tags", 0));
+}
+
+int32_t IDMLWriter::writeBackingStoryReference() {
+  return writeReferenceLine(this, packageReference("XML", "BackingStory", 0));
+}
+
+int32_t IDMLWriter::writeMappingReference() {
+  if (documentData == nullptr ||
+      (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
+    return 0;
+  }
+  return writeReferenceLine(this, packageReference("XML", "Mapping", 0));
+}
+
+namespace {
+
+// The reference lines of a source package's own paths, as they stand.
+bool writeSourcePaths(IDMLWriter *writer, const VKArray *paths, const char *kind) {
+  if (paths == nullptr) return false;
+  for (int64_t index = 0; index < paths->count(); ++index) {
+    const auto *path = static_cast<const VKString *>(paths->objectAtIndex(index));
+    if (path == nullptr || path->cString() == nullptr) continue;
+    writeReferenceLine(writer,
+                       std::string("<idPkg:") + kind + " src=\"" + path->cString() + "\" />\n");
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeMasterSpreadReferences() {
+  if (documentData == nullptr) return 0;
+  if (writeSourcePaths(this, documentData->masterSpreadSourcePaths, "MasterSpread")) return 0;
+  const VKBinaryDict *masters = documentData->masterSpreads;
+  if (masters == nullptr) return 0;
+  // A QuarkXPress document lists its masters by their sequence numbers.
+  const bool bySequence = documentData->documentType == kVKDocumentTypeQuarkXPress;
+  std::vector<bool> referenced(static_cast<size_t>(masters->count()), false);
+  int32_t sequence = 1;
+  for (int64_t position = 0; position < masters->count(); ++position) {
+    int64_t candidate = position;
+    if (bySequence) {
+      for (int64_t index = 0; index < masters->count(); ++index) {
+        const auto *master = static_cast<const VKSpread *>(masters->objectAtIndex(index));
+        if (master && !referenced[static_cast<size_t>(index)] &&
+            master->record.shortValue == sequence) {
+          candidate = index;
+          ++sequence;
+          break;
+        }
+      }
+    }
+    const auto *master = static_cast<const VKSpread *>(masters->objectAtIndex(candidate));
+    if (!spreadHasPart(master)) continue;
+    referenced[static_cast<size_t>(candidate)] = true;
+    writeReferenceLine(this,
+                       packageReference("MasterSpreads", "MasterSpread", master->record.Self));
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeSpreadReferences() {
+  if (documentData == nullptr) return 0;
+  if (writeSourcePaths(this, documentData->spreadSourcePaths, "Spread")) return 0;
+  const VKBinaryDict *spreads = documentData->spreads;
+  if (spreads == nullptr) return 0;
+  for (int64_t index = 0; index < spreads->count(); ++index) {
+    const auto *spread = static_cast<const VKSpread *>(spreads->objectAtIndex(index));
+    if (!spreadHasPart(spread)) continue;
+    writeReferenceLine(this, packageReference("Spreads", "Spread", spread->record.Self));
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeStoryReferences() {
+  const VKBinaryDict *stories = documentData ? documentData->stories : nullptr;
+  if (stories == nullptr) return 0;
+  // The model keeps no order numbers for stories: every story is referenced
+  // in the first pass, from the last entry to the first.
+  for (int64_t index = stories->count() - 1; index >= 0; --index) {
+    const auto *story = static_cast<const VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || story->record.Self == 0 ||
+        (story->record.storyFlags & kVKStoryNotWritten) != 0) {
+      continue;
+    }
+    writeReferenceLine(this, packageReference("Stories", "Story", story->record.Self));
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::builtInObjectID(int slot) {
+  if (documentData == nullptr || slot < 0 || slot >= kVKBuiltInIDCount) return 0;
+  int32_t &id = documentData->builtInIDs[slot];
+  if (id == 0) id = VKNextObjectID(documentData);
+  return id;
+}

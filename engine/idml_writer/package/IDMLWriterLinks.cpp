@@ -1,0 +1,202 @@
+#include <string>
+
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKQRCode.h"
+
+namespace {
+
+constexpr int32_t kStoredStateTable = 156;
+constexpr int32_t kImportPolicyTable = 154;
+constexpr int32_t kExportPolicyTable = 153;
+constexpr int32_t kRenditionDataTable = 155;
+constexpr int32_t kRenditionActual = 1;
+constexpr int32_t kStoredStateContained = 2;
+constexpr int32_t kStoredStateNormal = 4;
+constexpr int32_t kRenditionDataVersion = 3328;  // 13.0
+constexpr int32_t kRenditionLastVersion = 3344;  // 13.1
+constexpr int32_t kDefaultLinkClassID = 35906;
+constexpr int32_t kExportedLinkClassID = 35908;
+constexpr int32_t kStoryLinkClassID = 138499;
+constexpr int32_t kDefaultLinkClientID = 257;
+constexpr uint32_t kFileTypeRTF = 0x52544600;   // "RTF" and a zero byte
+constexpr uint32_t kFileTypeWord = 0x4D535744;  // 'MSWD'
+constexpr uint32_t kFileTypeICML = 0x69636D61;  // 'icma'
+constexpr uint32_t kGraphicNotShownInUI = 1u << 17;
+constexpr size_t kStoredTextLimit = 1024;
+
+// A stored text as it stands, at most kStoredTextLimit bytes.
+std::string storedText(const VKString *text) {
+  if (text == nullptr || text->length() == 0) return {};
+  std::string value = text->cString();
+  if (value.size() > kStoredTextLimit) value.resize(kStoredTextLimit);
+  return value;
+}
+
+std::string formattedTime(uint64_t fileTime) {
+  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, nullptr));
+  return text ? std::string(text->cString()) : std::string();
+}
+
+bool nonEmpty(const VKString *text) { return text != nullptr && text->length() > 0; }
+
+}  // namespace
+
+int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VKObject *graphic,
+                              VKString *replacementPath) {
+  if (link == nullptr) return 0;
+  VKLinkFileInfoRec &record = link->record;
+  auto *picture = dynamic_cast<VKPicBox *>(graphic);
+  auto *graphicPath = dynamic_cast<VKString *>(filePathHolder);
+  if (graphicPath == nullptr && picture != nullptr) graphicPath = picture->record.file.location.get();
+  if (record.Self == 0 && documentData != nullptr) record.Self = VKNextObjectID(documentData);
+
+  beginElement("Link");
+  writeObjectRefAttribute("Self", record.Self);
+  writeAttribute("AssetURL", "$ID/");
+  writeAttribute("AssetID", "$ID/");
+  const bool withRendition = targetVersion >= kRenditionDataVersion;
+  const bool renditionLast = targetVersion >= kRenditionLastVersion;
+  if (withRendition && !renditionLast) {
+    writeEnumAttribute("RenditionData", kRenditionDataTable, kRenditionActual);
+  }
+  VKString *uri = replacementPath;
+  if (!nonEmpty(uri)) uri = nonEmpty(record.LinkResourceURI.get()) ? record.LinkResourceURI.get() : nullptr;
+  if (uri == nullptr && picture != nullptr && nonEmpty(graphicPath)) uri = graphicPath;
+  if (uri != nullptr) writeAttribute("LinkResourceURI", VKPercentEncodeURL(uri));
+  const std::string format = storedText(record.LinkResourceFormat.get());
+  writeAttribute("LinkResourceFormat", "$ID/" + (format.empty() ? std::string("TIFF") : format));
+
+  int32_t storedState = record.StoredState;
+  const bool inDesign =
+      documentData != nullptr && documentData->documentType == kVKDocumentTypeInDesign;
+  const bool embeddedPicture = picture != nullptr && picture->record.values[4] != 0 &&
+                               picture->record.imageData && picture->record.imageData->length() > 0;
+  if (inDesign && !embeddedPicture) {
+    const bool contained = record.LinkClassID == kExportedLinkClassID ||
+                           record.LinkClassID == kStoryLinkClassID ||
+                           record.fileType == kFileTypeRTF || record.fileType == kFileTypeWord ||
+                           record.fileType == kFileTypeICML;
+    storedState = contained ? kStoredStateContained : kStoredStateNormal;
+  }
+  writeEnumAttribute("StoredState", kStoredStateTable, storedState);
+  writeIntAttribute("LinkClassID", record.LinkClassID != 0 ? record.LinkClassID : kDefaultLinkClassID);
+  writeIntAttribute("LinkClientID",
+                    record.LinkClientID != 0 ? record.LinkClientID : kDefaultLinkClientID);
+  writeBoolAttribute("LinkResourceModified", (record.flags & kVKLinkResourceModified) != 0);
+  writeBoolAttribute("LinkObjectModified", (record.flags & kVKLinkObjectModified) != 0);
+  const bool hiddenByGraphic =
+      picture != nullptr && (picture->record.flags & kGraphicNotShownInUI) != 0;
+  writeBoolAttribute("ShowInUI", !hiddenByGraphic && (record.flags & kVKLinkShowInUI) != 0);
+  writeBoolAttribute("CanEmbed", (record.flags & kVKLinkCanEmbed) != 0);
+  writeBoolAttribute("CanUnembed", (record.flags & kVKLinkCanUnembed) != 0);
+  writeBoolAttribute("CanPackage", (record.flags & kVKLinkCanPackage) != 0);
+  writeEnumAttribute("ImportPolicy", kImportPolicyTable, record.ImportPolicy);
+  writeEnumAttribute("ExportPolicy", kExportPolicyTable, record.ExportPolicy);
+  if (record.LinkImportStamp) {
+    writeAttribute("LinkImportStamp", VKEscapeIDMLString(record.LinkImportStamp.get(), kVKEscapeSet11));
+  }
+
+  std::string modification = storedText(record.LinkImportModificationTime.get());
+  if (modification.empty()) {
+    modification = formattedTime(static_cast<uint64_t>(record.times[kVKLinkModificationTime]));
+  }
+  writeAttribute("LinkImportModificationTime", modification);
+  std::string importTime = storedText(record.LinkImportTime.get());
+  writeAttribute("LinkImportTime", importTime.empty() ? formattedTime(0) : importTime);
+  if (record.LinkClassID == kExportedLinkClassID) {
+    const std::string exportTime = storedText(record.LinkExportTime.get());
+    writeAttribute("LinkExportTime", exportTime.empty() ? formattedTime(0) : exportTime);
+  }
+  const std::string size = storedText(record.LinkResourceSize.get());
+  if (!size.empty()) writeAttribute("LinkResourceSize", size);
+  if (withRendition && renditionLast) {
+    writeEnumAttribute("RenditionData", kRenditionDataTable, kRenditionActual);
+  }
+  closeTag(true);
+  return 0;
+}
+
+int32_t IDMLWriter::qrCodeSwatchReference(int32_t colorID, std::string *output) {
+  if (output == nullptr) return 0;
+  if (const VKColorData *color = findColor(colorID)) {
+    if (color->record.colorID != 0) colorID = color->record.colorID;
+  }
+  if (colorID <= 0 && documentData != nullptr) colorID = documentData->blackSwatchID;
+  *output = colorName(colorID, kVKEscapeSet17);
+  return 0;
+}
+
+int32_t IDMLWriter::writeQRCode(const VKPicBoxRec *graphic) {
+  if (graphic == nullptr || !graphic->qrCode) return 0;
+  const VKQRCodeRec &code = graphic->qrCode->record;
+  const char *element = nullptr;
+  switch (code.type) {
+    case kVKQRCodeEmail: element = "EmailQRCode"; break;
+    case kVKQRCodeHyperlink: element = "HyperlinkQRCode"; break;
+    case kVKQRCodePlainText: element = "PlainTextQRCode"; break;
+    case kVKQRCodeVCard: element = "VCardQRCode"; break;
+    case kVKQRCodeTextMessage: element = "TextMessageQRCode"; break;
+    default: return 0;
+  }
+  const int32_t level = depth;
+  auto text = [&](const char *name, const VKRef<VKString> &value) {
+    writeAttribute(name, VKEscapeIDMLString(value.get(), kVKEscapeSet11));
+  };
+  beginElement(element);
+  writeObjectRefAttribute("Self", code.Self);
+  switch (code.type) {
+    case kVKQRCodeEmail:
+      text("EmailAddress", code.EmailAddress);
+      text("Subject", code.Subject);
+      text("Body", code.Body);
+      break;
+    case kVKQRCodeHyperlink:
+      writeAttribute("UrlLink", VKEscapeIDMLString(code.UrlLink.get(), kVKEscapeSet523));
+      break;
+    case kVKQRCodePlainText:
+      text("PlainText", code.PlainText);
+      break;
+    case kVKQRCodeVCard:
+      text("Website", code.Website);
+      text("PostalCode", code.PostalCode);
+      text("Country", code.Country);
+      text("City", code.City);
+      if (code.AdrState) text("AdrState", code.AdrState);
+      text("StreetAddress", code.StreetAddress);
+      text("Organisation", code.Organisation);
+      text("Email", code.Email);
+      text("Phone", code.Phone);
+      text("CellPhone", code.CellPhone);
+      text("JobTitle", code.JobTitle);
+      text("LastName", code.LastName);
+      text("FirstName", code.FirstName);
+      break;
+    default:
+      text("TextMessage", code.TextMessage);
+      text("CellNumber", code.CellNumber);
+      break;
+  }
+  closeTag(false);
+  indent(level + 1);
+  beginProperties();
+  indent(level + 2);
+  std::string swatch;
+  qrCodeSwatchReference(code.QrCodeSwatch, &swatch);
+  writeStringProperty("QrCodeSwatch", swatch.c_str(), false);
+  indent(level + 1);
+  endProperties();
+  indent(level);
+  endElement(element);
+  return 0;
+}

@@ -1,0 +1,172 @@
+#include <cstdio>
+#include <string>
+
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKBase64.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/zip/VKZipArchive.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/text/VKStorySupport.h"
+
+namespace {
+
+constexpr const char *kMakerName = "Norvane";
+constexpr const char *kDefaultApplicationName = "DEZuvadudeDar";
+constexpr const char *kDefaultApplicationVersion = "1.0b47";
+constexpr const char *kTemporarySuffix = ".partial";
+
+std::string textOrDefault(const VKString *text, const char *fallback) {
+  if (text == nullptr || text->length() == 0) return fallback;
+  return std::string(text->cString(), static_cast<size_t>(text->length()));
+}
+
+// The Base64 form of the text, or the text itself when it has none.
+std::string base64Text(const std::string &text) {
+  VKRef<VKData> encoded =
+      VKRef<VKData>::adopt(VKBase64Encode(text.data(), static_cast<int64_t>(text.size())));
+  if (!encoded) return text;
+  return std::string(reinterpret_cast<const char *>(encoded->bytes()),
+                     static_cast<size_t>(encoded->length()));
+}
+
+std::string applicationName(const VKDocumentDataRec *record) {
+  return textOrDefault(record ? record->applicationName : nullptr, kDefaultApplicationName);
+}
+
+std::string applicationVersion(const VKDocumentDataRec *record) {
+  return textOrDefault(record ? record->applicationVersion : nullptr, kDefaultApplicationVersion);
+}
+
+}  // namespace
+
+int32_t IDMLWriter::write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix) {
+  if (destination == nullptr) return kIDMLStatusCannotCreate;
+  if (destination->hasExtension("idml")) {
+    outputFolder = VKRef<VKFilePath>::adopt(destination->parentPath(true));
+  } else {
+    outputFolder = VKRef<VKFilePath>::retain(destination);
+  }
+  if (!outputFolder) return kIDMLStatusCannotCreate;
+  if (!outputFolder->exists()) outputFolder->createDirectory();
+  if (!outputFolder->exists()) return kIDMLStatusCannotCreate;
+  if (makePackageFileName(sourcePath, suffix) != 0 || !packagePath) {
+    return kIDMLStatusCannotCreate;
+  }
+  return writePackage();
+}
+
+int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix) {
+  VKRef<VKString> name = VKRef<VKString>::adopt(new VKString(0, 64, 64));
+  if (sourcePath != nullptr) sourcePath->appendFileNameTo(name.get(), true);
+  if (suffix != nullptr) {
+    // The suffix is a layout name: it must not leave the output folder or
+    // bring control characters into the file name.
+    const char *text = suffix->cString();
+    for (int64_t index = 0; text != nullptr && index < suffix->length(); ++index) {
+      const auto byte = static_cast<unsigned char>(text[index]);
+      name->appendChar(byte == '/' || byte < 0x20 || byte == 0x7F ? '_' : static_cast<char>(byte));
+    }
+  }
+  name->appendCString(".idml");
+  packagePath = VKRef<VKFilePath>();
+  if (outputFolder && name->cString() != nullptr) {
+    packagePath =
+        VKRef<VKFilePath>::adopt(outputFolder->pathByAppendingComponent(name->cString(), false));
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writePackage() {
+  VKResetExtractedImageCounter();
+  stampDocumentVersion(documentData);
+  if (!packagePath || packagePath->UTF8String() == nullptr) return kIDMLStatusCannotCreate;
+
+  const std::string finalName = packagePath->UTF8String();
+  const std::string temporaryName = finalName + kTemporarySuffix;
+  VKRef<VKFilePath> temporaryPath =
+      VKRef<VKFilePath>::adopt(new VKFilePath(temporaryName, false, false));
+
+  int32_t status = 0;
+  packageStream = VKRef<VKOutputStream>::adopt(temporaryPath->openOutputStream());
+  if (!packageStream) return kIDMLStatusCannotCreate;
+  archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  archive->setOutputStream(packageStream.get());
+
+  if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
+  if (status == 0) {
+    if (document != nullptr) document->reportProgressText("Writing IDML...");
+    static constexpr int32_t (IDMLWriter::*kParts[])() = {
+        &IDMLWriter::writeMimetype,
+        &IDMLWriter::writeMetaInf,
+        &IDMLWriter::writeResources,
+        &IDMLWriter::writeTags,
+        &IDMLWriter::writeBackingStoryAndMapping,
+        &IDMLWriter::writeMasterSpreads,
+        &IDMLWriter::writeSpreads,
+        &IDMLWriter::writeStories,
+        &IDMLWriter::writeDesignmap,
+    };
+    for (auto part : kParts) {
+      status = (this->*part)();
+      if (status != 0) break;
+    }
+    if (status == 0) writeCreatorStamp();
+  }
+  if (status == 0 && document != nullptr && document->stepProgress()) {
+    status = kIDMLStatusCancelled;
+  }
+
+  if (status == 0 && archive->close() != 0) status = kIDMLStatusCannotCreate;
+  archive = VKRef<VKZipArchive>();
+  packageStream = VKRef<VKOutputStream>();
+  if (status == 0 && std::rename(temporaryName.c_str(), finalName.c_str()) != 0) {
+    status = kIDMLStatusCannotCreate;
+  }
+  if (status != 0) {
+    temporaryPath->removeFile();
+    return status;
+  }
+  if (document != nullptr) {
+    VKRef<VKFilePath> written = VKRef<VKFilePath>::adopt(new VKFilePath(finalName, false, false));
+    document->setFilePath(written.get());
+  }
+  return 0;
+}
+
+void IDMLWriter::stampDocumentVersion(VKDocumentDataRec *record) {
+  if (record == nullptr) return;
+  // The version texts of a new document set the record's flag too, so the
+  // stamp's own key tells whether the record has it.
+  const std::string key = applicationName(record);
+  for (int64_t index = 0; record->keyValues && index < record->keyValues->count(); ++index) {
+    const auto *entry = static_cast<const VKKeyValue *>(record->keyValues->objectAtIndex(index));
+    if (entry && entry->record.Key && entry->record.Key->isEqualToCString(key.c_str())) return;
+  }
+  record->versionStamped = 1;
+  if (record->keyValues == nullptr) record->keyValues = new VKArray();
+  VKRef<VKKeyValue> entry = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+  entry->record.Key = VKRef<VKString>::adopt(new VKString(key.c_str()));
+  entry->record.Value =
+      VKRef<VKString>::adopt(new VKString(base64Text(applicationVersion(record)).c_str()));
+  record->keyValues->addObject(entry.get());
+}
+
+int32_t IDMLWriter::writeCreatorStamp() {
+  return writePackageEntry(nullptr, "idmlcreator", true, &IDMLWriter::writeCreatorStampContent);
+}
+
+int32_t IDMLWriter::writeCreatorStampContent() {
+  writeString(kMakerName);
+  writeString(": ");
+  writeString(applicationName(documentData));
+  writeString(" \"");
+  writeString(base64Text(applicationVersion(documentData)));
+  writeChar('"');
+  return 0;
+}

@@ -1,0 +1,100 @@
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/zip/VKZipArchive.h"
+#include "engine/foundation/zip/VKZipOutputStream.h"
+#include "engine/idml_writer/IDMLWriter.h"
+
+namespace {
+
+constexpr const char *kMediaType = "application/vnd.adobe.indesign-idml-package";
+
+}  // namespace
+
+int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, bool deflated,
+                                      int32_t (IDMLWriter::*content)()) {
+  int32_t status = kIDMLStatusNoOutput;
+  if (!outputFolder) return status;
+
+  VKRef<VKFilePath> folderPath = VKRef<VKFilePath>::retain(outputFolder.get());
+  if (folder != nullptr) {
+    folderPath = VKRef<VKFilePath>::adopt(outputFolder->pathByAppendingComponent(folder, true));
+    if (!folderPath) return status;
+    if (!archive && folderPath->createDirectory() != 0) return status;
+  }
+  VKRef<VKFilePath> entryPath =
+      VKRef<VKFilePath>::adopt(folderPath->pathByAppendingComponent(fileName, false));
+  if (!entryPath) return status;
+
+  if (archive) {
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(
+        VKOpenZipEntryStream(entryPath.get(), archive.get(), folder, deflated ? 1 : 0));
+    if (stream->status() != 0) return status;
+    entryStream = stream;
+  } else {
+    entryStream = VKRef<VKOutputStream>::adopt(entryPath->openOutputStream());
+    if (!entryStream) return status;
+  }
+
+  bufferFill = 0;
+  writeStatus = 0;
+  status = (this->*content)();
+  if (status == 0) status = flush();
+  // A plain file is complete only once it is closed; a ZIP entry is finished
+  // when its stream goes, and the archive keeps any failure for its close.
+  if (!archive) {
+    int32_t closeStatus = entryStream->close();
+    if (status == 0) status = closeStatus;
+  }
+  entryStream = VKRef<VKOutputStream>();
+  return status;
+}
+
+int32_t IDMLWriter::writeMimetype() {
+  return writePackageEntry(nullptr, "mimetype", false, &IDMLWriter::writeMimetypeContent);
+}
+
+int32_t IDMLWriter::writeMimetypeContent() {
+  writeString(kMediaType);
+  return 0;
+}
+
+int32_t IDMLWriter::writeMetaInf() {
+  int32_t status =
+      writePackageEntry("META-INF", "container.xml", true, &IDMLWriter::writeContainerXML);
+  if (status != 0) return status;
+  return writePackageEntry("META-INF", "metadata.xml", true, &IDMLWriter::writeMetadataXML);
+}
+
+int32_t IDMLWriter::writeContainerXML() {
+  writeXMLDeclaration();
+  writeString(
+      "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+      "\t<rootfiles>\n"
+      "\t\t<rootfile full-path=\"designmap.xml\" media-type=\"text/xml\">\n"
+      "\t\t</rootfile>\n"
+      "\t</rootfiles>\n"
+      "</container>\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeResources() {
+  static constexpr struct {
+    const char *fileName;
+    int32_t (IDMLWriter::*content)();
+  } kResources[] = {
+      {"Fonts.xml", &IDMLWriter::writeFontsXML},
+      {"Graphic.xml", &IDMLWriter::writeGraphicXML},
+      {"Preferences.xml", &IDMLWriter::writePreferences},
+      {"Styles.xml", &IDMLWriter::writeStylesXML},
+  };
+  int32_t status = 0;
+  for (const auto &resource : kResources) {
+    status = writePackageEntry("Resources", resource.fileName, true, resource.content);
+    if (status != 0) return status;
+  }
+  return status;
+}
+
+int32_t IDMLWriter::writeTags() {
+  return writePackageEntry("XML", "Tags.xml", true, &IDMLWriter::writeTagsXML);
+}

@@ -1,0 +1,71 @@
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
+
+namespace {
+
+// The tag list is written only for a structure beyond its root element.
+constexpr int64_t kLeastStructureEntries = 2;
+
+}  // namespace
+
+int32_t IDMLWriter::writeTagsXML() {
+  writeXMLDeclaration();
+  beginPackageElement("Tags");
+  writeXMLTagElements();
+  endPackageElement("Tags");
+  return 0;
+}
+
+void IDMLWriter::writeXMLTag(const std::string &self, const std::string &name, int32_t colorID) {
+  indent(1);
+  beginElement("XMLTag");
+  writeAttribute("Self", "XMLTag/" + self);
+  writeAttribute("Name", name);
+  closeTag(false);
+  indent(2);
+  beginProperties();
+  indent(3);
+  writeColorProperty("TagColor", colorID);
+  indent(2);
+  endProperties();
+  indent(1);
+  endElement("XMLTag");
+}
+
+int32_t IDMLWriter::writeXMLTagElements() {
+  const VKArray *tags = documentData ? documentData->xmlTags : nullptr;
+  const VKBinaryDict *structure = documentData ? documentData->xmlElements : nullptr;
+  if (tags == nullptr || structure == nullptr || structure->count() < kLeastStructureEntries) {
+    int32_t firstStockID =
+        documentData && documentData->uiColorBase > 0 ? documentData->uiColorBase : 24;
+    writeXMLTag("Root", "Root", firstStockID);
+    return 0;
+  }
+  for (int64_t index = 0; index < tags->count(); ++index) {
+    const VKXMLTag *tag = static_cast<const VKXMLTag *>(tags->objectAtIndex(index));
+    if (tag == nullptr) break;
+    VKString *name = tag->record.Name.get();
+    if (name == nullptr || name->length() == 0) {
+      // A nameless first tag stands for the root; any nameless tag ends the list.
+      if (index == 0) writeXMLTag("Root", "Root", tag->record.TagColor);
+      break;
+    }
+    writeXMLTag(VKEscapeIDMLString(name, kVKEscapeSet17), VKEscapeIDMLString(name, kVKEscapeSet9),
+                tag->record.TagColor);
+  }
+  return 0;
+}
+
+const VKXMLTag *IDMLWriter::findXMLTag(int32_t tagID) {
+  const VKArray *tags = documentData ? documentData->xmlTags : nullptr;
+  if (tagID == 0 || tags == nullptr) return nullptr;
+  for (int64_t index = 0; index < tags->count(); ++index) {
+    const VKXMLTag *tag = static_cast<const VKXMLTag *>(tags->objectAtIndex(index));
+    if (tag && tag->record.Self == tagID) return tag;
+  }
+  return nullptr;
+}

@@ -1,0 +1,189 @@
+#include <string>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/model/styles/VKCompositionSettings.h"
+
+namespace {
+
+constexpr int32_t kCharacterAlignmentTable = 36;
+constexpr int32_t kGridAlignmentTable = 112;
+constexpr int32_t kLineAlignmentTable = 152;
+// The kinsoku set of a document without kinsoku tables.
+constexpr int32_t kDefaultKinsokuSet = 2;
+constexpr int kAlwaysBuiltInKinsokuTables = 5;
+constexpr const char *kDefaultNumberingList = "[Default]";
+
+bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
+
+bool isBuiltInName(const VKString *name) {
+  constexpr int16_t kBuiltInTag = 0x201;
+  return name != nullptr && (name->tag() & kBuiltInTag) == kBuiltInTag;
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeKinsokuTables() {
+  const VKBinaryDict *tables = documentData ? documentData->kinsokuTables : nullptr;
+  if (tables == nullptr) return 0;
+  for (int64_t index = 0; index < tables->count(); ++index) {
+    const auto *table = static_cast<const VKKinsoku *>(tables->objectAtIndex(index));
+    if (table == nullptr || !table->record.Name) continue;
+    const VKKinsokuRec &record = table->record;
+    // The model holds plain text: it is escaped here, so a bare "&" or "<"
+    // cannot break the part.
+    const std::string prefix =
+        index < kAlwaysBuiltInKinsokuTables || isBuiltInName(record.Name.get()) ? "$ID/" : "";
+    const std::string name = prefix + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11);
+    indent(1);
+    beginElement("KinsokuTable");
+    writeAttribute("Self", "KinsokuTable/" + name);
+    writeAttribute("Name", name);
+    const struct {
+      const char *attribute;
+      VKString *text;
+    } characters[] = {
+        {"CantBeginLineChars", record.CantBeginLineChars.get()},
+        {"CantEndLineChars", record.CantEndLineChars.get()},
+        {"HangingPunctuationChars", record.HangingPunctuationChars.get()},
+        {"CantBeSeparatedChars", record.CantBeSeparatedChars.get()},
+    };
+    for (const auto &entry : characters) {
+      if (entry.text != nullptr) {
+        writeEscapedAttribute(entry.attribute, entry.text, kVKEscapeSet11);
+      }
+    }
+    closeTag(true);
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::kinsokuSetCode(int32_t code) {
+  if (code == 0) return 0;
+  if (documentData == nullptr || documentData->kinsokuTables == nullptr) {
+    return kDefaultKinsokuSet;
+  }
+  // The model keeps no set code for a table: a known table gives the first
+  // set, as an unknown one does.
+  return 0;
+}
+
+int32_t IDMLWriter::writeMojikumiTables() {
+  const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
+  if (tables == nullptr) return 0;
+  for (int64_t index = 0; index < tables->count(); ++index) {
+    const auto *table = static_cast<const VKMojikumi *>(tables->objectAtIndex(index));
+    if (table == nullptr || !table->record.Name) continue;
+    const std::string name = (isBuiltInName(table->record.Name.get()) ? "$ID/" : "") +
+                             VKEscapeIDMLString(table->record.Name.get(), kVKEscapeSet17);
+    // The model keeps no override lists: every table is an empty element.
+    indent(1);
+    beginElement("MojikumiTable");
+    writeAttribute("Self", "MojikumiTable/" + name);
+    writeAttribute("Name", name);
+    closeTag(true);
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::mojikumiSetCode(int32_t code) {
+  const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
+  if (tables == nullptr || code < 0) return 0;
+  const auto *table = static_cast<const VKMojikumi *>(tables->objectForKey(code));
+  if (table == nullptr) return 0;
+  // A table based on another set is a custom table, referenced by name.
+  return hasText(table->record.BasedOnMojikumiSet.get()) ? -1 : 0;
+}
+
+int32_t IDMLWriter::writeNumberingLists() {
+  const VKBinaryDict *lists = documentData ? documentData->numberingLists : nullptr;
+  if (lists == nullptr) {
+    indent(1);
+    beginElement("NumberingList");
+    writeString(
+        " Self=\"NumberingList/$ID/[Default]\" Name=\"$ID/[Default]\" "
+        "ContinueNumbersAcrossStories=\"false\" ContinueNumbersAcrossDocuments=\"false\"");
+    closeTag(true);
+    return 0;
+  }
+  for (int64_t index = 0; index < lists->count(); ++index) {
+    const auto *list = static_cast<const VKNumberingList *>(lists->objectAtIndex(index));
+    if (list == nullptr) continue;
+    indent(1);
+    beginElement("NumberingList");
+    if (index == 0) {
+      writeAttribute("Self", "NumberingList/$ID/[Default]");
+      writeAttribute("Name", "$ID/[Default]");
+    } else {
+      writeAttribute(
+          "Self", "NumberingList/" + VKEscapeIDMLString(list->record.Name.get(), kVKEscapeSet17));
+      writeEscapedAttribute("Name", list->record.Name.get(), kVKEscapeSet11);
+    }
+    writeBoolAttribute("ContinueNumbersAcrossStories", list->record.ContinueNumbersAcrossStories);
+    writeBoolAttribute("ContinueNumbersAcrossDocuments",
+                       list->record.ContinueNumbersAcrossDocuments);
+    closeTag(true);
+  }
+  return 0;
+}
+
+std::string IDMLWriter::numberingListName(int32_t listID) {
+  const VKBinaryDict *lists = documentData ? documentData->numberingLists : nullptr;
+  if (listID == 0 || lists == nullptr) return kDefaultNumberingList;
+  for (int64_t index = 0; index < lists->count(); ++index) {
+    const auto *list = static_cast<const VKNumberingList *>(lists->objectAtIndex(index));
+    if (list == nullptr || list->record.Self != listID) continue;
+    if (index == 0) return std::string(kVKBuiltInNamePrefix) + kDefaultNumberingList;
+    return VKEscapeIDMLString(list->record.Name.get(), kVKEscapeSet17);
+  }
+  return kDefaultNumberingList;
+}
+
+int32_t IDMLWriter::writeNamedGrids() {
+  // The model keeps no named grids of its own: the page grid stands for the
+  // document's layout grid.
+  indent(1);
+  beginElement("NamedGrid");
+  writeAttribute("Self", "NamedGrid/$ID/[Page Grid]");
+  writeAttribute("Name", "$ID/[Page Grid]");
+  closeTag(false);
+  depth = 2;
+  if (documentData != nullptr) writeGridDataInformation(&documentData->layoutGridDataInformation);
+  indent(1);
+  endElement("NamedGrid");
+  return 0;
+}
+
+int32_t IDMLWriter::writeGridDataInformation(const VKGridDataInformationRec *grid) {
+  const int32_t level = depth;
+  indent(level);
+  beginElement("GridDataInformation");
+  const std::string fontStyle = VKEscapeIDMLName(grid->FontStyle.get(), kVKEscapeSet1);
+  writeAttribute("FontStyle", fontStyle.empty() ? "$ID/Regular" : fontStyle);
+  writeNumberAttribute("PointSize", grid->PointSize);
+  writeNumberAttribute("CharacterAki", grid->CharacterAki);
+  writeNumberAttribute("LineAki", grid->LineAki);
+  writeNumberAttribute("HorizontalScale", 100 * grid->HorizontalScale);
+  writeNumberAttribute("VerticalScale", 100 * grid->VerticalScale);
+  writeEnumAttribute("LineAlignment", kLineAlignmentTable, grid->LineAlignment);
+  writeEnumAttribute("GridAlignment", kGridAlignmentTable, grid->GridAlignment);
+  writeEnumAttribute("CharacterAlignment", kCharacterAlignmentTable, grid->CharacterAlignment);
+  closeTag(false);
+  indent(level + 1);
+  beginProperties();
+  indent(level + 2);
+  std::string font = VKEscapeIDMLName(grid->AppliedFont.get(), kVKEscapeSet1);
+  if (font.empty()) font = defaultFontFamilyName();
+  writeStringProperty("AppliedFont", font.c_str(), false);
+  indent(level + 1);
+  endProperties();
+  indent(level);
+  endElement("GridDataInformation");
+  depth = level;
+  return 0;
+}

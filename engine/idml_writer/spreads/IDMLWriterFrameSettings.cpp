@@ -1,0 +1,388 @@
+#include <cmath>
+#include <cstring>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/text/VKStoryPreference.h"
+
+namespace {
+
+constexpr int32_t kTableFirstBaselineOffset = 91;
+constexpr int32_t kTableVerticalJustification = 276;
+constexpr int32_t kTableAutoSizingType = 16;
+constexpr int32_t kTableAutoSizingReferencePoint = 17;
+constexpr int32_t kTableFrameType = 107;
+constexpr int32_t kTableStoryOrientation = 247;
+constexpr int32_t kTableStoryDirection = 246;
+constexpr int32_t kTableAnchoredPosition = 7;
+constexpr int32_t kTableAnchorPoint = 6;
+constexpr int32_t kTableHorizontalAlignment = 118;
+constexpr int32_t kTableHorizontalReference = 8;
+constexpr int32_t kTableVerticalAlignment = 275;
+constexpr int32_t kTableVerticalReference = 277;
+constexpr int32_t kTableBaselineGridRelative = 19;
+constexpr int32_t kTableFittingOnEmptyFrame = 72;
+
+constexpr int32_t kFootnoteAttributesVersion = 3344;  // 13.1
+constexpr int32_t kColumnRuleVersion = 3840;          // 15.0
+
+// Optical margin codes that mean on; 1 is the reader's plain true.
+constexpr int32_t kOpticalMarginOn = 79876;
+constexpr int32_t kOpticalMarginOnToo = 262660;
+
+// Frame fitting attribute ids of attribute dictionaries.
+constexpr int32_t kAutoFit = 28291;
+constexpr int32_t kLeftCrop = 28286;
+constexpr int32_t kTopCrop = 28287;
+constexpr int32_t kRightCrop = 28288;
+constexpr int32_t kBottomCrop = 28289;
+constexpr int32_t kFittingOnEmptyFrame = 28284;
+constexpr int32_t kFittingAlignment = 28285;
+
+struct FittingAttribute {
+  int32_t id;
+  const char *name;
+  int32_t table;  // 0 for booleans and numbers
+};
+
+constexpr FittingAttribute kFittingAttributes[] = {
+    {kAutoFit, "AutoFit", 0},
+    {kLeftCrop, "LeftCrop", 0},
+    {kTopCrop, "TopCrop", 0},
+    {kRightCrop, "RightCrop", 0},
+    {kBottomCrop, "BottomCrop", 0},
+    {kFittingOnEmptyFrame, "FittingOnEmptyFrame", kTableFittingOnEmptyFrame},
+    {kFittingAlignment, "FittingAlignment", kTableAnchorPoint},
+};
+
+// Two doubles differ when either is not a number or their values differ.
+bool differs(double value, double other) {
+  return std::isnan(value) || std::isnan(other) || value != other;
+}
+
+bool rectanglesDiffer(const VKRect &a, const VKRect &b) {
+  return differs(a.top, b.top) || differs(a.left, b.left) || differs(a.bottom, b.bottom) ||
+         differs(a.right, b.right);
+}
+
+void writeFittingValue(IDMLWriter *writer, const FittingAttribute &attribute, double value) {
+  if (attribute.id == kAutoFit) {
+    writer->writeBoolAttribute(attribute.name, value != 0);
+  } else if (attribute.table != 0) {
+    writer->writeEnumAttribute(attribute.name, attribute.table, static_cast<int32_t>(value));
+  } else {
+    writer->writeNumberAttribute(attribute.name, value);
+  }
+}
+
+}  // namespace
+
+int32_t IDMLWriter::openPendingElement(char *elementName) {
+  if (elementName == nullptr || elementName[0] == 0) return 0;
+  indent(depth);
+  beginElement(elementName);
+  elementName[0] = 0;
+  return 0;
+}
+
+int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
+                                             int32_t objectStyleID) {
+  if (options == nullptr) return 0;
+  const VKTextFramePreferenceRec *reference = nullptr;
+  if (objectStyleID != 0) {
+    if (auto *style = static_cast<const VKStyle *>(
+            styleEntryForID(objectStyleDictionary(), objectStyleID))) {
+      if (auto *frameOptions = static_cast<const VKTextFrameOptions *>(
+              style->record.objectStyle.textFrameOptions.get())) {
+        reference = &frameOptions->record;
+      }
+    }
+  }
+  const VKTextFramePreferenceRec &value = *options;
+  const VKTextFramePreferenceRec *R = reference;
+  const bool newOrder = targetVersion >= kFootnoteAttributesVersion;
+  auto flag = [](const VKTextFramePreferenceRec *record, uint32_t bit) {
+    return (record->flags & bit) != 0;
+  };
+  auto flagDiffers = [&](uint32_t bit) { return R == nullptr || flag(&value, bit) != flag(R, bit); };
+  auto numberDiffers = [&](double own, double other) { return R == nullptr || differs(own, other); };
+  auto codeDiffers = [&](int32_t own, int32_t other) { return R == nullptr || own != other; };
+
+  const int32_t level = depth;
+  indent(level);
+  beginElement("TextFramePreference");
+  auto writeFootnotes = [&] {
+    if (R == nullptr || value.EnableOverrides != R->EnableOverrides) {
+      writeBoolAttribute("FootnotesEnableOverrides", value.EnableOverrides);
+    }
+    if (R == nullptr || value.SpanFootnotesAcross != R->SpanFootnotesAcross) {
+      writeBoolAttribute("FootnotesSpanAcrossColumns", value.SpanFootnotesAcross);
+    }
+    if (numberDiffers(value.MinimumSpacingOption, R ? R->MinimumSpacingOption : 0)) {
+      writeNumberAttribute("FootnotesMinimumSpacing", value.MinimumSpacingOption);
+    }
+    if (numberDiffers(value.SpaceBetweenFootnotes, R ? R->SpaceBetweenFootnotes : 0)) {
+      writeNumberAttribute("FootnotesSpaceBetween", value.SpaceBetweenFootnotes);
+    }
+  };
+  if (newOrder) writeFootnotes();
+  writeIntAttribute("TextColumnCount", value.TextColumnCount);
+  if (numberDiffers(value.TextColumnGutter, R ? R->TextColumnGutter : 0)) {
+    writeNumberAttribute("TextColumnGutter", value.TextColumnGutter);
+  }
+  if (numberDiffers(value.TextColumnFixedWidth, R ? R->TextColumnFixedWidth : 0)) {
+    writeNumberAttribute("TextColumnFixedWidth", value.TextColumnFixedWidth);
+  }
+  if (flagDiffers(kVKTextFrameUseFixedColumnWidth)) {
+    writeBoolAttribute("UseFixedColumnWidth", flag(&value, kVKTextFrameUseFixedColumnWidth));
+  }
+  if (codeDiffers(value.FirstBaselineOffset, R ? R->FirstBaselineOffset : 0)) {
+    writeEnumAttribute("FirstBaselineOffset", kTableFirstBaselineOffset, value.FirstBaselineOffset);
+  }
+  if (numberDiffers(value.MinimumFirstBaselineOffset, R ? R->MinimumFirstBaselineOffset : 0)) {
+    writeNumberAttribute("MinimumFirstBaselineOffset", value.MinimumFirstBaselineOffset);
+  }
+  if (codeDiffers(value.VerticalJustification, R ? R->VerticalJustification : 0)) {
+    writeEnumAttribute("VerticalJustification", kTableVerticalJustification,
+                       value.VerticalJustification);
+  }
+  if (numberDiffers(value.VerticalThreshold, R ? R->VerticalThreshold : 0)) {
+    writeNumberAttribute("VerticalThreshold", value.VerticalThreshold);
+  }
+  if (flagDiffers(kVKTextFrameIgnoreWrap)) {
+    writeBoolAttribute("IgnoreWrap", flag(&value, kVKTextFrameIgnoreWrap));
+  }
+  // The model keeps no flag of its own for set auto-sizing values: they
+  // count as set, so they are written where they differ from the style.
+  auto writeVerticalBalance = [&] {
+    if (flagDiffers(kVKTextFrameVerticalBalanceColumns)) {
+      writeBoolAttribute("VerticalBalanceColumns", flag(&value, kVKTextFrameVerticalBalanceColumns));
+    }
+  };
+  if (newOrder) writeVerticalBalance();
+  if (flagDiffers(kVKTextFrameUseFlexibleColumnWidth)) {
+    writeBoolAttribute("UseFlexibleColumnWidth", flag(&value, kVKTextFrameUseFlexibleColumnWidth));
+  }
+  writeNumberAttribute("TextColumnMaxWidth", value.TextColumnMaxWidth);
+  if (codeDiffers(value.AutoSizingType, R ? R->AutoSizingType : 0)) {
+    writeEnumAttribute("AutoSizingType", kTableAutoSizingType, value.AutoSizingType);
+  }
+  if (codeDiffers(value.AutoSizingReferencePoint, R ? R->AutoSizingReferencePoint : 0)) {
+    writeEnumAttribute("AutoSizingReferencePoint", kTableAutoSizingReferencePoint,
+                       value.AutoSizingReferencePoint);
+  }
+  if (flagDiffers(kVKTextFrameUseMinimumHeightForAutoSizing)) {
+    writeBoolAttribute("UseMinimumHeightForAutoSizing",
+                       flag(&value, kVKTextFrameUseMinimumHeightForAutoSizing));
+  }
+  if (numberDiffers(value.MinimumHeightForAutoSizing, R ? R->MinimumHeightForAutoSizing : 0)) {
+    writeNumberAttribute("MinimumHeightForAutoSizing", value.MinimumHeightForAutoSizing);
+  }
+  if (flagDiffers(kVKTextFrameUseMinimumWidthForAutoSizing)) {
+    writeBoolAttribute("UseMinimumWidthForAutoSizing",
+                       flag(&value, kVKTextFrameUseMinimumWidthForAutoSizing));
+  }
+  if (numberDiffers(value.MinimumWidthForAutoSizing, R ? R->MinimumWidthForAutoSizing : 0)) {
+    writeNumberAttribute("MinimumWidthForAutoSizing", value.MinimumWidthForAutoSizing);
+  }
+  if (flagDiffers(kVKTextFrameUseNoLineBreaksForAutoSizing)) {
+    writeBoolAttribute("UseNoLineBreaksForAutoSizing",
+                       flag(&value, kVKTextFrameUseNoLineBreaksForAutoSizing));
+  }
+  if (!newOrder) writeVerticalBalance();
+  if (newOrder && targetVersion >= kColumnRuleVersion) {
+    const VKColumnRuleRec &rule = value.columnRule;
+    const VKColumnRuleRec *other = R ? &R->columnRule : nullptr;
+    const bool ruleGiven = other == nullptr || rule.value != 0;
+    auto ruleNumber = [&](const char *name, double own, double reference) {
+      if (ruleGiven && (other == nullptr || differs(own, reference))) writeNumberAttribute(name, own);
+    };
+    auto ruleBool = [&](const char *name, int32_t own, int32_t reference) {
+      if (ruleGiven && (other == nullptr || own != reference)) writeBoolAttribute(name, own);
+    };
+    ruleBool("ColumnRuleOverride", rule.ColumnRuleOverride, other ? other->ColumnRuleOverride : 0);
+    ruleNumber("ColumnRuleOffset", rule.ColumnRuleOffset, other ? other->ColumnRuleOffset : 0);
+    ruleNumber("ColumnRuleTopInset", rule.ColumnRuleTopInset, other ? other->ColumnRuleTopInset : 0);
+    ruleBool("ColumnRuleInsetChainOverride", rule.ColumnRuleInsetChainOverride,
+             other ? other->ColumnRuleInsetChainOverride : 0);
+    ruleNumber("ColumnRuleBottomInset", rule.ColumnRuleBottomInset,
+               other ? other->ColumnRuleBottomInset : 0);
+    ruleNumber("ColumnRuleStrokeWidth", rule.ColumnRuleStrokeWidth,
+               other ? other->ColumnRuleStrokeWidth : 0);
+    if (ruleGiven &&
+        (other == nullptr || rule.ColumnRuleStrokeColor != other->ColumnRuleStrokeColor)) {
+      writeAttribute("ColumnRuleStrokeColor", rule.ColumnRuleStrokeColor != 0
+                                                  ? colorReferenceName(rule.ColumnRuleStrokeColor)
+                                                  : "n");
+    }
+    if (ruleGiven &&
+        (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {
+      writeAttribute("ColumnRuleStrokeType", strokeStyleName(rule.ColumnRuleStrokeType, 0));
+    }
+    ruleNumber("ColumnRuleStrokeTint", rule.ColumnRuleStrokeTint,
+               other ? other->ColumnRuleStrokeTint : 0);
+    ruleBool("ColumnRuleOverprintOverride", rule.ColumnRuleOverprintOverride,
+             other ? other->ColumnRuleOverprintOverride : 0);
+  }
+  if (R == nullptr || rectanglesDiffer(value.InsetSpacing, R->InsetSpacing)) {
+    closeTag(false);
+    indent(level + 1);
+    beginProperties();
+    depth = level + 2;
+    writeUnitListProperty("InsetSpacing", &value.InsetSpacing);
+    indent(level + 1);
+    endProperties();
+    indent(level);
+    endElement("TextFramePreference");
+  } else {
+    closeTag(true);
+  }
+  depth = level;
+  return 0;
+}
+
+int32_t IDMLWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
+  if (preference == nullptr && documentData != nullptr) preference = &documentData->storyPreference;
+  const VKStoryPreferenceRec empty;
+  if (preference == nullptr) preference = &empty;
+  const int32_t optical = preference->OpticalMarginAlignment;
+  indent(depth);
+  beginElement("StoryPreference");
+  writeBoolAttribute("OpticalMarginAlignment",
+                     optical == kOpticalMarginOn || optical == kOpticalMarginOnToo || optical == 1);
+  writeNumberAttribute("OpticalMarginSize", preference->OpticalMarginSize);
+  writeEnumAttribute("FrameType", kTableFrameType, preference->FrameType);
+  writeEnumAttribute("StoryOrientation", kTableStoryOrientation, preference->StoryOrientation);
+  writeEnumAttribute("StoryDirection", kTableStoryDirection, preference->StoryDirection);
+  closeTag(true);
+  return 0;
+}
+
+int32_t IDMLWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
+                                               const VKAnchoredObjectSettingRec *reference) {
+  if (settings == nullptr) return 0;
+  const VKAnchoredObjectSettingRec &value = *settings;
+  const VKAnchoredObjectSettingRec *R = reference;
+  constexpr uint32_t kFlagBits = VKAnchoredObjectSettingRec::kSpineRelative |
+                                 VKAnchoredObjectSettingRec::kLockPosition |
+                                 VKAnchoredObjectSettingRec::kPinPosition;
+  if (R != nullptr && value.AnchoredPosition == R->AnchoredPosition &&
+      (value.flags & kFlagBits) == (R->flags & kFlagBits) && value.AnchorPoint == R->AnchorPoint &&
+      value.HorizontalAlignment == R->HorizontalAlignment &&
+      value.HorizontalReferencePoint == R->HorizontalReferencePoint &&
+      value.VerticalAlignment == R->VerticalAlignment &&
+      value.VerticalReferencePoint == R->VerticalReferencePoint &&
+      !differs(value.AnchorXoffset, R->AnchorXoffset) &&
+      !differs(value.AnchorYoffset, R->AnchorYoffset) &&
+      !differs(value.AnchorSpaceAbove, R->AnchorSpaceAbove)) {
+    return 0;
+  }
+  auto code = [&](const char *name, int32_t table, int32_t own, int32_t other) {
+    if (R == nullptr || own != other) writeEnumAttribute(name, table, own);
+  };
+  auto bit = [&](const char *name, uint32_t mask) {
+    if (R == nullptr || (value.flags & mask) != (R->flags & mask)) {
+      writeBoolAttribute(name, (value.flags & mask) != 0);
+    }
+  };
+  auto number = [&](const char *name, double own, double other) {
+    if (R == nullptr || differs(own, other)) writeNumberAttribute(name, own);
+  };
+  indent(depth);
+  beginElement("AnchoredObjectSetting");
+  code("AnchoredPosition", kTableAnchoredPosition, value.AnchoredPosition,
+       R ? R->AnchoredPosition : 0);
+  bit("SpineRelative", VKAnchoredObjectSettingRec::kSpineRelative);
+  bit("LockPosition", VKAnchoredObjectSettingRec::kLockPosition);
+  bit("PinPosition", VKAnchoredObjectSettingRec::kPinPosition);
+  code("AnchorPoint", kTableAnchorPoint, value.AnchorPoint, R ? R->AnchorPoint : 0);
+  code("HorizontalAlignment", kTableHorizontalAlignment, value.HorizontalAlignment,
+       R ? R->HorizontalAlignment : 0);
+  code("HorizontalReferencePoint", kTableHorizontalReference, value.HorizontalReferencePoint,
+       R ? R->HorizontalReferencePoint : 0);
+  code("VerticalAlignment", kTableVerticalAlignment, value.VerticalAlignment,
+       R ? R->VerticalAlignment : 0);
+  code("VerticalReferencePoint", kTableVerticalReference, value.VerticalReferencePoint,
+       R ? R->VerticalReferencePoint : 0);
+  number("AnchorXoffset", value.AnchorXoffset, R ? R->AnchorXoffset : 0);
+  number("AnchorYoffset", value.AnchorYoffset, R ? R->AnchorYoffset : 0);
+  number("AnchorSpaceAbove", value.AnchorSpaceAbove, R ? R->AnchorSpaceAbove : 0);
+  closeTag(true);
+  return 0;
+}
+
+int32_t IDMLWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
+  if (grid == nullptr || grid->value == 0) return 0;
+  const int32_t level = depth;
+  indent(level);
+  beginElement("BaselineFrameGridOption");
+  writeBoolAttribute("UseCustomBaselineFrameGrid", grid->UseCustomBaselineFrameGrid);
+  writeNumberAttribute("StartingOffsetForBaselineFrameGrid",
+                       grid->StartingOffsetForBaselineFrameGrid);
+  writeEnumAttribute("BaselineFrameGridRelativeOption", kTableBaselineGridRelative,
+                     grid->BaselineFrameGridRelativeOption);
+  writeNumberAttribute("BaselineFrameGridIncrement", grid->BaselineFrameGridIncrement);
+  if (grid->BaselineFrameGridColor == 0) {
+    closeTag(true);
+    return 0;
+  }
+  closeTag(false);
+  indent(level + 1);
+  beginProperties();
+  indent(level + 2);
+  writeColorProperty("BaselineFrameGridColor", grid->BaselineFrameGridColor);
+  indent(level + 1);
+  endProperties();
+  indent(level);
+  endElement("BaselineFrameGridOption");
+  return 0;
+}
+
+int32_t IDMLWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
+                                            const VKPageItem *item) {
+  if (item != nullptr) {
+    // An item without a style of its own compares against "[None]", the
+    // family's style without formatting.
+    auto *group = documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup)
+                               : nullptr;
+    const int32_t styleID =
+        item->record.AppliedObjectStyle != 0 ? item->record.AppliedObjectStyle
+                                             : (group ? group->record.noStyleID : 0);
+    auto *style = static_cast<const VKStyle *>(styleEntryForID(objectStyleDictionary(), styleID));
+    const VKBinaryDict *reference = style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
+    char pending[kIDMLElementNameSize] = "FrameFittingOption";
+    for (const FittingAttribute &attribute : kFittingAttributes) {
+      double own = 0;
+      double other = 0;
+      if (VKGetAttribute(attributes, attribute.id, &own) == nullptr) continue;
+      if (VKGetAttribute(reference, attribute.id, &other) != nullptr && !differs(own, other)) continue;
+      openPendingElement(pending);
+      writeFittingValue(this, attribute, own);
+    }
+    if (pending[0] == 0) closeTag(true);
+    return 0;
+  }
+  const bool emptyFrameGiven = VKGetAttribute(attributes, kFittingOnEmptyFrame, nullptr) != nullptr;
+  const VKBinaryDict *defaults = documentData ? documentData->graphicDefaults : nullptr;
+  indent(depth);
+  beginElement("FrameFittingOption");
+  for (const FittingAttribute &attribute : kFittingAttributes) {
+    double value = 0;
+    if (VKGetAttribute(attributes, attribute.id, &value) == nullptr) {
+      if (emptyFrameGiven) continue;
+      VKGetAttribute(defaults, attribute.id, &value);
+    }
+    writeFittingValue(this, attribute, value);
+  }
+  closeTag(true);
+  return 0;
+}

@@ -1,0 +1,668 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLWriterItemAttributeIDs.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDashes.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/text/VKStory.h"
+
+namespace {
+
+constexpr int32_t kTableContentType = 53;
+constexpr int32_t kTableEndCap = 74;
+constexpr int32_t kTableEndJoin = 75;
+constexpr int32_t kTableStrokeCornerAdjustment = 249;
+constexpr int32_t kTableArrowHead = 12;
+constexpr int32_t kTableStrokeAlignment = 248;
+constexpr int32_t kTableArrowHeadAlignment = 13;
+constexpr int32_t kTablePathAlignment = 200;
+constexpr int32_t kTableTextAlignment = 261;
+constexpr int32_t kTablePathEffect = 259;
+constexpr int32_t kTableFlipPathEffect = 94;
+
+constexpr int32_t kContentTypeText = 2;
+constexpr int32_t kMovedAttributesVersion = 3344;      // 13.1
+constexpr int32_t kLateExportOptionsVersion = 3840;    // 15.0
+constexpr int32_t kFootnoteOptionsVersion = 3072;      // 12.0
+constexpr int32_t kExportTagMapVersion = 2304;         // 9.0
+constexpr int32_t kEndnoteFrameVersion = 13;           // of the document's version text
+constexpr int32_t kMaxPageItemNesting = 64;
+
+// Kinds of page items the dispatch tells apart.
+constexpr int32_t kKindsWithoutElement[] = {611, 11365, kVKPageItemClassGuide, 35892};
+constexpr int32_t kFrameKinds[] = {9473, kVKPageItemClassFrame, kVKPageItemClassEPSText, 26169};
+constexpr int32_t kGraphicKinds[] = {83969, 85761, 139528};
+
+// Item flags read here beyond the model's named ones.
+constexpr uint64_t kPictureHidden = 1ull << 5;
+constexpr uint64_t kIncludeGraphicProxies = 1ull << 33;
+constexpr uint64_t kIncludeAllResources = 1ull << 34;
+constexpr uint64_t kPictureReplaced = 1ull << 37;
+
+enum ItemAttribute {
+  kSelf,
+  kParentStory,
+  kPreviousTextFrame,
+  kNextTextFrame,
+  kContentType,
+  kStoryTitle,
+  kLinkResourceId,
+  kInterfaceChangeCounts,
+  kOverriddenPageItemProps,
+  kAllowOverrides,
+  kHorizontalLayoutConstraints,
+  kVerticalLayoutConstraints,
+  kFillColor,
+  kFillTint,
+  kOverprintFill,
+  kCornerRadius,
+  kStrokeWeight,
+  kMiterLimit,
+  kEndCap,
+  kEndJoin,
+  kStrokeType,
+  kStrokeCornerAdjustment,
+  kStrokeDashAndGap,
+  kLeftLineEnd,
+  kRightLineEnd,
+  kStrokeColor,
+  kStrokeTint,
+  kGradientFillStart,
+  kGradientFillLength,
+  kGradientFillAngle,
+  kGradientStrokeStart,
+  kGradientStrokeLength,
+  kGradientStrokeAngle,
+  kOverprintStroke,
+  kGapColor,
+  kGapTint,
+  kOverprintGap,
+  kStrokeAlignment,
+  kNonprinting,
+  kItemLayer,
+  kLocked,
+  kLocalDisplaySetting,
+  kGradientFillHiliteLength,
+  kGradientFillHiliteAngle,
+  kGradientStrokeHiliteLength,
+  kGradientStrokeHiliteAngle,
+  kAppliedObjectStyle,
+  kCornerOption,
+  kVisible,
+  kName,
+  kTopLeftCornerOption,
+  kTopRightCornerOption,
+  kBottomLeftCornerOption,
+  kBottomRightCornerOption,
+  kTopLeftCornerRadius,
+  kTopRightCornerRadius,
+  kBottomLeftCornerRadius,
+  kBottomRightCornerRadius,
+  kArrowHeadAlignment,
+  kLeftArrowHeadScale,
+  kRightArrowHeadScale,
+  kItemTransform,
+};
+
+// The attributes that follow AllowOverrides from target 13.1 on.
+constexpr ItemAttribute kMovedUp[] = {
+    kVisible,              kName,                   kTopLeftCornerOption,
+    kTopRightCornerOption, kBottomLeftCornerOption, kBottomRightCornerOption,
+    kTopLeftCornerRadius,  kTopRightCornerRadius,   kBottomLeftCornerRadius,
+    kBottomRightCornerRadius,
+};
+
+bool contains(const ItemAttribute *list, size_t count, ItemAttribute attribute) {
+  for (size_t index = 0; index < count; ++index) {
+    if (list[index] == attribute) return true;
+  }
+  return false;
+}
+
+// The attribute order of a target version: the order of attributes below
+// 13.1, with the corner group moved up from 13.1 and the interface change
+// counts moved to the end from 15.0.
+std::vector<ItemAttribute> attributeOrder(int32_t targetVersion) {
+  std::vector<ItemAttribute> order;
+  const bool moveUp = targetVersion >= kMovedAttributesVersion;
+  const bool countsLast = targetVersion >= kLateExportOptionsVersion;
+  for (int attribute = kSelf; attribute <= kItemTransform; ++attribute) {
+    const auto current = static_cast<ItemAttribute>(attribute);
+    if (moveUp && contains(kMovedUp, std::size(kMovedUp), current)) continue;
+    if (countsLast && current == kInterfaceChangeCounts) continue;
+    order.push_back(current);
+    if (moveUp && current == kAllowOverrides) {
+      order.insert(order.end(), std::begin(kMovedUp), std::end(kMovedUp));
+    }
+  }
+  if (countsLast) order.push_back(kInterfaceChangeCounts);
+  return order;
+}
+
+template <size_t N>
+bool isOneOf(int32_t value, const int32_t (&list)[N]) {
+  for (int32_t entry : list) {
+    if (entry == value) return true;
+  }
+  return false;
+}
+
+// Where an item's outline lies when it has no path of its own.
+VKRect itemBounds(const VKPageItemRec &record) {
+  if (record.pathShape) return record.PathBoundingBox;
+  return VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
+}
+
+bool isTextFrame(const VKPageItemRec &record) {
+  return record.itemKind == kVKPageItemTextFrame && record.ContentType == kContentTypeText;
+}
+
+bool isEndnoteStory(const VKStoryRec *story) {
+  return story != nullptr && (story->storyFlags & kVKStoryIsEndnoteStory) != 0;
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writePageItem(VKPageItem *item) {
+  // Items nested deeper than any real document are left out, so a model
+  // whose items contain themselves cannot exhaust the stack.
+  if (item == nullptr || pageItemNesting >= kMaxPageItemNesting) return 0;
+  struct NestingLevel {
+    explicit NestingLevel(int32_t &nesting) : nesting(nesting) { ++nesting; }
+    ~NestingLevel() { --nesting; }
+    int32_t &nesting;
+  } nestingLevel(pageItemNesting);
+  VKPageItemRec &record = item->record;
+  const int32_t kind = record.classCode;
+  if (isOneOf(kind, kKindsWithoutElement)) return 0;
+  if (kind == kVKPageItemClassGroup) return writeGroup(item);
+  if (isOneOf(kind, kGraphicKinds)) return writeGraphicClipAndProfile(&record);
+  if (!isOneOf(kind, kFrameKinds)) return writeFormField(item);
+
+  const VKRect bounds = itemBounds(record);
+  if (!record.pathShape && VKRectIsEmpty(&bounds)) return 0;
+
+  // Story pointers are filled from the story ids where missing.
+  if (record.storyLink.story == nullptr) {
+    record.storyLink.story = storyRecordForID(record.storyLink.ParentStory);
+  }
+  if (record.secondTextLink.story == nullptr) {
+    record.secondTextLink.story = storyRecordForID(record.secondTextLink.ParentStory);
+  }
+  const VKEPSTextRec *epsText = record.epsText ? &record.epsText->record : nullptr;
+  const char *elementName = "Polygon";
+  if (epsText != nullptr) {
+    elementName = "EPSText";
+  } else if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) {
+    if (record.textPathCount > 0 && record.ContentType != kContentTypeText) {
+      elementName = "Polygon";
+    } else {
+      elementName = "TextFrame";
+      const VKString *version = documentData ? documentData->domVersion : nullptr;
+      const bool oldVersion = version != nullptr && version->cString() != nullptr &&
+                              std::atof(version->cString()) < kEndnoteFrameVersion;
+      if (!oldVersion &&
+          (isEndnoteStory(record.storyLink.story) || isEndnoteStory(record.secondTextLink.story))) {
+        elementName = "EndnoteTextFrame";
+      }
+    }
+  } else if (record.shapeCode >= kVKPageItemShapeLine && record.shapeCode <= 4) {
+    elementName = "GraphicLine";
+  } else if ((record.itemFlags & kVKPageItemPolygonOrOval) == 0) {
+    elementName = "Rectangle";
+  } else if (record.shapeCode == kVKPageItemShapeOval) {
+    elementName = "Oval";
+  }
+
+  const VKStyle *style = appliedObjectStyle(record);
+  const int32_t level = depth;
+  indent(level);
+  beginElement(elementName);
+  writePageItemAttributes(item);
+
+  indent(level + 1);
+  beginProperties();
+  depth = level + 2;
+  if (epsText != nullptr && !VKRectIsEmpty(&bounds)) {
+    indent(level + 2);
+    writeRectElement("PathBoundingBox", bounds);
+    if (epsText->data) {
+      indent(level + 2);
+      writeBase64Data("EPSTextData", epsText->data->bytes(), epsText->data->length(), true);
+      indent(level + 2);
+      beginElement("EPSTextAttributeBounds");
+      writeNumberAttribute("Top", epsText->values[0]);
+      writeNumberAttribute("Left", epsText->values[1]);
+      writeNumberAttribute("Bottom", epsText->values[2]);
+      writeNumberAttribute("Right", epsText->values[3]);
+      closeTag(true);
+    }
+  } else if (epsText == nullptr) {
+    writePathGeometry("PathGeometry", record.pathShape.get(), &bounds);
+  }
+  indent(level + 1);
+  endProperties();
+
+  const int32_t childLevel = level + 1;
+  const VKStoryRec *pathStory = record.secondTextLink.story;
+  if (record.textPathCount > 0 && pathStory != nullptr) {
+    indent(childLevel);
+    beginElement("TextPath");
+    writeObjectRefAttribute("Self", record.textPathCount);
+    writeObjectRefAttribute("ParentStory", pathStory->Self);
+    writeEnumAttribute("PathAlignment", kTablePathAlignment, record.textValues[0]);
+    writeEnumAttribute("TextAlignment", kTableTextAlignment, record.textValues[1]);
+    writeEnumAttribute("PathEffect", kTablePathEffect, record.textValues[2]);
+    writeEnumAttribute("FlipPathEffect", kTableFlipPathEffect, record.textValues[3]);
+    writeIntAttribute("PathSpacing", record.textValues[4]);
+    writeNumberAttribute("StartBracket", record.textMeasures[0]);
+    writeNumberAttribute("EndBracket", record.textMeasures[1]);
+    const int32_t previous = record.secondTextLink.PreviousTextFrame;
+    const int32_t next = record.secondTextLink.NextTextFrame;
+    writeAttribute("PreviousTextFrame", previous != 0 ? makeObjectRef(previous, "u") : "n");
+    writeAttribute("NextTextFrame", next != 0 ? makeObjectRef(next, "u") : "n");
+    closeTag(true);
+  }
+
+  // The model keeps no animation settings on page items.
+  auto writeExportSettings = [&](bool withTagMap) {
+    depth = childLevel;
+    if (withTagMap && style != nullptr) writeObjectStyleExportTagMap(style);
+    depth = childLevel;
+    writeObjectExportOption(record.objectExportOptions.get());
+    depth = childLevel;
+    writeAnimationSetting(nullptr);
+  };
+  if (targetVersion >= kLateExportOptionsVersion && epsText == nullptr) writeExportSettings(true);
+
+  depth = childLevel;
+  writeItemTransparency(record, style, true);
+
+  const VKTextFrameOptions *styleFrameOptions =
+      style ? static_cast<const VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get())
+            : nullptr;
+  if (isTextFrame(record)) {
+    depth = childLevel;
+    writeTextFramePreference(&record.textFramePreferences, record.AppliedObjectStyle);
+    depth = childLevel;
+    writeBaselineFrameGridOption(&record.baselineFrameGrid);
+    if (targetVersion >= kFootnoteOptionsVersion) {
+      depth = childLevel;
+      writeFootnoteOptionsObject(&record.textFramePreferences,
+                                 styleFrameOptions ? &styleFrameOptions->record : nullptr);
+    }
+  }
+  depth = childLevel;
+  writeItemAnchoredSetting(record, style);
+  // Object styles keep no wrap or contour settings: the item's own apply.
+  depth = childLevel;
+  writeTextWrapPreference(&record, &record.textWrap, &record.contour);
+
+  // Graphic lines carry no InCopy export option in IDML.
+  const bool takesInCopyOption = std::strcmp(elementName, "Rectangle") == 0 ||
+                                 std::strcmp(elementName, "Oval") == 0 ||
+                                 std::strcmp(elementName, "Polygon") == 0;
+  if (documentData != nullptr && documentData->assignments != nullptr && takesInCopyOption) {
+    indent(childLevel);
+    beginElement("InCopyExportOption");
+    writeBoolAttribute("IncludeGraphicProxies", (record.itemFlags & kIncludeGraphicProxies) != 0);
+    writeBoolAttribute("IncludeAllResources", (record.itemFlags & kIncludeAllResources) != 0);
+    closeTag(true);
+  }
+  depth = childLevel;
+  writeFrameFittingOption(record.attributes.get(), item);
+  if (targetVersion >= kIDMLVersionLowest && targetVersion < kLateExportOptionsVersion &&
+      epsText == nullptr) {
+    writeExportSettings(targetVersion >= kExportTagMapVersion);
+  }
+
+  if (const VKArray *children = record.childItems.get()) {
+    for (int64_t index = 0; index < children->count(); ++index) {
+      depth = childLevel;
+      writePageItem(static_cast<VKPageItem *>(children->objectAtIndex(index)));
+    }
+  }
+  if (record.link && record.link->record.linkKind != 0) {
+    depth = childLevel;
+    writeLink(record.link.get(), nullptr, nullptr, nullptr);
+  }
+  if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
+      (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
+    depth = childLevel;
+    writeGraphicClipAndProfile(&record);
+  }
+  indent(level);
+  endElement(elementName);
+  return 0;
+}
+
+int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
+  VKPageItemRec &record = item->record;
+  const VKBinaryDict *attributes = record.attributes.get();
+  const bool hasEPSText = static_cast<bool>(record.epsText);
+  const bool textFrame = isTextFrame(record);
+  auto valueOf = [&](int32_t id, double *number) {
+    return VKGetAttribute(attributes, id, number) != nullptr;
+  };
+  auto numberIfPresent = [&](const char *name, int32_t id) {
+    double number = 0;
+    if (valueOf(id, &number)) writeNumberAttribute(name, number);
+  };
+  auto enumIfPresent = [&](const char *name, int32_t table, int32_t id) {
+    double number = 0;
+    if (valueOf(id, &number)) writeEnumAttribute(name, table, static_cast<int32_t>(number));
+  };
+  // A colour with its tint and overprint (part 0, 1, 2): the tint is -1
+  // without a colour, the overprint only for a colour that is not None.
+  auto colorPart = [&](int part, const std::string &prefix, int32_t colorID, int32_t tintID,
+                       int32_t overprintID) {
+    double color = 0;
+    const bool hasColor = valueOf(colorID, &color);
+    const auto swatch = static_cast<int32_t>(color);
+    if (part == 0) {
+      if (hasColor) writeAttribute((prefix + "Color").c_str(), colorReferenceName(swatch));
+    } else if (part == 1) {
+      double tint = -1;
+      if (!hasColor || !valueOf(tintID, &tint)) tint = -1;
+      writeNumberAttribute((prefix + "Tint").c_str(), tint);
+    } else if (hasColor && (documentData == nullptr || swatch != documentData->noneSwatchID)) {
+      double overprint = 0;
+      if (valueOf(overprintID, &overprint)) {
+        writeBoolAttribute(("Overprint" + prefix).c_str(), overprint != 0);
+      }
+    }
+  };
+  const VKStoryRec *story = record.storyLink.story;
+
+  for (ItemAttribute attribute : attributeOrder(targetVersion)) {
+    switch (attribute) {
+      case kSelf:
+        writeObjectRefAttribute("Self", record.Self);
+        break;
+      case kParentStory:
+        if (textFrame && story != nullptr) writeObjectRefAttribute("ParentStory", story->Self);
+        break;
+      case kPreviousTextFrame:
+      case kNextTextFrame:
+        if (textFrame) {
+          const bool previous = attribute == kPreviousTextFrame;
+          const int32_t frame =
+              previous ? record.storyLink.PreviousTextFrame : record.storyLink.NextTextFrame;
+          writeAttribute(previous ? "PreviousTextFrame" : "NextTextFrame",
+                         frame != 0 ? makeObjectRef(frame, "u") : "n");
+        }
+        break;
+      case kContentType:
+        if (!hasEPSText) writeEnumAttribute("ContentType", kTableContentType, record.ContentType);
+        break;
+      case kStoryTitle:
+        if (!hasEPSText && record.StoryTitle) {
+          // Escaped, so that a title with quotes or markup characters keeps
+          // the part well-formed.
+          const std::string title = VKEscapeIDMLString(record.StoryTitle.get(), kVKEscapeSet11);
+          writeAttribute("StoryTitle", title.empty() ? "$ID/" : title);
+        }
+        break;
+      case kLinkResourceId:
+        if (int32_t resource = linkResourceIdForItem(record.Self)) {
+          writeIntAttribute("LinkResourceId", resource);
+        }
+        break;
+      case kInterfaceChangeCounts:
+        writeAttribute("ParentInterfaceChangeCount", "");
+        writeAttribute("TargetInterfaceChangeCount", "");
+        writeAttribute("LastUpdatedInterfaceChangeCount", "");
+        break;
+      case kOverriddenPageItemProps:
+        writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
+        break;
+      case kAllowOverrides:
+        writeBoolAttribute("AllowOverrides", (record.itemFlags & kVKPageItemAllowOverrides) != 0);
+        break;
+      case kHorizontalLayoutConstraints:
+        writeAttribute("HorizontalLayoutConstraints",
+                       layoutConstraintsText(record.HorizontalLayoutConstraints));
+        break;
+      case kVerticalLayoutConstraints:
+        writeAttribute("VerticalLayoutConstraints",
+                       layoutConstraintsText(record.VerticalLayoutConstraints));
+        break;
+      case kFillColor:
+      case kFillTint:
+      case kOverprintFill:
+        colorPart(attribute - kFillColor, "Fill", kFillColorID, kFillTintID, kOverprintFillID);
+        break;
+      case kStrokeColor:
+      case kStrokeTint:
+        colorPart(attribute - kStrokeColor, "Stroke", kStrokeColorID, kStrokeTintID,
+                  kOverprintStrokeID);
+        break;
+      case kOverprintStroke:
+        colorPart(2, "Stroke", kStrokeColorID, kStrokeTintID, kOverprintStrokeID);
+        break;
+      case kGapColor:
+      case kGapTint:
+      case kOverprintGap:
+        colorPart(attribute - kGapColor, "Gap", kGapColorID, kGapTintID, kOverprintGapID);
+        break;
+      case kCornerRadius:
+        writeCornerRadiusAttribute("CornerRadius", attributes, kCornerRadiusID,
+                                   kNativeCornerRadiusID);
+        break;
+      case kStrokeWeight: {
+        double weight = 0;
+        if (valueOf(kStrokeWeightID, &weight) && weight != -1) {
+          writeNumberAttribute("StrokeWeight", weight);
+        }
+        break;
+      }
+      case kMiterLimit:
+        numberIfPresent("MiterLimit", kMiterLimitID);
+        break;
+      case kEndCap:
+        enumIfPresent("EndCap", kTableEndCap, kEndCapID);
+        break;
+      case kEndJoin:
+        enumIfPresent("EndJoin", kTableEndJoin, kEndJoinID);
+        break;
+      case kStrokeType:
+        if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
+          writeAttribute("StrokeType", strokeStyleName(value->value.pair[0], value->value.pair[1]));
+        }
+        break;
+      case kStrokeCornerAdjustment:
+      case kStrokeDashAndGap: {
+        const VKAttributeValue *value = VKGetAttribute(attributes, kDashesID, nullptr);
+        auto *dashes = value && value->type == kVKAttributeTypeObject
+                           ? dynamic_cast<const VKDashes *>(value->value.object)
+                           : nullptr;
+        if (dashes == nullptr) break;
+        if (attribute == kStrokeCornerAdjustment) {
+          writeEnumAttribute("StrokeCornerAdjustment", kTableStrokeCornerAdjustment,
+                             dashes->record.extra);
+        } else if (const VKData *lengths = dashes->record.lengths.get()) {
+          int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
+          if (dashes->record.count >= 0 && dashes->record.count < count) count = dashes->record.count;
+          writeNumberListAttribute("StrokeDashAndGap",
+                                   reinterpret_cast<const double *>(lengths->bytes()),
+                                   static_cast<int32_t>(count));
+        }
+        break;
+      }
+      case kLeftLineEnd:
+      case kRightLineEnd: {
+        const bool left = attribute == kLeftLineEnd;
+        double code = 0;
+        if (valueOf(left ? kLeftLineEndID : kRightLineEndID, &code)) {
+          writeEnumAttribute(left ? "LeftLineEnd" : "RightLineEnd", kTableArrowHead,
+                             VKNormalizeArrowHead(static_cast<int32_t>(code)));
+        }
+        break;
+      }
+      case kGradientFillStart:
+        writePointOrZeroAttribute("GradientFillStart", attributes, kGradientFillStartID);
+        break;
+      case kGradientStrokeStart:
+        writePointOrZeroAttribute("GradientStrokeStart", attributes, kGradientStrokeStartID);
+        break;
+      case kGradientFillLength:
+        writeNumberOrZeroAttribute("GradientFillLength", attributes, kGradientFillLengthID);
+        break;
+      case kGradientFillAngle:
+        writeNumberOrZeroAttribute("GradientFillAngle", attributes, kGradientFillAngleID);
+        break;
+      case kGradientStrokeLength:
+        writeNumberOrZeroAttribute("GradientStrokeLength", attributes, kGradientStrokeLengthID);
+        break;
+      case kGradientStrokeAngle:
+        writeNumberOrZeroAttribute("GradientStrokeAngle", attributes, kGradientStrokeAngleID);
+        break;
+      case kGradientFillHiliteLength:
+        writeNumberOrZeroAttribute("GradientFillHiliteLength", attributes,
+                                   kGradientFillHiliteLengthID);
+        break;
+      case kGradientFillHiliteAngle:
+        writeNumberOrZeroAttribute("GradientFillHiliteAngle", attributes,
+                                   kGradientFillHiliteAngleID);
+        break;
+      case kGradientStrokeHiliteLength:
+        writeNumberOrZeroAttribute("GradientStrokeHiliteLength", attributes,
+                                   kGradientStrokeHiliteLengthID);
+        break;
+      case kGradientStrokeHiliteAngle:
+        writeNumberOrZeroAttribute("GradientStrokeHiliteAngle", attributes,
+                                   kGradientStrokeHiliteAngleID);
+        break;
+      case kStrokeAlignment:
+        enumIfPresent("StrokeAlignment", kTableStrokeAlignment, kStrokeAlignmentID);
+        break;
+      case kNonprinting: {
+        double value = 0;
+        if (valueOf(kNonprintingID, &value)) writeBoolAttribute("Nonprinting", value != 0);
+        break;
+      }
+      case kItemLayer:
+        if (record.ItemLayer != 0) writeObjectRefAttribute("ItemLayer", record.ItemLayer);
+        break;
+      case kLocked:
+        writeBoolAttribute("Locked", (record.itemFlags & kVKPageItemLocked) != 0);
+        break;
+      case kLocalDisplaySetting:
+        writeAttribute("LocalDisplaySetting", "Default");
+        break;
+      case kAppliedObjectStyle:
+        writeAttribute("AppliedObjectStyle", appliedObjectStyleReference(record));
+        break;
+      case kCornerOption:
+        writeCornerOptionAttribute("CornerOption", attributes, kCornerOptionID,
+                                   kNativeCornerOptionID);
+        break;
+      case kVisible:
+        writeBoolAttribute("Visible", (record.itemFlags & kVKPageItemVisible) != 0);
+        break;
+      case kName: {
+        const std::string name = VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11);
+        writeAttribute("Name", name.empty() ? "$ID/" : name);
+        break;
+      }
+      case kTopLeftCornerOption:
+        writeCornerOptionAttribute("TopLeftCornerOption", attributes, kCornerOptionID,
+                                   kNativeCornerOptionID);
+        break;
+      case kTopRightCornerOption:
+        writeCornerOptionAttribute("TopRightCornerOption", attributes, kTopRightCornerOptionID, 0);
+        break;
+      case kBottomLeftCornerOption:
+        writeCornerOptionAttribute("BottomLeftCornerOption", attributes, kBottomLeftCornerOptionID,
+                                   0);
+        break;
+      case kBottomRightCornerOption:
+        writeCornerOptionAttribute("BottomRightCornerOption", attributes,
+                                   kBottomRightCornerOptionID, 0);
+        break;
+      case kTopLeftCornerRadius:
+        writeCornerRadiusAttribute("TopLeftCornerRadius", attributes, kCornerRadiusID,
+                                   kNativeCornerRadiusID);
+        break;
+      case kTopRightCornerRadius:
+        writeCornerRadiusAttribute("TopRightCornerRadius", attributes, kTopRightCornerRadiusID, 0);
+        break;
+      case kBottomLeftCornerRadius:
+        writeCornerRadiusAttribute("BottomLeftCornerRadius", attributes, kBottomLeftCornerRadiusID,
+                                   0);
+        break;
+      case kBottomRightCornerRadius:
+        writeCornerRadiusAttribute("BottomRightCornerRadius", attributes,
+                                   kBottomRightCornerRadiusID, 0);
+        break;
+      case kArrowHeadAlignment:
+        enumIfPresent("ArrowHeadAlignment", kTableArrowHeadAlignment, kArrowHeadAlignmentID);
+        break;
+      case kLeftArrowHeadScale:
+        numberIfPresent("LeftArrowHeadScale", kLeftArrowHeadScaleID);
+        break;
+      case kRightArrowHeadScale:
+        numberIfPresent("RightArrowHeadScale", kRightArrowHeadScaleID);
+        break;
+      case kItemTransform:
+        writeTransformAttribute("ItemTransform", &record.ItemTransform);
+        break;
+    }
+  }
+  closeTag(false);
+  return 0;
+}
+
+std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
+  std::string text;
+  for (int bit = 2; bit >= 0; --bit) {
+    if (!text.empty()) text += ' ';
+    text += (flags & (1 << bit)) != 0 ? "FixedDimension" : "FlexibleDimension";
+  }
+  return text;
+}
+
+int32_t IDMLWriter::linkResourceIdForItem(int32_t) {
+  // The model keeps no link resource list: no item has a resource id.
+  return 0;
+}
+
+int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
+  const VKArray *anchors = story ? story->inlineBoxes.get() : nullptr;
+  if (anchors == nullptr) return 0;
+  const int32_t level = depth;
+  for (int64_t index = 0; index < anchors->count(); ++index) {
+    auto *anchor = static_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
+    if (anchor == nullptr || anchor->record.anchorID != position) continue;
+    VKObject *anchored = anchor->record.item.get();
+    if (auto *items = dynamic_cast<VKArray *>(anchored)) {
+      for (int64_t item = 0; item < items->count(); ++item) {
+        depth = level;
+        writePageItem(dynamic_cast<VKPageItem *>(items->objectAtIndex(item)));
+      }
+    } else {
+      depth = level;
+      writePageItem(dynamic_cast<VKPageItem *>(anchored));
+    }
+    break;
+  }
+  depth = level;
+  return 0;
+}

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/testing/XMLTextSearch.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/text/VKStory.h"
+
+namespace {
+
+using ardix::testing::countOf;
+using ardix::testing::attributeOf;
+using ardix::testing::parseXML;
+using ardix::testing::WriterWithStream;
+
+void setNumber(VKPageItemRec &record, int32_t id, double value) {
+  if (!record.attributes) record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = kVKAttributeTypeDouble;
+  attribute->attributeValue.value.real = value;
+  record.attributes->setObjectForKey(attribute, id, 0, 0);
+  attribute->release();
+}
+
+VKRef<VKShape> makePath(std::vector<std::vector<VKPoint>> subPaths, bool open) {
+  auto shape = VKRef<VKShape>::adopt(new VKShape());
+  shape->record.paths = VKRef<VKArray>::adopt(new VKArray());
+  for (const auto &anchors : subPaths) {
+    auto *path = new VKPath();
+    std::vector<VKPathPoint> points;
+    for (const VKPoint &anchor : anchors) points.push_back({0, 0, anchor, anchor, anchor});
+    path->record.points = VKRef<VKData>::adopt(
+        new VKData(points.data(), static_cast<int64_t>(points.size() * sizeof(VKPathPoint))));
+    if (open) path->record.flags = kVKPathOpen;
+    shape->record.paths->addObject(path);
+    path->release();
+  }
+  return shape;
+}
+
+// A writer on a document with one spread and its default object styles;
+// items are made on the spread's first item layer.
+struct ItemFixture {
+  explicit ItemFixture(int32_t target = 0) : subject(target) {
+    VKDocumentDataRec *record = subject.record();
+    record->documentPreference.PageWidth = 612;
+    record->documentPreference.PageHeight = 792;
+    record->textFramePreference.TextColumnCount = 1;
+    VKCreateDefaultObjectStyles(record, 0);
+    spread = VKAddSpread(subject.document.get());
+  }
+
+  VKPageItem *add(int32_t itemKind, int32_t shapeCode, int32_t contentType) {
+    auto *item = new VKPageItem(subject.record());
+    VKPageItemRec &record = item->record;
+    VKInitPageItemRecord(subject.record(), &record);
+    record.Self = 0x200 + static_cast<int32_t>(layer()->record.items->count());
+    record.classCode = kVKPageItemClassFrame;
+    record.itemKind = itemKind;
+    record.shapeCode = shapeCode;
+    record.ContentType = contentType;
+    record.geometricBounds = VKRect{10, 20, 110, 220};
+    layer()->record.items->addObject(item);
+    item->release();
+    return item;
+  }
+
+  VKSpreadLayer *layer() {
+    return static_cast<VKSpreadLayer *>(spread->record.itemLayers->objectAtIndex(0));
+  }
+
+  std::string write(VKPageItem *item) {
+    subject.writer->depth = 2;
+    subject.writer->writePageItem(item);
+    std::string part = subject.output();
+    subject.stream->captured.clear();
+    return part;
+  }
+
+  WriterWithStream subject;
+  VKSpread *spread;
+};
+
+TEST(PageItemsTest, ChoosesTheElementForEachItemKind) {
+  ItemFixture fixture;
+  const struct {
+    int32_t itemKind;
+    int32_t shapeCode;
+    uint64_t flags;
+    int32_t contentType;
+    const char *element;
+  } cases[] = {
+      {kVKPageItemFrame, kVKPageItemShapeRectangle, 0, 1, "Rectangle"},
+      {kVKPageItemOval, kVKPageItemShapeOval, kVKPageItemPolygonOrOval, 0, "Oval"},
+      {kVKPageItemOval, kVKPageItemShapeOval, 0, 0, "Rectangle"},
+      {kVKPageItemPolygon, kVKPageItemShapePolygon, kVKPageItemPolygonOrOval, 0, "Polygon"},
+      {kVKPageItemGraphicLine, kVKPageItemShapeLine, 0, 0, "GraphicLine"},
+      {kVKPageItemTextFrame, kVKPageItemShapeRectangle, 0, 2, "TextFrame"},
+      {kVKPageItemTextFrame, kVKPageItemShapeRectangle, 0, 1, "TextFrame"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.element);
+    VKPageItem *item = fixture.add(test.itemKind, test.shapeCode, test.contentType);
+    item->record.itemFlags |= test.flags;
+    const std::string part = fixture.write(item);
+    EXPECT_EQ(part.substr(0, part.find(' ')), std::string("\t\t<") + test.element);
+    EXPECT_NE(part.find(std::string("</") + test.element + ">"), std::string::npos);
+    const bool preference = test.itemKind == kVKPageItemTextFrame && test.contentType == 2;
+    EXPECT_EQ(part.find("<TextFramePreference") != std::string::npos, preference);
+    EXPECT_EQ(part.find("PreviousTextFrame=") != std::string::npos, preference);
+    EXPECT_EQ(part.find("<ContourOption"), std::string::npos);
+  }
+
+  // Guides and pathless items without bounds write nothing.
+  VKPageItem *guide = fixture.add(kVKPageItemFrame, 5, 0);
+  guide->record.classCode = 13057;
+  EXPECT_EQ(fixture.write(guide), "");
+  VKPageItem *empty = fixture.add(kVKPageItemFrame, 5, 0);
+  empty->record.geometricBounds = VKRect{10, 20, 10, 20};
+  EXPECT_EQ(fixture.write(empty), "");
+}
+
+TEST(PageItemsTest, EndnoteFramesDependOnTheDocumentVersion) {
+  const struct {
+    const char *version;
+    const char *element;
+  } cases[] = {{"12.0", "TextFrame"}, {"14.0", "EndnoteTextFrame"}, {nullptr, "EndnoteTextFrame"}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.element);
+    ItemFixture fixture;
+    auto story = VKRef<VKStory>::adopt(new VKStory());
+    story->record.Self = 0x77;
+    story->record.storyFlags = kVKStoryIsEndnoteStory;
+    VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
+    frame->record.storyLink.story = &story->record;
+    VKRef<VKString> version;
+    if (test.version) version = VKRef<VKString>::adopt(new VKString(test.version));
+    fixture.subject.record()->domVersion = version.get();
+    const std::string part = fixture.write(frame);
+    fixture.subject.record()->domVersion = nullptr;
+    EXPECT_EQ(part.substr(0, part.find(' ')), std::string("\t\t<") + test.element);
+    EXPECT_EQ(attributeOf(part, "ParentStory"), "u77");
+  }
+}
+
+TEST(PageItemsTest, RectangleWithoutPathWritesItsCornersAndTints) {
+  ItemFixture fixture;
+  VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+  setNumber(item->record, 28265, 50);  // a fill tint without a fill colour
+  const std::string part = fixture.write(item);
+  EXPECT_NE(part.find("<GeometryPathType PathOpen=\"false\">"), std::string::npos);
+  for (const char *anchor : {"20 10", "20 110", "220 110", "220 10"}) {
+    const std::string point = std::string("<PathPointType Anchor=\"") + anchor +
+                              "\" LeftDirection=\"" + anchor + "\" RightDirection=\"" + anchor +
+                              "\" />";
+    EXPECT_NE(part.find(point), std::string::npos) << anchor;
+  }
+  EXPECT_LT(part.find("Anchor=\"20 10\""), part.find("Anchor=\"20 110\""));
+  EXPECT_LT(part.find("Anchor=\"220 110\""), part.find("Anchor=\"220 10\""));
+  EXPECT_EQ(attributeOf(part, "FillTint"), "-1");
+  EXPECT_EQ(attributeOf(part, "AppliedObjectStyle"), "ObjectStyle/$ID/[None]");
+  EXPECT_EQ(attributeOf(part, "HorizontalLayoutConstraints"),
+            "FlexibleDimension FixedDimension FlexibleDimension");
+}
+
+TEST(PageItemsTest, WritesSubPathsWithMoreThanOnePoint) {
+  ItemFixture fixture;
+  WriterWithStream &subject = fixture.subject;
+  VKRef<VKShape> single = makePath({{{1, 2}}}, false);
+  subject.writer->writePathGeometry("PathGeometry", single.get(), nullptr);
+  EXPECT_EQ(subject.output(), "<PathGeometry>\n</PathGeometry>\n");
+  subject.stream->captured.clear();
+
+  VKRef<VKShape> none = VKRef<VKShape>::adopt(new VKShape());
+  const VKRect bounds{0, 0, 10, 10};
+  subject.writer->writePathGeometry("PathGeometry", none.get(), &bounds);
+  EXPECT_EQ(subject.output(), "");
+
+  VKRef<VKShape> open = makePath({{{0, 0}, {5, 5}, {10, 0}}}, true);
+  subject.writer->writePathGeometry("PathGeometry", open.get(), nullptr);
+  const std::string &part = subject.output();
+  EXPECT_NE(part.find("PathOpen=\"true\""), std::string::npos);
+  EXPECT_EQ(countOf(part, "<PathPointType "), 3u);
+}
+
+TEST(PageItemsTest, OrdersAttributesByTargetVersion) {
+  const struct {
+    int32_t target;
+    const char *afterAllowOverrides;
+    bool countsLast;
+  } cases[] = {{3328, "HorizontalLayoutConstraints", false},
+               {3344, "Visible", false},
+               {3840, "Visible", true}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.target);
+    ItemFixture fixture(test.target);
+    const std::string part = fixture.write(fixture.add(kVKPageItemFrame, 5, 1));
+    const size_t allow = part.find(" AllowOverrides=");
+    const size_t next = part.find(' ', part.find('"', allow + 17) + 1);
+    EXPECT_EQ(part.substr(next + 1, part.find('=', next) - next - 1), test.afterAllowOverrides);
+    EXPECT_EQ(part.find("ItemTransform") < part.find("ParentInterfaceChangeCount"),
+              test.countsLast);
+  }
+}
+
+TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
+  ItemFixture fixture;
+  VKPageItem *picture = fixture.add(kVKPageItemFrame, 5, 1);
+  picture->record.itemFlags |= kVKPageItemPictureContainer | (1ull << 5);
+  EXPECT_NE(fixture.write(picture).find("<ContourOption ContourType=\"BoundingBox\" "
+                                        "IncludeInsideEdges=\"false\" ContourPathName=\"$ID/\" />"),
+            std::string::npos);
+
+  VKPageItem *line = fixture.add(kVKPageItemGraphicLine, kVKPageItemShapeLine, 0);
+  line->record.contour.value = 1;
+  EXPECT_EQ(fixture.write(line).find("<ContourOption"), std::string::npos);
+  VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
+  frame->record.contour.value = 1;
+  EXPECT_EQ(fixture.write(frame).find("<ContourOption"), std::string::npos);
+
+  VKTextWrapRec wrap;
+  wrap.TextWrapMode = 12;
+  VKContourRec contour;
+  contour.ContourType = 3;
+  fixture.subject.writer->depth = 0;
+  fixture.subject.writer->writeTextWrapSettings(&wrap, &contour);
+  const std::string &settings = fixture.subject.output();
+  EXPECT_NE(settings.find("TextWrapMode=\"\""), std::string::npos);
+  EXPECT_NE(settings.find("ContourType=\"PhotoshopPath\""), std::string::npos);
+}
+
+TEST(PageItemsTest, WritesGroupsWithTheirMembers) {
+  ItemFixture fixture;
+  VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
+  group->record.classCode = kVKPageItemClassGroup;
+  group->record.ItemTransform = kVKZeroMatrix;
+  EXPECT_EQ(fixture.write(group), "");
+
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  auto *member = new VKPageItem(fixture.subject.record());
+  VKInitPageItemRecord(fixture.subject.record(), &member->record);
+  member->record.Self = 0x301;
+  member->record.classCode = kVKPageItemClassFrame;
+  member->record.itemKind = kVKPageItemOval;
+  member->record.shapeCode = kVKPageItemShapeOval;
+  member->record.itemFlags |= kVKPageItemPolygonOrOval;
+  member->record.geometricBounds = VKRect{0, 0, 50, 50};
+  group->record.groupMembers->addObject(member);
+  member->release();
+  const std::string part = fixture.write(group);
+  EXPECT_EQ(attributeOf(part, "ItemTransform"), "1 0 0 1 0 0");
+  EXPECT_LT(part.find("<Group "), part.find("<Oval Self=\"u301\""));
+  EXPECT_LT(part.find("</Oval>"), part.find("</Group>"));
+}
+
+TEST(PageItemsTest, SurvivesGroupsThatHoldThemselvesAndEscapesTitles) {
+  ItemFixture fixture;
+  VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
+  group->record.classCode = kVKPageItemClassGroup;
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  group->record.groupMembers->addObject(group);
+  const std::string part = fixture.write(group);
+  group->record.groupMembers->removeAllObjects();  // breaks the cycle
+  EXPECT_EQ(countOf(part, "<Group "), countOf(part, "</Group>"));
+  EXPECT_GT(countOf(part, "<Group "), 1u);
+  xmlDocPtr parsed = parseXML(part);
+  EXPECT_NE(parsed, nullptr);
+  xmlFreeDoc(parsed);
+
+  VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
+  frame->record.StoryTitle = VKRef<VKString>::adopt(new VKString("a \"b\" <c>"));
+  EXPECT_EQ(attributeOf(fixture.write(frame), "StoryTitle"), "a &quot;b&quot; &lt;c&gt;");
+}
+
+// Every kind of item on one spread, against the schema.
+TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
+  ItemFixture fixture;
+  VKDocumentDataRec *record = fixture.subject.record();
+  record->assignments = new VKBinaryDict();
+  fixture.add(kVKPageItemFrame, 5, 1);
+  fixture.add(kVKPageItemOval, 9, 0)->record.itemFlags |= kVKPageItemPolygonOrOval;
+  VKPageItem *polygon = fixture.add(kVKPageItemPolygon, 10, 0);
+  polygon->record.itemFlags |= kVKPageItemPolygonOrOval;
+  polygon->record.pathShape = makePath({{{0, 0}, {5, 5}, {10, 0}}, {{1, 1}}}, false);
+  VKPageItem *line = fixture.add(kVKPageItemGraphicLine, 1, 0);
+  setNumber(line->record, 28273, 3);
+  setNumber(line->record, 28261, 2);
+  VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
+  frame->record.baselineFrameGrid.value = 1;
+  frame->record.baselineFrameGrid.BaselineFrameGridColor = 30;
+  frame->record.baselineFrameGrid.BaselineFrameGridIncrement = 12;
+  frame->record.anchoredObjectSetting =
+      VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
+  frame->record.textWrap.value = 1;
+  VKRef<VKShape> wrapPath = makePath({{{0, 0}, {5, 5}}}, true);
+  frame->record.textWrap.wrapPath = VKRef<VKObject>::retain(wrapPath.get());
+  VKPageItem *eps = fixture.add(kVKPageItemFrame, 5, 0);
+  eps->record.classCode = kVKPageItemClassEPSText;
+  eps->record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
+  eps->record.epsText->record.data = VKRef<VKData>::adopt(new VKData("%!PS", 4));
+  VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
+  group->record.classCode = kVKPageItemClassGroup;
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  group->record.groupMembers->addObject(fixture.add(kVKPageItemFrame, 5, 1));
+
+  fixture.subject.writer->writeSpread(fixture.spread);
+  const std::string &part = fixture.subject.output();
+  for (const char *element : {"<Rectangle ", "<Oval ", "<Polygon ", "<GraphicLine ", "<TextFrame ",
+                              "<EPSText ", "<Group ", "<EPSTextData><![CDATA[JSFQUw==]]>",
+                              "<InCopyExportOption "}) {
+    EXPECT_NE(part.find(element), std::string::npos) << element;
+  }
+  EXPECT_EQ(countOf(part, "<GeometryPathType "), 8u);
+  xmlDocPtr parsed = parseXML(part);
+  ASSERT_NE(parsed, nullptr) << part;
+  xmlFreeDoc(parsed);
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Spreads/Spread.rnc"), "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKWrapAndContour.h"
+
+namespace {
+
+constexpr int32_t kTableTextWrapSide = 263;
+constexpr int32_t kTableTextWrapMode = 262;
+constexpr int32_t kTableContourType = 55;
+
+// Picture flags that keep a frame from carrying a contour option: media
+// content and the flag next to it.
+constexpr uint32_t kPictureMedia = 1u << 15;
+constexpr uint32_t kPictureWithoutContour = 1u << 18;
+
+void writePoint(IDMLWriter *writer, const VKPoint &anchor, const VKPoint &left,
+                const VKPoint &right) {
+  writer->indent(writer->depth);
+  writer->beginElement("PathPointType");
+  writer->writePointAttribute("Anchor", anchor.x, anchor.y);
+  writer->writePointAttribute("LeftDirection", left.x, left.y);
+  writer->writePointAttribute("RightDirection", right.x, right.y);
+  writer->closeTag(true);
+}
+
+// One GeometryPathType with its point array; points are written as given.
+template <typename WritePoints>
+void writeGeometryPath(IDMLWriter *writer, bool open, WritePoints writePoints) {
+  const int32_t level = writer->depth;
+  writer->indent(level);
+  writer->beginElement("GeometryPathType");
+  writer->writeBoolAttribute("PathOpen", open);
+  writer->closeTag(false);
+  writer->indent(level + 1);
+  writer->beginElement("PathPointArray");
+  writer->closeTag(false);
+  writer->depth = level + 2;
+  writePoints();
+  writer->indent(level + 1);
+  writer->endElement("PathPointArray");
+  writer->indent(level);
+  writer->endElement("GeometryPathType");
+}
+
+bool isLine(int32_t shapeCode) { return shapeCode >= 1 && shapeCode <= 4; }
+
+// The TextWrapPreference start tag and its Properties with the offsets and,
+// when given, the contour path; the depth is one level deeper afterwards.
+void writeTextWrapStart(IDMLWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+  const int32_t level = writer->depth;
+  writer->indent(level);
+  writer->beginElement("TextWrapPreference");
+  writer->writeBoolAttribute("Inverse", (wrap->flags & kVKTextWrapInverse) != 0);
+  writer->writeBoolAttribute("ApplyToMasterPageOnly",
+                             (wrap->flags & kVKTextWrapApplyToMasterPageOnly) != 0);
+  writer->writeEnumAttribute("TextWrapSide", kTableTextWrapSide, wrap->TextWrapSide);
+  writer->writeEnumAttribute("TextWrapMode", kTableTextWrapMode, wrap->TextWrapMode);
+  writer->closeTag(false);
+  writer->indent(level + 1);
+  writer->beginProperties();
+  writer->indent(level + 2);
+  writer->beginElement("TextWrapOffset");
+  writer->writeNumberAttribute("Top", wrap->TextWrapOffset.top);
+  writer->writeNumberAttribute("Left", wrap->TextWrapOffset.left);
+  writer->writeNumberAttribute("Bottom", wrap->TextWrapOffset.bottom);
+  writer->writeNumberAttribute("Right", wrap->TextWrapOffset.right);
+  writer->closeTag(true);
+  if (withPath && wrap->wrapPath) {
+    writer->depth = level + 2;
+    writer->writePathGeometry("PathGeometry", dynamic_cast<const VKShape *>(wrap->wrapPath.get()),
+                              nullptr);
+  }
+  writer->indent(level + 1);
+  writer->endProperties();
+  writer->depth = level + 1;
+}
+
+void writeContourOption(IDMLWriter *writer, const VKContourRec *contour) {
+  writer->indent(writer->depth);
+  writer->beginElement("ContourOption");
+  writer->writeEnumAttribute("ContourType", kTableContourType, contour->ContourType);
+  writer->writeBoolAttribute("IncludeInsideEdges", contour->IncludeInsideEdges);
+  writer->writeAttribute("ContourPathName", "$ID/");
+  writer->closeTag(true);
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writePathGeometry(const char *elementName, const VKShape *path,
+                                      const VKRect *rectangle) {
+  if (path == nullptr && (rectangle == nullptr || VKRectIsEmpty(rectangle))) return 0;
+  const VKArray *subPaths = path ? path->record.paths.get() : nullptr;
+  if (path != nullptr && subPaths == nullptr) return 0;
+  const int32_t level = depth;
+  indent(level);
+  beginElement(elementName);
+  closeTag(false);
+  depth = level + 1;
+  if (subPaths != nullptr) {
+    for (int64_t index = 0; index < subPaths->count(); ++index) {
+      auto *subPath = static_cast<const VKPath *>(subPaths->objectAtIndex(index));
+      const VKData *points = subPath ? subPath->record.points.get() : nullptr;
+      const int64_t count = points ? points->length() / static_cast<int64_t>(sizeof(VKPathPoint)) : 0;
+      if (count < 2) continue;
+      const auto *pathPoints = reinterpret_cast<const VKPathPoint *>(points->bytes());
+      writeGeometryPath(this, (subPath->record.flags & kVKPathOpen) != 0, [&] {
+        for (int64_t point = 0; point < count; ++point) {
+          const VKPathPoint &pathPoint = pathPoints[point];
+          writePoint(this, pathPoint.anchor, pathPoint.leftDirection, pathPoint.rightDirection);
+        }
+      });
+      depth = level + 1;
+    }
+  } else {
+    const VKPoint corners[] = {{rectangle->left, rectangle->top},
+                               {rectangle->left, rectangle->bottom},
+                               {rectangle->right, rectangle->bottom},
+                               {rectangle->right, rectangle->top}};
+    writeGeometryPath(this, false, [&] {
+      for (const VKPoint &corner : corners) writePoint(this, corner, corner, corner);
+    });
+  }
+  indent(level);
+  endElement(elementName);
+  return 0;
+}
+
+int32_t IDMLWriter::writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
+                                            const VKContourRec *contour) {
+  if (item == nullptr || wrap == nullptr) return 0;
+  const int32_t level = depth;
+  writeTextWrapStart(this, wrap, true);
+  const VKPicBox *picture = item->graphicContent.get();
+  const bool mayHaveContour =
+      item->itemKind != kVKPageItemTextFrame && !isLine(item->shapeCode) &&
+      item->itemKind != kVKPageItemGroup &&
+      (picture == nullptr || (picture->record.flags & (kPictureMedia | kPictureWithoutContour)) == 0);
+  if (mayHaveContour) {
+    if (contour != nullptr && contour->value != 0) {
+      writeContourOption(this, contour);
+    } else if ((item->itemFlags & kVKPageItemPictureContainer) != 0) {
+      // The model keeps no document contour default: a bounding box.
+      const VKContourRec documentDefault;
+      writeContourOption(this, &documentDefault);
+    }
+  }
+  indent(level);
+  endElement("TextWrapPreference");
+  return 0;
+}
+
+int32_t IDMLWriter::writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour) {
+  if (wrap == nullptr) return 0;
+  const int32_t level = depth;
+  writeTextWrapStart(this, wrap, false);
+  if (contour != nullptr) writeContourOption(this, contour);
+  indent(level);
+  endElement("TextWrapPreference");
+  return 0;
+}

@@ -1,0 +1,177 @@
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/styles/VKStylesGroup.h"
+
+namespace {
+
+constexpr int kBackingStorySlot = 38;
+constexpr int32_t kVersion9 = 2304;
+constexpr int32_t kVersion10 = 2560;
+constexpr int32_t kVersion11 = 2816;
+constexpr int32_t kVersion13 = 3328;
+
+enum XMLMapOption : uint8_t {
+  kIncludeMasterPageStories = 0x1,
+  kIncludePasteboardStories = 0x2,
+  kIncludeEmptyStories = 0x4,
+};
+
+}  // namespace
+
+int32_t IDMLWriter::writeBackingStoryAndMapping() {
+  // The first failure is the result: a Mapping.xml written well does not
+  // hide a BackingStory.xml that failed.
+  int32_t status =
+      writePackageEntry("XML", "BackingStory.xml", true, &IDMLWriter::writeBackingStory);
+  if (status != 0) return status;
+  if (documentData == nullptr ||
+      (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
+    return 0;
+  }
+  return writePackageEntry("XML", "Mapping.xml", true, &IDMLWriter::writeMapping);
+}
+
+int32_t IDMLWriter::writeBackingStory() {
+  writeXMLDeclaration();
+  beginPackageElement("BackingStory");
+  // The model keeps no XML structure of its own: the backing story is the
+  // document's root element, in the XML story the story list names.
+  writeDefaultXmlStory();
+  endPackageElement("BackingStory");
+  return 0;
+}
+
+int32_t IDMLWriter::backingStoryID() {
+  const VKBinaryDict *xmlStories = documentData ? documentData->xmlStories : nullptr;
+  for (int64_t index = 0; xmlStories != nullptr && index < xmlStories->count(); ++index) {
+    if (xmlStories->keyAtIndex(index) != 0) return xmlStories->keyAtIndex(index);
+  }
+  return builtInObjectID(kBackingStorySlot);
+}
+
+int32_t IDMLWriter::writeDefaultXmlStory() {
+  const bool earlyVersion = targetVersion <= kVersion10;
+  indent(1);
+  beginElement("XmlStory");
+  writeAttribute("Self", makeObjectRef(backingStoryID(), "u"));
+  if (targetVersion < kVersion13) writeAttribute("AppliedTOCStyle", "n");
+  if (targetVersion >= kVersion11) writeAttribute("UserText", "true");
+  if (targetVersion >= kVersion13) {
+    writeAttribute("IsEndnoteStory", "false");
+    writeAttribute("AppliedTOCStyle", "n");
+  }
+  writeAttribute("TrackChanges", "false");
+  writeAttribute("StoryTitle", "$ID/");
+  writeAttribute("AppliedNamedGrid", "n");
+  closeTag(false);
+  indent(2);
+  beginElement("ParagraphStyleRange");
+  writeAttribute("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle");
+  closeTag(false);
+  indent(3);
+  beginElement("CharacterStyleRange");
+  writeAttribute("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
+  closeTag(false);
+
+  char marker[8];
+  xmpBeginMarker(marker);
+  const std::string content = std::string("<Content>") + marker + "</Content>\n";
+  if (earlyVersion) {
+    indent(4);
+    writeString(content);
+  }
+  indent(4);
+  beginElement("XMLElement");
+  writeAttribute("Self", targetVersion >= kVersion9 && earlyVersion ? "di3" : "di2");
+  writeAttribute("MarkupTag", "XMLTag/Root");
+  closeTag(true);
+  indent(4);
+  writeString("<Content>");
+  writeString(marker);
+  if (earlyVersion) writeString(marker);
+  writeString("</Content>\n");
+
+  indent(3);
+  endElement("CharacterStyleRange");
+  indent(2);
+  endElement("ParagraphStyleRange");
+  indent(1);
+  endElement("XmlStory");
+  return 0;
+}
+
+std::string IDMLWriter::mappedStyleReference(int32_t styleID) {
+  if (documentData == nullptr) return {};
+  const struct {
+    const VKObject *group;
+    const char *kind;
+  } groups[] = {
+      {documentData->paragraphStyleGroup, "ParagraphStyle/"},
+      {documentData->characterStyleGroup, "CharacterStyle/"},
+      {documentData->tableStyleGroup, "TableStyle/"},
+      {documentData->cellStyleGroup, "CellStyle/"},
+  };
+  for (const auto &entry : groups) {
+    const auto *group = static_cast<const VKStylesGroup *>(entry.group);
+    if (group == nullptr) continue;
+    std::string name = styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
+    if (!name.empty()) return entry.kind + name;
+  }
+  return {};
+}
+
+int32_t IDMLWriter::writeMapping() {
+  if (documentData == nullptr ||
+      (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
+    return 0;
+  }
+  writeXMLDeclaration();
+  beginPackageElement("Mapping");
+  auto markupTag = [&](int32_t tagID) {
+    const VKXMLTag *tag = findXMLTag(tagID);
+    if (tag == nullptr || !tag->record.Name || tag->record.Name->length() == 0) {
+      return std::string("XMLTag/Root");
+    }
+    return "XMLTag/" + VKEscapeIDMLString(tag->record.Name.get(), kVKEscapeSet17);
+  };
+  const uint8_t options = documentData->xmlMapOptions;
+  const VKArray *exportMaps = documentData->exportMaps;
+  for (int64_t index = 0; exportMaps != nullptr && index < exportMaps->count(); ++index) {
+    const auto *map = static_cast<const VKXMLMap *>(exportMaps->objectAtIndex(index));
+    if (map == nullptr) continue;
+    const std::string style = mappedStyleReference(map->record.mappedID);
+    if (style.empty()) continue;
+    indent(1);
+    beginElement("XMLExportMap");
+    writeAttribute("Self", "di" + VKIDMLFormatHex(map->record.mappedID));
+    writeAttribute("MarkupTag", markupTag(map->record.tagID));
+    writeAttribute("MappedStyle", style);
+    writeBoolAttribute("IncludeMasterPageStories", (options & kIncludeMasterPageStories) != 0);
+    writeBoolAttribute("IncludePasteboardStories", (options & kIncludePasteboardStories) != 0);
+    writeBoolAttribute("IncludeEmptyStories", (options & kIncludeEmptyStories) != 0);
+    closeTag(true);
+  }
+  const VKArray *importMaps = documentData->importMaps;
+  for (int64_t index = 0; importMaps != nullptr && index < importMaps->count(); ++index) {
+    const auto *map = static_cast<const VKXMLMap *>(importMaps->objectAtIndex(index));
+    if (map == nullptr) continue;
+    const std::string style = mappedStyleReference(map->record.mappedID);
+    if (style.empty()) continue;
+    indent(1);
+    beginElement("XMLImportMap");
+    writeAttribute("Self", "di" + VKIDMLFormatHex(map->record.tagID));
+    writeAttribute("MarkupTag", markupTag(map->record.tagID));
+    writeAttribute("MappedStyle", style);
+    closeTag(true);
+  }
+  endPackageElement("Mapping");
+  return 0;
+}

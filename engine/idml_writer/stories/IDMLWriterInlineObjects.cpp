@@ -1,0 +1,264 @@
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/classes/VKAssignments.h"
+#include "engine/model/labels/VKPageLabels.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
+#include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKTextVariable.h"
+
+namespace {
+
+constexpr char16_t kFootnoteNumberCode = 4;
+// InDesign's text variable types whose result the writer makes itself.
+constexpr int32_t kOutputDateVariable = 51873;
+constexpr int32_t kCustomTextVariable = 51875;
+constexpr int32_t kFileNameVariable = 51878;
+constexpr int32_t kModificationDateVariable = 51883;
+constexpr int32_t kCreationDateVariable = 51884;
+constexpr int32_t kParagraphDestinationType = 2;
+
+template <typename Object>
+Object *objectAt(const VKArray *list, int64_t index) {
+  return dynamic_cast<Object *>(list->objectAtIndex(index));
+}
+
+std::string formattedTime(uint64_t fileTime, const char *format) {
+  VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, format));
+  return text ? VKEscapeIDMLString(text.get(), kVKEscapeSet11) : std::string();
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeInlineObject(VKStory *story, int32_t position) {
+  if (story == nullptr || !story->record.text) return 0;
+  if (writeTable(story, position) != 0) return 0;
+  if (writeFootnote(story, position) != 0) return 0;
+  if (writeNote(story, position) != 0) return 0;
+  if (writeHyperlinkTextDestination(story, position) != 0) return 0;
+  writeAnchoredPageItems(&story->record, position);
+  return 0;
+}
+
+int32_t IDMLWriter::writeNote(VKStory *story, int32_t position) {
+  const VKArray *notes = story->record.notes.get();
+  if (notes == nullptr) return 0;
+  for (int64_t index = 0; index < notes->count(); ++index) {
+    const VKNote *note = objectAt<VKNote>(notes, index);
+    if (note == nullptr || note->record.anchorPosition != position) continue;
+    const VKNoteRec &record = note->record;
+    const int32_t level = depth;
+    indent(level);
+    beginElement("Note");
+    writeBoolAttribute("Collapsed", record.Collapsed);
+    writeAttribute("CreationDate", formattedTime(record.CreationDate, nullptr));
+    writeAttribute("ModificationDate", formattedTime(record.ModificationDate, nullptr));
+    VKString *userName = record.UserName.get();
+    writeAttribute("UserName", userName ? VKEscapeIDMLString(userName, kVKEscapeSet1)
+                                        : std::string("Unknown User Name"));
+    int32_t userIndex = 0;
+    const VKArray *users = documentData ? documentData->documentUsers : nullptr;
+    for (int64_t user = 0; users && userName && user < users->count(); ++user) {
+      const VKDocUser *entry = objectAt<VKDocUser>(users, user);
+      if (entry && entry->record.UserName &&
+          entry->record.UserName->isEqualToCString(userName->cString())) {
+        userIndex = static_cast<int32_t>(user);
+        break;
+      }
+    }
+    writeAttribute("AppliedDocumentUser", "dDocumentUser" + VKIDMLFormatHex(userIndex));
+    closeTag(false);
+    depth = level + 1;
+    VKStory *text = record.story.get();
+    if (text != nullptr && text != story) writeStoryContents(text, text->record.segments.get());
+    indent(level);
+    endElement("Note");
+    return 1;
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeFootnote(VKStory *story, int32_t position) {
+  const VKArray *footnotes = story->record.footnotes.get();
+  int32_t unitCount = 0;
+  const VKData *text = story->record.text.get();
+  unitCount = text ? static_cast<int32_t>(text->count()) : 0;
+  if (footnotes == nullptr || position < 0 || position >= unitCount) return 0;
+  if (reinterpret_cast<const char16_t *>(text->bytes())[position] != kVKFootnoteMarker) return 0;
+  for (int64_t index = 0; index < footnotes->count(); ++index) {
+    const VKFootnote *footnote = objectAt<VKFootnote>(footnotes, index);
+    if (footnote == nullptr || footnote->record.anchorPosition != position) continue;
+    VKStory *own = footnote->record.story.get();
+    if (own == nullptr || own == story) return 0;
+    // The footnote's own anchor, when its text starts with one, is written
+    // as the footnote number.
+    VKData *ownText = own->record.text.get();
+    char16_t *first = ownText && ownText->count() > 0 && ownText->elementSize() == sizeof(char16_t)
+                          ? reinterpret_cast<char16_t *>(ownText->bytes())
+                          : nullptr;
+    const bool replaced = first && *first == kVKFootnoteMarker;
+    if (replaced) *first = kFootnoteNumberCode;
+    const int32_t level = depth;
+    indent(level);
+    writeString("<Footnote>\n");
+    depth = level + 1;
+    writeStoryContents(own, own->record.segments.get());
+    if (replaced) *first = kVKFootnoteMarker;
+    indent(level);
+    endElement("Footnote");
+    return 1;
+  }
+  return 0;
+}
+
+VKHyperlinkDestination *IDMLWriter::findHyperlinkDestinationByKey(int32_t key) {
+  const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
+  if (key == 0 || destinations == nullptr) return nullptr;
+  for (int64_t index = 0; index < destinations->count(); ++index) {
+    auto *destination = objectAt<VKHyperlinkDestination>(destinations, index);
+    if (destination && destination->record.DestinationUniqueKey == key) return destination;
+  }
+  return nullptr;
+}
+
+VKHyperlinkDestination *IDMLWriter::findHyperlinkDestinationByID(int32_t destinationID) {
+  const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
+  if (destinationID == 0 || destinations == nullptr) return nullptr;
+  for (int64_t index = 0; index < destinations->count(); ++index) {
+    auto *destination = objectAt<VKHyperlinkDestination>(destinations, index);
+    if (destination && destination->record.ownID == destinationID) return destination;
+  }
+  return nullptr;
+}
+
+int32_t IDMLWriter::writeHyperlinkTextDestination(VKStory *story, int32_t position) {
+  const VKArray *anchors = story->record.hyperlinkTextAnchors.get();
+  if (anchors == nullptr) return 0;
+  for (int64_t index = 0; index < anchors->count(); ++index) {
+    const VKHyperlinkAnchor *anchor = objectAt<VKHyperlinkAnchor>(anchors, index);
+    if (anchor == nullptr || anchor->record.anchorPosition != position) continue;
+    const VKHyperlinkDestination *destination = findHyperlinkDestinationByKey(anchor->record.key);
+    if (destination == nullptr) return 0;
+    const VKHyperlinkDestinationRec &record = destination->record;
+    const char *element = record.kind == kParagraphDestinationType ? "ParagraphDestination"
+                                                                    : "HyperlinkTextDestination";
+    indent(depth);
+    beginElement(element);
+    writeAttribute("Self", std::string(element) + "/" +
+                               VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17));
+    writeEscapedAttribute("Name", record.Name.get(),
+                          record.kind == kParagraphDestinationType ? kVKEscapeSet523 : kVKEscapeSet17);
+    writeBoolAttribute("Hidden", record.Hidden);
+    writeIntAttribute("DestinationUniqueKey", record.DestinationUniqueKey);
+    closeTag(true);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start) {
+  if (source == nullptr) return 0;
+  if (!start) {
+    --depth;
+    indent(depth);
+    endElement("HyperlinkTextSource");
+    return 1;
+  }
+  const VKHyperlinkSourceRec &record = source->record;
+  indent(depth);
+  beginElement("HyperlinkTextSource");
+  writeObjectRefAttribute("Self", record.Source);
+  writeEscapedAttribute("Name", record.Name.get(), kVKEscapeSet11);
+  writeBoolAttribute("Hidden", record.flags & kVKHyperlinkHidden);
+  std::string style = "n";
+  if (record.appliedCharacterStyle != 0) {
+    std::string name = styleReferenceName(
+        VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
+        record.appliedCharacterStyle, kVKEscapeSet17);
+    style = "CharacterStyle/" + (name.empty() ? std::string("$ID/[No character style]") : name);
+  }
+  writeAttribute("AppliedCharacterStyle", style);
+  closeTag(false);
+  return 1;
+}
+
+int32_t IDMLWriter::writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen) {
+  const VKBinaryDict *variables = documentData ? documentData->textVariables : nullptr;
+  const VKArray *instances = story->record.textVariableInstances.get();
+  if (variables == nullptr || instances == nullptr) return 0;
+  for (int64_t index = 0; index < instances->count(); ++index) {
+    const VKCalcTextVariable *instance = objectAt<VKCalcTextVariable>(instances, index);
+    if (instance == nullptr || instance->record.textPosition != position) continue;
+    const int32_t variableIndex = instance->record.variableIndex;
+    if (variableIndex < 0 || variableIndex >= variables->count()) continue;
+    const VKTextVariable *variable =
+        dynamic_cast<const VKTextVariable *>(variables->objectAtIndex(variableIndex));
+    if (variable == nullptr) continue;
+    if (contentOpen) writeString("</Content>\n");
+    const VKTextVariableRec &record = variable->record;
+    std::string result = instance->record.ResultText
+                             ? VKEscapeIDMLString(instance->record.ResultText.get(), kVKEscapeSet11)
+                             : textVariableResultText(variable);
+    indent(depth);
+    beginElement("TextVariableInstance");
+    writeObjectRefAttribute("Self", instance->record.Self);
+    writeEscapedAttribute("Name", record.Name.get(), kVKEscapeSet11);
+    writeAttribute("ResultText", VKEscapeIDMLString(record.TextBefore.get(), kVKEscapeSet11) +
+                                     result +
+                                     VKEscapeIDMLString(record.TextAfter.get(), kVKEscapeSet11));
+    writeAttribute("AssociatedTextVariable",
+                   "dTextVariablen" + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet33));
+    closeTag(true);
+    return 1;
+  }
+  return 0;
+}
+
+std::string IDMLWriter::textVariableResultText(const VKTextVariable *variable) {
+  const VKTextVariableRec &record = variable->record;
+  switch (record.VariableType) {
+    case kOutputDateVariable:
+    case kCreationDateVariable:
+    case kModificationDateVariable:
+      return formattedTime(0, record.formatOrContents ? record.formatOrContents->cString() : nullptr);
+    case kCustomTextVariable:
+      return VKEncodeCaretCodes(record.formatOrContents.get());
+    case kFileNameVariable: {
+      const VKFilePath *source = documentData ? documentData->sourcePath : nullptr;
+      if (source == nullptr) return {};
+      std::string name = source->UTF8String() ? source->UTF8String() : "";
+      size_t slash = name.find_last_of('/');
+      if (!(record.flags & kVKTextVariableIncludePath) && slash != std::string::npos) {
+        name.erase(0, slash + 1);
+        slash = std::string::npos;
+      }
+      const size_t dot = name.find_last_of('.');
+      if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+      if (record.flags & kVKTextVariableIncludeExtension) name += ".indd";
+      VKRef<VKString> text = VKRef<VKString>::adopt(new VKString(name.c_str()));
+      return VKEscapeIDMLString(text.get(), kVKEscapeSet11);
+    }
+    default:
+      return {};
+  }
+}
+
+int32_t IDMLWriter::writePageNumberText(VKStory *story, int32_t position) {
+  if (VKStoryFrameForPosition(story, position) == nullptr) return 0;
+  const int32_t pageCount = documentData ? documentData->pageCount : 0;
+  writeString(pageCount > 0 ? std::to_string(pageCount) : std::string("&lt;?&gt;"));
+  return 1;
+}

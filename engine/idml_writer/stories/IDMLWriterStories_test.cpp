@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKTextVariable.h"
+#include "testing/ScopedEnvironment.h"
+
+namespace {
+
+using ardix::testing::WriterWithStream;
+
+bool contains(const std::string &text, const std::string &piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+size_t countOf(const std::string &text, const std::string &piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+void addRun(VKRef<VKArray> *runs, int32_t start, int32_t end, int32_t style) {
+  if (!*runs) *runs = VKRef<VKArray>::adopt(new VKArray());
+  auto run = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
+  run->record.start = start;
+  run->record.end = end;
+  run->record.appliedStyle = style;
+  (*runs)->addObject(run.get());
+}
+
+// A story of one paragraph and character run over the text and the closing
+// return, in the given styles.
+VKRef<VKStory> makeStory(int32_t id, const std::u16string &text, int32_t paragraphStyle = 0) {
+  auto story = VKRef<VKStory>::adopt(new VKStory());
+  story->record.Self = id;
+  VKAppendStoryText(story.get(), text.data(), static_cast<int32_t>(text.size()));
+  VKCloseStoryText(story.get());
+  const auto end = static_cast<int32_t>(text.size()) + 1;
+  addRun(&story->record.paragraphRuns, 0, end, paragraphStyle);
+  addRun(&story->record.characterRuns, 0, end, 0);
+  return story;
+}
+
+struct StoryFixture {
+  explicit StoryFixture(int32_t target = 0) : subject(target) {
+    VKInitDocumentDefaults(subject.record());
+    VKCreateDefaultStylesAndSwatches(subject.record(), 0);
+    subject.record()->stories = new VKBinaryDict();
+  }
+  VKStory *add(VKRef<VKStory> story) {
+    subject.record()->stories->setObjectForKey(story.get(), story->record.Self, 0, 0);
+    return story.get();
+  }
+  std::string write(VKStory *story) {
+    VKFinishStory(subject.record(), story);
+    subject.writer->writeStory(story);
+    std::string part = subject.output();
+    subject.stream->captured.clear();
+    return part;
+  }
+  int32_t normalParagraphStyle() {
+    return static_cast<VKStylesGroup *>(subject.record()->paragraphStyleGroup)->record.normalStyleID;
+  }
+  WriterWithStream subject;
+};
+
+TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
+  StoryFixture fixture;
+  const std::u16string text = std::u16string(u"A<B & \"C\"\rD") + char16_t{11} + u"E" +
+                              char16_t{0xD83D} + char16_t{0xDE00} + char16_t{0xD83D} + u"F" +
+                              char16_t{7} + char16_t{0xFFFD} + char16_t{24} + u"'>";
+  VKStory *story = fixture.add(makeStory(0x1a2, text, fixture.normalParagraphStyle()));
+  const std::string part = fixture.write(story);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  EXPECT_TRUE(contains(part, "<Story Self=\"u1a2\" AppliedTOCStyle=\"n\" UserText=\"true\" "
+                             "IsEndnoteStory=\"false\" TrackChanges=\"false\" StoryTitle=\"$ID/\" "
+                             "AppliedNamedGrid=\"n\">"));
+  EXPECT_TRUE(contains(part, "AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+  EXPECT_TRUE(contains(part, "<Content>A&lt;B &amp; &quot;C&quot;</Content>\n\t\t\t\t<Br />\n"
+                             "\t\t\t\t<Content>D</Content>\n"));
+  EXPECT_TRUE(contains(part, "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/"
+                             "[No character style]\" ParagraphBreakType=\"NextColumn\">\r"));
+  EXPECT_TRUE(contains(part, "E&#x1f600;\xE2\x80\x8B" "F<?ACE 7?>\xEF\xBF\xBD<?ACE 18?>&apos;&gt;"));
+  EXPECT_TRUE(contains(part, "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />"));
+  EXPECT_EQ(part.back(), '\n');
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
+  }
+}
+
+TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {
+  for (int32_t target : {2048, 5120}) {
+    StoryFixture fixture(target);
+    auto story = VKRef<VKStory>::adopt(new VKStory());
+    story->record.Self = 0x20;
+    story->record.StoryTitle = VKRef<VKString>::adopt(new VKString("Title <1>"));
+    fixture.subject.writer->writeStory(story.get());
+    const std::string part = fixture.subject.output();
+    EXPECT_TRUE(contains(part, "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n"
+                               "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">\r"
+                               "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\">\r"
+                               "\t\t\t\t<Content></Content>\r\t\t\t</CharacterStyleRange>\r\t\t</ParagraphStyleRange>\r"
+                               "\t</Story>"));
+    EXPECT_TRUE(contains(part, "StoryTitle=\"Title &lt;1&gt;\""));
+    EXPECT_EQ(contains(part, "UserText="), target >= 2816);
+    EXPECT_EQ(contains(part, "IsEndnoteStory="), target >= 3328);
+  }
+}
+
+TEST(StoriesTest, WritesFootnotesNotesAndTextVariables) {
+  StoryFixture fixture;
+  VKDocumentDataRec *record = fixture.subject.record();
+  std::u16string text = u"Main";
+  text += char16_t{0xEF13};
+  text += u"more";
+  text += char16_t{0xEF15};
+  text += char16_t{24};
+  VKStory *story = fixture.add(makeStory(0x30, text));
+
+  auto footnote = VKRef<VKFootnote>::adopt(new VKFootnote());
+  footnote->record.anchorPosition = 4;
+  footnote->record.story = makeStory(0x31, std::u16string(1, char16_t{0xEF13}) + u" Note text");
+  story->record.footnotes = VKRef<VKArray>::adopt(new VKArray());
+  story->record.footnotes->addObject(footnote.get());
+
+  auto note = VKRef<VKNote>::adopt(new VKNote());
+  note->record.anchorPosition = 9;
+  note->record.Collapsed = 1;
+  note->record.CreationDate = 133000000000000000ULL;
+  note->record.story = makeStory(0x32, u"Remark");
+  story->record.notes = VKRef<VKArray>::adopt(new VKArray());
+  story->record.notes->addObject(note.get());
+
+  record->textVariables = new VKBinaryDict();
+  auto variable = VKRef<VKTextVariable>::adopt(new VKTextVariable());
+  variable->record.Name = VKRef<VKString>::adopt(new VKString("Run: A"));
+  variable->record.VariableType = 51875;
+  variable->record.formatOrContents = VKRef<VKString>::adopt(new VKString("x\ty"));
+  record->textVariables->setObjectForKey(variable.get(), 1, 0, 0);
+  auto instance = VKRef<VKCalcTextVariable>::adopt(new VKCalcTextVariable());
+  instance->record.Self = 0x40;
+  instance->record.textPosition = 10;
+  story->record.textVariableInstances = VKRef<VKArray>::adopt(new VKArray());
+  story->record.textVariableInstances->addObject(instance.get());
+
+  const std::string part = fixture.write(story);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  EXPECT_TRUE(contains(part, "<Content>Main</Content>\n\t\t\t\t<Footnote>\n"));
+  EXPECT_TRUE(contains(part, "<Content><?ACE 4?> Note text</Content>"));
+  EXPECT_TRUE(contains(part, "</Footnote>\n\t\t\t\t<Content>more</Content>\n"));
+  EXPECT_EQ(reinterpret_cast<const char16_t *>(footnote->record.story->record.text->bytes())[0], 0xEF13);
+  EXPECT_TRUE(contains(part, "<Note Collapsed=\"true\" CreationDate=\"20"));
+  EXPECT_TRUE(contains(part, "UserName=\"Unknown User Name\" AppliedDocumentUser=\"dDocumentUser0\">"));
+  EXPECT_TRUE(contains(part, "<Content>Remark</Content>"));
+  EXPECT_TRUE(contains(part, "<TextVariableInstance Self=\"u40\" Name=\"Run: A\" ResultText=\"x^ty\" "
+                             "AssociatedTextVariable=\"dTextVariablenRun- A\" />"));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
+  }
+}
+
+TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
+  for (int32_t target : {2048, 5120}) {
+    SCOPED_TRACE(target);
+    StoryFixture fixture(target);
+    std::u16string text = u"Before";
+    text += char16_t{0xEF16};
+    text += char16_t{0xEF17};
+    text += u"After";
+    VKStory *story = fixture.add(makeStory(0x50, text));
+    VKRef<VKStory> cells = makeStory(0x51, u"ab\tc");
+    auto table = VKRef<VKTable>::adopt(new VKTable());
+    table->record.Self = 0x60;
+    table->record.anchorPosition = 6;
+    table->record.BodyRowCount = 11;
+    table->record.ColumnCount = 2;
+    ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
+    table->record.cellStory = cells.get();
+    for (int32_t index = 0; index < table->record.cellCount; ++index) {
+      VKTableCellRec *cell = table->cellAt(index);
+      cell->Self = index;
+      cell->row = index / 2;
+      cell->column = index % 2;
+      cell->RowSpan = 1;
+      cell->ColumnSpan = index == 0 ? 2 : 1;
+      cell->textStart = index == 2 ? 3 : 0;
+      cell->textLength = index == 2 ? 1 : (index == 0 ? 2 : 0);
+    }
+    // Rows beyond the row array are not read.
+    table->record.rows->setCount(10);
+    story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+    story->record.tables->addObject(table.get());
+
+    const std::string part = fixture.write(story);
+    ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+    EXPECT_TRUE(contains(part, "<Content>Before</Content>\n\t\t\t\t<Table Self=\"u50i60\" HeaderRowCount=\"0\""));
+    EXPECT_TRUE(contains(part, "AppliedTableStyle=\"TableStyle/$ID/[No table style]\""));
+    EXPECT_EQ(countOf(part, "<Row "), 10u);
+    EXPECT_TRUE(contains(part, "<Row Self=\"u50i60Row9\" Name=\"9\""));
+    EXPECT_EQ(countOf(part, "<Column "), 2u);
+    EXPECT_EQ(countOf(part, "<Cell "), 21u);
+    EXPECT_TRUE(contains(part, "<Cell Self=\"u50i60i0\" Name=\"0:0\" RowSpan=\"1\" ColumnSpan=\"2\""));
+    EXPECT_FALSE(contains(part, "u50i60i1\""));
+    EXPECT_TRUE(contains(part, "AppliedCellStyle=\"CellStyle/$ID/[None]\" AppliedCellStylePriority=\"0\""));
+    EXPECT_EQ(contains(part, "CellType=\"TextTypeCell\""), target >= 2816);
+    EXPECT_TRUE(contains(part, "<Content>ab</Content>"));
+    EXPECT_TRUE(contains(part, "<Content>c</Content>"));
+    EXPECT_TRUE(contains(part, "</Table>\n\t\t\t\t<Content>After"));
+    if (target == 5120 && ardix::testing::canValidateSchemas()) {
+      EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
+    }
+  }
+}
+
+TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
+  ardix::testing::TemporaryDirectory folder;
+  StoryFixture fixture;
+  IDMLWriter &writer = *fixture.subject.writer;
+  EXPECT_EQ(writer.writeStories(), 0);
+  fixture.add(makeStory(0x1a2, u"One"));
+  VKStory *excluded = fixture.add(makeStory(0x1a3, u"Two"));
+  excluded->record.storyFlags |= kVKStoryNotWritten;
+  EXPECT_EQ(writer.writeStories(), kIDMLStatusNoOutput);
+  writer.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  writer.entryStream = VKRef<VKOutputStream>();
+  EXPECT_EQ(writer.writeStories(), 0);
+  const auto stories = folder.path() / "Stories";
+  EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a2.xml"));
+  EXPECT_FALSE(std::filesystem::exists(stories / "Story_u1a3.xml"));
+  std::stringstream content;
+  content << std::ifstream(stories / "Story_u1a2.xml").rdbuf();
+  EXPECT_TRUE(contains(content.str(), "<Content>One</Content>"));
+
+  // A part that cannot be made fails the run.
+  std::filesystem::remove_all(stories);
+  std::ofstream(stories.string()) << "a file in the way";
+  EXPECT_NE(writer.writeStories(), 0);
+}
+
+}  // namespace

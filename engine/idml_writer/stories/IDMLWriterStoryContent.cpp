@@ -1,0 +1,375 @@
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/labels/VKPageLabels.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySegment.h"
+
+namespace {
+
+constexpr int32_t kParagraphStyleRangeKind = 258;
+constexpr int32_t kCharacterStyleRangeKind = 269;
+// Segment leading bit: page numbers in the range are written as their text.
+constexpr int32_t kLiteralPageNumbers = 0x10;
+
+constexpr const char *kDefaultStoryLines =
+    "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">\r"
+    "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\">\r"
+    "\t\t\t\t<Content></Content>\r"
+    "\t\t\t</CharacterStyleRange>\r"
+    "\t\t</ParagraphStyleRange>\r";
+
+// Code units of a story's text with a special meaning.
+enum StoryCode : char16_t {
+  kColumnBreak = 11,
+  kFrameBreak = 12,
+  kParagraphEnd = 13,
+  kVariable = 24,
+  kQuote = 34,
+  kAmpersand = 38,
+  kApostrophe = 39,
+  kLessThan = 60,
+  kGreaterThan = 62,
+  kParagraphSeparator = 0x2029,
+  kZeroWidthMarker = 0xEF11,
+  kAnchoredItems = 0xEF12,
+  kFootnoteAnchor = 0xEF13,
+  kNoteAnchor = 0xEF15,
+  kTableStart = 0xEF16,
+  kTableEnd = 0xEF17,
+  kObjectAnchor = 0xEF1D,
+  kEndnoteRangeStart = 0xEF24,
+  kEndnoteRangeEnd = 0xEF25,
+  kReplacement = 0xFFFD,
+};
+
+bool isSpecialCharacter(char16_t unit) {
+  switch (unit) {
+    case 3: case 4: case 5: case 7: case 8: case 25: case 26:
+    case kEndnoteRangeStart: case kReplacement:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isInlineObjectCode(char16_t unit) {
+  switch (unit) {
+    case kZeroWidthMarker: case kAnchoredItems: case kFootnoteAnchor: case kNoteAnchor:
+    case kTableStart: case kTableEnd: case kObjectAnchor: case kEndnoteRangeEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char *entityFor(char16_t unit) {
+  switch (unit) {
+    case kQuote: return "&quot;";
+    case kAmpersand: return "&amp;";
+    case kApostrophe: return "&apos;";
+    case kLessThan: return "&lt;";
+    case kGreaterThan: return "&gt;";
+    default: return nullptr;
+  }
+}
+
+// The leading a range sets, from its run's leading bits.
+double segmentLeading(const VKStorySegmentRun &run) {
+  if (run.lastValue & kVKLeadingAddedToPointSize) return run.pointSize + run.leading;
+  if (run.lastValue & kVKLeadingProportional) return run.pointSize * run.leading + run.pointSize;
+  return run.leading;
+}
+
+// The UTF-8 bytes of a code point below U+110000.
+std::string utf8(uint32_t code) {
+  std::string bytes;
+  if (code < 0x80) {
+    bytes += static_cast<char>(code);
+  } else if (code < 0x800) {
+    bytes += static_cast<char>(0xC0 | (code >> 6));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (code >> 12));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (code >> 18));
+    bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// The text of a story as UTF-16 units and their count; null without text.
+static const char16_t *storyUnits(const VKStory *story, int32_t *count) {
+  const VKData *text = story ? story->record.text.get() : nullptr;
+  *count = 0;
+  if (text == nullptr || text->elementSize() != sizeof(char16_t)) return nullptr;
+  *count = static_cast<int32_t>(text->count());
+  return reinterpret_cast<const char16_t *>(text->bytes());
+}
+
+int32_t IDMLWriter::writeStoryContents(VKStory *story, const VKData *segments) {
+  if (segments == nullptr) {
+    writeString(kDefaultStoryLines);
+    return 0;
+  }
+  if (segments->elementSize() != sizeof(VKStorySegment)) return 0;
+  auto *list = reinterpret_cast<VKStorySegment *>(segments->bytes());
+  VKStorySegment *paragraph = nullptr;
+  VKStorySegment *character = nullptr;
+  for (int64_t index = 0; index < segments->count(); ++index) {
+    VKStorySegment *segment = &list[index];
+    switch (segment->type) {
+      case kVKSegmentParagraphOpen:
+        writeParagraphStyleRange(segment);
+        paragraph = segment;
+        break;
+      case kVKSegmentParagraphClose:
+        if (character && !(character->flags & kVKSegmentWrittenEmpty)) {
+          indent(depth);
+          endElement("CharacterStyleRange");
+        }
+        if (depth > 2) --depth;
+        if (paragraph && !(paragraph->flags & kVKSegmentWrittenEmpty)) {
+          indent(depth);
+          endElement("ParagraphStyleRange");
+        }
+        paragraph = nullptr;
+        break;
+      case kVKSegmentCharacterOpen:
+        writeCharacterStyleRange(segment);
+        character = segment;
+        break;
+      case kVKSegmentCharacterClose:
+        if (depth > 3) --depth;
+        if (character && !(character->flags & kVKSegmentWrittenEmpty)) {
+          indent(depth);
+          endElement("CharacterStyleRange");
+        }
+        character = nullptr;
+        break;
+      case kVKSegmentText:
+        ++depth;
+        writeTextContent(story, segment);
+        break;
+      case kVKSegmentHyperlinkOpen:
+        writeHyperlinkTextSource(segment->hyperlinkSource, true);
+        if (!(segment->flags & kVKSegmentHyperlinkSecond)) ++depth;
+        break;
+      case kVKSegmentHyperlinkClose:
+        writeHyperlinkTextSource(segment->hyperlinkSource, false);
+        if (segment->flags & kVKSegmentHyperlinkCrossing) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeParagraphStyleRange(VKStorySegment *segment) {
+  if (segment->flags & kVKSegmentEmpty) segment->flags |= kVKSegmentWrittenEmpty;
+  const int32_t level = depth;
+  indent(level);
+  beginElement("ParagraphStyleRange");
+  const VKBinaryDict *styles =
+      VKFamilyStyles(documentData ? documentData->paragraphStyleGroup : nullptr);
+  std::string name;
+  if (segment->run.appliedStyle != 0) {
+    name = styleReferenceName(styles, segment->run.appliedStyle, kVKEscapeSet17);
+  }
+  if (name.empty()) name = "$ID/[No paragraph style]";
+  writeAttribute("AppliedParagraphStyle", "ParagraphStyle/" + name);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleRangeKind);
+  writeSchemaAttributes(segment->run.attributes, schema, false);
+  depth = level + 1;
+  if (segment->flags & kVKSegmentEmpty) {
+    closeTag(true);
+  } else if (!(segment->flags & kVKSegmentHasProperties)) {
+    closeTag(false);
+  } else {
+    closeTag(false);
+    indent(level + 1);
+    beginProperties();
+    depth = level + 2;
+    writeSchemaAttributes(segment->run.attributes, schema, true);
+    indent(level + 1);
+    endProperties();
+  }
+  depth = level + 1;
+  return 0;
+}
+
+int32_t IDMLWriter::writeCharacterStyleRange(VKStorySegment *segment) {
+  if (segment->flags & kVKSegmentEmpty) segment->flags |= kVKSegmentWrittenEmpty;
+  const int32_t level = depth;
+  indent(level);
+  beginElement("CharacterStyleRange");
+  const VKBinaryDict *styles =
+      VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr);
+  std::string name;
+  if (segment->run.appliedStyle != 0) {
+    name = styleReferenceName(styles, segment->run.appliedStyle, kVKEscapeSet17);
+  }
+  if (name.empty()) name = "$ID/[No character style]";
+  writeAttribute("AppliedCharacterStyle", "CharacterStyle/" + name);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleRangeKind);
+  writeSchemaAttributes(segment->run.attributes, schema, false);
+  if (segment->flags & kVKSegmentEmpty) {
+    closeTag(true);
+  } else if (!(segment->flags & kVKSegmentHasProperties)) {
+    closeTag(false);
+  } else {
+    closeTag(false);
+    indent(level + 1);
+    beginProperties();
+    depth = level + 2;
+    if (segment->run.lastValue & kVKLeadingSet) {
+      const double leading = segmentLeading(segment->run);
+      indent(level + 2);
+      if ((segment->run.lastValue & (kVKLeadingAddedToPointSize | kVKLeadingProportional)) ||
+          leading > 0) {
+        writeUnitProperty("Leading", leading);
+      } else {
+        writeEnumProperty("Leading", kVKEnumTableLeading, 0);
+      }
+    }
+    writeSchemaAttributes(segment->run.attributes, schema, true);
+    indent(level + 1);
+    endProperties();
+  }
+  depth = level;
+  return 0;
+}
+
+int32_t IDMLWriter::writeTextContent(VKStory *story, const VKStorySegment *segment) {
+  int32_t unitCount = 0;
+  const char16_t *units = storyUnits(story, &unitCount);
+  if (story == nullptr || units == nullptr) return 0;
+  int32_t start = segment->run.start;
+  int32_t end = segment->run.end;
+  if (start < 0) start = 0;
+  if (end > unitCount) end = unitCount;
+  if (end <= start) return 0;
+
+  bool contentWanted = true;
+  bool contentOpen = false;
+  auto openContent = [&] {
+    indent(depth);
+    writeString("<Content>");
+    contentOpen = true;
+    contentWanted = false;
+  };
+  auto closeContent = [&] {
+    if (!contentOpen) return;
+    writeString("</Content>\n");
+    contentOpen = false;
+  };
+  char marker[8];
+  for (int32_t position = start; position < end; ++position) {
+    char16_t unit = units[position];
+    if (unit == 0 || unit == kVKPlaceholderUnit) continue;
+    if (unit == kParagraphEnd || unit == kParagraphSeparator) {
+      closeContent();
+      indent(depth);
+      writeString("<Br />\n");
+      contentWanted = true;
+      continue;
+    }
+    if (unit == kColumnBreak || unit == kFrameBreak) {
+      closeContent();
+      --depth;
+      indent(depth);
+      endElement("CharacterStyleRange");
+      writeString(
+          "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character "
+          "style]\" ParagraphBreakType=\"");
+      writeString(unit == kColumnBreak ? "NextColumn" : "NextFrame");
+      writeString("\">\r");
+      ++depth;
+      indent(depth);
+      writeString("<Br />\n");
+      if (position != end - 1) {
+        --depth;
+        indent(depth);
+        endElement("CharacterStyleRange");
+        writeCharacterStyleRange(const_cast<VKStorySegment *>(segment));
+        ++depth;
+      }
+      contentWanted = true;
+      continue;
+    }
+    if (unit == kVariable) {
+      if (writeTextVariableInstance(story, position, contentOpen) != 0) {
+        contentOpen = false;
+        contentWanted = true;
+        continue;
+      }
+      if (contentWanted) openContent();
+      if (!((segment->run.lastValue & kLiteralPageNumbers) &&
+            writePageNumberText(story, position) != 0)) {
+        writeACEInstruction(kVariable);
+      }
+      continue;
+    }
+    if (const char *entity = entityFor(unit)) {
+      if (contentWanted) openContent();
+      writeString(entity);
+      continue;
+    }
+    if (isInlineObjectCode(unit)) {
+      if (unit == kEndnoteRangeEnd) {
+        if (!contentOpen) openContent();
+        xmpBeginMarker(marker);
+        writeString(marker);
+      }
+      closeContent();
+      writeInlineObject(story, position);
+      contentWanted = true;
+      continue;
+    }
+    if (isSpecialCharacter(unit)) {
+      if (contentWanted) {
+        openContent();
+        if (unit == kEndnoteRangeStart) {
+          xmpBeginMarker(marker);
+          writeString(marker);
+          unit = 4;
+        }
+      }
+      if (unit == kReplacement) {
+        writeString(utf8(kReplacement));
+      } else {
+        writeACEInstruction(unit);
+      }
+      continue;
+    }
+    if (contentWanted) openContent();
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      uint32_t codePoint = 0;
+      if (position + 1 < unitCount && VKCombineSurrogates(unit, units[position + 1], &codePoint)) {
+        writeString("&#x" + VKIDMLFormatHex(static_cast<int32_t>(codePoint)) + ";");
+        ++position;
+        continue;
+      }
+      unit = 0x200B;
+    }
+    writeString(utf8(unit));
+  }
+  closeContent();
+  return 0;
+}

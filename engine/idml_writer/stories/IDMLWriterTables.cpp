@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKStory.h"
+
+namespace {
+
+constexpr int32_t kVersion11 = 2816;
+constexpr int32_t kTableKind = 270;
+constexpr int32_t kCellKind = 271;
+constexpr int32_t kTableDirectionTable = 254;
+constexpr int32_t kBreakHeadersTable = 116;
+constexpr int32_t kStartRowTable = 241;
+// Attribute ids of the text insets (top, left, bottom, right) and the clip
+// switch.
+constexpr int32_t kInsetIDs[4] = {46636, 46635, 46638, 46637};
+constexpr int32_t kClipContentToTextCellID = 46814;
+constexpr const char *kInsetNames[4] = {"TextTopInset", "TextLeftInset", "TextBottomInset",
+                                        "TextRightInset"};
+
+const VKStylesGroup *cellStyleGroup(const VKDocumentDataRec *data) {
+  return data ? VKStyleFamily(data->cellStyleGroup) : nullptr;
+}
+
+template <typename Record>
+int64_t recordCount(const VKData *data) {
+  return data && data->elementSize() == sizeof(Record) ? data->count() : 0;
+}
+
+}  // namespace
+
+// The insets and clip switch of a resolved record, each unless the
+// element's own dictionary holds it.
+static void writeInsets(IDMLWriter *writer, const VKCellAttributes &record,
+                        const VKBinaryDict *attributes) {
+  const double insets[4] = {record.TopInset, record.LeftInset, record.BottomInset,
+                            record.RightInset};
+  for (int side = 0; side < 4; ++side) {
+    if (writer->attributeForID(attributes, kInsetIDs[side]) == nullptr) {
+      writer->writeNumberAttribute(kInsetNames[side], insets[side]);
+    }
+  }
+  if (writer->attributeForID(attributes, kClipContentToTextCellID) == nullptr) {
+    writer->writeBoolAttribute("ClipContentToTextCell", record.clipFlags & kVKClipContentToCell);
+  }
+}
+
+int32_t IDMLWriter::writeTable(VKStory *story, int32_t position) {
+  const VKArray *tables = story->record.tables.get();
+  if (!story->record.text || tables == nullptr || tables->count() == 0) return 0;
+  VKTable *table = nullptr;
+  for (int64_t index = 0; index < tables->count(); ++index) {
+    auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
+    if (candidate && candidate->record.anchorPosition == position &&
+        recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
+        candidate->record.cellCount > 0) {
+      table = candidate;
+      break;
+    }
+  }
+  if (table == nullptr) return 0;
+  const VKTableRec &record = table->record;
+  VKCellAttributes resolved = record.defaults;
+  const VKStylesGroup *cellStyles = cellStyleGroup(documentData);
+  VKRef<VKBinaryDict> tableAttributes =
+      VKRef<VKBinaryDict>::adopt(VKWriteTableAttributes(documentData, &record));
+  const std::string reference =
+      makeObjectRef(story->record.Self, "u") + "i" + makeObjectRef(record.Self, "");
+  const bool withInsets = targetVersion >= kVersion11;
+  const int32_t level = depth;
+
+  indent(level);
+  beginElement("Table");
+  writeAttribute("Self", reference);
+  writeIntAttribute("HeaderRowCount", record.HeaderRowCount);
+  writeIntAttribute("FooterRowCount", record.FooterRowCount);
+  if (withInsets) writeInsets(this, resolved, tableAttributes.get());
+  writeIntAttribute("BodyRowCount", record.BodyRowCount);
+  writeIntAttribute("ColumnCount", record.ColumnCount);
+  // A table style the model knows only by name: the document's style of
+  // that name when there is one, else no table style.
+  std::string style;
+  if (record.AppliedTableStyle && record.AppliedTableStyle->length() > 0) {
+    const VKBinaryDict *tableStyles =
+        VKFamilyStyles(documentData ? documentData->tableStyleGroup : nullptr);
+    std::string name = record.AppliedTableStyle->cString();
+    if (name.compare(0, 11, "TableStyle/") == 0) name.erase(0, 11);
+    const VKStyle *found =
+        dynamic_cast<const VKStyle *>(findStyleByReferenceName(tableStyles, name.c_str(), 0));
+    if (found) style = styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
+  }
+  if (style.empty()) style = "$ID/[No table style]";
+  writeAttribute("AppliedTableStyle", "TableStyle/" + style);
+  writeEnumAttribute("TableDirection", kTableDirectionTable, record.TableDirection);
+  if (resolved.BreakHeaders != 0)
+    writeEnumAttribute("BreakHeaders", kBreakHeadersTable, resolved.BreakHeaders);
+  if (resolved.BreakFooters != 0)
+    writeEnumAttribute("BreakFooters", kBreakHeadersTable, resolved.BreakFooters);
+  if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
+  if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
+  if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
+  writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind), false);
+  closeTag(false);
+
+  // Rows and columns as many as both the counts and the arrays hold.
+  const auto *rows = reinterpret_cast<const VKTableRowRec *>(record.rows ? record.rows->bytes() : nullptr);
+  const int64_t rowCount = std::min<int64_t>(record.rowCount, recordCount<VKTableRowRec>(record.rows.get()));
+  for (int64_t index = 0; index < rowCount; ++index) {
+    const VKTableRowRec &row = rows[index];
+    indent(level + 1);
+    beginElement("Row");
+    writeAttribute("Self", reference + "Row" + VKIDMLFormatHex(static_cast<int32_t>(index)));
+    writeAttribute("Name", std::to_string(index));
+    if (withInsets) writeInsets(this, resolved, nullptr);
+    if (row.SingleRowHeight != 0) writeNumberAttribute("SingleRowHeight", row.SingleRowHeight);
+    if (row.MinimumHeight != 0) writeNumberAttribute("MinimumHeight", row.MinimumHeight);
+    if (row.AutoGrow != -1) writeBoolAttribute("AutoGrow", row.AutoGrow);
+    if (row.KeepWithNextRow != -1) writeBoolAttribute("KeepWithNextRow", row.KeepWithNextRow);
+    if (row.StartRow != -1) writeEnumAttribute("StartRow", kStartRowTable, row.StartRow > 0 ? row.StartRow - 1 : 0);
+    closeTag(true);
+  }
+  const auto *columns =
+      reinterpret_cast<const VKTableColumnRec *>(record.columns ? record.columns->bytes() : nullptr);
+  const int64_t columnCount =
+      std::min<int64_t>(record.ColumnCount, recordCount<VKTableColumnRec>(record.columns.get()));
+  for (int64_t index = 0; index < columnCount; ++index) {
+    indent(level + 1);
+    beginElement("Column");
+    writeAttribute("Self", reference + "Column" + VKIDMLFormatHex(static_cast<int32_t>(index)));
+    writeAttribute("Name", std::to_string(index));
+    if (withInsets) writeInsets(this, resolved, nullptr);
+    writeNumberAttribute("SingleColumnWidth", columns[index].SingleColumnWidth);
+    closeTag(true);
+  }
+
+  const int64_t cellCount = std::min<int64_t>(record.cellCount, recordCount<VKTableCellRec>(record.cells.get()));
+  // Grid places that a merged cell written before covers.
+  const int64_t gridColumns = std::max<int64_t>(record.ColumnCount, 0);
+  std::vector<bool> covered(static_cast<size_t>(cellCount), false);
+  for (int64_t index = 0; index < cellCount; ++index) {
+    VKTableCellRec *cell = table->cellAt(static_cast<int32_t>(index));
+    if (cell == nullptr) continue;
+    const int64_t place = static_cast<int64_t>(cell->row) * gridColumns + cell->column;
+    const bool onGrid = cell->row >= 0 && cell->column >= 0 && cell->column < gridColumns &&
+                        place < cellCount;
+    if (onGrid && covered[static_cast<size_t>(place)]) continue;
+    const int32_t rowSpan = std::max(cell->RowSpan, 1);
+    const int32_t columnSpan = std::max(cell->ColumnSpan, 1);
+    for (int64_t row = 0; onGrid && row < rowSpan && place + row * gridColumns < cellCount; ++row) {
+      for (int64_t column = 0; column < columnSpan && cell->column + column < gridColumns; ++column) {
+        const int64_t spanned = place + row * gridColumns + column;
+        if (spanned < cellCount) covered[static_cast<size_t>(spanned)] = true;
+      }
+    }
+    VKTableCellRec resolvedCell = *cell;
+    int32_t region = resolved.BodyRegionCellStyle;
+    if (cell->row < record.HeaderRowCount) {
+      if (!resolved.HeaderRegionSameAsBodyRegion) region = resolved.HeaderRegionCellStyle;
+    } else if (cell->row >= record.rowCount - record.FooterRowCount) {
+      if (!resolved.FooterRegionSameAsBodyRegion) region = resolved.FooterRegionCellStyle;
+    } else if (cell->column == 0) {
+      if (!resolved.LeftColumnRegionSameAsBodyRegion) region = resolved.LeftColumnRegionCellStyle;
+    } else if (cell->column == record.ColumnCount - 1) {
+      if (!resolved.RightColumnRegionSameAsBodyRegion) region = resolved.RightColumnRegionCellStyle;
+    }
+    int32_t cellStyle = 0;
+    if (region > 0) VKApplyCellStyle(cellStyles, region, &resolvedCell.attributes);
+    if (cell->AppliedCellStyle > 0 && VKApplyCellStyle(cellStyles, cell->AppliedCellStyle,
+                                                       &resolvedCell.attributes)) {
+      cellStyle = cell->AppliedCellStyle;
+    }
+    VKReadCellAttributes(cell->cellAttributes, &resolvedCell.attributes);
+    VKRef<VKBinaryDict> cellAttributes =
+        VKRef<VKBinaryDict>::adopt(VKWriteCellAttributes(documentData, &resolvedCell));
+
+    indent(level + 1);
+    beginElement("Cell");
+    writeAttribute("Self", reference + "i" + makeObjectRef(cell->Self, ""));
+    writeAttribute("Name", std::to_string(cell->column) + ":" + std::to_string(cell->row));
+    writeIntAttribute("RowSpan", rowSpan);
+    writeIntAttribute("ColumnSpan", columnSpan);
+    if (withInsets) {
+      writeAttribute("CellType", "TextTypeCell");
+      writeInsets(this, resolvedCell.attributes, cellAttributes.get());
+    }
+    std::string styleName;
+    if (cellStyle > 0)
+      styleName = styleReferenceName(cellStyles->record.styles.get(), cellStyle, kVKEscapeSet17);
+    if (styleName.empty()) styleName = "$ID/[None]";
+    writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
+    writeIntAttribute("AppliedCellStylePriority", 0);
+    writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind), false);
+    closeTag(false);
+    depth = level + 2;
+    VKStory *cellStory = record.cellStory;
+    if (cellStory != nullptr && cell->segments != nullptr) {
+      writeStoryContents(cellStory, cell->segments);
+    }
+    indent(level + 1);
+    endElement("Cell");
+  }
+  indent(level);
+  endElement("Table");
+  return 1;
+}

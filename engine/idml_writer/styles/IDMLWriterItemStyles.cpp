@@ -1,0 +1,86 @@
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+
+// What page items and groups take from their object style.
+
+namespace {
+
+// Object style categories whose settings a style carries.
+constexpr int kStyleHasTransparency = 2;
+constexpr int kStyleHasAnchoredObjectSetting = 55;
+
+}  // namespace
+
+const VKArray *IDMLWriter::spreadPages(const VKSpread *spread) {
+  const VKSpreadLayer *pageLayer = spread ? spread->record.pageLayer.get() : nullptr;
+  return pageLayer ? pageLayer->record.items.get() : nullptr;
+}
+
+const VKBinaryDict *IDMLWriter::objectStyleDictionary() {
+  auto *group =
+      documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup) : nullptr;
+  return group ? group->record.styles.get() : nullptr;
+}
+
+VKStyle *IDMLWriter::appliedObjectStyle(const VKPageItemRec &item) {
+  if (item.AppliedObjectStyle == 0) return nullptr;
+  return static_cast<VKStyle *>(styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
+}
+
+int32_t IDMLWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
+                                          bool anyStyle) {
+  const bool styleSettings =
+      style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasTransparency);
+  // Frames start from any style's settings, groups only from a style that
+  // sets them; both compare against the style's settings when it has them.
+  VKTransparencySettings effective;
+  if (style != nullptr && (anyStyle || styleSettings)) {
+    effective = style->record.objectStyle.transparency;
+  } else if (documentData != nullptr) {
+    effective = documentData->defaultTransparency;
+  }
+  VKReadTransparencyAttributes(item.attributes.get(), &effective, 0);
+  const VKTransparencySettings *base = styleSettings ? &style->record.objectStyle.transparency
+                                       : documentData ? &documentData->pageItemTransparency
+                                                      : nullptr;
+  return writeTransparencySettings(&effective, base, item.Self);
+}
+
+int32_t IDMLWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style) {
+  if (!item.anchoredObjectSetting) return 0;
+  const VKAnchoredObjectSetting *styleSetting = nullptr;
+  if (style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
+    styleSetting = static_cast<const VKAnchoredObjectSetting *>(
+        style->record.objectStyle.anchoredObjectSetting.get());
+  }
+  return writeAnchoredObjectSetting(&item.anchoredObjectSetting->record,
+                                    styleSetting ? &styleSetting->record : nullptr);
+}
+
+std::string IDMLWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
+  const VKBinaryDict *styles = objectStyleDictionary();
+  if (item.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
+  return "ObjectStyle/" + styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+}
+
+std::string IDMLWriter::overriddenPropsText(const VKPageItemRec &item) {
+  std::string codes;
+  const VKData *props = item.OverriddenPageItemProps.get();
+  const int64_t count = props ? props->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
+  for (int64_t index = 0; index < count; ++index) {
+    if (index > 0) codes += ' ';
+    codes += std::to_string(reinterpret_cast<const int32_t *>(props->bytes())[index]);
+  }
+  return codes;
+}

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyleMapping.h"
+#include "engine/model/styles/VKTOCStyle.h"
+
+namespace {
+
+using ardix::testing::WriterWithStream;
+
+bool contains(const std::string &text, const std::string &piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
+
+// Adds a style (or a style group when isGroup) to a family under its root.
+VKStyle *addStyle(VKObject *family, int32_t id, const char *name, int32_t container,
+                  bool isGroup = false) {
+  auto *group = static_cast<VKStylesGroup *>(family);
+  auto style = VKRef<VKStyle>::adopt(new VKStyle());
+  style->record.kind = group->record.kind;
+  style->record.Self = id;
+  if (name) style->record.Name = text(name);
+  style->record.parentLink.ownerID = container;
+  if (isGroup) {
+    style->record.objectTypeCode = kVKStyleGroupObjectType;
+    style->record.childList.ids = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 0, 4, true));
+  }
+  group->record.styles->setObjectForKey(style.get(), id, 0, 0);
+  if (const VKStyle *owner = VKStyleByID(group->record.styles.get(), container);
+      owner && owner->record.childList.ids) {
+    *static_cast<int32_t *>(owner->record.childList.ids->appendElements(1, true)) = id;
+  }
+  return style.get();
+}
+
+struct StylesFixture {
+  explicit StylesFixture(int32_t target = 0) : subject(target) {
+    VKInitDocumentDefaults(subject.record());
+    VKCreateDefaultStylesAndSwatches(subject.record(), 0);
+  }
+  std::string write() {
+    subject.writer->writeStylesXML();
+    return subject.output();
+  }
+  VKDocumentDataRec *record() { return subject.record(); }
+  int32_t rootOf(VKObject *family) { return VKStyleFamily(family)->record.rootGroupID; }
+  WriterWithStream subject;
+};
+
+TEST(StylesTest, WritesTheDefaultStylesTOCStyleAndTrapPresets) {
+  StylesFixture fixture;
+  const std::string part = fixture.write();
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  EXPECT_TRUE(contains(part, "<CharacterStyle Self=\"CharacterStyle/$ID/[No character style]\""));
+  EXPECT_TRUE(contains(part, "<ParagraphStyle Self=\"ParagraphStyle/$ID/NormalParagraphStyle\" "
+                             "Name=\"$ID/NormalParagraphStyle\" Imported=\"false\" "
+                             "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+  EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[Basic Table]\""));
+  EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[No table style]\" "
+                             "Name=\"$ID/[No table style]\" />"));
+  EXPECT_TRUE(contains(part, "<CellStyle Self=\"CellStyle/$ID/[None]\" Name=\"$ID/[None]\" />"));
+  for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
+    EXPECT_TRUE(contains(part, std::string("<ObjectStyle Self=\"ObjectStyle/$ID/") + name +
+                                   "\" Name=\"$ID/" + name + "\">"))
+        << name;
+  }
+  EXPECT_TRUE(contains(part, "\t<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
+                             "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"Contents\""));
+  EXPECT_TRUE(contains(part, "NumberedParagraphs=\"IncludeFullParagraph\" />\n"));
+  EXPECT_TRUE(contains(part, "<TrapPreset Self=\"TrapPreset/$ID/k[No Trap Preset]\" "
+                             "Name=\"$ID/k[No Trap Preset]\" DefaultTrapWidth=\"0.25\" BlackWidth=\"0.5\""));
+  EXPECT_TRUE(contains(part, "TrapPreset/$ID/kDefaultTrapStyleName"));
+  EXPECT_TRUE(contains(part, "BlackDensity=\"1.6\""));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
+  }
+}
+
+TEST(StylesTest, WritesGroupsNamesAndVersionGatedAttributes) {
+  for (int32_t target : {2048, 2560, 3840}) {
+    SCOPED_TRACE(target);
+    StylesFixture fixture(target);
+    VKDocumentDataRec *record = fixture.record();
+    VKObject *paragraphs = record->paragraphStyleGroup;
+    const int32_t root = fixture.rootOf(paragraphs);
+    addStyle(paragraphs, 0x500, "Heads", root, true);
+    VKStyle *head = addStyle(paragraphs, 0x501, "Head: 1", 0x500);
+    head->record.NextStyle = 0x502;
+    VKStyle *body = addStyle(paragraphs, 0x502, "Body", root);
+    body->record.BasedOn = record->builtInIDs[kVKSlotNormalParagraphStyle];
+    body->record.NextStyle = record->builtInIDs[kVKSlotNormalParagraphStyle];
+    addStyle(paragraphs, 0x503, "Empty", root, true);
+    VKStyle *emphasis = addStyle(record->characterStyleGroup, 0x510, "Emphasis", 0);
+    emphasis->record.list = VKRef<VKArray>::adopt(new VKArray());
+    auto tag = VKRef<VKExportTag>::adopt(new VKExportTag());
+    tag->record.members[1] = text("em");
+    emphasis->record.list->addObject(tag.get());
+    emphasis->record.listValue = 0x51a;
+    VKStyle *frame = addStyle(record->objectStyleGroup, 0x520, "Frame:Plain", fixture.rootOf(record->objectStyleGroup));
+    frame->record.list = emphasis->record.list;
+
+    const std::string part = fixture.write();
+    ASSERT_TRUE(ardix::testing::isWellFormed(part));
+    EXPECT_TRUE(contains(part, "<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Heads\" Name=\"$ID/Heads\">"));
+    EXPECT_TRUE(contains(part, "Self=\"ParagraphStyle/Heads%3aHead%3a 1\" Name=\"Heads:Head\\: 1\""));
+    EXPECT_TRUE(contains(part, "NextStyle=\"ParagraphStyle/Body\""));
+    EXPECT_TRUE(contains(part, "Self=\"ParagraphStyle/Body\" Name=\"Body\" Imported=\"false\" "
+                               "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+    EXPECT_TRUE(contains(part, "<BasedOn type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</BasedOn>"));
+    EXPECT_TRUE(contains(part, "<ParagraphStyleGroup Self=\"ParagraphStyleGroup/$ID/Empty\" Name=\"$ID/Empty\" />"));
+    // All styles of a level come before its groups.
+    EXPECT_LT(part.find("ParagraphStyle/Body\""), part.find("<ParagraphStyleGroup"));
+    EXPECT_TRUE(contains(part, "<StyleExportTagMap Self=\"u51aStyleExportTagMapnEPUB\" "
+                               "SplitDocument=\"false\" ExportType=\"\" ExportTag=\"em\""));
+    EXPECT_EQ(contains(part, "<ObjectStyleExportTagMap Self=\"u520ObjectStyleExportTagMapnEPUB\""),
+              target >= 2304);
+    EXPECT_TRUE(contains(part, "Self=\"ObjectStyle/Frame%3aPlain\" Name=\"Frame\\:Plain\""));
+    EXPECT_EQ(contains(part, "EmitCss=\"true\""), target >= 2560);
+    EXPECT_EQ(contains(part, "StyleUniqueId=\"$ID/\""), target >= 2816);
+    EXPECT_EQ(contains(part, "ExtendedKeyboardShortcut=\"0 0 0\""), target >= 3840);
+    EXPECT_TRUE(contains(part, "<PreviewColor type=\"enumeration\">Nothing</PreviewColor>"));
+    if (target == 3840 && ardix::testing::canValidateSchemas()) {
+      EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
+    }
+  }
+}
+
+TEST(StylesTest, RootGroupsWithoutRootIdsAreNumberedFromTwo) {
+  WriterWithStream subject;
+  VKDocumentDataRec *record = subject.record();
+  VKRef<VKStylesGroup> groups[2];
+  for (auto &group : groups) {
+    group = VKRef<VKStylesGroup>::adopt(new VKStylesGroup());
+    group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  }
+  record->characterStyleGroup = groups[0].get();
+  record->cellStyleGroup = groups[1].get();
+  subject.writer->writeStylesXML();
+  const std::string part = subject.output();
+  record->characterStyleGroup = nullptr;
+  record->cellStyleGroup = nullptr;
+  EXPECT_TRUE(contains(part, "<RootCharacterStyleGroup Self=\"kRootStyleGroup_2\">\n\t</RootCharacterStyleGroup>"));
+  EXPECT_TRUE(contains(part, "<RootCellStyleGroup Self=\"kRootStyleGroup_3\">"));
+  EXPECT_FALSE(contains(part, "RootParagraphStyleGroup"));
+}
+
+TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
+  for (int32_t target : {2048, 3328, 3344}) {
+    SCOPED_TRACE(target);
+    StylesFixture fixture(target);
+    VKDocumentDataRec *record = fixture.record();
+    record->tocStyles = new VKBinaryDict();
+    for (int32_t id : {0x1e, 0x1f}) {
+      auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
+      style->record.Self = id;
+      style->record.Name = text(id == 0x1e ? "Mine" : "Second: A&B");
+      style->record.switches = kVKTOCRemoveForcedLineBreak;
+      if (id == 0x1f) {
+        style->record.entries = VKRef<VKArray>::adopt(new VKArray());
+        for (const char *name : {"TOC title", "NormalParagraphStyle", "Other"}) {
+          auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
+          entry->record.Name = text(name);
+          entry->record.Separator = text("\t");
+          entry->record.FormatStyle = text("ParagraphStyle/$ID/NormalParagraphStyle");
+          style->record.entries->addObject(entry.get());
+        }
+      }
+      record->tocStyles->setObjectForKey(style.get(), id, 0, 0);
+    }
+    record->trapPresets = new VKBinaryDict();
+    auto preset = VKRef<VKTrapPreset>::adopt(new VKTrapPreset());
+    preset->record.Name = text("Fine");
+    preset->record.DefaultTrapWidth = 0.125;
+    preset->record.flags = kVKTrapPresetOneBitImages;
+    preset->record.StepThreshold = 10;
+    preset->record.BlackColorThreshold = 100;
+    preset->record.BlackDensity = 1.6;
+    preset->record.SlidingTrapThreshold = 70;
+    preset->record.ColorReduction = 100;
+    record->trapPresets->setObjectForKey(preset.get(), 1, 0, 0);
+
+    const std::string part = fixture.write();
+    ASSERT_TRUE(ardix::testing::isWellFormed(part));
+    EXPECT_TRUE(contains(part, "<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
+                               "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"\" "
+                               "Name=\"$ID/DefaultTOCStyleName\""));
+    EXPECT_TRUE(contains(part, "<TOCStyle Self=\"TOCStyle/Second%3a A&amp;B\""));
+    EXPECT_TRUE(contains(part, "Name=\"Second: A&amp;B\""));
+    EXPECT_EQ(fixture.subject.writer->writeTOCStyleReference(0x1e), "TOCStyle/$ID/DefaultTOCStyleName");
+    EXPECT_EQ(fixture.subject.writer->writeTOCStyleReference(0x1f), "TOCStyle/Second%3a A&amp;B");
+    EXPECT_EQ(fixture.subject.writer->writeTOCStyleReference(0x77), "n");
+    EXPECT_TRUE(contains(part, "<TOCStyleEntry Self=\"u1fTOCStyleEntry0\" Name=\"$ID/TOC title\""));
+    EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry1\" Name=\"$ID/NormalParagraphStyle\""));
+    EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry2\" Name=\"Other\" Level=\"0\" "
+                               "PageNumberPosition=\"AfterEntry\" Separator=\"$ID/^t\""));
+    EXPECT_TRUE(contains(part, "<FormatStyle type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</FormatStyle>"));
+    EXPECT_TRUE(contains(part, "<PageNumberStyle type=\"string\">$ID/[Same Style]</PageNumberStyle>"));
+    EXPECT_EQ(contains(part, "RemoveForcedLineBreak=\"true\""), target >= 3328);
+    EXPECT_EQ(contains(part, "MakeAnchor"), target >= 2304);
+    if (target == 3344) {
+      EXPECT_LT(part.find("MakeAnchor"), part.find("RemoveForcedLineBreak"));
+    }
+    EXPECT_TRUE(contains(part, "<TrapPreset Self=\"TrapPreset/Fine\" Name=\"Fine\" DefaultTrapWidth=\"0.125\""));
+    EXPECT_TRUE(contains(part, "ObjectsToImages=\"false\" ImagesToImages=\"false\" "
+                               "InternalImages=\"false\" OneBitImages=\"true\""));
+    EXPECT_FALSE(contains(part, "kDefaultTrapStyleName"));
+    if (target == 3344 && ardix::testing::canValidateSchemas()) {
+      EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
+    }
+  }
+}
+
+}  // namespace

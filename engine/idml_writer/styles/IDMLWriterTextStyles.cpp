@@ -1,0 +1,170 @@
+#include <string>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+
+namespace {
+
+constexpr int32_t kVersion10 = 2560;
+constexpr int32_t kVersion11 = 2816;
+constexpr int32_t kVersion13 = 3328;
+constexpr int32_t kVersion15 = 3840;
+constexpr int32_t kCharacterStyleKind = 134;
+constexpr int32_t kParagraphStyleKind = 138;
+// The preview colour the model does not keep: the enumeration "Nothing".
+constexpr int32_t kNoPreviewColor = -1;
+
+// The keyboard shortcut as the model keeps it: the second word, a space and
+// the first.
+std::string keyboardShortcut(const VKStyle *style) {
+  return std::to_string(style->record.KeyboardShortcut[1]) + " " +
+         std::to_string(style->record.KeyboardShortcut[0]);
+}
+
+// True when the dictionary holds a list under the schema name.
+bool holdsList(const VKBinaryDict *attributes, const char *name) {
+  const VKIDMLSchemaEntry *entry =
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kParagraphStyleKind), name);
+  if (attributes == nullptr || entry == nullptr || entry->key <= 0) return false;
+  double number = 0;
+  const VKAttributeValue *value = VKGetAttribute(attributes, entry->key, &number);
+  return value != nullptr && value->type == kVKAttributeTypeObject;
+}
+
+}  // namespace
+
+// The attributes every text style writes after its names, by target version.
+static void writeTextStyleFlags(IDMLWriter *writer, const VKStyle *style, bool noStyle) {
+  const int32_t target = writer->targetVersion;
+  const uint16_t flags = style->record.exportFlags;
+  if (target >= kVersion10) {
+    writer->writeBoolAttribute("SplitDocument", !noStyle && (flags & kVKStyleSplitDocument));
+    writer->writeBoolAttribute("EmitCss", noStyle || (flags & kVKStyleEmitCss));
+  }
+  if (target >= kVersion11) {
+    VKString *uniqueID = style->record.StyleUniqueId.get();
+    if (uniqueID && uniqueID->length() > 0) {
+      writer->writeAttribute("StyleUniqueId", VKEscapeIDMLString(uniqueID, kVKEscapeSet11));
+    } else {
+      writer->writeAttribute("StyleUniqueId", kVKBuiltInNamePrefix);
+    }
+  }
+  if (target >= kVersion13) writer->writeBoolAttribute("IncludeClass", flags & kVKStyleIncludeClass);
+  if (target >= kVersion15) writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
+}
+
+int32_t IDMLWriter::writeCharacterStyle(const VKStyle *style) {
+  const VKObject *group = documentData ? documentData->characterStyleGroup : nullptr;
+  if (group == nullptr || style == nullptr) return 0;
+  const VKBinaryDict *styles = VKFamilyStyles(group);
+  const int32_t id = style->record.Self;
+  const bool noStyle = style->record.isRoot != 0;
+  const int32_t level = depth;
+  indent(level);
+  beginElement("CharacterStyle");
+  writeAttribute("Self", id == 0 ? std::string("CharacterStyle/$ID/[No character style]")
+                                 : "CharacterStyle/" + styleReferenceName(styles, id, kVKEscapeSet17));
+  writeBoolAttribute("Imported", style->record.Imported);
+  writeTextStyleFlags(this, style, noStyle);
+  if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
+  writeNameAttribute("Name", id == 0 ? "$ID/[No character style]"
+                                     : styleReferenceName(styles, id, 0).c_str());
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleKind);
+  writeSchemaAttributes(style->record.attributes.get(), schema, false);
+  if (noStyle) {
+    closeTag(true);
+    return 0;
+  }
+  closeTag(false);
+  indent(level + 1);
+  beginProperties();
+  indent(level + 2);
+  if (VKResolvedStyle(group, style->record.BasedOn)) {
+    writeObjectProperty("BasedOn", ("CharacterStyle/" + styleReferenceName(styles, style->record.BasedOn,
+                                                                          kVKEscapeSet17))
+                                       .c_str());
+  } else {
+    writeStringProperty("BasedOn", "[No character style]", true);
+  }
+  indent(level + 2);
+  writeColorProperty("PreviewColor", kNoPreviewColor);
+  writeSchemaAttributes(style->record.attributes.get(), schema, true);
+  indent(level + 1);
+  endProperties();
+  depth = level + 1;
+  writeStyleExportTagMaps(style);
+  indent(level);
+  endElement("CharacterStyle");
+  return 0;
+}
+
+int32_t IDMLWriter::writeParagraphStyle(const VKStyle *style) {
+  const VKObject *group = documentData ? documentData->paragraphStyleGroup : nullptr;
+  if (group == nullptr || style == nullptr) return 0;
+  const VKBinaryDict *styles = VKFamilyStyles(group);
+  const int32_t id = style->record.Self;
+  const bool noStyle = style->record.isRoot != 0;
+  const int32_t level = depth;
+  const std::string self =
+      id == 0 ? std::string("$ID/[No paragraph style]") : styleReferenceName(styles, id, kVKEscapeSet17);
+  indent(level);
+  beginElement("ParagraphStyle");
+  writeAttribute("Self", "ParagraphStyle/" + self);
+  writeNameAttribute("Name", id == 0 ? "$ID/[No paragraph style]"
+                                     : styleReferenceName(styles, id, 0).c_str());
+  writeBoolAttribute("Imported", style->record.Imported);
+  if (!noStyle) {
+    const int32_t nextID = style->record.NextStyle;
+    const VKStyle *next = VKStyleByID(styles, nextID);
+    std::string nextName;
+    if (nextID == 0) {
+      nextName = self;
+    } else if (next && next->record.Self != 0 && !next->record.isRoot && !next->record.isNormal) {
+      nextName = styleReferenceName(styles, nextID, kVKEscapeSet17);
+    } else {
+      nextName = next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
+    }
+    writeAttribute("NextStyle", "ParagraphStyle/" + nextName);
+  }
+  writeTextStyleFlags(this, style, noStyle);
+  const VKBinaryDict *own = style->record.attributes.get();
+  const VKStyle *basedOn = noStyle ? nullptr : VKResolvedStyle(group, style->record.BasedOn);
+  const VKBinaryDict *inherited = basedOn ? basedOn->record.attributes.get() : nullptr;
+  for (const auto &[attribute, list] : {std::pair{"EmptyNestedStyles", "AllNestedStyles"},
+                                        std::pair{"EmptyLineStyles", "AllLineStyles"},
+                                        std::pair{"EmptyGrepStyles", "AllGREPStyles"}}) {
+    writeBoolAttribute(attribute, !holdsList(own, list) && !holdsList(inherited, list));
+  }
+  if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleKind);
+  writeSchemaAttributes(own, schema, false);
+  closeTag(false);
+  indent(level + 1);
+  beginProperties();
+  if (!noStyle) {
+    indent(level + 2);
+    if (basedOn) {
+      writeObjectProperty("BasedOn", ("ParagraphStyle/" + styleReferenceName(styles, style->record.BasedOn,
+                                                                            kVKEscapeSet17))
+                                         .c_str());
+    } else {
+      writeStringProperty("BasedOn", "[No paragraph style]", true);
+    }
+    indent(level + 2);
+    writeColorProperty("PreviewColor", kNoPreviewColor);
+  }
+  depth = level + 2;
+  writeSchemaAttributes(own, schema, true);
+  indent(level + 1);
+  endProperties();
+  depth = level + 1;
+  writeStyleExportTagMaps(style);
+  indent(level);
+  endElement("ParagraphStyle");
+  return 0;
+}

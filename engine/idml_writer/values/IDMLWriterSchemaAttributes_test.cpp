@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/classes/VKColorData.h"
+
+namespace {
+
+using ardix::testing::parseXML;
+using ardix::testing::WriterWithStream;
+
+constexpr int32_t kTextDefaultKind = 101;
+
+const VKIDMLSchemaEntry *textDefaultSchema() { return VKIDMLSchemaElement(kTextDefaultKind); }
+
+// One attribute stored by its IDML name, written as attribute and as child.
+struct SchemaCase {
+  const char *name;
+  double number;
+  const char *attributes;
+  const char *children;
+};
+
+std::string written(WriterWithStream &fixture, const VKBinaryDict *attributes, bool properties) {
+  fixture.writer->flush();
+  fixture.stream->captured.clear();
+  fixture.writer->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
+  return fixture.output();
+}
+
+void storeNumber(VKBinaryDict *attributes, const char *name, double number) {
+  const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(textDefaultSchema(), name);
+  ASSERT_NE(entry, nullptr) << name;
+  int16_t shortValue = static_cast<int16_t>(number);
+  int32_t longValue = static_cast<int32_t>(number);
+  uint8_t byteValue = static_cast<uint8_t>(number);
+  const void *value = &number;
+  if (entry->valueType == kVKIDMLValueBoolean) value = &byteValue;
+  bool shortType = entry->valueType == kVKIDMLValueShortInteger ||
+                   entry->valueType == kVKIDMLValueCapitalization;
+  if (shortType) value = &shortValue;
+  if (entry->valueType == kVKIDMLValueInteger || entry->valueType == kVKIDMLValueNamedObject ||
+      entry->valueType == kVKIDMLValueColor || entry->valueType == kVKIDMLValueIdReference) {
+    value = &longValue;
+  }
+  ASSERT_NE(VKSetAttributeByName(attributes, textDefaultSchema(), name, value), nullptr) << name;
+}
+
+TEST(IDMLWriterSchemaAttributes, ValueRules) {
+  const SchemaCase cases[] = {
+      {"HorizontalScale", 0.9, " HorizontalScale=\"90\"", ""},
+      {"HorizontalScale", -1, " HorizontalScale=\"-1\"", ""},
+      {"Tracking", 0.05, " Tracking=\"50\"", ""},
+      {"Tracking", 100000000, " Tracking=\"1e+11\"", ""},
+      {"Leading", 0, "", "\t<Leading type=\"enumeration\">Auto</Leading>\n"},
+      {"Leading", 14, "", "\t<Leading type=\"unit\">14</Leading>\n"},
+      {"SameParaStyleSpacing", -1, "",
+       "\t<SameParaStyleSpacing type=\"enumeration\">SetIgnore</SameParaStyleSpacing>\n"},
+      {"SameParaStyleSpacing", 6, "",
+       "\t<SameParaStyleSpacing type=\"unit\">6</SameParaStyleSpacing>\n"},
+      {"KentenCustomCharacter", 0, " KentenCustomCharacter=\"\"", ""},
+      {"KerningMethod", 15972, " KerningMethod=\"$ID/Metrics\"", ""},
+      {"KerningMethod", 3, " KerningMethod=\"$ID/(Ignore)\"", ""},
+      {"Composer", 8193, " Composer=\"HL Single\"", ""},
+      {"Composer", 8294, " Composer=\"HL Composer\"", ""},
+      {"Ligatures", 1, " Ligatures=\"true\"", ""},
+      {"Ligatures", 0, " Ligatures=\"false\"", ""},
+      {"Capitalization", 2, " Capitalization=\"AllCaps\"", ""},
+      {"SpanSplitColumnCount", 0, "", ""},
+      {"SpanSplitColumnCount", 1, "",
+       "\t<SpanSplitColumnCount type=\"enumeration\">All</SpanSplitColumnCount>\n"},
+      {"SpanSplitColumnCount", 3, "",
+       "\t<SpanSplitColumnCount type=\"short\">3</SpanSplitColumnCount>\n"},
+      {"UnderlineColor", 0, "", "\t<UnderlineColor type=\"string\">Text Color</UnderlineColor>\n"},
+      {"FillColor", -2, " FillColor=\"Color/Black\"", ""},
+      {"FillColor", 1234, " FillColor=\"Swatch/None\"", ""},
+  };
+  for (const SchemaCase &test : cases) {
+    SCOPED_TRACE(std::string(test.name) + " " + std::to_string(test.number));
+    WriterWithStream fixture;
+    fixture.writer->depth = 1;
+    VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    storeNumber(attributes.get(), test.name, test.number);
+    EXPECT_EQ(written(fixture, attributes.get(), false), test.attributes);
+    EXPECT_EQ(written(fixture, attributes.get(), true), test.children);
+  }
+}
+
+TEST(IDMLWriterSchemaAttributes, OlderTargetsLeaveOutParagraphSpacing) {
+  WriterWithStream fixture(3072);
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  storeNumber(attributes.get(), "SameParaStyleSpacing", -1);
+  EXPECT_EQ(written(fixture, attributes.get(), true), "");
+}
+
+TEST(IDMLWriterSchemaAttributes, StringsAndFontStyles) {
+  WriterWithStream fixture;
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKRef<VKString> style = VKRef<VKString>::adopt(new VKString("Stone Serif Bold"));
+  const VKString *stylePointer = style.get();
+  VKSetAttributeByName(attributes.get(), textDefaultSchema(), "FontStyle", &stylePointer);
+  EXPECT_EQ(written(fixture, attributes.get(), false), " FontStyle=\"Bold\"");
+
+  VKRef<VKString> plain = VKRef<VKString>::adopt(new VKString("Tom & Jerry's"));
+  const VKString *plainPointer = plain.get();
+  VKSetAttributeByName(attributes.get(), textDefaultSchema(), "FontStyle", &plainPointer);
+  EXPECT_EQ(written(fixture, attributes.get(), false), " FontStyle=\"Tom &amp; Jerry&apos;s\"");
+}
+
+TEST(IDMLWriterSchemaAttributes, TabListsAreWrittenAsRecords) {
+  WriterWithStream fixture;
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKRef<VKData> tabs =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), 2, 0, 0, true));
+  auto *stops = reinterpret_cast<VKTabStopRec *>(tabs->bytes());
+  stops[0].position = 36;
+  stops[1].position = 144.5;
+  stops[1].alignment = 3;
+  stops[1].alignmentCharacter = '.';
+  stops[1].leaderCount = 2;
+  stops[1].leader[0] = '.';
+  stops[1].leader[1] = '&';
+  const VKData *tabsPointer = tabs.get();
+  VKSetAttributeByName(attributes.get(), textDefaultSchema(), "TabList", &tabsPointer);
+
+  fixture.writer->indent(3);
+  const std::string text = written(fixture, attributes.get(), true);
+  EXPECT_EQ(text,
+            "\t\t\t<TabList type=\"list\">\n"
+            "\t\t\t\t<ListItem type=\"record\">\n"
+            "\t\t\t\t\t<Alignment type=\"enumeration\">LeftAlign</Alignment>\n"
+            "\t\t\t\t\t<AlignmentCharacter type=\"string\"></AlignmentCharacter>\n"
+            "\t\t\t\t\t<Leader type=\"string\"></Leader>\n"
+            "\t\t\t\t\t<Position type=\"unit\">36</Position>\n"
+            "\t\t\t\t</ListItem>\n"
+            "\t\t\t\t<ListItem type=\"record\">\n"
+            "\t\t\t\t\t<Alignment type=\"enumeration\">CharacterAlign</Alignment>\n"
+            "\t\t\t\t\t<AlignmentCharacter type=\"string\">.</AlignmentCharacter>\n"
+            "\t\t\t\t\t<Leader type=\"string\">.&amp;</Leader>\n"
+            "\t\t\t\t\t<Position type=\"unit\">144.5</Position>\n"
+            "\t\t\t\t</ListItem>\n"
+            "\t\t\t</TabList>\n");
+  xmlDocPtr document = parseXML(text);
+  EXPECT_NE(document, nullptr);
+  xmlFreeDoc(document);
+}
+
+TEST(IDMLWriterSchemaAttributes, ColourReferencesOfTheDocument) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->noneSwatchID = 5;
+  record->swatches = new VKBinaryDict();
+  auto *spot = new VKColorData();
+  spot->record.colorID = 300;
+  spot->record.Name = VKRef<VKString>::adopt(new VKString("Spot:A"));
+  record->swatches->setObjectForKey(spot, 300, 0, 0);
+  spot->release();
+
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  storeNumber(attributes.get(), "FillColor", 300);
+  EXPECT_EQ(written(fixture, attributes.get(), false), " FillColor=\"Color/Spot%3aA\"");
+}
+
+TEST(IDMLWriterTextDefaults, FixedDefaultsWithoutDocumentDefaults) {
+  WriterWithStream fixture;
+  fixture.writer->beginElement("TextDefault");
+  fixture.writer->writeDefaultTextStyles(false);
+  fixture.writer->closeTag(false);
+  fixture.writer->writeDefaultTextStyles(true);
+  fixture.writer->endElement("TextDefault");
+  const std::string &text = fixture.output();
+  EXPECT_EQ(
+      text.rfind(
+          "<TextDefault FontStyle=\"Regular\" PointSize=\"12\" KerningMethod=\"$ID/Metrics\"", 0),
+      0u);
+  size_t language = text.find(" AppliedLanguage=\"$ID/");
+  EXPECT_LT(text.find(" StrokeColor=\"Swatch/None\""), language);
+  EXPECT_GT(text.find(" ParagraphKashidaWidth=\"2\""), language);
+  EXPECT_NE(text.find(" KentenCustomCharacter=\"\" "), std::string::npos);
+  EXPECT_NE(text.find(" AppliedNamedGrid=\"n\">\n\t\t\t<AppliedFont type=\"string\">Minion "
+                      "Pro</AppliedFont>\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\t\t\t<TabList type=\"list\">\n\t\t\t</TabList>\n"), std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "\t\t\t<NumberingRestartPolicies RestartPolicy=\"AnyPreviousLevel\" LowerLevel=\"0\" "
+          "UpperLevel=\"0\" />\n</TextDefault>\n"),
+      std::string::npos);
+  xmlDocPtr document = parseXML(text);
+  ASSERT_NE(document, nullptr);
+  int children = 0;
+  for (xmlNodePtr node = xmlDocGetRootElement(document)->children; node; node = node->next) {
+    if (node->type == XML_ELEMENT_NODE) ++children;
+  }
+  EXPECT_EQ(children, 35);
+  xmlFreeDoc(document);
+}
+
+TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->textDefaults = new VKBinaryDict();
+  storeNumber(record->textDefaults, "PointSize", 10);
+  storeNumber(record->textDefaults, "Leading", 0);
+  fixture.writer->writeDefaultTextStyles(false);
+  // From 13.1 the character style leads; the leading is a typed child.
+  EXPECT_EQ(fixture.output(),
+            " AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\" PointSize=\"10\""
+            " AppliedNamedGrid=\"n\"");
+}
+
+}  // namespace

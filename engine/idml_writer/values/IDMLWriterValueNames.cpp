@@ -1,0 +1,101 @@
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/graphics/VKBuiltInStrokeStyles.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/styles/VKLanguageSettings.h"
+#include "engine/model/styles/VKStyle.h"
+
+namespace {
+
+struct NumberingFormatName {
+  const char *text;
+  int32_t formatID;
+};
+
+constexpr NumberingFormatName kNumberingFormatNames[] = {
+    {"1, 2, 3, 4...", 107639},  {"I, II, III, IV...", 107640}, {"i, ii, iii, iv...", 107641},
+    {"A, B, C, D...", 107642},  {"a, b, c, d...", 107643},     {"01,02,03...", 107671},
+    {"001,002,003...", 107635}, {"0001,0002,0003...", 107636},
+};
+
+bool isStyleGroup(const VKStyle *style) {
+  return style->record.objectTypeCode == kVKStyleGroupObjectType || style->record.childList.ids;
+}
+
+// The group that holds an entry: a member style's link, a group's owner.
+int32_t containingGroupID(const VKStyle *style) { return style->record.parentLink.ownerID; }
+
+}  // namespace
+
+std::string IDMLWriter::languageName(int32_t language) {
+  const VKBinaryDict *languages = documentData ? documentData->languages : nullptr;
+  if (languages == nullptr) return {};
+  for (int64_t index = 0; index < languages->count(); ++index) {
+    const VKLanguage *entry = static_cast<const VKLanguage *>(languages->objectAtIndex(index));
+    if (entry == nullptr || entry->record.number != language) continue;
+    if (!entry->record.Name || entry->record.Name->length() == 0) return {};
+    if (entry->record.Name->isEqualToCString("Neutral")) return "[No Language]";
+    // Stored names spell the colon of a sub-language as "%3a".
+    std::string name = VKEscapeIDMLString(entry->record.Name.get(), kVKEscapeSet11);
+    size_t colon = name.find("%3a");
+    if (colon != std::string::npos) name.replace(colon, 3, ":");
+    return name;
+  }
+  return {};
+}
+
+std::string IDMLWriter::numberingFormatName(int32_t formatID) {
+  for (const NumberingFormatName &row : kNumberingFormatNames) {
+    if (row.formatID == formatID) return row.text;
+  }
+  return kNumberingFormatNames[0].text;
+}
+
+std::string IDMLWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
+  // Custom stroke styles are not kept by the model yet; they stand as solid.
+  if (strokeTypeID == kVKCustomStrokeTypeID) strokeTypeID = kVKSolidStrokeTypeID;
+  for (const VKBuiltInStrokeStyle *row = VKBuiltInStrokeStyles; *row->name != 0; ++row) {
+    if (row->strokeTypeID == strokeTypeID) return std::string("StrokeStyle/$ID/") + row->name;
+  }
+  return "n";
+}
+
+std::string IDMLWriter::styleReferenceName(const VKBinaryDict *styles, int32_t styleID,
+                                           uint32_t flags) {
+  if (styles == nullptr || styleID <= 0) return {};
+  const VKStyle *entry = VKStyleByID(styles, styleID);
+  if (entry == nullptr) return {};
+
+  std::string name;
+  const char *separator = flags != 0 ? "%3a" : ":";
+  if (isStyleGroup(entry)) {
+    name = kVKBuiltInNamePrefix + VKEscapeIDMLString(entry->record.Name.get(), flags);
+  } else {
+    name = VKEscapeIDMLName(entry->record.Name.get(), flags);
+  }
+  // Enclosing groups in front, innermost last. A group without a name (the
+  // family's root) ends the walk, as does a missing entry or a cycle.
+  const VKStyle *group = VKStyleByID(styles, containingGroupID(entry));
+  for (int64_t steps = styles->count(); group && isStyleGroup(group) && steps > 0; --steps) {
+    if (!group->record.Name || group->record.Name->length() == 0 || group == entry) break;
+    name = VKEscapeIDMLName(group->record.Name.get(), flags) + separator + name;
+    group = VKStyleByID(styles, containingGroupID(group));
+  }
+  return name;
+}
+
+VKObject *IDMLWriter::styleEntryForID(const VKBinaryDict *styles, int32_t styleID) {
+  return styles ? styles->objectForKey(styleID) : nullptr;
+}
+
+VKObject *IDMLWriter::findStyleByReferenceName(const VKBinaryDict *styles, const char *name,
+                                               uint32_t flags) {
+  if (styles == nullptr || name == nullptr) return nullptr;
+  for (int64_t index = 0; index < styles->count(); ++index) {
+    if (styleReferenceName(styles, styles->keyAtIndex(index), flags) == name)
+      return styles->objectAtIndex(index);
+  }
+  return nullptr;
+}

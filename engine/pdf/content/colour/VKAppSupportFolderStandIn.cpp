@@ -1,3 +1,0 @@
-#include "engine/pdf/content/colour/VKAppSupportFolderStandIn.h"
-
-VKFilePath *VKAppSupportFolderPath() { return nullptr; }

@@ -1,0 +1,42 @@
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+
+namespace {
+
+constexpr uint8_t kCurrentObjectResetBits = 0x07;
+
+}  // namespace
+
+VKPDFPageReading::~VKPDFPageReading() {
+  VKReleaseAndNull(&resourceStack);
+  VKReleaseAndNull(&paths);
+  VKPDFReleaseGraphicsStateStack(this);
+  VKReleaseAndNull(&graphicsState.clipPaths);
+  VKPDFClearCurrentObject(&currentObject);
+}
+
+void VKPDFResetCurrentObject(VKPDFCurrentObject *object) {
+  object->kind = 0;
+  VKRectInitEmpty(&object->bounds);
+  object->rotation = 0;
+  object->skew = 0;
+  object->shearOffset = 0;
+  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
+  object->flags &= static_cast<uint8_t>(~kCurrentObjectResetBits);
+}
+
+void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
+  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
+  VKReleaseAndNull(&object->characters);
+  // The XObject record is a copy of a cached one, whose lists it borrows.
+  *object = VKPDFCurrentObject();
+}
+
+void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading) {
+  if (reading == nullptr) return;
+  VKData *stack = reading->stateStack;
+  if (stack == nullptr) return;
+  auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());
+  for (int64_t index = 0; index < stack->count(); ++index)
+    VKReleaseAndNull(&states[index].clipPaths);
+  VKReleaseAndNull(&reading->stateStack);
+}

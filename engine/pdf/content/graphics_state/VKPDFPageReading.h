@@ -1,0 +1,115 @@
+#pragma once
+
+// The state of interpreting one page's content: the graphics state and its
+// saved copies, the current path list, the drawing object being assembled,
+// the resource stack and the marked-content text. It exists only while the
+// page is read, so that a document keeps no interpreter state for the pages
+// it is not reading.
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKPoint.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/pdf/content/interpreter/VKPDFColourState.h"
+#include "engine/pdf/content/interpreter/VKPDFImagePlacement.h"
+#include "engine/pdf/content/interpreter/VKPDFTextState.h"
+#include "engine/pdf/content/objects/VKPDFExtGState.h"
+#include "engine/pdf/content/objects/VKPDFPropertyList.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
+
+class VKPDFResources;
+
+// Current-object flag bits: rectangle or annotation frame,
+// even-odd fill, even-odd stroke, even-odd clip.
+constexpr uint8_t kVKPDFCurrentRectangle = 0x1;
+constexpr uint8_t kVKPDFCurrentEvenOddFill = 0x2;
+constexpr uint8_t kVKPDFCurrentEvenOddStroke = 0x4;
+constexpr uint8_t kVKPDFCurrentEvenOddClip = 0x8;
+
+// The drawing object being assembled.
+struct VKPDFCurrentObject {
+  int32_t kind = 0;
+  VKRect bounds;
+  double rotation = 0;
+  double skew = 0;
+  double shearOffset = 0;
+  VKObject *payload[3] = {};           // owned; moved into the emitted record
+  VKPDFCurrentObject *link = nullptr;  // borrowed
+  uint8_t flags = 0;             // bits 0 ... 3 (kVKPDFCurrent...); 0 ... 2 cleared by the reset
+  VKData *characters = nullptr;  // owned: the character list of a text object
+  VKUniStr1024 languageTag = {};
+  int32_t languageNumber = 0;
+  VKPDFImagePlacement placement = {};
+  VKPDFXObject xobject = {};  // the image or form being drawn; owns its lists
+};
+
+// Graphics-state paint flags.
+constexpr uint16_t kVKPDFStateRectFlipH = 0x2;
+constexpr uint16_t kVKPDFStateRectFlipV = 0x4;
+constexpr uint16_t kVKPDFStateFill = 0x8;
+constexpr uint16_t kVKPDFStateFillSet = 0x10;
+constexpr uint16_t kVKPDFStateStroke = 0x20;
+constexpr uint16_t kVKPDFStateShading = 0x40;
+constexpr uint16_t kVKPDFStateCTMFlipH = 0x80;
+constexpr uint16_t kVKPDFStateCTMFlipV = 0x100;
+constexpr uint16_t kVKPDFStatePatternFillCell = 0x200;
+constexpr uint16_t kVKPDFStatePatternStrokeCell = 0x400;
+
+// Clip flags.
+constexpr int32_t kVKPDFClipGeneral = 1;
+constexpr int32_t kVKPDFClipEvenOdd = 2;
+constexpr int32_t kVKPDFClipRectangle = 4;
+
+// The graphics state: one block that q copies whole onto the stack and Q
+// copies back. Trivially copyable; the clip list is owned by
+// each level (q gives the copy its own list of the same paths); the other
+// pointers inside the parts are borrowed from the resource caches.
+struct VKPDFGraphicsState {
+  int32_t saveCounter = 0;
+  VKMatrix ctm;
+  VKMatrix pageMatrix;  // the base matrix: PDF space to top-down page space
+  VKMatrix formMatrix;  // the top-level CTM, copied by cm outside forms
+  VKPoint currentPoint;
+  VKArray *clipPaths = nullptr;  // owned list of VKPath
+  int32_t clipFlags = 0;
+  double rectRotation = 0;  // of the last rectangle's CTM, snapped
+  double rectSkew = 0;
+  uint16_t paintFlags = 0;         // kVKPDFState...
+  double ctmRotation = 0;          // raw angle of the CTM (cm, sh)
+  VKPDFExtGState parameters = {};  // line, dash, transparency, CTM scale
+  VKPDFColourState colour = {};
+  VKPDFProperties properties = {};  // marked-content property list
+  VKPDFTextState text = {};
+};
+
+struct VKPDFPageReading {
+  VKPDFPageReading() = default;
+  VKPDFPageReading(const VKPDFPageReading &) = delete;
+  VKPDFPageReading &operator=(const VKPDFPageReading &) = delete;
+  // Releases every list the reading holds.
+  ~VKPDFPageReading();
+
+  VKData *resourceStack = nullptr;          // owned: VKPDFResources * (borrowed), innermost last
+  VKPDFResources *formResources = nullptr;  // borrowed: of the form being run
+  VKArray *paths = nullptr;                 // owned: the current path list
+  VKPDFGraphicsState graphicsState;
+  VKData *stateStack = nullptr;  // owned: saved VKPDFGraphicsState blocks
+  VKPDFCurrentObject currentObject;
+  VKUniStr1024 actualText = {};
+  VKUniStr1024 languageTag = {};
+  int32_t languageNumber = 0;
+};
+
+// Kind 0, bounds empty, rotation, skew and shear offset 0, payload slots
+// released, flag bits 0 ... 2 cleared.
+void VKPDFResetCurrentObject(VKPDFCurrentObject *object);
+// Releases the current object's payload, characters and XObject record and
+// zeroes it.
+void VKPDFClearCurrentObject(VKPDFCurrentObject *object);
+// Releases every saved state of the stack (each owns its clip list), then
+// the stack.
+void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading);

@@ -1,0 +1,3 @@
+#include "engine/pdf/content/stand_ins/VKAppSupportFolderStandIn.h"
+
+VKFilePath *VKAppSupportFolderPath() { return nullptr; }

@@ -1,0 +1,81 @@
+#pragma once
+
+// The record of one PDF page: what its dictionary gave (number, boxes,
+// rotation, resources, content), the object list its reading produced, and,
+// only while its content is interpreted, the reading record (graphics state,
+// drawing object being assembled).
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/file/document/VKPDFUnsetValues.h"
+#include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+
+struct VKPDFContext;
+class VKPDFResources;
+
+// Page object kinds that mark the start and the end of a page.
+constexpr int32_t kVKPDFPageStartKind = 32767;
+constexpr int32_t kVKPDFPageEndKind = 32766;
+
+// The page boxes in the order the record holds them.
+enum VKPDFPageBox : int32_t {
+  kVKPDFMediaBox = 0,
+  kVKPDFArtBox = 1,
+  kVKPDFTrimBox = 2,
+  kVKPDFCropBox = 3,
+  kVKPDFBleedBox = 4,
+  kVKPDFRectBox = 5,
+  kVKPDFPageBoxCount = 6
+};
+
+// Page marks.
+constexpr uint8_t kVKPDFMarkInText = 0x1;
+constexpr uint8_t kVKPDFMarkInlineImage = 0x2;
+constexpr uint8_t kVKPDFMarkFigure = 0x4;
+constexpr uint8_t kVKPDFMarkPlacedGraphic = 0x8;
+constexpr uint8_t kVKPDFMarkPlacedPDF = 0x10;
+constexpr uint8_t kVKPDFMarkArtifact = 0x20;
+
+// Page flags.
+constexpr uint8_t kVKPDFPageHasText = 0x1;
+
+struct VKPDFPage {
+  int32_t number = 0;  // 1-based
+  double width = 0;    // trim width and height, points
+  double height = 0;
+  // [llx lly urx ury] as read: top = lly, left = llx, bottom = ury, right = urx.
+  VKRect boxes[kVKPDFPageBoxCount];
+  int32_t rotation = 0;  // /Rotate as written
+  VKPDFObjectRef pageRef;
+  VKPDFResources *resources = nullptr;      // owned (may be shared with other pages)
+  VKData *annotations = nullptr;            // owned: VKPDFObjectRef
+  VKData *contents = nullptr;               // owned: VKPDFObjectRef
+  VKData *thumbnails = nullptr;             // owned: VKPDFObjectRef
+  VKData *objects = nullptr;                // owned: VKPDFPageObject records
+  VKPDFPageReading *reading = nullptr;      // owned: only while the content is read
+  uint8_t loopFlags =
+      0;  // the page marks (kVKPDFMark...); bits 0, 1, 2 and 5 cleared by the page loop
+  int32_t loopValue = 0;
+  uint8_t pageFlags = 0;  // kVKPDFPageHasText ...
+  int32_t imageCount = 0;
+  VKData *markedContentRecords = nullptr;  // owned; no producer of records yet
+};
+
+// Starts the page's reading, prepares its graphics state from its rotation
+// and trim box, copies the page and initial matrices into the context, and
+// gives the parameters, colours and text state their start values.
+void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page);
+// Gives the page a reading record when it has none (the start of reading
+// its content) and returns it.
+VKPDFPageReading *VKPDFPageStartReading(VKPDFPage *page);
+// Releases the page's reading record and every list it holds.
+void VKPDFPageEndReading(VKPDFPage *page);
+// Copies a page record: the boxes, rotation and number, and new references
+// to the lists it holds (each list is shared, retained once more).
+void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source);
+// Releases every list the page holds; the record keeps its boxes.
+void VKPDFPageReleaseObjects(VKPDFPage *page);

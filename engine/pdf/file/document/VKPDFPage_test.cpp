@@ -1,0 +1,99 @@
+#include "engine/pdf/file/document/VKPDFPage.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
+
+namespace {
+
+// A 612 by 792 page with a trim box of [10 20 602 812] and the rotation,
+// its state prepared after the fields were set to other values.
+struct PreparedPage {
+  explicit PreparedPage(int32_t rotation) {
+    page.width = 612;
+    page.height = 792;
+    page.rotation = rotation;
+    page.boxes[kVKPDFTrimBox] = {20, 10, 812, 602};
+    VKPDFPageStartReading(&page);
+    VKPDFExtGState &parameters = page.reading->graphicsState.parameters;
+    parameters.lineWidth = 7;
+    parameters.blendMode = 3;
+    parameters.fillOpacity = 0.5;
+    parameters.dash.count = 2;
+    parameters.dash.lengths[0] = 4;
+    page.reading->graphicsState.colour.fillColor.flags = kVKPDFColorFromICC | kVKPDFColorPattern;
+    page.reading->graphicsState.colour.strokeColor.cmyk[0] = 100;
+    VKPDFInitPageState(nullptr, &page);
+  }
+  ~PreparedPage() { VKPDFPageReleaseObjects(&page); }
+
+  VKPDFPage page;
+};
+
+void expectMatrix(const VKMatrix &matrix, const VKMatrix &expected) {
+  EXPECT_EQ(matrix.a, expected.a);
+  EXPECT_EQ(matrix.b, expected.b);
+  EXPECT_EQ(matrix.c, expected.c);
+  EXPECT_EQ(matrix.d, expected.d);
+  EXPECT_EQ(matrix.tx, expected.tx);
+  EXPECT_EQ(matrix.ty, expected.ty);
+}
+
+TEST(VKPDFInitPageState, TurnsThePageByItsRotation) {
+  const struct {
+    int32_t rotation;
+    VKMatrix ctm;
+  } cases[] = {
+      {0, {1, 0, 0, 1, -10, -20}},      {45, {1, 0, 0, 1, -10, -20}},   {90, {0, -1, 1, 0, -10, 812}},
+      {-270, {0, -1, 1, 0, -10, 812}},  {180, {-1, 0, 0, -1, 622, 812}}, {270, {0, 1, -1, 0, 622, -20}},
+      {-90, {0, 1, -1, 0, 622, -20}},   {360, {1, 0, 0, 1, -10, -20}},
+  };
+  for (const auto &each : cases) {
+    SCOPED_TRACE(each.rotation);
+    PreparedPage prepared(each.rotation);
+    expectMatrix(prepared.page.reading->graphicsState.ctm, each.ctm);
+    expectMatrix(prepared.page.reading->graphicsState.pageMatrix, {1, 0, 0, -1, 0, 792});
+  }
+}
+
+TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
+  PreparedPage prepared(0);
+  const VKPDFExtGState &parameters = prepared.page.reading->graphicsState.parameters;
+  EXPECT_EQ(parameters.lineWidth, 1.0);
+  EXPECT_EQ(parameters.miterLimit, 4.0);
+  EXPECT_EQ(parameters.lineCap, 0);
+  EXPECT_EQ(parameters.strokeOverprint, 0);
+  EXPECT_EQ(parameters.softMask, 0);
+  EXPECT_EQ(parameters.dash.count, 0);
+  // Never set on this page: the blend mode and the alphas stay unset.
+  EXPECT_EQ(parameters.blendMode, kVKPDFUnsetInteger);
+  EXPECT_EQ(parameters.fillOpacity, kVKPDFUnsetReal);
+  EXPECT_EQ(parameters.strokeOpacity, kVKPDFUnsetReal);
+  EXPECT_EQ(parameters.ctmScale, kVKPDFUnsetReal);
+
+  for (const VKPDFColorEntry *colour : {&prepared.page.reading->graphicsState.colour.fillColor,
+                                        &prepared.page.reading->graphicsState.colour.strokeColor}) {
+    EXPECT_TRUE(VKPDFColorEntryNameIs(colour, "Black"));
+    EXPECT_EQ(colour->swatchId, kVKPDFSwatchBlack);
+    EXPECT_EQ(colour->listIndex, -1);
+    EXPECT_EQ(colour->model, kVKPDFModelCMYK);
+    EXPECT_EQ(colour->cmyk[0], 0);
+    EXPECT_EQ(colour->cmyk[3], 65535);
+    EXPECT_EQ(colour->rgb[0], 0);
+    EXPECT_EQ(colour->tint, 1.0);
+    EXPECT_EQ(colour->flags & kVKPDFColorPattern, 0);
+  }
+  EXPECT_EQ(prepared.page.reading->graphicsState.colour.fillSpace.color.cmyk[0], 65535);
+  EXPECT_EQ(prepared.page.reading->graphicsState.text.fontSize, 1.0);
+}
+
+TEST(VKPDFColorEntryInitBlack, KeepsOnlyTheICCFlag) {
+  VKPDFColorEntry entry = {};
+  entry.flags = kVKPDFColorFromICC | kVKPDFColorPattern | kVKPDFColorSpotColorant;
+  entry.libraryKey[0] = 'k';
+  VKPDFColorEntryInitBlack(nullptr, &entry);
+  EXPECT_EQ(entry.flags, kVKPDFColorFromICC);
+  EXPECT_EQ(entry.libraryKey[0], 0);
+}
+
+}  // namespace

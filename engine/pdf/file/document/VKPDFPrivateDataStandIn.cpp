@@ -1,3 +1,0 @@
-#include "engine/pdf/file/document/VKPDFPrivateDataStandIn.h"
-
-void VKPDFReadAIPrivateData(VKPDFContext *, VKPDFObjectRef *, void *) {}

@@ -1,0 +1,3 @@
+#include "engine/pdf/file/stand_ins/VKPDFPrivateDataStandIn.h"
+
+void VKPDFReadAIPrivateData(VKPDFContext *, VKPDFObjectRef *, void *) {}

@@ -1,3 +1,0 @@
-#include "engine/pdf/reconstruct/VKPDFConverterStandIn.h"
-
-void VKPDFMakeDropShadow(VKPDFContext *, VKPageItem *, VKPDFPageObject *) {}

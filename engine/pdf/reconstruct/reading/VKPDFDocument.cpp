@@ -1,0 +1,122 @@
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+
+#include <utility>
+
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKProgressPortal.h"
+#include "engine/pdf/file/document/VKPDFOpenFile.h"
+#include "engine/pdf/reconstruct/reading/VKPDFPagePreviews.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
+#include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
+
+namespace {
+
+// InDesign 20.0 in the major x 256 + minor code.
+constexpr double kTargetVersion = 5120.0;
+constexpr uint32_t kDocumentFlagBit7 = 0x80;
+constexpr uint32_t kDocumentFlagBit26 = 0x04000000;
+constexpr uint32_t kRunMatchFlagsAll = (1u << 23) - 1;
+constexpr uint32_t kRunMatchFlagBit4 = 1u << 4;
+constexpr double kReconstructionValue = 200.0;
+
+}  // namespace
+
+void VKPDFInitRunMatchFlags(VKPDFContext *context) {
+  context->runMatchFlags = kRunMatchFlagsAll & ~kRunMatchFlagBit4;
+}
+
+namespace vkReader {
+
+VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings,
+                             VKPDFPasswordProvider passwordProvider)
+    : VKDocument(path, settings, kVKDocumentTypePDF), path_(path), stream_(stream) {
+  context_.owner = this;
+  dataRec->inDesignVersion = kTargetVersion;
+  if (path != nullptr) {
+    path->getUniPath(&context_.filePathText);
+    dataRec->creationTime = dataRec->fileCreationTime;
+    dataRec->modificationTime = dataRec->fileModificationTime;
+  }
+  preferences->previews = 1;
+  preferences->linktolores = 1;
+  dataRec->documentFlags |= kDocumentFlagBit7;
+
+  FILE *file = nullptr;
+  const uint8_t *bytes = nullptr;
+  int64_t length = 0;
+  if (stream != nullptr) {
+    stream->seek(0);
+    file = stream->fileHandle();
+    bytes = stream->currentBytes();
+    length = stream->length();
+  }
+  VKPDFContextInit(&context_, file, bytes, length);
+  VKPDFInitRunMatchFlags(&context_);
+  VKPDFRecallPasswords(&context_.encryption);
+  context_.encryption.passwordProvider = std::move(passwordProvider);
+  dataRec->documentFlags &= ~kDocumentFlagBit26;
+
+  if (stream == nullptr || VKPDFOpenFile(&context_) != 0) {
+    if (context_.errorCode == 0 && context_.cancelFlag == 0) context_.errorCode = kVKPDFStatusDamaged;
+    return;
+  }
+  version_ = context_.info.version;
+  VKPDFReadDocumentStructure(&context_);
+}
+
+VKPDFDocument::~VKPDFDocument() { VKPDFContextRelease(&context_); }
+
+void VKPDFDocument::adjustDefaults() { VKPDFApplyImportDefaults(&context_); }
+
+int64_t VKPDFDocument::prepareToRead() {
+  pageCounts_[0] = pageCounts_[1] = context_.pageCount;
+  dataRec->pageCount = context_.pageCount;
+  const int64_t total = 2 * static_cast<int64_t>(context_.pageCount) + 2;
+  dataRec->progressTotal = total;
+  dataRec->progressDone = 0;
+  return total;
+}
+
+int32_t VKPDFDocument::read() {
+  if (dataRec == nullptr || context_.damagedFileMark != 0) return kVKPDFStatusDamaged;
+  if (context_.errorCode == kVKPDFStatusEncryptionError) return kVKPDFStatusEncryptionError;
+  if (context_.errorCode != 0 && context_.cancelFlag == 0) return kVKPDFStatusDamaged;
+  if (stepProgress()) return kVKPDFStatusCancelled;
+  startReading(true);
+  VKPDFSetUpDefaultFont(&context_);
+  context_.reconstructionValue = kReconstructionValue;
+
+  int32_t status = VKPDFReadDocumentPages(&context_);
+  if (status == 0 && context_.cancelFlag != 0) status = kVKPDFStatusCancelled;
+  if (status == 0 && (context_.errorCode != 0 || context_.secondaryErrorCode != 0)) {
+    status = kVKPDFStatusDamaged;
+  }
+  if (status == 0) {
+    VKPDFFinishDocument(&context_);
+    finishReading();
+  }
+  VKPDFRememberPasswords(&context_.encryption);
+  context_.pieceInformation = VKPDFPieceInformation();
+  if (status == 0 && stepProgress()) return kVKPDFStatusCancelled;
+  return status;
+}
+
+int32_t VKPDFDocument::collectImages() { return VKPDFCollectPagePreviews(&context_) ? 1 : 0; }
+
+int32_t VKPDFDocument::readNativeContent() { return kVKPDFStatusDamaged; }
+
+}  // namespace vkReader
+
+void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
+  if (context->owner == nullptr) return;
+  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
+}
+
+bool VKPDFPortalAsksToCancel(VKPDFContext *context) {
+  if (context->owner == nullptr || context->owner->progressPortal == nullptr) return false;
+  return context->owner->progressPortal->cancelRequested();
+}

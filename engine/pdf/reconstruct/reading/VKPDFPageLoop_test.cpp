@@ -1,0 +1,187 @@
+#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+
+namespace {
+
+using ardix::testing::OpenedDocument;
+using ardix::testing::PDFBuilder;
+
+// Records the progress texts and cancels once a given text was sent.
+class RecordingDelegate : public DSDocumentViewDelegate {
+ public:
+  void previewProgressUpdate(uint16_t, const char *) override {}
+  void previewProgressUpdateText(const char *text) override {
+    texts.emplace_back(text);
+    if (texts.back() == cancelAt) cancelling = true;
+  }
+  bool shouldCancel() override { return cancelling; }
+
+  std::vector<std::string> texts;
+  std::string cancelAt;
+  bool cancelling = false;
+};
+
+// A file of count pages whose objects 1 ... n lie in one cross-reference
+// subsection.
+std::string pagesFile(int count) {
+  std::string text = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  const auto add = [&](const std::string &body) {
+    offsets.push_back(text.size());
+    text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int page = 0; page < count; ++page) kids += std::to_string(3 + 2 * page) + " 0 R ";
+  add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " /MediaBox [0 0 100 100] >>");
+  for (int page = 0; page < count; ++page) {
+    add("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * page) + " 0 R >>");
+    add("<< /Length 8 >>\nstream\n0 0 m 1 l\nendstream");
+  }
+  const size_t xref = text.size();
+  text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    text += line;
+  }
+  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  return text;
+}
+
+std::vector<std::string> readingTexts(const RecordingDelegate &delegate) {
+  std::vector<std::string> result;
+  for (const std::string &text : delegate.texts) {
+    if (text.rfind("Reading Page", 0) == 0) result.push_back(text);
+  }
+  return result;
+}
+
+TEST(VKPDFPageLoop, ReadsOnlyTheRangeAndReportsEveryPageUpToIt) {
+  OpenedDocument document(pagesFile(3));
+  RecordingDelegate delegate;
+  document.document->previewDelegate = &delegate;
+  VKPDFContext *context = document.document->context();
+  context->firstPage = 2;
+  context->lastPage = 2;
+  EXPECT_EQ(VKPDFReadDocumentPages(context), 0);
+  EXPECT_EQ(readingTexts(delegate),
+            (std::vector<std::string>{"Reading Page (1 of 3)...", "Reading Page (2 of 3)..."}));
+  EXPECT_EQ(context->interpretedPageCount, 1);
+  EXPECT_EQ(context->convertedPageCount, 1);
+  document.document->previewDelegate = nullptr;
+}
+
+TEST(VKPDFPageLoop, KeepsNoInterpreterStateOnceAPageIsDone) {
+  OpenedDocument document(pagesFile(4));
+  VKPDFContext *context = document.document->context();
+  EXPECT_EQ(VKPDFReadDocumentPages(context), 0);
+  EXPECT_EQ(context->interpretedPageCount, 4);
+  ASSERT_EQ(context->pages.size(), 4u);
+  for (const VKPDFPage &page : context->pages) {
+    EXPECT_EQ(page.reading, nullptr) << page.number;
+    EXPECT_EQ(page.objects, nullptr) << page.number;
+  }
+}
+
+TEST(VKPDFPageLoop, CancellingDuringPageFiveOfTenAnswersCancelled) {
+  OpenedDocument document(pagesFile(10));
+  RecordingDelegate delegate;
+  delegate.cancelAt = "Reading Page (5 of 10)...";
+  document.document->previewDelegate = &delegate;
+  document.document->prepareToRead();
+  EXPECT_EQ(document.document->read(), kVKPDFStatusCancelled);
+  // Page 5 is read; the loop stops at its next check.
+  EXPECT_EQ(document.document->context()->interpretedPageCount, 5);
+  EXPECT_EQ(document.document->context()->convertedPageCount, 4);
+  document.document->previewDelegate = nullptr;
+}
+
+// The tokens the lexer delivers from the page's content streams.
+std::vector<std::string> contentTokens(const std::string &contents, const std::vector<std::string> &streams) {
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.addObject(3, "<< /Type /Page /Contents " + contents + " >>");
+  for (size_t index = 0; index < streams.size(); ++index) {
+    const std::string &data = streams[index];
+    pdf.addObject(10 + static_cast<int>(index), "<< /Length " + std::to_string(data.size()) +
+                                                   " /PDFpenMarker 3 >>\nstream\n" + data + "\nendstream");
+  }
+  pdf.endRevision();
+  OpenedDocument document(pdf.text());
+  VKPDFContext *context = document.document->context();
+  VKPDFBuildPageRecords(context);
+  VKPDFPage &page = context->pages[0];
+  std::vector<std::string> tokens;
+  if (page.contents == nullptr) return tokens;
+  context->contentCursor = reinterpret_cast<VKPDFObjectRef *>(page.contents->bytes());
+  context->contentRemaining = static_cast<int32_t>(page.contents->count());
+  context->currentPage = &page;
+  if (VKPDFOpenContentStream(context) == 0) return tokens;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (context->token.count == 0) continue;
+    std::string token;
+    for (uint32_t index = 0; index < context->token.count; ++index) token += static_cast<char>(context->token.units[index]);
+    tokens.push_back(token);
+  }
+  if (context->currentStream == &context->contentStream) VKPDFCloseStream(context, &context->contentStream);
+  context->currentPage = nullptr;
+  return tokens;
+}
+
+TEST(VKPDFPageLoop, JoinsTheStreamsOfAContentsArray) {
+  const std::vector<std::string> expected = {"10", "20", "m", "30", "40", "l", "S"};
+  EXPECT_EQ(contentTokens("[10 0 R 11 0 R 12 0 R]", {"10 20 m 30", "40 l", "S"}), expected);
+  // Operands split from their operator between the streams.
+  EXPECT_EQ(contentTokens("[10 0 R 11 0 R]", {"10 20 m 30 40", "l S"}), expected);
+  // A token cut at the join ends there.
+  EXPECT_EQ(contentTokens("[10 0 R 11 0 R]", {"10 20 m 30 4", "0 l S"}),
+            (std::vector<std::string>{"10", "20", "m", "30", "4", "0", "l", "S"}));
+  // Empty streams between are passed over.
+  EXPECT_EQ(contentTokens("[10 0 R 11 0 R 12 0 R]", {"10 20 m 30 40", "", "l S"}), expected);
+}
+
+TEST(VKPDFPageLoop, CombinesTwoByteCodes) {
+  VKUniStr1024 text = {};
+  VKUniStrSetChars(&text, u"\x00\x41\x01\x02", 4);
+  VKPDFFontCombineTwoByteCodes(2, &text);
+  ASSERT_EQ(text.count, 2u);
+  EXPECT_EQ(text.units[0], 0x0041);
+  EXPECT_EQ(text.units[1], 0x0102);
+  VKUniStrSetChars(&text, u"\x00\x41\x01", 3);
+  VKPDFFontCombineTwoByteCodes(2, &text);
+  EXPECT_EQ(text.count, 3u);
+  VKUniStrSetChars(&text, u"\x00\x41", 2);
+  VKPDFFontCombineTwoByteCodes(1, &text);
+  EXPECT_EQ(text.count, 2u);
+}
+
+TEST(VKPDFPageLoop, ConvertsAtMostTheLimitAndWarnsAboutTheRest) {
+  const int pages = kVKPDFMaxConvertedPages + 3;
+  OpenedDocument document(pagesFile(pages));
+  VKPDFContext *context = document.document->context();
+  EXPECT_EQ(VKPDFReadDocumentPages(context), 0);
+  EXPECT_EQ(context->convertedPageCount, kVKPDFMaxConvertedPages);
+  EXPECT_EQ(context->interpretedPageCount, pages);
+  EXPECT_EQ(context->unconvertedPageCount, 3);
+  const auto errors = document.errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), std::pair<int32_t, int32_t>(1, kVKPDFWarningPagesNotConverted)),
+            errors.end());
+}
+
+}  // namespace

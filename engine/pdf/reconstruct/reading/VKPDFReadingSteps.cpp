@@ -1,0 +1,43 @@
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
+
+#include "engine/pdf/content/colour/VKPDFImportSettings.h"
+#include "engine/pdf/file/document/VKPDFCatalog.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
+#include "engine/pdf/file/document/VKPDFInfo.h"
+#include "engine/pdf/file/document/VKPDFMetadata.h"
+#include "engine/pdf/reconstruct/VKPDFLayers.h"
+
+namespace {
+
+// Reads the object the first reference of the list names, when there is
+// one, and releases the list.
+void readFirst(VKPDFContext *context, VKData **list,
+               void (*read)(VKPDFContext *context, VKPDFObjectRef *ref)) {
+  if (*list != nullptr && (*list)->count() > 0) {
+    VKPDFObjectRef ref = *reinterpret_cast<VKPDFObjectRef *>((*list)->bytes());
+    ref.stream = nullptr;
+    if (ref.number > 0) read(context, &ref);
+  }
+  VKReleaseAndNull(list);
+}
+
+}  // namespace
+
+// The reconstruction and the finishing steps are not built yet.
+
+void VKPDFReadDocumentStructure(VKPDFContext *context) {
+  readFirst(context, &context->infoRefs, VKPDFReadInfo);
+  VKPDFReadCatalogAndPageTree(context);
+  VKReleaseAndNull(&context->catalogRefs);
+  readFirst(context, &context->outputIntentRefs, VKPDFReadOutputIntents);
+  readFirst(context, &context->viewerPreferencesRefs, VKPDFReadViewerPreferences);
+  readFirst(context, &context->markInfoRefs, VKPDFReadMarkInfo);
+  readFirst(context, &context->metadataRefs, VKPDFReadMetadata);
+}
+
+void VKPDFApplyImportDefaults(VKPDFContext *context) { context->importSettings = VKPDFImportDefaults(); }
+
+void VKPDFSetUpDefaultFont(VKPDFContext *) {}
+
+void VKPDFFinishDocument(VKPDFContext *context) { VKPDFOrderLayers(context); }

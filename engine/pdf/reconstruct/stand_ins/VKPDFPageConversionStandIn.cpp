@@ -1,0 +1,19 @@
+#include "engine/pdf/reconstruct/stand_ins/VKPDFPageConversionStandIn.h"
+
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+
+void VKPDFDetectTables(VKPDFContext *, VKPDFPage *) {}
+
+void VKPDFApplyLineDecorations(VKPDFContext *, VKPDFPage *) {}
+
+void VKPDFRaiseTextFrames(VKPDFContext *, VKPDFPage *) {}
+
+void VKPDFConvertPageAnnotations(VKPDFContext *, VKPDFPage *) {}
+
+void VKPDFMakeSections(VKPDFContext *) {}
+
+namespace vkReader {
+
+int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *) { return 0; }
+
+}  // namespace vkReader
