@@ -23,4 +23,4 @@ add_custom_command(
   DEPENDS "${ARDIX_GLYPH_TABLES_SCRIPT}"
   COMMENT "Generating the PDF glyph tables"
   VERBATIM)
-target_sources(ardix_pdf PRIVATE ${ARDIX_GLYPH_TABLES_SOURCES})
+target_sources(ardix_pdf_content PRIVATE ${ARDIX_GLYPH_TABLES_SOURCES})

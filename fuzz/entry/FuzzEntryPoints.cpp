@@ -16,6 +16,8 @@
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace ardix::fuzzing {
 

@@ -141,7 +141,7 @@ void consumeSeries(VKPDFPageObject *object, int32_t records) {
 }
 
 int32_t convert(VKPDFContext *context, VKPDFPageObject *object) {
-  vkReader::VKPDFDocument *document = context->owner;
+  vkReader::VKPDFDocument *document = VKPDFReaderOf(context);
   if (document == nullptr) return 0;
   if (VKPDFPathListKind(object->paths) == kVKPDFPathRectangle) {
     object->kind = kVKPDFObjectRectangle;

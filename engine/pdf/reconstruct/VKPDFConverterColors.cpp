@@ -9,6 +9,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFSwatches.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void paintStencilMask(VKPDFContext *context, const VKPDFPaint &paint, VKPDFXObje
   if (fill == nullptr) return;
   VKPDFColorEntry ink = *fill;
   VKPDFMakeSwatch(context, &ink);
-  if (ink.swatchId <= 0 || ink.swatchId == context->reconstruction.defaultColorId) return;
+  if (ink.swatchId <= 0 || ink.swatchId == context->reconstruction->defaultColorId) return;
   const double tint = VKNormalizeTint(paint.fillTint);
   ink.tint = tint == 0 ? 1 : tint;
   image->spotColor = ink;
@@ -67,7 +68,7 @@ int32_t VKPDFColorIdAt(VKPDFContext *context, int32_t colorIndex) {
   if (context == nullptr) return 0;
   // The list belongs to the context; its reader hands out read-only entries.
   auto *entry = const_cast<VKPDFColorEntry *>(VKPDFColorListEntry(context, colorIndex));
-  if (entry == nullptr) return context->reconstruction.defaultColorId;
+  if (entry == nullptr) return context->reconstruction->defaultColorId;
   VKPDFMakeSwatch(context, entry);
   return entry->swatchId;
 }

@@ -17,6 +17,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace ardix::testing {
 
@@ -110,10 +111,10 @@ struct ConverterDocument {
     VKPDFContext &pdf = context();
     pdf.pageWidth = kTestPageWidth;
     pdf.pageHeight = kTestPageHeight;
-    pdf.reconstruction.verticalOffset = -kTestPageHeight / 2;
-    pdf.reconstruction.paperSwatchId = kTestPaperId;
-    pdf.reconstruction.blackSwatchId = kTestBlackId;
-    pdf.reconstruction.defaultColorId = kTestDefaultColorId;
+    pdf.reconstruction->verticalOffset = -kTestPageHeight / 2;
+    pdf.reconstruction->paperSwatchId = kTestPaperId;
+    pdf.reconstruction->blackSwatchId = kTestBlackId;
+    pdf.reconstruction->defaultColorId = kTestDefaultColorId;
   }
 
   vkReader::VKPDFDocument *document() { return opened.document; }

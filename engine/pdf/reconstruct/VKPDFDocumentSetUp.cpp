@@ -8,6 +8,8 @@
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/stand_ins/VKPDFPageConversionStandIn.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kProcessYellowSlot = 5;
 // the document's standard ids where they are not set yet. Paint without a
 // colour of its own is black.
 void takeStandardSwatchIds(VKPDFContext *context, const VKDocumentDataRec &document) {
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   const auto take = [](int32_t *slot, int32_t id) {
     if (*slot == 0) *slot = id;
   };
@@ -31,7 +33,7 @@ void takeStandardSwatchIds(VKPDFContext *context, const VKDocumentDataRec &docum
   take(&state.cyanSwatchId, document.standardSwatchIDs[kProcessCyanSlot]);
   take(&state.magentaSwatchId, document.standardSwatchIDs[kProcessMagentaSlot]);
   take(&state.yellowSwatchId, document.standardSwatchIDs[kProcessYellowSlot]);
-  take(&context->registrationSwatchId, document.registrationSwatchID);
+  take(&context->content->registrationSwatchId, document.registrationSwatchID);
   take(&state.defaultColorId, document.blackSwatchID);
 }
 
@@ -70,7 +72,7 @@ int32_t VKPDFSetUpDocument(VKPDFContext *context) {
   double width = preference.PageWidth;
   double height = preference.PageHeight;
   preference.standardPageSize = VKMatchStandardPageSize(&width, &height);
-  if ((context->reconstruction.facingFlags & kVKPDFFacingPages) != 0) {
+  if ((context->reconstruction->facingFlags & kVKPDFFacingPages) != 0) {
     preference.flags |= VKDocumentPreference::kFacingPages;
   } else {
     preference.flags &= ~VKDocumentPreference::kFacingPages;

@@ -27,6 +27,7 @@
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace vkReader {
 
@@ -255,7 +256,7 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
   object->modelObject = frame;
   VKPageItemRec &item = frame->record;
   VKInitPageItemRecord(dataRec, &item);
-  const VKPDFReconstructionState &state = context_.reconstruction;
+  const VKPDFReconstructionState &state = *context_.reconstruction;
 
   // Identity.
   item.Self = VKNextObjectID(dataRec);
@@ -368,7 +369,7 @@ void VKPDFDocument::addGradientSwatch(VKPageItem *frame, VKPDFPageObject *object
   record.tint = 100;
   record.swatchKind = kVKSwatchKindGradient;
   record.Type = swatchTypeOf(gradient->kind);
-  record.Name = VKRef<VKString>::adopt(gradientName(++context_.reconstruction.gradientCount));
+  record.Name = VKRef<VKString>::adopt(gradientName(++context_.reconstruction->gradientCount));
   addGradientStops(&record, gradient);
 
   const bool filled = (paint.flags & kVKPDFPaintFill) != 0;
@@ -376,7 +377,7 @@ void VKPDFDocument::addGradientSwatch(VKPageItem *frame, VKPDFPageObject *object
   const int32_t equal = findEqualGradient(&record);
   if (equal != 0) {
     swatch->release();
-    --context_.reconstruction.gradientCount;
+    --context_.reconstruction->gradientCount;
     if (filled) paint.fillColorSecondId = equal;
     if (stroked) paint.strokeColorSecondId = equal;
     gradient->swatchId = equal;
@@ -414,12 +415,12 @@ void VKPDFDocument::addGradientStops(VKColorDataRec *swatch, VKPDFGradient *grad
     VKPDFGradientStop &stop = stops[index];
     int32_t color = stop.colorId;
     if (color <= 0) {
-      color = stop.colorIndex < 0 ? context_.reconstruction.blackSwatchId
+      color = stop.colorIndex < 0 ? context_.reconstruction->blackSwatchId
                                   : VKPDFColorIdAt(&context_, stop.colorIndex);
     }
     stop.colorId = color;
     if (color == dataRec->registrationSwatchID && color != 0)
-      color = context_.reconstruction.blackSwatchId;
+      color = context_.reconstruction->blackSwatchId;
     if (VKColorData *base = VKFindColorByID(dataRec, color)) {
       if (base->record.tint != stop.tint * 100 || base->record.alpha != stop.opacity * 100)
         color = tintSwatchFor(dataRec, color, stop.tint * stop.opacity * 100);

@@ -30,10 +30,12 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
-#include "engine/pdf/reconstruct/VKPDFLayers.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace vkReader {
 
@@ -249,7 +251,7 @@ void takeExtractedData(VKDocumentDataRec *rec, VKPicBoxRec &picture, VKPDFXObjec
 int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   if (object == nullptr || dataRec == nullptr) return 0;
   VKPDFContext *context = &context_;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   const double width = VKSnapNearZero(object->bounds.right - object->bounds.left);
   const double height = VKSnapNearZero(object->bounds.bottom - object->bounds.top);
   if ((width < 1 && height < 1) || VKPDFIsObjectOffPage(context, object)) return 0;
@@ -265,9 +267,9 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
 
   if (isPageScan(context, object)) {
     VKPDFMakeOCRLayer(context, false);
-    if (state.ocrLayerId != 0) {
-      state.ocrLayerFirst = 1;
-      object->layerId = state.ocrLayerId;
+    if (context->content->ocrLayerId != 0) {
+      context->content->ocrLayerFirst = 1;
+      object->layerId = context->content->ocrLayerId;
       object->objectFlags |= kVKPDFObjectFlagOCRImage;
     }
   }

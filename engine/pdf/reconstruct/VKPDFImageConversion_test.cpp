@@ -13,6 +13,7 @@
 #include "engine/pdf/content/objects/VKPDFImageLookup.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -170,12 +171,12 @@ TEST(VKPDFImageConversion, PageScanUnderTextGoesOnTheOCRLayer) {
     auto *frame = static_cast<VKPageItem *>(scan.modelObject);
     ASSERT_NE(frame, nullptr);
     if (withText) {
-      ASSERT_NE(context.reconstruction.ocrLayerId, 0);
+      ASSERT_NE(context.content->ocrLayerId, 0);
       auto *layer = static_cast<VKDocLayer *>(
-          fixture.data()->layers->objectForKey(context.reconstruction.ocrLayerId));
+          fixture.data()->layers->objectForKey(context.content->ocrLayerId));
       ASSERT_NE(layer, nullptr);
       EXPECT_STREQ(layer->record.Name->cString(), "OCR Images");
-      EXPECT_EQ(frame->record.ItemLayer, context.reconstruction.ocrLayerId);
+      EXPECT_EQ(frame->record.ItemLayer, context.content->ocrLayerId);
       EXPECT_NE(scan.objectFlags & kVKPDFObjectFlagOCRImage, 0u);
       const int64_t layers = fixture.data()->layers->count();
       ObjectList next;
@@ -184,7 +185,7 @@ TEST(VKPDFImageConversion, PageScanUnderTextGoesOnTheOCRLayer) {
       fixture.document()->convertImageObject(&second);
       EXPECT_EQ(fixture.data()->layers->count(), layers);
     } else {
-      EXPECT_EQ(context.reconstruction.ocrLayerId, 0);
+      EXPECT_EQ(context.content->ocrLayerId, 0);
       EXPECT_EQ(frame->record.ItemLayer, defaultLayer);
     }
     context.currentPage = nullptr;

@@ -6,12 +6,14 @@
 #include "engine/pdf/content/interpreter/VKPDFPaint.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 void VKPDFResolveObjectColors(VKPDFContext *context, VKPDFPaint *paint) {
   if (context == nullptr || paint == nullptr) return;
   if ((paint->flags & kVKPDFPaintColorsResolved) != 0) return;
   paint->flags |= kVKPDFPaintColorsResolved;
-  const int32_t defaultColor = context->reconstruction.defaultColorId;
+  const int32_t defaultColor = context->reconstruction->defaultColorId;
   const bool filled = (paint->flags & kVKPDFPaintFill) != 0;
   const bool stroked = (paint->flags & kVKPDFPaintStroke) != 0;
   // The record keeps the colour-list index in the first id and the
@@ -20,7 +22,7 @@ void VKPDFResolveObjectColors(VKPDFContext *context, VKPDFPaint *paint) {
     paint->fillColorSecondId = defaultColor;
   if (paint->strokeColorSecondId <= 0 || paint->strokeColorId < 0 || !stroked)
     paint->strokeColorSecondId = defaultColor;
-  if (context->colorList == nullptr) {
+  if (context->content->colorList == nullptr) {
     paint->fillColorSecondId = defaultColor;
     paint->strokeColorSecondId = defaultColor;
     return;

@@ -24,6 +24,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 #include "engine/pdf/reconstruct/VKPDFPageSpread.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -39,16 +40,16 @@ int32_t progressStep(int64_t objectCount) {
 // Makes the layer of the context's current layer id (or the document's
 // active layer) the current and active layer.
 void settleCurrentLayer(VKPDFContext *context, VKDocumentDataRec &document) {
-  if (context->reconstruction.currentLayerId != 0 && document.ActiveLayer != 0) return;
+  if (context->reconstruction->currentLayerId != 0 && document.ActiveLayer != 0) return;
   VKDocLayer *layer = VKPDFCurrentLayer(context);
   if (layer == nullptr) return;
   layer->record.secondID = layer->record.Self;
-  context->reconstruction.currentLayerId = layer->record.Self;
+  context->reconstruction->currentLayerId = layer->record.Self;
   document.ActiveLayer = layer->record.Self;
 }
 
 void enterPageConversion(VKPDFContext *context, const VKPDFPage &page) {
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   state.pageConversionMode = 1;
   context->progressReload = kVKPDFPageConversionProgressReload;
   state.horizontalOffset = 0;
@@ -56,7 +57,7 @@ void enterPageConversion(VKPDFContext *context, const VKPDFPage &page) {
 }
 
 void leavePageConversion(VKPDFContext *context) {
-  context->reconstruction.pageConversionMode = 0;
+  context->reconstruction->pageConversionMode = 0;
   context->progressReload = kVKPDFProgressReload;
 }
 
@@ -68,7 +69,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFContext *context = contextPointer_;
   if (page == nullptr || dataRec == nullptr) return 0;
   VKDocumentDataRec &document = *dataRec;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   context->currentPage = page;
   if (document.layers == nullptr) VKAddDefaultLayer(this);
   settleCurrentLayer(context, document);

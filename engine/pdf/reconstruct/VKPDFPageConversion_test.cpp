@@ -23,6 +23,8 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -157,7 +159,7 @@ TEST(VKPDFPageConversion, TheFirstPageMakesTheLayerAndAFacingMasterOnce) {
   EXPECT_EQ(
       static_cast<VKSpread *>(empty.data()->masterSpreads->objectAtIndex(0))->record.PageCount, 2);
   EXPECT_EQ(empty.data()->spreads->count(), 2);
-  EXPECT_EQ(empty.document()->context()->reconstruction.currentLayerId, empty.data()->ActiveLayer);
+  EXPECT_EQ(empty.document()->context()->reconstruction->currentLayerId, empty.data()->ActiveLayer);
 }
 
 TEST(VKPDFPageConversion, TheProgressStepSharesAboutHalfAPageOfUnitsAmongTheObjects) {
@@ -165,17 +167,17 @@ TEST(VKPDFPageConversion, TheProgressStepSharesAboutHalfAPageOfUnitsAmongTheObje
   VKPDFContext *context = empty.document()->context();
   PageRecord three(1, {kVKPDFObjectPath});
   empty.document()->convertPage(&three.page);
-  EXPECT_EQ(context->reconstruction.progressStep, 10922);
+  EXPECT_EQ(context->reconstruction->progressStep, 10922);
   // The start record and the path advance the progress, once in the text-run
   // preparation and once in the object loop; the end record ends both.
   EXPECT_EQ(context->progressUnits, 4 * 10922);
-  EXPECT_EQ(context->reconstruction.pageConversionMode, 0);
+  EXPECT_EQ(context->reconstruction->pageConversionMode, 0);
   EXPECT_EQ(context->progressReload, kVKPDFProgressReload);
-  EXPECT_EQ(context->reconstruction.verticalOffset, -150);
+  EXPECT_EQ(context->reconstruction->verticalOffset, -150);
 
   PageRecord many(2, std::vector<int32_t>(39998, kVKPDFObjectEmpty));
   empty.document()->convertPage(&many.page);
-  EXPECT_EQ(context->reconstruction.progressStep, 1);
+  EXPECT_EQ(context->reconstruction->progressStep, 1);
 }
 
 TEST(VKPDFPageConversion, ACancelledPageStillFinishesAndNumbersItsSpread) {
@@ -185,7 +187,7 @@ TEST(VKPDFPageConversion, ACancelledPageStillFinishesAndNumbersItsSpread) {
   PageRecord record(1, {kVKPDFObjectPath, kVKPDFObjectRectangle, kVKPDFObjectText});
   EXPECT_EQ(empty.document()->convertPage(&record.page), 0);
   EXPECT_EQ(context->progressUnits, 0);
-  EXPECT_EQ(context->reconstruction.pageConversionMode, 0);
+  EXPECT_EQ(context->reconstruction->pageConversionMode, 0);
   EXPECT_EQ(context->progressReload, kVKPDFProgressReload);
   const std::vector<VKSpread *> spreads = documentSpreads(empty.data());
   ASSERT_EQ(spreads.size(), 1u);

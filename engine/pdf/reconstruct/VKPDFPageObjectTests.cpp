@@ -8,6 +8,9 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ VKPDFPageObject *VKPDFFollowingObject(VKPDFPageObject *object, int32_t distance)
 
 bool VKPDFIsObjectOffPage(VKPDFContext *context, VKPDFPageObject *object) {
   if (context == nullptr || object == nullptr) return false;
-  if (context->importSettings.keepOffPageObjects != 0) return false;
+  if (context->content->importSettings.keepOffPageObjects != 0) return false;
   if (VKPDFBlockOffPage(context, &object->bounds) ||
       VKRectIsDegenerate(&object->bounds, object->kind))
     return true;
@@ -66,7 +69,7 @@ bool VKPDFIsPlainBackgroundRect(VKPDFContext *context, const VKPDFPageObject *ob
     return false;
   const VKPDFPaint &paint = object->paint;
   if ((paint.flags & kVKPDFPaintFill) != 0 &&
-      paint.fillColorSecondId != context->reconstruction.paperSwatchId)
+      paint.fillColorSecondId != context->reconstruction->paperSwatchId)
     return false;
   if ((paint.flags & kVKPDFPaintStroke) != 0 && object->lineWidth != 0) return false;
   return (paint.flags & kVKPDFPaintShading) == 0;
@@ -76,7 +79,7 @@ bool VKPDFOverlapsEarlierObject(VKPDFContext *context, const VKPDFPageObject *ob
   if (context == nullptr || object == nullptr) return false;
   if ((object->objectFlags & kVKPDFObjectFlagAnnotation) != 0) return true;
   if (VKRectIsDegenerate(&object->bounds, object->kind)) return false;
-  const VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
+  const VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   const VKPDFPageObject *blockObject = block != nullptr ? block->firstObject : nullptr;
   for (int32_t distance = 1;; ++distance) {
     const VKPDFPageObject *earlier = VKPDFPreviousObject(object, distance);

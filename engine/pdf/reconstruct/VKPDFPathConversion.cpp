@@ -20,6 +20,7 @@
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace vkReader {
 
@@ -49,7 +50,7 @@ bool visiblyStroked(const VKPDFPageObject *object) {
 // An unpainted outline just before text that goes into the current text
 // frame belongs to the text, not to the page.
 bool belongsToText(VKPDFContext *context, VKPDFPageObject *object) {
-  const VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
+  const VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   if (block == nullptr || VKPDFIsTextFrame(context, block->frame) == 0) return false;
   for (int32_t distance = 1; distance <= 2; ++distance) {
     const VKPDFPageObject *next = VKPDFFollowingObject(object, distance);
@@ -65,7 +66,7 @@ bool covers(double inner, double outer, bool beyondIsLess) {
 
 // A Paper-filled box that is the page's white background.
 bool isWhiteBackground(VKPDFContext *context, const VKPDFPageObject *object) {
-  if (!filled(object) || object->paint.fillColorSecondId != context->reconstruction.paperSwatchId)
+  if (!filled(object) || object->paint.fillColorSecondId != context->reconstruction->paperSwatchId)
     return false;
   const VKRect &art = context->boxUnions[kArtBoxUnion];
   const VKRect &bounds = object->bounds;
@@ -125,7 +126,7 @@ int32_t VKPDFDocument::convertPathObject(VKPDFPageObject *object) {
 
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr || object->paths == nullptr) return 0;
-  const VKPDFReconstructionState &state = context->reconstruction;
+  const VKPDFReconstructionState &state = *context->reconstruction;
   VKShape *shape = buildShapeFromPaths(object->paths, -1, object->objectFlags & kShapeBuilderFlag,
                                        state.horizontalOffset, state.verticalOffset, 0, 0);
   if (shape == nullptr) return 0;
@@ -140,7 +141,7 @@ int32_t VKPDFDocument::convertMultiPathObject(VKPDFPageObject *object) {
   int32_t consumed = 0;
   if (object == nullptr || !passesCommonTests(object, &consumed)) return consumed;
   VKPDFContext *context = &context_;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   if (object->paths != nullptr && VKRectIsDegenerate(&object->bounds, object->kind)) {
     VKPDFPathListBoundsUnion(object->paths, &object->bounds);
     if (VKRectIsDegenerate(&object->bounds, object->kind)) {

@@ -4,6 +4,7 @@
 
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST(VKPDFPathConversion, PageObjectTests) {
   white.paint.fillColorSecondId = kTestPaperId;
   list.end();
   EXPECT_TRUE(VKPDFIsObjectOffPage(&context, &thin));
-  context.importSettings.keepOffPageObjects = 1;
+  context.content->importSettings.keepOffPageObjects = 1;
   EXPECT_FALSE(VKPDFIsObjectOffPage(&context, &thin));
   EXPECT_TRUE(VKPDFIsPlainBackgroundRect(&context, &white));
   white.objectFlags |= kVKPDFObjectFlagAnnotation;

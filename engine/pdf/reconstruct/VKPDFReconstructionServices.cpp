@@ -11,6 +11,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void detachStory(VKDocumentDataRec *document, const VKPageItem *item) {
 
 // The page objects of the current page point at the items made from them.
 void forgetPageItem(VKPDFContext *context, const VKPageItem *item) {
-  if (context->reconstruction.currentTextFrame == item)
-    context->reconstruction.currentTextFrame = nullptr;
+  if (context->reconstruction->currentTextFrame == item)
+    context->reconstruction->currentTextFrame = nullptr;
   VKPDFPage *page = context->currentPage;
   if (page == nullptr) return;
   VKPDFPageObject *objects = VKPDFPageObjects(page->objects);
@@ -66,14 +67,14 @@ int32_t VKPDFIsTextFrame(const void *, const VKPageItem *item) {
 }
 
 void VKPDFSetCurrentTextFrame(VKPDFContext *context, VKPageItem *item) {
-  if (context != nullptr) context->reconstruction.currentTextFrame = item;
+  if (context != nullptr) context->reconstruction->currentTextFrame = item;
 }
 
 VKDocLayer *VKPDFCurrentLayer(VKPDFContext *context) {
   const VKDocumentDataRec *document = documentOf(context);
   if (document == nullptr || document->layers == nullptr) return nullptr;
-  const int32_t layerId = context->reconstruction.currentLayerId != 0
-                              ? context->reconstruction.currentLayerId
+  const int32_t layerId = context->reconstruction->currentLayerId != 0
+                              ? context->reconstruction->currentLayerId
                               : document->ActiveLayer;
   return dynamic_cast<VKDocLayer *>(document->layers->objectForKey(layerId));
 }
@@ -116,6 +117,6 @@ void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type,
 
 double VKPDFPageLeftEdge(const VKPDFContext *context, const VKPageItemRec &item) {
   if (item.page != nullptr) return item.page->record.pageTransform.tx;
-  if (context == nullptr || (context->reconstruction.facingFlags & kVKPDFFacingPages) != 0) return 0;
+  if (context == nullptr || (context->reconstruction->facingFlags & kVKPDFFacingPages) != 0) return 0;
   return -(context->pageWidth / 2);
 }

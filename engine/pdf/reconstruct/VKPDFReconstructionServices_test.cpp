@@ -15,6 +15,8 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -67,10 +69,10 @@ TEST(VKPDFReconstructionServices, PageItemTests) {
   EXPECT_EQ(VKPDFIdentity(-7), -7);
   EXPECT_EQ(VKPDFDocumentHook(), 0);
   VKPDFSetCurrentTextFrame(document.context(), document.frame);
-  EXPECT_EQ(document.context()->reconstruction.currentTextFrame, document.frame);
+  EXPECT_EQ(document.context()->reconstruction->currentTextFrame, document.frame);
   VKPDFSetCurrentTextFrame(nullptr, picture);
   VKPDFSetCurrentTextFrame(document.context(), nullptr);
-  EXPECT_EQ(document.context()->reconstruction.currentTextFrame, nullptr);
+  EXPECT_EQ(document.context()->reconstruction->currentTextFrame, nullptr);
 }
 
 TEST(VKPDFReconstructionServices, TheCurrentLayerFallsBackOnTheActiveLayer) {
@@ -79,9 +81,9 @@ TEST(VKPDFReconstructionServices, TheCurrentLayerFallsBackOnTheActiveLayer) {
   VKDocLayer *first = VKAddDefaultLayer(document.document());
   VKDocLayer *second = VKAddDefaultLayer(document.document());
   EXPECT_EQ(VKPDFCurrentLayer(document.context()), first);
-  document.context()->reconstruction.currentLayerId = second->record.Self;
+  document.context()->reconstruction->currentLayerId = second->record.Self;
   EXPECT_EQ(VKPDFCurrentLayer(document.context()), second);
-  document.context()->reconstruction.currentLayerId = 99;
+  document.context()->reconstruction->currentLayerId = 99;
   EXPECT_EQ(VKPDFCurrentLayer(document.context()), nullptr);
 }
 
@@ -96,7 +98,7 @@ TEST(VKPDFReconstructionServices, DiscardingATextFrameClearsEveryReferenceToIt) 
 
   EXPECT_EQ(VKPDFDiscardPageItem(context, document.frame), 1);
   EXPECT_EQ(document.layer->record.items->count(), 0);
-  EXPECT_EQ(context->reconstruction.currentTextFrame, nullptr);
+  EXPECT_EQ(context->reconstruction->currentTextFrame, nullptr);
   EXPECT_EQ(VKPDFPageObjects(page.objects)[1].modelObject, nullptr);
   // The story stays, without id and frame.
   EXPECT_EQ(document.document()->dataRec->stories->count(), 1);

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 class VKArray;
+struct VKPDFContext;
 class VKData;
 class VKPageItem;
 
@@ -51,13 +53,8 @@ struct VKPDFReconstructionState {
   // The number in the name of the last gradient swatch made ("Gradient 01").
   int32_t gradientCount = 0;
 
-  // Images: the number given to the last image object converted; the layer
-  // of full-page scans under recognised text (0 until made), whether a scan
-  // was put on it, and whether a PDF layer name took over the first layer.
+  // Images: the number given to the last image object converted.
   int32_t imageCounter = 0;
-  int32_t ocrLayerId = 0;
-  int32_t ocrLayerFirst = 0;
-  int32_t firstLayerTaken = 0;
 
   // Text: the document's character and paragraph attribute records
   // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
@@ -84,4 +81,17 @@ struct VKPDFReconstructionState {
   VKData *glyphWidthCache = nullptr;    // owned
   int32_t unmappedCharacters = 0;
   int32_t tableCellMode = 0;  // 1 while the table converter builds cell text
+  uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
+  double reconstructionValue = 0;
+};
+
+// Gives the context its reconstruction state, and its content state, when
+// it has none; the context's release frees the state's tables and its end
+// frees the state.
+void VKPDFAttachReconstructionState(VKPDFContext *context);
+
+// A context with its reconstruction and content states attached, for
+// reconstructing pages without a reader (tests, tools).
+struct VKPDFReconstructionContext : VKPDFContext {
+  VKPDFReconstructionContext() { VKPDFAttachReconstructionState(this); }
 };

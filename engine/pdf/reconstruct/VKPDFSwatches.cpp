@@ -9,6 +9,8 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ void VKPDFMakeSwatch(VKPDFContext *context, VKPDFColorEntry *entry) {
 
   // The standard colours take the document's ids; one that exists already
   // is the entry's swatch.
-  const VKPDFReconstructionState &state = context->reconstruction;
+  const VKPDFReconstructionState &state = *context->reconstruction;
   const int32_t code = entry->swatchId;
   int32_t standardId = 0;
   const char *processName = nullptr;
@@ -113,7 +115,7 @@ void VKPDFMakeSwatch(VKPDFContext *context, VKPDFColorEntry *entry) {
       processName = "C=0 M=0 Y=100 K=0";
       break;
     case kVKPDFSwatchRegistration:
-      standardId = context->registrationSwatchId;
+      standardId = context->content->registrationSwatchId;
       break;
     default:
       break;

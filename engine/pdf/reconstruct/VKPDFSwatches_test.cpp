@@ -13,6 +13,8 @@
 #include "engine/pdf/reconstruct/VKPDFDocumentSetUp.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFSwatches.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -55,9 +57,9 @@ TEST(VKPDFDocumentSetUp, StandardColoursStylesAndLayerAreMadeOnce) {
   VKPDFContext *context = document.context();
   // Cyan, magenta, yellow, black, registration, red, green and blue.
   EXPECT_EQ(VKPDFColorListCount(context), 8);
-  EXPECT_EQ(context->reconstruction.paperSwatchId, document.data()->paperSwatchID);
-  EXPECT_EQ(context->reconstruction.defaultColorId, document.data()->blackSwatchID);
-  EXPECT_EQ(context->registrationSwatchId, document.data()->registrationSwatchID);
+  EXPECT_EQ(context->reconstruction->paperSwatchId, document.data()->paperSwatchID);
+  EXPECT_EQ(context->reconstruction->defaultColorId, document.data()->blackSwatchID);
+  EXPECT_EQ(context->content->registrationSwatchId, document.data()->registrationSwatchID);
   EXPECT_NE(document.data()->characterStyleGroup, nullptr);
   EXPECT_NE(document.data()->paragraphStyleGroup, nullptr);
   ASSERT_NE(document.data()->layers, nullptr);
@@ -87,7 +89,7 @@ TEST(VKPDFMakeSwatch, ProcessPrimariesTakeTheirProcessNamesOnce) {
   cyan.swatchId = kVKPDFSwatchCyan;
   cyan.cmyk[0] = 65535;
   VKPDFMakeSwatch(document.context(), &cyan);
-  EXPECT_EQ(cyan.swatchId, document.context()->reconstruction.cyanSwatchId);
+  EXPECT_EQ(cyan.swatchId, document.context()->reconstruction->cyanSwatchId);
   const VKColorDataRec *record = document.swatch(cyan.swatchId);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(nameOf(record), "C=100 M=0 Y=0 K=0");

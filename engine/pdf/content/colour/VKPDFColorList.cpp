@@ -11,6 +11,7 @@
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ void VKPDFSetRegistrationColor(VKPDFContext *context, VKPDFColorEntry *entry) {
   }
   setStandard(entry, {kVKPDFSwatchRegistration, kVKPDFModelCMYK, {65535, 65535, 65535, 65535}, {0, 0, 0},
                       &kVKLocalizedRegistrationBracketed});
-  entry->swatchId = context->registrationSwatchId != 0 ? context->registrationSwatchId : kVKPDFSwatchRegistration;
+  entry->swatchId = context->content->registrationSwatchId != 0 ? context->content->registrationSwatchId : kVKPDFSwatchRegistration;
 }
 
 int32_t VKPDFMatchCyanTarget(VKPDFContext *context, VKPDFColorEntry *entry) {
@@ -418,10 +419,10 @@ void VKPDFAddDocumentColor(VKPDFContext *context, VKPDFColorEntry *entry) {
     }
   }
   VKPDFNameColorFromValues(context, entry);
-  if (context->colorList == nullptr) {
-    context->colorList = new VKData(sizeof(VKPDFColorEntry), 0, kListCapacity, kListGrowStep, true);
+  if (context->content->colorList == nullptr) {
+    context->content->colorList = new VKData(sizeof(VKPDFColorEntry), 0, kListCapacity, kListGrowStep, true);
   }
-  auto *appended = static_cast<VKPDFColorEntry *>(context->colorList->appendElements(1, false));
+  auto *appended = static_cast<VKPDFColorEntry *>(context->content->colorList->appendElements(1, false));
   if (appended == nullptr) return;
   entry->listIndex = static_cast<int32_t>(count);
   *appended = *entry;
@@ -429,10 +430,10 @@ void VKPDFAddDocumentColor(VKPDFContext *context, VKPDFColorEntry *entry) {
 }
 
 int64_t VKPDFColorListCount(const VKPDFContext *context) {
-  return context->colorList == nullptr ? 0 : context->colorList->count();
+  return context->content->colorList == nullptr ? 0 : context->content->colorList->count();
 }
 
 const VKPDFColorEntry *VKPDFColorListEntry(const VKPDFContext *context, int64_t index) {
   if (index < 0 || index >= VKPDFColorListCount(context)) return nullptr;
-  return reinterpret_cast<const VKPDFColorEntry *>(context->colorList->bytes()) + index;
+  return reinterpret_cast<const VKPDFColorEntry *>(context->content->colorList->bytes()) + index;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class ColourList : public ::testing::Test {
     return text;
   }
 
-  VKPDFContext context;
+  VKPDFContentContext context;
 };
 
 TEST_F(ColourList, RecognisesStandardSwatchesAndTints) {
@@ -90,7 +91,7 @@ TEST_F(ColourList, RecognisesStandardSwatchesAndTints) {
   faint.tint = 0.01;
   VKPDFAddDocumentColor(&context, &faint);
   EXPECT_EQ(name(faint), "Paper");
-  context.registrationSwatchId = 44;
+  context.content->registrationSwatchId = 44;
   VKPDFColorEntry registration = cmyk(1, 1, 1, 1);
   VKPDFAddDocumentColor(&context, &registration);
   EXPECT_EQ(registration.listIndex, 2);

@@ -21,6 +21,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -686,7 +687,7 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
     }
     space->iccProfile = profile;
     const bool signed_ = size >= 40 && memcmp(bytes + 36, "acsp", 4) == 0;
-    if (!signed_ || reading->importSettings.embeddedProfiles == 0 ||
+    if (!signed_ || reading->content->importSettings.embeddedProfiles == 0 ||
         VKPDFReadICCProfileInfo(reading, profile, space) == 0) {
       VKReleaseAndNull(&space->iccProfile);
     }

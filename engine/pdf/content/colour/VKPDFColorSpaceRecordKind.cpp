@@ -11,6 +11,7 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void finish(VKPDFContext *context, void *record) {
 
 void release(void *record) { VKPDFColorSpaceFree(static_cast<VKPDFColorSpace *>(record)); }
 
-VKBinaryDict *cache(VKPDFContext *context) { return context->resourceCaches[kVKPDFResourceColorSpace - 1]; }
+VKBinaryDict *cache(VKPDFContext *context) { return context->content->resourceCaches[kVKPDFResourceColorSpace - 1]; }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {

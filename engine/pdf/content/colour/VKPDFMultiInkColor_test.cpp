@@ -10,6 +10,7 @@
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class MultiInk : public ::testing::Test {
     return result;
   }
 
-  VKPDFContext context;
+  VKPDFContentContext context;
   VKPDFColorSpace space;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/pdf/content/fonts/VKPDFFontLoader.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "platform/text/InstalledFonts.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ int32_t VKPDFRegisterFontFamily(VKPDFContext *context, VKPDFFont *font,
     font->fontID = static_cast<uint32_t>(VKNextObjectID(document));
     takeNames(font, *names, names->memberPostScriptName);
     if (text(font->baseFont) == "ArialUnicodeMS") {
-      context->fonts.arialUnicodeFamilyID = static_cast<int32_t>(font->fontID);
+      context->content->fonts.arialUnicodeFamilyID = static_cast<int32_t>(font->fontID);
     }
     auto created = VKRef<VKFontFamily>::adopt(new (std::nothrow) VKFontFamily());
     if (!created) return 1;
@@ -206,7 +207,7 @@ void VKPDFNameUnnamedFont(VKPDFContext *context, VKPDFFont *font) {
   const int32_t kind = font->fontKind >= 0 && font->fontKind < kVKPDFFontKindCount
                            ? font->fontKind
                            : kVKFontKindUnknown;
-  const int32_t number = ++context->fonts.unnamedFontCounts[kind];
+  const int32_t number = ++context->content->fonts.unnamedFontCounts[kind];
   const std::string name = std::string(VKFontKindName(kind)) + "_" + std::to_string(number);
   VKPDFSetFontName(&font->baseFont, name.c_str());
   VKPDFDeriveFontNames(context, font);

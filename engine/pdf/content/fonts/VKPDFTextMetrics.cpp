@@ -12,9 +12,10 @@
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFSystemFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
 #include "platform/text/InstalledFonts.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::string utf8(const VKUniStr64 &name) {
 // long as the same name and size are asked for; null when not installed.
 ardix::platform::Font *measuringFont(VKPDFContext *context, const VKUniStr64 &name, double size) {
   if (name.count == 0) return nullptr;
-  VKPDFFontState &state = context->fonts;
+  VKPDFFontState &state = context->content->fonts;
   const std::string text = utf8(name);
   if (text != state.measuringFontName || size != state.measuringFontSize) {
     state.measuringFontName = text;
@@ -68,7 +69,7 @@ ardix::platform::Font *measuringFont(VKPDFContext *context, const VKUniStr64 &na
 
 int32_t VKPDFDefaultFontID(VKPDFContext *context) {
   if (context == nullptr) return 0;
-  VKPDFFontState &state = context->fonts;
+  VKPDFFontState &state = context->content->fonts;
   if (state.defaultFontID != 0) return state.defaultFontID;
   VKDocumentDataRec *document = documentOf(context);
   if (document != nullptr && document->documentType == kVKDocumentTypeIllustrator) return 0;
@@ -114,7 +115,7 @@ double VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPDFSpaceWidthEntry *entry
   entry->defaultSpaceWidth = width;
   if (entry->fontID == 0 && context != nullptr) {
     entry->fontID = VKPDFDefaultFontID(context);
-    context->fonts.defaultFontUsed = 1;
+    context->content->fonts.defaultFontUsed = 1;
   }
   double measured = 0;
   if (context != nullptr) {
@@ -128,7 +129,7 @@ double VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPDFSpaceWidthEntry *entry
 void VKPDFUseTypingFontAsDefault(VKPDFContext *context, VKPageItem *item) {
   if (context == nullptr || item == nullptr || item->record.itemKind != kVKPageItemTextFrame)
     return;
-  VKPDFFontState &state = context->fonts;
+  VKPDFFontState &state = context->content->fonts;
   if (state.defaultFontID != 0) return;
   state.defaultFontName = VKRef<VKString>();
   state.defaultFontSize = kDefaultFontSize;

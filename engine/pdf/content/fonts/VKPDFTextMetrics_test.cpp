@@ -7,6 +7,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/TestFonts.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST(VKPDFTextMetrics, SpaceWidthWithoutAFontAtTenPoints) {
   entry.fontSize = 10;
   EXPECT_DOUBLE_EQ(VKPDFMeasureSpaceWidth(context, &entry), 2.7775);
   EXPECT_DOUBLE_EQ(entry.defaultSpaceWidth, 2.7775);
-  EXPECT_EQ(context->fonts.defaultFontUsed, 1);
-  EXPECT_EQ(entry.fontID, context->fonts.defaultFontID);
+  EXPECT_EQ(context->content->fonts.defaultFontUsed, 1);
+  EXPECT_EQ(entry.fontID, context->content->fonts.defaultFontID);
 
   VKPDFSpaceWidthEntry given = {};
   given.fontSize = 10;
@@ -107,14 +108,14 @@ TEST(VKPDFTextMetrics, ATextFrameTakesTheSystemFontWhenThereIsNoDefault) {
   auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.document->dataRec));
   item->record.itemKind = kVKPageItemTextFrame - 1;
   VKPDFUseTypingFontAsDefault(context, item.get());
-  EXPECT_EQ(context->fonts.defaultFontID, 0);
+  EXPECT_EQ(context->content->fonts.defaultFontID, 0);
   item->record.itemKind = kVKPageItemTextFrame;
   VKPDFUseTypingFontAsDefault(context, item.get());
-  if (context->fonts.defaultFontID == 0) GTEST_SKIP() << "no fonts installed";
-  EXPECT_TRUE(context->fonts.defaultFontName);
-  const int32_t chosen = context->fonts.defaultFontID;
+  if (context->content->fonts.defaultFontID == 0) GTEST_SKIP() << "no fonts installed";
+  EXPECT_TRUE(context->content->fonts.defaultFontName);
+  const int32_t chosen = context->content->fonts.defaultFontID;
   VKPDFUseTypingFontAsDefault(context, item.get());
-  EXPECT_EQ(context->fonts.defaultFontID, chosen);
+  EXPECT_EQ(context->content->fonts.defaultFontID, chosen);
 }
 
 }  // namespace

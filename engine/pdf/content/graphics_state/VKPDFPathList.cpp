@@ -7,6 +7,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

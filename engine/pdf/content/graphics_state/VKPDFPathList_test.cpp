@@ -8,6 +8,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

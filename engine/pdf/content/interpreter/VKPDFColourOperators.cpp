@@ -17,6 +17,7 @@
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ bool drawnAsImage(const VKPDFXObject &xobject) {
 // True when the form may run: it is not among the forms being run and the
 // nesting is not too deep. Otherwise the repeat is reported once per form.
 bool mayRun(VKPDFContext *context, const VKPDFXObject &form) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   const int32_t number = form.header.objectRef.number;
   bool repeated = state.formDepth >= kVKPDFMaxFormDepth;
   for (int32_t level = 0; level < state.formDepth && level < kVKPDFMaxFormDepth; ++level) {
@@ -71,7 +73,7 @@ void emitPlacementRectangle(VKPDFContext *context, VKPDFPage *page, const VKPDFX
 void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   VKPDFXObject form = page->reading->currentObject.xobject;
   if (!mayRun(context, form)) return;
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   VKPDFLoadResources(context, form.header.resources);
   VKPDFStream stream;
   VKPDFXObjectPrepareStream(&form, &stream);

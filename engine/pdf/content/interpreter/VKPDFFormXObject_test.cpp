@@ -8,6 +8,8 @@
 
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST(VKPDFFormXObject, AFormThatDrawsItselfRunsOnceWithOneWarning) {
   // Each Do of the page runs the form once; its own Do is skipped.
   EXPECT_EQ(paths(read).size(), 2u);
   EXPECT_TRUE(warnedOfRepeat(read));
-  EXPECT_EQ(read.context->interpreter.formDepth, 0);
+  EXPECT_EQ(read.context->content->interpreter.formDepth, 0);
 }
 
 TEST(VKPDFFormXObject, FormsThatDrawEachOtherStopAtTheRepeat) {

@@ -16,6 +16,8 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 static_assert(std::is_trivially_copyable_v<VKPDFGraphicsState>,
               "q and Q copy the graphics state as bytes");
@@ -83,7 +85,7 @@ void setFlatness(VKPDFContext *context, VKPDFPage *page, int32_t) {
 // The entries come from the array scan before the phase.
 void setDash(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFDashPattern &dash = page->reading->graphicsState.parameters.dash;
-  const VKPDFInterpreterState &state = context->interpreter;
+  const VKPDFInterpreterState &state = context->content->interpreter;
   int32_t count = state.pendingDashCount;
   if (count < 0) count = 0;
   if (count > kVKPDFMaxDashEntries) count = kVKPDFMaxDashEntries;
@@ -121,7 +123,7 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
         new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
   }
   if (page->reading->stateStack->count() >= context->limits.savedGraphicsStates) {
-    uint32_t &reported = context->interpreter.limitsReported;
+    uint32_t &reported = context->content->interpreter.limitsReported;
     if ((reported & kVKPDFSavedStateLimitReported) == 0) {
       reported |= kVKPDFSavedStateLimitReported;
       VKPDFReportLimitReached(context, "saved graphics states");
@@ -141,7 +143,7 @@ void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t n
   VKPDFClearLastName(context);
   // Inside a form, states saved outside it stay on the stack.
   if (page->reading->stateStack == nullptr || page->reading->stateStack->count() == 0 ||
-      page->reading->stateStack->count() <= context->interpreter.stateFloor)
+      page->reading->stateStack->count() <= context->content->interpreter.stateFloor)
     return;
   VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
   const int64_t last = page->reading->stateStack->count() - 1;
@@ -197,8 +199,8 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
 }
 
 void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
-  context->interpreter.operatorCount = 0;
-  context->interpreter.limitsReported = 0;
+  context->content->interpreter.operatorCount = 0;
+  context->content->interpreter.limitsReported = 0;
   VKPDFGraphicsState &state = page->reading->graphicsState;
   VKReleaseAndNull(&state.clipPaths);
   VKPDFReleaseGraphicsStateStack(page->reading);

@@ -11,6 +11,8 @@
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -183,7 +185,7 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   VKPDFImagePlacement &placement = object.placement;
   object.kind = kVKPDFObjectImage;
   useMaskInData(&xobject);
-  const VKPDFXObject *form = context->interpreter.currentForm;
+  const VKPDFXObject *form = context->content->interpreter.currentForm;
   if ((xobject.flags & kVKPDFXObjectGroup) == 0 && form != nullptr &&
       (form->flags & kVKPDFXObjectGroup) != 0) {
     VKPDFXObjectSetFlag(&xobject, kVKPDFXObjectGroup, true);
@@ -205,7 +207,7 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   VKPDFAddFlipOffsets(&placement);
 
   VKPDFEmitImageObject(context, page);
-  context->interpreter.currentForm = nullptr;
+  context->content->interpreter.currentForm = nullptr;
   object.xobject = VKPDFXObject();
   VKPDFResetCurrentObject(&object);
 }

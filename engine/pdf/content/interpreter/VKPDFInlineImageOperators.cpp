@@ -15,6 +15,8 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ void placeInlineImage(VKPDFPage *page) {
 }
 
 int32_t nextInlineImageNumber(VKPDFContext *context) {
-  int32_t &counter = context->interpreter.inlineImageCounter;
+  int32_t &counter = context->content->interpreter.inlineImageCounter;
   if (counter > INT32_MIN) --counter;
   return counter;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(VKPDFInlineImageOperators, InlineImagesAreNumberedMinusOneDownward) {
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[0].image->header.objectRef.number, -1);
   EXPECT_EQ(drawn[1].image->header.objectRef.number, -2);
-  EXPECT_EQ(read.context->interpreter.inlineImageCounter, -2);
+  EXPECT_EQ(read.context->content->interpreter.inlineImageCounter, -2);
 }
 
 TEST(VKPDFInlineImageOperators, AQuarterTurnKeepsTheFrameUpright) {

@@ -13,6 +13,8 @@
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ bool tokenStartsWith(const VKPDFContext *context, char16_t unit) {
 // Copies the token (a number) into the next operand slot; a leading "+" is
 // dropped and a token longer than a slot is cut.
 void pushOperand(VKPDFContext *context) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   if (state.operandCount < 0) state.operandCount = 0;
   if (state.operandCount >= kVKPDFOperandSlotCount) return;
   VKPDFOperand &slot = state.operands[state.operandCount++];
@@ -44,7 +46,7 @@ void pushOperand(VKPDFContext *context) {
 }
 
 void setLastName(VKPDFContext *context) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   state.previousName = state.lastName;
   const uint32_t count = context->token.count > 0 ? context->token.count - 1 : 0;
   VKUniStrSetChars(&state.lastName, context->token.units + 1, count);
@@ -69,7 +71,7 @@ void appendPendingDash(VKPDFInterpreterState &state, double value) {
 // The array scan: one parser for TJ arrays and dash arrays,
 // since the operator comes after the array.
 int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   state.operandCount = 0;
   VKReleaseAndNull(&page->reading->currentObject.characters);
   VKUniStr1024 pending;
@@ -133,7 +135,7 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
 // True once the page has run more operators than its limit allows; the
 // first time, the document is told.
 bool operatorLimitReached(VKPDFContext *context) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   if (state.operatorCount <= context->limits.operatorsPerPage) return false;
   if ((state.limitsReported & kVKPDFOperatorLimitReported) == 0) {
     state.limitsReported |= kVKPDFOperatorLimitReported;
@@ -143,18 +145,18 @@ bool operatorLimitReached(VKPDFContext *context) {
 }
 
 void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
-  ++context->interpreter.operatorCount;
+  ++context->content->interpreter.operatorCount;
   if (operatorLimitReached(context)) return;
   const VKPDFOperator *entry = VKPDFFindOperator(&context->token);
   // The glyph analysis interprets text only.
-  if (entry != nullptr && context->glyphAnalysis.analysisPass != 0 &&
+  if (entry != nullptr && context->content->glyphAnalysis.analysisPass != 0 &&
       !VKPDFIsTextScanOperator(entry->name)) {
     entry = nullptr;
   }
-  if (entry != nullptr && context->interpreter.operandCount >= entry->operandCount) {
+  if (entry != nullptr && context->content->interpreter.operandCount >= entry->operandCount) {
     entry->handler(context, page, nested);
   }
-  context->interpreter.operandCount = 0;
+  context->content->interpreter.operandCount = 0;
 }
 
 int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
@@ -211,11 +213,11 @@ void VKPDFInterpretContent(VKPDFContext *context, VKPDFPage *page, int32_t neste
   }
   // The outer operator has finished with its operands by the time an inner
   // run returns.
-  context->interpreter.operandCount = 0;
+  context->content->interpreter.operandCount = 0;
 }
 
 double VKPDFOperandReal(const VKPDFContext *context, int32_t index) {
-  const VKPDFInterpreterState &state = context->interpreter;
+  const VKPDFInterpreterState &state = context->content->interpreter;
   if (index < 0 || index >= state.operandCount || index >= kVKPDFOperandSlotCount) return 0;
   const VKPDFOperand &slot = state.operands[index];
   char text[kVKPDFOperandMaxLength + 2];
@@ -236,19 +238,19 @@ int32_t VKPDFOperandInteger(const VKPDFContext *context, int32_t index) {
   return static_cast<int32_t>(value);
 }
 
-int32_t VKPDFOperandCount(const VKPDFContext *context) { return context->interpreter.operandCount; }
+int32_t VKPDFOperandCount(const VKPDFContext *context) { return context->content->interpreter.operandCount; }
 
 const VKUniStr1024 *VKPDFLastName(const VKPDFContext *context) {
-  return &context->interpreter.lastName;
+  return &context->content->interpreter.lastName;
 }
 
 void VKPDFLastNameUTF8(const VKPDFContext *context, char *destination) {
-  VKUniStrToUTF8(&context->interpreter.lastName, destination);
+  VKUniStrToUTF8(&context->content->interpreter.lastName, destination);
 }
 
-void VKPDFClearLastName(VKPDFContext *context) { VKUniStrClear(&context->interpreter.lastName); }
+void VKPDFClearLastName(VKPDFContext *context) { VKUniStrClear(&context->content->interpreter.lastName); }
 
-void VKPDFClearOperands(VKPDFContext *context) { context->interpreter.operandCount = 0; }
+void VKPDFClearOperands(VKPDFContext *context) { context->content->interpreter.operandCount = 0; }
 
 const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
   if (token->count == 0 || token->count > 3) return nullptr;

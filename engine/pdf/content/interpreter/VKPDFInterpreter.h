@@ -6,6 +6,7 @@
 //.
 
 #include <cstdint>
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
 struct VKPDFContext;
 struct VKPDFPage;

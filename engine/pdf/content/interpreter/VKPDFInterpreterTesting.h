@@ -15,6 +15,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace ardix::testing {
 

@@ -7,6 +7,7 @@
 
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -13,9 +13,11 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
-#include "engine/pdf/reconstruct/VKPDFLayers.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -31,11 +33,11 @@ bool listHolds(const VKData *list, int32_t number) {
 void takeLayer(VKPDFContext *context, VKPDFProperties *properties, int32_t visibility) {
   properties->visibility = visibility;
   VKPDFLayerForProperties(context, properties);
-  context->interpreter.currentLayerId = properties->layerId;
+  context->content->interpreter.currentLayerId = properties->layerId;
 }
 
 void pushLayer(VKPDFContext *context) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   if (state.layerDepth < 0) state.layerDepth = 0;
   if (state.layerDepth <
       static_cast<int32_t>(sizeof(state.layerStack) / sizeof(state.layerStack[0]))) {
@@ -66,7 +68,7 @@ void beginMarkedContentWithProperties(VKPDFContext *context, VKPDFPage *page, in
 // EMC closes the innermost BMC or BDC: the layer in force before it is in
 // force again, so content after a hidden group is visible.
 void endMarkedContent(VKPDFContext *context, VKPDFPage *page, int32_t) {
-  VKPDFInterpreterState &state = context->interpreter;
+  VKPDFInterpreterState &state = context->content->interpreter;
   if (state.layerDepth > 0) {
     --state.layerDepth;
     if (state.layerDepth <
@@ -124,11 +126,11 @@ void readStringValue(VKPDFContext *context) {
 }
 
 void takeIdentifier(VKPDFContext *context) {
-  VKUniStrSetCString(&context->interpreter.previousName, "MCID");
+  VKUniStrSetCString(&context->content->interpreter.previousName, "MCID");
   VKPDFNextToken(context);
   VKPDFClearOperands(context);
   if (VKPDFTokenIsOperand(context)) {
-    VKPDFOperand &slot = context->interpreter.operands[0];
+    VKPDFOperand &slot = context->content->interpreter.operands[0];
     const uint32_t count = context->token.count < static_cast<uint32_t>(kVKPDFOperandMaxLength)
                                ? context->token.count
                                : static_cast<uint32_t>(kVKPDFOperandMaxLength);
@@ -171,8 +173,8 @@ int32_t dictionaryOrRedispatch(VKPDFContext *context, Walk walk) {
 
 void clearSlotZero(VKPDFContext *context) {
   VKPDFClearOperands(context);
-  context->interpreter.operands[0].count = 0;
-  context->interpreter.operands[0].units[0] = 0;
+  context->content->interpreter.operands[0].count = 0;
+  context->content->interpreter.operands[0].units[0] = 0;
 }
 
 }  // namespace
@@ -215,7 +217,7 @@ int32_t VKPDFHandleMarkedContentName(VKPDFContext *context, VKPDFPage *page) {
       walkTaggedContent(context, page);
       return kVKPDFTokenDone;
     }
-    VKPDFInterpreterState &state = context->interpreter;
+    VKPDFInterpreterState &state = context->content->interpreter;
     state.previousName = state.lastName;
     VKUniStrSetCString(&state.lastName, "P");
     clearSlotZero(context);
@@ -238,12 +240,12 @@ int32_t VKPDFHandleMarkedContentName(VKPDFContext *context, VKPDFPage *page) {
         VKPDFTokenIs(context, "/PlacedGraphic") ? kVKPDFMarkPlacedGraphic : kVKPDFMarkPlacedPDF;
     page->loopFlags = static_cast<uint8_t>(
         (page->loopFlags & ~(kVKPDFMarkPlacedGraphic | kVKPDFMarkPlacedPDF)) | mark);
-    ++context->interpreter.placedGraphicCounter;
+    ++context->content->interpreter.placedGraphicCounter;
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "BMC")) {
       pushLayer(context);
     } else if (context->token.count > 0) {
-      VKPDFInterpreterState &state = context->interpreter;
+      VKPDFInterpreterState &state = context->content->interpreter;
       state.previousName = state.lastName;
       const bool slash = context->token.units[0] == '/';
       VKUniStrSetChars(&state.lastName, context->token.units + (slash ? 1 : 0),
@@ -258,7 +260,7 @@ int32_t VKPDFHandleMarkedContentName(VKPDFContext *context, VKPDFPage *page) {
   } else if (VKPDFTokenIs(context, "/OC")) {
     return kVKPDFTokenDone;
   } else if (VKPDFTokenIs(context, "/Suspect")) {
-    context->interpreter.options |= kVKPDFSuspectMark;
+    context->content->interpreter.options |= kVKPDFSuspectMark;
     return dictionaryOrRedispatch(context, [context]() { VKPDFSkipDictionary(context, 0); });
   } else if (VKPDFTokenIs(context, "/DalimParams") || VKPDFTokenIs(context, "/CALS_KimPDF_Part1") ||
              VKPDFTokenIs(context, "/QITE_imposed_1") || VKPDFTokenIs(context, "/QITE_imposed_2") ||

@@ -13,6 +13,8 @@
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 static_assert(std::is_trivially_copyable_v<VKPDFPageObject>,
               "page-object records live in a VKData");
@@ -124,7 +126,7 @@ void setLineAndTransparency(VKPDFContext *context, VKPDFPage *page, VKPDFPageObj
     record->objectFlags |= kVKPDFObjectFlagPatternFill;
   if ((state.paintFlags & kVKPDFStatePatternStrokeCell) != 0)
     record->objectFlags |= kVKPDFObjectFlagPatternStroke;
-  const VKPDFInterpreterState &interpreter = context->interpreter;
+  const VKPDFInterpreterState &interpreter = context->content->interpreter;
   const bool placed = (page->loopFlags & (kVKPDFMarkPlacedGraphic | kVKPDFMarkPlacedPDF)) != 0;
   if (placed) {
     record->placedItemNumber = interpreter.placedGraphicCounter;
@@ -235,7 +237,7 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
   record->index = static_cast<int32_t>(index);
   record->graphicsStateNumber = page->reading->graphicsState.saveCounter;
   record->kind = object.kind;
-  record->layerId = context->interpreter.currentLayerId;
+  record->layerId = context->content->interpreter.currentLayerId;
   record->objectFlags |= object.flags & (kVKPDFCurrentRectangle | kVKPDFCurrentEvenOddFill |
                                          kVKPDFCurrentEvenOddStroke | kVKPDFCurrentEvenOddClip);
   object.flags &= static_cast<uint8_t>(~kVKPDFCurrentRectangle);
@@ -249,7 +251,7 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
   setLineAndTransparency(context, page, record);
   // 14. Text.
   if (record->kind == kVKPDFObjectText) {
-    context->interpreter.lastTextRecord = index;
+    context->content->interpreter.lastTextRecord = index;
     VKPDFEmitTextFields(context, page, record);
     record = &VKPDFPageObjects(page->objects)[index];
     if (record->text.glyphs != nullptr) {

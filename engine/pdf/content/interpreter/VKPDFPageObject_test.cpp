@@ -8,6 +8,9 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ std::vector<int32_t> kinds(VKPDFPage *page) {
 }
 
 TEST(VKPDFPageObject, AnErrorEndsThePageListOnce) {
-  auto context = std::make_unique<VKPDFContext>();
+  auto context = std::make_unique<VKPDFContentContext>();
   auto page = std::make_unique<VKPDFPage>();
   VKPDFPageStartReading(page.get());
   page->reading->currentObject.kind = kVKPDFObjectPageStart;

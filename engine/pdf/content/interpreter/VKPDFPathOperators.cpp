@@ -15,6 +15,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

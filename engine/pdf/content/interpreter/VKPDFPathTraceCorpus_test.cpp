@@ -20,6 +20,7 @@
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/pdf/content/interpreter/VKPDFTextInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "engine/pdf/content/interpreter/VKPDFTextInternal.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ const VKPDFFont *findFont(VKPDFContext *context, VKPDFPage *page, const char *na
 void reportMissingFont(VKPDFContext *context, VKPDFTextState &text, const char *name) {
   if (text.missingFontReported != 0) return;
   text.missingFontReported = 1;
-  if ((context->interpreter.options & kVKPDFSuppressFontWarnings) != 0 ||
+  if ((context->content->interpreter.options & kVKPDFSuppressFontWarnings) != 0 ||
       context->owner == nullptr)
     return;
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, kMissingFontLevel,
@@ -89,7 +91,7 @@ void copyFontIdentity(VKPDFTextState &text) {
 
 // Every operator that positions text gives the text state a new serial.
 void newPositionSerial(VKPDFContext *context, VKPDFTextState &text) {
-  text.positionSerial = ++context->interpreter.textPositionCounter;
+  text.positionSerial = ++context->content->interpreter.textPositionCounter;
 }
 
 void dropCharacters(VKPDFPage *page) {

@@ -35,3 +35,6 @@ void VKPDFEnsureTextLineStart(VKPDFContext *context, VKPDFPage *page);
 // Emission of a text record: the text block, the text paint and the glyph
 // list moved from the current object.
 void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record);
+// For codes two bytes wide, turns byte pairs into 16-bit codes in place;
+// nothing for narrower codes or a length of 1 or an odd length.
+void VKPDFFontCombineTwoByteCodes(int32_t codeWidth, VKUniStr1024 *text);

@@ -9,6 +9,8 @@
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -184,10 +186,10 @@ TEST(VKPDFTextOperators, InvisibleTextBecomesBlackAddedOnce) {
   const VKPDFTextRecord &text = page.texts[0].text;
   EXPECT_EQ((text.textFlags & static_cast<int32_t>(kVKPDFRenderingModeMask)), 0);
   EXPECT_EQ(text.textPaint.fillColorId, page.texts[1].text.textPaint.fillColorId);
-  ASSERT_NE(page.read.context->colorList, nullptr);
-  const auto *colours = reinterpret_cast<const VKPDFColorEntry *>(page.read.context->colorList->bytes());
+  ASSERT_NE(page.read.context->content->colorList, nullptr);
+  const auto *colours = reinterpret_cast<const VKPDFColorEntry *>(page.read.context->content->colorList->bytes());
   int32_t blacks = 0;
-  for (int64_t index = 0; index < page.read.context->colorList->count(); ++index) {
+  for (int64_t index = 0; index < page.read.context->content->colorList->count(); ++index) {
     if (colours[index].model == kVKPDFModelCMYK && colours[index].cmyk[3] == 65535 &&
         colours[index].cmyk[0] == 0 && colours[index].cmyk[1] == 0 && colours[index].cmyk[2] == 0)
       ++blacks;

@@ -8,8 +8,9 @@
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ void setLanguage(VKPDFContext *context, VKPDFPage *page) {
     object.languageTag = page->reading->languageTag;
     object.languageNumber = page->reading->languageNumber;
   } else {
-    object.languageTag = context->interpreter.defaultLanguageTag;
-    object.languageNumber = context->interpreter.defaultLanguageNumber;
+    object.languageTag = context->content->interpreter.defaultLanguageTag;
+    object.languageNumber = context->content->interpreter.defaultLanguageNumber;
   }
 }
 
@@ -138,4 +139,15 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
   }
   if (last != nullptr) last->adjustment = adjustment;
   return 0;
+}
+
+void VKPDFFontCombineTwoByteCodes(int32_t codeWidth, VKUniStr1024 *text) {
+  if (codeWidth < 2 || text->count == 1 || (text->count % 2) != 0) return;
+  const uint32_t count = text->count / 2;
+  for (uint32_t index = 0; index < count; ++index) {
+    text->units[index] =
+        static_cast<char16_t>(text->units[2 * index] * 256 + text->units[2 * index + 1]);
+  }
+  text->count = count;
+  text->units[count] = 0;
 }

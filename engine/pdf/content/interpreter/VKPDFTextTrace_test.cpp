@@ -26,6 +26,7 @@
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "testing/WithoutAnnotations.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ void drawXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   VKPDFClearLastName(context);
   const uint32_t clipImages = kVKPDFImagesInClipText | kVKPDFImagesInClipTextAlternate;
   if (page->reading->graphicsState.parameters.textClipMode == 7 &&
-      (context->interpreter.options & clipImages) == 0)
+      (context->content->interpreter.options & clipImages) == 0)
     return;
   if (name[0] == 0) return;
   VKPDFXObject &xobject = page->reading->currentObject.xobject;

@@ -3,6 +3,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ bool fileExists(const VKFileRef &file) {
 
 int32_t VKPDFFindExtractedImage(VKPDFContext *context, int32_t objectNumber, VKFileRef *destination,
                                 double xResolution, double yResolution) {
-  const VKPDFImportSettings &settings = context->importSettings;
+  const VKPDFImportSettings &settings = context->content->importSettings;
   if (settings.embeddedProfiles != 0 && settings.reuseExtractedImages == 0) return 0;
-  VKData *cache = context->extractedImages;
+  VKData *cache = context->content->extractedImages;
   if (cache == nullptr) return 0;
   VKPDFExtractedImage *entries = cacheEntries(cache);
   for (int64_t index = 0; index < cache->count(); ++index) {
@@ -48,7 +49,7 @@ int32_t VKPDFFindExtractedImage(VKPDFContext *context, int32_t objectNumber, VKF
 void VKPDFAddExtractedImage(VKPDFContext *context, int32_t objectNumber, const VKFileRef *file,
                             int32_t temporary, VKPageItem *item, double xResolution,
                             double yResolution) {
-  VKData *cache = context->extractedImages;
+  VKData *cache = context->content->extractedImages;
   if (cache != nullptr) {
     VKPDFExtractedImage *entries = cacheEntries(cache);
     for (int64_t index = 0; index < cache->count(); ++index) {
@@ -56,7 +57,7 @@ void VKPDFAddExtractedImage(VKPDFContext *context, int32_t objectNumber, const V
     }
   } else {
     cache = new VKData(sizeof(VKPDFExtractedImage), 0, kCacheExtraCapacity, kCacheGrowStep, true);
-    context->extractedImages = cache;
+    context->content->extractedImages = cache;
   }
   auto *entry = static_cast<VKPDFExtractedImage *>(cache->appendElements(1, true));
   if (entry == nullptr) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class ExtractedImageCacheTest : public ::testing::Test {
     return text;
   }
 
-  VKPDFContext context_;
+  VKPDFContentContext context_;
   fs::path folder_;
 };
 
@@ -69,7 +70,7 @@ TEST_F(ExtractedImageCacheTest, MatchesTheSameImageAtResolutionsWithinOne) {
   // A placement at another resolution is a new entry; a repeat is not.
   VKPDFAddExtractedImage(&context_, 12, &file, 0, nullptr, 73.5, 72);
   VKPDFAddExtractedImage(&context_, 12, &file, 0, nullptr, 73.2, 72.3);
-  EXPECT_EQ(context_.extractedImages->count(), 2);
+  EXPECT_EQ(context_.content->extractedImages->count(), 2);
 }
 
 TEST_F(ExtractedImageCacheTest, PassesOverEntriesWhoseFileIsGone) {
@@ -85,12 +86,12 @@ TEST_F(ExtractedImageCacheTest, PassesOverEntriesWhoseFileIsGone) {
 
 TEST_F(ExtractedImageCacheTest, NeverMatchesWhenProfilesAreEmbeddedWithoutReuse) {
   const VKFileRef file = makeFile("a.tif");
-  context_.importSettings.embeddedProfiles = 1;
-  context_.importSettings.reuseExtractedImages = 0;
+  context_.content->importSettings.embeddedProfiles = 1;
+  context_.content->importSettings.reuseExtractedImages = 0;
   VKPDFRememberExtractedImage(&context_, 5, &file, 1, nullptr, 72, 72);
   VKFileRef found = {};
   EXPECT_EQ(VKPDFFindExtractedImage(&context_, 5, &found, 72, 72), 0);
-  context_.importSettings.reuseExtractedImages = 1;
+  context_.content->importSettings.reuseExtractedImages = 1;
   EXPECT_EQ(VKPDFFindExtractedImage(&context_, 5, &found, 72, 72), 1);
 }
 
@@ -104,7 +105,7 @@ TEST_F(ExtractedImageCacheTest, ReleaseDeletesOnlyTemporaryFiles) {
   fs::remove(pathOf(alreadyRemoved));
 
   VKPDFContextRelease(&context_);
-  EXPECT_EQ(context_.extractedImages, nullptr);
+  EXPECT_EQ(context_.content->extractedImages, nullptr);
   EXPECT_FALSE(fs::exists(pathOf(temporary)));
   EXPECT_TRUE(fs::exists(pathOf(kept)));
 }

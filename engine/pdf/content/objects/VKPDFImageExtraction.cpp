@@ -24,8 +24,9 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::string lowerCase(std::string text) {
 // document already has that name, and records the name given.
 std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
                             const std::string &extension) {
-  std::vector<std::string> &used = context->imageFileNames;
+  std::vector<std::string> &used = context->content->imageFileNames;
   std::string name = stem + extension;
   for (int32_t number = 2; std::find(used.begin(), used.end(), lowerCase(name)) != used.end();
        ++number) {
@@ -213,7 +214,7 @@ void setStencilColor(VKPDFContext *context, const VKPDFPageObject *object,
                      VKPDFImageOutput *output) {
   uint16_t rgb[3] = {0, 0, 0};
   const int32_t id = object->paint.fillColorId;
-  VKData *list = context->colorList;
+  VKData *list = context->content->colorList;
   if (list != nullptr && id >= 0 && id < list->count()) {
     const auto *entries = reinterpret_cast<const VKPDFColorEntry *>(list->bytes());
     std::copy(entries[id].rgb, entries[id].rgb + 3, rgb);
@@ -460,8 +461,8 @@ void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *ext
   buffer[0] = 0;
   if (ocr) appendText(buffer, "_OCR");
   appendText(buffer, word);
-  if (context->imageNameCounter < INT32_MAX) ++context->imageNameCounter;
-  appendTwoDigitNumber(buffer, context->imageNameCounter);
+  if (context->content->imageNameCounter < INT32_MAX) ++context->content->imageNameCounter;
+  appendTwoDigitNumber(buffer, context->content->imageNameCounter);
   appendText(buffer, "-p");
   appendTwoDigitNumber(buffer, context->currentPageNumber);
   if (extension != nullptr) appendText(buffer, extension);
@@ -470,7 +471,7 @@ void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *ext
 int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object) {
   VKPDFXObject *xobject = object->image;
   if (xobject == nullptr) return 1;
-  const VKPDFImportSettings &settings = context->importSettings;
+  const VKPDFImportSettings &settings = context->content->importSettings;
   const bool linked = VKUniStrLength(&xobject->linkedFile.path) > 0 &&
                       ((xobject->flags & kVKPDFXObjectExternalFile) != 0 ||
                        (settings.useOriginalImageNames != 0 && settings.generateImageNames == 0));
@@ -506,7 +507,7 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object) 
     object->objectFlags &= ~kVKPDFObjectFlagImageAlpha;
   }
 
-  const VKPDFImportSettings &settings = context->importSettings;
+  const VKPDFImportSettings &settings = context->content->importSettings;
   VKReleaseAndNull(&output.clipResource);
   output.clipResourceLength = 0;
   if (settings.embeddedProfiles != 0 && settings.applyImageClipPaths != 0 &&
@@ -567,7 +568,7 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object) {
   }
   xobject->outputType = kOutputTypeTIFF;
 
-  const VKPDFImportSettings &settings = context->importSettings;
+  const VKPDFImportSettings &settings = context->content->importSettings;
   if (VKUniStrLength(&xobject->linkedFile.path) > 0 && settings.useOriginalImageNames != 0 &&
       settings.generateImageNames == 0) {
     setOutputName(&output, nameFromDocument(context, utf8Of(xobject->linkedFile.path), false,

@@ -19,6 +19,7 @@
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::optional<ardix::platform::BitmapImage> decoded(const VKPDFImageOutput &outp
 const char *kImage = "/Type /XObject /Subtype /Image";
 
 TEST(VKPDFImageFileName, CountsOnAcrossPagesWithTwoDigitNumbers) {
-  VKPDFContext context;
+  VKPDFContentContext context;
   context.currentPageNumber = 1;
   std::vector<std::string> names;
   for (int index = 0; index < 2; ++index) names.push_back(makeName(&context, ".tif", false, false));
@@ -117,7 +118,7 @@ TEST(VKPDFImageFileName, CountsOnAcrossPagesWithTwoDigitNumbers) {
   context.currentPageNumber = 12;
   names.push_back(makeName(&context, ".tif", true, false));
   context.currentPageNumber = 3;
-  context.imageNameCounter = 9;
+  context.content->imageNameCounter = 9;
   names.push_back(makeName(&context, ".tif", false, true));
   names.push_back(makeName(&context, nullptr, false, false));
   const std::vector<std::string> expected = {
@@ -130,7 +131,7 @@ TEST(VKPDFImageFileName, CountsOnAcrossPagesWithTwoDigitNumbers) {
 TEST(VKPDFImageFileName, UsesTheWordOfTheCurrentLanguage) {
   const int32_t saved = VKLanguageType();
   VKSetLanguageType(3);
-  VKPDFContext context;
+  VKPDFContentContext context;
   context.currentPageNumber = 4;
   EXPECT_EQ(makeName(&context, ".tif", false, false), "Bild01-p04.tif");
   VKSetLanguageType(saved);
@@ -158,8 +159,8 @@ TEST(VKPDFImageExtraction, NamesFromTheDocumentAreSanitisedUniqueTIFFNames) {
   EXPECT_EQ(names, expected);
 
   // A linked file names the image only when original names are wanted.
-  file.context().importSettings.useOriginalImageNames = 1;
-  file.context().importSettings.generateImageNames = 0;
+  file.context().content->importSettings.useOriginalImageNames = 1;
+  file.context().content->importSettings.generateImageNames = 0;
   VKPDFPageObject &linked = file.read(14);
   VKUniStrSetCString(&linked.image->linkedFile.path, "/Volumes/Art/pic.eps");
   ASSERT_EQ(file.extract(linked), 0);

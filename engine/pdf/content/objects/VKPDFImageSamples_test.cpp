@@ -7,6 +7,7 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/pdf/content/objects/VKPDFImageSamplesTesting.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct TestImage {
     return Bytes(conversion.rows.begin(), conversion.rows.end());
   }
 
-  VKPDFContext context;
+  VKPDFContentContext context;
   VKPDFXObject xobject;
   int32_t status = 0;
 };

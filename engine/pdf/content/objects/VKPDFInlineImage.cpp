@@ -19,6 +19,7 @@
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamSource.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/stand_ins/VKPDFRegionStandIn.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST(VKPDFPageTree, PageModesFollowTheCatalogNumbering) {
 }
 
 TEST(VKPDFPageTree, NormalisesBoxes) {
-  VKPDFContext context;
+  VKPDFContentContext context;
   VKPDFPage page;
   page.boxes[kVKPDFMediaBox] = box(792, 612, 0, 0);
   page.boxes[kVKPDFTrimBox] = box(700, 500, 100, 100);

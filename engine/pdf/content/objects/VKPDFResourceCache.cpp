@@ -9,6 +9,7 @@
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool validCategory(int32_t category) {
 }
 
 VKBinaryDict *&cacheSlot(VKPDFContext *context, int32_t category) {
-  return context->resourceCaches[category - 1];
+  return context->content->resourceCaches[category - 1];
 }
 
 // The record of a cache entry (a VKData of one record).
@@ -80,10 +81,10 @@ void loadEntry(VKPDFContext *context, const VKPDFResourceRecordKind *kind, int32
   holder->release();
   // Nested resources are cached before any content that uses them runs.
   record = VKPDFCachedResource(context, category, number);
-  if (record != nullptr && context->resourceLoadDepth < kMaxLoadDepth) {
-    ++context->resourceLoadDepth;
+  if (record != nullptr && context->content->resourceLoadDepth < kMaxLoadDepth) {
+    ++context->content->resourceLoadDepth;
     VKPDFLoadResources(context, static_cast<VKPDFResourceRecordHeader *>(record)->resources);
-    --context->resourceLoadDepth;
+    --context->content->resourceLoadDepth;
   }
 }
 

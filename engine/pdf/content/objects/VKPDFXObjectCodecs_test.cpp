@@ -14,6 +14,7 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "testing/SharedFiles.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(VKPDFXObjectCodecs, JBIG2ImagesReadTheirGlobalsStream) {
 }
 
 TEST(VKPDFXObjectCodecs, NoDataGivesNoSamples) {
-  VKPDFContext context;
+  VKPDFContentContext context;
   VKPDFXObject xobject;
   EXPECT_EQ(VKPDFDecodeJPXImage(&context, &xobject), 0);
   EXPECT_FALSE(VKPDFDecodeJBIG2Image(&context, &xobject));

@@ -8,6 +8,7 @@
 #include "engine/model/FontAndGlyphPairs.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string fontName(const VKPDFFont *font) {
 }
 
 FontAndGlyphPairs *glyphSetOf(VKPDFContext *context, const VKPDFFont *font) {
-  VKRef<VKArray> &sets = context->glyphAnalysis.glyphSets;
+  VKRef<VKArray> &sets = context->content->glyphAnalysis.glyphSets;
   if (!sets) sets = VKRef<VKArray>::adopt(new (std::nothrow) VKArray(8, 8));
   if (!sets) return nullptr;
   const std::string name = fontName(font);
@@ -50,7 +51,7 @@ int32_t VKPDFFontGlyphInfo(VKPDFContext *context, const VKPDFFont *font, uint16_
 }
 
 VKArray *VKPDFGlyphSetsToShow(VKPDFContext *context) {
-  const VKArray *sets = context->glyphAnalysis.glyphSets.get();
+  const VKArray *sets = context->content->glyphAnalysis.glyphSets.get();
   if (sets == nullptr || sets->count() == 0) return nullptr;
   std::vector<FontAndGlyphPairs *> ordered;
   for (int64_t index = 0; index < sets->count(); ++index) {

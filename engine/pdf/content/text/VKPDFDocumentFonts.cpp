@@ -19,7 +19,7 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 #include "platform/text/Font.h"
 
 namespace {

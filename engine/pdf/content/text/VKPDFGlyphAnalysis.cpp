@@ -25,11 +25,15 @@
 #include "engine/pdf/content/stand_ins/VKPDFFontGlyphServiceStandIn.h"
 #include "engine/pdf/content/text/VKPDFGlyphTables.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
+#include "engine/model/VKDocument.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -91,7 +95,7 @@ void analyseCharacters(VKPDFContext *context, const VKPDFFont *font, VKData *cha
       character.language = static_cast<uint16_t>((character.language & ~kVKPDFCharUnresolved) |
                                                  kVKPDFCharSubstituted);
     } else {
-      context->glyphAnalysis.unresolvedGlyphFound = 1;
+      context->content->glyphAnalysis.unresolvedGlyphFound = 1;
     }
   }
 }
@@ -105,7 +109,7 @@ bool inRange(const VKPDFContext *context, int32_t number) {
 int32_t VKPDFForceEditGlyphs() { return forceEditGlyphs.load(); }
 
 void VKPDFCheckForceEditGlyphsMarker(VKPDFContext *context) {
-  if (context->importSettings.checkGlyphs == 0) {
+  if (context->content->importSettings.checkGlyphs == 0) {
     forceEditGlyphs.store(0);
     return;
   }
@@ -122,7 +126,7 @@ void VKPDFCheckForceEditGlyphsMarker(VKPDFContext *context) {
 int32_t VKPDFAnalyseGlyphs(VKPDFContext *context) {
   VKPDFCheckForceEditGlyphsMarker(context);
   const int32_t force = VKPDFForceEditGlyphs();
-  if (context->importSettings.checkGlyphs == 0 && force == 0) return 0;
+  if (context->content->importSettings.checkGlyphs == 0 && force == 0) return 0;
   const int32_t fontCount = VKPDFCountFontsForGlyphAnalysis(context);
   if (fontCount == 0 && VKPDFImportDefaults().editRecognisedGlyphs == 0 && force == 0) {
     context->unresolvedGlyphCount = 0;
@@ -140,10 +144,10 @@ int32_t VKPDFAnalyseGlyphs(VKPDFContext *context) {
   } else if (context->errorCode != 0 || context->secondaryErrorCode != 0) {
     status = kVKPDFStatusDamaged;
   }
-  const VKPDFGlyphAnalysisState &flags = context->glyphAnalysis;
+  const VKPDFGlyphAnalysisState &flags = context->content->glyphAnalysis;
   if (status == 0 &&
       (flags.suggestionOffered != 0 ||
-       (context->importSettings.editRecognisedGlyphs != 0 && flags.recognisedGlyphFound != 0) ||
+       (context->content->importSettings.editRecognisedGlyphs != 0 && flags.recognisedGlyphFound != 0) ||
        flags.unresolvedGlyphFound != 0)) {
     status = VKPDFShowGlyphEditor(context, 1);
   }
@@ -175,7 +179,7 @@ int32_t VKPDFAnalyseGlyphPages(VKPDFContext *context) {
   }
   context->currentPageNumber = context->firstPage;
   VKPDFResetProgress(context);
-  context->glyphAnalysis.analysisPass = 1;
+  context->content->glyphAnalysis.analysisPass = 1;
   context->progressReload = kAnalysisProgressReload;
   // The pass reads pages through the page reader; only the page loop's
   // readings count as interpreted pages.
@@ -203,7 +207,7 @@ int32_t VKPDFAnalyseGlyphPages(VKPDFContext *context) {
     if (context->currentPageNumber >= context->lastPage) break;
   }
   context->interpretedPageCount = interpretedPages;
-  context->glyphAnalysis.analysisPass = 0;
+  context->content->glyphAnalysis.analysisPass = 0;
   context->progressReload = kProgressReload;
   VKPDFProgressTick(context);
   return 0;
@@ -218,10 +222,10 @@ bool VKPDFIsTextScanOperator(const char *name) {
 }
 
 void VKPDFScanContentForText(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
-  const int32_t saved = context->glyphAnalysis.analysisPass;
-  context->glyphAnalysis.analysisPass = 1;
+  const int32_t saved = context->content->glyphAnalysis.analysisPass;
+  context->content->glyphAnalysis.analysisPass = 1;
   VKPDFInterpretContent(context, page, nested);
-  context->glyphAnalysis.analysisPass = saved;
+  context->content->glyphAnalysis.analysisPass = saved;
 }
 
 void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {

@@ -1,9 +1,6 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
-#include "engine/pdf/content/objects/VKPDFResourceCache.h"
-#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length) {
   context->file = bytes ? nullptr : file;
@@ -17,30 +14,28 @@ void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, i
   context->progressCountdown = context->progressReload;
 }
 
+VKPDFContext::~VKPDFContext() {
+  if (releaseReconstruction != nullptr) releaseReconstruction(this, true);
+  if (releaseContent != nullptr) releaseContent(this, true);
+}
+
 void VKPDFContextRelease(VKPDFContext *context) {
   VKReleaseAndNull(&context->encryption.encryptRefs);
   VKReleaseAndNull(&context->infoRefs);
   VKReleaseAndNull(&context->catalogRefs);
-  for (VKPDFPage &page : context->pages) VKPDFPageReleaseObjects(&page);
+  // The layers above first release what they made for the document; the
+  // page records' lists are the content layer's too.
+  if (context->releaseReconstruction != nullptr) context->releaseReconstruction(context, false);
+  if (context->releaseContent != nullptr) context->releaseContent(context, false);
   context->pages.clear();
-  VKPDFPageReleaseObjects(&context->rootRecord);
-  VKPDFPageReleaseObjects(&context->nodeRecord);
   for (VKData **list : {&context->rootKids, &context->kidsSlot, &context->pageTreeRefs, &context->pageLabels,
                         &context->outlineRefs, &context->namesRefs, &context->destinationRefs, &context->formRefs,
                         &context->markInfoRefs, &context->structureTreeRefs, &context->viewerPreferencesRefs,
                         &context->optionalContentRefs, &context->metadataRefs, &context->outputIntentRefs,
                         &context->jobTicketRefs, &context->enfocusRefs, &context->optionalContentOn,
-                        &context->optionalContentOff, &context->colorList,
-                        &context->reconstruction.spaceMetricsCache,
-                        &context->reconstruction.glyphWidthCache}) {
+                        &context->optionalContentOff}) {
     VKReleaseAndNull(list);
   }
-  VKPDFReleaseTextBlocks(context);
-  VKPDFReleaseTextAttributes(context);
-  VKReleaseAndNull(&context->reconstruction.bulletStyles);
-  VKPDFReleaseResourceCaches(context);
-  VKPDFDeleteExtractedImageFiles(&context->extractedImages);
-  context->imageFileNames.clear();
   VKReleaseAndNull(&context->referenceStack);
   VKReleaseAndNull(&context->streamStack);
   context->xrefStreams.clear();

@@ -11,15 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/pdf/content/colour/VKPDFImportSettings.h"
-#include "engine/pdf/content/text/VKPDFGlyphAnalysisState.h"
-#include "engine/pdf/content/fonts/VKPDFFontState.h"
-#include "engine/pdf/content/interpreter/VKPDFInterpreterState.h"
 #include "engine/pdf/file/document/VKPDFCrossReference.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
@@ -29,12 +24,18 @@
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFObjectStreamCache.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace vkReader {
-class VKPDFDocument;
+class VKDocument;
 }
 struct VKPDFStream;
+// The document-wide state of the layers above the file: the content
+// interpreter's (fonts, colours, images, resources, operands) and page
+// reconstruction's. Each is made and attached by its own layer
+// (VKPDFAttachContentState, VKPDFAttachReconstructionState) and released
+// with the context.
+struct VKPDFContentState;
+struct VKPDFReconstructionState;
 
 // Bytes of the lexer window that carry data; two spare bytes follow.
 constexpr int64_t kVKPDFWindowSize = 4096;
@@ -59,7 +60,13 @@ constexpr uint32_t kVKPDFDocumentEncrypted = 1u << 10;
 constexpr uint32_t kVKPDFDocumentUnlocked = 1u << 11;  // decryption active
 
 struct VKPDFContext {
-  vkReader::VKPDFDocument *owner = nullptr;  // borrowed
+  VKPDFContext() = default;
+  ~VKPDFContext();
+  // The attached states are owned: a context is neither copied nor moved.
+  VKPDFContext(const VKPDFContext &) = delete;
+  VKPDFContext &operator=(const VKPDFContext &) = delete;
+
+  vkReader::VKDocument *owner = nullptr;  // borrowed: the reader that owns the context
   VKUniStr1024 filePathText = {};            // the file's path
 
   // Input source: a file, or bytes in memory (memoryBytes not null).
@@ -138,13 +145,16 @@ struct VKPDFContext {
   int32_t contentRemaining = 0;
   int32_t contentActive = 0;
   int32_t joiningContent = 0;        // moving on to the next content stream
+  // Set by the content layer: moves on to the page's next content stream
+  // when the current one has ended (the lexer then reads on in it); 1 when
+  // it did.
+  int32_t (*continueContentStreams)(VKPDFContext *context) = nullptr;
   int32_t interpretedPageCount = 0;  // pages whose content was interpreted
   int32_t convertedPageCount = 0;
   int32_t unconvertedPageCount = 0;  // pages past the conversion limit
   int32_t pageErrorCode = 0;
   int32_t documentHasText = 0;
   int32_t unresolvedGlyphCount = 0;
-  VKPDFGlyphAnalysisState glyphAnalysis;
 
   // Document-level lists of the catalog.
   VKData *outlineRefs = nullptr;
@@ -168,30 +178,14 @@ struct VKPDFContext {
   VKData *optionalContentOff = nullptr;
   int32_t readingConfigurations = 0;
 
-  VKPDFImportSettings importSettings{};
-  // The image files made for the document's images (VKPDFExtractedImage),
-  // made on the first addition, and the count of generated image names,
-  // never reset within a document.
-  VKData *extractedImages = nullptr;
-  int32_t imageNameCounter = 0;
-  // The image file names given so far, in lower case, so that no two
-  // images of the document share one.
-  std::vector<std::string> imageFileNames;
-  // The document's colours (VKPDFColorEntry), made on the first addition,
-  // and the swatch id page reconstruction gave the registration colour.
-  VKData *colorList = nullptr;
-  int32_t registrationSwatchId = 0;
-  VKPDFReconstructionState reconstruction;
-  VKPDFFontState fonts;
-
-  // The content interpreter's operands, names and counters.
-  VKPDFInterpreterState interpreter = {};
-  // The resource caches, one per category (category - 1):
-  // object number -> a VKData of one record.
-  VKBinaryDict *resourceCaches[7] = {};
-  int32_t resourceLoadDepth = 0;
-  uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
-  double reconstructionValue = 0;
+  // The attached states (owned), and how each is released.
+  VKPDFContentState *content = nullptr;
+  VKPDFReconstructionState *reconstruction = nullptr;
+  // Set by the attach functions: each frees its state's tables (at
+  // VKPDFContextRelease) and, with destroy, the state itself (when the
+  // context ends).
+  void (*releaseContent)(VKPDFContext *context, bool destroy) = nullptr;
+  void (*releaseReconstruction)(VKPDFContext *context, bool destroy) = nullptr;
 
   // Stacks and document references.
   VKPDFStream *currentStream = nullptr;

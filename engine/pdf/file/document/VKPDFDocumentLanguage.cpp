@@ -7,7 +7,7 @@
 #include "engine/model/defaults/VKLocaleRegion.h"
 #include "engine/model/defaults/VKRightToLeftDefaults.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/model/VKDocumentError.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
 
 namespace {
 

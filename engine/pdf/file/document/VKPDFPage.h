@@ -10,7 +10,6 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/file/document/VKPDFUnsetValues.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
@@ -43,6 +42,8 @@ constexpr uint8_t kVKPDFMarkArtifact = 0x20;
 // Page flags.
 constexpr uint8_t kVKPDFPageHasText = 0x1;
 
+struct VKPDFPageReading;
+
 struct VKPDFPage {
   int32_t number = 0;  // 1-based
   double width = 0;    // trim width and height, points
@@ -64,18 +65,3 @@ struct VKPDFPage {
   int32_t imageCount = 0;
   VKData *markedContentRecords = nullptr;  // owned; no producer of records yet
 };
-
-// Starts the page's reading, prepares its graphics state from its rotation
-// and trim box, copies the page and initial matrices into the context, and
-// gives the parameters, colours and text state their start values.
-void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page);
-// Gives the page a reading record when it has none (the start of reading
-// its content) and returns it.
-VKPDFPageReading *VKPDFPageStartReading(VKPDFPage *page);
-// Releases the page's reading record and every list it holds.
-void VKPDFPageEndReading(VKPDFPage *page);
-// Copies a page record: the boxes, rotation and number, and new references
-// to the lists it holds (each list is shared, retained once more).
-void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source);
-// Releases every list the page holds; the record keeps its boxes.
-void VKPDFPageReleaseObjects(VKPDFPage *page);

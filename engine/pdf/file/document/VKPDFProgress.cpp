@@ -8,3 +8,7 @@ int32_t VKPDFProgressTick(VKPDFContext *context) {
 }
 
 void VKPDFAdvanceProgress(VKPDFContext *context, int64_t units) { context->progressUnits += units; }
+
+int32_t VKPDFCancelRequested(VKPDFContext *context) { return context->cancelFlag; }
+
+void VKPDFResetProgress(VKPDFContext *context) { context->cancelFlag = 0; }

@@ -12,3 +12,7 @@ int32_t VKPDFProgressTick(VKPDFContext *context);
 void VKPDFAdvanceProgress(VKPDFContext *context, int64_t units);
 // True when the document's progress portal asks to cancel.
 bool VKPDFPortalAsksToCancel(VKPDFContext *context);
+// The cancel flag.
+int32_t VKPDFCancelRequested(VKPDFContext *context);
+// Clears the cancel flag at the start of the page loop.
+void VKPDFResetProgress(VKPDFContext *context);

@@ -18,6 +18,7 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 
@@ -121,7 +122,8 @@ inline std::string objectString(VKPDFContext *context, int32_t number) {
   return text;
 }
 
-// A context over bytes held by the caller, opened.
+// A context over bytes held by the caller, opened, with the content and
+// reconstruction states attached so that any layer's readers can run on it.
 struct OpenedContext {
   explicit OpenedContext(const std::string &bytes) : bytes(bytes) {
     VKPDFContextInit(&context, nullptr, reinterpret_cast<const uint8_t *>(this->bytes.data()),
@@ -131,7 +133,7 @@ struct OpenedContext {
   ~OpenedContext() { VKPDFContextRelease(&context); }
 
   std::string bytes;
-  VKPDFContext context;
+  VKPDFReconstructionContext context;
   int32_t status = 0;
 };
 

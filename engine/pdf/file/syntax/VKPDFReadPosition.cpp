@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 
 void VKPDFGetFilePosition(VKPDFContext *context, int64_t *position) {
@@ -65,7 +64,8 @@ int32_t VKPDFFillWindow(VKPDFContext *context) {
   if (VKPDFStreamHasByteSource(stream)) {
     if (VKPDFReadStreamBlock(context, stream) != 0) {
       // The page's next content stream continues its content.
-      if (VKPDFContinueContentStreams(context) != 0) return 1;
+      if (context->continueContentStreams != nullptr && context->continueContentStreams(context) != 0)
+        return 1;
       context->window[kVKPDFWindowSize - 1] = '\r';
       context->windowPosition = kVKPDFWindowSize - 1;
       context->windowCount = kVKPDFWindowSize;

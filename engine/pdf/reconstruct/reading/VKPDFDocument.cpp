@@ -12,6 +12,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFPagePreviews.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/file/security/VKPDFRememberedPasswords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr double kReconstructionValue = 200.0;
 }  // namespace
 
 void VKPDFInitRunMatchFlags(VKPDFContext *context) {
-  context->runMatchFlags = kRunMatchFlagsAll & ~kRunMatchFlagBit4;
+  context->reconstruction->runMatchFlags = kRunMatchFlagsAll & ~kRunMatchFlagBit4;
 }
 
 namespace vkReader {
@@ -35,6 +36,7 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
                              VKPDFPasswordProvider passwordProvider)
     : VKDocument(path, settings, kVKDocumentTypePDF), path_(path), stream_(stream) {
   context_.owner = this;
+  VKPDFAttachReconstructionState(&context_);
   dataRec->inDesignVersion = kTargetVersion;
   if (path != nullptr) {
     path->getUniPath(&context_.filePathText);
@@ -88,7 +90,7 @@ int32_t VKPDFDocument::read() {
   if (stepProgress()) return kVKPDFStatusCancelled;
   startReading(true);
   VKPDFSetUpDefaultFont(&context_);
-  context_.reconstructionValue = kReconstructionValue;
+  context_.reconstruction->reconstructionValue = kReconstructionValue;
 
   int32_t status = VKPDFReadDocumentPages(&context_);
   if (status == 0 && context_.cancelFlag != 0) status = kVKPDFStatusCancelled;

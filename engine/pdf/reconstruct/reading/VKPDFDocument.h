@@ -105,3 +105,9 @@ class VKPDFDocument : public VKDocument {
 
 // Sets the text-run comparison flags of page reconstruction: all but bit 4.
 void VKPDFInitRunMatchFlags(VKPDFContext *context);
+
+// The PDF reader that owns a context: every context a reader reads with
+// names it as its owner.
+inline vkReader::VKPDFDocument *VKPDFReaderOf(VKPDFContext *context) {
+  return static_cast<vkReader::VKPDFDocument *>(context->owner);
+}

@@ -20,6 +20,8 @@
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFDocumentSetUp.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -212,18 +214,18 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
     status = VKPDFAnalyseGlyphs(context);
     if (status != 0) return status;
   }
-  if (context->importSettings.importHyperlinks != 0 ||
-      context->importSettings.importBookmarks != 0) {
+  if (context->content->importSettings.importHyperlinks != 0 ||
+      context->content->importSettings.importBookmarks != 0) {
     VKPDFReadOutlinesAndNames(context);
   }
-  if (context->importSettings.importForms != 0) VKPDFReadAcroForms(context);
+  if (context->content->importSettings.importForms != 0) VKPDFReadAcroForms(context);
   VKReleaseAndNull(&context->rootKids);
   if (context->owner != nullptr) context->owner->reportProgressText("Reading Document...");
   context->readingOptions &= ~kNativeContentRead;
   if ((context->readingOptions & kIllustratorReader) != 0 &&
       ((context->contextFlags & kIllustratorDocument) != 0 ||
        (context->readingOptions & kIllustratorDeclaresPDF) == 0) &&
-      context->owner != nullptr && context->owner->readNativeContent() == 0) {
+      context->owner != nullptr && VKPDFReaderOf(context)->readNativeContent() == 0) {
     context->readingOptions |= kNativeContentRead;
     if ((context->readingOptions & kIllustratorDeclaresPDF) == 0)
       context->readingOptions |= kNativeContentReplacesPages;

@@ -22,158 +22,32 @@
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/file/document/VKPDFProgress.h"
 
 namespace {
 
-// Page flag bits the loop clears, and the bit handed to the interpreter for
-// the streams of a /Contents array.
-constexpr uint8_t kPageFlagsClearedPerPage = 0x01 | 0x02 | 0x04 | 0x20;
+// The page flag bit the loop clears before each page.
 constexpr uint8_t kPageFlagBit6 = 0x40;
-constexpr uint8_t kContentsArrayFlag = 0x02;
 
 bool lockedDocument(const VKPDFContext *context) {
   return (context->documentFlags & kVKPDFDocumentEncrypted) != 0 &&
          (context->documentFlags & kVKPDFDocumentUnlocked) == 0;
 }
 
-bool anyAnnotationOption(const VKPDFImportSettings &settings) {
-  return settings.importHyperlinks != 0 || settings.importBookmarks != 0 ||
-         settings.importForms != 0 || settings.importAnnotations != 0 ||
-         settings.keepAnnotations != 0;
-}
-
-void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
-  VKPDFResetCurrentObject(&page->reading->currentObject);
-  page->reading->currentObject.kind = kind;
-  VKPDFEmitPageObject(context, page);
-}
-
-// Closes the page's content stream when it is still being read and frees
-// what was opened for the reference.
-void closeContentStream(VKPDFContext *context, VKPDFObjectRef *ref) {
-  if (context->currentStream == &context->contentStream)
-    VKPDFCloseStream(context, &context->contentStream);
-  if (ref != nullptr) VKPDFObjectRefClose(context, ref);
-}
-
-// Opens and interprets the streams of a /Contents array met where a stream
-// was expected.
-void readContentsArray(VKPDFContext *context) {
-  VKData *refs = nullptr;
-  VKPDFReadObjectRefList(context, &refs, 1);
-  if (refs == nullptr || refs->count() == 0) {
-    VKReleaseAndNull(&refs);
-    return;
-  }
-  VKPDFObjectRef *savedCursor = context->contentCursor;
-  const int32_t savedRemaining = context->contentRemaining;
-  auto *list = reinterpret_cast<VKPDFObjectRef *>(refs->bytes());
-  context->contentCursor = list;
-  context->contentRemaining = static_cast<int32_t>(refs->count());
-  VKPDFPage *page = context->currentPage;
-  if (VKPDFOpenContentStream(context) != 0 && page != nullptr) {
-    VKPDFInterpretContent(context, page, page->loopFlags & kContentsArrayFlag);
-  }
-  closeContentStream(context, context->contentCursor);
-  for (int64_t index = 0; index < refs->count(); ++index)
-    VKPDFObjectRefClose(context, &list[index]);
-  VKReleaseAndNull(&refs);
-  context->contentCursor = savedCursor;
-  context->contentRemaining = savedRemaining;
-}
-
-void readPageContent(VKPDFContext *context, VKPDFPage *page) {
-  VKData *contents = page->contents;
-  if (contents == nullptr || contents->count() == 0) {
-    context->contentCursor = nullptr;
-    context->contentRemaining = 0;
-    return;
-  }
-  auto *list = reinterpret_cast<VKPDFObjectRef *>(contents->bytes());
-  context->contentCursor = list;
-  context->contentRemaining = static_cast<int32_t>(contents->count());
-  if (VKPDFOpenContentStream(context) != 0) {
-    ++context->interpretedPageCount;
-    VKPDFInterpretContent(context, page, 0);
-    context->contentActive = 0;
-    VKPDFClearCurrentObject(&page->reading->currentObject);
-    closeContentStream(context, context->contentCursor);
-  }
-  for (int64_t index = 0; index < contents->count(); ++index)
-    VKPDFObjectRefClose(context, &list[index]);
-  context->contentCursor = nullptr;
-  context->contentRemaining = 0;
-}
-
-void readPageAnnotations(VKPDFContext *context, VKPDFPage *page) {
-  VKData *annotations = page->annotations;
-  if (annotations == nullptr || annotations->count() == 0 ||
-      !anyAnnotationOption(context->importSettings))
-    return;
-  for (int64_t index = 0; index < annotations->count() && VKPDFAtEnd(context) == 0; ++index) {
-    VKPDFObjectRef ref = reinterpret_cast<VKPDFObjectRef *>(annotations->bytes())[index];
-    ref.stream = nullptr;
-    VKPDFReadAnnotation(context, &ref, page);
-  }
-  context->errorCode = 0;
-}
-
-}  // namespace
-
-void VKPDFReadPage(VKPDFContext *context, VKPDFPage *page) {
-  context->pageWidth = page->width;
-  context->pageHeight = page->height;
-  VKPDFInitPageState(context, page);
-  VKPDFInitGraphicsState(context, page);
-  // What a reading finds on the page is counted anew: a page may be read
-  // more than once (the glyph analysis reads before the conversion).
-  page->imageCount = 0;
-  page->pageFlags = 0;
-  page->reading->currentObject.link = nullptr;
-  VKPDFClearCurrentObject(&page->reading->currentObject);
-  if (page->resources == nullptr && context->rootRecord.resources != nullptr) {
-    page->resources = context->rootRecord.resources;
-    page->resources->retain();
-  }
-  if (page->contents == nullptr && page->resources != nullptr &&
-      page->resources->contents != nullptr) {
-    page->contents = std::exchange(page->resources->contents, nullptr);
-  }
-  VKPDFLoadResources(context, page->resources);
-  context->contentActive = 1;
-  page->loopFlags &= static_cast<uint8_t>(~kPageFlagsClearedPerPage);
-  VKUniStrClear(&context->token);
-  emitMarker(context, page, kVKPDFPageStartKind);
-  context->currentPage = page;
-  VKData *&resourceStack = page->reading->resourceStack;
-  VKReleaseAndNull(&resourceStack);
-  resourceStack = new VKData(sizeof(VKPDFResources *), 0, 4, 4, true);
-  auto *innermost = static_cast<VKPDFResources **>(resourceStack->appendElements(1, true));
-  if (innermost != nullptr) *innermost = page->resources;
-  readPageContent(context, page);
-  VKPDFResetCurrentObject(&page->reading->currentObject);
-  readPageAnnotations(context, page);
-  emitMarker(context, page, kVKPDFPageEndKind);
-  context->contentActive = 0;
-}
-
-namespace {
-
 void convertPage(VKPDFContext *context, VKPDFPage *page) {
   if (context->owner == nullptr || context->owner->dataRec == nullptr) return;
   VKDocumentPreference &preference = context->owner->dataRec->documentPreference;
   const double savedWidth = std::exchange(preference.PageWidth, page->width);
   const double savedHeight = std::exchange(preference.PageHeight, page->height);
-  context->owner->convertPage(page);
+  VKPDFReaderOf(context)->convertPage(page);
   preference.PageWidth = savedWidth;
   preference.PageHeight = savedHeight;
 }
 
 }  // namespace
-
-int32_t VKPDFCancelRequested(VKPDFContext *context) { return context->cancelFlag; }
-
-void VKPDFResetProgress(VKPDFContext *context) { context->cancelFlag = 0; }
 
 int32_t VKPDFPageLoop(VKPDFContext *context) {
   if (lockedDocument(context)) return kVKPDFStatusCancelled;
@@ -212,98 +86,4 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
   if (inRange > kVKPDFMaxConvertedPages)
     context->unconvertedPageCount = inRange - kVKPDFMaxConvertedPages;
   return 0;
-}
-
-int32_t VKPDFOpenContentStream(VKPDFContext *context) {
-  VKPDFObjectRef *ref = context->contentCursor;
-  if (ref == nullptr || context->contentRemaining <= 0) return 0;
-  if (VKPDFReadIndirectObject(context, ref) == 0) return 0;
-  VKPDFStream *stream = &context->contentStream;
-  VKPDFStreamInit(stream);
-  int64_t length = 0;
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0 && !context->xrefStreams.empty()) {
-        VKPDFNextToken(context);
-        if (!VKPDFTokenIs(context, "stream")) break;
-      } else {
-        continue;
-      }
-    } else if (VKPDFTokenIs(context, "/Length")) {
-      length = VKPDFReadIntegerValue(context);
-      continue;
-    } else if (VKPDFTokenIs(context, "/Filter")) {
-      VKPDFReadFilterNames(context, stream);
-      continue;
-    } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-      VKPDFReadDecodeParms(context, stream);
-      continue;
-    } else if (VKPDFTokenIs(context, "/PDFpenMarker")) {
-      VKPDFReadInteger(context);
-      continue;
-    } else if (VKPDFTokenIs(context, "[")) {
-      const int32_t hadDictionary = depth;
-      readContentsArray(context);
-      if (hadDictionary == 0) break;
-      continue;
-    } else if (!VKPDFTokenIs(context, "stream")) {
-      if (VKPDFReadDecodeParm(context, stream) == 0) VKPDFSkipValue(context);
-      continue;
-    }
-    if (VKPDFTokenIs(context, "stream")) {
-      stream->decryptionNumber = ref->number;
-      stream->decryptionGeneration = ref->generation;
-      if (length < 0) length = 0;
-      if (VKPDFOpenStream(context, stream, length, VKPDFTell(context), 1) != 0) return 0;
-      return 1;
-    }
-  }
-  return 0;
-}
-
-int32_t VKPDFContinueContentStreams(VKPDFContext *context) {
-  if (context->joiningContent != 0 || context->currentStream != &context->contentStream ||
-      context->contentCursor == nullptr || context->contentRemaining - 1 <= 0) {
-    return 0;
-  }
-  // Streams that end at once (or cannot be opened) are passed over here, in
-  // a loop rather than through the window refill, so that many empty
-  // streams cannot nest calls.
-  context->joiningContent = 1;
-  const VKUniStr1024 savedToken = context->token;
-  while (context->contentRemaining - 1 > 0) {
-    --context->contentRemaining;
-    VKPDFCloseStream(context, &context->contentStream);
-    VKPDFObjectRefClose(context, context->contentCursor);
-    ++context->contentCursor;
-    if (VKPDFOpenContentStream(context) == 0) {
-      // An ended empty stream keeps the lexer off the file.
-      VKPDFStreamInit(&context->contentStream);
-      VKPDFOpenStream(context, &context->contentStream, 0, VKPDFTell(context), 1);
-    }
-    if (!VKPDFStreamEnded(&context->contentStream)) break;
-  }
-  context->token = savedToken;
-  context->joiningContent = 0;
-  return 1;
-}
-
-void VKPDFFontCombineTwoByteCodes(int32_t codeWidth, VKUniStr1024 *text) {
-  if (codeWidth < 2 || text->count == 1 || (text->count % 2) != 0) return;
-  const uint32_t count = text->count / 2;
-  for (uint32_t index = 0; index < count; ++index) {
-    text->units[index] =
-        static_cast<char16_t>(text->units[2 * index] * 256 + text->units[2 * index + 1]);
-  }
-  text->count = count;
-  text->units[count] = 0;
 }

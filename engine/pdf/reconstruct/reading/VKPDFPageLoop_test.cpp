@@ -12,6 +12,9 @@
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 
 namespace {
 

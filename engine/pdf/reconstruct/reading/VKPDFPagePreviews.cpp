@@ -16,6 +16,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/pdf/PDFRenderDocument.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void attachPicture(VKDocumentDataRec *rec, VKPDFContext *context, VKPageItem *fr
   box.values[1] = 0;
   box.values[2] = spreadIndex + 1;
   box.values[3] = pdfPage;
-  box.thirdValue = context->reconstructionValue;
+  box.thirdValue = context->reconstruction->reconstructionValue;
   // The picture is moved by half the difference of the media and trim height.
   const VKRect &trim = source.boxes[kVKPDFTrimBox];
   const double trimHeight = std::fabs(trim.bottom - trim.top);

@@ -17,6 +17,7 @@
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
+#include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 
 namespace ardix::testing {
 

@@ -8,6 +8,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ constexpr double kLabelSizeTolerance = 0.25;
 constexpr double kAutoLeadingFactor = 1.2;
 
 uint32_t criteria(const VKPDFContext *context) {
-  return context->reconstruction.styleCriteria;
+  return context->reconstruction->styleCriteria;
 }
 
 bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {

@@ -24,6 +24,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   buildRuns<VKPDFParaStyleRun, VKPDFParaAttributes>(
       story->record.paragraphRuns.get(), story->record.textLength, noStyle,
-      context->reconstruction.paraAttributes, block != nullptr ? block->paraRuns : nullptr,
+      context->reconstruction->paraAttributes, block != nullptr ? block->paraRuns : nullptr,
       [](const VKPDFParaStyleRun &entry) { return entry.count; },
       [&](VKAttributesRun *run, VKPDFParaAttributes *attributes) {
         VKParaAttribs paragraph;
@@ -185,7 +186,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   buildRuns<VKPDFCharStyleRun, VKPDFCharAttributes>(
       story->record.characterRuns.get(), story->record.textLength, noStyle,
-      context->reconstruction.charAttributes, block != nullptr ? block->charRuns : nullptr,
+      context->reconstruction->charAttributes, block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
       [&](VKAttributesRun *run, VKPDFCharAttributes *attributes) {
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
@@ -232,7 +233,7 @@ void setFrameBounds(VKPDFContext *context, VKPDFTextBlock *block, VKPageItem *fr
         VKPDFClosedLineCount(block) > 0 ? lines[0].spaceWidth : kSpaceWidthWithoutLines;
     block->bounds.right += spaceWidth + kRightEdgeAllowance;
   }
-  const VKPDFReconstructionState &state = context->reconstruction;
+  const VKPDFReconstructionState &state = *context->reconstruction;
   VKRect bounds = block->bounds;
   VKRectOffset(&bounds, state.horizontalOffset, state.verticalOffset);
   VKPDFComputeBlockAscent(context);

@@ -17,6 +17,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(FrameStoryTest, FrameBoundsComeFromTheBlock) {
     const VKRect before = made->bounds;
     ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
     const VKRect &bounds = frame->record.geometricBounds;
-    const double offset = context().reconstruction.verticalOffset;
+    const double offset = context().reconstruction->verticalOffset;
     EXPECT_DOUBLE_EQ(bounds.right, before.right + (keepRightEdge ? 0 : 5 + 1.075));
     EXPECT_DOUBLE_EQ(bounds.left, before.left);
     EXPECT_DOUBLE_EQ(bounds.bottom, before.bottom + offset);
@@ -135,7 +136,7 @@ TEST_F(FrameStoryTest, FrameBoundsComeFromTheBlock) {
 // are skipped, and an index outside the list takes the first record.
 TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
   VKPDFTextBlock *made = block({{u"abc", 0, 100}, {u"defgh", 0, 112, 5, 10, false}});
-  VKPDFReconstructionState &state = context().reconstruction;
+  VKPDFReconstructionState &state = *context().reconstruction;
   state.paraAttributes = new VKData(sizeof(VKPDFParaAttributes), 2, 0, 0, true);
   auto *records = reinterpret_cast<VKPDFParaAttributes *>(state.paraAttributes->bytes());
   records[0].number = 1;
@@ -166,7 +167,7 @@ TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
 
 TEST_F(FrameStoryTest, CharacterRunsLeaveOutSkippedCharacters) {
   VKPDFTextBlock *made = block({{u"abc", 0, 100}, {u"defgh", 0, 112, 5, 10, false}});
-  VKPDFReconstructionState &state = context().reconstruction;
+  VKPDFReconstructionState &state = *context().reconstruction;
   state.charAttributes = new VKData(sizeof(VKPDFCharAttributes), 1, 0, 0, true);
   reinterpret_cast<VKPDFCharAttributes *>(state.charAttributes->bytes())->number = 1;
   made->charRuns = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
@@ -180,7 +181,7 @@ TEST_F(FrameStoryTest, CharacterRunsLeaveOutSkippedCharacters) {
 
 TEST_F(FrameStoryTest, TabStopsBecomeTheParagraphsTabList) {
   VKPDFTextBlock *made = block({{u"a\tb\tc", 0, 100, 5, 10, false}});
-  VKPDFReconstructionState &state = context().reconstruction;
+  VKPDFReconstructionState &state = *context().reconstruction;
   state.paraAttributes = new VKData(sizeof(VKPDFParaAttributes), 1, 0, 0, true);
   auto *record = reinterpret_cast<VKPDFParaAttributes *>(state.paraAttributes->bytes());
   record->paragraph.tabStops = new VKData(sizeof(VKPDFTabStop), 2, 0, 0, true);

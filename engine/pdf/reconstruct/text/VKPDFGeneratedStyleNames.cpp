@@ -20,6 +20,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void appendFillColor(VKPDFContext *context, const VKPDFCharAttributes &record,
   if ((paint.flags & kVKPDFPaintFill) == 0 || paint.fillColorId < 0) return;
   const VKPDFColorEntry *entry = VKPDFColorListEntry(context, paint.fillColorId);
   if (entry == nullptr) return;
-  const VKPDFReconstructionState &state = context->reconstruction;
+  const VKPDFReconstructionState &state = *context->reconstruction;
   const bool black = isStandardColor(*entry, kVKPDFSwatchBlack, state.blackSwatchId);
   const bool paper = isStandardColor(*entry, kVKPDFSwatchPaper, state.paperSwatchId);
   const bool fullTint = paint.fillTint == 1.0;
@@ -183,7 +184,7 @@ void VKPDFCharStyleName(VKPDFContext *context, const VKPDFCharAttributes *record
   if (name == nullptr) return;
   VKUniStrClear(name);
   if (context == nullptr || record == nullptr) return;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   const uint32_t criteria = state.styleCriteria;
 
   VKUniStr1024 prefix;
@@ -220,7 +221,7 @@ void VKPDFParaStyleName(VKPDFContext *context, const VKPDFParaAttributes *record
   if (name == nullptr) return;
   VKUniStrClear(name);
   if (context == nullptr || record == nullptr) return;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   const uint32_t criteria = state.styleCriteria;
   const VKPDFLineParagraph &paragraph = record->paragraph;
 

@@ -14,6 +14,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStylesTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ TEST(VKPDFCharStyleName, CriteriaDecideTheItems) {
   VKPDFCharAttributes record = charRecord("Helvetica", 12);
   document.setFill(&record, document.paperIndex(), 1);
   record.baselineShift = -2;
-  context->reconstruction.styleCriteria = 0x1;
+  context->reconstruction->styleCriteria = 0x1;
   EXPECT_EQ(charName(context, record), "CharStyle01 Font=Helvetica");
-  context->reconstruction.styleCriteria = 0x1 | 0x200;
+  context->reconstruction->styleCriteria = 0x1 | 0x200;
   EXPECT_EQ(charName(context, record), "CharStyle02 Font=Helvetica, Baseline Shift=-2 pt");
 }
 
@@ -110,10 +111,10 @@ TEST(VKPDFCharStyleName, ListLabelsGetBulletAndNumberingNames) {
   EXPECT_EQ(charName(context, number), "NumberingStyle01 Font=Helvetica, Size=9 pt");
   EXPECT_EQ(charName(context, bullet), "BulletStyle02 Font=Symbol, Size=10 pt");
   EXPECT_EQ(charName(context, charRecord("Helvetica", 9)), "CharStyle01 Font=Helvetica, Size=9 pt");
-  context->reconstruction.styleCriteria &= ~0x20u;
+  context->reconstruction->styleCriteria &= ~0x20u;
   EXPECT_EQ(charName(context, number), "CharStyle02 Font=Helvetica, Size=9 pt");
-  EXPECT_EQ(context->reconstruction.bulletStyleCount, 2);
-  EXPECT_EQ(context->reconstruction.numberingStyleCount, 1);
+  EXPECT_EQ(context->reconstruction->bulletStyleCount, 2);
+  EXPECT_EQ(context->reconstruction->numberingStyleCount, 1);
 }
 
 TEST(VKPDFCharStyleName, NumbersAnExistingNameBeginsWithAreSkipped) {
@@ -141,7 +142,7 @@ TEST(VKPDFCharStyleName, TheNumberIsKeptAfterTenThousandTries) {
     addNamedStyle(document.data(), 100000 + number, name);
   }
   EXPECT_EQ(charName(context, charRecord("A", 10)), "CharStyle10000 Font=A, Size=10 pt");
-  EXPECT_EQ(context->reconstruction.charStyleCount, 10000);
+  EXPECT_EQ(context->reconstruction->charStyleCount, 10000);
   EXPECT_EQ(charName(context, charRecord("A", 10)), "CharStyle10002 Font=A, Size=10 pt");
 }
 
@@ -169,7 +170,7 @@ TEST(VKPDFParaStyleName, NamesShowLeadingAlignmentIndentsAndDropCaps) {
             "RightIndent=3 pt, DropCaps=1");
   EXPECT_EQ(paraName(context, unknownAlignment), "ParaStyle05 Leading=Auto, Align=Left");
   // Without the leading item the first item still begins with its separator.
-  context->reconstruction.styleCriteria &= ~0x4000u;
+  context->reconstruction->styleCriteria &= ~0x4000u;
   EXPECT_EQ(paraName(context, centred), "ParaStyle06 , Align=Centered, LeftIndent=12 pt");
 }
 

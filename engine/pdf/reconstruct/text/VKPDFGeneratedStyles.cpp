@@ -25,6 +25,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ const VKPDFListLabel *listLabelOf(const VKPDFParaAttributes &record) {
 // A bullet-list definition for the label, appended to the context's list;
 // null when memory runs out.
 VKBulletStyle *addBulletStyle(VKPDFContext *context, const VKPDFListLabel &label) {
-  VKArray *&styles = context->reconstruction.bulletStyles;
+  VKArray *&styles = context->reconstruction->bulletStyles;
   if (styles == nullptr) styles = new (std::nothrow) VKArray();
   auto bullet = VKRef<VKBulletStyle>::adopt(new (std::nothrow) VKBulletStyle());
   if (styles == nullptr || !bullet) return nullptr;
@@ -305,7 +306,7 @@ int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttribu
   VKDocumentDataRec *document = documentOf(context);
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->characterStyleGroup) : 0;
-  return findMatchingStyle(context, context->reconstruction.charAttributes, record, noStyle,
+  return findMatchingStyle(context, context->reconstruction->charAttributes, record, noStyle,
                            VKPDFCharAttributesMatchA, VKPDFCharAttributesMatchB);
 }
 
@@ -313,7 +314,7 @@ int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttribu
   VKDocumentDataRec *document = documentOf(context);
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->paragraphStyleGroup) : 0;
-  return findMatchingStyle(context, context->reconstruction.paraAttributes, record, noStyle,
+  return findMatchingStyle(context, context->reconstruction->paraAttributes, record, noStyle,
                            VKPDFParaAttributesMatchA, VKPDFParaAttributesMatchB);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace ardix::testing {
 
@@ -75,7 +76,7 @@ class GeneratedStylesDocument {
     for (int64_t index = 0; index < VKPDFColorListCount(context()); ++index) {
       const VKPDFColorEntry *entry = VKPDFColorListEntry(context(), index);
       if (entry->swatchId == kVKPDFSwatchBlack ||
-          entry->swatchId == context()->reconstruction.blackSwatchId) {
+          entry->swatchId == context()->reconstruction->blackSwatchId) {
         return static_cast<int32_t>(index);
       }
     }

@@ -19,6 +19,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStylesTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(VKPDFMakeCharStyle, RightToLeftTextAndSubscript) {
 }
 
 TEST(VKPDFMakeCharStyle, WithoutADocumentNothingIsMade) {
-  VKPDFContext context{};
+  VKPDFReconstructionContext context;
   VKPDFCharAttributes record = charRecord("Helvetica", 12);
   VKPDFParaAttributes paragraph = paraRecord(10, 0);
   EXPECT_EQ(VKPDFMakeCharStyle(&context, &record), 0);
@@ -141,22 +142,22 @@ TEST(VKPDFMakeCharStyle, WithoutADocumentNothingIsMade) {
   EXPECT_EQ(VKPDFMakeCharStyle(nullptr, &record), 0);
   EXPECT_EQ(VKPDFFindMatchingCharStyle(nullptr, &record), 0);
   EXPECT_EQ(VKPDFFindMatchingParaStyle(&context, nullptr), 0);
-  EXPECT_EQ(context.reconstruction.charStyleCount, 0);
+  EXPECT_EQ(context.reconstruction->charStyleCount, 0);
 }
 
 TEST(VKPDFFindMatchingCharStyle, ARecordListedUnderItsNumberKeepsItsStyle) {
   GeneratedStylesDocument document;
   VKPDFContext *context = document.context();
-  setList(&context->reconstruction.charAttributes,
+  setList(&context->reconstruction->charAttributes,
           {charRecord("Helvetica", 12), charRecord("Times", 8)});
-  VKPDFCharAttributes *first = listed<VKPDFCharAttributes>(context->reconstruction.charAttributes, 0);
+  VKPDFCharAttributes *first = listed<VKPDFCharAttributes>(context->reconstruction->charAttributes, 0);
   first->styleId = VKPDFMakeCharStyle(context, first);
   ASSERT_NE(first->styleId, 0);
   // The list entry itself is skipped; a copy finds its own style.
   EXPECT_EQ(VKPDFFindMatchingCharStyle(context, first), 0);
   VKPDFCharAttributes copy = *first;
   EXPECT_EQ(VKPDFMakeCharStyle(context, &copy), first->styleId);
-  EXPECT_EQ(context->reconstruction.charStyleCount, 1);
+  EXPECT_EQ(context->reconstruction->charStyleCount, 1);
 }
 
 TEST(VKPDFFindMatchingCharStyle, TheNoStyleIdCountsAsNoStyle) {
@@ -166,8 +167,8 @@ TEST(VKPDFFindMatchingCharStyle, TheNoStyleIdCountsAsNoStyle) {
   ASSERT_NE(noStyle, 0);
   VKPDFCharAttributes record = charRecord("Helvetica", 12);
   record.styleId = noStyle;
-  setList(&context->reconstruction.charAttributes, {record, record});
-  VKPDFCharAttributes *second = listed<VKPDFCharAttributes>(context->reconstruction.charAttributes, 1);
+  setList(&context->reconstruction->charAttributes, {record, record});
+  VKPDFCharAttributes *second = listed<VKPDFCharAttributes>(context->reconstruction->charAttributes, 1);
   second->number = 1;
   const int32_t id = VKPDFMakeCharStyle(context, second);
   EXPECT_NE(id, 0);
@@ -180,9 +181,9 @@ TEST(VKPDFFindMatchingCharStyle, EqualRecordsShareOneStyle) {
   if (!comparisonsBuilt(context)) GTEST_SKIP() << "the attribute comparisons are not built yet";
   VKPDFCharAttributes stroked = charRecord("Helvetica", 12);
   stroked.paint.strokeColorId = 3;  // stroke colours are not compared by default
-  setList(&context->reconstruction.charAttributes,
+  setList(&context->reconstruction->charAttributes,
           {charRecord("Helvetica", 12), charRecord("Helvetica", 14), stroked});
-  VKData *list = context->reconstruction.charAttributes;
+  VKData *list = context->reconstruction->charAttributes;
   for (int index = 0; index < 3; ++index) {
     VKPDFCharAttributes *record = listed<VKPDFCharAttributes>(list, index);
     record->styleId = VKPDFMakeCharStyle(context, record);
@@ -191,7 +192,7 @@ TEST(VKPDFFindMatchingCharStyle, EqualRecordsShareOneStyle) {
   EXPECT_NE(first, 0);
   EXPECT_NE(listed<VKPDFCharAttributes>(list, 1)->styleId, first);
   EXPECT_EQ(listed<VKPDFCharAttributes>(list, 2)->styleId, first);
-  EXPECT_EQ(context->reconstruction.charStyleCount, 2);
+  EXPECT_EQ(context->reconstruction->charStyleCount, 2);
 }
 
 TEST(VKPDFFindMatchingParaStyle, EqualRecordsShareOneStyle) {
@@ -203,8 +204,8 @@ TEST(VKPDFFindMatchingParaStyle, EqualRecordsShareOneStyle) {
   }
   VKPDFParaAttributes indented = paraRecord(10, 0);
   indented.paragraph.leftIndent = 20;
-  setList(&context->reconstruction.paraAttributes, {paraRecord(10, 0), indented, paraRecord(10, 12)});
-  VKData *list = context->reconstruction.paraAttributes;
+  setList(&context->reconstruction->paraAttributes, {paraRecord(10, 0), indented, paraRecord(10, 12)});
+  VKData *list = context->reconstruction->paraAttributes;
   for (int index = 0; index < 3; ++index) {
     VKPDFParaAttributes *record = listed<VKPDFParaAttributes>(list, index);
     record->styleId = VKPDFMakeParaStyle(context, record);
@@ -279,9 +280,9 @@ TEST(VKPDFApplyListLabel, ALabelMakesABulletListWithAHangingFirstLine) {
   EXPECT_EQ(paragraph.numberingStartAt, 1);
   EXPECT_EQ(paragraph.firstLineIndent, -16);
   EXPECT_EQ(paragraph.leftIndent, 22);
-  ASSERT_NE(context->reconstruction.bulletStyles, nullptr);
-  ASSERT_EQ(context->reconstruction.bulletStyles->count(), 1);
-  auto *bullet = dynamic_cast<VKBulletStyle *>(context->reconstruction.bulletStyles->objectAtIndex(0));
+  ASSERT_NE(context->reconstruction->bulletStyles, nullptr);
+  ASSERT_EQ(context->reconstruction->bulletStyles->count(), 1);
+  auto *bullet = dynamic_cast<VKBulletStyle *>(context->reconstruction->bulletStyles->objectAtIndex(0));
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(paragraph.listDefinition, &bullet->record);
   EXPECT_EQ(bullet->record.position, 0);
@@ -296,7 +297,7 @@ TEST(VKPDFApplyListLabel, ALabelMakesABulletListWithAHangingFirstLine) {
   // The next label's definition takes the next position; a record without
   // label changes nothing.
   VKPDFApplyListLabel(context, &labelled.record, &paragraph);
-  EXPECT_EQ(dynamic_cast<VKBulletStyle *>(context->reconstruction.bulletStyles->objectAtIndex(1))->record.position, 1);
+  EXPECT_EQ(dynamic_cast<VKBulletStyle *>(context->reconstruction->bulletStyles->objectAtIndex(1))->record.position, 1);
   VKParaAttribs plain;
   const VKPDFParaAttributes unlabelled = paraRecord(10, 0);
   VKPDFApplyListLabel(context, &unlabelled, &plain);

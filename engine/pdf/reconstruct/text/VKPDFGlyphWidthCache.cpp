@@ -10,6 +10,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class GlyphWidthCache : public VKData {
 };
 
 GlyphWidthCache *cacheOf(VKPDFContext *context) {
-  VKData *&slot = context->reconstruction.glyphWidthCache;
+  VKData *&slot = context->reconstruction->glyphWidthCache;
   if (slot == nullptr) {
     auto *cache = new (std::nothrow) GlyphWidthCache();
     if (cache == nullptr || cache->bytes() == nullptr) {

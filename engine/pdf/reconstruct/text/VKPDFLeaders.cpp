@@ -2,6 +2,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ VKPDFTextChar *lineText(const VKPDFTextLine *line, int32_t *end) {
 void giveTabOwnRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t tabPosition) {
   const int32_t runNumber = VKPDFSkipStyleRunChar(context, tabPosition);
   VKData *runs = block->charRuns;
-  VKData *attributes = context->reconstruction.charAttributes;
+  VKData *attributes = context->reconstruction->charAttributes;
   if (runNumber <= 0 || runs == nullptr || attributes == nullptr || runNumber > runs->count()) return;
   const auto *run = reinterpret_cast<const VKPDFCharStyleRun *>(runs->bytes()) + (runNumber - 1);
   const int32_t sourceIndex = run->attributeIndex;

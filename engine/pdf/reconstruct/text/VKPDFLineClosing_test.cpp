@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(LineClosing, ClosingMovesTheLineIntoTheBlockAndClearsIt) {
   again.flags |= kVKPDFLineClosed;
   VKPDFCloseTextLine(fixture.context(), &again);
   EXPECT_EQ(VKPDFClosedLineCount(&fixture.block()), 1);
-  fixture.context()->reconstruction.currentTextBlock = nullptr;
+  fixture.context()->reconstruction->currentTextBlock = nullptr;
   again.flags = 0;
   VKPDFCloseTextLine(fixture.context(), &again);
   EXPECT_EQ(again.flags, 0u);

@@ -117,7 +117,7 @@ void joinFollowingRuns(VKPDFContext *context, VKPDFPageObject *run, VKPoint labe
 }
 
 int32_t newObjectId(VKPDFContext *context) {
-  vkReader::VKPDFDocument *document = context->owner;
+  vkReader::VKPDFDocument *document = VKPDFReaderOf(context);
   if (document == nullptr || document->dataRec == nullptr) return 0;
   return VKNextObjectID(document->dataRec);
 }

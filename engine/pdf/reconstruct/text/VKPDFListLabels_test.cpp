@@ -9,6 +9,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ VKPDFPageObject &addRun(ObjectList &list, const std::u16string &value, double x,
 struct LabelPage {
   explicit LabelPage(double labelX) {
     VKPDFContext &pdf = fixture.context();
-    pdf.reconstruction.textBlocks.emplace_back();
-    block = &pdf.reconstruction.textBlocks.back();
-    pdf.reconstruction.currentTextBlock = block;
+    pdf.reconstruction->textBlocks.emplace_back();
+    block = &pdf.reconstruction->textBlocks.back();
+    pdf.reconstruction->currentTextBlock = block;
     block->penX = labelX;
     block->line.startX = 100;
     block->line.penY = 200;

@@ -5,6 +5,7 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 // Where the text jumps, the run goes on in a new text block with a frame of
 // its own; the block it leaves stays in the context's list.
@@ -52,5 +53,5 @@ void VKPDFEndTextBlock(VKPDFContext *context, VKPageItem *) {
   if (block == nullptr) return;
   if (block->firstObject != nullptr) block->firstObject->bounds = block->bounds;
   VKPDFSetCurrentTextFrame(context, nullptr);
-  context->reconstruction.currentTextBlock = nullptr;
+  context->reconstruction->currentTextBlock = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFListLabels.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool isRightToLeft(const VKPDFTextLine &line) { return (line.flags & kVKPDFLineR
 void measureLines(VKPDFContext *context, VKPDFTextBlock *block) {
   VKPDFTextLine *lines = VKPDFClosedLines(block);
   const int32_t count = VKPDFClosedLineCount(block);
-  const bool tableCell = context->reconstruction.tableCellMode != 0;
+  const bool tableCell = context->reconstruction->tableCellMode != 0;
   const VKRect &bounds = block->bounds;
   double dropCapWidth = 0;
   int32_t dropCapEnd = 0;
@@ -123,7 +124,7 @@ class ParagraphDecider {
       : context_(context),
         lines_(VKPDFClosedLines(block)),
         count_(VKPDFClosedLineCount(block)),
-        tableCell_(context->reconstruction.tableCellMode != 0) {}
+        tableCell_(context->reconstruction->tableCellMode != 0) {}
 
   void run();
 

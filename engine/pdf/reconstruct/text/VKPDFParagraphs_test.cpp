@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class ParagraphsTest : public ::testing::Test {
     VKPDFBuildParagraphs(&context);
     VKPDFDetectAlignment(&context);
   }
-  VKPDFContext context;
+  VKPDFReconstructionContext context;
 };
 
 // A label that hangs left of the line's text.
@@ -78,7 +79,7 @@ TEST_F(ParagraphsTest, JoinsLinesOrBreaksParagraphs) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
-    VKPDFContext local;
+    VKPDFReconstructionContext local;
     VKPDFTextBlock *made = addTestBlock(&local, test.lines);
     VKPDFBuildParagraphs(&local);
     EXPECT_EQ(testBlockText(made), test.text);
@@ -205,7 +206,7 @@ TEST_F(ParagraphsTest, AFirstLineIndentIsKeptAgainstTheSecondLine) {
 // size and explicit otherwise.
 TEST_F(ParagraphsTest, EndLinesGetAutomaticOrExplicitLeading) {
   for (const double distance : {14.4, 16.0}) {
-    VKPDFContext local;
+    VKPDFReconstructionContext local;
     VKPDFTextBlock *made = addTestBlock(&local, {{u"aaaa", 0, 100, 5, 12},
                                                  {u"bbbb cccc", 0, 100 + distance, 5, 12},
                                                  {u"dddd", 0, 120 + distance, 5, 20, false}});

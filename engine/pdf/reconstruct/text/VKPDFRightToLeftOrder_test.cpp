@@ -11,6 +11,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class RightToLeftBlockTest : public ::testing::Test {
     return result;
   }
 
-  VKPDFContext context_;
+  VKPDFReconstructionContext context_;
 };
 
 TEST_F(RightToLeftBlockTest, LinesAndTheirCharacterRunsTurnTogetherOnce) {

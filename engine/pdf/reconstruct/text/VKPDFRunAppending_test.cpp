@@ -7,6 +7,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLineTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::vector<VKPDFTextChar> glyphsOf(const char *text, double advance = kAdvance)
 struct AppendFixture {
   explicit AppendFixture(double x = 0, double y = 100) : frame(VKRef<VKPageItem>::adopt(new VKPageItem(nullptr))) {
     frame->record.itemKind = kVKPageItemTextFrame;
-    VKPDFReconstructionState &state = texts.context()->reconstruction;
+    VKPDFReconstructionState &state = *texts.context()->reconstruction;
     VKPDFTextBlock &block = state.textBlocks.emplace_back();
     VKRectInitEmpty(&block.bounds);
     state.currentTextBlock = &block;
@@ -85,7 +86,7 @@ TEST(RunAppending, RunsMergeIntoTheLine) {
   VKPDFPageObject empty{};
   empty.kind = kVKPDFObjectText;
   fixture.append(empty);
-  fixture.context()->reconstruction.currentTextBlock = nullptr;
+  fixture.context()->reconstruction->currentTextBlock = nullptr;
   VKPDFAppendTextRun(fixture.context(), fixture.frame.get(), &first, &line);
   EXPECT_EQ(VKPDFLineCharCount(&line), 4);
 }

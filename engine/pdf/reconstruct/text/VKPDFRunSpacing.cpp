@@ -10,6 +10,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     }
     double tracking =
         horizontalScale_ != 0 ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance) : 0;
-    const double scale = context_->reconstruction.trackingScale;
+    const double scale = context_->reconstruction->trackingScale;
     bool tabRule = tracking * scale > kVKPDFHighestScaledTracking;
     if (!tabRule) {
       if (scale > 0 && tracking * scale < kVKPDFLowestScaledTracking) tracking = kVKPDFLowestScaledTracking / scale;

@@ -7,6 +7,7 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -41,14 +42,14 @@ void measureFontSpace(VKPDFContext *context, VKPDFSpaceMetricsEntry *entry, doub
 }  // namespace
 
 VKPDFSpaceMetricsEntry *VKPDFSpaceMetricsEntries(VKPDFContext *context) {
-  if (context == nullptr || context->reconstruction.spaceMetricsCache == nullptr) return nullptr;
+  if (context == nullptr || context->reconstruction->spaceMetricsCache == nullptr) return nullptr;
   return reinterpret_cast<VKPDFSpaceMetricsEntry *>(
-      context->reconstruction.spaceMetricsCache->bytes());
+      context->reconstruction->spaceMetricsCache->bytes());
 }
 
 int32_t VKPDFSpaceMetricsCount(VKPDFContext *context) {
-  if (context == nullptr || context->reconstruction.spaceMetricsCache == nullptr) return 0;
-  return static_cast<int32_t>(context->reconstruction.spaceMetricsCache->count());
+  if (context == nullptr || context->reconstruction->spaceMetricsCache == nullptr) return 0;
+  return static_cast<int32_t>(context->reconstruction->spaceMetricsCache->count());
 }
 
 bool VKPDFLookupSpaceMetrics(VKPDFContext *context, const VKPDFRunFont *font, double fontSize,
@@ -82,7 +83,7 @@ void VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPageItem *frame, VKPDFTextR
 
   VKPDFUseTypingFontAsDefault(context, frame);
   if (!VKPDFLookupSpaceMetrics(context, &text->font, size, metrics)) {
-    VKData *&cache = context->reconstruction.spaceMetricsCache;
+    VKData *&cache = context->reconstruction->spaceMetricsCache;
     if (cache == nullptr) cache = new VKData(sizeof(VKPDFSpaceMetricsEntry), 0, 0, kCacheGrowStep, true);
     auto *entry = static_cast<VKPDFSpaceMetricsEntry *>(cache->appendElements(1, true));
     if (entry == nullptr) {

@@ -8,6 +8,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ double recordTracking(VKPDFContext *context, const VKPDFTextRecord &text) {
   if (std::isnan(tracking)) return 0;
   double scaled = 0;
   if (VKPDFTrackingInRange(context, tracking, &scaled)) return tracking;
-  const double scale = context->reconstruction.trackingScale;
+  const double scale = context->reconstruction->trackingScale;
   if (scaled >= kVKPDFHighestScaledTracking) return kVKPDFHighestScaledTracking / scale;
   return kVKPDFLowestScaledTracking / scale;
 }
@@ -113,7 +114,7 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
   record->font = text.font;
   record->fontSize = clampFontSize(text.state.fontSize);
   record->textLeading = text.state.leading;
-  const VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
+  const VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   if (block != nullptr) {
     const VKPDFLineParagraph &line = block->line.paragraph;
     record->lineLargestSize = line.largestSize;
@@ -148,7 +149,7 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
 // Appends a copy of the record to the context's list and numbers it; 0 when
 // memory runs out.
 int32_t appendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record) {
-  VKData **list = &context->reconstruction.charAttributes;
+  VKData **list = &context->reconstruction->charAttributes;
   auto *added = appendRecord<VKPDFCharAttributes>(context, list, kCharAttributesGrowStep);
   if (added == nullptr) return 0;
   *added = record;
@@ -179,8 +180,8 @@ int32_t addCharacters(VKPDFContext *context, VKPDFTextBlock *block, int32_t numb
 
 int32_t findOrAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record,
                                    int32_t count) {
-  VKData *list = context->reconstruction.charAttributes;
-  VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
+  VKData *list = context->reconstruction->charAttributes;
+  VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   const int32_t listCount = recordCount(list);
   const int32_t runCount = block != nullptr ? recordCount(block->charRuns) : 0;
   if (count <= 0 || listCount == 0 || runCount == 0) {
@@ -249,7 +250,7 @@ int32_t appendParaAttributes(VKPDFContext *context, const VKPDFParaAttributes &c
     label->firstRun = nullptr;
     label->lastRun = nullptr;
   }
-  VKData **list = &context->reconstruction.paraAttributes;
+  VKData **list = &context->reconstruction->paraAttributes;
   auto *added = appendRecord<VKPDFParaAttributes>(context, list, kParaAttributesGrowStep);
   if (added == nullptr) {
     releaseParaAttributes(&copy);
@@ -281,7 +282,7 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
                          kAutoLeadingTolerance))
     copied.textLeading = 0;
 
-  VKData *list = context->reconstruction.paraAttributes;
+  VKData *list = context->reconstruction->paraAttributes;
   int32_t number = 0;
   for (int32_t index = 0; index < recordCount(list) && number == 0; ++index) {
     const VKPDFParaAttributes &existing = records<VKPDFParaAttributes>(list)[index];
@@ -290,7 +291,7 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
       number = existing.number;
   }
   if (number == 0) number = appendParaAttributes(context, candidate);
-  VKPDFTextBlock *block = context->reconstruction.currentTextBlock;
+  VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   if (number == 0 || count <= 0 || block == nullptr) return number;
   auto *run = appendRecord<VKPDFParaStyleRun>(context, &block->paraRuns, kParaRunsGrowStep);
   if (run == nullptr) return 0;
@@ -301,7 +302,7 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
 double VKPDFChooseTracking(VKPDFContext *context, int32_t explicitFlag, double tracking,
                            double characterSpacingPerSize) {
   if (context == nullptr || tracking == 0) return tracking;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   if (state.replaceNearTracking != 0 &&
       VKDifferenceWithin(tracking, characterSpacingPerSize, kNearTracking)) {
     ++state.trackingReplacements;
@@ -312,7 +313,7 @@ double VKPDFChooseTracking(VKPDFContext *context, int32_t explicitFlag, double t
 }
 
 bool VKPDFTrackingInRange(VKPDFContext *context, double tracking, double *scaled) {
-  const double scale = context != nullptr ? context->reconstruction.trackingScale : 0;
+  const double scale = context != nullptr ? context->reconstruction->trackingScale : 0;
   const double product = tracking * scale;
   if (scaled != nullptr) *scaled = std::min(product, kVKPDFHighestScaledTracking);
   return product >= kVKPDFLowestScaledTracking && product <= kVKPDFHighestScaledTracking;
@@ -325,26 +326,26 @@ void VKPDFRegisterLabelAttributes(VKPDFContext *context, const VKPDFPageObject *
 }
 
 VKPDFCharAttributes *VKPDFCharAttributesList(VKPDFContext *context) {
-  return context != nullptr ? records<VKPDFCharAttributes>(context->reconstruction.charAttributes)
+  return context != nullptr ? records<VKPDFCharAttributes>(context->reconstruction->charAttributes)
                             : nullptr;
 }
 
 int32_t VKPDFCharAttributesCount(VKPDFContext *context) {
-  return context != nullptr ? recordCount(context->reconstruction.charAttributes) : 0;
+  return context != nullptr ? recordCount(context->reconstruction->charAttributes) : 0;
 }
 
 VKPDFParaAttributes *VKPDFParaAttributesList(VKPDFContext *context) {
-  return context != nullptr ? records<VKPDFParaAttributes>(context->reconstruction.paraAttributes)
+  return context != nullptr ? records<VKPDFParaAttributes>(context->reconstruction->paraAttributes)
                             : nullptr;
 }
 
 int32_t VKPDFParaAttributesCount(VKPDFContext *context) {
-  return context != nullptr ? recordCount(context->reconstruction.paraAttributes) : 0;
+  return context != nullptr ? recordCount(context->reconstruction->paraAttributes) : 0;
 }
 
 void VKPDFReleaseTextAttributes(VKPDFContext *context) {
   if (context == nullptr) return;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   VKPDFParaAttributes *paragraphs = records<VKPDFParaAttributes>(state.paraAttributes);
   for (int32_t index = 0; index < recordCount(state.paraAttributes); ++index) {
     releaseParaAttributes(&paragraphs[index]);

@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -23,13 +24,14 @@ void setName(VKUniStr64 *name, const char16_t *text) {
 // A reading context with one current text block.
 struct AttributeContext {
   AttributeContext() : context(std::make_unique<VKPDFContext>()) {
-    context->reconstruction.textBlocks.emplace_back();
-    context->reconstruction.currentTextBlock = &context->reconstruction.textBlocks.back();
+    VKPDFAttachReconstructionState(context.get());
+    context->reconstruction->textBlocks.emplace_back();
+    context->reconstruction->currentTextBlock = &context->reconstruction->textBlocks.back();
   }
   ~AttributeContext() { VKPDFContextRelease(context.get()); }
 
   VKPDFContext *get() { return context.get(); }
-  VKPDFTextBlock &block() { return *context->reconstruction.currentTextBlock; }
+  VKPDFTextBlock &block() { return *context->reconstruction->currentTextBlock; }
   std::vector<VKPDFCharStyleRun> charRuns() {
     const VKData *runs = block().charRuns;
     if (runs == nullptr) return {};
@@ -119,7 +121,7 @@ TEST(VKPDFTextAttributes, EachCriterionBitSwitchesItsTest) {
     for (bool on : {true, false}) {
       SCOPED_TRACE(std::string(test.setting) + (on ? " on" : " off"));
       AttributeContext context;
-      context.get()->reconstruction.styleCriteria = on ? kEveryCriterion : kEveryCriterion & ~test.bit;
+      context.get()->reconstruction->styleCriteria = on ? kEveryCriterion : kEveryCriterion & ~test.bit;
       auto text = plainText();
       auto changed = plainText();
       test.change(*changed);
@@ -196,12 +198,12 @@ TEST(VKPDFTextAttributes, TrackingRuleUsesCharacterSpacingOnlyWhenAsked) {
   AttributeContext context;
   VKPDFContext *pdf = context.get();
   EXPECT_DOUBLE_EQ(VKPDFChooseTracking(pdf, 1, 0.51, 0.5), 0.51);
-  pdf->reconstruction.replaceNearTracking = 1;
+  pdf->reconstruction->replaceNearTracking = 1;
   EXPECT_DOUBLE_EQ(VKPDFChooseTracking(pdf, 0, 0.51, 0.5), 0.5);
   EXPECT_DOUBLE_EQ(VKPDFChooseTracking(pdf, 0, 0.6, 0.5), 0.6);
   EXPECT_DOUBLE_EQ(VKPDFChooseTracking(pdf, 0, 0, 0.01), 0);
-  EXPECT_EQ(pdf->reconstruction.trackingReplacements, 1);
-  pdf->reconstruction.trackingFromCharacterSpacing = 1;
+  EXPECT_EQ(pdf->reconstruction->trackingReplacements, 1);
+  pdf->reconstruction->trackingFromCharacterSpacing = 1;
   EXPECT_DOUBLE_EQ(VKPDFChooseTracking(pdf, 1, 0.6, 0.5), 0.5);
   EXPECT_DOUBLE_EQ(VKPDFChooseTracking(pdf, 0, 0.6, 0.5), 0.6);
 }
@@ -271,7 +273,7 @@ TEST(VKPDFTextAttributes, TheRunAtTheEndOfTheClosedTextGrows) {
   EXPECT_EQ(VKPDFExtendRunAtTextEnd(context.get()), 0);
 
   AttributeContext empty;
-  empty.get()->reconstruction.currentTextBlock = nullptr;
+  empty.get()->reconstruction->currentTextBlock = nullptr;
   VKPDFExtendLastStyleRun(empty.get());
   EXPECT_EQ(VKPDFExtendRunAtTextEnd(empty.get()), 0);
   EXPECT_EQ(VKPDFSkipStyleRunChar(empty.get(), 0), 0);
@@ -336,7 +338,7 @@ TEST(VKPDFTextAttributes, EachParagraphCriterionBitSwitchesItsTest) {
   for (const Case &test : cases) {
     for (bool on : {true, false}) {
       SCOPED_TRACE(std::string(test.setting) + (on ? " on" : " off"));
-      context.get()->reconstruction.styleCriteria = on ? kEveryCriterion : kEveryCriterion & ~test.bit;
+      context.get()->reconstruction->styleCriteria = on ? kEveryCriterion : kEveryCriterion & ~test.bit;
       VKPDFParaAttributes first = plainParagraph();
       VKPDFParaAttributes second = plainParagraph();
       test.change(second);

@@ -22,6 +22,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void closeLastLine(VKPDFContext *context, VKPDFTextBlock *block) {
 }
 
 void forgetBlock(VKPDFContext *context) {
-  context->reconstruction.currentTextBlock = nullptr;
+  context->reconstruction->currentTextBlock = nullptr;
   VKPDFSetCurrentTextFrame(context, nullptr);
 }
 
@@ -113,7 +114,7 @@ void forgetBlock(VKPDFContext *context) {
 
 void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *) {
   if (context == nullptr) return;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   if (state.textBlocks.empty()) return;
   if (state.currentTextBlock != nullptr) VKPDFEndTextBlock(context, state.currentTextFrame);
   forgetBlock(context);
@@ -282,7 +283,7 @@ void VKPDFAssignListLevels(VKPDFContext *context) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   VKPDFTextLine *lines = VKPDFClosedLines(block);
   const int32_t count = VKPDFClosedLineCount(block);
-  if (count == 0 || context->reconstruction.paraAttributes == nullptr ||
+  if (count == 0 || context->reconstruction->paraAttributes == nullptr ||
       block->paraRuns == nullptr) {
     return;
   }
@@ -326,7 +327,7 @@ void VKPDFAssignListLevels(VKPDFContext *context) {
 
   auto *runs = reinterpret_cast<VKPDFParaStyleRun *>(block->paraRuns->bytes());
   const int64_t runCount = block->paraRuns->count();
-  VKData *recordList = context->reconstruction.paraAttributes;
+  VKData *recordList = context->reconstruction->paraAttributes;
   auto *records = reinterpret_cast<VKPDFParaAttributes *>(recordList->bytes());
   const int64_t recordCount = recordList->count();
   // Paragraphs without text got no run when they were registered.

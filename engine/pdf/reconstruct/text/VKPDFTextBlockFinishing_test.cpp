@@ -17,6 +17,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ class BlockFixture {
   BlockFixture() {
     context_.pageWidth = 600;
     context_.pageHeight = 800;
-    block_ = &context_.reconstruction.textBlocks.emplace_back();
+    block_ = &context_.reconstruction->textBlocks.emplace_back();
     VKRectInitEmpty(&block_->bounds);
     block_->closedLines = new VKData(sizeof(VKPDFTextLine), 0, 8, 8, true);
-    context_.reconstruction.currentTextBlock = block_;
+    context_.reconstruction->currentTextBlock = block_;
   }
   ~BlockFixture() {
     VKPDFReleaseTextBlocks(&context_);
-    VKReleaseAndNull(&context_.reconstruction.paraAttributes);
+    VKReleaseAndNull(&context_.reconstruction->paraAttributes);
   }
 
   // A closed line of the text at the baseline, in the given size.
@@ -62,7 +63,7 @@ class BlockFixture {
   VKPDFTextBlock &block() { return *block_; }
 
  private:
-  VKPDFContext context_;
+  VKPDFReconstructionContext context_;
   VKPDFTextBlock *block_;
 };
 
@@ -174,10 +175,10 @@ TEST(VKPDFTextBlockFinishing, ListLevelsFromLabelIndents) {
   BlockFixture fixture;
   VKPDFContext &context = fixture.context();
   const double indents[] = {36, 54, 72, 55, 36};
-  context.reconstruction.paraAttributes =
+  context.reconstruction->paraAttributes =
       new VKData(sizeof(VKPDFParaAttributes), 0, 4, 4, true);
   auto *record = static_cast<VKPDFParaAttributes *>(
-      context.reconstruction.paraAttributes->appendElements(1, true));
+      context.reconstruction->paraAttributes->appendElements(1, true));
   record->number = 1;
   fixture.block().paraRuns = new VKData(sizeof(VKPDFParaStyleRun), 0, 8, 8, true);
   fixture.block().bounds.left = 72;

@@ -11,6 +11,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace ardix::testing {
 
@@ -28,7 +29,7 @@ struct TestLine {
 // context; the block's bounds enclose them. Each line's lead-word width is
 // its first word's width, as line closing measures it.
 inline VKPDFTextBlock *addTestBlock(VKPDFContext *context, const std::vector<TestLine> &lines) {
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   VKPDFTextBlock &block = state.textBlocks.emplace_back();
   state.currentTextBlock = &block;
   block.closedLines = new VKData(sizeof(VKPDFTextLine), 0, 16, 16, true);

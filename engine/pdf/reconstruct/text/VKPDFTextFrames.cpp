@@ -25,6 +25,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ bool addsNoCharacters(const VKPDFPageObject *object) {
 // The frame of a text object: a text-frame page item without fill or
 // stroke, since the run's paint belongs to its characters.
 VKPageItem *makeTextFramePageItem(VKPDFContext *context, VKPDFPageObject *object) {
-  vkReader::VKPDFDocument *document = context->owner;
+  vkReader::VKPDFDocument *document = VKPDFReaderOf(context);
   if (document == nullptr) return nullptr;
   VKPDFPageObject unpainted = *object;
   unpainted.paint = VKPDFPaint{};
@@ -102,7 +103,7 @@ VKPageItem *makeTextFramePageItem(VKPDFContext *context, VKPDFPageObject *object
 }
 
 void forgetBlock(VKPDFContext *context) {
-  context->reconstruction.currentTextBlock = nullptr;
+  context->reconstruction->currentTextBlock = nullptr;
   VKPDFSetCurrentTextFrame(context, nullptr);
 }
 
@@ -161,8 +162,8 @@ void shapeFrameAlongPath(VKPDFContext *context, VKPageItem *frame, VKPDFPageObje
 
   VKPageItemRec &item = frame->record;
   item.itemFlags |= kVKPageItemTextOnPath;
-  const VKPDFReconstructionState &state = context->reconstruction;
-  vkReader::VKPDFDocument *document = context->owner;
+  const VKPDFReconstructionState &state = *context->reconstruction;
+  vkReader::VKPDFDocument *document = VKPDFReaderOf(context);
   VKShape *shape = document != nullptr
                        ? document->buildShapeFromPaths(paths, -1, 0, state.horizontalOffset,
                                                        state.verticalOffset, 0, 0)
@@ -195,7 +196,7 @@ VKPDFTextBlock *VKPDFNewTextBlock(VKPDFContext *context, VKPageItem *frame,
                                   VKPDFPageObject *object) {
   if (context == nullptr || object == nullptr) return nullptr;
   if (object->text.offsetValue < 0) object->text.offsetValue = 0;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   VKPDFTextBlock *block = nullptr;
   try {
     block = &state.textBlocks.emplace_back();
@@ -224,7 +225,7 @@ int32_t VKPDFConvertTextObjects(VKPDFContext *context, VKPDFPageObject *object) 
   if (const int32_t consumed = VKPDFConvertTextOnPath(context, object); consumed > 0) {
     return consumed;
   }
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   if (state.currentTextBlock == nullptr || state.currentTextBlock->frame == nullptr) {
     VKPageItem *frame = VKPDFNewTextFrame(context, object);
     if (VKPDFNewTextBlock(context, frame, object) == nullptr) return 0;
@@ -292,7 +293,7 @@ int32_t VKPDFConvertTextOnPath(VKPDFContext *context, VKPDFPageObject *object) {
   const CurveScan scan = scanCurve(context, object);
   if (scan.rotationChanges == 0) return 0;
 
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   if (state.currentTextBlock != nullptr) VKPDFEndTextBlock(context, state.currentTextFrame);
   VKPageItem *frame = VKPDFNewTextFrame(context, object);
   VKPDFTextBlock *block = VKPDFNewTextBlock(context, frame, object);

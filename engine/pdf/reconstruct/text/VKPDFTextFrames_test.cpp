@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(VKPDFTextFrames, NewTextFrameIsAnUnpaintedTextFrameOnTheSpread) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(fixture.itemCount(), 1);
   EXPECT_EQ(run.modelObject, frame);
-  EXPECT_EQ(fixture.context().reconstruction.currentTextFrame, frame);
+  EXPECT_EQ(fixture.context().reconstruction->currentTextFrame, frame);
   const VKPageItemRec &item = frame->record;
   EXPECT_EQ(item.itemKind, kVKPageItemTextFrame);
   EXPECT_EQ(item.classCode, kVKPageItemClassFrame);
@@ -58,7 +59,7 @@ TEST(VKPDFTextFrames, NewTextBlockOpensAtAnAbsoluteOrigin) {
   VKPageItem *frame = VKPDFNewTextFrame(&fixture.context(), &run);
   VKPDFTextBlock *block = VKPDFNewTextBlock(&fixture.context(), frame, &run);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(fixture.context().reconstruction.currentTextBlock, block);
+  EXPECT_EQ(fixture.context().reconstruction->currentTextBlock, block);
   EXPECT_EQ(block->frame, frame);
   EXPECT_EQ(block->firstObject, &run);
   EXPECT_EQ(block->bounds.top, kVKPDFUnsetBound);
@@ -71,7 +72,7 @@ TEST(VKPDFTextFrames, NewTextBlockOpensAtAnAbsoluteOrigin) {
   // A second block is appended; the first keeps its address.
   VKPDFTextBlock *second = VKPDFNewTextBlock(&fixture.context(), frame, &run);
   EXPECT_NE(second, block);
-  EXPECT_EQ(fixture.context().reconstruction.textBlocks.size(), 2u);
+  EXPECT_EQ(fixture.context().reconstruction->textBlocks.size(), 2u);
   EXPECT_EQ(block->firstObject, &run);
   VKPDFReleaseTextBlocks(&fixture.context());
 }

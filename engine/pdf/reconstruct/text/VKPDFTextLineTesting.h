@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace ardix::testing {
 
@@ -56,10 +57,11 @@ inline std::vector<VKPDFTabStop> tabStops(const VKPDFTextLine &line) {
 class TextBlockContext {
  public:
   TextBlockContext() : context_(std::make_unique<VKPDFContext>()) {
-    context_->reconstruction.textBlocks.emplace_back();
-    block_ = &context_->reconstruction.textBlocks.back();
+    VKPDFAttachReconstructionState(context_.get());
+    context_->reconstruction->textBlocks.emplace_back();
+    block_ = &context_->reconstruction->textBlocks.back();
     block_->bounds = VKRect{kVKPDFUnsetBound, kVKPDFUnsetBound, kVKPDFUnsetBound, kVKPDFUnsetBound};
-    context_->reconstruction.currentTextBlock = block_;
+    context_->reconstruction->currentTextBlock = block_;
   }
   ~TextBlockContext() { VKPDFContextRelease(context_.get()); }
   TextBlockContext(const TextBlockContext &) = delete;

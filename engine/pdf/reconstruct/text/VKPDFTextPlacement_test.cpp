@@ -13,6 +13,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -414,10 +415,10 @@ TEST_F(PlacementTest, AGapIsAbsorbedInTheTrackingOfTheCharacterBeforeIt) {
     VKPDFPageObject &next = local.addRun({u"World", kLineEnd + test.gap, kBaseline});
     VKPDFTextBlock &opened = local.openBlock(hello);
     VKPDFContext *context = local.context();
-    context->reconstruction.charAttributes =
+    context->reconstruction->charAttributes =
         new VKData(sizeof(VKPDFCharAttributes), 1, 0, 16, true);
     auto *record =
-        reinterpret_cast<VKPDFCharAttributes *>(context->reconstruction.charAttributes->bytes());
+        reinterpret_cast<VKPDFCharAttributes *>(context->reconstruction->charAttributes->bytes());
     record->number = 1;
     record->tracking = 0.1;
     opened.charRuns = new VKData(sizeof(VKPDFCharStyleRun), 1, 0, 32, true);
@@ -565,7 +566,7 @@ TEST(TextPlacement, EndingABlockGivesItsBoundsToItsFirstRun) {
   EXPECT_DOUBLE_EQ(hello.bounds.right, 130);
   EXPECT_DOUBLE_EQ(hello.bounds.top, 188);
   EXPECT_EQ(VKPDFCurrentTextBlock(fixture.context()), nullptr);
-  EXPECT_EQ(fixture.context()->reconstruction.currentTextFrame, nullptr);
+  EXPECT_EQ(fixture.context()->reconstruction->currentTextFrame, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 int32_t VKPDFLineCharCount(const VKPDFTextLine *line) {
   if (line == nullptr || line->characters == nullptr) return 0;
@@ -54,7 +55,7 @@ bool VKPDFIsTextRun(const VKPDFPageObject *object) {
 }
 
 VKPDFTextBlock *VKPDFCurrentTextBlock(VKPDFContext *context) {
-  return context != nullptr ? context->reconstruction.currentTextBlock : nullptr;
+  return context != nullptr ? context->reconstruction->currentTextBlock : nullptr;
 }
 
 void VKPDFReleaseTextLine(VKPDFTextLine *line) {
@@ -80,7 +81,7 @@ void VKPDFTextBlockRelease(VKPDFTextBlock *block) {
 
 void VKPDFReleaseTextBlocks(VKPDFContext *context) {
   if (context == nullptr) return;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFReconstructionState &state = *context->reconstruction;
   for (VKPDFTextBlock &block : state.textBlocks) VKPDFTextBlockRelease(&block);
   state.textBlocks.clear();
   state.currentTextBlock = nullptr;

@@ -26,6 +26,8 @@
 #include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -126,10 +128,10 @@ struct Run {
 };
 
 char16_t replacementChar(const VKPDFContext *context) {
-  return context->importSettings.tildeForUnmappedGlyphs != 0 ? kTilde : kSpace;
+  return context->content->importSettings.tildeForUnmappedGlyphs != 0 ? kTilde : kSpace;
 }
 
-void countUnmapped(VKPDFContext *context) { ++context->reconstruction.unmappedCharacters; }
+void countUnmapped(VKPDFContext *context) { ++context->reconstruction->unmappedCharacters; }
 
 VKPDFTextChar *appendChar(Run &run) {
   auto *added = static_cast<VKPDFTextChar *>(run.characters->appendElements(1, true));
@@ -382,7 +384,7 @@ void VKPDFPrepareTextRuns(VKPDFContext *context, VKPDFPage *page) {
     VKPDFPageObject *object = &objects[index];
     if (object->kind == kVKPDFObjectPageEnd) break;
     if (VKPDFAtEnd(context) != 0) break;
-    VKPDFAdvanceProgress(context, context->reconstruction.progressStep);
+    VKPDFAdvanceProgress(context, context->reconstruction->progressStep);
     if (object->kind != kVKPDFObjectText) continue;
     VKPDFTextRecord &text = object->text;
     if (text.glyphs == nullptr || text.glyphs->count() == 0) {

@@ -11,6 +11,8 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "testing/TestFonts.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ const char *const kResources =
 struct PreparedPage {
   explicit PreparedPage(const std::string &content, int32_t tilde = 1)
       : read(onePageFile(content, kResources, kFonts)) {
-    read.context->importSettings.tildeForUnmappedGlyphs = tilde;
+    read.context->content->importSettings.tildeForUnmappedGlyphs = tilde;
     VKPDFPrepareTextRuns(read.context, read.page);
     VKPDFPageObject *records = VKPDFPageObjects(read.page->objects);
     for (int64_t index = 0; index < VKPDFPageObjectCount(read.page->objects); ++index) {
@@ -67,7 +69,7 @@ struct PreparedPage {
     for (const VKPDFTextChar &character : characters(run)) result += character.code;
     return result;
   }
-  int32_t unmapped() const { return read.context->reconstruction.unmappedCharacters; }
+  int32_t unmapped() const { return read.context->reconstruction->unmappedCharacters; }
 
   InterpretedPage read;
   std::vector<VKPDFPageObject *> runs;
@@ -239,8 +241,8 @@ TEST(VKPDFTextRunPreparation, SubstituteFontWidthsAreMeasuredOnceAndCached) {
   EXPECT_GT(text.estimatedHorizontalScale, 0.99);
   EXPECT_LT(text.estimatedHorizontalScale, 1.01);
   // One cache entry per size.
-  ASSERT_NE(page.read.context->reconstruction.glyphWidthCache, nullptr);
-  EXPECT_EQ(page.read.context->reconstruction.glyphWidthCache->count(), 2);
+  ASSERT_NE(page.read.context->reconstruction->glyphWidthCache, nullptr);
+  EXPECT_EQ(page.read.context->reconstruction->glyphWidthCache->count(), 2);
 }
 
 }  // namespace

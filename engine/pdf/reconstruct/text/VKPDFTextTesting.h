@@ -15,6 +15,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace ardix::testing {
 
@@ -39,6 +40,7 @@ class TextFixture {
   static constexpr double kFontSpacePerSize = 0.25;
 
   TextFixture() : context_(std::make_unique<VKPDFContext>()) {
+    VKPDFAttachReconstructionState(context_.get());
     page_.objects = new VKData(sizeof(VKPDFPageObject), 0, kCapacity, kCapacity, true);
     addObject(kVKPDFObjectPageStart);
     context_->currentPage = &page_;
@@ -86,7 +88,7 @@ class TextFixture {
   // Opens the first block at the run: its pen at the run's origin and its
   // line started with the run, whose glyphs are then appended.
   VKPDFTextBlock &openBlock(VKPDFPageObject &run) {
-    VKPDFReconstructionState &state = context_->reconstruction;
+    VKPDFReconstructionState &state = *context_->reconstruction;
     VKPDFTextBlock &block = state.textBlocks.emplace_back();
     VKRectInitEmpty(&block.bounds);
     block.firstObject = &run;

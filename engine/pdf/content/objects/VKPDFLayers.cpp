@@ -1,4 +1,4 @@
-#include "engine/pdf/reconstruct/VKPDFLayers.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
 
 #include "engine/fonts_colours/colours/VKStockColor.h"
 #include "engine/foundation/containers/VKArray.h"
@@ -12,7 +12,9 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/pdf/content/objects/VKPDFPropertyList.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/model/VKDocument.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ void VKPDFMatchLayer(VKPDFContext *context, VKPDFLayerRecord *record) {
     return;
   if (document->layers == nullptr) document->layers = new VKBinaryDict();
   VKBinaryDict *layers = document->layers;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFContentState &state = *context->content;
   for (int64_t index = 0; index < layers->count(); ++index) {
     VKDocLayer *layer = layerAt(layers, index);
     if (layer == nullptr || layer->record.Self == state.ocrLayerId) continue;
@@ -106,7 +108,7 @@ void VKPDFLayerForProperties(VKPDFContext *context, VKPDFProperties *properties)
 
 void VKPDFMakeOCRLayer(VKPDFContext *context, bool onTop) {
   if (documentOf(context) == nullptr) return;
-  VKPDFReconstructionState &state = context->reconstruction;
+  VKPDFContentState &state = *context->content;
   if (state.ocrLayerId != 0) return;
   VKDocLayer *layer = onTop ? VKAddDefaultLayer(context->owner) : VKAddLayerToAllSpreads(context->owner);
   if (layer == nullptr) return;
@@ -123,7 +125,7 @@ void VKPDFOrderLayers(VKPDFContext *context) {
   VKDocumentDataRec *document = documentOf(context);
   if (document == nullptr || document->layers == nullptr || document->layers->count() < 2) return;
   VKBinaryDict *layers = document->layers;
-  const VKPDFReconstructionState &state = context->reconstruction;
+  const VKPDFContentState &state = *context->content;
   const int64_t count = layers->count();
   auto *ordered = new VKBinaryDict(count, kLayerGrowStep);
   auto take = [&](VKDocLayer *layer) {

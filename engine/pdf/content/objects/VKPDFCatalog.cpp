@@ -1,4 +1,4 @@
-#include "engine/pdf/file/document/VKPDFCatalog.h"
+#include "engine/pdf/content/objects/VKPDFCatalog.h"
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/objects/VKPDFOptionalContent.h"
@@ -8,7 +8,7 @@
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
+#include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
 #include "engine/pdf/file/document/VKPDFDocumentLanguage.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"

@@ -1,6 +1,6 @@
 // Layers from the layer names of a PDF and the OCR image layer.
 
-#include "engine/pdf/reconstruct/VKPDFLayers.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 
 namespace {
 
@@ -70,13 +71,13 @@ TEST(VKPDFLayers, TheOCRLayerIsMadeOnceAndComesFirst) {
   ConverterDocument fixture;
   VKPDFContext &context = fixture.context();
   VKPDFMakeOCRLayer(&context, false);
-  const int32_t ocr = context.reconstruction.ocrLayerId;
+  const int32_t ocr = context.content->ocrLayerId;
   ASSERT_NE(ocr, 0);
   VKPDFMakeOCRLayer(&context, false);
-  EXPECT_EQ(context.reconstruction.ocrLayerId, ocr);
+  EXPECT_EQ(context.content->ocrLayerId, ocr);
   EXPECT_EQ(fixture.data()->layers->count(), 2);
   // The scan was put on the layer.
-  context.reconstruction.ocrLayerFirst = 1;
+  context.content->ocrLayerFirst = 1;
   VKPDFOrderLayers(&context);
   const std::vector<LayerView> ordered = layers(fixture);
   ASSERT_EQ(ordered.size(), 2u);

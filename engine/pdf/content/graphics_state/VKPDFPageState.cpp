@@ -1,10 +1,11 @@
-#include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 
@@ -78,11 +79,15 @@ void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source) {
   destination->thumbnails = retained(source->thumbnails);
 }
 
-void VKPDFPageReleaseObjects(VKPDFPage *page) {
+void VKPDFPageReleaseReferences(VKPDFPage *page) {
   VKReleaseAndNull(&page->resources);
   VKReleaseAndNull(&page->annotations);
   VKReleaseAndNull(&page->contents);
   VKReleaseAndNull(&page->thumbnails);
+}
+
+void VKPDFPageReleaseObjects(VKPDFPage *page) {
+  VKPDFPageReleaseReferences(page);
   VKPDFReleasePageObjectList(&page->objects);
   VKReleaseAndNull(&page->markedContentRecords);
   VKPDFPageEndReading(page);

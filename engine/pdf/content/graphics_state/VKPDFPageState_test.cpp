@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/pdf/file/document/VKPDFDocumentDictionaries.h"
+#include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
 
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
