@@ -272,12 +272,8 @@ void skipToken(VKPDFContext *context, VKPDFFont *) { VKPDFNextToken(context); }
 void skipString(VKPDFContext *context, VKPDFFont *) { VKPDFSkipString(context); }
 void skipBoolean(VKPDFContext *context, VKPDFFont *) { VKPDFReadBoolean(context); }
 
-struct KeyHandler {
-  const char *key;
-  void (*read)(VKPDFContext *context, VKPDFFont *font);
-};
 
-constexpr KeyHandler kKeyHandlers[] = {
+constexpr VKPDFKeyHandler<VKPDFFont> kKeyHandlers[] = {
     {"/Type", readTypeKey},
     {"/Resources", readResources},
     {"/Name", readName},
@@ -334,13 +330,7 @@ bool readFontKey(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFFont *font) {
     VKPDFForEachReference(context, VKPDFReadFontDictionary, font, 0);
     return false;
   }
-  for (const KeyHandler &handler : kKeyHandlers) {
-    if (VKPDFTokenIs(context, handler.key)) {
-      handler.read(context, font);
-      return true;
-    }
-  }
-  VKPDFSkipValue(context);
+  if (!VKPDFReadTableKey(kKeyHandlers, context, font)) VKPDFSkipValue(context);
   return true;
 }
 

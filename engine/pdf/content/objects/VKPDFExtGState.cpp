@@ -181,12 +181,8 @@ void readTransfer2(VKPDFContext *context, const Reading *reading) {
 }
 void skipObjectValue(VKPDFContext *context, const Reading *) { VKPDFSkipObjectValue(context); }
 
-struct KeyHandler {
-  const char *key;
-  void (*read)(VKPDFContext *context, const Reading *reading);
-};
 
-constexpr KeyHandler kKeyHandlers[] = {
+constexpr VKPDFKeyHandler<const Reading> kKeyHandlers[] = {
     {"/Type", readTypeKey},
     {"/Subtype", readTypeKey},
     {"/Name", readName},
@@ -242,13 +238,7 @@ constexpr KeyHandler kKeyHandlers[] = {
 
 // Handles one key; any other key's value is passed over.
 bool readKey(VKPDFContext *context, const Reading *reading) {
-  for (const KeyHandler &handler : kKeyHandlers) {
-    if (VKPDFTokenIs(context, handler.key)) {
-      handler.read(context, reading);
-      return true;
-    }
-  }
-  VKPDFSkipValue(context);
+  if (!VKPDFReadTableKey(kKeyHandlers, context, reading)) VKPDFSkipValue(context);
   return true;
 }
 

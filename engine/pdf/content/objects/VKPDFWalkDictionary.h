@@ -8,6 +8,7 @@
 // under it, for the readers whose walk begins, nests or ends differently
 // (the trailer, stream dictionaries, inline images, nested values).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/pdf/content/objects/VKPDFDictionaryWalk.h"
@@ -93,4 +94,24 @@ void VKPDFWalkDictionary(VKPDFContext *context, VKPDFObjectRef *ref, OnKey &&onK
       context, shape, [context, ref](int32_t *depth) { return VKPDFLeaveLevel(context, depth, ref); },
       [&onKey](VKPDFContext *reading, int32_t *) { return onKey(reading); });
   VKPDFPopReference(context, ref);
+}
+
+// A table of dictionary keys, one handler each, that reads the key's value
+// into data.
+template <typename Data>
+struct VKPDFKeyHandler {
+  const char *key;
+  void (*read)(VKPDFContext *context, Data *data);
+};
+
+// Calls the handler of the key at the token: false when the table has none.
+template <typename Data, size_t Count>
+bool VKPDFReadTableKey(const VKPDFKeyHandler<Data> (&handlers)[Count], VKPDFContext *context, Data *data) {
+  for (const VKPDFKeyHandler<Data> &handler : handlers) {
+    if (VKPDFTokenIs(context, handler.key)) {
+      handler.read(context, data);
+      return true;
+    }
+  }
+  return false;
 }

@@ -283,12 +283,8 @@ void readOff(VKPDFContext *context, Reading *reading) {
   }
 }
 
-struct KeyHandler {
-  const char *key;
-  void (*read)(VKPDFContext *context, Reading *reading);
-};
 
-constexpr KeyHandler kKeyHandlers[] = {
+constexpr VKPDFKeyHandler<Reading> kKeyHandlers[] = {
     {"/Type", readType},
     {"/Subtype", readSubtype},
     {"/Form", readFormKey},
@@ -338,12 +334,7 @@ constexpr KeyHandler kKeyHandlers[] = {
 // among it (/PieceInfo, /OC, /PTEX.InfoDict, /Alternates, /Matte ...), is
 // passed over unless it is a decode parameter.
 void readKey(VKPDFContext *context, Reading *reading) {
-  for (const KeyHandler &handler : kKeyHandlers) {
-    if (VKPDFTokenIs(context, handler.key)) {
-      handler.read(context, reading);
-      return;
-    }
-  }
+  if (VKPDFReadTableKey(kKeyHandlers, context, reading)) return;
   if (VKPDFReadDecodeParm(context, reading->stream) == 0) VKPDFSkipValue(context);
 }
 
