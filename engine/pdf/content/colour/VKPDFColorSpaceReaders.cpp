@@ -499,27 +499,22 @@ void VKPDFReadColorSpace(VKPDFContext *context, VKPDFColorSpace *space) {
   } else if (VKPDFTokenIs(context, "[")) {
     VKPDFReadColorSpaceObject(context, nullptr, space);
   } else if (VKPDFTokenIs(context, "<<")) {
-    int32_t depth = 1;
-    while (VKPDFAtEnd(context) == 0) {
-      VKPDFNextToken(context);
-      if (VKPDFTokenIs(context, "<<")) {
-        ++depth;
-      } else if (VKPDFTokenIs(context, ">>")) {
-        if (--depth <= 0) return;
-      } else if (VKPDFTokenIs(context, "endobj")) {
-        return;
-      } else if (VKPDFTokenIsComment(context)) {
-        VKPDFSkipComment(context);
-      } else if (VKUniStrHasPrefix(&context->token, "/CS", false) || VKUniStrHasPrefix(&context->token, "/Cs", false)) {
+    // A dictionary of named colour spaces: each /CS... entry is read into
+    // space, the last one read wins.
+    VKPDFWalkShape shape;
+    shape.depth = 1;
+    VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [space](VKPDFContext *reading, int32_t *) {
+      if (VKUniStrHasPrefix(&reading->token, "/CS", false) || VKUniStrHasPrefix(&reading->token, "/Cs", false)) {
         VKUniStr64 key;
-        VKPDFTokenName(context, &key);
-        VKPDFReadColorSpace(context, space);
+        VKPDFTokenName(reading, &key);
+        VKPDFReadColorSpace(reading, space);
         char text[kVKCStringBufferSize];
         VKUniStrToUTF8Chars(key.units, key.count, text);
         copyResourceName(space->header.name, text);
-        VKPDFApplySpotLibrary(context, &space->color);
+        VKPDFApplySpotLibrary(reading, &space->color);
       }
-    }
+      return true;
+    });
   } else {
     VKPDFReadColorSpaceFamily(context, space);
   }
@@ -536,31 +531,24 @@ void VKPDFReadColorSpaceObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDF
     VKPDFPopReference(context, ref);
     return;
   }
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (VKPDFLeaveLevel(context, &depth, ref)) break;
-    } else if (depth > 0) {
-      readAttribute(context, space, &depth);
-    } else if (VKPDFTokenIs(context, "[")) {
-      readArray(context, space);
-      break;
-    } else if (VKPDFTokenIs(context, "/Pattern")) {
+  // A family name or array ends the walk; an attribute dictionary (inside
+  // "<<") is read key by key.
+  auto leave = [context, ref](int32_t *depth) { return VKPDFLeaveLevel(context, depth, ref); };
+  VKPDFWalkTokens(context, VKPDFWalkShape{}, leave, [space](VKPDFContext *reading, int32_t *depth) {
+    if (*depth > 0) {
+      readAttribute(reading, space, depth);
+    } else if (VKPDFTokenIs(reading, "[")) {
+      readArray(reading, space);
+      return false;
+    } else if (VKPDFTokenIs(reading, "/Pattern")) {
       classify(space, kVKPDFFamilyPattern);
       space->color.flags |= kVKPDFColorPattern;
     } else {
-      VKPDFReadColorSpaceFamily(context, space);
-      break;
+      VKPDFReadColorSpaceFamily(reading, space);
+      return false;
     }
-  }
+    return true;
+  });
   VKPDFPopReference(context, ref);
 }
 

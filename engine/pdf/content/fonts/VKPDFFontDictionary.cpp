@@ -213,95 +213,124 @@ void readFontMatrix(VKPDFContext *context, VKPDFFont *font) {
   font->fontMatrixScale = std::isfinite(matrix.a) ? matrix.a : 0;
 }
 
+// Handlers of the font dictionary's keys, the key the current token.
+void readTypeKey(VKPDFContext *context, VKPDFFont *) { VKPDFReadValueToken(context); }
+
+void readResources(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFReadPageObjectDictionary(context, &font->resources);
+}
+
+void readName(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFNextToken(context);
+  if (font->resourceName[0] == '\0') VKPDFTokenNameText(context, font->resourceName, kVKPDFFontTextSize);
+}
+
+void readDescriptor(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFForEachReference(context, VKPDFReadFontDescriptor, font, 1);
+}
+
+void readDescendants(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFForEachReference(context, VKPDFReadFontDictionary, font, 1);
+}
+
+void readFirstChar(VKPDFContext *context, VKPDFFont *font) {
+  font->firstChar = VKPDFReadInteger(context);
+  font->programFlags |= kVKPDFProgramFirstChar;
+  font->encodingBits |= kVKPDFEncodingOwnCodes;
+}
+
+void readLastChar(VKPDFContext *context, VKPDFFont *font) {
+  font->lastChar = VKPDFReadInteger(context);
+  font->programFlags |= kVKPDFProgramLastChar;
+  font->encodingBits |= kVKPDFEncodingOwnCodes;
+}
+
+void readDefaultWidth(VKPDFContext *context, VKPDFFont *font) { font->defaultWidth = VKPDFReadReal(context); }
+void readRegistry(VKPDFContext *context, VKPDFFont *font) { VKPDFReadRegistryText(context, font->registry); }
+void readOrdering(VKPDFContext *context, VKPDFFont *font) { VKPDFReadRegistryText(context, font->ordering); }
+void readSupplement(VKPDFContext *context, VKPDFFont *font) { font->supplement = VKPDFReadInteger(context); }
+
+void readLanguage(VKPDFContext *context, VKPDFFont *font) {
+  VKPDFReadTextString(context, 0, 0);
+  VKPDFTokenNameText(context, font->language, sizeof font->language);
+}
+
+void skipDictionary(VKPDFContext *context, VKPDFFont *) { VKPDFSkipDictionary(context, 1); }
+
+void readCIDSet(VKPDFContext *context, VKPDFFont *font) {
+  font->descriptorBits |= kVKPDFDescriptorCIDData;
+  font->programFlags |= kVKPDFProgramDataPresent;
+  VKPDFSkipObjectRefList(context);
+}
+
+void readCharProcsKey(VKPDFContext *context, VKPDFFont *font) {
+  font->programFlags |= kVKPDFProgramDataPresent;
+  VKPDFForEachReference(context, VKPDFReadCharProcs, font, 1);
+}
+
+void skipToken(VKPDFContext *context, VKPDFFont *) { VKPDFNextToken(context); }
+void skipString(VKPDFContext *context, VKPDFFont *) { VKPDFSkipString(context); }
+void skipBoolean(VKPDFContext *context, VKPDFFont *) { VKPDFReadBoolean(context); }
+
+
+constexpr VKPDFKeyHandler<VKPDFFont> kKeyHandlers[] = {
+    {"/Type", readTypeKey},
+    {"/Resources", readResources},
+    {"/Name", readName},
+    {"/BaseFont", VKPDFReadBaseFontName},
+    {"/FontDescriptor", readDescriptor},
+    {"/DescendantFonts", readDescendants},
+    {"/FirstChar", readFirstChar},
+    {"/LastChar", readLastChar},
+    {"/Widths", readWidths},
+    {"/Encoding", VKPDFReadEncodingValue},
+    {"/BaseEncoding", VKPDFReadEncodingValue},
+    {"/FontBBox", VKPDFReadFontBBox},
+    {"/ToUnicode", readToUnicode},
+    {"/DW", readDefaultWidth},
+    {"/W", readCIDWidths},
+    {"/DW2", readDefaultVertical},
+    {"/W2", readVerticalMetrics},
+    {"/CIDSystemInfo", VKPDFReadCIDSystemInfo},
+    {"CIDSystemInfo", VKPDFReadCIDSystemInfo},
+    {"/Registry", readRegistry},
+    {"/Ordering", readOrdering},
+    {"/Supplement", readSupplement},
+    {"/Style", VKPDFReadPanoseStyle},
+    {"/Lang", readLanguage},
+    {"/FD", skipDictionary},
+    {"/CIDSet", readCIDSet},
+    {"/CIDToGIDMap", readCIDToGIDMap},
+    // Read (not skipped) so that a Type 3 font's widths can be scaled to
+    // thousandths of text space.
+    {"/FontMatrix", readFontMatrix},
+    {"/CharProcs", readCharProcsKey},
+    {"/Corel_CharSet", skipToken},
+    {"/Corel_IsVertical", skipToken},
+    {"/Bezier", skipToken},
+    {"/FontInfo", skipDictionary},
+    {"/FontIdentifier", skipDictionary},
+    {"/ICUID", skipString},
+    {"/IceniFont", skipBoolean},
+};
+
+// Handles one key of the font dictionary ref (any other key's value is
+// passed over); false at an array of descendant fonts, which ends the walk.
 bool readFontKey(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFFont *font) {
-  if (VKPDFTokenIs(context, "/Type")) {
-    VKPDFReadValueToken(context);
-  } else if (VKPDFTokenIs(context, "/Subtype")) {
+  if (VKPDFTokenIs(context, "/Subtype")) {
     VKPDFReadValueToken(context);
     const bool ownDictionary = ref != nullptr && ref->number == font->objectRef.number;
     if (ownDictionary) {
       font->dictKind = VKPDFFontKindFromName(context);
       font->fontKind = font->dictKind;
     }
-  } else if (VKPDFTokenIs(context, "/Resources")) {
-    VKPDFReadPageObjectDictionary(context, &font->resources);
-  } else if (VKPDFTokenIs(context, "/Name")) {
-    VKPDFNextToken(context);
-    if (font->resourceName[0] == '\0')
-      VKPDFTokenNameText(context, font->resourceName, kVKPDFFontTextSize);
-  } else if (VKPDFTokenIs(context, "/BaseFont")) {
-    VKPDFReadBaseFontName(context, font);
-  } else if (VKPDFTokenIs(context, "/FontDescriptor")) {
-    VKPDFForEachReference(context, VKPDFReadFontDescriptor, font, 1);
-  } else if (VKPDFTokenIs(context, "/DescendantFonts")) {
-    VKPDFForEachReference(context, VKPDFReadFontDictionary, font, 1);
-  } else if (VKPDFTokenIs(context, "[")) {
+    return true;
+  }
+  if (VKPDFTokenIs(context, "[")) {
     VKPDFForEachReference(context, VKPDFReadFontDictionary, font, 0);
     return false;
-  } else if (VKPDFTokenIs(context, "/FirstChar")) {
-    font->firstChar = VKPDFReadInteger(context);
-    font->programFlags |= kVKPDFProgramFirstChar;
-    font->encodingBits |= kVKPDFEncodingOwnCodes;
-  } else if (VKPDFTokenIs(context, "/LastChar")) {
-    font->lastChar = VKPDFReadInteger(context);
-    font->programFlags |= kVKPDFProgramLastChar;
-    font->encodingBits |= kVKPDFEncodingOwnCodes;
-  } else if (VKPDFTokenIs(context, "/Widths")) {
-    readWidths(context, font);
-  } else if (VKPDFTokenIs(context, "/Encoding") || VKPDFTokenIs(context, "/BaseEncoding")) {
-    VKPDFReadEncodingValue(context, font);
-  } else if (VKPDFTokenIs(context, "/FontBBox")) {
-    VKPDFReadFontBBox(context, font);
-  } else if (VKPDFTokenIs(context, "/ToUnicode")) {
-    readToUnicode(context, font);
-  } else if (VKPDFTokenIs(context, "/DW")) {
-    font->defaultWidth = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/W")) {
-    readCIDWidths(context, font);
-  } else if (VKPDFTokenIs(context, "/DW2")) {
-    readDefaultVertical(context, font);
-  } else if (VKPDFTokenIs(context, "/W2")) {
-    readVerticalMetrics(context, font);
-  } else if (VKPDFTokenIs(context, "/CIDSystemInfo") || VKPDFTokenIs(context, "CIDSystemInfo")) {
-    VKPDFReadCIDSystemInfo(context, font);
-  } else if (VKPDFTokenIs(context, "/Registry")) {
-    VKPDFReadRegistryText(context, font->registry);
-  } else if (VKPDFTokenIs(context, "/Ordering")) {
-    VKPDFReadRegistryText(context, font->ordering);
-  } else if (VKPDFTokenIs(context, "/Supplement")) {
-    font->supplement = VKPDFReadInteger(context);
-  } else if (VKPDFTokenIs(context, "/Style")) {
-    VKPDFReadPanoseStyle(context, font);
-  } else if (VKPDFTokenIs(context, "/Lang")) {
-    VKPDFReadTextString(context, 0, 0);
-    VKPDFTokenNameText(context, font->language, sizeof font->language);
-  } else if (VKPDFTokenIs(context, "/FD")) {
-    VKPDFSkipDictionary(context, 1);
-  } else if (VKPDFTokenIs(context, "/CIDSet")) {
-    font->descriptorBits |= kVKPDFDescriptorCIDData;
-    font->programFlags |= kVKPDFProgramDataPresent;
-    VKPDFSkipObjectRefList(context);
-  } else if (VKPDFTokenIs(context, "/CIDToGIDMap")) {
-    readCIDToGIDMap(context, font);
-  } else if (VKPDFTokenIs(context, "/FontMatrix")) {
-    // Read (not skipped) so that a Type 3 font's widths can be scaled to
-    // thousandths of text space.
-    readFontMatrix(context, font);
-  } else if (VKPDFTokenIs(context, "/CharProcs")) {
-    font->programFlags |= kVKPDFProgramDataPresent;
-    VKPDFForEachReference(context, VKPDFReadCharProcs, font, 1);
-  } else if (VKPDFTokenIs(context, "/Corel_CharSet") ||
-             VKPDFTokenIs(context, "/Corel_IsVertical") || VKPDFTokenIs(context, "/Bezier")) {
-    VKPDFNextToken(context);
-  } else if (VKPDFTokenIs(context, "/FontInfo") || VKPDFTokenIs(context, "/FontIdentifier")) {
-    VKPDFSkipDictionary(context, 1);
-  } else if (VKPDFTokenIs(context, "/ICUID")) {
-    VKPDFSkipString(context);
-  } else if (VKPDFTokenIs(context, "/IceniFont")) {
-    VKPDFReadBoolean(context);
-  } else {
-    VKPDFSkipValue(context);
   }
+  if (!VKPDFReadTableKey(kKeyHandlers, context, font)) VKPDFSkipValue(context);
   return true;
 }
 

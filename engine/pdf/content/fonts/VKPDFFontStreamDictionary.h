@@ -8,6 +8,7 @@
 
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
@@ -21,40 +22,41 @@
 template <typename OnKey>
 bool VKPDFWalkToStreamData(VKPDFContext *context, const VKPDFObjectRef *ref, VKPDFStream *stream,
                            int64_t *length, OnKey &&onKey) {
-  int32_t depth = 0;
   // An inline stream's "<<" is the current token already.
-  bool tokenRead = ref == nullptr;
-  while (VKPDFAtEnd(context) == 0) {
-    if (!tokenRead) VKPDFNextToken(context);
-    tokenRead = false;
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "stream")) {
-      return true;
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      return false;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 0) return false;
-      if (depth == 0 && (ref == nullptr || ref->number <= 0 || !context->xrefStreams.empty())) {
-        VKPDFNextToken(context);
-        return VKPDFTokenIs(context, "stream");
-      }
-    } else if (VKPDFTokenIs(context, "/Length")) {
-      *length = VKPDFReadIntegerValue(context);
-    } else if (VKPDFTokenIs(context, "/Length1") || VKPDFTokenIs(context, "/Length2") ||
-               VKPDFTokenIs(context, "/Length3")) {
-      VKPDFReadIntegerValue(context);
-    } else if (VKPDFTokenIs(context, "/Filter")) {
-      VKPDFReadFilterNames(context, stream);
-    } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-      VKPDFReadDecodeParms(context, stream);
-    } else if (VKPDFTokenIs(context, "endstream")) {
-    } else if (VKPDFReadDecodeParm(context, stream) == 0 && !onKey(context)) {
-      VKPDFSkipValue(context);
-    }
-  }
-  return false;
+  if (ref == nullptr && VKPDFAtEnd(context) != 0) return false;
+  VKPDFWalkShape shape;
+  shape.readFirst = ref != nullptr;
+  bool atData = false;
+  VKPDFWalkTokens(
+      context, shape,
+      [&](int32_t *depth) {
+        if (--*depth < 0) return true;
+        if (*depth == 0 && (ref == nullptr || ref->number <= 0 || !context->xrefStreams.empty())) {
+          VKPDFNextToken(context);
+          atData = VKPDFTokenIs(context, "stream");
+          return true;
+        }
+        return false;
+      },
+      [&](VKPDFContext *, int32_t *) {
+        if (VKPDFTokenIs(context, "stream")) {
+          atData = true;
+          return false;
+        }
+        if (VKPDFTokenIs(context, "/Length")) {
+          *length = VKPDFReadIntegerValue(context);
+        } else if (VKPDFTokenIs(context, "/Length1") || VKPDFTokenIs(context, "/Length2") ||
+                   VKPDFTokenIs(context, "/Length3")) {
+          VKPDFReadIntegerValue(context);
+        } else if (VKPDFTokenIs(context, "/Filter")) {
+          VKPDFReadFilterNames(context, stream);
+        } else if (VKPDFTokenIs(context, "/DecodeParms")) {
+          VKPDFReadDecodeParms(context, stream);
+        } else if (VKPDFTokenIs(context, "endstream")) {
+        } else if (VKPDFReadDecodeParm(context, stream) == 0 && !onKey(context)) {
+          VKPDFSkipValue(context);
+        }
+        return true;
+      });
+  return atData;
 }

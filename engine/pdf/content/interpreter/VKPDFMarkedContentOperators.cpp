@@ -12,6 +12,7 @@
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -96,22 +97,12 @@ constexpr VKPDFOperator kOperators[] = {
 // onKey sees each token at depth 1.
 template <typename Handler>
 void walkDictionary(VKPDFContext *context, Handler onKey) {
-  int32_t depth = 1;
-  while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0) break;
-    } else if (depth == 1) {
-      onKey();
-    }
-  }
+  VKPDFWalkShape shape;
+  shape.depth = 1;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [&onKey](VKPDFContext *, int32_t *depth) {
+    if (*depth == 1) onKey();
+    return true;
+  });
   VKPDFClearOperands(context);
 }
 

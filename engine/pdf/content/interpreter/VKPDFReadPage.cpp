@@ -13,6 +13,7 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -161,53 +162,44 @@ int32_t VKPDFOpenContentStream(VKPDFContext *context) {
   VKPDFStream *stream = &context->contentStream;
   VKPDFStreamInit(stream);
   int64_t length = 0;
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
+  int32_t opened = 0;
+  auto openData = [&] {
+    stream->decryptionNumber = ref->number;
+    stream->decryptionGeneration = ref->generation;
+    if (length < 0) length = 0;
+    opened = VKPDFOpenStream(context, stream, length, VKPDFTell(context), 1) != 0 ? 0 : 1;
+  };
+  // Without cross-reference streams the dictionary's ">>" ends nothing:
+  // the object ends at "stream" or "endobj".
+  auto leave = [&](int32_t *depth) {
+    if (--*depth > 0 || context->xrefStreams.empty()) return false;
     VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0 && !context->xrefStreams.empty()) {
-        VKPDFNextToken(context);
-        if (!VKPDFTokenIs(context, "stream")) break;
-      } else {
-        continue;
-      }
-    } else if (VKPDFTokenIs(context, "/Length")) {
+    if (VKPDFTokenIs(context, "stream")) openData();
+    return true;
+  };
+  VKPDFWalkTokens(context, VKPDFWalkShape{}, leave, [&](VKPDFContext *, int32_t *depth) {
+    if (VKPDFTokenIs(context, "/Length")) {
       length = VKPDFReadIntegerValue(context);
-      continue;
     } else if (VKPDFTokenIs(context, "/Filter")) {
       VKPDFReadFilterNames(context, stream);
-      continue;
     } else if (VKPDFTokenIs(context, "/DecodeParms")) {
       VKPDFReadDecodeParms(context, stream);
-      continue;
     } else if (VKPDFTokenIs(context, "/PDFpenMarker")) {
       VKPDFReadInteger(context);
-      continue;
     } else if (VKPDFTokenIs(context, "[")) {
-      const int32_t hadDictionary = depth;
+      // A bare array of contents (no dictionary) is the whole object.
+      const int32_t hadDictionary = *depth;
       readContentsArray(context);
-      if (hadDictionary == 0) break;
-      continue;
-    } else if (!VKPDFTokenIs(context, "stream")) {
-      if (VKPDFReadDecodeParm(context, stream) == 0) VKPDFSkipValue(context);
-      continue;
+      return hadDictionary != 0;
+    } else if (VKPDFTokenIs(context, "stream")) {
+      openData();
+      return false;
+    } else if (VKPDFReadDecodeParm(context, stream) == 0) {
+      VKPDFSkipValue(context);
     }
-    if (VKPDFTokenIs(context, "stream")) {
-      stream->decryptionNumber = ref->number;
-      stream->decryptionGeneration = ref->generation;
-      if (length < 0) length = 0;
-      if (VKPDFOpenStream(context, stream, length, VKPDFTell(context), 1) != 0) return 0;
-      return 1;
-    }
-  }
-  return 0;
+    return true;
+  });
+  return opened;
 }
 
 int32_t VKPDFContinueContentStreams(VKPDFContext *context) {

@@ -59,26 +59,19 @@ bool readOutputIntentKey(VKPDFContext *context, VKPDFObjectRef *next) {
 
 void readOutputIntents(VKPDFContext *context, VKPDFObjectRef *ref, int32_t depth) {
   VKPDFObjectRef next;
-  bool reading = VKPDFPushReference(context, ref) != 0 && VKPDFAtEnd(context) == 0;
-  if (reading && ref != nullptr) VKPDFNextToken(context);
-  // An array of output intents ends at its "]", a dictionary at its ">>".
-  const bool array = VKPDFTokenIs(context, "[");
-  int32_t level = 0;
-  while (reading) {
-    if (VKPDFTokenIsEmpty(context) || VKPDFTokenIs(context, "[")) {
-    } else if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++level;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--level <= 0 && !array) break;
-    } else {
-      readOutputIntentKey(context, &next);
-    }
-    if (VKPDFAtEnd(context) != 0) break;
-    VKPDFNextToken(context);
+  if (VKPDFPushReference(context, ref) != 0 && VKPDFAtEnd(context) == 0) {
+    if (ref != nullptr) VKPDFNextToken(context);
+    // An array of output intents ends at its "]", a dictionary at its ">>".
+    const bool array = VKPDFTokenIs(context, "[");
+    VKPDFWalkShape shape;
+    shape.readFirst = false;
+    auto leave = [array](int32_t *level) { return --*level <= 0 && !array; };
+    VKPDFWalkTokens(context, shape, leave, [&next](VKPDFContext *reading, int32_t *) {
+      if (VKPDFTokenIs(reading, "[")) return true;
+      if (VKPDFTokenIs(reading, "]")) return false;
+      readOutputIntentKey(reading, &next);
+      return true;
+    });
   }
   VKPDFPopReference(context, ref);
   const bool repeats = ref != nullptr && next.number == ref->number;

@@ -71,96 +71,174 @@ void readSoftMask(VKPDFContext *context, const Reading *reading) {
   }
 }
 
-bool readKey(VKPDFContext *context, const Reading *reading) {
-  VKPDFExtGState *state = reading->state;
-  if (VKPDFTokenIsAnyOf(context, {"/Type", "/Subtype"})) {
-    VKPDFReadValueToken(context);
-  } else if (VKPDFTokenIs(context, "/Name")) {
-    VKPDFNextToken(context);
-    if (state->header.name[0] == 0) VKPDFTokenToResourceName(context, state->header.name);
-  } else if (VKPDFTokenIsAnyOf(context, {"w", "/LW"})) {
-    state->lineWidth = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/LC")) {
-    state->lineCap = VKPDFReadInteger(context);
-  } else if (VKPDFTokenIs(context, "/LJ")) {
-    state->lineJoin = VKPDFReadInteger(context);
-  } else if (VKPDFTokenIs(context, "/ML")) {
-    state->miterLimit = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/RI")) {
-    VKPDFNextToken(context);
-  } else if (VKPDFTokenIs(context, "/FL")) {
-    state->flatness = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/SM")) {
-    state->smoothness = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/OP")) {
-    state->strokeOverprint = VKPDFReadBoolean(context);
-  } else if (VKPDFTokenIs(context, "/op")) {
-    state->fillOverprint = VKPDFReadBoolean(context);
-  } else if (VKPDFTokenIs(context, "/OPM")) {
-    state->overprintMode = VKPDFReadInteger(context);
-  } else if (VKPDFTokenIs(context, "/CA")) {
-    state->strokeOpacity = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/ca")) {
-    state->fillOpacity = VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/BM")) {
-    VKPDFReadValueToken(context);
-    const int32_t mode = VKPDFBlendModeForToken(context);
-    if (mode >= 0) {
-      state->blendMode = mode;
-    } else if (VKPDFTokenIs(context, "[")) {
-      // An array of blend modes (a list of choices) is passed over whole.
-      VKPDFSkipArray(context, 0);
-    }
-  } else if (VKPDFTokenIs(context, "/SA")) {
-    state->strokeAdjustment = VKPDFReadBoolean(context);
-  } else if (VKPDFTokenIsAnyOf(context, {"/BG", "/BG2", "/UCR", "/UCR2"})) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsNumber(context)) {
-      VKPDFObjectRef dropped;
-      VKPDFReadObjectRef(context, &dropped);
-    }
-  } else if (VKPDFTokenIs(context, "/AIS")) {
-    state->alphaIsShape = VKPDFReadBoolean(context);
-  } else if (VKPDFTokenIsAnyOf(context, {"/SMask", "/SMASK"})) {
-    readSoftMask(context, reading);
-  } else if (VKPDFTokenIs(context, "/None")) {
-    state->softMask = 0;
-  } else if (VKPDFTokenIs(context, "/BC")) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsNumber(context)) {
-      VKPDFObjectRef dropped;
-      VKPDFReadObjectRef(context, &dropped);
-    } else if (VKPDFTokenIs(context, "[")) {
-      VKPDFSkipArray(context, 0);
-    }
-  } else if (VKPDFTokenIs(context, "/G")) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsNumber(context)) {
-      VKPDFReadObjectRef(context, &state->softMaskGroupRef);
-      state->softMaskGroup = 1;
-    }
-  } else if (VKPDFTokenIs(context, "/S")) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "/Luminosity")) {
-      state->softMaskSubtype = kVKPDFSoftMaskLuminosity;
-    } else if (VKPDFTokenIs(context, "/Alpha")) {
-      state->softMaskSubtype = kVKPDFSoftMaskAlpha;
-    }
-  } else if (VKPDFTokenIs(context, "/TK")) {
-    state->textKnockout = VKPDFReadBoolean(context);
-  } else if (VKPDFTokenIsAnyOf(context, {"/TR", "/TransferFunction"})) {
-    readTransfer(context, state, "/Identity");
-  } else if (VKPDFTokenIs(context, "/TR2")) {
-    readTransfer(context, state, "/Default");
-  } else if (VKPDFTokenIsAnyOf(context, {"/HT", "/HT2", "/HTP", "/CALS_TR2", "/CALS_TK", "/CALS_BM",
-                                         "/CALS_SMask", "/XMask"})) {
-    VKPDFSkipObjectValue(context);
-  } else if (VKPDFTokenIsAnyOf(context, {"/CALS_ca", "/CALS_CA", "/CALS_AIS", "/XA", "/AAPL:AA",
-                                         "/xa", "/XIS", "/XM", "/XK", "/UseBlackPtComp"})) {
-    VKPDFNextToken(context);
-  } else {
-    VKPDFSkipValue(context);
+// One handler per key, the key the current token.
+void readTypeKey(VKPDFContext *context, const Reading *) { VKPDFReadValueToken(context); }
+
+void readName(VKPDFContext *context, const Reading *reading) {
+  VKPDFNextToken(context);
+  if (reading->state->header.name[0] == 0) VKPDFTokenToResourceName(context, reading->state->header.name);
+}
+
+void readLineWidth(VKPDFContext *context, const Reading *reading) {
+  reading->state->lineWidth = VKPDFReadReal(context);
+}
+void readLineCap(VKPDFContext *context, const Reading *reading) {
+  reading->state->lineCap = VKPDFReadInteger(context);
+}
+void readLineJoin(VKPDFContext *context, const Reading *reading) {
+  reading->state->lineJoin = VKPDFReadInteger(context);
+}
+void readMiterLimit(VKPDFContext *context, const Reading *reading) {
+  reading->state->miterLimit = VKPDFReadReal(context);
+}
+void skipToken(VKPDFContext *context, const Reading *) { VKPDFNextToken(context); }
+void readFlatness(VKPDFContext *context, const Reading *reading) {
+  reading->state->flatness = VKPDFReadReal(context);
+}
+void readSmoothness(VKPDFContext *context, const Reading *reading) {
+  reading->state->smoothness = VKPDFReadReal(context);
+}
+void readStrokeOverprint(VKPDFContext *context, const Reading *reading) {
+  reading->state->strokeOverprint = VKPDFReadBoolean(context);
+}
+void readFillOverprint(VKPDFContext *context, const Reading *reading) {
+  reading->state->fillOverprint = VKPDFReadBoolean(context);
+}
+void readOverprintMode(VKPDFContext *context, const Reading *reading) {
+  reading->state->overprintMode = VKPDFReadInteger(context);
+}
+void readStrokeOpacity(VKPDFContext *context, const Reading *reading) {
+  reading->state->strokeOpacity = VKPDFReadReal(context);
+}
+void readFillOpacity(VKPDFContext *context, const Reading *reading) {
+  reading->state->fillOpacity = VKPDFReadReal(context);
+}
+
+void readBlendMode(VKPDFContext *context, const Reading *reading) {
+  VKPDFReadValueToken(context);
+  const int32_t mode = VKPDFBlendModeForToken(context);
+  if (mode >= 0) {
+    reading->state->blendMode = mode;
+  } else if (VKPDFTokenIs(context, "[")) {
+    // An array of blend modes (a list of choices) is passed over whole.
+    VKPDFSkipArray(context, 0);
   }
+}
+
+void readStrokeAdjustment(VKPDFContext *context, const Reading *reading) {
+  reading->state->strokeAdjustment = VKPDFReadBoolean(context);
+}
+
+// A value that may be a reference, which is read and dropped.
+void dropReference(VKPDFContext *context, const Reading *) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIsNumber(context)) {
+    VKPDFObjectRef dropped;
+    VKPDFReadObjectRef(context, &dropped);
+  }
+}
+
+void readAlphaIsShape(VKPDFContext *context, const Reading *reading) {
+  reading->state->alphaIsShape = VKPDFReadBoolean(context);
+}
+void readNoSoftMask(VKPDFContext *, const Reading *reading) { reading->state->softMask = 0; }
+
+void readBackdropColor(VKPDFContext *context, const Reading *) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIsNumber(context)) {
+    VKPDFObjectRef dropped;
+    VKPDFReadObjectRef(context, &dropped);
+  } else if (VKPDFTokenIs(context, "[")) {
+    VKPDFSkipArray(context, 0);
+  }
+}
+
+void readSoftMaskGroup(VKPDFContext *context, const Reading *reading) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIsNumber(context)) {
+    VKPDFReadObjectRef(context, &reading->state->softMaskGroupRef);
+    reading->state->softMaskGroup = 1;
+  }
+}
+
+void readSoftMaskSubtype(VKPDFContext *context, const Reading *reading) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIs(context, "/Luminosity")) {
+    reading->state->softMaskSubtype = kVKPDFSoftMaskLuminosity;
+  } else if (VKPDFTokenIs(context, "/Alpha")) {
+    reading->state->softMaskSubtype = kVKPDFSoftMaskAlpha;
+  }
+}
+
+void readTextKnockout(VKPDFContext *context, const Reading *reading) {
+  reading->state->textKnockout = VKPDFReadBoolean(context);
+}
+void readTransferKey(VKPDFContext *context, const Reading *reading) {
+  readTransfer(context, reading->state, "/Identity");
+}
+void readTransfer2(VKPDFContext *context, const Reading *reading) {
+  readTransfer(context, reading->state, "/Default");
+}
+void skipObjectValue(VKPDFContext *context, const Reading *) { VKPDFSkipObjectValue(context); }
+
+
+constexpr VKPDFKeyHandler<const Reading> kKeyHandlers[] = {
+    {"/Type", readTypeKey},
+    {"/Subtype", readTypeKey},
+    {"/Name", readName},
+    {"w", readLineWidth},
+    {"/LW", readLineWidth},
+    {"/LC", readLineCap},
+    {"/LJ", readLineJoin},
+    {"/ML", readMiterLimit},
+    {"/RI", skipToken},
+    {"/FL", readFlatness},
+    {"/SM", readSmoothness},
+    {"/OP", readStrokeOverprint},
+    {"/op", readFillOverprint},
+    {"/OPM", readOverprintMode},
+    {"/CA", readStrokeOpacity},
+    {"/ca", readFillOpacity},
+    {"/BM", readBlendMode},
+    {"/SA", readStrokeAdjustment},
+    {"/BG", dropReference},
+    {"/BG2", dropReference},
+    {"/UCR", dropReference},
+    {"/UCR2", dropReference},
+    {"/AIS", readAlphaIsShape},
+    {"/SMask", readSoftMask},
+    {"/SMASK", readSoftMask},
+    {"/None", readNoSoftMask},
+    {"/BC", readBackdropColor},
+    {"/G", readSoftMaskGroup},
+    {"/S", readSoftMaskSubtype},
+    {"/TK", readTextKnockout},
+    {"/TR", readTransferKey},
+    {"/TransferFunction", readTransferKey},
+    {"/TR2", readTransfer2},
+    {"/HT", skipObjectValue},
+    {"/HT2", skipObjectValue},
+    {"/HTP", skipObjectValue},
+    {"/CALS_TR2", skipObjectValue},
+    {"/CALS_TK", skipObjectValue},
+    {"/CALS_BM", skipObjectValue},
+    {"/CALS_SMask", skipObjectValue},
+    {"/XMask", skipObjectValue},
+    {"/CALS_ca", skipToken},
+    {"/CALS_CA", skipToken},
+    {"/CALS_AIS", skipToken},
+    {"/XA", skipToken},
+    {"/AAPL:AA", skipToken},
+    {"/xa", skipToken},
+    {"/XIS", skipToken},
+    {"/XM", skipToken},
+    {"/XK", skipToken},
+    {"/UseBlackPtComp", skipToken},
+};
+
+// Handles one key; any other key's value is passed over.
+bool readKey(VKPDFContext *context, const Reading *reading) {
+  if (!VKPDFReadTableKey(kKeyHandlers, context, reading)) VKPDFSkipValue(context);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
@@ -331,23 +332,15 @@ void VKPDFReadInlineImage(VKPDFContext *context, VKPDFPage *page) {
   VKPDFColorSpaceReset(&xobject->colorSpace);
   InlineDictionary dictionary;
   VKPDFStreamInit(&dictionary.stream);
-  int32_t depth = 0;
   bool data = false;
-  while (!data && VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIsAnyOf(context, {"endstream", "EI"})) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 0) break;
-    } else {
-      data = !readKey(context, page, &dictionary);
-    }
-  }
+  // "endobj" is no keyword inside a content stream: it goes to the keys.
+  VKPDFWalkShape shape;
+  shape.endsAtEndobj = false;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveBelowStart, [&](VKPDFContext *, int32_t *) {
+    if (VKPDFTokenIsAnyOf(context, {"endstream", "EI"})) return false;
+    data = !readKey(context, page, &dictionary);
+    return !data;
+  });
   xobject->streamParameters = dictionary.stream.parameters;
   if (dictionary.ownsColorSpace) VKPDFXObjectSetFlag(xobject, kVKPDFXObjectOwnsColorSpace, true);
   if (!data) return;

@@ -62,28 +62,28 @@ void readStyleOffset(VKPDFContext *context, VKPDFProperties *properties) {
 
 // The style dictionary after "/Style" "<<".
 void readStyle(VKPDFContext *context, VKPDFProperties *properties) {
-  int32_t depth = 1;
-  while (depth >= 1 && VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      --depth;
-    } else if (VKPDFTokenIs(context, "/Type")) {
-      VKPDFReadValueToken(context);
-    } else if (VKPDFTokenIs(context, "/Subtype")) {
-      VKPDFReadValueToken(context);
-      properties->shadow = VKPDFTokenIs(context, "/Shadow") ? 1 : 0;
-    } else if (VKPDFTokenIs(context, "/Color")) {
-      readStyleColor(context, properties);
-    } else if (VKPDFTokenIs(context, "/ColorSpace")) {
-      VKPDFReadColorSpace(context, &properties->styleColorSpace);
-    } else if (VKPDFTokenIs(context, "/Offset")) {
-      readStyleOffset(context, properties);
-    } else if (VKPDFTokenIs(context, "/Radius")) {
-      properties->styleRadius = VKPDFReadReal(context);
+  // Comments and "endobj" match no key here.
+  VKPDFWalkShape shape;
+  shape.depth = 1;
+  shape.skipsComments = false;
+  shape.endsAtEndobj = false;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [properties](VKPDFContext *reading, int32_t *) {
+    if (VKPDFTokenIs(reading, "/Type")) {
+      VKPDFReadValueToken(reading);
+    } else if (VKPDFTokenIs(reading, "/Subtype")) {
+      VKPDFReadValueToken(reading);
+      properties->shadow = VKPDFTokenIs(reading, "/Shadow") ? 1 : 0;
+    } else if (VKPDFTokenIs(reading, "/Color")) {
+      readStyleColor(reading, properties);
+    } else if (VKPDFTokenIs(reading, "/ColorSpace")) {
+      VKPDFReadColorSpace(reading, &properties->styleColorSpace);
+    } else if (VKPDFTokenIs(reading, "/Offset")) {
+      readStyleOffset(reading, properties);
+    } else if (VKPDFTokenIs(reading, "/Radius")) {
+      properties->styleRadius = VKPDFReadReal(reading);
     }
-  }
+    return true;
+  });
 }
 
 void readConfigurations(VKPDFContext *context) {

@@ -7,6 +7,7 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -136,46 +137,46 @@ void readProcSetObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   });
 }
 
-void readDictionaryBody(VKPDFContext *context, VKPDFResources *resources, int32_t depth) {
-  while (VKPDFAtEnd(context) == 0) {
-    if (VKPDFTokenIsEmpty(context)) {
-    } else if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      return;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 1) return;
-    } else if (VKPDFTokenIs(context, "[")) {
-      VKPDFSkipArray(context, 0);
-    } else if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
-      VKPDFReadValueToken(context);
-    } else if (VKPDFTokenIs(context, "/Contents")) {
-      VKPDFReadObjectRefList(context, &resources->contents, 0);
-    } else if (VKPDFTokenIs(context, "/Annots") || VKPDFTokenIs(context, "/Thumb") ||
-               VKPDFTokenIs(context, "/Encoding")) {
-      VKPDFSkipObjectRefList(context);
-    } else if (VKPDFTokenIs(context, "/ProcSet") || VKPDFTokenIs(context, "/ProcSets")) {
-      VKPDFReadProcSet(context, &resources->procSets);
-    } else if (VKPDFTokenIs(context, "/LastModified")) {
-      VKPDFReadTextString(context, 0, 0);
-    } else if (VKPDFTokenIs(context, "/PieceInfo") || VKPDFTokenIs(context, "/Para")) {
-      VKPDFSkipValue(context);
-    } else if (context->token.count >= 3 && context->token.units[0] == '/' &&
-               context->token.units[1] == 'E' && context->token.units[2] >= '0' &&
-               context->token.units[2] <= '9') {
-      VKPDFSkipDictionary(context, 1);
-    } else if (VKPDFTokenIs(context, "/TLPageId")) {
-      VKPDFSkipString(context);
-    } else if (VKPDFResourceCategoryForToken(context) != 0) {
-      VKPDFResources *slot = resources;
-      VKPDFReadResourceEntry(context, &slot);
-    } else {
-      VKPDFSkipValue(context);
-    }
-    VKPDFNextToken(context);
+bool readBodyKey(VKPDFContext *context, VKPDFResources *resources) {
+  if (VKPDFTokenIs(context, "[")) {
+    VKPDFSkipArray(context, 0);
+  } else if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
+    VKPDFReadValueToken(context);
+  } else if (VKPDFTokenIs(context, "/Contents")) {
+    VKPDFReadObjectRefList(context, &resources->contents, 0);
+  } else if (VKPDFTokenIs(context, "/Annots") || VKPDFTokenIs(context, "/Thumb") ||
+             VKPDFTokenIs(context, "/Encoding")) {
+    VKPDFSkipObjectRefList(context);
+  } else if (VKPDFTokenIs(context, "/ProcSet") || VKPDFTokenIs(context, "/ProcSets")) {
+    VKPDFReadProcSet(context, &resources->procSets);
+  } else if (VKPDFTokenIs(context, "/LastModified")) {
+    VKPDFReadTextString(context, 0, 0);
+  } else if (VKPDFTokenIs(context, "/PieceInfo") || VKPDFTokenIs(context, "/Para")) {
+    VKPDFSkipValue(context);
+  } else if (context->token.count >= 3 && context->token.units[0] == '/' &&
+             context->token.units[1] == 'E' && context->token.units[2] >= '0' &&
+             context->token.units[2] <= '9') {
+    VKPDFSkipDictionary(context, 1);
+  } else if (VKPDFTokenIs(context, "/TLPageId")) {
+    VKPDFSkipString(context);
+  } else if (VKPDFResourceCategoryForToken(context) != 0) {
+    VKPDFResources *slot = resources;
+    VKPDFReadResourceEntry(context, &slot);
+  } else {
+    VKPDFSkipValue(context);
   }
+  return true;
+}
+
+// The page object's keys from the current token on, one level inside its
+// dictionary.
+void readDictionaryBody(VKPDFContext *context, VKPDFResources *resources) {
+  VKPDFWalkShape shape;
+  shape.readFirst = false;
+  shape.depth = 1;
+  shape.readsBeforeEndTest = true;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel,
+                  [resources](VKPDFContext *reading, int32_t *) { return readBodyKey(reading, resources); });
 }
 
 }  // namespace
@@ -205,10 +206,10 @@ void VKPDFReadPageObjectDictionary(VKPDFContext *context, VKPDFResources **slot)
   }
   if (VKPDFTokenIs(context, "<<")) {
     VKPDFNextToken(context);
-    readDictionaryBody(context, *slot, 1);
+    readDictionaryBody(context, *slot);
     return;
   }
-  readDictionaryBody(context, *slot, 1);
+  readDictionaryBody(context, *slot);
 }
 
 int32_t VKPDFReadResourceEntry(VKPDFContext *context, VKPDFResources **slot) {
@@ -225,32 +226,18 @@ int32_t VKPDFReadResourceEntry(VKPDFContext *context, VKPDFResources **slot) {
 }
 
 void VKPDFReadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category) {
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context) || VKPDFTokenIs(context, "null")) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-      continue;
-    }
-    if (VKPDFTokenIs(context, "endobj")) return;
-    if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-      continue;
-    }
-    if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 1) return;
-      continue;
-    }
+  // Each entry read at the first level ends the walk once that level closed.
+  VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveFirstLevel, [&](VKPDFContext *, int32_t *depth) {
+    if (VKPDFTokenIs(context, "null")) return true;
     if (context->token.count > 0 && context->token.units[0] == '/') {
       readNamedResource(context, map, category);
     } else if (VKPDFTokenIsNumber(context)) {
       readMapReference(context, map, category);
     } else {
-      continue;
+      return true;
     }
-    if (depth < 1) return;
-  }
+    return *depth >= 1;
+  });
 }
 
 void VKPDFReadProcSet(VKPDFContext *context, uint8_t *flags) {

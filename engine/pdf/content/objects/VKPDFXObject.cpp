@@ -10,6 +10,7 @@
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/content/objects/VKPDFTransparencyGroup.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
@@ -115,130 +116,226 @@ void readFormTypeAfterForm(VKPDFContext *context, Reading *reading, bool setsTyp
   VKPDFNextToken(context);
 }
 
-// Handles one key; false when reading ends.
-bool readKey(VKPDFContext *context, Reading *reading) {
-  VKPDFXObject *xobject = reading->xobject;
-  if (VKPDFTokenIs(context, "/Type")) {
-    VKPDFReadValueToken(context);
-    if (VKPDFTokenIs(context, "/XObject")) {
-      setField(xobject, kVKPDFXObjectTypeShift, kVKPDFXObjectTypeXObject);
-    } else if (VKPDFTokenIs(context, "/Form")) {
-      readFormTypeAfterForm(context, reading, true);
-    }
-  } else if (VKPDFTokenIs(context, "/Subtype")) {
-    VKPDFReadValueToken(context);
-    if (VKPDFTokenIs(context, "/Image")) {
-      setField(xobject, kVKPDFXObjectSubtypeShift, kVKPDFXObjectSubtypeImage);
-    } else if (VKPDFTokenIs(context, "/Form")) {
-      setField(xobject, kVKPDFXObjectSubtypeShift, kVKPDFXObjectSubtypeForm);
-    } else if (VKPDFTokenIs(context, "/PS")) {
-      setField(xobject, kVKPDFXObjectSubtypeShift, kVKPDFXObjectSubtypePS);
-    }
+// One handler per dictionary key, the key the current token.
+void readType(VKPDFContext *context, Reading *reading) {
+  VKPDFReadValueToken(context);
+  if (VKPDFTokenIs(context, "/XObject")) {
+    setField(reading->xobject, kVKPDFXObjectTypeShift, kVKPDFXObjectTypeXObject);
   } else if (VKPDFTokenIs(context, "/Form")) {
-    readFormTypeAfterForm(context, reading, false);
-  } else if (VKPDFTokenIs(context, "/FormType")) {
-    setField(xobject, kVKPDFXObjectFormTypeShift, kVKPDFXObjectFormTypeForm);
-    VKPDFNextToken(context);
-  } else if (VKPDFTokenIs(context, "/XUID")) {
-    VKPDFSkipObjectValue(context);
-  } else if (VKPDFTokenIs(context, "/Image")) {
-    setField(xobject, kVKPDFXObjectFormTypeShift, kVKPDFXObjectFormTypeImage);
-  } else if (VKPDFTokenIs(context, "/Name")) {
-    readNameOrString(context);
-    if (xobject->header.name[0] == 0 && !VKPDFTokenIs(context, "X")) {
-      VKPDFTokenToResourceName(context, xobject->header.name);
-    }
-  } else if (VKPDFTokenIs(context, "/ImageName")) {
-    readNameOrString(context);
-    xobject->imageName = context->token;
-    VKPDFDecodeFileName(&xobject->imageName);
-  } else if (VKPDFTokenIs(context, "/Resources")) {
-    VKPDFReadPageObjectDictionary(context, &xobject->header.resources);
-  } else if (VKPDFTokenIs(context, "/Width")) {
-    xobject->width = VKPDFReadIntegerValue(context);
-  } else if (VKPDFTokenIs(context, "/Height")) {
-    xobject->height = VKPDFReadIntegerValue(context);
-  } else if (VKPDFTokenIs(context, "/BitsPerComponent")) {
-    xobject->bitsPerComponent = VKPDFReadInteger(context);
-    if (xobject->bitsPerComponent == 1) {
-      if (xobject->components == 0) xobject->components = 1;
-      if (xobject->imageKind == 0) xobject->imageKind = kVKPDFImageBitmap;
-    }
-  } else if (VKPDFTokenIs(context, "/ColorSpace")) {
-    VKPDFReadColorSpace(context, &xobject->colorSpace);
-    VKPDFClassifyImageColorSpace(xobject);
-  } else if (VKPDFTokenIs(context, "/ImageMask")) {
-    VKPDFXObjectSetFlag(xobject, kVKPDFXObjectImageMask, VKPDFReadBoolean(context) != 0);
-    if ((xobject->flags & kVKPDFXObjectImageMask) != 0 && xobject->bitsPerComponent == 1) {
-      xobject->imageKind = kVKPDFImageBitmap;
-    }
-  } else if (VKPDFTokenIs(context, "/SMask")) {
-    readMask(context, xobject);
-  } else if (VKPDFTokenIs(context, "/Mask")) {
-    VKPDFSkipWhiteSpace(context, 1);
-    const int32_t next = VKPDFPeekChar(context);
-    if (next >= '0' && next <= '9') {
-      readMask(context, xobject);
-    } else if (next == '[') {
-      VKPDFSkipArray(context, 1);
-    }
-  } else if (VKPDFTokenIs(context, "/SMaskInData")) {
-    const double value = VKPDFReadReal(context);
-    const int64_t inData = value > -8 && value < 8 ? static_cast<int64_t>(value + 1) & 3 : 0;
-    xobject->groupFlags =
-        static_cast<uint8_t>((xobject->groupFlags & ~kSoftMaskInDataMask) | (inData << 3));
-  } else if (VKPDFTokenIsAnyOf(context, {"/CA", "/ca", "/PZ", "/HRes", "/VRes"})) {
-    VKPDFReadReal(context);
-  } else if (VKPDFTokenIs(context, "/Interpolate")) {
-    VKPDFXObjectSetFlag(xobject, kVKPDFXObjectInterpolate, VKPDFReadBoolean(context) != 0);
-  } else if (VKPDFTokenIs(context, "/Intent")) {
-    xobject->renderingIntent = VKPDFReadRenderingIntent(context, 1);
-  } else if (VKPDFTokenIsAnyOf(context, {"/ID", "/LastModified", "/PTEX.FileName", "/ICUID"})) {
-    VKPDFReadTextString(context, 0, 0);
-  } else if (VKPDFTokenIs(context, "/DefaultForPrinting")) {
-    VKPDFReadBoolean(context);
-  } else if (VKPDFTokenIs(context, "/BBox")) {
-    VKPDFReadRectangle(context, &xobject->bbox);
-  } else if (VKPDFTokenIs(context, "/Matrix")) {
-    xobject->flags |= kVKPDFXObjectHasMatrix;
-    VKPDFReadMatrix(context, &xobject->matrix);
-  } else if (VKPDFTokenIs(context, "/Decode")) {
-    VKPDFReadXObjectDecode(context, xobject);
-  } else if (VKPDFTokenIs(context, "/Length")) {
-    xobject->streamLength = VKPDFReadIntegerValue(context);
-  } else if (VKPDFTokenIs(context, "/Filter")) {
-    VKPDFReadFilterNames(context, reading->stream);
-  } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-    VKPDFReadDecodeParms(context, reading->stream);
-  } else if (VKPDFTokenIs(context, "endstream")) {
-  } else if (VKPDFTokenIs(context, "/OPI")) {
-    xobject->opi.flags |= kVKPDFOPIHasOPI;
-    VKPDFForEachReference(context, VKPDFReadOPI, xobject, 1);
-  } else if (VKPDFTokenIsAnyOf(context, {"/StructParent", "/StructParents"})) {
-    VKPDFReadInteger(context);
-  } else if (VKPDFTokenIsAnyOf(context, {"/Metadata", "/MetaData"})) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsNumber(context)) {
-      VKPDFReadObjectRef(context, &xobject->metadataRef);
-    } else if (VKPDFTokenIs(context, "<<")) {
-      VKPDFSkipDictionary(context, 0);
-    }
-  } else if (VKPDFTokenIs(context, "/Group")) {
-    xobject->flags |= kVKPDFXObjectGroup;
-    VKPDFForEachReference(context, VKPDFReadTransparencyGroup, xobject, 1);
-  } else if (VKPDFTokenIs(context, "/Off")) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsNumber(context)) {
-      VKPDFObjectRef off;
-      VKPDFReadObjectRef(context, &off);
-      xobject->linkedObjectNumber = off.number;
-    }
-  } else if (VKPDFReadDecodeParm(context, reading->stream) == 0) {
-    // Everything else, the keys dropped with their values among it
-    // (/PieceInfo, /OC, /PTEX.InfoDict, /Alternates, /Matte ...).
-    VKPDFSkipValue(context);
+    readFormTypeAfterForm(context, reading, true);
   }
-  return true;
+}
+
+void readSubtype(VKPDFContext *context, Reading *reading) {
+  VKPDFReadValueToken(context);
+  if (VKPDFTokenIs(context, "/Image")) {
+    setField(reading->xobject, kVKPDFXObjectSubtypeShift, kVKPDFXObjectSubtypeImage);
+  } else if (VKPDFTokenIs(context, "/Form")) {
+    setField(reading->xobject, kVKPDFXObjectSubtypeShift, kVKPDFXObjectSubtypeForm);
+  } else if (VKPDFTokenIs(context, "/PS")) {
+    setField(reading->xobject, kVKPDFXObjectSubtypeShift, kVKPDFXObjectSubtypePS);
+  }
+}
+
+void readFormKey(VKPDFContext *context, Reading *reading) { readFormTypeAfterForm(context, reading, false); }
+
+void readFormType(VKPDFContext *context, Reading *reading) {
+  setField(reading->xobject, kVKPDFXObjectFormTypeShift, kVKPDFXObjectFormTypeForm);
+  VKPDFNextToken(context);
+}
+
+void skipObjectValue(VKPDFContext *context, Reading *) { VKPDFSkipObjectValue(context); }
+
+void readImageKey(VKPDFContext *, Reading *reading) {
+  setField(reading->xobject, kVKPDFXObjectFormTypeShift, kVKPDFXObjectFormTypeImage);
+}
+
+void readName(VKPDFContext *context, Reading *reading) {
+  VKPDFXObject *xobject = reading->xobject;
+  readNameOrString(context);
+  if (xobject->header.name[0] == 0 && !VKPDFTokenIs(context, "X")) {
+    VKPDFTokenToResourceName(context, xobject->header.name);
+  }
+}
+
+void readImageName(VKPDFContext *context, Reading *reading) {
+  readNameOrString(context);
+  reading->xobject->imageName = context->token;
+  VKPDFDecodeFileName(&reading->xobject->imageName);
+}
+
+void readResources(VKPDFContext *context, Reading *reading) {
+  VKPDFReadPageObjectDictionary(context, &reading->xobject->header.resources);
+}
+
+void readWidth(VKPDFContext *context, Reading *reading) {
+  reading->xobject->width = VKPDFReadIntegerValue(context);
+}
+
+void readHeight(VKPDFContext *context, Reading *reading) {
+  reading->xobject->height = VKPDFReadIntegerValue(context);
+}
+
+void readBitsPerComponent(VKPDFContext *context, Reading *reading) {
+  VKPDFXObject *xobject = reading->xobject;
+  xobject->bitsPerComponent = VKPDFReadInteger(context);
+  if (xobject->bitsPerComponent == 1) {
+    if (xobject->components == 0) xobject->components = 1;
+    if (xobject->imageKind == 0) xobject->imageKind = kVKPDFImageBitmap;
+  }
+}
+
+void readColorSpace(VKPDFContext *context, Reading *reading) {
+  VKPDFReadColorSpace(context, &reading->xobject->colorSpace);
+  VKPDFClassifyImageColorSpace(reading->xobject);
+}
+
+void readImageMask(VKPDFContext *context, Reading *reading) {
+  VKPDFXObject *xobject = reading->xobject;
+  VKPDFXObjectSetFlag(xobject, kVKPDFXObjectImageMask, VKPDFReadBoolean(context) != 0);
+  if ((xobject->flags & kVKPDFXObjectImageMask) != 0 && xobject->bitsPerComponent == 1) {
+    xobject->imageKind = kVKPDFImageBitmap;
+  }
+}
+
+void readSoftMask(VKPDFContext *context, Reading *reading) { readMask(context, reading->xobject); }
+
+// /Mask: a stream is read like /SMask, a colour-key array passed over.
+void readMaskKey(VKPDFContext *context, Reading *reading) {
+  VKPDFSkipWhiteSpace(context, 1);
+  const int32_t next = VKPDFPeekChar(context);
+  if (next >= '0' && next <= '9') {
+    readMask(context, reading->xobject);
+  } else if (next == '[') {
+    VKPDFSkipArray(context, 1);
+  }
+}
+
+void readSoftMaskInData(VKPDFContext *context, Reading *reading) {
+  const double value = VKPDFReadReal(context);
+  const int64_t inData = value > -8 && value < 8 ? static_cast<int64_t>(value + 1) & 3 : 0;
+  reading->xobject->groupFlags =
+      static_cast<uint8_t>((reading->xobject->groupFlags & ~kSoftMaskInDataMask) | (inData << 3));
+}
+
+void skipReal(VKPDFContext *context, Reading *) { VKPDFReadReal(context); }
+
+void readInterpolate(VKPDFContext *context, Reading *reading) {
+  VKPDFXObjectSetFlag(reading->xobject, kVKPDFXObjectInterpolate, VKPDFReadBoolean(context) != 0);
+}
+
+void readIntent(VKPDFContext *context, Reading *reading) {
+  reading->xobject->renderingIntent = VKPDFReadRenderingIntent(context, 1);
+}
+
+void skipTextString(VKPDFContext *context, Reading *) { VKPDFReadTextString(context, 0, 0); }
+
+void skipBoolean(VKPDFContext *context, Reading *) { VKPDFReadBoolean(context); }
+
+void readBBox(VKPDFContext *context, Reading *reading) { VKPDFReadRectangle(context, &reading->xobject->bbox); }
+
+void readMatrix(VKPDFContext *context, Reading *reading) {
+  reading->xobject->flags |= kVKPDFXObjectHasMatrix;
+  VKPDFReadMatrix(context, &reading->xobject->matrix);
+}
+
+void readDecode(VKPDFContext *context, Reading *reading) { VKPDFReadXObjectDecode(context, reading->xobject); }
+
+void readLength(VKPDFContext *context, Reading *reading) {
+  reading->xobject->streamLength = VKPDFReadIntegerValue(context);
+}
+
+void readFilter(VKPDFContext *context, Reading *reading) { VKPDFReadFilterNames(context, reading->stream); }
+
+void readDecodeParms(VKPDFContext *context, Reading *reading) {
+  VKPDFReadDecodeParms(context, reading->stream);
+}
+
+void passOver(VKPDFContext *, Reading *) {}
+
+void readOPIKey(VKPDFContext *context, Reading *reading) {
+  reading->xobject->opi.flags |= kVKPDFOPIHasOPI;
+  VKPDFForEachReference(context, VKPDFReadOPI, reading->xobject, 1);
+}
+
+void skipInteger(VKPDFContext *context, Reading *) { VKPDFReadInteger(context); }
+
+void readMetadata(VKPDFContext *context, Reading *reading) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIsNumber(context)) {
+    VKPDFReadObjectRef(context, &reading->xobject->metadataRef);
+  } else if (VKPDFTokenIs(context, "<<")) {
+    VKPDFSkipDictionary(context, 0);
+  }
+}
+
+void readGroup(VKPDFContext *context, Reading *reading) {
+  reading->xobject->flags |= kVKPDFXObjectGroup;
+  VKPDFForEachReference(context, VKPDFReadTransparencyGroup, reading->xobject, 1);
+}
+
+void readOff(VKPDFContext *context, Reading *reading) {
+  VKPDFNextToken(context);
+  if (VKPDFTokenIsNumber(context)) {
+    VKPDFObjectRef off;
+    VKPDFReadObjectRef(context, &off);
+    reading->xobject->linkedObjectNumber = off.number;
+  }
+}
+
+
+constexpr VKPDFKeyHandler<Reading> kKeyHandlers[] = {
+    {"/Type", readType},
+    {"/Subtype", readSubtype},
+    {"/Form", readFormKey},
+    {"/FormType", readFormType},
+    {"/XUID", skipObjectValue},
+    {"/Image", readImageKey},
+    {"/Name", readName},
+    {"/ImageName", readImageName},
+    {"/Resources", readResources},
+    {"/Width", readWidth},
+    {"/Height", readHeight},
+    {"/BitsPerComponent", readBitsPerComponent},
+    {"/ColorSpace", readColorSpace},
+    {"/ImageMask", readImageMask},
+    {"/SMask", readSoftMask},
+    {"/Mask", readMaskKey},
+    {"/SMaskInData", readSoftMaskInData},
+    {"/CA", skipReal},
+    {"/ca", skipReal},
+    {"/PZ", skipReal},
+    {"/HRes", skipReal},
+    {"/VRes", skipReal},
+    {"/Interpolate", readInterpolate},
+    {"/Intent", readIntent},
+    {"/ID", skipTextString},
+    {"/LastModified", skipTextString},
+    {"/PTEX.FileName", skipTextString},
+    {"/ICUID", skipTextString},
+    {"/DefaultForPrinting", skipBoolean},
+    {"/BBox", readBBox},
+    {"/Matrix", readMatrix},
+    {"/Decode", readDecode},
+    {"/Length", readLength},
+    {"/Filter", readFilter},
+    {"/DecodeParms", readDecodeParms},
+    {"endstream", passOver},
+    {"/OPI", readOPIKey},
+    {"/StructParent", skipInteger},
+    {"/StructParents", skipInteger},
+    {"/Metadata", readMetadata},
+    {"/MetaData", readMetadata},
+    {"/Group", readGroup},
+    {"/Off", readOff},
+};
+
+// Handles one key. Everything else, the keys dropped with their values
+// among it (/PieceInfo, /OC, /PTEX.InfoDict, /Alternates, /Matte ...), is
+// passed over unless it is a decode parameter.
+void readKey(VKPDFContext *context, Reading *reading) {
+  if (VKPDFReadTableKey(kKeyHandlers, context, reading)) return;
+  if (VKPDFReadDecodeParm(context, reading->stream) == 0) VKPDFSkipValue(context);
 }
 
 void applyDefaults(VKPDFXObject *xobject) {
@@ -336,44 +433,36 @@ void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *
   // the reading unless "stream" comes next.
   const bool endsAtDictionary = ref == nullptr || number < 0 || !context->xrefStreams.empty();
   bool streamFound = false;
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    if (reading.tokenPending) {
-      reading.tokenPending = false;
-    } else {
-      VKPDFNextToken(context);
-    }
-    if (VKPDFTokenIsEmpty(context)) continue;
+  auto leave = [&](int32_t *depth) {
+    --*depth;
+    if (*depth > 0 || (*depth == 0 && !endsAtDictionary)) return false;
+    VKPDFSkipWhiteSpace(context, 1);
+    if (*depth < 0 && VKPDFPeekChar(context) != 's') return false;
+    VKPDFNextToken(context);
+    streamFound = VKPDFTokenIs(context, "stream");
+    return true;
+  };
+  // Photoshop's hex comments are passed over as a block, so comments come
+  // to the keys.
+  VKPDFWalkShape shape;
+  shape.skipsComments = false;
+  shape.keepsToken = &reading.tokenPending;
+  VKPDFWalkTokens(context, shape, leave, [&](VKPDFContext *, int32_t *) {
     if (VKPDFTokenIsComment(context)) {
       if (VKUniStrHasPrefix(&context->token, "%BeginPhotoshop:", false)) {
         skipPhotoshopData(context);
       } else {
         VKPDFSkipComment(context);
       }
-      continue;
-    }
-    if (VKPDFTokenIs(context, "endobj")) break;
-    if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-      continue;
-    }
-    if (VKPDFTokenIs(context, ">>")) {
-      --depth;
-      if (depth < 0 || (depth == 0 && endsAtDictionary)) {
-        VKPDFSkipWhiteSpace(context, 1);
-        if (depth < 0 && VKPDFPeekChar(context) != 's') continue;
-        VKPDFNextToken(context);
-        streamFound = VKPDFTokenIs(context, "stream");
-        break;
-      }
-      continue;
+      return true;
     }
     if (VKPDFTokenIs(context, "stream")) {
       streamFound = true;
-      break;
+      return false;
     }
     readKey(context, &reading);
-  }
+    return true;
+  });
   if (streamFound) {
     xobject->streamOffset = VKPDFTell(context);
     xobject->decryptionNumber = number;

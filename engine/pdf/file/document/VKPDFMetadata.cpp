@@ -6,6 +6,7 @@
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
@@ -94,19 +95,9 @@ void VKPDFReadMetadata(VKPDFContext *context, VKPDFObjectRef *ref) {
     VKPDFStream stream;
     VKPDFStreamInit(&stream);
     int64_t length = 0;
-    int32_t depth = 0;
-    while (VKPDFAtEnd(context) == 0) {
-      VKPDFNextToken(context);
-      if (VKPDFTokenIsEmpty(context)) continue;
-      if (VKPDFTokenIsComment(context)) {
-        VKPDFSkipComment(context);
-      } else if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream")) {
-        break;
-      } else if (VKPDFTokenIs(context, "<<")) {
-        ++depth;
-      } else if (VKPDFTokenIs(context, ">>")) {
-        if (--depth < 0) break;
-      } else if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
+    VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveBelowStart, [&](VKPDFContext *, int32_t *) {
+      if (VKPDFTokenIs(context, "endstream")) return false;
+      if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
         VKPDFReadValueToken(context);
       } else if (VKPDFTokenIs(context, "/Length")) {
         length = VKPDFReadIntegerValue(context);
@@ -121,11 +112,12 @@ void VKPDFReadMetadata(VKPDFContext *context, VKPDFObjectRef *ref) {
           stream.decryptionGeneration = object.generation;
         }
         data = readStreamData(context, &stream, length > 0 ? length : 0);
-        break;
+        return false;
       } else if (VKPDFReadDecodeParm(context, &stream) == 0) {
         VKPDFSkipValue(context);
       }
-    }
+      return true;
+    });
   }
   VKPDFPopReference(context, ref);
   VKPDFCheckXMPFormat(context, reinterpret_cast<const uint8_t *>(data.data()),

@@ -6,6 +6,7 @@
 
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
@@ -219,6 +220,20 @@ int32_t finishChain(VKPDFContext *context, VKPDFTrailerState *state) {
   return context->errorCode;
 }
 
+// The /H array of the linearization dictionary: one or two offset and
+// length pairs.
+void readHintOffsets(VKPDFContext *context, VKPDFDocumentInfo *info) {
+  VKPDFNextToken(context);
+  if (!VKPDFTokenIs(context, "[")) return;
+  info->hintOffsets[0][0] = VKPDFReadInteger(context);
+  info->hintOffsets[0][1] = VKPDFReadInteger(context);
+  VKPDFNextToken(context);
+  if (VKPDFTokenIs(context, "]")) return;
+  info->hintOffsets[1][0] = static_cast<int32_t>(VKPDFTokenToInt64(context));
+  info->hintOffsets[1][1] = VKPDFReadInteger(context);
+  VKPDFNextToken(context);
+}
+
 }  // namespace
 
 int32_t VKPDFOpenFile(VKPDFContext *context) {
@@ -296,45 +311,28 @@ void VKPDFReadLinearization(VKPDFContext *context) {
     zeroOneBack = VKPDFTokenIs(context, "0");
   }
   VKPDFDocumentInfo &info = context->info;
-  int32_t depth = 0;
-  while (found && VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0) break;
-    } else if (VKPDFTokenIs(context, "/Linearized")) {
-      info.linearized = VKPDFReadReal(context);
-    } else if (VKPDFTokenIs(context, "/L")) {
-      info.lengthMatches = VKPDFReadInteger(context) == context->fileLength ? 1 : 0;
-    } else if (VKPDFTokenIs(context, "/O")) {
-      info.firstPageObject = VKPDFReadInteger(context);
-    } else if (VKPDFTokenIs(context, "/E")) {
-      info.endOfFirstPage = VKPDFReadInteger(context);
-    } else if (VKPDFTokenIs(context, "/N")) {
-      info.pageCount = VKPDFReadInteger(context);
-    } else if (VKPDFTokenIs(context, "/T")) {
-      info.mainXRefOffset = VKPDFReadInteger(context);
-    } else if (VKPDFTokenIs(context, "/P")) {
-      info.firstPageNumber = VKPDFReadInteger(context);
-    } else if (VKPDFTokenIs(context, "/H")) {
-      VKPDFNextToken(context);
-      if (!VKPDFTokenIs(context, "[")) continue;
-      info.hintOffsets[0][0] = VKPDFReadInteger(context);
-      info.hintOffsets[0][1] = VKPDFReadInteger(context);
-      VKPDFNextToken(context);
-      if (VKPDFTokenIs(context, "]")) continue;
-      info.hintOffsets[1][0] = static_cast<int32_t>(VKPDFTokenToInt64(context));
-      info.hintOffsets[1][1] = VKPDFReadInteger(context);
-      VKPDFNextToken(context);
+  auto readKey = [&info](VKPDFContext *reading, int32_t *) {
+    if (VKPDFTokenIs(reading, "/Linearized")) {
+      info.linearized = VKPDFReadReal(reading);
+    } else if (VKPDFTokenIs(reading, "/L")) {
+      info.lengthMatches = VKPDFReadInteger(reading) == reading->fileLength ? 1 : 0;
+    } else if (VKPDFTokenIs(reading, "/O")) {
+      info.firstPageObject = VKPDFReadInteger(reading);
+    } else if (VKPDFTokenIs(reading, "/E")) {
+      info.endOfFirstPage = VKPDFReadInteger(reading);
+    } else if (VKPDFTokenIs(reading, "/N")) {
+      info.pageCount = VKPDFReadInteger(reading);
+    } else if (VKPDFTokenIs(reading, "/T")) {
+      info.mainXRefOffset = VKPDFReadInteger(reading);
+    } else if (VKPDFTokenIs(reading, "/P")) {
+      info.firstPageNumber = VKPDFReadInteger(reading);
+    } else if (VKPDFTokenIs(reading, "/H")) {
+      readHintOffsets(reading, &info);
     } else {
-      break;
+      return false;
     }
-  }
+    return true;
+  };
+  if (found) VKPDFWalkTokens(context, VKPDFWalkShape{}, VKPDFLeaveFirstLevel, readKey);
   context->errorCode = savedError;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
@@ -89,19 +90,18 @@ bool VKPDFReadTrailerKey(VKPDFContext *context, VKPDFTrailerState *state) {
 }
 
 void VKPDFReadTrailer(VKPDFContext *context, VKPDFTrailerState *state) {
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIs(context, "%%EOF")) return;
-    if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0) return;
-    } else if (VKPDFTokenIs(context, "/Size")) {
-      VKPDFNextToken(context);
+  // The trailer is no object: "endobj" and comments go to the keys, and
+  // "%%EOF" ends the reading.
+  VKPDFWalkShape shape;
+  shape.skipsComments = false;
+  shape.endsAtEndobj = false;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [state](VKPDFContext *reading, int32_t *) {
+    if (VKPDFTokenIs(reading, "%%EOF")) return false;
+    if (VKPDFTokenIs(reading, "/Size")) {
+      VKPDFNextToken(reading);
     } else {
-      VKPDFReadTrailerKey(context, state);
+      VKPDFReadTrailerKey(reading, state);
     }
-  }
+    return true;
+  });
 }

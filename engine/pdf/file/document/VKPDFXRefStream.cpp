@@ -5,6 +5,7 @@
 
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFTrailer.h"
@@ -96,17 +97,13 @@ void readOneStream(VKPDFContext *context, VKPDFTrailerState *state) {
   VKPDFStream stream;
   VKPDFStreamInit(&stream);
   XRefStreamDictionary dictionary;
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "%%EOF")) return;
+  // "%%EOF" ends the reading, so comments are looked at here.
+  VKPDFWalkShape shape;
+  shape.skipsComments = false;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveBelowStart, [&](VKPDFContext *, int32_t *) {
+    if (VKPDFTokenIs(context, "%%EOF")) return false;
     if (VKPDFTokenIsComment(context)) {
       VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 0) return;
     } else if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype") ||
                VKPDFTokenIs(context, "/DL")) {
       VKPDFNextToken(context);
@@ -127,7 +124,8 @@ void readOneStream(VKPDFContext *context, VKPDFTrailerState *state) {
     } else if (!VKPDFReadTrailerKey(context, state) && VKPDFReadDecodeParm(context, &stream) == 0) {
       VKPDFSkipObjectValue(context);
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace

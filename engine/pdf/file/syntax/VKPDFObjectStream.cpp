@@ -6,6 +6,7 @@
 
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -25,23 +26,20 @@ struct ObjectStreamDictionary {
 // Reads the dictionary up to "stream": true when the data follows.
 bool readDictionary(VKPDFContext *context, VKPDFStream *stream,
                     ObjectStreamDictionary *dictionary) {
-  int32_t depth = 0;
-  while (VKPDFAtEnd(context) == 0) {
+  bool atData = false;
+  auto leave = [context, &atData](int32_t *depth) {
+    if (--*depth < 0) return true;
+    if (*depth > 0) return false;
     VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIs(context, "stream")) return true;
-    if (VKPDFTokenIs(context, "endobj")) return false;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth < 0) return false;
-      if (depth == 0) {
-        VKPDFNextToken(context);
-        return VKPDFTokenIs(context, "stream");
-      }
-    } else if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
+    atData = VKPDFTokenIs(context, "stream");
+    return true;
+  };
+  VKPDFWalkTokens(context, VKPDFWalkShape{}, leave, [&](VKPDFContext *, int32_t *) {
+    if (VKPDFTokenIs(context, "stream")) {
+      atData = true;
+      return false;
+    }
+    if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/Subtype")) {
       VKPDFReadValueToken(context);
     } else if (VKPDFTokenIs(context, "/First")) {
       dictionary->first = VKPDFReadInteger(context);
@@ -63,8 +61,9 @@ bool readDictionary(VKPDFContext *context, VKPDFStream *stream,
     } else {
       VKPDFReadDecodeParm(context, stream);
     }
-  }
-  return false;
+    return true;
+  });
+  return atData;
 }
 
 // Where an object listed at offset starts in the decoded data; -1 for a

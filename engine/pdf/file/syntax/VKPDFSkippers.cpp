@@ -1,5 +1,6 @@
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
 
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -21,23 +22,17 @@ void VKPDFSkipDictionary(VKPDFContext *context, int32_t readNext) {
     }
     return;
   }
-  int32_t depth = 1;
-  while (VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIs(context, "endobj")) return;
-    if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0) return;
-    } else if (VKPDFTokenIs(context, "(")) {
-      VKPDFReadLiteralString(context);
-    } else if (VKPDFTokenIs(context, "<")) {
-      VKPDFReadHexString(context);
+  // Strings are read whole, so that a ">>" inside one ends nothing.
+  VKPDFWalkShape shape;
+  shape.depth = 1;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [](VKPDFContext *reading, int32_t *) {
+    if (VKPDFTokenIs(reading, "(")) {
+      VKPDFReadLiteralString(reading);
+    } else if (VKPDFTokenIs(reading, "<")) {
+      VKPDFReadHexString(reading);
     }
-  }
+    return true;
+  });
 }
 
 void VKPDFSkipArray(VKPDFContext *context, int32_t readNext) {

@@ -4,6 +4,7 @@
 
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -78,28 +79,29 @@ void VKPDFReadDecodeParms(VKPDFContext *context, VKPDFStream *stream) {
   // Only a dictionary or an array is read; null or anything else is the
   // whole value.
   if (!VKPDFTokenIs(context, "<<") && !VKPDFTokenIs(context, "[")) return;
-  int32_t dictionaryDepth = 0;
+  // Arrays nest too: the value ends where both nestings close. Comments
+  // end at their line, and "endobj" is read like any other token.
   int32_t arrayDepth = 0;
-  while (true) {
-    if (VKPDFTokenIs(context, "<<")) {
-      ++dictionaryDepth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--dictionaryDepth <= 0 && arrayDepth <= 0) return;
-    } else if (VKPDFTokenIs(context, "[")) {
+  VKPDFWalkShape shape;
+  shape.readFirst = false;
+  shape.skipsComments = false;
+  shape.endsAtEndobj = false;
+  auto leave = [&arrayDepth](int32_t *dictionaryDepth) { return --*dictionaryDepth <= 0 && arrayDepth <= 0; };
+  VKPDFWalkTokens(context, shape, leave, [&](VKPDFContext *, int32_t *dictionaryDepth) {
+    if (VKPDFTokenIs(context, "[")) {
       ++arrayDepth;
     } else if (VKPDFTokenIs(context, "]")) {
-      if (--arrayDepth <= 0 && dictionaryDepth <= 0) return;
+      if (--arrayDepth <= 0 && *dictionaryDepth <= 0) return false;
     } else if (VKPDFTokenIsComment(context)) {
       VKPDFSkipLine(context);
-    } else if (dictionaryDepth == 0 && VKPDFTokenIsNumber(context)) {
+    } else if (*dictionaryDepth == 0 && VKPDFTokenIsNumber(context)) {
       // An array entry given by reference.
       ReadThroughReference(context, stream, VKPDFReadDecodeParms);
     } else if (!VKPDFTokenIs(context, "null")) {
       VKPDFReadDecodeParm(context, stream);
     }
-    if (VKPDFAtEnd(context)) return;
-    VKPDFNextToken(context);
-  }
+    return true;
+  });
 }
 
 int32_t VKPDFReadDecodeParm(VKPDFContext *context, VKPDFStream *stream) {

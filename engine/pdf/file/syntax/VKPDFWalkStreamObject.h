@@ -13,6 +13,7 @@
 
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -41,44 +42,37 @@ void VKPDFWalkStreamObject(VKPDFContext *context, VKPDFObjectRef *ref, OnKey &&o
     onData(context);
     VKPDFCloseStream(context, &stream);
   };
-  bool reading = true;
-  if (ref != nullptr) {
-    reading = VKPDFAtEnd(context) == 0;
-    if (reading) VKPDFNextToken(context);
-  }
-  int32_t depth = 0;
-  while (reading) {
-    if (VKPDFTokenIsEmpty(context) || VKPDFTokenIs(context, "endstream")) {
-    } else if (VKPDFTokenIsComment(context)) {
-      VKPDFSkipComment(context);
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      break;
-    } else if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      if (--depth <= 0 && !fromFile) {
-        VKPDFSkipWhiteSpace(context, 1);
-        if (VKPDFPeekChar(context) == 's') {
-          VKPDFNextToken(context);
-          if (VKPDFTokenIs(context, "stream")) readData();
+  VKPDFWalkShape shape;
+  shape.readFirst = ref != nullptr;
+  VKPDFWalkTokens(
+      context, shape,
+      [&](int32_t *depth) {
+        if (--*depth <= 0 && !fromFile) {
+          VKPDFSkipWhiteSpace(context, 1);
+          if (VKPDFPeekChar(context) == 's') {
+            VKPDFNextToken(context);
+            if (VKPDFTokenIs(context, "stream")) readData();
+          }
+          return true;
         }
-        break;
-      }
-      if (depth < 0) break;
-    } else if (VKPDFTokenIs(context, "stream")) {
-      if (fromFile) readData();
-      break;
-    } else if (VKPDFTokenIs(context, "/Length")) {
-      length = VKPDFReadIntegerValue(context);
-    } else if (VKPDFTokenIs(context, "/Filter")) {
-      VKPDFReadFilterNames(context, &stream);
-    } else if (VKPDFTokenIs(context, "/DecodeParms")) {
-      VKPDFReadDecodeParms(context, &stream);
-    } else if (VKPDFReadDecodeParm(context, &stream) == 0 && !onKey(context)) {
-      VKPDFSkipValue(context);
-    }
-    if (VKPDFAtEnd(context) != 0) break;
-    VKPDFNextToken(context);
-  }
+        return *depth < 0;
+      },
+      [&](VKPDFContext *, int32_t *) {
+        if (VKPDFTokenIs(context, "endstream")) return true;
+        if (VKPDFTokenIs(context, "stream")) {
+          if (fromFile) readData();
+          return false;
+        }
+        if (VKPDFTokenIs(context, "/Length")) {
+          length = VKPDFReadIntegerValue(context);
+        } else if (VKPDFTokenIs(context, "/Filter")) {
+          VKPDFReadFilterNames(context, &stream);
+        } else if (VKPDFTokenIs(context, "/DecodeParms")) {
+          VKPDFReadDecodeParms(context, &stream);
+        } else if (VKPDFReadDecodeParm(context, &stream) == 0 && !onKey(context)) {
+          VKPDFSkipValue(context);
+        }
+        return true;
+      });
   VKPDFPopReference(context, ref);
 }
