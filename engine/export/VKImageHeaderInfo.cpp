@@ -1,10 +1,12 @@
 #include "engine/export/VKImageHeaderInfo.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 
 namespace {
 
@@ -186,12 +188,19 @@ int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info) {
       default: break;
     }
   }
-  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return -1;
+  // Every value must fit the record's 32-bit fields; one that does not makes
+  // the header unreadable rather than a negative size or count.
+  const std::optional<int32_t> pixelWidth = VKNarrow<int32_t>(width);
+  const std::optional<int32_t> pixelHeight = VKNarrow<int32_t>(height);
+  const std::optional<int32_t> bitsPerChannel = VKNarrow<int32_t>(bits);
+  const std::optional<int32_t> channelCount = VKNarrow<int32_t>(samples);
+  if (width == 0 || height == 0 || !pixelWidth || !pixelHeight || !bitsPerChannel || !channelCount)
+    return -1;
   const double scale = unit == 3 ? kCentimetresPerInch : 1.0;
-  info->pixelWidth = static_cast<int32_t>(width);
-  info->pixelHeight = static_cast<int32_t>(height);
-  info->bitsPerChannel = static_cast<int32_t>(bits);
-  info->channelCount = static_cast<int32_t>(samples);
+  info->pixelWidth = *pixelWidth;
+  info->pixelHeight = *pixelHeight;
+  info->bitsPerChannel = *bitsPerChannel;
+  info->channelCount = *channelCount;
   info->colorMode = colorModeForPhotometric(photometric, bits);
   info->horizontalResolution =
       unit != 1 && xResolution > 0 ? xResolution * scale : kDefaultResolution;

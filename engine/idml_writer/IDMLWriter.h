@@ -2,8 +2,9 @@
 
 // Writes an engine document as an IDML package. One writer serves one
 // package: every part writer shares its fields, and every byte of every part
-// goes through the output primitives below, which buffer the open entry's
-// output in blocks of 4096 bytes.
+// goes through the output primitives below, which hand it to the writer's
+// IDMLOutput (output/IDMLOutput.h); that buffers the open entry's output in
+// blocks of 4096 bytes.
 //
 // The primitives do not escape: a value handed to them must already be XML
 // text (VKEscapeIDMLString, VKEscapeIDMLName). Only writeEscapedAttribute
@@ -11,14 +12,15 @@
 // return ever reaches an entry.
 //
 // Write errors are sticky: the first failing stream write of an entry is kept
-// in writeStatus, and the entry's final flush reports it, so a part that lost
-// bytes never counts as written.
+// in the output's writeStatus, and the entry's final flush reports it, so a
+// part that lost bytes never counts as written.
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/idml_writer/output/IDMLOutput.h"
 
 class VKAppPreferences;
 class VKArray;
@@ -72,15 +74,15 @@ class VKDocument;
 }
 
 // Statuses of the writer.
+// kIDMLStatusCannotCreate (output/IDMLOutput.h): written without an entry
+// stream.
 constexpr int32_t kIDMLStatusNoOutput = -1;      // no output folder or entry stream
-constexpr int32_t kIDMLStatusCannotCreate = -7;  // written without an entry stream
 constexpr int32_t kIDMLStatusCancelled = -2;
 
 // The InDesign version codes the writer knows: major x 256 + 16 x minor.
 constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
 constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
 
-constexpr int kIDMLOutputBufferSize = 4096;
 // Room for an XMP packet id: 31 characters and a 0.
 constexpr int kIDMLPacketIdSize = 32;
 constexpr int kIDMLElementNameSize = 36;
@@ -622,12 +624,11 @@ class IDMLWriter : public VKObject {
   VKRef<VKAppPreferences> appPreferences;
   VKRef<VKFilePath> outputFolder;
   VKRef<VKFilePath> packagePath;
-  VKRef<VKOutputStream> entryStream;  // null between entries
   VKRef<VKOutputStream> packageStream;
   VKRef<VKZipArchive> archive;
   int32_t targetVersion = kIDMLVersionDefault;
-  int32_t bufferFill = 0;
-  uint8_t buffer[kIDMLOutputBufferSize] = {};
+  // The open entry's stream and buffer, and the entry's sticky write status.
+  IDMLOutput output;
   int32_t depth = 0;
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
@@ -635,8 +636,6 @@ class IDMLWriter : public VKObject {
   int32_t rootStyleGroupCounter = 1;
   VKStory *storyInWriting = nullptr;  // borrowed while its part is written
   char transparencyElementName[kIDMLElementNameSize] = {};
-  // The first failing stream write of the open entry; 0 while none failed.
-  int32_t writeStatus = 0;
   // The spread or master spread whose part is being written.
   VKSpread *partSpread = nullptr;  // borrowed
   // How many page items enclose the one being written.
@@ -655,8 +654,6 @@ class IDMLWriter : public VKObject {
   // flushes; the entry's status.
   int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
                             int32_t (IDMLWriter::*content)());
-  // Hands bytes to the entry stream and keeps the first failure.
-  int32_t writeToStream(const uint8_t *bytes, int64_t count);
   int32_t writeColorList(const char *name, const VKObject *stockColor);
   // A text default the document does not set: the ones with defaults of
   // their own.

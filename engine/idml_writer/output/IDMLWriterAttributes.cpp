@@ -45,7 +45,14 @@ int32_t IDMLWriter::writeBuiltinNameAttribute(const char *name, const char *valu
 }
 
 int32_t IDMLWriter::writeEscapedAttribute(const char *name, VKString *value, uint32_t flags) {
-  return writeAttribute(name, VKEscapeIDMLString(value, flags));
+  if (name == nullptr) {
+    output.writeEscaped(value, flags);
+    return 0;
+  }
+  beginAttribute(name);
+  output.writeEscaped(value, flags);
+  writeChar('"');
+  return 0;
 }
 
 int32_t IDMLWriter::writeBoolAttribute(const char *name, int value) {

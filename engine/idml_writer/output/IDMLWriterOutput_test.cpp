@@ -7,76 +7,27 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 
 namespace {
 
-using ardix::testing::CapturingOutputStream;
 using ardix::testing::parseXML;
 using ardix::testing::WriterWithStream;
 
-TEST(IDMLWriterOutput, ControlBytesBecomeSpaces) {
-  WriterWithStream fixture;
-  fixture.writer->writeString(
-      "a\x01"
-      "b\x08"
-      "c\x1f"
-      "d\t\n\r\x7f\xC3\xA9");
-  EXPECT_EQ(fixture.output(), "a b c d\t\n\r\x7f\xC3\xA9");
-}
-
-TEST(IDMLWriterOutput, HandsOverFullBlocks) {
-  WriterWithStream fixture;
-  std::string block(kIDMLOutputBufferSize, 'x');
-  EXPECT_EQ(fixture.writer->writeString(block), 0);
-  EXPECT_EQ(fixture.writer->bufferFill, 0);
-  EXPECT_EQ(fixture.stream->writeCount, 1);
-  fixture.writer->writeChar('y');
-  EXPECT_EQ(fixture.writer->bufferFill, 1);
-  EXPECT_EQ(fixture.stream->writeCount, 1);
-  EXPECT_EQ(fixture.output(), block + "y");
-  EXPECT_EQ(fixture.stream->writeCount, 2);
-}
-
-TEST(IDMLWriterOutput, CharactersSurviveBlockBoundaries) {
-  WriterWithStream fixture;
-  std::string text(kIDMLOutputBufferSize - 2, 'x');
-  text += "\xF0\x9F\x98\x80 \xE2\x82\xAC";
-  fixture.writer->writeString(text);
-  EXPECT_EQ(fixture.output(), text);
-}
-
 TEST(IDMLWriterOutput, WithoutStreamNothingIsWritten) {
   WriterWithStream fixture;
-  fixture.writer->entryStream = VKRef<VKOutputStream>();
+  VKRef<VKOutputStream> kept = VKRef<VKOutputStream>::retain(fixture.stream);
+  fixture.writer->output.release();
   EXPECT_EQ(fixture.writer->writeChar('a'), kIDMLStatusCannotCreate);
   EXPECT_EQ(fixture.writer->writeString("abc"), kIDMLStatusCannotCreate);
   EXPECT_EQ(fixture.writer->writeBlock("abc", 3), kIDMLStatusCannotCreate);
   EXPECT_EQ(fixture.writer->flush(), kIDMLStatusCannotCreate);
-  EXPECT_EQ(fixture.writer->bufferFill, 0);
+  EXPECT_EQ(fixture.writer->output.fill(), 0);
   EXPECT_EQ(fixture.writer->writeAttribute("Name", "x"), 0);
-}
-
-TEST(IDMLWriterOutput, TheFirstWriteFailureSticks) {
-  WriterWithStream fixture;
-  fixture.stream->failingWrite = 1;
-  std::string block(kIDMLOutputBufferSize, 'x');
-  EXPECT_EQ(fixture.writer->writeString(block), CapturingOutputStream::kFailure);
-  // Later writes succeed, yet the entry still reports the lost block.
-  fixture.writer->writeString(block);
-  fixture.writer->writeString("tail");
-  EXPECT_EQ(fixture.writer->flush(), CapturingOutputStream::kFailure);
-  EXPECT_EQ(fixture.stream->captured, block + "tail");
-}
-
-TEST(IDMLWriterOutput, WriteBlockCleansACopy) {
-  WriterWithStream fixture;
-  char block[] = "a\x02z";
-  fixture.writer->writeString("<");
-  EXPECT_EQ(fixture.writer->writeBlock(block, 3), 0);
-  EXPECT_EQ(fixture.output(), "<a z");
-  EXPECT_EQ(block[1], '\x02');
+  EXPECT_EQ(fixture.stream->writeCount, 0);
 }
 
 TEST(IDMLWriterOutput, Attributes) {
@@ -106,6 +57,16 @@ TEST(IDMLWriterOutput, Attributes) {
       " List=\"1 0 0.25\" One=\"1\" Point=\"2.5 -3\" Bounds=\"1 2 3 4\" Transform=\"1 0 0 1 0 0\""
       " Arrow=\"TriangleArrowHead\" Unknown=\"\"");
   EXPECT_EQ(zero.a, 1);
+}
+
+TEST(IDMLWriterOutput, EscapedAttributes) {
+  WriterWithStream fixture;
+  VKRef<VKString> value = VKRef<VKString>::adopt(new VKString("a&b\"c"));
+  VKRef<VKString> bare = VKRef<VKString>::adopt(new VKString("<x>"));
+  fixture.writer->writeEscapedAttribute("Name", value.get(), kVKEscapeSet11);
+  fixture.writer->writeEscapedAttribute(nullptr, bare.get(), kVKEscapeSet11);
+  fixture.writer->writeEscapedAttribute("Empty", nullptr, kVKEscapeSet11);
+  EXPECT_EQ(fixture.output(), " Name=\"a&amp;b&quot;c\"&lt;x&gt; Empty=\"\"");
 }
 
 TEST(IDMLWriterOutput, ObjectReferences) {

@@ -29,23 +29,21 @@ int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, 
     VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(
         VKOpenZipEntryStream(entryPath.get(), archive.get(), folder, deflated ? 1 : 0));
     if (stream->status() != 0) return status;
-    entryStream = stream;
+    output.open(stream);
   } else {
-    entryStream = VKRef<VKOutputStream>::adopt(entryPath->openOutputStream());
-    if (!entryStream) return status;
+    output.open(VKRef<VKOutputStream>::adopt(entryPath->openOutputStream()));
+    if (!output.isOpen()) return status;
   }
 
-  bufferFill = 0;
-  writeStatus = 0;
   status = (this->*content)();
   if (status == 0) status = flush();
   // A plain file is complete only once it is closed; a ZIP entry is finished
   // when its stream goes, and the archive keeps any failure for its close.
   if (!archive) {
-    int32_t closeStatus = entryStream->close();
+    int32_t closeStatus = output.stream()->close();
     if (status == 0) status = closeStatus;
   }
-  entryStream = VKRef<VKOutputStream>();
+  output.release();
   return status;
 }
 

@@ -81,7 +81,7 @@ TEST_F(PackageEntriesTest, MimetypeIsTheFirstStoredEntry) {
   ASSERT_EQ(writer->writeMetaInf(), 0);
   ASSERT_EQ(writer->writeResources(), 0);
   ASSERT_EQ(writer->writeTags(), 0);
-  EXPECT_FALSE(writer->entryStream);
+  EXPECT_FALSE(writer->output.isOpen());
   ASSERT_EQ(closePackage(), 0);
 
   std::string package = readFile(packagePath);

@@ -242,7 +242,7 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   excluded->record.storyFlags |= kVKStoryNotWritten;
   EXPECT_EQ(writer.writeStories(), kIDMLStatusNoOutput);
   writer.outputFolder = VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
-  writer.entryStream = VKRef<VKOutputStream>();
+  writer.output.release();
   EXPECT_EQ(writer.writeStories(), 0);
   const auto stories = folder.path() / "Stories";
   EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a2.xml"));

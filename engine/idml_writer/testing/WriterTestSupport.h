@@ -48,7 +48,7 @@ struct WriterWithStream {
   explicit WriterWithStream(int32_t targetVersion = 0) {
     writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), targetVersion, nullptr));
     stream = new CapturingOutputStream();
-    writer->entryStream = VKRef<VKOutputStream>::adopt(stream);
+    writer->output.open(VKRef<VKOutputStream>::adopt(stream));
   }
 
   VKDocumentDataRec *record() { return document->dataRec; }

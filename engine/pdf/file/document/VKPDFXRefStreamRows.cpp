@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFXRefStream.h"
 
@@ -79,7 +80,10 @@ void VKPDFDecodeXRefStreamRows(VKPDFXRefStreamSection *section, const std::vecto
     const uint8_t *fields = row.data() + (withFilterByte ? 1 : 0);
     VKPDFXRefStreamRow entry;
     entry.objectNumber = static_cast<int32_t>(number);
-    entry.type = static_cast<int32_t>(readField(fields, section->widths[0], kVKPDFXRefRowInFile));
+    // A type too large for the field stays unknown instead of wrapping onto a
+    // known one.
+    entry.type = VKNarrow<int32_t>(readField(fields, section->widths[0], kVKPDFXRefRowInFile))
+                     .value_or(INT32_MAX);
     entry.field2 = readField(fields + section->widths[0], section->widths[1], 0);
     entry.field3 = readField(fields + section->widths[0] + section->widths[1], section->widths[2], 0);
     section->objects[entry.objectNumber] = entry;

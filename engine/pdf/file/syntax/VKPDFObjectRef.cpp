@@ -9,6 +9,7 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectScan.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void VKPDFReadObjectRef(VKPDFContext *context, VKPDFObjectRef *ref) {
   *ref = VKPDFObjectRef();
   if (VKPDFTokenIs(context, "null")) return;
   const int64_t number = VKPDFTokenToInt64(context);
-  ref->number = number > INT32_MAX || number < INT32_MIN ? 0 : static_cast<int32_t>(number);
+  ref->number = VKNarrow<int32_t>(number).value_or(0);
   ref->generation = VKPDFReadInteger(context);
   VKPDFNextToken(context);
   ref->rFlag = VKPDFTokenIs(context, "R") ? 1 : 0;
@@ -247,7 +248,7 @@ int32_t VKPDFReadFromXRefStreams(VKPDFContext *context, VKPDFObjectRef *ref) {
     restoreErrors();
     if (objectStream.number != ref->number && VKPDFReadIndirectObject(context, &objectStream)) {
       ref->stream = objectStream.stream;
-      ref->rFlag = index > INT32_MAX || index < 0 ? 0 : static_cast<int32_t>(index);
+      ref->rFlag = index < 0 ? 0 : VKNarrow<int32_t>(index).value_or(0);
       ref->objectStreamNumber = objectStream.number;
       ref->objectStreamGeneration = objectStream.generation;
       if (VKPDFReadObjectStream(context, ref)) return 1;

@@ -1,0 +1,87 @@
+#include "engine/idml_writer/output/IDMLOutput.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/io/VKOutputStream.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+
+namespace {
+
+// Control bytes other than tab, line feed and carriage return become spaces.
+uint8_t cleanByte(uint8_t byte) {
+  if (byte < 32 && byte != '\t' && byte != '\n' && byte != '\r') return ' ';
+  return byte;
+}
+
+}  // namespace
+
+void IDMLOutput::open(VKRef<VKOutputStream> stream) {
+  entryStream = std::move(stream);
+  bufferFill = 0;
+  writeStatus = 0;
+}
+
+void IDMLOutput::release() { entryStream = VKRef<VKOutputStream>(); }
+
+int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
+  int32_t status = entryStream->write(bytes, count);
+  if (status != 0 && writeStatus == 0) writeStatus = status;
+  return status;
+}
+
+int32_t IDMLOutput::writeChar(uint8_t byte) {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  buffer[bufferFill++] = cleanByte(byte);
+  if (bufferFill < kIDMLOutputBufferSize) return 0;
+  bufferFill = 0;
+  return writeToStream(buffer, kIDMLOutputBufferSize);
+}
+
+int32_t IDMLOutput::writeString(const char *text) {
+  if (text == nullptr) return 0;
+  for (const char *cursor = text; *cursor != 0; ++cursor) {
+    int32_t status = writeChar(static_cast<uint8_t>(*cursor));
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int32_t IDMLOutput::writeString(const std::string &text) { return writeString(text.c_str()); }
+
+int32_t IDMLOutput::writeBytes(const void *bytes, int64_t count) {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  const uint8_t *cursor = static_cast<const uint8_t *>(bytes);
+  for (int64_t index = 0; index < count; ++index) writeChar(cursor[index]);
+  return 0;
+}
+
+int32_t IDMLOutput::writeBlock(const void *bytes, int64_t count) {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  int32_t status = flush();
+  if (count <= 0) return status;
+  // Cleaned in a copy: the caller's bytes may be the document's own.
+  std::vector<uint8_t> clean(static_cast<const uint8_t *>(bytes),
+                             static_cast<const uint8_t *>(bytes) + count);
+  for (uint8_t &byte : clean) byte = cleanByte(byte);
+  return writeToStream(clean.data(), count);
+}
+
+int32_t IDMLOutput::flush() {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  if (bufferFill > 0) {
+    int32_t fill = bufferFill;
+    bufferFill = 0;
+    writeToStream(buffer, fill);
+  }
+  return writeStatus;
+}
+
+int32_t IDMLOutput::writeNumber(double value) {
+  return writeString(VKFormatIDMLNumber(kVKIDMLNumberDigits, value));
+}
+
+int32_t IDMLOutput::writeEscaped(VKString *value, uint32_t flags) {
+  return writeString(VKEscapeIDMLString(value, flags));
+}

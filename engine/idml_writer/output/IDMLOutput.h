@@ -1,0 +1,78 @@
+#pragma once
+
+// The byte level of the IDML writer: the output of the open package entry,
+// kept in a buffer of kIDMLOutputBufferSize bytes and handed to the entry's
+// stream whenever the buffer is full and on flush.
+//
+// Nothing here escapes except writeEscaped: a value handed to the other
+// writes must already be XML text (VKEscapeIDMLString, VKEscapeIDMLName).
+// Control bytes other than tab, line feed and carriage return become spaces
+// on the way, so no other control byte ever reaches an entry.
+//
+// Write errors are sticky: the first failing stream write of an entry is kept
+// in writeStatus, and the entry's final flush reports it, so a part that lost
+// bytes never counts as written. Part writers ignore most write results; the
+// one flush at the end of the entry is where a failure is seen.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/containers/VKObject.h"
+
+class VKOutputStream;
+class VKString;
+
+// The status of a write without an entry stream.
+constexpr int32_t kIDMLStatusCannotCreate = -7;
+
+constexpr int kIDMLOutputBufferSize = 4096;
+
+class IDMLOutput {
+ public:
+  IDMLOutput() = default;
+  IDMLOutput(const IDMLOutput &) = delete;
+  IDMLOutput &operator=(const IDMLOutput &) = delete;
+
+  // Starts an entry on the stream: the buffer is empty and no failure is
+  // kept. A null stream leaves the output without one.
+  void open(VKRef<VKOutputStream> stream);
+  // Drops the stream (which ends a ZIP entry) without flushing.
+  void release();
+  bool isOpen() const { return static_cast<bool>(entryStream); }
+  VKOutputStream *stream() const { return entryStream.get(); }
+  // Bytes waiting in the buffer.
+  int32_t fill() const { return bufferFill; }
+  // The first failing stream write of the entry; 0 while none failed.
+  int32_t status() const { return writeStatus; }
+
+  // The status of writeChar, writeString, writeBlock, flush and writeNumber:
+  // kIDMLStatusCannotCreate without a stream, otherwise 0 or the stream's
+  // failure.
+  int32_t writeChar(uint8_t byte);
+  // Stops at the first failure; null writes nothing.
+  int32_t writeString(const char *text);
+  int32_t writeString(const std::string &text);
+  // Every byte through writeChar whatever each gives.
+  int32_t writeBytes(const void *bytes, int64_t count);
+  // Flushes, then hands the bytes over in one write with control bytes
+  // turned into spaces; the caller's bytes are not changed.
+  int32_t writeBlock(const void *bytes, int64_t count);
+  // Hands the buffered bytes to the stream; the sticky failure of the entry
+  // when one happened.
+  int32_t flush();
+  // The number as IDML text (VKFormatIDMLNumber).
+  int32_t writeNumber(double value);
+  // The string escaped with the flags (VKEscapeIDMLString); null writes
+  // nothing.
+  int32_t writeEscaped(VKString *value, uint32_t flags);
+
+ private:
+  // Hands bytes to the stream and keeps the first failure.
+  int32_t writeToStream(const uint8_t *bytes, int64_t count);
+
+  VKRef<VKOutputStream> entryStream;  // null between entries
+  int32_t bufferFill = 0;
+  // The first failing stream write of the open entry; 0 while none failed.
+  int32_t writeStatus = 0;
+  uint8_t buffer[kIDMLOutputBufferSize] = {};
+};

@@ -1,0 +1,133 @@
+#include "engine/idml_writer/output/IDMLOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+
+namespace {
+
+using ardix::testing::CapturingOutputStream;
+
+// An output open on a stream that keeps what it is given; the fixture holds
+// the stream too, so it can be read after the output let it go.
+struct OpenOutput {
+  OpenOutput() { output.open(VKRef<VKOutputStream>::retain(stream)); }
+
+  // Flushes and gives everything written so far.
+  const std::string &written() {
+    output.flush();
+    return stream->captured;
+  }
+
+  VKRef<CapturingOutputStream> held = VKRef<CapturingOutputStream>::adopt(new CapturingOutputStream());
+  CapturingOutputStream *stream = held.get();
+  IDMLOutput output;
+};
+
+TEST(IDMLOutput, ControlBytesBecomeSpaces) {
+  OpenOutput fixture;
+  fixture.output.writeString(
+      "a\x01"
+      "b\x08"
+      "c\x1f"
+      "d\t\n\r\x7f\xC3\xA9");
+  EXPECT_EQ(fixture.written(), "a b c d\t\n\r\x7f\xC3\xA9");
+}
+
+TEST(IDMLOutput, HandsOverFullBlocks) {
+  OpenOutput fixture;
+  std::string block(kIDMLOutputBufferSize, 'x');
+  EXPECT_EQ(fixture.output.writeString(block), 0);
+  EXPECT_EQ(fixture.output.fill(), 0);
+  EXPECT_EQ(fixture.stream->writeCount, 1);
+  fixture.output.writeChar('y');
+  EXPECT_EQ(fixture.output.fill(), 1);
+  EXPECT_EQ(fixture.stream->writeCount, 1);
+  EXPECT_EQ(fixture.written(), block + "y");
+  EXPECT_EQ(fixture.stream->writeCount, 2);
+}
+
+TEST(IDMLOutput, CharactersSurviveBlockBoundaries) {
+  OpenOutput fixture;
+  std::string text(kIDMLOutputBufferSize - 2, 'x');
+  text += "\xF0\x9F\x98\x80 \xE2\x82\xAC";
+  fixture.output.writeString(text);
+  EXPECT_EQ(fixture.written(), text);
+}
+
+TEST(IDMLOutput, WithoutStreamNothingIsWritten) {
+  IDMLOutput output;
+  EXPECT_FALSE(output.isOpen());
+  EXPECT_EQ(output.writeChar('a'), kIDMLStatusCannotCreate);
+  EXPECT_EQ(output.writeString("abc"), kIDMLStatusCannotCreate);
+  EXPECT_EQ(output.writeBytes("abc", 3), kIDMLStatusCannotCreate);
+  EXPECT_EQ(output.writeBlock("abc", 3), kIDMLStatusCannotCreate);
+  EXPECT_EQ(output.writeNumber(1.5), kIDMLStatusCannotCreate);
+  EXPECT_EQ(output.flush(), kIDMLStatusCannotCreate);
+  EXPECT_EQ(output.fill(), 0);
+
+  OpenOutput released;
+  released.output.release();
+  EXPECT_EQ(released.output.writeChar('a'), kIDMLStatusCannotCreate);
+  EXPECT_EQ(released.stream->writeCount, 0);
+}
+
+TEST(IDMLOutput, TheFirstWriteFailureSticks) {
+  OpenOutput fixture;
+  fixture.stream->failingWrite = 1;
+  std::string block(kIDMLOutputBufferSize, 'x');
+  EXPECT_EQ(fixture.output.writeString(block), CapturingOutputStream::kFailure);
+  EXPECT_EQ(fixture.output.status(), CapturingOutputStream::kFailure);
+  // Later writes succeed, yet the entry still reports the lost block.
+  fixture.output.writeString(block);
+  fixture.output.writeString("tail");
+  EXPECT_EQ(fixture.output.flush(), CapturingOutputStream::kFailure);
+  EXPECT_EQ(fixture.stream->captured, block + "tail");
+}
+
+TEST(IDMLOutput, OpeningTheNextEntryStartsClean) {
+  OpenOutput fixture;
+  fixture.stream->failingWrite = 1;
+  fixture.output.writeBlock("lost", 4);
+  fixture.output.writeString("pending");
+  ASSERT_NE(fixture.output.status(), 0);
+  ASSERT_EQ(fixture.output.fill(), 7);
+
+  auto *next = new CapturingOutputStream();
+  fixture.output.open(VKRef<VKOutputStream>::adopt(next));
+  EXPECT_EQ(fixture.output.status(), 0);
+  EXPECT_EQ(fixture.output.fill(), 0);
+  fixture.output.writeString("fresh");
+  EXPECT_EQ(fixture.output.flush(), 0);
+  EXPECT_EQ(next->captured, "fresh");
+  EXPECT_EQ(fixture.stream->captured, "");
+}
+
+TEST(IDMLOutput, WriteBlockFlushesFirstAndCleansACopy) {
+  OpenOutput fixture;
+  char block[] = "a\x02z";
+  fixture.output.writeString("<");
+  EXPECT_EQ(fixture.output.writeBlock(block, 3), 0);
+  EXPECT_EQ(fixture.stream->writeCount, 2);
+  EXPECT_EQ(fixture.written(), "<a z");
+  EXPECT_EQ(block[1], '\x02');
+}
+
+TEST(IDMLOutput, NumbersAndEscapedText) {
+  OpenOutput fixture;
+  fixture.output.writeNumber(-0.0);
+  fixture.output.writeChar(' ');
+  fixture.output.writeNumber(0.1);
+  fixture.output.writeChar(' ');
+  VKRef<VKString> text = VKRef<VKString>::adopt(new VKString("a<b&\"c\""));
+  fixture.output.writeEscaped(text.get(), kVKEscapeSet11);
+  EXPECT_EQ(fixture.output.writeEscaped(nullptr, kVKEscapeSet11), 0);
+  EXPECT_EQ(fixture.written(), "0 0.1 " + VKEscapeIDMLString(text.get(), kVKEscapeSet11));
+  EXPECT_EQ(fixture.stream->captured.find('<', 6), std::string::npos);
+}
+
+}  // namespace
