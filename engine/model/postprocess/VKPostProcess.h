@@ -43,6 +43,9 @@ void VKLinkItemStories(VKDocumentDataRec *rec, VKPageItem *item);
 // the next.
 void VKThreadStorySegments(VKStoryRec *story);
 
+// The two font steps below are defined with the font services
+// (engine/fonts_colours/fonts/VKStyleFonts.cpp), which resolve the families;
+// the model itself never calls them.
 // Resolves the document's font families, then gives the font attributes of
 // the text defaults and of the paragraph styles their families' font types.
 void VKResolveStyleFonts(VKDocumentDataRec *rec);
