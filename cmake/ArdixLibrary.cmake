@@ -1,7 +1,7 @@
-# ardix_library(<name> DIR <folder> [LINK <targets...>])
+# ardix_library(<name> DIR <folder> [LINK <targets...>] [EXCLUDE <files...>])
 #
 # Makes one static library from the *.cpp files under the folder, subfolders
-# included (tests excluded), and,
+# included (tests and the EXCLUDE files, relative to the folder, left out), and,
 # when the folder has *_test.cpp files, one GoogleTest executable for them.
 # Sources are globbed so that adding a file needs no edit here.
 
@@ -13,13 +13,16 @@ function(ardix_warnings target)
 endfunction()
 
 function(ardix_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LINK;EXCLUDE" ${ARGN})
   set(folder "${CMAKE_SOURCE_DIR}/${ARG_DIR}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${folder}/${excluded}")
+  endforeach()
 
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/fonts_colours/fonts/VKFontLocations.h"
-#include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -14,8 +12,6 @@
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKProgressPortal.h"
-#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
-#include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "platform/MainBundle.h"
 
 bool VKIsInDesignDocumentType(uint32_t type) {
@@ -176,27 +172,6 @@ void VKDocument::setApplicationInfo() {
           ardix::platform::MainBundleValue("CFBundleVersion")) {
     setApplicationVersion(version->c_str());
   }
-}
-
-void VKDocument::prepareFonts() {
-  VKInitFontLocations(dataRec);
-  VKScanDocumentFontFolder(dataRec);
-  VKScanFontVault(dataRec);
-  VKScanApplicationFontFolders(dataRec);
-  VKBuildFontSearchList(dataRec);
-}
-
-void VKDocument::startReading(bool withDefaultStylesAndSwatches) {
-  prepareFonts();
-  VKInitDocumentDefaults(dataRec);
-  adjustDefaults();
-  if (withDefaultStylesAndSwatches) VKCreateDefaultStylesAndSwatches(dataRec, 1);
-}
-
-void VKDocument::finishReading() {
-  postProcess();
-  VKCollectUsedFonts(this, usageCollectionMask);
-  markLoaded();
 }
 
 void VKDocument::reportProgress(uint16_t percent) {

@@ -129,6 +129,9 @@ class VKDocument : public VKObject {
   void setApplicationVersion(const char *version);
   // Sets the application name and version that the platform knows.
   void setApplicationInfo();
+  // The read steps below need the font services, so they are defined with
+  // them (engine/fonts_colours/reading/VKDocumentReading.cpp); every reader
+  // links that library.
   // The first step of every read: the font folders and search list.
   void prepareFonts();
   // The steps every read takes before its own work: prepareFonts, the

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "engine/fonts_colours/colours/VKColorNames.h"
+#include "engine/model/swatches/VKColorNames.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/classes/VKColorData.h"
 
@@ -36,12 +36,6 @@ double fractionOfPercent(double percent) {
 }
 
 }  // namespace
-
-VKColorRecordScale VKColorRecordScaleOfSpace(int32_t space) {
-  if (space == kVKColorSpaceCMYK) return {100.0, 4};
-  if (space == kVKColorSpaceLab) return {1.0, 3};
-  return {255.0, 3};
-}
 
 VKColor *VKColor::finish(int32_t flag, bool makePlatformColor) {
   colorData.flags = (colorData.flags & ~kVKColorFlagArgument) |

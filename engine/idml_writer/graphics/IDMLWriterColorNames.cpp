@@ -1,6 +1,6 @@
 #include <unordered_set>
 
-#include "engine/fonts_colours/colours/VKColorNames.h"
+#include "engine/model/swatches/VKColorNames.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/fonts_colours/colours/VKStockColor.h"
+#include "engine/model/swatches/VKStockColor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKNumberFormat.h"

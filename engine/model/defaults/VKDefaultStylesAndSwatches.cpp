@@ -1,6 +1,6 @@
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 
-#include "engine/fonts_colours/colours/VKStockColor.h"
+#include "engine/model/swatches/VKStockColor.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/defaults/VKDefaultFlags.h"

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "engine/fonts_colours/colours/VKColor.h"
-#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
@@ -11,6 +9,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/swatches/VKColorSpec.h"
+#include "engine/model/swatches/VKSwatchRecords.h"
 
 namespace {
 

@@ -43,13 +43,6 @@ void VKLinkItemStories(VKDocumentDataRec *rec, VKPageItem *item);
 // the next.
 void VKThreadStorySegments(VKStoryRec *story);
 
-// Resolves the document's font families, then gives the font attributes of
-// the text defaults and of the paragraph styles their families' font types.
-void VKResolveStyleFonts(VKDocumentDataRec *rec);
-// Stores the font type of the family each font attribute names in the
-// attribute's font-type slot and in that of FontStyle.
-void VKResolveFontAttributes(VKDocumentDataRec *rec, VKBinaryDict *attributes);
-
 // Groups get depth + 1 and hand it to their children; other items get depth.
 void VKSetGroupDepth(const VKArray *items, int32_t depth);
 // Makes a group of a group or container item and gives it the bounds of its

@@ -1,14 +1,14 @@
-#include "engine/model/postprocess/VKPostProcess.h"
 
-#include <cstring>
 
-#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/model/swatches/VKSwatchRecords.h"
+#include <cstring>
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace {
 

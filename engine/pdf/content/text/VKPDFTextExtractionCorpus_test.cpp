@@ -18,7 +18,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/reconstruct/reading/VKPDFSamplePages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFSamplePagesTesting.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "platform/TextNormalization.h"
 #include "testing/ScopedEnvironment.h"

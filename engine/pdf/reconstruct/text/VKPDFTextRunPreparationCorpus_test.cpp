@@ -17,7 +17,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
-#include "engine/pdf/reconstruct/reading/VKPDFSamplePages.h"
+#include "engine/pdf/reconstruct/reading/VKPDFSamplePagesTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 #include "testing/ToolOutput.h"

@@ -1,4 +1,4 @@
-#include "engine/fonts_colours/colours/VKStockColor.h"
+#include "engine/model/swatches/VKStockColor.h"
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"

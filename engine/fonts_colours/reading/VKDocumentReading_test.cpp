@@ -205,12 +205,12 @@ VKInputStream *spreadListStream(const std::vector<uint32_t> &ids) {
   return new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949);
 }
 
-class DocumentTest : public ::testing::Test {
+class DocumentReadingTest : public ::testing::Test {
  protected:
   ardix::testing::ScopedConfigurationHome configurationHome;
 };
 
-TEST_F(DocumentTest, ANewDocumentHasAnEmptyRecordAndTheApplicationInfo) {
+TEST_F(DocumentReadingTest, ANewDocumentHasAnEmptyRecordAndTheApplicationInfo) {
   auto *document = new PlainReader();
   const VKDocumentDataRec *rec = document->dataRec;
   ASSERT_NE(rec, nullptr);
@@ -237,7 +237,7 @@ TEST_F(DocumentTest, ANewDocumentHasAnEmptyRecordAndTheApplicationInfo) {
   document->release();
 }
 
-TEST_F(DocumentTest, TheConstructorCopiesTheSourceFileSizeAndTimes) {
+TEST_F(DocumentReadingTest, TheConstructorCopiesTheSourceFileSizeAndTimes) {
   const std::filesystem::path source = ardix::testing::corpusFile("pdf/camelot-foo.pdf");
   ARDIX_REQUIRE_SHARED(source);
   auto *path = new VKFilePath(source.string(), false, false);
@@ -255,7 +255,7 @@ TEST_F(DocumentTest, TheConstructorCopiesTheSourceFileSizeAndTimes) {
   document->release();
 }
 
-TEST_F(DocumentTest, AReadInThePreviewDriversOrderFillsTheModelAndEndsLoaded) {
+TEST_F(DocumentReadingTest, AReadInThePreviewDriversOrderFillsTheModelAndEndsLoaded) {
   RecordingPreviewDelegate delegate;
   VKInputStream *stream = spreadListStream({4097, 4096});
   auto *document = new SpreadListReader();
@@ -282,7 +282,7 @@ TEST_F(DocumentTest, AReadInThePreviewDriversOrderFillsTheModelAndEndsLoaded) {
   stream->release();
 }
 
-TEST_F(DocumentTest, AReaderThatCannotOpenItsFileIsNotRead) {
+TEST_F(DocumentReadingTest, AReaderThatCannotOpenItsFileIsNotRead) {
   RecordingPreviewDelegate delegate;
   VKInputStream *stream = spreadListStream({});
   auto *document = new PlainReader();
@@ -297,7 +297,7 @@ TEST_F(DocumentTest, AReaderThatCannotOpenItsFileIsNotRead) {
   stream->release();
 }
 
-TEST_F(DocumentTest, ReadingWithoutAStreamGivesMinus8) {
+TEST_F(DocumentReadingTest, ReadingWithoutAStreamGivesMinus8) {
   auto *document = new SpreadListReader();
   document->prepareToRead();
   EXPECT_EQ(document->read(), kVKStatusNoFileManager);
@@ -306,7 +306,7 @@ TEST_F(DocumentTest, ReadingWithoutAStreamGivesMinus8) {
   document->release();
 }
 
-TEST_F(DocumentTest, PrepareToReadCountsSpreadsAndResetsTheCounters) {
+TEST_F(DocumentReadingTest, PrepareToReadCountsSpreadsAndResetsTheCounters) {
   auto *document = new PlainReader();
   VKDocumentDataRec *rec = document->dataRec;
   rec->pageCount = 9;
@@ -331,7 +331,7 @@ TEST_F(DocumentTest, PrepareToReadCountsSpreadsAndResetsTheCounters) {
   document->release();
 }
 
-TEST_F(DocumentTest, StepsReportRoundedPercentagesCappedAt100) {
+TEST_F(DocumentReadingTest, StepsReportRoundedPercentagesCappedAt100) {
   struct Case {
     int64_t total;
     int steps;
@@ -360,7 +360,7 @@ TEST_F(DocumentTest, StepsReportRoundedPercentagesCappedAt100) {
   }
 }
 
-TEST_F(DocumentTest, ProgressGoesNowhereWithoutDelegatesAndTextsReachBoth) {
+TEST_F(DocumentReadingTest, ProgressGoesNowhereWithoutDelegatesAndTextsReachBoth) {
   auto *document = new PlainReader();
   document->dataRec->progressTotal = 2;
   EXPECT_FALSE(document->stepProgress());
@@ -379,7 +379,7 @@ TEST_F(DocumentTest, ProgressGoesNowhereWithoutDelegatesAndTextsReachBoth) {
   document->release();
 }
 
-TEST_F(DocumentTest, ThePortalStopsBeforeOrAfterAStep) {
+TEST_F(DocumentReadingTest, ThePortalStopsBeforeOrAfterAStep) {
   RecordingPreviewDelegate delegate;
   auto *document = new PlainReader();
   auto *portal = new TestPortal();
@@ -416,7 +416,7 @@ TEST_F(DocumentTest, ThePortalStopsBeforeOrAfterAStep) {
   document->release();
 }
 
-TEST_F(DocumentTest, CancellationAsksThePortalThenTheConversionThenThePreview) {
+TEST_F(DocumentReadingTest, CancellationAsksThePortalThenTheConversionThenThePreview) {
   struct Case {
     bool withPortal;
     bool portalCancels;
@@ -459,7 +459,7 @@ TEST_F(DocumentTest, CancellationAsksThePortalThenTheConversionThenThePreview) {
   }
 }
 
-TEST_F(DocumentTest, ACancelFromAnotherThreadStopsARunningRead) {
+TEST_F(DocumentReadingTest, ACancelFromAnotherThreadStopsARunningRead) {
   for (bool throughConversion : {false, true}) {
     RecordingPreviewDelegate preview;
     RecordingConversionDelegate conversion;
@@ -485,7 +485,7 @@ TEST_F(DocumentTest, ACancelFromAnotherThreadStopsARunningRead) {
   }
 }
 
-TEST_F(DocumentTest, ApplicationNameAndVersionAreReplaced) {
+TEST_F(DocumentReadingTest, ApplicationNameAndVersionAreReplaced) {
   auto *document = new PlainReader();
   document->setApplicationName("Velk");
   document->setApplicationVersion("7.2");
@@ -498,7 +498,7 @@ TEST_F(DocumentTest, ApplicationNameAndVersionAreReplaced) {
   document->release();
 }
 
-TEST_F(DocumentTest, ReleasingTheDataEmptiesEveryListAndKeepsTheRecord) {
+TEST_F(DocumentReadingTest, ReleasingTheDataEmptiesEveryListAndKeepsTheRecord) {
   auto *document = new PlainReader();
   VKDocumentDataRec *rec = document->dataRec;
   rec->spreads = new VKBinaryDict();
@@ -529,7 +529,7 @@ TEST_F(DocumentTest, ReleasingTheDataEmptiesEveryListAndKeepsTheRecord) {
   document->release();
 }
 
-TEST_F(DocumentTest, DefaultTextRecordsAreReleasedOnlyOnceTheyWereSet) {
+TEST_F(DocumentReadingTest, DefaultTextRecordsAreReleasedOnlyOnceTheyWereSet) {
   for (bool textDefaultsSet : {false, true}) {
     auto *document = new PlainReader();
     VKDocumentDataRec *rec = document->dataRec;

@@ -1,4 +1,4 @@
-#include "engine/fonts_colours/colours/VKColorNames.h"
+#include "engine/model/swatches/VKColorNames.h"
 
 #include <gtest/gtest.h>
 

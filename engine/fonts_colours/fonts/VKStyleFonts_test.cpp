@@ -5,6 +5,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace {
 

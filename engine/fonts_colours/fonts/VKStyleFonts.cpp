@@ -8,6 +8,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/fonts_colours/fonts/VKStyleFonts.h"
 
 namespace {
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs scripts/check-layers.sh on a temporary copy of a few files: the clean
+# copy must pass, and each planted include must make it fail and be named in
+# its report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+files=(
+  platform/MainBundle.h
+  engine/foundation/zip/VKZipEntry.cpp
+  engine/model/VKObjectID.cpp
+  engine/model/VKObjectID_test.cpp
+  engine/fonts_colours/colours/VKColor.cpp
+  app/shell/FileValidator.cpp
+)
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+copyTree() {
+  local copied
+  rm -rf "$scratch/tree"
+  for copied in "${files[@]}"; do
+    mkdir -p "$scratch/tree/$(dirname "$copied")"
+    cp "$copied" "$scratch/tree/$copied"
+  done
+}
+
+copyTree
+if ! bash scripts/check-layers.sh "$scratch/tree" >"$scratch/out" 2>&1; then
+  cat "$scratch/out"
+  echo "FAIL: the clean copy breaks the layer rules"
+  exit 1
+fi
+
+# file | planted line
+plants=(
+  'engine/model/VKObjectID.cpp|#include "engine/fonts_colours/colours/VKColor.h"'
+  'engine/foundation/zip/VKZipEntry.cpp|#include "engine/model/VKObjectID.h"'
+  'engine/fonts_colours/colours/VKColor.cpp|#include "app/shell/FileValidator.h"'
+  'engine/model/VKObjectID.cpp|#include "testing/SharedFiles.h"'
+  'engine/model/VKObjectID.cpp|#include <gtest/gtest.h>'
+  'engine/foundation/zip/VKZipEntry.cpp|#include <png.h>'
+  'app/shell/FileValidator.cpp|#include <cairo.h>'
+  'engine/model/VKObjectID.cpp|#include "VKObjectID.h"'
+)
+failures=0
+for plant in "${plants[@]}"; do
+  file="${plant%%|*}"
+  line="${plant#*|}"
+  copyTree
+  printf '%s\n' "$line" >>"$scratch/tree/$file"
+  if bash scripts/check-layers.sh "$scratch/tree" >"$scratch/out" 2>&1; then
+    echo "FAIL: $file with '$line' passed"
+    failures=$((failures + 1))
+  elif ! grep -q "^$file:" "$scratch/out"; then
+    cat "$scratch/out"
+    echo "FAIL: $file with '$line' failed without naming the file"
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "check-layers: clean copy passes, ${#plants[@]} planted includes fail"

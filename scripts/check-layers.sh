@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Checks every source file's includes against the layer order: a folder may
+# include its own headers and those of the layers below it, never above, and
+# third-party headers only in platform/ and the named adapters. Tests may in
+# addition include testing/, GoogleTest and the libraries they build fixtures
+# with; the PDF tests may include the whole PDF reader. Prints each include that breaks a rule and fails when there is one.
+#
+# Usage: scripts/check-layers.sh [ROOT]   (ROOT defaults to the repository)
+set -euo pipefail
+
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+# Layers, lowest first. A folder may include what the folder in the second
+# column may (with its own rows above it), plus the prefixes after it; "-"
+# starts from nothing. A file belongs to the longest folder prefix that
+# matches it.
+#
+# folder                  builds on               and may also include
+LAYERS='
+platform/                 -                       platform/
+engine/foundation/        platform/               engine/foundation/
+engine/model/             engine/foundation/      engine/model/
+engine/fonts_colours/     engine/model/           engine/fonts_colours/
+engine/export/            engine/fonts_colours/   engine/export/
+engine/pdf/file/          engine/export/          engine/pdf/file/
+engine/pdf/content/       engine/pdf/file/        engine/pdf/content/
+engine/pdf/reconstruct/   engine/pdf/content/     engine/pdf/reconstruct/
+engine/idml_writer/       engine/pdf/reconstruct/ engine/idml_writer/
+bridge/                   engine/idml_writer/     bridge/
+fuzz/entry/               bridge/                 fuzz/entry/
+fuzz/                     fuzz/entry/             fuzz/
+app/                      fuzz/entry/             app/
+testing/                  app/                    testing/
+'
+
+# Third-party headers (a name or the start of one): the folders outside
+# platform/ whose files may include them. "test:FOLDER" allows a header in
+# the tests under FOLDER only, "test:" in every test. Headers not listed are
+# taken for standard C, C++ or POSIX ones and are allowed everywhere.
+#
+# header          allowed in
+THIRD_PARTY='
+zlib.h            engine/foundation/zip/ engine/pdf/file/codecs/ test:engine/
+jpeglib.h         engine/pdf/file/codecs/
+jerror.h          engine/pdf/file/codecs/
+openjpeg.h        engine/pdf/file/codecs/
+jbig2.h           engine/pdf/file/codecs/
+mbedtls/          engine/pdf/file/security/
+nlohmann/         test:engine/
+cairo             test:engine/pdf/
+gtest/            test:
+gmock/            test:
+libxml/           test:engine/idml_writer/ test:bridge/
+png.h
+tiffio.h
+gif_lib.h
+unicode/
+ft2build.h
+freetype/
+fontconfig/
+harfbuzz/
+hb.h
+hb-
+poppler
+glib
+gio/
+gobject/
+gdk
+gtk
+curl/
+cups/
+'
+
+# The folders whose headers are named by their path from the repository root.
+PROJECT_FOLDERS='platform engine bridge fuzz app testing'
+
+mapfile -t files < <(find $PROJECT_FOLDERS -type f \
+  \( -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.h' -o -name '*.hpp' \) \
+  2>/dev/null | sort)
+if [ "${#files[@]}" -eq 0 ]; then
+  echo "check-layers: no sources under $(pwd)" >&2
+  exit 2
+fi
+
+{ grep -Hn '^[[:space:]]*#[[:space:]]*include' "${files[@]}" || true; } |
+  awk -v layers="$LAYERS" -v thirdParty="$THIRD_PARTY" -v projectFolders="$PROJECT_FOLDERS" '
+function startsWith(text, prefix) { return substr(text, 1, length(prefix)) == prefix }
+# Tests and their helpers: *_test.cpp, anything in a testing/ folder and
+# headers whose name says Test.
+function isTest(file,    base) {
+  base = file; sub(/.*\//, "", base)
+  return file ~ /_test\.cpp$/ || file ~ /(^|\/)testing\// || base ~ /Test/
+}
+function layerOf(file,    folder, best) {
+  best = ""
+  for (folder in allowed) if (startsWith(file, folder) && length(folder) > length(best)) best = folder
+  return best
+}
+function report(file, line, message) {
+  print file ":" line ": " message
+  ++violations
+}
+BEGIN {
+  rowCount = split(layers, rows, "\n")
+  for (r = 1; r <= rowCount; ++r) {
+    n = split(rows[r], cell, " ")
+    if (n < 3) continue
+    if (cell[2] != "-" && !(cell[2] in allowed)) {
+      print "check-layers: " cell[1] " builds on " cell[2] ", which has no row above it" > "/dev/stderr"
+      exit 2
+    }
+    list = cell[2] == "-" ? "" : allowed[cell[2]]
+    for (c = 3; c <= n; ++c) list = list " " cell[c]
+    allowed[cell[1]] = list
+  }
+  rowCount = split(thirdParty, rows, "\n")
+  for (r = 1; r <= rowCount; ++r) {
+    n = split(rows[r], cell, " ")
+    if (n < 1) continue
+    headers[cell[1]] = ""
+    for (c = 2; c <= n; ++c) headers[cell[1]] = headers[cell[1]] " " cell[c]
+  }
+  split(projectFolders, folderList, " ")
+  for (f in folderList) project[folderList[f]] = 1
+}
+{
+  # file:line:#include ...
+  colon = index($0, ":"); file = substr($0, 1, colon - 1); rest = substr($0, colon + 1)
+  colon = index(rest, ":"); line = substr(rest, 1, colon - 1); text = substr(rest, colon + 1)
+  layer = layerOf(file)
+  if (layer == "") {
+    if (!(file in unplaced)) report(file, line, "the file lies in no folder of the layer table")
+    unplaced[file] = 1
+    next
+  }
+  test = isTest(file)
+  if (match(text, /"[^"]*"/)) {
+    header = substr(text, RSTART + 1, RLENGTH - 2)
+    top = header; sub(/\/.*/, "", top)
+    if (!(top in project)) {
+      report(file, line, "includes \"" header "\": name headers by their path from the repository root")
+      next
+    }
+    if (test && startsWith(header, "testing/")) next
+    # The PDF file and content tests read whole documents through the reader.
+    if (test && startsWith(file, "engine/pdf/") && startsWith(header, "engine/pdf/")) next
+    n = split(allowed[layer], prefixes, " ")
+    for (p = 1; p <= n; ++p) if (startsWith(header, prefixes[p])) next
+    report(file, line, "includes " header ", which " layer " may not use")
+  } else if (match(text, /<[^>]*>/)) {
+    header = substr(text, RSTART + 1, RLENGTH - 2)
+    for (h in headers) {
+      if (!startsWith(header, h)) continue
+      if (startsWith(file, "platform/")) next
+      n = split(headers[h], places, " ")
+      for (p = 1; p <= n; ++p) {
+        place = places[p]
+        if (startsWith(place, "test:")) {
+          if (test && startsWith(file, substr(place, 6))) next
+        } else if (startsWith(file, place)) {
+          next
+        }
+      }
+      report(file, line, "includes <" header ">, a third-party header " layer " may not use here")
+      next
+    }
+  }
+}
+END {
+  if (violations > 0) {
+    print violations " include(s) break the layer rules (table in scripts/check-layers.sh)"
+    exit 1
+  }
+}
+'
