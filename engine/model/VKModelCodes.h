@@ -78,14 +78,12 @@ enum IDMLWriterItemAttributeID : int32_t {
 };
 
 // More attribute ids of page items: transparency settings and frame fitting.
-constexpr int32_t kObjectOpacity = 67606;  // Opacity; Opacity of the object transparency setting
-// BlendMode; BlendMode of the object transparency setting.
-constexpr int32_t kObjectBlendMode = 67607;
-constexpr int32_t kStrokeOpacity = 67729;  // Opacity; Opacity of the stroke transparency setting
-// BlendMode; BlendMode of the stroke transparency setting.
-constexpr int32_t kStrokeBlendMode = 67730;
-constexpr int32_t kFillOpacity = 67800;  // Opacity; Opacity of the fill transparency setting
-constexpr int32_t kFillBlendMode = 67801;  // BlendMode; BlendMode of the fill transparency setting
+constexpr int32_t kObjectOpacity = 67606;  // Opacity; in the object transparency setting
+constexpr int32_t kObjectBlendMode = 67607;  // BlendMode; in the object transparency setting
+constexpr int32_t kStrokeOpacity = 67729;  // Opacity; in the stroke transparency setting
+constexpr int32_t kStrokeBlendMode = 67730;  // BlendMode; in the stroke transparency setting
+constexpr int32_t kFillOpacity = 67800;  // Opacity; in the fill transparency setting
+constexpr int32_t kFillBlendMode = 67801;  // BlendMode; in the fill transparency setting
 constexpr int32_t kFittingOnEmptyFrame = 28284;
 constexpr int32_t kFittingAlignment = 28285;  // FittingAlignment
 constexpr int32_t kLeftCrop = 28286;  // LeftCrop
