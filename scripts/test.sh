@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (leak checking on) and runs all tests.
+# UndefinedBehaviorSanitizer (leak checking on) and runs all tests. Before the
+# build it checks that the committed generated files are what the generators
+# under tools/ make and that no model code is declared outside its header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-dictionary-loops.sh
+bash scripts/check-generated.sh
+bash scripts/check-model-codes.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"

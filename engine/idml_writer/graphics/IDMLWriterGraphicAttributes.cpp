@@ -19,6 +19,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -209,7 +210,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
         }
       }
     } else if (name == "CornerOption" || name == "TopLeftCornerOption") {
-      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kNativeCornerOptionID);
+      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kVKIDMLKeyCornerOption);
     } else if (name == "TopRightCornerOption") {
       writeCornerOptionAttribute(attribute, attributes, kTopRightCornerOptionID, 0);
     } else if (name == "BottomLeftCornerOption") {
@@ -217,7 +218,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
     } else if (name == "BottomRightCornerOption") {
       writeCornerOptionAttribute(attribute, attributes, kBottomRightCornerOptionID, 0);
     } else if (name == "TopLeftCornerRadius") {
-      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kNativeCornerRadiusID);
+      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kVKIDMLKeyCornerRadius);
     } else if (name == "TopRightCornerRadius") {
       writeCornerRadiusAttribute(attribute, attributes, kTopRightCornerRadiusID, 0);
     } else if (name == "BottomLeftCornerRadius") {
