@@ -22,6 +22,8 @@ packages=(
   imagemagick
   # fonts the font tests scan: TrueType, OpenType CFF and Type 1, a collection
   fontconfig fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei
+  # the generators under tools/ (scripts/regenerate.sh)
+  python3 git
   # data the PDF glyph tables are generated from
   poppler-data python3-fonttools python3-pdfminer texlive-base unicode-data
 )

@@ -5,6 +5,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/VKDashes.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr int64_t kTabListGrowStep = 2;
 constexpr int64_t kDashLengthsGrowStep = 64;
 
 constexpr int32_t kKeyboardShortcutId = 6952;
-constexpr int32_t kItemStrokeTypeId = 28270;
-constexpr int32_t kStrokeCornerAdjustmentId = 28282;
 // Ids whose bits all include these are table and cell stroke types.
 constexpr int32_t kTableStrokeTypeBits = 0xB600;
 constexpr int32_t kBulletCharacter = 8226;  // U+2022
@@ -273,8 +272,8 @@ void storeValue(VKAttributeValue *attribute, int32_t valueType, const void *valu
     }
     case Storage::strokeType: {
       const int32_t strokeType = read<int32_t>(value);
-      const bool itemOrTableStroke = valueType == kVKIDMLValueItemStrokeType || id == kItemStrokeTypeId ||
-                                     id == kStrokeCornerAdjustmentId ||
+      const bool itemOrTableStroke = valueType == kVKIDMLValueItemStrokeType ||
+                                     id == kStrokeTypeID || id == kStrokeCornerAdjustmentID ||
                                      (id & kTableStrokeTypeBits) == kTableStrokeTypeBits;
       if (itemOrTableStroke) {
         setPair(attribute, strokeType, 0);

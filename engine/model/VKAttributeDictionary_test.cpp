@@ -6,6 +6,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
 
@@ -168,22 +169,24 @@ TEST_F(AttributeDictionary, GenericKeysStoreUnderModelIds) {
 }
 
 TEST_F(AttributeDictionary, StrokeTypePairs) {
-  const int32_t strokeType = 23081;
   // Text underline, strike-through, rule and border types: (0, type).
-  const VKAttributeValue *underline = set(VKIDMLSchemaElement(kCharacterStyle), "UnderlineType", &strokeType);
+  const VKAttributeValue *underline =
+      set(VKIDMLSchemaElement(kCharacterStyle), "UnderlineType", &kVKSolidStrokeType);
   EXPECT_EQ(underline->attributeId, 7061);
   EXPECT_EQ(underline->type, kVKAttributeTypeIntPair);
   EXPECT_EQ(underline->value.pair[0], 0);
-  EXPECT_EQ(underline->value.pair[1], strokeType);
+  EXPECT_EQ(underline->value.pair[1], kVKSolidStrokeType);
   // Table and cell edges (bits 0xB600 set) and page items: (type, 0).
-  const VKAttributeValue *edge = set(VKIDMLSchemaElement(kCell), "LeftEdgeStrokeType", &strokeType);
+  const VKAttributeValue *edge =
+      set(VKIDMLSchemaElement(kCell), "LeftEdgeStrokeType", &kVKSolidStrokeType);
   EXPECT_EQ(edge->attributeId, 46669);
-  EXPECT_EQ(edge->value.pair[0], strokeType);
+  EXPECT_EQ(edge->value.pair[0], kVKSolidStrokeType);
   EXPECT_EQ(edge->value.pair[1], 0);
-  const VKAttributeValue *item = set(VKIDMLSchemaElement(kRectangle), "StrokeType", &strokeType);
+  const VKAttributeValue *item =
+      set(VKIDMLSchemaElement(kRectangle), "StrokeType", &kVKSolidStrokeType);
   EXPECT_EQ(item->attributeId, 28270);
   EXPECT_EQ(item->type, kVKAttributeTypeIntPair);
-  EXPECT_EQ(item->value.pair[0], strokeType);
+  EXPECT_EQ(item->value.pair[0], kVKSolidStrokeType);
   EXPECT_EQ(item->value.pair[1], 0);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int32_t kLinkClientID = 257;
-constexpr int32_t kLinkClassID = 35906;
 constexpr uint32_t kPictureFileFound = 1u << 0;
 
 }  // namespace
@@ -33,7 +33,7 @@ void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
   record.fileType = type != 0 ? type : VKFileTypeCode("TIFF");
   record.flag = (picture->flags & kPictureFileFound) != 0 ? 1 : 0;
   record.LinkClientID = kLinkClientID;
-  record.LinkClassID = kLinkClassID;
+  record.LinkClassID = kDefaultLinkClassID;
 
   auto *uri = new VKString("file:");
   if (path->cString()[0] != '/') uri->appendChar('/');

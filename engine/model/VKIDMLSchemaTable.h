@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "engine/model/VKModelCodes.h"
+
 struct VKIDMLSchemaEntry {
   int32_t index;  // the attribute's number within its element; -1 ends a list
   const char *name;
@@ -122,27 +124,6 @@ enum VKIDMLFlag : uint32_t {
   kVKIDMLFlagNotWrittenGenerically = 0x100000,
   // Spelled as a child of the element's Properties.
   kVKIDMLFlagProperty = 0x10000000,
-};
-
-// Keys that stand for one attribute shared by many elements.
-enum VKIDMLGenericKey : int32_t {
-  kVKIDMLKeySelf = 1920480,
-  kVKIDMLKeyName = 1920481,
-  kVKIDMLKeyImported = 1920482,
-  kVKIDMLKeyAppliedCharacterStyle = 1920483,
-  kVKIDMLKeyAppliedParagraphStyle = 1920484,
-  kVKIDMLKeyEmptyNestedStyles = 1920485,
-  kVKIDMLKeyEmptyLineStyles = 1920486,
-  kVKIDMLKeyEmptyGrepStyles = 1920487,
-  kVKIDMLKeyNextStyle = 1920488,
-  kVKIDMLKeyBasedOn = 1920489,
-  kVKIDMLKeyPreviewColor = 1920490,
-  kVKIDMLKeyCornerOption = 1920491,
-  kVKIDMLKeyCornerRadius = 1920492,
-  kVKIDMLKeyApplyNextParagraphStyle = 1920493,
-  kVKIDMLKeyAppliedObjectStyle = 1920494,
-  kVKIDMLKeyLeadingIsRelative = 1920498,
-  kVKIDMLKeyLeadingInPercent = 1920499,
 };
 
 // The 279 element kinds, ended by the row whose kind is -1.

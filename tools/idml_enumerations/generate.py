@@ -58,7 +58,7 @@ def main():
     for table in tables:
         out.append(f'    {{{table}, kTable{table}}},\n')
     out.append('    {-1, nullptr},\n};\n')
-    target = root / 'engine' / 'idml_writer' / 'VKEnumTableData.cpp'
+    target = root / 'engine' / 'idml_writer' / 'values' / 'VKEnumTableData.cpp'
     target.write_text(''.join(out), encoding='utf-8')
 
 

@@ -9,15 +9,14 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKUnicode.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
 
 constexpr VKSpotColorLibraryData kBuiltInData = {VKSpotColorLibraries, VKTOYONamePairs};
 const VKSpotColorLibraryData *activeData = &kBuiltInData;
 
-// The metallic coated book, whose listed entries carry CMYK values in an
-// otherwise Lab book.
-constexpr int32_t kMetallicCoatedCreatorID = 31510;
+// The entries of the metallic coated book (kMetallicCoatedCreatorID) that carry CMYK values.
 constexpr const char *kMetallicCMYKEntries[] = {"871",  "872",  "873",  "874",  "875",
                                                 "876",  "877",  "8003", "8021", "8062",
                                                 "8100", "8201", "8281", "8321"};

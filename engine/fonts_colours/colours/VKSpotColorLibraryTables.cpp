@@ -1,14 +1,12 @@
 #include "engine/fonts_colours/colours/VKSpotColorLibraries.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
 
 constexpr uint32_t kCMYK = VKFourCharCode("CMYK");
 constexpr uint32_t kLab = VKFourCharCode("LABC");
 constexpr uint32_t kRGB = VKFourCharCode("RGBC");
-
-// Creator id of a variant that has no list.
-constexpr int32_t kNoCreator = 31488;
 
 // One row in the order the library table is read: tag, library number,
 // variant-1 creator id, space and version, then variant-2 code, space and

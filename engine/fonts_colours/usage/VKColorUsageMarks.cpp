@@ -45,8 +45,8 @@ constexpr ColorUseRow kColorUseRows[] = {
     {kVKUseParagraphShadingColor, {44, 0}, 45, true},
     {kVKUseParagraphBorderColor, {46, 0}, 47, true},
     {kVKUseParagraphBorderGapColor, {46, 48}, 49, true},
-    {kVKUseGraphicFillColor, {2, 0}, 3, false},
-    {kVKUseGraphicStrokeColor, {4, 0}, 5, false},
+    {kFillColorID, {2, 0}, 3, false},
+    {kStrokeColorID, {4, 0}, 5, false},
     {kVKUseCellFillColor, {34, 2}, 3, false},
     {kVKUseLeftEdgeStrokeColor, {35, 4}, 5, false},
     {kVKUseTopEdgeStrokeColor, {35, 4}, 5, false},
@@ -236,8 +236,7 @@ bool VKColorUsageIsMarked(const VKColorUsage *usage, int32_t attributeId, double
   if (!VKColorUsageHasBit(usage, kVKColorUsedBit)) return false;
   const ColorUseRow *row = colorUseRow(attributeId);
   const bool reportable =
-      row != nullptr && (row->text || attributeId == kVKUseGraphicFillColor ||
-                         attributeId == kVKUseGraphicStrokeColor);
+      row != nullptr && (row->text || attributeId == kFillColorID || attributeId == kStrokeColorID);
   if (!reportable) return false;
   if (row->text && !VKColorUsageHasBit(usage, kVKColorTextBit)) return false;
   for (int32_t bit : row->bits) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKColorData.h"
 
 struct VKDocumentDataRec;
@@ -25,32 +26,6 @@ enum VKItemBlendUsage : uint32_t {
   kVKItemBlendPicture = 1u << 6,
   kVKItemBlendContent = 1u << 7,
   kVKBlendModeUsed = 1u << 8,
-};
-
-// Attribute ids of the colour uses the marks know.
-enum VKColorUseAttribute : int32_t {
-  kVKUseTextFillColor = 6913,
-  kVKUseTextStrokeColor = 6930,
-  kVKUseUnderlineColor = 7053,
-  kVKUseUnderlineGapColor = 7054,
-  kVKUseStrikeThroughColor = 7062,
-  kVKUseStrikeThroughGapColor = 7063,
-  kVKUseRuleAboveColor = 6988,
-  kVKUseRuleAboveGapColor = 7031,
-  kVKUseRuleBelowColor = 6995,
-  kVKUseRuleBelowGapColor = 7035,
-  kVKUseParagraphShadingColor = 7122,
-  kVKUseParagraphBorderColor = 7158,
-  kVKUseParagraphBorderGapColor = 7162,
-  kVKUseGraphicFillColor = 28264,
-  kVKUseGraphicStrokeColor = 28260,
-  kVKUseCellFillColor = 46653,
-  kVKUseLeftEdgeStrokeColor = 46665,
-  kVKUseTopEdgeStrokeColor = 46666,
-  kVKUseRightEdgeStrokeColor = 46667,
-  kVKUseBottomEdgeStrokeColor = 46668,
-  kVKUseInnerRowStrokeColor = 46825,
-  kVKUseInnerColumnStrokeColor = 46830,
 };
 
 // Usage bit numbers with a meaning of their own.

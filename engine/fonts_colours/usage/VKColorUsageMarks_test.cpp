@@ -39,7 +39,7 @@ TEST_F(ColorUsageMarks, AttributesSetTheirBits) {
       {kVKUseTextFillColor, 1, {1, 13, 14, 15}},
       {kVKUseUnderlineGapColor, 1, {1, 13, 22, 24, 25}},
       {kVKUseParagraphBorderGapColor, 0, {1, 13, 46, 48}},
-      {kVKUseGraphicStrokeColor, 1, {1, 4, 5}},
+      {kStrokeColorID, 1, {1, 4, 5}},
       {kVKUseCellFillColor, 1, {1, 34, 2, 3}},
       {kVKUseInnerColumnStrokeColor, 0, {1, 35, 4}},
       {67639, 0, {1, 55}},  // the object's drop shadow has no bit of its own
@@ -84,10 +84,10 @@ TEST_F(ColorUsageMarks, RecordedUseIsNotMarkedAgainButCellUsesAre) {
 
 TEST_F(ColorUsageMarks, BlendModesSetTheirBits) {
   VKColorUsage usage;
-  VKSetColorUsageBits(&usage, kVKUseGraphicFillColor, 0, 3, -1);
+  VKSetColorUsageBits(&usage, kFillColorID, 0, 3, -1);
   EXPECT_EQ(usage.blendModes, (1u << 8) | (1u << 11));
   VKColorUsage high;
-  VKSetColorUsageBits(&high, kVKUseGraphicFillColor, 0, 16, -1);
+  VKSetColorUsageBits(&high, kFillColorID, 0, 16, -1);
   EXPECT_EQ(high.blendModes, 1u << 8);
 }
 
@@ -106,7 +106,7 @@ TEST_F(ColorUsageMarks, GradientMarksItsStopsButOnlyItselfIsCollected) {
     stop->record.colorID = stopColor;
     gradient->record.gradientStops->addObject(stop.get());
   }
-  VKMarkColorUsage(model_.rec, nullptr, kVKUseGraphicFillColor, 220, 0, 0, -1);
+  VKMarkColorUsage(model_.rec, nullptr, kFillColorID, 220, 0, 0, -1);
   EXPECT_TRUE(hasBits(gradient, {1, 2, 10}));
   EXPECT_TRUE(hasBits(tint, {1, 2, 10, 53}));  // its own tint of 0 %
   EXPECT_TRUE(hasBits(base, {1, 2, 10}));

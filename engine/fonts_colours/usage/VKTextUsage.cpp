@@ -12,6 +12,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLookupByID.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -119,7 +120,6 @@ constexpr CharDoubleField kCharDoubleFields[] = {
 };
 
 constexpr int32_t kAttributeFontStyle = 6914;
-constexpr int32_t kAttributeCellOverprintFill = 46649;
 
 // One entry of a story's runs in text order.
 struct UsageRun {

@@ -6,6 +6,7 @@
 #include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/fonts_colours/usage/VKUsageTestModel.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/tables/VKTable.h"
 
@@ -19,7 +20,6 @@ constexpr int32_t kStrokeColor = 6930;
 constexpr int32_t kStrokeWeight = 6922;
 constexpr int32_t kUnderline = 6954;
 constexpr int32_t kUnderlineColor = 7053;
-constexpr int32_t kGraphicFillColor = 28264;
 
 class TextUsage : public ::testing::Test {
  protected:
@@ -126,7 +126,7 @@ TEST_F(TextUsage, AnchoredItemsAreScanned) {
   model_.addStyle(3, 40, 0);
   model_.addRun(story_, 3, 40, 0, 1);
   VKPageItem *anchored = model_.makeItem(12, 700);
-  VKUsageTestSetNumber(anchored->record.attributes.get(), kGraphicFillColor, 200, false);
+  VKUsageTestSetNumber(anchored->record.attributes.get(), kFillColorID, 200, false);
   story_->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
   auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   box->record.item = VKRef<VKObject>::retain(anchored);
@@ -134,7 +134,7 @@ TEST_F(TextUsage, AnchoredItemsAreScanned) {
   // An anchor box may hold its items in a list.
   VKColorData *blue = model_.addSwatch(201, "Blue");
   VKPageItem *listed = model_.makeItem(12, 701);
-  VKUsageTestSetNumber(listed->record.attributes.get(), kGraphicFillColor, 201, false);
+  VKUsageTestSetNumber(listed->record.attributes.get(), kFillColorID, 201, false);
   auto listBox = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   auto items = VKRef<VKArray>::adopt(new VKArray());
   items->addObject(listed);
@@ -171,7 +171,7 @@ TEST_F(TextUsage, CellsCountTheirFillOrTheirItems) {
   VKUsageTestSetNumber(table->cellAt(0)->cellAttributes, 46649, 1, false);
   table->cellAt(1)->state |= kVKCellCoveredBySpan;
   VKPageItem *inCell = model_.makeItem(12, 702);
-  VKUsageTestSetNumber(inCell->record.attributes.get(), kGraphicFillColor, 203, false);
+  VKUsageTestSetNumber(inCell->record.attributes.get(), kFillColorID, 203, false);
   table->cellAt(2)->pageItems = new VKArray();
   table->cellAt(2)->pageItems->addObject(inCell);
   story_->record.tables = VKRef<VKArray>::adopt(new VKArray());

@@ -8,6 +8,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -18,14 +19,6 @@ constexpr uint64_t kItemFlagOnHiddenLayer = 1ull << 10;
 constexpr uint64_t kItemFlagOnNonprintingLayer = 1ull << 12;
 constexpr uint64_t kItemFlagImageListEntry = 1ull << 37;
 constexpr uint32_t kPictureFlagOwnFill = 1u << 12;
-
-constexpr int32_t kAttributeStrokeColor = 28260;
-constexpr int32_t kAttributeStrokeWeight = 28261;
-constexpr int32_t kAttributeStrokeTint = 28262;
-constexpr int32_t kAttributeOverprintStroke = 28263;
-constexpr int32_t kAttributeFillColor = 28264;
-constexpr int32_t kAttributeFillTint = 28265;
-constexpr int32_t kAttributeOverprintFill = 28266;
 
 constexpr int32_t kKindGraphicLine = 0;
 constexpr int32_t kKindLine = 1;
@@ -173,23 +166,23 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
     }
   }
 
-  const auto fillColor = static_cast<int32_t>(numberOr(attributes, kAttributeFillColor, 0));
+  const auto fillColor = static_cast<int32_t>(numberOr(attributes, kFillColorID, 0));
   if (fillColor > 0) {
-    VKMarkColorUsage(document, item, kVKUseGraphicFillColor, fillColor,
-                     static_cast<int32_t>(numberOr(attributes, kAttributeOverprintFill, 0)), 0,
-                     numberOr(attributes, kAttributeFillTint, -1));
+    VKMarkColorUsage(document, item, kFillColorID, fillColor,
+                     static_cast<int32_t>(numberOr(attributes, kOverprintFillID, 0)), 0,
+                     numberOr(attributes, kFillTintID, -1));
   }
 
-  const auto strokeColor = static_cast<int32_t>(numberOr(attributes, kAttributeStrokeColor, 0));
-  const double strokeWeight = numberOr(attributes, kAttributeStrokeWeight, 0);
+  const auto strokeColor = static_cast<int32_t>(numberOr(attributes, kStrokeColorID, 0));
+  const double strokeWeight = numberOr(attributes, kStrokeWeightID, 0);
   if (strokeColor > 0 && strokeWeight > 0) {
     item->drawingState.lineWidth = strokeWeight;
     const int32_t kind = record.itemKind;
     item->drawingState.switches.enabled =
         (kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape) ? 0 : 1;
-    VKMarkColorUsage(document, item, kVKUseGraphicStrokeColor, strokeColor,
-                     static_cast<int32_t>(numberOr(attributes, kAttributeOverprintStroke, 0)), 0,
-                     numberOr(attributes, kAttributeStrokeTint, -1));
+    VKMarkColorUsage(document, item, kStrokeColorID, strokeColor,
+                     static_cast<int32_t>(numberOr(attributes, kOverprintStrokeID, 0)), 0,
+                     numberOr(attributes, kStrokeTintID, -1));
   }
 
   VKMarkEffectColorsUsage(document, item, 0);
@@ -206,7 +199,7 @@ void VKCollectImageBox(VKDocumentDataRec *document, VKPageItem *item) {
     return;
   }
   const auto fillColor =
-      static_cast<int32_t>(numberOr(item->record.attributes.get(), kAttributeFillColor, 0));
+      static_cast<int32_t>(numberOr(item->record.attributes.get(), kFillColorID, 0));
   if (VKColorData *color = VKFindColorByID(document, fillColor)) {
     VKColorUsageSetBit(&color->record.usage, kVKColorUsedBit);
     VKColorUsageSetBit(&color->record.usage, kVKColorPictureBit);

@@ -5,10 +5,9 @@
 #include "engine/fonts_colours/usage/VKColorUsageMarks.h"
 #include "engine/fonts_colours/usage/VKUsageTestModel.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
-
-constexpr int32_t kGraphicFillColor = 28264;
 
 class UsageScan : public ::testing::Test {
  protected:
@@ -18,7 +17,7 @@ class UsageScan : public ::testing::Test {
 TEST_F(UsageScan, NothingIsCollectedWithoutLayers) {
   model_.addSwatch(200, "Red");
   VKPageItem *item = model_.placeItem(12, 500);
-  VKUsageTestSetNumber(item->record.attributes.get(), kGraphicFillColor, 200, false);
+  VKUsageTestSetNumber(item->record.attributes.get(), kFillColorID, 200, false);
   model_.rec->layers->removeAllObjects();
   VKCollectUsedFonts(model_.document(), kVKUsagePreviewMask);
   EXPECT_EQ(model_.rec->usedColors, nullptr);
@@ -29,10 +28,10 @@ TEST_F(UsageScan, PasteboardItemsAreSkippedAndLayerStateIsMarked) {
   VKColorData *red = model_.addSwatch(200, "Red");
   VKColorData *blue = model_.addSwatch(201, "Blue");
   VKPageItem *onPage = model_.placeItem(12, 500);
-  VKUsageTestSetNumber(onPage->record.attributes.get(), kGraphicFillColor, 200, false);
+  VKUsageTestSetNumber(onPage->record.attributes.get(), kFillColorID, 200, false);
   VKPageItem *onPasteboard = model_.placeItem(12, 501);
   onPasteboard->record.pageNumber = 7;
-  VKUsageTestSetNumber(onPasteboard->record.attributes.get(), kGraphicFillColor, 201, false);
+  VKUsageTestSetNumber(onPasteboard->record.attributes.get(), kFillColorID, 201, false);
   auto *layer = static_cast<VKDocLayer *>(model_.rec->layers->objectAtIndex(0));
   layer->record.flags = kVKDocLayerVisible;  // not printable
 
@@ -77,13 +76,13 @@ TEST_F(UsageScan, GroupsPassOnToTheirMembersOnly) {
   VKColorData *red = model_.addSwatch(200, "Red");
   VKColorData *blue = model_.addSwatch(201, "Blue");
   VKPageItem *group = model_.placeItem(11, 500);
-  VKUsageTestSetNumber(group->record.attributes.get(), kGraphicFillColor, 201, false);
+  VKUsageTestSetNumber(group->record.attributes.get(), kFillColorID, 201, false);
   group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
   VKPageItem *inner = model_.makeItem(11, 501);
   inner->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
   group->record.groupMembers->addObject(inner);
   VKPageItem *member = model_.makeItem(12, 502);
-  VKUsageTestSetNumber(member->record.attributes.get(), kGraphicFillColor, 200, false);
+  VKUsageTestSetNumber(member->record.attributes.get(), kFillColorID, 200, false);
   inner->record.groupMembers->addObject(member);
   inner->record.groupMembers->addObject(group);  // a cycle ends the walk
 

@@ -10,7 +10,6 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLWriterItemAttributeIDs.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/values/VKEnumTables.h"
@@ -19,6 +18,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -209,7 +209,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
         }
       }
     } else if (name == "CornerOption" || name == "TopLeftCornerOption") {
-      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kNativeCornerOptionID);
+      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kVKIDMLKeyCornerOption);
     } else if (name == "TopRightCornerOption") {
       writeCornerOptionAttribute(attribute, attributes, kTopRightCornerOptionID, 0);
     } else if (name == "BottomLeftCornerOption") {
@@ -217,7 +217,7 @@ int32_t IDMLWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t kind) {
     } else if (name == "BottomRightCornerOption") {
       writeCornerOptionAttribute(attribute, attributes, kBottomRightCornerOptionID, 0);
     } else if (name == "TopLeftCornerRadius") {
-      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kNativeCornerRadiusID);
+      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kVKIDMLKeyCornerRadius);
     } else if (name == "TopRightCornerRadius") {
       writeCornerRadiusAttribute(attribute, attributes, kTopRightCornerRadiusID, 0);
     } else if (name == "BottomLeftCornerRadius") {

@@ -19,6 +19,6 @@ const VKBuiltInStrokeStyle VKBuiltInStrokeStyles[] = {
     {"Canned Dashed 3x2", 23096},
     {"Canned Dashed 4x4", 23095},
     {"Dashed", 23082},
-    {"Solid", kVKSolidStrokeTypeID},
+    {"Solid", kVKSolidStrokeType},
     {"", 0},
 };

@@ -7,6 +7,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -34,19 +35,6 @@ constexpr int32_t kTableFittingOnEmptyFrame = 72;
 
 constexpr int32_t kFootnoteAttributesVersion = 3344;  // 13.1
 constexpr int32_t kColumnRuleVersion = 3840;          // 15.0
-
-// Optical margin codes that mean on; 1 is the reader's plain true.
-constexpr int32_t kOpticalMarginOn = 79876;
-constexpr int32_t kOpticalMarginOnToo = 262660;
-
-// Frame fitting attribute ids of attribute dictionaries.
-constexpr int32_t kAutoFit = 28291;
-constexpr int32_t kLeftCrop = 28286;
-constexpr int32_t kTopCrop = 28287;
-constexpr int32_t kRightCrop = 28288;
-constexpr int32_t kBottomCrop = 28289;
-constexpr int32_t kFittingOnEmptyFrame = 28284;
-constexpr int32_t kFittingAlignment = 28285;
 
 struct FittingAttribute {
   int32_t id;

@@ -9,13 +9,13 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/spreads/IDMLWriterItemAttributeIDs.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -464,7 +464,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kCornerRadius:
         writeCornerRadiusAttribute("CornerRadius", attributes, kCornerRadiusID,
-                                   kNativeCornerRadiusID);
+                                   kVKIDMLKeyCornerRadius);
         break;
       case kStrokeWeight: {
         double weight = 0;
@@ -489,7 +489,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kStrokeCornerAdjustment:
       case kStrokeDashAndGap: {
-        const VKAttributeValue *value = VKGetAttribute(attributes, kDashesID, nullptr);
+        const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeDashAndGapID, nullptr);
         auto *dashes = value && value->type == kVKAttributeTypeObject
                            ? dynamic_cast<const VKDashes *>(value->value.object)
                            : nullptr;
@@ -572,7 +572,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kCornerOption:
         writeCornerOptionAttribute("CornerOption", attributes, kCornerOptionID,
-                                   kNativeCornerOptionID);
+                                   kVKIDMLKeyCornerOption);
         break;
       case kVisible:
         writeBoolAttribute("Visible", (record.itemFlags & kVKPageItemVisible) != 0);
@@ -584,7 +584,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
       }
       case kTopLeftCornerOption:
         writeCornerOptionAttribute("TopLeftCornerOption", attributes, kCornerOptionID,
-                                   kNativeCornerOptionID);
+                                   kVKIDMLKeyCornerOption);
         break;
       case kTopRightCornerOption:
         writeCornerOptionAttribute("TopRightCornerOption", attributes, kTopRightCornerOptionID, 0);
@@ -599,7 +599,7 @@ int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kTopLeftCornerRadius:
         writeCornerRadiusAttribute("TopLeftCornerRadius", attributes, kCornerRadiusID,
-                                   kNativeCornerRadiusID);
+                                   kVKIDMLKeyCornerRadius);
         break;
       case kTopRightCornerRadius:
         writeCornerRadiusAttribute("TopRightCornerRadius", attributes, kTopRightCornerRadiusID, 0);

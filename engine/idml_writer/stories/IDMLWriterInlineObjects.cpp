@@ -11,6 +11,7 @@
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr char16_t kFootnoteNumberCode = 4;
-// InDesign's text variable types whose result the writer makes itself.
-constexpr int32_t kOutputDateVariable = 51873;
-constexpr int32_t kCustomTextVariable = 51875;
-constexpr int32_t kFileNameVariable = 51878;
-constexpr int32_t kModificationDateVariable = 51883;
-constexpr int32_t kCreationDateVariable = 51884;
 constexpr int32_t kParagraphDestinationType = 2;
 
 template <typename Object>
@@ -230,13 +225,13 @@ int32_t IDMLWriter::writeTextVariableInstance(VKStory *story, int32_t position, 
 std::string IDMLWriter::textVariableResultText(const VKTextVariable *variable) {
   const VKTextVariableRec &record = variable->record;
   switch (record.VariableType) {
-    case kOutputDateVariable:
-    case kCreationDateVariable:
-    case kModificationDateVariable:
+    case kVKVariableOutputDate:
+    case kVKVariableCreationDate:
+    case kVKVariableModificationDate:
       return formattedTime(0, record.formatOrContents ? record.formatOrContents->cString() : nullptr);
-    case kCustomTextVariable:
+    case kVKVariableCustomText:
       return VKEncodeCaretCodes(record.formatOrContents.get());
-    case kFileNameVariable: {
+    case kVKVariableFileName: {
       const VKFilePath *source = documentData ? documentData->sourcePath : nullptr;
       if (source == nullptr) return {};
       std::string name = source->UTF8String() ? source->UTF8String() : "";

@@ -11,6 +11,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 
@@ -22,10 +23,8 @@ constexpr int32_t kCellKind = 271;
 constexpr int32_t kTableDirectionTable = 254;
 constexpr int32_t kBreakHeadersTable = 116;
 constexpr int32_t kStartRowTable = 241;
-// Attribute ids of the text insets (top, left, bottom, right) and the clip
-// switch.
+// Attribute ids of the text insets (top, left, bottom, right).
 constexpr int32_t kInsetIDs[4] = {46636, 46635, 46638, 46637};
-constexpr int32_t kClipContentToTextCellID = 46814;
 constexpr const char *kInsetNames[4] = {"TextTopInset", "TextLeftInset", "TextBottomInset",
                                         "TextRightInset"};
 

@@ -8,6 +8,7 @@
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/text/VKTextVariable.h"
 
 namespace {
@@ -17,20 +18,6 @@ constexpr int32_t kMetadataProviderTable = 165;
 constexpr int32_t kSearchStrategyTable = 227;
 constexpr int32_t kNumberFormatTable = 272;
 constexpr int32_t kVariableTypeTable = 274;
-
-// Stored variable types: InDesign enumeration ids.
-enum VariableType : int32_t {
-  kCustomText = 51875,
-  kFileName = 51878,
-  kLastPageNumber = 51880,
-  kChapterNumber = 51881,
-  kOutputDate = 51873,
-  kCreationDate = 51884,
-  kModificationDate = 51883,
-  kMatchCharacterStyle = 51885,
-  kMatchParagraphStyle = 51882,
-  kLiveCaption = 51904,
-};
 
 // The change-case codes 1 to 4, or their InDesign ids 51917 to 51920.
 int32_t normalizedChangeCase(int32_t code) {
@@ -86,23 +73,23 @@ constexpr const char *kDefaultTextVariables =
 
 const char *preferenceElement(int32_t type) {
   switch (type) {
-    case kCustomText:
+    case kVKVariableCustomText:
       return "CustomTextVariablePreference";
-    case kFileName:
+    case kVKVariableFileName:
       return "FileNameVariablePreference";
-    case kLastPageNumber:
+    case kVKVariableLastPageNumber:
       return "PageNumberVariablePreference";
-    case kChapterNumber:
+    case kVKVariableChapterNumber:
       return "ChapterNumberVariablePreference";
-    case kOutputDate:
-    case kCreationDate:
-    case kModificationDate:
+    case kVKVariableOutputDate:
+    case kVKVariableCreationDate:
+    case kVKVariableModificationDate:
       return "DateVariablePreference";
-    case kMatchCharacterStyle:
+    case kVKVariableMatchCharacterStyle:
       return "MatchCharacterStylePreference";
-    case kMatchParagraphStyle:
+    case kVKVariableMatchParagraphStyle:
       return "MatchParagraphStylePreference";
-    case kLiveCaption:
+    case kVKVariableLiveCaption:
       return "CaptionMetadataVariablePreference";
     default:
       return nullptr;
@@ -145,7 +132,7 @@ int32_t IDMLWriter::writeTextVariables() {
     closeTag(false);
     indent(2);
     beginElement(child);
-    if (type == kCustomText) {
+    if (type == kVKVariableCustomText) {
       closeTag(false);
       indent(3);
       beginProperties();
@@ -163,29 +150,29 @@ int32_t IDMLWriter::writeTextVariables() {
     writeAttribute("TextBefore", VKEncodeSymbolCaretCodes(record.TextBefore.get()));
     const std::string textAfter = VKEncodeSymbolCaretCodes(record.TextAfter.get());
     switch (type) {
-      case kFileName:
+      case kVKVariableFileName:
         writeBoolAttribute("IncludePath", (record.flags & kVKTextVariableIncludePath) != 0);
         writeBoolAttribute("IncludeExtension",
                            (record.flags & kVKTextVariableIncludeExtension) != 0);
         writeAttribute("TextAfter", textAfter);
         break;
-      case kLastPageNumber:
-      case kChapterNumber:
+      case kVKVariableLastPageNumber:
+      case kVKVariableChapterNumber:
         writeEnumAttribute("Format", kNumberFormatTable,
                            VKNormalizeVariableNumberFormat(record.formatOrProvider));
         writeAttribute("TextAfter", textAfter);
-        if (type == kLastPageNumber) writeAttribute("Scope", "SectionScope");
+        if (type == kVKVariableLastPageNumber) writeAttribute("Scope", "SectionScope");
         break;
-      case kOutputDate:
-      case kCreationDate:
-      case kModificationDate:
+      case kVKVariableOutputDate:
+      case kVKVariableCreationDate:
+      case kVKVariableModificationDate:
         writeEscapedAttribute("Format", record.formatOrContents.get(), kVKEscapeSet11);
         writeAttribute("TextAfter", textAfter);
         break;
-      case kMatchParagraphStyle:
-      case kMatchCharacterStyle:
+      case kVKVariableMatchParagraphStyle:
+      case kVKVariableMatchCharacterStyle:
         writeAttribute("TextAfter", textAfter);
-        if (type == kMatchParagraphStyle) {
+        if (type == kVKVariableMatchParagraphStyle) {
           writeAttribute("AppliedParagraphStyle",
                          appliedStyle(record.AppliedParagraphStyle.get(), "ParagraphStyle",
                                       "$ID/NormalParagraphStyle"));
@@ -199,7 +186,7 @@ int32_t IDMLWriter::writeTextVariables() {
         writeBoolAttribute("DeleteEndPunctuation",
                            (record.flags & kVKTextVariableDeleteEndPunctuation) != 0);
         break;
-      case kLiveCaption:
+      case kVKVariableLiveCaption:
         writeAttribute("MetadataProviderName",
                        std::string(kVKBuiltInNamePrefix) +
                            VKEnumValueName(kMetadataProviderTable,

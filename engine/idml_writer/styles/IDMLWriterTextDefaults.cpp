@@ -6,6 +6,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
@@ -304,7 +305,6 @@ constexpr RowRange kRowOrderFromVersion13_1[] = {
 constexpr int32_t kVersion13_1 = 3344;
 constexpr int32_t kTextDefaultKind = 101;
 constexpr int32_t kEnglishLanguage = 85;
-constexpr int32_t kAppliedNamedGrid = 52498;
 
 const VKIDMLSchemaEntry *entryWithIndex(const VKIDMLSchemaEntry *list, int32_t index) {
   for (const VKIDMLSchemaEntry *entry = list; entry && entry->index != -1; ++entry) {

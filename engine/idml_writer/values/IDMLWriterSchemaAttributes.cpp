@@ -12,58 +12,10 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
-
-// Attribute ids with rules of their own.
-enum : int32_t {
-  kKerningMethod = 6919,
-  kComposer = 6924,
-  kLeading = 6939,
-  kAppliedLanguage = 6941,
-  kRuleAboveColor = 6988,
-  kRuleBelowColor = 6995,
-  kRuleAboveGapColor = 7031,
-  kRuleBelowGapColor = 7035,
-  kUnderlineColor = 7053,
-  kUnderlineGapColor = 7054,
-  kStrikeThroughColor = 7062,
-  kStrikeThroughGapColor = 7063,
-  kSpanSplitColumnCount = 7102,
-  kParagraphBorderColor = 7158,
-  kParagraphBorderGapColor = 7162,
-  kMojikumi = 16929,
-  kKinsokuSet = 16932,
-  kRubyFlag = 16941,
-  kRubyParentScalingPercent = 16959,
-  kRubyFill = 16960,
-  kRubyOverprintFill = 16962,
-  kRubyStroke = 16963,
-  kRubyOverprintStroke = 16965,
-  kKentenCustomCharacter = 16978,
-  kKentenFillColor = 16983,
-  kKentenOverprintFill = 16985,
-  kKentenStrokeColor = 16986,
-  kKentenOverprintStroke = 16988,
-  kStrokeType = 28270,
-  kStrokeCornerAdjustment = 28282,
-  kLeftEdgeStrokeType = 46669,
-  kBottomEdgeStrokeType = 46672,
-  kLeftBorderStrokeType = 46677,
-  kRightBorderStrokeType = 46680,
-  kTopBorderStrokeType = 46683,
-  kBottomBorderStrokeType = 46686,
-  kStartRowStrokeType = 46728,
-  kEndRowStrokeType = 46729,
-  kStartColumnStrokeType = 46734,
-  kEndColumnLineStyle = 46735,
-  kAppliedNamedGrid = 52498,
-  kAppliedNumberingList = 107543,
-  kBulletsCharacterStyle = 107551,
-  kNumberingCharacterStyle = 107552,
-  kSameParaStyleSpacing = 122657,
-};
 
 // The application's region code for Japan.
 constexpr int32_t kJapanRegionCode = 14;
@@ -104,14 +56,14 @@ double numericValue(const VKAttributeValue *value) {
 
 bool isTextColorAttribute(int32_t id) {
   switch (id) {
-    case kRuleAboveColor:
-    case kRuleBelowColor:
-    case kRuleAboveGapColor:
-    case kRuleBelowGapColor:
-    case kUnderlineColor:
-    case kUnderlineGapColor:
-    case kStrikeThroughColor:
-    case kStrikeThroughGapColor:
+    case kVKUseRuleAboveColor:
+    case kVKUseRuleBelowColor:
+    case kVKUseRuleAboveGapColor:
+    case kVKUseRuleBelowGapColor:
+    case kVKUseUnderlineColor:
+    case kVKUseUnderlineGapColor:
+    case kVKUseStrikeThroughColor:
+    case kVKUseStrikeThroughGapColor:
     case kRubyFill:
     case kRubyStroke:
     case kKentenFillColor:
@@ -125,8 +77,8 @@ bool isTextColorAttribute(int32_t id) {
 // Stroke types whose first half is the stroke-type id.
 bool strokeTypeComesFirst(int32_t id) {
   switch (id) {
-    case kStrokeType:
-    case kStrokeCornerAdjustment:
+    case kStrokeTypeID:
+    case kStrokeCornerAdjustmentID:
     case kLeftBorderStrokeType:
     case kRightBorderStrokeType:
     case kTopBorderStrokeType:
@@ -259,7 +211,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
         }
       } else if (id == kKentenCustomCharacter && code == 0) {
         text.writeEmpty = true;
-      } else if (id == kSpanSplitColumnCount) {
+      } else if (id == kSpanSplitColumnCountID) {
         if (code == 0) return 0;
         if (code == 1) {
           text.setEnumeration(kSpanColumnsTable, 1);
@@ -296,7 +248,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
         }
         written = 1000 * number;
       }
-      if (id == kLeading) {
+      if (id == kLeadingID) {
         if (number <= 0) {
           text.setEnumeration(kVKEnumTableLeading, 0);
           break;
@@ -321,11 +273,11 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
       break;
 
     case kVKIDMLValueNamedObject:
-      if (id == kKerningMethod) {
+      if (id == kKerningMethodID) {
         text.value =
             kVKBuiltInNamePrefix + std::string(VKEnumValueName(kVKEnumTableKerningMethod,
                                                                kerningMethodCode(code, extraWord)));
-      } else if (id == kComposer) {
+      } else if (id == kComposerID) {
         text.value = composerName(code);
       } else {
         return 0;
@@ -344,7 +296,7 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
           setCode = kinsokuSetCode(code);
         }
         text.setEnumeration(table, setCode);
-      } else if (id == kAppliedLanguage) {
+      } else if (id == kAppliedLanguageID) {
         text.value = kVKBuiltInNamePrefix + languageName(code);
       } else if (id == kAppliedNumberingList) {
         text.type = "object";
@@ -377,7 +329,8 @@ int32_t IDMLWriter::writeAttributeValue(const VKAttributeValue *value,
       if (isTextColorAttribute(id) && code == 0) {
         text.type = "string";
         text.value = "Text Color";
-      } else if ((id == kParagraphBorderColor || id == kParagraphBorderGapColor) && code == 0) {
+      } else if ((id == kVKUseParagraphBorderColor || id == kVKUseParagraphBorderGapColor) &&
+                 code == 0) {
         text.value = "Swatch/None";
       } else {
         text.value = colorReferenceName(code);

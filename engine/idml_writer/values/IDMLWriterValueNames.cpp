@@ -55,7 +55,7 @@ std::string IDMLWriter::numberingFormatName(int32_t formatID) {
 
 std::string IDMLWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
   // Custom stroke styles are not kept by the model yet; they stand as solid.
-  if (strokeTypeID == kVKCustomStrokeTypeID) strokeTypeID = kVKSolidStrokeTypeID;
+  if (strokeTypeID == kVKCustomStrokeTypeID) strokeTypeID = kVKSolidStrokeType;
   for (const VKBuiltInStrokeStyle *row = VKBuiltInStrokeStyles; *row->name != 0; ++row) {
     if (row->strokeTypeID == strokeTypeID) return std::string("StrokeStyle/$ID/") + row->name;
   }

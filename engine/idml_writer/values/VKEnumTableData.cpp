@@ -18,17 +18,28 @@ constexpr VKEnumValue kTable2[] = {
 };
 
 constexpr VKEnumValue kTable3[] = {
-    {0, "Spreadsheet"}, {1, "LeftAlign"}, {3, "CenterAlign"}, {2, "RightAlign"}, {-1, nullptr},
+    {0, "Spreadsheet"},
+    {1, "LeftAlign"},
+    {3, "CenterAlign"},
+    {2, "RightAlign"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable4[] = {
-    {0, "None"},           {1, "TraditionalForm"},
-    {2, "ExpertForm"},     {3, "JIS78Form"},
-    {4, "JIS83Form"},      {5, "MonospacedHalfWidthForm"},
-    {6, "ThirdWidthForm"}, {7, "QuarterWidthForm"},
-    {8, "NLCForm"},        {9, "ProportionalWidthForm"},
-    {10, "FullWidthForm"}, {11, "JIS04Form"},
-    {12, "JIS90Form"},     {-1, nullptr},
+    {0, "None"},
+    {1, "TraditionalForm"},
+    {2, "ExpertForm"},
+    {3, "JIS78Form"},
+    {4, "JIS83Form"},
+    {5, "MonospacedHalfWidthForm"},
+    {6, "ThirdWidthForm"},
+    {7, "QuarterWidthForm"},
+    {8, "NLCForm"},
+    {9, "ProportionalWidthForm"},
+    {10, "FullWidthForm"},
+    {11, "JIS04Form"},
+    {12, "JIS90Form"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable5[] = {
@@ -38,9 +49,15 @@ constexpr VKEnumValue kTable5[] = {
 };
 
 constexpr VKEnumValue kTable6[] = {
-    {0, "TopLeftAnchor"},    {1, "TopCenterAnchor"},    {2, "TopRightAnchor"},
-    {3, "LeftCenterAnchor"}, {4, "CenterAnchor"},       {5, "RightCenterAnchor"},
-    {6, "BottomLeftAnchor"}, {7, "BottomCenterAnchor"}, {8, "BottomRightAnchor"},
+    {0, "TopLeftAnchor"},
+    {1, "TopCenterAnchor"},
+    {2, "TopRightAnchor"},
+    {3, "LeftCenterAnchor"},
+    {4, "CenterAnchor"},
+    {5, "RightCenterAnchor"},
+    {6, "BottomLeftAnchor"},
+    {7, "BottomCenterAnchor"},
+    {8, "BottomRightAnchor"},
     {-1, nullptr},
 };
 
@@ -52,8 +69,12 @@ constexpr VKEnumValue kTable7[] = {
 };
 
 constexpr VKEnumValue kTable8[] = {
-    {0, "ColumnEdge"}, {1, "TextFrame"},      {2, "PageMargins"},
-    {3, "PageEdge"},   {4, "AnchorLocation"}, {-1, nullptr},
+    {0, "ColumnEdge"},
+    {1, "TextFrame"},
+    {2, "PageMargins"},
+    {3, "PageEdge"},
+    {4, "AnchorLocation"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable9[] = {
@@ -64,13 +85,22 @@ constexpr VKEnumValue kTable9[] = {
 };
 
 constexpr VKEnumValue kTable10[] = {
-    {0, "NoEase"},    {1, "EaseIn"},     {2, "EaseOut"},
-    {3, "EaseInOut"}, {4, "CustomEase"}, {-1, nullptr},
+    {0, "NoEase"},
+    {1, "EaseIn"},
+    {2, "EaseOut"},
+    {3, "EaseInOut"},
+    {4, "CustomEase"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable11[] = {
-    {0, "Play"},    {1, "Stop"},   {2, "Pause"}, {3, "Resume"}, {4, "ReversePlayback"},
-    {5, "StopAll"}, {-1, nullptr},
+    {0, "Play"},
+    {1, "Stop"},
+    {2, "Pause"},
+    {3, "Resume"},
+    {4, "ReversePlayback"},
+    {5, "StopAll"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable12[] = {
@@ -117,18 +147,32 @@ constexpr VKEnumValue kTable16[] = {
 };
 
 constexpr VKEnumValue kTable17[] = {
-    {0, "TopLeftPoint"},    {1, "TopCenterPoint"},    {2, "TopRightPoint"},
-    {3, "LeftCenterPoint"}, {4, "CenterPoint"},       {5, "RightCenterPoint"},
-    {6, "BottomLeftPoint"}, {7, "BottomCenterPoint"}, {8, "BottomRightPoint"},
+    {0, "TopLeftPoint"},
+    {1, "TopCenterPoint"},
+    {2, "TopRightPoint"},
+    {3, "LeftCenterPoint"},
+    {4, "CenterPoint"},
+    {5, "RightCenterPoint"},
+    {6, "BottomLeftPoint"},
+    {7, "BottomCenterPoint"},
+    {8, "BottomRightPoint"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable18[] = {
-    {0, "NoBalancing"}, {1, "VeeShape"}, {2, "FullyBalanced"}, {3, "PyramidShape"}, {-1, nullptr},
+    {0, "NoBalancing"},
+    {1, "VeeShape"},
+    {2, "FullyBalanced"},
+    {3, "PyramidShape"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable19[] = {
-    {0, "TopOfPage"}, {1, "TopOfMargin"}, {2, "TopOfFrame"}, {3, "TopOfInset"}, {-1, nullptr},
+    {0, "TopOfPage"},
+    {1, "TopOfMargin"},
+    {2, "TopOfFrame"},
+    {3, "TopOfInset"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable20[] = {
@@ -138,8 +182,13 @@ constexpr VKEnumValue kTable20[] = {
 };
 
 constexpr VKEnumValue kTable21[] = {
-    {0, "MouseUp"}, {1, "MouseDown"}, {2, "MouseEnter"}, {3, "MouseExit"},
-    {4, "OnFocus"}, {5, "OnBlur"},    {-1, nullptr},
+    {0, "MouseUp"},
+    {1, "MouseDown"},
+    {2, "MouseEnter"},
+    {3, "MouseExit"},
+    {4, "OnFocus"},
+    {5, "OnBlur"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable22[] = {
@@ -149,7 +198,11 @@ constexpr VKEnumValue kTable22[] = {
 };
 
 constexpr VKEnumValue kTable23[] = {
-    {0, "OuterBevel"}, {1, "InnerBevel"}, {2, "Emboss"}, {3, "PillowEmboss"}, {-1, nullptr},
+    {0, "OuterBevel"},
+    {1, "InnerBevel"},
+    {2, "Emboss"},
+    {3, "PillowEmboss"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable24[] = {
@@ -160,19 +213,40 @@ constexpr VKEnumValue kTable24[] = {
 };
 
 constexpr VKEnumValue kTable25[] = {
-    {0, "Normal"},      {1, "Multiply"},   {2, "Screen"},    {3, "Overlay"},     {4, "SoftLight"},
-    {5, "HardLight"},   {6, "ColorDodge"}, {7, "ColorBurn"}, {8, "Darken"},      {9, "Lighten"},
-    {10, "Difference"}, {11, "Exclusion"}, {12, "Hue"},      {13, "Saturation"}, {14, "Color"},
-    {15, "Luminosity"}, {-1, nullptr},
+    {0, "Normal"},
+    {1, "Multiply"},
+    {2, "Screen"},
+    {3, "Overlay"},
+    {4, "SoftLight"},
+    {5, "HardLight"},
+    {6, "ColorDodge"},
+    {7, "ColorBurn"},
+    {8, "Darken"},
+    {9, "Lighten"},
+    {10, "Difference"},
+    {11, "Exclusion"},
+    {12, "Hue"},
+    {13, "Saturation"},
+    {14, "Color"},
+    {15, "Luminosity"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable26[] = {
-    {0, "CMYK"}, {1, "Default"}, {2, "RGB"}, {3, "CMYK"}, {-1, nullptr},
+    {0, "CMYK"},
+    {1, "Default"},
+    {2, "RGB"},
+    {3, "CMYK"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable27[] = {
-    {0, "TwoUpSaddleStitch"},  {1, "TwoUpPerfectBound"}, {2, "TwoUpConsecutive"},
-    {3, "ThreeUpConsecutive"}, {4, "FourUpConsecutive"}, {-1, nullptr},
+    {0, "TwoUpSaddleStitch"},
+    {1, "TwoUpPerfectBound"},
+    {2, "TwoUpConsecutive"},
+    {3, "ThreeUpConsecutive"},
+    {4, "FourUpConsecutive"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable28[] = {
@@ -201,8 +275,12 @@ constexpr VKEnumValue kTable30[] = {
 };
 
 constexpr VKEnumValue kTable31[] = {
-    {0, "Normal"},        {1, "SmallCaps"}, {2, "AllCaps"},
-    {3, "CapToSmallCap"}, {4, "Lowercase"}, {-1, nullptr},
+    {0, "Normal"},
+    {1, "SmallCaps"},
+    {2, "AllCaps"},
+    {3, "CapToSmallCap"},
+    {4, "Lowercase"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable32[] = {
@@ -212,8 +290,12 @@ constexpr VKEnumValue kTable32[] = {
 };
 
 constexpr VKEnumValue kTable33[] = {
-    {0, "None"},      {1, "Uppercase"},    {2, "Lowercase"},
-    {3, "Titlecase"}, {4, "Sentencecase"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Uppercase"},
+    {2, "Lowercase"},
+    {3, "Titlecase"},
+    {4, "Sentencecase"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable34[] = {
@@ -231,13 +313,23 @@ constexpr VKEnumValue kTable35[] = {
 };
 
 constexpr VKEnumValue kTable36[] = {
-    {0, "AlignBaseline"},  {1, "AlignEmCenter"}, {2, "AlignEmBottom"}, {3, "AlignEmTop"},
-    {4, "AlignICFBottom"}, {5, "AlignICFTop"},   {6, "None"},          {-1, nullptr},
+    {0, "AlignBaseline"},
+    {1, "AlignEmCenter"},
+    {2, "AlignEmBottom"},
+    {3, "AlignEmTop"},
+    {4, "AlignICFBottom"},
+    {5, "AlignICFTop"},
+    {6, "None"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable37[] = {
-    {0, "None"},        {1, "TopAlign"},   {2, "LeftAlign"},
-    {3, "BottomAlign"}, {4, "RightAlign"}, {-1, nullptr},
+    {0, "None"},
+    {1, "TopAlign"},
+    {2, "LeftAlign"},
+    {3, "BottomAlign"},
+    {4, "RightAlign"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable38[] = {
@@ -248,23 +340,40 @@ constexpr VKEnumValue kTable38[] = {
 };
 
 constexpr VKEnumValue kTable39[] = {
-    {0, "None"},          {1, "DetectEdges"},      {2, "AlphaChannel"},
-    {3, "PhotoshopPath"}, {4, "UserModifiedPath"}, {-1, nullptr},
+    {0, "None"},
+    {1, "DetectEdges"},
+    {2, "AlphaChannel"},
+    {3, "PhotoshopPath"},
+    {4, "UserModifiedPath"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable40[] = {
-    {0, "Spot"}, {1, "Process"}, {2, "Registration"}, {3, "Mixedinkmodel"}, {-1, nullptr},
+    {0, "Spot"},
+    {1, "Process"},
+    {2, "Registration"},
+    {3, "Mixedinkmodel"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable41[] = {
-    {0, "CompositeGray"}, {1, "CompositeRGB"},     {2, "CompositeCMYK"},
-    {3, "Separations"},   {4, "InRIPSeparations"}, {5, "CompositeLeaveUnchanged"},
+    {0, "CompositeGray"},
+    {1, "CompositeRGB"},
+    {2, "CompositeCMYK"},
+    {3, "Separations"},
+    {4, "InRIPSeparations"},
+    {5, "CompositeLeaveUnchanged"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable42[] = {
-    {0, "Normal"},         {1, "Specialpaper"},   {2, "Specialblack"}, {3, "Specialregistration"},
-    {4, "Hiddenreserved"}, {5, "Mixedinkparent"}, {-1, nullptr},
+    {0, "Normal"},
+    {1, "Specialpaper"},
+    {2, "Specialblack"},
+    {3, "Specialregistration"},
+    {4, "Hiddenreserved"},
+    {5, "Mixedinkparent"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable43[] = {
@@ -283,7 +392,12 @@ constexpr VKEnumValue kTable44[] = {
 };
 
 constexpr VKEnumValue kTable45[] = {
-    {0, "RGB"}, {1, "CMYK"}, {2, "LAB"}, {3, "MixedInk"}, {4, "NoAlternateColor"}, {-1, nullptr},
+    {0, "RGB"},
+    {1, "CMYK"},
+    {2, "LAB"},
+    {3, "MixedInk"},
+    {4, "NoAlternateColor"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable46[] = {
@@ -361,12 +475,21 @@ constexpr VKEnumValue kTable53[] = {
 };
 
 constexpr VKEnumValue kTable54[] = {
-    {0, "AxialShade"}, {1, "RadialShade"}, {2, "MeshShade"}, {3, "ConstantShade"}, {-1, nullptr},
+    {0, "AxialShade"},
+    {1, "RadialShade"},
+    {2, "MeshShade"},
+    {3, "ConstantShade"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable55[] = {
-    {0, "BoundingBox"},  {3, "PhotoshopPath"},  {1, "DetectEdges"}, {2, "AlphaChannel"},
-    {4, "GraphicFrame"}, {5, "SameAsClipping"}, {-1, nullptr},
+    {0, "BoundingBox"},
+    {3, "PhotoshopPath"},
+    {1, "DetectEdges"},
+    {2, "AlphaChannel"},
+    {4, "GraphicFrame"},
+    {5, "SameAsClipping"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable56[] = {
@@ -383,8 +506,12 @@ constexpr VKEnumValue kTable57[] = {
 };
 
 constexpr VKEnumValue kTable58[] = {
-    {0, "None"},        {1, "RoundedCorner"}, {2, "InverseRoundedCorner"},
-    {3, "InsetCorner"}, {4, "BevelCorner"},   {5, "FancyCorner"},
+    {0, "None"},
+    {1, "RoundedCorner"},
+    {2, "InverseRoundedCorner"},
+    {3, "InsetCorner"},
+    {4, "BevelCorner"},
+    {5, "FancyCorner"},
     {-1, nullptr},
 };
 
@@ -401,8 +528,11 @@ constexpr VKEnumValue kTable59[] = {
 };
 
 constexpr VKEnumValue kTable60[] = {
-    {0, "NoneHeight"},        {1, "DefaultHeight"}, {2, "CustomFixedHeight"},
-    {3, "CustomValueHeight"}, {-1, nullptr},
+    {0, "NoneHeight"},
+    {1, "DefaultHeight"},
+    {2, "CustomFixedHeight"},
+    {3, "CustomValueHeight"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable61[] = {
@@ -432,23 +562,45 @@ constexpr VKEnumValue kTable64[] = {
 };
 
 constexpr VKEnumValue kTable65[] = {
-    {0, "DefaultPosition"}, {1, "LoosePosition"},    {2, "MediumPosition"},
-    {3, "TightPosition"},   {4, "OpentypePosition"}, {5, "OpentypePositionFromBaseline"},
+    {0, "DefaultPosition"},
+    {1, "LoosePosition"},
+    {2, "MediumPosition"},
+    {3, "TightPosition"},
+    {4, "OpentypePosition"},
+    {5, "OpentypePositionFromBaseline"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable66[] = {
-    {0, "DefaultDigits"},    {1, "ArabicDigits"},    {2, "HindiDigits"},     {3, "FarsiDigits"},
-    {4, "NativeDigits"},     {5, "FullFarsiDigits"}, {6, "ThaiDigits"},      {7, "LaoDigits"},
-    {8, "DevanagariDigits"}, {9, "BengaliDigits"},   {10, "GurmukhiDigits"}, {11, "GujaratiDigits"},
-    {12, "OriyaDigits"},     {13, "TamilDigits"},    {14, "TeluguDigits"},   {15, "KannadaDigits"},
-    {16, "MalayalamDigits"}, {17, "TibetanDigits"},  {18, "TibetanDigits"},  {19, "sBurmeseDigits"},
+    {0, "DefaultDigits"},
+    {1, "ArabicDigits"},
+    {2, "HindiDigits"},
+    {3, "FarsiDigits"},
+    {4, "NativeDigits"},
+    {5, "FullFarsiDigits"},
+    {6, "ThaiDigits"},
+    {7, "LaoDigits"},
+    {8, "DevanagariDigits"},
+    {9, "BengaliDigits"},
+    {10, "GurmukhiDigits"},
+    {11, "GujaratiDigits"},
+    {12, "OriyaDigits"},
+    {13, "TamilDigits"},
+    {14, "TeluguDigits"},
+    {15, "KannadaDigits"},
+    {16, "MalayalamDigits"},
+    {17, "TibetanDigits"},
+    {18, "TibetanDigits"},
+    {19, "sBurmeseDigits"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable67[] = {
-    {0, "FlexibleDimension"}, {1, "FixedDimension"}, {2, "FlipDimension"},
-    {3, "SkipDimension"},     {-1, nullptr},
+    {0, "FlexibleDimension"},
+    {1, "FixedDimension"},
+    {2, "FlipDimension"},
+    {3, "SkipDimension"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable68[] = {
@@ -458,21 +610,39 @@ constexpr VKEnumValue kTable68[] = {
 };
 
 constexpr VKEnumValue kTable69[] = {
-    {0, "HighQuality"}, {1, "Typical"}, {2, "Optimized"}, {3, "Default"}, {-1, nullptr},
+    {0, "HighQuality"},
+    {1, "Typical"},
+    {2, "Optimized"},
+    {3, "Default"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable70[] = {
-    {0, "PrintIntent"}, {1, "WebIntent"}, {2, "DpsIntent"}, {3, "MobileIntent"}, {-1, nullptr},
+    {0, "PrintIntent"},
+    {1, "WebIntent"},
+    {2, "DpsIntent"},
+    {3, "MobileIntent"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable71[] = {
-    {0, "OnPageLoad"},     {1, "OnPageClick"}, {2, "OnStateLoad"}, {3, "OnClick"},
-    {4, "OnRollover"},     {5, "OnRelease"},   {6, "OnRolloff"},   {7, "OnSelfClick"},
-    {8, "OnSelfRollover"}, {-1, nullptr},
+    {0, "OnPageLoad"},
+    {1, "OnPageClick"},
+    {2, "OnStateLoad"},
+    {3, "OnClick"},
+    {4, "OnRollover"},
+    {5, "OnRelease"},
+    {6, "OnRolloff"},
+    {7, "OnSelfClick"},
+    {8, "OnSelfRollover"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable72[] = {
-    {0, "None"},   {1, "ContentToFrame"}, {2, "Proportionally"}, {3, "FillProportionally"},
+    {0, "None"},
+    {1, "ContentToFrame"},
+    {2, "Proportionally"},
+    {3, "FillProportionally"},
     {-1, nullptr},
 };
 
@@ -516,7 +686,11 @@ constexpr VKEnumValue kTable78[] = {
 };
 
 constexpr VKEnumValue kTable79[] = {
-    {0, "None"}, {1, "FirstPage"}, {2, "ExternalImage"}, {3, "ChosenPage"}, {-1, nullptr},
+    {0, "None"},
+    {1, "FirstPage"},
+    {2, "ExternalImage"},
+    {3, "ChosenPage"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable80[] = {
@@ -535,8 +709,11 @@ constexpr VKEnumValue kTable81[] = {
 };
 
 constexpr VKEnumValue kTable82[] = {
-    {0, "SpreadsBasedOnDoc"}, {1, "PhysicalSpreads"}, {2, "SyntheticSpreads"},
-    {3, "NoSpreads"},         {-1, nullptr},
+    {0, "SpreadsBasedOnDoc"},
+    {1, "PhysicalSpreads"},
+    {2, "SyntheticSpreads"},
+    {3, "NoSpreads"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable83[] = {
@@ -559,7 +736,10 @@ constexpr VKEnumValue kTable85[] = {
 };
 
 constexpr VKEnumValue kTable86[] = {
-    {0, "HyphAll"}, {1, "AllButUnaesthetic"}, {2, "Aesthetic"}, {3, "PreferredAesthetic"},
+    {0, "HyphAll"},
+    {1, "AllButUnaesthetic"},
+    {2, "Aesthetic"},
+    {3, "PreferredAesthetic"},
     {-1, nullptr},
 };
 
@@ -589,18 +769,32 @@ constexpr VKEnumValue kTable90[] = {
 };
 
 constexpr VKEnumValue kTable91[] = {
-    {0, "LeadingOffset"}, {1, "AscentOffset"}, {2, "CapHeight"}, {3, "EmboxHeight"},
-    {4, "XHeight"},       {5, "FixedHeight"},  {-1, nullptr},
+    {0, "LeadingOffset"},
+    {1, "AscentOffset"},
+    {2, "CapHeight"},
+    {3, "EmboxHeight"},
+    {4, "XHeight"},
+    {5, "FixedHeight"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable92[] = {
-    {0, "Proportional"},  {1, "FitContentToFrame"}, {2, "FitFrameToContent"},
-    {3, "PreserveSizes"}, {4, "FillProportional"},  {5, "ContentAwareFitting"},
+    {0, "Proportional"},
+    {1, "FitContentToFrame"},
+    {2, "FitFrameToContent"},
+    {3, "PreserveSizes"},
+    {4, "FillProportional"},
+    {5, "ContentAwareFitting"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable93[] = {
-    {0, "Low"}, {1, "MediumLow"}, {2, "Medium"}, {3, "MediumHigh"}, {4, "High"}, {-1, nullptr},
+    {0, "Low"},
+    {1, "MediumLow"},
+    {2, "Medium"},
+    {3, "MediumHigh"},
+    {4, "High"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable94[] = {
@@ -611,18 +805,37 @@ constexpr VKEnumValue kTable94[] = {
 };
 
 constexpr VKEnumValue kTable95[] = {
-    {0, "None"}, {1, "Horizontal"}, {2, "Vertical"}, {3, "HorizontalAndVertical"},
-    {4, "Both"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Horizontal"},
+    {2, "Vertical"},
+    {3, "HorizontalAndVertical"},
+    {4, "Both"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable96[] = {
-    {0, "UpperLeft"},   {1, "UpperMiddle"}, {2, "UpperRight"},  {3, "CenterLeft"}, {4, "Center"},
-    {5, "CenterRight"}, {6, "LowerLeft"},   {7, "LowerMiddle"}, {8, "LowerRight"}, {-1, nullptr},
+    {0, "UpperLeft"},
+    {1, "UpperMiddle"},
+    {2, "UpperRight"},
+    {3, "CenterLeft"},
+    {4, "Center"},
+    {5, "CenterRight"},
+    {6, "LowerLeft"},
+    {7, "LowerMiddle"},
+    {8, "LowerRight"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable97[] = {
-    {0, "OneFifth"}, {1, "OneFourth"}, {2, "OneHalf"}, {3, "Full"},   {4, "Double"},
-    {5, "Triple"},   {6, "Quadruple"}, {7, "Max"},     {-1, nullptr},
+    {0, "OneFifth"},
+    {1, "OneFourth"},
+    {2, "OneHalf"},
+    {3, "Full"},
+    {4, "Double"},
+    {5, "Triple"},
+    {6, "Quadruple"},
+    {7, "Max"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable98[] = {
@@ -633,32 +846,69 @@ constexpr VKEnumValue kTable98[] = {
 };
 
 constexpr VKEnumValue kTable99[] = {
-    {0, "None"}, {1, "Complete"}, {2, "Subset"}, {3, "SubsetLarge"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Complete"},
+    {2, "Subset"},
+    {3, "SubsetLarge"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable100[] = {
-    {0, "Installed"},   {1, "NotAvailable"}, {2, "Fauxed"},
-    {3, "Substituted"}, {4, "Unknown"},      {-1, nullptr},
+    {0, "Installed"},
+    {1, "NotAvailable"},
+    {2, "Fauxed"},
+    {3, "Substituted"},
+    {4, "Unknown"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable101[] = {
-    {0, "Type1"},          {1, "TrueType"},     {2, "CID"},           {3, "ATC"},
-    {4, "Bitmap"},         {5, "OCF"},          {6, "OpenType"},      {7, "OpenTypeCFF"},
-    {8, "OpenTypeCID"},    {9, "OpenTypeTT"},   {10, "TrueTypeC"},    {11, "Type0"},
-    {12, "Type1C"},        {13, "Type2"},       {14, "Type3"},        {15, "CIDType0"},
-    {16, "CIDType0C"},     {17, "CIDType02"},   {18, "VariableFont"}, {19, "TrueTypeEmoji"},
-    {20, "OpenTypeEmoji"}, {21, "TrueTypeSVG"}, {22, "OpenTypeSVG"},  {23, "MM"},
-    {24, "LWFN"},          {25, "PS"},          {26, "PFB"},          {27, "Unknown"},
+    {0, "Type1"},
+    {1, "TrueType"},
+    {2, "CID"},
+    {3, "ATC"},
+    {4, "Bitmap"},
+    {5, "OCF"},
+    {6, "OpenType"},
+    {7, "OpenTypeCFF"},
+    {8, "OpenTypeCID"},
+    {9, "OpenTypeTT"},
+    {10, "TrueTypeC"},
+    {11, "Type0"},
+    {12, "Type1C"},
+    {13, "Type2"},
+    {14, "Type3"},
+    {15, "CIDType0"},
+    {16, "CIDType0C"},
+    {17, "CIDType02"},
+    {18, "VariableFont"},
+    {19, "TrueTypeEmoji"},
+    {20, "OpenTypeEmoji"},
+    {21, "TrueTypeSVG"},
+    {22, "OpenTypeSVG"},
+    {23, "MM"},
+    {24, "LWFN"},
+    {25, "PS"},
+    {26, "PFB"},
+    {27, "Unknown"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable102[] = {
-    {0, "AscentOffset"}, {1, "CapHeight"},   {2, "LeadingOffset"}, {3, "EmboxHeight"},
-    {4, "XHeight"},      {5, "FixedHeight"}, {-1, nullptr},
+    {0, "AscentOffset"},
+    {1, "CapHeight"},
+    {2, "LeadingOffset"},
+    {3, "EmboxHeight"},
+    {4, "XHeight"},
+    {5, "FixedHeight"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable103[] = {
-    {0, "NormalMarker"}, {1, "SuperscriptMarker"}, {2, "SubscriptMarker"}, {3, "RubyMarker"},
+    {0, "NormalMarker"},
+    {1, "SuperscriptMarker"},
+    {2, "SubscriptMarker"},
+    {3, "RubyMarker"},
     {-1, nullptr},
 };
 
@@ -690,8 +940,11 @@ constexpr VKEnumValue kTable105[] = {
 };
 
 constexpr VKEnumValue kTable106[] = {
-    {0, "DontRestart"},    {1, "PageRestart"}, {2, "SpreadRestart"},
-    {3, "SectionRestart"}, {-1, nullptr},
+    {0, "DontRestart"},
+    {1, "PageRestart"},
+    {2, "SpreadRestart"},
+    {3, "SectionRestart"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable107[] = {
@@ -702,8 +955,11 @@ constexpr VKEnumValue kTable107[] = {
 };
 
 constexpr VKEnumValue kTable108[] = {
-    {0, "AdaptivePalette"}, {1, "MacintoshPalette"}, {2, "WebPalette"},
-    {3, "WindowsPalette"},  {-1, nullptr},
+    {0, "AdaptivePalette"},
+    {1, "MacintoshPalette"},
+    {2, "WebPalette"},
+    {3, "WindowsPalette"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable109[] = {
@@ -713,8 +969,12 @@ constexpr VKEnumValue kTable109[] = {
 };
 
 constexpr VKEnumValue kTable110[] = {
-    {0, "InheritZoom"}, {1, "ActualSize"}, {2, "FitWindow"},
-    {3, "FitWidth"},    {4, "FitVisible"}, {-1, nullptr},
+    {0, "InheritZoom"},
+    {1, "ActualSize"},
+    {2, "FitWindow"},
+    {3, "FitWidth"},
+    {4, "FitVisible"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable111[] = {
@@ -724,22 +984,41 @@ constexpr VKEnumValue kTable111[] = {
 };
 
 constexpr VKEnumValue kTable112[] = {
-    {0, "None"},          {1, "AlignBaseline"}, {2, "AlignEmTop"},     {3, "AlignEmCenter"},
-    {4, "AlignEmBottom"}, {5, "AlignICFTop"},   {6, "AlignICFBottom"}, {-1, nullptr},
+    {0, "None"},
+    {1, "AlignBaseline"},
+    {2, "AlignEmTop"},
+    {3, "AlignEmCenter"},
+    {4, "AlignEmBottom"},
+    {5, "AlignICFTop"},
+    {6, "AlignICFBottom"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable113[] = {
-    {0, "TopOutside"},     {1, "TopInside"},        {2, "BottomOutside"},    {3, "BottomInside"},
-    {4, "CenterVertical"}, {5, "CenterHorizontal"}, {6, "CenterCompletely"}, {-1, nullptr},
+    {0, "TopOutside"},
+    {1, "TopInside"},
+    {2, "BottomOutside"},
+    {3, "BottomInside"},
+    {4, "CenterVertical"},
+    {5, "CenterHorizontal"},
+    {6, "CenterCompletely"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable114[] = {
-    {0, "GridViewEnum"},      {1, "ZnViewEnum"}, {2, "AlignViewEnum"},
-    {3, "GridAndZnViewEnum"}, {-1, nullptr},
+    {0, "GridViewEnum"},
+    {1, "ZnViewEnum"},
+    {2, "AlignViewEnum"},
+    {3, "GridAndZnViewEnum"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable115[] = {
-    {0, "Ruler"}, {1, "Liquid"}, {2, "Liquid"}, {3, "GrowZone"}, {-1, nullptr},
+    {0, "Ruler"},
+    {1, "Liquid"},
+    {2, "Liquid"},
+    {3, "GrowZone"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable116[] = {
@@ -782,7 +1061,11 @@ constexpr VKEnumValue kTable117[] = {
 };
 
 constexpr VKEnumValue kTable118[] = {
-    {0, "RightAlign"}, {1, "CenterAlign"}, {2, "LeftAlign"}, {3, "TextAlign"}, {-1, nullptr},
+    {0, "RightAlign"},
+    {1, "CenterAlign"},
+    {2, "LeftAlign"},
+    {3, "TextAlign"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable119[] = {
@@ -792,7 +1075,11 @@ constexpr VKEnumValue kTable119[] = {
 };
 
 constexpr VKEnumValue kTable120[] = {
-    {0, "None"}, {1, "Invert"}, {2, "Inset"}, {3, "Outline"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Invert"},
+    {2, "Inset"},
+    {3, "Outline"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable121[] = {
@@ -809,8 +1096,14 @@ constexpr VKEnumValue kTable122[] = {
 };
 
 constexpr VKEnumValue kTable123[] = {
-    {0, "Fixed"},   {1, "FitWindow"},   {2, "FitWidth"},   {3, "FitHeight"},
-    {4, "FitView"}, {5, "InheritZoom"}, {6, "FitVisible"}, {-1, nullptr},
+    {0, "Fixed"},
+    {1, "FitWindow"},
+    {2, "FitWidth"},
+    {3, "FitHeight"},
+    {4, "FitView"},
+    {5, "InheritZoom"},
+    {6, "FitVisible"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable124[] = {
@@ -821,11 +1114,18 @@ constexpr VKEnumValue kTable124[] = {
 };
 
 constexpr VKEnumValue kTable125[] = {
-    {0, "Automatic"}, {1, "JPEG"}, {2, "GIF"}, {3, "PNG"}, {-1, nullptr},
+    {0, "Automatic"},
+    {1, "JPEG"},
+    {2, "GIF"},
+    {3, "PNG"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable126[] = {
-    {0, "AllImageData"}, {1, "OptimizedSubsampling"}, {2, "ProxyImageData"}, {3, "None"},
+    {0, "AllImageData"},
+    {1, "OptimizedSubsampling"},
+    {2, "ProxyImageData"},
+    {3, "None"},
     {-1, nullptr},
 };
 
@@ -851,7 +1151,12 @@ constexpr VKEnumValue kTable129[] = {
 };
 
 constexpr VKEnumValue kTable130[] = {
-    {0, "Ppi72"}, {1, "Ppi96"}, {2, "Ppi144"}, {3, "Ppi150"}, {4, "Ppi300"}, {-1, nullptr},
+    {0, "Ppi72"},
+    {1, "Ppi96"},
+    {2, "Ppi144"},
+    {3, "Ppi150"},
+    {4, "Ppi300"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable131[] = {
@@ -875,23 +1180,72 @@ constexpr VKEnumValue kTable133[] = {
 };
 
 constexpr VKEnumValue kTable134[] = {
-    {0, "White"},       {1, "Black"},       {2, "Yellow"},       {3, "Canary"},
-    {4, "Lemon"},       {5, "Electrolyte"}, {6, "Lime"},         {7, "Green"},
-    {8, "GridGreen"},   {9, "Forest"},      {10, "GrassGreen"},  {11, "Lichen"},
-    {12, "LightOlive"}, {14, "OliveGreen"}, {13, "DarkGreen"},   {15, "Teal"},
-    {16, "Jade"},       {17, "CuteTeal"},   {18, "Cyan"},        {19, "Aqua"},
-    {20, "Cirrus"},     {21, "Ether"},      {22, "LightBlue"},   {23, "GridBlue"},
-    {24, "Lavender"},   {25, "Slate"},      {26, "Ultramarine"}, {27, "Blue"},
-    {28, "DarkBlue"},   {29, "Midnight"},   {30, "Blueberry"},   {31, "Violet"},
-    {32, "Eggplant"},   {33, "Purple"},     {34, "Grape"},       {35, "Magenta"},
-    {36, "Fuchsia"},    {37, "Lipstick"},   {38, "Iris"},        {39, "Pink"},
-    {40, "Fiesta"},     {41, "Carnation"},  {42, "Red"},         {43, "BrickRed"},
-    {44, "Burgundy"},   {45, "Brown"},      {46, "Mocha"},       {47, "Ochre"},
-    {48, "Tan"},        {49, "Sulphur"},    {50, "Wheat"},       {51, "Peach"},
-    {52, "Orange"},     {53, "Gold"},       {54, "GridOrange"},  {55, "Mustard"},
-    {56, "Amber"},      {57, "Cornstarch"}, {58, "Powder"},      {59, "LightGray"},
-    {60, "Smoke"},      {61, "Charcoal"},   {62, "Gray"},        {63, "Graphite"},
-    {64, "Gunmetal"},   {-1, nullptr},
+    {0, "White"},
+    {1, "Black"},
+    {2, "Yellow"},
+    {3, "Canary"},
+    {4, "Lemon"},
+    {5, "Electrolyte"},
+    {6, "Lime"},
+    {7, "Green"},
+    {8, "GridGreen"},
+    {9, "Forest"},
+    {10, "GrassGreen"},
+    {11, "Lichen"},
+    {12, "LightOlive"},
+    {14, "OliveGreen"},
+    {13, "DarkGreen"},
+    {15, "Teal"},
+    {16, "Jade"},
+    {17, "CuteTeal"},
+    {18, "Cyan"},
+    {19, "Aqua"},
+    {20, "Cirrus"},
+    {21, "Ether"},
+    {22, "LightBlue"},
+    {23, "GridBlue"},
+    {24, "Lavender"},
+    {25, "Slate"},
+    {26, "Ultramarine"},
+    {27, "Blue"},
+    {28, "DarkBlue"},
+    {29, "Midnight"},
+    {30, "Blueberry"},
+    {31, "Violet"},
+    {32, "Eggplant"},
+    {33, "Purple"},
+    {34, "Grape"},
+    {35, "Magenta"},
+    {36, "Fuchsia"},
+    {37, "Lipstick"},
+    {38, "Iris"},
+    {39, "Pink"},
+    {40, "Fiesta"},
+    {41, "Carnation"},
+    {42, "Red"},
+    {43, "BrickRed"},
+    {44, "Burgundy"},
+    {45, "Brown"},
+    {46, "Mocha"},
+    {47, "Ochre"},
+    {48, "Tan"},
+    {49, "Sulphur"},
+    {50, "Wheat"},
+    {51, "Peach"},
+    {52, "Orange"},
+    {53, "Gold"},
+    {54, "GridOrange"},
+    {55, "Mustard"},
+    {56, "Amber"},
+    {57, "Cornstarch"},
+    {58, "Powder"},
+    {59, "LightGray"},
+    {60, "Smoke"},
+    {61, "Charcoal"},
+    {62, "Gray"},
+    {63, "Graphite"},
+    {64, "Gunmetal"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable135[] = {
@@ -901,7 +1255,11 @@ constexpr VKEnumValue kTable135[] = {
 };
 
 constexpr VKEnumValue kTable136[] = {
-    {0, "Normal"}, {1, "Transparent"}, {2, "Opaque"}, {3, "OpaqueIgnore"}, {-1, nullptr},
+    {0, "Normal"},
+    {1, "Transparent"},
+    {2, "Opaque"},
+    {3, "OpaqueIgnore"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable137[] = {
@@ -917,13 +1275,25 @@ constexpr VKEnumValue kTable138[] = {
 };
 
 constexpr VKEnumValue kTable139[] = {
-    {0, "Low"}, {1, "Medium"}, {2, "High"}, {3, "Maximum"}, {-1, nullptr},
+    {0, "Low"},
+    {1, "Medium"},
+    {2, "High"},
+    {3, "Maximum"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable140[] = {
-    {0, "LeftAlign"},     {1, "CenterAlign"},         {2, "RightAlign"},     {3, "FullyJustified"},
-    {4, "LeftJustified"}, {5, "CenterJustified"},     {6, "RightJustified"}, {7, "Auto"},
-    {8, "ToBindingSide"}, {9, "AwayFromBindingSide"}, {-1, nullptr},
+    {0, "LeftAlign"},
+    {1, "CenterAlign"},
+    {2, "RightAlign"},
+    {3, "FullyJustified"},
+    {4, "LeftJustified"},
+    {5, "CenterJustified"},
+    {6, "RightJustified"},
+    {7, "Auto"},
+    {8, "ToBindingSide"},
+    {9, "AwayFromBindingSide"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable141[] = {
@@ -940,7 +1310,12 @@ constexpr VKEnumValue kTable142[] = {
 };
 
 constexpr VKEnumValue kTable143[] = {
-    {0, "CharacterInput"}, {1, "ShiftJIS"}, {2, "JIS"}, {3, "Kuten"}, {4, "Unicode"}, {-1, nullptr},
+    {0, "CharacterInput"},
+    {1, "ShiftJIS"},
+    {2, "JIS"},
+    {3, "Kuten"},
+    {4, "Unicode"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable144[] = {
@@ -960,8 +1335,12 @@ constexpr VKEnumValue kTable144[] = {
 };
 
 constexpr VKEnumValue kTable145[] = {
-    {0, "Optical"},  {1, "Metrics"}, {2, "None"},
-    {3, "(Ignore)"}, {4, "Manual"},  {5, "Metrics - Roman Only"},
+    {0, "Optical"},
+    {1, "Metrics"},
+    {2, "None"},
+    {3, "(Ignore)"},
+    {4, "Manual"},
+    {5, "Metrics - Roman Only"},
     {-1, nullptr},
 };
 
@@ -991,13 +1370,23 @@ constexpr VKEnumValue kTable148[] = {
 };
 
 constexpr VKEnumValue kTable149[] = {
-    {0, "Off"},        {1, "Recenter"},  {2, "ObjectBased"},      {3, "Scale"},
-    {4, "GuideBased"}, {5, "UseMaster"}, {6, "PreserveExisting"}, {-1, nullptr},
+    {0, "Off"},
+    {1, "Recenter"},
+    {2, "ObjectBased"},
+    {3, "Scale"},
+    {4, "GuideBased"},
+    {5, "UseMaster"},
+    {6, "PreserveExisting"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable150[] = {
-    {0, "LeadingModelRoman"},  {1, "LeadingModelAkiBelow"},   {2, "LeadingModelAkiAbove"},
-    {3, "LeadingModelCenter"}, {4, "LeadingModelCenterDown"}, {-1, nullptr},
+    {0, "LeadingModelRoman"},
+    {1, "LeadingModelAkiBelow"},
+    {2, "LeadingModelAkiAbove"},
+    {3, "LeadingModelCenter"},
+    {4, "LeadingModelCenterDown"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable151[] = {
@@ -1006,15 +1395,22 @@ constexpr VKEnumValue kTable151[] = {
 };
 
 constexpr VKEnumValue kTable152[] = {
-    {0, "LeftOrTopLineAlign"},     {1, "CenterLineAlign"},
-    {2, "RightOrBottomLineAlign"}, {3, "LeftOrTopLineJustify"},
-    {4, "CenterLineJustify"},      {5, "RightOrBottomLineJustify"},
-    {6, "FullLineJustify"},        {-1, nullptr},
+    {0, "LeftOrTopLineAlign"},
+    {1, "CenterLineAlign"},
+    {2, "RightOrBottomLineAlign"},
+    {3, "LeftOrTopLineJustify"},
+    {4, "CenterLineJustify"},
+    {5, "RightOrBottomLineJustify"},
+    {6, "FullLineJustify"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable153[] = {
-    {0, "NoAutoExport"}, {1, "ExportOnModify"}, {2, "ExportOnClose"},
-    {3, "ExportOnSave"}, {-1, nullptr},
+    {0, "NoAutoExport"},
+    {1, "ExportOnModify"},
+    {2, "ExportOnClose"},
+    {3, "ExportOnSave"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable154[] = {
@@ -1030,8 +1426,12 @@ constexpr VKEnumValue kTable155[] = {
 };
 
 constexpr VKEnumValue kTable156[] = {
-    {0, "None"},     {1, "Cached"}, {2, "Contained"},
-    {3, "Embedded"}, {4, "Normal"}, {5, "Use Document Default"},
+    {0, "None"},
+    {1, "Cached"},
+    {2, "Contained"},
+    {3, "Embedded"},
+    {4, "Normal"},
+    {5, "Use Document Default"},
     {-1, nullptr},
 };
 
@@ -1050,23 +1450,45 @@ constexpr VKEnumValue kTable158[] = {
 };
 
 constexpr VKEnumValue kTable159[] = {
-    {0, "None"},        {1, "UnmanagedStory"}, {2, "CheckedInStory"},   {3, "CheckedOutStory"},
-    {4, "LockedStory"}, {5, "EmbeddedStory"},  {6, "MissingLockState"}, {7, "MixedLockState"},
+    {0, "None"},
+    {1, "UnmanagedStory"},
+    {2, "CheckedInStory"},
+    {3, "CheckedOutStory"},
+    {4, "LockedStory"},
+    {5, "EmbeddedStory"},
+    {6, "MissingLockState"},
+    {7, "MixedLockState"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable160[] = {
-    {0, "StyleMappingRule"},        {1, "GroupMappingRule"}, {2, "StyleToGroupMappingRule"},
-    {3, "GroupToStyleMappingRule"}, {-1, nullptr},
+    {0, "StyleMappingRule"},
+    {1, "GroupMappingRule"},
+    {2, "StyleToGroupMappingRule"},
+    {3, "GroupToStyleMappingRule"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable161[] = {
-    {0, "None"}, {1, "Normal"}, {2, "Superscript"}, {3, "Subscript"}, {4, "Ruby"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Normal"},
+    {2, "Superscript"},
+    {3, "Subscript"},
+    {4, "Ruby"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable162[] = {
-    {0, "P125pt"}, {1, "P25pt"}, {2, "P50pt"}, {3, "P05mm"}, {4, "P07mm"},
-    {5, "P10mm"},  {6, "P15mm"}, {7, "P20mm"}, {8, "P30mm"}, {-1, nullptr},
+    {0, "P125pt"},
+    {1, "P25pt"},
+    {2, "P50pt"},
+    {3, "P05mm"},
+    {4, "P07mm"},
+    {5, "P10mm"},
+    {6, "P15mm"},
+    {7, "P20mm"},
+    {8, "P30mm"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable163[] = {
@@ -1077,10 +1499,22 @@ constexpr VKEnumValue kTable163[] = {
 };
 
 constexpr VKEnumValue kTable164[] = {
-    {0, "Points"},      {1, "Picas"},       {2, "Inches"},  {3, "InchesDecimal"},
-    {4, "Millimeters"}, {5, "Centimeters"}, {6, "Ciceros"}, {7, "Custom"},
-    {8, "Agates"},      {9, "U"},           {10, "Bai"},    {11, "Mils"},
-    {12, "Pixels"},     {13, "Q"},          {14, "Ha"},     {15, "AmericanPoints"},
+    {0, "Points"},
+    {1, "Picas"},
+    {2, "Inches"},
+    {3, "InchesDecimal"},
+    {4, "Millimeters"},
+    {5, "Centimeters"},
+    {6, "Ciceros"},
+    {7, "Custom"},
+    {8, "Agates"},
+    {9, "U"},
+    {10, "Bai"},
+    {11, "Mils"},
+    {12, "Pixels"},
+    {13, "Q"},
+    {14, "Ha"},
+    {15, "AmericanPoints"},
     {-1, nullptr},
 };
 
@@ -1171,22 +1605,34 @@ constexpr VKEnumValue kTable166[] = {
 };
 
 constexpr VKEnumValue kTable167[] = {
-    {0, "Play"},   {1, "PlayFromNavigationPoint"},
-    {2, "Stop"},   {3, "Pause"},
-    {4, "Resume"}, {5, "StopAll"},
+    {0, "Play"},
+    {1, "PlayFromNavigationPoint"},
+    {2, "Stop"},
+    {3, "Pause"},
+    {4, "Resume"},
+    {5, "StopAll"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable168[] = {
-    {0, "Sentence"},        {1, "AnyWord"},
-    {2, "AnyCharacter"},    {3, "Letters"},
-    {4, "Digits"},          {5, "Tabs"},
-    {6, "InlineGraphic"},   {7, "Dropcap"},
-    {8, "ForcedLineBreak"}, {9, "EndNestedStyle"},
-    {10, "IndentHereTab"},  {11, "EmSpace"},
-    {12, "EnSpace"},        {13, "NonbreakingSpace"},
-    {14, "AutoPageNumber"}, {15, "SectionMarker"},
-    {16, "Repeat"},         {-1, nullptr},
+    {0, "Sentence"},
+    {1, "AnyWord"},
+    {2, "AnyCharacter"},
+    {3, "Letters"},
+    {4, "Digits"},
+    {5, "Tabs"},
+    {6, "InlineGraphic"},
+    {7, "Dropcap"},
+    {8, "ForcedLineBreak"},
+    {9, "EndNestedStyle"},
+    {10, "IndentHereTab"},
+    {11, "EmSpace"},
+    {12, "EnSpace"},
+    {13, "NonbreakingSpace"},
+    {14, "AutoPageNumber"},
+    {15, "SectionMarker"},
+    {16, "Repeat"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable169[] = {
@@ -1306,12 +1752,18 @@ constexpr VKEnumValue kTable180[] = {
 };
 
 constexpr VKEnumValue kTable181[] = {
-    {0, "AutoPageNumber"}, {1, "PreviousPageNumber"}, {2, "NextPageNumber"}, {3, "TextVariable"},
+    {0, "AutoPageNumber"},
+    {1, "PreviousPageNumber"},
+    {2, "NextPageNumber"},
+    {3, "TextVariable"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable182[] = {
-    {0, "UpperLeft"}, {1, "CenterHorizontally"}, {2, "CenterVertically"}, {3, "Centered"},
+    {0, "UpperLeft"},
+    {1, "CenterHorizontally"},
+    {2, "CenterVertically"},
+    {3, "Centered"},
     {-1, nullptr},
 };
 
@@ -1322,11 +1774,16 @@ constexpr VKEnumValue kTable183[] = {
 };
 
 constexpr VKEnumValue kTable184[] = {
-    {1, "CurrentPage"},         {2, "ToNextStyleChange"},
-    {3, "ToNextUseOfStyle"},    {4, "ToEndOfStory"},
-    {5, "ToEndOfDocument"},     {6, "ToEndOfSection"},
-    {7, "ForNextNParagraphs"},  {8, "ForNextNPages"},
-    {0, "SuppressPageNumbers"}, {-1, nullptr},
+    {1, "CurrentPage"},
+    {2, "ToNextStyleChange"},
+    {3, "ToNextUseOfStyle"},
+    {4, "ToEndOfStory"},
+    {5, "ToEndOfDocument"},
+    {6, "ToEndOfSection"},
+    {7, "ForNextNParagraphs"},
+    {8, "ForNextNPages"},
+    {0, "SuppressPageNumbers"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable185[] = {
@@ -1393,8 +1850,13 @@ constexpr VKEnumValue kTable190[] = {
 };
 
 constexpr VKEnumValue kTable191[] = {
-    {0, "Anywhere"},    {1, "NextColumn"},   {2, "NextPage"}, {3, "NextFrame"},
-    {4, "NextOddPage"}, {5, "NextEvenPage"}, {-1, nullptr},
+    {0, "Anywhere"},
+    {1, "NextColumn"},
+    {2, "NextPage"},
+    {3, "NextFrame"},
+    {4, "NextOddPage"},
+    {5, "NextEvenPage"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable192[] = {
@@ -1412,8 +1874,12 @@ constexpr VKEnumValue kTable193[] = {
 };
 
 constexpr VKEnumValue kTable194[] = {
-    {0, "AscentTopOrigin"}, {1, "BaselineTopOrigin"}, {2, "LeadingTopOrigin"},
-    {3, "EmBoxTopOrigin"},  {4, "EmBoxTopCenter"},    {-1, nullptr},
+    {0, "AscentTopOrigin"},
+    {1, "BaselineTopOrigin"},
+    {2, "LeadingTopOrigin"},
+    {3, "EmBoxTopOrigin"},
+    {4, "EmBoxTopCenter"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable195[] = {
@@ -1440,8 +1906,12 @@ constexpr VKEnumValue kTable197[] = {
 };
 
 constexpr VKEnumValue kTable198[] = {
-    {0, "AscentTopOrigin"}, {1, "BaselineTopOrigin"}, {2, "LeadingTopOrigin"},
-    {3, "EmBoxTopOrigin"},  {4, "EmBoxTopCenter"},    {-1, nullptr},
+    {0, "AscentTopOrigin"},
+    {1, "BaselineTopOrigin"},
+    {2, "LeadingTopOrigin"},
+    {3, "EmBoxTopOrigin"},
+    {4, "EmBoxTopCenter"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable199[] = {
@@ -1474,17 +1944,34 @@ constexpr VKEnumValue kTable202[] = {
 };
 
 constexpr VKEnumValue kTable203[] = {
-    {0, "Play"}, {1, "Stop"}, {2, "Pause"}, {3, "Resume"}, {4, "StopAll"}, {-1, nullptr},
+    {0, "Play"},
+    {1, "Stop"},
+    {2, "Pause"},
+    {3, "Resume"},
+    {4, "StopAll"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable204[] = {
-    {0, "Normal"},      {1, "Superscript"}, {2, "Subscript"},     {3, "OTSuperscript"},
-    {4, "OTSubscript"}, {5, "OTNumerator"}, {6, "OTDenominator"}, {-1, nullptr},
+    {0, "Normal"},
+    {1, "Superscript"},
+    {2, "Subscript"},
+    {3, "OTSuperscript"},
+    {4, "OTSubscript"},
+    {5, "OTNumerator"},
+    {6, "OTDenominator"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable205[] = {
-    {0, "None"},  {1, "Calculate"}, {2, "Initial"},   {3, "Medial"},
-    {4, "Final"}, {5, "Isolated"},  {6, "Automatic"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Calculate"},
+    {2, "Initial"},
+    {3, "Medial"},
+    {4, "Final"},
+    {5, "Isolated"},
+    {6, "Automatic"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable206[] = {
@@ -1494,14 +1981,20 @@ constexpr VKEnumValue kTable206[] = {
 };
 
 constexpr VKEnumValue kTable207[] = {
-    {0, "RuleIsDisabled"}, {1, "ReturnAsWarning"}, {2, "ReturnAsInformational"},
-    {3, "ReturnAsError"},  {-1, nullptr},
+    {0, "RuleIsDisabled"},
+    {1, "ReturnAsWarning"},
+    {2, "ReturnAsInformational"},
+    {3, "ReturnAsError"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable208[] = {
-    {0, "PreserveAppearanceFromLayout"},       {1, "PreserveAppearanceDefault"},
-    {2, "PreserveAppearanceUseExistingImage"}, {3, "PreserveAppearanceRasterizeContainer"},
-    {4, "PreserveAppearanceRasterizeContent"}, {-1, nullptr},
+    {0, "PreserveAppearanceFromLayout"},
+    {1, "PreserveAppearanceDefault"},
+    {2, "PreserveAppearanceUseExistingImage"},
+    {3, "PreserveAppearanceRasterizeContainer"},
+    {4, "PreserveAppearanceRasterizeContent"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable209[] = {
@@ -1512,8 +2005,11 @@ constexpr VKEnumValue kTable209[] = {
 };
 
 constexpr VKEnumValue kTable210[] = {
-    {0, "Portrait"},         {1, "Landscape"}, {2, "ReversePortrait"},
-    {3, "ReverseLandscape"}, {-1, nullptr},
+    {0, "Portrait"},
+    {1, "Landscape"},
+    {2, "ReversePortrait"},
+    {3, "ReverseLandscape"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable211[] = {
@@ -1528,13 +2024,21 @@ constexpr VKEnumValue kTable212[] = {
 };
 
 constexpr VKEnumValue kTable213[] = {
-    {0, "PostScriptCMS"}, {1, "UseDocument"}, {2, "Working"},
-    {3, "NoCMS"},         {4, "NoCMS"},       {-1, nullptr},
+    {0, "PostScriptCMS"},
+    {1, "UseDocument"},
+    {2, "Working"},
+    {3, "NoCMS"},
+    {4, "NoCMS"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable214[] = {
-    {0, "UseColorSettings"},     {1, "Perceptual"},           {2, "Saturation"},
-    {3, "RelativeColorimetric"}, {4, "AbsoluteColorimetric"}, {-1, nullptr},
+    {0, "UseColorSettings"},
+    {1, "Perceptual"},
+    {2, "Saturation"},
+    {3, "RelativeColorimetric"},
+    {4, "AbsoluteColorimetric"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable215[] = {
@@ -1552,8 +2056,14 @@ constexpr VKEnumValue kTable216[] = {
 };
 
 constexpr VKEnumValue kTable217[] = {
-    {0, "RubyLeft"}, {1, "RubyCenter"},   {2, "RubyRight"}, {3, "RubyFullJustify"},
-    {4, "RubyJIS"},  {5, "RubyEqualAki"}, {6, "Ruby1Aki"},  {-1, nullptr},
+    {0, "RubyLeft"},
+    {1, "RubyCenter"},
+    {2, "RubyRight"},
+    {3, "RubyFullJustify"},
+    {4, "RubyJIS"},
+    {5, "RubyEqualAki"},
+    {6, "Ruby1Aki"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable218[] = {
@@ -1573,8 +2083,12 @@ constexpr VKEnumValue kTable219[] = {
 };
 
 constexpr VKEnumValue kTable220[] = {
-    {0, "RubyParentNoAdjustment"}, {1, "RubyParentBothSides"},   {2, "RubyParent121Aki"},
-    {3, "RubyParentEqualAki"},     {4, "RubyParentFullJustify"}, {-1, nullptr},
+    {0, "RubyParentNoAdjustment"},
+    {1, "RubyParentBothSides"},
+    {2, "RubyParent121Aki"},
+    {3, "RubyParentEqualAki"},
+    {4, "RubyParentFullJustify"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable221[] = {
@@ -1584,11 +2098,16 @@ constexpr VKEnumValue kTable221[] = {
 };
 
 constexpr VKEnumValue kTable222[] = {
-    {0, "EmptyDataType"},   {1, "BooleanDataType"},
-    {2, "StringDataType"},  {3, "ShortIntegerDataType"},
-    {4, "IntegerDataType"}, {5, "LongLongDataType"},
-    {6, "RealDataType"},    {7, "ObjectDataType"},
-    {8, "ListDataType"},    {-1, nullptr},
+    {0, "EmptyDataType"},
+    {1, "BooleanDataType"},
+    {2, "StringDataType"},
+    {3, "ShortIntegerDataType"},
+    {4, "IntegerDataType"},
+    {5, "LongLongDataType"},
+    {6, "RealDataType"},
+    {7, "ObjectDataType"},
+    {8, "ListDataType"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable223[] = {
@@ -1637,19 +2156,31 @@ constexpr VKEnumValue kTable229[] = {
 };
 
 constexpr VKEnumValue kTable230[] = {
-    {0, "SignatureSize4"},  {1, "SignatureSize8"},  {2, "SignatureSize12"},
-    {3, "SignatureSize16"}, {4, "SignatureSize32"}, {-1, nullptr},
+    {0, "SignatureSize4"},
+    {1, "SignatureSize8"},
+    {2, "SignatureSize12"},
+    {3, "SignatureSize16"},
+    {4, "SignatureSize32"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable231[] = {
-    {0, "LeftAlign"}, {1, "CenterAlign"}, {2, "RightAlign"}, {3, "FullyJustified"}, {-1, nullptr},
+    {0, "LeftAlign"},
+    {1, "CenterAlign"},
+    {2, "RightAlign"},
+    {3, "FullyJustified"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable232[] = {
-    {0, "NoneSize"},           {1, "DefaultSize"},
-    {2, "FixedSize"},          {3, "RelativeToTextFlow"},
-    {4, "RelativeToTextSize"}, {5, "UseCustomWidth"},
-    {6, "UseCustomHeight"},    {-1, nullptr},
+    {0, "NoneSize"},
+    {1, "DefaultSize"},
+    {2, "FixedSize"},
+    {3, "RelativeToTextFlow"},
+    {4, "RelativeToTextSize"},
+    {5, "UseCustomWidth"},
+    {6, "UseCustomHeight"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable233[] = {
@@ -1667,11 +2198,16 @@ constexpr VKEnumValue kTable234[] = {
 };
 
 constexpr VKEnumValue kTable235[] = {
-    {0, "SourceCustom"},          {1, "SourceXMPTitle"},
-    {2, "SourceXMPDescription"},  {3, "SourceXMPHeadline"},
-    {4, "SourceXMPOther"},        {5, "SourceXMLStructure"},
-    {6, "SourceXMPAltText"},      {7, "SourceXMPExtendedDescription"},
-    {8, "SourceDecorativeImage"}, {-1, nullptr},
+    {0, "SourceCustom"},
+    {1, "SourceXMPTitle"},
+    {2, "SourceXMPDescription"},
+    {3, "SourceXMPHeadline"},
+    {4, "SourceXMPOther"},
+    {5, "SourceXMLStructure"},
+    {6, "SourceXMPAltText"},
+    {7, "SourceXMPExtendedDescription"},
+    {8, "SourceDecorativeImage"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable236[] = {
@@ -1769,26 +2305,51 @@ constexpr VKEnumValue kTable240[] = {
 };
 
 constexpr VKEnumValue kTable241[] = {
-    {0, "Anywhere"},    {1, "NextColumn"},   {2, "NextFrame"}, {3, "NextPage"},
-    {4, "NextOddPage"}, {5, "NextEvenPage"}, {-1, nullptr},
+    {0, "Anywhere"},
+    {1, "NextColumn"},
+    {2, "NextFrame"},
+    {3, "NextPage"},
+    {4, "NextOddPage"},
+    {5, "NextEvenPage"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable242[] = {
-    {0, "Unknown"}, {1, "Up"}, {2, "Rollover"}, {3, "Down"}, {-1, nullptr},
+    {0, "Unknown"},
+    {1, "Up"},
+    {2, "Rollover"},
+    {3, "Down"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable243[] = {
-    {0, "Unknown"},    {1, "UpOff"},   {2, "UpOn"},   {3, "RolloverOff"},
-    {4, "RolloverOn"}, {5, "DownOff"}, {6, "DownOn"}, {-1, nullptr},
+    {0, "Unknown"},
+    {1, "UpOff"},
+    {2, "UpOn"},
+    {3, "RolloverOff"},
+    {4, "RolloverOn"},
+    {5, "DownOff"},
+    {6, "DownOn"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable244[] = {
-    {0, "Unknown"}, {1, "NormalOff"}, {2, "NormalOn"}, {3, "OverOff"},
-    {4, "OverOn"},  {5, "DownOff"},   {6, "DownOn"},   {-1, nullptr},
+    {0, "Unknown"},
+    {1, "NormalOff"},
+    {2, "NormalOn"},
+    {3, "OverOff"},
+    {4, "OverOn"},
+    {5, "DownOff"},
+    {6, "DownOn"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable245[] = {
-    {0, "Unknown"}, {1, "Normal"}, {2, "Over"}, {3, "Down"}, {-1, nullptr},
+    {0, "Unknown"},
+    {1, "Normal"},
+    {2, "Over"},
+    {3, "Down"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable246[] = {
@@ -1813,25 +2374,45 @@ constexpr VKEnumValue kTable248[] = {
 };
 
 constexpr VKEnumValue kTable249[] = {
-    {0, "None"}, {1, "Dashes"}, {2, "Gaps"}, {3, "DashesAndGaps"}, {-1, nullptr},
+    {0, "None"},
+    {1, "Dashes"},
+    {2, "Gaps"},
+    {3, "DashesAndGaps"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable250[] = {
-    {0, "BestJoins"}, {1, "RowOnTop"}, {2, "ColumnOnTop"}, {3, "Indesign2Compatibility"},
+    {0, "BestJoins"},
+    {1, "RowOnTop"},
+    {2, "ColumnOnTop"},
+    {3, "Indesign2Compatibility"},
     {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable251[] = {
-    {0, "ThickThick"},     {1, "ThinThin"},      {2, "ThickThin"}, {3, "ThinThick"},
-    {4, "ThickThinThick"}, {5, "ThinThickThin"}, {-1, nullptr},
+    {0, "ThickThick"},
+    {1, "ThinThin"},
+    {2, "ThickThin"},
+    {3, "ThinThick"},
+    {4, "ThickThinThick"},
+    {5, "ThinThickThin"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable252[] = {
-    {0, "EmbeddedCSS"}, {1, "None"}, {2, "ExternalCss"}, {3, "StyleNameOnly"}, {-1, nullptr},
+    {0, "EmbeddedCSS"},
+    {1, "None"},
+    {2, "ExternalCss"},
+    {3, "StyleNameOnly"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable253[] = {
-    {0, "LeftAlign"}, {1, "CenterAlign"}, {2, "RightAlign"}, {3, "CharacterAlign"}, {-1, nullptr},
+    {0, "LeftAlign"},
+    {1, "CenterAlign"},
+    {2, "RightAlign"},
+    {3, "CharacterAlign"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable254[] = {
@@ -1898,8 +2479,12 @@ constexpr VKEnumValue kTable258[] = {
 };
 
 constexpr VKEnumValue kTable259[] = {
-    {0, "RainbowPathEffect"},   {1, "SkewPathEffect"},    {2, "RibbonPathEffect"},
-    {3, "StairStepPathEffect"}, {4, "GravityPathEffect"}, {-1, nullptr},
+    {0, "RainbowPathEffect"},
+    {1, "SkewPathEffect"},
+    {2, "RibbonPathEffect"},
+    {3, "StairStepPathEffect"},
+    {4, "GravityPathEffect"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable260[] = {
@@ -1936,13 +2521,24 @@ constexpr VKEnumValue kTable262[] = {
 };
 
 constexpr VKEnumValue kTable263[] = {
-    {0, "BothSides"},         {1, "LeftSide"},    {2, "RightSide"}, {3, "SideTowardsSpine"},
-    {4, "SideAwayFromSpine"}, {5, "LargestArea"}, {-1, nullptr},
+    {0, "BothSides"},
+    {1, "LeftSide"},
+    {2, "RightSide"},
+    {3, "SideTowardsSpine"},
+    {4, "SideAwayFromSpine"},
+    {5, "LargestArea"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable264[] = {
-    {0, "K1x2"}, {1, "K2x2"}, {2, "K3x3"}, {3, "K4x4"},
-    {4, "K5x5"}, {5, "K6x6"}, {6, "K7x7"}, {-1, nullptr},
+    {0, "K1x2"},
+    {1, "K2x2"},
+    {2, "K3x3"},
+    {3, "K4x4"},
+    {4, "K5x5"},
+    {5, "K6x6"},
+    {6, "K7x7"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable265[] = {
@@ -1965,8 +2561,11 @@ constexpr VKEnumValue kTable267[] = {
 };
 
 constexpr VKEnumValue kTable268[] = {
-    {0, "CenterEdges"},      {1, "Choke"},  {2, "ImageNeutralDensity"},
-    {3, "ImagesOverSpread"}, {-1, nullptr},
+    {0, "CenterEdges"},
+    {1, "Choke"},
+    {2, "ImageNeutralDensity"},
+    {3, "ImagesOverSpread"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable269[] = {
@@ -1977,16 +2576,44 @@ constexpr VKEnumValue kTable269[] = {
 };
 
 constexpr VKEnumValue kTable270[] = {
-    {0, "LightBlue"},   {1, "Red"},         {2, "Green"},      {3, "Blue"},
-    {4, "Yellow"},      {5, "Magenta"},     {6, "Cyan"},       {7, "Gray"},
-    {8, "Black"},       {9, "Orange"},      {10, "DarkGreen"}, {11, "Teal"},
-    {12, "Tan"},        {13, "Brown"},      {14, "Violet"},    {15, "Gold"},
-    {16, "DarkBlue"},   {17, "Pink"},       {18, "Lavender"},  {19, "BrickRed"},
-    {20, "OliveGreen"}, {21, "Peach"},      {22, "Burgundy"},  {23, "GrassGreen"},
-    {24, "Ochre"},      {25, "Purple"},     {26, "LightGray"}, {27, "Charcoal"},
-    {28, "GridBlue"},   {29, "GridOrange"}, {30, "Fiesta"},    {31, "LightOlive"},
-    {32, "Lipstick"},   {33, "CuteTeal"},   {34, "Sulphur"},   {35, "GridGreen"},
-    {36, "White"},      {-1, nullptr},
+    {0, "LightBlue"},
+    {1, "Red"},
+    {2, "Green"},
+    {3, "Blue"},
+    {4, "Yellow"},
+    {5, "Magenta"},
+    {6, "Cyan"},
+    {7, "Gray"},
+    {8, "Black"},
+    {9, "Orange"},
+    {10, "DarkGreen"},
+    {11, "Teal"},
+    {12, "Tan"},
+    {13, "Brown"},
+    {14, "Violet"},
+    {15, "Gold"},
+    {16, "DarkBlue"},
+    {17, "Pink"},
+    {18, "Lavender"},
+    {19, "BrickRed"},
+    {20, "OliveGreen"},
+    {21, "Peach"},
+    {22, "Burgundy"},
+    {23, "GrassGreen"},
+    {24, "Ochre"},
+    {25, "Purple"},
+    {26, "LightGray"},
+    {27, "Charcoal"},
+    {28, "GridBlue"},
+    {29, "GridOrange"},
+    {30, "Fiesta"},
+    {31, "LightOlive"},
+    {32, "Lipstick"},
+    {33, "CuteTeal"},
+    {34, "Sulphur"},
+    {35, "GridGreen"},
+    {36, "White"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable271[] = {
@@ -2041,19 +2668,38 @@ constexpr VKEnumValue kTable275[] = {
 };
 
 constexpr VKEnumValue kTable276[] = {
-    {0, "TopAlign"}, {1, "CenterAlign"}, {2, "BottomAlign"}, {3, "JustifyAlign"}, {-1, nullptr},
+    {0, "TopAlign"},
+    {1, "CenterAlign"},
+    {2, "BottomAlign"},
+    {3, "JustifyAlign"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable277[] = {
-    {0, "ColumnEdge"},   {1, "TextFrame"},   {2, "PageMargins"}, {3, "PageEdge"},
-    {4, "LineBaseline"}, {5, "LineXheight"}, {6, "Capheight"},   {7, "LineAscent"},
-    {8, "TopOfLeading"}, {-1, nullptr},
+    {0, "ColumnEdge"},
+    {1, "TextFrame"},
+    {2, "PageMargins"},
+    {3, "PageEdge"},
+    {4, "LineBaseline"},
+    {5, "LineXheight"},
+    {6, "Capheight"},
+    {7, "LineAscent"},
+    {8, "TopOfLeading"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable278[] = {
-    {0, "FullScreen"}, {1, "ZoomIn"},    {2, "ZoomOut"},    {3, "FitPage"},
-    {4, "ActualSize"}, {5, "FitWidth"},  {6, "FitVisible"}, {7, "SinglePage"},
-    {8, "OneColumn"},  {9, "TwoColumn"}, {-1, nullptr},
+    {0, "FullScreen"},
+    {1, "ZoomIn"},
+    {2, "ZoomOut"},
+    {3, "FitPage"},
+    {4, "ActualSize"},
+    {5, "FitWidth"},
+    {6, "FitVisible"},
+    {7, "SinglePage"},
+    {8, "OneColumn"},
+    {9, "TwoColumn"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable279[] = {
@@ -2065,9 +2711,15 @@ constexpr VKEnumValue kTable279[] = {
 };
 
 constexpr VKEnumValue kTable280[] = {
-    {0, "LeftAlign"},      {1, "CenterAlign"},   {2, "RightAlign"},
-    {3, "FullyJustified"}, {4, "LeftJustified"}, {5, "CenterJustified"},
-    {6, "RightJustified"}, {7, "Auto"},          {-1, nullptr},
+    {0, "LeftAlign"},
+    {1, "CenterAlign"},
+    {2, "RightAlign"},
+    {3, "FullyJustified"},
+    {4, "LeftJustified"},
+    {5, "CenterJustified"},
+    {6, "RightJustified"},
+    {7, "Auto"},
+    {-1, nullptr},
 };
 
 constexpr VKEnumValue kTable281[] = {
@@ -2112,62 +2764,291 @@ constexpr VKEnumValue kTable286[] = {
 }  // namespace
 
 const VKEnumTable VKEnumTables[] = {
-    {1, kTable1},     {2, kTable2},     {3, kTable3},     {4, kTable4},     {5, kTable5},
-    {6, kTable6},     {7, kTable7},     {8, kTable8},     {9, kTable9},     {10, kTable10},
-    {11, kTable11},   {12, kTable12},   {13, kTable13},   {14, kTable14},   {15, kTable15},
-    {16, kTable16},   {17, kTable17},   {18, kTable18},   {19, kTable19},   {20, kTable20},
-    {21, kTable21},   {22, kTable22},   {23, kTable23},   {24, kTable24},   {25, kTable25},
-    {26, kTable26},   {27, kTable27},   {28, kTable28},   {29, kTable29},   {30, kTable30},
-    {31, kTable31},   {32, kTable32},   {33, kTable33},   {34, kTable34},   {35, kTable35},
-    {36, kTable36},   {37, kTable37},   {38, kTable38},   {39, kTable39},   {40, kTable40},
-    {41, kTable41},   {42, kTable42},   {43, kTable43},   {44, kTable44},   {45, kTable45},
-    {46, kTable46},   {47, kTable47},   {48, kTable48},   {49, kTable49},   {50, kTable50},
-    {51, kTable51},   {52, kTable52},   {53, kTable53},   {54, kTable54},   {55, kTable55},
-    {56, kTable56},   {57, kTable57},   {58, kTable58},   {59, kTable59},   {60, kTable60},
-    {61, kTable61},   {62, kTable62},   {63, kTable63},   {64, kTable64},   {65, kTable65},
-    {66, kTable66},   {67, kTable67},   {68, kTable68},   {69, kTable69},   {70, kTable70},
-    {71, kTable71},   {72, kTable72},   {73, kTable73},   {74, kTable74},   {75, kTable75},
-    {76, kTable76},   {77, kTable77},   {78, kTable78},   {79, kTable79},   {80, kTable80},
-    {81, kTable81},   {82, kTable82},   {83, kTable83},   {84, kTable84},   {85, kTable85},
-    {86, kTable86},   {87, kTable87},   {88, kTable88},   {89, kTable89},   {90, kTable90},
-    {91, kTable91},   {92, kTable92},   {93, kTable93},   {94, kTable94},   {95, kTable95},
-    {96, kTable96},   {97, kTable97},   {98, kTable98},   {99, kTable99},   {100, kTable100},
-    {101, kTable101}, {102, kTable102}, {103, kTable103}, {104, kTable104}, {105, kTable105},
-    {106, kTable106}, {107, kTable107}, {108, kTable108}, {109, kTable109}, {110, kTable110},
-    {111, kTable111}, {112, kTable112}, {113, kTable113}, {114, kTable114}, {115, kTable115},
-    {116, kTable116}, {117, kTable117}, {118, kTable118}, {119, kTable119}, {120, kTable120},
-    {121, kTable121}, {122, kTable122}, {123, kTable123}, {124, kTable124}, {125, kTable125},
-    {126, kTable126}, {127, kTable127}, {128, kTable128}, {129, kTable129}, {130, kTable130},
-    {131, kTable131}, {132, kTable132}, {133, kTable133}, {134, kTable134}, {135, kTable135},
-    {136, kTable136}, {137, kTable137}, {138, kTable138}, {139, kTable139}, {140, kTable140},
-    {141, kTable141}, {142, kTable142}, {143, kTable143}, {144, kTable144}, {145, kTable145},
-    {146, kTable146}, {147, kTable147}, {148, kTable148}, {149, kTable149}, {150, kTable150},
-    {151, kTable151}, {152, kTable152}, {153, kTable153}, {154, kTable154}, {155, kTable155},
-    {156, kTable156}, {157, kTable157}, {158, kTable158}, {159, kTable159}, {160, kTable160},
-    {161, kTable161}, {162, kTable162}, {163, kTable163}, {164, kTable164}, {165, kTable165},
-    {166, kTable166}, {167, kTable167}, {168, kTable168}, {169, kTable169}, {170, kTable170},
-    {171, kTable171}, {172, kTable172}, {173, kTable173}, {174, kTable174}, {175, kTable175},
-    {176, kTable176}, {177, kTable177}, {178, kTable178}, {179, kTable179}, {180, kTable180},
-    {181, kTable181}, {182, kTable182}, {183, kTable183}, {184, kTable184}, {185, kTable185},
-    {186, kTable186}, {187, kTable187}, {188, kTable188}, {189, kTable189}, {190, kTable190},
-    {191, kTable191}, {192, kTable192}, {193, kTable193}, {194, kTable194}, {195, kTable195},
-    {196, kTable196}, {197, kTable197}, {198, kTable198}, {199, kTable199}, {200, kTable200},
-    {201, kTable201}, {202, kTable202}, {203, kTable203}, {204, kTable204}, {205, kTable205},
-    {206, kTable206}, {207, kTable207}, {208, kTable208}, {209, kTable209}, {210, kTable210},
-    {211, kTable211}, {212, kTable212}, {213, kTable213}, {214, kTable214}, {215, kTable215},
-    {216, kTable216}, {217, kTable217}, {218, kTable218}, {219, kTable219}, {220, kTable220},
-    {221, kTable221}, {222, kTable222}, {223, kTable223}, {224, kTable224}, {225, kTable225},
-    {226, kTable226}, {227, kTable227}, {228, kTable228}, {229, kTable229}, {230, kTable230},
-    {231, kTable231}, {232, kTable232}, {233, kTable233}, {234, kTable234}, {235, kTable235},
-    {236, kTable236}, {237, kTable237}, {238, kTable238}, {239, kTable239}, {240, kTable240},
-    {241, kTable241}, {242, kTable242}, {243, kTable243}, {244, kTable244}, {245, kTable245},
-    {246, kTable246}, {247, kTable247}, {248, kTable248}, {249, kTable249}, {250, kTable250},
-    {251, kTable251}, {252, kTable252}, {253, kTable253}, {254, kTable254}, {255, kTable255},
-    {256, kTable256}, {257, kTable257}, {258, kTable258}, {259, kTable259}, {260, kTable260},
-    {261, kTable261}, {262, kTable262}, {263, kTable263}, {264, kTable264}, {265, kTable265},
-    {266, kTable266}, {267, kTable267}, {268, kTable268}, {269, kTable269}, {270, kTable270},
-    {271, kTable271}, {272, kTable272}, {273, kTable273}, {274, kTable274}, {275, kTable275},
-    {276, kTable276}, {277, kTable277}, {278, kTable278}, {279, kTable279}, {280, kTable280},
-    {281, kTable281}, {282, kTable282}, {283, kTable283}, {284, kTable284}, {285, kTable285},
-    {286, kTable286}, {-1, nullptr},
+    {1, kTable1},
+    {2, kTable2},
+    {3, kTable3},
+    {4, kTable4},
+    {5, kTable5},
+    {6, kTable6},
+    {7, kTable7},
+    {8, kTable8},
+    {9, kTable9},
+    {10, kTable10},
+    {11, kTable11},
+    {12, kTable12},
+    {13, kTable13},
+    {14, kTable14},
+    {15, kTable15},
+    {16, kTable16},
+    {17, kTable17},
+    {18, kTable18},
+    {19, kTable19},
+    {20, kTable20},
+    {21, kTable21},
+    {22, kTable22},
+    {23, kTable23},
+    {24, kTable24},
+    {25, kTable25},
+    {26, kTable26},
+    {27, kTable27},
+    {28, kTable28},
+    {29, kTable29},
+    {30, kTable30},
+    {31, kTable31},
+    {32, kTable32},
+    {33, kTable33},
+    {34, kTable34},
+    {35, kTable35},
+    {36, kTable36},
+    {37, kTable37},
+    {38, kTable38},
+    {39, kTable39},
+    {40, kTable40},
+    {41, kTable41},
+    {42, kTable42},
+    {43, kTable43},
+    {44, kTable44},
+    {45, kTable45},
+    {46, kTable46},
+    {47, kTable47},
+    {48, kTable48},
+    {49, kTable49},
+    {50, kTable50},
+    {51, kTable51},
+    {52, kTable52},
+    {53, kTable53},
+    {54, kTable54},
+    {55, kTable55},
+    {56, kTable56},
+    {57, kTable57},
+    {58, kTable58},
+    {59, kTable59},
+    {60, kTable60},
+    {61, kTable61},
+    {62, kTable62},
+    {63, kTable63},
+    {64, kTable64},
+    {65, kTable65},
+    {66, kTable66},
+    {67, kTable67},
+    {68, kTable68},
+    {69, kTable69},
+    {70, kTable70},
+    {71, kTable71},
+    {72, kTable72},
+    {73, kTable73},
+    {74, kTable74},
+    {75, kTable75},
+    {76, kTable76},
+    {77, kTable77},
+    {78, kTable78},
+    {79, kTable79},
+    {80, kTable80},
+    {81, kTable81},
+    {82, kTable82},
+    {83, kTable83},
+    {84, kTable84},
+    {85, kTable85},
+    {86, kTable86},
+    {87, kTable87},
+    {88, kTable88},
+    {89, kTable89},
+    {90, kTable90},
+    {91, kTable91},
+    {92, kTable92},
+    {93, kTable93},
+    {94, kTable94},
+    {95, kTable95},
+    {96, kTable96},
+    {97, kTable97},
+    {98, kTable98},
+    {99, kTable99},
+    {100, kTable100},
+    {101, kTable101},
+    {102, kTable102},
+    {103, kTable103},
+    {104, kTable104},
+    {105, kTable105},
+    {106, kTable106},
+    {107, kTable107},
+    {108, kTable108},
+    {109, kTable109},
+    {110, kTable110},
+    {111, kTable111},
+    {112, kTable112},
+    {113, kTable113},
+    {114, kTable114},
+    {115, kTable115},
+    {116, kTable116},
+    {117, kTable117},
+    {118, kTable118},
+    {119, kTable119},
+    {120, kTable120},
+    {121, kTable121},
+    {122, kTable122},
+    {123, kTable123},
+    {124, kTable124},
+    {125, kTable125},
+    {126, kTable126},
+    {127, kTable127},
+    {128, kTable128},
+    {129, kTable129},
+    {130, kTable130},
+    {131, kTable131},
+    {132, kTable132},
+    {133, kTable133},
+    {134, kTable134},
+    {135, kTable135},
+    {136, kTable136},
+    {137, kTable137},
+    {138, kTable138},
+    {139, kTable139},
+    {140, kTable140},
+    {141, kTable141},
+    {142, kTable142},
+    {143, kTable143},
+    {144, kTable144},
+    {145, kTable145},
+    {146, kTable146},
+    {147, kTable147},
+    {148, kTable148},
+    {149, kTable149},
+    {150, kTable150},
+    {151, kTable151},
+    {152, kTable152},
+    {153, kTable153},
+    {154, kTable154},
+    {155, kTable155},
+    {156, kTable156},
+    {157, kTable157},
+    {158, kTable158},
+    {159, kTable159},
+    {160, kTable160},
+    {161, kTable161},
+    {162, kTable162},
+    {163, kTable163},
+    {164, kTable164},
+    {165, kTable165},
+    {166, kTable166},
+    {167, kTable167},
+    {168, kTable168},
+    {169, kTable169},
+    {170, kTable170},
+    {171, kTable171},
+    {172, kTable172},
+    {173, kTable173},
+    {174, kTable174},
+    {175, kTable175},
+    {176, kTable176},
+    {177, kTable177},
+    {178, kTable178},
+    {179, kTable179},
+    {180, kTable180},
+    {181, kTable181},
+    {182, kTable182},
+    {183, kTable183},
+    {184, kTable184},
+    {185, kTable185},
+    {186, kTable186},
+    {187, kTable187},
+    {188, kTable188},
+    {189, kTable189},
+    {190, kTable190},
+    {191, kTable191},
+    {192, kTable192},
+    {193, kTable193},
+    {194, kTable194},
+    {195, kTable195},
+    {196, kTable196},
+    {197, kTable197},
+    {198, kTable198},
+    {199, kTable199},
+    {200, kTable200},
+    {201, kTable201},
+    {202, kTable202},
+    {203, kTable203},
+    {204, kTable204},
+    {205, kTable205},
+    {206, kTable206},
+    {207, kTable207},
+    {208, kTable208},
+    {209, kTable209},
+    {210, kTable210},
+    {211, kTable211},
+    {212, kTable212},
+    {213, kTable213},
+    {214, kTable214},
+    {215, kTable215},
+    {216, kTable216},
+    {217, kTable217},
+    {218, kTable218},
+    {219, kTable219},
+    {220, kTable220},
+    {221, kTable221},
+    {222, kTable222},
+    {223, kTable223},
+    {224, kTable224},
+    {225, kTable225},
+    {226, kTable226},
+    {227, kTable227},
+    {228, kTable228},
+    {229, kTable229},
+    {230, kTable230},
+    {231, kTable231},
+    {232, kTable232},
+    {233, kTable233},
+    {234, kTable234},
+    {235, kTable235},
+    {236, kTable236},
+    {237, kTable237},
+    {238, kTable238},
+    {239, kTable239},
+    {240, kTable240},
+    {241, kTable241},
+    {242, kTable242},
+    {243, kTable243},
+    {244, kTable244},
+    {245, kTable245},
+    {246, kTable246},
+    {247, kTable247},
+    {248, kTable248},
+    {249, kTable249},
+    {250, kTable250},
+    {251, kTable251},
+    {252, kTable252},
+    {253, kTable253},
+    {254, kTable254},
+    {255, kTable255},
+    {256, kTable256},
+    {257, kTable257},
+    {258, kTable258},
+    {259, kTable259},
+    {260, kTable260},
+    {261, kTable261},
+    {262, kTable262},
+    {263, kTable263},
+    {264, kTable264},
+    {265, kTable265},
+    {266, kTable266},
+    {267, kTable267},
+    {268, kTable268},
+    {269, kTable269},
+    {270, kTable270},
+    {271, kTable271},
+    {272, kTable272},
+    {273, kTable273},
+    {274, kTable274},
+    {275, kTable275},
+    {276, kTable276},
+    {277, kTable277},
+    {278, kTable278},
+    {279, kTable279},
+    {280, kTable280},
+    {281, kTable281},
+    {282, kTable282},
+    {283, kTable283},
+    {284, kTable284},
+    {285, kTable285},
+    {286, kTable286},
+    {-1, nullptr},
 };

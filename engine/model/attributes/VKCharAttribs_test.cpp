@@ -7,14 +7,13 @@
 #include <set>
 
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
 
 constexpr int32_t kFontStyle = 6914;
 constexpr int32_t kPointSize = 6915;
 constexpr int32_t kAppliedFont = 6955;
-constexpr int32_t kCharacterDirection = 331551;
-constexpr int32_t kComposer = 6924;
 constexpr int32_t kParagraphBreakType = 7018;
 constexpr int32_t kUnderlineType = 7061;
 
@@ -55,7 +54,7 @@ TEST_F(CharacterConverters, WithoutBaseEveryConvertedAttributeIsWritten) {
 
   VKWriteCharacterStyleAttributes(nullptr, &record, &dictionary_);
   std::set<int32_t> styleKeys = kConvertedKeys;
-  styleKeys.erase(kComposer);
+  styleKeys.erase(kComposerID);
   styleKeys.erase(kParagraphBreakType);
   EXPECT_EQ(dictionary_->count(), 63);
   EXPECT_EQ(keysOf(dictionary_), styleKeys);

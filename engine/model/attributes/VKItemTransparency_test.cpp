@@ -4,15 +4,13 @@
 
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
-
-constexpr int32_t kObjectOpacity = 67606;
-constexpr int32_t kObjectBlendMode = 67607;
 
 void setInteger(VKPageItemRec *item, int32_t id, int32_t value) {
   if (!item->attributes) item->attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

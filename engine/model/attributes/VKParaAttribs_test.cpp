@@ -6,31 +6,17 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/styles/VKBulletStyle.h"
 
 namespace {
 
-constexpr int32_t kLeading = 6939;
-constexpr int32_t kLeadingIsRelative = 1920498;
-constexpr int32_t kLeadingInPercent = 1920499;
 constexpr int32_t kAutoLeading = 6938;
 constexpr int32_t kHyphenation = 6943;
 constexpr int32_t kHyphenateBeforeLast = 6945;
 constexpr int32_t kHyphenationZone = 6949;
-constexpr int32_t kSameParaStyleSpacing = 122657;
 constexpr int32_t kBorderTint = 7159;
-constexpr int32_t kBorderTopLineWeight = 122650;
-constexpr int32_t kBorderLeftLineWeight = 122652;
-constexpr int32_t kBorderBottomLineWeight = 122651;
-constexpr int32_t kBorderRightLineWeight = 122653;
-constexpr int32_t kBorderTopOffset = 122627;
-constexpr int32_t kBorderLeftOffset = 122625;
-constexpr int32_t kBorderWidth = 122647;
 constexpr int32_t kShadingTint = 7123;
-constexpr int32_t kListType = 107521;
-constexpr int32_t kBulletChar = 107526;
-constexpr int32_t kBulletsTextAfter = 107556;
-constexpr int32_t kNumberingExpression = 107555;
 
 // Keys of the attributes written by the plain comparison, in both lists.
 const int32_t kPlainKeys[] = {6941, 7161, 6936,  6934, 6935, 6950, 6951, 7038, 7019, 6926, 6925,
@@ -51,8 +37,8 @@ double numberOf(const VKBinaryDict *dictionary, int32_t key) {
 }
 
 int leadingNamesIn(const VKBinaryDict *dictionary) {
-  return has(dictionary, kLeading) + has(dictionary, kLeadingIsRelative) +
-         has(dictionary, kLeadingInPercent);
+  return has(dictionary, kLeadingID) + has(dictionary, kVKIDMLKeyLeadingIsRelative) +
+         has(dictionary, kVKIDMLKeyLeadingInPercent);
 }
 
 class ParagraphConverters : public ::testing::Test {
@@ -83,7 +69,7 @@ TEST_F(ParagraphConverters, WithoutBaseEveryPlainAttributeIsWritten) {
     for (const int32_t key : kPlainKeys) EXPECT_TRUE(has(dictionary_, key)) << key;
     EXPECT_DOUBLE_EQ(numberOf(dictionary_, kAutoLeading), 1.2);
     EXPECT_EQ(leadingNamesIn(dictionary_), 1);
-    EXPECT_TRUE(has(dictionary_, kLeading));
+    EXPECT_TRUE(has(dictionary_, kLeadingID));
     EXPECT_EQ(has(dictionary_, kSameParaStyleSpacing), style);
     EXPECT_FALSE(has(dictionary_, kListType));
   }
@@ -111,12 +97,12 @@ TEST_F(ParagraphConverters, LeadingIsWrittenUnderItsModesName) {
   base.leadingMode = 0;
   writeRange(&base, record);
   EXPECT_EQ(leadingNamesIn(dictionary_), 1);
-  EXPECT_DOUBLE_EQ(numberOf(dictionary_, kLeadingIsRelative), 1.5);
+  EXPECT_DOUBLE_EQ(numberOf(dictionary_, kVKIDMLKeyLeadingIsRelative), 1.5);
 
   record.leadingMode = kVKLeadingInPercent;
   writeStyle(nullptr, record);
   EXPECT_EQ(leadingNamesIn(dictionary_), 1);
-  EXPECT_DOUBLE_EQ(numberOf(dictionary_, kLeadingInPercent), 1.5);
+  EXPECT_DOUBLE_EQ(numberOf(dictionary_, kVKIDMLKeyLeadingInPercent), 1.5);
 
   VKParaAttribs automatic;
   automatic.leading = 0;

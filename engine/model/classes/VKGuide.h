@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr int32_t kVKPageItemClassGuide = 13057;
+#include "engine/model/VKModelCodes.h"
 
 enum VKGuideOrientation : int32_t {
   kVKGuideHorizontal = 0,

@@ -18,6 +18,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKColumnData.h"
 #include "engine/model/classes/VKDynamicTarget.h"
@@ -54,14 +55,6 @@ enum VKPageItemShape : int32_t {
   kVKPageItemShapeRectangle = 5,  // also text frames, EPS text, groups, frames
   kVKPageItemShapeOval = 9,
   kVKPageItemShapePolygon = 10,
-};
-
-// classCode values made by the shared builders; native readers use more.
-enum VKPageItemClass : int32_t {
-  kVKPageItemClassGroup = 1025,
-  kVKPageItemClassPage = 1295,
-  kVKPageItemClassFrame = 25089,  // frames, lines, polygons, ovals, text frames
-  kVKPageItemClassEPSText = 26123,
 };
 
 // itemFlags bits.

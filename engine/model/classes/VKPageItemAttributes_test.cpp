@@ -3,30 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
-
-// Attribute ids of the page-item list.
-constexpr int32_t kFillColorID = 28264;
-constexpr int32_t kFillTintID = 28265;
-constexpr int32_t kOverprintFillID = 28266;
-constexpr int32_t kStrokeWeightID = 28261;
-constexpr int32_t kMiterLimitID = 28269;
-constexpr int32_t kStrokeTypeID = 28270;
-constexpr int32_t kStrokeDashAndGapID = 23093;
-constexpr int32_t kGradientFillStartID = 21792;
-constexpr int32_t kGradientStrokeStartID = 21798;
-constexpr int32_t kGradientStrokeAngleID = 21796;
-constexpr int32_t kOverprintStrokeID = 28263;
-constexpr int32_t kNonprintingID = 28280;
-constexpr int32_t kCornerOptionID = 28271;  // also the top left corner's
-constexpr int32_t kCornerRadiusID = 28272;  // also the top left corner's
-constexpr int32_t kTopRightCornerOptionID = 28305;
-constexpr int32_t kBottomLeftCornerOptionID = 28303;
-constexpr int32_t kBottomRightCornerOptionID = 28304;
-constexpr int32_t kTopRightCornerRadiusID = 28308;
-constexpr int32_t kBottomLeftCornerRadiusID = 28306;
-constexpr int32_t kBottomRightCornerRadiusID = 28307;
 
 class PageItemAttributesTest : public ::testing::Test {
  protected:

@@ -6,16 +6,8 @@
 #include <cstdint>
 
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKModelObject.h"
-
-enum VKQRCodeType : int32_t {
-  kVKQRCodeNone = 0,
-  kVKQRCodeEmail = 26193,
-  kVKQRCodeHyperlink = 26194,
-  kVKQRCodePlainText = 26195,
-  kVKQRCodeVCard = 26196,
-  kVKQRCodeTextMessage = 26197,
-};
 
 struct VKQRCodeRec {
   int32_t type = 0;  // a VKQRCodeType

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/model/VKModelCodes.h"
+
 constexpr uint32_t kVKDocumentFlagCharacterStylesMade = 1u << 10;
 constexpr uint32_t kVKDocumentFlagParagraphStylesMade = 1u << 11;
 constexpr uint32_t kVKDocumentFlagTableStylesMade = 1u << 12;
@@ -37,6 +39,3 @@ enum VKBuiltInSlot : int32_t {
   kVKSlotNormalTextFrame = 16,
   kVKSlotNormalGrid = 17,
 };
-
-// The solid stroke style.
-constexpr int32_t kVKSolidStrokeType = 23081;

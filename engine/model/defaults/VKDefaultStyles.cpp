@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -31,13 +32,6 @@ constexpr uint32_t kStoryPreferenceOwnValues = 0x3;
 constexpr uint32_t kInDesignDocument = 2;
 constexpr uint32_t kIDMLDocument = 3;
 constexpr uint32_t kQuarkXPressDocument = 4;
-
-// classCode of each kind's root style-group object.
-constexpr int32_t kCharacterGroupClass = 51725;
-constexpr int32_t kParagraphGroupClass = 51724;
-constexpr int32_t kTableGroupClass = 46696;
-constexpr int32_t kCellGroupClass = 46697;
-constexpr int32_t kObjectGroupClass = 112932;
 
 int32_t builtInID(VKDocumentDataRec *rec, VKBuiltInSlot slot) {
   if (rec->builtInIDs[slot] == 0) rec->builtInIDs[slot] = VKNextObjectID(rec);

@@ -6,23 +6,12 @@
 
 #include <cstdint>
 
+#include "engine/model/VKModelCodes.h"
+
 struct VKDocumentDataRec;
 class VKHyperlinkSource;
 class VKPageItem;
 class VKStory;
-
-// Page number styles of a section (PageNumberStyle).
-enum VKPageNumberStyle : int32_t {
-  kVKPageNumberKanji = 19474,
-  kVKPageNumberDoubleLeadingZeros = 19475,
-  kVKPageNumberTripleLeadingZeros = 19476,
-  kVKPageNumberArabic = 19477,
-  kVKPageNumberUpperRoman = 19478,
-  kVKPageNumberLowerRoman = 19479,
-  kVKPageNumberUpperLetters = 19480,
-  kVKPageNumberLowerLetters = 19481,
-  kVKPageNumberSingleLeadingZeros = 19482,
-};
 
 // Appends the text of number in a page number style to out (a C buffer of
 // kVKCStringBufferSize bytes); unknown styles give the decimal text.

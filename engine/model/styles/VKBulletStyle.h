@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKModelObject.h"
 
 // Kinds of list definition.
@@ -14,9 +15,6 @@ enum VKBulletStyleKind : int32_t {
   kVKBulletStyleBullets = 0,
   kVKBulletStyleNumbering = 1,
 };
-
-// NumberingFormat code of arabic numerals.
-constexpr int32_t kVKNumberingFormatArabic = 107639;
 
 struct VKBulletStyleRec {
   int32_t position = 0;  // index in the list that holds the definitions

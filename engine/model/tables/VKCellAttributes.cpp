@@ -8,6 +8,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t kTableKind = 270;
 constexpr int32_t kCellKind = 271;
-constexpr int32_t kTextCellType = 46693;
 constexpr double kDefaultInset = 4.0;
 constexpr double kFullPercent = 100.0;
 constexpr double kUnsetTint = -1;

@@ -11,14 +11,12 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKModelCodes.h"
 
 struct VKDocumentDataRec;
 struct VKTableCellRec;
 struct VKTableRec;
 class VKStylesGroup;
-
-// Stroke style id of the solid stroke.
-constexpr int32_t kVKSolidStrokeType = 23081;
 
 struct VKCellFill {
   int32_t color = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/text/VKStorySegment.h"
 
 struct VKDocumentDataRec;
@@ -17,25 +18,6 @@ class VKTextVariable;
 namespace vkReader {
 class VKDocument;
 }
-
-// Variable type codes (VariableType).
-enum VKTextVariableType : int32_t {
-  kVKVariableOutputDate = 51873,
-  kVKVariableCustomText = 51875,
-  kVKVariableFileName = 51878,
-  kVKVariableLastPageNumber = 51880,
-  kVKVariableChapterNumber = 51881,
-  kVKVariableMatchParagraphStyle = 51882,
-  kVKVariableModificationDate = 51883,
-  kVKVariableCreationDate = 51884,
-  kVKVariableMatchCharacterStyle = 51885,
-  kVKVariableXrefPageNumber = 51893,
-  kVKVariableXrefChapterNumber = 51894,
-  kVKVariableLiveCaption = 51904,
-};
-
-// The live caption provider of the link name (#LinkInfoNameStr).
-constexpr int32_t kVKCaptionProviderLinkName = 35940;
 
 // A new string (the caller releases it), or null when the document has no
 // such story, it is not written, or it has no text or no segments.

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
@@ -15,13 +16,6 @@
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 
 namespace {
-
-constexpr int32_t kLinesKind = 10000;
-constexpr int32_t kProportionsKind = 27672;
-constexpr int32_t kFourPointKind = 27673;
-constexpr int32_t kRectangleEndKind = 27674;
-constexpr int32_t kFivePointKind = 27675;
-constexpr int32_t kOutsideKind = 27676;
 
 constexpr double kFitTolerance = 2.8;
 constexpr double kProportionTolerance = 0.1;
@@ -335,7 +329,7 @@ int32_t recognizeStrokedLines(VKPDFContext *context, VKPDFPageObject *object, bo
       pointCount(path) != 2)
     return 0;
   Series series(object);
-  series.kind = kLinesKind;
+  series.kind = kLinearKind;
   series.angle = lineAngle(path);
   for (VKPDFPageObject *candidate = series.next(); candidate != nullptr;
        candidate = series.next()) {

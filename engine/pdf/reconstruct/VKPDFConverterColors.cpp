@@ -1,6 +1,7 @@
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
@@ -12,8 +13,6 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
-
-constexpr int32_t kThereAndBackKind = 27672;
 
 void appendStop(VKData *stops, const VKPDFPaint &paint, double location, double midpoint) {
   auto *stop = static_cast<VKPDFGradientStop *>(stops->appendElements(1, true));

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKValueType.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -37,26 +38,8 @@ constexpr uint64_t kNoFillFlag = 1ull << 0;
 constexpr int32_t kFrameContentKind = kVKPageItemFrame;
 constexpr double kDefaultMiterLimit = 4;
 
-// Stroke types of the stroke styles.
-constexpr int32_t kStrokeSolid = 23081;
-constexpr int32_t kStrokeDashed = 23082;
-constexpr int32_t kStrokeCannedDashed3x2 = 23096;
-constexpr int32_t kStrokeCannedDotted = 23097;
 constexpr int32_t kDashRecordExtra = 3;
 
-// Attribute ids of "Opacity" and "BlendMode" of the three transparency
-// settings.
-constexpr int32_t kObjectOpacity = 67606;
-constexpr int32_t kObjectBlendMode = 67607;
-constexpr int32_t kFillOpacity = 67800;
-constexpr int32_t kFillBlendMode = 67801;
-constexpr int32_t kStrokeOpacity = 67729;
-constexpr int32_t kStrokeBlendMode = 67730;
-
-// Gradient kinds of PDF blends and shadings.
-constexpr int32_t kLinearKind = 10000;
-constexpr int32_t kFirstRadialKind = 27673;
-constexpr int32_t kLastRadialKind = 27676;
 constexpr int32_t kSwatchLinear = 1;
 constexpr int32_t kSwatchRadial = 2;
 
@@ -66,7 +49,7 @@ constexpr uint32_t kGradientSwatchFlags = kVKColorRecordGradient | (1u << 15) |
 constexpr uint32_t kBaseColorFlags =
     kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
 
-bool isRadial(int32_t kind) { return kind >= kFirstRadialKind && kind <= kLastRadialKind; }
+bool isRadial(int32_t kind) { return kind >= kFourPointKind && kind <= kOutsideKind; }
 int32_t swatchTypeOf(int32_t kind) { return isRadial(kind) ? kSwatchRadial : kSwatchLinear; }
 
 // "Opacity" when not 100 and "BlendMode" when not normal, under one
@@ -114,7 +97,7 @@ void setStrokeStyle(VKPageItemRec &item, int32_t style) {
   };
   switch (style) {
     case kVKPDFLineSolid:
-      item.StrokeType = kStrokeSolid;
+      item.StrokeType = kVKSolidStrokeType;
       break;
     case kVKPDFLineDashed:
       item.StrokeType = kStrokeCannedDashed3x2;

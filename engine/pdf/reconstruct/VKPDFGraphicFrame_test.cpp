@@ -7,6 +7,7 @@
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
@@ -21,11 +22,6 @@ using ardix::testing::ObjectList;
 
 constexpr int32_t kRed = 501;
 constexpr int32_t kBlue = 502;
-
-// Opacity and blend mode ids of the object, fill and stroke settings.
-constexpr int32_t kObjectOpacity = 67606;
-constexpr int32_t kFillOpacity = 67800;
-constexpr int32_t kStrokeOpacity = 67729;
 
 VKPDFPageObject &paintedRect(ObjectList &list, int32_t fill, int32_t stroke, double opacity) {
   VKPDFPageObject &object = addFilledRect(list, VKRect{100, 100, 200, 300});

@@ -17,6 +17,7 @@
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKImageName.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -41,8 +42,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kObjectOpacity = 67606;
-constexpr int32_t kObjectBlendMode = 67607;
 constexpr uint32_t kShapeBuilderFlag = 1u << 1;
 constexpr uint32_t kFlipHorizontal = 1u << 0;
 constexpr uint32_t kFlipVertical = 1u << 1;

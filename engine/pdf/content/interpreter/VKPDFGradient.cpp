@@ -1,16 +1,13 @@
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKModelCodes.h"
 
 namespace {
 
-constexpr int32_t kReversedKind = 27672;
-constexpr int32_t kFirstRadialKind = 27673;
-constexpr int32_t kLastRadialKind = 27676;
-
 int32_t shadingClassOf(int32_t kind) {
   if (kind == kReversedKind) return 0;
-  if (kind >= kFirstRadialKind && kind <= kLastRadialKind) return 4;
+  if (kind >= kFourPointKind && kind <= kOutsideKind) return 4;
   return 3;
 }
 

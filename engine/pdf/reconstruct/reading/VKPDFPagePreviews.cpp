@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -23,7 +24,6 @@ namespace {
 // Space above and below the page on the preview's spread.
 constexpr double kSpreadMargin = 144;
 constexpr int32_t kPreviewErrorID = 2;
-constexpr int32_t kStrokeTypeSolid = 23081;
 constexpr int32_t kTintNone = -1;
 constexpr double kFullTint = 100;
 constexpr uint64_t kFrameFlagBit0 = 1ull << 0;
@@ -103,7 +103,7 @@ VKPageItem *addFrame(VKDocumentDataRec *rec, VKSpread *spread, VKPageItem *page,
   item.FillTint = kFullTint;
   item.StrokeTint = kTintNone;
   item.GapTint = kTintNone;
-  item.StrokeType = kStrokeTypeSolid;
+  item.StrokeType = kVKSolidStrokeType;
   item.itemFlags |= kFrameFlagBit0 | kFrameFlagBit37;
   item.geometricBounds = VKRect{-height / 2, 0, height / 2, width};
   item.visibleBounds = item.geometricBounds;

@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
@@ -31,21 +32,15 @@ using ardix::testing::setUniStr64;
 // Attribute ids of the values the tests read.
 constexpr int32_t kFillColor = 6913;
 constexpr int32_t kPointSize = 6915;
-constexpr int32_t kKerningMethod = 6919;
-constexpr int32_t kComposer = 6924;
 constexpr int32_t kDropCapCharacters = 6925;
 constexpr int32_t kDropCapLines = 6926;
 constexpr int32_t kBaselineShift = 6928;
 constexpr int32_t kLeftIndent = 6934;
 constexpr int32_t kFirstLineIndent = 6936;
-constexpr int32_t kAppliedLanguage = 6941;
 constexpr int32_t kSpaceAfter = 6951;
 constexpr int32_t kPosition = 6972;
 constexpr int32_t kFillTint = 6978;
 constexpr int32_t kJustification = 7038;
-constexpr int32_t kListType = 107521;
-constexpr int32_t kBulletChar = 107526;
-constexpr int32_t kParagraphDirection = 331561;
 
 VKStylesGroup *family(VKObject *group) { return dynamic_cast<VKStylesGroup *>(group); }
 
@@ -117,7 +112,7 @@ TEST(VKPDFMakeCharStyle, MakesANamedStyleInTheCharacterFamily) {
   EXPECT_EQ(attribute(style, kFillTint), 25);
   EXPECT_EQ(attribute(style, kPosition), 1);
   EXPECT_TRUE(std::isnan(attribute(style, kBaselineShift)));
-  EXPECT_EQ(attribute(style, kKerningMethod), 2);
+  EXPECT_EQ(attribute(style, kKerningMethodID), 2);
 }
 
 TEST(VKPDFMakeCharStyle, RightToLeftTextAndSubscript) {
@@ -127,7 +122,7 @@ TEST(VKPDFMakeCharStyle, RightToLeftTextAndSubscript) {
   const VKStyle *style =
       styleOf(document.data()->characterStyleGroup, VKPDFMakeCharStyle(document.context(), &record));
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(attribute(style, kAppliedLanguage), 114);
+  EXPECT_EQ(attribute(style, kAppliedLanguageID), 114);
   EXPECT_EQ(attribute(style, kPosition), 2);
   // Without fill the text takes the None swatch.
   EXPECT_EQ(attribute(style, kFillColor), document.data()->noneSwatchID);
@@ -242,10 +237,10 @@ TEST(VKPDFMakeParaStyle, ArabicParagraphsRunRightToLeft) {
   const VKStyle *style =
       styleOf(document.data()->paragraphStyleGroup, VKPDFMakeParaStyle(document.context(), &record));
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(attribute(style, kAppliedLanguage), 115);
+  EXPECT_EQ(attribute(style, kAppliedLanguageID), 115);
   EXPECT_EQ(attribute(style, kJustification), 2);
   EXPECT_EQ(attribute(style, kParagraphDirection), 1);
-  EXPECT_EQ(attribute(style, kComposer), 8312);
+  EXPECT_EQ(attribute(style, kComposerID), 8312);
 }
 
 // A paragraph record with a bullet label hanging 18 points left of its text.

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Fails when a five-to-seven-digit number is declared as a named constant
+# anywhere but in the generated header of model codes
+# (engine/model/VKModelCodes.h, made by tools/idml_schema/generate_model_codes.py
+# from tools/idml_schema/model_codes.tsv).
+#
+# The rule: in every C and C++ source of the repository (build folders aside),
+# with comments and string literals blanked, a declaration that gives a name a
+# decimal literal of five to seven digits as its whole value is a finding:
+#   #define NAME 12345
+#   [static] [constexpr|const] TYPE NAME = 12345;   (also NAME{12345}, casts)
+#   NAME = 12345,                                      (an enumerator)
+# Assignments (x.y = 12345), arithmetic (65535 - x), octal literals and table
+# rows ({12345, ...}) are not declarations and are not looked at.
+#
+# A finding passes only when its name and value stand together in ALLOWED
+# below: the named numbers that are not model codes (sizes, limits, file-format
+# tag numbers, the PDF reader's own object kinds, test data). The list is by
+# name and value, not by file, so files may move; a model code declared again
+# under a new name, or an allowed name given a different value, is caught. An
+# allowed entry that no source declares any more fails too, so that the list
+# does not outlive its reasons. Model codes belong in model_codes.tsv.
+#   scripts/check-model-codes.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exec python3 - "$@" <<'PY'
+import os
+import re
+import sys
+
+GENERATED = 'engine/model/VKModelCodes.h'
+SUFFIXES = ('.h', '.hh', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc', '.mm', '.m')
+SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
+
+# (name, value): named numbers that are not model codes, and why.
+ALLOWED = {
+    # file formats
+    ('kReservedNameIndex', 32768): 'sfnt post table: first glyph-name index past the standard names',
+    ('kPhotoshopResources', 34377): 'TIFF tag number',
+    ('kICCProfile', 34675): 'TIFF tag number',
+    ('kResolutionDenominator', 10000): 'TIFF resolution fraction',
+    ('kMaxResolution', 400000): 'TIFF resolution limit',
+    ('kMaxSide', 65535): 'GIF sizes are 16-bit fields',
+    # sizes and limits
+    ('kOutputBufferSize', 16384): 'ZIP writer buffer bytes',
+    ('kInputSize', 16384): 'Flate filter buffer bytes',
+    ('kInitialCapacity', 65536): 'metadata buffer bytes',
+    ('kDrainedGrowStep', 65536): 'decoder buffer growth bytes',
+    ('kReadGrowStep', 65536): 'image codec buffer growth bytes',
+    ('kWorkSize', 15360): 'hash work buffer bytes',
+    ('kPageProgressUnits', 65536): 'progress units per page',
+    ('kVKPDFMaxObjectNumber', 8388607): 'PDF reader limit',
+    ('kVKPDFMaxCountedPages', 100000): 'PDF reader limit',
+    ('kVKPDFMaxConvertedPages', 10000): 'PDF reader limit',
+    ('kVKPDFCalculatorMaxTokens', 65536): 'PDF reader limit',
+    ('kVKPDFMaxFunctionSamples', 65536): 'PDF reader limit',
+    ('kVKPDFMaxICCProfileSize', 8388608): 'PDF reader limit',
+    ('kMaxAnalysedPages', 10000): 'glyph analysis limit',
+    ('kMaximumSectionCapacity', 10000): 'ToUnicode CMap limit',
+    ('kNumberTries', 10000): 'attempts at a unique style name',
+    ('kMaxNameAttempts', 10000): 'attempts at a unique image file name',
+    # 16-bit colour components
+    ('kFull', 65535): 'full 16-bit component',
+    ('kFullComponent', 65535): 'full 16-bit component',
+    # the PDF reader's own page-object kinds
+    ('kVKPDFPageStartKind', 32767): 'PDF page-object kind',
+    ('kVKPDFPageEndKind', 32766): 'PDF page-object kind',
+    ('kVKPDFObjectGroupStart', 32781): 'PDF page-object kind',
+    ('kVKPDFObjectGroupEnd', 32782): 'PDF page-object kind',
+    ('kVKPDFObjectAppearanceStart', 32787): 'PDF page-object kind',
+    ('kVKPDFObjectAppearanceEnd', 32788): 'PDF page-object kind',
+    # test data
+    ('longValue', 70000): 'test value past 16 bits',
+    ('seed', 12345): 'test random seed',
+    ('state', 12345): 'test random state',
+}
+
+NUMBER = r'(?:\(\s*)*(?:static_cast\s*<[^<>]*>\s*\(\s*)?([1-9][0-9]{4,6})[uUlL]*\b(?!\s*[.eE\'xX])(?:\s*\))*'
+DEFINE = re.compile(r'^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+' + NUMBER + r'[ \t]*$', re.M)
+# a declarator: a type, pointer or reference token, then the name, then = or {
+DECLARATION = re.compile(r'(?:[\w>*&\]]\s+|[*&]\s*)(\w+)\s*(?:\[\s*\]\s*)?(?:=\s*|\{\s*)' + NUMBER
+                         + r'\s*[;,})]')
+ENUMERATOR = re.compile(r'[{,]\s*(\w+)\s*=\s*' + NUMBER + r'\s*(?=[,}])')
+KEYWORDS = {'return', 'case', 'else', 'goto', 'throw', 'co_return', 'co_yield', 'sizeof', 'operator'}
+
+
+def blank(text):
+    """The text with comments and string and character literals replaced by spaces."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            j = text.find('\n', i)
+            j = n if j < 0 else j
+        elif text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            if not m:
+                out.append(c); i += 1; continue
+            end = text.find(')' + m.group(1) + '"', i)
+            j = n if end < 0 else end + len(m.group(1)) + 2
+        elif c in '"\'' and not (c == "'" and i > 0 and text[i - 1].isalnum()):
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            j = min(j + 1, n)
+        else:
+            out.append(c); i += 1; continue
+        out.append(re.sub(r'[^\n]', ' ', text[i:j]))
+        i = j
+    return ''.join(out)
+
+
+def findings(path):
+    with open(path, encoding='utf-8', errors='replace') as source:
+        text = blank(source.read())
+    found = []
+    for pattern in (DEFINE, DECLARATION, ENUMERATOR):
+        for m in pattern.finditer(text):
+            name, value = m.group(1), int(m.group(2))
+            if name in KEYWORDS or name[0].isdigit():
+                continue
+            line = text.count('\n', 0, m.start(1)) + 1
+            found.append((line, name, value))
+    return sorted(set(found))
+
+
+def main():
+    bad, used = [], set()
+    for folder, folders, files in os.walk('.'):
+        folders[:] = sorted(f for f in folders
+                            if f not in SKIPPED_FOLDERS and not (folder == '.' and f.startswith('build')))
+        for file_name in sorted(files):
+            if not file_name.endswith(SUFFIXES):
+                continue
+            path = os.path.relpath(os.path.join(folder, file_name))
+            if path == GENERATED:
+                continue
+            for line, name, value in findings(path):
+                if (name, value) in ALLOWED:
+                    used.add((name, value))
+                else:
+                    bad.append(f'{path}:{line}: {name} = {value}')
+    stale = sorted(set(ALLOWED) - used)
+    if bad:
+        print('check-model-codes: five-to-seven-digit constants outside ' + GENERATED
+              + ' (add model codes to tools/idml_schema/model_codes.tsv):', file=sys.stderr)
+        print('\n'.join(bad), file=sys.stderr)
+    if stale:
+        print('check-model-codes: allowed constants that no source declares any more: '
+              + ', '.join(f'{n} = {v}' for n, v in stale), file=sys.stderr)
+    if bad or stale:
+        sys.exit(1)
+    print(f'check-model-codes: no model code declared outside {GENERATED} '
+          f'({len(used)} allowed non-model constants)')
+
+
+main()
+PY
