@@ -2,8 +2,8 @@
 # Converts every PDF of the shared corpus with a built ardix and prints a
 # normalised listing of what it wrote: for each document, every entry of the
 # package and every extracted image file, with a digest of its bytes. Dates
-# are masked so that two runs of the same code give the same listing; compare
-# the listings of two builds with diff.
+# and the work folder (TMPDIR) are masked so that two runs of the same code
+# give the same listing; compare the listings of two builds with diff.
 #   scripts/package-listing.sh [ARDIX] > listing.txt
 set -euo pipefail
 cd "$(dirname "$0")/.."
