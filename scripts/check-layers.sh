@@ -26,8 +26,10 @@ engine/export/            engine/fonts_colours/   engine/export/
 engine/pdf/file/          engine/export/          engine/pdf/file/
 engine/pdf/content/       engine/pdf/file/        engine/pdf/content/
 engine/pdf/reconstruct/   engine/pdf/content/     engine/pdf/reconstruct/
-engine/idml_writer/       engine/pdf/reconstruct/ engine/idml_writer/
-bridge/                   engine/idml_writer/     bridge/
+engine/readers/           engine/pdf/reconstruct/ engine/readers/
+engine/idml_writer/       engine/readers/         engine/idml_writer/
+views/                    engine/idml_writer/     views/
+bridge/                   views/                  bridge/
 fuzz/entry/               bridge/                 fuzz/entry/
 fuzz/                     fuzz/entry/             fuzz/
 app/                      fuzz/entry/             app/
@@ -73,7 +75,7 @@ cups/
 '
 
 # The folders whose headers are named by their path from the repository root.
-PROJECT_FOLDERS='platform engine bridge fuzz app testing'
+PROJECT_FOLDERS='platform engine views bridge fuzz app testing'
 
 mapfile -t files < <(find $PROJECT_FOLDERS -type f \
   \( -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.h' -o -name '*.hpp' \) \
