@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <map>
 #include <string>
@@ -30,7 +29,6 @@ namespace {
 
 constexpr size_t kMaxFiles = 40;
 constexpr int32_t kPagesPerFile = 2;
-constexpr auto kTimeBudget = std::chrono::seconds(12);
 constexpr double kLatinMark = 0.99;
 constexpr double kCJKMark = 0.97;
 
@@ -121,7 +119,7 @@ TEST(VKPDFTextExtractionCorpus, CharactersMatchPdftotext) {
   int32_t pages = 0;
   int32_t pagesAtMark = 0;
   const size_t files = ardix::testing::forEachSamplePage(
-      {kMaxFiles, kPagesPerFile, kTimeBudget},
+      {kMaxFiles, kPagesPerFile},
       [&](const std::filesystem::path &pdf, int32_t number, const std::string &reference,
           VKPDFContext *context, VKPDFPage *page) {
         std::string annotationFree;

@@ -5,7 +5,6 @@
 // raw text of that page. Used by the corpus tests only.
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,10 +20,11 @@
 
 namespace ardix::testing {
 
+// A fixed number of files and pages, so that what a test sees never depends
+// on how busy the machine is.
 struct SamplePageLimits {
   size_t files;
   int32_t pagesPerFile;
-  std::chrono::steady_clock::duration budget;
 };
 
 // pdftotext -raw's text of one page, UTF-8.
@@ -39,10 +39,9 @@ inline std::string pdftotextRawPage(const std::filesystem::path &pdf, int32_t nu
 // number of files read.
 template <typename Visit>
 size_t forEachSamplePage(const SamplePageLimits &limits, Visit visit) {
-  const auto start = std::chrono::steady_clock::now();
   size_t files = 0;
   for (const std::filesystem::path &pdf : soundSamplePDFs()) {
-    if (files >= limits.files || std::chrono::steady_clock::now() - start > limits.budget) break;
+    if (files >= limits.files) break;
     std::ifstream file(pdf, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     OpenedDocument opened(bytes);

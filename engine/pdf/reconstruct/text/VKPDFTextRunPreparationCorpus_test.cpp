@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -26,7 +25,6 @@
 namespace {
 
 constexpr size_t kMaxFiles = 30;
-constexpr auto kTimeBudget = std::chrono::seconds(10);
 // A gap or an adjustment of this share of the size separates words.
 constexpr double kWordGapShare = 0.2;
 
@@ -88,7 +86,7 @@ TEST(VKPDFTextRunPreparationCorpus, PreparedWordsMatchPdftotext) {
   int64_t foundWords = 0;
   int32_t pages = 0;
   ardix::testing::forEachSamplePage(
-      {kMaxFiles, 1, kTimeBudget},
+      {kMaxFiles, 1},
       [&](const std::filesystem::path &pdf, int32_t, const std::string &reference,
           VKPDFContext *context, VKPDFPage *page) {
         const Words expected = wordsOf(reference);
