@@ -207,7 +207,7 @@ struct VKPDFFont {
 
   // Embedded program.
   uint32_t programLength;
-  uint32_t programOffset;
+  int64_t programOffset;
   VKPDFStream *programStream;  // owned
   VKData *programData;         // owned: the program bytes
   uint32_t programSize;

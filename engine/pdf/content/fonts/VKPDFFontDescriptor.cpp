@@ -221,7 +221,7 @@ void VKPDFReadFontFile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFFont *fo
     if (font->programStream == nullptr) font->programStream = new VKPDFStream();
     prepareStream(font->programStream, stream);
     font->programLength = static_cast<uint32_t>(length);
-    font->programOffset = static_cast<uint32_t>(VKPDFTell(context));
+    font->programOffset = VKPDFTell(context);
     const int32_t savedError = context->errorCode;
     const int32_t kind = font->programKind;
     if (kind == kVKFontKindType1 || kind == kVKFontKindTrueType || kind == kVKFontKindOpenTypeTT ||

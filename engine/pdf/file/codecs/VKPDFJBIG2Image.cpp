@@ -49,7 +49,11 @@ bool VKPDFDecodeJBIG2Data(const uint8_t *bytes, int64_t length, const uint8_t *g
       jbig2_complete_page(decoding.context);
       while (Jbig2Image *page = jbig2_page_out(decoding.context)) {
         int64_t size = int64_t{page->height} * page->stride;
-        const bool overLimit = int64_t{page->width} * page->height > maxSamples;
+        // A side or row beyond the record's 32-bit fields counts as over
+        // the limit, whatever the other side is (a page may be 0 high).
+        const bool overLimit = page->width > INT32_MAX || page->height > INT32_MAX ||
+                               page->stride > INT32_MAX ||
+                               int64_t{page->width} * page->height > maxSamples;
         const bool fits = !overLimit && page->data != nullptr;
         if (fits && !image->pages) {
           image->width = static_cast<int32_t>(page->width);

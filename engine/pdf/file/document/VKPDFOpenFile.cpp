@@ -229,7 +229,8 @@ void readHintOffsets(VKPDFContext *context, VKPDFDocumentInfo *info) {
   info->hintOffsets[0][1] = VKPDFReadInteger(context);
   VKPDFNextToken(context);
   if (VKPDFTokenIs(context, "]")) return;
-  info->hintOffsets[1][0] = static_cast<int32_t>(VKPDFTokenToInt64(context));
+  info->hintOffsets[1][0] =
+      static_cast<int32_t>(std::clamp<int64_t>(VKPDFTokenToInt64(context), INT32_MIN, INT32_MAX));
   info->hintOffsets[1][1] = VKPDFReadInteger(context);
   VKPDFNextToken(context);
 }

@@ -164,7 +164,7 @@ TEST(VKPDFOpenFile, EndsReferenceCyclesAtTheDepthLimit) {
 
 TEST(VKPDFOpenFile, ReadsTheLinearizationDictionary) {
   PDFBuilder builder;
-  builder.addObject(7, "<< /Linearized 1 /L LENGTH /O 9 /E 100 /N 1 /T 200 /H [ 10 20 ] >>");
+  builder.addObject(7, "<< /Linearized 1 /L LENGTH /O 9 /E 100 /N 1 /T 200 /H [ 10 20 99999999999 5 ] >>");
   builder.addObject(1, "<< /Type /Catalog >>");
   builder.endRevision();
   std::string text = builder.text();
@@ -176,6 +176,9 @@ TEST(VKPDFOpenFile, ReadsTheLinearizationDictionary) {
   EXPECT_EQ(matching.context.info.lengthMatches, 1);
   EXPECT_EQ(matching.context.info.linearized, 1.0);
   EXPECT_EQ(matching.context.info.hintOffsets[0][1], 20);
+  // An offset beyond 32 bits is held at the largest, never wrapped.
+  EXPECT_EQ(matching.context.info.hintOffsets[1][0], INT32_MAX);
+  EXPECT_EQ(matching.context.info.hintOffsets[1][1], 5);
   std::string other = text;
   other.replace(other.find("LENGTH"), 6, "   123");
   OpenedContext different(other);
