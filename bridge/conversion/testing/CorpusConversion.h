@@ -23,7 +23,10 @@
 
 namespace ardix::testing {
 
-constexpr double kFileLimitSeconds = 20.0;
+// A guard against a conversion that never ends, not a measure of speed: it
+// is far above what any sample takes on a busy machine under the sanitizers,
+// so that load alone never turns a result into a timeout.
+constexpr double kFileLimitSeconds = 180.0;
 
 inline std::string quoted(const std::filesystem::path &path) { return "'" + path.string() + "'"; }
 

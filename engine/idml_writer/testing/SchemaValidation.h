@@ -31,13 +31,20 @@ inline std::string withSchemaDOMVersion(std::string part) {
   return part;
 }
 
+// The jing command: the Java VM keeps no performance-data file (a locked
+// one under /tmp made it print a warning) and sends its own messages to
+// standard error, so that standard output holds jing's findings alone.
+inline std::string jingCommand(const std::filesystem::path &schema) {
+  return "JAVA_TOOL_OPTIONS='-XX:-UsePerfData -XX:+DisplayVMOutputToStderr' jing -c '" +
+         schema.string() + "'";
+}
+
 // jing's messages on the parts against one schema (a path below
 // schemas/package), all in one run; empty when every part is valid. The
 // schemas fix DOMVersion, so each part is checked with that value.
 inline std::string schemaErrors(const std::vector<std::string> &parts, const char *schema) {
   TemporaryDirectory folder;
-  std::string command =
-      "jing -c '" + (idmlReferenceDirectory() / "schemas" / "package" / schema).string() + "'";
+  std::string command = jingCommand(idmlReferenceDirectory() / "schemas" / "package" / schema);
   for (size_t index = 0; index < parts.size(); ++index) {
     const std::string file = (folder.path() / ("part" + std::to_string(index) + ".xml")).string();
     std::ofstream(file) << withSchemaDOMVersion(parts[index]);
@@ -61,7 +68,7 @@ inline std::string schemaErrors(const std::vector<SchemaCheck> &checks) {
   for (size_t index = 0; index < checks.size(); ++index) {
     const std::string part = (folder.path() / ("part" + std::to_string(index) + ".xml")).string();
     std::ofstream(part) << withSchemaDOMVersion(checks[index].part);
-    command += "jing -c '" + (schemas / checks[index].schema).string() + "' '" + part + "' >'" +
+    command += jingCommand(schemas / checks[index].schema) + " '" + part + "' >'" +
                part + ".out' 2>/dev/null & ";
   }
   command += "wait";
