@@ -26,24 +26,41 @@ double Unit(double value) { return std::clamp(value, 0.0, 1.0); }
 
 cairo_operator_t OperatorFor(CanvasBlendMode mode) {
   switch (mode) {
-    case CanvasBlendMode::normal: return CAIRO_OPERATOR_OVER;
-    case CanvasBlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case CanvasBlendMode::screen: return CAIRO_OPERATOR_SCREEN;
-    case CanvasBlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
-    case CanvasBlendMode::softLight: return CAIRO_OPERATOR_SOFT_LIGHT;
-    case CanvasBlendMode::hardLight: return CAIRO_OPERATOR_HARD_LIGHT;
-    case CanvasBlendMode::colorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
-    case CanvasBlendMode::colorBurn: return CAIRO_OPERATOR_COLOR_BURN;
-    case CanvasBlendMode::darken: return CAIRO_OPERATOR_DARKEN;
-    case CanvasBlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case CanvasBlendMode::difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case CanvasBlendMode::exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case CanvasBlendMode::hue: return CAIRO_OPERATOR_HSL_HUE;
-    case CanvasBlendMode::saturation: return CAIRO_OPERATOR_HSL_SATURATION;
-    case CanvasBlendMode::color: return CAIRO_OPERATOR_HSL_COLOR;
-    case CanvasBlendMode::luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case CanvasBlendMode::normal:
+      return CAIRO_OPERATOR_OVER;
+    case CanvasBlendMode::multiply:
+      return CAIRO_OPERATOR_MULTIPLY;
+    case CanvasBlendMode::screen:
+      return CAIRO_OPERATOR_SCREEN;
+    case CanvasBlendMode::overlay:
+      return CAIRO_OPERATOR_OVERLAY;
+    case CanvasBlendMode::softLight:
+      return CAIRO_OPERATOR_SOFT_LIGHT;
+    case CanvasBlendMode::hardLight:
+      return CAIRO_OPERATOR_HARD_LIGHT;
+    case CanvasBlendMode::colorDodge:
+      return CAIRO_OPERATOR_COLOR_DODGE;
+    case CanvasBlendMode::colorBurn:
+      return CAIRO_OPERATOR_COLOR_BURN;
+    case CanvasBlendMode::darken:
+      return CAIRO_OPERATOR_DARKEN;
+    case CanvasBlendMode::lighten:
+      return CAIRO_OPERATOR_LIGHTEN;
+    case CanvasBlendMode::difference:
+      return CAIRO_OPERATOR_DIFFERENCE;
+    case CanvasBlendMode::exclusion:
+      return CAIRO_OPERATOR_EXCLUSION;
+    case CanvasBlendMode::hue:
+      return CAIRO_OPERATOR_HSL_HUE;
+    case CanvasBlendMode::saturation:
+      return CAIRO_OPERATOR_HSL_SATURATION;
+    case CanvasBlendMode::color:
+      return CAIRO_OPERATOR_HSL_COLOR;
+    case CanvasBlendMode::luminosity:
+      return CAIRO_OPERATOR_HSL_LUMINOSITY;
     // Where it cannot be composed exactly (a PDF page), multiply stands in.
-    case CanvasBlendMode::plusDarker: return CAIRO_OPERATOR_MULTIPLY;
+    case CanvasBlendMode::plusDarker:
+      return CAIRO_OPERATOR_MULTIPLY;
   }
   return CAIRO_OPERATOR_OVER;
 }
@@ -75,9 +92,9 @@ void BlurMask(uint8_t *data, int width, int height, int stride, int radius) {
     blurLine([row](int i) -> uint8_t & { return row[i]; }, width);
   }
   for (int x = 0; x < width; ++x) {
-    blurLine(
-        [data, x, stride](int i) -> uint8_t & { return data[static_cast<int64_t>(i) * stride + x]; },
-        height);
+    blurLine([data, x,
+              stride](int i) -> uint8_t & { return data[static_cast<int64_t>(i) * stride + x]; },
+             height);
   }
 }
 
@@ -218,8 +235,10 @@ void Canvas::setLineDash(const std::vector<double> &lengths, double phase) {
   double total = 0;
   bool usable = !lengths.empty();
   for (double length : lengths) {
-    if (!std::isfinite(length) || length < 0) usable = false;
-    else total += length;
+    if (!std::isfinite(length) || length < 0)
+      usable = false;
+    else
+      total += length;
   }
   if (!usable || !(total > 0) || !std::isfinite(total)) {
     cairo_set_dash(context_, nullptr, 0, 0);
@@ -235,9 +254,9 @@ void Canvas::setFlatness(double flatness) {
 
 void Canvas::setBlendMode(CanvasBlendMode mode) {
   int32_t code = static_cast<int32_t>(mode);
-  states_.back().blend =
-      code >= 0 && code <= static_cast<int32_t>(CanvasBlendMode::plusDarker) ? mode
-                                                                             : CanvasBlendMode::normal;
+  states_.back().blend = code >= 0 && code <= static_cast<int32_t>(CanvasBlendMode::plusDarker)
+                             ? mode
+                             : CanvasBlendMode::normal;
 }
 
 void Canvas::setShadow(const CanvasShadow &shadow) {
@@ -259,12 +278,18 @@ void Canvas::appendPath(const CanvasPath &path) const {
   for (const CanvasPath::Element &element : path.elements()) {
     const CanvasPoint *p = element.points;
     switch (element.kind) {
-      case CanvasPath::Kind::moveTo: cairo_move_to(context_, p[0].x, p[0].y); break;
-      case CanvasPath::Kind::lineTo: cairo_line_to(context_, p[0].x, p[0].y); break;
+      case CanvasPath::Kind::moveTo:
+        cairo_move_to(context_, p[0].x, p[0].y);
+        break;
+      case CanvasPath::Kind::lineTo:
+        cairo_line_to(context_, p[0].x, p[0].y);
+        break;
       case CanvasPath::Kind::curveTo:
         cairo_curve_to(context_, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
         break;
-      case CanvasPath::Kind::close: cairo_close_path(context_); break;
+      case CanvasPath::Kind::close:
+        cairo_close_path(context_);
+        break;
     }
   }
 }
@@ -423,8 +448,7 @@ void Canvas::endTransparencyGroup(double opacity) {
   if (states_.size() < 2 || context_ == nullptr) return;
   states_.pop_back();
   cairo_pattern_t *group = cairo_pop_group(context_);
-  if (ready() && cairo_pattern_status(group) == CAIRO_STATUS_SUCCESS &&
-      std::isfinite(opacity)) {
+  if (ready() && cairo_pattern_status(group) == CAIRO_STATUS_SUCCESS && std::isfinite(opacity)) {
     double alpha = Unit(opacity);
     perform([group, alpha](cairo_t *context) {
       cairo_set_source(context, group);

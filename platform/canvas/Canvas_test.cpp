@@ -163,10 +163,10 @@ TEST(Canvas, DashesCapsAndJoins) {
   BitmapImage image = canvas->image();
   EXPECT_EQ(DarkRuns(image, 9, 0, 100), 10);
   EXPECT_EQ(DarkRuns(image, 9, 100, 200), 0);
-  EXPECT_LT(Red(image, 63, 30), 30);    // square: 60 + 5 covered
+  EXPECT_LT(Red(image, 63, 30), 30);  // square: 60 + 5 covered
   EXPECT_LT(Red(image, 16, 30), 30);
-  EXPECT_GT(Red(image, 66, 30), 225);   // nothing past the cap
-  EXPECT_GT(Red(image, 62, 50), 225);   // butt: stops at 60
+  EXPECT_GT(Red(image, 66, 30), 225);  // nothing past the cap
+  EXPECT_GT(Red(image, 62, 50), 225);  // butt: stops at 60
   EXPECT_LT(Red(image, 58, 50), 30);
 
   // A 10 degree corner: its miter is 1 / sin(5 degrees) = 11.5 half-widths
@@ -255,9 +255,9 @@ TEST(Canvas, GradientsAndImagesLandWhereAsked) {
   BitmapImage image = canvas->image();
   EXPECT_NEAR(Red(image, 50, 10), 128, 3);
   EXPECT_LT(Red(image, 5, 10), Red(image, 95, 10));
-  EXPECT_NEAR(Red(image, 10, 30), 255, 1);                 // red at half over white
+  EXPECT_NEAR(Red(image, 10, 30), 255, 1);  // red at half over white
   EXPECT_NEAR(Pixel(image, 10, 30)[1], 128, 1);
-  EXPECT_NEAR(Red(image, 90, 30), 128, 1);                 // blue at half
+  EXPECT_NEAR(Red(image, 90, 30), 128, 1);  // blue at half
   EXPECT_NEAR(Pixel(image, 90, 30)[2], 255, 1);
 }
 
@@ -271,7 +271,7 @@ TEST(RectCapture, CapturesARectangleAtAScale) {
   EXPECT_EQ(bitmap->width, 40);
   EXPECT_EQ(bitmap->height, 20);
   EXPECT_EQ(bitmap->horizontalResolution, 144);
-  EXPECT_EQ(Pixel(*bitmap, 5, 5)[3], 0);     // transparent outside the drawing
+  EXPECT_EQ(Pixel(*bitmap, 5, 5)[3], 0);      // transparent outside the drawing
   EXPECT_EQ(Pixel(*bitmap, 15, 15)[3], 255);  // (100, 100) lands at 2 x 5
   EXPECT_EQ(Pixel(*bitmap, 35, 15)[3], 0);    // past x = 110
   EXPECT_FALSE(CaptureBitmapOfRect({0, 0, 1e6, 1e6}, 1, draw));

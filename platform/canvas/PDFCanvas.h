@@ -47,7 +47,8 @@ class PDFCanvas : public Canvas {
 
  private:
   PDFCanvas() = default;
-  static std::unique_ptr<PDFCanvas> Make(cairo_surface_t *surface, std::unique_ptr<PDFCanvas> canvas,
+  static std::unique_ptr<PDFCanvas> Make(cairo_surface_t *surface,
+                                         std::unique_ptr<PDFCanvas> canvas,
                                          const PDFCanvasInfo &info);
 
   cairo_surface_t *surface_ = nullptr;

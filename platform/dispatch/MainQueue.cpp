@@ -79,9 +79,8 @@ MainQueueResult runSync(const std::function<void()> &work) {
   queue.tasks.push_back(task);
   queue.adapter->wakeUp();
   queue.changed.notify_all();
-  queue.changed.wait(lock, [&task] {
-    return task->state == TaskState::done || task->state == TaskState::notRun;
-  });
+  queue.changed.wait(
+      lock, [&task] { return task->state == TaskState::done || task->state == TaskState::notRun; });
   return task->state == TaskState::done ? MainQueueResult::ran : MainQueueResult::notRun;
 }
 
