@@ -90,8 +90,11 @@ struct CanvasGradient {
   bool extend = true;
 };
 
-// A shadow cast by everything drawn while it is set: offset in canvas units
-// (y downwards, not changed by the current transform) and blur radius.
+// A shadow cast by everything drawn while it is set: offset in canvas units,
+// y downwards (an offset measured y upwards, as in unflipped toolkit
+// coordinates, has its y negated), and a blur radius of about twice the
+// Gaussian's standard deviation. Neither is changed by the current transform.
+// The default colour is black at one third, as toolkit shadows have.
 struct CanvasShadow {
   CanvasPoint offset;
   double blurRadius = 0;

@@ -8,6 +8,7 @@
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/canvas/RectCapture.h"
+#include "platform/imageio/ImageCodecs.h"
 
 namespace ardix::platform {
 namespace {
@@ -233,7 +234,11 @@ TEST(Canvas, PlusDarkerIsExactInImages) {
   auto canvas = ImageCanvas::Create(60, 20, CanvasColor{0.6, 0.6, 0.6, 1});
   canvas->setBlendMode(CanvasBlendMode::plusDarker);
   canvas->drawImage(levels, {10, 5, 40, 10}, 1);
-  BitmapImage image = canvas->image();
+  // Through the PNG encoder and back, as a page export would write it.
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePNG(canvas->image(), std::nullopt, &png));
+  BitmapImage image;
+  ASSERT_TRUE(DecodePNG(png.data(), png.size(), &image));
   for (int level = 0; level < 4; ++level) {
     int expected = std::max(0, 85 * level + 153 - 255);
     EXPECT_NEAR(Red(image, 15 + 10 * level, 10), expected, 1) << "level " << level;
