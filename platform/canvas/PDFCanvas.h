@@ -23,7 +23,7 @@ struct PDFCanvasInfo {
 class PDFCanvas : public Canvas {
  public:
   // Largest page side in points (200 inches), the PDF viewers' limit.
-  static constexpr double kMaxPageSide = 14400;
+  static constexpr double kMaxPageSide = 200.0 * 72;
 
   // Null when the surface cannot be made (for a file: cannot be created).
   static std::unique_ptr<PDFCanvas> CreateInMemory(const PDFCanvasInfo &info = {});
