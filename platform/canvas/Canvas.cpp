@@ -132,6 +132,15 @@ bool Canvas::ready() const {
 
 cairo_t *Canvas::context() const { return ready() ? context_ : nullptr; }
 
+void Canvas::drawWithContext(const std::function<void(cairo_t *)> &draw) {
+  if (!draw) return;
+  perform([&draw](cairo_t *context) {
+    cairo_save(context);
+    draw(context);
+    cairo_restore(context);
+  });
+}
+
 void Canvas::saveState() {
   if (!ready()) return;
   cairo_save(context_);

@@ -85,7 +85,11 @@ class Canvas {
   void beginTransparencyGroup();
   void endTransparencyGroup(double opacity = 1);
 
-  // For platform code that draws with cairo itself (text); null once invalid.
+  // For platform code that draws with cairo itself (text, placed PDF pages):
+  // draw runs on the context with the current blend mode and shadow applied
+  // to what it draws; nothing runs once the canvas is invalid.
+  void drawWithContext(const std::function<void(cairo_t *)> &draw);
+  // The context itself; null once invalid.
   cairo_t *context() const;
 
  protected:

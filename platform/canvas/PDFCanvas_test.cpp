@@ -16,6 +16,8 @@
 #include <iterator>
 
 #include "platform/canvas/ImageCanvas.h"
+#include "platform/canvas/PDFPageDrawing.h"
+#include "platform/canvas/RectCapture.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "testing/ToolOutput.h"
 
@@ -386,6 +388,56 @@ TEST(PDFCanvas, OneBitPlusDarkerMatchesInPDF) {
     EXPECT_NEAR(Pixel(expected, x, 10)[0], value, 1) << x;
     EXPECT_NEAR(Pixel(rendered, x, 10)[0], value, 2) << x;
   }
+}
+
+// A captured rectangle placed on another page stays vector content and lands
+// where it was put, as it does on an image canvas.
+TEST(PDFCanvas, PlacedPDFPageStaysVector) {
+  REQUIRE_TOOL("pdftoppm");
+  std::vector<uint8_t> captured =
+      CapturePDFOfRect({100, 100, 40, 30}, [](Canvas &canvas, const CanvasRect &) {
+        canvas.setFillColor({0, 0, 1, 1});
+        canvas.fillRect({90, 90, 30, 30});  // overflows the rectangle: clipped
+        canvas.setFillColor({1, 0, 0, 1});
+        canvas.fillRect({120, 110, 20, 20});
+      });
+  ASSERT_FALSE(captured.empty());
+  auto drawPlaced = [&captured](Canvas &canvas) {
+    canvas.setFillColor(kWhite);
+    canvas.fillRect({0, 0, 100, 80});
+    canvas.translate(50, 20);
+    EXPECT_TRUE(DrawPDFPage(canvas, captured));
+  };
+  TemporaryFolder folder;
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf->beginPage(100, 80));
+  drawPlaced(*pdf);
+  ASSERT_TRUE(pdf->finish());
+  WriteFile(folder / "placed.pdf", pdf->data());
+  auto raster = ImageCanvas::Create(100, 80);
+  drawPlaced(*raster);
+  BitmapImage expected = raster->image();
+  BitmapImage rendered = Render("pdftoppm", folder / "placed.pdf", folder);
+  // Blue from (0, 0) to (20, 20) of the capture, red from (20, 10); the
+  // capture sits at (50, 20).
+  struct Spot {
+    int x, y, red, blue;
+  } spots[] = {{55, 25, 0, 255}, {75, 35, 255, 0}, {45, 25, 255, 255}, {55, 45, 255, 255}};
+  for (const Spot &spot : spots) {
+    for (const BitmapImage *image : {&expected, &rendered}) {
+      EXPECT_NEAR(Pixel(*image, spot.x, spot.y)[0], spot.red, 3) << spot.x << "," << spot.y;
+      EXPECT_NEAR(Pixel(*image, spot.x, spot.y)[2], spot.blue, 3) << spot.x << "," << spot.y;
+    }
+  }
+  if (HasTool("pdfimages")) {
+    std::string list =
+        testing::toolOutput("pdfimages -list '" + (folder / "placed.pdf").string() + "'");
+    // Only the two header lines: no image in the file.
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2) << list;
+  }
+  EXPECT_FALSE(DrawPDFPage(*raster, captured, 2));
+  EXPECT_FALSE(DrawPDFPage(*raster, {'%', 'P', 'D', 'F', '-', '1'}));
+  EXPECT_FALSE(DrawPDFPage(*raster, {}));
 }
 
 }  // namespace
