@@ -1,0 +1,77 @@
+#include "platform/canvas/CanvasPath.h"
+
+#include <cmath>
+
+namespace ardix::platform {
+
+namespace {
+
+bool Finite(std::initializer_list<double> values) {
+  for (double value : values)
+    if (!std::isfinite(value)) return false;
+  return true;
+}
+
+// Control-point distance of a quarter circle drawn as one cubic curve.
+constexpr double kQuarterCircle = 0.5522847498307936;
+
+}  // namespace
+
+void CanvasPath::moveTo(double x, double y) {
+  if (!Finite({x, y})) return;
+  elements_.push_back({Kind::moveTo, {{x, y}, {}, {}}});
+  current_ = subpathStart_ = {x, y};
+  hasCurrentPoint_ = true;
+}
+
+void CanvasPath::lineTo(double x, double y) {
+  if (!Finite({x, y})) return;
+  if (!hasCurrentPoint_) return moveTo(x, y);
+  elements_.push_back({Kind::lineTo, {{x, y}, {}, {}}});
+  current_ = {x, y};
+}
+
+void CanvasPath::curveTo(double x1, double y1, double x2, double y2, double x, double y) {
+  if (!Finite({x1, y1, x2, y2, x, y})) return;
+  if (!hasCurrentPoint_) moveTo(x1, y1);
+  elements_.push_back({Kind::curveTo, {{x1, y1}, {x2, y2}, {x, y}}});
+  current_ = {x, y};
+}
+
+void CanvasPath::quadTo(double x1, double y1, double x, double y) {
+  if (!Finite({x1, y1, x, y})) return;
+  if (!hasCurrentPoint_) moveTo(x1, y1);
+  CanvasPoint start = current_;
+  curveTo(start.x + 2.0 / 3.0 * (x1 - start.x), start.y + 2.0 / 3.0 * (y1 - start.y),
+          x + 2.0 / 3.0 * (x1 - x), y + 2.0 / 3.0 * (y1 - y), x, y);
+}
+
+void CanvasPath::close() {
+  if (!hasCurrentPoint_) return;
+  elements_.push_back({Kind::close, {}});
+  current_ = subpathStart_;
+}
+
+void CanvasPath::addRect(const CanvasRect &rect) {
+  if (!rect.isFinite()) return;
+  moveTo(rect.x, rect.y);
+  lineTo(rect.x + rect.width, rect.y);
+  lineTo(rect.x + rect.width, rect.y + rect.height);
+  lineTo(rect.x, rect.y + rect.height);
+  close();
+}
+
+void CanvasPath::addEllipse(const CanvasRect &rect) {
+  if (!rect.isFinite()) return;
+  double rx = rect.width / 2, ry = rect.height / 2;
+  double cx = rect.x + rx, cy = rect.y + ry;
+  double kx = rx * kQuarterCircle, ky = ry * kQuarterCircle;
+  moveTo(cx + rx, cy);
+  curveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+  curveTo(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+  curveTo(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+  curveTo(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+  close();
+}
+
+}  // namespace ardix::platform

@@ -1,0 +1,291 @@
+#include "platform/canvas/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/canvas/ImageCanvas.h"
+#include "platform/canvas/PDFCanvas.h"
+#include "platform/canvas/RectCapture.h"
+#include "platform/imageio/ImageCodecs.h"
+
+namespace ardix::platform {
+namespace {
+
+constexpr CanvasColor kWhite{1, 1, 1, 1};
+constexpr CanvasColor kBlack{0, 0, 0, 1};
+
+const uint8_t *Pixel(const BitmapImage &image, int x, int y) { return image.row(y) + 4 * x; }
+int Red(const BitmapImage &image, int x, int y) { return Pixel(image, x, y)[0]; }
+
+std::unique_ptr<ImageCanvas> WhiteCanvas(int width, int height) {
+  auto canvas = ImageCanvas::Create(width, height, kWhite);
+  EXPECT_TRUE(canvas);
+  return canvas;
+}
+
+TEST(ImageCanvas, SizesAreCheckedBeforeAllocation) {
+  EXPECT_FALSE(ImageCanvas::Create(0, 10));
+  EXPECT_FALSE(ImageCanvas::Create(10, -1));
+  EXPECT_FALSE(ImageCanvas::Create(int64_t{1} << 20, int64_t{1} << 20));
+  EXPECT_FALSE(ImageCanvas::Create(int64_t{1} << 40, 1));
+  // Within the byte limit but wider than the drawing library allows.
+  EXPECT_FALSE(ImageCanvas::Create(100000, 2));
+  EXPECT_FALSE(ImageCanvas::Create(10, 10, std::nullopt, 0));
+  EXPECT_FALSE(ImageCanvas::Create(10, 10, std::nullopt, NAN));
+
+  auto transparent = ImageCanvas::Create(3, 2);
+  ASSERT_TRUE(transparent);
+  BitmapImage image = transparent->image();
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(Pixel(image, 2, 1)[3], 0);
+  auto filled = ImageCanvas::Create(3, 2, CanvasColor{1, 0, 0, 1});
+  EXPECT_EQ(Red(filled->image(), 2, 1), 255);
+  EXPECT_EQ(Pixel(filled->image(), 2, 1)[1], 0);
+}
+
+// Numbers cairo would turn into an error state are dropped; the canvas keeps
+// drawing afterwards.
+TEST(Canvas, HostileNumbersAreDroppedAndDrawingGoesOn) {
+  auto canvas = WhiteCanvas(20, 20);
+  canvas->translate(NAN, 1);
+  canvas->scale(0, 0);
+  canvas->scale(INFINITY, 1);
+  canvas->rotate(NAN);
+  canvas->concat({1, 2, 2, 4, 0, 0});  // singular
+  canvas->concat({1, 0, 0, 1, NAN, 0});
+  canvas->setLineDash({-1, 2}, 0);
+  canvas->setLineDash({0, 0}, 0);
+  canvas->setLineDash({3, NAN}, 0);
+  canvas->setLineWidth(NAN);
+  canvas->setMiterLimit(-INFINITY);
+  canvas->setFlatness(0);
+  canvas->setFillColor({NAN, 0, 0, 1});
+  canvas->setShadow({{NAN, 0}, 1, kBlack});
+  canvas->setBlendMode(static_cast<CanvasBlendMode>(99));
+  canvas->fillRect({NAN, 0, 5, 5});
+  canvas->clipToRect({0, 0, INFINITY, 5});
+  canvas->drawLinearGradient({{{0, kBlack}}, true}, {NAN, 0}, {1, 1});
+  canvas->drawRadialGradient({{{0, kBlack}}, true}, {0, 0}, -1, {1, 1}, 2);
+  BitmapImage image;
+  AllocateImage(&image, 2, 2);
+  canvas->drawImage(image, {0, 0, NAN, 1}, 1);
+  canvas->drawImage(image, {0, 0, 2, 2}, NAN);
+  canvas->drawImage(BitmapImage{}, {0, 0, 2, 2}, 1);
+  canvas->restoreState();
+  canvas->endTransparencyGroup(0.5);
+  CanvasPath path;
+  path.moveTo(NAN, 0);
+  path.lineTo(1, INFINITY);
+  path.curveTo(0, 0, NAN, 0, 1, 1);
+  EXPECT_TRUE(path.isEmpty());
+  canvas->fillPath(path);
+  canvas->strokePath(path);
+  EXPECT_TRUE(canvas->isValid());
+
+  canvas->setFillColor({0, 0, 1, 1});
+  canvas->fillRect({5, 5, 10, 10});
+  BitmapImage result = canvas->image();
+  EXPECT_EQ(Pixel(result, 10, 10)[2], 255);
+  EXPECT_EQ(Red(result, 10, 10), 0);
+  EXPECT_EQ(Red(result, 2, 2), 255);
+
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf);
+  EXPECT_FALSE(pdf->beginPage(NAN, 10));
+  EXPECT_FALSE(pdf->beginPage(0, 10));
+  EXPECT_FALSE(pdf->beginPage(100, 1e9));
+  EXPECT_TRUE(pdf->beginPage(100, 100));
+  EXPECT_TRUE(pdf->finish());
+  EXPECT_FALSE(pdf->beginPage(100, 100));
+  EXPECT_EQ(pdf->pageCount(), 1);
+  EXPECT_EQ(std::string(pdf->data().begin(), pdf->data().begin() + 5), "%PDF-");
+  EXPECT_FALSE(PDFCanvas::CreateFile("/nonexistent-folder/x/y.pdf"));
+}
+
+TEST(Canvas, SaveRestoreAndGroupsNest) {
+  auto canvas = WhiteCanvas(40, 20);
+  canvas->saveState();
+  canvas->translate(20, 0);
+  canvas->setFillColor(kBlack);
+  canvas->beginTransparencyGroup();
+  canvas->saveState();  // left open: the group's end closes it
+  canvas->fillRect({0, 0, 10, 10});
+  canvas->endTransparencyGroup(0.5);
+  canvas->restoreState();
+  // Back to the untransformed state with the default black fill.
+  EXPECT_EQ(canvas->currentMatrix().tx, 0);
+  canvas->fillRect({0, 0, 10, 10});
+  BitmapImage image = canvas->image();
+  EXPECT_NEAR(Red(image, 25, 5), 128, 1);
+  EXPECT_EQ(Red(image, 5, 5), 0);
+  EXPECT_EQ(Red(image, 15, 5), 255);
+}
+
+// Counts the runs of dark pixels along row y from x0 to x1.
+int DarkRuns(const BitmapImage &image, int y, int x0, int x1) {
+  int runs = 0;
+  bool inRun = false;
+  for (int x = x0; x < x1; ++x) {
+    bool dark = Red(image, x, y) < 128;
+    if (dark && !inRun) ++runs;
+    inRun = dark;
+  }
+  return runs;
+}
+
+TEST(Canvas, DashesCapsAndJoins) {
+  auto canvas = WhiteCanvas(200, 100);
+  canvas->setStrokeColor(kBlack);
+
+  // A dash of 6 on, 3 off over 90 units: ten dashes.
+  canvas->saveState();
+  canvas->setLineWidth(2);
+  canvas->setLineDash({6, 3}, 0);
+  CanvasPath dashed;
+  dashed.moveTo(5, 10);
+  dashed.lineTo(95, 10);
+  canvas->strokePath(dashed);
+  canvas->restoreState();
+
+  // Caps: the square cap reaches half the width past each end, butt does not.
+  canvas->setLineWidth(10);
+  for (auto [cap, y] : {std::pair{CanvasLineCap::square, 30.0}, {CanvasLineCap::butt, 50.0}}) {
+    canvas->setLineCap(cap);
+    CanvasPath line;
+    line.moveTo(20, y);
+    line.lineTo(60, y);
+    canvas->strokePath(line);
+  }
+  canvas->setLineCap(CanvasLineCap::butt);
+
+  BitmapImage image = canvas->image();
+  EXPECT_EQ(DarkRuns(image, 9, 0, 100), 10);
+  EXPECT_EQ(DarkRuns(image, 9, 100, 200), 0);
+  EXPECT_LT(Red(image, 63, 30), 30);  // square: 60 + 5 covered
+  EXPECT_LT(Red(image, 16, 30), 30);
+  EXPECT_GT(Red(image, 66, 30), 225);  // nothing past the cap
+  EXPECT_GT(Red(image, 62, 50), 225);  // butt: stops at 60
+  EXPECT_LT(Red(image, 58, 50), 30);
+
+  // A 10 degree corner: its miter is 1 / sin(5 degrees) = 11.5 half-widths
+  // long, so limit 4 bevels it and limit 12 keeps the point.
+  for (auto [limit, expectPoint] : {std::pair{4.0, false}, {12.0, true}}) {
+    auto corner = WhiteCanvas(200, 100);
+    corner->setStrokeColor(kBlack);
+    corner->setLineWidth(4);
+    corner->setLineJoin(CanvasLineJoin::miter);
+    corner->setMiterLimit(limit);
+    double angle = 5 * M_PI / 180;
+    CanvasPath path;
+    path.moveTo(150 - 100 * std::cos(angle), 50 - 100 * std::sin(angle));
+    path.lineTo(150, 50);
+    path.lineTo(150 - 100 * std::cos(angle), 50 + 100 * std::sin(angle));
+    corner->strokePath(path);
+    BitmapImage cornerImage = corner->image();
+    if (expectPoint) {
+      EXPECT_LT(Red(cornerImage, 160, 50), 128) << "limit " << limit;
+    } else {
+      EXPECT_GT(Red(cornerImage, 160, 50), 200) << "limit " << limit;
+      EXPECT_LT(Red(cornerImage, 148, 50), 128) << "limit " << limit;
+    }
+    corner->setLineJoin(CanvasLineJoin::bevel);
+  }
+}
+
+TEST(Canvas, ShadowFallsOffAndStaysLocal) {
+  auto canvas = WhiteCanvas(160, 160);
+  BitmapImage before = canvas->image();
+  canvas->setShadow({{4, 10}, 3, kBlack});
+  canvas->setFillColor({1, 0, 0, 1});
+  canvas->fillRect({40, 40, 40, 40});
+  BitmapImage image = canvas->image();
+  // The shape itself is unchanged red; the offset region below it darkened.
+  EXPECT_EQ(Red(image, 60, 60), 255);
+  EXPECT_EQ(Pixel(image, 60, 60)[1], 0);
+  EXPECT_LT(Red(image, 60, 85), 40);
+  EXPECT_LT(Red(image, 82, 60), 40);
+  // Across the lower edge of the shadow (y = 90) the profile only lightens.
+  for (int y = 84; y < 100; ++y) EXPECT_LE(Red(image, 60, y), Red(image, 60, y + 1)) << y;
+  EXPECT_GT(Red(image, 60, 89), Red(image, 60, 84));
+  // 20 pixels away from the shadow nothing changed.
+  for (auto [x, y] : {std::pair{60, 110}, {104, 60}, {60, 20}, {20, 60}})
+    EXPECT_EQ(0, std::memcmp(Pixel(image, x, y), Pixel(before, x, y), 4)) << x << "," << y;
+  // Without blur the shadow is the shape moved.
+  auto sharp = WhiteCanvas(160, 160);
+  sharp->setShadow({{4, 10}, 0, kBlack});
+  sharp->fillRect({40, 40, 40, 40});
+  EXPECT_EQ(Red(sharp->image(), 82, 89), 0);
+  EXPECT_EQ(Red(sharp->image(), 85, 89), 255);
+}
+
+// Plus-darker composes max(0, S + D - 1): a 2-bit grey image over grey 153.
+TEST(Canvas, PlusDarkerIsExactInImages) {
+  BitmapImage levels;
+  AllocateImage(&levels, 40, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t *p = levels.row(y) + 4 * x;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(85 * (x / 10));
+      p[3] = 255;
+    }
+  auto canvas = ImageCanvas::Create(60, 20, CanvasColor{0.6, 0.6, 0.6, 1});
+  canvas->setBlendMode(CanvasBlendMode::plusDarker);
+  canvas->drawImage(levels, {10, 5, 40, 10}, 1);
+  // Through the PNG encoder and back, as a page export would write it.
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePNG(canvas->image(), std::nullopt, &png));
+  BitmapImage image;
+  ASSERT_TRUE(DecodePNG(png.data(), png.size(), &image));
+  for (int level = 0; level < 4; ++level) {
+    int expected = std::max(0, 85 * level + 153 - 255);
+    EXPECT_NEAR(Red(image, 15 + 10 * level, 10), expected, 1) << "level " << level;
+    EXPECT_EQ(Pixel(image, 15 + 10 * level, 10)[3], 255);
+  }
+  EXPECT_EQ(Red(image, 5, 10), 153);  // outside the image
+}
+
+TEST(Canvas, GradientsAndImagesLandWhereAsked) {
+  auto canvas = WhiteCanvas(100, 40);
+  canvas->saveState();
+  canvas->clipToRect({0, 0, 100, 20});
+  canvas->drawLinearGradient({{{0, kBlack}, {1, kWhite}}, true}, {0, 0}, {100, 0});
+  canvas->restoreState();
+  BitmapImage checker;
+  AllocateImage(&checker, 2, 1);
+  checker.pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+  canvas->drawImage(checker, {0, 20, 100, 20}, 0.5);
+  BitmapImage image = canvas->image();
+  EXPECT_NEAR(Red(image, 50, 10), 128, 3);
+  EXPECT_LT(Red(image, 5, 10), Red(image, 95, 10));
+  EXPECT_NEAR(Red(image, 10, 30), 255, 1);  // red at half over white
+  EXPECT_NEAR(Pixel(image, 10, 30)[1], 128, 1);
+  EXPECT_NEAR(Red(image, 90, 30), 128, 1);  // blue at half
+  EXPECT_NEAR(Pixel(image, 90, 30)[2], 255, 1);
+}
+
+TEST(RectCapture, CapturesARectangleAtAScale) {
+  auto draw = [](Canvas &canvas, const CanvasRect &) {
+    canvas.setFillColor(kBlack);
+    canvas.fillRect({100, 100, 10, 10});
+  };
+  std::optional<BitmapImage> bitmap = CaptureBitmapOfRect({95, 95, 20, 10}, 2, draw);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->width, 40);
+  EXPECT_EQ(bitmap->height, 20);
+  EXPECT_EQ(bitmap->horizontalResolution, 144);
+  EXPECT_EQ(Pixel(*bitmap, 5, 5)[3], 0);      // transparent outside the drawing
+  EXPECT_EQ(Pixel(*bitmap, 15, 15)[3], 255);  // (100, 100) lands at 2 x 5
+  EXPECT_EQ(Pixel(*bitmap, 35, 15)[3], 0);    // past x = 110
+  EXPECT_FALSE(CaptureBitmapOfRect({0, 0, 1e6, 1e6}, 1, draw));
+  EXPECT_FALSE(CaptureBitmapOfRect({0, 0, 10, 10}, -1, draw));
+  std::vector<uint8_t> pdf = CapturePDFOfRect({95, 95, 20, 10}, draw);
+  ASSERT_GT(pdf.size(), 5u);
+  EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+  EXPECT_TRUE(CapturePDFOfRect({0, 0, NAN, 10}, draw).empty());
+}
+
+}  // namespace
+}  // namespace ardix::platform

@@ -1,0 +1,124 @@
+#include "platform/canvas/PDFCanvas.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+
+namespace ardix::platform {
+
+namespace {
+
+constexpr double kLetterWidth = 612;
+constexpr double kLetterHeight = 792;
+
+bool IsValidUTF8(const std::string &text) {
+  static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  size_t i = 0;
+  while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    int following = 0;
+    uint32_t code = byte;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if ((byte >> 5) == 0x6) {
+      following = 1, code = byte & 0x1F;
+    } else if ((byte >> 4) == 0xE) {
+      following = 2, code = byte & 0x0F;
+    } else if ((byte >> 3) == 0x1E) {
+      following = 3, code = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= static_cast<size_t>(following)) return false;
+    for (int k = 1; k <= following; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if (code < kSmallest[following] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+      return false;
+    i += following + 1;
+  }
+  return true;
+}
+
+cairo_status_t AppendToVector(void *closure, const unsigned char *bytes, unsigned int length) {
+  static_cast<std::vector<uint8_t> *>(closure)->insert(
+      static_cast<std::vector<uint8_t> *>(closure)->end(), bytes, bytes + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::unique_ptr<PDFCanvas> PDFCanvas::CreateInMemory(const PDFCanvasInfo &info) {
+  std::unique_ptr<PDFCanvas> canvas(new PDFCanvas());
+  cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(AppendToVector, &canvas->data_,
+                                                                 kLetterWidth, kLetterHeight);
+  return Make(surface, std::move(canvas), info);
+}
+
+std::unique_ptr<PDFCanvas> PDFCanvas::CreateFile(const std::string &path,
+                                                 const PDFCanvasInfo &info) {
+  if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
+  cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), kLetterWidth, kLetterHeight);
+  return Make(surface, std::unique_ptr<PDFCanvas>(new PDFCanvas()), info);
+}
+
+std::unique_ptr<PDFCanvas> PDFCanvas::Make(cairo_surface_t *surface,
+                                           std::unique_ptr<PDFCanvas> canvas,
+                                           const PDFCanvasInfo &info) {
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  if (!info.title.empty() && IsValidUTF8(info.title))
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  if (!info.creator.empty() && IsValidUTF8(info.creator))
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, info.creator.c_str());
+  cairo_t *context = cairo_create(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_status(context) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(context);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  canvas->surface_ = surface;
+  canvas->adoptContext(context, 1);
+  return canvas;
+}
+
+PDFCanvas::~PDFCanvas() {
+  if (surface_ == nullptr) return;
+  if (!finished_) finish();
+  cairo_surface_destroy(surface_);
+}
+
+bool PDFCanvas::beginPage(double width, double height) {
+  if (finished_ || !isValid() || !std::isfinite(width) || !std::isfinite(height) || width <= 0 ||
+      height <= 0 || width > kMaxPageSide || height > kMaxPageSide) {
+    return false;
+  }
+  unwindStates();
+  if (pages_ > 0) cairo_show_page(context());
+  cairo_pdf_surface_set_size(surface_, width, height);
+  resetState();
+  if (!isValid()) return false;
+  ++pages_;
+  return true;
+}
+
+bool PDFCanvas::finish() {
+  if (finished_) return succeeded_;
+  finished_ = true;
+  unwindStates();
+  bool drawn = isValid();
+  cairo_surface_finish(surface_);
+  succeeded_ = drawn && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+  return succeeded_;
+}
+
+}  // namespace ardix::platform

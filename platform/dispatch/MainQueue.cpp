@@ -1,0 +1,193 @@
+#include "platform/dispatch/MainQueue.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ardix::platform {
+
+namespace {
+
+enum class TaskState { queued, running, done, notRun };
+
+struct Task {
+  // Synchronous work belongs to the waiting caller; asynchronous work is kept.
+  const std::function<void()> *syncWork = nullptr;
+  std::function<void()> asyncWork;
+  TaskState state = TaskState::queued;
+};
+
+struct Queue {
+  std::mutex mutex;
+  // Signalled when work arrives, when work finishes and when waiters must stop.
+  std::condition_variable changed;
+  std::deque<std::shared_ptr<Task>> tasks;
+  MainLoopAdapter *adapter = nullptr;
+  bool shutDown = false;
+};
+
+Queue &TheQueue() {
+  static Queue queue;
+  return queue;
+}
+
+// Static initialisation runs on the thread that starts the program.
+std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
+
+// Answers every queued synchronous caller with notRun and removes its work;
+// asynchronous work is removed too when dropAsync is set.
+void AbandonQueuedWork(Queue &queue, bool dropAsync) {
+  std::deque<std::shared_ptr<Task>> kept;
+  for (auto &task : queue.tasks) {
+    if (task->syncWork != nullptr) {
+      task->state = TaskState::notRun;
+    } else if (!dropAsync) {
+      kept.push_back(task);
+    }
+  }
+  queue.tasks.swap(kept);
+  queue.changed.notify_all();
+}
+
+}  // namespace
+
+namespace MainQueue {
+
+bool isMainThread() { return std::this_thread::get_id() == gMainThread.load(); }
+
+void setMainThread() { gMainThread.store(std::this_thread::get_id()); }
+
+MainQueueResult runSync(const std::function<void()> &work) {
+  if (!work) return MainQueueResult::notRun;
+  if (isMainThread()) {
+    work();
+    return MainQueueResult::ran;
+  }
+  Queue &queue = TheQueue();
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  if (queue.shutDown) return MainQueueResult::notRun;
+  if (queue.adapter == nullptr) {
+    lock.unlock();
+    work();
+    return MainQueueResult::ran;
+  }
+  auto task = std::make_shared<Task>();
+  task->syncWork = &work;
+  queue.tasks.push_back(task);
+  queue.adapter->wakeUp();
+  queue.changed.notify_all();
+  queue.changed.wait(
+      lock, [&task] { return task->state == TaskState::done || task->state == TaskState::notRun; });
+  return task->state == TaskState::done ? MainQueueResult::ran : MainQueueResult::notRun;
+}
+
+void runAsync(std::function<void()> work) {
+  if (!work) return;
+  Queue &queue = TheQueue();
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  if (queue.shutDown) return;
+  if (queue.adapter == nullptr) {
+    lock.unlock();
+    work();
+    return;
+  }
+  auto task = std::make_shared<Task>();
+  task->asyncWork = std::move(work);
+  queue.tasks.push_back(std::move(task));
+  queue.adapter->wakeUp();
+  queue.changed.notify_all();
+}
+
+void attach(MainLoopAdapter *adapter) {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  if (queue.shutDown) return;
+  queue.adapter = adapter;
+  if (adapter != nullptr && !queue.tasks.empty()) adapter->wakeUp();
+}
+
+void detach() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  queue.adapter = nullptr;
+  AbandonQueuedWork(queue, false);
+}
+
+bool isAttached() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  return queue.adapter != nullptr;
+}
+
+int drain() {
+  if (!isMainThread()) return 0;
+  Queue &queue = TheQueue();
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  // Only what is queued now: work queued by the work itself waits for the
+  // next drain, so a task that queues itself cannot hold the loop.
+  size_t count = queue.tasks.size();
+  int ran = 0;
+  while (count-- > 0 && !queue.tasks.empty()) {
+    std::shared_ptr<Task> task = queue.tasks.front();
+    queue.tasks.pop_front();
+    task->state = TaskState::running;
+    lock.unlock();
+    struct Finish {
+      Queue &queue;
+      Task &task;
+      std::unique_lock<std::mutex> &lock;
+      ~Finish() {
+        lock.lock();
+        task.state = TaskState::done;
+        queue.changed.notify_all();
+      }
+    } finish{queue, *task, lock};
+    if (task->syncWork != nullptr) {
+      (*task->syncWork)();
+    } else {
+      task->asyncWork();
+    }
+    ++ran;
+  }
+  return ran;
+}
+
+int pump(std::chrono::milliseconds timeout) {
+  if (!isMainThread()) return 0;
+  if (timeout.count() > 0) {
+    Queue &queue = TheQueue();
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    queue.changed.wait_for(lock, timeout,
+                           [&queue] { return !queue.tasks.empty() || queue.shutDown; });
+  }
+  return drain();
+}
+
+void shutdown() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  queue.shutDown = true;
+  queue.adapter = nullptr;
+  AbandonQueuedWork(queue, true);
+}
+
+bool isShutDown() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  return queue.shutDown;
+}
+
+void reset() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  AbandonQueuedWork(queue, true);
+  queue.shutDown = false;
+  queue.adapter = nullptr;
+}
+
+}  // namespace MainQueue
+
+}  // namespace ardix::platform
