@@ -54,6 +54,23 @@ std::string BundleVersion::encoded() const {
   return text + "}";
 }
 
+BundleVersion BundleVersion::decoded(
+    const std::map<std::string, ardix::platform::PreferenceValue> &record) {
+  const auto part = [&](const char *key, bool required) -> std::optional<int64_t> {
+    auto found = record.find(key);
+    if (found == record.end()) {
+      if (required) throw std::invalid_argument(std::string("missing version part ") + key);
+      return std::nullopt;
+    }
+    const int64_t *number = std::get_if<int64_t>(&found->second);
+    if (number == nullptr)
+      throw std::invalid_argument(std::string("version part ") + key + " is no whole number");
+    return *number;
+  };
+  return BundleVersion(*part("major", true), *part("minor", true), part("patch", false),
+                       part("build", false));
+}
+
 std::strong_ordering BundleVersion::operator<=>(const BundleVersion &other) const {
   if (auto order = major <=> other.major; order != 0) return order;
   if (auto order = minor <=> other.minor; order != 0) return order;

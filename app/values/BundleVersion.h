@@ -6,9 +6,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/PreferencesStore.h"
 
 struct BundleVersion {
   // Thrown for a text that is no version; carries the text as it stood after
@@ -40,6 +43,12 @@ struct BundleVersion {
 
   // The keyed form {"major", "minor"[, "patch"][, "build"]} as JSON text.
   std::string encoded() const;
+  // A version from its keyed form: "major" and "minor" required, "patch"
+  // and "build" taken when present; each a whole number. Throws
+  // std::invalid_argument for a missing required key or a value of another
+  // type.
+  static BundleVersion decoded(
+      const std::map<std::string, ardix::platform::PreferenceValue> &record);
 
   std::strong_ordering operator<=>(const BundleVersion &other) const;
   bool operator==(const BundleVersion &other) const = default;

@@ -69,6 +69,13 @@ TEST(BundleVersionTest, OrdersWithAbsentPartsBelowZero) {
   EXPECT_EQ(BundleVersion("1.2").encoded(), R"({"major": 1, "minor": 2})");
   EXPECT_EQ(BundleVersion("1.2.3 (4)").encoded(),
             R"({"major": 1, "minor": 2, "patch": 3, "build": 4})");
+  using Record = std::map<std::string, SettingValue>;
+  EXPECT_EQ(BundleVersion::decoded(
+                Record{{"major", int64_t{1}}, {"minor", int64_t{2}}, {"build", int64_t{7}}}),
+            BundleVersion(1, 2, std::nullopt, 7));
+  EXPECT_THROW(BundleVersion::decoded(Record{{"major", int64_t{1}}}), std::invalid_argument);
+  EXPECT_THROW(BundleVersion::decoded(Record{{"major", int64_t{1}}, {"minor", std::string("2")}}),
+               std::invalid_argument);
 }
 
 TEST(LinkedListTest, AppendRemoveAndPositions) {
