@@ -1,4 +1,4 @@
-// Command-line entry point of Ardix.
+// Command-line entry point of Ardix and of its sibling editions.
 
 #include <atomic>
 #include <csignal>
@@ -19,6 +19,7 @@ void requestCancel(int) { cancelRequested.store(true); }
 int main(int argc, char **argv) {
   std::signal(SIGINT, requestCancel);
   std::signal(SIGTERM, requestCancel);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return AppDelegate::run(arguments, std::cout, std::cerr, &cancelRequested);
+  const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return AppDelegate::start(programPath, arguments, std::cout, std::cerr, &cancelRequested);
 }

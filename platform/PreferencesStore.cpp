@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -112,14 +114,39 @@ bool writeWholeBuffer(int descriptor, const std::string &text) {
 }
 
 // The document in the file; an absent, unreadable or malformed file, or one
-// whose top level is not an object, reads as an empty document.
-Json loadDocument(const std::string &path) {
+// whose top level is not an object, reads as an empty document. `unreadable`
+// tells whether a file was there but held no document (an empty file is an
+// empty document).
+Json loadDocument(const std::string &path, bool *unreadable = nullptr) {
+  if (unreadable != nullptr) *unreadable = false;
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (unreadable != nullptr) *unreadable = errno != ENOENT;
+    return Json::object();
+  }
   std::string text;
-  if (file.get() < 0 || !readWholeFile(file.get(), &text)) return Json::object();
+  if (!readWholeFile(file.get(), &text)) {
+    if (unreadable != nullptr) *unreadable = true;
+    return Json::object();
+  }
+  if (text.empty()) return Json::object();
   Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) return Json::object();
+  if (!document.is_object()) {
+    if (unreadable != nullptr) *unreadable = true;
+    return Json::object();
+  }
   return document;
+}
+
+// Renames an unreadable store file to the first free
+// "<file>.unreadable[-N]" name. Called with the write lock held.
+bool moveAside(const std::string &path) {
+  std::string target = path + ".unreadable";
+  for (int number = 1; stampOf(target).exists; ++number) {
+    if (number > 10000) return false;
+    target = path + ".unreadable-" + std::to_string(number);
+  }
+  return rename(path.c_str(), target.c_str()) == 0;
 }
 
 // The cached document of `path`, reloaded when the file changed. Called with
@@ -151,6 +178,26 @@ std::optional<std::string> decimalText(const Json &value) {
     return std::string(digits, result.ptr);
   }
   return std::nullopt;
+}
+
+std::optional<PreferenceValue> typedValue(const Json &value) {
+  if (value.is_boolean()) return PreferenceValue(value.get<bool>());
+  // Unsigned numbers count as integers too: test them first.
+  if (value.is_number_unsigned()) {
+    const uint64_t number = value.get<uint64_t>();
+    if (number <= static_cast<uint64_t>(INT64_MAX)) {
+      return PreferenceValue(static_cast<int64_t>(number));
+    }
+    return PreferenceValue(static_cast<double>(number));
+  }
+  if (value.is_number_integer()) return PreferenceValue(value.get<int64_t>());
+  if (value.is_number_float()) return PreferenceValue(value.get<double>());
+  if (value.is_string()) return PreferenceValue(value.get<std::string>());
+  return std::nullopt;
+}
+
+Json jsonValue(const PreferenceValue &value) {
+  return std::visit([](const auto &held) { return Json(held); }, value);
 }
 
 // Writes `text` beside `path` and renames it over `path`.
@@ -198,7 +245,14 @@ std::optional<std::u16string> CopyPreferenceValue(std::string_view key, std::str
   return utf16FromUTF8(*text);
 }
 
-bool SetPreferenceValue(std::string_view key, std::string_view value, std::string_view domain) {
+namespace {
+
+// Runs `change` on the file's current document under the write lock and
+// writes the result; an unreadable file is first renamed aside. A change
+// that returns false leaves the file as it is. With `removeFile`, an empty
+// result removes the file instead.
+bool updateDocument(std::string_view domain, const std::function<bool(Json &)> &change,
+                    bool removeFile = false) {
   std::string path = PreferencesFilePath(domain);
   if (path.empty()) return false;
   if (!makeDirectories(path.substr(0, path.rfind('/')))) return false;
@@ -213,15 +267,68 @@ bool SetPreferenceValue(std::string_view key, std::string_view value, std::strin
   if (locked != 0) return false;
 
   // Another process may have written since our last read: start from the file.
-  Json document = loadDocument(path);
-  document[std::string(key)] = std::string(value);
+  bool unreadable = false;
+  Json document = loadDocument(path, &unreadable);
+  if (!change(document)) return true;
+  if (unreadable && !moveAside(path)) return false;
+  CachedDocument &entry = cache[path];
+  if (removeFile && document.empty()) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    entry.document = Json::object();
+    entry.stamp = stampOf(path);
+    return true;
+  }
   std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   if (!replaceFile(path, text)) return false;
-
-  CachedDocument &entry = cache[path];
   entry.document = Json::parse(text, nullptr, false);
   entry.stamp = stampOf(path);
   return true;  // the lock is released when lockFile closes
+}
+
+}  // namespace
+
+bool SetPreferenceValue(std::string_view key, std::string_view value, std::string_view domain) {
+  return updateDocument(domain, [&](Json &document) {
+    document[std::string(key)] = std::string(value);
+    return true;
+  });
+}
+
+std::optional<PreferenceValue> CopyPreferenceTypedValue(std::string_view key,
+                                                        std::string_view domain) {
+  std::string path = PreferencesFilePath(domain);
+  if (path.empty()) return std::nullopt;
+  std::lock_guard lock(cacheMutex);
+  const Json &document = currentDocument(path);
+  auto found = document.find(std::string(key));
+  if (found == document.end()) return std::nullopt;
+  return typedValue(*found);
+}
+
+bool SetPreferenceTypedValue(std::string_view key, const PreferenceValue &value,
+                             std::string_view domain) {
+  if (const double *real = std::get_if<double>(&value); real != nullptr && !std::isfinite(*real)) {
+    return false;
+  }
+  return updateDocument(domain, [&](Json &document) {
+    document[std::string(key)] = jsonValue(value);
+    return true;
+  });
+}
+
+bool RemovePreferenceValue(std::string_view key, std::string_view domain) {
+  return updateDocument(domain,
+                        [&](Json &document) { return document.erase(std::string(key)) > 0; });
+}
+
+bool RemovePreferenceDomain(std::string_view domain) {
+  return updateDocument(
+      domain,
+      [](Json &document) {
+        document = Json::object();
+        return true;
+      },
+      /*removeFile=*/true);
 }
 
 bool SynchronizePreferences(std::string_view domain) {

@@ -10,13 +10,41 @@
 // other's keys and readers always see a whole document. Reads come from an
 // in-process copy that is reloaded whenever the file on disk has changed.
 //
+// A file that is not such a document reads as empty; before the next write
+// it is renamed aside ("<domain>.json.unreadable", then "-1", "-2", ...) so
+// that nothing in it is lost.
+//
 // All functions are safe to call from several threads at once.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace ardix::platform {
+
+// A stored value with its JSON type: boolean, whole number, real number or
+// text.
+using PreferenceValue = std::variant<bool, int64_t, double, std::string>;
+
+// The value stored under `key` in `domain` with its type; whole numbers that
+// do not fit 64 bits read as real numbers. No value, a list, an object, null
+// or an unreadable store gives nothing.
+std::optional<PreferenceValue> CopyPreferenceTypedValue(std::string_view key,
+                                                        std::string_view domain);
+
+// Stores `value` under `key` in `domain` with its type and writes the
+// document. A real number that is not finite is refused. Returns false when
+// the document cannot be written.
+bool SetPreferenceTypedValue(std::string_view key, const PreferenceValue &value,
+                             std::string_view domain);
+
+// Removes `key` from `domain`; true when the key is absent afterwards.
+bool RemovePreferenceValue(std::string_view key, std::string_view domain);
+
+// Removes every key of `domain` (its file); true when none is left.
+bool RemovePreferenceDomain(std::string_view domain);
 
 // The value stored under `key` in `domain` as UTF-16 text. A stored string is
 // returned as it stands; a number or boolean as its decimal text ("42", "2.5",

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -82,6 +84,51 @@ TEST(PreferencesStore, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
   }
   ASSERT_TRUE(SetPreferenceValue("replace", "1", kDomain));
   EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+}
+
+TEST(PreferencesStore, UnreadableFileIsRenamedAsideBeforeTheNextWrite) {
+  ScopedConfigurationHome home;
+  const std::string path = PreferencesFilePath(kDomain);
+  writeStoreFile("{\"kept\": ");
+  ASSERT_TRUE(SetPreferenceValue("first", "1", kDomain));
+  writeStoreFile("[\"second\"]");
+  ASSERT_TRUE(SetPreferenceTypedValue("second", PreferenceValue(int64_t{2}), kDomain));
+  std::ifstream first(path + ".unreadable");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "{\"kept\": ");
+  std::ifstream second(path + ".unreadable-1");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "[\"second\"]");
+  EXPECT_FALSE(CopyPreferenceValue("first", kDomain).has_value());
+  EXPECT_EQ(CopyPreferenceTypedValue("second", kDomain), PreferenceValue(int64_t{2}));
+}
+
+TEST(PreferencesStore, TypedValuesKeepTheirTypeAndKeysAndDomainsCanBeRemoved) {
+  ScopedConfigurationHome home;
+  const std::vector<std::pair<std::string, PreferenceValue>> values = {
+      {"bool", PreferenceValue(true)},
+      {"integer", PreferenceValue(int64_t{-9007199254740993})},
+      {"real", PreferenceValue(0.8)},
+      {"text", PreferenceValue(std::string("#FFFFFFFF"))},
+  };
+  for (const auto &[key, value] : values) ASSERT_TRUE(SetPreferenceTypedValue(key, value, kDomain));
+  EXPECT_FALSE(SetPreferenceTypedValue("nan", PreferenceValue(std::nan("")), kDomain));
+  for (const auto &[key, value] : values)
+    EXPECT_EQ(CopyPreferenceTypedValue(key, kDomain), value) << key;
+  EXPECT_EQ(CopyPreferenceValue("bool", kDomain), std::u16string(u"1"));
+
+  ASSERT_TRUE(RemovePreferenceValue("bool", kDomain));
+  ASSERT_TRUE(RemovePreferenceValue("absent", kDomain));
+  EXPECT_FALSE(CopyPreferenceTypedValue("bool", kDomain).has_value());
+  std::ifstream file(PreferencesFilePath(kDomain));
+  nlohmann::json document = nlohmann::json::parse(file);
+  EXPECT_EQ(document.size(), 3u);
+  EXPECT_TRUE(document["integer"].is_number_integer());
+
+  ASSERT_TRUE(RemovePreferenceDomain(kDomain));
+  EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath(kDomain)));
+  EXPECT_FALSE(CopyPreferenceTypedValue("text", kDomain).has_value());
+  writeStoreFile(R"({"huge": 18446744073709551615, "list": [1]})");
+  EXPECT_EQ(CopyPreferenceTypedValue("huge", kDomain), PreferenceValue(18446744073709551615.0));
+  EXPECT_FALSE(CopyPreferenceTypedValue("list", kDomain).has_value());
 }
 
 TEST(PreferencesStore, TextThatIsNotUTF8IsStoredWithReplacementCharacters) {

@@ -58,18 +58,32 @@ void ConversionViewController::presentConversion(const std::string &source,
   }
   exportedPath_ = destination ? *destination : destinationBesideSource(source, type);
   if (!destination) {
-    const std::filesystem::path folder =
-        type == ConversionTypePDF ? std::filesystem::path(exportedPath_)
-                                  : std::filesystem::path(exportedPath_).parent_path();
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) createdFolder_ = folder.string();
+    // Claim the folder beside the source at once, so that a conversion
+    // running in parallel cannot pick the same name.
+    const std::filesystem::path named = type == ConversionTypePDF
+                                            ? std::filesystem::path(exportedPath_)
+                                            : std::filesystem::path(exportedPath_).parent_path();
+    const std::optional<std::string> folder = createUniqueFolder(named.string());
+    if (!folder) {
+      out_ << "  Unable to create the folder " << named.string() << "\n";
+      conversionFinishedWithError(kDSStatusCannotCreate, type);
+      return;
+    }
+    createdFolder_ = *folder;
+    const std::string extension = DSConversionController::fileExtensionForConversionType(type);
+    exportedPath_ = type == ConversionTypePDF
+                        ? *folder
+                        : (std::filesystem::path(*folder) /
+                           (std::filesystem::path(source).stem().string() + "." + extension))
+                              .string();
   }
   current_ = VKRef<DSConversionController>::adopt(
       new DSConversionController(source, exportedPath_, type, std::move(options), this));
 
   std::error_code error;
   const auto permissions = std::filesystem::status(source, error).permissions();
-  const bool readable = !error && (permissions & std::filesystem::perms::owner_read) != std::filesystem::perms::none;
+  const bool readable =
+      !error && (permissions & std::filesystem::perms::owner_read) != std::filesystem::perms::none;
   if (!readable) {
     out_ << "  Unable to Read File: " << source << "\n";
     conversionFinishedWithError(kDSStatusCannotRead, type);
@@ -94,7 +108,8 @@ void ConversionViewController::runQueue() {
 void ConversionViewController::conversionProgressUpdate(uint32_t percent, const char *text) {
   const auto shown = static_cast<int32_t>(percent > 100 ? 100 : percent);
   if (text != nullptr) setStatus(text);
-  if (shown == 0 || shown == 100 || shown >= shownPercent_ + kProgressStep || shown < shownPercent_) {
+  if (shown == 0 || shown == 100 || shown >= shownPercent_ + kProgressStep ||
+      shown < shownPercent_) {
     if (shown != shownPercent_) out_ << "  [" << shown << "%]\n";
     shownPercent_ = shown;
   }

@@ -3,20 +3,22 @@
 #include <algorithm>
 
 #include "app/export/ConversionViewController.h"
+#include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
+#include "app/values/AppIdentity.h"
+#include "app/values/Settings.h"
 
 namespace AppDelegate {
 
 namespace {
 
-constexpr const char *kProductName = "Ardix";
-constexpr const char *kProductVersion = "0.1.0";
 constexpr const char *kConvertArgument = "-convertToIDML";
 
 int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::ostream &errors,
                  const std::atomic<bool> *cancelRequest) {
+  const std::string productName = AppIdentity::productName();
   if (paths.empty()) {
-    errors << kProductName << ": " << kConvertArgument << " needs one or more PDF files or folders\n";
+    errors << productName << ": " << kConvertArgument << " needs one or more files or folders\n";
     return 2;
   }
   int64_t finished = 0;
@@ -25,7 +27,8 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
   for (const std::string &argument : paths) {
     const std::vector<std::string> files = FileValidator::documentFiles(argument);
     if (files.empty()) {
-      errors << kProductName << ": no PDF document at " << argument << "\n";
+      errors << productName << ": no document that " << productName << " opens at " << argument
+             << "\n";
       ++failed;
       continue;
     }
@@ -59,9 +62,28 @@ int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostre
     }
     return convertFiles(paths, out, errors, cancelRequest);
   }
-  out << kProductName << " " << kProductVersion << "\n";
-  out << "Usage: ardix " << kConvertArgument << " FILE_OR_FOLDER...\n";
+  out << AppIdentity::productName() << " " << AppIdentity::bundleShortVersion().value_or("")
+      << "\n";
+  out << "Usage: " << AppIdentity::urlScheme() << " [--edition NAME] " << kConvertArgument
+      << " FILE_OR_FOLDER...\n";
+  out << "       " << AppIdentity::urlScheme() << " [--edition NAME] --edition-info\n";
   return 0;
+}
+
+int start(const std::string &programPath, const std::vector<std::string> &arguments,
+          std::ostream &out, std::ostream &errors, const std::atomic<bool> *cancelRequest) {
+  const EditionChoice choice = chooseEdition(programPath, arguments);
+  if (!choice.app) {
+    errors << "ardix: " << choice.error << "\n";
+    return 2;
+  }
+  VelkAppTool::setCurrentApp(*choice.app);
+  Settings::registerLaunchDefaults();
+  if (!choice.arguments.empty() && choice.arguments.front() == "--edition-info") {
+    out << editionInfoJSON();
+    return 0;
+  }
+  return run(choice.arguments, out, errors, cancelRequest);
 }
 
 }  // namespace AppDelegate

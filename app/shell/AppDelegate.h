@@ -12,8 +12,15 @@
 
 namespace AppDelegate {
 
-// Runs the application for the process arguments (without the program name)
-// and gives the process exit status: 0 only when every conversion finished.
+// Chooses the edition from the program path and "--edition NAME" (exit
+// status 2 for an unknown name), registers the settings, then answers
+// "--edition-info" with the edition's JSON or runs the application.
+int start(const std::string &programPath, const std::vector<std::string> &arguments,
+          std::ostream &out, std::ostream &errors, const std::atomic<bool> *cancelRequest);
+
+// Runs the application for the process arguments (without the program name
+// and the edition choice) and gives the process exit status: 0 only when
+// every conversion finished.
 int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &errors,
         const std::atomic<bool> *cancelRequest);
 

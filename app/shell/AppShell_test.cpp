@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
 #include "app/shell/URLUtilities.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/shell/VelkErrorType.h"
+#include "app/values/AppIdentity.h"
+#include "app/values/MainQueue.h"
+#include "app/values/Settings.h"
+#include "platform/MainBundle.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -35,6 +40,200 @@ TEST(URLUtilitiesTest, UniqueFilePathCountsUpFromOne) {
   fs::create_directory(folder.path() / "Flyer_idml");
   EXPECT_EQ(uniqueFilePath((folder.path() / "Flyer_idml").string()),
             (folder.path() / "Flyer_idml_1").string());
+}
+
+TEST(URLUtilitiesTest, CreateUniqueFolderTakesTheNextFreeNumber) {
+  TemporaryDirectory folder;
+  const fs::path named = folder.path() / "Flyer_idml";
+  EXPECT_EQ(createUniqueFolder(named.string()), named.string());
+  fs::create_directory(folder.path() / "Flyer_idml_1");
+  EXPECT_EQ(createUniqueFolder(named.string()), (folder.path() / "Flyer_idml_2").string());
+  EXPECT_TRUE(fs::is_directory(folder.path() / "Flyer_idml_2"));
+  EXPECT_EQ(uniqueFilePath((folder.path() / "notes").string()), (folder.path() / "notes").string());
+  touch(folder.path() / "notes");
+  EXPECT_EQ(uniqueFilePath((folder.path() / "notes").string()),
+            (folder.path() / "notes_1").string());
+  EXPECT_EQ(createUniqueFolder((folder.path() / "missing" / "x").string()), std::nullopt);
+}
+
+TEST(URLUtilitiesTest, Queries) {
+  EXPECT_EQ(settingQueryItems("ardix://export?a=1", {{"a", std::string("2")}}),
+            "ardix://export?a=1&a=2");
+  EXPECT_EQ(settingQueryItems("https://h.test/p", {{"path", std::string("/A B&C=D+E#")}}),
+            "https://h.test/p?path=/A%20B%26C%3DD%2BE%23");
+  EXPECT_EQ(settingQueryItems("not a url", {}), std::nullopt);
+
+  using Parameters = std::map<std::string, std::string>;
+  EXPECT_EQ(queryParameters("ardix://x?x=1&x=2"), (Parameters{{"x", "2"}}));
+  EXPECT_EQ(queryParameters("ardix://x?x=1&x&y=%2Fa%20b"), (Parameters{{"y", "/a b"}}));
+  EXPECT_EQ(queryParameters("ardix://x?"), Parameters{});
+  EXPECT_EQ(queryParameters("ardix://x"), std::nullopt);
+  EXPECT_EQ(queryParameters("ardix://x?bad=%zz"), std::nullopt);
+
+  EXPECT_EQ(queryValue("ardix://x?source=A&source=B", "source"), "A");
+  EXPECT_EQ(queryValue("ardix://x?source=", "source"), std::nullopt);
+  EXPECT_EQ(queryValue("ardix://x?=A&source=%2F", "source"), "%2F");
+  EXPECT_EQ(queryValue("ardix://x?source=A=B", "source"), std::nullopt);
+  EXPECT_EQ(queryValue("ardix://x", "source"), std::nullopt);
+}
+
+TEST(URLUtilitiesTest, PageNumbersAndLinks) {
+  const std::pair<const char *, std::optional<int64_t>> names[] = {
+      {"Book_pg12.png", 12},          {"/out/Book_pg12_pg3.png", std::nullopt},
+      {"Book.png", std::nullopt},     {"/a_pg1/Book_pg7.tif", 7},
+      {"Book_pg..5.png", 5},          {"Book_pg.png", std::nullopt},
+      {"Book_pg", std::nullopt},      {"Book_pg-2.png", -2},
+      {"Book_pgx.png", std::nullopt}, {"Book_pg99999999999999999999.png", std::nullopt},
+  };
+  for (const auto &[name, number] : names) EXPECT_EQ(pageNumberFromFileName(name), number) << name;
+
+  TemporaryDirectory folder;
+  touch(folder.path() / "target.pdf");
+  fs::create_symlink(folder.path() / "target.pdf", folder.path() / "alias.pdf");
+  fs::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.pdf");
+  const std::string alias = (folder.path() / "alias.pdf").string();
+  EXPECT_EQ(fileURL(alias, false), alias);
+  EXPECT_EQ(fileURL(alias, true), fs::canonical(folder.path() / "target.pdf").string());
+  const std::string dangling = (folder.path() / "dangling.pdf").string();
+  EXPECT_EQ(fileURL(dangling, true), dangling);
+}
+
+TEST(URLUtilitiesTest, LoResPreviewsAreRemovedFiveSecondsLaterOnlyWhenTheRunMadeThem) {
+  TemporaryDirectory folder;
+  double now = 100;
+  MainQueue queue([&] { return now; });
+  const fs::path previews = folder.path() / kLoResPreviewsFolderName;
+
+  const LoResPreviewsBefore before = noteLoResPreviewsFolder(folder.path().string());
+  touch(previews / "image.jpg");
+  scheduleLoResFolderRemoval(folder.path().string(), before, queue);
+  now = 104.9;
+  queue.runDue();
+  EXPECT_TRUE(fs::exists(previews));
+  now = 105;
+  queue.runDue();
+  EXPECT_FALSE(fs::exists(previews));
+
+  // There before the run: left alone.
+  fs::create_directory(previews);
+  scheduleLoResFolderRemoval(folder.path().string(),
+                             noteLoResPreviewsFolder(folder.path().string()), queue);
+  now = 200;
+  queue.runDue();
+  EXPECT_TRUE(fs::exists(previews));
+  fs::remove(previews);
+
+  // A file of that name is never removed.
+  touch(previews);
+  removeLoResPreviewsFolder(folder.path().string());
+  scheduleLoResFolderRemoval(folder.path().string(), LoResPreviewsBefore{}, queue);
+  now = 300;
+  queue.runDue();
+  EXPECT_TRUE(fs::is_regular_file(previews));
+}
+
+// Restores the ardix edition after a test that runs as another.
+struct EditionScope {
+  ~EditionScope() { VelkAppTool::setCurrentApp(VelkAppTool::App::ardix); }
+};
+
+TEST(EditionTest, ChosenByFirstArgumentOrProgramName) {
+  struct Case {
+    const char *program;
+    std::vector<std::string> arguments;
+    std::optional<VelkAppTool::App> app;
+    std::vector<std::string> rest;
+  };
+  using App = VelkAppTool::App;
+  const Case cases[] = {
+      {"/usr/bin/belvo", {"-convertToIDML", "a.pdf"}, App::belvo, {"-convertToIDML", "a.pdf"}},
+      {"evrith", {}, App::evrith, {}},
+      {"/x/ardix-dev", {}, App::ardix, {}},
+      {"ardix_app_tests", {}, App::ardix, {}},
+      {"/x/Belvo", {}, App::ardix, {}},
+      {"ardix", {"--edition", "evrith", "--edition-info"}, App::evrith, {"--edition-info"}},
+      {"belvo", {"--edition", "dorlen"}, App::dorlen, {}},
+      {"ardix", {"--edition", "Belvo"}, std::nullopt, {}},
+      {"ardix", {"--edition"}, std::nullopt, {}},
+      {"ardix",
+       {"-convertToIDML", "--edition", "belvo"},
+       App::ardix,
+       {"-convertToIDML", "--edition", "belvo"}},
+  };
+  for (const Case &c : cases) {
+    const EditionChoice choice = chooseEdition(c.program, c.arguments);
+    EXPECT_EQ(choice.app, c.app) << c.program;
+    if (c.app) {
+      EXPECT_EQ(choice.arguments, c.rest) << c.program;
+    }
+  }
+}
+
+TEST(EditionTest, IdentityOpenableTypesAndInfoFollowTheEdition) {
+  EditionScope restore;
+  using App = VelkAppTool::App;
+  const std::pair<App, std::vector<uint32_t>> openable[] = {
+      {App::ardix, {7}},
+      {App::belvo, {2, 3}},
+      {App::cantry, {4}},
+      {App::evrith, {2, 4, 7, 6, 8, 9, 10, 11, 13, 14, 12, 15, 16, 17, 18, 3, 5, 24}},
+  };
+  for (const auto &[app, types] : openable) {
+    VelkAppTool::setCurrentApp(app);
+    EXPECT_EQ(openableDocumentTypes(), types) << VelkAppTool::rawValue(app);
+  }
+  VelkAppTool::setCurrentApp(App::dorlen);
+  std::vector<uint32_t> dorlen = openableDocumentTypes();
+  std::sort(dorlen.begin(), dorlen.end());
+  EXPECT_EQ(dorlen, (std::vector<uint32_t>{2, 4, 6, 7}));
+
+  VelkAppTool::setCurrentApp(App::ardix);
+  std::string prefix = AppIdentity::applicationIdentifier();
+  ASSERT_GT(prefix.size(), 6u);
+  prefix.resize(prefix.size() - 6);  // without ".ardix"
+  VelkAppTool::setCurrentApp(App::belvo);
+  EXPECT_EQ(AppIdentity::productName(), "Belvo");
+  EXPECT_EQ(AppIdentity::urlScheme(), "belvo");
+  EXPECT_EQ(AppIdentity::webFolderName(), "belvo");
+  const std::string id = prefix + ".belvo";
+  EXPECT_EQ(AppIdentity::applicationIdentifier(), id);
+  EXPECT_EQ(Settings::secondarySuiteName(), id + ".secondary");
+  EXPECT_EQ(Settings::onboardingSuiteName(), id + ".onboarding");
+  EXPECT_EQ(UserDefaults::standard().domain(), id);
+  EXPECT_EQ(UserDefaults::secondary().domain(), id + ".secondary");
+  const std::string info = editionInfoJSON();
+  EXPECT_NE(info.find("\"openableDocumentTypes\": [2, 3]"), std::string::npos) << info;
+}
+
+TEST(EditionTest, StartExitsTwoForAnUnknownEditionAndPrintsInfo) {
+  EditionScope restore;
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(AppDelegate::start("ardix", {"--edition", "Belvo"}, out, errors, nullptr), 2);
+  EXPECT_NE(errors.str().find("Belvo"), std::string::npos);
+  EXPECT_EQ(AppDelegate::start("/bin/cantry", {"--edition-info"}, out, errors, nullptr), 0);
+  EXPECT_NE(out.str().find("\"edition\": \"Cantry\""), std::string::npos) << out.str();
+}
+
+TEST(EditionTest, BelvoRefusesAPDFAndDorlenConvertsIt) {
+  EditionScope restore;
+  const fs::path pdf =
+      ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-trivial.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  TemporaryDirectory folder;
+  const fs::path copy = folder.path() / "trivial.pdf";
+  fs::copy_file(pdf, copy);
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(
+      AppDelegate::start("/usr/bin/belvo", {"-convertToIDML", copy.string()}, out, errors, nullptr),
+      1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(AppDelegate::start("/usr/bin/dorlen", {"-convertToIDML", copy.string()}, out, errors,
+                               nullptr),
+            0)
+      << out.str() << errors.str();
+  EXPECT_TRUE(fs::is_regular_file(folder.path() / "trivial_idml" / "trivial.idml"));
 }
 
 TEST(VelkAppToolTest, EditionsAndOpenableTypes) {
@@ -63,9 +262,10 @@ TEST(FileValidatorTest, FoldersAreSearchedForPDFsOnly) {
   touch(folder.path() / "picture.png", "\x89PNG\r\n");
   std::vector<std::string> found = FileValidator::documentFiles(folder.path().string());
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{(folder.path() / "a.pdf").string(),
-                                             (folder.path() / "inner" / ".hidden.pdf").string(),
-                                             (folder.path() / "inner" / "deeper" / "c.bin").string()}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{(folder.path() / "a.pdf").string(),
+                                      (folder.path() / "inner" / ".hidden.pdf").string(),
+                                      (folder.path() / "inner" / "deeper" / "c.bin").string()}));
   EXPECT_TRUE(FileValidator::documentFiles((folder.path() / "notes.txt").string()).empty());
   EXPECT_TRUE(FileValidator::documentFiles((folder.path() / "missing").string()).empty());
 }
@@ -94,7 +294,8 @@ TEST(AppDelegateTest, ExitStatusOfTheConversionCommand) {
 }
 
 TEST(AppDelegateTest, APasswordProtectedPDFIsCancelledWithAMessage) {
-  const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
+  const fs::path pdf =
+      ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   TemporaryDirectory folder;
   fs::copy_file(pdf, folder.path() / "locked.pdf");

@@ -1,16 +1,24 @@
 #include "app/shell/VelkAppTool.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include "platform/MainBundle.h"
 
 namespace VelkAppTool {
 
 const char *rawValue(App app) {
   switch (app) {
-    case App::belvo: return "Belvo";
-    case App::cantry: return "Cantry";
-    case App::ardix: return "Ardix";
-    case App::dorlen: return "Dorlen";
-    case App::evrith: return "Evrith";
+    case App::belvo:
+      return "Belvo";
+    case App::cantry:
+      return "Cantry";
+    case App::ardix:
+      return "Ardix";
+    case App::dorlen:
+      return "Dorlen";
+    case App::evrith:
+      return "Evrith";
   }
   return "";
 }
@@ -24,9 +32,12 @@ std::optional<App> appFromRawValue(const std::string &text) {
 
 std::vector<uint32_t> documentTypes(App app) {
   switch (app) {
-    case App::belvo: return {2};
-    case App::cantry: return {4};
-    case App::ardix: return {7, 6};
+    case App::belvo:
+      return {2};
+    case App::cantry:
+      return {4};
+    case App::ardix:
+      return {7, 6};
     case App::dorlen: {
       std::vector<uint32_t> types = documentTypes(App::belvo);
       for (App other : {App::cantry, App::ardix}) {
@@ -36,14 +47,43 @@ std::vector<uint32_t> documentTypes(App app) {
       }
       return types;
     }
-    case App::evrith: return {2, 4, 7, 6, 8, 9, 10, 11, 13, 14, 12, 15, 16, 17, 18};
+    case App::evrith:
+      return {2, 4, 7, 6, 8, 9, 10, 11, 13, 14, 12, 15, 16, 17, 18};
   }
   return {};
 }
 
+namespace {
+
+std::atomic<App> current{App::ardix};
+
+}  // namespace
+
+App currentApp() { return current.load(); }
+
+void setCurrentApp(App app) {
+  current.store(app);
+  ardix::platform::SetMainBundleName(rawValue(app));
+}
+
 }  // namespace VelkAppTool
 
-const std::vector<uint32_t> &openableDocumentTypes() {
-  static const std::vector<uint32_t> kTypes = {7};
-  return kTypes;
+std::vector<uint32_t> openableDocumentTypes() {
+  using VelkAppTool::App;
+  const App app = VelkAppTool::currentApp();
+  switch (app) {
+    case App::ardix:
+      return {7};
+    case App::belvo:
+      return {2, 3};
+    case App::evrith: {
+      std::vector<uint32_t> types = VelkAppTool::documentTypes(app);
+      types.insert(types.end(), {3, 5, 24});
+      return types;
+    }
+    case App::cantry:
+    case App::dorlen:
+      return VelkAppTool::documentTypes(app);
+  }
+  return {};
 }

@@ -13,7 +13,7 @@ const char *ConversionTypeExtension(ConversionType type) {
     case ConversionTypeTextUTF8:
     case ConversionTypeTextUTF16: return "txt";
     case ConversionTypeRTF: return "rtf";
-    case ConversionTypeWord: return "doc";
+    case ConversionTypeWord: return "docx";
     case ConversionTypeHTML: return "html";
   }
   return nullptr;

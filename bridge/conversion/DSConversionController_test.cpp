@@ -69,7 +69,7 @@ void expectOneError(const RecordingConversionDelegate &delegate, int64_t status)
 TEST(DSConversionControllerTest, FileExtensionsOfTheConversionTypes) {
   const std::pair<int32_t, const char *> cases[] = {
       {0, "idml"}, {1, "pdf"},  {4, "tiff"},  {5, "png"},  {6, "jpg"}, {7, "gif"},
-      {11, "json"}, {12, "txt"}, {13, "txt"}, {14, "txt"}, {15, "rtf"}, {16, "doc"},
+      {11, "json"}, {12, "txt"}, {13, "txt"}, {14, "txt"}, {15, "rtf"}, {16, "docx"},
       {17, "html"}, {2, "Unknown"}, {9, "Unknown"}, {18, "Unknown"}, {-1, "Unknown"},
   };
   for (const auto &[type, extension] : cases) {
