@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_CharacterTables.h"
 #include "engine/readers/publisher/library/MSP_MemBlock.h"
 #include "engine/readers/publisher/library/MSP_Rect.h"
@@ -13,9 +14,11 @@
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKDictionary.h"
 #include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/readers/publisher/library/PubBullet.h"
 
 namespace {
 
@@ -362,6 +365,30 @@ TEST(MSPRect, EdgesInsetAndUnion) {
   EXPECT_EQ(result.x, 0);
   EXPECT_EQ(result.width, 40);
   EXPECT_EQ(result.height, 60);
+}
+
+// A field that is not a bullet container, and a reader without a stream,
+// give the empty bullet.
+TEST(PubBullet, OtherFieldsGiveAnEmptyBullet) {
+  auto *reader = new MSPubReader();
+  auto *withoutStream = new PubBullet(reader);
+  EXPECT_EQ(withoutStream->character(), 0);
+  withoutStream->release();
+
+  const uint8_t field[] = {0x01, 0x20, 0x2A, 0, 0, 0};  // type 4, id 1, value 42
+  auto *data = new MSP_VKData(int64_t{6}, 0);
+  std::memcpy(data->bytes(), field, sizeof field);
+  auto *stream = new MSP_VKInputStream();
+  stream->attachData(data);
+  data->release();
+  reader->setStream(stream);
+  stream->release();
+  auto *bullet = new PubBullet(reader);
+  EXPECT_EQ(bullet->character(), 0);
+  EXPECT_EQ(bullet->size(), 0);
+  EXPECT_EQ(bullet->text(), nullptr);
+  bullet->release();
+  reader->release();
 }
 
 }  // namespace
