@@ -32,6 +32,8 @@ class ArrayBase : public MSP_VKObject {
   // is zeroed.
   uint8_t *removeRange(int64_t i, int64_t n);
   // count and used become n (the elements past n are zeroed).
+  uint8_t *setCount(int64_t n) { return setUsed(n, n); }
+  // The same with a count that leaves out a terminator.
   uint8_t *setUsed(int64_t used, int64_t count);
   void copyIn(const void *source, int64_t sourceIndex, int64_t destinationIndex, int64_t n);
 

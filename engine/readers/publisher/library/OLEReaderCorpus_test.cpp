@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/OLEReader.h"
@@ -224,6 +226,35 @@ TEST(OLEReaderCorpus, QuillChunksOfAPublisher2007File) {
   contents->release();
   reader->release();
   container->release();
+}
+
+// The road of a document: the engine's file stream, wrapped.
+TEST(OLEReaderCorpus, ReadsThroughTheEngineFileStream) {
+  const fs::path file = ardix::testing::corpusFile("pub/libmspub-14.0-REG-TXT1-pub2010.pub");
+  ARDIX_REQUIRE_SHARED(file);
+  auto *path = new VKFilePath(file.string(), false, false);
+  auto *engineStream = new VKInputStream(path);
+  path->release();
+  auto *outer = new OLEInputStream(engineStream);
+  EXPECT_EQ(outer->length(), static_cast<int64_t>(fs::file_size(file)));
+  auto *reader = new OLEReader();
+  ASSERT_EQ(reader->open(outer), 1);
+  OLEStream *contents = reader->openStream("Contents", outer);
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(contents->length(), 7360);
+  MSP_VKInputStream *main = reader->openMainStream(nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->length(), 7360);
+  std::vector<uint8_t> bytes(7360);
+  int64_t got = 0;
+  EXPECT_EQ(main->read(bytes.data(), 7360, &got), 0);
+  EXPECT_EQ(got, 7360);
+  EXPECT_EQ(sha256(bytes), catalogListing(file)[hexOf("Contents")].substr(5));
+  main->release();
+  contents->release();
+  reader->release();
+  outer->release();
+  engineStream->release();
 }
 
 }  // namespace

@@ -132,6 +132,25 @@ TEST(OLEReader, FindsPathsByExactNames) {
   main->release();
 }
 
+TEST(OLEReader, ReadsSectorsOf4096Bytes) {
+  std::vector<OLETestEntry> entries = publisherEntries();
+  entries[1].data = filled(20000, 9);  // several 4096-byte sectors
+  const OLETestFile file = buildOLETestFile(entries, 12);
+  OpenedFile opened(file.bytes);
+  ASSERT_EQ(opened.status, 0);
+  EXPECT_EQ(opened.reader->sectorSize(), 4096);
+  const std::pair<const char *, size_t> streams[] = {{"Contents", 1},
+                                                     {"Quill/QuillSub/CONTENTS", 5},
+                                                     {"Escher/EscherStm", 6},
+                                                     {"WordDocument", 7}};
+  for (const auto &[path, index] : streams) {
+    OLEStream *stream = opened.reader->openStream(path, nullptr);
+    ASSERT_NE(stream, nullptr) << path;
+    EXPECT_EQ(readAll(stream), entries[index].data) << path;
+    stream->release();
+  }
+}
+
 TEST(OLEReader, NamesAreLowBytesAndTheEarlierNameIsKept) {
   std::vector<OLETestEntry> entries(4);
   entries[0] = {u"Root Entry", 5, -1, -1, 1, {}};

@@ -1,7 +1,8 @@
 #pragma once
 
-// Builds small compound files for the tests: 512-byte sectors, streams below
-// 4096 bytes in mini sectors, directory links given by the test. The layout
+// Builds small compound files for the tests: 512-byte (or 4096-byte)
+// sectors, streams below 4096 bytes in mini sectors, directory links given
+// by the test. The layout
 // is reported so that a test can damage a chosen table afterwards.
 
 #include <algorithm>
@@ -28,8 +29,9 @@ struct OLETestFile {
   int32_t firstDirectorySector = 0;
   int32_t firstMiniFATSector = -2;
   std::vector<int32_t> startSectors;  // per entry
+  int sectorSize = 512;
 
-  static int64_t sectorOffset(int32_t sector) { return (int64_t{sector} + 1) * 512; }
+  int64_t sectorOffset(int32_t sector) const { return (int64_t{sector} + 1) * sectorSize; }
   void putInt32(int64_t offset, int32_t value) { std::memcpy(&bytes[offset], &value, 4); }
   int32_t int32At(int64_t offset) const {
     int32_t value = 0;
@@ -44,14 +46,16 @@ struct OLETestFile {
 };
 
 // entries[0] is the root; its child and the other links are taken as given.
-inline OLETestFile buildOLETestFile(std::vector<OLETestEntry> entries) {
-  constexpr int kSector = 512;
+inline OLETestFile buildOLETestFile(std::vector<OLETestEntry> entries, int sectorShift = 9) {
+  const int kSector = 1 << sectorShift;
+  const size_t kFATEntries = static_cast<size_t>(kSector / 4);
   constexpr int kMini = 64;
   constexpr int32_t kEnd = -2;
   constexpr int32_t kFATMark = -3;
   std::vector<std::vector<uint8_t>> sectors;
   std::vector<int32_t> fat;
   OLETestFile file;
+  file.sectorSize = kSector;
   file.startSectors.assign(entries.size(), kEnd);
 
   auto addChain = [&](const std::vector<uint8_t> &data, int unit) -> int32_t {
@@ -93,7 +97,8 @@ inline OLETestFile buildOLETestFile(std::vector<OLETestEntry> entries) {
     table.resize((table.size() + kSector - 1) / kSector * kSector, 0xFF);
     file.firstMiniFATSector = addChain(table, kSector);
   }
-  std::vector<uint8_t> directory((entries.size() + 3) / 4 * 4 * 128, 0);
+  const size_t perSector = static_cast<size_t>(kSector / 128);
+  std::vector<uint8_t> directory((entries.size() + perSector - 1) / perSector * perSector * 128, 0);
   for (size_t i = 0; i < entries.size(); ++i) {
     uint8_t *entry = directory.data() + 128 * i;
     const OLETestEntry &e = entries[i];
@@ -121,23 +126,26 @@ inline OLETestFile buildOLETestFile(std::vector<OLETestEntry> entries) {
   file.firstDirectorySector = addChain(directory, kSector);
 
   int32_t fatSectors = 1;
-  while (static_cast<size_t>(fatSectors) * 128 < sectors.size() + static_cast<size_t>(fatSectors)) {
+  while (static_cast<size_t>(fatSectors) * kFATEntries <
+         sectors.size() + static_cast<size_t>(fatSectors)) {
     ++fatSectors;
   }
   file.firstFATSector = static_cast<int32_t>(sectors.size());
   file.fatSectors = fatSectors;
   for (int32_t i = 0; i < fatSectors; ++i) fat.push_back(kFATMark);
-  fat.resize(static_cast<size_t>(fatSectors) * 128, -1);
+  fat.resize(static_cast<size_t>(fatSectors) * kFATEntries, -1);
   for (int32_t i = 0; i < fatSectors; ++i) {
-    std::vector<uint8_t> sector(kSector);
-    std::memcpy(sector.data(), fat.data() + 128 * i, kSector);
+    std::vector<uint8_t> sector(static_cast<size_t>(kSector));
+    std::memcpy(sector.data(), fat.data() + kFATEntries * static_cast<size_t>(i), sector.size());
     sectors.push_back(sector);
   }
 
-  std::vector<uint8_t> header(kSector, 0);
+  // The header fills the whole first sector.
+  std::vector<uint8_t> header(static_cast<size_t>(kSector), 0);
   const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::memcpy(header.data(), signature, 8);
-  const uint16_t words[] = {0x3E, 3, 0xFFFE, 9, 6};
+  const uint16_t words[] = {0x3E, static_cast<uint16_t>(sectorShift == 12 ? 4 : 3), 0xFFFE,
+                            static_cast<uint16_t>(sectorShift), 6};
   std::memcpy(header.data() + 24, words, sizeof words);
   auto put = [&](int offset, int32_t value) { std::memcpy(header.data() + offset, &value, 4); };
   put(44, fatSectors);
