@@ -54,6 +54,9 @@ class OLEReader : public MSP_VKReader {
   int32_t sectorSize() const { return sectorSize_; }
   int32_t miniSectorSize() const { return miniSectorSize_; }
   int64_t miniStreamCutoff() const { return miniStreamCutoff_; }
+  // Entries of the allocation tables read.
+  int64_t fatCount() const;
+  int64_t miniFatCount() const;
 
   // The units of a stream entry, in order, and the unit size (mini sectors
   // below the cutoff); what OLEStream reads.
@@ -70,8 +73,6 @@ class OLEReader : public MSP_VKReader {
   // Follows a table from start: at most limit units, each below unitCount.
   std::vector<int32_t> followChain(int32_t start, const int32_t *table, int64_t tableCount,
                                    int64_t unitCount, int64_t limit) const;
-  int64_t fatCount() const;
-  int64_t miniFatCount() const;
   const int32_t *fat() const;
   const int32_t *miniFat() const;
   int64_t fileSectorCount() const;

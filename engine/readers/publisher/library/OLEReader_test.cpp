@@ -25,7 +25,8 @@ using ardix::testing::buildOLETestFile;
 using ardix::testing::OLETestEntry;
 using ardix::testing::OLETestFile;
 
-constexpr unsigned kChildSeconds = 60;
+// The limit per file of the corpus conversion test.
+constexpr unsigned kChildSeconds = 20;
 
 std::vector<uint8_t> filled(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -261,8 +262,17 @@ TEST(OLEReader, HostileContainersEndWithAStatusOrACutStream) {
          f.putInt32(f.fatEntryOffset(127), f.firstFATSector);
        },
        noCheck},
-      {"DIFAT start of 0 not followed", [](OLETestFile &f) { f.putInt32(68, 0); },
-       [](OpenedFile &o) { EXPECT_NE(o.reader->catalog(), nullptr); }},
+      {"DIFAT start of 0 not followed",
+       [&](OLETestFile &f) {
+         // Sector 0, read as a DIFAT sector, would name the FAT sector again.
+         f.putInt32(68, 0);
+         f.putInt32(f.sectorOffset(0), f.firstFATSector);
+         f.putInt32(f.sectorOffset(0) + 4, -1);
+       },
+       [](OpenedFile &o) {
+         EXPECT_NE(o.reader->catalog(), nullptr);
+         EXPECT_EQ(o.reader->fatCount(), 128);
+       }},
       {"mini FAT chain that loops",
        [](OLETestFile &f) {
          f.putInt32(64, 1000);
