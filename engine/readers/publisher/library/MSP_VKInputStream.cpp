@@ -1,0 +1,211 @@
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+
+MSP_VKInputStream::~MSP_VKInputStream() {
+  MSP_ReleaseAndNull(parent_);
+  MSP_ReleaseAndNull(data_);
+}
+
+void MSP_VKInputStream::attachData(MSP_VKData *data) {
+  MSP_ReleaseAndNull(parent_);
+  MSP_VKData *old = data_;
+  data_ = MSP_Retain(data);
+  if (old != nullptr) old->release();
+  source_ = nullptr;
+  container_ = nullptr;
+  windowStart_ = windowEnd_ = 0;
+  position_ = 0;
+  bufferStart_ = bufferEnd_ = 0;
+  setLength(data_ != nullptr ? data_->length() : 0);
+}
+
+void MSP_VKInputStream::setWindow(MSP_VKInputStream *parent, int64_t start, int64_t end) {
+  MSP_VKInputStream *old = parent_;
+  parent_ = MSP_Retain(parent);
+  if (old != nullptr) old->release();
+  MSP_ReleaseAndNull(data_);
+  if (start < 0) start = 0;
+  if (end < start) end = start;
+  windowStart_ = start;
+  windowEnd_ = end;
+  if (parent_ != nullptr) byteSwap_ = parent_->byteSwap();
+  setLength(end - start);
+  position_ = 0;
+}
+
+void MSP_VKInputStream::advanceWindow(int64_t n) {
+  windowStart_ += n;
+  if (windowStart_ < 0) windowStart_ = 0;
+  if (windowStart_ > windowEnd_) windowStart_ = windowEnd_;
+  setLength(windowEnd_ - windowStart_);
+}
+
+MSP_VKInputStream *MSP_VKInputStream::openStream(const char *) { return nullptr; }
+
+int64_t MSP_VKInputStream::streamSize(const char *) { return 0; }
+
+int MSP_VKInputStream::fillBuffer() {
+  bufferEnd_ = bufferStart_;
+  int64_t got = 0;
+  const int result = readAt(buffer_, bufferStart_, kBufferSize, &got);
+  if (result == 0) bufferEnd_ += got;
+  return result;
+}
+
+int MSP_VKInputStream::readAt(void *buffer, int64_t position, int64_t count, int64_t *got) {
+  *got = 0;
+  if (data_ != nullptr) {
+    // The data's bytes are looked up on each read: they move when it grows.
+    const int64_t end = length_ < data_->length() ? length_ : data_->length();
+    if (position < 0 || data_->bytes() == nullptr) return 0;
+    if (count > end - position) count = end - position;
+    if (count > 0) {
+      std::memcpy(buffer, data_->bytes() + position, static_cast<size_t>(count));
+      *got = count;
+    }
+    return 0;
+  }
+  if (source_ == nullptr || position < 0 || count <= 0) return -1;
+  if (source_->seek(position) != 0) return 0;
+  int64_t count_read = 0;
+  source_->read(buffer, count, &count_read);
+  *got = count_read > 0 ? count_read : 0;
+  return 0;
+}
+
+int MSP_VKInputStream::close() {
+  source_ = nullptr;
+  container_ = nullptr;
+  return 0;
+}
+
+void MSP_VKInputStream::setSource(VKInputStream *source) {
+  source_ = source;
+  if (source_ != nullptr && data_ == nullptr && parent_ == nullptr) {
+    setLength(source_->length());
+  }
+}
+
+int MSP_VKInputStream::read(void *buffer, int64_t n, int64_t *got) {
+  int64_t count = 0;
+  if (got != nullptr) *got = 0;
+  if (buffer == nullptr || n <= 0) {
+    status_ = -1;
+    return status_;
+  }
+  if (parent_ != nullptr) {
+    // A window: cut at its end, read from the parent at the window's place.
+    if (n > length_ - position_) n = length_ - position_;
+    if (n <= 0) {
+      status_ = -1;
+      return status_;
+    }
+    parent_->setPosition(windowStart_ + position_);
+    status_ = parent_->read(buffer, n, &count);
+    position_ += count;
+    if (got != nullptr) *got = count;
+    return status_;
+  }
+  status_ = readAt(buffer, position_, n, &count);
+  position_ += count;
+  if (count == 0 && status_ == 0) status_ = -1;
+  if (status_ != 0) return status_;
+  if (got != nullptr) *got = count;
+  return 0;
+}
+
+uint8_t MSP_VKInputStream::readByte() {
+  uint8_t byte = 0;
+  int64_t got = 0;
+  if (read(&byte, 1, &got) != 0 || got != 1) return 0;
+  return byte;
+}
+
+int16_t MSP_VKInputStream::readInt16() {
+  const uint8_t b0 = readByte();
+  const uint8_t b1 = readByte();
+  const uint16_t value =
+      byteSwap_ ? static_cast<uint16_t>(b0 << 8 | b1) : static_cast<uint16_t>(b1 << 8 | b0);
+  return static_cast<int16_t>(value);
+}
+
+uint32_t MSP_VKInputStream::readUInt32() {
+  const uint32_t first = static_cast<uint16_t>(readInt16());
+  const uint32_t second = static_cast<uint16_t>(readInt16());
+  return byteSwap_ ? (first << 16 | second) : (second << 16 | first);
+}
+
+float MSP_VKInputStream::readFloat() {
+  uint8_t bytes[4] = {};
+  int64_t got = 0;
+  read(bytes, 4, &got);
+  if (byteSwap_) {
+    std::swap(bytes[0], bytes[3]);
+    std::swap(bytes[1], bytes[2]);
+  }
+  float value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+int16_t MSP_VKInputStream::readInt16InOrder(int order) {
+  const int saved = byteSwap_;
+  if (order >= 0) byteSwap_ = order != 0 ? 1 : 0;
+  const int16_t value = readInt16();
+  byteSwap_ = saved;
+  return value;
+}
+
+int16_t MSP_VKInputStream::peekInt16(int64_t offset, int order) {
+  const int64_t saved = position_;
+  setPosition(position_ + offset);
+  const int16_t value = readInt16InOrder(order);
+  position_ = saved;
+  return value;
+}
+
+int MSP_VKInputStream::setPosition(int64_t position) {
+  position_ = position < 0 ? 0 : position;
+  return 0;
+}
+
+void MSP_VKInputStream::skip(int64_t n, int64_t *moved) {
+  const int64_t old = position_;
+  int64_t target = old + n;
+  if (n > 0 && target > length_) target = old > length_ ? old : length_;
+  if (target < 0) target = 0;
+  position_ = target;
+  if (moved != nullptr) *moved = target - old;
+}
+
+MSP_VKData *MSP_VKInputStream::readData(int64_t n) {
+  if (n < 1) n = length_;
+  const int64_t remaining = length_ - position_;
+  if (n > remaining) n = remaining > 0 ? remaining : 0;
+  return new MSP_VKData(this, n);
+}
+
+void MSP_VKInputStream::insertBytes(const void *bytes, int64_t n, int64_t offset) {
+  if (data_ == nullptr) return;
+  if (!data_->insertBytes(bytes, n, offset)) return;
+  setLength(data_->length());
+}
+
+int16_t MSP_VKInputStream::orderInt16(int16_t value) const {
+  if (!byteSwap_) return value;
+  const auto bits = static_cast<uint16_t>(value);
+  return static_cast<int16_t>(static_cast<uint16_t>(bits << 8 | bits >> 8));
+}
+
+int32_t MSP_VKInputStream::orderInt32(int32_t value) const {
+  if (!byteSwap_) return value;
+  const auto bits = static_cast<uint32_t>(value);
+  return static_cast<int32_t>((bits >> 24) | ((bits >> 8) & 0xFF00u) | ((bits << 8) & 0xFF0000u) |
+                              (bits << 24));
+}

@@ -1,0 +1,24 @@
+#include "engine/readers/publisher/library/MSP_VKReader.h"
+
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+
+MSP_VKReader::MSP_VKReader() : name_(new MSP_VKString()), versionText_(new MSP_VKString()) {}
+
+MSP_VKReader::~MSP_VKReader() {
+  MSP_ReleaseAndNull(stream_);
+  MSP_ReleaseAndNull(name_);
+  MSP_ReleaseAndNull(versionText_);
+}
+
+int MSP_VKReader::open(MSP_VKInputStream *) { return 0; }
+
+MSP_VKInputStream *MSP_VKReader::openMainStream(MSP_VKInputStream *) { return nullptr; }
+
+int MSP_VKReader::parse(void *) { return -1; }
+
+void MSP_VKReader::setStream(MSP_VKInputStream *stream) {
+  MSP_VKInputStream *old = stream_;
+  stream_ = MSP_Retain(stream);
+  if (old != nullptr) old->release();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Base of the library's readers (the compound-file reader and the Publisher
+// parser): a format name, a version text and the current input stream.
+
+#include "engine/readers/publisher/library/MSP_VKObject.h"
+
+class MSP_VKInputStream;
+class MSP_VKString;
+
+class MSP_VKReader : public MSP_VKObject {
+ public:
+  MSP_VKReader();
+
+  // 1 when the stream holds this reader's format; the base answers 0.
+  virtual int open(MSP_VKInputStream *stream);
+  // The format's main stream, owned by the caller; the base answers null.
+  virtual MSP_VKInputStream *openMainStream(MSP_VKInputStream *stream);
+  // Reads the whole document into a delegate; the base answers -1.
+  virtual int parse(void *delegate);
+
+  // Retains the new stream, then releases the previous one.
+  void setStream(MSP_VKInputStream *stream);
+  MSP_VKInputStream *stream() const { return stream_; }
+  MSP_VKString *name() const { return name_; }
+  MSP_VKString *versionText() const { return versionText_; }
+
+ protected:
+  ~MSP_VKReader() override;
+
+ private:
+  MSP_VKString *name_ = nullptr;
+  MSP_VKString *versionText_ = nullptr;
+  MSP_VKInputStream *stream_ = nullptr;
+};

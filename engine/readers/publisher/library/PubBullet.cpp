@@ -1,0 +1,52 @@
+#include "engine/readers/publisher/library/PubBullet.h"
+
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+
+namespace {
+constexpr int16_t kContainerType = 17;
+constexpr double kUnitsPerPoint = 12700.0;
+}  // namespace
+
+PubBullet::PubBullet(MSPubReader *reader) {
+  MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
+  if (stream == nullptr) return;
+  const int16_t type = reader->readTag(nullptr);
+  if (type != kContainerType) {
+    reader->skipField(type, nullptr, nullptr);
+    return;
+  }
+  const auto length = static_cast<int32_t>(stream->readUInt32());
+  if (length < 1) return;
+  // Every field takes at least its 2-byte tag, so the walk ends.
+  int64_t left = int64_t{length} - 4;
+  while (left > 0) {
+    int32_t fieldId = 0;
+    const int16_t fieldType = reader->readTag(&fieldId);
+    left -= 2;
+    switch (fieldId) {
+      case 1:
+        character_ = stream->readInt16();
+        left -= 2;
+        break;
+      case 2:
+        size_ = static_cast<int32_t>(stream->readUInt32()) / kUnitsPerPoint;
+        left -= 4;
+        break;
+      case 3: {
+        int32_t textLength = 0;
+        MSP_VKUniString *text = reader->readUniString(&textLength, nullptr);
+        MSP_ReleaseAndNull(text_);
+        text_ = text;
+        left -= textLength > 4 ? textLength : 4;
+        break;
+      }
+      default:
+        left -= reader->skipField(fieldType, nullptr, nullptr);
+        break;
+    }
+  }
+}
+
+PubBullet::~PubBullet() { MSP_ReleaseAndNull(text_); }
