@@ -13,6 +13,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 class VKArray;
+struct VKPDFAttributeIndexes;
 struct VKPDFContext;
 class VKData;
 class VKPageItem;
@@ -60,6 +61,8 @@ struct VKPDFReconstructionState {
   // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
   VKData *charAttributes = nullptr;
   VKData *paraAttributes = nullptr;
+  // Owned: the buckets that find equal records in both lists.
+  VKPDFAttributeIndexes *attributeIndexes = nullptr;
   // Which settings make two runs different and which a style name shows.
   uint32_t styleCriteria = 0x7FFFEF;
   // Tracking in ems times this scale is the tracking a style carries; 200

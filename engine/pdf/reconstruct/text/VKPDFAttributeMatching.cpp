@@ -2,11 +2,13 @@
 // test runs only when its bit of the context's style criteria is set.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
@@ -118,7 +120,96 @@ bool leadingsEqual(const VKPDFLineParagraph &a, const VKPDFLineParagraph &b) {
   return false;
 }
 
+uint64_t mixKey(uint64_t key, uint64_t value) {
+  // splitmix64 of the running key and the value.
+  uint64_t z = key + 0x9E3779B97F4A7C15ull + value * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Values that compare equal with == give the same bits: both zeros one,
+// every NaN (equal to nothing) one.
+uint64_t keyOfReal(double value) {
+  if (value == 0) return 0;
+  if (std::isnan(value)) return 1;
+  uint64_t bits = 0;
+  memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
+  const uint32_t count = std::min<uint32_t>(name.count, kVKUniStr64MaxLength);
+  key = mixKey(key, count);
+  for (uint32_t index = 0; index < count; ++index) key = mixKey(key, name.units[index]);
+  return key;
+}
+
+// The cell of a value compared within tolerance: cells twice the tolerance
+// wide, so that values within it lie in the same or a neighbouring cell.
+// Cells are bounded so that their neighbours stay representable.
+int64_t cellOf(double value, double tolerance) {
+  constexpr double kLastCell = 4503599627370496.0;  // 2^52
+  const double cell = std::floor(value / (2 * tolerance));
+  if (std::isnan(cell)) return 0;
+  return static_cast<int64_t>(std::clamp(cell, -kLastCell, kLastCell));
+}
+
 }  // namespace
+
+uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCharAttributes &record) {
+  const uint32_t mask = criteria(context);
+  uint64_t key = mixKey(0, mask);
+  if ((mask & kCriteriaLanguageOrWord) != 0) key = mixKey(key, static_cast<uint32_t>(record.languageNumber));
+  if ((mask & kCriteriaFontName) != 0) key = mixName(key, record.font.fontName);
+  if ((mask & kCriteriaSecondFontName) != 0) key = mixName(key, record.font.secondName);
+  if ((mask & kCriteriaFontSize) != 0) key = mixKey(key, keyOfReal(record.fontSize));
+  if ((mask & kCriteriaFillColor) != 0) key = mixKey(key, static_cast<uint64_t>(record.paint.fillColorId));
+  if ((mask & kCriteriaStrokeColor) != 0) key = mixKey(key, static_cast<uint64_t>(record.paint.strokeColorId));
+  if ((mask & kCriteriaListKind) != 0) key = mixKey(key, record.attributeFlags & kVKPDFAttrListKindMask);
+  if ((mask & kCriteriaRenderMode) != 0) key = mixKey(key, record.renderMode);
+  if ((mask & kCriteriaRunFlags) != 0) {
+    key = mixKey(key, record.attributeFlags & (kVKPDFAttrFlag24 | kVKPDFAttrFlag25));
+  }
+  if ((mask & kCriteriaScriptPosition) != 0) {
+    key = mixKey(key, record.attributeFlags & (kVKPDFAttrSubscript | kVKPDFAttrSuperscript));
+  }
+  return key;
+}
+
+bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCharAttributes &record,
+                                     int64_t *cell) {
+  if ((criteria(context) & kCriteriaTracking) == 0) return false;
+  *cell = cellOf(record.tracking, kTrackingTolerance);
+  return true;
+}
+
+uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context, const VKPDFParaAttributes &record) {
+  const uint32_t mask = criteria(context);
+  const VKPDFLineParagraph &paragraph = record.paragraph;
+  uint64_t key = mixKey(0, mask);
+  if ((mask & kCriteriaLanguageOrWord) != 0) key = mixKey(key, static_cast<uint32_t>(record.word));
+  if ((mask & kCriteriaAlignment) != 0) key = mixKey(key, static_cast<uint64_t>(paragraph.alignment));
+  if ((mask & kCriteriaTabStops) != 0) {
+    key = mixKey(key, paragraph.tabStops == nullptr ? ~0ull : static_cast<uint64_t>(paragraph.tabStops->count()));
+  }
+  if ((mask & kCriteriaDropCap) != 0) {
+    const VKPDFDropCap &dropCap = paragraph.dropCap;
+    key = mixKey(key, static_cast<uint64_t>(dropCap.active));
+    key = mixKey(key, static_cast<uint64_t>(dropCap.lineIndex));
+    key = mixKey(key, static_cast<uint64_t>(dropCap.characterCount));
+    key = mixKey(key, static_cast<uint64_t>(dropCap.lineCount));
+    key = mixKey(key, keyOfReal(dropCap.fontSize));
+  }
+  return key;
+}
+
+bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context, const VKPDFParaAttributes &record,
+                                       int64_t *cell) {
+  if ((criteria(context) & kCriteriaLeftIndent) == 0) return false;
+  *cell = cellOf(record.paragraph.leftIndent, kIndentTolerance);
+  return true;
+}
 
 bool VKPDFCharAttributesMatchA(VKPDFContext *context, const VKPDFCharAttributes *a,
                                const VKPDFCharAttributes *b) {

@@ -26,6 +26,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
 
 namespace {
 
@@ -71,13 +72,18 @@ Record *listRecords(VKData *list, int64_t *count) {
 
 // The first record of the list, other than the record itself, that carries a
 // style and passes both comparisons; the record's own style when the list
-// holds it under its number elsewhere.
-template <typename Record, typename Match>
+// holds it under its number elsewhere. A record without a style of its own
+// (what the story builder asks about) is looked up in the buckets.
+template <typename Record, typename Match, typename Lookup>
 int32_t findMatchingStyle(VKPDFContext *context, VKData *list, const Record *record, int32_t noStyle,
-                          Match matchA, Match matchB) {
+                          Match matchA, Match matchB, Lookup lookup) {
   int64_t count = 0;
   Record *entries = listRecords<Record>(list, &count);
   if (entries == nullptr || record == nullptr) return 0;
+  if (!hasStyle(record->styleId, noStyle)) {
+    const int32_t found = lookup(context, record, noStyle);
+    return found >= 0 ? entries[found].styleId : 0;
+  }
   for (int64_t index = 0; index < count; ++index) {
     const Record *entry = &entries[index];
     if (entry == record) continue;
@@ -307,7 +313,8 @@ int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttribu
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->characterStyleGroup) : 0;
   return findMatchingStyle(context, context->reconstruction->charAttributes, record, noStyle,
-                           VKPDFCharAttributesMatchA, VKPDFCharAttributesMatchB);
+                           VKPDFCharAttributesMatchA, VKPDFCharAttributesMatchB,
+                           VKPDFFindStyledCharAttributes);
 }
 
 int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttributes *record) {
@@ -315,7 +322,8 @@ int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttribu
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->paragraphStyleGroup) : 0;
   return findMatchingStyle(context, context->reconstruction->paraAttributes, record, noStyle,
-                           VKPDFParaAttributesMatchA, VKPDFParaAttributesMatchB);
+                           VKPDFParaAttributesMatchA, VKPDFParaAttributesMatchB,
+                           VKPDFFindStyledParaAttributes);
 }
 
 int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record) {

@@ -9,6 +9,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
 
 namespace {
 
@@ -203,14 +204,8 @@ int32_t findOrAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttribu
     }
     return addCharacters(context, block, lastRecord.number, count);
   }
-  for (int32_t index = 0; index < listCount; ++index) {
-    const VKPDFCharAttributes &candidate = all[index];
-    if (VKPDFCharAttributesMatchA(context, &candidate, &record) &&
-        VKPDFCharAttributesMatchB(context, &candidate, &record) &&
-        VKPDFCharAttributesMatchC(context, &candidate, &record)) {
-      return addCharacters(context, block, candidate.number, count);
-    }
-  }
+  const int32_t equal = VKPDFFindEqualCharAttributes(context, &record);
+  if (equal >= 0) return addCharacters(context, block, all[equal].number, count);
   const int32_t number = appendCharAttributes(context, record);
   return number != 0 && appendCharRun(context, block, number, count) ? number : 0;
 }
@@ -282,14 +277,9 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
                          kAutoLeadingTolerance))
     copied.textLeading = 0;
 
-  VKData *list = context->reconstruction->paraAttributes;
-  int32_t number = 0;
-  for (int32_t index = 0; index < recordCount(list) && number == 0; ++index) {
-    const VKPDFParaAttributes &existing = records<VKPDFParaAttributes>(list)[index];
-    if (VKPDFParaAttributesMatchA(context, &existing, &candidate) &&
-        VKPDFParaAttributesMatchB(context, &existing, &candidate))
-      number = existing.number;
-  }
+  const int32_t equal = VKPDFFindEqualParaAttributes(context, &candidate);
+  int32_t number =
+      equal >= 0 ? records<VKPDFParaAttributes>(context->reconstruction->paraAttributes)[equal].number : 0;
   if (number == 0) number = appendParaAttributes(context, candidate);
   VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
   if (number == 0 || count <= 0 || block == nullptr) return number;
@@ -352,4 +342,5 @@ void VKPDFReleaseTextAttributes(VKPDFContext *context) {
   }
   VKReleaseAndNull(&state.charAttributes);
   VKReleaseAndNull(&state.paraAttributes);
+  VKPDFReleaseAttributeIndexes(context);
 }

@@ -1,0 +1,157 @@
+#include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+namespace {
+
+// Positions of a list's records by bucket key, in list order. The buckets
+// follow the list: records appended since the last look-up join them, and a
+// list that was replaced, shortened or is now compared under other criteria
+// is indexed anew.
+template <typename Record>
+class BucketIndex {
+ public:
+  using KeyOf = uint64_t (*)(const VKPDFContext *, const Record &);
+  using CellOf = bool (*)(const VKPDFContext *, const Record &, int64_t *);
+
+  BucketIndex(KeyOf keyOf, CellOf cellOf) : keyOf_(keyOf), cellOf_(cellOf) {}
+
+  // The first position, in list order, whose record passes test among the
+  // records that share the key of probe (and its cell or a neighbouring
+  // one); -1 when none does.
+  template <typename Test>
+  int32_t first(const VKPDFContext *context, const VKData *list, const Record &probe, Test test) {
+    const Record *records = follow(context, list);
+    if (records == nullptr) return -1;
+    const uint64_t key = keyOf_(context, probe);
+    int64_t cell = 0;
+    const bool hasCell = cellOf_ != nullptr && cellOf_(context, probe, &cell);
+    int32_t found = -1;
+    for (int64_t step = hasCell ? -1 : 0; step <= (hasCell ? 1 : 0); ++step) {
+      const auto bucket = buckets_.find(bucketKey(key, hasCell, cell + step));
+      if (bucket == buckets_.end()) continue;
+      for (int32_t position : bucket->second) {
+        if (found >= 0 && position >= found) break;
+        if (test(records[position])) {
+          found = position;
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+ private:
+  static uint64_t bucketKey(uint64_t key, bool hasCell, int64_t cell) {
+    return hasCell ? key ^ (static_cast<uint64_t>(cell) * 0x9E3779B97F4A7C15ull) : key;
+  }
+
+  const Record *follow(const VKPDFContext *context, const VKData *list) {
+    const int64_t count = list != nullptr ? list->count() : 0;
+    if (list == nullptr || list->elementSize() != static_cast<int64_t>(sizeof(Record))) return nullptr;
+    const uint32_t criteria = context->reconstruction->styleCriteria;
+    if (list != list_ || count < indexed_ || criteria != criteria_) {
+      buckets_.clear();
+      list_ = list;
+      criteria_ = criteria;
+      indexed_ = 0;
+    }
+    const auto *records = reinterpret_cast<const Record *>(list->bytes());
+    for (; indexed_ < count; ++indexed_) {
+      const Record &record = records[indexed_];
+      int64_t cell = 0;
+      const bool hasCell = cellOf_ != nullptr && cellOf_(context, record, &cell);
+      buckets_[bucketKey(keyOf_(context, record), hasCell, cell)].push_back(static_cast<int32_t>(indexed_));
+    }
+    return records;
+  }
+
+  KeyOf keyOf_;
+  CellOf cellOf_;
+  const VKData *list_ = nullptr;
+  uint32_t criteria_ = 0;
+  int64_t indexed_ = 0;
+  std::unordered_map<uint64_t, std::vector<int32_t>> buckets_;
+};
+
+bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId != noStyle; }
+
+}  // namespace
+
+struct VKPDFAttributeIndexes {
+  // Character records by their exact fields and tracking cell (equality),
+  // and by their exact fields alone (styles, which ignore tracking).
+  BucketIndex<VKPDFCharAttributes> charEqual{VKPDFCharAttributesExactKey,
+                                             VKPDFCharAttributesTrackingCell};
+  BucketIndex<VKPDFCharAttributes> charStyled{VKPDFCharAttributesExactKey, nullptr};
+  BucketIndex<VKPDFParaAttributes> para{VKPDFParaAttributesExactKey,
+                                        VKPDFParaAttributesLeftIndentCell};
+};
+
+namespace {
+
+VKPDFAttributeIndexes *indexesOf(VKPDFContext *context) {
+  VKPDFAttributeIndexes *&indexes = context->reconstruction->attributeIndexes;
+  if (indexes == nullptr) indexes = new VKPDFAttributeIndexes();
+  return indexes;
+}
+
+}  // namespace
+
+int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record) {
+  if (context == nullptr || record == nullptr) return -1;
+  return indexesOf(context)->charEqual.first(
+      context, context->reconstruction->charAttributes, *record,
+      [&](const VKPDFCharAttributes &candidate) {
+        return VKPDFCharAttributesMatchA(context, &candidate, record) &&
+               VKPDFCharAttributesMatchB(context, &candidate, record) &&
+               VKPDFCharAttributesMatchC(context, &candidate, record);
+      });
+}
+
+int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record,
+                                      int32_t noStyle) {
+  if (context == nullptr || record == nullptr) return -1;
+  return indexesOf(context)->charStyled.first(
+      context, context->reconstruction->charAttributes, *record,
+      [&](const VKPDFCharAttributes &candidate) {
+        return &candidate != record && hasStyle(candidate.styleId, noStyle) &&
+               VKPDFCharAttributesMatchA(context, &candidate, record) &&
+               VKPDFCharAttributesMatchB(context, &candidate, record);
+      });
+}
+
+int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record) {
+  if (context == nullptr || record == nullptr) return -1;
+  return indexesOf(context)->para.first(
+      context, context->reconstruction->paraAttributes, *record,
+      [&](const VKPDFParaAttributes &candidate) {
+        return VKPDFParaAttributesMatchA(context, &candidate, record) &&
+               VKPDFParaAttributesMatchB(context, &candidate, record);
+      });
+}
+
+int32_t VKPDFFindStyledParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record,
+                                      int32_t noStyle) {
+  if (context == nullptr || record == nullptr) return -1;
+  return indexesOf(context)->para.first(
+      context, context->reconstruction->paraAttributes, *record,
+      [&](const VKPDFParaAttributes &candidate) {
+        return &candidate != record && hasStyle(candidate.styleId, noStyle) &&
+               VKPDFParaAttributesMatchA(context, &candidate, record) &&
+               VKPDFParaAttributesMatchB(context, &candidate, record);
+      });
+}
+
+void VKPDFReleaseAttributeIndexes(VKPDFContext *context) {
+  if (context == nullptr || context->reconstruction == nullptr) return;
+  delete context->reconstruction->attributeIndexes;
+  context->reconstruction->attributeIndexes = nullptr;
+}

@@ -1,0 +1,133 @@
+// The bucketed look-ups give the answers of a walk from the start of the
+// list with the equality tests, on lists of records that differ a little in
+// every compared field, tolerances and their edges included, under several
+// style criteria.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
+#include "engine/pdf/reconstruct/text/VKPDFGeneratedStylesTesting.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+namespace {
+
+using ardix::testing::charRecord;
+using ardix::testing::paraRecord;
+
+template <typename Record>
+Record *append(VKData **slot, const Record &record) {
+  if (*slot == nullptr) *slot = new VKData(sizeof(Record), 0, 64, 64, true);
+  auto *added = static_cast<Record *>((*slot)->appendElements(1, true));
+  *added = record;
+  added->number = static_cast<int32_t>((*slot)->count());
+  return added;
+}
+
+template <typename Record, typename Test>
+int32_t walk(VKData *list, Test test) {
+  const auto *records = reinterpret_cast<const Record *>(list->bytes());
+  for (int32_t index = 0; index < list->count(); ++index) {
+    if (test(records[index])) return index;
+  }
+  return -1;
+}
+
+// Values on both sides of the tolerances' edges, and some that are far off.
+double pick(std::mt19937 *random, std::initializer_list<double> values) {
+  std::uniform_int_distribution<size_t> choose(0, values.size() - 1);
+  return values.begin()[choose(*random)];
+}
+
+VKPDFCharAttributes randomChar(std::mt19937 *random) {
+  static const char *const fonts[] = {"Helvetica", "Times", "Courier"};
+  VKPDFCharAttributes record = charRecord(fonts[(*random)() % 3], pick(random, {9, 10, 0.0, -0.0}));
+  record.tracking = pick(random, {0, 0.025, 0.0251, 0.05, 0.049, -0.025, 0.075, 1e300,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()});
+  record.paint.fillTint = pick(random, {1, 0.75, 0.5, 0.74});
+  record.baselineShift = pick(random, {0, 0.25, 0.3, -0.2});
+  record.paint.fillColorId = static_cast<int32_t>((*random)() % 2);
+  record.attributeFlags = static_cast<uint16_t>((*random)() % 2 == 0 ? 0 : kVKPDFAttrSuperscript);
+  record.languageNumber = static_cast<int32_t>((*random)() % 2);
+  return record;
+}
+
+VKPDFParaAttributes randomPara(std::mt19937 *random) {
+  VKPDFParaAttributes record = paraRecord(10, pick(random, {0, 12, 12.2, 13}));
+  record.paragraph.leftIndent = pick(random, {0, 2, 2.01, 4, 3.99, -2, 6});
+  record.paragraph.firstLineIndent = pick(random, {0, 1.5, 5});
+  record.paragraph.alignment = static_cast<int32_t>((*random)() % 3);
+  record.paragraph.spaceAbove = pick(random, {0, 1, 1.5});
+  record.word = static_cast<int32_t>((*random)() % 2);
+  return record;
+}
+
+TEST(VKPDFAttributeIndex, FindsWhatAWalkOfTheListFinds) {
+  std::mt19937 random(7);
+  for (uint32_t criteria : {0x7FFFEFu, 0x7FFFFFu, 0x1u, 0x0u, 0x7FFFEFu & ~0x20000u}) {
+    VKPDFReconstructionContext context;
+    context.reconstruction->styleCriteria = criteria;
+    VKData **chars = &context.reconstruction->charAttributes;
+    VKData **paras = &context.reconstruction->paraAttributes;
+    for (int round = 0; round < 600; ++round) {
+      const VKPDFCharAttributes probe = randomChar(&random);
+      auto equal = [&](const VKPDFCharAttributes &candidate) {
+        return VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
+               VKPDFCharAttributesMatchB(&context, &candidate, &probe) &&
+               VKPDFCharAttributesMatchC(&context, &candidate, &probe);
+      };
+      auto styled = [&](const VKPDFCharAttributes &candidate) {
+        return candidate.styleId > 1 && VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
+               VKPDFCharAttributesMatchB(&context, &candidate, &probe);
+      };
+      if (*chars != nullptr) {
+        ASSERT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), walk<VKPDFCharAttributes>(*chars, equal));
+        ASSERT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, 1),
+                  walk<VKPDFCharAttributes>(*chars, styled));
+      }
+      append(chars, probe)->styleId = static_cast<int32_t>(random() % 3);
+
+      const VKPDFParaAttributes paragraph = randomPara(&random);
+      auto paraEqual = [&](const VKPDFParaAttributes &candidate) {
+        return VKPDFParaAttributesMatchA(&context, &candidate, &paragraph) &&
+               VKPDFParaAttributesMatchB(&context, &candidate, &paragraph);
+      };
+      if (*paras != nullptr) {
+        ASSERT_EQ(VKPDFFindEqualParaAttributes(&context, &paragraph),
+                  walk<VKPDFParaAttributes>(*paras, paraEqual));
+      }
+      append(paras, paragraph)->styleId = static_cast<int32_t>(random() % 3);
+    }
+    // Criteria changed while the list stands: the buckets follow.
+    context.reconstruction->styleCriteria = 0x4;
+    const VKPDFCharAttributes probe = charRecord("Other", 9);
+    auto sized = [&](const VKPDFCharAttributes &candidate) {
+      return VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
+             VKPDFCharAttributesMatchB(&context, &candidate, &probe) &&
+             VKPDFCharAttributesMatchC(&context, &candidate, &probe);
+    };
+    EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), walk<VKPDFCharAttributes>(*chars, sized));
+    EXPECT_GE(VKPDFFindEqualCharAttributes(&context, &probe), 0);
+  }
+}
+
+TEST(VKPDFAttributeIndex, FollowsAListThatWasReleased) {
+  VKPDFReconstructionContext context;
+  const VKPDFCharAttributes record = charRecord("Helvetica", 10);
+  append(&context.reconstruction->charAttributes, record);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 0);
+  VKPDFReleaseTextAttributes(&context);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), -1);
+  append(&context.reconstruction->charAttributes, charRecord("Times", 10));
+  append(&context.reconstruction->charAttributes, record);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 1);
+}
+
+}  // namespace
