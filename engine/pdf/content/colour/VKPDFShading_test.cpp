@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,8 @@
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -322,6 +329,44 @@ TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
     ASSERT_EQ(drawings.size(), 1u);
     EXPECT_NE(drawings[0].objectFlags & kVKPDFObjectFlagPatternFill, 0u);
   }
+}
+
+// The tiling patterns of tracemonkey.pdf: each fill with a pattern runs its
+// cell once (each cell draws one image), so the page objects flagged as
+// pattern fills are as many images as the content's pattern fills, which
+// qpdf's uncompressed copy of the file shows.
+TEST(VKPDFShadingRecords, TracemonkeyPatternCellsRunOncePerFill) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const std::string expanded = ardix::testing::toolOutput(
+      "qpdf --qdf --object-streams=disable '" + pdf.string() + "' - 2>/dev/null");
+  // "/P<number> scn": a pattern colour for the fills that follow.
+  int64_t fills = 0;
+  for (size_t at = expanded.find(" scn"); at != std::string::npos; at = expanded.find(" scn", at + 1)) {
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(expanded[start - 1])) != 0) --start;
+    if (start < at && start >= 2 && expanded.compare(start - 2, 2, "/P") == 0) ++fills;
+  }
+  ASSERT_GT(fills, 0);
+  std::ifstream file(pdf, std::ios::binary);
+  ardix::testing::OpenedDocument document(
+      std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  VKPDFContext *context = document.document->context();
+  VKPDFBuildPageRecords(context);
+  VKPDFMeasurePages(context);
+  int64_t cellImages = 0;
+  for (VKPDFPage &page : context->pages) {
+    VKPDFReadPage(context, &page);
+    const VKPDFPageObject *records = VKPDFPageObjects(page.objects);
+    for (int64_t index = 0; index < VKPDFPageObjectCount(page.objects); ++index) {
+      if (records[index].kind == kVKPDFObjectImage &&
+          (records[index].objectFlags & kVKPDFObjectFlagPatternFill) != 0)
+        ++cellImages;
+    }
+    VKPDFReleasePageObjectList(&page.objects);
+  }
+  EXPECT_EQ(cellImages, fills);
 }
 
 }  // namespace
