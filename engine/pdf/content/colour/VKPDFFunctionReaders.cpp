@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
@@ -24,6 +25,39 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
+
+// The function objects read in the current function reading, with their own
+// values as first read.
+struct FunctionReading {
+  int32_t scopes = 0;
+  std::vector<std::pair<int32_t, VKPDFFunction>> read;
+};
+
+FunctionReading &functionReading() {
+  // One document is read per thread.
+  thread_local FunctionReading reading;
+  return reading;
+}
+
+const VKPDFFunction *alreadyRead(int32_t number) {
+  for (const auto &[objectNumber, values] : functionReading().read) {
+    if (objectNumber == number) return &values;
+  }
+  return nullptr;
+}
+
+// A function's own values: what a function object sets of the record it is
+// read into, besides what its caller holds (coordinates, encode, bounds).
+void copyOwnValues(VKPDFFunction *to, const VKPDFFunction &from) {
+  to->functionType = from.functionType;
+  to->order = from.order;
+  to->bitsPerSample = from.bitsPerSample;
+  to->exponent = from.exponent;
+  to->size = from.size;
+  to->c0 = from.c0;
+  to->c1 = from.c1;
+  to->hasEndpoints = from.hasEndpoints;
+}
 
 constexpr int64_t kSubFunctionCapacity = 2;
 constexpr int64_t kSubFunctionGrowStep = 64;
@@ -324,8 +358,17 @@ void readSubFunctions(VKPDFContext *context, VKPDFColorSpace *space) {
       } else if (VKPDFTokenIs(reading, "endobj")) {
         return;
       } else if (!VKPDFTokenIsEmpty(reading)) {
-        VKPDFForEachReference(reading, VKPDFReadShadingFunctionCallback, space, 0);
         VKPDFFunction &function = space->function;
+        if (function.subFunctions != nullptr &&
+            function.subFunctions->count() >= kVKPDFMaxSubFunctions) {
+          if (VKPDFTokenIs(reading, "<<")) VKPDFSkipDictionary(reading, 0);
+          continue;
+        }
+        VKPDFForEachReference(reading, VKPDFReadShadingFunctionCallback, space, 0);
+        // Nested stitching functions append to the same list.
+        if (function.subFunctions != nullptr &&
+            function.subFunctions->count() >= kVKPDFMaxSubFunctions)
+          continue;
         if (function.subFunctions == nullptr) {
           function.subFunctions =
               new VKData(sizeof(VKPDFFunction), 0, kSubFunctionCapacity, kSubFunctionGrowStep, true);
@@ -352,6 +395,14 @@ void readSubFunctions(VKPDFContext *context, VKPDFColorSpace *space) {
 }
 
 }  // namespace
+
+VKPDFFunctionReadingScope::VKPDFFunctionReadingScope() {
+  if (functionReading().scopes++ == 0) functionReading().read.clear();
+}
+
+VKPDFFunctionReadingScope::~VKPDFFunctionReadingScope() {
+  if (--functionReading().scopes == 0) functionReading().read.clear();
+}
 
 void VKPDFReadShadingFunctionCallback(VKPDFContext *context, VKPDFObjectRef *ref, void *space) {
   VKPDFReadShadingFunction(context, ref, static_cast<VKPDFColorSpace *>(space));
@@ -438,6 +489,16 @@ void VKPDFReadShadingFunction(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFC
   VKPDFColorReadingDepth level;
   if (level.tooDeep()) return;
   VKPDFFunction &function = space->function;
+  const int32_t number = ref != nullptr ? ref->number : 0;
+  const bool tracked = number > 0 && functionReading().scopes > 0;
+  if (tracked) {
+    if (const VKPDFFunction *values = alreadyRead(number)) {
+      copyOwnValues(&function, *values);
+      return;
+    }
+    // Marked before reading, so that a chain back to it ends here.
+    functionReading().read.emplace_back(number, function);
+  }
   auto onKey = [&](VKPDFContext *reading) {
     if (readCommonKey(reading, space)) return true;
     if (VKPDFTokenIs(reading, "/Coords")) {
@@ -463,6 +524,11 @@ void VKPDFReadShadingFunction(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFC
     return true;
   };
   VKPDFWalkStreamObject(context, ref, onKey, [&](VKPDFContext *reading) { readShadingSamples(reading, space); });
+  if (tracked) {
+    for (auto &[objectNumber, values] : functionReading().read) {
+      if (objectNumber == number) copyOwnValues(&values, function);
+    }
+  }
 }
 
 void VKPDFReadTintTransform(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {

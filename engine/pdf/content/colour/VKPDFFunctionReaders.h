@@ -12,6 +12,8 @@ struct VKPDFContext;
 struct VKPDFColorSpace;
 struct VKPDFObjectRef;
 
+// Sub-functions of a stitching function kept at most.
+constexpr int32_t kVKPDFMaxSubFunctions = 16;
 // Samples of a tint transform kept at most.
 constexpr int32_t kVKPDFMaxFunctionSamples = 65536;
 // The document warning of a calculator program that cannot be used: "Corrupt
@@ -26,6 +28,18 @@ void VKPDFReadShadingFunction(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFC
 // The tint transform of a Separation or DeviceN space; sets the space's
 // colour at full tint.
 void VKPDFReadTintTransform(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space);
+
+// While one lives, the shading functions read form one reading: a function
+// object met again (a reference chain or array that comes back to it) is
+// not read again; its own values as first read are used instead. Scopes
+// nest; the outermost one starts and ends the reading.
+class VKPDFFunctionReadingScope {
+ public:
+  VKPDFFunctionReadingScope();
+  ~VKPDFFunctionReadingScope();
+  VKPDFFunctionReadingScope(const VKPDFFunctionReadingScope &) = delete;
+  VKPDFFunctionReadingScope &operator=(const VKPDFFunctionReadingScope &) = delete;
+};
 
 // Callbacks for VKPDFForEachReference whose data is the VKPDFColorSpace.
 void VKPDFReadShadingFunctionCallback(VKPDFContext *context, VKPDFObjectRef *ref, void *space);

@@ -14,6 +14,7 @@
 #include "engine/foundation/geometry/VKPoint.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKUniStr.h"
+#include "engine/pdf/content/colour/VKPDFShading.h"
 #include "engine/pdf/content/interpreter/VKPDFColourState.h"
 #include "engine/pdf/content/interpreter/VKPDFImagePlacement.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
@@ -59,6 +60,11 @@ constexpr uint16_t kVKPDFStateCTMFlipV = 0x100;
 constexpr uint16_t kVKPDFStatePatternFillCell = 0x200;
 constexpr uint16_t kVKPDFStatePatternStrokeCell = 0x400;
 
+// Where the current shading came from: sh, or the fill or stroke pattern.
+constexpr int32_t kVKPDFShadingFromSh = 0;
+constexpr int32_t kVKPDFShadingFromFillPattern = 1;
+constexpr int32_t kVKPDFShadingFromStrokePattern = 2;
+
 // Clip flags.
 constexpr int32_t kVKPDFClipGeneral = 1;
 constexpr int32_t kVKPDFClipEvenOdd = 2;
@@ -82,6 +88,12 @@ struct VKPDFGraphicsState {
   double ctmRotation = 0;          // raw angle of the CTM (cm, sh)
   VKPDFExtGState parameters = {};  // line, dash, transparency, CTM scale
   VKPDFColourState colour = {};
+  // The current shading and pattern: copies of cached records, whose lists
+  // and gradient they borrow. shadingSource says where the shading came
+  // from (kVKPDFShadingFrom...).
+  VKPDFShading shading = {};
+  VKPDFPattern pattern = {};
+  int32_t shadingSource = 0;
   VKPDFProperties properties = {};  // marked-content property list
   VKPDFTextState text = {};
 };

@@ -49,6 +49,11 @@ void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
   VKReleaseAndNull(&state->clipPaths);
   VKPDFGraphicsParamsDefaults(&state->parameters);
   VKPDFInitColourState(context, page);
+  state->shading = VKPDFShading();
+  VKPDFShadingReset(&state->shading);
+  state->pattern = VKPDFPattern();
+  VKPDFPatternReset(&state->pattern);
+  state->shadingSource = kVKPDFShadingFromSh;
   VKPDFInitTextState(context, page);
 }
 

@@ -207,12 +207,7 @@ void setColourOrPattern(VKPDFContext *context, VKPDFPage *page, bool fill) {
   if (multi) multiInk(context, to, values, count);
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);
-  const bool pattern = name[0] != 0 && VKPDFFindResource(context, page->reading->resourceStack,
-                                                         kVKPDFResourcePattern, name) != nullptr;
-  if (pattern || (color.flags & kVKPDFColorPattern) != 0) {
-    to.space->color.flags |= kVKPDFColorPattern;
-    color.flags |= kVKPDFColorPattern;
-  } else if (!multi) {
+  if (VKPDFSelectPattern(context, page, name, fill) == 0 && !multi) {
     const bool spot = (color.flags & kVKPDFColorSpotColorant) != 0;
     if (!spot) color.tint = 1;
     const int32_t kind = color.swatchId;

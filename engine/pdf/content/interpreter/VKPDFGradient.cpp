@@ -46,7 +46,8 @@ VKData *VKPDFNewGradientList(int32_t kind, int32_t stopCapacity) {
 
 void VKPDFReleaseGradientList(VKData **slot) {
   if (slot == nullptr || *slot == nullptr) return;
+  // The stops go with the last reference to the list.
   VKPDFGradient *gradient = VKPDFGradientOf(*slot);
-  if (gradient != nullptr) VKReleaseAndNull(&gradient->stops);
+  if (gradient != nullptr && (*slot)->retainCount() == 1) VKReleaseAndNull(&gradient->stops);
   VKReleaseAndNull(slot);
 }

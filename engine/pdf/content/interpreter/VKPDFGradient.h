@@ -1,8 +1,10 @@
 #pragma once
 
-// The gradient of a page object's paint: a one-element list (VKData) owned
-// by the paint, holding the gradient kind and its colour stops. Blends that
-// page reconstruction recognises and shadings carry one.
+// The gradient of a page object's paint: a one-element list (VKData)
+// holding the gradient kind and its colour stops. Blends that page
+// reconstruction recognises carry one of their own; a shading's is shared by
+// reference between the cached shading and the objects it fills, each
+// holding its own reference.
 
 #include <cstdint>
 
@@ -34,5 +36,6 @@ VKPDFGradientStop *VKPDFGradientStops(VKPDFGradient *gradient, int64_t *count);
 // A new one-element list with an empty gradient and room for stopCount
 // stops (count 0 until appended); null when memory runs out.
 VKData *VKPDFNewGradientList(int32_t kind, int32_t stopCapacity);
-// Releases the stops and the list; clears the slot.
+// Releases the slot's reference to the list, and the stops with the last
+// reference; clears the slot.
 void VKPDFReleaseGradientList(VKData **slot);

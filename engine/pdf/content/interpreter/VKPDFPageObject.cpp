@@ -159,14 +159,7 @@ void setLineAndTransparency(VKPDFContext *context, VKPDFPage *page, VKPDFPageObj
     record->softMaskGroupRef = parameters.softMaskGroupRef;
     record->softMaskGroupRef.stream = nullptr;
   }
-  void *shading = VKPDFTakeCurrentShading(context, page);
-  if ((state.paintFlags & kVKPDFStateShading) != 0) {
-    record->paint.flags |= kVKPDFPaintShading;
-    record->paint.shadingObject = shading;
-    record->paint.shadingAngle = state.ctmRotation;
-    if ((state.paintFlags & kVKPDFStateCTMFlipH) != 0) record->paint.flags |= kVKPDFPaintCTMFlipH;
-    if ((state.paintFlags & kVKPDFStateCTMFlipV) != 0) record->paint.flags |= kVKPDFPaintCTMFlipV;
-  }
+  if ((state.paintFlags & kVKPDFStateShading) != 0) VKPDFAttachShading(context, page, record);
 }
 
 void takePaths(VKPDFPage *page, VKPDFPageObject *record) {

@@ -33,11 +33,13 @@ struct VKPDFPaint {
   double strokeWidth;  // only the text paint uses it
   double strokeAlpha;  // /CA; 1.0 when none
   uint16_t flags;
-  double shadingAngle;  // with kVKPDFPaintShading: the CTM rotation
-  void *shadingObject;  // with kVKPDFPaintShading: data of the current shading
-  // Page reconstruction's: a gradient fill (kVKPDFPaintShading) has a kind
-  // (10000, 27672 ... 27676), an angle in degrees and a gradient list.
+  // With kVKPDFPaintShading: the gradient's angle in degrees (an axial
+  // shading's axis in page space, otherwise the CTM's rotation).
+  double shadingAngle;
+  // A gradient fill (kVKPDFPaintShading) has a kind (10000, 27672 ...
+  // 27676), an angle in degrees and a gradient list: a shading's, given at
+  // emission, or one page reconstruction makes for a blend.
   int32_t blendKind;
   double blendAngle;
-  VKData *gradientList;  // owned: one VKPDFGradient
+  VKData *gradientList;  // one VKPDFGradient; the paint holds a reference
 };

@@ -306,10 +306,7 @@ bool mergeShading(VKPDFContext *context, VKPDFPage *page) {
   last.paint.strokeTint = state.colour.strokeColor.tint;
   last.paint.fillAlpha = opaque ? 1.0 : opacityOrOne(state.parameters.fillOpacity);
   last.paint.strokeAlpha = opaque ? 1.0 : opacityOrOne(state.parameters.strokeOpacity);
-  VKPDFMergeShading(context, page, &last);
-  last.paint.shadingAngle = state.ctmRotation;
-  if ((state.paintFlags & kVKPDFStateCTMFlipH) != 0) last.paint.flags |= kVKPDFPaintCTMFlipH;
-  if ((state.paintFlags & kVKPDFStateCTMFlipV) != 0) last.paint.flags |= kVKPDFPaintCTMFlipV;
+  VKPDFAttachShading(context, page, &last);
   return true;
 }
 

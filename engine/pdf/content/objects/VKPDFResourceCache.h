@@ -8,9 +8,7 @@
 //
 // A category's record layout, start state and reader come from its
 // VKPDFResourceRecordKind, which the code owning the category provides by
-// defining that category's kind function (VKPDFFontRecordKind ...). Until it
-// does, the stand-in kind (VKPDFResourceKindsStandIn.cpp) caches entry-only
-// records: just the VKPDFResourceRecordHeader.
+// defining that category's kind function (VKPDFFontRecordKind ...).
 
 #include <cstdint>
 
@@ -46,8 +44,7 @@ struct VKPDFResourceRecordKind {
   void (*release)(void *record);
 };
 
-// One kind per category. Defined by the code of the category, or by the
-// stand-in.
+// One kind per category, defined by the code of the category.
 const VKPDFResourceRecordKind *VKPDFFontRecordKind();
 const VKPDFResourceRecordKind *VKPDFColorSpaceRecordKind();
 const VKPDFResourceRecordKind *VKPDFXObjectRecordKind();

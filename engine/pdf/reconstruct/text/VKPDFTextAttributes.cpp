@@ -140,7 +140,6 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
   // document and keeps only the colours.
   record->paint = text.textPaint;
   record->paint.gradientList = nullptr;
-  record->paint.shadingObject = nullptr;
   record->renderMode = static_cast<uint8_t>(
       (text.state.textFlags & kVKPDFRenderingModeMask) >> kVKPDFRenderingModeShift);
   record->copiedByte = text.textBlendMode;

@@ -1,0 +1,372 @@
+// Shading and pattern records read from small files made here, their
+// gradients (kind, stops, locations, midpoints, colours), and the sh and
+// pattern fills of the interpreter.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/model/VKModelCodes.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/colour/VKPDFShading.h"
+#include "engine/pdf/content/interpreter/VKPDFGradient.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+using ardix::testing::InterpretedPage;
+using ardix::testing::onePageFile;
+
+const std::string kShadingResources = "/Resources << /Shading << /Sh0 10 0 R >> >>";
+const std::string kPatternResources = "/Resources << /Pattern << /P0 10 0 R >> >>";
+
+std::string redToBlue(const std::string &exponent) {
+  return "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N " + exponent + " >>";
+}
+
+std::string axial(const std::string &extra) {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function 11 0 R " +
+         extra + " >>";
+}
+
+// A stream shading of the type with length bytes of data.
+std::string streamShading(int type, int length) {
+  return "<< /ShadingType " + std::to_string(type) +
+         " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
+         " /Decode [0 1 0 1 0 1 0 1 0 1] /Length " +
+         std::to_string(length) + " >>\nstream\n" + std::string(static_cast<size_t>(length), 'x') +
+         "\nendstream";
+}
+
+const VKPDFShading *cachedShading(const InterpretedPage &page, int32_t number) {
+  return static_cast<const VKPDFShading *>(
+      VKPDFCachedResource(page.context, kVKPDFResourceShading, number));
+}
+
+const VKPDFPattern *cachedPattern(const InterpretedPage &page, int32_t number) {
+  return static_cast<const VKPDFPattern *>(
+      VKPDFCachedResource(page.context, kVKPDFResourcePattern, number));
+}
+
+std::vector<VKPDFGradientStop> stopsOf(VKData *list) {
+  int64_t count = 0;
+  VKPDFGradientStop *stops = VKPDFGradientStops(VKPDFGradientOf(list), &count);
+  return std::vector<VKPDFGradientStop>(stops, stops + count);
+}
+
+// The RGB of a stop's colour, as 8-bit values.
+std::vector<int> rgbOf(const InterpretedPage &page, const VKPDFGradientStop &stop) {
+  const VKPDFColorEntry *entry = VKPDFColorListEntry(page.context, stop.colorIndex);
+  if (entry == nullptr) return {};
+  return {entry->rgb[0] / 257, entry->rgb[1] / 257, entry->rgb[2] / 257};
+}
+
+struct GradientCase {
+  const char *what;
+  std::vector<std::string> objects;  // objects 10, 11 ...; 10 is the shading
+  int32_t kind;
+  std::vector<double> locations;
+  std::vector<double> midpoints;
+  std::vector<std::vector<int>> colours;  // RGB of each stop; empty: not compared
+};
+
+TEST(VKPDFShadingGradient, KindsStopsAndColoursFollowTheShading) {
+  const std::vector<int> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+  const GradientCase cases[] = {
+      {"axial, exponent 1", {axial(""), redToBlue("1")}, kLinearKind, {0, 1}, {0.5, 0.5}, {red, blue}},
+      {"axial, exponent 2", {axial(""), redToBlue("2")}, kLinearKind, {0, 1}, {std::sqrt(0.5), 0.5}, {red, blue}},
+      {"axial along the unit axis",
+       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function 11 0 R >>",
+        "<< /FunctionType 2 /Domain [0 1] /Encode [0 1 0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
+       kReversedKind, {0, 1}, {0.5, 0.5}, {red, blue}},
+      {"/Encode 1 0 exchanges the stops",
+       {axial(""), "<< /FunctionType 2 /Domain [0 1] /Encode [1 0] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
+       kLinearKind, {0, 1}, {0.5, 0.5}, {blue, red}},
+      {"three stitched sub-functions",
+       {axial(""),
+        "<< /FunctionType 3 /Domain [0 1] /Bounds [0.3 0.6] /Encode [0 1 0 1 0 1]"
+        " /Functions [12 0 R 13 0 R 14 0 R] >>",
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >>",
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 1 >>",
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >>"},
+       kReversedKind, {0, 0.3, 0.6, 1}, {0.15, 0.45, 0.8, 0.5}, {red, green, blue, red}},
+      {"radial shrinking to a point",
+       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 181 40 30 0] /Function 11 0 R >>",
+        redToBlue("1")},
+       kOutsideKind, {0, 1}, {0.6667, 0.5}, {red, blue}},
+      {"radial growing from a point (stop 0 at the outer circle)",
+       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function 11 0 R >>",
+        redToBlue("1")},
+       kFivePointKind, {0, 1}, {0.5, 0.5}, {blue, red}},
+      {"free-form, /Length 28", {streamShading(4, 28)}, kFourPointKind, {0, 1}, {0.5, 0.5},
+       {{255, 255, 255}, {0, 0, 0}}},
+      {"free-form, /Length 29", {streamShading(4, 29)}, kRectangleEndKind, {0, 1}, {0.5, 0.5}, {}},
+      {"mesh (type 6)", {streamShading(6, 40)}, kLinearKind, {0, 1}, {0.5, 0.5}, {}},
+  };
+  for (const GradientCase &c : cases) {
+    InterpretedPage page(onePageFile("q Q", kShadingResources, c.objects));
+    const VKPDFShading *shading = cachedShading(page, 10);
+    ASSERT_NE(shading, nullptr) << c.what;
+    const VKPDFGradient *gradient = VKPDFGradientOf(shading->gradient);
+    ASSERT_NE(gradient, nullptr) << c.what;
+    EXPECT_EQ(gradient->kind, c.kind) << c.what;
+    const std::vector<VKPDFGradientStop> stops = stopsOf(shading->gradient);
+    ASSERT_EQ(stops.size(), c.locations.size()) << c.what;
+    EXPECT_EQ(gradient->stopCount, static_cast<int32_t>(stops.size())) << c.what;
+    for (size_t index = 0; index < stops.size(); ++index) {
+      EXPECT_NEAR(stops[index].location, c.locations[index], 1e-9) << c.what << " stop " << index;
+      EXPECT_NEAR(stops[index].midpoint, c.midpoints[index], 1e-4) << c.what << " stop " << index;
+      EXPECT_EQ(stops[index].opacity, 1.0) << c.what;
+      if (!c.colours.empty()) {
+        EXPECT_EQ(rgbOf(page, stops[index]), c.colours[index]) << c.what << " stop " << index;
+      }
+    }
+  }
+}
+
+TEST(VKPDFShadingGradient, AColourAtTintZeroIsPaperAtFullTint) {
+  InterpretedPage page(onePageFile(
+      "q Q", kShadingResources,
+      {"<< /ShadingType 2 /ColorSpace 12 0 R /Coords [0 0 100 0] /Function 11 0 R >>",
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",
+       "[/Separation /Gold /DeviceCMYK 13 0 R]",
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>"}));
+  const VKPDFShading *shading = cachedShading(page, 10);
+  ASSERT_NE(shading, nullptr);
+  const std::vector<VKPDFGradientStop> stops = stopsOf(shading->gradient);
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_EQ(stops[0].tint, 1.0);
+  const VKPDFColorEntry *paper = VKPDFColorListEntry(page.context, stops[0].colorIndex);
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(paper->swatchId, kVKPDFSwatchPaper);
+  EXPECT_EQ(stops[1].tint, 1.0);
+  const VKPDFColorEntry *gold = VKPDFColorListEntry(page.context, stops[1].colorIndex);
+  ASSERT_NE(gold, nullptr);
+  EXPECT_NE(gold->swatchId, kVKPDFSwatchPaper);
+}
+
+TEST(VKPDFShadingRecords, PatternsKeepTheirCellAndShadingValues) {
+  {
+    InterpretedPage page(onePageFile(
+        "q Q", kPatternResources,
+        {"<< /PatternType 1 /PaintType 2 /TilingType 3 /BBox [0 0 10 10] /XStep 12.75"
+         " /YStep 10 /Matrix [2 0 0 2 5 6] /Resources << >> /Length 9 >>\nstream\n0 0 1 1 re\nendstream"}));
+    const VKPDFPattern *pattern = cachedPattern(page, 10);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->xStep, 12);
+    EXPECT_EQ(pattern->yStep, 10);
+    EXPECT_EQ(VKPDFPatternType(pattern), 1);
+    EXPECT_EQ(VKPDFPatternPaintType(pattern), 2);
+    EXPECT_EQ(VKPDFPatternTilingType(pattern), 3);
+    EXPECT_EQ(pattern->matrix.a, 2);
+    EXPECT_EQ(pattern->matrix.ty, 6);
+    EXPECT_EQ(pattern->streamLength, 9);
+    EXPECT_GT(pattern->streamOffset, 0);
+  }
+  {
+    InterpretedPage page(onePageFile("q Q", kPatternResources,
+                                     {"<< /PatternType 1 /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"}));
+    const VKPDFPattern *pattern = cachedPattern(page, 10);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(VKPDFPatternPaintType(pattern), 1);
+    EXPECT_EQ(VKPDFPatternTilingType(pattern), 1);
+  }
+  // A referenced and an inline /Shading: each read into the pattern, the
+  // reading going on after it.
+  const std::string shadingKeys =
+      "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 181 10 10 0] /Function 12 0 R";
+  const std::string patterns[] = {
+      "<< /PatternType 2 /Shading 11 0 R /Matrix [2 0 0 2 0 0] >>",
+      "<< /PatternType 2 /Shading << " + shadingKeys + " >> /Matrix [2 0 0 2 0 0] >>",
+  };
+  for (const std::string &text : patterns) {
+    InterpretedPage page(
+        onePageFile("q Q", kPatternResources, {text, "<< " + shadingKeys + " >>", redToBlue("1")}));
+    const VKPDFPattern *pattern = cachedPattern(page, 10);
+    ASSERT_NE(pattern, nullptr) << text;
+    EXPECT_EQ(VKPDFPatternType(pattern), 2) << text;
+    EXPECT_EQ(pattern->matrix.a, 2) << text;
+    EXPECT_EQ(VKPDFShadingType(&pattern->shading), 3) << text;
+    EXPECT_EQ(pattern->shading.colorSpace.function.coords[1][0], 181) << text;
+    const VKPDFGradient *gradient = VKPDFGradientOf(pattern->shading.gradient);
+    ASSERT_NE(gradient, nullptr) << text;
+    EXPECT_EQ(gradient->kind, kOutsideKind) << text;
+  }
+}
+
+TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
+  {
+    // A stitching function that lists itself.
+    InterpretedPage page(onePageFile(
+        "/Sh0 sh", kShadingResources,
+        {axial(""), "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1]"
+                    " /Functions [11 0 R 11 0 R 11 0 R] >>"}));
+    const VKPDFShading *shading = cachedShading(page, 10);
+    ASSERT_NE(shading, nullptr);
+    EXPECT_NE(VKPDFGradientOf(shading->gradient), nullptr);
+  }
+  {
+    // Functions that each list the next twice, deeply: read once each.
+    std::vector<std::string> objects = {axial("")};
+    for (int level = 0; level < 30; ++level) {
+      const std::string next = std::to_string(12 + level) + " 0 R";
+      objects.push_back("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [" +
+                        next + " " + next + "] >>");
+    }
+    objects.push_back(redToBlue("1"));
+    InterpretedPage page(onePageFile("/Sh0 sh", kShadingResources, objects));
+    const VKPDFShading *shading = cachedShading(page, 10);
+    ASSERT_NE(shading, nullptr);
+    ASSERT_NE(shading->colorSpace.function.subFunctions, nullptr);
+    EXPECT_LE(shading->colorSpace.function.subFunctions->count(), kVKPDFMaxShadingSubFunctions);
+  }
+  {
+    std::string bounds, coords;
+    for (int index = 0; index < 1000; ++index) bounds += std::to_string(index / 1000.0) + " ";
+    for (int index = 0; index < 18; ++index) coords += std::to_string(index) + " ";
+    InterpretedPage page(onePageFile(
+        "/Sh0 sh", kShadingResources,
+        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + coords + "] /Function 11 0 R >>",
+         "<< /FunctionType 3 /Domain [0 1] /Bounds [" + bounds + "] /Encode [0 1 0 1] /Functions [12 0 R 12 0 R] >>",
+         redToBlue("1")}));
+    const VKPDFShading *shading = cachedShading(page, 10);
+    ASSERT_NE(shading, nullptr);
+    EXPECT_EQ(shading->colorSpace.function.coordsCount, kVKPDFMaxShadingCoordPairs);
+    EXPECT_EQ(shading->colorSpace.function.boundsCount, kVKPDFMaxShadingBounds);
+  }
+  {
+    // A stream shading whose /Length runs past the end of the file.
+    InterpretedPage page(onePageFile(
+        "/Sh0 sh", kShadingResources,
+        {"<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /Length 99999999 >>\nstream\nxx\nendstream"}));
+    const VKPDFShading *shading = cachedShading(page, 10);
+    ASSERT_NE(shading, nullptr);
+    const VKPDFGradient *gradient = VKPDFGradientOf(shading->gradient);
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->kind, kRectangleEndKind);
+  }
+  {
+    // A pattern cell that fills with its own pattern runs once; its fill is
+    // an ordinary fill.
+    const std::string cell = "/Pattern cs /P0 scn 0 0 5 5 re f";
+    InterpretedPage page(onePageFile(
+        "/Pattern cs /P0 scn 0 0 50 50 re f", kPatternResources,
+        {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5"
+         " /Resources << /Pattern << /P0 10 0 R >> >> /Length " +
+         std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream"}));
+    const std::vector<VKPDFPageObject> drawings = page.drawings();
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_NE(drawings[0].objectFlags & kVKPDFObjectFlagPatternFill, 0u);
+  }
+}
+
+TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
+  const std::vector<std::string> shading = {
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 100] /Function 11 0 R >>",
+      redToBlue("1")};
+  {
+    // sh under a clip: one object of the clip's bounds; sh again shares
+    // the one gradient.
+    InterpretedPage page(onePageFile("q 10 10 50 40 re W n /Sh0 sh Q q 10 10 50 40 re W n /Sh0 sh Q",
+                                     kShadingResources, shading));
+    const std::vector<VKPDFPageObject> drawings = page.drawings();
+    ASSERT_EQ(drawings.size(), 2u);
+    const VKPDFShading *cached = cachedShading(page, 10);
+    ASSERT_NE(cached, nullptr);
+    for (const VKPDFPageObject &record : drawings) {
+      EXPECT_NE(record.paint.flags & kVKPDFPaintShading, 0);
+      EXPECT_NE(record.paint.flags & kVKPDFPaintFill, 0);
+      EXPECT_EQ(record.paint.gradientList, cached->gradient);
+      // The axis points up the page.
+      EXPECT_NEAR(record.paint.blendAngle, 90, 1e-6);
+      EXPECT_NEAR(record.bounds.left, 10, 1e-6);
+      EXPECT_NEAR(record.bounds.right, 60, 1e-6);
+    }
+    EXPECT_EQ(cached->gradient->retainCount(), 3);
+  }
+  {
+    // Under a CTM turned by 90 degrees an axis along x points up too.
+    InterpretedPage page(onePageFile("q 0 1 -1 0 100 0 cm 0 0 50 40 re W n /Sh0 sh Q", kShadingResources,
+                                     {axial(""), redToBlue("1")}));
+    const std::vector<VKPDFPageObject> drawings = page.drawings();
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_NEAR(drawings[0].paint.blendAngle, 90, 1e-6);
+  }
+  {
+    // A shading pattern: the filled path takes the pattern's gradient.
+    InterpretedPage page(onePageFile(
+        "/Pattern cs /P0 scn 10 10 50 40 re f 70 10 20 20 re f", kPatternResources,
+        {"<< /PatternType 2 /Shading 11 0 R >>", shading[0], shading[1]}));
+    const std::vector<VKPDFPageObject> drawings = page.drawings();
+    ASSERT_EQ(drawings.size(), 2u);
+    const VKPDFPattern *pattern = cachedPattern(page, 10);
+    ASSERT_NE(pattern, nullptr);
+    for (const VKPDFPageObject &record : drawings) {
+      EXPECT_NE(record.paint.flags & kVKPDFPaintShading, 0);
+      EXPECT_EQ(record.paint.gradientList, pattern->shading.gradient);
+    }
+  }
+  {
+    // A tiling pattern's cell runs once, in the pattern's space, in place
+    // of the fill.
+    const std::string cell = "1 0 0 rg 0 0 1 1 re f";
+    InterpretedPage page(onePageFile(
+        "/Pattern cs /P0 scn 10 10 50 40 re f", kPatternResources,
+        {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1"
+         " /Matrix [10 0 0 10 20 30] /Resources << >> /Length " +
+         std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream"}));
+    const std::vector<VKPDFPageObject> drawings = page.drawings();
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_NE(drawings[0].objectFlags & kVKPDFObjectFlagPatternFill, 0u);
+  }
+}
+
+// The tiling patterns of tracemonkey.pdf: each fill with a pattern runs its
+// cell once (each cell draws one image), so the page objects flagged as
+// pattern fills are as many images as the content's pattern fills, which
+// qpdf's uncompressed copy of the file shows.
+TEST(VKPDFShadingRecords, TracemonkeyPatternCellsRunOncePerFill) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const std::string expanded = ardix::testing::toolOutput(
+      "qpdf --qdf --object-streams=disable '" + pdf.string() + "' - 2>/dev/null");
+  // "/P<number> scn": a pattern colour for the fills that follow.
+  int64_t fills = 0;
+  for (size_t at = expanded.find(" scn"); at != std::string::npos; at = expanded.find(" scn", at + 1)) {
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(expanded[start - 1])) != 0) --start;
+    if (start < at && start >= 2 && expanded.compare(start - 2, 2, "/P") == 0) ++fills;
+  }
+  ASSERT_GT(fills, 0);
+  std::ifstream file(pdf, std::ios::binary);
+  ardix::testing::OpenedDocument document(
+      std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  VKPDFContext *context = document.document->context();
+  VKPDFBuildPageRecords(context);
+  VKPDFMeasurePages(context);
+  int64_t cellImages = 0;
+  for (VKPDFPage &page : context->pages) {
+    VKPDFReadPage(context, &page);
+    const VKPDFPageObject *records = VKPDFPageObjects(page.objects);
+    for (int64_t index = 0; index < VKPDFPageObjectCount(page.objects); ++index) {
+      if (records[index].kind == kVKPDFObjectImage &&
+          (records[index].objectFlags & kVKPDFObjectFlagPatternFill) != 0)
+        ++cellImages;
+    }
+    VKPDFReleasePageObjectList(&page.objects);
+  }
+  EXPECT_EQ(cellImages, fills);
+}
+
+}  // namespace
