@@ -31,6 +31,7 @@ constexpr double kPointsPerInch = 72.0;
 constexpr uint32_t kPictureSingleImageFlags = 0x400000u | 0x800000u;
 constexpr uint32_t kPictureClearedFlags = (1u << 2) | (1u << 3);  // the flips
 constexpr uint32_t kImageInfoCopiedFlags = 0x200u | 0x400u;
+constexpr uint32_t kPictureFileFound = 1u << 0;
 
 std::atomic<decltype(VKSingleImageServices::readHeader)> gReadHeader{nullptr};
 std::atomic<decltype(VKSingleImageServices::buildLayersFromTIFF)> gBuildLayers{nullptr};
@@ -180,6 +181,9 @@ int32_t VKDocument::buildFromImage(VKData *bytes) {
     picture.imageType = fileType;
     if (const VKFilePath *path = filePath(); path != nullptr && path->UTF8String() != nullptr) {
       picture.file.location = VKRef<VKString>::adopt(new VKString(path->UTF8String()));
+      // The source is the linked file and it is there: writers link it
+      // rather than a copy of the image.
+      if (path->exists()) picture.flags |= kPictureFileFound;
     }
     VKCreateLinkFileInfo(rec, &picture);
     rec->imageInfo.flags |= picture.flags & kImageInfoCopiedFlags;
