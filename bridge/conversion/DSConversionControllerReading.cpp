@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -68,7 +69,8 @@ void DSConversionController::prepareVkDocument() {
   reader->prepareToRead();
   if (delegate != nullptr) delegate->conversionProgressUpdateText(kDSReadingDocumentText);
 
-  const int32_t readStatus = reader->read();
+  int64_t readStatus = reader->read();
+  if (readStatus == 0) readStatus = DSFinishSingleImageRead(type, reader.get(), stream.get());
   if (readStatus != 0) {
     discardReader();
     if (readStatus == kVKStatusCancelled) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/export/VKImageFileWriters.h"
@@ -213,12 +214,15 @@ TEST_F(ExtractDocumentImagesTest, TIFFTargetKeepsPixelSizeAndResolution) {
   EXPECT_NEAR(info.horizontalResolution, 150, 0.01);
 }
 
-TEST_F(ExtractDocumentImagesTest, EPSTargetFallsBackToTheImagesOwnFormat) {
+TEST_F(ExtractDocumentImagesTest, EPSTargetWritesAnEPSFileOfTheImage) {
   VKRef<VKData> tiff = TIFFData(4, 4);
   const fs::path path = extract("art.tif", tiff.get(), kVKImageTypeEPS);
   ASSERT_EQ(path, extracted("art.eps"));
-  VKRef<VKData> written = DataOf(FileBytes(path));
-  EXPECT_EQ(VKRecognizeImageData(written.get()).type, kVKImageTypeTIFF);
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u);
+  EXPECT_NE(text.find("%%BoundingBox: 0 0 "), std::string::npos);
+  EXPECT_NE(text.find("%%EndBinary\r\n"), std::string::npos);
 }
 
 TEST_F(ExtractDocumentImagesTest, AFailedConversionLeavesNoFileOrAPlaceholderOfTheImagesSize) {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kDefaultResolution = 72.0;
 constexpr double kCentimetresPerInch = 2.54;
+constexpr double kMetresPerInch = 0.0254;
 constexpr int kMaxDirectoryEntries = 4096;
 
 // Bounds-checked reads of a header held in memory.
@@ -75,6 +76,8 @@ int32_t colorModeForPhotometric(uint32_t photometric, uint32_t bitsPerSample) {
   }
 }
 
+// Colour type of the header (0 grey, 2 RGB, 3 indexed, 4 grey with alpha,
+// 6 RGB with alpha) and the resolution of a pHYs chunk before the image data.
 bool readPNG(const HeaderBytes &bytes, VKImageInfo *info) {
   static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   for (int index = 0; index < 8; ++index) {
@@ -84,6 +87,30 @@ bool readPNG(const HeaderBytes &bytes, VKImageInfo *info) {
   info->pixelWidth = static_cast<int32_t>(bytes.big32(16) & 0x7FFFFFFF);
   info->pixelHeight = static_cast<int32_t>(bytes.big32(20) & 0x7FFFFFFF);
   info->bitsPerChannel = bytes.byte(24);
+  switch (bytes.byte(25)) {
+    case 0: info->colorMode = kVKTIFFModeGray; info->channelCount = 1; break;
+    case 4: info->colorMode = kVKTIFFModeGray; info->channelCount = 2; break;
+    case 3: info->colorMode = kVKTIFFModeIndexed; info->channelCount = 1; break;
+    case 6: info->colorMode = kVKTIFFModeRGB; info->channelCount = 4; break;
+    default: info->colorMode = kVKTIFFModeRGB; info->channelCount = 3; break;
+  }
+  info->horizontalResolution = kDefaultResolution;
+  info->verticalResolution = kDefaultResolution;
+  for (int64_t chunk = 8; bytes.has(chunk, 8);) {
+    const int64_t length = bytes.big32(chunk);
+    const uint32_t type = bytes.big32(chunk + 4);
+    if (type == 0x49444154 || type == 0x49454E44) break;  // "IDAT", "IEND"
+    if (type == 0x70485973 && length == 9 && bytes.has(chunk + 8, 9) &&
+        bytes.byte(chunk + 16) == 1) {  // "pHYs" in pixels per metre
+      const double x = bytes.big32(chunk + 8), y = bytes.big32(chunk + 12);
+      if (x > 0 && y > 0) {
+        info->horizontalResolution = x * kMetresPerInch;
+        info->verticalResolution = y * kMetresPerInch;
+      }
+      break;
+    }
+    chunk += 12 + length;
+  }
   return true;
 }
 
@@ -95,6 +122,8 @@ bool readGIF(const HeaderBytes &bytes, VKImageInfo *info) {
   info->pixelHeight = static_cast<int32_t>(bytes.little16(8));
   info->bitsPerChannel = 8;
   info->colorMode = kVKTIFFModeIndexed;
+  info->horizontalResolution = kDefaultResolution;
+  info->verticalResolution = kDefaultResolution;
   return true;
 }
 
@@ -114,12 +143,26 @@ bool readBMP(const HeaderBytes &bytes, VKImageInfo *info) {
   if (width <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
   info->pixelWidth = static_cast<int32_t>(width);
   info->pixelHeight = static_cast<int32_t>(height);
+  info->colorMode = kVKTIFFModeRGB;
+  info->horizontalResolution = kDefaultResolution;
+  info->verticalResolution = kDefaultResolution;
+  if (headerSize >= 40 && bytes.has(38, 8)) {
+    const double x = static_cast<int32_t>(bytes.little32(38));
+    const double y = static_cast<int32_t>(bytes.little32(42));
+    if (x > 0 && y > 0) {
+      info->horizontalResolution = x * kMetresPerInch;
+      info->verticalResolution = y * kMetresPerInch;
+    }
+  }
   return true;
 }
 
-// The size from the first start-of-frame marker.
+// The size from the first start-of-frame marker; the resolution from a JFIF
+// segment before it (72 without one, or when it gives only an aspect ratio).
 bool readJPEG(const HeaderBytes &bytes, VKImageInfo *info) {
   if (bytes.byte(0) != 0xFF || bytes.byte(1) != 0xD8) return false;
+  info->horizontalResolution = kDefaultResolution;
+  info->verticalResolution = kDefaultResolution;
   int64_t offset = 2;
   while (bytes.has(offset, 4)) {
     if (bytes.byte(offset) != 0xFF) return false;
@@ -147,6 +190,16 @@ bool readJPEG(const HeaderBytes &bytes, VKImageInfo *info) {
                         : components == 4 ? kVKTIFFModeCMYK
                                           : kVKTIFFModeRGB;
       return true;
+    }
+    if (marker == 0xE0 && segmentLength >= 16 && bytes.has(offset + 4, 12) &&
+        bytes.big32(offset + 4) == 0x4A464946 && bytes.byte(offset + 8) == 0) {  // "JFIF"
+      const uint8_t units = bytes.byte(offset + 11);
+      const double x = bytes.big16(offset + 12), y = bytes.big16(offset + 14);
+      if ((units == 1 || units == 2) && x > 0 && y > 0) {
+        const double scale = units == 2 ? kCentimetresPerInch : 1.0;
+        info->horizontalResolution = x * scale;
+        info->verticalResolution = y * scale;
+      }
     }
     if (segmentLength < 2) return false;
     offset += 2 + segmentLength;

@@ -15,6 +15,8 @@ class VKData;
 int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info);
 
 // The header of BMP, GIF, JPEG, PNG or TIFF data, whose format is given as
-// an image type code ('TIFF', 'JPEG', 'PNGf', 'GIFf', BMP): at least the
-// pixel width and height. True when read.
+// an image type code ('TIFF', 'JPEG', 'PNGf', 'GIFf', BMP): the pixel width
+// and height, the resolution (pixels per inch, 72 when the file gives none:
+// TIFF tags, PNG pHYs, JPEG JFIF, BMP header) and the colour mode as far as
+// the header tells it. True when read.
 bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format);

@@ -156,6 +156,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->pdfCommentPageDestinations);
 
   VKReleaseAndNull(&rec->images);
+  VKReleaseImageInfo(&rec->imageInfo);
 
   VKReleaseAndNull(&rec->aiPromptText);
   VKReleaseAndNull(&rec->usedFonts);

@@ -18,6 +18,7 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/classes/VKImageInfo.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultGraphicAttribs.h"
 #include "engine/model/text/VKStoryPreference.h"
@@ -241,6 +242,9 @@ struct VKDocumentDataRec {
   VKObject *pagesView = nullptr;
 
   int32_t singleImage = 0;  // 1 for a document made from one image
+  // The description of that image; its object members are released with
+  // the record.
+  VKImageInfo imageInfo;
 
   int32_t selectedObjectID = 0;
   int32_t selectionValue = 0;

@@ -5,6 +5,10 @@
 #include <glib.h>
 #include <poppler.h>
 
+#include <cmath>
+
+#include "platform/imageio/CairoImageSurface.h"
+
 namespace ardix::platform {
 
 struct PDFRenderDocument::Handle {
@@ -61,10 +65,23 @@ std::unique_ptr<PDFRenderDocument> PDFRenderDocument::Open(const std::string &pa
       new PDFRenderDocument(fileURI, std::move(handle), locked));
 }
 
+std::unique_ptr<PDFRenderDocument> PDFRenderDocument::OpenData(const uint8_t *bytes, size_t length) {
+  if (bytes == nullptr || length == 0) return nullptr;
+  GBytes *data = g_bytes_new(bytes, length);
+  GError *error = nullptr;
+  PopplerDocument *document = poppler_document_new_from_bytes(data, "", &error);
+  g_bytes_unref(data);
+  if (error != nullptr) g_error_free(error);
+  if (document == nullptr) return nullptr;
+  return std::unique_ptr<PDFRenderDocument>(
+      new PDFRenderDocument(std::string(), std::make_unique<Handle>(document), false));
+}
+
 bool PDFRenderDocument::isUnlocked() const { return handle_ != nullptr; }
 
 bool PDFRenderDocument::unlockWithPassword(const char *password) {
   if (handle_ != nullptr) return true;
+  if (uri_.empty()) return false;
   PopplerDocument *document = openDocument(uri_, password != nullptr ? password : "", nullptr);
   if (document == nullptr) return false;
   handle_ = std::make_unique<Handle>(document);
@@ -96,6 +113,48 @@ std::vector<uint8_t> PDFRenderDocument::drawPageAsPDF(int32_t pageNumber, double
   g_object_unref(page);
   if (!drawn || !finished) bytes.clear();
   return bytes;
+}
+
+bool PDFRenderDocument::renderPage(int32_t pageNumber, double resolution, BitmapImage *image,
+                                   double *width, double *height) const {
+  if (handle_ == nullptr || image == nullptr || pageNumber < 1 || pageNumber > pageCount() ||
+      !(resolution > 0)) {
+    return false;
+  }
+  PopplerPage *page = poppler_document_get_page(handle_->document, pageNumber - 1);
+  if (page == nullptr) return false;
+  double pageWidth = 0, pageHeight = 0;
+  poppler_page_get_size(page, &pageWidth, &pageHeight);
+  const double scale = resolution / 72.0;
+  const double pixelWidth = std::ceil(pageWidth * scale - 1e-6);
+  const double pixelHeight = std::ceil(pageHeight * scale - 1e-6);
+  bool drawn = false;
+  if (pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= INT32_MAX && pixelHeight <= INT32_MAX &&
+      ImageSizeFits(static_cast<int64_t>(pixelWidth), static_cast<int64_t>(pixelHeight), 4)) {
+    cairo_surface_t *surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
+    cairo_t *cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_paint(cairo);
+    cairo_scale(cairo, scale, scale);
+    poppler_page_render(page, cairo);
+    drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    if (drawn) {
+      *image = CairoImageSurface::ToImage(surface);
+      image->horizontalResolution = resolution;
+      image->verticalResolution = resolution;
+      drawn = image->width > 0;
+    }
+    cairo_surface_destroy(surface);
+  }
+  g_object_unref(page);
+  if (drawn) {
+    if (width != nullptr) *width = pageWidth;
+    if (height != nullptr) *height = pageHeight;
+  }
+  return drawn;
 }
 
 }  // namespace ardix::platform

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/imageio/BitmapImage.h"
+
 namespace ardix::platform {
 
 class PDFRenderDocument {
@@ -17,6 +19,9 @@ class PDFRenderDocument {
   // read it. An encrypted file that the empty password does not open comes
   // back locked.
   static std::unique_ptr<PDFRenderDocument> Open(const std::string &path);
+  // Opens PDF bytes held in memory (copied); null when the renderer cannot
+  // read them or they need a password.
+  static std::unique_ptr<PDFRenderDocument> OpenData(const uint8_t *bytes, size_t length);
   ~PDFRenderDocument();
   PDFRenderDocument(const PDFRenderDocument &) = delete;
   PDFRenderDocument &operator=(const PDFRenderDocument &) = delete;
@@ -30,6 +35,12 @@ class PDFRenderDocument {
   // page pageNumber (from 1) drawn into it; empty when there is no such page
   // or drawing fails.
   std::vector<uint8_t> drawPageAsPDF(int32_t pageNumber, double width, double height) const;
+  // Page pageNumber (from 1) rasterised over opaque white at resolution
+  // dots per inch, with that resolution recorded in the image; its size in
+  // points goes to width and height. False when there is no such page, the
+  // pixels would not fit kMaxImageBytes, or drawing fails.
+  bool renderPage(int32_t pageNumber, double resolution, BitmapImage *image, double *width,
+                  double *height) const;
 
  private:
   struct Handle;

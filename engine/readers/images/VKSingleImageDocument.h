@@ -1,0 +1,21 @@
+#pragma once
+
+// Reading an image file as a document of one page showing the image.
+
+#include <cstdint>
+
+class VKInputStream;
+namespace vkReader {
+class VKDocument;
+}
+
+// Gives the model's one-image builder (vkReader::VKDocument::buildFromImage)
+// the image header reader and the finishing steps of a read. Idempotent.
+void VKInstallSingleImageServices();
+
+// After the image reader's read: buildFromImage on the stream's bytes in
+// memory, then one progress step. -2 when that step says stop, otherwise
+// buildFromImage's result (0 built; -1 a type without a one-image form or an
+// image whose header cannot be read); -8 for a null argument or a stream
+// whose content cannot be had in memory.
+int32_t VKReadSingleImageDocument(vkReader::VKDocument *document, VKInputStream *stream);
