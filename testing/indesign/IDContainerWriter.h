@@ -197,7 +197,7 @@ class IDContainerWriter {
     for (size_t index = kFirstContentPage; index < pages.size(); ++index) {
       uint8_t *page = file.data() + index * kPage;
       const Page &source = pages[index];
-      std::memcpy(page, source.content.data(), std::min<size_t>(source.content.size(), kPage));
+      if (!source.content.empty()) std::memcpy(page, source.content.data(), std::min<size_t>(source.content.size(), kPage));
       if (source.type != 0) {
         put32le(page + 4084, static_cast<uint32_t>(source.type));
         put32le(page + 4088, static_cast<uint32_t>(source.slot));
