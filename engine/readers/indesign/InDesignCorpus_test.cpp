@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,12 @@
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -146,7 +154,6 @@ TEST_P(InDesignTwins, StructureVersionAndObjectsMatchTheTwin) {
   EXPECT_STREQ(document->dataRec->productVersion->cString(), twin.product);
   EXPECT_NE(document->dataRec->textDefaults, nullptr);
   EXPECT_NE(document->dataRec->stockColors, nullptr);
-  std::printf("%s\n", vkReader::InDesignStructureJSON(document).substr(0, 600).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,6 +190,168 @@ TEST(InDesignCorpus, DamagedRootRecoversThroughRootSix) {
   }
   EXPECT_EQ(recovered->tagRecords().size(), original.document->fileMgr()->tagRecords().size());
   for (int flag = 0; flag < 4; ++flag) EXPECT_EQ(damaged.document->damagedFlags()[flag], 1);
+}
+
+// The PathGeometry of every page item of an IDML package, by the object id
+// its Self names ("u1c4" is 0x1c4): the points and PathOpen of each path.
+struct TwinPath {
+  std::vector<std::array<double, 6>> points;  // anchor, left, right
+  bool open = false;
+};
+
+// The value of name="..." inside text, empty when absent.
+std::string attributeValue(const std::string &text, const std::string &name) {
+  const size_t at = text.find(" " + name + "=\"");
+  if (at == std::string::npos) return {};
+  const size_t begin = at + name.size() + 3;
+  return text.substr(begin, text.find('"', begin) - begin);
+}
+
+std::map<int32_t, std::vector<TwinPath>> twinGeometry(const fs::path &idml) {
+  std::map<int32_t, std::vector<TwinPath>> items;
+  const std::string listing = ardix::testing::toolOutput("unzip -Z1 '" + idml.string() + "'");
+  std::istringstream names(listing);
+  std::string name;
+  while (std::getline(names, name)) {
+    if (name.rfind("Spreads/", 0) != 0 && name.rfind("MasterSpreads/", 0) != 0) continue;
+    const std::string xml = ardix::testing::toolOutput("unzip -p '" + idml.string() + "' '" + name + "'");
+    size_t at = 0;
+    while ((at = xml.find("<PathGeometry>", at)) != std::string::npos) {
+      const size_t end = xml.find("</PathGeometry>", at);
+      // The owner is the nearest element before it with a Self.
+      const size_t self = xml.rfind(" Self=\"u", at);
+      const int32_t id = static_cast<int32_t>(std::stol(xml.substr(self + 8, 16), nullptr, 16));
+      std::vector<TwinPath> paths;
+      size_t geometry = at;
+      while ((geometry = xml.find("<GeometryPathType ", geometry)) != std::string::npos && geometry < end) {
+        const size_t geometryEnd = xml.find("</GeometryPathType>", geometry);
+        TwinPath twin;
+        twin.open = attributeValue(xml.substr(geometry, 64), "PathOpen") == "true";
+        size_t point = geometry;
+        while ((point = xml.find("<PathPointType ", point)) != std::string::npos && point < geometryEnd) {
+          const std::string tag = xml.substr(point, xml.find('>', point) - point);
+          std::array<double, 6> values{};
+          size_t slot = 0;
+          for (const char *attribute : {"Anchor", "LeftDirection", "RightDirection"}) {
+            std::istringstream pair(attributeValue(tag, attribute));
+            pair >> values[slot] >> values[slot + 1];
+            slot += 2;
+          }
+          twin.points.push_back(values);
+          ++point;
+        }
+        paths.push_back(twin);
+        geometry = geometryEnd;
+      }
+      items[id] = paths;
+      at = end;
+    }
+  }
+  return items;
+}
+
+TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  int compared = 0;
+  for (const char *stem : {"jorisros-IDMLlib-example", "simpleidml-4-pages", "simpleidml-article-1photo"}) {
+    SCOPED_TRACE(stem);
+    const fs::path indd = ardix::testing::corpusFile(std::string("indd/") + stem + ".indd");
+    const fs::path idml = ardix::testing::corpusFile(std::string("idml/") + stem + ".idml");
+    ARDIX_REQUIRE_SHARED(indd);
+    const std::map<int32_t, std::vector<TwinPath>> twins = twinGeometry(idml);
+    ASSERT_FALSE(twins.empty());
+    OpenedDocument opened = openBytes(fileBytes(indd));
+    for (const auto &[id, paths] : twins) {
+      auto object = VKRef<IDMarkerPacket>::adopt(opened.document->fileMgr()->readObject(id, false));
+      IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(object.get(), 5675);
+      if (!InDesignDocument::hasPacketData(packet)) continue;
+      SCOPED_TRACE(id);
+      VKMatrix identity;
+      auto shape = VKRef<VKShape>::adopt(opened.document->readPathGeometry(packet->data.get(), &identity));
+      ASSERT_TRUE(shape);
+      ASSERT_EQ(shape->record.pathCount, static_cast<int32_t>(paths.size()));
+      for (size_t index = 0; index < paths.size(); ++index) {
+        const auto *path = static_cast<const VKPath *>(shape->record.paths->objectAtIndex(static_cast<int64_t>(index)));
+        EXPECT_EQ((path->record.flags & kVKPathOpen) != 0, paths[index].open);
+        ASSERT_EQ(path->record.points->count(), static_cast<int64_t>(paths[index].points.size()));
+        const auto *points = reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
+        for (size_t p = 0; p < paths[index].points.size(); ++p) {
+          const std::array<double, 6> &want = paths[index].points[p];
+          const VKPathPoint &got = points[p];
+          const double values[6] = {got.anchor.x,        got.anchor.y,         got.leftDirection.x,
+                                    got.leftDirection.y, got.rightDirection.x, got.rightDirection.y};
+          for (int v = 0; v < 6; ++v) EXPECT_NEAR(values[v], want[static_cast<size_t>(v)], 1e-9) << p << " " << v;
+        }
+      }
+      ++compared;
+    }
+  }
+  std::printf("%d page items compared\n", compared);
+  EXPECT_GT(compared, 3);
+}
+
+// The IDML name of an attribute id: its first entry in any element's list.
+const VKIDMLSchemaEntry *schemaEntryOf(int32_t attributeId) {
+  const int32_t kinds = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
+  for (int32_t kind = 1; kind <= kinds; ++kind) {
+    if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByKey(VKIDMLSchemaElement(kind), attributeId)) return entry;
+  }
+  return nullptr;
+}
+
+TEST(InDesignCorpus, DefaultTextAttributesEqualTheTwins) {
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  for (const char *stem : {"jorisros-IDMLlib-example", "simpleidml-4-pages", "simpleidml-article-1photo"}) {
+    SCOPED_TRACE(stem);
+    const fs::path indd = ardix::testing::corpusFile(std::string("indd/") + stem + ".indd");
+    const fs::path idml = ardix::testing::corpusFile(std::string("idml/") + stem + ".idml");
+    ARDIX_REQUIRE_SHARED(indd);
+    const std::string preferences =
+        ardix::testing::toolOutput("unzip -p '" + idml.string() + "' Resources/Preferences.xml");
+    const size_t at = preferences.find("<TextDefault ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string twin = preferences.substr(at, preferences.find('>', at) - at);
+    OpenedDocument opened = openBytes(fileBytes(indd));
+    ASSERT_EQ(opened.document->read(), 0);
+    const VKBinaryDict *defaults = opened.document->dataRec->textDefaults;
+    ASSERT_NE(defaults, nullptr);
+    int compared = 0;
+    for (int64_t index = 0; index < defaults->count(); ++index) {
+      const auto *attribute = static_cast<const VKAttribute *>(defaults->objectAtIndex(index));
+      const VKAttributeValue &value = attribute->attributeValue;
+      const VKIDMLSchemaEntry *entry = schemaEntryOf(value.attributeId);
+      if (entry == nullptr) continue;
+      const std::string text = attributeValue(twin, entry->name);
+      if (text.empty()) continue;
+      SCOPED_TRACE(entry->name);
+      if (value.type == kVKAttributeTypeDouble && entry->valueType == kVKIDMLValueReal &&
+          !(entry->flags & (kVKIDMLFlagPercentage | kVKIDMLFlagTracking | kVKIDMLFlagKerning))) {
+        EXPECT_NEAR(value.value.real, std::stod(text), 1e-9);
+        ++compared;
+      } else if (value.type == kVKAttributeTypeBoolean && entry->valueType == kVKIDMLValueBoolean) {
+        EXPECT_EQ(value.value.byte != 0, text == "true");
+        ++compared;
+      }
+    }
+    std::printf("%d text defaults compared\n", compared);
+    EXPECT_GT(compared, 10);
+  }
+}
+
+TEST(InDesignCorpus, FileCutInHalfEndsWithStatuses) {
+  const fs::path file = ardix::testing::corpusFile("indd/jorisros-IDMLlib-example.indd");
+  ARDIX_REQUIRE_SHARED(file);
+  std::vector<uint8_t> bytes = fileBytes(file);
+  bytes.resize(bytes.size() / 2);
+  OpenedDocument opened = openBytes(bytes);
+  const int32_t status = opened.document->read();
+  EXPECT_TRUE(status == 0 || status == -3) << status;
+  int stopped = 0;
+  for (const vkReader::IDTagRecord &record : opened.document->fileMgr()->tagRecords()) {
+    auto object = VKRef<IDMarkerPacket>::adopt(opened.document->fileMgr()->readObject(record.objectId, false));
+    if (object && object->readStatus() != 0) ++stopped;
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace
