@@ -26,9 +26,6 @@ class VKTableGradient : public VKObject {
   ~VKTableGradient() override = default;
 };
 
-// The attribute id under which the extra record of a font style is kept.
-constexpr int32_t kIDFontStyleExtraAttribute = 1920501;
-
 // The extra record of a font style: a byte and three 16.16 numbers.
 struct IDFontStyleExtra {
   uint8_t flag = 0;

@@ -10,6 +10,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeListItem.h"
 #include "engine/model/VKDashes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/styles/VKStyleLists.h"
@@ -20,7 +21,7 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kSkippedEntryKey = 28259;
+constexpr int32_t kSkippedEntryKey = 0x6E63;
 constexpr int32_t kSecondSlotKey = 279;
 constexpr int64_t kSmallestGroup = 8;
 
@@ -128,9 +129,9 @@ VKBinaryDict *InDesignDocument::readAttributeList(VKData *data, const VKBinaryDi
               number = static_cast<int32_t>(data->readUInt32()) / 65536.0;
             }
             auto *record = new VKAttribute();
-            record->attributeValue.attributeId = kIDFontStyleExtraAttribute;
+            record->attributeValue.attributeId = kFontStyleExtraID;
             setObject(&record->attributeValue, recordData(std::vector<IDFontStyleExtra>{extra}));
-            dictionary->setObjectForKey(record, kIDFontStyleExtraAttribute, 0, 0);
+            dictionary->setObjectForKey(record, kFontStyleExtraID, 0, 0);
             record->release();
           }
           break;

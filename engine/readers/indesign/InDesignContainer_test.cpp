@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -409,6 +410,20 @@ TEST(InDesignRead, ProgressAndFailures) {
   auto lastResort = openInDesign(bytes);
   EXPECT_EQ(lastResort->read(), 0);
   EXPECT_EQ(ardix::testing::errorsOf(lastResort.document.get()), (std::vector<IDErrorEntry>{{3, 1, ""}}));
+}
+
+TEST(InDesignRead, FileIdsAreMarkedUsed) {
+  IDContainerWriter writer;
+  ardix::testing::addRootObjects(writer, {}, {});
+  for (int32_t id : {100, 5000, 0xF100}) writer.addTag(id, 77);
+  auto opened = openInDesign(writer.build());
+  ASSERT_EQ(opened->read(), 0);
+  const VKData *used = opened->dataRec->usedObjectIDs;
+  ASSERT_NE(used, nullptr);
+  const auto *ids = reinterpret_cast<const int32_t *>(used->bytes());
+  const std::vector<int32_t> marked(ids, ids + used->count());
+  for (int32_t id : {5000, 0xF100}) EXPECT_NE(std::find(marked.begin(), marked.end(), id), marked.end()) << id;
+  EXPECT_EQ(std::find(marked.begin(), marked.end(), 100), marked.end());
 }
 
 TEST(InDesignRead, StructureDescription) {

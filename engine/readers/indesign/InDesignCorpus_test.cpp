@@ -162,6 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"simpleidml-4-pages.indd", 3, 1, 6, 5, "7.5", "7.5(142)", 1},
                       TwinCase{"simpleidml-article-1photo.indd", 1, 1, 3, 4, "10.0", "10.0(70)", 0}));
 
+TEST(InDesignCorpus, SizeAndTimesOfTheSourceFile) {
+  const fs::path file = ardix::testing::corpusFile("indd/simpleidml-4-pages.indd");
+  ARDIX_REQUIRE_SHARED(file);
+  auto path = VKRef<VKFilePath>::adopt(new VKFilePath(file.string(), false, false));
+  auto document = VKRef<InDesignDocument>::adopt(InDesignDocument::create(path.get(), nullptr));
+  EXPECT_EQ(document->dataRec->documentType, 2u);
+  EXPECT_EQ(document->dataRec->fileSize, static_cast<int64_t>(fs::file_size(file)));
+  EXPECT_NE(document->dataRec->fileModificationTime, 0u);
+  EXPECT_EQ(document->dataRec->sourcePath, path.get());
+  EXPECT_EQ(document->damagedFlags()[2], 1);
+  EXPECT_EQ(document->damagedFlags()[0], 0);
+}
+
 TEST(InDesignCorpus, TruncatedBigEndianFileFailsAfterRecovery) {
   const fs::path file = ardix::testing::corpusFile("indd/exiftool-InDesign.indd");
   ARDIX_REQUIRE_SHARED(file);

@@ -20,7 +20,7 @@ constexpr int64_t kRecordSize = 16;
 // The first page recovery scans: the pages before hold the headers and the
 // first map.
 constexpr int64_t kFirstScannedPage = 9;
-constexpr uint32_t kMaxRecordCount = 65536;
+constexpr uint32_t kMaxRecordCount = uint32_t{1} << 16;
 constexpr uint32_t kHighestPacketTag = 0x200000;
 constexpr uint32_t kLongestPacket = 0x10000000;
 

@@ -10,8 +10,8 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kMarkerListPacket = 148742;
-constexpr int32_t kPromptPacket = 148743;
+constexpr int32_t kMarkerListPacket = 0x24506;  // 148742
+constexpr int32_t kPromptPacket = 0x24507;  // 148743
 // prompt":" opens the prompt, which runs to the next unescaped quote.
 constexpr char kPromptMarker[] = "prompt\":\"";
 constexpr int64_t kPromptMarkerLength = sizeof kPromptMarker - 1;

@@ -12,6 +12,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeListItem.h"
 #include "engine/model/VKDashes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/swatches/VKStockColor.h"
@@ -153,7 +154,7 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
   const VKAttributeValue *style = attributeOf(dictionary.get(), 12);
   ASSERT_EQ(style->type, kVKAttributeTypeString);
   EXPECT_STREQ(static_cast<const VKString *>(style->value.object)->cString(), "Bold");
-  const VKAttributeValue *extra = attributeOf(dictionary.get(), kIDFontStyleExtraAttribute);
+  const VKAttributeValue *extra = attributeOf(dictionary.get(), kFontStyleExtraID);
   ASSERT_NE(extra, nullptr);
   const auto *extraRecord = reinterpret_cast<const IDFontStyleExtra *>(
       static_cast<const VKData *>(extra->value.object)->bytes());
@@ -382,6 +383,28 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
     EXPECT_EQ(shape->record.paths->count(), 1);
     EXPECT_EQ(shape->record.bounds.right, 100);
   }
+}
+
+TEST(InDesignPaths, GraphicPathPrefersAPacketWithPaths) {
+  const std::vector<PathPointSpec> line = {{2, 0, 0}, {2, 10, 0}};
+  const std::vector<PathPointSpec> other = {{2, 0, 0}, {2, 20, 0}};
+  IDContainerWriter writer;
+  writer.addObjectInPages(10, 9, objectData(writer, {{5675, pathPacket({line}).bytes()}}), {});
+  writer.addObjectInPages(11, 9, objectData(writer, {{5675, IDBytes().u32(0).u32(0).bytes()},
+                                                     {5685, pathPacket({other}).bytes()}}),
+                          {});
+  writer.addObjectInPages(12, 9, objectData(writer, {{99, {1}}}), {});
+  auto opened = openInDesign(writer.build());
+  for (const auto &[id, right] : {std::pair{10, 10.0}, std::pair{11, 20.0}}) {
+    auto object = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(id, false));
+    VKMatrix identity;
+    auto shape = VKRef<VKShape>::adopt(opened->readGraphicPath(object.get(), &identity));
+    ASSERT_TRUE(shape) << id;
+    EXPECT_EQ(shape->record.bounds.right, right);
+  }
+  auto none = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(12, false));
+  VKMatrix identity;
+  EXPECT_EQ(opened->readGraphicPath(none.get(), &identity), nullptr);
 }
 
 std::vector<int32_t> stockIds(InDesignDocument *document) {

@@ -15,13 +15,13 @@ namespace {
 
 constexpr int32_t kVersionHistoryPacket = 472;
 constexpr int32_t kDefaultTextPacket = 575;
-constexpr int32_t kDefaultsObjectPacket = 28176;
-constexpr int32_t kDefaultsPacket = 28167;
-constexpr int32_t kMoreDefaultsPacket = 28166;
+constexpr int32_t kDefaultsObjectPacket = 0x6E10;  // 28176
+constexpr int32_t kDefaultsPacket = 0x6E07;  // 28167
+constexpr int32_t kMoreDefaultsPacket = 0x6E06;  // 28166
 constexpr int32_t kColorKey = 7941;
-constexpr int32_t kSmoothShadeKey = 21811;
-constexpr int32_t kNoneKey = 28171;
-constexpr int32_t kGradientKey = 21763;
+constexpr int32_t kSmoothShadeKey = 0x5533;  // 21811
+constexpr int32_t kNoneKey = 0x6E0B;  // 28171
+constexpr int32_t kGradientKey = 0x5503;  // 21763
 constexpr int64_t kUsedTriples = 5;
 
 void replaceText(VKString **member, const std::string &text) {
