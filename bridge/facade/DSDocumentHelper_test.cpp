@@ -28,7 +28,14 @@ TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
   const std::string pdf17 = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
   const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   const std::string padding(1000, ' ');
+  std::string indesign(37, '\0');
+  indesign.replace(0, 4, "\x06\x06\xED\xF5");
+  indesign.replace(16, 8, "DOCUMENT");
+  indesign[24] = 1;
+  indesign[29] = 7;
+  indesign[33] = 5;
   const RecognitionCase cases[] = {
+      {"a.indd", indesign, {{2, {7, 5}}}},
       {"a.pdf", pdf17, {{7, {1, 7}}, {6, {0, 0}}}},
       {"a.AI", pdf17, {{6, {0, 0}}, {7, {1, 7}}}},
       {"a.ait", pdf17, {{6, {0, 0}}, {7, {1, 7}}}},
@@ -83,7 +90,11 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypePDF, path.get(), stream.get(), nullptr));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePDF));
-  for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
+  auto indesign = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
+  ASSERT_TRUE(indesign);
+  EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
+  for (uint32_t type : {0u, 1u, 3u, 4u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
 }

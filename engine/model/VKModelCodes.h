@@ -166,6 +166,8 @@ constexpr int32_t kEndRowStrokeType = 46729;  // EndRowStrokeType
 constexpr int32_t kStartColumnStrokeType = 46734;  // StartColumnStrokeType
 constexpr int32_t kEndColumnLineStyle = 46735;  // EndColumnLineStyle
 constexpr int32_t kClipContentToTextCellID = 46814;  // ClipContentToCell
+// The extra record of an InDesign font style: a byte and three 16.16 numbers.
+constexpr int32_t kFontStyleExtraID = 1920501;
 
 // Stroke-type ids of stroke styles.
 constexpr int32_t kVKSolidStrokeType = 23081;  // the solid stroke

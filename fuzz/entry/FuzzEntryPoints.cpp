@@ -18,6 +18,8 @@
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignStructureDump.h"
 
 namespace ardix::fuzzing {
 
@@ -141,6 +143,17 @@ int convertPDFToIDML(const uint8_t *data, size_t size) {
   std::error_code ignored;
   for (const auto &entry : std::filesystem::directory_iterator(folder.path(), ignored))
     std::filesystem::remove_all(entry.path(), ignored);
+  return 0;
+}
+
+int readInDesign(const uint8_t *data, size_t size) {
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
+  auto document = VKRef<vkReader::InDesignDocument>::adopt(vkReader::InDesignDocument::create(nullptr, nullptr));
+  if (document->openFile(stream.get()) != 0) return 0;
+  document->prepareToRead();
+  document->read();
+  const std::string description = vkReader::InDesignStructureJSON(document.get());
+  static_cast<void>(description);
   return 0;
 }
 

@@ -20,5 +20,8 @@ int interpretPDFPages(const uint8_t *data, size_t size);
 // Converts the bytes, saved as a PDF file in a temporary folder, to an IDML
 // package beside it through the conversion controller, then removes both.
 int convertPDFToIDML(const uint8_t *data, size_t size);
+// Opens the bytes as an InDesign document, reads it and describes its
+// container (every object's packets included).
+int readInDesign(const uint8_t *data, size_t size);
 
 }  // namespace ardix::fuzzing

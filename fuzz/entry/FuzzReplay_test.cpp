@@ -37,6 +37,7 @@ void runEveryEntry(const std::string &bytes) {
   EXPECT_EQ(ardix::fuzzing::readPDFObjects(data, bytes.size()), 0);
   EXPECT_EQ(ardix::fuzzing::interpretPDFPages(data, bytes.size()), 0);
   EXPECT_EQ(ardix::fuzzing::convertPDFToIDML(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readInDesign(data, bytes.size()), 0);
 }
 
 std::vector<fs::path> filesIn(const fs::path &folder) {
@@ -81,6 +82,16 @@ TEST(FuzzReplay, SeedsRunCleanly) {
   }
   std::printf("%d seeds replayed\n", replayed);
   EXPECT_GT(replayed, 0);
+}
+
+TEST(FuzzReplay, InDesignSeedsRunCleanly) {
+  const fs::path folder = ardix::testing::corpusFile("indd");
+  ARDIX_REQUIRE_SHARED(folder);
+  for (const fs::path &seed : filesIn(folder)) {
+    SCOPED_TRACE(seed.filename().string());
+    const std::string bytes = fileBytes(seed);
+    EXPECT_EQ(ardix::fuzzing::readInDesign(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+  }
 }
 
 }  // namespace

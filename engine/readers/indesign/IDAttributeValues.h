@@ -1,0 +1,39 @@
+#pragma once
+
+// Composite attribute values that only InDesign attribute lists carry.
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKString.h"
+
+// A custom glyph: the glyph's name and its number in the font.
+class VKGlyph : public VKObject {
+ public:
+  VKRef<VKString> name;
+  int32_t glyph = 0;
+
+ protected:
+  ~VKGlyph() override = default;
+};
+
+// The six values of a table gradient, in stored order.
+class VKTableGradient : public VKObject {
+ public:
+  double values[6] = {};
+
+ protected:
+  ~VKTableGradient() override = default;
+};
+
+// The extra record of a font style: a byte and three 16.16 numbers.
+struct IDFontStyleExtra {
+  uint8_t flag = 0;
+  double values[3] = {};
+};
+
+// One record of value kind 52: its index and three doubles.
+struct IDIndexedTriple {
+  int32_t index = 0;
+  double values[3] = {};
+};

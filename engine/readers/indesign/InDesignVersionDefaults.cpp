@@ -1,0 +1,197 @@
+// The version history, the default text attributes and the document
+// defaults: standard swatch ids and default graphic attributes.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kVersionHistoryPacket = 472;
+constexpr int32_t kDefaultTextPacket = 575;
+constexpr int32_t kDefaultsObjectPacket = 0x6E10;  // 28176
+constexpr int32_t kDefaultsPacket = 0x6E07;  // 28167
+constexpr int32_t kMoreDefaultsPacket = 0x6E06;  // 28166
+constexpr int32_t kColorKey = 7941;
+constexpr int32_t kSmoothShadeKey = 0x5533;  // 21811
+constexpr int32_t kNoneKey = 0x6E0B;  // 28171
+constexpr int32_t kGradientKey = 0x5503;  // 21763
+constexpr int64_t kUsedTriples = 5;
+
+void replaceText(VKString **member, const std::string &text) {
+  VKReleaseAndNull(member);
+  *member = new VKString(text.c_str());
+}
+
+// The version text by prefix: newer releases are named by the version they
+// belong to.
+std::string normalizedVersion(const std::string &text, int32_t outputVersion) {
+  const auto startsWith = [&](const char *prefix) { return text.rfind(prefix, 0) == 0; };
+  if (startsWith("20")) return "20.0";
+  if (startsWith("19")) return "19.5";
+  if (startsWith("18")) return "18.0";
+  if (startsWith("17")) return "17.0";
+  if (startsWith("16.4") || startsWith("16.3")) return "16.2";
+  if (outputVersion == 2304) return "9.0";
+  return text;
+}
+
+}  // namespace
+
+void InDesignDocument::readVersionHistory() {
+  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), kVersionHistoryPacket);
+  if (!hasPacketData(packet)) return;
+  VKData *data = packet->data.get();
+  const auto count = static_cast<int32_t>(data->readUInt32());
+  for (int32_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
+    IDSavedByRecord record;
+    for (int32_t &number : record.numbers) number = data->readUInt16();
+    VKRef<VKString> text = VKRef<VKString>::adopt(readString(data));
+    std::snprintf(record.versionText, sizeof record.versionText, "%s", text->cString());
+    record.build = data->readUInt16();
+    record.timeStamp = data->readInt64();
+    if (entry == 0) firstTimeStamp_ = record.timeStamp;
+    lastTimeStamp_ = record.timeStamp;
+    savedBy_ = record;
+  }
+
+  const std::string saved = savedBy_.versionText;
+  if (saved.empty() || versionCode_ < 1536) return;
+  const size_t firstDot = saved.find('.');
+  const size_t secondDot = firstDot == std::string::npos ? std::string::npos : saved.find('.', firstDot + 1);
+  std::string version = saved;
+  if (secondDot == std::string::npos) {
+    replaceText(&dataRec->domVersion, saved);
+    replaceText(&dataRec->productVersion, "");
+    return;
+  }
+  version = saved.substr(0, secondDot);
+  replaceText(&dataRec->productVersion, version + "(" + std::to_string(savedBy_.build) + ")");
+  replaceText(&dataRec->domVersion, normalizedVersion(version, dataRec->outputVersion));
+}
+
+void InDesignDocument::readDefaultTextAttributes() {
+  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), kDefaultTextPacket);
+  if (!hasPacketData(packet)) return;
+  VKBinaryDict *attributes = readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
+  if (attributes == nullptr) return;
+  VKReleaseAndNull(&dataRec->textDefaults);
+  dataRec->textDefaults = attributes;
+}
+
+void InDesignDocument::readDocumentDefaults() {
+  IDDefaultSwatchIDs &ids = defaultIDs_;
+  ids = IDDefaultSwatchIDs();
+  int32_t noneID = 0;
+
+  IDPacket *pointer = InDesignFileMgr::packetOfObject(resourcesObject(), kDefaultsObjectPacket);
+  VKRef<IDMarkerPacket> defaults;
+  if (hasPacketData(pointer) && fileMgr_) {
+    defaults = VKRef<IDMarkerPacket>::adopt(
+        fileMgr_->readObject(static_cast<int32_t>(pointer->data->readUInt32()), false));
+  }
+  if (defaults) {
+    IDPacket *packet = InDesignFileMgr::packetOfObject(defaults.get(), kDefaultsPacket);
+    if (hasPacketData(packet)) {
+      VKData *data = packet->data.get();
+      const auto fillKey = static_cast<int32_t>(data->readUInt32());
+      const auto strokeKey = static_cast<int32_t>(data->readUInt32());
+      const auto count = static_cast<int32_t>(data->readUInt32());
+      ids.defaultFill = fillKey;
+      ids.defaultStroke = strokeKey;
+      for (int64_t triple = 0; triple < count && !data->isAtEnd(); ++triple) {
+        const auto key = static_cast<int32_t>(data->readUInt32());
+        const auto fill = static_cast<int32_t>(data->readUInt32());
+        const auto stroke = static_cast<int32_t>(data->readUInt32());
+        if (triple >= kUsedTriples) continue;
+        if (key == fillKey) ids.defaultFill = fill;
+        if (key == strokeKey) ids.defaultStroke = stroke;
+        if (key == kColorKey) {
+          ids.colorFill = fill;
+          ids.colorStroke = stroke;
+        } else if (key == kSmoothShadeKey) {
+          ids.pastedSmoothShade = fill;
+        } else if (key == kNoneKey) {
+          if (noneID == 0) noneID = fill;
+        } else if (key == kGradientKey) {
+          ids.gradientFill = fill;
+          ids.gradientStroke = stroke;
+        }
+      }
+      const int64_t listStart = 12 * static_cast<int64_t>(count) + 12;
+      if (count >= 0 && listStart < data->length()) {
+        data->seek(listStart);
+        VKBinaryDict *attributes = readAttributeList(data, VKGraphicAttributeTypes(), true, false);
+        if (attributes != nullptr) {
+          VKReleaseAndNull(&dataRec->graphicDefaults);
+          dataRec->graphicDefaults = attributes;
+        }
+        for (int64_t triple = 0; triple < count && data->position() < data->length(); ++triple) {
+          const auto key = static_cast<int32_t>(data->readUInt32());
+          const auto fill = static_cast<int32_t>(data->readUInt32());
+          const auto stroke = static_cast<int32_t>(data->readUInt32());
+          if (triple >= kUsedTriples) continue;
+          if (key == kColorKey) {
+            ids.secondColorFill = fill;
+            ids.secondColorStroke = stroke;
+          } else if (key == kSmoothShadeKey) {
+            if (ids.pastedSmoothShade == 0) ids.pastedSmoothShade = fill;
+          } else if (key == kNoneKey) {
+            if (noneID == 0) noneID = fill;
+          } else if (key == kGradientKey) {
+            ids.gradientFill = fill;
+            ids.gradientStroke = stroke;
+          }
+        }
+      }
+    }
+    IDPacket *more = InDesignFileMgr::packetOfObject(defaults.get(), kMoreDefaultsPacket);
+    if (hasPacketData(more)) {
+      VKData *data = more->data.get();
+      data->skip(18);
+      if (versionCode_ > 768) {
+        ids.secondPastedSmoothShade = static_cast<int32_t>(data->readUInt32());
+        data->skip(2);
+        ids.fillD = ids.strokeD = static_cast<int32_t>(data->readUInt32());
+        data->skip(2);
+        ids.fillE = ids.strokeE = static_cast<int32_t>(data->readUInt32());
+      }
+    }
+  }
+
+  // Defaults of the values still unset.
+  dataRec->noneSwatchID = noneID != 0 ? noneID : 14;
+  if (ids.defaultFill == 0) ids.defaultFill = 15;
+  if (ids.defaultStroke == 0) ids.defaultStroke = 11;
+  if (ids.colorFill == 0) ids.colorFill = 15;
+  if (ids.colorStroke == 0) ids.colorStroke = 11;
+  if (ids.pastedSmoothShade == 0) ids.pastedSmoothShade = 142;
+  const int32_t standard[6] = {12, 13, 17, 20, 19, 18};
+  for (int index = 0; index < 6; ++index) {
+    if (dataRec->standardSwatchIDs[index] == 0) dataRec->standardSwatchIDs[index] = standard[index];
+  }
+  const int32_t used[14] = {ids.defaultFill,   ids.colorFill,   ids.secondColorFill,   ids.fillE,
+                            ids.defaultStroke, ids.colorStroke, ids.secondColorStroke, ids.strokeE,
+                            ids.gradientFill,  ids.unusedFill,  ids.fillD,             ids.gradientStroke,
+                            ids.unusedStroke,  ids.strokeD};
+  for (int32_t id : used) VKAddUniqueID(dataRec, &dataRec->usedSwatchIDs, id);
+
+  // The model keeps the default fill and stroke, the colour fill and stroke
+  // and the pasted smooth shade among its swatch ids.
+  dataRec->furtherSwatchIDs[0] = ids.defaultFill;
+  dataRec->furtherSwatchIDs[1] = ids.colorFill;
+  dataRec->furtherSwatchIDs[2] = ids.defaultStroke;
+  dataRec->furtherSwatchIDs[3] = ids.colorStroke;
+  dataRec->swatchReferenceValues[0] = ids.pastedSmoothShade;
+  dataRec->paperSwatchID = 15;
+  dataRec->blackSwatchID = 11;
+  dataRec->registrationSwatchID = 16;
+}
+
+}  // namespace vkReader
