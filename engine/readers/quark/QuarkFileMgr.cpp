@@ -251,12 +251,19 @@ bool QuarkFileMgr::bridgeBadLink(int32_t *link) {
 
 void QuarkFileMgr::readBytes(void *destination, int64_t count) {
   auto *dest = static_cast<uint8_t *>(destination);
+  // Whatever a stopped read leaves unread reads as zeros.
+  struct ZeroRest {
+    uint8_t *&dest;
+    int64_t &count;
+    ~ZeroRest() {
+      if (dest != nullptr && count > 0) std::memset(dest, 0, static_cast<size_t>(count));
+    }
+  } zeroRest{dest, count};
   const int32_t size = blockSize();
   while (count > 0) {
     if (filePosition >= fileLength) {
       reportProblem("End of File");
       if (!recovery) readFailed = 1;
-      if (dest != nullptr) std::memset(dest, 0, static_cast<size_t>(count));
       return;
     }
     if (filePosition == linkPosition) {
