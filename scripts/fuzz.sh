@@ -35,6 +35,7 @@ seed_folder() {
   case "$1" in
     ardix_fuzz_image_decoder) kinds="png jpeg gif tiff bmp" ;;
     ardix_fuzz_filter_chain) kinds="" ;;
+    ardix_fuzz_quark_open) kinds="qxp" ;;
     *) kinds="pdf" ;;
   esac
   local folder="build/fuzz/seeds/$1"

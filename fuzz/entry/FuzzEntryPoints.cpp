@@ -10,6 +10,7 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -18,6 +19,7 @@
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/model/VKDocument.h"
 
 namespace ardix::fuzzing {
 
@@ -141,6 +143,19 @@ int convertPDFToIDML(const uint8_t *data, size_t size) {
   std::error_code ignored;
   for (const auto &entry : std::filesystem::directory_iterator(folder.path(), ignored))
     std::filesystem::remove_all(entry.path(), ignored);
+  return 0;
+}
+
+int readQuarkProject(const uint8_t *data, size_t size) {
+  VKRef<VKInputStream> stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4D4D));
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeQuarkXPress, nullptr, stream.get(), nullptr));
+  if (!reader || reader->openFile(stream.get()) != 0) return 0;
+  reader->prepareToRead();
+  if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get());
+  reader->closeFile();
+  reader->releaseDocumentData();
   return 0;
 }
 

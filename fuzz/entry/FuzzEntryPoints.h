@@ -20,5 +20,8 @@ int interpretPDFPages(const uint8_t *data, size_t size);
 // Converts the bytes, saved as a PDF file in a temporary folder, to an IDML
 // package beside it through the conversion controller, then removes both.
 int convertPDFToIDML(const uint8_t *data, size_t size);
+// Opens the bytes as a QuarkXPress project, reads it and runs its
+// post-processing, as the conversion does after recognising one.
+int readQuarkProject(const uint8_t *data, size_t size);
 
 }  // namespace ardix::fuzzing
