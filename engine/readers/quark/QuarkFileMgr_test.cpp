@@ -244,6 +244,61 @@ TEST(QuarkFileMgrTest, RecordsEncipheredAndCompressed) {
   record->release();
 }
 
+TEST(QuarkFileMgrTest, CompressedRunRecordsReadTheirRunsDirectly) {
+  std::vector<uint8_t> plain(6000);
+  uint32_t state = 1;
+  for (uint8_t &byte : plain) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  const std::vector<uint8_t> data = quarktest::compressedRecordData(plain, true);
+  FileBuilder file(1024, true);
+  writeShortHeader(&file);
+  file.ensureBlocks(4);
+  // A run of one block at block 5: run length, record length, data, link.
+  std::vector<uint8_t> stream = {1, 0};
+  FileBuilder::append(&stream, file.word32(static_cast<uint32_t>(data.size())));
+  stream.insert(stream.end(), data.begin(), data.end());
+  int32_t block = file.addBlock();
+  size_t done = 0;
+  while (done < stream.size()) {
+    const size_t piece = std::min<size_t>(1020, stream.size() - done);
+    std::memcpy(file.bytes.data() + file.offsetOf(block), stream.data() + done, piece);
+    done += piece;
+    if (done < stream.size()) {
+      const int32_t next = file.addBlock();
+      file.put32(file.offsetOf(block) + 1020, static_cast<uint32_t>(next));
+      block = next;
+    }
+  }
+  Opened opened = openAsNewFormat(file.bytes);
+  opened.manager->startBlockChain(4);
+  VKData *record = nullptr;
+  opened.manager->readCompressedRunRecord(&record);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(record->bytes(), record->bytes() + record->length()), plain);
+  record->release();
+  EXPECT_EQ(opened.errorCount(), 0);
+}
+
+TEST(QuarkFileMgrTest, VersionRecord) {
+  FileBuilder file(1024, true);
+  writeShortHeader(&file);
+  const int32_t start = file.newChain(file.plainRecord({0x06, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
+  Opened opened = openAsNewFormat(file.bytes);
+  QuarkFileMgr *manager = opened.manager;
+  manager->headerFields.w1 = manager->headerFields.w2 = 0x0043;
+  manager->startBlockChain(start - 1);
+  manager->readVersionInfo(false);
+  EXPECT_EQ(manager->formatVersion, 1536);
+  EXPECT_EQ(manager->firstVersionWord, 1536);
+  // Without key words a project that is not a library counts as 4.0.
+  manager->formatVersion = 1792;
+  manager->startBlockChain(start - 1);
+  manager->readVersionInfo(true);
+  EXPECT_EQ(manager->formatVersion, 1024);
+}
+
 TEST(QuarkFileMgrTest, HeaderDecoding) {
   // Margins beyond the page are brought back onto it, less half a point.
   FileBuilder file(1024, true);

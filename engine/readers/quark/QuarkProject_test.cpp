@@ -30,6 +30,8 @@ struct ProjectOptions {
   std::vector<std::pair<uint32_t, uint32_t>> extraDirectoryEntries;
   uint32_t directoryCount = 3;
   bool withLayouts = true;
+  std::vector<uint32_t> storySlots = {11, 12};
+  size_t firstStorySize = 8;
 };
 
 // A little-endian project: header, object index of 16 slots, stream
@@ -60,8 +62,10 @@ std::vector<uint8_t> buildProject(const ProjectOptions &options) {
   }
   FileBuilder::append(&layoutList, file.word32(1));
   const int32_t layoutBlock = file.newChain(layoutList);
-  const int32_t storyList = file.newChain(record(file.words32({11, 12})));
-  const int32_t story13 = file.newChain(record(file.words32({13, 100})));
+  const int32_t storyList = file.newChain(record(file.words32(options.storySlots)));
+  std::vector<uint8_t> firstStory = file.words32({13, 100});
+  firstStory.resize(options.firstStorySize);
+  const int32_t story13 = file.newChain(record(firstStory));
   const int32_t story14 = file.newChain(record(file.words32({14, 200})));
 
   std::vector<uint32_t> blockTable(16, 1);
@@ -87,6 +91,22 @@ std::vector<uint8_t> buildProject(const ProjectOptions &options) {
   for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
   return file.bytes;
+}
+
+// Appends the two blocks from which format 1792 derives its key words and
+// points the table at them: T1 names selector word 9, T2 maps the
+// selector's bytes to the raw key words.
+void addKeyBlocks(std::vector<uint8_t> *bytes, quarktest::MadeUpCipher *cipher) {
+  const size_t first = bytes->size();
+  bytes->resize(first + 2048, 0);
+  auto put = [bytes](size_t offset, uint32_t value) {
+    for (int k = 0; k < 4; ++k) (*bytes)[offset + k] = static_cast<uint8_t>(value >> (8 * k));
+  };
+  const uint32_t selector = 0x04030201;
+  (*bytes)[first + 17] = 9;
+  put(first + 36, selector);
+  for (int j = 0; j < 4; ++j) put(first + 1024 + 4 * static_cast<size_t>(j + 1), cipher->rawKeyWords[j] ^ selector);
+  cipher->json["keyBlocks"]["offsets"] = {first, first + 1024};
 }
 
 class QuarkProjectTest : public ::testing::Test {
@@ -188,6 +208,42 @@ TEST_F(QuarkProjectTest, EncipheredProjectReadsWithItsTable) {
     flipped[offset] = static_cast<uint8_t>(flipped[offset] ^ 0xA5);
     read(flipped, tableFile(cipher.json));
   }
+}
+
+TEST_F(QuarkProjectTest, StoryIndexSkipsBadRecordsAndStopsAtABadSlot) {
+  const quarktest::MadeUpCipher cipher = quarktest::makeCipher(21, 12);
+  ProjectOptions options;
+  options.cipher = &cipher;
+  options.storySlots = {11, 12, 99, 12};
+  Opened outOfRange = read(buildProject(options), tableFile(cipher.json));
+  ASSERT_EQ(outOfRange.status, 0);
+  EXPECT_EQ(outOfRange.manager()->storyIndex.size(), 2u);
+  ASSERT_EQ(outOfRange.errorCount(), 1);
+  EXPECT_STREQ(outOfRange.error(0)->parameters, "Block Lookup");
+
+  options.storySlots = {11, 12};
+  options.firstStorySize = 6;
+  Opened shortRecord = read(buildProject(options), tableFile(cipher.json));
+  ASSERT_EQ(shortRecord.manager()->storyIndex.size(), 1u);
+  EXPECT_EQ(shortRecord.manager()->storyIndex[0].storyId, 14);
+  ASSERT_EQ(shortRecord.errorCount(), 1);
+  EXPECT_STREQ(shortRecord.error(0)->parameters, "Block Data Size");
+}
+
+TEST_F(QuarkProjectTest, Format1792TakesItsKeyFromBlocks) {
+  quarktest::MadeUpCipher cipher = quarktest::makeCipher(77, 19);
+  ProjectOptions options;
+  options.versionLetter = 'D';
+  options.cipher = &cipher;
+  options.withLayouts = false;
+  std::vector<uint8_t> bytes = buildProject(options);
+  addKeyBlocks(&bytes, &cipher);
+  Opened opened = read(bytes, tableFile(cipher.json));
+  ASSERT_EQ(opened.status, 0);
+  EXPECT_EQ(opened.manager()->formatVersion, 1792);
+  EXPECT_EQ(opened.manager()->cipherKeyWords[2], 19u);
+  EXPECT_EQ(opened.manager()->storyIndex.size(), 2u);
+  EXPECT_EQ(opened.errorCount(), 0);
 }
 
 TEST_F(QuarkProjectTest, WithoutAUsableTableTheReadStops) {
