@@ -1,6 +1,7 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
@@ -186,7 +187,8 @@ int32_t QuarkFileMgr::readLinkAt(int64_t blockStart) {
 
 bool QuarkFileMgr::linkNamesLaterBlock(int32_t link, int32_t block) {
   const int64_t size = blockSize();
-  return link - 1 > 0 && link - 1 < blockCount && link > block && static_cast<int64_t>(link - 1) * size < fileLength;
+  const int64_t index = static_cast<int64_t>(link) - 1;
+  return index > 0 && index < blockCount && link > block && index * size < fileLength;
 }
 
 int32_t QuarkFileMgr::resynchronise(bool *resynchronised) {
@@ -294,6 +296,11 @@ void QuarkFileMgr::readBytes(void *destination, int64_t count) {
     ++filePosition;
     --count;
   }
+}
+
+void QuarkFileMgr::startChainAtBlock(int64_t block) {
+  const int64_t first = block - 1;
+  startBlockChain(static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN + 1, INT32_MAX - 1)));
 }
 
 void QuarkFileMgr::startBlockChain(int32_t first) {

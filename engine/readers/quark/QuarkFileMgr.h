@@ -92,6 +92,9 @@ class QuarkFileMgr : public VKObject {
   // Block chains.
   void readBytes(void *destination, int64_t count);
   void startBlockChain(int32_t first);
+  // startBlockChain (block - 1) for a 1-based block number as the tables
+  // hold them.
+  void startChainAtBlock(int64_t block);
   void readBlock();
   int32_t blockSize() const { return formatVersion >= 1536 ? 1024 : 256; }
   // A link of linkWidth bytes as stored: a 2-byte link is unsigned when that

@@ -211,7 +211,7 @@ int32_t QuarkFileMgr::readLayouts() {
     QuarkLayout layout;
     layout.selected = 1;
     const int32_t start = streamDirectory[201];
-    for (int j = 0; j < 3; ++j) layout.chainStarts[j] = start + j;
+    for (int j = 0; j < 3; ++j) layout.chainStarts[j] = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + j, INT32_MAX));
     layout.unused[1] = 0;
     layouts.push_back(layout);
     return 0;
@@ -267,7 +267,7 @@ int32_t QuarkFileMgr::readLayouts() {
     if (haveIndex) {
       for (int j = 0; j < 3; ++j) {
         skipSpecialSlots();
-        layout.chainStarts[j] = blockForSlot(slotCursor) - 1;
+        layout.chainStarts[j] = static_cast<int32_t>(std::max<int64_t>(int64_t{blockForSlot(slotCursor)} - 1, INT32_MIN));
         ++slotCursor;
       }
     }
@@ -304,7 +304,7 @@ int32_t QuarkFileMgr::readStoryIndex() {
       reportProblem("Block Lookup");
       break;
     }
-    startBlockChain(blockTable[static_cast<size_t>(slot)] - 1);
+    startChainAtBlock(blockTable[static_cast<size_t>(slot)]);
     VKData *record = nullptr;
     readDataRecord(&record);
     VKRef<VKData> held = VKRef<VKData>::adopt(record);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/model/VKModelCodes.h"
 
 double VKQuarkFixedToDouble(int32_t value) {
   if (value >= -65 && value <= 65) return 0.0;
@@ -31,7 +32,7 @@ double VKQuarkFixedToPercent(int32_t value) {
 double VKQuarkFixedTimesHalfPercent(int32_t value) { return VKQuarkFixedToDouble(value) * 0.005; }
 
 double VKQuarkLeadingValue(double leading, int32_t autoLeadingValue, int32_t autoLeadingFlag) {
-  constexpr int32_t kTwentyPercent = 13107;  // 0x3333
+  constexpr int32_t kTwentyPercent = 0x3333;  // 0.2 in 16.16
   if (leading == 0) {
     const double automatic = autoLeadingValue == kTwentyPercent ? 0.2 : VKQuarkFixedToDouble(autoLeadingValue);
     if (autoLeadingFlag != 0) return autoLeadingValue == kTwentyPercent ? 1.2 : 1.0 + automatic;
@@ -44,30 +45,30 @@ double VKQuarkLeadingValue(double leading, int32_t autoLeadingValue, int32_t aut
 int32_t VKQuarkStrokeTypeForLineStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count) {
   switch (code) {
     case 0:
-    case -1: return 23081;
-    case 1: return 23096;
+    case -1: return kVKSolidStrokeType;
+    case 1: return kStrokeCannedDashed3x2;
     case 2:
-    case 3: return 23082;
-    case 4: return 23097;
-    case 5: return 45063;
-    case 6: return 45061;
-    case 7: return 45062;
+    case 3: return kStrokeDashed;
+    case 4: return kStrokeCannedDotted;
+    case 5: return 45063;  // ThickThick
+    case 6: return 45061;  // ThinThick
+    case 7: return 45062;  // ThickThin
     case 8:
-    case 10: return 45082;
-    case 9: return 45065;
+    case 10: return 45082;  // Triple_Stroke
+    case 9: return 45065;  // ThickThinThick
     default: break;
   }
   for (int32_t index = 0; dashes != nullptr && index < count; ++index) {
     if (dashes[index].styleID != code) continue;
     switch (dashes[index].kind) {
       case 0:
-      case 2: return 23096;
+      case 2: return kStrokeCannedDashed3x2;
       case 1:
-      case 3: return 23097;
-      default: return 23081;
+      case 3: return kStrokeCannedDotted;
+      default: return kVKSolidStrokeType;
     }
   }
-  return 23081;
+  return kVKSolidStrokeType;
 }
 
 uint16_t VKQuarkStrokeTypeForFrameStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count) {

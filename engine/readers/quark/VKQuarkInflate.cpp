@@ -8,7 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 
 int32_t VKQuarkInflate(VKQuarkInflateSource *source) {
-  constexpr int64_t kWindow = 16384;
+  constexpr int64_t kWindow = 16 * 1024;
   if (source == nullptr || source->output == nullptr) return -1;
   z_stream stream{};
   if (inflateInit2(&stream, -15) != Z_OK) return -5;
