@@ -335,6 +335,17 @@ TEST(QuarkFileMgrTest, HeaderDecoding) {
   EXPECT_EQ(bookOpened.manager->documentSettings.autoLeadingValue, 0);
 }
 
+TEST(QuarkFileMgrTest, MeasurementUnits) {
+  const int32_t savedLanguage = VKLanguageType();
+  const int32_t expected[] = {2, 4, 1, 1, 0, 3, 6, 5, 1, 2, 8, 12, 3};
+  for (int32_t code = 0; code < 13; ++code) EXPECT_EQ(vkReader::VKQuarkMeasurementUnits(code), expected[code]);
+  VKSetLanguageType(kVKLanguageEnglish);
+  EXPECT_EQ(vkReader::VKQuarkMeasurementUnits(13), 2);
+  VKSetLanguageType(kVKLanguageFrench);
+  EXPECT_EQ(vkReader::VKQuarkMeasurementUnits(-1), 4);
+  VKSetLanguageType(savedLanguage);
+}
+
 TEST(QuarkFileMgrTest, DefaultsFromTheHeader) {
   struct Case {
     int32_t divisor;
