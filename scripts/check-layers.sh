@@ -43,13 +43,13 @@ testing/                  app/                    testing/
 #
 # header          allowed in
 THIRD_PARTY='
-zlib.h            engine/foundation/zip/ engine/pdf/file/codecs/ engine/readers/publisher/library/ test:engine/
+zlib.h            engine/foundation/zip/ engine/pdf/file/codecs/ engine/readers/publisher/library/ engine/readers/quark/ test:engine/
 jpeglib.h         engine/pdf/file/codecs/
 jerror.h          engine/pdf/file/codecs/
 openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
-nlohmann/         test:engine/
+nlohmann/         engine/readers/quark/ test:engine/
 cairo             test:engine/pdf/
 gtest/            test:
 gmock/            test:

@@ -37,6 +37,7 @@ seed_folder() {
     ardix_fuzz_filter_chain) kinds="" ;;
     ardix_fuzz_ole) kinds="pub" ;;
     ardix_fuzz_indd_read) kinds="indd" ;;
+    ardix_fuzz_quark_open) kinds="qxp" ;;
     *) kinds="pdf" ;;
   esac
   local folder="build/fuzz/seeds/$1"

@@ -19,7 +19,7 @@ packages=(
   libxml2-dev
   # independent tools the tests compare with
   qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip libtiff-tools
-  imagemagick python3-olefile ghostscript jq
+  imagemagick python3-olefile ghostscript jq libqxp-tools
   # fonts the font tests scan: TrueType, OpenType CFF and Type 1, a collection
   fontconfig fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei
   # the generators under tools/ (scripts/regenerate.sh)

@@ -1,6 +1,7 @@
 #include "bridge/facade/DSDocumentHelper.h"
 
 #include <cctype>
+#include <climits>
 
 #include "bridge/facade/VKDocumentRecognizers.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -9,6 +10,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/quark/QuarkDocument.h"
 
 namespace DSDocumentHelper {
 
@@ -89,8 +91,9 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
     return new vkReader::VKPDFDocument(path, stream, settings, std::move(passwordProvider));
   }
   if (documentType == kVKDocumentTypeInDesign) return vkReader::InDesignDocument::create(path, settings);
-  // The IDML, QuarkXPress, Affinity Publisher, Illustrator,
-  // Photoshop, image and Publisher readers are not part of this build.
+  if (documentType == kVKDocumentTypeQuarkXPress) return vkReader::QuarkDocument::create(path, settings);
+  // The IDML, Affinity Publisher, Illustrator, Photoshop, image and Publisher
+  // readers are not part of this build.
   return nullptr;
 }
 
@@ -111,11 +114,31 @@ int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *documen
   }
 }
 
-std::optional<std::vector<std::string>> layoutNames(uint32_t documentType, vkReader::VKDocument *) {
-  // Only QuarkXPress projects have layouts, and their reader is not part of
-  // this build.
+namespace {
+
+vkReader::QuarkDocument *quarkReader(uint32_t documentType, vkReader::VKDocument *document) {
+  if (documentType != kVKDocumentTypeQuarkXPress) return nullptr;
+  return dynamic_cast<vkReader::QuarkDocument *>(document);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> layoutNames(uint32_t documentType, vkReader::VKDocument *document) {
+  // Only QuarkXPress projects have layouts.
   if (documentType != kVKDocumentTypeQuarkXPress) return std::nullopt;
+  if (vkReader::QuarkDocument *quark = quarkReader(documentType, document)) return quark->layoutNames();
   return std::vector<std::string>();
+}
+
+int64_t currentLayout(uint32_t documentType, vkReader::VKDocument *document) {
+  vkReader::QuarkDocument *quark = quarkReader(documentType, document);
+  return quark != nullptr ? quark->currentLayout() : 0;
+}
+
+void selectLayout(uint32_t documentType, vkReader::VKDocument *document, int64_t index) {
+  vkReader::QuarkDocument *quark = quarkReader(documentType, document);
+  if (quark == nullptr) return;
+  quark->selectLayout(index < INT32_MIN || index > INT32_MAX ? INT32_MAX : static_cast<int32_t>(index));
 }
 
 }  // namespace DSDocumentHelper

@@ -94,9 +94,38 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 3u, 4u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
+  for (uint32_t type : {0u, 1u, 3u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
+}
+
+TEST(DSDocumentHelperTest, QuarkXPressProjects) {
+  const fs::path project = ardix::testing::corpusFile("qxp/qxp40win-linked_texts.qxd");
+  ARDIX_REQUIRE_SHARED(project);
+  const auto candidates = DSDocumentHelper::recognizeDoc(project.string());
+  ASSERT_TRUE(candidates.has_value());
+  ASSERT_FALSE(candidates->empty());
+  EXPECT_EQ(candidates->front().documentType, static_cast<uint32_t>(kVKDocumentTypeQuarkXPress));
+  EXPECT_EQ(candidates->front().fileVersion, (FileVersion{4, 0}));
+
+  auto path = VKRef<VKFilePath>::adopt(new VKFilePath(project.string(), false, false));
+  auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
+  ASSERT_TRUE(stream);
+  auto reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeQuarkXPress, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->openFile(stream.get()), 0);
+  reader->prepareToRead();
+  ASSERT_EQ(reader->read(), 0);
+  EXPECT_EQ(reader->fileVersion, 1024);
+  const auto names = DSDocumentHelper::layoutNames(kVKDocumentTypeQuarkXPress, reader.get());
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(names->size(), 1u);
+  EXPECT_EQ(DSDocumentHelper::currentLayout(kVKDocumentTypeQuarkXPress, reader.get()), 0);
+  DSDocumentHelper::selectLayout(kVKDocumentTypeQuarkXPress, reader.get(), 0);
+  // The project build is not there yet.
+  EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get()), -8);
+  reader->releaseDocumentData();
 }
 
 TEST(DSDocumentHelperTest, PostProcessingAndLayoutsByDocumentType) {

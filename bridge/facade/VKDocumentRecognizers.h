@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
+#include "engine/readers/quark/VKQuarkHeader.h"
 
 class VKInputStream;
 
@@ -30,6 +31,5 @@ int32_t VKPhotoshopVersionFromWriterName(const std::string &name);
 // The estimate raised to the least version that knows resourceID.
 int32_t VKPhotoshopVersionFromResourceID(int16_t resourceID, int32_t estimate);
 // The probes of readers this build does not contain; they answer -1.
-int32_t VKRecognizeQuarkXPress(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeIDML(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeAffinityPublisher(VKInputStream *stream, int32_t requestedVersion);

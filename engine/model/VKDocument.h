@@ -124,6 +124,8 @@ class VKDocument : public VKObject {
   VKBinaryDict *spreads() const { return dataRec->spreads; }
   void markLoaded() { loaded = true; }
   void setFileVersion(int32_t version) { fileVersion = version; }
+  // The second version number a reader finds beside the file version.
+  void setFileRevision(int32_t revision) { fileMinorVersion = revision; }
   // Replace the record's application name or version with the UTF-8 text.
   void setApplicationName(const char *name);
   void setApplicationVersion(const char *version);

@@ -10,6 +10,7 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -20,6 +21,7 @@
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
+#include "engine/model/VKDocument.h"
 
 namespace ardix::fuzzing {
 
@@ -154,6 +156,19 @@ int readInDesign(const uint8_t *data, size_t size) {
   document->read();
   const std::string description = vkReader::InDesignStructureJSON(document.get());
   static_cast<void>(description);
+  return 0;
+}
+
+int readQuarkProject(const uint8_t *data, size_t size) {
+  VKRef<VKInputStream> stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4D4D));
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeQuarkXPress, nullptr, stream.get(), nullptr));
+  if (!reader || reader->openFile(stream.get()) != 0) return 0;
+  reader->prepareToRead();
+  if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get());
+  reader->closeFile();
+  reader->releaseDocumentData();
   return 0;
 }
 

@@ -23,5 +23,8 @@ int convertPDFToIDML(const uint8_t *data, size_t size);
 // Opens the bytes as an InDesign document, reads it and describes its
 // container (every object's packets included).
 int readInDesign(const uint8_t *data, size_t size);
+// Opens the bytes as a QuarkXPress project, reads it and runs its
+// post-processing, as the conversion does after recognising one.
+int readQuarkProject(const uint8_t *data, size_t size);
 
 }  // namespace ardix::fuzzing

@@ -57,6 +57,8 @@ TEST(FuzzReplay, RegressionFilesRunCleanly) {
   for (const fs::path &file : filesIn(folder)) {
     SCOPED_TRACE(file.filename().string());
     runEveryEntry(fileBytes(file));
+    const std::string bytes = fileBytes(file);
+    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }
 }
 
@@ -65,6 +67,17 @@ TEST(FuzzReplay, EmptyAndTinyInputsRunCleanly) {
                                    std::string("%PDF-1.4\ntrailer<</Root 1 0 R>>\nstartxref\n9\n%%EOF")}) {
     SCOPED_TRACE(bytes);
     runEveryEntry(bytes);
+    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+  }
+}
+
+TEST(FuzzReplay, QuarkSeedsRunCleanly) {
+  const fs::path folder = ardix::testing::corpusFile("qxp");
+  ARDIX_REQUIRE_SHARED(folder);
+  for (const fs::path &seed : filesIn(folder)) {
+    SCOPED_TRACE(seed.filename().string());
+    const std::string bytes = fileBytes(seed);
+    EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }
 }
 

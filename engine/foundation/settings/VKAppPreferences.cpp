@@ -155,4 +155,5 @@ void VKAppPreferences::load(const char *domain, const char *libraryName) {
   store.read("dslistsfile", folder, &dslistsfile);
   store.read("preflightfile", folder, &preflightfile);
   store.read("flightplanfile", folder, &flightplanfile);
+  store.read("quarkCipherTables", "", &quarkCipherTables);
 }

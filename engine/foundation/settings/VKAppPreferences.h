@@ -90,6 +90,10 @@ class VKAppPreferences : public VKObject {
   VKRef<VKString> dslistsfile;
   VKRef<VKString> preflightfile;
   VKRef<VKString> flightplanfile;
+  // The JSON file holding the constant tables of the QuarkXPress record
+  // cipher; empty when none is installed (enciphered projects then cannot
+  // be read).
+  VKRef<VKString> quarkCipherTables;
 
  protected:
   ~VKAppPreferences() override = default;

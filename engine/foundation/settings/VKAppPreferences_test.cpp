@@ -132,6 +132,7 @@ TEST_F(VKAppPreferencesTest, EmptyStoreGivesEveryDefault) {
   EXPECT_STREQ(settings->preflightfile->cString(), kDefaultFolder);
   EXPECT_STREQ(settings->flightplanfile->cString(), kDefaultFolder);
   EXPECT_STREQ(settings->soundfile->cString(), "");
+  EXPECT_STREQ(settings->quarkCipherTables->cString(), "");
   EXPECT_FALSE(settings->relinkImagesPath);
 
   // Reading writes nothing.
@@ -155,6 +156,7 @@ TEST_F(VKAppPreferencesTest, StoredValuesReachEveryKindOfField) {
   store("showRulers", "letters");
   store("otherFolder", "/srv/out");
   store("soundfile", "Glass.aiff");
+  store("quarkCipherTables", "/etc/ardix/quark-cipher.json");
 
   VKRef<VKAppPreferences> settings = create();
   EXPECT_EQ(settings->numDecimals, 2);
@@ -167,6 +169,7 @@ TEST_F(VKAppPreferencesTest, StoredValuesReachEveryKindOfField) {
   EXPECT_EQ(settings->showRulers, 0);
   EXPECT_STREQ(settings->otherFolder->cString(), "/srv/out");
   EXPECT_STREQ(settings->soundfile->cString(), "Glass.aiff");
+  EXPECT_STREQ(settings->quarkCipherTables->cString(), "/etc/ardix/quark-cipher.json");
   EXPECT_STREQ(settings->dslistsfile->cString(), kDefaultFolder);
 
   store("fontSample", "7");

@@ -1,0 +1,126 @@
+// The corpus projects open and read, and their page size matches the
+// independent qxp2raw; damaged copies of them end with a status.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<fs::path> corpusProjects() {
+  std::vector<fs::path> paths;
+  const fs::path folder = ardix::testing::corpusFile("qxp");
+  if (!fs::is_directory(folder)) return paths;
+  for (const auto &entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+struct ReadResult {
+  int32_t status = 0;
+  int64_t errors = 0;
+  int32_t formatVersion = 0;
+  int32_t byteOrder = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// Opens and reads bytes as a project.
+ReadResult readProject(const std::string &bytes) {
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<vkReader::QuarkDocument> document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  ReadResult result;
+  EXPECT_EQ(document->openFile(stream.get()), 0);
+  document->prepareToRead();
+  result.status = document->read();
+  result.errors = document->dataRec->errors != nullptr ? document->dataRec->errors->count() : 0;
+  result.formatVersion = document->quarkFileManager()->formatVersion;
+  result.byteOrder = document->quarkFileManager()->byteOrder;
+  result.width = document->dataRec->documentPreference.PageWidth;
+  result.height = document->dataRec->documentPreference.PageHeight;
+  document->releaseDocumentData();
+  return result;
+}
+
+// The width and height of qxp2raw's first page; false when it is not there.
+bool qxp2rawPageSize(const fs::path &path, double *width, double *height) {
+  if (std::system("command -v qxp2raw >/dev/null 2>&1") != 0) return false;
+  const std::string command = "qxp2raw '" + path.string() + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return false;
+  std::string output;
+  char buffer[4096];
+  while (size_t count = fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, count);
+  const size_t page = output.find("startPage(");
+  if (page == std::string::npos) return false;
+  const size_t heightAt = output.find("svg:height: ", page);
+  const size_t widthAt = output.find("svg:width: ", page);
+  if (heightAt == std::string::npos || widthAt == std::string::npos) return false;
+  *height = std::strtod(output.c_str() + heightAt + 12, nullptr);
+  *width = std::strtod(output.c_str() + widthAt + 11, nullptr);
+  return true;
+}
+
+TEST(QuarkDocumentCorpusTest, ProjectsReadWithTheirPageSize) {
+  const auto projects = corpusProjects();
+  if (projects.empty()) GTEST_SKIP() << "no shared corpus";
+  for (const fs::path &path : projects) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = fileBytes(path);
+    const ReadResult result = readProject(bytes);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, 0);
+    const bool version33 = path.filename().string().rfind("qxp33", 0) == 0;
+    EXPECT_EQ(result.formatVersion, version33 ? 816 : 1024);
+    const bool big = bytes.compare(2, 2, "MM") == 0;
+    EXPECT_EQ(result.byteOrder, big ? 0x4D4D : 0x4949);
+    double width = 0;
+    double height = 0;
+    if (qxp2rawPageSize(path, &width, &height)) {
+      EXPECT_NEAR(result.width, width, 0.01);
+      EXPECT_NEAR(result.height, height, 0.01);
+    }
+  }
+}
+
+TEST(QuarkDocumentCorpusTest, DamagedProjectsEndWithAStatus) {
+  const auto projects = corpusProjects();
+  if (projects.empty()) GTEST_SKIP() << "no shared corpus";
+  for (const fs::path &path : projects) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = fileBytes(path);
+    for (size_t length = 0; length < bytes.size(); length += 256) readProject(bytes.substr(0, length));
+    std::string flipped = bytes;
+    for (size_t offset = 0; offset < flipped.size() && offset < 4096; offset += 61) {
+      flipped[offset] = static_cast<char>(flipped[offset] ^ 0x5A);
+      readProject(flipped);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+#include "engine/readers/quark/QuarkFileMgr.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentError.h"
+
+namespace vkReader {
+
+namespace {
+
+uint16_t swapped16(uint16_t value) { return static_cast<uint16_t>(value << 8 | value >> 8); }
+
+uint32_t swapped32(uint32_t value) {
+  return value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
+}
+
+void swapInPlace16(void *value) {
+  uint16_t word = 0;
+  std::memcpy(&word, value, 2);
+  word = swapped16(word);
+  std::memcpy(value, &word, 2);
+}
+
+void swapInPlace32(void *value) {
+  uint32_t word = 0;
+  std::memcpy(&word, value, 4);
+  word = swapped32(word);
+  std::memcpy(value, &word, 4);
+}
+
+void swapInPlace64(void *value) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, value, 8);
+  std::reverse(bytes, bytes + 8);
+  std::memcpy(value, bytes, 8);
+}
+
+}  // namespace
+
+QuarkFileMgr::QuarkFileMgr(VKDocument *document, VKInputStream *stream) : document_(document) {
+  stream_ = VKRef<VKInputStream>::retain(stream);
+  fileLength = stream != nullptr ? stream->length() : 0;
+  if (fileLength < 0) fileLength = 0;
+  blockCount = static_cast<int32_t>(std::min<int64_t>((fileLength + 255) / 256, INT32_MAX));
+  recordsEnciphered = 0;
+
+  if (stream != nullptr && stream->seek(0) == 0) {
+    int64_t count = 0;
+    stream->read(header, kHeaderSize, &count);
+  }
+  if (VKQuarkNormalizeHeader(header, &headerFields) != 0) {
+    documentSettings.readerFlags |= kQuarkHeaderRepaired;
+  }
+  byteOrder = headerFields.byteOrder;
+  secondByteOrder = static_cast<int16_t>(headerFields.byteOrder);
+  if (headerFields.marker == kVKQuarkMarkerXPRa) documentSettings.readerFlags |= kQuarkMarkerXPRa;
+  if (headerFields.kind == kVKQuarkKindLB) documentSettings.readerFlags |= kQuarkLibrary;
+
+  openStatus = checkHeader();
+  if (openStatus != 0) return;
+  unscrambleHeader();
+  convertHeader();
+  formatVersion = versionCode_ = VKQuarkVersionFromHeader(headerFields);
+  headerValue272 = header32(272);
+  headerValue272High = static_cast<int16_t>(static_cast<uint32_t>(headerValue272) >> 16);
+  linkWidth = (formatVersion >= 1536 || (header16(26) & 1) != 0) ? 4 : 2;
+}
+
+QuarkFileMgr::~QuarkFileMgr() = default;
+
+void QuarkFileMgr::reportProblem(const char *text) {
+  if (problemReported_) return;
+  problemReported_ = true;
+  if (document_ != nullptr) VKAddDocumentError(document_, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, text);
+}
+
+int16_t QuarkFileMgr::header16(int32_t offset) const {
+  if (offset < 0 || offset + 2 > kHeaderSize) return 0;
+  int16_t value = 0;
+  std::memcpy(&value, header + offset, 2);
+  return value;
+}
+
+int32_t QuarkFileMgr::header32(int32_t offset) const {
+  if (offset < 0 || offset + 4 > kHeaderSize) return 0;
+  int32_t value = 0;
+  std::memcpy(&value, header + offset, 4);
+  return value;
+}
+
+// Byte order.
+
+void QuarkFileMgr::swap16(void *value) const {
+  if (byteOrder != kVKQuarkLittleEndian) swapInPlace16(value);
+}
+void QuarkFileMgr::swap32(void *value) const {
+  if (byteOrder != kVKQuarkLittleEndian) swapInPlace32(value);
+}
+void QuarkFileMgr::swapDouble(void *value) const {
+  if (byteOrder != kVKQuarkLittleEndian) swapInPlace64(value);
+}
+void QuarkFileMgr::swap16BySecondOrder(void *value) const {
+  if (secondByteOrder != kVKQuarkLittleEndian) swapInPlace16(value);
+}
+void QuarkFileMgr::swap32BySecondOrder(void *value) const {
+  if (secondByteOrder != kVKQuarkLittleEndian) swapInPlace32(value);
+}
+void QuarkFileMgr::swap16ForVersion(void *value) const {
+  if (formatVersion < 2560) {
+    swap16(value);
+  } else {
+    swap16BySecondOrder(value);
+  }
+}
+void QuarkFileMgr::swap32ForVersion(void *value) const {
+  if (formatVersion < 2560) {
+    swap32(value);
+  } else {
+    swap32BySecondOrder(value);
+  }
+}
+
+int16_t QuarkFileMgr::read16() {
+  int16_t value = 0;
+  readBytes(&value, 2);
+  swap16(&value);
+  return value;
+}
+
+int32_t QuarkFileMgr::read32() {
+  int32_t value = 0;
+  readBytes(&value, 4);
+  swap32(&value);
+  return value;
+}
+
+// Block chains.
+
+bool QuarkFileMgr::seekStream(int64_t offset) {
+  return stream_ && offset >= 0 && offset <= fileLength && stream_->seek(offset) == 0;
+}
+
+void QuarkFileMgr::readBlock() {
+  const int32_t size = blockSize();
+  std::memset(blockBuffer, 0, static_cast<size_t>(size));
+  if (stream_) {
+    int64_t count = 0;
+    stream_->read(blockBuffer, size, &count);
+  }
+  blockOffset = 0;
+}
+
+int32_t QuarkFileMgr::linkValue(const uint8_t *bytes) const {
+  if (linkWidth == 4) {
+    int32_t link = 0;
+    std::memcpy(&link, bytes, 4);
+    swap32(&link);
+    return link;
+  }
+  uint16_t link = 0;
+  std::memcpy(&link, bytes, 2);
+  swap16(&link);
+  if (link < blockCount) return link;
+  return static_cast<int16_t>(link);
+}
+
+int32_t QuarkFileMgr::readLink() const {
+  if (blockOffset < 0 || blockOffset + linkWidth > kMaxBlockSize) return 0;
+  return linkValue(blockBuffer + blockOffset);
+}
+
+int32_t QuarkFileMgr::readLinkAt(int64_t blockStart) {
+  const int32_t size = blockSize();
+  uint8_t bytes[4] = {};
+  if (!seekStream(blockStart + size - linkWidth)) return 0;
+  int64_t count = 0;
+  stream_->read(bytes, linkWidth, &count);
+  return linkValue(bytes);
+}
+
+bool QuarkFileMgr::linkNamesLaterBlock(int32_t link, int32_t block) {
+  const int64_t size = blockSize();
+  const int64_t index = static_cast<int64_t>(link) - 1;
+  return index > 0 && index < blockCount && link > block && index * size < fileLength;
+}
+
+int32_t QuarkFileMgr::resynchronise(bool *resynchronised) {
+  const int64_t size = blockSize();
+  const int64_t first = (filePosition + linkWidth) / size + 1;
+  for (int64_t candidate = first;; ++candidate) {
+    const int64_t start = (candidate - 1) * size;
+    if (start >= fileLength || candidate > INT32_MAX || !seekStream(start)) {
+      if (!recovery) readFailed = 1;
+      reportProblem("Data Offset");
+      *resynchronised = true;
+      return static_cast<int32_t>(std::min<int64_t>(first, INT32_MAX));
+    }
+    const auto block = static_cast<int32_t>(candidate);
+    const int32_t next = readLinkAt(start);
+    if (linkNamesLaterBlock(next, block)) {
+      const int32_t after = readLinkAt(static_cast<int64_t>(next - 1) * size);
+      if (linkNamesLaterBlock(after, block)) {
+        *resynchronised = false;
+        return block;
+      }
+    }
+  }
+}
+
+bool QuarkFileMgr::enterRun(int32_t link) {
+  const int64_t size = blockSize();
+  const bool multiBlock = link < 0;
+  const int64_t block = multiBlock ? -static_cast<int64_t>(link) : link;
+  const int64_t start = (block - 1) * size;
+  linkPosition = start;
+  if (!seekStream(start)) {
+    if (!recovery) readFailed = -1;
+    reportProblem("File Error");
+    return false;
+  }
+  filePosition = start;
+  readBlock();
+  int64_t blocks = 1;
+  if (multiBlock) {
+    uint16_t width = 0;
+    std::memcpy(&width, blockBuffer, 2);
+    swap16(&width);
+    blocks = static_cast<int16_t>(width) < 1 ? 1 : static_cast<int16_t>(width);
+    filePosition += 2;
+    blockOffset = 2;
+  }
+  linkPosition = start + blocks * size - linkWidth;
+  return true;
+}
+
+bool QuarkFileMgr::bridgeBadLink(int32_t *link) {
+  reportProblem("Data Offset");
+  if ((documentSettings.readerFlags & kQuarkStopAtBadLink) != 0) {
+    documentSettings.readerFlags |= kQuarkStoppedAtBadLink;
+    return false;
+  }
+  bool resynchronised = false;
+  *link = resynchronise(&resynchronised);
+  return true;
+}
+
+void QuarkFileMgr::readBytes(void *destination, int64_t count) {
+  auto *dest = static_cast<uint8_t *>(destination);
+  // Whatever a stopped read leaves unread reads as zeros.
+  struct ZeroRest {
+    uint8_t *&dest;
+    int64_t &count;
+    ~ZeroRest() {
+      if (dest != nullptr && count > 0) std::memset(dest, 0, static_cast<size_t>(count));
+    }
+  } zeroRest{dest, count};
+  const int32_t size = blockSize();
+  while (count > 0) {
+    if (filePosition >= fileLength) {
+      reportProblem("End of File");
+      if (!recovery) readFailed = 1;
+      return;
+    }
+    if (filePosition == linkPosition) {
+      int32_t link = readLink();
+      if (link == 0 && !bridgeBadLink(&link)) return;
+      const int64_t block = link < 0 ? -static_cast<int64_t>(link) : link;
+      if ((block - 1) * size >= fileLength &&
+          (documentSettings.readerFlags & kQuarkRetryLinkPastEnd) != 0 && !retriedLinkPastEnd_) {
+        retriedLinkPastEnd_ = true;
+        if (!bridgeBadLink(&link)) return;
+      }
+      if (!enterRun(link)) return;
+      continue;
+    }
+    if (blockOffset >= size) {
+      if (!seekStream(filePosition)) {
+        if (!recovery) readFailed = -1;
+        reportProblem("File Error");
+        return;
+      }
+      readBlock();
+      if (readFailed != 0) return;
+      continue;
+    }
+    const uint8_t byte = blockBuffer[blockOffset];
+    if (dest != nullptr) *dest++ = byte;
+    ++blockOffset;
+    ++filePosition;
+    --count;
+  }
+}
+
+void QuarkFileMgr::startChainAtBlock(int64_t block) {
+  const int64_t first = block - 1;
+  startBlockChain(static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN + 1, INT32_MAX - 1)));
+}
+
+void QuarkFileMgr::startBlockChain(int32_t first) {
+  const int64_t link = static_cast<int64_t>(first) + 1;
+  if (linkWidth == 4) {
+    auto value = static_cast<int32_t>(link);
+    swap32(&value);
+    std::memcpy(blockBuffer, &value, 4);
+  } else {
+    auto value = static_cast<uint16_t>(link);
+    swap16(&value);
+    std::memcpy(blockBuffer, &value, 2);
+  }
+  linkPosition = filePosition = 0;
+  blockOffset = 0;
+}
+
+// Strings.
+
+VKString *QuarkFileMgr::readString() {
+  if (formatVersion <= 1536) return readCountedString();
+  const int32_t count = read32();
+  if (count <= 0 || static_cast<int64_t>(count) * 2 > fileLength) return new VKString("");
+  const int32_t kept = std::min(count, 1024);
+  std::vector<char16_t> units(static_cast<size_t>(kept));
+  readBytes(units.data(), static_cast<int64_t>(kept) * 2);
+  for (char16_t &unit : units) {
+    uint16_t value = unit;
+    swap16(&value);
+    unit = value;
+  }
+  if (count > kept) readBytes(nullptr, static_cast<int64_t>(count - kept) * 2);
+  return new VKString(units.data(), kept);
+}
+
+VKString *QuarkFileMgr::readCountedString() {
+  const int32_t count = read32();
+  if (count <= 0 || count > fileLength) return new VKString("");
+  std::vector<char> bytes(static_cast<size_t>(count));
+  readBytes(bytes.data(), count);
+  return new VKString(bytes.data(), count);
+}
+
+void QuarkFileMgr::readVersionInfo(bool downgradeCheck) {
+  VKData *record = nullptr;
+  readDataRecord(&record);
+  formatVersion = 0;
+  firstVersionWord = 0;
+  minVersionWord = 2147483647;
+  maxVersionWord = -2147483647;
+  const uint8_t *bytes = record != nullptr ? record->bytes() : nullptr;
+  const int64_t length = record != nullptr ? record->length() : 0;
+  for (int64_t offset = 0; bytes != nullptr && offset + 4 <= length; offset += 4) {
+    auto version = static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+    const auto flags = static_cast<uint16_t>(bytes[offset + 2] << 8 | bytes[offset + 3]);
+    if (version < 768) version = static_cast<uint16_t>(version * 256 + bytes[offset + 2]);
+    formatVersion = std::max<int32_t>(formatVersion, version);
+    if (firstVersionWord == 0) firstVersionWord = formatVersion;
+    minVersionWord = std::min(minVersionWord, formatVersion);
+    maxVersionWord = std::max(maxVersionWord, formatVersion);
+    if ((flags & 0xA000) == 0xA000) formatVersion = std::max<int32_t>(formatVersion, swapped16(version));
+  }
+  const uint8_t a = headerFields.letterA();
+  const uint8_t b = headerFields.letterB();
+  if (!VKQuarkHasNewestVersionWords(headerFields)) {
+    if (formatVersion >= 1536) {
+      if (a <= 66 && b <= 66) {
+        formatVersion = 1280;
+      } else if (a >= 67 && b >= 67 && a <= 84 && b <= 84) {
+        formatVersion = VKQuarkVersionForLetters(a, b);
+      } else {
+        formatVersion = 5120;
+      }
+    }
+    if (downgradeCheck && formatVersion >= 1280) {
+      if ((a < 66 && b < 66) || (cipherKeyWords[0] == 0 && cipherKeyWords[1] == 0 && !isLibrary())) {
+        formatVersion = 1024;
+      }
+    } else if (formatVersion < 1280) {
+      formatVersion = (a >= 64 || b >= 64) ? 1024 : 816;
+    }
+    if (formatVersion < 784) readFailed = -3;
+  }
+  if ((headerFields.w1 >> 8) == 0x80 || (headerFields.w1 >> 8) == 0x90 || (headerFields.w2 >> 8) == 0x80 ||
+      (headerFields.w2 >> 8) == 0x90) {
+    documentSettings.readerFlags |= kQuarkVersionFlagged;
+  }
+  if (record != nullptr) record->release();
+}
+
+// Cipher.
+
+const VKQuarkCipherTables *QuarkFileMgr::cipherTables() {
+  if (cipherTablesTried_) return cipherTables_.get();
+  cipherTablesTried_ = true;
+  const VKAppPreferences *preferences = document_ != nullptr ? document_->preferences : nullptr;
+  const char *path = preferences != nullptr && preferences->quarkCipherTables
+                         ? preferences->quarkCipherTables->cString()
+                         : nullptr;
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  auto tables = std::make_unique<VKQuarkCipherTables>();
+  if (VKQuarkLoadCipherTables(path, tables.get(), &cipherProblem_)) cipherTables_ = std::move(tables);
+  return cipherTables_.get();
+}
+
+int32_t QuarkFileMgr::setUpCipher() {
+  if (cipherKeyed != 0) return keyStatus;
+  const VKQuarkCipherTables *tables = cipherTables();
+  if (tables == nullptr) {
+    keyStatus = -9;
+    return keyStatus;
+  }
+  cipherKeyed = 1;
+  for (int word = 0; word < 4; ++word) {
+    uint32_t value = 0;
+    std::memcpy(&value, header + 388 + 4 * word, 4);
+    swap32(&value);
+    std::memcpy(header + 388 + 4 * word, &value, 4);
+    cipherKeyWords[word] = value;
+  }
+  VKQuarkMixKeyWords(*tables, cipherKeyWords);
+  VKQuarkKeyText(cipherKeyWords[0], keyText1);
+  VKQuarkKeyText(cipherKeyWords[1], keyText2);
+  const auto index = static_cast<int32_t>(cipherKeyWords[2]);
+  if (index < 0 || index > 24) {
+    keyStatus = -3;
+    return keyStatus;
+  }
+  VKQuarkCipherKeySchedule(*tables, keyText1, keyText2, index, &cipherState);
+  keyStatus = 0;
+  return 0;
+}
+
+}  // namespace vkReader

@@ -1,0 +1,263 @@
+#pragma once
+
+// The file manager of a QuarkXPress project: the input stream, the decoded
+// 512-byte header, the object index of newer files, the block reader and the
+// record cipher. Every object of a project is a chain of block runs whose
+// last bytes link to the next run; readBytes reads a chain as if it were
+// contiguous, following links and bridging damaged ones.
+//
+// Read problems go to the document's error list once per document (READ,
+// WARN, id 17, the problem's text) and reading goes on: past the end the
+// destination is zero-filled, a bad link is bridged by a scan for the next
+// plausible run.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/readers/quark/VKQuarkCipher.h"
+#include "engine/readers/quark/VKQuarkHeader.h"
+
+class VKData;
+class VKInputStream;
+class VKString;
+
+namespace vkReader {
+
+class VKDocument;
+
+// readerFlags bits.
+enum : uint32_t {
+  kQuarkHeaderRepaired = 1u << 0,
+  kQuarkIndexTablesRead = 1u << 1,
+  kQuarkLayoutsRead = 1u << 2,
+  kQuarkDefaultsAdjusted = 1u << 3,
+  kQuarkDesignGridBaseline = 1u << 4,
+  kQuarkStoryIndexRead = 1u << 5,
+  kQuarkMarkerXPRa = 1u << 10,
+  kQuarkLibrary = 1u << 11,
+  kQuarkVersionFlagged = 1u << 12,
+  kQuarkRetryLinkPastEnd = 1u << 19,
+  kQuarkStopAtBadLink = 1u << 25,
+  kQuarkStoppedAtBadLink = 1u << 26,
+};
+
+// The layout id of the one implicit layout of older projects ("CODX").
+constexpr int32_t kQuarkImplicitLayoutID = 0x58444F43;
+
+// One layout of a project, as the layout list names it.
+struct QuarkLayout {
+  int32_t selected = 0;
+  uint8_t layoutFlags = 0;
+  int32_t layoutId = 0;
+  std::string name;  // UTF-8
+  // Starts of the layout's three block chains: 1-based block numbers from the
+  // list, 0-based block indexes for the implicit layout.
+  int32_t chainStarts[3] = {};
+  uint8_t layoutByte = 0;
+  int32_t unused[2] = {-1, -1};
+};
+
+struct QuarkStoryIndexEntry {
+  int32_t storyValue = 0;
+  int32_t storyId = 0;
+  int32_t storyBlock = 0;   // first block of the story's own object
+  int32_t recordBlock = 0;  // first block of its index record
+};
+
+// The settings the header fixes, and the reader's state bits.
+struct QuarkDocumentSettings {
+  int32_t facingPages = 0;
+  int32_t settingsFlag = 0;
+  int32_t autoLeadingValue = 0;  // 16.16
+  int32_t autoLeadingFlag = 0;
+  uint16_t passFlags = 0;
+  uint32_t readerFlags = 0;
+};
+
+class QuarkFileMgr : public VKObject {
+ public:
+  static constexpr int32_t kHeaderSize = 512;
+  static constexpr int32_t kMaxBlockSize = 1024;
+  static constexpr int32_t kDirectorySize = 203;  // stream ids 0 .. 202
+  static constexpr int64_t kMaxRecordSize = 0x10000000;
+
+  // Reads and decodes the header of stream (retained); document (not
+  // retained, may be null) receives the error reports and gives the settings.
+  QuarkFileMgr(VKDocument *document, VKInputStream *stream);
+
+  // Block chains.
+  void readBytes(void *destination, int64_t count);
+  void startBlockChain(int32_t first);
+  // startBlockChain (block - 1) for a 1-based block number as the tables
+  // hold them.
+  void startChainAtBlock(int64_t block);
+  void readBlock();
+  int32_t blockSize() const { return formatVersion >= 1536 ? 1024 : 256; }
+  // A link of linkWidth bytes as stored: a 2-byte link is unsigned when that
+  // names a block of the file, else signed (a negative link starts a
+  // multi-block run).
+  int32_t linkValue(const uint8_t *bytes) const;
+
+  // Byte order: swap unless the mark is "II".
+  void swap16(void *value) const;
+  void swap32(void *value) const;
+  void swapDouble(void *value) const;
+  void swap16BySecondOrder(void *value) const;
+  void swap32BySecondOrder(void *value) const;
+  void swap16ForVersion(void *value) const;
+  void swap32ForVersion(void *value) const;
+  // The next 16 or 32 bits of the chain in host order.
+  int16_t read16();
+  int32_t read32();
+
+  // New strings (count 1, the caller's).
+  VKString *readString();
+  VKString *readCountedString();
+  void readVersionInfo(bool downgradeCheck);
+  int32_t versionCode() const { return versionCode_; }
+  int32_t revision() const { return revision_; }
+
+  // Records.
+  int32_t readRecordLength();
+  // Reads one record; *out receives a new VKData (the caller's) with its
+  // plain bytes, or the record is skipped when out is null.
+  void readDataRecord(VKData **out);
+  void readRawDataRecord(VKData **out);
+  void readCompressedRunRecord(VKData **out);
+  // A record with a 6- or 8-byte head (format 1792 and later).
+  void readPreviewRecord(VKData **out);
+
+  // Header.
+  int32_t checkHeader();
+  int32_t unscrambleHeader();
+  void swapHeader();
+  void swapNewHeader();
+  void convertHeader();
+  // The header bytes at 20 and beyond of the current layout: restored in
+  // place when the version words mark them as stored scrambled.
+  int32_t unscrambleLayoutProperties();
+  // unscrambleHeader and convertHeader on the header as it now stands.
+  void normaliseDocumentSetup();
+  int16_t header16(int32_t offset) const;
+  int32_t header32(int32_t offset) const;
+  uint8_t header8(int32_t offset) const { return offset >= 0 && offset < kHeaderSize ? header[offset] : 0; }
+  bool isLongLayout() const;
+  bool isLibrary() const { return headerFields.kind == kVKQuarkKindLB; }
+
+  // Object index and stream directory (format 1536 and later).
+  int32_t readIndexTables();
+  void readStreamDirectory();
+  void readKeyFromBlocks();
+  // Cipher: 0, -3 for a key index outside 0 .. 24, -9 without usable tables.
+  int32_t setUpCipher();
+  const VKQuarkCipherTables *cipherTables();
+  const std::string &cipherProblem() const { return cipherProblem_; }
+
+  // Layouts and the story index.
+  int32_t readLayouts();
+  int32_t readStoryIndex();
+  void skipSpecialSlots();
+  // Picture list and item tags: 0 or -3; nothing.
+  int32_t readPictureData();
+  void readItemTagList();
+  int32_t blockForSlot(int64_t slot) const;
+
+  // Reports text once per document.
+  void reportProblem(const char *text);
+  VKInputStream *inputStream() const { return stream_.get(); }
+  VKDocument *document() const { return document_; }
+
+  // The file record.
+  int32_t formatVersion = 0;
+  int32_t firstVersionWord = 0;
+  int32_t minVersionWord = 0;
+  int32_t maxVersionWord = 0;
+  int32_t byteOrder = kVKQuarkLittleEndian;
+  int32_t defaultScriptCode = 0;
+  int16_t scriptCodeResolved = 0;
+  int16_t secondByteOrder = kVKQuarkLittleEndian;
+  int64_t fileLength = 0;
+  int32_t blockCount = 0;
+  int32_t recordsEnciphered = 0;
+  int32_t compressedRunBlocks = 0;
+  int32_t readFailed = 0;
+  uint8_t blockBuffer[kMaxBlockSize] = {};
+  int32_t blockOffset = 0;
+  int64_t filePosition = 0;
+  int64_t linkPosition = 0;
+  int32_t linkWidth = 2;
+  // Not stored in the file: set while the passes recover a damaged file.
+  bool recovery = false;
+
+  int32_t cipherKeyed = 0;
+  uint32_t cipherKeyWords[4] = {};
+  VKQuarkCipherState cipherState;
+  char keyText1[9] = {};
+  char keyText2[9] = {};
+  // 0, or how the key stage failed: -9 no usable tables, -3 a bad key index.
+  int32_t keyStatus = 0;
+
+  int16_t headerValue272High = 0;
+  int32_t headerValue272 = 0;
+  VKQuarkHeaderFields headerFields;
+  uint8_t header[kHeaderSize] = {};
+  int32_t openStatus = 0;
+
+  int32_t indexHeader[10] = {};
+  int32_t directoryCount = 0;
+  int32_t streamDirectory[kDirectorySize] = {};
+  int32_t firstContentSlot = 0;
+  int64_t slotCursor = 0;
+  std::vector<int32_t> blockTable;
+  std::vector<uint8_t> slotKinds;
+  std::vector<int32_t> slotObjectIds;
+  std::vector<int32_t> secondaryIds;
+  std::map<int32_t, int32_t> objectSlots;     // object id -> slot (the last slot wins)
+  std::map<int32_t, int32_t> secondarySlots;  // secondary id -> index
+  std::vector<int32_t> extraTable;
+  int32_t maxObjectId = 0;
+  int32_t slotCount() const { return indexHeader[2]; }
+
+  std::vector<QuarkStoryIndexEntry> storyIndex;
+  std::vector<QuarkLayout> layouts;
+  int32_t layoutCount = 0;
+  int32_t selectedLayout = 0;
+  int32_t defaultLayout = 0;
+  int32_t activeLayout = 0;
+
+  QuarkDocumentSettings documentSettings;
+  int32_t documentCounts[6] = {};
+
+ protected:
+  ~QuarkFileMgr() override;
+
+ private:
+  int32_t readLink() const;
+  // Positions the reader at the run link names; false when it cannot.
+  bool enterRun(int32_t link);
+  // Reports a bad link and finds the link to follow instead; false when the
+  // reader is to stop there.
+  bool bridgeBadLink(int32_t *link);
+  // Scans for the next plausible run after a bad link; the link to follow.
+  int32_t resynchronise(bool *resynchronised);
+  bool linkNamesLaterBlock(int32_t link, int32_t block);
+  int32_t readLinkAt(int64_t blockStart);
+  bool seekStream(int64_t offset);
+  void readRecordBytesDirect(uint8_t *buffer, int64_t count);
+
+  VKDocument *document_ = nullptr;
+  VKRef<VKInputStream> stream_;
+  int32_t versionCode_ = 0;
+  int32_t revision_ = 0;
+  bool problemReported_ = false;
+  bool retriedLinkPastEnd_ = false;
+  bool cipherTablesTried_ = false;
+  std::unique_ptr<VKQuarkCipherTables> cipherTables_;
+  std::string cipherProblem_;
+};
+
+}  // namespace vkReader
