@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/readers/idml/IDMLReader.h"
 
 namespace DSDocumentHelper {
 
@@ -87,7 +88,8 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
   if (documentType == kVKDocumentTypePDF && stream != nullptr) {
     return new vkReader::VKPDFDocument(path, stream, settings, std::move(passwordProvider));
   }
-  // The InDesign, IDML, QuarkXPress, Affinity Publisher, Illustrator,
+  if (documentType == kVKDocumentTypeIDML) return vkReader::IDMLReader::create(path, settings);
+  // The InDesign, QuarkXPress, Affinity Publisher, Illustrator,
   // Photoshop, image and Publisher readers are not part of this build.
   return nullptr;
 }

@@ -83,9 +83,13 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypePDF, path.get(), stream.get(), nullptr));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePDF));
-  for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
+  for (uint32_t type : {0u, 1u, 2u, 4u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
+  auto idml = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeIDML, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(idml);
+  EXPECT_EQ(idml->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeIDML));
 }
 
 TEST(DSDocumentHelperTest, PostProcessingAndLayoutsByDocumentType) {

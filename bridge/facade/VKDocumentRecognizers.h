@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/readers/idml/VKRecognizeIDML.h"
+
 class VKInputStream;
 
 int32_t VKRecognizePDF(VKInputStream *stream, int32_t requestedVersion);
@@ -30,5 +32,4 @@ int32_t VKPhotoshopVersionFromResourceID(int16_t resourceID, int32_t estimate);
 // The probes of readers this build does not contain; they answer -1.
 int32_t VKRecognizeInDesign(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeQuarkXPress(VKInputStream *stream, int32_t requestedVersion);
-int32_t VKRecognizeIDML(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeAffinityPublisher(VKInputStream *stream, int32_t requestedVersion);

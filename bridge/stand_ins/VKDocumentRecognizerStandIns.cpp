@@ -5,5 +5,4 @@
 
 int32_t VKRecognizeInDesign(VKInputStream *, int32_t) { return -1; }
 int32_t VKRecognizeQuarkXPress(VKInputStream *, int32_t) { return -1; }
-int32_t VKRecognizeIDML(VKInputStream *, int32_t) { return -1; }
 int32_t VKRecognizeAffinityPublisher(VKInputStream *, int32_t) { return -1; }
