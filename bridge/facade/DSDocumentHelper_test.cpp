@@ -63,6 +63,16 @@ TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
   EXPECT_FALSE(DSDocumentHelper::recognizeDoc((folder.path() / "missing.pdf").string()));
 }
 
+TEST(DSDocumentHelperTest, IDMLPackagesAreRecognised) {
+  const auto package = ardix::testing::corpusFile("idml/simpleidml-4-pages.idml");
+  ARDIX_REQUIRE_SHARED(package);
+  const auto candidates = DSDocumentHelper::recognizeDoc(package.string());
+  ASSERT_TRUE(candidates);
+  // Only InDesign's 7.5 code is remapped; IDML keeps 7 and 80.
+  const DSDocumentTypeVersion expected{kVKDocumentTypeIDML, {7, 80}};
+  EXPECT_EQ(*candidates, std::vector<DSDocumentTypeVersion>{expected});
+}
+
 TEST(DSDocumentHelperTest, FileVersionsByKind) {
   EXPECT_EQ(DSDocumentHelper::fileVersionForCode(2, 1872), (FileVersion{7, 5}));
   EXPECT_EQ(DSDocumentHelper::fileVersionForCode(3, 1872), (FileVersion{7, 80}));

@@ -20,5 +20,13 @@ int interpretPDFPages(const uint8_t *data, size_t size);
 // Converts the bytes, saved as a PDF file in a temporary folder, to an IDML
 // package beside it through the conversion controller, then removes both.
 int convertPDFToIDML(const uint8_t *data, size_t size);
+// Reads the bytes after the first as one XML part of an IDML package: the
+// first byte chooses the part reader (kIDMLFuzzParts), or, past them, a
+// Properties block or a schema-driven style element.
+int readIDMLPart(const uint8_t *data, size_t size);
+
+// The part names readIDMLPart chooses from, in selector order.
+extern const char *const kIDMLFuzzParts[];
+extern const size_t kIDMLFuzzPartCount;
 
 }  // namespace ardix::fuzzing

@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ardix::testing {
 
 struct ZipTestEntry {
+  ZipTestEntry() = default;
+  ZipTestEntry(std::string entryName, std::string bytes, bool deflate = true)
+      : name(std::move(entryName)), data(std::move(bytes)), deflated(deflate) {}
+
   std::string name;
   std::string data;          // the entry's bytes (ignored when raw is set)
   bool deflated = true;
