@@ -231,6 +231,7 @@ int32_t IDMLReader::readResources() {
   if (status != 0) return status;
   status = readPart("Resources/Graphic.xml", 770, &IDMLReader::readDesignmapElement);
   if (status != 0) return status;
+  resolveColorGroups();
   status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readDesignmapElement);
   if (status != 0) return status;
   return readPart("Resources/Styles.xml", 772, &IDMLReader::readDesignmapElement);

@@ -162,6 +162,12 @@ class IDMLReader : public VKDocument {
   int32_t languageIDForName(const char *name) const;
   static VKObject *attributeForKey(VKBinaryDict *dictionary, int32_t attributeID);
 
+  // Readers of other element kinds, called from the ones above.
+  // Matches the colour groups of designmap.xml with the swatches; 0.
+  int32_t resolveColorGroups();
+  // The ObjectStyleExportTagMap of an object style.
+  int32_t readStyleExportTagMap();
+
   // The token buffer.
   const char *token() const { return token_.c_str(); }
   const std::string &tokenText() const { return token_; }

@@ -87,8 +87,7 @@ int32_t IDMLReader::readSchemaElement(VKBinaryDict *dictionary, const VKIDMLSche
     } else if (token_ == "Self" && !acceptSelf) {
       readAttributeValue();
     } else if (token_ == "StyleExportTagMap") {
-      // Read by the object styles; here the element is passed over whole.
-      result = skipElement();
+      result = readStyleExportTagMap();
     } else if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, token_.c_str())) {
       result = readAttributeValue();
       if (result == 0) setAttributeFromToken(dictionary, entry, nullptr);
