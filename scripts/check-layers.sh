@@ -49,6 +49,7 @@ jerror.h          engine/pdf/file/codecs/
 openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
+minizip/          engine/readers/idml/
 nlohmann/         engine/readers/quark/ test:engine/
 cairo             test:engine/pdf/
 gtest/            test:

@@ -38,11 +38,27 @@ seed_folder() {
     ardix_fuzz_ole) kinds="pub" ;;
     ardix_fuzz_indd_read) kinds="indd" ;;
     ardix_fuzz_quark_open) kinds="qxp" ;;
+    ardix_fuzz_idml_part) kinds="" ;;
     *) kinds="pdf" ;;
   esac
   local folder="build/fuzz/seeds/$1"
   rm -rf "$folder"
   mkdir -p "$folder"
+  # The IDML part target: each part of the sample packages, behind the byte
+  # that selects its reader (the order of kIDMLFuzzParts).
+  if [ "$1" = ardix_fuzz_idml_part ] && [ -d "$shared/idml" ] && command -v unzip >/dev/null; then
+    local parts=(mimetype designmap.xml Resources/Fonts.xml Resources/Graphic.xml Resources/Preferences.xml
+      Resources/Styles.xml XML/Tags.xml XML/BackingStory.xml META-INF/metadata.xml)
+    local package index
+    for package in "$shared"/idml/*.idml; do
+      for index in "${!parts[@]}"; do
+        { printf "\\$(printf '%03o' "$index")"; unzip -p "$package" "${parts[$index]}"; } \
+          > "$folder/$(basename "$package" .idml)-$index"
+      done
+      { printf '\014'; unzip -p "$package" 'Resources/Styles.xml'; } > "$folder/$(basename "$package" .idml)-12"
+      { printf '\012'; unzip -p "$package" 'Spreads/*' | head -c 300000; } > "$folder/$(basename "$package" .idml)-10"
+    done
+  fi
   for kind in $kinds; do
     [ -d "$shared/$kind" ] || continue
     find "$shared/$kind" -type f -size -"${FUZZ_SEED_KB:-300}"k -exec ln -sf {} "$folder/" \;

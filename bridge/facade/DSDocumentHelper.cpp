@@ -11,6 +11,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/idml/IDMLReader.h"
 
 namespace DSDocumentHelper {
 
@@ -90,9 +91,10 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
   if (documentType == kVKDocumentTypePDF && stream != nullptr) {
     return new vkReader::VKPDFDocument(path, stream, settings, std::move(passwordProvider));
   }
+  if (documentType == kVKDocumentTypeIDML) return vkReader::IDMLReader::create(path, settings);
   if (documentType == kVKDocumentTypeInDesign) return vkReader::InDesignDocument::create(path, settings);
   if (documentType == kVKDocumentTypeQuarkXPress) return vkReader::QuarkDocument::create(path, settings);
-  // The IDML, Affinity Publisher, Illustrator, Photoshop, image and Publisher
+  // The Affinity Publisher, Illustrator, Photoshop, image and Publisher
   // readers are not part of this build.
   return nullptr;
 }

@@ -70,6 +70,16 @@ TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
   EXPECT_FALSE(DSDocumentHelper::recognizeDoc((folder.path() / "missing.pdf").string()));
 }
 
+TEST(DSDocumentHelperTest, IDMLPackagesAreRecognised) {
+  const auto package = ardix::testing::corpusFile("idml/simpleidml-4-pages.idml");
+  ARDIX_REQUIRE_SHARED(package);
+  const auto candidates = DSDocumentHelper::recognizeDoc(package.string());
+  ASSERT_TRUE(candidates);
+  // Only InDesign's 7.5 code is remapped; IDML keeps 7 and 80.
+  const DSDocumentTypeVersion expected{kVKDocumentTypeIDML, {7, 80}};
+  EXPECT_EQ(*candidates, std::vector<DSDocumentTypeVersion>{expected});
+}
+
 TEST(DSDocumentHelperTest, FileVersionsByKind) {
   EXPECT_EQ(DSDocumentHelper::fileVersionForCode(2, 1872), (FileVersion{7, 5}));
   EXPECT_EQ(DSDocumentHelper::fileVersionForCode(3, 1872), (FileVersion{7, 80}));
@@ -94,9 +104,13 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 3u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
+  for (uint32_t type : {0u, 1u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
+  auto idml = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeIDML, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(idml);
+  EXPECT_EQ(idml->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeIDML));
 }
 
 TEST(DSDocumentHelperTest, QuarkXPressProjects) {

@@ -10,6 +10,7 @@
 
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
+#include "engine/readers/idml/VKRecognizeIDML.h"
 
 class VKInputStream;
 
@@ -31,5 +32,4 @@ int32_t VKPhotoshopVersionFromWriterName(const std::string &name);
 // The estimate raised to the least version that knows resourceID.
 int32_t VKPhotoshopVersionFromResourceID(int16_t resourceID, int32_t estimate);
 // The probes of readers this build does not contain; they answer -1.
-int32_t VKRecognizeIDML(VKInputStream *stream, int32_t requestedVersion);
 int32_t VKRecognizeAffinityPublisher(VKInputStream *stream, int32_t requestedVersion);

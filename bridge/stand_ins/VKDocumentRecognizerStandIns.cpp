@@ -3,5 +3,4 @@
 
 #include "bridge/facade/VKDocumentRecognizers.h"
 
-int32_t VKRecognizeIDML(VKInputStream *, int32_t) { return -1; }
 int32_t VKRecognizeAffinityPublisher(VKInputStream *, int32_t) { return -1; }

@@ -75,6 +75,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->domVersion);
   VKReleaseAndNull(&rec->productVersion);
   VKReleaseAndNull(&rec->keyValues);
+  VKReleaseAndNull(&rec->xmpMetadata);
   VKReleaseAndNull(&rec->StoryList);
   VKReleaseAndNull(&rec->FullName);
   VKReleaseAndNull(&rec->Name);

@@ -64,6 +64,9 @@ struct VKDocumentDataRec {
   int32_t outputVersionLevel = 0;
   VKArray *keyValues = nullptr;
   int32_t versionStamped = 0;
+  // The document's XMP packet as read from a package (bytes ending in a 0),
+  // written back as the package metadata.
+  VKData *xmpMetadata = nullptr;
 
   // Attributes of the IDML document element.
   VKData *StoryList = nullptr;  // story ids

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,10 @@
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "engine/model/VKDocument.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/idml/IDMLReader.h"
 
 namespace ardix::fuzzing {
 
@@ -169,6 +174,55 @@ int readQuarkProject(const uint8_t *data, size_t size) {
   if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get());
   reader->closeFile();
   reader->releaseDocumentData();
+  return 0;
+}
+
+const char *const kIDMLFuzzParts[] = {
+    "mimetype",
+    "designmap.xml",
+    "Resources/Fonts.xml",
+    "Resources/Graphic.xml",
+    "Resources/Preferences.xml",
+    "Resources/Styles.xml",
+    "XML/Tags.xml",
+    "XML/BackingStory.xml",
+    "META-INF/metadata.xml",
+    "MasterSpreads/MasterSpread_u1.xml",
+    "Spreads/Spread_u1.xml",
+    "Stories/Story_u1.xml",
+};
+const size_t kIDMLFuzzPartCount = std::size(kIDMLFuzzParts);
+
+int readIDMLPart(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;
+  static const bool limited = [] {
+    VKIDMLReadLimits limits = VKIDMLDefaultReadLimits();
+    limits.capturedBytes = int64_t{16} << 20;
+    VKIDMLSetDefaultReadLimits(limits);
+    return true;
+  }();
+  static_cast<void>(limited);
+  const size_t selector = data[0] % (kIDMLFuzzPartCount + 2);
+  const uint8_t *bytes = data + 1;
+  const size_t count = size - 1;
+  auto reader = VKRef<vkReader::IDMLReader>::adopt(vkReader::IDMLReader::create(nullptr, nullptr));
+  if (selector < kIDMLFuzzPartCount) {
+    reader->readPartFromBytes(kIDMLFuzzParts[selector], bytes, count);
+    return 0;
+  }
+  // A style element read through the schema, its Properties included, or a
+  // Properties block on its own.
+  VKInitDocumentDefaults(reader->dataRec);
+  reader->setToken("ParagraphStyle");
+  const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(reader->tokenAsElementKind());
+  auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  reader->startMemoryPart("Resources/Styles.xml", bytes, count);
+  if (selector == kIDMLFuzzPartCount) {
+    reader->readSchemaElement(attributes.get(), entries, "ParagraphStyle", false, false);
+  } else {
+    reader->readToken(vkReader::IDMLReader::kTokenName);
+    reader->applyProperties(attributes.get(), "ParagraphStyle", entries);
+  }
   return 0;
 }
 

@@ -26,5 +26,13 @@ int readInDesign(const uint8_t *data, size_t size);
 // Opens the bytes as a QuarkXPress project, reads it and runs its
 // post-processing, as the conversion does after recognising one.
 int readQuarkProject(const uint8_t *data, size_t size);
+// Reads the bytes after the first as one XML part of an IDML package: the
+// first byte chooses the part reader (kIDMLFuzzParts), or, past them, a
+// Properties block or a schema-driven style element.
+int readIDMLPart(const uint8_t *data, size_t size);
+
+// The part names readIDMLPart chooses from, in selector order.
+extern const char *const kIDMLFuzzParts[];
+extern const size_t kIDMLFuzzPartCount;
 
 }  // namespace ardix::fuzzing

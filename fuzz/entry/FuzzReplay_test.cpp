@@ -20,6 +20,7 @@
 
 #include "fuzz/entry/FuzzEntryPoints.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void runEveryEntry(const std::string &bytes) {
   EXPECT_EQ(ardix::fuzzing::interpretPDFPages(data, bytes.size()), 0);
   EXPECT_EQ(ardix::fuzzing::convertPDFToIDML(data, bytes.size()), 0);
   EXPECT_EQ(ardix::fuzzing::readInDesign(data, bytes.size()), 0);
+  EXPECT_EQ(ardix::fuzzing::readIDMLPart(data, bytes.size()), 0);
 }
 
 std::vector<fs::path> filesIn(const fs::path &folder) {
@@ -104,6 +106,26 @@ TEST(FuzzReplay, InDesignSeedsRunCleanly) {
     SCOPED_TRACE(seed.filename().string());
     const std::string bytes = fileBytes(seed);
     EXPECT_EQ(ardix::fuzzing::readInDesign(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+  }
+}
+
+// The parts of the shared sample packages, each through every reader the
+// IDML part target chooses from.
+TEST(FuzzReplay, IDMLPartSeedsRunCleanly) {
+  const fs::path folder = ardix::testing::corpusFile("idml");
+  ARDIX_REQUIRE_SHARED(folder);
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  const auto start = std::chrono::steady_clock::now();
+  for (const fs::path &package : filesIn(folder)) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed > kSeedBudgetSeconds) break;
+    SCOPED_TRACE(package.filename().string());
+    for (size_t selector = 0; selector < ardix::fuzzing::kIDMLFuzzPartCount + 2; ++selector) {
+      const char *part = ardix::fuzzing::kIDMLFuzzParts[std::min(selector, size_t{5})];
+      std::string bytes(1, static_cast<char>(selector));
+      bytes += ardix::testing::toolOutput("unzip -p '" + package.string() + "' '" + part + "'");
+      EXPECT_EQ(ardix::fuzzing::readIDMLPart(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    }
   }
 }
 

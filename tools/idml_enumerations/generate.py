@@ -6,7 +6,7 @@ Input (beside this script):
                      a table in the order lookups walk them
 
 Output:
-  engine/idml_writer/values/VKEnumTableData.cpp
+  engine/model/enumerations/VKEnumTableData.cpp
 
 Usage: generate.py [REPOSITORY_ROOT]   (defaults to two folders up)
 """
@@ -48,7 +48,7 @@ def read_tables():
 def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE.parent.parent
     tables = read_tables()
-    out = [HEADER, '#include "engine/idml_writer/values/VKEnumTables.h"\n', '\nnamespace {\n']
+    out = [HEADER, '#include "engine/model/enumerations/VKEnumTables.h"\n', '\nnamespace {\n']
     for table, values in tables.items():
         out.append(f'\nconstexpr VKEnumValue kTable{table}[] = {{\n')
         for value, name in values:
@@ -58,7 +58,7 @@ def main():
     for table in tables:
         out.append(f'    {{{table}, kTable{table}}},\n')
     out.append('    {-1, nullptr},\n};\n')
-    target = root / 'engine' / 'idml_writer' / 'values' / 'VKEnumTableData.cpp'
+    target = root / 'engine' / 'model' / 'enumerations' / 'VKEnumTableData.cpp'
     target.write_text(''.join(out), encoding='utf-8')
 
 

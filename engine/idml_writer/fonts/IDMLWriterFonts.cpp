@@ -5,7 +5,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKCompositeFont.h"

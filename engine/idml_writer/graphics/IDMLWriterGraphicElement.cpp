@@ -12,7 +12,7 @@
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"

@@ -3,7 +3,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"

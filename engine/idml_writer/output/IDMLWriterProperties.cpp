@@ -8,7 +8,7 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTabStop.h"

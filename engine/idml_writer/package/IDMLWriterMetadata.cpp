@@ -73,8 +73,10 @@ void writeCDATAContent(IDMLWriter *writer, const uint8_t *bytes, int64_t count) 
   writer->writeBlock(text.data() + start, static_cast<int64_t>(text.size() - start));
 }
 
-// The document's XMP packet; the data record keeps none yet.
-const VKData *documentXMPPacket(const VKDocumentDataRec *) { return nullptr; }
+// The document's XMP packet, as a package reader kept it; null when none.
+const VKData *documentXMPPacket(const VKDocumentDataRec *record) {
+  return record != nullptr ? record->xmpMetadata : nullptr;
+}
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKIDMLSchemaTable.h"

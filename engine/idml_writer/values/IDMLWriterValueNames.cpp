@@ -1,7 +1,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/graphics/VKBuiltInStrokeStyles.h"
+#include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/styles/VKLanguageSettings.h"

@@ -1,7 +1,10 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 
 #include <cstring>
+#include <iterator>
 #include <span>
+
+#include "engine/foundation/io/VKSystemEnvironment.h"
 
 namespace {
 
@@ -232,6 +235,26 @@ int32_t VKMeasurementUnitsEnumID(int32_t code, int32_t regionCode) {
 uint32_t VKColorPolicyCode(int32_t code) {
   return static_cast<uint32_t>(
       enumID(code, kColorPolicies, static_cast<int32_t>(fourCharCode("pres"))));
+}
+
+uint32_t VKColorPolicyCodeFromIndex(int32_t index) {
+  switch (index) {
+    case 0: return fourCharCode("off ");
+    case 2: return fourCharCode("conv");
+    case 3: return fourCharCode("pdil");
+    default: return fourCharCode("pres");
+  }
+}
+
+int32_t VKMeasurementUnitsFromIndex(int32_t index) {
+  // Points, Picas, Inches, InchesDecimal, Millimeters, Centimeters, Ciceros,
+  // Custom, Agates; then U, Bai, Mils, Pixels, Q, Ha, AmericanPoints.
+  constexpr int32_t kCodes[] = {4609, 4610, 4611, 4612, 4613, 4614, 4615, 4620, 4618,
+                                0,    0,    0,    4609, 0,    0,    0};
+  if (index >= 0 && index < static_cast<int32_t>(std::size(kCodes)) && kCodes[index] != 0) {
+    return kCodes[index];
+  }
+  return VKSystemLanguageType() != 0 ? 4613 : 4609;
 }
 
 void VKBehaviorNames(int32_t kind, const char **elementName, const char **displayName) {

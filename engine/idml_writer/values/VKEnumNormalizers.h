@@ -39,6 +39,14 @@ int32_t VKPageNumberStyleEnumID(int32_t code);
 int32_t VKTextVariableTypeEnumID(int32_t code);
 int32_t VKMeasurementUnitsEnumID(int32_t code, int32_t regionCode);
 uint32_t VKColorPolicyCode(int32_t code);
+// The four-character code of a colour-policy index of the IDML reader:
+// 0 'off ', 2 'conv', 3 'pdil', anything else 'pres'.
+uint32_t VKColorPolicyCodeFromIndex(int32_t index);
+// The model's units code of a measurement-units index (Points, Picas, Inches,
+// InchesDecimal, Millimeters, Centimeters, Ciceros, Custom, Agates, U, Bai,
+// Mils, Pixels, Q, Ha, AmericanPoints). Units the model has no code for give
+// millimetres when the user's preferred language is not English, else points.
+int32_t VKMeasurementUnitsFromIndex(int32_t index);
 
 // The element and display names of a button behaviour kind; both empty for
 // an unknown kind. The outputs are static texts.

@@ -1,10 +1,11 @@
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "testing/ScopedEnvironment.h"
 
 namespace {
 
@@ -165,6 +166,30 @@ TEST(VKEnumNormalizers, ReverseFunctionsAndConverters) {
   EXPECT_EQ(VKIndexGroupHeaderType("kIndexGroup_Kana", 100), 122);
   EXPECT_EQ(VKIndexGroupHeaderType("kIndexGroup_kana", 100), 0);
   EXPECT_EQ(VKIndexGroupHeaderType(nullptr, 100), 0);
+}
+
+TEST(VKEnumNormalizers, ReaderIndicesGiveModelCodes) {
+  EXPECT_EQ(VKColorPolicyCodeFromIndex(0), 0x6F666620u);  // 'off '
+  EXPECT_EQ(VKColorPolicyCodeFromIndex(1), 0x70726573u);  // 'pres'
+  EXPECT_EQ(VKColorPolicyCodeFromIndex(2), 0x636F6E76u);  // 'conv'
+  EXPECT_EQ(VKColorPolicyCodeFromIndex(3), 0x7064696Cu);  // 'pdil'
+  EXPECT_EQ(VKColorPolicyCodeFromIndex(9), 0x70726573u);
+
+  ardix::testing::ScopedEnvironmentVariable language("LANGUAGE", nullptr);
+  ardix::testing::ScopedEnvironmentVariable all("LC_ALL", nullptr);
+  ardix::testing::ScopedEnvironmentVariable messages("LC_MESSAGES", nullptr);
+  ardix::testing::ScopedEnvironmentVariable lang("LANG", "de");
+  EXPECT_EQ(VKMeasurementUnitsFromIndex(0), 4609);
+  EXPECT_EQ(VKMeasurementUnitsFromIndex(1), 4610);
+  EXPECT_EQ(VKMeasurementUnitsFromIndex(7), 4620);
+  EXPECT_EQ(VKMeasurementUnitsFromIndex(8), 4618);
+  EXPECT_EQ(VKMeasurementUnitsFromIndex(12), 4609);  // Pixels
+  EXPECT_EQ(VKMeasurementUnitsFromIndex(9), 4613);   // U, not English
+  {
+    ardix::testing::ScopedEnvironmentVariable english("LANG", "en");
+    EXPECT_EQ(VKMeasurementUnitsFromIndex(9), 4609);
+    EXPECT_EQ(VKMeasurementUnitsFromIndex(-1), 4609);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/idml_writer/values/VKEnumTables.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 

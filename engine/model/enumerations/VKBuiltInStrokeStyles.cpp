@@ -1,4 +1,4 @@
-#include "engine/idml_writer/graphics/VKBuiltInStrokeStyles.h"
+#include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 
 const VKBuiltInStrokeStyle VKBuiltInStrokeStyles[] = {
     {"Solid", 0},

@@ -1,0 +1,348 @@
+#include "engine/readers/idml/IDMLReader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKDocumentLanguages.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/swatches/VKStockColor.h"
+
+namespace vkReader {
+
+namespace {
+
+const char *failureText(IDMLPartFailure failure) {
+  switch (failure) {
+    case IDMLPartFailure::readError: return "damaged compressed data";
+    case IDMLPartFailure::crcMismatch: return "CRC mismatch";
+    case IDMLPartFailure::entryLimit: return "decompressed bytes per entry limit";
+    case IDMLPartFailure::packageLimit: return "decompressed bytes per package limit";
+    case IDMLPartFailure::none: break;
+  }
+  return "";
+}
+
+constexpr int kGroupItemKind = 11;
+
+}  // namespace
+
+IDMLReader *IDMLReader::create(VKFilePath *path, VKAppPreferences *preferences) {
+  return new IDMLReader(path, preferences);
+}
+
+IDMLReader::IDMLReader(VKFilePath *path, VKAppPreferences *preferences)
+    : VKDocument(path, preferences, kVKDocumentTypeIDML), sourcePath_(path) {
+  // Both creation-time fields, and both modification-time fields, hold the
+  // file's times.
+  dataRec->creationTime = dataRec->fileCreationTime;
+  dataRec->modificationTime = dataRec->fileModificationTime;
+  token_.reserve(kTokenCapacity + 1);
+}
+
+IDMLReader::~IDMLReader() { closeFile(); }
+
+int32_t IDMLReader::openFile(VKInputStream *stream) {
+  closeFile();
+  fileMgr_ = new IDMLFileMgr(this, stream);
+  return fileMgr_->openPackage(sourcePath_);
+}
+
+void IDMLReader::closeFile() { VKReleaseAndNull(&fileMgr_); }
+
+VKObject *IDMLReader::fileManager() { return fileMgr_; }
+
+void IDMLReader::adjustDefaults() {}
+
+int64_t IDMLReader::prepareToRead() {
+  if (fileMgr_ == nullptr || !fileMgr_->hasPackage()) {
+    dataRec->progressTotal = 20;
+    return 20;
+  }
+  fileMgr_->countParts();
+  fileMgr_->closePart();
+  fileMgr_->endOfData = false;
+  dataRec->masterSpreadCount = fileMgr_->masterSpreadParts;
+  dataRec->spreadCount = fileMgr_->spreadParts;
+  dataRec->pageCount = 0;
+  dataRec->progressCounts[0] = fileMgr_->storyParts;
+  dataRec->progressCounts[1] = 0;
+  dataRec->progressCounts[2] = 0;
+  dataRec->progressTotal = 2 * static_cast<int64_t>(fileMgr_->spreadParts) + 2 + fileMgr_->storyParts;
+  dataRec->progressDone = 0;
+  return dataRec->progressTotal;
+}
+
+int32_t IDMLReader::read() {
+  if (stepProgress()) return kVKStatusCancelled;
+  // Without an open package there is nothing to read.
+  if (fileMgr_ == nullptr || !fileMgr_->hasPackage()) return kVKStatusNoFileManager;
+
+  prepareFonts();
+  VKInitDocumentDefaults(dataRec);
+  adjustDefaults();
+  VKInitDocumentLanguages(dataRec, 0);
+  VKBuildStockColors(dataRec);
+  if (stepProgress()) return kVKStatusCancelled;
+
+  char text[kVKCStringBufferSize];
+  VKLocalizedCString(&kVKLocalizedReadingIDML, text);
+  reportProgressText(text);
+
+  storyParts_.clear();
+  spreadParts_.clear();
+  masterSpreadParts_.clear();
+  int32_t status = readMimetype();
+  if (status == 0) status = readPart("designmap.xml", 512, &IDMLReader::readDesignmap);
+  if (status == 0) status = readResources();
+  if (status == 0) status = readStories();
+  if (status == 0) status = readXMLParts();
+  if (status == 0) status = readMetadata();
+  if (status == 0) status = readMasterSpreads();
+  if (status == 0) status = readSpreads();
+  if (status != 0) return status;
+
+  finishReading();
+  if (stepProgress()) status = kVKStatusCancelled;
+  return status;
+}
+
+void IDMLReader::failRead(const char *reason) {
+  if (failure_ == 0) failure_ = -3;
+  if (fileMgr_ != nullptr) {
+    fileMgr_->endOfData = true;
+    fileMgr_->position = IDMLFileMgr::kWindowSize;
+  }
+  if (failureReported_) return;
+  failureReported_ = true;
+  std::string parameters = currentPart_;
+  if (reason != nullptr && *reason != 0) parameters += std::string(": ") + reason;
+  VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorFailure, kVKIDMLErrorDamagedPart,
+                     parameters.c_str());
+}
+
+bool IDMLReader::enterElement() {
+  const int32_t limit = fileMgr_ != nullptr ? fileMgr_->limits().elementDepth : VKIDMLReadLimits().elementDepth;
+  if (depth_ >= limit) {
+    failRead("element depth limit");
+    return false;
+  }
+  ++depth_;
+  return true;
+}
+
+bool IDMLReader::takeCaptured(int64_t count) {
+  const int64_t limit = fileMgr_ != nullptr ? fileMgr_->limits().capturedBytes : VKIDMLReadLimits().capturedBytes;
+  capturedInPart_ += count;
+  if (capturedInPart_ > limit) {
+    failRead("captured bytes limit");
+    return false;
+  }
+  return true;
+}
+
+int32_t IDMLReader::finishPart(int32_t result) {
+  if (fileMgr_ != nullptr && fileMgr_->failure() != IDMLPartFailure::none) {
+    failRead(failureText(fileMgr_->failure()));
+  }
+  if (failure_ != 0) return failure_;
+  return result;
+}
+
+int32_t IDMLReader::readPart(const char *name, int32_t missingCode, PartReader reader, bool optional) {
+  currentPart_ = name;
+  depth_ = 0;
+  capturedInPart_ = 0;
+  if (fileMgr_ == nullptr || fileMgr_->openPart(name) != 0) {
+    if (fileMgr_ != nullptr && fileMgr_->failure() != IDMLPartFailure::none) return finishPart(-3);
+    if (!optional) return missingCode;
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorMissingPart, name);
+    return 0;
+  }
+  int32_t result = (this->*reader)();
+  result = finishPart(result);
+  fileMgr_->closePart();
+  return result;
+}
+
+int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes, size_t count) {
+  struct Row {
+    const char *name;
+    PartReader reader;
+  };
+  static const Row kRows[] = {
+      {"mimetype", &IDMLReader::checkMimetype},
+      {"designmap.xml", &IDMLReader::readDesignmap},
+      {"META-INF/metadata.xml", &IDMLReader::readMetadataText},
+  };
+  startMemoryPart(partName, bytes, count);
+  PartReader reader = nullptr;
+  for (const Row &row : kRows) {
+    if (currentPart_ == row.name) reader = row.reader;
+  }
+  const char *root = nullptr;
+  if (reader == nullptr) {
+    if (currentPart_ == "Resources/Fonts.xml") root = "idPkg:Fonts";
+    else if (currentPart_ == "Resources/Graphic.xml") root = "idPkg:Graphic";
+    else if (currentPart_ == "Resources/Preferences.xml") root = "idPkg:Preferences";
+    else if (currentPart_ == "Resources/Styles.xml") root = "idPkg:Styles";
+    else if (currentPart_ == "XML/Tags.xml") root = "idPkg:Tags";
+    else if (currentPart_ == "XML/BackingStory.xml") root = "idPkg:BackingStory";
+    else if (currentPart_.rfind("Stories/", 0) == 0) root = "idPkg:Story";
+    else if (currentPart_.rfind("MasterSpreads/", 0) == 0) root = "idPkg:MasterSpread";
+    else if (currentPart_.rfind("Spreads/", 0) == 0) root = "idPkg:Spread";
+    else return -3;
+  }
+  int32_t result = reader != nullptr ? (this->*reader)() : readPartSkippingChildren(root);
+  result = finishPart(result);
+  fileMgr_->closePart();
+  return result;
+}
+
+void IDMLReader::startMemoryPart(const char *partName, const uint8_t *bytes, size_t count) {
+  if (fileMgr_ == nullptr) fileMgr_ = new IDMLFileMgr(this, nullptr);
+  currentPart_ = partName != nullptr ? partName : "";
+  depth_ = 0;
+  capturedInPart_ = 0;
+  failure_ = 0;
+  failureReported_ = false;
+  fileMgr_->openMemoryPart(bytes, count);
+}
+
+int32_t IDMLReader::readMimetype() {
+  return readPart("mimetype", 256, &IDMLReader::checkMimetype);
+}
+
+int32_t IDMLReader::checkMimetype() {
+  readLine();
+  return token_ == kVKIDMLMimeType ? 0 : 256;
+}
+
+int32_t IDMLReader::readResources() {
+  int32_t status = readPart("Resources/Fonts.xml", 769, &IDMLReader::readDesignmapElement);
+  if (status != 0) return status;
+  status = readPart("Resources/Graphic.xml", 770, &IDMLReader::readDesignmapElement);
+  if (status != 0) return status;
+  resolveColorGroups();
+  status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readDesignmapElement);
+  if (status != 0) return status;
+  return readPart("Resources/Styles.xml", 772, &IDMLReader::readDesignmapElement);
+}
+
+// The part readers of the resources, stories, XML parts and spreads are
+// still root loops that skip every child.
+int32_t IDMLReader::readDesignmapElement() { return readPartSkippingChildren(nullptr); }
+
+int32_t IDMLReader::readListedPart(const std::string &name, int32_t missingCode) {
+  return readPart(name.c_str(), missingCode, &IDMLReader::readDesignmapElement);
+}
+
+int32_t IDMLReader::readStories() {
+  for (const std::string &name : storyParts_) {
+    if (stepProgress()) return kVKStatusCancelled;
+    const int32_t status = readListedPart(name, 1536);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int32_t IDMLReader::readXMLParts() {
+  const int32_t status = readPart("XML/Tags.xml", 1793, &IDMLReader::readDesignmapElement, true);
+  if (status != 0) return status;
+  return readPart("XML/BackingStory.xml", 1794, &IDMLReader::readDesignmapElement, true);
+}
+
+int32_t IDMLReader::readMetadata() {
+  return readPart("META-INF/metadata.xml", 2050, &IDMLReader::readMetadataText, true);
+}
+
+int32_t IDMLReader::readMasterSpreads() {
+  for (const std::string &name : masterSpreadParts_) {
+    const int32_t status = readListedPart(name, 1024);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int32_t IDMLReader::readSpreads() {
+  const int count = static_cast<int>(spreadParts_.size());
+  for (int index = 0; index < count; ++index) {
+    if (stepProgress()) return kVKStatusCancelled;
+    char text[96];
+    std::snprintf(text, sizeof text, "Reading Page Spread (%d of %d)...", index + 1, count);
+    reportProgressText(text);
+    const int32_t status = readListedPart(spreadParts_[static_cast<size_t>(index)], 1280);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int32_t IDMLReader::readMetadataText() {
+  int32_t result = 0;
+  bool started = false;
+  while (!started) {
+    readToken(kTokenName);
+    if (token_.empty() || token_ == "/Document") return 0;
+    if (token_ == "<") {
+      started = true;
+    } else if (token_ != ">") {
+      readLine();
+    }
+  }
+  readToken(kTokenName);
+  if (token_ == "/Document") return 0;
+  if (token_ == "?") {
+    readToken(kTokenName);
+    if (token_ == "xml") result = readXMLDeclaration();
+  }
+  skipWhitespace(true);
+
+  // Every remaining byte, and a closing zero. The copy grows within the
+  // captured-bytes limit, never past it.
+  const int64_t limit = fileMgr_->limits().capturedBytes;
+  std::string bytes;
+  bytes.reserve(4096);
+  for (;;) {
+    const uint8_t byte = nextChar();
+    if (byte == 0) break;
+    if (static_cast<int64_t>(bytes.size()) + 1 >= limit) {
+      failRead("captured bytes limit");
+      return -3;
+    }
+    if (bytes.size() == bytes.capacity()) {
+      bytes.reserve(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.capacity()) * 2, limit)));
+    }
+    bytes.push_back(static_cast<char>(byte));
+  }
+  if (fileMgr_->failure() != IDMLPartFailure::none || failure_ != 0) return -3;
+  VKData *buffer = new VKData(1, static_cast<int64_t>(bytes.size()) + 1, 0, 64, true);
+  if (!bytes.empty()) std::memcpy(buffer->bytes(), bytes.data(), bytes.size());
+  VKReleaseAndNull(&dataRec->xmpMetadata);
+  dataRec->xmpMetadata = buffer;
+  return result;
+}
+
+void IDMLReader::assignGroupLevels(VKArray *items, int32_t depth) {
+  if (items == nullptr) return;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr) continue;
+    if (item->record.itemKind == kGroupItemKind) {
+      item->record.groupDepth = depth + 1;
+      VKArray *members = item->record.groupMembers ? item->record.groupMembers.get() : item->record.childItems.get();
+      assignGroupLevels(members, depth + 1);
+    } else {
+      item->record.groupDepth = depth;
+    }
+  }
+}
+
+}  // namespace vkReader

@@ -1,0 +1,226 @@
+#pragma once
+
+// The reader of IDML packages (document type 3). It reads the package's parts
+// in a fixed order (mimetype, designmap.xml, the resources, the stories, the
+// XML parts, the metadata, the master spreads and the spreads), each through
+// the package file manager and the pull tokenizer below, into the document's
+// data record.
+//
+// The tokenizer is no general XML parser: it leaves one token at a time in
+// the reader's token buffer and every element reader pulls tokens and decides
+// by their text. Names, punctuation and element text are cut after 1,024
+// characters; a quoted value is kept whole (up to the captured-bytes limit).
+// No DTD or entity is ever expanded.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/model/VKDocument.h"
+#include "engine/readers/idml/IDMLFileMgr.h"
+
+class VKArray;
+class VKAttribute;
+class VKBinaryDict;
+class VKColorData;
+class VKData;
+class VKFilePath;
+class VKInputStream;
+class VKProperty;
+class VKString;
+struct VKIDMLSchemaEntry;
+struct VKDocumentDataRec;
+
+// Error ids of the entries the reader adds to the document's error list; the
+// parameter text names the part (and the limit passed).
+constexpr int32_t kVKIDMLErrorDamagedPart = 1;   // failure: the read ends with -3
+constexpr int32_t kVKIDMLErrorMissingPart = 2;   // warning: an optional part is absent
+
+// The first line of the mimetype entry.
+inline constexpr const char *kVKIDMLMimeType = "application/vnd.adobe.indesign-idml-package";
+
+// Replaces special-character codes ("&amp;", "%3a", "<?AID 001b?>" ...) in
+// place. Any non-zero flags enable the decoding; 0x200 also turns "%20" into
+// a space and 0x20 "-" into ":". Text that is no code stays byte for byte.
+void VKDecodeSpecialCharCodes(VKString *string, int32_t flags);
+// Replaces "%" and two hexadecimal digits by that byte, in place; a "%"
+// without two digits stays.
+void VKPercentDecode(VKString *string);
+// The stock colour id of an IDML user-interface colour name ("LightBlue",
+// "GridOrange"); 0 when the name is none of the 37.
+int32_t VKStockColorIDForEnumName(const VKDocumentDataRec *record, const char *name);
+
+namespace vkReader {
+
+class IDMLReader : public VKDocument {
+ public:
+  static constexpr size_t kTokenCapacity = 1024;
+  // Modes of readToken.
+  static constexpr int kTokenName = 0;
+  static constexpr int kTokenQuotedValue = 1;
+  static constexpr int kTokenElementText = 2;
+
+  // The reader of the package at path (either argument may be null), with
+  // reference count 1.
+  static IDMLReader *create(VKFilePath *path, VKAppPreferences *preferences);
+
+  int32_t openFile(VKInputStream *stream) override;
+  void closeFile() override;
+  VKObject *fileManager() override;
+  void adjustDefaults() override;
+  int32_t read() override;
+  int64_t prepareToRead() override;
+
+  // Gives each page item of the list its group nesting level: a group one
+  // more than depth (its members the same, recursively), others depth.
+  static void assignGroupLevels(VKArray *items, int32_t depth);
+
+  IDMLFileMgr *packageFileManager() const { return fileMgr_; }
+  // The story, spread and master spread parts designmap.xml named.
+  const std::vector<std::string> &storyParts() const { return storyParts_; }
+  const std::vector<std::string> &spreadParts() const { return spreadParts_; }
+  const std::vector<std::string> &masterSpreadParts() const { return masterSpreadParts_; }
+
+  // Part readers; each finds its part open in the file manager.
+  int32_t readMimetype();
+  int32_t checkMimetype();
+  int32_t readDesignmap();
+  int32_t readResources();
+  int32_t readStories();
+  int32_t readXMLParts();
+  int32_t readMetadata();
+  int32_t readMetadataText();
+  int32_t readMasterSpreads();
+  int32_t readSpreads();
+  // The root loop of a part whose children this reader does not read yet:
+  // every child element is skipped.
+  int32_t readPartSkippingChildren(const char *rootName);
+  // Reads one part held in memory with the reader its name selects (one of
+  // the part names of a package); the fuzz target's entry. -3 for an
+  // unknown name.
+  int32_t readPartFromBytes(const char *partName, const uint8_t *bytes, size_t count);
+  // Makes bytes held by the caller the open part (they must outlive it), as
+  // if an entry of that name had been opened; the tokenizer starts afresh.
+  void startMemoryPart(const char *partName, const uint8_t *bytes, size_t count);
+
+  // Tokenizer.
+  uint8_t nextChar();
+  uint8_t peekChar() const;
+  void skipWhitespace(bool withSpaces);
+  void readToken(int mode);
+  int32_t readAttributeValue();
+  int32_t readElementText();
+  void readLine();
+  void skipLine() { readLine(); }
+  void skipToEndTag(const char *name);
+  // Skips the element whose name is in the token up to its own "/>" or its
+  // matching end tag, whatever it holds.
+  int32_t skipElement();
+  bool tokenIsEndTag(const char *name) const;
+  int32_t checkElementEnd(const char *name);
+  int32_t nextItem(const char *name);
+  int32_t readXMLDeclaration();
+  VKString *readCDataText();
+  VKData *captureElementXML(const char *name);
+
+  // Token converters.
+  bool tokenIsTrue() const;
+  int32_t tokenAsInt() const;
+  double tokenAsDouble() const;
+  int32_t tokenAsDoubles(double *out, int32_t max) const;
+  void tokenAsPoint(double out[2]);
+  VKData *tokenAsIntList() const;
+  int32_t tokenAsObjectID(const char *prefix) const;
+  VKData *readObjectIDList();
+  int32_t tokenAsEnum(int32_t table) const;
+  VKString *tokenAsStringWithFlags(const char *prefix, int32_t flags) const;
+  VKString *tokenAsString(const char *prefix) const { return tokenAsStringWithFlags(prefix, 0); }
+  VKString *tokenAsPlainString(int32_t flags) const { return tokenAsStringWithFlags(nullptr, flags); }
+  int32_t tokenAsElementKind() const;
+  int32_t tokenAsQuotePair() const { return 0; }
+  VKData *decodeBase64(const char *text, int64_t length);
+  static void appendUTF16(const VKString *string, VKData *data);
+
+  // Properties blocks.
+  int32_t readProperties(const char *elementName, VKBinaryDict **block);
+  int32_t readPropertyType(VKProperty *record);
+  int32_t readXMLElementAttributes(VKProperty *record);
+  int32_t addXMLAttribute(VKProperty *record);
+  int32_t readTabStopList(VKBinaryDict *dictionary, VKAttribute *attribute, VKProperty *record);
+  int32_t applyProperties(VKBinaryDict *dictionary, const char *elementName,
+                          const VKIDMLSchemaEntry *entries);
+  VKData *readMetadataPacket(const char *elementName);
+
+  // Schema-driven values and references.
+  int32_t readSchemaElement(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entries,
+                            const char *elementName, bool stopAtContent, bool acceptSelf);
+  int32_t setAttributeFromToken(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                VKProperty *record);
+  int32_t swatchIDForReference(const char *name);
+  void assignSwatchID(VKColorData *swatch);
+  int32_t fontFamilyIDForName(const char *name) const;
+  int32_t languageIDForName(const char *name) const;
+  static VKObject *attributeForKey(VKBinaryDict *dictionary, int32_t attributeID);
+
+  // Readers of other element kinds, called from the ones above.
+  // Matches the colour groups of designmap.xml with the swatches; 0.
+  int32_t resolveColorGroups();
+  // The ObjectStyleExportTagMap of an object style.
+  int32_t readStyleExportTagMap();
+
+  // The token buffer.
+  const char *token() const { return token_.c_str(); }
+  const std::string &tokenText() const { return token_; }
+  void setToken(const char *text) { token_.assign(text != nullptr ? text : ""); }
+
+  // -3 once the read met damaged data or passed a limit; the tokenizer then
+  // delivers only the end of data.
+  int32_t failureStatus() const { return failure_; }
+  // Ends the reading of the current part with -3 and one error entry.
+  void failRead(const char *reason);
+  // Element nesting shared by every element reader: false (and the read
+  // failed) when the depth limit is passed.
+  bool enterElement();
+  void leaveElement() { if (depth_ > 0) --depth_; }
+
+ protected:
+  IDMLReader(VKFilePath *path, VKAppPreferences *preferences);
+  ~IDMLReader() override;
+
+ private:
+  using PartReader = int32_t (IDMLReader::*)();
+  // Opens name (missing: missingCode, or a warning and 0 when optional),
+  // runs reader, closes the part and turns damaged data into -3.
+  int32_t readPart(const char *name, int32_t missingCode, PartReader reader, bool optional = false);
+  int32_t readListedPart(const std::string &name, int32_t missingCode);
+  int32_t readDesignmapElement();
+  int32_t finishPart(int32_t result);
+  // The loop over a part's top level: the declaration, processing
+  // instructions, comments and the root element's start tag are passed over;
+  // each child of the root goes to child (which answers -1 when it does not
+  // read that element) or is skipped whole.
+  using ChildReader = int32_t (IDMLReader::*)();
+  int32_t readRootLoop(const char *rootName, ChildReader child);
+  int32_t readDesignmapChild();
+  // Passes over the attributes of a start tag whose name was read: 0 when
+  // content follows, 1 when the element ended with "/>", -1 at the end of data.
+  int32_t skipStartTagRest();
+  // Passes over "<!" constructs: comments, CDATA sections, declarations.
+  void skipMarkupDeclaration();
+  void skipPast(const char *terminator);
+  bool takeCaptured(int64_t count);
+
+  VKFilePath *sourcePath_ = nullptr;  // borrowed; the base retains it
+  IDMLFileMgr *fileMgr_ = nullptr;    // owned
+  std::string token_;
+  std::string currentPart_;
+  std::vector<std::string> storyParts_;
+  std::vector<std::string> spreadParts_;
+  std::vector<std::string> masterSpreadParts_;
+  int32_t failure_ = 0;
+  bool failureReported_ = false;
+  int32_t depth_ = 0;
+  int64_t capturedInPart_ = 0;
+};
+
+}  // namespace vkReader

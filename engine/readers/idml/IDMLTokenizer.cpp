@@ -1,0 +1,398 @@
+// The pull tokenizer: bytes come one at a time from the file manager's
+// window, tokens go into the reader's token buffer.
+
+#include <cstring>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+bool isLineEnd(uint8_t c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+uint8_t IDMLReader::peekChar() const {
+  if (failure_ != 0 || fileMgr_ == nullptr || fileMgr_->endOfData ||
+      fileMgr_->position >= IDMLFileMgr::kWindowSize) {
+    return 0;
+  }
+  return fileMgr_->window[fileMgr_->position];
+}
+
+uint8_t IDMLReader::nextChar() {
+  const uint8_t c = peekChar();
+  if (c == 0) return 0;
+  if (++fileMgr_->position == IDMLFileMgr::kWindowSize) fileMgr_->fillBuffer();
+  return c;
+}
+
+void IDMLReader::skipWhitespace(bool withSpaces) {
+  for (;;) {
+    const uint8_t c = peekChar();
+    if (c == '\t' || c == '\n' || c == '\r' || (withSpaces && c == ' ')) {
+      nextChar();
+    } else {
+      return;
+    }
+  }
+}
+
+void IDMLReader::readToken(int mode) {
+  skipWhitespace(true);
+  token_.clear();
+  bool quoted = false;
+  for (size_t step = 0;; ++step) {
+    // Names, punctuation and text end after kTokenCapacity characters; an
+    // open quoted value is kept whole, within the captured-bytes limit.
+    if (!quoted && step >= kTokenCapacity) break;
+    if (quoted && token_.size() >= kTokenCapacity && !takeCaptured(1)) break;
+    const uint8_t c = peekChar();
+    if (c == 0) break;
+    if (step == 0) {
+      if (c == '<') {
+        if (mode != kTokenElementText) {
+          token_.push_back(static_cast<char>(nextChar()));
+          if (peekChar() == '!') token_.push_back(static_cast<char>(nextChar()));
+        }
+        break;
+      }
+      if (c == '>' || c == '=' || c == '?') {
+        token_.push_back(static_cast<char>(nextChar()));
+        break;
+      }
+    } else if (!quoted && (c == '<' || c == '>' || c == ' ' || c == '=' || isLineEnd(c))) {
+      if (mode != kTokenElementText) break;
+      if (c == ' ' || c == '=') {
+        token_.push_back(static_cast<char>(nextChar()));
+        continue;
+      }
+      if (c == '<') nextChar();
+      break;
+    }
+    nextChar();
+    if (mode == kTokenQuotedValue && c == '"') {
+      if (quoted) break;
+      quoted = true;
+      continue;
+    }
+    token_.push_back(static_cast<char>(c));
+  }
+}
+
+int32_t IDMLReader::readAttributeValue() {
+  readToken(kTokenName);
+  if (token_ != "=") return -3;
+  readToken(kTokenQuotedValue);
+  return 0;
+}
+
+int32_t IDMLReader::readElementText() {
+  readToken(kTokenName);
+  if (token_ != ">") return -3;
+  readToken(kTokenElementText);
+  return 0;
+}
+
+void IDMLReader::readLine() {
+  skipWhitespace(true);
+  token_.clear();
+  while (token_.size() < kTokenCapacity) {
+    const uint8_t c = nextChar();
+    if (c == 0 || isLineEnd(c)) break;
+    token_.push_back(static_cast<char>(c));
+  }
+}
+
+bool IDMLReader::tokenIsEndTag(const char *name) const {
+  return name != nullptr && !token_.empty() && token_[0] == '/' && token_.compare(1, std::string::npos, name) == 0;
+}
+
+void IDMLReader::skipToEndTag(const char *name) {
+  for (;;) {
+    readToken(kTokenName);
+    if (token_.empty() || tokenIsEndTag(name)) return;
+  }
+}
+
+int32_t IDMLReader::checkElementEnd(const char *name) {
+  if (token_.empty()) return -1;
+  if (token_ == ">") return 1;
+  if (token_ == "<") {
+    readToken(kTokenName);
+    if (tokenIsEndTag(name)) {
+      readToken(kTokenName);
+      return token_ == ">" ? -1 : 0;
+    }
+    return 0;
+  }
+  if (token_ == "/") {
+    readToken(kTokenName);
+    return token_ == ">" ? -1 : 0;
+  }
+  return tokenIsEndTag(name) ? -1 : 0;
+}
+
+int32_t IDMLReader::nextItem(const char *name) {
+  readToken(kTokenName);
+  if (token_.empty()) return -1;
+  if (token_ == "/") {
+    readToken(kTokenName);
+    if (token_ == ">") return -1;
+  }
+  if (token_ == ">") return 1;
+  return checkElementEnd(name);
+}
+
+int32_t IDMLReader::readXMLDeclaration() {
+  for (;;) {
+    readToken(kTokenName);
+    if (token_.empty() || token_ == ">") return 0;
+    if (token_ == "<" || token_ == "?" || token_ == "xml") continue;
+    readAttributeValue();
+  }
+}
+
+void IDMLReader::skipPast(const char *terminator) {
+  const size_t length = std::strlen(terminator);
+  // The terminators ("-->", "]]>", "?>", ">") repeat at most their first
+  // character, so a mismatch restarts after that character's run.
+  const bool doubledStart = length >= 3 && terminator[0] == terminator[1];
+  size_t matched = 0;
+  while (matched < length) {
+    const uint8_t c = nextChar();
+    if (c == 0) return;
+    if (c == static_cast<uint8_t>(terminator[matched])) {
+      ++matched;
+    } else if (c == static_cast<uint8_t>(terminator[0])) {
+      matched = doubledStart && matched >= 2 ? 2 : 1;
+    } else {
+      matched = 0;
+    }
+  }
+}
+
+void IDMLReader::skipMarkupDeclaration() {
+  const uint8_t c = peekChar();
+  if (c == '-') {
+    skipPast("-->");
+  } else if (c == '[') {
+    skipPast("]]>");
+  } else {
+    skipPast(">");
+  }
+}
+
+int32_t IDMLReader::skipStartTagRest() {
+  for (;;) {
+    readToken(kTokenName);
+    if (token_.empty()) return -1;
+    if (token_ == ">") return 0;
+    if (token_ == "/") {
+      readToken(kTokenName);
+      return 1;
+    }
+    if (token_ == "=") readToken(kTokenQuotedValue);
+  }
+}
+
+int32_t IDMLReader::skipElement() {
+  if (!token_.empty() && token_.back() == '/') {
+    readToken(kTokenName);  // the ">" of "/>"
+    return 0;
+  }
+  const int32_t outer = depth_;
+  if (!enterElement()) return -3;
+  int32_t state = skipStartTagRest();
+  if (state != 0) {
+    depth_ = outer;
+    return failure_;
+  }
+  // Content: text is passed over byte by byte, markup by its kind, until the
+  // end tag that closes the element.
+  while (depth_ > outer) {
+    uint8_t c = nextChar();
+    while (c != 0 && c != '<') c = nextChar();
+    if (c == 0) break;
+    const uint8_t next = peekChar();
+    if (next == '/') {
+      skipPast(">");
+      --depth_;
+    } else if (next == '!') {
+      nextChar();
+      skipMarkupDeclaration();
+    } else if (next == '?') {
+      skipPast("?>");
+    } else {
+      readToken(kTokenName);
+      if (!token_.empty() && token_.back() == '/') {
+        readToken(kTokenName);
+        continue;
+      }
+      if (!enterElement()) break;
+      state = skipStartTagRest();
+      if (state == 1) --depth_;
+      if (state < 0) break;
+    }
+  }
+  depth_ = outer;
+  return failure_;
+}
+
+VKString *IDMLReader::readCDataText() {
+  auto *text = new VKString("");
+  std::string bytes;
+  for (;;) {
+    skipWhitespace(true);
+    // Up to and through "[CDATA[".
+    int brackets = 0;
+    while (brackets < 2) {
+      const uint8_t c = nextChar();
+      if (c == 0) break;
+      if (c == '[') ++brackets;
+    }
+    if (brackets < 2) break;
+    // The text, brackets included, up to "]]>".
+    int closing = 0;
+    for (;;) {
+      const uint8_t c = nextChar();
+      if (c == 0) break;
+      if (c == ']') {
+        ++closing;
+        continue;
+      }
+      if (c == '>' && closing >= 2) {
+        bytes.append(static_cast<size_t>(closing - 2), ']');
+        closing = 0;
+        break;
+      }
+      bytes.append(static_cast<size_t>(closing), ']');
+      closing = 0;
+      if (!takeCaptured(1)) break;
+      bytes.push_back(static_cast<char>(c));
+    }
+    readToken(kTokenName);
+    if (token_ != "<!") break;
+  }
+  if (!bytes.empty()) text->appendBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return text;
+}
+
+VKData *IDMLReader::captureElementXML(const char *name) {
+  if (name == nullptr) return nullptr;
+  const size_t nameLength = std::strlen(name);
+  std::string bytes = "\t<";
+  bytes += name;
+  bytes += ' ';
+  skipWhitespace(true);
+  size_t matched = 0;
+  bool afterSlash = false;
+  for (;;) {
+    const uint8_t c = nextChar();
+    if (c == 0 || !takeCaptured(1)) return nullptr;
+    bytes.push_back(static_cast<char>(c));
+    if (afterSlash && c == static_cast<uint8_t>(name[matched])) {
+      if (++matched == nameLength) {
+        bytes += ">\n";
+        auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 64, false);
+        std::memcpy(data->bytes(), bytes.data(), bytes.size());
+        return data;
+      }
+      continue;
+    }
+    matched = 0;
+    afterSlash = c == '/';
+  }
+}
+
+int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
+  std::string root = rootName != nullptr ? rootName : "";
+  bool rootSeen = false;
+  int32_t result = 0;
+  while (result == 0) {
+    readToken(kTokenName);
+    if (token_.empty()) break;
+    if (token_ == "<!") {
+      skipMarkupDeclaration();
+      continue;
+    }
+    if (token_ != "<") {
+      if (token_ != ">") readLine();
+      continue;
+    }
+    readToken(kTokenName);
+    if (token_.empty()) break;
+    if (token_ == "?") {
+      readToken(kTokenName);
+      if (token_ == "xml") {
+        readXMLDeclaration();
+      } else {
+        skipPast("?>");
+      }
+      continue;
+    }
+    if (!rootSeen && (root.empty() || token_ == root || token_ == root + "/")) {
+      rootSeen = true;
+      if (root.empty()) root = token_;
+      if (!root.empty() && root.back() == '/') break;
+      if (skipStartTagRest() != 0) break;
+      continue;
+    }
+    if (tokenIsEndTag(root.c_str())) break;
+    if (child != nullptr) {
+      const int32_t status = (this->*child)();
+      if (status != -1) {
+        result = status;
+        continue;
+      }
+    }
+    result = skipElement();
+  }
+  return failure_ != 0 ? failure_ : result;
+}
+
+int32_t IDMLReader::readPartSkippingChildren(const char *rootName) {
+  return readRootLoop(rootName, nullptr);
+}
+
+int32_t IDMLReader::readDesignmap() {
+  return readRootLoop("Document", &IDMLReader::readDesignmapChild);
+}
+
+// The parts the document element lists: their "src" values, in order.
+int32_t IDMLReader::readDesignmapChild() {
+  std::vector<std::string> *list = nullptr;
+  if (token_ == "idPkg:Story") {
+    list = &storyParts_;
+  } else if (token_ == "idPkg:Spread") {
+    list = &spreadParts_;
+  } else if (token_ == "idPkg:MasterSpread") {
+    list = &masterSpreadParts_;
+  } else {
+    return -1;
+  }
+  const std::string name = token_;
+  for (;;) {
+    const int32_t item = nextItem(name.c_str());
+    if (item == -1) return 0;
+    if (item == 1) {
+      // Content of an element that is normally empty: passed over.
+      int32_t state = 0;
+      while (state == 0) {
+        state = nextItem(name.c_str());
+        if (state == 0 && skipElement() != 0) return failure_;
+      }
+      return failure_;
+    }
+    if (token_ == "src") {
+      if (readAttributeValue() == 0 && !token_.empty()) list->push_back(token_);
+    } else {
+      readAttributeValue();
+    }
+  }
+}
+
+}  // namespace vkReader

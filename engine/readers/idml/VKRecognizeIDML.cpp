@@ -1,0 +1,98 @@
+#include "engine/readers/idml/VKRecognizeIDML.h"
+
+#include <minizip/unzip.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKNumberParse.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace {
+
+constexpr int kProbeBytes = 256;
+// Longer entry names are none of the two entries looked for.
+constexpr uLong kNameCapacity = 1040;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The version code of a "product" value found in text; -1 when none.
+int32_t productVersion(const char *text, int count) {
+  static constexpr char kWord[] = "product";
+  constexpr int kWordLength = 7;
+  for (int position = 0; count - position > kWordLength + 2; ++position) {
+    bool match = true;
+    for (int index = 0; index < kWordLength && match; ++index) {
+      match = lower(text[position + index]) == kWord[index];
+    }
+    if (!match) continue;
+    std::string value;
+    for (int index = position + kWordLength + 2; index < count && text[index] != '"'; ++index) {
+      value.push_back(text[index]);
+    }
+    const double version = VKParseDouble(value.c_str());
+    if (!std::isfinite(version)) return -1;
+    const double whole = std::trunc(version);
+    int32_t code = static_cast<int32_t>(static_cast<uint16_t>((static_cast<int64_t>(whole) % 256 + 256) % 256 * 256));
+    if (version >= 7.5 && version < 8) code += 80;
+    return code;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t VKRecognizeIDML(VKInputStream *stream, int32_t) {
+  if (stream == nullptr || stream->filePath() == nullptr || stream->filePath()->UTF8String() == nullptr) return -1;
+  unzFile package = unzOpen64(stream->filePath()->UTF8String());
+  if (package == nullptr) return -1;
+  int32_t result = -1;
+  unz_global_info64 global{};
+  unzGetGlobalInfo64(package, &global);
+  if (unzGoToFirstFile(package) != UNZ_OK) {
+    unzClose(package);
+    return -1;
+  }
+  bool mimetypeOK = false;
+  bool designmapSeen = false;
+  const size_t mimeLength = std::strlen(kVKIDMLMimeType);
+  for (;;) {
+    int status = 0;
+    unz_file_info64 info{};
+    char name[kNameCapacity + 1] = {};
+    if (unzGetCurrentFileInfo64(package, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    const bool nameFits = info.size_filename <= kNameCapacity;
+    if (nameFits && unzGetCurrentFileInfo64(package, &info, name, kNameCapacity + 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      break;
+    }
+    const bool isMimetype = nameFits && std::strcmp(name, "mimetype") == 0;
+    const bool isDesignmap = nameFits && std::strcmp(name, "designmap.xml") == 0;
+    if (isMimetype || isDesignmap) {
+      if (unzOpenCurrentFile(package) != UNZ_OK) break;
+      char bytes[kProbeBytes] = {};
+      const int count = unzReadCurrentFile(package, bytes, kProbeBytes);
+      if (count < 0) {
+        status = -1;
+      } else if (isMimetype) {
+        if (count > 0 && static_cast<size_t>(count) >= mimeLength &&
+            std::memcmp(bytes, kVKIDMLMimeType, mimeLength) == 0) {
+          mimetypeOK = true;
+          if (result == -1) result = 0;
+        }
+      } else {
+        designmapSeen = true;
+        status = 1;
+        const int32_t version = productVersion(bytes, count);
+        if (version != -1) result = version;
+      }
+      unzCloseCurrentFile(package);
+    }
+    if (mimetypeOK && designmapSeen) status = 1;
+    if (status != 0 || unzGoToNextFile(package) != UNZ_OK) break;
+  }
+  unzClose(package);
+  return result;
+}

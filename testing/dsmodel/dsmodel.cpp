@@ -1,0 +1,276 @@
+// dsmodel FILE [--json] [--to-idml DIR]
+//
+// A test tool: reads a document as a conversion does (recognition, the
+// reader of the first candidate, open, prepare, read) and prints what was
+// read: type, version, status, the error list, the part counters and the
+// model's contents. With --to-idml it also converts the file to an IDML
+// package in DIR through the conversion controller and prints the outcome.
+//
+// Readers add their own fields with a function of the kind of
+// addIDMLFields, listed in kReaderFields.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace {
+
+// One printed value: a number or a text.
+struct Field {
+  std::string name;
+  std::string value;
+  bool isText = false;
+};
+
+using Fields = std::vector<Field>;
+
+void addNumber(Fields *fields, const std::string &name, int64_t value) {
+  fields->push_back({name, std::to_string(value), false});
+}
+
+void addText(Fields *fields, const std::string &name, const std::string &value) {
+  fields->push_back({name, value, true});
+}
+
+int64_t countOf(const VKBinaryDict *dictionary) { return dictionary != nullptr ? dictionary->count() : 0; }
+int64_t countOf(const VKArray *array) { return array != nullptr ? array->count() : 0; }
+
+// The counters every reader fills.
+void addPartCounters(vkReader::VKDocument *document, Fields *fields) {
+  const VKDocumentDataRec *record = document->dataRec;
+  addNumber(fields, "masterSpreadCount", record->masterSpreadCount);
+  addNumber(fields, "spreadCount", record->spreadCount);
+  addNumber(fields, "pageCount", record->pageCount);
+  for (int index = 0; index < 3; ++index) {
+    addNumber(fields, "progressCounts[" + std::to_string(index) + "]", record->progressCounts[index]);
+  }
+  addNumber(fields, "progressTotal", record->progressTotal);
+  addNumber(fields, "progressDone", record->progressDone);
+}
+
+// The model's lists, by how many entries each holds.
+void addModelFields(vkReader::VKDocument *document, Fields *fields) {
+  const VKDocumentDataRec *record = document->dataRec;
+  addNumber(fields, "masterSpreads", countOf(record->masterSpreads));
+  addNumber(fields, "spreads", countOf(record->spreads));
+  addNumber(fields, "stories", countOf(record->stories));
+  addNumber(fields, "layers", countOf(record->layers));
+  addNumber(fields, "swatches", countOf(record->swatches));
+  addNumber(fields, "inks", countOf(record->inks));
+  addNumber(fields, "fontFamilies", countOf(record->fontFamilies));
+  addNumber(fields, "languages", countOf(record->languages));
+  addNumber(fields, "stockColors", countOf(record->stockColors));
+  addNumber(fields, "xmpMetadataBytes", record->xmpMetadata != nullptr ? record->xmpMetadata->length() : 0);
+  addNumber(fields, "loaded", document->loaded ? 1 : 0);
+}
+
+void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
+  auto *reader = dynamic_cast<vkReader::IDMLReader *>(document);
+  if (reader == nullptr) return;
+  addNumber(fields, "idml.storyParts", static_cast<int64_t>(reader->storyParts().size()));
+  addNumber(fields, "idml.spreadParts", static_cast<int64_t>(reader->spreadParts().size()));
+  addNumber(fields, "idml.masterSpreadParts", static_cast<int64_t>(reader->masterSpreadParts().size()));
+}
+
+// The fields of the readers that add their own.
+using FieldsOfReader = void (*)(vkReader::VKDocument *, Fields *);
+constexpr FieldsOfReader kReaderFields[] = {addIDMLFields};
+
+std::string jsonText(const std::string &text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonFields(const Fields &fields) {
+  std::string out = "{";
+  for (size_t index = 0; index < fields.size(); ++index) {
+    if (index > 0) out += ", ";
+    out += jsonText(fields[index].name) + ": " + (fields[index].isText ? jsonText(fields[index].value) : fields[index].value);
+  }
+  return out + "}";
+}
+
+struct Report {
+  Fields document;
+  std::vector<Fields> errors;
+  Fields counters;
+  Fields model;
+  Fields conversion;
+};
+
+void printReport(const Report &report, bool json) {
+  if (json) {
+    std::string out = "{\"document\": " + jsonFields(report.document) + ", \"errors\": [";
+    for (size_t index = 0; index < report.errors.size(); ++index) {
+      if (index > 0) out += ", ";
+      out += jsonFields(report.errors[index]);
+    }
+    out += "], \"counters\": " + jsonFields(report.counters) + ", \"model\": " + jsonFields(report.model);
+    if (!report.conversion.empty()) out += ", \"conversion\": " + jsonFields(report.conversion);
+    std::printf("%s}\n", out.c_str());
+    return;
+  }
+  auto section = [](const char *title, const Fields &fields) {
+    std::printf("%s\n", title);
+    for (const Field &field : fields) std::printf("  %s: %s\n", field.name.c_str(), field.value.c_str());
+  };
+  section("document", report.document);
+  std::printf("errors: %zu\n", report.errors.size());
+  for (const Fields &error : report.errors) {
+    std::string line;
+    for (const Field &field : error) line += " " + field.name + "=" + field.value;
+    std::printf(" %s\n", line.c_str());
+  }
+  section("counters", report.counters);
+  section("model", report.model);
+  if (!report.conversion.empty()) section("conversion", report.conversion);
+}
+
+// Reads path as the conversion does; the status goes into the report.
+void readDocument(const std::string &path, Report *report) {
+  addText(&report->document, "path", path);
+  const auto candidates = DSDocumentHelper::recognizeDoc(path);
+  if (!candidates || candidates->empty()) {
+    addNumber(&report->document, "type", 0);
+    addNumber(&report->document, "status", candidates ? -23 : -24);
+    return;
+  }
+  const DSDocumentTypeVersion &first = candidates->front();
+  addNumber(&report->document, "type", first.documentType);
+  addText(&report->document, "version",
+          std::to_string(first.fileVersion.major) + "." + std::to_string(first.fileVersion.minor));
+
+  auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  auto stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
+  if (!stream) {
+    addNumber(&report->document, "status", -24);
+    return;
+  }
+  stream->loadIntoMemory();
+  auto settings = VKRef<VKAppPreferences>::adopt(
+      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+  auto reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
+      first.documentType, filePath.get(), stream.get(), settings.get(),
+      [](int32_t, char *, size_t) { return false; }));
+  if (!reader) {
+    addNumber(&report->document, "status", -8);
+    return;
+  }
+  int32_t status = 0;
+  if (!DSDocumentHelper::readerTakesStream(first.documentType)) status = reader->openFile(stream.get());
+  if (status != 0) {
+    addNumber(&report->document, "status", -25);
+    return;
+  }
+  reader->prepareToRead();
+  status = reader->read();
+  addNumber(&report->document, "status", status);
+
+  const VKArray *errors = reader->dataRec->errors;
+  for (int64_t index = 0; index < countOf(errors); ++index) {
+    const auto *error = static_cast<const vkReader::VKDocumentError *>(errors->objectAtIndex(index));
+    Fields fields;
+    addNumber(&fields, "type", error->type);
+    addNumber(&fields, "level", error->level);
+    addNumber(&fields, "id", error->errorID);
+    addText(&fields, "parameters", error->parameters);
+    report->errors.push_back(std::move(fields));
+  }
+  addPartCounters(reader.get(), &report->counters);
+  addModelFields(reader.get(), &report->model);
+  for (FieldsOfReader addFields : kReaderFields) addFields(reader.get(), &report->model);
+}
+
+// Converts path to an IDML package in folder, as "ardix -convertToIDML"
+// does; 0 when the conversion finished.
+int convertToIDML(const std::string &path, const std::string &folder, Report *report) {
+  ardix::testing::RecordingConversionDelegate delegate;
+  {
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(path, folder, ConversionTypeIDML, {}, &delegate));
+    controller->prepareConversion();
+  }
+  if (delegate.terminals.empty()) {
+    addText(&report->conversion, "outcome", "none");
+    return 1;
+  }
+  const ardix::testing::TerminalCallback &outcome = delegate.terminals.back();
+  switch (outcome.kind) {
+    case ardix::testing::TerminalCallback::Finished:
+      addText(&report->conversion, "outcome", "finished");
+      addText(&report->conversion, "destination", outcome.destination);
+      return 0;
+    case ardix::testing::TerminalCallback::FinishedWithError:
+      addText(&report->conversion, "outcome", "error");
+      addNumber(&report->conversion, "status", outcome.status);
+      return 1;
+    case ardix::testing::TerminalCallback::Canceled:
+      addText(&report->conversion, "outcome", "cancelled");
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string path;
+  std::string idmlFolder;
+  bool json = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string argument = argv[index];
+    if (argument == "--json") {
+      json = true;
+    } else if (argument == "--to-idml" && index + 1 < argc) {
+      idmlFolder = argv[++index];
+    } else if (path.empty() && !argument.empty() && argument[0] != '-') {
+      path = argument;
+    } else {
+      path.clear();
+      break;
+    }
+  }
+  if (path.empty()) {
+    std::fprintf(stderr, "usage: dsmodel FILE [--json] [--to-idml DIR]\n");
+    return 2;
+  }
+  Report report;
+  readDocument(path, &report);
+  int exitStatus = 0;
+  for (const Field &field : report.document) {
+    if (field.name == "status" && field.value != "0") exitStatus = 1;
+  }
+  if (!idmlFolder.empty() && convertToIDML(path, idmlFolder, &report) != 0) exitStatus = 1;
+  printReport(report, json);
+  std::fflush(stdout);
+  return exitStatus;
+}
