@@ -214,7 +214,10 @@ TEST(WriteImageAsEPS, UndecodableDataAndUnwritablePathsGiveMinusThree) {
 }
 
 // Ghostscript renders the written EPS of each opaque sample to the source's
-// pixels, and ImageMagick reads its bounding box as the pixel size.
+// pixels, and the bounding box is the pixel size. The samples are first set
+// to 72 dpi (ImageMagick rewrites only the resolution), since the image is
+// written at its size in points. ImageMagick's policy forbids reading EPS, so
+// the bounding box is read from the file.
 TEST(WriteImageAsEPS, CorpusImagesRenderToTheirPixels) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusDirectory());
   if (ardix::testing::toolOutput("command -v gs").empty()) GTEST_SKIP() << "gs is not installed";
@@ -227,7 +230,11 @@ TEST(WriteImageAsEPS, CorpusImagesRenderToTheirPixels) {
                  {"jpeg/pillow-hopper.jpg", false}};
   for (const auto &sample : samples) {
     SCOPED_TRACE(sample.file);
-    const fs::path source = ardix::testing::corpusFile(sample.file);
+    const fs::path original = ardix::testing::corpusFile(sample.file);
+    const fs::path source = folder.path / original.filename();
+    ardix::testing::toolOutput("convert '" + original.string() + "' -units PixelsPerInch -density 72 '" +
+                               source.string() + "'");
+    ASSERT_TRUE(fs::exists(source));
     std::ifstream in(source, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
@@ -236,8 +243,10 @@ TEST(WriteImageAsEPS, CorpusImagesRenderToTheirPixels) {
     ASSERT_EQ(VKWriteImageAsEPS(path.get(), data.get()), 0);
     const std::string size = ardix::testing::toolOutput(
         "identify -format '%w %h' '" + source.string() + "[0]'");
-    EXPECT_EQ(ardix::testing::toolOutput("identify -format '%w %h' '" + eps.string() + "'"), size);
-    const fs::path rendered = folder.path / (source.stem().string() + ".png");
+    EXPECT_EQ(ardix::testing::toolOutput("sed -n 's/^%%BoundingBox: 0 0 \\([0-9]*\\) \\([0-9]*\\).*/\\1 \\2/p' '" +
+                                         eps.string() + "' | head -1 | tr -d '\\n'"),
+              size);
+    const fs::path rendered = folder.path / (source.stem().string() + "-rendered.png");
     ardix::testing::toolOutput("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r72 -sOutputFile='" +
                                rendered.string() + "' '" + eps.string() + "'");
     ASSERT_TRUE(fs::exists(rendered));

@@ -28,6 +28,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignStructureDump.h"
 
 namespace {
 
@@ -88,9 +90,18 @@ void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "idml.masterSpreadParts", static_cast<int64_t>(reader->masterSpreadParts().size()));
 }
 
+// The container of an InDesign document as JSON (header, byte order,
+// version, class counters, root objects, each object's status, errors),
+// kept whole as the field's value.
+void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
+  auto *reader = dynamic_cast<vkReader::InDesignDocument *>(document);
+  if (reader == nullptr) return;
+  fields->push_back({"indesign.structure", vkReader::InDesignStructureJSON(reader), false});
+}
+
 // The fields of the readers that add their own.
 using FieldsOfReader = void (*)(vkReader::VKDocument *, Fields *);
-constexpr FieldsOfReader kReaderFields[] = {addIDMLFields};
+constexpr FieldsOfReader kReaderFields[] = {addIDMLFields, addInDesignFields};
 
 std::string jsonText(const std::string &text) {
   std::string out = "\"";
