@@ -5,45 +5,14 @@
 
 #include <cmath>
 
+#include "platform/UTF8.h"
+
 namespace ardix::platform {
 
 namespace {
 
 constexpr double kLetterWidth = 612;
 constexpr double kLetterHeight = 792;
-
-bool IsValidUTF8(const std::string &text) {
-  static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int following = 0;
-    uint32_t code = byte;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    } else if ((byte >> 5) == 0x6) {
-      following = 1, code = byte & 0x1F;
-    } else if ((byte >> 4) == 0xE) {
-      following = 2, code = byte & 0x0F;
-    } else if ((byte >> 3) == 0x1E) {
-      following = 3, code = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= static_cast<size_t>(following)) return false;
-    for (int k = 1; k <= following; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if (code < kSmallest[following] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-      return false;
-    i += following + 1;
-  }
-  return true;
-}
 
 cairo_status_t AppendToVector(void *closure, const unsigned char *bytes, unsigned int length) {
   static_cast<std::vector<uint8_t> *>(closure)->insert(

@@ -12,45 +12,13 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUnicode.h"
 #include "platform/FileSystem.h"
+#include "platform/UTF8.h"
 
 namespace {
 
 constexpr char kFileScheme[] = "file:";
 constexpr size_t kFileSchemeLength = 5;
 constexpr int32_t kUnknownFolderNumber = 2;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUTF8(const char *text, size_t length) {
-  const auto *bytes = reinterpret_cast<const uint8_t *>(text);
-  size_t index = 0;
-  while (index < length) {
-    const uint8_t lead = bytes[index];
-    int continuationCount = 0;
-    uint32_t value = 0;
-    uint32_t smallest = 0;
-    if (lead < 0x80) {
-      ++index;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      continuationCount = 1, value = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuationCount = 2, value = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuationCount = 3, value = lead & 0x07, smallest = 0x10000;
-    } else {
-      return false;
-    }
-    if (length - index <= static_cast<size_t>(continuationCount)) return false;
-    for (int offset = 1; offset <= continuationCount; ++offset) {
-      const uint8_t byte = bytes[index + offset];
-      if (!VKIsUTF8ContinuationByte(byte)) return false;
-      value = (value << 6) | (byte & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    index += continuationCount + 1;
-  }
-  return true;
-}
 
 // The UTF-8 form of UTF-16 units, up to the first 0 unit; empty when a unit
 // has no UTF-8 form (an unpaired surrogate).
@@ -163,12 +131,12 @@ VKOutputStream *VKFilePath::openOutputStream() { return openedOrNull(new VKOutpu
 
 void VKFilePath::setPathString(const std::string &path) {
   path_.reset();
-  if (isValidUTF8(path.data(), path.size()) && path.find('\0') == std::string::npos) path_ = path;
+  if (ardix::platform::IsValidUTF8(path) && path.find('\0') == std::string::npos) path_ = path;
 }
 
 void VKFilePath::setPathUTF8(const char *path) {
   path_.reset();
-  if (path != nullptr && isValidUTF8(path, std::strlen(path))) path_ = std::string(path);
+  if (path != nullptr && ardix::platform::IsValidUTF8(path)) path_ = std::string(path);
 }
 
 void VKFilePath::setPathChars(const char16_t *units, int64_t count) {
@@ -178,7 +146,7 @@ void VKFilePath::setPathChars(const char16_t *units, int64_t count) {
 void VKFilePath::releaseStrings() { path_.reset(); }
 
 VKFilePath *VKFilePath::pathByAppendingComponent(const char *component, bool isFolder) const {
-  if (!path_ || component == nullptr || !isValidUTF8(component, std::strlen(component)))
+  if (!path_ || component == nullptr || !ardix::platform::IsValidUTF8(component))
     return nullptr;
   return new VKFilePath(appendComponent(*path_, component), isFolder, false);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+// Strict UTF-8, as file names, document texts and JSON take it: shortest
+// forms only, no surrogates, nothing above U+10FFFF.
+
+#include <cstddef>
+#include <string_view>
+
+namespace ardix::platform {
+
+// The length of the strict UTF-8 sequence that starts at index; 0 when none
+// does (a stray or cut sequence, or index past the end).
+size_t UTF8SequenceLength(std::string_view text, size_t index);
+
+// True when the whole text is strict UTF-8.
+bool IsValidUTF8(std::string_view text);
+
+}  // namespace ardix::platform

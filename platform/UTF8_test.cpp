@@ -1,0 +1,38 @@
+#include "platform/UTF8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using ardix::platform::IsValidUTF8;
+using ardix::platform::UTF8SequenceLength;
+
+TEST(UTF8, AcceptsShortestFormsUpToTheLastCodePoint) {
+  struct Case {
+    std::string text;
+    size_t firstLength;  // of the sequence at 0
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", 0, true},
+      {"a\xE2\x82\xAC", 1, true},              // a, euro sign
+      {"\xF0\x9F\x98\x80", 4, true},           // outside the basic plane
+      {"\xF4\x8F\xBF\xBF", 4, true},           // U+10FFFF
+      {"\xC0\x80", 0, false},                  // overlong NUL
+      {"\xE0\x80\xAF", 0, false},              // overlong slash
+      {"\xED\xA0\x80", 0, false},              // surrogate
+      {"\xF4\x90\x80\x80", 0, false},          // past U+10FFFF
+      {"\xE2\x82", 0, false},                  // cut
+      {"\x80", 0, false},                      // stray continuation byte
+      {"\xC3\xA9\xFF", 2, false},              // good, then a byte never used
+  };
+  for (const Case &test : cases) {
+    EXPECT_EQ(UTF8SequenceLength(test.text, 0), test.firstLength) << test.text;
+    EXPECT_EQ(IsValidUTF8(test.text), test.valid) << test.text;
+  }
+  EXPECT_EQ(UTF8SequenceLength("ab", 2), 0u);
+}
+
+}  // namespace
