@@ -26,12 +26,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command under GNU time; prints "seconds peak-kilobytes exit-status".
-measure() {
-  local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || status=$?
-  echo "$(cat "$work/time" | tail -1) $status"
-}
+. bench/measure.sh
 
 pages_per_second() {
   awk -v pages="$1" -v seconds="$2" 'BEGIN { if (seconds > 0) printf "%.1f", pages / seconds; else printf "-" }'

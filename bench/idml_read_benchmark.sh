@@ -21,12 +21,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command under GNU time; prints "seconds peak-kilobytes exit-status".
-measure() {
-  local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || status=$?
-  echo "$(tail -1 "$work/time") $status"
-}
+. bench/measure.sh
 
 printf "%-52s %9s | %-7s %8s %9s | %8s %9s\n" file "kB" dsmodel seconds "peak MiB" xmllint "peak MiB"
 ls -S "$corpus"/*.idml | head -n "$count" | while read -r package; do
