@@ -15,13 +15,20 @@ packages=(
   libcairo2-dev libpoppler-glib-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev libpng-dev libtiff-dev libgif-dev libcurl4-openssl-dev
   libcups2-dev
+  # the desktop application (app/gtk only)
+  libgtkmm-4.0-dev
   # test-only libraries
   libxml2-dev
   # independent tools the tests compare with
   qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip libtiff-tools
-  imagemagick python3-olefile ghostscript jq libqxp-tools
+  imagemagick python3-olefile ghostscript jq libqxp-tools libmspub-tools
+  libimage-exiftool-perl icc-profiles-free libharfbuzz-bin
+  python3-gi python3-gi-cairo gir1.2-pango-1.0
+  # window tests: a virtual display, a session bus, input and desktop tools
+  xvfb xauth xdotool dbus libglib2.0-bin desktop-file-utils
   # fonts the font tests scan: TrueType, OpenType CFF and Type 1, a collection
   fontconfig fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei
+  fonts-liberation
   # the generators under tools/ (scripts/regenerate.sh)
   python3 git
   # data the PDF glyph tables are generated from
