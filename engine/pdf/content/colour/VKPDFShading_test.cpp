@@ -270,6 +270,42 @@ TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
   }
 }
 
+// An uncoloured tiling pattern's cell paints in the colour given with the
+// pattern (scn and SCN operands before the name, in the base space).
+TEST(VKPDFShadingFills, UncolouredPatternCellsPaintInTheGivenColour) {
+  const std::string resources =
+      "/Resources << /ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Pattern << /P0 10 0 R >> >>";
+  const std::string cell = "0 0 1 1 re f 0 0 m 1 1 l S";
+  const std::string pattern =
+      "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1"
+      " /Matrix [10 0 0 10 20 30] /Resources << >> /Length " +
+      std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream";
+  struct Case {
+    const char *content;
+    std::vector<int> rgb;
+  } cases[] = {
+      {"/CS0 cs 0 0 1 /P0 scn 10 10 50 40 re f", {0, 0, 255}},
+      {"/CS0 CS 0 1 0 /P0 SCN 10 10 50 40 re S", {0, 255, 0}},
+      // The colour applies to this pattern use only: a later use takes its own.
+      {"/CS0 cs 0 0 1 /P0 scn /CS0 cs 1 0 0 /P0 scn 10 10 50 40 re f", {255, 0, 0}},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.content);
+    InterpretedPage page(onePageFile(test.content, resources, {pattern}));
+    const std::vector<VKPDFPageObject> drawings = page.drawings();
+    ASSERT_EQ(drawings.size(), 2u);
+    for (const VKPDFPageObject &record : drawings) {
+      const bool filled = (record.paint.flags & kVKPDFPaintFill) != 0;
+      const VKPDFColorEntry *entry = VKPDFColorListEntry(
+          page.context, filled ? record.paint.fillColorId : record.paint.strokeColorId);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ((std::vector<int>{entry->rgb[0] / 257, entry->rgb[1] / 257, entry->rgb[2] / 257}),
+                test.rgb);
+      EXPECT_EQ(entry->flags & kVKPDFColorPattern, 0);
+    }
+  }
+}
+
 TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
   const std::vector<std::string> shading = {
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 100] /Function 11 0 R >>",
@@ -328,6 +364,11 @@ TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
     const std::vector<VKPDFPageObject> drawings = page.drawings();
     ASSERT_EQ(drawings.size(), 1u);
     EXPECT_NE(drawings[0].objectFlags & kVKPDFObjectFlagPatternFill, 0u);
+    // A coloured cell paints in its own colour.
+    const VKPDFColorEntry *fill = VKPDFColorListEntry(page.context, drawings[0].paint.fillColorId);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->rgb[0] / 257, 255);
+    EXPECT_EQ(fill->rgb[2] / 257, 0);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
+#include "engine/pdf/content/colour/VKPDFShading.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -207,7 +208,18 @@ void setColourOrPattern(VKPDFContext *context, VKPDFPage *page, bool fill) {
   if (multi) multiInk(context, to, values, count);
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);
-  if (VKPDFSelectPattern(context, page, name, fill) == 0 && !multi) {
+  const int32_t selected = VKPDFSelectPattern(context, page, name, fill);
+  if (selected != 0 && !multi && count > 0 &&
+      VKPDFPatternPaintType(&page->reading->graphicsState.pattern) == 2) {
+    // An uncoloured pattern: the operands before the name colour its cell
+    // in the pattern space's base space. The entry keeps the pattern mark;
+    // the cell paints with the colour without it.
+    colourByModel(*to.space, &color, values, count, false, true);
+    VKPDFColorEntry cellColor = color;
+    cellColor.flags &= static_cast<uint16_t>(~kVKPDFColorPattern);
+    VKPDFAddDocumentColor(context, &cellColor);
+  }
+  if (selected == 0 && !multi) {
     const bool spot = (color.flags & kVKPDFColorSpotColorant) != 0;
     if (!spot) color.tint = 1;
     const int32_t kind = color.swatchId;

@@ -149,6 +149,19 @@ int32_t VKPDFRunPatternCell(VKPDFContext *context, VKPDFPage *page, int32_t stro
   interpreter.stateFloor =
       page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
   page->reading->graphicsState.ctm = patternSpace(context, pattern);
+  if (VKPDFPatternPaintType(&pattern) == 2) {
+    // An uncoloured cell fills and strokes in the colour given with the
+    // pattern.
+    VKPDFColourState &cellColour = page->reading->graphicsState.colour;
+    VKPDFColorEntry paint = cellColour.fillColor;
+    if (stroke != 0) paint = cellColour.strokeColor;
+    paint.flags &= static_cast<uint16_t>(~kVKPDFColorPattern);
+    VKPDFAddDocumentColor(context, &paint);
+    cellColour.fillColor = paint;
+    cellColour.strokeColor = paint;
+    cellColour.fillSpace.color.flags &= static_cast<uint16_t>(~kVKPDFColorPattern);
+    cellColour.strokeSpace.color.flags &= static_cast<uint16_t>(~kVKPDFColorPattern);
+  }
   VKPDFResources *outerResources = page->reading->formResources;
   const bool pushed = pattern.header.resources == nullptr ||
                       VKPDFPushResources(&page->reading->resourceStack, pattern.header.resources);
