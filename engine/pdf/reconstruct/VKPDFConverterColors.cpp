@@ -56,7 +56,9 @@ void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object) {
   const VKPDFColorSpace &space = image->colorSpace;
   if ((space.color.flags & kVKPDFColorSpotColorant) != 0) registerInk(context, space.color);
   if ((image->opi.flags & kVKPDFOPIKnownColor) != 0) registerInk(context, image->spotColor);
-  if ((image->flags & kVKPDFXObjectImageMask) != 0) paintStencilMask(context, object->paint, image);
+  // A stencil painted with a shading carries the shading's colours itself.
+  if ((image->flags & kVKPDFXObjectImageMask) != 0 && !image->output.stencilShade.set)
+    paintStencilMask(context, object->paint, image);
   for (int64_t index = 0; index < VKPDFColorSpaceColorantRecords(&space); ++index) {
     if (const VKPDFColorSpace *colorant = VKPDFColorSpaceColorant(&space, index))
       registerInk(context, colorant->color);

@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFShading.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -408,6 +412,144 @@ TEST(VKPDFShadingRecords, TracemonkeyPatternCellsRunOncePerFill) {
     VKPDFReleasePageObjectList(&page.objects);
   }
   EXPECT_EQ(cellImages, fills);
+}
+
+}  // namespace
+
+namespace {
+
+// An image mask painted with an axial shading takes the shading's colours
+// along its axis, where it paints; a mask painted in a plain colour and an
+// image that is not a mask do not.
+TEST(VKPDFShadingFills, StencilMasksPaintedWithAShadingTakeItsColours) {
+  const std::string resources =
+      "/Resources << /Pattern << /P0 10 0 R >> /XObject << /Im0 13 0 R /Im1 14 0 R >> >>";
+  const std::string mask = std::string(1, '\x0F');  // 0 bits paint: the left half
+  const std::vector<std::string> objects = {
+      "<< /PatternType 2 /Shading 11 0 R >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function 12 0 R >>",
+      "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>",
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /Length 1 >>\nstream\n" +
+          mask + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray"
+      " /BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream"};
+  InterpretedPage page(onePageFile(
+      "/Pattern cs /P0 scn q 100 0 0 50 0 0 cm /Im0 Do Q q 0 50 -50 0 150 0 cm /Im0 Do Q "
+      "q 10 0 0 10 0 0 cm /Im1 Do Q 0 g q 100 0 0 50 0 50 cm /Im0 Do Q",
+      resources, {objects[0], objects[1], objects[2], objects[3], objects[4]}));
+  std::vector<VKPDFPageObject> images;
+  for (const VKPDFPageObject &record : page.drawings())
+    if (record.image != nullptr) images.push_back(record);
+  ASSERT_EQ(images.size(), 4u);
+  const VKPDFStencilShade &along = images[0].image->output.stencilShade;
+  ASSERT_TRUE(along.set);
+  EXPECT_NEAR(along.t0, 0, 1e-9);
+  EXPECT_NEAR(along.tu, 1, 1e-9);
+  EXPECT_NEAR(along.tv, 0, 1e-9);
+  EXPECT_EQ((std::vector<int>{along.ramp[0][0], along.ramp[0][1], along.ramp[0][2]}),
+            (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ((std::vector<int>{along.ramp[255][0], along.ramp[255][1], along.ramp[255][2]}),
+            (std::vector<int>{0, 0, 255}));
+  // Turned by 90 degrees and placed at x 100 ... 150: the image's v runs
+  // along the page's x, from t 1.5 down to 1.
+  const VKPDFStencilShade &turned = images[1].image->output.stencilShade;
+  ASSERT_TRUE(turned.set);
+  EXPECT_NEAR(turned.t0, 1.5, 1e-9);
+  EXPECT_NEAR(turned.tu, 0, 1e-9);
+  EXPECT_NEAR(turned.tv, -0.5, 1e-9);
+  EXPECT_FALSE(images[2].image->output.stencilShade.set);
+  EXPECT_FALSE(images[3].image->output.stencilShade.set);
+
+  // Extracted: RGB with alpha; the painted half goes from red towards
+  // blue along x, the rest is transparent.
+  VKPDFPageObject record = images[0];
+  ASSERT_EQ(VKPDFExtractImage(page.context, &record), 0);
+  const VKPDFImageOutput &output = record.image->output;
+  ASSERT_NE(output.data, nullptr);
+  EXPECT_EQ(output.colorMode, kVKTIFFModeRGB);
+  const uint8_t *pixels = output.data->bytes() + output.dataOffset;
+  ASSERT_GE(output.data->length() - output.dataOffset, 32);
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    const uint8_t *pixel = pixels + 4 * x;
+    EXPECT_EQ(pixel[3], x < 4 ? 255 : 0);
+    if (x >= 4) continue;
+    const double t = (x + 0.5) / 8;
+    EXPECT_NEAR(pixel[0], 255 * (1 - t), 2);
+    EXPECT_NEAR(pixel[2], 255 * t, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// pdfjs-issue13372.pdf paints a dithered photograph, an image mask, with an
+// axial shading. Where a 3 by 3 block of the mask paints, the extracted
+// image's colour is the one pdftoppm draws at the block's centre.
+TEST(VKPDFShadingFills, AShadedStencilOfASampleMatchesItsRendering) {
+  const std::filesystem::path file = ardix::testing::corpusFile("pdf/pdfjs-issue13372.pdf");
+  ARDIX_REQUIRE_SHARED(file);
+  if (std::system("pdftoppm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  constexpr int kDpi = 144;
+  const std::string ppm = ardix::testing::toolOutput("pdftoppm -r " + std::to_string(kDpi) +
+                                                     " -f 1 -l 1 '" + file.string() + "'");
+  std::istringstream header(ppm);
+  std::string magic;
+  int pageWidth = 0, pageHeight = 0, maximum = 0;
+  header >> magic >> pageWidth >> pageHeight >> maximum;
+  ASSERT_EQ(magic, "P6");
+  const size_t start = static_cast<size_t>(header.tellg()) + 1;
+  ASSERT_EQ(ppm.size(), start + size_t(3) * pageWidth * pageHeight);
+
+  std::ifstream input(file, std::ios::binary);
+  InterpretedPage page(std::string(std::istreambuf_iterator<char>(input), {}));
+  VKPDFPageObject record;
+  bool found = false;
+  for (const VKPDFPageObject &drawing : page.drawings()) {
+    if (drawing.image != nullptr) {
+      record = drawing;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(record.image->output.stencilShade.set);
+  ASSERT_EQ(VKPDFExtractImage(page.context, &record), 0);
+  const VKPDFImageOutput &output = record.image->output;
+  ASSERT_EQ(output.colorMode, kVKTIFFModeRGB);
+  const int width = record.image->width;
+  const int height = record.image->height;
+  ASSERT_GE(output.data->length() - output.dataOffset, int64_t{4} * width * height);
+  const uint8_t *pixels = output.data->bytes() + output.dataOffset;
+  auto painted = [&](int x, int y) { return pixels[4 * (size_t(y) * width + x) + 3] == 255; };
+
+  // Where a sample lies on the rendered page: mutool trace gives the
+  // image's matrix as 432 0 0 -576 90 734 from its first row and column,
+  // y down from the top of the page (the image is drawn upside down).
+  int compared = 0, close = 0;
+  for (int y = 8; y < height - 8; y += 16) {
+    for (int x = 8; x < width - 8; x += 16) {
+      bool block = true;
+      for (int dy = -1; dy <= 1 && block; ++dy)
+        for (int dx = -1; dx <= 1 && block; ++dx) block = painted(x + dx, y + dy);
+      if (!block) continue;
+      const int px = static_cast<int>((90 + 432 * (x + 0.5) / width) * kDpi / 72);
+      const int py = static_cast<int>((734 - 576 * (y + 0.5) / height) * kDpi / 72);
+      if (px < 0 || py < 0 || px >= pageWidth || py >= pageHeight) continue;
+      const uint8_t *drawn = reinterpret_cast<const uint8_t *>(ppm.data()) + start +
+                             3 * (size_t(py) * pageWidth + px);
+      const uint8_t *ours = pixels + 4 * (size_t(y) * width + x);
+      ++compared;
+      bool near = true;
+      for (int channel = 0; channel < 3; ++channel)
+        near = near && std::abs(int(drawn[channel]) - int(ours[channel])) <= 24;
+      if (near) ++close;
+    }
+  }
+  ASSERT_GT(compared, 100);
+  // Block centres of a dither still meet an unpainted neighbour in the
+  // rendering now and then; nearly all agree.
+  EXPECT_GE(close, compared * 9 / 10) << close << " of " << compared;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 struct VKPDFContext;
 struct VKPDFPage;
 struct VKPDFPageObject;
+struct VKPDFXObject;
 
 // The colour state's start values for a page: fill and stroke "Black".
 void VKPDFInitColourState(VKPDFContext *context, VKPDFPage *page);
@@ -25,6 +26,10 @@ int32_t VKPDFSelectPattern(VKPDFContext *context, VKPDFPage *page, const char *n
 // reference to the current shading's gradient, with the gradient's angle
 // and the CTM's flips.
 void VKPDFAttachShading(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record);
+// An image mask drawn while the fill is an axial shading (sh or a shading
+// pattern) takes the shading's colours along its axis, mapped into the
+// image's unit square; otherwise the image is left alone.
+void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *image);
 // Runs the tiling-pattern cell of the fill (stroke 0) or stroke (stroke 1)
 // colour when it carries the pattern mark, no pattern cell runs yet and the
 // current pattern has content; 1 when the cell ran.

@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -244,6 +245,7 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   }
   auto *copy = reinterpret_cast<VKPDFXObject *>(holder->bytes());
   *copy = image;
+  VKPDFSetStencilShade(context, page, copy);
   record->imageHolder = holder;
   record->image = copy;
   ++page->imageCount;

@@ -3,12 +3,14 @@
 // take a reference to its gradient. A tiling pattern's cell is interpreted
 // once, in place of the fill or stroke that paints with the pattern.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/content/colour/VKPDFShading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
@@ -19,6 +21,7 @@
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
@@ -54,7 +57,83 @@ bool axisAngle(const VKPDFContext *context, const VKPDFGraphicsState &state, dou
   return true;
 }
 
+// The RGB of a gradient stop's colour at its tint, 16-bit.
+void stopRGB(const VKPDFContext *context, const VKPDFGradientStop &stop, double rgb[3]) {
+  uint16_t values[3] = {0, 0, 0};
+  if (const VKPDFColorEntry *entry = VKPDFColorListEntry(context, stop.colorIndex)) {
+    std::copy(entry->rgb, entry->rgb + 3, values);
+    VKTintRGB16(values, stop.tint);
+  }
+  for (int32_t index = 0; index < 3; ++index) rgb[index] = values[index];
+}
+
+// The gradient's colour at t (0 ... 1), 8-bit: between the two stops
+// around t, the blend reaching half way at the first stop's midpoint.
+void gradientColor(const VKPDFContext *context, const VKPDFGradientStop *stops, int64_t count,
+                   double t, uint8_t out[3]) {
+  int64_t next = 0;
+  while (next < count && stops[next].location < t) ++next;
+  const VKPDFGradientStop &after = stops[std::min(next, count - 1)];
+  const VKPDFGradientStop &before = stops[std::max<int64_t>(next - 1, 0)];
+  double from[3];
+  double to[3];
+  stopRGB(context, before, from);
+  stopRGB(context, after, to);
+  double blend = 0;
+  const double span = after.location - before.location;
+  if (span > 0) {
+    const double s = std::clamp((t - before.location) / span, 0.0, 1.0);
+    const double middle = std::clamp((before.midpoint - before.location) / span, 0.01, 0.99);
+    blend = s <= middle ? 0.5 * s / middle : 0.5 + 0.5 * (s - middle) / (1 - middle);
+  }
+  for (int32_t index = 0; index < 3; ++index) {
+    const double value = from[index] + (to[index] - from[index]) * blend;
+    out[index] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 65535.0) / 257));
+  }
+}
+
 }  // namespace
+
+void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *image) {
+  if (context == nullptr || page == nullptr || image == nullptr) return;
+  VKPDFStencilShade &shade = image->output.stencilShade;
+  shade = VKPDFStencilShade();
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
+  if ((image->flags & kVKPDFXObjectImageMask) == 0 || (state.paintFlags & kVKPDFStateShading) == 0 ||
+      state.shadingSource == kVKPDFShadingFromStrokePattern)
+    return;
+  const VKPDFShading &shading = state.shading;
+  const VKPDFFunction &function = shading.colorSpace.function;
+  int64_t count = 0;
+  const VKPDFGradientStop *stops = VKPDFGradientStops(VKPDFGradientOf(shading.gradient), &count);
+  if (VKPDFShadingType(&shading) != 2 || function.coordsCount < 2 || stops == nullptr || count < 1)
+    return;
+  const double dx = function.coords[1][0] - function.coords[0][0];
+  const double dy = function.coords[1][1] - function.coords[0][1];
+  const double length = dx * dx + dy * dy;
+  if (!std::isfinite(length) || length <= 0) return;
+  // t at three corners of the image's unit square: each corner mapped to
+  // the page by the CTM, then back into the shading's space.
+  const VKMatrix space =
+      state.shadingSource == kVKPDFShadingFromSh ? state.ctm : patternSpace(context, state.pattern);
+  double t[3];
+  const VKPoint corners[3] = {{0, 0}, {1, 0}, {0, 1}};
+  for (int32_t index = 0; index < 3; ++index) {
+    VKPoint point = corners[index];
+    VKMatrixApplyToPoint(&state.ctm, &point);
+    if (!VKMatrixApplyInverseToPoint(&space, &point)) return;
+    t[index] = ((point.x - function.coords[0][0]) * dx + (point.y - function.coords[0][1]) * dy) /
+               length;
+    if (!std::isfinite(t[index])) return;
+  }
+  shade.t0 = t[0];
+  shade.tu = t[1] - t[0];
+  shade.tv = t[2] - t[0];
+  for (int32_t step = 0; step < kVKPDFStencilShadeSteps; ++step) {
+    gradientColor(context, stops, count, step / double(kVKPDFStencilShadeSteps - 1), shade.ramp[step]);
+  }
+  shade.set = true;
+}
 
 int32_t VKPDFSelectShading(VKPDFContext *context, VKPDFPage *page) {
   char name[kVKCStringBufferSize];

@@ -238,7 +238,11 @@ OutputFormat chooseOutputFormat(VKPDFContext *context, VKPDFPageObject *object) 
   }
   switch (format.mode) {
     case kVKTIFFModeBitmap:
-      if (imageMask && mask == nullptr) {
+      if (imageMask && mask == nullptr && xobject->output.stencilShade.set) {
+        // Painted with a shading: its colours, where the mask paints.
+        format.mode = kVKTIFFModeRGB;
+        format.alpha = true;
+      } else if (imageMask && mask == nullptr) {
         format.mode = kVKTIFFModeGray;
         format.alpha = true;
       } else {

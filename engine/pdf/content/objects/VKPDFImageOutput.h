@@ -23,6 +23,20 @@ constexpr int32_t kVKPDFImageOutputFilterTypeShift = 10;  // bits 10 ... 12
 // Entries of each of the lookup's three colour tables.
 constexpr int32_t kVKPDFImageLookupEntries = 256;
 
+// A stencil mask painted with an axial shading: the shading's colours at
+// kVKPDFStencilShadeSteps even steps along its axis, and the axis position
+// t as an affine function of the image's unit square, t = t0 + u * tu +
+// v * tv, where (0, 0) is the image's bottom left (its last row). t is
+// clamped to 0 ... 1, as the gradients made from shadings extend.
+constexpr int32_t kVKPDFStencilShadeSteps = 256;
+struct VKPDFStencilShade {
+  bool set = false;
+  double t0 = 0;
+  double tu = 0;
+  double tv = 0;
+  uint8_t ramp[kVKPDFStencilShadeSteps][3] = {};
+};
+
 struct VKPDFImageOutput {
   // The image file made for the image, owned until a consumer takes it, and
   // where its pixels start.
@@ -49,6 +63,7 @@ struct VKPDFImageOutput {
   // 8-bit values.
   uint16_t separationColor[4] = {};
   uint16_t stencilColor[3] = {};
+  VKPDFStencilShade stencilShade;
   uint16_t flags = 0;
   // Bytes of one pixel (at least 1), of one predictor row without its tag
   // byte, and of one source row.

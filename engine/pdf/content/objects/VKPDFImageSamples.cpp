@@ -48,7 +48,11 @@ class PixelConverter {
       lookup_ = reinterpret_cast<const uint16_t *>(output_.lookup->bytes());
   }
 
-  void setRow(const uint8_t *row) { row_ = row; }
+  // The row's bytes and its number in the image (0 the top row).
+  void setRow(const uint8_t *row, int64_t y) {
+    row_ = row;
+    y_ = y;
+  }
 
   // The sample as stored, and as read (inverted when the flag says so).
   // The colour space may name more components than the data has (a JBIG2
@@ -97,6 +101,8 @@ class PixelConverter {
         pixel.components[index] =
             static_cast<uint8_t>(255 - std::lround((255 - output_.separationColor[index]) * tint));
       }
+    } else if (kind == kVKPDFImageBitmap && mask_ && output_.stencilShade.set) {
+      shaded(x, &pixel);
     } else if (kind == kVKPDFImageBitmap) {
       const bool ink = inked(x);
       const uint16_t *color = output_.stencilColor;
@@ -181,6 +187,25 @@ class PixelConverter {
   bool mask() const { return mask_; }
 
  private:
+  // A stencil pixel painted with a shading: the shading's colour at the
+  // pixel's centre where the mask paints, transparent elsewhere.
+  void shaded(int64_t x, Pixel *pixel) const {
+    const VKPDFStencilShade &shade = output_.stencilShade;
+    const bool ink = inked(x);
+    pixel->alpha = ink ? kOpaque : kTransparent;
+    if (!ink) {
+      std::fill_n(pixel->components, 3, 255);
+      return;
+    }
+    const double width = std::max(1, xobject_->width);
+    const double height = std::max(1, xobject_->height);
+    const double u = (static_cast<double>(x) + 0.5) / width;
+    const double v = 1 - (static_cast<double>(y_) + 0.5) / height;
+    const double t = std::clamp(shade.t0 + u * shade.tu + v * shade.tv, 0.0, 1.0);
+    const auto step = static_cast<int32_t>(std::lround(t * (kVKPDFStencilShadeSteps - 1)));
+    std::copy(shade.ramp[step], shade.ramp[step] + 3, pixel->components);
+  }
+
   void labToRGB(int64_t first, uint16_t rgb16[3]) const {
     const VKPDFColorSpace &space = xobject_->colorSpace;
     double lab[3] = {value8(first) / 255.0 * 100, 0, 0};
@@ -257,6 +282,7 @@ class PixelConverter {
   VKPDFXObject *xobject_;
   const VKPDFImageOutput &output_;
   const uint8_t *row_ = nullptr;
+  int64_t y_ = 0;
   const uint16_t *lookup_ = nullptr;
   int32_t bits_ = 8;
   int32_t components_ = 1;
@@ -387,7 +413,7 @@ int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
     if (context->cancelFlag != 0) break;
     VKPDFReadImageRow(context, xobject);
     if (y < output.windowTop) continue;
-    converter.setRow(output.row->bytes());
+    converter.setRow(output.row->bytes(), y);
     convertRow(&converter, output, &bytes);
     if (sink != nullptr && sink->putBytes != nullptr) {
       sink->putBytes(sink->target, bytes.data(), static_cast<int64_t>(bytes.size()));
