@@ -200,7 +200,8 @@ int32_t MSPubReader::readList(int64_t count, ReadElement readElement) {
   // Every element takes its 2-byte tag at least.
   count = std::min(count, (end - contents->position()) / 2);
   for (int64_t i = 0; i < count && contents->position() < end; ++i) readElement();
-  contents->setPosition(std::max(contents->position(), end));
+  // Elements that overran the list do not move the fields after it.
+  contents->setPosition(start + blockBytes(length));
   return blockBytes(length);
 }
 

@@ -68,7 +68,8 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
             reader->skipField(type, nullptr, nullptr);
           }
         }
-        stream->setPosition(std::max(stream->position(), end));
+        // Elements that overran the list do not move the fields after it.
+        stream->setPosition(end);
         left -= MSPubReader::blockBytes(listLength);
         break;
       }
