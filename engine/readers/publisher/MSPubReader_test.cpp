@@ -391,6 +391,25 @@ TEST(VK_MSPubReader, UnitsVersionsAndFacingPages) {
   EXPECT_DOUBLE_EQ(facing.reader->originY(), -396);
 }
 
+TEST(VK_MSPubReader, PageSizes) {
+  const struct {
+    int32_t width, height;  // 1/914400 inch
+    double points[2];
+  } cases[] = {
+      {17 * 914400, 11 * 914400, {1224, 792}},
+      {0, 11 * 914400, {612, 792}},             // no width: the default's
+      {-914400, 300 * 914400, {612, 792}},      // negative, beyond 216 in
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.width);
+    PublisherFile file(Bytes().tag(17, 18).block(Bytes().int32Field(1, row.width).int32Field(2, row.height)), 0.5,
+                       0.5);
+    ASSERT_EQ(file.status, 0);
+    EXPECT_DOUBLE_EQ(file.reader->dataRec->documentPreference.PageWidth, row.points[0]);
+    EXPECT_DOUBLE_EQ(file.reader->dataRec->documentPreference.PageHeight, row.points[1]);
+  }
+}
+
 TEST(VK_MSPubReader, StorageWithoutContentsFailsToOpen) {
   const std::vector<uint8_t> bytes =
       ardix::testing::compoundFileWith(u"Other", ardix::testing::buildContents(ContentsSpec{}));

@@ -17,6 +17,15 @@ namespace {
 
 constexpr double kPointsPerInch = 72.0;
 constexpr const char *kContentsStream = "Contents";
+// The largest page a layout model holds: 216 inches.
+constexpr double kLargestPageInches = 216.0;
+
+// A page length in points; a size that no page can have (not positive, not
+// a number, beyond the largest page) gives the default's.
+double pageLength(double inches, double defaultInches) {
+  if (!(inches > 0 && inches <= kLargestPageInches)) inches = defaultInches;
+  return inches * kPointsPerInch;
+}
 
 }  // namespace
 
@@ -93,8 +102,8 @@ void VK_MSPubReader::closeFile() {
 void VK_MSPubReader::adjustDefaults() {
   if (delegate_ == nullptr) return;
   const MSP_ReaderDelegate &settings = *delegate_;
-  pageWidth_ = settings.doubleValue(MSP_ReaderDelegate::kPageWidth, 8.5) * kPointsPerInch;
-  pageHeight_ = settings.doubleValue(MSP_ReaderDelegate::kPageHeight, 11.0) * kPointsPerInch;
+  pageWidth_ = pageLength(settings.doubleValue(MSP_ReaderDelegate::kPageWidth, 8.5), 8.5);
+  pageHeight_ = pageLength(settings.doubleValue(MSP_ReaderDelegate::kPageHeight, 11.0), 11.0);
   VKDocumentPreference &document = dataRec->documentPreference;
   document.PageWidth = pageWidth_;
   document.PageHeight = pageHeight_;
