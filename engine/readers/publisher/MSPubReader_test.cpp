@@ -79,7 +79,7 @@ TEST(MSPubReaderFields, FieldsSkipByType) {
     std::vector<uint8_t> bytes = row.payload;
     bytes.push_back(0xAA);
     Parser parser(bytes);
-    int32_t value = 12345;
+    int32_t value = -7;
     EXPECT_EQ(parser.reader->skipField(row.type, nullptr, &value), row.consumed);
     EXPECT_EQ(value, row.value);
     EXPECT_EQ(parser.stream->position(), row.consumed);

@@ -43,7 +43,7 @@ class PubRecord : public MSP_VKObject {
   bool flag46 = false;
   bool flag13 = false;
   int32_t value16 = 0;
-  int32_t unitsPerInch = 914400;
+  int32_t unitsPerInch = static_cast<int32_t>(kUnitsPerInch);
   int32_t code16 = 3;  // measurement unit
   int32_t value17 = 0;
   double value21 = 0.5;  // inches
