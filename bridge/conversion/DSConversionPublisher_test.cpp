@@ -31,8 +31,9 @@ TEST(DSConversionPublisher, SamplesFrom2002OnConvertToSoundPackages) {
   }
   ardix::testing::ScopedConfigurationHome configuration;
   ardix::testing::TemporaryDirectory output;
-  for (const char *name : {"libmspub-11.0-table-merged.pub", "libmspub-12.0-REG-TST2-pub97-to-pub2007.pub",
-                           "libmspub-14.0-REG-TXT1-pub2010.pub"}) {
+  for (const char *name :
+       {"libmspub-11.0-table-merged.pub", "libmspub-12.0-REG-TST2-pub97-to-pub2007.pub",
+        "libmspub-14.0-REG-TXT1-pub2010.pub"}) {
     SCOPED_TRACE(name);
     const auto candidates = DSDocumentHelper::recognizeDoc((folder / name).string());
     ASSERT_TRUE(candidates.has_value());
@@ -40,8 +41,8 @@ TEST(DSConversionPublisher, SamplesFrom2002OnConvertToSoundPackages) {
     EXPECT_EQ(candidates->front().documentType, static_cast<uint32_t>(kVKDocumentTypePublisher));
 
     double seconds = 0;
-    const ardix::testing::Outcome outcome =
-        ardix::testing::convertInChild(folder / name, output.path() / fs::path(name).stem(), &seconds);
+    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
+        folder / name, output.path() / fs::path(name).stem(), &seconds);
     std::printf("%s: %s, %d pages, %.1f s\n", name, outcome.status.c_str(), outcome.pages, seconds);
     ASSERT_EQ(outcome.status, "finished");
     const fs::path package = outcome.package;
@@ -60,11 +61,12 @@ TEST(DSConversionPublisher, OlderFormatsEndWithTheFileManagerError) {
   ARDIX_REQUIRE_SHARED(folder);
   ardix::testing::ScopedConfigurationHome configuration;
   ardix::testing::TemporaryDirectory output;
-  for (const char *name : {"libmspub-2.0-origami.pub", "libmspub-8.0-test97.pub", "libmspub-9.0-text-format.pub"}) {
+  for (const char *name :
+       {"libmspub-2.0-origami.pub", "libmspub-8.0-test97.pub", "libmspub-9.0-text-format.pub"}) {
     SCOPED_TRACE(name);
     double seconds = 0;
-    const ardix::testing::Outcome outcome =
-        ardix::testing::convertInChild(folder / name, output.path() / fs::path(name).stem(), &seconds);
+    const ardix::testing::Outcome outcome = ardix::testing::convertInChild(
+        folder / name, output.path() / fs::path(name).stem(), &seconds);
     EXPECT_EQ(outcome.status, "error" + std::to_string(kDSStatusFileManagerError));
   }
 }

@@ -59,12 +59,14 @@ int32_t MSP_ReaderDelegate::addPageEntry(MSP_VKComponent *entry, bool master, in
 }
 
 int32_t MSP_ReaderDelegate::addShape(MSP_VKComponent *shape, int32_t pageEntry) {
-  if (auto *entry = static_cast<MSP_VKComponent *>(at(kPageEntries, pageEntry))) entry->addChild(shape);
+  if (auto *entry = static_cast<MSP_VKComponent *>(at(kPageEntries, pageEntry)))
+    entry->addChild(shape);
   return append(kShapes, shape);
 }
 
 int32_t MSP_ReaderDelegate::addTextStory(MSP_VKObject *story, int32_t shape, int64_t textLength) {
-  if (auto *owner = static_cast<MSP_VKComponent *>(at(kShapes, shape))) owner->setStory(story, true, textLength);
+  if (auto *owner = static_cast<MSP_VKComponent *>(at(kShapes, shape)))
+    owner->setStory(story, true, textLength);
   return append(kStories, story);
 }
 
@@ -96,11 +98,17 @@ int32_t MSP_ReaderDelegate::addColour(MSP_VKColor *colour, bool keepDuplicates) 
 
 int32_t MSP_ReaderDelegate::addStyle(MSP_VKObject *style) { return append(kStyles, style); }
 
-int32_t MSP_ReaderDelegate::addInlineObject(MSP_VKObject *marker) { return append(kInlineObjects, marker); }
+int32_t MSP_ReaderDelegate::addInlineObject(MSP_VKObject *marker) {
+  return append(kInlineObjects, marker);
+}
 
-void MSP_ReaderDelegate::addEmbeddedObject(MSP_VKObject *object) { append(kEmbeddedObjects, object); }
+void MSP_ReaderDelegate::addEmbeddedObject(MSP_VKObject *object) {
+  append(kEmbeddedObjects, object);
+}
 
-int32_t MSP_ReaderDelegate::pageCount(bool master) const { return countOf(master ? kMasterPages : kPages); }
+int32_t MSP_ReaderDelegate::pageCount(bool master) const {
+  return countOf(master ? kMasterPages : kPages);
+}
 
 int32_t MSP_ReaderDelegate::pageEntryCount(bool master, int32_t page) const {
   if (master && countOf(kMasterEntries) > 0) return countOf(kMasterEntries);
@@ -114,7 +122,8 @@ void MSP_ReaderDelegate::removePageEntry(int32_t index, bool master) {
 }
 
 int32_t MSP_ReaderDelegate::shapeCount(int32_t pageEntry) const {
-  if (auto *entry = static_cast<MSP_VKComponent *>(at(kPageEntries, pageEntry))) return entry->childCount();
+  if (auto *entry = static_cast<MSP_VKComponent *>(at(kPageEntries, pageEntry)))
+    return entry->childCount();
   return countOf(kShapes);
 }
 
@@ -152,8 +161,12 @@ MSP_VKColor *MSP_ReaderDelegate::colourAt(int32_t index) const {
 }
 MSP_VKObject *MSP_ReaderDelegate::imageAt(int32_t index) const { return at(kImages, index); }
 MSP_VKObject *MSP_ReaderDelegate::styleAt(int32_t index) const { return at(kStyles, index); }
-MSP_VKObject *MSP_ReaderDelegate::inlineObjectAt(int32_t index) const { return at(kInlineObjects, index); }
-MSP_VKObject *MSP_ReaderDelegate::embeddedObjectAt(int32_t index) const { return at(kEmbeddedObjects, index); }
+MSP_VKObject *MSP_ReaderDelegate::inlineObjectAt(int32_t index) const {
+  return at(kInlineObjects, index);
+}
+MSP_VKObject *MSP_ReaderDelegate::embeddedObjectAt(int32_t index) const {
+  return at(kEmbeddedObjects, index);
+}
 
 MSP_VKColor *MSP_ReaderDelegate::findColour(const MSP_VKColor *colour) const {
   if (colour == nullptr) return nullptr;
@@ -181,25 +194,39 @@ void MSP_ReaderDelegate::nameColour(MSP_VKColor *colour) {
   if (colour == nullptr) return;
   std::string name;
   if (colour->model() == MSP_VKColor::kCMYK) {
-    const double c = colour->cyan(), m = colour->magenta(), y = colour->yellow(), k = colour->black();
-    if (colour->isBlack()) name = "Black";
-    else if (c == 0 && m == 0 && y == 0 && k == 0) name = "Paper";
-    else if (c == 0 && m == 0 && y == 1 && k == 0) name = "Yellow";
-    else if (c == 0 && m == 1 && y == 0 && k == 0) name = "Magenta";
-    else if (c == 1 && m == 0 && y == 0 && k == 0) name = "Cyan";
+    const double c = colour->cyan(), m = colour->magenta(), y = colour->yellow(),
+                 k = colour->black();
+    if (colour->isBlack())
+      name = "Black";
+    else if (c == 0 && m == 0 && y == 0 && k == 0)
+      name = "Paper";
+    else if (c == 0 && m == 0 && y == 1 && k == 0)
+      name = "Yellow";
+    else if (c == 0 && m == 1 && y == 0 && k == 0)
+      name = "Magenta";
+    else if (c == 1 && m == 0 && y == 0 && k == 0)
+      name = "Cyan";
     else
       name = "C=" + wholePart(c * 100) + " M=" + wholePart(m * 100) + " Y=" + wholePart(y * 100) +
              " K=" + wholePart(k * 100);
   } else {
     const double r = colour->red(), g = colour->green(), b = colour->blue();
-    if (colour->isBlack()) name = "Black";
-    else if (r == 1 && g == 1 && b == 1) name = "White";
-    else if (r == 0 && g == 0 && b == 1) name = "Blue";
-    else if (r == 0 && g == 1 && b == 0) name = "Green";
-    else if (r == 1 && g == 0 && b == 0) name = "Red";
-    else if (r == 1 && g == 1 && b == 0) name = "Yellow";
-    else if (r == 1 && g == 0 && b == 1) name = "Violet";
-    else name = "R=" + channel(r) + " G=" + channel(g) + " B=" + channel(b);
+    if (colour->isBlack())
+      name = "Black";
+    else if (r == 1 && g == 1 && b == 1)
+      name = "White";
+    else if (r == 0 && g == 0 && b == 1)
+      name = "Blue";
+    else if (r == 0 && g == 1 && b == 0)
+      name = "Green";
+    else if (r == 1 && g == 0 && b == 0)
+      name = "Red";
+    else if (r == 1 && g == 1 && b == 0)
+      name = "Yellow";
+    else if (r == 1 && g == 0 && b == 1)
+      name = "Violet";
+    else
+      name = "R=" + channel(r) + " G=" + channel(g) + " B=" + channel(b);
   }
   colour->setName(name.c_str());
 }

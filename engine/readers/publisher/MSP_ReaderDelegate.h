@@ -101,8 +101,21 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   ~MSP_ReaderDelegate() override;
 
  private:
-  enum List : int { kMasterPages, kPages, kMasterEntries, kPageEntries, kShapes, kStories, kFonts,
-                    kColours, kImages, kStyles, kInlineObjects, kEmbeddedObjects, kListCount };
+  enum List : int {
+    kMasterPages,
+    kPages,
+    kMasterEntries,
+    kPageEntries,
+    kShapes,
+    kStories,
+    kFonts,
+    kColours,
+    kImages,
+    kStyles,
+    kInlineObjects,
+    kEmbeddedObjects,
+    kListCount
+  };
 
   int32_t append(List list, MSP_VKObject *object);
   int32_t countOf(List list) const;

@@ -43,7 +43,9 @@ MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
 
 }  // namespace
 
-MSPubReader::MSPubReader() : objectTable_(new MSP_VKHashTable()) { name()->append("Microsoft Publisher"); }
+MSPubReader::MSPubReader() : objectTable_(new MSP_VKHashTable()) {
+  name()->append("Microsoft Publisher");
+}
 
 MSPubReader::~MSPubReader() {
   MSP_ReleaseAndNull(header_);
@@ -62,8 +64,9 @@ MSPubReader::~MSPubReader() {
 int MSPubReader::open(MSP_VKInputStream *stream) {
   if (stream == nullptr) return 0;
   auto *header = new PubHeader(stream);
-  const bool accepted = (header->magic == PubHeader::kMagic || header->magic == PubHeader::kOtherMagic) &&
-                        header->formatNumber >= kFirstFormatNumber;
+  const bool accepted =
+      (header->magic == PubHeader::kMagic || header->magic == PubHeader::kOtherMagic) &&
+      header->formatNumber >= kFirstFormatNumber;
   if (accepted) {
     versionId_ = header->versionId;
     // The format number in thousandths: 1200 gives "1.20".
@@ -155,9 +158,9 @@ void MSPubReader::readDocumentSettings() {
   if (delegate_ == nullptr || record_ == nullptr) return;
   auto *print = new PubPrintBlock(this);
   readInks();
-  pagesPerSheet_ = pagesPerSheetFor(print->flag(PubPrintBlock::kOnePagePerSheetFlag), print->sheetWidth,
-                                    print->sheetHeight, record_->pageWidth, record_->pageHeight,
-                                    record_->facingPages);
+  pagesPerSheet_ = pagesPerSheetFor(print->flag(PubPrintBlock::kOnePagePerSheetFlag),
+                                    print->sheetWidth, print->sheetHeight, record_->pageWidth,
+                                    record_->pageHeight, record_->facingPages);
   MSP_ReaderDelegate &settings = *delegate_;
   settings.setDouble(MSP_ReaderDelegate::kPageWidth, record_->pageWidth);
   settings.setDouble(MSP_ReaderDelegate::kPageHeight, record_->pageHeight);
@@ -217,12 +220,23 @@ void MSPubReader::readPageSizeBlock() {
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
     switch (id) {
-      case 1: record_->textBoxChunk = value; break;
-      case 2: record_->chunk2 = value; break;
-      case 3: record_->chunk3 = value; break;
-      case 4: record_->fontListChunk = value; break;
-      case 5: record_->chunk5 = value; break;
-      default: break;
+      case 1:
+        record_->textBoxChunk = value;
+        break;
+      case 2:
+        record_->chunk2 = value;
+        break;
+      case 3:
+        record_->chunk3 = value;
+        break;
+      case 4:
+        record_->fontListChunk = value;
+        break;
+      case 5:
+        record_->chunk5 = value;
+        break;
+      default:
+        break;
     }
   }
 }

@@ -163,7 +163,7 @@ class MSPubReader : public MSP_VKReader {
   void readText();
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
-  MSP_ReaderDelegate *delegate_ = nullptr;         // not retained
+  MSP_ReaderDelegate *delegate_ = nullptr;        // not retained
   PubHeader *header_ = nullptr;
   PubRecord *record_ = nullptr;
   std::vector<int32_t> chunkOffsets_;

@@ -136,7 +136,8 @@ TEST(MSPubReaderFields, Strings) {
 }
 
 TEST(MSPubReaderFields, PairsAndInt32Fields) {
-  Parser pair(Bytes().block(Bytes().int32Field(2, 20).int32Field(1, -10).tag(1, 7)).u16(0xBEEF).data);
+  Parser pair(
+      Bytes().block(Bytes().int32Field(2, 20).int32Field(1, -10).tag(1, 7)).u16(0xBEEF).data);
   double first = 0, second = 0;
   EXPECT_EQ(pair.reader->readPair(&first, &second), 18);
   EXPECT_EQ(first, -10);
@@ -155,7 +156,10 @@ TEST(MSPubReaderDriver, HeaderNeedsMagicAndFormat1000) {
     int16_t format;
     int result;
     const char *versionText;
-  } cases[] = {{0xACE8, 999, 0, ""}, {0xACE8, 1000, 3, "1.00"}, {0xACE7, 1200, 3, "1.20"}, {0x1234, 1000, 0, ""}};
+  } cases[] = {{0xACE8, 999, 0, ""},
+               {0xACE8, 1000, 3, "1.00"},
+               {0xACE7, 1200, 3, "1.20"},
+               {0x1234, 1000, 0, ""}};
   for (const auto &row : cases) {
     SCOPED_TRACE(row.format);
     ContentsSpec spec;
@@ -189,11 +193,13 @@ TEST(MSPubReaderDriver, ChunkIndexMustBeConsistent) {
     stream.u16(0xACE8).u16(0).u16(1000).u16(0).u32(0).u16(24).u32(1).u32(0).u32(0).u32(34).u32(0);
     return stream.append(index).data;
   };
-  const std::vector<uint8_t> wrongSecond = withIndex(Bytes().u32(0).int32Field(1, 3).int32Field(2, 3).tag(18, 3).u32(4));
-  const std::vector<uint8_t> noList = withIndex(Bytes().u32(0).int32Field(1, 1).int32Field(2, 0).tag(17, 3).u32(4));
+  const std::vector<uint8_t> wrongSecond =
+      withIndex(Bytes().u32(0).int32Field(1, 3).int32Field(2, 3).tag(18, 3).u32(4));
+  const std::vector<uint8_t> noList =
+      withIndex(Bytes().u32(0).int32Field(1, 1).int32Field(2, 0).tag(17, 3).u32(4));
   // A count the stream cannot hold is no index, not an allocation.
-  const std::vector<uint8_t> huge =
-      withIndex(Bytes().u32(0).int32Field(1, 0x7FFFFFF0).int32Field(2, 0x7FFFFFEF).tag(18, 3).u32(4));
+  const std::vector<uint8_t> huge = withIndex(
+      Bytes().u32(0).int32Field(1, 0x7FFFFFF0).int32Field(2, 0x7FFFFFEF).tag(18, 3).u32(4));
   for (const auto *bytes : {&wrongSecond, &noList, &huge}) {
     Parser parser(*bytes);
     EXPECT_EQ(parser.reader->parse(nullptr), -1);
@@ -261,8 +267,8 @@ TEST(PubRecord, PageSizeAndPageChunks) {
   const Bytes size = Bytes().int32Field(1, 8 * 914400 + 457200).int32Field(2, 11 * 914400);
   Bytes list;
   list.tag(13, 0).u32(41).tag(4, 0).u32(99).tag(14, 0).u32(43);
-  PubRecord *record =
-      recordOf(reader, Bytes().int32Field(1, 3).tag(18, 18).block(size).tag(20, 2).block(list).tag(1, 11));
+  PubRecord *record = recordOf(
+      reader, Bytes().int32Field(1, 3).tag(18, 18).block(size).tag(20, 2).block(list).tag(1, 11));
   ASSERT_NE(record, nullptr);
   EXPECT_DOUBLE_EQ(record->pageWidth, 8.5);
   EXPECT_DOUBLE_EQ(record->pageHeight, 11);
@@ -275,7 +281,8 @@ TEST(PubRecord, PageSizeAndPageChunks) {
 
   // A page entry count far beyond the list's bytes makes no large list.
   reader = new MSPubReader();
-  record = recordOf(reader, Bytes().int32Field(1, 0x7FFFFFFF).tag(20, 2).block(Bytes().tag(13, 0).u32(5)));
+  record = recordOf(reader,
+                    Bytes().int32Field(1, 0x7FFFFFFF).tag(20, 2).block(Bytes().tag(13, 0).u32(5)));
   ASSERT_NE(record, nullptr);
   EXPECT_LE(record->pageChunks.size(), 4u);
   reader->release();
@@ -285,8 +292,9 @@ TEST(PubPrintBlock, MarginsFlagsAndInkChunk) {
   // Chunk 1 the record (print block chunk: field 3 = 2), chunk 2 the block.
   ContentsSpec spec;
   spec.chunks.push_back(Bytes().block(Bytes().int32Field(3, 2)));
-  spec.chunks.push_back(Bytes().block(
-      Bytes().int32Field(3, 77).tag(1, 18).tag(1, 4).tag(0, 5).tag(17, 14).block(Bytes().int32Field(1, 914400))));
+  spec.chunks.push_back(
+      Bytes().block(Bytes().int32Field(3, 77).tag(1, 18).tag(1, 4).tag(0, 5).tag(17, 14).block(
+          Bytes().int32Field(1, 914400))));
   Parser parser(ardix::testing::buildContents(spec));
   ASSERT_EQ(parser.reader->parse(nullptr), 0);
   auto *block = new PubPrintBlock(parser.reader);
@@ -307,8 +315,8 @@ TEST(PubPrintBlock, MarginsFlagsAndInkChunk) {
 // A whole Publisher file in memory: a compound file whose "Contents" holds
 // the record chunk (fields) and a print block with the margins (inches).
 struct PublisherFile {
-  PublisherFile(const Bytes &recordFields, double marginFirst, double marginSecond, int16_t versionId = 24,
-                int32_t region = 0) {
+  PublisherFile(const Bytes &recordFields, double marginFirst, double marginSecond,
+                int16_t versionId = 24, int32_t region = 0) {
     ContentsSpec spec;
     spec.versionId = versionId;
     Bytes record = recordFields;
@@ -319,8 +327,10 @@ struct PublisherFile {
             .int32Field(1, static_cast<int32_t>(marginFirst * 914400))
             .int32Field(2, static_cast<int32_t>(marginSecond * 914400)))));
     bytes = ardix::testing::compoundFileWith(u"Contents", ardix::testing::buildContents(spec));
-    stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
-    reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+    stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
+    reader =
+        VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
     reader->dataRec->localeRegion = region;
     status = reader->openFile(stream.get());
   }
@@ -384,7 +394,8 @@ TEST(VK_MSPubReader, UnitsVersionsAndFacingPages) {
   ASSERT_EQ(facing.status, 0);
   EXPECT_TRUE(facing.reader->delegate()->boolValue(MSP_ReaderDelegate::kFacingPages, false));
   EXPECT_FALSE(facing.reader->facingPages());
-  EXPECT_EQ(facing.reader->dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages, 0u);
+  EXPECT_EQ(facing.reader->dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages,
+            0u);
   EXPECT_EQ(facing.reader->delegate()->intValue(MSP_ReaderDelegate::kPagesPerSheet, 0), 2);
   EXPECT_EQ(facing.reader->pageCount(), 3);
   EXPECT_EQ(facing.reader->spreadCount(), 3);
@@ -397,13 +408,14 @@ TEST(VK_MSPubReader, PageSizes) {
     double points[2];
   } cases[] = {
       {17 * 914400, 11 * 914400, {1224, 792}},
-      {0, 11 * 914400, {612, 792}},             // no width: the default's
-      {-914400, 300 * 914400, {612, 792}},      // negative, beyond 216 in
+      {0, 11 * 914400, {612, 792}},         // no width: the default's
+      {-914400, 300 * 914400, {612, 792}},  // negative, beyond 216 in
   };
   for (const auto &row : cases) {
     SCOPED_TRACE(row.width);
-    PublisherFile file(Bytes().tag(17, 18).block(Bytes().int32Field(1, row.width).int32Field(2, row.height)), 0.5,
-                       0.5);
+    PublisherFile file(
+        Bytes().tag(17, 18).block(Bytes().int32Field(1, row.width).int32Field(2, row.height)), 0.5,
+        0.5);
     ASSERT_EQ(file.status, 0);
     EXPECT_DOUBLE_EQ(file.reader->dataRec->documentPreference.PageWidth, row.points[0]);
     EXPECT_DOUBLE_EQ(file.reader->dataRec->documentPreference.PageHeight, row.points[1]);
@@ -413,24 +425,28 @@ TEST(VK_MSPubReader, PageSizes) {
 TEST(VK_MSPubReader, StorageWithoutContentsFailsToOpen) {
   const std::vector<uint8_t> bytes =
       ardix::testing::compoundFileWith(u"Other", ardix::testing::buildContents(ContentsSpec{}));
-  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
-  auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
   EXPECT_EQ(reader->openFile(stream.get()), -1);
   EXPECT_EQ(reader->parser(), nullptr);
   EXPECT_EQ(reader->delegate(), nullptr);
   reader->closeFile();
   // Not a compound file at all.
   const std::vector<uint8_t> text(600, 'x');
-  auto plain = VKRef<VKInputStream>::adopt(new VKInputStream(text.data(), static_cast<int64_t>(text.size()), 0x4949));
+  auto plain = VKRef<VKInputStream>::adopt(
+      new VKInputStream(text.data(), static_cast<int64_t>(text.size()), 0x4949));
   EXPECT_EQ(reader->openFile(plain.get()), -1);
   EXPECT_EQ(reader->openFile(nullptr), -1);
 }
 
 TEST(VK_MSPubReader, VersionIds) {
-  const std::pair<int32_t, int32_t> table[] = {{14, 2002}, {19, 2003}, {20, 2005}, {21, 2007}, {24, 2010},
-                                               {26, 365},  {125, 95},  {136, 97},  {616, 98},  {704, 2},
-                                               {717, 2000}, {99, 365}, {-1, 365}};
-  for (const auto &[id, code] : table) EXPECT_EQ(vkReader::VK_MSPubReader::versionCodeForId(id), code) << id;
+  const std::pair<int32_t, int32_t> table[] = {
+      {14, 2002}, {19, 2003}, {20, 2005}, {21, 2007},  {24, 2010}, {26, 365}, {125, 95},
+      {136, 97},  {616, 98},  {704, 2},   {717, 2000}, {99, 365},  {-1, 365}};
+  for (const auto &[id, code] : table)
+    EXPECT_EQ(vkReader::VK_MSPubReader::versionCodeForId(id), code) << id;
 }
 
 }  // namespace

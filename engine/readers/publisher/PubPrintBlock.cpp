@@ -6,23 +6,40 @@
 
 int PubPrintBlock::flagForField(int32_t id) {
   switch (id) {
-    case 4: return 2;
-    case 5: return 4;
-    case 6: return 3;
-    case 7: return 5;
-    case 8: return 6;
-    case 9: return 7;
-    case 10: return 8;
-    case 22: return 9;
-    case 23: return 10;
-    case 24: return 11;
-    case 26: return 12;
-    case 27: return 13;
-    case 30: return 14;
-    case 17: return 15;
-    case 18: return 16;
-    case 29: return 17;
-    default: return 0;
+    case 4:
+      return 2;
+    case 5:
+      return 4;
+    case 6:
+      return 3;
+    case 7:
+      return 5;
+    case 8:
+      return 6;
+    case 9:
+      return 7;
+    case 10:
+      return 8;
+    case 22:
+      return 9;
+    case 23:
+      return 10;
+    case 24:
+      return 11;
+    case 26:
+      return 12;
+    case 27:
+      return 13;
+    case 30:
+      return 14;
+    case 17:
+      return 15;
+    case 18:
+      return 16;
+    case 29:
+      return 17;
+    default:
+      return 0;
   }
 }
 

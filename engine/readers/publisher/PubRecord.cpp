@@ -49,7 +49,8 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
     left -= 2;
     switch (id) {
       case 2: {
-        if (pageEntryCount < 1 || (type != MSPubReader::kListType && type != MSPubReader::kOtherListType)) {
+        if (pageEntryCount < 1 ||
+            (type != MSPubReader::kListType && type != MSPubReader::kOtherListType)) {
           left -= reader->skipField(type, nullptr, nullptr);
           break;
         }
@@ -93,19 +94,37 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         left -= reader->skipField(type, nullptr, &value);
         const bool flag = type == 1;
         switch (id) {
-          case 1: pageEntryCount = documentPageCount = value; break;
-          case 6: flag6 = flag; break;
-          case 9: flag9 = flag; break;
-          case 11: facingPages = flag; break;
-          case 12: flag12 = flag; break;
-          case 13: flag13 = flag; break;
-          case 46: flag46 = flag; break;
-          case 15: pageIndex = value > 0 ? value - 1 : value; break;
+          case 1:
+            pageEntryCount = documentPageCount = value;
+            break;
+          case 6:
+            flag6 = flag;
+            break;
+          case 9:
+            flag9 = flag;
+            break;
+          case 11:
+            facingPages = flag;
+            break;
+          case 12:
+            flag12 = flag;
+            break;
+          case 13:
+            flag13 = flag;
+            break;
+          case 46:
+            flag46 = flag;
+            break;
+          case 15:
+            pageIndex = value > 0 ? value - 1 : value;
+            break;
           case 16:
             value16 = value;
             code16 = unitCodeFor(value, code16);
             break;
-          case 21: value21 = value / static_cast<double>(unitsPerInch); break;
+          case 21:
+            value21 = value / static_cast<double>(unitsPerInch);
+            break;
           case 44:
             extraPageCount = value;
             documentPageCount = clamped(int64_t{documentPageCount} - value);
@@ -117,20 +136,47 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
             if (documentPageCount < 1) documentPageCount = 1;
             pageIndex = clamped(int64_t{pageIndex} + value);
             break;
-          case 3: value3 = value; break;
-          case 4: value4 = value; break;
-          case 17: value17 = value; break;
-          case 20: value20 = value; break;
-          case 23: value23 = value; break;
-          case 24: value24 = value; break;
-          case 25: value25 = value; break;
-          case 26: value26 = value; break;
-          case 27: value27 = value; break;
-          case 32: chunkNumberBlock = value; break;
-          case 34: colourSectionChunk = value; break;
-          case 40: value40 = value; break;
-          case 43: value43 = value; break;
-          default: break;
+          case 3:
+            value3 = value;
+            break;
+          case 4:
+            value4 = value;
+            break;
+          case 17:
+            value17 = value;
+            break;
+          case 20:
+            value20 = value;
+            break;
+          case 23:
+            value23 = value;
+            break;
+          case 24:
+            value24 = value;
+            break;
+          case 25:
+            value25 = value;
+            break;
+          case 26:
+            value26 = value;
+            break;
+          case 27:
+            value27 = value;
+            break;
+          case 32:
+            chunkNumberBlock = value;
+            break;
+          case 34:
+            colourSectionChunk = value;
+            break;
+          case 40:
+            value40 = value;
+            break;
+          case 43:
+            value43 = value;
+            break;
+          default:
+            break;
         }
         break;
       }

@@ -29,7 +29,7 @@ class PubRecord : public MSP_VKObject {
   int32_t bulletSectionChunk() const;
 
   std::vector<int32_t> pageChunks;  // one chunk number per page entry
-  double pageWidth = 8.5;   // inches
+  double pageWidth = 8.5;           // inches
   double pageHeight = 11.0;
   int32_t pageEntryCount = 0;
   int32_t masterPageCount = 1;
@@ -53,8 +53,8 @@ class PubRecord : public MSP_VKObject {
   int32_t chunk3 = 0;
   int32_t fontListChunk = 0;
   int32_t chunk5 = 0;
-  int32_t value3 = 0;  // print block chunk
-  int32_t value4 = 0;  // bullet section chunk
+  int32_t value3 = 0;              // print block chunk
+  int32_t value4 = 0;              // bullet section chunk
   int32_t colourSectionChunk = 0;  // field 34
   int32_t value23 = 0;
   int32_t value24 = 0;  // border section chunk

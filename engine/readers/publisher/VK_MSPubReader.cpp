@@ -5,8 +5,8 @@
 #include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
-#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/OLEStream.h"
@@ -40,18 +40,30 @@ VK_MSPubReader::~VK_MSPubReader() { closeFile(); }
 
 int32_t VK_MSPubReader::versionCodeForId(int32_t versionId) {
   switch (versionId) {
-    case 14: return 2002;
-    case 19: return 2003;
-    case 20: return 2005;
-    case 21: return 2007;
-    case 24: return 2010;
-    case 26: return 365;
-    case 125: return 95;
-    case 136: return 97;
-    case 616: return 98;
-    case 704: return 2;
-    case 717: return 2000;
-    default: return 365;
+    case 14:
+      return 2002;
+    case 19:
+      return 2003;
+    case 20:
+      return 2005;
+    case 21:
+      return 2007;
+    case 24:
+      return 2010;
+    case 26:
+      return 365;
+    case 125:
+      return 95;
+    case 136:
+      return 97;
+    case 616:
+      return 98;
+    case 704:
+      return 2;
+    case 717:
+      return 2000;
+    default:
+      return 365;
   }
 }
 
@@ -122,7 +134,8 @@ void VK_MSPubReader::adjustDefaults() {
 
   double top = settings.doubleValue(MSP_ReaderDelegate::kTopMargin, 0.5) * kPointsPerInch;
   double left = settings.doubleValue(MSP_ReaderDelegate::kLeftMargin, 0.5) * kPointsPerInch;
-  double bottom = std::fabs(settings.doubleValue(MSP_ReaderDelegate::kBottomMargin, 0.5)) * kPointsPerInch;
+  double bottom =
+      std::fabs(settings.doubleValue(MSP_ReaderDelegate::kBottomMargin, 0.5)) * kPointsPerInch;
   double right = settings.doubleValue(MSP_ReaderDelegate::kRightMargin, 0.5) * kPointsPerInch;
   // Margins that eat the page fall back to half an inch.
   if (top > pageHeight_ / 3) top = 36;
@@ -138,10 +151,10 @@ void VK_MSPubReader::adjustDefaults() {
   margins.Right = right;
 
   VKViewPreference &view = dataRec->viewPreference;
-  view.HorizontalMeasurementUnits =
-      measurementUnits(settings.intValue(MSP_ReaderDelegate::kHorizontalUnits, 0), dataRec->localeRegion);
-  view.VerticalMeasurementUnits =
-      measurementUnits(settings.intValue(MSP_ReaderDelegate::kVerticalUnits, 0), dataRec->localeRegion);
+  view.HorizontalMeasurementUnits = measurementUnits(
+      settings.intValue(MSP_ReaderDelegate::kHorizontalUnits, 0), dataRec->localeRegion);
+  view.VerticalMeasurementUnits = measurementUnits(
+      settings.intValue(MSP_ReaderDelegate::kVerticalUnits, 0), dataRec->localeRegion);
 }
 
 int64_t VK_MSPubReader::prepareToRead() {
@@ -165,7 +178,8 @@ int32_t VK_MSPubReader::read() {
   VKAddDefaultLayer(this);
   convertMasterPages();
   if (masterSpreads() == nullptr || masterSpreads()->count() == 0) {
-    VKAddMasterSpread(this, (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
+    VKAddMasterSpread(
+        this, (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
   }
   convertPages();
   if (spreads() == nullptr || spreads()->count() == 0) VKAddSpread(this);

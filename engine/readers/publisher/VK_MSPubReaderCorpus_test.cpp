@@ -34,18 +34,21 @@ class CancelledReader : public vkReader::VK_MSPubReader {
 
 std::vector<uint8_t> fileBytes(const fs::path &path) {
   std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
 }
 
 VKRef<VKInputStream> memoryStream(const std::vector<uint8_t> &bytes) {
-  return VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
+  return VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
 }
 
 // Open, prepare and read as the conversion does; the status of the first
 // step that fails, or of the read.
 int32_t readBytes(const std::vector<uint8_t> &bytes) {
   auto stream = memoryStream(bytes);
-  auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
   const int32_t opened = reader->openFile(stream.get());
   if (opened != 0) return opened;
   reader->prepareToRead();
@@ -71,11 +74,13 @@ TEST(VK_MSPubReaderCorpus, ReadableSamplesOpenAndRead) {
   ARDIX_REQUIRE_SHARED(folder);
   for (const Sample &sample : kReadable) {
     SCOPED_TRACE(sample.name);
-    auto path = VKRef<VKFilePath>::adopt(new VKFilePath((folder / sample.name).string(), false, false));
+    auto path =
+        VKRef<VKFilePath>::adopt(new VKFilePath((folder / sample.name).string(), false, false));
     auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
     ASSERT_TRUE(stream);
     ASSERT_TRUE(stream->loadIntoMemory());
-    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(path.get(), nullptr));
+    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(
+        vkReader::VK_MSPubReader::create(path.get(), nullptr));
     ASSERT_EQ(reader->openFile(stream.get()), 0);
     EXPECT_EQ(reader->fileVersion, sample.fileVersion);
     EXPECT_EQ(reader->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePublisher));
@@ -99,12 +104,14 @@ TEST(VK_MSPubReaderCorpus, ReadableSamplesOpenAndRead) {
 TEST(VK_MSPubReaderCorpus, OlderFormatsAreRefused) {
   const fs::path folder = ardix::testing::corpusFile("pub");
   ARDIX_REQUIRE_SHARED(folder);
-  for (const char *name : {"libmspub-2.0-origami.pub", "libmspub-8.0-test97.pub", "libmspub-9.0-text-format.pub"}) {
+  for (const char *name :
+       {"libmspub-2.0-origami.pub", "libmspub-8.0-test97.pub", "libmspub-9.0-text-format.pub"}) {
     SCOPED_TRACE(name);
     auto path = VKRef<VKFilePath>::adopt(new VKFilePath((folder / name).string(), false, false));
     auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
     ASSERT_TRUE(stream);
-    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(path.get(), nullptr));
+    auto reader = VKRef<vkReader::VK_MSPubReader>::adopt(
+        vkReader::VK_MSPubReader::create(path.get(), nullptr));
     EXPECT_EQ(reader->openFile(stream.get()), -1);
     EXPECT_EQ(reader->parser(), nullptr);
     EXPECT_EQ(reader->delegate(), nullptr);
@@ -140,7 +147,8 @@ TEST(VK_MSPubReaderCorpus, DamagedCopiesEndWithAStatus) {
     const std::vector<uint8_t> bytes = fileBytes(folder / sample.name);
     ASSERT_FALSE(bytes.empty());
     for (size_t cut : {size_t{100}, size_t{512}, bytes.size() / 2, bytes.size() - 1}) {
-      const std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+      const std::vector<uint8_t> truncated(bytes.begin(),
+                                           bytes.begin() + static_cast<std::ptrdiff_t>(cut));
       const int32_t status = readBytes(truncated);
       EXPECT_TRUE(status == 0 || status == -1) << "cut at " << cut << ": " << status;
     }
@@ -149,7 +157,8 @@ TEST(VK_MSPubReaderCorpus, DamagedCopiesEndWithAStatus) {
       // Beyond the compound-file header, where the streams and their
       // directory lie.
       std::uniform_int_distribution<size_t> place(512, bytes.size() - 1);
-      for (int flip = 0; flip < 16; ++flip) flipped[place(random)] ^= static_cast<uint8_t>(1 + random() % 255);
+      for (int flip = 0; flip < 16; ++flip)
+        flipped[place(random)] ^= static_cast<uint8_t>(1 + random() % 255);
       const int32_t status = readBytes(flipped);
       EXPECT_TRUE(status == 0 || status == -1) << "round " << round << ": " << status;
     }

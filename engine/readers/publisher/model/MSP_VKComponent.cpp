@@ -49,7 +49,8 @@ void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
   }
   // The array keeps its references: each object is set back in its new place.
   for (MSP_VKComponent *child : placed) child->retain();
-  for (size_t i = 0; i < placed.size(); ++i) children_->setObject(placed[i], static_cast<int64_t>(i));
+  for (size_t i = 0; i < placed.size(); ++i)
+    children_->setObject(placed[i], static_cast<int64_t>(i));
   for (MSP_VKComponent *child : placed) child->release();
   if (!recursive) return;
   for (MSP_VKComponent *child : placed) child->sortChildren(descending, true);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
@@ -110,7 +110,8 @@ TEST(MSP_VKInk, ValueSlots) {
 
 TEST(PubBorder, ReadsLengthsAndName) {
   Bytes entry;
-  entry.tag(17, 0).block(Bytes().int32Field(5, 914400).tag(16, 3).block(Bytes().u16('A').u16('b')).int16Field(9, 1));
+  entry.tag(17, 0).block(
+      Bytes().int32Field(5, 914400).tag(16, 3).block(Bytes().u16('A').u16('b')).int16Field(9, 1));
   MSP_VKInputStream *stream = ardix::testing::memoryStream(entry.data);
   auto *reader = new MSPubReader();
   reader->setStream(stream);
@@ -155,7 +156,8 @@ TEST(MSP_VKComponent, SortsChildrenByOrder) {
   }
   auto orders = [](MSP_VKComponent *component) {
     std::vector<int32_t> values;
-    for (int32_t i = 0; i < component->childCount(); ++i) values.push_back(component->childAt(i)->order());
+    for (int32_t i = 0; i < component->childCount(); ++i)
+      values.push_back(component->childAt(i)->order());
     return values;
   };
   parent->sortChildren(false, false);
@@ -182,7 +184,8 @@ TEST(MSP_VKTable, GridPlacesAndCellOperations) {
 
   table->setColumnWidth(1, 1.5);
   for (int64_t place = 0; place < 6; ++place) {
-    EXPECT_DOUBLE_EQ(table->cellAtPlace(place)->width(), place == 1 || place == 4 ? 1.5 : 0) << place;
+    EXPECT_DOUBLE_EQ(table->cellAtPlace(place)->width(), place == 1 || place == 4 ? 1.5 : 0)
+        << place;
   }
   table->setColumnWidth(7, 9);  // outside: nothing
   table->setCellText(0, 0, u"hi", 2);

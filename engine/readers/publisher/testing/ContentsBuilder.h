@@ -73,7 +73,8 @@ inline std::vector<uint8_t> buildContents(const ContentsSpec &spec) {
     stream.append(chunk);
   }
   const auto indexOffset = static_cast<uint32_t>(stream.size());
-  for (int i = 0; i < 4; ++i) stream.data[indexOffsetAt + i] = static_cast<uint8_t>(indexOffset >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    stream.data[indexOffsetAt + i] = static_cast<uint8_t>(indexOffset >> (8 * i));
   const auto count = static_cast<int32_t>(offsets.size());
   Bytes entries;
   for (uint32_t offset : offsets) {
@@ -90,7 +91,8 @@ inline std::vector<uint8_t> buildContents(const ContentsSpec &spec) {
 }
 
 // A compound file whose root holds one stream with that name.
-inline std::vector<uint8_t> compoundFileWith(const std::u16string &name, const std::vector<uint8_t> &data) {
+inline std::vector<uint8_t> compoundFileWith(const std::u16string &name,
+                                             const std::vector<uint8_t> &data) {
   std::vector<OLETestEntry> entries(2);
   entries[0].name = u"Root Entry";
   entries[0].type = 5;
