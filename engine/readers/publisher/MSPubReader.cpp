@@ -213,7 +213,7 @@ void MSPubReader::readPageSizeBlock() {
   MSP_VKInputStream *contents = stream();
   const auto length = static_cast<int32_t>(contents->readUInt32());
   int64_t left = int64_t{length} - 4;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
@@ -247,7 +247,7 @@ void MSPubReader::readColourSection() {
   const auto length = static_cast<int32_t>(contents->readUInt32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
@@ -276,7 +276,7 @@ void MSPubReader::readBorderSection() {
   const auto length = static_cast<int32_t>(contents->readUInt32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
@@ -302,7 +302,7 @@ void MSPubReader::readBulletSection() {
   const auto length = static_cast<int32_t>(contents->readUInt32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
@@ -342,7 +342,7 @@ void MSPubReader::readTextBoxSection() {
   const auto length = static_cast<int32_t>(contents->readUInt32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;

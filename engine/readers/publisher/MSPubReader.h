@@ -82,6 +82,9 @@ class MSPubReader : public MSP_VKReader {
   MSP_VKUniString *readUniCString(MSP_VKInputStream *stream, int32_t n);
   // A 0-terminated little-endian UTF-16 string from the data's bytes.
   MSP_VKUniString *uniStringFromData(const MSP_VKData *data);
+  // True when no field tag is left to read: block walks end there whatever
+  // length their block claims.
+  static bool atEnd(const MSP_VKInputStream *stream);
   // Types whose payload is a length-prefixed block.
   static bool isBlockType(int16_t type) { return (type >= 16 && type <= 20) || type == 24; }
   // The bytes a length-prefixed value of length L took: at least its 4.

@@ -57,6 +57,10 @@ int64_t unitsAvailable(MSP_VKInputStream *stream, int32_t length) {
 
 }  // namespace
 
+bool MSPubReader::atEnd(const MSP_VKInputStream *stream) {
+  return stream == nullptr || stream->position() + 2 > stream->length();
+}
+
 MSP_VKInputStream *MSPubReader::streamOr(MSP_VKInputStream *stream) const {
   return stream != nullptr ? stream : this->stream();
 }
@@ -117,7 +121,7 @@ int32_t MSPubReader::readIndexEntry() {
   const auto length = static_cast<int32_t>(source->readUInt32());
   int32_t result = 0;
   int64_t left = int64_t{length} - 4;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(source)) {
     const int16_t type = readTag(nullptr);
     left -= 2;
     int32_t value = 0;
@@ -138,7 +142,7 @@ int32_t MSPubReader::readPair(double *first, double *second) {
   const int64_t start = source->position();
   const auto length = static_cast<int32_t>(source->readUInt32());
   int64_t left = int64_t{length} - 4;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(source)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;

@@ -103,6 +103,14 @@ TEST(MSPubReaderFields, IndexEntriesEndAtTheirBlock) {
   Parser negative(Bytes().tag(17, 0).u32(0xFFFFFF00).data);
   EXPECT_EQ(negative.reader->readIndexEntry(), 0);
   EXPECT_EQ(negative.stream->position(), 6);
+  // A length far beyond the stream: the walk ends with the stream's bytes.
+  Parser beyond(Bytes().tag(17, 0).u32(0x7FFFFFF0).int16Field(2, 1).data);
+  EXPECT_EQ(beyond.reader->readIndexEntry(), 0);
+  EXPECT_EQ(beyond.stream->position(), 2 + 0x7FFFFFF0);
+  Parser pair(Bytes().u32(0x7FFFFFF0).int32Field(1, 3).data);
+  double first = 0;
+  EXPECT_EQ(pair.reader->readPair(&first, nullptr), 0x7FFFFFF0);
+  EXPECT_EQ(first, 3);
 }
 
 TEST(MSPubReaderFields, Strings) {

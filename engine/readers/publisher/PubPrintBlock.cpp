@@ -54,7 +54,7 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
   const auto length = static_cast<int32_t>(stream->readUInt32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
-  while (left >= 1) {
+  while (left >= 1 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
     const int16_t type = reader->readTag(&id);
     left -= 2;

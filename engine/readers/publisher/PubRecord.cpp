@@ -43,7 +43,7 @@ PubRecord::PubRecord(MSPubReader *reader) {
 
 void PubRecord::readFields(MSPubReader *reader, int64_t left) {
   MSP_VKInputStream *stream = reader->stream();
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
     const int16_t type = reader->readTag(&id);
     left -= 2;

@@ -16,7 +16,7 @@ PubBorder::PubBorder(MSPubReader *reader) {
   const auto length = static_cast<int32_t>(stream->readUInt32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t id = 0;
     const int16_t fieldType = reader->readTag(&id);
     left -= 2;
