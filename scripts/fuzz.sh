@@ -36,6 +36,7 @@ seed_folder() {
     ardix_fuzz_image_decoder) kinds="png jpeg gif tiff bmp" ;;
     ardix_fuzz_filter_chain) kinds="" ;;
     ardix_fuzz_ole) kinds="pub" ;;
+    ardix_fuzz_publisher_open) kinds="pub" ;;
     ardix_fuzz_indd_read) kinds="indd" ;;
     ardix_fuzz_quark_open) kinds="qxp" ;;
     ardix_fuzz_idml_part) kinds="" ;;

@@ -104,9 +104,15 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 5u, 6u, 8u, 11u, 19u, 24u, 99u}) {
+  for (uint32_t type : {0u, 1u, 5u, 6u, 8u, 11u, 19u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
+  auto publisher = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypePublisher, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(publisher);
+  EXPECT_EQ(publisher->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePublisher));
+  // A PDF is no compound file: the Publisher reader refuses it.
+  EXPECT_EQ(publisher->openFile(stream.get()), -1);
   auto idml = VKRef<vkReader::VKDocument>::adopt(
       DSDocumentHelper::createReader(kVKDocumentTypeIDML, path.get(), stream.get(), nullptr));
   ASSERT_TRUE(idml);

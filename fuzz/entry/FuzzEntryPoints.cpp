@@ -177,6 +177,20 @@ int readQuarkProject(const uint8_t *data, size_t size) {
   return 0;
 }
 
+int readPublisher(const uint8_t *data, size_t size) {
+  VKRef<VKInputStream> stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypePublisher, nullptr, stream.get(), nullptr));
+  if (!reader || reader->openFile(stream.get()) != 0) return 0;
+  reader->prepareToRead();
+  if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypePublisher, reader.get());
+  reader->closeFile();
+  reader->closeFile();
+  reader->releaseDocumentData();
+  return 0;
+}
+
 const char *const kIDMLFuzzParts[] = {
     "mimetype",
     "designmap.xml",

@@ -26,6 +26,10 @@ int readInDesign(const uint8_t *data, size_t size);
 // Opens the bytes as a QuarkXPress project, reads it and runs its
 // post-processing, as the conversion does after recognising one.
 int readQuarkProject(const uint8_t *data, size_t size);
+// Opens the bytes as a Publisher document (a compound file with a
+// "Contents" stream), reads it into the model as the conversion does after
+// recognising one, and closes it.
+int readPublisher(const uint8_t *data, size_t size);
 // Reads the bytes after the first as one XML part of an IDML package: the
 // first byte chooses the part reader (kIDMLFuzzParts), or, past them, a
 // Properties block or a schema-driven style element.

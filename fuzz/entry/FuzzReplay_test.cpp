@@ -61,6 +61,7 @@ TEST(FuzzReplay, RegressionFilesRunCleanly) {
     runEveryEntry(fileBytes(file));
     const std::string bytes = fileBytes(file);
     EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }
 }
 
@@ -70,6 +71,7 @@ TEST(FuzzReplay, EmptyAndTinyInputsRunCleanly) {
     SCOPED_TRACE(bytes);
     runEveryEntry(bytes);
     EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }
 }
 
@@ -80,6 +82,16 @@ TEST(FuzzReplay, QuarkSeedsRunCleanly) {
     SCOPED_TRACE(seed.filename().string());
     const std::string bytes = fileBytes(seed);
     EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+  }
+}
+
+TEST(FuzzReplay, PublisherSeedsRunCleanly) {
+  const fs::path folder = ardix::testing::corpusFile("pub");
+  ARDIX_REQUIRE_SHARED(folder);
+  for (const fs::path &seed : filesIn(folder)) {
+    SCOPED_TRACE(seed.filename().string());
+    const std::string bytes = fileBytes(seed);
+    EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }
 }
 

@@ -1,30 +1,187 @@
 #pragma once
 
 // The Publisher parser: reads the "Contents" stream of a Publisher file and
-// the streams beside it into a reader delegate. Its field primitives read
-// tagged fields (a 16-bit tag: 5-bit type, 11-bit id) from the current
-// stream, or from a stream passed in.
+// the streams beside it ("Escher/EscherStm", "Escher/EscherDelayStm",
+// "Quill/QuillSub/CONTENTS") into a reader delegate.
+//
+// The Contents stream is a set of chunks, each a block of tagged fields: a
+// 16-bit tag holds a 5-bit type, which fixes the size of the payload, and an
+// 11-bit field id. A block is a 32-bit length that counts its own 4 bytes,
+// then fields; readers walk a block's fields while bytes remain, handle the
+// ids they know and skip the others by type. The chunk index, which the
+// header points to, gives each chunk number its offset.
+//
+// Counts read from the file are bounded by the bytes left, and no walk moves
+// backwards: a block length below 4 carries no payload.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/readers/publisher/library/MSP_VKReader.h"
 
+class MSP_ReaderDelegate;
+class MSP_VKArray;
+class MSP_VKData;
+class MSP_VKHashTable;
 class MSP_VKInputStream;
+class MSP_VKString;
 class MSP_VKUniString;
+class PubHeader;
+class PubRecord;
+
+namespace vkReader {
+class VK_MSPubReader;
+}
 
 class MSPubReader : public MSP_VKReader {
  public:
-  MSPubReader() = default;
+  // Field types with a meaning of their own.
+  static constexpr int16_t kInt32Type = 4;
+  static constexpr int16_t kBlockType = 17;
+  static constexpr int16_t kListType = 18;
+  static constexpr int16_t kOtherListType = 20;
+  static constexpr int16_t kIndexValueType = 23;
+  // The format numbers of files before Publisher 2002 lie below this.
+  static constexpr int16_t kFirstFormatNumber = 1000;
+
+  MSPubReader();
+
+  // 3 when the stream's header has magic 0xACE7 or 0xACE8 and a format
+  // number of at least 1000 (the stream becomes current), else 0.
+  int open(MSP_VKInputStream *stream) override;
+  // Reads the whole document into the delegate (an MSP_ReaderDelegate): 0,
+  // or -1 when there is no valid chunk index.
+  int parse(void *delegate) override;
+
+  // --- Contents record primitives. "stream" null means the current one.
 
   // Reads a field tag; stores the field id when asked and returns the type.
   int16_t readTag(int32_t *fieldId);
-  // Consumes the payload of a field whose tag was read; the bytes consumed.
-  // The value receives the field's integer (minus the length for blocks).
+  // The same from the given stream; the current stream's byte order decides.
+  int16_t readTagFrom(MSP_VKInputStream *stream, int32_t *fieldId);
+  // Consumes the payload of a field whose tag was read and answers the bytes
+  // consumed (a block's length, at least its 4 length bytes). The value
+  // receives the 16- or 32-bit integer, minus the length for blocks, or 0.
   int32_t skipField(int16_t type, MSP_VKInputStream *stream, int32_t *value);
-  // A length-prefixed UTF-16 string (the length counts its own 4 bytes),
-  // owned by the caller; the length is stored when asked.
+  // Reads a tag; a 32-bit field's value, otherwise -1 (payload left unread).
+  int32_t readInt32Field();
+  // One chunk-index entry: the value of the first type-23 field of a type-17
+  // block (0 when none, or when the tag is not of type 17). The stream ends
+  // at the block's end.
+  int32_t readIndexEntry();
+  // A block whose fields 1 and 2 give the two values; answers its length.
+  int32_t readPair(double *first, double *second);
+  // A length-prefixed string of 16-bit units (the length counts its own 4
+  // bytes), owned by the caller: the low byte of each unit, or the units.
+  // The length is stored when asked.
+  MSP_VKString *readByteString(int32_t *length, MSP_VKInputStream *stream);
   MSP_VKUniString *readUniString(int32_t *length, MSP_VKInputStream *stream);
+  // At most n units, ending after the first unit whose low byte (or whole
+  // value) is 0; owned by the caller.
+  MSP_VKString *readCString(MSP_VKInputStream *stream, int32_t n);
+  MSP_VKUniString *readUniCString(MSP_VKInputStream *stream, int32_t n);
+  // A 0-terminated little-endian UTF-16 string from the data's bytes.
+  MSP_VKUniString *uniStringFromData(const MSP_VKData *data);
+  // True when no field tag is left to read: block walks end there whatever
+  // length their block claims.
+  static bool atEnd(const MSP_VKInputStream *stream);
+  // Types whose payload is a length-prefixed block.
+  static bool isBlockType(int16_t type) { return (type >= 16 && type <= 20) || type == 24; }
+  // The bytes a length-prefixed value of length L took: at least its 4.
+  static int32_t blockBytes(int32_t length) { return length > 4 ? length : 4; }
+
+  // --- Parse steps, in their order.
+
+  // Reads the chunk index at the stream's position; false when it is not
+  // there (or claims more entries than its bytes can hold).
+  bool readChunkIndex();
+  void readDocumentSettings();
+  void readInks();
+  void readPageSizeBlock();
+  void readColourSection();
+  void readBorderSection();
+  void readBulletSection();
+  void readEscherStreams();
+  void readPages();
+  void readTextBoxSection();
+  void readTextAndStyles();
+  void readEmbeddedObjects();
+
+  // The offset of a chunk; 0 for a number outside the index.
+  int64_t chunkOffset(int64_t number) const;
+  int64_t chunkCount() const { return static_cast<int64_t>(chunkOffsets_.size()); }
+  // Seeks the current stream to the chunk; false when it is absent.
+  bool seekChunk(int64_t number);
+
+  void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
+  vkReader::VK_MSPubReader *document() const { return document_; }
+  MSP_ReaderDelegate *delegate() const { return delegate_; }
+  int16_t versionId() const { return versionId_; }
+  int32_t majorVersion() const { return majorVersion_; }
+  PubHeader *header() const { return header_; }
+  PubRecord *record() const { return record_; }
+  int32_t pagesPerSheet() const { return pagesPerSheet_; }
+  int32_t inkChunkNumber() const { return inkChunkNumber_; }
+  void setInkChunkNumber(int32_t number) { inkChunkNumber_ = number; }
+  MSP_VKArray *inks() const { return inks_; }
+  MSP_VKArray *borders() const { return borders_; }
+  MSP_VKArray *bullets() const { return bullets_; }
+  MSP_VKArray *textBoxes() const { return textBoxes_; }
+  MSP_VKHashTable *objectTable() const { return objectTable_; }
+  const MSP_VKString *colourSchemeName() const { return colourSchemeName_; }
+  MSP_VKInputStream *escherStream() const { return escherStream_; }
+  MSP_VKInputStream *escherDelayStream() const { return escherDelayStream_; }
+  MSP_VKInputStream *quillStream() const { return quillStream_; }
+
+  // Pages per sheet of a print sheet and a page (inches): 1 with the
+  // one-page-per-sheet flag, else whole(sheet height / page height) x
+  // whole(sheet width / page width) for a non-zero page size; at least 1,
+  // and at least 2 with facing pages.
+  static int32_t pagesPerSheetFor(bool onePagePerSheet, double sheetWidth, double sheetHeight,
+                                  double pageWidth, double pageHeight, bool facingPages);
 
  protected:
-  ~MSPubReader() override = default;
+  ~MSPubReader() override;
+
+ private:
+  // The stream a primitive reads: the given one or the current one.
+  MSP_VKInputStream *streamOr(MSP_VKInputStream *stream) const;
+  // Reads list elements: a list field's length, then count elements through
+  // the reader, never past the list's end; the stream then stands at the
+  // list's end. Answers the bytes the list took.
+  template <typename ReadElement>
+  int32_t readList(int64_t count, ReadElement readElement);
+
+  // Record readers of later work (stand-ins until then).
+  void readInkChunk();
+  // Page i of the page chunk list as kind 0 (master), 1 (document) or 2
+  // (objects anchored in text).
+  void readPage(int32_t index, int32_t kind);
+  void readColourEntry();
+  void readTextBoxEntry();
+  void readFontListChunk();
+  void readQuillFonts();
+  void readPaletteChunk();
+  void readStyleSheet();
+  void readText();
+
+  vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
+  MSP_ReaderDelegate *delegate_ = nullptr;        // not retained
+  PubHeader *header_ = nullptr;
+  PubRecord *record_ = nullptr;
+  std::vector<int32_t> chunkOffsets_;
+  MSP_VKInputStream *escherStream_ = nullptr;
+  MSP_VKInputStream *escherDelayStream_ = nullptr;
+  MSP_VKInputStream *quillStream_ = nullptr;
+  MSP_VKArray *textBoxes_ = nullptr;
+  MSP_VKArray *borders_ = nullptr;
+  MSP_VKArray *bullets_ = nullptr;
+  MSP_VKArray *inks_ = nullptr;
+  int32_t currentInk_ = 0;
+  int32_t inkChunkNumber_ = 0;
+  MSP_VKString *colourSchemeName_ = nullptr;
+  MSP_VKHashTable *objectTable_ = nullptr;
+  int32_t pagesPerSheet_ = 1;
+  int16_t versionId_ = 0;
+  int32_t majorVersion_ = 0;
 };

@@ -21,7 +21,7 @@ PubBullet::PubBullet(MSPubReader *reader) {
   if (length < 1) return;
   // Every field takes at least its 2-byte tag, so the walk ends.
   int64_t left = int64_t{length} - 4;
-  while (left > 0) {
+  while (left > 0 && !MSPubReader::atEnd(stream)) {
     int32_t fieldId = 0;
     const int16_t fieldType = reader->readTag(&fieldId);
     left -= 2;

@@ -1,18 +1,30 @@
-// Stand-ins for the Publisher parser's field primitives: no field is read.
+// Stand-ins for the Publisher record readers and conversions of later work:
+// the Escher drawings with the page content pass, the pages, the text-box
+// entries, the inks, the colour entries, the fonts, palette, style sheets
+// and text of the Quill stream, and the conversion of colours, fonts,
+// styles and pages into the model. Each reads and converts nothing.
 
 #include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
 
-int16_t MSPubReader::readTag(int32_t *fieldId) {
-  if (fieldId != nullptr) *fieldId = 0;
-  return 0;
-}
+void MSPubReader::readEscherStreams() {}
+void MSPubReader::readPage(int32_t, int32_t) {}
+void MSPubReader::readInkChunk() {}
+void MSPubReader::readColourEntry() {}
+void MSPubReader::readTextBoxEntry() {}
+void MSPubReader::readFontListChunk() {}
+void MSPubReader::readQuillFonts() {}
+void MSPubReader::readPaletteChunk() {}
+void MSPubReader::readStyleSheet() {}
+void MSPubReader::readText() {}
 
-int32_t MSPubReader::skipField(int16_t, MSP_VKInputStream *, int32_t *value) {
-  if (value != nullptr) *value = 0;
-  return 0;
-}
+namespace vkReader {
 
-MSP_VKUniString *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *) {
-  if (length != nullptr) *length = 0;
-  return nullptr;
-}
+void VK_MSPubReader::convertColours() {}
+void VK_MSPubReader::convertFonts() {}
+void VK_MSPubReader::convertCharacterStyles() {}
+void VK_MSPubReader::convertParagraphStyles() {}
+void VK_MSPubReader::convertMasterPages() {}
+void VK_MSPubReader::convertPages() {}
+
+}  // namespace vkReader

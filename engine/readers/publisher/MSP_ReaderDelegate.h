@@ -1,0 +1,127 @@
+#pragma once
+
+// The collector between the Publisher parse and the conversion into the
+// engine model. The record readers hand it pages, page entries, shapes,
+// stories, images, fonts, colours, styles and objects anchored in text; the
+// conversion reads them back by index. As a settings table it carries the
+// page set-up the parse found, under small integer keys (see
+// MSP_ReaderDelegate::Setting).
+//
+// Lists retain what they hold; callers keep and release their own
+// references. Every "at" lookup answers null outside its list.
+
+#include <cstdint>
+
+#include "engine/readers/publisher/model/MSP_VKComponent.h"
+
+class MSP_VKArray;
+class MSP_VKColor;
+class MSP_VKUrl;
+
+namespace vkReader {
+class VK_MSPubReader;
+}
+
+class MSP_ReaderDelegate : public MSP_VKComponent {
+ public:
+  // Keys of the page set-up in the settings table (lengths in inches).
+  enum Setting : int32_t {
+    kPageWidth = 5,
+    kPageHeight = 6,
+    kMasterPageCount = 7,
+    kPageCount = 8,
+    kPagesPerSheet = 9,
+    kLeftMargin = 10,
+    kRightMargin = 11,
+    kTopMargin = 12,
+    kBottomMargin = 13,
+    kVerticalUnits = 14,
+    kHorizontalUnits = 15,
+    kFacingPages = 24,
+    kValue21 = 48,
+  };
+
+  // The URL is retained.
+  explicit MSP_ReaderDelegate(MSP_VKUrl *url);
+
+  void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
+  vkReader::VK_MSPubReader *document() const { return document_; }
+  MSP_VKUrl *url() const { return url_; }
+
+  int32_t addPage(MSP_VKComponent *page, bool master);
+  int32_t addPageEntry(MSP_VKComponent *entry, bool master, int32_t parentPage);
+  int32_t addShape(MSP_VKComponent *shape, int32_t pageEntry);
+  int32_t addTextStory(MSP_VKObject *story, int32_t shape, int64_t textLength);
+  int32_t addImage(MSP_VKObject *image, int32_t shape);
+  // Without keepDuplicates an equal font already listed answers its index.
+  int32_t addFont(MSP_VKObject *font, bool keepDuplicates);
+  // Names an unnamed colour first; -1 for no colour.
+  int32_t addColour(MSP_VKColor *colour, bool keepDuplicates);
+  int32_t addStyle(MSP_VKObject *style);
+  int32_t addInlineObject(MSP_VKObject *marker);
+  void addEmbeddedObject(MSP_VKObject *object);
+
+  int32_t pageCount(bool master) const;
+  int32_t pageEntryCount(bool master, int32_t page) const;
+  void removePageEntry(int32_t index, bool master);
+  int32_t shapeCount(int32_t pageEntry) const;
+  int32_t textStoryCount() const;
+  int32_t fontCount() const;
+  int32_t colourCount() const;
+  int32_t imageCount() const;
+  int32_t styleCount() const;
+  int32_t inlineObjectCount() const;
+  int32_t embeddedObjectCount() const;
+
+  MSP_VKComponent *pageAt(int32_t index, bool master) const;
+  MSP_VKComponent *pageEntryAt(int32_t index, bool master, int32_t page) const;
+  MSP_VKComponent *shapeAt(int32_t index, int32_t pageEntry) const;
+  MSP_VKObject *textStoryAt(int32_t index) const;
+  MSP_VKObject *fontAt(int32_t index) const;
+  MSP_VKColor *colourAt(int32_t index) const;
+  MSP_VKObject *imageAt(int32_t index) const;
+  MSP_VKObject *styleAt(int32_t index) const;
+  MSP_VKObject *inlineObjectAt(int32_t index) const;
+  MSP_VKObject *embeddedObjectAt(int32_t index) const;
+
+  // The listed colour equal to the given one; null when none.
+  MSP_VKColor *findColour(const MSP_VKColor *colour) const;
+  // The last listed colour with that ink number; null when none.
+  MSP_VKColor *colourForNumber(int32_t number) const;
+  // The first colour with that document number; null when none.
+  MSP_VKColor *colourById(int32_t number) const;
+
+  // The name an unnamed colour gets: "Black", "Paper", "Yellow", "Magenta",
+  // "Cyan" or "C=c M=m Y=y K=k" (whole percents) for CMYK colours; "Black",
+  // "White", "Blue", "Green", "Red", "Yellow", "Violet" or "R=r G=g B=b"
+  // (channels on 0-255, rounded) for RGB colours.
+  static void nameColour(MSP_VKColor *colour);
+
+ protected:
+  ~MSP_ReaderDelegate() override;
+
+ private:
+  enum List : int {
+    kMasterPages,
+    kPages,
+    kMasterEntries,
+    kPageEntries,
+    kShapes,
+    kStories,
+    kFonts,
+    kColours,
+    kImages,
+    kStyles,
+    kInlineObjects,
+    kEmbeddedObjects,
+    kListCount
+  };
+
+  int32_t append(List list, MSP_VKObject *object);
+  int32_t countOf(List list) const;
+  MSP_VKObject *at(List list, int64_t index) const;
+
+  vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
+  MSP_VKUrl *url_ = nullptr;
+  MSP_VKArray *lists_[kListCount] = {};
+};

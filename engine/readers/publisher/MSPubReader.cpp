@@ -1,0 +1,390 @@
+// The Publisher parse driver: the Contents header, the chunk index, the
+// document settings and the sections in their order.
+
+#include "engine/readers/publisher/MSPubReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/PubHeader.h"
+#include "engine/readers/publisher/PubPrintBlock.h"
+#include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/PubBullet.h"
+#include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/model/MSP_VKInk.h"
+#include "engine/readers/publisher/model/PubBorder.h"
+
+namespace {
+
+constexpr const char *kEscherStream = "Escher/EscherStm";
+constexpr const char *kEscherDelayStream = "Escher/EscherDelayStm";
+constexpr const char *kQuillStream = "Quill/QuillSub/CONTENTS";
+// The smallest chunk-index entry: a tag alone (an entry without a chunk; the
+// samples hold many).
+constexpr int64_t kIndexEntryBytes = 2;
+// The setting of a page object anchored in text.
+constexpr int32_t kAnchoredInText = 260;
+
+// A sibling stream of the storage with its byte-swap flag cleared; null
+// when absent.
+MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
+  MSP_VKInputStream *stream = contents != nullptr ? contents->openStream(path) : nullptr;
+  if (stream != nullptr) stream->setByteSwap(0);
+  return stream;
+}
+
+}  // namespace
+
+MSPubReader::MSPubReader() : objectTable_(new MSP_VKHashTable()) {
+  name()->append("Microsoft Publisher");
+}
+
+MSPubReader::~MSPubReader() {
+  MSP_ReleaseAndNull(header_);
+  MSP_ReleaseAndNull(record_);
+  MSP_ReleaseAndNull(escherStream_);
+  MSP_ReleaseAndNull(escherDelayStream_);
+  MSP_ReleaseAndNull(quillStream_);
+  MSP_ReleaseAndNull(textBoxes_);
+  MSP_ReleaseAndNull(borders_);
+  MSP_ReleaseAndNull(bullets_);
+  MSP_ReleaseAndNull(inks_);
+  MSP_ReleaseAndNull(colourSchemeName_);
+  MSP_ReleaseAndNull(objectTable_);
+}
+
+int MSPubReader::open(MSP_VKInputStream *stream) {
+  if (stream == nullptr) return 0;
+  auto *header = new PubHeader(stream);
+  const bool accepted =
+      (header->magic == PubHeader::kMagic || header->magic == PubHeader::kOtherMagic) &&
+      header->formatNumber >= kFirstFormatNumber;
+  if (accepted) {
+    versionId_ = header->versionId;
+    // The format number in thousandths: 1200 gives "1.20".
+    MSP_VKString *text = versionText();
+    text->clear();
+    text->appendNumber(header->formatNumber / 1000.0, 2);
+    majorVersion_ = header->formatNumber / 1000;
+    setStream(stream);
+  }
+  header->release();
+  return accepted ? 3 : 0;
+}
+
+int MSPubReader::parse(void *delegate) {
+  delegate_ = static_cast<MSP_ReaderDelegate *>(delegate);
+  MSP_VKInputStream *contents = stream();
+  if (contents == nullptr) return -1;
+  MSP_ReleaseAndNull(header_);
+  header_ = new PubHeader(contents);
+  contents->setPosition(header_->indexOffset);
+  if (!readChunkIndex()) return -1;
+
+  MSP_ReleaseAndNull(record_);
+  record_ = new PubRecord(this);
+  readDocumentSettings();
+
+  MSP_ReleaseAndNull(escherStream_);
+  MSP_ReleaseAndNull(escherDelayStream_);
+  MSP_ReleaseAndNull(quillStream_);
+  escherStream_ = openSibling(contents, kEscherStream);
+  escherDelayStream_ = openSibling(contents, kEscherDelayStream);
+  quillStream_ = openSibling(contents, kQuillStream);
+
+  readPageSizeBlock();
+  readColourSection();
+  readBorderSection();
+  readBulletSection();
+  readEscherStreams();
+  readPages();
+  readTextBoxSection();
+  readTextAndStyles();
+  readEmbeddedObjects();
+  return 0;
+}
+
+bool MSPubReader::readChunkIndex() {
+  MSP_VKInputStream *contents = stream();
+  chunkOffsets_.clear();
+  if (contents == nullptr) return false;
+  contents->readUInt32();
+  const int32_t count = readInt32Field();
+  if (count < 0) return false;
+  if (readInt32Field() != count - 1) return false;
+  if (readTag(nullptr) != kListType) return false;
+  contents->readUInt32();
+  // A count the rest of the stream cannot hold is no index.
+  const int64_t left = contents->length() - contents->position();
+  if (count > left / kIndexEntryBytes) return false;
+  chunkOffsets_.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) chunkOffsets_.push_back(readIndexEntry());
+  return true;
+}
+
+int64_t MSPubReader::chunkOffset(int64_t number) const {
+  if (number < 0 || number >= chunkCount()) return 0;
+  return chunkOffsets_[static_cast<size_t>(number)];
+}
+
+bool MSPubReader::seekChunk(int64_t number) {
+  const int64_t offset = chunkOffset(number);
+  if (offset <= 0 || stream() == nullptr || offset >= stream()->length()) return false;
+  stream()->setPosition(offset);
+  return true;
+}
+
+int32_t MSPubReader::pagesPerSheetFor(bool onePagePerSheet, double sheetWidth, double sheetHeight,
+                                      double pageWidth, double pageHeight, bool facingPages) {
+  double pages = 1;
+  if (!onePagePerSheet && pageWidth != 0 && pageHeight != 0) {
+    pages = std::trunc(sheetHeight / pageHeight) * std::trunc(sheetWidth / pageWidth);
+  }
+  // Not-a-number, negative and huge quotients end on the limits.
+  int32_t result = pages >= 1 ? (pages < 1e6 ? static_cast<int32_t>(pages) : 1000000) : 1;
+  if (facingPages && result < 2) result = 2;
+  return result;
+}
+
+void MSPubReader::readDocumentSettings() {
+  if (delegate_ == nullptr || record_ == nullptr) return;
+  auto *print = new PubPrintBlock(this);
+  readInks();
+  pagesPerSheet_ = pagesPerSheetFor(print->flag(PubPrintBlock::kOnePagePerSheetFlag),
+                                    print->sheetWidth, print->sheetHeight, record_->pageWidth,
+                                    record_->pageHeight, record_->facingPages);
+  MSP_ReaderDelegate &settings = *delegate_;
+  settings.setDouble(MSP_ReaderDelegate::kPageWidth, record_->pageWidth);
+  settings.setDouble(MSP_ReaderDelegate::kPageHeight, record_->pageHeight);
+  settings.setBool(MSP_ReaderDelegate::kFacingPages, record_->facingPages);
+  settings.setInt(MSP_ReaderDelegate::kMasterPageCount, record_->masterPageCount);
+  settings.setInt(MSP_ReaderDelegate::kPageCount, record_->documentPageCount);
+  settings.setInt(MSP_ReaderDelegate::kHorizontalUnits, record_->code16);
+  settings.setInt(MSP_ReaderDelegate::kVerticalUnits, record_->code16);
+  settings.setDouble(MSP_ReaderDelegate::kValue21, record_->value21);
+  settings.setInt(MSP_ReaderDelegate::kPagesPerSheet, pagesPerSheet_);
+  settings.setDouble(MSP_ReaderDelegate::kLeftMargin, print->margins[0]);
+  settings.setDouble(MSP_ReaderDelegate::kRightMargin, print->margins[0]);
+  settings.setDouble(MSP_ReaderDelegate::kTopMargin, print->margins[1]);
+  settings.setDouble(MSP_ReaderDelegate::kBottomMargin, print->margins[1]);
+  print->release();
+
+  if (document_ == nullptr) return;
+  VKInitDocumentDefaults(document_->dataRec);
+  document_->adjustDefaults();
+  document_->prepareToRead();
+  VKCreateDefaultStylesAndSwatches(document_->dataRec, 1);
+}
+
+void MSPubReader::readInks() {
+  if (inkChunkNumber_ == 0 || chunkOffset(inkChunkNumber_) == 0) return;
+  if (inks_ == nullptr) inks_ = new MSP_VKArray();
+  auto *ink = new MSPubInk(0, nullptr);
+  inks_->setObject(ink, 0);
+  ink->release();
+  currentInk_ = 0;
+  if (seekChunk(inkChunkNumber_)) readInkChunk();
+}
+
+template <typename ReadElement>
+int32_t MSPubReader::readList(int64_t count, ReadElement readElement) {
+  MSP_VKInputStream *contents = stream();
+  const int64_t start = contents->position();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  const int64_t end = std::min(start + blockBytes(length), contents->length());
+  // Every element takes its 2-byte tag at least.
+  count = std::min(count, (end - contents->position()) / 2);
+  for (int64_t i = 0; i < count && contents->position() < end; ++i) readElement();
+  // Elements that overran the list do not move the fields after it.
+  contents->setPosition(start + blockBytes(length));
+  return blockBytes(length);
+}
+
+void MSPubReader::readPageSizeBlock() {
+  if (record_ == nullptr || !seekChunk(record_->chunkNumberBlock)) return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    int32_t value = 0;
+    left -= skipField(type, nullptr, &value);
+    switch (id) {
+      case 1:
+        record_->textBoxChunk = value;
+        break;
+      case 2:
+        record_->chunk2 = value;
+        break;
+      case 3:
+        record_->chunk3 = value;
+        break;
+      case 4:
+        record_->fontListChunk = value;
+        break;
+      case 5:
+        record_->chunk5 = value;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void MSPubReader::readColourSection() {
+  if (record_ == nullptr || !seekChunk(record_->colourSectionChunk)) return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  int32_t count = 0;
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && isBlockType(type)) {
+      left -= readList(count, [this] { readColourEntry(); });
+    } else if (id == 6 && isBlockType(type)) {
+      int32_t taken = 0;
+      MSP_VKString *name = readByteString(&taken, nullptr);
+      MSP_ReleaseAndNull(colourSchemeName_);
+      colourSchemeName_ = name;
+      left -= blockBytes(taken);
+    } else {
+      int32_t value = 0;
+      left -= skipField(type, nullptr, &value);
+      if (id == 1) count = value;
+    }
+  }
+}
+
+void MSPubReader::readBorderSection() {
+  if (record_ == nullptr) return;
+  MSP_ReleaseAndNull(borders_);
+  borders_ = new MSP_VKArray();
+  if (!seekChunk(record_->borderSectionChunk())) return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  int32_t count = 0;
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && isBlockType(type)) {
+      left -= readList(count, [this] {
+        auto *border = new PubBorder(this);
+        borders_->addObject(border);
+        border->release();
+      });
+    } else {
+      int32_t value = 0;
+      left -= skipField(type, nullptr, &value);
+      if (id == 1) count = value;
+    }
+  }
+}
+
+void MSPubReader::readBulletSection() {
+  if (record_ == nullptr) return;
+  const int32_t number = record_->bulletSectionChunk();
+  if (number >= chunkCount() || !seekChunk(number)) return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  int32_t count = 0;
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && isBlockType(type)) {
+      if (bullets_ == nullptr) bullets_ = new MSP_VKArray();
+      left -= readList(count, [this] {
+        auto *bullet = new PubBullet(this);
+        bullets_->addObject(bullet);
+        bullet->release();
+      });
+    } else {
+      int32_t value = 0;
+      left -= skipField(type, nullptr, &value);
+      if (id == 1) count = value;
+    }
+  }
+}
+
+void MSPubReader::readPages() {
+  if (record_ == nullptr) return;
+  const int32_t masters = record_->masterPageCount;
+  const int32_t pages = record_->documentPageCount;
+  // Pages beyond the page chunk list have no chunk to read.
+  const auto listed = static_cast<int64_t>(record_->pageChunks.size());
+  for (int32_t i = 0; i < masters && i < listed; ++i) readPage(i, 0);
+  int64_t documentPagesLeft = int64_t{record_->pageEntryCount} - record_->extraPageCount;
+  for (int64_t i = masters; i < int64_t{masters} + pages && i < listed; ++i) {
+    readPage(static_cast<int32_t>(i), documentPagesLeft > 0 ? 1 : 2);
+    if (document_ != nullptr) document_->stepProgress();
+    --documentPagesLeft;
+  }
+}
+
+void MSPubReader::readTextBoxSection() {
+  if (record_ == nullptr || !seekChunk(record_->textBoxChunk)) return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  int32_t count = 0;
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && isBlockType(type)) {
+      if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+      left -= readList(count, [this] { readTextBoxEntry(); });
+    } else {
+      int32_t value = 0;
+      left -= skipField(type, nullptr, &value);
+      if (id == 1) count = value;
+    }
+  }
+}
+
+void MSPubReader::readTextAndStyles() {
+  readFontListChunk();
+  if (quillStream_ == nullptr) return;
+  readQuillFonts();
+  readPaletteChunk();
+  readStyleSheet();
+  readText();
+}
+
+void MSPubReader::readEmbeddedObjects() {
+  if (objectTable_->count() == 0 || quillStream_ == nullptr || delegate_ == nullptr) return;
+  auto *chunks = new QuillStreamArray(quillStream_, "EOBJ");
+  for (int64_t c = 0; c < chunks->count(); ++c) {
+    QuillStream *chunk = chunks->streamAt(c);
+    const int64_t length = chunk != nullptr ? chunk->length() : 0;
+    if (length <= 0) continue;
+    chunk->setPosition(0);
+    const int64_t count = static_cast<int32_t>(chunk->readUInt32());
+    // The ids stand at the chunk's end, 4 bytes each.
+    if (count <= 0 || count > (length - 4) / 4) continue;
+    chunk->setPosition(length - 4 * count);
+    for (int64_t i = 0; i < count; ++i) {
+      const auto id = static_cast<int32_t>(chunk->readUInt32());
+      auto *object = dynamic_cast<MSP_VKHashTable *>(objectTable_->objectValue(id, nullptr));
+      if (object == nullptr) continue;
+      object->setBool(kAnchoredInText, true);
+      delegate_->addEmbeddedObject(object);
+    }
+  }
+  chunks->release();
+}

@@ -1,0 +1,218 @@
+// The Contents record primitives of the Publisher parser: field tags, the
+// payload sizes of the field types, chunk-index entries, pairs and strings.
+
+#include <algorithm>
+
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+
+namespace {
+
+// The payload size of a field type without a length; -1 for block types.
+int32_t payloadSize(int16_t type) {
+  switch (type) {
+    case 2:
+    case 3:
+      return 2;
+    case 4:
+    case 11:
+    case 13:
+    case 14:
+    case 23:
+      return 4;
+    case 5:
+    case 12:
+      return 8;
+    case 6:
+      return 12;
+    case 7:
+      return 16;
+    case 8:
+      return 20;
+    case 9:
+      return 24;
+    case 10:
+      return 32;
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 24:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+// The units a string of the given length holds, cut at what the stream has.
+int64_t unitsAvailable(MSP_VKInputStream *stream, int32_t length) {
+  const int64_t units = (int64_t{length} - 4) / 2;
+  const int64_t left = (stream->length() - stream->position()) / 2;
+  return std::max<int64_t>(0, std::min(units, left));
+}
+
+}  // namespace
+
+bool MSPubReader::atEnd(const MSP_VKInputStream *stream) {
+  return stream == nullptr || stream->position() + 2 > stream->length();
+}
+
+MSP_VKInputStream *MSPubReader::streamOr(MSP_VKInputStream *stream) const {
+  return stream != nullptr ? stream : this->stream();
+}
+
+int16_t MSPubReader::readTag(int32_t *fieldId) { return readTagFrom(nullptr, fieldId); }
+
+int16_t MSPubReader::readTagFrom(MSP_VKInputStream *from, int32_t *fieldId) {
+  MSP_VKInputStream *current = stream();
+  MSP_VKInputStream *source = from != nullptr ? from : current;
+  if (fieldId != nullptr) *fieldId = 0;
+  if (source == nullptr) return 0;
+  const int order = current != nullptr ? current->byteSwap() : source->byteSwap();
+  const auto tag = static_cast<uint16_t>(source->readInt16InOrder(order));
+  if (fieldId != nullptr) *fieldId = tag & 0x7FF;
+  return static_cast<int16_t>(tag >> 11);
+}
+
+int32_t MSPubReader::skipField(int16_t type, MSP_VKInputStream *from, int32_t *value) {
+  MSP_VKInputStream *source = streamOr(from);
+  if (value != nullptr) *value = 0;
+  if (source == nullptr) return 0;
+  const int32_t size = payloadSize(type);
+  if (size == 2) {
+    const int16_t read = source->readInt16();
+    if (value != nullptr) *value = read;
+    return 2;
+  }
+  if (size == 4 && type != 11) {
+    const auto read = static_cast<int32_t>(source->readUInt32());
+    if (value != nullptr) *value = read;
+    return 4;
+  }
+  if (size > 0) {
+    source->skip(size, nullptr);
+    return size;
+  }
+  if (size < 0) {
+    const auto length = static_cast<int32_t>(source->readUInt32());
+    if (value != nullptr) *value = length == INT32_MIN ? INT32_MAX : -length;
+    if (length > 4) source->skip(int64_t{length} - 4, nullptr);
+    return blockBytes(length);
+  }
+  return 0;
+}
+
+int32_t MSPubReader::readInt32Field() {
+  MSP_VKInputStream *source = stream();
+  if (source == nullptr) return -1;
+  if (readTag(nullptr) != kInt32Type) return -1;
+  return static_cast<int32_t>(source->readUInt32());
+}
+
+int32_t MSPubReader::readIndexEntry() {
+  MSP_VKInputStream *source = stream();
+  if (source == nullptr) return 0;
+  if (readTag(nullptr) != kBlockType) return 0;
+  const int64_t start = source->position();
+  const auto length = static_cast<int32_t>(source->readUInt32());
+  int32_t result = 0;
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !MSPubReader::atEnd(source)) {
+    const int16_t type = readTag(nullptr);
+    left -= 2;
+    int32_t value = 0;
+    const int32_t taken = skipField(type, nullptr, &value);
+    if (type == kIndexValueType) {
+      result = value;
+      break;
+    }
+    left -= taken;
+  }
+  source->setPosition(start + blockBytes(length));
+  return result;
+}
+
+int32_t MSPubReader::readPair(double *first, double *second) {
+  MSP_VKInputStream *source = stream();
+  if (source == nullptr) return 0;
+  const int64_t start = source->position();
+  const auto length = static_cast<int32_t>(source->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !MSPubReader::atEnd(source)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    int32_t value = 0;
+    left -= skipField(type, nullptr, &value);
+    if (id == 1 && first != nullptr) *first = value;
+    if (id == 2 && second != nullptr) *second = value;
+  }
+  source->setPosition(start + blockBytes(length));
+  return length;
+}
+
+MSP_VKString *MSPubReader::readByteString(int32_t *length, MSP_VKInputStream *from) {
+  MSP_VKUniString *units = readUniString(length, from);
+  auto *text = new MSP_VKString();
+  if (units != nullptr) {
+    units->copyLowBytesTo(text);
+    units->release();
+  }
+  return text;
+}
+
+MSP_VKUniString *MSPubReader::readUniString(int32_t *length, MSP_VKInputStream *from) {
+  MSP_VKInputStream *source = streamOr(from);
+  if (length != nullptr) *length = 0;
+  auto *text = new MSP_VKUniString();
+  if (source == nullptr) return text;
+  const auto size = static_cast<int32_t>(source->readUInt32());
+  if (length != nullptr) *length = size;
+  if (size <= 4) return text;
+  const int64_t end = source->position() + int64_t{size} - 4;
+  const int64_t units = unitsAvailable(source, size);
+  for (int64_t i = 0; i < units; ++i) text->appendUnit(static_cast<char16_t>(source->readInt16()));
+  source->setPosition(std::max(source->position(), std::min(end, source->length())));
+  return text;
+}
+
+MSP_VKString *MSPubReader::readCString(MSP_VKInputStream *from, int32_t n) {
+  MSP_VKInputStream *source = streamOr(from);
+  auto *text = new MSP_VKString();
+  if (source == nullptr) return text;
+  for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
+    const auto unit = static_cast<uint16_t>(source->readInt16());
+    const auto byte = static_cast<uint8_t>(unit & 0xFF);
+    if (byte == 0) break;
+    text->appendBytes(&byte, 1);
+  }
+  return text;
+}
+
+MSP_VKUniString *MSPubReader::readUniCString(MSP_VKInputStream *from, int32_t n) {
+  MSP_VKInputStream *source = streamOr(from);
+  auto *text = new MSP_VKUniString();
+  if (source == nullptr) return text;
+  for (int32_t i = 0; i < n && source->position() + 2 <= source->length(); ++i) {
+    const auto unit = static_cast<char16_t>(source->readInt16());
+    if (unit == 0) break;
+    text->appendUnit(unit);
+  }
+  return text;
+}
+
+MSP_VKUniString *MSPubReader::uniStringFromData(const MSP_VKData *data) {
+  auto *text = new MSP_VKUniString();
+  if (data == nullptr || data->bytes() == nullptr) return text;
+  const uint8_t *bytes = data->bytes();
+  for (int64_t i = 0; i + 1 < data->length(); i += 2) {
+    const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (unit == 0) break;
+    text->appendUnit(unit);
+  }
+  return text;
+}

@@ -1,0 +1,85 @@
+#include "engine/readers/publisher/PubPrintBlock.h"
+
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+
+int PubPrintBlock::flagForField(int32_t id) {
+  switch (id) {
+    case 4:
+      return 2;
+    case 5:
+      return 4;
+    case 6:
+      return 3;
+    case 7:
+      return 5;
+    case 8:
+      return 6;
+    case 9:
+      return 7;
+    case 10:
+      return 8;
+    case 22:
+      return 9;
+    case 23:
+      return 10;
+    case 24:
+      return 11;
+    case 26:
+      return 12;
+    case 27:
+      return 13;
+    case 30:
+      return 14;
+    case 17:
+      return 15;
+    case 18:
+      return 16;
+    case 29:
+      return 17;
+    default:
+      return 0;
+  }
+}
+
+PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
+  PubRecord *record = reader != nullptr ? reader->record() : nullptr;
+  if (record == nullptr || reader->stream() == nullptr) return;
+  sheetWidth = record->pageWidth;
+  sheetHeight = record->pageHeight;
+  const int32_t number = record->printBlockChunk();
+  if (number == 0 || !reader->seekChunk(number)) return;
+  MSP_VKInputStream *stream = reader->stream();
+  const auto length = static_cast<int32_t>(stream->readUInt32());
+  if (length < 1) return;
+  int64_t left = int64_t{length} - 4;
+  while (left >= 1 && !MSPubReader::atEnd(stream)) {
+    int32_t id = 0;
+    const int16_t type = reader->readTag(&id);
+    left -= 2;
+    if (const int flag = flagForField(id); flag != 0 && (type == 0 || type == 1)) {
+      flags_[flag - 1] = type == 1 ? 1 : 0;
+      continue;
+    }
+    if ((id == 14 || id == 15) && MSPubReader::isBlockType(type)) {
+      double *pair = id == 14 ? pair1 : margins;
+      double first = pair[0] * PubRecord::kUnitsPerInch;
+      double second = pair[1] * PubRecord::kUnitsPerInch;
+      left -= MSPubReader::blockBytes(reader->readPair(&first, &second));
+      pair[0] = first / PubRecord::kUnitsPerInch;
+      pair[1] = second / PubRecord::kUnitsPerInch;
+      continue;
+    }
+    int32_t value = 0;
+    left -= reader->skipField(type, nullptr, &value);
+    if (id == 3) {
+      inkChunkNumber = value;
+      reader->setInkChunkNumber(value);
+    } else if (id == 34) {
+      number34 = value;
+    } else if (id == 35) {
+      number35 = value;
+    }
+  }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The engine document of Microsoft Publisher files (document type 24). The
+// bridge makes it with create, then calls openFile, prepareToRead and read.
+// openFile opens the compound file, finds its "Contents" stream and runs
+// the whole Publisher parse into a reader delegate, which also hands over
+// the page set-up; read converts what the delegate holds into the model.
+// Files whose Contents format number is below 1000 (Publisher 2000 and
+// older) are refused.
+
+#include <cstdint>
+
+#include "engine/model/VKDocument.h"
+
+class MSPubReader;
+class MSP_ReaderDelegate;
+class MSP_VKInputStream;
+class MSP_VKUrl;
+class OLEReader;
+class VKAppPreferences;
+class VKFilePath;
+class VKInputStream;
+
+namespace vkReader {
+
+class VK_MSPubReader : public VKDocument {
+ public:
+  // A new unread document (count 1); path and preferences may be null.
+  static VK_MSPubReader *create(VKFilePath *path, VKAppPreferences *preferences);
+
+  // The Publisher version code of a Contents header's version id (2002 to
+  // 2010, 365, or the codes of older versions); 365 for ids not listed.
+  static int32_t versionCodeForId(int32_t versionId);
+  // The model's measurement-unit code of a Publisher unit code: codes 1 to
+  // 7 give 0 to 6; others the region's default (points for region 0 or -1,
+  // else millimetres).
+  static int32_t measurementUnits(int32_t code, int32_t regionCode);
+
+  // 0 when the file opened and parsed; -1 otherwise (not a compound file, no
+  // "Contents" stream, a header refused, no chunk index), when nothing of the
+  // Publisher machinery is kept.
+  int32_t openFile(VKInputStream *stream) override;
+  // Releases the Publisher machinery; a second call does nothing.
+  void closeFile() override;
+  void adjustDefaults() override;
+  int64_t prepareToRead() override;
+  // 0, or -2 when cancelled before or after the conversion.
+  int32_t read() override;
+
+  MSPubReader *parser() const { return parser_; }
+  MSP_ReaderDelegate *delegate() const { return delegate_; }
+  double pageWidth() const { return pageWidth_; }
+  double pageHeight() const { return pageHeight_; }
+  bool facingPages() const { return facingPages_ != 0; }
+  double originX() const { return originX_; }
+  double originY() const { return originY_; }
+  int32_t masterPageCount() const { return masterPageCount_; }
+  int32_t spreadCount() const { return spreadCount_; }
+  int32_t pageCount() const { return pageCount_; }
+  int32_t versionCode() const { return versionCode_; }
+
+ protected:
+  VK_MSPubReader(VKFilePath *path, VKAppPreferences *preferences);
+  ~VK_MSPubReader() override;
+
+ private:
+  int32_t openAndParse(VKInputStream *stream);
+  // Conversion of the delegate's objects into the model (later work).
+  void convertColours();
+  void convertFonts();
+  void convertCharacterStyles();
+  void convertParagraphStyles();
+  void convertMasterPages();
+  void convertPages();
+
+  VKFilePath *sourcePath_ = nullptr;  // borrowed
+  MSP_VKInputStream *outerStream_ = nullptr;
+  OLEReader *oleReader_ = nullptr;
+  MSP_VKInputStream *contentsStream_ = nullptr;
+  MSPubReader *parser_ = nullptr;
+  MSP_VKUrl *url_ = nullptr;
+  MSP_ReaderDelegate *delegate_ = nullptr;
+  double pageWidth_ = 0;
+  double pageHeight_ = 0;
+  int32_t facingPages_ = 0;
+  double originX_ = 0;
+  double originY_ = 0;
+  int32_t masterPageCount_ = 0;
+  int32_t spreadCount_ = 0;
+  int32_t pageCount_ = 0;
+  int32_t furtherCounts_[2] = {};
+  int32_t versionCode_ = 0;
+};
+
+}  // namespace vkReader

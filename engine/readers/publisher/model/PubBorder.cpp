@@ -1,0 +1,54 @@
+#include "engine/readers/publisher/model/PubBorder.h"
+
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+
+PubBorder::PubBorder(MSPubReader *reader) {
+  MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
+  if (stream == nullptr) return;
+  const int16_t type = reader->readTag(nullptr);
+  if (type != MSPubReader::kBlockType) {
+    reader->skipField(type, nullptr, nullptr);
+    return;
+  }
+  const auto length = static_cast<int32_t>(stream->readUInt32());
+  if (length < 1) return;
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !MSPubReader::atEnd(stream)) {
+    int32_t id = 0;
+    const int16_t fieldType = reader->readTag(&id);
+    left -= 2;
+    switch (id) {
+      case 3: {
+        int32_t taken = 0;
+        MSP_VKString *name = reader->readByteString(&taken, nullptr);
+        MSP_ReleaseAndNull(name_);
+        name_ = name;
+        left -= MSPubReader::blockBytes(taken);
+        break;
+      }
+      case 4:
+      case 5:
+      case 6:
+        lengths_[id - 4] = static_cast<int32_t>(stream->readUInt32()) / PubRecord::kUnitsPerInch;
+        left -= 4;
+        break;
+      default:
+        left -= reader->skipField(fieldType, nullptr, nullptr);
+        break;
+    }
+  }
+}
+
+PubBorder *PubBorder::copyBorder(const PubBorder *source) {
+  auto *copy = new PubBorder();
+  if (source == nullptr) return copy;
+  copy->name_ = MSP_Retain(source->name_);
+  for (int i = 0; i < 3; ++i) copy->lengths_[i] = source->lengths_[i];
+  copy->value_ = source->value_;
+  return copy;
+}
+
+PubBorder::~PubBorder() { MSP_ReleaseAndNull(name_); }

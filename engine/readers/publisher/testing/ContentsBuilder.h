@@ -1,0 +1,106 @@
+#pragma once
+
+// Builds small Publisher "Contents" streams for the tests: a header, a
+// chunk index and chunks of tagged fields, little-endian; and a compound
+// file holding such a stream.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/OLETestFile.h"
+
+namespace ardix::testing {
+
+struct Bytes {
+  std::vector<uint8_t> data;
+
+  Bytes &u16(uint16_t value) {
+    data.push_back(static_cast<uint8_t>(value & 0xFF));
+    data.push_back(static_cast<uint8_t>(value >> 8));
+    return *this;
+  }
+  Bytes &u32(uint32_t value) {
+    u16(static_cast<uint16_t>(value & 0xFFFF));
+    return u16(static_cast<uint16_t>(value >> 16));
+  }
+  Bytes &tag(int type, int id) { return u16(static_cast<uint16_t>(type << 11 | id)); }
+  Bytes &int32Field(int id, int32_t value) { return tag(4, id).u32(static_cast<uint32_t>(value)); }
+  Bytes &int16Field(int id, int16_t value) { return tag(3, id).u16(static_cast<uint16_t>(value)); }
+  Bytes &append(const Bytes &other) {
+    data.insert(data.end(), other.data.begin(), other.data.end());
+    return *this;
+  }
+  // A block: its length (counting its own 4 bytes), then the fields.
+  Bytes &block(const Bytes &fields) {
+    u32(static_cast<uint32_t>(fields.data.size() + 4));
+    return append(fields);
+  }
+  size_t size() const { return data.size(); }
+};
+
+// A memory stream over the bytes (count 1, owned by the caller).
+inline MSP_VKInputStream *memoryStream(const std::vector<uint8_t> &bytes) {
+  auto *data = new MSP_VKData(static_cast<int64_t>(bytes.size()), 0);
+  for (size_t i = 0; i < bytes.size(); ++i) data->bytes()[i] = bytes[i];
+  auto *stream = new MSP_VKInputStream();
+  stream->attachData(data);
+  data->release();
+  return stream;
+}
+
+// A Contents stream: header (magic, format number, version id, record chunk
+// 1), then the chunks, then the index, whose entry k gives chunk k's offset
+// (chunk 0 has none).
+struct ContentsSpec {
+  uint16_t magic = 0xACE8;
+  int16_t formatNumber = 1000;
+  int16_t versionId = 24;
+  std::vector<Bytes> chunks;  // chunk 1, 2, ... each a whole block
+};
+
+inline std::vector<uint8_t> buildContents(const ContentsSpec &spec) {
+  Bytes stream;
+  stream.u16(spec.magic).u16(0).u16(static_cast<uint16_t>(spec.formatNumber)).u16(0).u32(0);
+  stream.u16(static_cast<uint16_t>(spec.versionId)).u32(1).u32(0).u32(0);
+  const size_t indexOffsetAt = stream.size();
+  stream.u32(0).u32(0);
+  std::vector<uint32_t> offsets{0};
+  for (const Bytes &chunk : spec.chunks) {
+    offsets.push_back(static_cast<uint32_t>(stream.size()));
+    stream.append(chunk);
+  }
+  const auto indexOffset = static_cast<uint32_t>(stream.size());
+  for (int i = 0; i < 4; ++i)
+    stream.data[indexOffsetAt + i] = static_cast<uint8_t>(indexOffset >> (8 * i));
+  const auto count = static_cast<int32_t>(offsets.size());
+  Bytes entries;
+  for (uint32_t offset : offsets) {
+    if (offset == 0) {
+      entries.tag(0, 0);
+    } else {
+      entries.tag(17, 0).block(Bytes().tag(23, 1).u32(offset));
+    }
+  }
+  Bytes index;
+  index.int32Field(1, count).int32Field(2, count - 1).tag(18, 3).block(entries);
+  stream.block(index);
+  return stream.data;
+}
+
+// A compound file whose root holds one stream with that name.
+inline std::vector<uint8_t> compoundFileWith(const std::u16string &name,
+                                             const std::vector<uint8_t> &data) {
+  std::vector<OLETestEntry> entries(2);
+  entries[0].name = u"Root Entry";
+  entries[0].type = 5;
+  entries[0].child = 1;
+  entries[1].name = name;
+  entries[1].type = 2;
+  entries[1].data = data;
+  return buildOLETestFile(entries).bytes;
+}
+
+}  // namespace ardix::testing
