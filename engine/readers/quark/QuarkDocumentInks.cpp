@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
@@ -123,6 +124,9 @@ void QuarkDocument::addSpotInks() {
     colorPreview(&color->record, color->record.tint, rec.displayColor);
     rec.NeutralDensity = 0.001 + (1 - rec.displayColor[0]) * 0.61 + (1 - rec.displayColor[1]) * 0.76 +
                          (1 - rec.displayColor[2]) * 0.16;
+    // Inks are kept by colour number; a number that a process ink's id
+    // already takes gives the spot ink a fresh id instead of replacing it.
+    if (inks->objectForKey(rec.Self) != nullptr) rec.Self = VKNextObjectID(dataRec);
     inks->setObjectForKey(ink.get(), rec.Self, 0, 0);
   }
 }
