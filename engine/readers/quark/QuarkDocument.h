@@ -25,6 +25,7 @@ class VKFilePath;
 class VKInputStream;
 struct VKCharAttribs;
 struct VKColorDataRec;
+struct VKPageItemRec;
 struct VKParaAttribs;
 
 namespace vkReader {
@@ -154,6 +155,14 @@ class QuarkDocument : public VKDocument {
   void addColorLibraryPrefix(VKColorData *color);
   int32_t readColorBlendHeader(uint8_t *bytes, int64_t length);
   void buildColorBlend(VKColorData *color, const uint8_t *blend);
+  // Blends of boxes and lines: the blend block within an item's extra data
+  // (mode 0 the background blend, else the frame blend) and its length, or
+  // null; the colour number of an equal gradient colour, or 0; the item's
+  // gradient colour and geometry; the geometry alone, giving the angle kept.
+  const uint8_t *findItemBlend(const VKData *extraData, int32_t mode, int64_t *length) const;
+  int32_t findMatchingGradient(const uint8_t *blend) const;
+  void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData, int32_t mode);
+  double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
   void addSpotInks();
   void previewMixedInkColors();
   // The preview of a colour (tint in percent), RGB in 0 ... 1.

@@ -19,6 +19,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/styles/VKStyleSheets.h"
@@ -418,6 +419,83 @@ TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
     EXPECT_EQ(project.document->styleSheetExtras[1].number, 2);
     EXPECT_EQ(project.document->styleSheetExtras[1].nextStyle, 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Extra data of an item: one unrelated block, then a background blend block
+// in the stored layout of version 3 (type at 4, colour byte at 10, first
+// percentage at 12, angle at 16).
+VKRef<VKData> blendExtraData(int16_t type, double angle, uint8_t color) {
+  std::vector<uint8_t> bytes;
+  auto block = [&bytes](const char *name, const std::vector<uint8_t> &data) {
+    put32(&bytes, bytes.size(), static_cast<uint32_t>(data.size()));
+    bytes.insert(bytes.end(), name, name + 4);
+    put32(&bytes, bytes.size(), 0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if (bytes.size() % 2 != 0) bytes.push_back(0);
+  };
+  block("ABCD", {1, 2, 3});
+  std::vector<uint8_t> blend(28, 0);
+  put16(&blend, 4, static_cast<uint16_t>(type));
+  blend[10] = color;
+  put32(&blend, 12, 65536);
+  put32(&blend, 16, static_cast<uint32_t>(static_cast<int32_t>(angle * 65536)));
+  block("XQBK", blend);
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
+  RecordProject project({});
+  vkReader::QuarkDocument *document = project.document.get();
+  auto *colors = new VKBinaryDict(16, 16);
+  document->dataRec->swatches = colors;
+  addColor(colors, 1, "Black", 1, {0, 0, 0, 100}, false);
+  addColor(colors, 9, "Blue", 1, {100, 50, 0, 0}, false);
+
+  auto boxAt = [](double left) {
+    VKPageItemRec item;
+    item.geometricBounds = {0, left, 100, left + 200};
+    item.shapeCode = 5;
+    item.FillColor = 1;
+    item.FillTint = item.fillPercent = 100;
+    return item;
+  };
+  VKPageItemRec first = boxAt(0);
+  VKPageItemRec second = boxAt(300);
+  const auto linear = blendExtraData(10000, 270, 9);
+  document->applyItemBlend(&first, 1u << 2, linear.get(), 0);
+  document->applyItemBlend(&second, 1u << 2, linear.get(), 0);
+  EXPECT_NE(first.FillColor, 1);
+  EXPECT_EQ(first.FillColor, second.FillColor);
+  EXPECT_EQ(document->gradientNameCounter, 1);
+  EXPECT_DOUBLE_EQ(first.gradientAngle, -90);
+  auto *gradient = static_cast<VKColorData *>(colors->objectForKey(first.FillColor));
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_STREQ(gradient->record.Name.get()->cString(), "Gradient 1");
+  ASSERT_TRUE(gradient->record.gradientStops);
+  EXPECT_EQ(gradient->record.gradientStops.get()->count(), 2);
+
+  VKPageItemRec radial = boxAt(0);
+  document->applyItemBlend(&radial, 1u << 2, blendExtraData(27673, 0, 9).get(), 0);
+  EXPECT_DOUBLE_EQ(radial.gradientStart[0], 100);
+  EXPECT_DOUBLE_EQ(radial.gradientStart[1], 50);
+  EXPECT_DOUBLE_EQ(radial.gradientLength, 100);
+  EXPECT_DOUBLE_EQ(radial.gradientAngle, 0);
+  EXPECT_EQ(document->gradientNameCounter, 2);
+
+  // Without the blend bit, or without a background blend block, nothing.
+  VKPageItemRec plain = boxAt(0);
+  document->applyItemBlend(&plain, 0, linear.get(), 0);
+  document->applyItemBlend(&plain, 1u << 2, linear.get(), 1);
+  EXPECT_EQ(plain.FillColor, 1);
+  // A block size beyond the data ends the search.
+  auto damaged = blendExtraData(10000, 0, 9);
+  damaged.get()->bytes()[0] = 0xFF;
+  int64_t length = 0;
+  EXPECT_EQ(document->findItemBlend(damaged.get(), 0, &length), nullptr);
 }
 
 }  // namespace
