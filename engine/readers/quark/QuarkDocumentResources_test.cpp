@@ -23,8 +23,10 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/styles/VKStyleSheets.h"
+#include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace {
 
@@ -496,6 +498,92 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
   damaged.get()->bytes()[0] = 0xFF;
   int64_t length = 0;
   EXPECT_EQ(document->findItemBlend(damaged.get(), 0, &length), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuarkColorsTest, EncodedValues) {
+  struct Case {
+    const char *text;
+    int32_t version;
+    int count;
+    double values[4];
+  };
+  const Case cases[] = {
+      {"QCMK!!!#", 1024, 4, {0, 0, 0, 100}},
+      {"QCMK#", 1024, 1, {100}},
+      {"QCMK%!!!", 1792, 4, {50, 0, 0, 0}},
+      {"QCMK", 1792, 0, {}},
+      {"QCMK???$", 1792, 2, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    double values[4] = {};
+    EXPECT_EQ(vkReader::VKQuarkDecodeColorValues(c.text, c.version, values), c.count) << c.text;
+    for (int index = 0; index < c.count; ++index) EXPECT_NEAR(values[index], c.values[index], 1e-9) << c.text;
+  }
+}
+
+// One kind-0 colour of the version-7 table, little-endian.
+std::vector<uint8_t> table3Colour(uint16_t number, const std::string &name, const std::string &libraryText,
+                                  const char *libraryCode, uint32_t flags, int32_t plate) {
+  std::vector<uint8_t> bytes;
+  put16(&bytes, bytes.size(), number);
+  put32(&bytes, bytes.size(), 0);
+  bytes.push_back(0);
+  put32(&bytes, bytes.size(), static_cast<uint32_t>(name.size()));
+  for (char c : name) put16(&bytes, bytes.size(), static_cast<uint8_t>(c));
+  put32(&bytes, bytes.size(), static_cast<uint32_t>(libraryText.size()));
+  bytes.insert(bytes.end(), libraryText.begin(), libraryText.end());
+  put32(&bytes, bytes.size(), 0);
+  for (int k = 3; k >= 0; --k) bytes.push_back(static_cast<uint8_t>(libraryCode[k]));
+  put32(&bytes, bytes.size(), 0);
+  // The flag word as the file keeps it: the big-endian field layout, its
+  // bytes reversed in "II" files.
+  uint8_t wanted[4];
+  for (int k = 0; k < 4; ++k) wanted[k] = static_cast<uint8_t>(flags >> (8 * k));
+  uint8_t stored[4] = {};
+  VKConvertRecordLayout(wanted, stored, kVKQuarkLayoutLittleEndian, kVKQuarkLayoutBigEndian,
+                        "1W,5b,1b,1b,1b,1b,1b,2b,1b,1b,1b,1b");
+  for (int k = 3; k >= 0; --k) bytes.push_back(stored[k]);
+  bytes.resize(bytes.size() + 24, 0);
+  put32(&bytes, bytes.size(), static_cast<uint32_t>(plate));
+  bytes.resize(bytes.size() + 35, 0);
+  put32(&bytes, bytes.size(), 0);
+  return bytes;
+}
+
+TEST(QuarkColorsTest, VersionSevenTable) {
+  std::vector<uint8_t> bytes(16, 0);  // no aliases, no traps
+  put32(&bytes, bytes.size(), 5);
+  appendBytes(&bytes, table3Colour(20, "Half", "QCMK%!!!", "QCMK", 1u << 30, 0));
+  appendBytes(&bytes, table3Colour(21, "Hidden", "QCMK!!!#", "QCMK", 1u << 24, 0));
+  appendBytes(&bytes, table3Colour(22, "Plate", "QCMK!#!!", "QCMK", 1u << 25 | 1u << 29, 2));
+  appendBytes(&bytes, table3Colour(23, "Unheard of", "NAM=NO SUCH 999", "Xyz1", 0, 0));
+  appendBytes(&bytes, table3Colour(1, "Dark", "QCMK!!!!", "QCMK", 1u << 30, 0));
+  RecordProject project(bytes, 1792);
+  project.document->readColorTable3();
+  VKBinaryDict *colors = project.document->dataRec->swatches;
+  ASSERT_NE(colors, nullptr);
+  EXPECT_EQ(colors->count(), 3);
+  auto *half = static_cast<VKColorData *>(colors->objectForKey(20));
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->record.Space, 1);
+  EXPECT_DOUBLE_EQ(half->record.ColorValue[0], 50);
+  EXPECT_EQ(half->record.Model, 1);
+  EXPECT_EQ(colors->objectForKey(21), nullptr);
+  EXPECT_EQ(colors->objectForKey(22), nullptr);
+  EXPECT_EQ(project.document->processPlateColors[1], 22);
+  auto *unknown = static_cast<VKColorData *>(colors->objectForKey(23));
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->record.Space, 0);
+  for (int channel = 0; channel < 3; ++channel) EXPECT_DOUBLE_EQ(unknown->record.ColorValue[channel], 153);
+  auto *black = static_cast<VKColorData *>(colors->objectForKey(1));
+  ASSERT_NE(black, nullptr);
+  EXPECT_STREQ(black->record.Name.get()->cString(), "Black");
+  EXPECT_NE(black->record.flags & kVKColorRecordBlack, 0u);
+  EXPECT_EQ(project.errorCount(), 0);
 }
 
 }  // namespace
