@@ -57,8 +57,8 @@ int32_t load32(const uint8_t *bytes) {
 void store32(uint8_t *bytes, int32_t value) { std::memcpy(bytes, &value, 4); }
 
 // One stop of a blend record in host order.
-void putStop(std::vector<uint8_t> *record, int64_t index, float location, int32_t first, int32_t second,
-             int32_t color, float midpoint) {
+void putStop(std::vector<uint8_t> *record, int64_t index, float location, int32_t first,
+             int32_t second, int32_t color, float midpoint) {
   uint8_t *stop = record->data() + kBlendHead + kStopSize * index;
   storeFloat(stop, location);
   store32(stop + 4, first);
@@ -72,22 +72,25 @@ int32_t percentToFixed(double percent) { return static_cast<int32_t>(percent / 1
 
 }  // namespace
 
-const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mode, int64_t *length) const {
+const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mode,
+                                            int64_t *length) const {
   if (length != nullptr) *length = 0;
   if (fileManager_ == nullptr || extraData == nullptr) return nullptr;
   const uint8_t *bytes = extraData->bytes();
   int64_t left = extraData->length();
   const int32_t version = fileManager_->formatVersion;
   const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
-  const bool secondLittle = fileManager_->secondByteOrder == static_cast<int16_t>(kVKQuarkLittleEndian);
+  const bool secondLittle =
+      fileManager_->secondByteOrder == static_cast<int16_t>(kVKQuarkLittleEndian);
   auto isThree = [](uint32_t word) { return word == 3 || word == 0x03000000u; };
   int64_t position = 0;
   while (bytes != nullptr && left > 12) {
     const uint8_t *head = bytes + position;
     const int64_t size = QuarkRecordCursor::load32(head, little);
     if (size < 0 || size > left - 12) return nullptr;
-    const uint32_t name =
-        version < 2560 || little ? QuarkRecordCursor::load32(head + 4, false) : QuarkRecordCursor::load32(head + 4, !secondLittle);
+    const uint32_t name = version < 2560 || little
+                              ? QuarkRecordCursor::load32(head + 4, false)
+                              : QuarkRecordCursor::load32(head + 4, !secondLittle);
     if (version >= 2560 && !isThree(QuarkRecordCursor::load32(head + 8, little))) return nullptr;
     if (((name == tag("XQST") || name == tag("TSQX")) && mode != 0) ||
         ((name == tag("XQBK") || name == tag("kBQX")) && mode == 0)) {
@@ -95,7 +98,8 @@ const uint8_t *QuarkDocument::findItemBlend(const VKData *extraData, int32_t mod
       return head + 12;
     }
     if (version >= 2560 && (size & 1) != 0 &&
-        (name == tag("ATBS") || name == tag("FABT") || name == tag("SBTA") || name == tag("TBAF"))) {
+        (name == tag("ATBS") || name == tag("FABT") || name == tag("SBTA") ||
+         name == tag("TBAF"))) {
       position += 12 + size;
       left -= size + 14;
       continue;
@@ -123,7 +127,8 @@ int32_t QuarkDocument::findMatchingGradient(const uint8_t *blend) const {
     auto *color = static_cast<VKColorData *>(colors->objectAtIndex(index));
     if (color == nullptr) continue;
     const VKColorDataRec &rec = color->record;
-    if ((rec.flags & kVKColorRecordGradient) == 0 || !rec.gradientStops || rec.Type != kind) continue;
+    if ((rec.flags & kVKColorRecordGradient) == 0 || !rec.gradientStops || rec.Type != kind)
+      continue;
     VKArray *stops = rec.gradientStops.get();
     if (stops->count() != count || rec.gradientValue != angle) continue;
     bool equal = true;
@@ -174,8 +179,10 @@ double QuarkDocument::setGradientGeometry(VKPageItemRec *item, int32_t type, dou
     *outY = centreY + (x - centreX) * sine + (y - centreY) * cosine;
   };
   double left = 0, right = 0, top = 0, bottom = 0;
-  const double corners[4][2] = {{bounds.left, bounds.top}, {bounds.right, bounds.top},
-                                {bounds.right, bounds.bottom}, {bounds.left, bounds.bottom}};
+  const double corners[4][2] = {{bounds.left, bounds.top},
+                                {bounds.right, bounds.top},
+                                {bounds.right, bounds.bottom},
+                                {bounds.left, bounds.bottom}};
   for (int corner = 0; corner < 4; ++corner) {
     double x = 0, y = 0;
     rotate(corners[corner][0], corners[corner][1], &x, &y);
@@ -190,8 +197,8 @@ double QuarkDocument::setGradientGeometry(VKPageItemRec *item, int32_t type, dou
   return angle;
 }
 
-void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData,
-                                   int32_t mode) {
+void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
+                                   const VKData *extraData, int32_t mode) {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr || item == nullptr) return;
   const int32_t version = manager->formatVersion;
@@ -228,14 +235,19 @@ void QuarkDocument::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags,
     // The old layout, read where the file's generation stores its fields.
     const bool stored = version < 2048;
     if (length < (stored ? 28 : kOldBlendSize)) return;
-    auto load16At = [&](int64_t at) { return static_cast<int16_t>(QuarkRecordCursor::load16(found + at, little)); };
-    auto load32At = [&](int64_t at) { return static_cast<int32_t>(QuarkRecordCursor::load32(found + at, little)); };
+    auto load16At = [&](int64_t at) {
+      return static_cast<int16_t>(QuarkRecordCursor::load16(found + at, little));
+    };
+    auto load32At = [&](int64_t at) {
+      return static_cast<int32_t>(QuarkRecordCursor::load32(found + at, little));
+    };
     type = load16At(4);
     const int32_t angleFixed = stored ? load32At(16) : load32At(10);
     int32_t first = stored ? load32At(12) : load32At(18);
     int32_t second = stored ? 65536 : load32At(22);
-    int32_t blendColor = version < 1024 ? found[10] : stored ? static_cast<uint16_t>(load16At(10))
-                                                             : static_cast<uint16_t>(load16At(26));
+    int32_t blendColor = version < 1024 ? found[10]
+                         : stored       ? static_cast<uint16_t>(load16At(10))
+                                        : static_cast<uint16_t>(load16At(26));
     angle = normaliseAngle(angleFixed / 65536.0);
     if (item->FillColor == none) item->FillColor = 0;
     if (item->FillColor == 0) item->FillTint = item->fillPercent = 100;

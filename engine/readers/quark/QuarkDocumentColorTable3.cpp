@@ -93,14 +93,23 @@ int32_t firstTableLibrary(uint32_t code, VKColorDataRec *rec) {
     bool mark;
   };
   static const Row kRows[] = {
-      {{"QHSB"}, 0, false},          {{"QRGB"}, 1, false},          {{"QWN1", "QWS1"}, 23, false},
-      {{"QCMK"}, 2, false},          {{"Toy0", "ToCF"}, 4, false},  {{"Dic0"}, 5, false},
-      {{"Tru0"}, 6, false},          {{"Foc0"}, 7, false},          {{"PnPr"}, 8, true},
-      {{"PnPS", "PnUn"}, 10, true},  {{"QLAB"}, 16, false},         {{"PnHU"}, 21, true},
+      {{"QHSB"}, 0, false},
+      {{"QRGB"}, 1, false},
+      {{"QWN1", "QWS1"}, 23, false},
+      {{"QCMK"}, 2, false},
+      {{"Toy0", "ToCF"}, 4, false},
+      {{"Dic0"}, 5, false},
+      {{"Tru0"}, 6, false},
+      {{"Foc0"}, 7, false},
+      {{"PnPr"}, 8, true},
+      {{"PnPS", "PnUn"}, 10, true},
+      {{"QLAB"}, 16, false},
+      {{"PnHU"}, 21, true},
       {{"PnHC", "PnHx"}, 22, true},
-      {{"PnAC", "PnBC", "PpBC", "PpCC", "PnMC", "PpNC", "PpPC", "PpSC", "PnCE", "PnPE", "PnMH", "PNGO",
-        "PnMO", "PnMQ", "PnHS", "PnAU", "PpBU", "PNCU", "PpCU", "PnGU", "PpNU", "PnPU", "PpSU", "PnMZ",
-        "PnEc", "PnSc", "PnFd", "PnMh", "PnCo", "PnMo", "PnNo", "PnPo", "PnMq", "PnMt", "PnSu", "PnMz"},
+      {{"PnAC", "PnBC", "PpBC", "PpCC", "PnMC", "PpNC", "PpPC", "PpSC", "PnCE",
+        "PnPE", "PnMH", "PNGO", "PnMO", "PnMQ", "PnHS", "PnAU", "PpBU", "PNCU",
+        "PpCU", "PnGU", "PpNU", "PnPU", "PpSU", "PnMZ", "PnEc", "PnSc", "PnFd",
+        "PnMh", "PnCo", "PnMo", "PnNo", "PnPo", "PnMq", "PnMt", "PnSu", "PnMz"},
        3,
        true},
   };
@@ -137,10 +146,12 @@ void applySecondTable(VKColorDataRec *rec, uint32_t code) {
     if (row.libraryId != 0) rec->SwatchCreatorID = row.libraryId;
     applyMarks(rec, row.marks);
     if (code == fourCC("QLAB")) {
-      for (int index = 1; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
+      for (int index = 1; index < 3; ++index)
+        rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
     } else if (code == fourCC("QRGB")) {
       if ((rec->flags & kVKColorRecordRegistration) == 0) {
-        for (int index = 0; index < 3; ++index) rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
+        for (int index = 0; index < 3; ++index)
+          rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
       }
     } else if (code == fourCC("QHSB")) {
       rec->flags |= kVKColorRecordConvertToHsb;
@@ -171,10 +182,21 @@ int VKQuarkDecodeColorValues(const std::string &text, int32_t version, double va
     while (!done && position < text.size()) {
       const char c = text[position++];
       switch (c) {
-        case '!': value = 0; done = true; break;
-        case '#': value = 65535; done = true; break;
-        case '%': value = read == 0 ? 32768 : (65536 - value) & 0xFFFF; done = true; break;
-        case '$': done = true; break;
+        case '!':
+          value = 0;
+          done = true;
+          break;
+        case '#':
+          value = 65535;
+          done = true;
+          break;
+        case '%':
+          value = read == 0 ? 32768 : (65536 - value) & 0xFFFF;
+          done = true;
+          break;
+        case '$':
+          done = true;
+          break;
         default:
           value = (value * 64 + static_cast<uint32_t>(static_cast<uint8_t>(c) - 63)) & 0xFFFF;
           if (++read == 3) done = true;
@@ -226,8 +248,9 @@ void QuarkDocument::readColorTable3() {
     const int32_t number = static_cast<uint16_t>(manager->read16());
     const int32_t kind = manager->read32();
     if (kind == 0 || kind == 2) manager->readBytes(nullptr, 1);
-    VKRef<VKString> name = VKRef<VKString>::adopt(
-        version < 2048 && (kind == 1 || kind == 2) ? manager->readCountedString() : manager->readString());
+    VKRef<VKString> name = VKRef<VKString>::adopt(version < 2048 && (kind == 1 || kind == 2)
+                                                      ? manager->readCountedString()
+                                                      : manager->readString());
     uint32_t flags = 0;
     uint32_t libraryCode = 0;
     uint32_t valueCode = 0;
@@ -289,8 +312,9 @@ void QuarkDocument::readColorTable3() {
     }
 
     if (bit(flags, 25) || bit(flags, 24)) {
-      const bool plateColor = bit(flags, 25) && bit(flags, 29) && !bit(flags, 21) && !bit(flags, 23) &&
-                              !bit(flags, 24) && !bit(flags, 28) && !bit(flags, 30);
+      const bool plateColor = bit(flags, 25) && bit(flags, 29) && !bit(flags, 21) &&
+                              !bit(flags, 23) && !bit(flags, 24) && !bit(flags, 28) &&
+                              !bit(flags, 30);
       static const char *const kPlateTexts[] = {"QCMK#!!!", "QCMK!#!!", "QCMK!!#!", "QCMK!!!#"};
       for (int index = 0; plateColor && index < 4; ++index) {
         if (libraryText == kPlateTexts[index] && plate == index + 1) {
@@ -320,7 +344,8 @@ void QuarkDocument::readColorTable3() {
       }
     }
     if (bit(flags, 29)) rec.flags |= 0x20000;
-    if ((rec.flags & 0x20000) == 0) rec.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
+    if ((rec.flags & 0x20000) == 0)
+      rec.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable;
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
 
     if (VKQuarkIsBuiltInColorNumber(number)) {
@@ -337,10 +362,12 @@ void QuarkDocument::readColorTable3() {
       if (plate == 0 || plate == 4) rec.angle = 1;
     }
     rec.spotLibraryKind = firstTableLibrary(libraryCode, &rec);
-    if (libraryCode == fourCC("QRGB") || libraryCode == fourCC("QWN1") || libraryCode == fourCC("QWS1")) {
+    if (libraryCode == fourCC("QRGB") || libraryCode == fourCC("QWN1") ||
+        libraryCode == fourCC("QWS1")) {
       if (number >= 2 && number <= 4) {
         setSpace(&rec, 0);
-        for (int index = 0; index < 3; ++index) rec.ColorValue[index] = index == number - 2 ? 255 : 0;
+        for (int index = 0; index < 3; ++index)
+          rec.ColorValue[index] = index == number - 2 ? 255 : 0;
       }
     }
     bool recognised = false;
@@ -361,7 +388,8 @@ void QuarkDocument::readColorTable3() {
             }
             if (valid) {
               for (int index = 0; index < 3; ++index) rec.ColorValue[index] = rgb[index];
-              const std::string rgbName = "R=" + std::to_string(rgb[0]) + " G=" + std::to_string(rgb[1]) +
+              const std::string rgbName = "R=" + std::to_string(rgb[0]) +
+                                          " G=" + std::to_string(rgb[1]) +
                                           " B=" + std::to_string(rgb[2]);
               rec.Name = VKRef<VKString>::adopt(new VKString(rgbName.c_str()));
             }

@@ -69,7 +69,12 @@ void VKQuarkSetBuiltInColor(VKColorDataRec *color, int32_t version) {
       {5, "C=100 M=0 Y=0 K=0", 1, {100, 0, 0, 0}, 0, kSwatch | kEditable | kRemovable | 0x8},
       {6, "C=0 M=100 Y=0 K=0", 1, {0, 100, 0, 0}, 0, kSwatch | kEditable | kRemovable | 0x10},
       {7, "C=0 M=0 Y=100 K=0", 1, {0, 0, 100, 0}, 0, kSwatch | kEditable | kRemovable | 0x20},
-      {8, "Registration", 2, {100, 100, 100, 100}, 3, kSwatch | kEditable | kVKColorRecordRegistration},
+      {8,
+       "Registration",
+       2,
+       {100, 100, 100, 100},
+       3,
+       kSwatch | kEditable | kVKColorRecordRegistration},
   };
   for (const BuiltIn &builtIn : kBuiltIns) {
     if (builtIn.number != color->colorID) continue;
@@ -79,7 +84,8 @@ void VKQuarkSetBuiltInColor(VKColorDataRec *color, int32_t version) {
     color->colorValueCount = 4;
     for (int index = 0; index < 4; ++index) color->ColorValue[index] = builtIn.values[index];
     color->swatchSubKind = builtIn.kind;
-    color->flags &= ~(kEditable | kRemovable | kVKColorRecordSpotInkAlias | kVKColorRecordRegistration | 0x38u);
+    color->flags &=
+        ~(kEditable | kRemovable | kVKColorRecordSpotInkAlias | kVKColorRecordRegistration | 0x38u);
     color->flags |= builtIn.flags;
     if (version >= 1792) {
       if (builtIn.number == 0) color->flags |= kVKColorRecordPaper;
@@ -101,18 +107,22 @@ std::string VKQuarkLastWord(const std::string &text) {
   return blank == std::string::npos ? std::string() : text.substr(blank);
 }
 
-bool VKQuarkHasPrefix(const std::string &text, const char *prefix) { return VKHasPrefix(text.c_str(), prefix, true); }
+bool VKQuarkHasPrefix(const std::string &text, const char *prefix) {
+  return VKHasPrefix(text.c_str(), prefix, true);
+}
 
 void QuarkDocument::addColorLibraryPrefix(VKColorData *color) {
   if (color == nullptr) return;
   VKColorDataRec &rec = color->record;
   if (!rec.Name || rec.spotLibraryKind < 3 || rec.spotLibraryKind > 14) return;
   const std::string name = rec.Name.get()->cString();
-  static const char *const kPrefixes[] = {"PANTONE S ", "PANTONE ", "TOYO ", "DIC ", "TRUMATCH ", "FOCOLTONE "};
+  static const char *const kPrefixes[] = {"PANTONE S ", "PANTONE ",  "TOYO ",
+                                          "DIC ",       "TRUMATCH ", "FOCOLTONE "};
   for (const char *prefix : kPrefixes) {
     if (!VKQuarkHasPrefix(name, prefix)) continue;
     std::string rest = name.substr(std::strlen(prefix));
-    if (std::strcmp(prefix, "PANTONE ") == 0) rest.resize(rest.size() - VKQuarkLastWord(rest).size());
+    if (std::strcmp(prefix, "PANTONE ") == 0)
+      rest.resize(rest.size() - VKQuarkLastWord(rest).size());
     rec.spotColorKey = VKRef<VKString>::adopt(new VKString(("NAM=" + rest).c_str()));
     return;
   }
@@ -167,7 +177,8 @@ void QuarkDocument::readColorTable1() {
     if (!libraryNumber.empty()) {
       rec.spotColorKey = VKRef<VKString>::adopt(new VKString(("NAM=" + libraryNumber).c_str()));
     }
-    rec.Name = VKRef<VKString>::adopt(VKQuarkTextToString(this, nameBytes + nameStart, nameLength, textEncoding));
+    rec.Name = VKRef<VKString>::adopt(
+        VKQuarkTextToString(this, nameBytes + nameStart, nameLength, textEncoding));
     rec.spotLibraryKind = fixed[35];
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
     rec.AlternateSpace = kVKReaderSwatchAlternateSpace;
@@ -195,7 +206,8 @@ void QuarkDocument::readColorTable1() {
       } else {
         rec.Space = 1;
         rec.colorValueCount = 4;
-        for (int index = 0; index < 4; ++index) rec.ColorValue[index] = value16(8 + 2 * index) / 65535.0 * 100;
+        for (int index = 0; index < 4; ++index)
+          rec.ColorValue[index] = value16(8 + 2 * index) / 65535.0 * 100;
         struct LibraryKind {
           const char *code;
           int32_t libraryId;
@@ -203,19 +215,36 @@ void QuarkDocument::readColorTable1() {
         };
         LibraryKind library = {"QCMK", 0, 0};
         switch (kind) {
-          case 4: library = {"Toy0", 31499, 1}; break;
-          case 5: library = {"Dic0", 31489, 1}; break;
-          case 6: library = {"Tru0", 31498, 2}; break;
-          case 7: library = {"Foc0", 31490, 2}; break;
-          case 8: library = {"PnPr", 31496, 3}; break;
-          case 9: library = {"PnPS", 31496, 3}; break;
-          case 10: library = {"PnUn", 31497, 3}; break;
+          case 4:
+            library = {"Toy0", 31499, 1};
+            break;
+          case 5:
+            library = {"Dic0", 31489, 1};
+            break;
+          case 6:
+            library = {"Tru0", 31498, 2};
+            break;
+          case 7:
+            library = {"Foc0", 31490, 2};
+            break;
+          case 8:
+            library = {"PnPr", 31496, 3};
+            break;
+          case 9:
+            library = {"PnPS", 31496, 3};
+            break;
+          case 10:
+            library = {"PnUn", 31497, 3};
+            break;
           case 3:
           case 11:
           case 12:
           case 13:
-          case 14: library = {"PnCo", 31495, 3}; break;
-          default: break;
+          case 14:
+            library = {"PnCo", 31495, 3};
+            break;
+          default:
+            break;
         }
         rec.spotLibraryCode = static_cast<int32_t>(fourCC(library.code));
         if (library.libraryId != 0) rec.SwatchCreatorID = library.libraryId;
@@ -288,7 +317,8 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
   rec.gradientValue = loadFloat(blend + 8);
 
   std::vector<const uint8_t *> stops;
-  for (uint32_t index = 0; index < count && index < 4096; ++index) stops.push_back(blend + 46 + 32 * index);
+  for (uint32_t index = 0; index < count && index < 4096; ++index)
+    stops.push_back(blend + 46 + 32 * index);
   const int32_t version = fileManager_ != nullptr ? fileManager_->formatVersion : 0;
   if (version >= 3072 && (type == 27673 || type == 27674)) std::reverse(stops.begin(), stops.end());
 
@@ -302,10 +332,12 @@ void QuarkDocument::buildColorBlend(VKColorData *color, const uint8_t *blend) {
     std::memcpy(&second, stop + 8, 4);
     std::memcpy(&number, stop + 12, 2);
     int32_t colorNumber = number;
-    auto *base = colors != nullptr ? static_cast<VKColorData *>(colors->objectForKey(colorNumber)) : nullptr;
+    auto *base =
+        colors != nullptr ? static_cast<VKColorData *>(colors->objectForKey(colorNumber)) : nullptr;
     const double firstPercent = VKQuarkFixedToDouble(first) * 100;
     const double secondPercent = VKQuarkFixedToDouble(second) * 100;
-    if (base != nullptr && (firstPercent != base->record.tint || secondPercent != base->record.alpha)) {
+    if (base != nullptr &&
+        (firstPercent != base->record.tint || secondPercent != base->record.alpha)) {
       const double tint = secondPercent * VKQuarkFixedToDouble(first);
       VKColorData *match = nullptr;
       for (int64_t index = 0; index < colors->count(); ++index) {

@@ -50,7 +50,8 @@ bool isAscii(const uint8_t *bytes, int64_t count) {
 VKFontFamily *familyNamed(VKBinaryDict *families, const std::string &name) {
   for (int64_t index = 0; index < families->count(); ++index) {
     auto *family = static_cast<VKFontFamily *>(families->objectAtIndex(index));
-    if (family != nullptr && family->record.Name && family->record.Name.get()->cString() == name) return family;
+    if (family != nullptr && family->record.Name && family->record.Name.get()->cString() == name)
+      return family;
   }
   return nullptr;
 }
@@ -59,7 +60,8 @@ bool familyHasStyle(VKFontFamily *family, const VKString *postScriptName) {
   VKArray *fonts = family->record.fonts.get();
   for (int64_t index = 0; fonts != nullptr && index < fonts->count(); ++index) {
     auto *style = static_cast<VKFontStyle *>(fonts->objectAtIndex(index));
-    if (style->record.PostScriptName && style->record.PostScriptName.get()->isEqualToString(postScriptName)) {
+    if (style->record.PostScriptName &&
+        style->record.PostScriptName.get()->isEqualToString(postScriptName)) {
       return true;
     }
   }
@@ -74,11 +76,14 @@ std::string familyOfFontName(const VKString *fontName) {
   VKFontNameParts parts;
   VKSplitFontName(fontName, nullptr, &parts);
   std::string family = parts.familyPart;
-  if (family.size() > 3 && family.compare(family.size() - 3, 3, " MT") == 0) family.resize(family.size() - 3);
+  if (family.size() > 3 && family.compare(family.size() - 3, 3, " MT") == 0)
+    family.resize(family.size() - 3);
   return family;
 }
 
-VKRef<VKString> text(const std::string &value) { return VKRef<VKString>::adopt(new VKString(value.c_str())); }
+VKRef<VKString> text(const std::string &value) {
+  return VKRef<VKString>::adopt(new VKString(value.c_str()));
+}
 
 }  // namespace
 
@@ -89,7 +94,8 @@ void QuarkDocument::readFontList() {
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
   if (!record || record.get()->length() == 0) return;
-  QuarkRecordCursor cursor(record.get()->bytes(), record.get()->length(), static_cast<uint16_t>(manager->byteOrder));
+  QuarkRecordCursor cursor(record.get()->bytes(), record.get()->length(),
+                           static_cast<uint16_t>(manager->byteOrder));
   uint16_t countWord = 0;
   if (!cursor.read16(&countWord)) return;
   const int32_t count = static_cast<int16_t>(countWord);
@@ -106,7 +112,8 @@ void QuarkDocument::readFontList() {
     if (version >= 1024 && isAscii(bytes, n)) {
       return VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes), n));
     }
-    return VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes, n, version >= 1024 ? 0 : scriptEncoding));
+    return VKRef<VKString>::adopt(
+        VKQuarkTextToString(this, bytes, n, version >= 1024 ? 0 : scriptEncoding));
   };
 
   for (int32_t entry = 0; entry < count; ++entry) {
@@ -119,13 +126,15 @@ void QuarkDocument::readFontList() {
     if (version >= 2048) {
       uint8_t script = 0;
       uint32_t length = 0;
-      if (!cursor.skip(8) || !cursor.read8(&script) || !cursor.skip(1) || !cursor.read32(&length)) break;
+      if (!cursor.skip(8) || !cursor.read8(&script) || !cursor.skip(1) || !cursor.read32(&length))
+        break;
       if (length > kMaxFontNameLength) break;
       const int64_t units = static_cast<int64_t>(length);
       if (!cursor.has(units * 2)) break;
       std::u16string name;
       for (int64_t index = 0; index < units; ++index) {
-        name.push_back(static_cast<char16_t>(QuarkRecordCursor::load16(cursor.current() + 2 * index, little)));
+        name.push_back(
+            static_cast<char16_t>(QuarkRecordCursor::load16(cursor.current() + 2 * index, little)));
       }
       cursor.skip(units * 2);
       font.get()->scriptCode = script;
@@ -151,9 +160,11 @@ void QuarkDocument::readFontList() {
     } else if (font.get()->fontName.get()->isEqualToCString("Times")) {
       timesFontId = font.get()->familyId;
     }
-    if (isEmpty(font.get()->displayName.get())) font.get()->displayName = unknownName(&unknownFirst);
+    if (isEmpty(font.get()->displayName.get()))
+      font.get()->displayName = unknownName(&unknownFirst);
     if (isEmpty(font.get()->fontName.get())) font.get()->fontName = unknownName(&unknownSecond);
-    if (hasExtensionPrefix(font.get()->fontName.get()) || hasExtensionPrefix(font.get()->displayName.get())) {
+    if (hasExtensionPrefix(font.get()->fontName.get()) ||
+        hasExtensionPrefix(font.get()->displayName.get())) {
       manager->documentSettings.readerFlags |= kQuarkExtensionFontNames;
     }
     fontList.get()->setObjectForKey(font.get(), font.get()->familyId, 0, 0);
@@ -167,7 +178,8 @@ void QuarkDocument::readFontNameTable() {
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
   if (!record || record.get()->length() <= 12) return;
-  QuarkRecordCursor cursor(record.get()->bytes(), record.get()->length(), static_cast<uint16_t>(manager->byteOrder));
+  QuarkRecordCursor cursor(record.get()->bytes(), record.get()->length(),
+                           static_cast<uint16_t>(manager->byteOrder));
   cursor.skip(12);
   while (cursor.remaining() > 0) {
     VKQuarkFontData::NameTable entry;
@@ -187,10 +199,12 @@ void QuarkDocument::readFontNameTable() {
         complete = false;
         break;
       }
-      if (n > 0) *name = VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes), n));
+      if (n > 0)
+        *name = VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes), n));
     }
     if (!complete) break;
-    auto *font = fontList ? static_cast<VKQuarkFontData *>(fontList.get()->objectForKey(id)) : nullptr;
+    auto *font =
+        fontList ? static_cast<VKQuarkFontData *>(fontList.get()->objectForKey(id)) : nullptr;
     entry.scriptCode = font != nullptr ? font->scriptCode : manager->defaultScriptCode;
     if (font != nullptr) font->nameTable = entry;
   }
@@ -220,7 +234,8 @@ void QuarkDocument::buildFontFamilies() {
     struct Candidate {
       VKString *name;
       int styleClass;
-    } candidates[4] = {{font->fontName.get(), 0}, {names.boldName.get(), 1}, {names.italicName.get(), 2}, {}};
+    } candidates[4] = {
+        {font->fontName.get(), 0}, {names.boldName.get(), 1}, {names.italicName.get(), 2}, {}};
     if (names.boldItalicName) {
       candidates[3] = {names.boldItalicName.get(), 3};
     } else if (names.italicName) {
@@ -269,7 +284,8 @@ void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterEx
   int styleClass = static_cast<int>(extras->typeStyle & 0xF);
   if (styleClass > 3) styleClass = 0;
   auto *family = dataRec->fontFamilies != nullptr
-                     ? static_cast<VKFontFamily *>(dataRec->fontFamilies->objectForKey(attributes->appliedFont))
+                     ? static_cast<VKFontFamily *>(
+                           dataRec->fontFamilies->objectForKey(attributes->appliedFont))
                      : nullptr;
   VKArray *styles = family != nullptr ? family->record.fonts.get() : nullptr;
   // The model's families keep no style-flag word of their own.
@@ -290,12 +306,19 @@ void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterEx
     if (entry != nullptr) {
       const VKQuarkFontData::NameTable &names = entry->nameTable;
       switch (styleClass) {
-        case 0: wanted = entry->fontName.get(); break;
-        case 1: wanted = names.boldName.get(); break;
-        case 2: wanted = names.italicName.get(); break;
+        case 0:
+          wanted = entry->fontName.get();
+          break;
+        case 1:
+          wanted = names.boldName.get();
+          break;
+        case 2:
+          wanted = names.italicName.get();
+          break;
         default:
           wanted = names.boldItalicName ? names.boldItalicName.get()
-                                        : names.italicName ? names.italicName.get() : names.boldName.get();
+                   : names.italicName   ? names.italicName.get()
+                                        : names.boldName.get();
           break;
       }
       if (wanted == nullptr && styleClass != 0) fallback = true;
@@ -304,15 +327,18 @@ void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterEx
       VKFontStyle *taken = nullptr;
       for (int64_t index = 0; wanted != nullptr && index < styles->count(); ++index) {
         auto *style = static_cast<VKFontStyle *>(styles->objectAtIndex(index));
-        if (style->record.PostScriptName && style->record.PostScriptName.get()->isEqualToString(wanted)) {
+        if (style->record.PostScriptName &&
+            style->record.PostScriptName.get()->isEqualToString(wanted)) {
           taken = style;
           break;
         }
       }
-      if (taken == nullptr && styles->count() == 1) taken = static_cast<VKFontStyle *>(styles->objectAtIndex(0));
+      if (taken == nullptr && styles->count() == 1)
+        taken = static_cast<VKFontStyle *>(styles->objectAtIndex(0));
       if (taken != nullptr) {
         const VKString *name = taken->record.FontStyleName.get();
-        attributes->fontStyleName = VKRef<VKString>::adopt(name != nullptr ? new VKString(name) : new VKString(""));
+        attributes->fontStyleName =
+            VKRef<VKString>::adopt(name != nullptr ? new VKString(name) : new VKString(""));
         extras->typeStyle |= familyFlags | taken->record.flags;
         return;
       }

@@ -41,7 +41,8 @@ void QuarkDocument::colorPreview(const VKColorDataRec *color, double tint, doubl
     VKLabToRGB16(color->ColorValue, nullptr, result);
     for (int index = 0; index < 3; ++index) rgb[index] = result[index] / 65535.0 * factor;
   } else {
-    for (int index = 0; index < 3; ++index) rgb[index] = 1 - (1 - color->ColorValue[index] / 255) * factor;
+    for (int index = 0; index < 3; ++index)
+      rgb[index] = 1 - (1 - color->ColorValue[index] / 255) * factor;
   }
 }
 
@@ -73,7 +74,8 @@ void QuarkDocument::previewMixedInkColors() {
                                                                   : kBlackPreview;
         for (int channel = 0; channel < 3; ++channel) rgb[channel] = preview[channel];
       }
-      for (int channel = 0; channel < 3; ++channel) sums[channel] += rgb[channel] * entry->record.tint;
+      for (int channel = 0; channel < 3; ++channel)
+        sums[channel] += rgb[channel] * entry->record.tint;
     }
     if (counted >= 2 && spots > 0) continue;
     VKColorDataRec &rec = color->record;
@@ -100,7 +102,8 @@ void QuarkDocument::addSpotInks() {
   previewMixedInkColors();
   for (int64_t index = 0; index < colors->count(); ++index) {
     auto *color = static_cast<VKColorData *>(colors->objectAtIndex(index));
-    if (color == nullptr || (color->record.flags & kVKColorRecordSpotInkAlias) == 0 || color->record.Space == 3) {
+    if (color == nullptr || (color->record.flags & kVKColorRecordSpotInkAlias) == 0 ||
+        color->record.Space == 3) {
       continue;
     }
     const VKString *name = color->record.Name.get();
@@ -108,7 +111,8 @@ void QuarkDocument::addSpotInks() {
     for (int64_t ink = 0; ink < inks->count() && !named; ++ink) {
       auto *existing = static_cast<VKInk *>(inks->objectAtIndex(ink));
       const VKString *inkName = existing != nullptr ? existing->record.Name.get() : nullptr;
-      named = inkName != nullptr && name != nullptr && std::strcmp(inkName->cString(), name->cString()) == 0;
+      named = inkName != nullptr && name != nullptr &&
+              std::strcmp(inkName->cString(), name->cString()) == 0;
     }
     if (named) continue;
     auto ink = VKRef<VKInk>::adopt(new VKInk());
@@ -122,8 +126,8 @@ void QuarkDocument::addSpotInks() {
     rec.Angle = 45;
     rec.values[0] = rec.TrapOrder - 3;
     colorPreview(&color->record, color->record.tint, rec.displayColor);
-    rec.NeutralDensity = 0.001 + (1 - rec.displayColor[0]) * 0.61 + (1 - rec.displayColor[1]) * 0.76 +
-                         (1 - rec.displayColor[2]) * 0.16;
+    rec.NeutralDensity = 0.001 + (1 - rec.displayColor[0]) * 0.61 +
+                         (1 - rec.displayColor[1]) * 0.76 + (1 - rec.displayColor[2]) * 0.16;
     // Inks are kept by colour number; a number that a process ink's id
     // already takes gives the spot ink a fresh id instead of replacing it.
     if (inks->objectForKey(rec.Self) != nullptr) rec.Self = VKNextObjectID(dataRec);

@@ -63,7 +63,8 @@ void QuarkDocument::readDocumentTextEncoding() {
   const bool xpra = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0;
   const int64_t offset = xpra ? 53 : 51;
   if (record.get()->length() <= offset) return;
-  textEncoding = VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder), record.get()->bytes()[offset]);
+  textEncoding = VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder),
+                                               record.get()->bytes()[offset]);
 }
 
 void QuarkDocument::readVersionWordsBefore1024() {
@@ -78,7 +79,8 @@ void QuarkDocument::readVersionWordsBefore1024() {
     const uint8_t *bytes = record ? record.get()->bytes() : nullptr;
     const int64_t length = record ? record.get()->length() : 0;
     auto bigEndian16 = [&](int64_t offset) -> uint16_t {
-      return offset + 2 <= length ? static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]) : 0;
+      return offset + 2 <= length ? static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1])
+                                  : 0;
     };
     int64_t left = length - 4;
     word = bigEndian16(0);
@@ -96,7 +98,9 @@ void QuarkDocument::readVersionWordsBefore1024() {
     }
   }
   if (word < 768) word = 768;
-  const auto letter = [&](int32_t offset) { return static_cast<uint8_t>(manager->header16(offset) & 0xFF); };
+  const auto letter = [&](int32_t offset) {
+    return static_cast<uint8_t>(manager->header16(offset) & 0xFF);
+  };
   if (word >= 1024 && (letter(8) < 64 || letter(10) < 64)) word = 816;
   manager->formatVersion = word;
   setFileVersion(word);
@@ -125,19 +129,22 @@ void QuarkDocument::readPrintSettingsBefore1024() {
       const void *end = std::memchr(bytes, 0, static_cast<size_t>(length));
       count = end != nullptr ? static_cast<const uint8_t *>(end) - bytes : length;
     }
-    settings->printerName = VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
+    settings->printerName =
+        VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
   }
 
   uint64_t flags = settings->printerFlags;
   const int32_t word28 = static_cast<uint16_t>(manager->header16(28));
-  static const FlagCopy kWord28[] = {{2, 6}, {3, 5}, {4, 4}, {5, 7}, {6, 8}, {7, 2}, {8, 10}, {9, 1}, {14, 3}};
+  static const FlagCopy kWord28[] = {{2, 6}, {3, 5},  {4, 4}, {5, 7}, {6, 8},
+                                     {7, 2}, {8, 10}, {9, 1}, {14, 3}};
   for (const FlagCopy &copy : kWord28) copyBit(&flags, word28, copy.headerBit, copy.printerBit);
   if ((word28 >> 11 & 1) == 0) flags |= 1ull << 9;
   settings->settingValues[0] = word28 >> 12 & 1;
   settings->paperIndex = manager->header8(30);
   settings->settings[0] = VKQuarkFixedToDouble(manager->header32(32));
   settings->resolution = manager->header16(36);
-  for (int index = 0; index < 4; ++index) settings->settings[1 + index] = VKQuarkFixedToDouble(manager->header32(38 + 4 * index));
+  for (int index = 0; index < 4; ++index)
+    settings->settings[1 + index] = VKQuarkFixedToDouble(manager->header32(38 + 4 * index));
   const int32_t word56 = static_cast<uint16_t>(manager->header16(56));
   copyBit(&flags, word56, 0, 38);
   flags &= ~(1ull << 34);
@@ -187,7 +194,8 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   VKCopyDefaultTransparencySettings(dataRec);
   readStyleSheetsBefore1024();
   readHyphenationSetsBefore1024();
-  if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) manager->readDataRecord(nullptr);
+  if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0)
+    manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
   readCharacterFormatsBefore1024();
   readParagraphFormatsBefore1024();
@@ -237,8 +245,9 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   pageCounter = 0;
   const bool facing = (manager->header16(24) >> 3 & 1) != 0;
   uint32_t &documentFlags = dataRec->documentPreference.flags;
-  documentFlags = facing ? documentFlags | VKDocumentPreference::kFacingPages
-                         : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
+  documentFlags = facing
+                      ? documentFlags | VKDocumentPreference::kFacingPages
+                      : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
   if (dataRec->masterSpreads->count() == 0) VKAddMasterSpread(this, facing);
 
   for (int32_t index = 0; index < spreadCount; ++index) {
@@ -247,11 +256,13 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
       break;
     }
     char progress[128];
-    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1, spreadCount);
+    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1,
+                  spreadCount);
     reportProgressText(progress);
     const int32_t spreadStatus = readSpreadBefore1024(index);
     if (spreadStatus != 0) {
-      if (spreadStatus != -2) VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
+      if (spreadStatus != -2)
+        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
       return spreadStatus;
     }
     if (manager->readFailed != 0) {

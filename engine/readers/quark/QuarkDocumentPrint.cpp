@@ -19,9 +19,11 @@ namespace vkReader {
 namespace {
 
 constexpr int64_t kPrintSettingsMinimum = 376;
-constexpr const char *kSettingsWord0Layout = "1b,1b,1b,2b,1b,2b,1b,1b,2b,1b,1b,1b,1b,1b,1b,1b,3b,10b";
+constexpr const char *kSettingsWord0Layout =
+    "1b,1b,1b,2b,1b,2b,1b,1b,2b,1b,1b,1b,1b,1b,1b,1b,3b,10b";
 constexpr const char *kSettingsWord1Layout =
-    "1b,1b,1b,1b,1b,1b,1b,2b,2b,2b,1b,1b,1b,2b,1b,1b,1b,1b,2b,2b,2b,1b,1b,1b,1b,3b,1b,12b,1b,1b,1b,1b,1b,1b,3b,7b";
+    "1b,1b,1b,1b,1b,1b,1b,2b,2b,2b,1b,1b,1b,2b,1b,1b,1b,1b,2b,2b,2b,1b,1b,1b,1b,3b,1b,12b,1b,1b,1b,"
+    "1b,1b,1b,3b,7b";
 
 // A bit-field word of a big-endian file brought into the little-endian
 // layout, read as a little-endian number of size bytes.
@@ -30,7 +32,8 @@ uint64_t bitFieldWord(const uint8_t *bytes, int size, bool little, const char *l
   if (little) {
     std::memcpy(converted, bytes, static_cast<size_t>(size));
   } else {
-    VKConvertRecordLayout(bytes, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
+    VKConvertRecordLayout(bytes, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                          layout);
   }
   uint64_t value = 0;
   for (int index = size - 1; index >= 0; --index) value = value << 8 | converted[index];
@@ -70,7 +73,8 @@ void QuarkDocument::readPrintSettings() {
 
   const uint64_t word0 = bitFieldWord(bytes.data(), 4, little, kSettingsWord0Layout);
   const uint64_t word1 = bitFieldWord(bytes.data() + 8, 8, little, kSettingsWord1Layout);
-  const auto paperIndex = static_cast<int16_t>(QuarkRecordCursor::load16(bytes.data() + 16, little));
+  const auto paperIndex =
+      static_cast<int16_t>(QuarkRecordCursor::load16(bytes.data() + 16, little));
   const uint16_t resolution = QuarkRecordCursor::load16(bytes.data() + 18, little);
   const auto divisor = static_cast<int32_t>(QuarkRecordCursor::load32(bytes.data() + 48, little));
 
@@ -103,9 +107,11 @@ void QuarkDocument::readPrintSettings() {
     length = std::min<uint32_t>(length, 80);
     std::u16string name;
     for (uint32_t index = 0; index < length; ++index) {
-      name.push_back(static_cast<char16_t>(QuarkRecordCursor::load16(bytes.data() + 216 + 2 * index, little)));
+      name.push_back(
+          static_cast<char16_t>(QuarkRecordCursor::load16(bytes.data() + 216 + 2 * index, little)));
     }
-    settings->printerName = VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
+    settings->printerName =
+        VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
     settings->ppdName = fixedName(bytes.data() + 376, 80, little);
   } else {
     settings->printerName = fixedName(bytes.data() + 212, 80, little);
@@ -123,8 +129,9 @@ void QuarkDocument::readPrintPreferences() {
   preference.codes[kQuarkPrintCodeResolution] = static_cast<int32_t>(settings->resolution);
   const bool separations = (flags & kQuarkPrinterSeparations) != 0;
   preference.codes[kQuarkPrintCodeSeparations] = separations ? 1 : 0;
-  static const int32_t kOutputByMode[] = {kQuarkColorOutputCompositeGray, kQuarkColorOutputCompositeGray,
-                                          kQuarkColorOutputCompositeRGB, kQuarkColorOutputCompositeCMYK};
+  static const int32_t kOutputByMode[] = {
+      kQuarkColorOutputCompositeGray, kQuarkColorOutputCompositeGray, kQuarkColorOutputCompositeRGB,
+      kQuarkColorOutputCompositeCMYK};
   preference.codes[kQuarkPrintCodeColorOutput] =
       separations ? kQuarkColorOutputSeparations : kOutputByMode[settings->colorMode()];
   if ((flags & kQuarkPrinterSpreads) != 0) {
@@ -143,12 +150,14 @@ void QuarkDocument::readPrintPreferences() {
   preference.values[kQuarkPrintValueBleedOutside] = settings->bleedOutside;
 
   if (!settings->printerName) return;
-  preference.strings[kQuarkPrintStringPrinter] = VKRef<VKString>::adopt(new VKString(settings->printerName.get()));
+  preference.strings[kQuarkPrintStringPrinter] =
+      VKRef<VKString>::adopt(new VKString(settings->printerName.get()));
   if (deviceIndependent || settings->paperIndex < 1) return;
   const std::vector<VKPrinterInfo> *printers = VKLoadPrinterList();
   if (printers == nullptr) return;
   for (const VKPrinterInfo &info : *printers) {
-    if (!VKHasPrefix(info.printerName.c_str(), settings->printerName.get()->cString(), true)) continue;
+    if (!VKHasPrefix(info.printerName.c_str(), settings->printerName.get()->cString(), true))
+      continue;
     const auto index = static_cast<size_t>(settings->paperIndex - 1);
     if (index < info.paperNames.size()) {
       preference.strings[kQuarkPrintStringPaperSize] =
@@ -169,8 +178,8 @@ void QuarkDocument::skipSettingsRecords() {
     auto record = VKRef<VKData>::adopt(raw);
     int64_t count = 0;
     if (record && record.get()->length() > 4) {
-      count = static_cast<int32_t>(
-          QuarkRecordCursor::load32(record.get()->bytes(), manager->byteOrder == kVKQuarkLittleEndian));
+      count = static_cast<int32_t>(QuarkRecordCursor::load32(
+          record.get()->bytes(), manager->byteOrder == kVKQuarkLittleEndian));
     }
     while (count > 0 && manager->filePosition <= manager->fileLength && manager->readFailed == 0) {
       manager->readDataRecord(nullptr);
@@ -194,11 +203,20 @@ void QuarkDocument::skipSettingsRecords() {
           break;
         }
         case 0:
-        case 5: manager->readBytes(nullptr, 192); break;
-        case 3: manager->readBytes(nullptr, version < 3328 ? 248 : 284); break;
-        case 4: manager->readBytes(nullptr, 340); break;
-        case 7: manager->readBytes(nullptr, version >= 3840 ? 380 : 192); break;
-        default: break;
+        case 5:
+          manager->readBytes(nullptr, 192);
+          break;
+        case 3:
+          manager->readBytes(nullptr, version < 3328 ? 248 : 284);
+          break;
+        case 4:
+          manager->readBytes(nullptr, 340);
+          break;
+        case 7:
+          manager->readBytes(nullptr, version >= 3840 ? 380 : 192);
+          break;
+        default:
+          break;
       }
     }
   }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -40,7 +40,8 @@ void appendBytes(std::vector<uint8_t> *to, const std::vector<uint8_t> &more) {
   to->insert(to->end(), more.begin(), more.end());
 }
 
-std::vector<uint8_t> fontListRecord(const std::vector<std::tuple<uint16_t, std::string, std::string>> &fonts) {
+std::vector<uint8_t> fontListRecord(
+    const std::vector<std::tuple<uint16_t, std::string, std::string>> &fonts) {
   std::vector<uint8_t> data;
   put16(&data, 0, static_cast<uint32_t>(fonts.size()));
   for (const auto &[id, first, second] : fonts) {
@@ -129,7 +130,8 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
   EXPECT_EQ(project.errorCount(), 0);
 }
 
-std::vector<uint8_t> printRecord(uint32_t word0, uint64_t word1, int32_t divisor, size_t size = 376) {
+std::vector<uint8_t> printRecord(uint32_t word0, uint64_t word1, int32_t divisor,
+                                 size_t size = 376) {
   std::vector<uint8_t> data(size, 0);
   put32(&data, 0, word0);
   put32(&data, 8, static_cast<uint32_t>(word1));
@@ -284,7 +286,8 @@ void addInk(VKColorData *color, int32_t inkColor, double tint) {
 }
 
 TEST(QuarkInksTest, SpotInksAndMixedInkPreviews) {
-  auto document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  auto document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
   auto *colors = new VKBinaryDict(16, 16);
   document->dataRec->swatches = colors;
   const int32_t processInks[4] = {7, 8, 9, 10};
@@ -307,13 +310,15 @@ TEST(QuarkInksTest, SpotInksAndMixedInkPreviews) {
   EXPECT_NEAR(cyanOnly->record.ColorValue[0], 0, 1e-9);
   EXPECT_NEAR(cyanOnly->record.ColorValue[1], 178, 1e-9);
   EXPECT_NEAR(cyanOnly->record.ColorValue[2], 235, 1e-9);
-  for (int channel = 0; channel < 3; ++channel) EXPECT_DOUBLE_EQ(empty->record.ColorValue[channel], 255);
+  for (int channel = 0; channel < 3; ++channel)
+    EXPECT_DOUBLE_EQ(empty->record.ColorValue[channel], 255);
   EXPECT_EQ(withSpot->record.Space, 3);  // a spot ink among two: unchanged
 
   VKBinaryDict *inks = document->dataRec->inks;
   ASSERT_NE(inks, nullptr);
   EXPECT_EQ(inks->count(), 7);  // four process inks and three spot inks
-  EXPECT_STREQ(static_cast<VKInk *>(inks->objectForKey(9))->record.Name.get()->cString(), "Process Yellow");
+  EXPECT_STREQ(static_cast<VKInk *>(inks->objectForKey(9))->record.Name.get()->cString(),
+               "Process Yellow");
   EXPECT_EQ(inks->objectForKey(30), nullptr);
   auto *white = static_cast<VKInk *>(inks->objectForKey(31));
   auto *black = static_cast<VKInk *>(inks->objectForKey(32));
@@ -413,7 +418,8 @@ TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
     project.document->readStyleSheetsBefore1024();
     ASSERT_TRUE(project.document->styleSheets);
     ASSERT_EQ(project.document->styleSheets.get()->count(), 2) << xpra;
-    auto *heading = static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(1));
+    auto *heading =
+        static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(1));
     EXPECT_STREQ(heading->record.name.get()->cString(), "Heading");
     EXPECT_EQ(heading->record.paragraphAttributes.justification, 4);
     EXPECT_DOUBLE_EQ(heading->record.characterAttributes.pointSize, 12);
@@ -512,22 +518,22 @@ TEST(QuarkColorsTest, EncodedValues) {
     double values[4];
   };
   const Case cases[] = {
-      {"QCMK!!!#", 1024, 4, {0, 0, 0, 100}},
-      {"QCMK#", 1024, 1, {100}},
-      {"QCMK%!!!", 1792, 4, {50, 0, 0, 0}},
-      {"QCMK", 1792, 0, {}},
+      {"QCMK!!!#", 1024, 4, {0, 0, 0, 100}}, {"QCMK#", 1024, 1, {100}},
+      {"QCMK%!!!", 1792, 4, {50, 0, 0, 0}},  {"QCMK", 1792, 0, {}},
       {"QCMK???$", 1792, 2, {0, 0}},
   };
   for (const Case &c : cases) {
     double values[4] = {};
     EXPECT_EQ(vkReader::VKQuarkDecodeColorValues(c.text, c.version, values), c.count) << c.text;
-    for (int index = 0; index < c.count; ++index) EXPECT_NEAR(values[index], c.values[index], 1e-9) << c.text;
+    for (int index = 0; index < c.count; ++index)
+      EXPECT_NEAR(values[index], c.values[index], 1e-9) << c.text;
   }
 }
 
 // One kind-0 colour of the version-7 table, little-endian.
-std::vector<uint8_t> table3Colour(uint16_t number, const std::string &name, const std::string &libraryText,
-                                  const char *libraryCode, uint32_t flags, int32_t plate) {
+std::vector<uint8_t> table3Colour(uint16_t number, const std::string &name,
+                                  const std::string &libraryText, const char *libraryCode,
+                                  uint32_t flags, int32_t plate) {
   std::vector<uint8_t> bytes;
   put16(&bytes, bytes.size(), number);
   put32(&bytes, bytes.size(), 0);
@@ -578,7 +584,8 @@ TEST(QuarkColorsTest, VersionSevenTable) {
   auto *unknown = static_cast<VKColorData *>(colors->objectForKey(23));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->record.Space, 0);
-  for (int channel = 0; channel < 3; ++channel) EXPECT_DOUBLE_EQ(unknown->record.ColorValue[channel], 153);
+  for (int channel = 0; channel < 3; ++channel)
+    EXPECT_DOUBLE_EQ(unknown->record.ColorValue[channel], 153);
   auto *black = static_cast<VKColorData *>(colors->objectForKey(1));
   ASSERT_NE(black, nullptr);
   EXPECT_STREQ(black->record.Name.get()->cString(), "Black");

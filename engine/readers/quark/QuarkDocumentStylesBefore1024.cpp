@@ -83,7 +83,8 @@ void QuarkDocument::swapCharacterFormat(uint8_t *format) const {
 void QuarkDocument::swapParagraphFormat(uint8_t *format) const {
   if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
   convertLayout(format, 2, "1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,5b");
-  for (int at : {12, 16, 20, 24, 28, 32, 36, 42, 46, 50, 54, 58, 64, 68, 72, 76}) reverse32(format + at);
+  for (int at : {12, 16, 20, 24, 28, 32, 36, 42, 46, 50, 54, 58, 64, 68, 72, 76})
+    reverse32(format + at);
   for (int tab = 0; tab < kMaxTabs; ++tab) {
     reverse16(format + 90 + 8 * tab);
     reverse32(format + 92 + 8 * tab);
@@ -157,7 +158,8 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
   attributes->keepFirstLines = format[6];
   attributes->keepLastLines = format[7];
   extras->paragraphValue = format[10];
-  const uint16_t byteOrder = fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
   if (attributes->appliedLanguage == 115 || attributes->appliedLanguage == 114) {
@@ -225,7 +227,8 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
       stop.alignment = tab[0] <= 3 ? tab[0] : 0;
       stop.alignmentCharacter = tab[1] <= 1 ? '.' : tab[1] == 2 ? ',' : tab[1];
       const uint16_t fill = u16(tab + 2);
-      for (uint16_t character : {static_cast<uint16_t>(fill & 0xFF), static_cast<uint16_t>(fill >> 8)}) {
+      for (uint16_t character :
+           {static_cast<uint16_t>(fill & 0xFF), static_cast<uint16_t>(fill >> 8)}) {
         if (character != 0) stop.leader[stop.leaderCount++] = character;
       }
       stop.position = VKQuarkFixedToDouble(i32(tab + 4));
@@ -245,7 +248,8 @@ VKData *QuarkDocument::normaliseStyleSheetsXPRa(VKData *record) const {
   int64_t offset = 0;
   while (length - offset > kStyleSheetFixedXPRa + 1) {
     const uint8_t *entry = input + offset;
-    const int64_t n = nameLength(entry + kStyleSheetFixedXPRa, length - offset - kStyleSheetFixedXPRa, little);
+    const int64_t n =
+        nameLength(entry + kStyleSheetFixedXPRa, length - offset - kStyleSheetFixedXPRa, little);
     if (n < 0) break;
     const size_t start = output.size();
     output.resize(start + static_cast<size_t>((kStyleSheetFixed + 1 + n + 1) / 2 * 2), 0);
@@ -276,7 +280,8 @@ VKData *QuarkDocument::normaliseHyphenationSetsXPRa(VKData *record) const {
   int64_t offset = 0;
   while (length - offset > kHyphenationFixedXPRa) {
     const uint8_t *entry = input + offset;
-    const int64_t n = nameLength(entry + kHyphenationFixedXPRa, length - offset - kHyphenationFixedXPRa, little);
+    const int64_t n =
+        nameLength(entry + kHyphenationFixedXPRa, length - offset - kHyphenationFixedXPRa, little);
     if (n < 0) break;
     const size_t start = output.size();
     output.resize(start + static_cast<size_t>((kHyphenationFixed + 1 + n + 1) / 2 * 2), 0);
@@ -287,7 +292,8 @@ VKData *QuarkDocument::normaliseHyphenationSetsXPRa(VKData *record) const {
     std::memcpy(out + 24, entry + 36, 8);
     std::memcpy(out + 32, entry + 56, 8);
     std::memcpy(out + 40, entry + 76, 4);
-    std::memcpy(out + kHyphenationFixed, entry + kHyphenationFixedXPRa, static_cast<size_t>(little ? n : n + 1));
+    std::memcpy(out + kHyphenationFixed, entry + kHyphenationFixedXPRa,
+                static_cast<size_t>(little ? n : n + 1));
     offset += (kHyphenationFixedXPRa + 1 + n + 1) / 2 * 2;
   }
   return new VKData(output.data(), static_cast<int64_t>(output.size()));
@@ -312,7 +318,8 @@ void QuarkDocument::readStyleSheetsBefore1024() {
   int32_t number = 0;
   while (bytes != nullptr && length - offset > kStyleSheetFixed) {
     uint8_t *entry = bytes + offset;
-    const int64_t n = nameLength(entry + kStyleSheetFixed, length - offset - kStyleSheetFixed, little);
+    const int64_t n =
+        nameLength(entry + kStyleSheetFixed, length - offset - kStyleSheetFixed, little);
     if (n < 0) break;
     if (!little) {
       convertLayout(entry, 2, "1B,1b,1b,1b,1b,4b");
@@ -324,14 +331,17 @@ void QuarkDocument::readStyleSheetsBefore1024() {
     std::memset(entry + 294, 0, 4);
     std::memset(entry + 302, 0, 4);
     const uint8_t *paragraph = entry + 40;
-    const uint32_t encoding = VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder), paragraph[11]);
+    const uint32_t encoding =
+        VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder), paragraph[11]);
     auto style = VKRef<VKParaStyle>::adopt(new VKParaStyle());
     VKParaStyleRec &rec = style.get()->record;
-    rec.name = VKRef<VKString>::adopt(VKQuarkTextToString(this, nameText(entry + kStyleSheetFixed, little), n, encoding));
+    rec.name = VKRef<VKString>::adopt(
+        VKQuarkTextToString(this, nameText(entry + kStyleSheetFixed, little), n, encoding));
     QuarkStyleSheetExtras extras;
     extras.number = ++number;
     const uint32_t entryFlags = u16(entry);
-    extras.styleFlags = (entry[1] & 1u) | (flag(entryFlags, 9) ? 2u : 0u) | (flag(entryFlags, 10) ? 4u : 0u);
+    extras.styleFlags =
+        (entry[1] & 1u) | (flag(entryFlags, 9) ? 2u : 0u) | (flag(entryFlags, 10) ? 4u : 0u);
     extras.nextStyle = static_cast<int16_t>(u16(entry + 292));
     extras.basedOn = static_cast<int16_t>(u16(entry + 298));
     rec.values[0] = extras.number;
@@ -361,7 +371,8 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
   int32_t number = 0;
   while (bytes != nullptr && length - offset > kHyphenationFixed) {
     uint8_t *entry = bytes + offset;
-    const int64_t n = nameLength(entry + kHyphenationFixed, length - offset - kHyphenationFixed, little);
+    const int64_t n =
+        nameLength(entry + kHyphenationFixed, length - offset - kHyphenationFixed, little);
     if (n < 0) break;
     if (!little) {
       convertLayout(entry, 2, "1B,1b,1b,1b,1b,4b");
@@ -385,7 +396,8 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
     rec.values[2] = entry[4];
     rec.values[3] = entry[3];
     const int doubles[] = {8, 16, 24, 32, 20, 28, 36, 40};
-    for (int index = 0; index < 8; ++index) rec.spacing[index] = VKQuarkFixedToDouble(i32(entry + doubles[index]));
+    for (int index = 0; index < 8; ++index)
+      rec.spacing[index] = VKQuarkFixedToDouble(i32(entry + doubles[index]));
     hyphenationSets.get()->addObject(set.get());
     offset += (kHyphenationFixed + 1 + n + 1) / 2 * 2;
   }

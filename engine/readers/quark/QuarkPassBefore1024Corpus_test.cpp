@@ -52,7 +52,8 @@ struct OpenProject {
   explicit OpenProject(const std::string &bytes)
       : stream(VKRef<VKInputStream>::adopt(
             new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D))),
-        document(VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr))) {
+        document(VKRef<vkReader::QuarkDocument>::adopt(
+            vkReader::QuarkDocument::create(nullptr, nullptr))) {
     document->openFile(stream.get());
     document->prepareToRead();
     readStatus = document->read();

@@ -19,7 +19,8 @@ using quarktest::RecordProject;
 
 // A version record: the first word and pairs of a word and its flags, all
 // big-endian.
-std::vector<uint8_t> versionRecord(uint16_t first, const std::vector<std::pair<uint16_t, uint16_t>> &words) {
+std::vector<uint8_t> versionRecord(uint16_t first,
+                                   const std::vector<std::pair<uint16_t, uint16_t>> &words) {
   std::vector<uint8_t> data = {static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first), 0, 0};
   for (const auto &[word, flags] : words) {
     for (uint16_t value : {word, flags}) {
@@ -37,9 +38,11 @@ TEST(QuarkPassBefore1024Test, VersionWords) {
     int32_t version;
   };
   const Case cases[] = {
-      {versionRecord(1024, {}), {}, 816},                         // a version letter below 64
-      {versionRecord(1024, {}), {{8, 'A'}, {10, 'B'}}, 1024},     // both letters 64 or above
-      {versionRecord(0x300, {{0x330, 0}, {0x3003, 0xA000}}), {}, 816},  // a word stored little-endian
+      {versionRecord(1024, {}), {}, 816},                      // a version letter below 64
+      {versionRecord(1024, {}), {{8, 'A'}, {10, 'B'}}, 1024},  // both letters 64 or above
+      {versionRecord(0x300, {{0x330, 0}, {0x3003, 0xA000}}),
+       {},
+       816},  // a word stored little-endian
       {versionRecord(500, {}), {}, 768},
       {versionRecord(900, {{950, 0}}), {}, 950},
       {record({0x03, 0x84, 0, 0, 0x03, 0xB6}), {}, 900},  // a last word without flags is not taken
@@ -67,7 +70,9 @@ TEST(QuarkPassBefore1024Test, VersionWords) {
 
 // Header bytes of the counts: master-spread records at 117, spreads at 64.
 std::vector<std::pair<size_t, uint8_t>> counts(uint8_t masters, int16_t spreads) {
-  return {{117, masters}, {64, static_cast<uint8_t>(spreads)}, {65, static_cast<uint8_t>(spreads >> 8)}};
+  return {{117, masters},
+          {64, static_cast<uint8_t>(spreads)},
+          {65, static_cast<uint8_t>(spreads >> 8)}};
 }
 
 TEST(QuarkPassBefore1024Test, TemplatesOnlyMakeOneMasterAndNoSpread) {
@@ -104,7 +109,8 @@ TEST(QuarkPassBefore1024Test, CancellingInTheMasterLoopStillPostProcesses) {
 }
 
 TEST(QuarkPassBefore1024Test, WithoutFileManagerOrLayout) {
-  auto document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  auto document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
   EXPECT_EQ(document->postRead(0), -7);
   RecordProject project({});
   project.manager->layoutCount = 0;

@@ -14,7 +14,9 @@ namespace vkReader {
 class QuarkRecordCursor {
  public:
   QuarkRecordCursor(const uint8_t *bytes, int64_t length, uint16_t byteOrder)
-      : bytes_(bytes), length_(bytes != nullptr && length > 0 ? length : 0), little_(byteOrder == kVKQuarkLittleEndian),
+      : bytes_(bytes),
+        length_(bytes != nullptr && length > 0 ? length : 0),
+        little_(byteOrder == kVKQuarkLittleEndian),
         byteOrder_(byteOrder) {}
 
   int64_t position() const { return position_; }
@@ -68,7 +70,8 @@ class QuarkRecordCursor {
   }
 
   static uint16_t load16(const uint8_t *p, bool little) {
-    return little ? static_cast<uint16_t>(p[0] | p[1] << 8) : static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return little ? static_cast<uint16_t>(p[0] | p[1] << 8)
+                  : static_cast<uint16_t>(p[0] << 8 | p[1]);
   }
   static uint32_t load32(const uint8_t *p, bool little) {
     return little ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

@@ -57,14 +57,16 @@ struct RecordProject {
     payload.resize(payload.size() + 2048, 0);
     file.writeChain(large ? 2 : 3, payload, large ? 4 : 2);
     bytes = file.bytes;
-    stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-    document = VKRef<vkReader::QuarkDocument>::adopt(made != nullptr ? made
-                                                                     : vkReader::QuarkDocument::create(nullptr, nullptr));
+    stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+    document = VKRef<vkReader::QuarkDocument>::adopt(
+        made != nullptr ? made : vkReader::QuarkDocument::create(nullptr, nullptr));
     document->openFile(stream.get());
     manager = document->quarkFileManager();
     manager->formatVersion = version;
     manager->linkWidth = large ? 4 : 2;
-    manager->blockCount = static_cast<int32_t>(bytes.size() / static_cast<size_t>(file.blockSize()));
+    manager->blockCount =
+        static_cast<int32_t>(bytes.size() / static_cast<size_t>(file.blockSize()));
     manager->startBlockChain(large ? 1 : 2);
   }
   ~RecordProject() { document->releaseDocumentData(); }

@@ -38,7 +38,9 @@ class VKQuarkPrinter : public VKObject {
   double settings[8] = {};
   int32_t settingValues[2] = {};
 
-  int32_t colorMode() const { return static_cast<int32_t>(printerFlags >> kQuarkPrinterColorModeShift & 3); }
+  int32_t colorMode() const {
+    return static_cast<int32_t>(printerFlags >> kQuarkPrinterColorModeShift & 3);
+  }
   void setColorMode(int32_t mode) {
     printerFlags = (printerFlags & ~(3ull << kQuarkPrinterColorModeShift)) |
                    (static_cast<uint64_t>(mode & 3) << kQuarkPrinterColorModeShift);
@@ -48,9 +50,10 @@ class VKQuarkPrinter : public VKObject {
 // The print preference fields the QuarkXPress reader fills, by the slots of
 // VKPrintPreferenceRec they are kept in until the model names them.
 enum : int {
-  kQuarkPrintCodeResolution = 0,       // PrintResolution (codes)
-  kQuarkPrintCodeSeparations = 1,      // separations
-  kQuarkPrintCodeColorOutput = 2,      // ColorOutput: 0 CompositeGray, 1 CompositeRGB, 2 CompositeCMYK, 3 Separations
+  kQuarkPrintCodeResolution = 0,   // PrintResolution (codes)
+  kQuarkPrintCodeSeparations = 1,  // separations
+  kQuarkPrintCodeColorOutput =
+      2,  // ColorOutput: 0 CompositeGray, 1 CompositeRGB, 2 CompositeCMYK, 3 Separations
   kQuarkPrintCodeDeviceIndependent = 3,
   kQuarkPrintCodeRegistrationMarks = 4,
   kQuarkPrintValueBleedTop = 0,  // values

@@ -20,7 +20,8 @@ namespace {
 const VKPDFGlyphNameRow *findInGlyphList(const char *name) {
   static const std::unordered_map<std::string_view, const VKPDFGlyphNameRow *> index = [] {
     std::unordered_map<std::string_view, const VKPDFGlyphNameRow *> rows;
-    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable(); row->name != nullptr && row->name[0] != 0; ++row) {
+    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable();
+         row->name != nullptr && row->name[0] != 0; ++row) {
       rows.emplace(row->name, row);
     }
     return rows;
@@ -58,10 +59,11 @@ int32_t decimalNumber(const char *text) {
 // Windows-1252 bytes 0x80 .. 0xFF that have no Mac OS Roman character, and
 // the Mac OS Roman bytes they stand for.
 constexpr uint8_t kUnmatchedWindowsBytes[][2] = {
-    {0x81, 0xB0}, {0x8A, 0xFF}, {0x8D, 0xB2}, {0x8E, 0xB3}, {0x8F, 0xB7}, {0x90, 0xB8}, {0x9A, 0xB9},
-    {0x9D, 0xBA}, {0x9E, 0xBD}, {0xA4, 0xAD}, {0xA6, 0xF5}, {0xAD, 0x2D}, {0xB2, 0xC5}, {0xB3, 0xC6},
-    {0xB9, 0xD7}, {0xBC, 0xDA}, {0xBD, 0xDE}, {0xBE, 0xDF}, {0xD0, 0xF0}, {0xD7, 0xF9}, {0xDD, 0xFA},
-    {0xDE, 0xFB}, {0xF0, 0xB6}, {0xFD, 0xFD}, {0xFE, 0xFE}};
+    {0x81, 0xB0}, {0x8A, 0xFF}, {0x8D, 0xB2}, {0x8E, 0xB3}, {0x8F, 0xB7},
+    {0x90, 0xB8}, {0x9A, 0xB9}, {0x9D, 0xBA}, {0x9E, 0xBD}, {0xA4, 0xAD},
+    {0xA6, 0xF5}, {0xAD, 0x2D}, {0xB2, 0xC5}, {0xB3, 0xC6}, {0xB9, 0xD7},
+    {0xBC, 0xDA}, {0xBD, 0xDE}, {0xBE, 0xDF}, {0xD0, 0xF0}, {0xD7, 0xF9},
+    {0xDD, 0xFA}, {0xDE, 0xFB}, {0xF0, 0xB6}, {0xFD, 0xFD}, {0xFE, 0xFE}};
 
 // Built once from the platform's Windows-1252 and the Mac OS Roman table.
 std::array<uint8_t, 128> buildWindowsToMac() {
@@ -73,7 +75,8 @@ std::array<uint8_t, 128> buildWindowsToMac() {
     }
     if (mac == 0) {
       const uint8_t source = static_cast<uint8_t>(byte);
-      const auto text = ardix::platform::DecodeString({&source, 1}, ardix::platform::kStringEncodingWindowsLatin1);
+      const auto text = ardix::platform::DecodeString(
+          {&source, 1}, ardix::platform::kStringEncodingWindowsLatin1);
       if (text && text->size() == 1) {
         for (int index = 0; index < 128 && mac == 0; ++index) {
           if (kVKMacRomanUpperHalf[index] == (*text)[0]) mac = static_cast<uint8_t>(0x80 + index);
@@ -127,20 +130,44 @@ int VKQuarkGlyphNameToUnicode(const char *name, uint16_t units[4]) {
 
 int32_t VKQuarkGlyphNumberFromName(const char *name) {
   if (name == nullptr) return 0;
-  if (std::strncmp(name, "gid", 3) == 0 || std::strncmp(name, "cid", 3) == 0) return decimalNumber(name + 3);
+  if (std::strncmp(name, "gid", 3) == 0 || std::strncmp(name, "cid", 3) == 0)
+    return decimalNumber(name + 3);
   if (name[0] == 's' && isDigit(name[1])) return decimalNumber(name + 1);
   return 0;
 }
 
 int VKQuarkIsBlankGlyphName(const char *name) {
-  static const char *const kBlankNames[] = {
-      ".notdef",       "space",           "nobreakspace",       "enquad",          "emquad",
-      "enspace",       "emspace",         "figurespace",        "punctuationspace", "thinspace",
-      "hairspace",     "zerowidthspace",  "zerowidthnonjoiner", "zerowidthjoiner", "zerowidthnobreak",
-      "uni0020",       "uni00A0",         "uni2000",            "uni2001",         "uni2002",
-      "uni2003",       "uni2004",         "uni2005",            "uni2006",         "uni2007",
-      "uni2008",       "uni2009",         "uni200A",            "uni200B",         "uni200C",
-      "uniFEFF"};
+  static const char *const kBlankNames[] = {".notdef",
+                                            "space",
+                                            "nobreakspace",
+                                            "enquad",
+                                            "emquad",
+                                            "enspace",
+                                            "emspace",
+                                            "figurespace",
+                                            "punctuationspace",
+                                            "thinspace",
+                                            "hairspace",
+                                            "zerowidthspace",
+                                            "zerowidthnonjoiner",
+                                            "zerowidthjoiner",
+                                            "zerowidthnobreak",
+                                            "uni0020",
+                                            "uni00A0",
+                                            "uni2000",
+                                            "uni2001",
+                                            "uni2002",
+                                            "uni2003",
+                                            "uni2004",
+                                            "uni2005",
+                                            "uni2006",
+                                            "uni2007",
+                                            "uni2008",
+                                            "uni2009",
+                                            "uni200A",
+                                            "uni200B",
+                                            "uni200C",
+                                            "uniFEFF"};
   if (name == nullptr) return 0;
   for (const char *blank : kBlankNames) {
     if (std::strcmp(name, blank) == 0) return 1;
@@ -164,22 +191,30 @@ uint8_t VKWinAnsiToMacRoman(uint8_t byte) {
 uint16_t VKQuarkPictByteToUnicode(uint16_t code, uint16_t byteOrder) {
   if (code == 0xFFFD || code > 255 || code < 128) return 0;
   switch (code) {
-    case 145: return 0x2018;
-    case 146: return 0x2019;
-    case 147: return 0x201C;
-    case 148: return 0x201D;
-    case 160: return 0x20;
-    case 165: return 0x2022;
-    default: break;
+    case 145:
+      return 0x2018;
+    case 146:
+      return 0x2019;
+    case 147:
+      return 0x201C;
+    case 148:
+      return 0x201D;
+    case 160:
+      return 0x20;
+    case 165:
+      return 0x2022;
+    default:
+      break;
   }
   uint8_t byte = static_cast<uint8_t>(code);
   if (byteOrder == kVKQuarkLittleEndian) byte = VKWinAnsiToMacRoman(byte);
   return VKMacRomanToUnicode(byte);
 }
 
-VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes, int64_t length,
-                              uint32_t encoding) {
-  const vkReader::QuarkFileMgr *manager = document != nullptr ? document->quarkFileManager() : nullptr;
+VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes,
+                              int64_t length, uint32_t encoding) {
+  const vkReader::QuarkFileMgr *manager =
+      document != nullptr ? document->quarkFileManager() : nullptr;
   if (bytes == nullptr || length < 0) length = 0;
   if (encoding == 0 && manager != nullptr &&
       (manager->documentSettings.readerFlags & vkReader::kQuarkMarkerXPRa) != 0) {
@@ -191,8 +226,9 @@ VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uin
       text->release();
     }
   }
-  const bool windows = manager != nullptr ? manager->byteOrder == kVKQuarkLittleEndian
-                                          : document != nullptr && document->byteOrder == kVKQuarkLittleEndian;
+  const bool windows = manager != nullptr
+                           ? manager->byteOrder == kVKQuarkLittleEndian
+                           : document != nullptr && document->byteOrder == kVKQuarkLittleEndian;
   std::u16string units;
   units.reserve(static_cast<size_t>(length));
   for (int64_t index = 0; index < length; ++index) {

@@ -38,5 +38,5 @@ uint16_t VKQuarkPictByteToUnicode(uint16_t code, uint16_t byteOrder);
 // means none is given ("XPRa" files then take Mac Japanese); with one, the
 // platform converts the bytes; without one, or when that gives nothing, each
 // byte maps through Mac OS Roman (Windows-1252 first in "II" files).
-VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes, int64_t length,
-                              uint32_t encoding);
+VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes,
+                              int64_t length, uint32_t encoding);
