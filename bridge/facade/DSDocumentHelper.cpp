@@ -103,11 +103,13 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
 
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document) {
   switch (documentType) {
-    case kVKDocumentTypeQuarkXPress:
+    case kVKDocumentTypeQuarkXPress: {
       // The project build needs the QuarkXPress file manager, which only its
-      // reader makes.
+      // reader makes; it runs on the layout the user chose.
       if (document == nullptr || document->fileManager() == nullptr) return -7;
-      return -8;
+      auto *quark = dynamic_cast<vkReader::QuarkDocument *>(document);
+      return quark != nullptr ? quark->postRead(quark->currentLayout()) : -8;
+    }
     case 1:
     case 21:
     case 22:

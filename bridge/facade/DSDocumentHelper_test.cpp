@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
@@ -146,6 +147,33 @@ TEST(DSDocumentHelperTest, QuarkXPressProjects) {
   // The project build is not there yet.
   EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get()), -8);
   reader->releaseDocumentData();
+}
+
+TEST(DSDocumentHelperTest, VersionThreeQuarkXPressProjectsBuild) {
+  for (const char *name : {"qxp/qxp33mac-pages.qxd", "qxp/qxp33win-colors.qxd", "qxp/qxp33win-textboxes.qxd"}) {
+    SCOPED_TRACE(name);
+    const fs::path project = ardix::testing::corpusFile(name);
+    ARDIX_REQUIRE_SHARED(project);
+    const auto candidates = DSDocumentHelper::recognizeDoc(project.string());
+    ASSERT_TRUE(candidates.has_value());
+    ASSERT_FALSE(candidates->empty());
+    const uint32_t type = candidates->front().documentType;
+    ASSERT_EQ(type, static_cast<uint32_t>(kVKDocumentTypeQuarkXPress));
+    auto path = VKRef<VKFilePath>::adopt(new VKFilePath(project.string(), false, false));
+    auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
+    auto reader = VKRef<vkReader::VKDocument>::adopt(
+        DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr));
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->openFile(stream.get()), 0);
+    reader->prepareToRead();
+    ASSERT_EQ(reader->read(), 0);
+    EXPECT_EQ(DSDocumentHelper::postProcessDocument(type, reader.get()), 0);
+    EXPECT_EQ(DSDocumentHelper::postProcessDocument(type, reader.get()), 0);
+    EXPECT_EQ(reader->fileVersion, 816);
+    EXPECT_TRUE(reader->loaded);
+    EXPECT_EQ(reader->dataRec->errors == nullptr ? 0 : reader->dataRec->errors->count(), 0);
+    reader->releaseDocumentData();
+  }
 }
 
 TEST(DSDocumentHelperTest, PostProcessingAndLayoutsByDocumentType) {

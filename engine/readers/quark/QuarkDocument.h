@@ -10,18 +10,87 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/VKQuarkPrinter.h"
 
 class VKAppPreferences;
+class VKColorData;
+class VKData;
 class VKFilePath;
 class VKInputStream;
+struct VKCharAttribs;
+struct VKColorDataRec;
+struct VKPageItemRec;
+struct VKParaAttribs;
 
 namespace vkReader {
 
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
 inline constexpr const char *kQuarkUnsupportedEncryptionText = "Unsupported Encryption Type";
+
+// One font of the file's font list, under its file font id.
+class VKQuarkFontData : public VKObject {
+ public:
+  // The font-name table's entry of the font (all zero when it has none).
+  struct NameTable {
+    int32_t fileFontId = 0;
+    int32_t scriptCode = 0;
+    int32_t fontNumber = 0;
+    uint8_t bytes[4] = {};
+    VKRef<VKString> boldName;
+    VKRef<VKString> italicName;
+    VKRef<VKString> boldItalicName;
+  };
+  int16_t reserved = 0;
+  // The file's font id until buildFontFamilies makes it the model family's.
+  int32_t familyId = 0;
+  int32_t fileFontId = 0;
+  int32_t scriptCode = 0;
+  VKRef<VKString> displayName;
+  VKRef<VKString> fontName;
+  NameTable nameTable;
+};
+
+// What a character format of the file carries beside the model's attribute
+// record: the file's font number and type-style bits, and values the story
+// conversion reads.
+struct QuarkCharacterExtras {
+  int32_t quarkFontIndex = 0;
+  uint32_t typeStyle = 0;  // low four bits: 0 regular, 1 bold, 2 italic, 3 bold italic
+  uint32_t flagWord = 0;
+  int32_t flagValue = 0;       // the 3-bit value of the format's flag byte
+  double characterValue = 0;   // the 1/200 value after the skew
+  int32_t rawText = 0;         // not 0: runs in this format are taken byte for byte
+  int32_t furtherValue = 0;
+  uint32_t textEncoding = 0;
+};
+
+// What a paragraph format carries beside the model's attribute record.
+struct QuarkParagraphExtras {
+  int32_t paragraphValue = 0;
+  uint32_t textEncoding = 0;
+  int32_t absoluteLeading = 0;
+  int32_t tabListIndex = -1;
+  int32_t tabCount = 0;
+  double autoLeading = 0;
+};
+
+// A style sheet of a version-3 project: the model style and the extras of
+// its two formats, with the numbers the style conversion resolves.
+struct QuarkStyleSheetExtras {
+  int32_t number = 0;
+  uint32_t styleFlags = 0;
+  int32_t nextStyle = 0;
+  int32_t basedOn = 0;
+  QuarkCharacterExtras character;
+  QuarkParagraphExtras paragraph;
+};
 
 class QuarkDocument : public VKDocument {
  public:
@@ -53,8 +122,107 @@ class QuarkDocument : public VKDocument {
   int32_t strokeTypeForLineStyle(int32_t code) const;
   uint16_t strokeTypeForFrameStyle(int32_t code) const;
 
+  // The post-read step of the bridge: 0, -1 when it ran before on a newer
+  // project, -7 without a file manager, -8 without a layout or for a format
+  // whose pass is not built; otherwise the pass's status.
+  int32_t postRead(int32_t layoutIndex);
+
+  // The pass of format versions below 1024 and its own record readers.
+  int32_t buildDocumentBefore1024();
+  void readVersionWordsBefore1024();
+  void readPrintSettingsBefore1024();
+  void readTrapTableBefore1024();
+  void skipRawRecord();
+  void readDocumentTextEncoding();
+  // 0, -2 when cancelled, or the status of a damaged spread record.
+  int32_t readSpreadBefore1024(int32_t index);
+
+  // Fonts.
+  void readFontList();
+  void readFontNameTable();
+  void buildFontFamilies();
+  int32_t mapFontIndex(int32_t fileFontId) const;
+  int32_t fontScriptCode(int32_t fileFontId) const;
+  void resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras);
+
+  // Print settings.
+  void readPrintSettings();
+  void readPrintPreferences();
+  void skipSettingsRecords();
+
+  // Colours and inks.
+  void readColorTable1();
+  void readColorTable3();
+  void addColorLibraryPrefix(VKColorData *color);
+  int32_t readColorBlendHeader(uint8_t *bytes, int64_t length);
+  void buildColorBlend(VKColorData *color, const uint8_t *blend);
+  // Blends of boxes and lines: the blend block within an item's extra data
+  // (mode 0 the background blend, else the frame blend) and its length, or
+  // null; the colour number of an equal gradient colour, or 0; the item's
+  // gradient colour and geometry; the geometry alone, giving the angle kept.
+  const uint8_t *findItemBlend(const VKData *extraData, int32_t mode, int64_t *length) const;
+  int32_t findMatchingGradient(const uint8_t *blend) const;
+  void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData, int32_t mode);
+  double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
+  void addSpotInks();
+  void previewMixedInkColors();
+  // The preview of a colour (tint in percent), RGB in 0 ... 1.
+  void colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const;
+
+  // Version-3 style records.
+  void readStyleSheetsBefore1024();
+  void readHyphenationSetsBefore1024();
+  void readCharacterFormatsBefore1024();
+  void readParagraphFormatsBefore1024();
+  void convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format);
+  void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format);
+  void swapCharacterFormat(uint8_t *format) const;
+  void swapParagraphFormat(uint8_t *format) const;
+  VKData *normaliseStyleSheetsXPRa(VKData *record) const;
+  VKData *normaliseHyphenationSetsXPRa(VKData *record) const;
+
+  // The style conversions and story finishing of the text and spread
+  // passes.
+  void finishCharacterRuns();
+  void applyNormalStyles();
+  void convertCharacterStyleSheets();
+  void convertParagraphStyleSheets();
+  void createDefaultStyleGroups();
+  void linkStoryBoxes();
+  void placeAnchoredItems();
+  void finishStoryFrames();
+  void buildSections();
+  void resolveHyperlinkPages();
+
   int32_t helveticaFontId = 0;
   int32_t timesFontId = 0;
+  VKRef<VKBinaryDict> fontList;  // VKQuarkFontData by file font id
+  VKRef<VKQuarkPrinter> printer;
+  VKRef<VKPrintPreference> printPreference;
+  uint32_t textEncoding = 0;
+  bool textEncodingRead = false;
+  // The spread counters of the passes.
+  int32_t masterSpreadCount = 0;
+  int32_t spreadCount = 0;
+  int32_t pageCounter = 0;
+  int32_t modeWord = 0;
+  int32_t mastersRead = 0;
+  int32_t spreadsRead = 0;
+  double positions[2] = {};
+  int16_t countRunningValue = 0;
+  int32_t countStep = 0;
+  // The colour numbers of the four process plates: cyan, magenta, yellow, black.
+  int32_t processPlateColors[4] = {5, 6, 7, 1};
+  int32_t gradientNameCounter = 0;
+  // The reader-side lists of the style records.
+  VKRef<VKArray> styleSheets;        // VKParaStyle
+  std::vector<QuarkStyleSheetExtras> styleSheetExtras;
+  VKRef<VKArray> hyphenationSets;    // VKHandJ
+  VKRef<VKArray> characterFormats;   // VKCharAttribsRun
+  std::vector<QuarkCharacterExtras> characterFormatExtras;
+  VKRef<VKArray> paragraphFormats;   // VKParaAttribsRun
+  std::vector<QuarkParagraphExtras> paragraphFormatExtras;
+  VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
   VKFilePath *sourcePath = nullptr;  // not retained
 
  protected:
@@ -63,6 +231,18 @@ class QuarkDocument : public VKDocument {
 
  private:
   QuarkFileMgr *fileManager_ = nullptr;  // owned
+};
+
+// Pass status bits (QuarkDocumentSettings::passFlags).
+enum : uint16_t {
+  kQuarkPassReadingMasters = 1u << 0,
+  kQuarkPassBefore1024Ran = 1u << 4,
+};
+// readerFlags bits of the passes.
+enum : uint32_t {
+  kQuarkPostReadStarted = 1u << 7,
+  kQuarkFirstSpreadCheck = 1u << 27,
+  kQuarkExtensionFontNames = 1u << 29,
 };
 
 // The model's measurement-unit code of a QuarkXPress unit code.

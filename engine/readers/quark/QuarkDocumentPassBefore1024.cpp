@@ -1,0 +1,290 @@
+// The post-read dispatch and the pass that builds a version-3 project (format
+// versions below 1024) in one run: version words, print settings, fonts,
+// colours, traps, style records, then the master spreads and spreads.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+#include "engine/readers/quark/VKQuarkText.h"
+
+namespace vkReader {
+
+namespace {
+
+// The header's version-3 print fields copied into the printer settings:
+// header bit -> printer flag bit.
+struct FlagCopy {
+  int headerBit;
+  int printerBit;
+};
+
+void copyBit(uint64_t *flags, int32_t word, int from, int to) {
+  if ((static_cast<uint32_t>(word) >> from & 1) != 0) flags[0] |= 1ull << to;
+}
+
+}  // namespace
+
+int32_t QuarkDocument::postRead(int32_t layoutIndex) {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -7;
+  if (manager->layoutCount <= 0) return -8;
+  if (layoutIndex >= 0 && layoutIndex < manager->layoutCount) manager->activeLayout = layoutIndex;
+  if (manager->formatVersion < 1024) return buildDocumentBefore1024();
+  // The passes of versions 4 and later are not built yet.
+  return -8;
+}
+
+void QuarkDocument::readDocumentTextEncoding() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr || manager->formatVersion > 1536 || textEncodingRead) return;
+  textEncodingRead = true;
+  if (manager->formatVersion >= 1024) return;  // read by the passes of versions 4 to 6
+  const int32_t version = manager->formatVersion;
+  manager->startBlockChain(QuarkFileMgr::kHeaderSize / manager->blockSize());
+  manager->readVersionInfo(false);
+  // The version words of a version-3 file are read again by the pass; keep
+  // the version the file was opened with until then.
+  manager->formatVersion = version;
+  const int skipped = version >= 816 ? 7 : 6;
+  for (int index = 0; index < skipped; ++index) manager->readDataRecord(nullptr);
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->length() == 0) return;
+  const bool xpra = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0;
+  const int64_t offset = xpra ? 53 : 51;
+  if (record.get()->length() <= offset) return;
+  textEncoding = VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder),
+                                               record.get()->bytes()[offset]);
+}
+
+void QuarkDocument::readVersionWordsBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  int32_t word = 768;
+  if (manager->header16(0) == 0) {
+    // The record is read whole, so that its walk is bounded by its bytes.
+    VKData *raw = nullptr;
+    manager->readRawDataRecord(&raw);
+    auto record = VKRef<VKData>::adopt(raw);
+    const uint8_t *bytes = record ? record.get()->bytes() : nullptr;
+    const int64_t length = record ? record.get()->length() : 0;
+    auto bigEndian16 = [&](int64_t offset) -> uint16_t {
+      return offset + 2 <= length ? static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1])
+                                  : 0;
+    };
+    int64_t left = length - 4;
+    word = bigEndian16(0);
+    int64_t offset = 4;
+    while (left > 0) {
+      const uint16_t value = bigEndian16(offset);
+      if (left >= 4) word = value;
+      offset += 2;
+      left -= 2;
+      if (left <= 0) break;
+      const uint16_t flags = bigEndian16(offset);
+      offset += 2;
+      left -= 2;
+      if ((flags & 0xA000) == 0xA000) word = static_cast<uint16_t>(value << 8 | value >> 8);
+    }
+  }
+  if (word < 768) word = 768;
+  const auto letter = [&](int32_t offset) {
+    return static_cast<uint8_t>(manager->header16(offset) & 0xFF);
+  };
+  if (word >= 1024 && (letter(8) < 64 || letter(10) < 64)) word = 816;
+  manager->formatVersion = word;
+  setFileVersion(word);
+}
+
+void QuarkDocument::readPrintSettingsBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  manager->readDataRecord(nullptr);
+  if (!printer) printer = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
+  VKQuarkPrinter *settings = printer.get();
+  settings->scale = 1.0;
+
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (record && record.get()->length() > 0) {
+    const uint8_t *bytes = record.get()->bytes();
+    const int64_t length = record.get()->length();
+    int64_t start = 0;
+    int64_t count = 0;
+    if (manager->byteOrder != kVKQuarkLittleEndian) {
+      start = 1;
+      count = std::min<int64_t>(bytes[0], length - 1);
+    } else {
+      const void *end = std::memchr(bytes, 0, static_cast<size_t>(length));
+      count = end != nullptr ? static_cast<const uint8_t *>(end) - bytes : length;
+    }
+    settings->printerName =
+        VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
+  }
+
+  uint64_t flags = settings->printerFlags;
+  const int32_t word28 = static_cast<uint16_t>(manager->header16(28));
+  static const FlagCopy kWord28[] = {{2, 6}, {3, 5},  {4, 4}, {5, 7}, {6, 8},
+                                     {7, 2}, {8, 10}, {9, 1}, {14, 3}};
+  for (const FlagCopy &copy : kWord28) copyBit(&flags, word28, copy.headerBit, copy.printerBit);
+  if ((word28 >> 11 & 1) == 0) flags |= 1ull << 9;
+  settings->settingValues[0] = word28 >> 12 & 1;
+  settings->paperIndex = manager->header8(30);
+  settings->settings[0] = VKQuarkFixedToDouble(manager->header32(32));
+  settings->resolution = manager->header16(36);
+  for (int index = 0; index < 4; ++index)
+    settings->settings[1 + index] = VKQuarkFixedToDouble(manager->header32(38 + 4 * index));
+  const int32_t word56 = static_cast<uint16_t>(manager->header16(56));
+  copyBit(&flags, word56, 0, 38);
+  flags &= ~(1ull << 34);
+  copyBit(&flags, word56, 1, 33);
+  settings->settingValues[1] = manager->header8(60);
+  const int32_t byte62 = manager->header8(62);
+  copyBit(&flags, byte62, 0, 18);
+  copyBit(&flags, byte62, 1, 19);
+  settings->settings[5] = VKQuarkFixedToDouble(manager->header32(96));
+  settings->printerFlags = flags;
+}
+
+void QuarkDocument::readTrapTableBefore1024() {
+  if (fileManager_ == nullptr || dataRec->swatches == nullptr) return;
+  VKData *raw = nullptr;
+  fileManager_->readDataRecord(&raw);
+  VKReleaseAndNull(&raw);
+}
+
+void QuarkDocument::skipRawRecord() {
+  if (fileManager_ != nullptr) fileManager_->readRawDataRecord(nullptr);
+}
+
+int32_t QuarkDocument::buildDocumentBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -7;
+  uint16_t &status = manager->documentSettings.passFlags;
+  if ((status & kQuarkPassBefore1024Ran) != 0) return 0;
+  status |= kQuarkPassBefore1024Ran;
+
+  adjustDefaults();
+  createDefaultStyleGroups();
+  manager->linkWidth = (manager->header16(26) & 1) != 0 ? 4 : 2;
+  readDocumentTextEncoding();
+
+  manager->startBlockChain(QuarkFileMgr::kHeaderSize / manager->blockSize());
+  readVersionWordsBefore1024();
+  readPrintSettingsBefore1024();
+  readPrintPreferences();
+  manager->readDataRecord(nullptr);
+  readFontList();
+  if (manager->formatVersion >= 816) readFontNameTable();
+  buildFontFamilies();
+  readColorTable1();
+  readTrapTableBefore1024();
+  addSpotInks();
+  VKCopyDefaultTransparencySettings(dataRec);
+  readStyleSheetsBefore1024();
+  readHyphenationSetsBefore1024();
+  if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0)
+    manager->readDataRecord(nullptr);
+  manager->readDataRecord(nullptr);
+  readCharacterFormatsBefore1024();
+  readParagraphFormatsBefore1024();
+  finishCharacterRuns();
+  applyNormalStyles();
+  convertCharacterStyleSheets();
+  convertParagraphStyleSheets();
+  skipRawRecord();
+
+  positions[0] = positions[1] = 0;
+  status |= 0x4 | 0x2;
+  countStep = manager->header32(272);
+  countRunningValue = static_cast<int16_t>(static_cast<uint32_t>(countStep) >> 16);
+  masterSpreadCount = manager->header8(117);
+  spreadCount = manager->header16(64);
+  notifyPortal(spreadCount + 2, 20);
+  if (stepProgress()) return -2;
+
+  VKReleaseAndNull(&dataRec->masterSpreads);
+  VKReleaseAndNull(&dataRec->spreads);
+  dataRec->masterSpreads = new VKBinaryDict(masterSpreadCount > 0 ? masterSpreadCount : 0, 64);
+  dataRec->spreads = new VKBinaryDict(spreadCount > 0 ? spreadCount : 0, 64);
+  status |= 0x8 | kQuarkPassReadingMasters;
+  manager->documentSettings.readerFlags |= kQuarkFirstSpreadCheck;
+
+  int32_t result = 0;
+  for (int32_t index = 0; index < masterSpreadCount; ++index) {
+    if (isCancelled()) {
+      result = -2;
+      break;
+    }
+    pageCounter = 0;
+    const int32_t spreadStatus = readSpreadBefore1024(index);
+    if (spreadStatus != 0) return spreadStatus;
+    if (manager->readFailed != 0) return manager->readFailed;
+    ++mastersRead;
+    if (index >= 2) {
+      linkStoryBoxes();
+      placeAnchoredItems();
+      finishStoryFrames();
+      if (manager->readFailed != 0 && manager->layoutCount == 1) return manager->readFailed;
+    }
+  }
+
+  status &= static_cast<uint16_t>(~kQuarkPassReadingMasters);
+  modeWord = 1;
+  pageCounter = 0;
+  const bool facing = (manager->header16(24) >> 3 & 1) != 0;
+  uint32_t &documentFlags = dataRec->documentPreference.flags;
+  documentFlags = facing
+                      ? documentFlags | VKDocumentPreference::kFacingPages
+                      : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
+  if (dataRec->masterSpreads->count() == 0) VKAddMasterSpread(this, facing);
+
+  for (int32_t index = 0; index < spreadCount; ++index) {
+    if (stepProgress()) {
+      result = -2;
+      break;
+    }
+    char progress[128];
+    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1,
+                  spreadCount);
+    reportProgressText(progress);
+    const int32_t spreadStatus = readSpreadBefore1024(index);
+    if (spreadStatus != 0) {
+      if (spreadStatus != -2)
+        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
+      return spreadStatus;
+    }
+    if (manager->readFailed != 0) {
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
+      return manager->readFailed;
+    }
+    ++spreadsRead;
+  }
+
+  if (result == 0) {
+    if (stepProgress()) return -2;
+    buildSections();
+    linkStoryBoxes();
+    placeAnchoredItems();
+    finishStoryFrames();
+    resolveHyperlinkPages();
+    if (manager->readFailed != 0 && manager->layoutCount == 1) return manager->readFailed;
+  }
+  postProcess();
+  VKCollectUsedFonts(this, usageCollectionMask);
+  markLoaded();
+  return result;
+}
+
+}  // namespace vkReader

@@ -1,0 +1,226 @@
+// The print settings of a project's last print job, the document's print
+// preference made from them, and the settings records the reader steps over.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/model/classes/VKPrintPreference.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/stand_ins/VKPrinterList.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int64_t kPrintSettingsMinimum = 376;
+constexpr const char *kSettingsWord0Layout =
+    "1b,1b,1b,2b,1b,2b,1b,1b,2b,1b,1b,1b,1b,1b,1b,1b,3b,10b";
+constexpr const char *kSettingsWord1Layout =
+    "1b,1b,1b,1b,1b,1b,1b,2b,2b,2b,1b,1b,1b,2b,1b,1b,1b,1b,2b,2b,2b,1b,1b,1b,1b,3b,1b,12b,1b,1b,1b,"
+    "1b,1b,1b,3b,7b";
+
+// A bit-field word of a big-endian file brought into the little-endian
+// layout, read as a little-endian number of size bytes.
+uint64_t bitFieldWord(const uint8_t *bytes, int size, bool little, const char *layout) {
+  uint8_t converted[8] = {};
+  if (little) {
+    std::memcpy(converted, bytes, static_cast<size_t>(size));
+  } else {
+    VKConvertRecordLayout(bytes, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                          layout);
+  }
+  uint64_t value = 0;
+  for (int index = size - 1; index >= 0; --index) value = value << 8 | converted[index];
+  return value;
+}
+
+bool bitSet(uint64_t word, int index) { return (word >> index & 1) != 0; }
+
+// The text of a name field of fixed room: length-prefixed in "MM" files,
+// NUL-terminated otherwise, cut at room - 1 bytes.
+VKRef<VKString> fixedName(const uint8_t *bytes, int64_t room, bool little) {
+  int64_t start = 0;
+  int64_t count = 0;
+  if (!little) {
+    start = 1;
+    count = std::min<int64_t>(bytes[0], room - 2);
+  } else {
+    while (count < room - 1 && bytes[count] != 0) ++count;
+  }
+  return VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes + start), count));
+}
+
+}  // namespace
+
+void QuarkDocument::readPrintSettings() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->length() < kPrintSettingsMinimum) return;
+  // Fields from 376 on count as 0 when the record ends before them.
+  std::vector<uint8_t> bytes(std::max<size_t>(static_cast<size_t>(record.get()->length()), 480), 0);
+  std::memcpy(bytes.data(), record.get()->bytes(), static_cast<size_t>(record.get()->length()));
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  const int32_t version = manager->formatVersion;
+
+  const uint64_t word0 = bitFieldWord(bytes.data(), 4, little, kSettingsWord0Layout);
+  const uint64_t word1 = bitFieldWord(bytes.data() + 8, 8, little, kSettingsWord1Layout);
+  const auto paperIndex =
+      static_cast<int16_t>(QuarkRecordCursor::load16(bytes.data() + 16, little));
+  const uint16_t resolution = QuarkRecordCursor::load16(bytes.data() + 18, little);
+  const auto divisor = static_cast<int32_t>(QuarkRecordCursor::load32(bytes.data() + 48, little));
+
+  if (!printer) printer = VKRef<VKQuarkPrinter>::adopt(new VKQuarkPrinter());
+  VKQuarkPrinter *settings = printer.get();
+  uint64_t flags = settings->printerFlags;
+  auto setBit = [&flags](int index, bool on) {
+    flags = on ? flags | 1ull << index : flags & ~(1ull << index);
+  };
+  setBit(11, !bitSet(word0, 1) ? true : paperIndex == 0);
+  settings->printerFlags = flags;
+  if (bitSet(word0, 0)) {
+    settings->setColorMode(bitSet(word0, 12) ? 3 : bitSet(word0, 13) ? 2 : 3);
+  } else {
+    settings->setColorMode(bitSet(word1, 14) ? 1 : 0);
+  }
+  flags = settings->printerFlags;
+  setBit(1, bitSet(word0, 16));
+  setBit(2, bitSet(word1, 3));
+  setBit(17, !bitSet(word1, 31));
+  settings->printerFlags = flags;
+
+  settings->paperIndex = paperIndex;
+  settings->resolution = resolution;
+  // A divisor of 0 gives no usable scale: the scale stays as it was.
+  if (divisor != 0) settings->scale = std::trunc(65536.0 / divisor * 1000 + 0.5) / 1000;
+
+  if (version >= 2048) {
+    uint32_t length = QuarkRecordCursor::load32(bytes.data() + 212, little);
+    length = std::min<uint32_t>(length, 80);
+    std::u16string name;
+    for (uint32_t index = 0; index < length; ++index) {
+      name.push_back(
+          static_cast<char16_t>(QuarkRecordCursor::load16(bytes.data() + 216 + 2 * index, little)));
+    }
+    settings->printerName =
+        VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
+    settings->ppdName = fixedName(bytes.data() + 376, 80, little);
+  } else {
+    settings->printerName = fixedName(bytes.data() + 212, 80, little);
+    settings->ppdName = fixedName(bytes.data() + 292, 80, little);
+  }
+}
+
+void QuarkDocument::readPrintPreferences() {
+  if (!printPreference) printPreference = VKRef<VKPrintPreference>::adopt(new VKPrintPreference());
+  VKInitPrintPreferenceDefaults(dataRec, printPreference.get());
+  VKPrintPreferenceRec &preference = printPreference.get()->record;
+  if (!printer) return;
+  const VKQuarkPrinter *settings = printer.get();
+  const uint64_t flags = settings->printerFlags;
+  preference.codes[kQuarkPrintCodeResolution] = static_cast<int32_t>(settings->resolution);
+  const bool separations = (flags & kQuarkPrinterSeparations) != 0;
+  preference.codes[kQuarkPrintCodeSeparations] = separations ? 1 : 0;
+  static const int32_t kOutputByMode[] = {
+      kQuarkColorOutputCompositeGray, kQuarkColorOutputCompositeGray, kQuarkColorOutputCompositeRGB,
+      kQuarkColorOutputCompositeCMYK};
+  preference.codes[kQuarkPrintCodeColorOutput] =
+      separations ? kQuarkColorOutputSeparations : kOutputByMode[settings->colorMode()];
+  if ((flags & kQuarkPrinterSpreads) != 0) {
+    preference.flags |= kVKPrintSpreads;
+  } else {
+    preference.flags &= ~static_cast<uint32_t>(kVKPrintSpreads);
+  }
+  preference.ScaleWidth = 100 * settings->scale;
+  const bool deviceIndependent = (flags & kQuarkPrinterDeviceIndependent) != 0;
+  preference.codes[kQuarkPrintCodeDeviceIndependent] = deviceIndependent ? 1 : 0;
+  preference.PrintPageOrientation = (flags & kQuarkPrinterLandscape) != 0 ? 1 : 0;
+  preference.codes[kQuarkPrintCodeRegistrationMarks] = settings->marksFlags >> 7 & 1;
+  preference.values[kQuarkPrintValueBleedTop] = settings->bleedTop;
+  preference.values[kQuarkPrintValueBleedBottom] = settings->bleedBottom;
+  preference.values[kQuarkPrintValueBleedInside] = settings->bleedInside;
+  preference.values[kQuarkPrintValueBleedOutside] = settings->bleedOutside;
+
+  if (!settings->printerName) return;
+  preference.strings[kQuarkPrintStringPrinter] =
+      VKRef<VKString>::adopt(new VKString(settings->printerName.get()));
+  if (deviceIndependent || settings->paperIndex < 1) return;
+  const std::vector<VKPrinterInfo> *printers = VKLoadPrinterList();
+  if (printers == nullptr) return;
+  for (const VKPrinterInfo &info : *printers) {
+    if (!VKHasPrefix(info.printerName.c_str(), settings->printerName.get()->cString(), true))
+      continue;
+    const auto index = static_cast<size_t>(settings->paperIndex - 1);
+    if (index < info.paperNames.size()) {
+      preference.strings[kQuarkPrintStringPaperSize] =
+          VKRef<VKString>::adopt(new VKString(info.paperNames[index].c_str()));
+    }
+    break;
+  }
+}
+
+void QuarkDocument::skipSettingsRecords() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  const int32_t failed = manager->readFailed;
+  const int32_t version = manager->formatVersion;
+  if (version < 2560) {
+    VKData *raw = nullptr;
+    manager->readDataRecord(&raw);
+    auto record = VKRef<VKData>::adopt(raw);
+    int64_t count = 0;
+    if (record && record.get()->length() > 4) {
+      count = static_cast<int32_t>(QuarkRecordCursor::load32(
+          record.get()->bytes(), manager->byteOrder == kVKQuarkLittleEndian));
+    }
+    while (count > 0 && manager->filePosition <= manager->fileLength && manager->readFailed == 0) {
+      manager->readDataRecord(nullptr);
+      --count;
+    }
+  } else {
+    const int32_t count = manager->read32();
+    if (count > 100 || count < 1) return;
+    std::vector<std::pair<int16_t, int16_t>> entries;
+    for (int32_t index = 0; index < count; ++index) {
+      const int16_t first = manager->read16();
+      const int16_t kind = manager->read16();
+      entries.emplace_back(first, kind);
+    }
+    for (const auto &[first, kind] : entries) {
+      switch (kind) {
+        case -1: {
+          manager->readBytes(nullptr, 4);
+          const int32_t value = manager->read32();
+          if (first != 0 && value != 0) manager->readBytes(nullptr, 4);
+          break;
+        }
+        case 0:
+        case 5:
+          manager->readBytes(nullptr, 192);
+          break;
+        case 3:
+          manager->readBytes(nullptr, version < 3328 ? 248 : 284);
+          break;
+        case 4:
+          manager->readBytes(nullptr, 340);
+          break;
+        case 7:
+          manager->readBytes(nullptr, version >= 3840 ? 380 : 192);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  manager->readFailed = failed;
+}
+
+}  // namespace vkReader

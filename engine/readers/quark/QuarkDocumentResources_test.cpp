@@ -1,0 +1,596 @@
+// Fonts, print settings, colours, inks and version-3 text formats of
+// QuarkXPress projects, read from records made in the test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/styles/VKStyleSheets.h"
+#include "engine/readers/quark/QuarkColorTables.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkTestRecords.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+
+namespace {
+
+using quarktest::put16;
+using quarktest::put32;
+using quarktest::putText;
+using quarktest::record;
+using quarktest::RecordProject;
+
+void appendBytes(std::vector<uint8_t> *to, const std::vector<uint8_t> &more) {
+  to->insert(to->end(), more.begin(), more.end());
+}
+
+std::vector<uint8_t> fontListRecord(
+    const std::vector<std::tuple<uint16_t, std::string, std::string>> &fonts) {
+  std::vector<uint8_t> data;
+  put16(&data, 0, static_cast<uint32_t>(fonts.size()));
+  for (const auto &[id, first, second] : fonts) {
+    put16(&data, data.size(), id);
+    putText(&data, first);
+    putText(&data, second);
+  }
+  return record(data);
+}
+
+VKFontFamily *familyNamed(vkReader::QuarkDocument *document, const char *name) {
+  VKBinaryDict *families = document->dataRec->fontFamilies;
+  for (int64_t index = 0; families != nullptr && index < families->count(); ++index) {
+    auto *family = static_cast<VKFontFamily *>(families->objectAtIndex(index));
+    if (family->record.Name && family->record.Name.get()->isEqualToCString(name)) return family;
+  }
+  return nullptr;
+}
+
+TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
+  std::vector<uint8_t> records = fontListRecord({{0, "Helvetica", "Helvetica"},
+                                                 {5, "Minion", "MinionPro-Regular"},
+                                                 {6, "Minion Bold", "MinionPro-Bold"},
+                                                 {7, "", "Nameless"},
+                                                 {8, "", "Nameless2"},
+                                                 {9, "Futura", "Futura"}});
+  std::vector<uint8_t> names(12, 0);
+  put16(&names, names.size(), 9);
+  put32(&names, names.size(), 3);
+  names.resize(names.size() + 8, 0);
+  putText(&names, "Futura-Bold");
+  putText(&names, "");
+  putText(&names, "");
+  appendBytes(&records, record(names));
+
+  RecordProject project(records);
+  vkReader::QuarkDocument *document = project.document.get();
+  document->readFontList();
+  document->readFontNameTable();
+  document->buildFontFamilies();
+
+  VKBinaryDict *fonts = document->fontList.get();
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->count(), 6);
+  // Font id 0 is stored under a fresh object id.
+  EXPECT_EQ(fonts->objectForKey(0), nullptr);
+  EXPECT_GE(document->helveticaFontId, static_cast<int32_t>(kVKFirstObjectID));
+  EXPECT_NE(fonts->objectForKey(document->helveticaFontId), nullptr);
+  auto *seven = static_cast<vkReader::VKQuarkFontData *>(fonts->objectForKey(7));
+  auto *eight = static_cast<vkReader::VKQuarkFontData *>(fonts->objectForKey(8));
+  EXPECT_STREQ(seven->displayName.get()->cString(), "Unknown");
+  EXPECT_STREQ(eight->displayName.get()->cString(), "Unknown_1");
+
+  VKFontFamily *minion = familyNamed(document, "Minion Pro");
+  ASSERT_NE(minion, nullptr);
+  ASSERT_TRUE(minion->record.fonts);
+  EXPECT_EQ(minion->record.fonts.get()->count(), 2);
+  EXPECT_EQ(document->mapFontIndex(5), minion->record.Self);
+  EXPECT_EQ(document->mapFontIndex(6), minion->record.Self);
+  EXPECT_EQ(document->mapFontIndex(1234), 1234);
+
+  VKFontFamily *futura = familyNamed(document, "Futura");
+  ASSERT_NE(futura, nullptr);
+  ASSERT_EQ(futura->record.fonts.get()->count(), 2);
+  auto *bold = static_cast<VKFontStyle *>(futura->record.fonts.get()->objectAtIndex(1));
+  EXPECT_STREQ(bold->record.PostScriptName.get()->cString(), "Futura-Bold");
+  EXPECT_EQ(bold->record.flags & 0xF, 1u);
+  EXPECT_STREQ(bold->record.FontStyleName.get()->cString(), "Bold");
+
+  // Bold text in Futura takes the bold style; a family of one style gives it
+  // whatever the class when the file font is not in the list.
+  VKCharAttribs attributes;
+  vkReader::QuarkCharacterExtras extras;
+  attributes.appliedFont = futura->record.Self;
+  extras.quarkFontIndex = 9;
+  extras.typeStyle = 1;
+  document->resolveFontStyle(&attributes, &extras);
+  EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
+  VKFontFamily *helvetica = familyNamed(document, "Helvetica");
+  ASSERT_NE(helvetica, nullptr);
+  attributes.appliedFont = helvetica->record.Self;
+  extras.quarkFontIndex = 4242;
+  extras.typeStyle = 2;
+  document->resolveFontStyle(&attributes, &extras);
+  EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "");
+  EXPECT_EQ(project.errorCount(), 0);
+}
+
+std::vector<uint8_t> printRecord(uint32_t word0, uint64_t word1, int32_t divisor,
+                                 size_t size = 376) {
+  std::vector<uint8_t> data(size, 0);
+  put32(&data, 0, word0);
+  put32(&data, 8, static_cast<uint32_t>(word1));
+  put32(&data, 12, static_cast<uint32_t>(word1 >> 32));
+  put16(&data, 18, 1200);
+  put32(&data, 48, static_cast<uint32_t>(divisor));
+  const char name[] = "Office Laser";
+  std::memcpy(data.data() + 212, name, sizeof name);
+  return data;
+}
+
+TEST(QuarkPrintTest, SettingsRecordToPrintPreference) {
+  struct Case {
+    uint32_t word0;
+    uint64_t word1;
+    int32_t divisor;
+    int32_t colorOutput;
+    double scaleWidth;
+    int32_t orientation;
+  };
+  const Case cases[] = {
+      {0x2001, 1ull << 31, 65536, kQuarkColorOutputCompositeRGB, 100, 0},
+      {0x2001 | 1u << 16, 0, 131072, kQuarkColorOutputSeparations, 50, 1},
+      {0x1001, 1ull << 31, 65536, kQuarkColorOutputCompositeCMYK, 100, 0},
+      {0, 1ull << 14, 65536, kQuarkColorOutputCompositeGray, 100, 1},
+  };
+  for (const Case &c : cases) {
+    RecordProject project(record(printRecord(c.word0, c.word1, c.divisor)), 1024);
+    project.document->readPrintSettings();
+    project.document->readPrintPreferences();
+    ASSERT_TRUE(project.document->printPreference);
+    const VKPrintPreferenceRec &preference = project.document->printPreference.get()->record;
+    EXPECT_EQ(preference.codes[kQuarkPrintCodeColorOutput], c.colorOutput) << c.word0;
+    EXPECT_DOUBLE_EQ(preference.ScaleWidth, c.scaleWidth) << c.word0;
+    EXPECT_EQ(preference.PrintPageOrientation, c.orientation) << c.word0;
+    EXPECT_EQ(preference.codes[kQuarkPrintCodeResolution], 1200);
+    ASSERT_TRUE(preference.strings[kQuarkPrintStringPrinter]);
+    EXPECT_STREQ(preference.strings[kQuarkPrintStringPrinter].get()->cString(), "Office Laser");
+    // No printer list: no paper size.
+    EXPECT_FALSE(preference.strings[kQuarkPrintStringPaperSize]);
+  }
+}
+
+TEST(QuarkPrintTest, LongNamesAndShortRecords) {
+  std::vector<uint8_t> data = printRecord(0, 0, 65536, 480);
+  put32(&data, 212, 100);
+  for (int unit = 0; unit < 100; ++unit) put16(&data, 216 + 2 * static_cast<size_t>(unit), 'A');
+  RecordProject project(record(data), 2048);
+  project.document->readPrintSettings();
+  ASSERT_TRUE(project.document->printer);
+  EXPECT_EQ(project.document->printer.get()->printerName.get()->length(), 80);
+
+  // A record shorter than 376 bytes is ignored; the preference still gets
+  // the defaults.
+  RecordProject shortRecord(record(std::vector<uint8_t>(100, 0xFF)), 1024);
+  shortRecord.document->readPrintSettings();
+  EXPECT_FALSE(shortRecord.document->printer);
+  shortRecord.document->readPrintPreferences();
+  EXPECT_TRUE(shortRecord.document->printPreference);
+}
+
+TEST(QuarkPrintTest, SettingsListFrom2560SkipsNothingForAZeroCount) {
+  std::vector<uint8_t> data;
+  put32(&data, 0, 0);
+  put32(&data, 4, 0xCAFE);
+  RecordProject project(data, 2560);
+  project.document->skipSettingsRecords();
+  EXPECT_EQ(project.manager->read32(), 0xCAFE);
+}
+
+std::vector<uint8_t> colorEntry(uint8_t number, uint8_t libraryKind, const std::string &name,
+                                std::vector<uint16_t> cmyk = {}) {
+  std::vector<uint8_t> entry(50, 0);
+  entry[0] = number;
+  entry[1] = 45;
+  entry[35] = libraryKind;
+  entry[37] = 1;
+  for (size_t index = 0; index < cmyk.size(); ++index) put16(&entry, 8 + 2 * index, cmyk[index]);
+  putText(&entry, name);
+  if (entry.size() % 2 != 0) entry.push_back(0);
+  return entry;
+}
+
+TEST(QuarkColorsTest, VersionThreeTableAndLibraryNames) {
+  std::vector<uint8_t> data(34, 0);
+  data[1] = 3;
+  appendBytes(&data, colorEntry(1, 2, "Dark", {0, 0, 0, 0}));
+  appendBytes(&data, colorEntry(9, 2, "Half", {32768, 0, 65535, 0}));
+  appendBytes(&data, colorEntry(0, 2, "Whatever"));
+  RecordProject project(record(data));
+  project.document->readColorTable1();
+  VKBinaryDict *colors = project.document->dataRec->swatches;
+  ASSERT_NE(colors, nullptr);
+  ASSERT_EQ(colors->count(), 3);
+  auto *black = static_cast<VKColorData *>(colors->objectForKey(1));
+  ASSERT_NE(black, nullptr);
+  EXPECT_STREQ(black->record.Name.get()->cString(), "Black");
+  EXPECT_EQ(black->record.Space, 1);
+  EXPECT_DOUBLE_EQ(black->record.ColorValue[3], 100);
+  auto *half = static_cast<VKColorData *>(colors->objectForKey(9));
+  EXPECT_STREQ(half->record.Name.get()->cString(), "Half");
+  EXPECT_NEAR(half->record.ColorValue[0], 50, 0.01);
+  EXPECT_DOUBLE_EQ(half->record.ColorValue[2], 100);
+  EXPECT_EQ(half->record.Model, 1);
+  auto *paper = static_cast<VKColorData *>(colors->objectForKey(0));
+  EXPECT_STREQ(paper->record.Name.get()->cString(), "Paper");
+
+  struct Case {
+    const char *name;
+    int32_t kind;
+    const char *key;  // null: none set
+  };
+  const Case cases[] = {{"PANTONE 123 C", 3, "NAM=123"},
+                        {"pantone s 456 U", 11, "NAM=456 U"},
+                        {"TOYO 0001pc", 4, "NAM=0001pc"},
+                        {"PANTONE 123 C", 2, nullptr},
+                        {"My Red", 3, nullptr}};
+  for (const Case &c : cases) {
+    auto color = VKRef<VKColorData>::adopt(new VKColorData());
+    color.get()->record.Name = VKRef<VKString>::adopt(new VKString(c.name));
+    color.get()->record.spotLibraryKind = c.kind;
+    project.document->addColorLibraryPrefix(color.get());
+    if (c.key == nullptr) {
+      EXPECT_FALSE(color.get()->record.spotColorKey) << c.name;
+    } else {
+      ASSERT_TRUE(color.get()->record.spotColorKey) << c.name;
+      EXPECT_STREQ(color.get()->record.spotColorKey.get()->cString(), c.key);
+    }
+  }
+}
+
+VKColorData *addColor(VKBinaryDict *colors, int32_t number, const char *name, int32_t space,
+                      std::vector<double> values, bool spot) {
+  auto color = VKRef<VKColorData>::adopt(new VKColorData());
+  VKColorDataRec &rec = color.get()->record;
+  rec.colorID = number;
+  rec.Name = VKRef<VKString>::adopt(new VKString(name));
+  rec.Space = space;
+  rec.colorValueCount = static_cast<int32_t>(values.size());
+  for (size_t index = 0; index < values.size(); ++index) rec.ColorValue[index] = values[index];
+  if (spot) rec.flags |= kVKColorRecordSpotInkAlias;
+  colors->setObjectForKey(color.get(), number, 0, 0);
+  return color.get();
+}
+
+void addInk(VKColorData *color, int32_t inkColor, double tint) {
+  if (!color->record.mixedInks) color->record.mixedInks = VKRef<VKArray>::adopt(new VKArray());
+  auto ink = VKRef<VKMixedInkInfo>::adopt(new VKMixedInkInfo());
+  ink.get()->record.inkID = inkColor;
+  ink.get()->record.tint = tint;
+  color->record.mixedInks.get()->addObject(ink.get());
+}
+
+TEST(QuarkInksTest, SpotInksAndMixedInkPreviews) {
+  auto document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  auto *colors = new VKBinaryDict(16, 16);
+  document->dataRec->swatches = colors;
+  const int32_t processInks[4] = {7, 8, 9, 10};
+  std::copy(processInks, processInks + 4, document->dataRec->processInkIDs);
+  VKColorData *cyanOnly = addColor(colors, 20, "Cyan mix", 3, {}, false);
+  addInk(cyanOnly, 5, 1.0);
+  VKColorData *empty = addColor(colors, 21, "Empty mix", 3, {}, false);
+  empty->record.mixedInks = VKRef<VKArray>::adopt(new VKArray());
+  VKColorData *withSpot = addColor(colors, 22, "Spot mix", 3, {}, false);
+  addColor(colors, 30, "Process Cyan", 0, {0, 0, 255}, true);
+  addColor(colors, 31, "White Spot", 0, {255, 255, 255}, true);
+  addColor(colors, 32, "Black Spot", 0, {0, 0, 0}, true);
+  addColor(colors, 9, "Numbered like an ink", 1, {0, 0, 0, 50}, true);
+  addInk(withSpot, 31, 0.5);
+  addInk(withSpot, 6, 0.5);
+
+  document->addSpotInks();
+
+  EXPECT_EQ(cyanOnly->record.Space, 0);
+  EXPECT_NEAR(cyanOnly->record.ColorValue[0], 0, 1e-9);
+  EXPECT_NEAR(cyanOnly->record.ColorValue[1], 178, 1e-9);
+  EXPECT_NEAR(cyanOnly->record.ColorValue[2], 235, 1e-9);
+  for (int channel = 0; channel < 3; ++channel)
+    EXPECT_DOUBLE_EQ(empty->record.ColorValue[channel], 255);
+  EXPECT_EQ(withSpot->record.Space, 3);  // a spot ink among two: unchanged
+
+  VKBinaryDict *inks = document->dataRec->inks;
+  ASSERT_NE(inks, nullptr);
+  EXPECT_EQ(inks->count(), 7);  // four process inks and three spot inks
+  EXPECT_STREQ(static_cast<VKInk *>(inks->objectForKey(9))->record.Name.get()->cString(),
+               "Process Yellow");
+  EXPECT_EQ(inks->objectForKey(30), nullptr);
+  auto *white = static_cast<VKInk *>(inks->objectForKey(31));
+  auto *black = static_cast<VKInk *>(inks->objectForKey(32));
+  ASSERT_NE(white, nullptr);
+  ASSERT_NE(black, nullptr);
+  EXPECT_EQ(black->record.TrapOrder, white->record.TrapOrder + 1);
+  EXPECT_NEAR(white->record.NeutralDensity, 0.001, 1e-9);
+  EXPECT_NEAR(black->record.NeutralDensity, 1.531, 1e-9);
+  document->releaseDocumentData();
+}
+
+std::vector<uint8_t> paragraphFormat() { return std::vector<uint8_t>(248, 0); }
+
+TEST(QuarkTextFormatsTest, ParagraphFormats) {
+  RecordProject project({});
+  vkReader::QuarkDocument *document = project.document.get();
+  struct Case {
+    uint8_t alignment;
+    int32_t justification;
+  };
+  for (const Case &c : {Case{0, 0}, Case{1, 1}, Case{3, 4}, Case{4, 3}}) {
+    std::vector<uint8_t> format = paragraphFormat();
+    format[3] = c.alignment;
+    VKParaAttribs attributes;
+    vkReader::QuarkParagraphExtras extras;
+    document->convertParagraphFormat(&attributes, &extras, format.data());
+    EXPECT_EQ(attributes.justification, c.justification);
+  }
+
+  std::vector<uint8_t> format = paragraphFormat();
+  put16(&format, 0, 1u << 2);  // absolute leading
+  put32(&format, 24, static_cast<uint32_t>(std::lround(14.39 * 65536)));
+  format[88 + 1] = 2;
+  put32(&format, 88 + 4, 10u << 16);
+  format[96 + 1] = 47;
+  put16(&format, 96 + 2, '.');
+  put32(&format, 96 + 4, 20u << 16);
+  VKParaAttribs attributes;
+  vkReader::QuarkParagraphExtras extras;
+  document->convertParagraphFormat(&attributes, &extras, format.data());
+  EXPECT_DOUBLE_EQ(attributes.leading, 14.4);
+  ASSERT_TRUE(attributes.tabList);
+  ASSERT_EQ(attributes.tabList.get()->count(), 2);
+  const auto *tabs = reinterpret_cast<const VKTabStopRec *>(attributes.tabList.get()->bytes());
+  EXPECT_EQ(tabs[0].alignmentCharacter, ',');
+  EXPECT_EQ(tabs[1].alignmentCharacter, '/');
+  EXPECT_EQ(tabs[1].leaderCount, 1);
+  EXPECT_DOUBLE_EQ(tabs[1].position, 20);
+  EXPECT_EQ(extras.tabCount, 2);
+}
+
+TEST(QuarkTextFormatsTest, CharacterFormats) {
+  RecordProject project({});
+  struct Case {
+    int32_t size;
+    double pointSize;
+    int32_t font;
+  };
+  for (const Case &c : {Case{0x18000, 12, 21}, Case{10 << 16, 10, 7}, Case{800 << 16, 12, 21}}) {
+    std::vector<uint8_t> format(38, 0);
+    put16(&format, 0, 7);
+    put32(&format, 4, static_cast<uint32_t>(c.size));
+    put32(&format, 8, 1u << 16);
+    put32(&format, 14, 1u << 16);
+    VKCharAttribs attributes;
+    vkReader::QuarkCharacterExtras extras;
+    project.document->convertCharacterFormat(&attributes, &extras, format.data());
+    EXPECT_DOUBLE_EQ(attributes.pointSize, c.pointSize) << c.size;
+    EXPECT_EQ(extras.quarkFontIndex, c.font) << c.size;
+    EXPECT_DOUBLE_EQ(attributes.horizontalScale, 1);
+  }
+}
+
+// Style-sheet entries in the common form (306 bytes and the name) or the
+// "XPRa" form (308 bytes, the formats two bytes later).
+std::vector<uint8_t> styleSheets(bool xpra) {
+  std::vector<uint8_t> data;
+  const char *names[] = {"Normal", "Heading"};
+  for (int index = 0; index < 2; ++index) {
+    std::vector<uint8_t> entry(xpra ? 308 : 306, 0);
+    const size_t paragraph = xpra ? 42 : 40;
+    entry[paragraph + 3] = 3;  // justified
+    put32(&entry, 2 + 4, 12u << 16);
+    put16(&entry, xpra ? 294 : 292, static_cast<uint32_t>(index + 1));
+    putText(&entry, names[index]);
+    if (entry.size() % 2 != 0) entry.push_back(0);
+    appendBytes(&data, entry);
+  }
+  return record(data);
+}
+
+TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
+  for (bool xpra : {false, true}) {
+    RecordProject project(styleSheets(xpra));
+    if (xpra) project.manager->documentSettings.readerFlags |= vkReader::kQuarkMarkerXPRa;
+    project.document->textEncoding = 0x500;
+    project.document->readStyleSheetsBefore1024();
+    ASSERT_TRUE(project.document->styleSheets);
+    ASSERT_EQ(project.document->styleSheets.get()->count(), 2) << xpra;
+    auto *heading =
+        static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(1));
+    EXPECT_STREQ(heading->record.name.get()->cString(), "Heading");
+    EXPECT_EQ(heading->record.paragraphAttributes.justification, 4);
+    EXPECT_DOUBLE_EQ(heading->record.characterAttributes.pointSize, 12);
+    ASSERT_EQ(project.document->styleSheetExtras.size(), 2u);
+    EXPECT_EQ(project.document->styleSheetExtras[1].number, 2);
+    EXPECT_EQ(project.document->styleSheetExtras[1].nextStyle, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Extra data of an item: one unrelated block, then a background blend block
+// in the stored layout of version 3 (type at 4, colour byte at 10, first
+// percentage at 12, angle at 16).
+VKRef<VKData> blendExtraData(int16_t type, double angle, uint8_t color) {
+  std::vector<uint8_t> bytes;
+  auto block = [&bytes](const char *name, const std::vector<uint8_t> &data) {
+    put32(&bytes, bytes.size(), static_cast<uint32_t>(data.size()));
+    bytes.insert(bytes.end(), name, name + 4);
+    put32(&bytes, bytes.size(), 0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if (bytes.size() % 2 != 0) bytes.push_back(0);
+  };
+  block("ABCD", {1, 2, 3});
+  std::vector<uint8_t> blend(28, 0);
+  put16(&blend, 4, static_cast<uint16_t>(type));
+  blend[10] = color;
+  put32(&blend, 12, 65536);
+  put32(&blend, 16, static_cast<uint32_t>(static_cast<int32_t>(angle * 65536)));
+  block("XQBK", blend);
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
+  RecordProject project({});
+  vkReader::QuarkDocument *document = project.document.get();
+  auto *colors = new VKBinaryDict(16, 16);
+  document->dataRec->swatches = colors;
+  addColor(colors, 1, "Black", 1, {0, 0, 0, 100}, false);
+  addColor(colors, 9, "Blue", 1, {100, 50, 0, 0}, false);
+
+  auto boxAt = [](double left) {
+    VKPageItemRec item;
+    item.geometricBounds = {0, left, 100, left + 200};
+    item.shapeCode = 5;
+    item.FillColor = 1;
+    item.FillTint = item.fillPercent = 100;
+    return item;
+  };
+  VKPageItemRec first = boxAt(0);
+  VKPageItemRec second = boxAt(300);
+  const auto linear = blendExtraData(10000, 270, 9);
+  document->applyItemBlend(&first, 1u << 2, linear.get(), 0);
+  document->applyItemBlend(&second, 1u << 2, linear.get(), 0);
+  EXPECT_NE(first.FillColor, 1);
+  EXPECT_EQ(first.FillColor, second.FillColor);
+  EXPECT_EQ(document->gradientNameCounter, 1);
+  EXPECT_DOUBLE_EQ(first.gradientAngle, -90);
+  auto *gradient = static_cast<VKColorData *>(colors->objectForKey(first.FillColor));
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_STREQ(gradient->record.Name.get()->cString(), "Gradient 1");
+  ASSERT_TRUE(gradient->record.gradientStops);
+  EXPECT_EQ(gradient->record.gradientStops.get()->count(), 2);
+
+  VKPageItemRec radial = boxAt(0);
+  document->applyItemBlend(&radial, 1u << 2, blendExtraData(27673, 0, 9).get(), 0);
+  EXPECT_DOUBLE_EQ(radial.gradientStart[0], 100);
+  EXPECT_DOUBLE_EQ(radial.gradientStart[1], 50);
+  EXPECT_DOUBLE_EQ(radial.gradientLength, 100);
+  EXPECT_DOUBLE_EQ(radial.gradientAngle, 0);
+  EXPECT_EQ(document->gradientNameCounter, 2);
+
+  // Without the blend bit, or without a background blend block, nothing.
+  VKPageItemRec plain = boxAt(0);
+  document->applyItemBlend(&plain, 0, linear.get(), 0);
+  document->applyItemBlend(&plain, 1u << 2, linear.get(), 1);
+  EXPECT_EQ(plain.FillColor, 1);
+  // A block size beyond the data ends the search.
+  auto damaged = blendExtraData(10000, 0, 9);
+  damaged.get()->bytes()[0] = 0xFF;
+  int64_t length = 0;
+  EXPECT_EQ(document->findItemBlend(damaged.get(), 0, &length), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuarkColorsTest, EncodedValues) {
+  struct Case {
+    const char *text;
+    int32_t version;
+    int count;
+    double values[4];
+  };
+  const Case cases[] = {
+      {"QCMK!!!#", 1024, 4, {0, 0, 0, 100}}, {"QCMK#", 1024, 1, {100}},
+      {"QCMK%!!!", 1792, 4, {50, 0, 0, 0}},  {"QCMK", 1792, 0, {}},
+      {"QCMK???$", 1792, 2, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    double values[4] = {};
+    EXPECT_EQ(vkReader::VKQuarkDecodeColorValues(c.text, c.version, values), c.count) << c.text;
+    for (int index = 0; index < c.count; ++index)
+      EXPECT_NEAR(values[index], c.values[index], 1e-9) << c.text;
+  }
+}
+
+// One kind-0 colour of the version-7 table, little-endian.
+std::vector<uint8_t> table3Colour(uint16_t number, const std::string &name,
+                                  const std::string &libraryText, const char *libraryCode,
+                                  uint32_t flags, int32_t plate) {
+  std::vector<uint8_t> bytes;
+  put16(&bytes, bytes.size(), number);
+  put32(&bytes, bytes.size(), 0);
+  bytes.push_back(0);
+  put32(&bytes, bytes.size(), static_cast<uint32_t>(name.size()));
+  for (char c : name) put16(&bytes, bytes.size(), static_cast<uint8_t>(c));
+  put32(&bytes, bytes.size(), static_cast<uint32_t>(libraryText.size()));
+  bytes.insert(bytes.end(), libraryText.begin(), libraryText.end());
+  put32(&bytes, bytes.size(), 0);
+  for (int k = 3; k >= 0; --k) bytes.push_back(static_cast<uint8_t>(libraryCode[k]));
+  put32(&bytes, bytes.size(), 0);
+  // The flag word as the file keeps it: the big-endian field layout, its
+  // bytes reversed in "II" files.
+  uint8_t wanted[4];
+  for (int k = 0; k < 4; ++k) wanted[k] = static_cast<uint8_t>(flags >> (8 * k));
+  uint8_t stored[4] = {};
+  VKConvertRecordLayout(wanted, stored, kVKQuarkLayoutLittleEndian, kVKQuarkLayoutBigEndian,
+                        "1W,5b,1b,1b,1b,1b,1b,2b,1b,1b,1b,1b");
+  for (int k = 3; k >= 0; --k) bytes.push_back(stored[k]);
+  bytes.resize(bytes.size() + 24, 0);
+  put32(&bytes, bytes.size(), static_cast<uint32_t>(plate));
+  bytes.resize(bytes.size() + 35, 0);
+  put32(&bytes, bytes.size(), 0);
+  return bytes;
+}
+
+TEST(QuarkColorsTest, VersionSevenTable) {
+  std::vector<uint8_t> bytes(16, 0);  // no aliases, no traps
+  put32(&bytes, bytes.size(), 5);
+  appendBytes(&bytes, table3Colour(20, "Half", "QCMK%!!!", "QCMK", 1u << 30, 0));
+  appendBytes(&bytes, table3Colour(21, "Hidden", "QCMK!!!#", "QCMK", 1u << 24, 0));
+  appendBytes(&bytes, table3Colour(22, "Plate", "QCMK!#!!", "QCMK", 1u << 25 | 1u << 29, 2));
+  appendBytes(&bytes, table3Colour(23, "Unheard of", "NAM=NO SUCH 999", "Xyz1", 0, 0));
+  appendBytes(&bytes, table3Colour(1, "Dark", "QCMK!!!!", "QCMK", 1u << 30, 0));
+  RecordProject project(bytes, 1792);
+  project.document->readColorTable3();
+  VKBinaryDict *colors = project.document->dataRec->swatches;
+  ASSERT_NE(colors, nullptr);
+  EXPECT_EQ(colors->count(), 3);
+  auto *half = static_cast<VKColorData *>(colors->objectForKey(20));
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->record.Space, 1);
+  EXPECT_DOUBLE_EQ(half->record.ColorValue[0], 50);
+  EXPECT_EQ(half->record.Model, 1);
+  EXPECT_EQ(colors->objectForKey(21), nullptr);
+  EXPECT_EQ(colors->objectForKey(22), nullptr);
+  EXPECT_EQ(project.document->processPlateColors[1], 22);
+  auto *unknown = static_cast<VKColorData *>(colors->objectForKey(23));
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->record.Space, 0);
+  for (int channel = 0; channel < 3; ++channel)
+    EXPECT_DOUBLE_EQ(unknown->record.ColorValue[channel], 153);
+  auto *black = static_cast<VKColorData *>(colors->objectForKey(1));
+  ASSERT_NE(black, nullptr);
+  EXPECT_STREQ(black->record.Name.get()->cString(), "Black");
+  EXPECT_NE(black->record.flags & kVKColorRecordBlack, 0u);
+  EXPECT_EQ(project.errorCount(), 0);
+}
+
+}  // namespace

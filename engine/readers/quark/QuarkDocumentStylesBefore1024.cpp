@@ -1,0 +1,454 @@
+// The style sheets, H&J sets, character formats and paragraph formats of
+// version-3 projects, read into the reader's lists for the style conversion.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/styles/VKCompositionSettings.h"
+#include "engine/model/styles/VKStyleSheets.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/VKQuarkText.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kCharacterFormatSize = 38;
+constexpr int32_t kParagraphFormatSize = 248;
+constexpr int32_t kStyleSheetFixed = 306;
+constexpr int32_t kStyleSheetFixedXPRa = 308;
+constexpr int32_t kHyphenationFixed = 48;
+constexpr int32_t kHyphenationFixedXPRa = 84;
+constexpr int32_t kMaxTabs = 20;
+
+// Values of a converted (host, little-endian) record.
+uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
+int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
+
+void reverse16(uint8_t *p) { std::swap(p[0], p[1]); }
+void reverse32(uint8_t *p) {
+  std::swap(p[0], p[3]);
+  std::swap(p[1], p[2]);
+}
+
+// A bit-field word stored in big-endian layout rewritten in place in the
+// little-endian one.
+void convertLayout(uint8_t *p, int32_t size, const char *layout) {
+  uint8_t source[8] = {};
+  std::memcpy(source, p, static_cast<size_t>(size));
+  std::memset(p, 0, static_cast<size_t>(size));
+  VKConvertRecordLayout(source, p, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
+}
+
+bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+
+// The name after an entry's fixed part: in "MM" files a length byte and the
+// bytes, else bytes up to a NUL. Its length, or -1 when it runs past end.
+int64_t nameLength(const uint8_t *name, int64_t room, bool little) {
+  if (room < 1) return -1;
+  if (!little) return name[0] < room ? name[0] : -1;
+  const void *end = std::memchr(name, 0, static_cast<size_t>(room));
+  return end != nullptr ? static_cast<const uint8_t *>(end) - name : -1;
+}
+
+// The start of a name's text within its field.
+const uint8_t *nameText(const uint8_t *name, bool little) { return little ? name : name + 1; }
+
+double snapLeading(double leading) { return leading >= 14.39 && leading < 14.4 ? 14.4 : leading; }
+
+}  // namespace
+
+void QuarkDocument::swapCharacterFormat(uint8_t *format) const {
+  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  reverse16(format);
+  reverse16(format + 2);
+  reverse32(format + 4);
+  reverse32(format + 8);
+  convertLayout(format + 12, 2, "1B,1b,1b,3b,3b");
+  for (int at : {14, 18, 22, 26, 30, 34}) reverse32(format + at);
+}
+
+void QuarkDocument::swapParagraphFormat(uint8_t *format) const {
+  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  convertLayout(format, 2, "1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,5b");
+  for (int at : {12, 16, 20, 24, 28, 32, 36, 42, 46, 50, 54, 58, 64, 68, 72, 76})
+    reverse32(format + at);
+  for (int tab = 0; tab < kMaxTabs; ++tab) {
+    reverse16(format + 90 + 8 * tab);
+    reverse32(format + 92 + 8 * tab);
+  }
+}
+
+void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                           const uint8_t *stored) {
+  VKResetCharAttribs(dataRec, attributes);
+  *extras = QuarkCharacterExtras();
+  uint8_t format[kCharacterFormatSize];
+  std::memcpy(format, stored, sizeof format);
+  const int32_t size = i32(format + 4);
+  if (size < 0x20000 || size > 0x2D00000) {
+    if (size == 0) return;
+    QuarkRecordCursor::store16(format, 21);
+    QuarkRecordCursor::store32(format + 4, 12u << 16);
+    QuarkRecordCursor::store32(format + 8, 1u << 16);
+    format[12] = 1;
+    QuarkRecordCursor::store32(format + 14, 1u << 16);
+  }
+  int32_t font = u16(format);
+  if (font == 20 && timesFontId != 0) font = timesFontId;
+  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
+  extras->quarkFontIndex = font;
+  attributes->appliedFont = mapFontIndex(font);
+  extras->typeStyle = u16(format + 2);
+
+  attributes->pointSize = VKQuarkFixedToDouble(i32(format + 4));
+  attributes->fillColor = format[12];
+  attributes->fillTint = VKQuarkFixedToPercent(i32(format + 14));
+  attributes->strokeColor = -3;
+  attributes->strokeTint = -1;
+  attributes->strokeWeight = -1;
+
+  const uint8_t flags = format[13];
+  extras->flagWord = (flags & 1) != 0 ? 1u : 0u;
+  if ((flags & 2) != 0) extras->flagWord |= 1u << 12;
+  extras->flagValue = flags >> 5 & 7;
+  attributes->horizontalScale = VKQuarkFixedToDouble(i32(format + 8));
+  attributes->verticalScale = 1;
+  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 18));
+  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 22));
+  attributes->baselineShift = -VKQuarkFixedScale(i32(format + 26), attributes->pointSize);
+  extras->rawText = i32(format + 30);
+  extras->furtherValue = i32(format + 34);
+  extras->textEncoding = textEncoding;
+}
+
+void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                           const uint8_t *format) {
+  VKResetParaAttribs(dataRec, attributes);
+  *extras = QuarkParagraphExtras();
+  const uint32_t flags = u16(format);
+  attributes->keepWithNext = flag(flags, 0);
+  if (flag(flags, 1)) attributes->gridAlignment = 1;
+  extras->absoluteLeading = flag(flags, 2);
+  attributes->keepLinesTogether = flag(flags, 3);
+  attributes->keepAllLinesTogether = flag(flags, 4);
+  attributes->characterAlignment = 1;
+
+  int32_t alignment = format[3];
+  if (alignment == 3) {
+    alignment = 4;
+  } else if (alignment == 4) {
+    alignment = 3;
+  }
+  attributes->justification = alignment;
+  attributes->dropCapLines = format[4];
+  attributes->dropCapCharacters = format[5];
+  attributes->keepFirstLines = format[6];
+  attributes->keepLastLines = format[7];
+  extras->paragraphValue = format[10];
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
+  attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
+  if (attributes->appliedLanguage == 115 || attributes->appliedLanguage == 114) {
+    attributes->composer = 8312;
+    attributes->characterDirection = 1;
+    attributes->paragraphDirection = 1;
+    attributes->justification = 2;
+  }
+
+  attributes->leftIndent = VKQuarkFixedToDouble(i32(format + 12));
+  attributes->firstLineIndent = VKQuarkFixedToDouble(i32(format + 16));
+  attributes->rightIndent = VKQuarkFixedToDouble(i32(format + 20));
+  attributes->lastLineIndent = 0;
+
+  const int32_t leading = i32(format + 24);
+  if (extras->absoluteLeading != 0) {
+    attributes->leading = snapLeading(VKQuarkFixedToDouble(leading));
+  } else if (leading == 0) {
+    attributes->leading = -1;
+  } else {
+    attributes->leading = snapLeading(leadingValue(VKQuarkFixedToDouble(leading)));
+  }
+  extras->autoLeading = leadingValue(0);
+  attributes->spaceBefore = VKQuarkFixedToDouble(i32(format + 28));
+  attributes->spaceAfter = VKQuarkFixedToDouble(i32(format + 32));
+
+  attributes->ruleAbove = flag(flags, 5);
+  attributes->ruleAboveLineWeight = VKQuarkFixedToDouble(i32(format + 36));
+  attributes->ruleAboveWidth = flag(flags, 7) ? 2 : 1;
+  attributes->ruleAboveType = strokeTypeForFrameStyle(attributes->ruleAbove != 0 ? format[40] : 0);
+  attributes->ruleAboveColor = format[41];
+  attributes->ruleAboveTint = VKQuarkFixedToPercent(i32(format + 42));
+  attributes->ruleAboveLeftIndent =
+      VKQuarkFixedToDouble(i32(format + 46)) + (flag(flags, 7) ? 0 : attributes->leftIndent);
+  attributes->ruleAboveRightIndent = VKQuarkFixedToDouble(i32(format + 50));
+  attributes->ruleAboveOffset = VKQuarkFixedToDouble(i32(format + 54));
+  attributes->ruleAboveGapTint = -1;
+
+  attributes->ruleBelow = flag(flags, 6);
+  attributes->ruleBelowLineWeight = VKQuarkFixedToDouble(i32(format + 58));
+  attributes->ruleBelowWidth = flag(flags, 8) ? 2 : 1;
+  attributes->ruleBelowType = strokeTypeForFrameStyle(attributes->ruleBelow != 0 ? format[62] : 0);
+  attributes->ruleBelowColor = format[63];
+  attributes->ruleBelowTint = VKQuarkFixedToPercent(i32(format + 64));
+  attributes->ruleBelowLeftIndent =
+      VKQuarkFixedToDouble(i32(format + 68)) + (flag(flags, 8) ? 0 : attributes->leftIndent);
+  attributes->ruleBelowRightIndent = VKQuarkFixedToDouble(i32(format + 72));
+  attributes->ruleBelowOffset = VKQuarkFixedToDouble(i32(format + 76));
+  attributes->ruleBelowGapTint = -1;
+
+  int32_t tabs = 0;
+  while (tabs < kMaxTabs) {
+    const uint8_t *tab = format + 88 + 8 * tabs;
+    if (tab[1] == 0 || i32(tab + 4) == -1) break;
+    ++tabs;
+  }
+  if (tabs > 0) {
+    if (!tabLists) tabLists = VKRef<VKArray>::adopt(new VKArray());
+    auto list = VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), tabs, 0, 0, true));
+    auto *stops = reinterpret_cast<VKTabStopRec *>(list.get()->bytes());
+    for (int32_t index = 0; stops != nullptr && index < tabs; ++index) {
+      const uint8_t *tab = format + 88 + 8 * index;
+      VKTabStopRec &stop = stops[index];
+      stop = VKTabStopRec();
+      stop.alignment = tab[0] <= 3 ? tab[0] : 0;
+      stop.alignmentCharacter = tab[1] <= 1 ? '.' : tab[1] == 2 ? ',' : tab[1];
+      const uint16_t fill = u16(tab + 2);
+      for (uint16_t character :
+           {static_cast<uint16_t>(fill & 0xFF), static_cast<uint16_t>(fill >> 8)}) {
+        if (character != 0) stop.leader[stop.leaderCount++] = character;
+      }
+      stop.position = VKQuarkFixedToDouble(i32(tab + 4));
+    }
+    extras->tabListIndex = static_cast<int32_t>(tabLists.get()->count());
+    extras->tabCount = tabs;
+    tabLists.get()->addObject(list.get());
+    attributes->tabList = list;
+  }
+}
+
+VKData *QuarkDocument::normaliseStyleSheetsXPRa(VKData *record) const {
+  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+  const uint8_t *input = record->bytes();
+  const int64_t length = record->length();
+  std::vector<uint8_t> output;
+  int64_t offset = 0;
+  while (length - offset > kStyleSheetFixedXPRa + 1) {
+    const uint8_t *entry = input + offset;
+    const int64_t n =
+        nameLength(entry + kStyleSheetFixedXPRa, length - offset - kStyleSheetFixedXPRa, little);
+    if (n < 0) break;
+    const size_t start = output.size();
+    output.resize(start + static_cast<size_t>((kStyleSheetFixed + 1 + n + 1) / 2 * 2), 0);
+    uint8_t *out = output.data() + start;
+    std::memcpy(out, entry, 40);
+    std::memcpy(out + 40, entry + 42, 248);
+    std::memcpy(out + 288, entry + 290, 4);
+    std::memcpy(out + 292, entry + 294, 2);
+    // The flag word at 300 keeps bits 0-7 and 13-15 of the stored one.
+    const int lowByte = little ? 0 : 1;
+    out[300 + lowByte] = entry[302 + lowByte];
+    out[300 + 1 - lowByte] = static_cast<uint8_t>(entry[302 + 1 - lowByte] & 0xE0);
+    if (little) {
+      std::memcpy(out + kStyleSheetFixed, entry + kStyleSheetFixedXPRa, static_cast<size_t>(n));
+    } else {
+      std::memcpy(out + kStyleSheetFixed, entry + kStyleSheetFixedXPRa, static_cast<size_t>(n + 1));
+    }
+    offset += (kStyleSheetFixedXPRa + 1 + n + 1) / 2 * 2;
+  }
+  return new VKData(output.data(), static_cast<int64_t>(output.size()));
+}
+
+VKData *QuarkDocument::normaliseHyphenationSetsXPRa(VKData *record) const {
+  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+  const uint8_t *input = record->bytes();
+  const int64_t length = record->length();
+  std::vector<uint8_t> output;
+  int64_t offset = 0;
+  while (length - offset > kHyphenationFixedXPRa) {
+    const uint8_t *entry = input + offset;
+    const int64_t n =
+        nameLength(entry + kHyphenationFixedXPRa, length - offset - kHyphenationFixedXPRa, little);
+    if (n < 0) break;
+    const size_t start = output.size();
+    output.resize(start + static_cast<size_t>((kHyphenationFixed + 1 + n + 1) / 2 * 2), 0);
+    uint8_t *out = output.data() + start;
+    std::memcpy(out, entry, 12);
+    out[12] = static_cast<uint8_t>(entry[12] & 0x80);
+    std::memcpy(out + 16, entry + 16, 8);
+    std::memcpy(out + 24, entry + 36, 8);
+    std::memcpy(out + 32, entry + 56, 8);
+    std::memcpy(out + 40, entry + 76, 4);
+    std::memcpy(out + kHyphenationFixed, entry + kHyphenationFixedXPRa,
+                static_cast<size_t>(little ? n : n + 1));
+    offset += (kHyphenationFixedXPRa + 1 + n + 1) / 2 * 2;
+  }
+  return new VKData(output.data(), static_cast<int64_t>(output.size()));
+}
+
+void QuarkDocument::readStyleSheetsBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  styleSheets = VKRef<VKArray>::adopt(new VKArray());
+  styleSheetExtras.clear();
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->length() == 0) return;
+  if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
+    record = VKRef<VKData>::adopt(normaliseStyleSheetsXPRa(record.get()));
+  }
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  uint8_t *bytes = record.get()->bytes();
+  const int64_t length = record.get()->length();
+  int64_t offset = 0;
+  int32_t number = 0;
+  while (bytes != nullptr && length - offset > kStyleSheetFixed) {
+    uint8_t *entry = bytes + offset;
+    const int64_t n =
+        nameLength(entry + kStyleSheetFixed, length - offset - kStyleSheetFixed, little);
+    if (n < 0) break;
+    if (!little) {
+      convertLayout(entry, 2, "1B,1b,1b,1b,1b,4b");
+      swapCharacterFormat(entry + 2);
+      swapParagraphFormat(entry + 40);
+      for (int at : {288, 290, 292, 298}) reverse16(entry + at);
+      convertLayout(entry + 300, 2, "4b,4b,5b,1b,1b,1b");
+    }
+    std::memset(entry + 294, 0, 4);
+    std::memset(entry + 302, 0, 4);
+    const uint8_t *paragraph = entry + 40;
+    const uint32_t encoding =
+        VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder), paragraph[11]);
+    auto style = VKRef<VKParaStyle>::adopt(new VKParaStyle());
+    VKParaStyleRec &rec = style.get()->record;
+    rec.name = VKRef<VKString>::adopt(
+        VKQuarkTextToString(this, nameText(entry + kStyleSheetFixed, little), n, encoding));
+    QuarkStyleSheetExtras extras;
+    extras.number = ++number;
+    const uint32_t entryFlags = u16(entry);
+    extras.styleFlags =
+        (entry[1] & 1u) | (flag(entryFlags, 9) ? 2u : 0u) | (flag(entryFlags, 10) ? 4u : 0u);
+    extras.nextStyle = static_cast<int16_t>(u16(entry + 292));
+    extras.basedOn = static_cast<int16_t>(u16(entry + 298));
+    rec.values[0] = extras.number;
+    convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph, paragraph);
+    convertCharacterFormat(&rec.characterAttributes, &extras.character, entry + 2);
+    styleSheets.get()->addObject(style.get());
+    styleSheetExtras.push_back(extras);
+    offset += (kStyleSheetFixed + 1 + n + 1) / 2 * 2;
+  }
+}
+
+void QuarkDocument::readHyphenationSetsBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->length() == 0) return;
+  if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
+    record = VKRef<VKData>::adopt(normaliseHyphenationSetsXPRa(record.get()));
+  }
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  uint8_t *bytes = record.get()->bytes();
+  const int64_t length = record.get()->length();
+  int64_t offset = 0;
+  int32_t number = 0;
+  while (bytes != nullptr && length - offset > kHyphenationFixed) {
+    uint8_t *entry = bytes + offset;
+    const int64_t n =
+        nameLength(entry + kHyphenationFixed, length - offset - kHyphenationFixed, little);
+    if (n < 0) break;
+    if (!little) {
+      convertLayout(entry, 2, "1B,1b,1b,1b,1b,4b");
+      for (int at : {8, 16, 20, 24, 28, 32, 36, 40}) reverse32(entry + at);
+    }
+    auto set = VKRef<VKHandJ>::adopt(new VKHandJ());
+    VKHandJRec &rec = set.get()->record;
+    rec.name = VKRef<VKString>::adopt(
+        VKQuarkTextToString(this, nameText(entry + kHyphenationFixed, little), n, textEncoding));
+    rec.values[0] = number++;
+    const uint32_t entryFlags = u16(entry);
+    uint32_t word = 0;
+    if (flag(entryFlags, 8)) word |= 1u << 1;
+    if (flag(entryFlags, 9)) word |= 1u << 2;
+    if (flag(entryFlags, 10)) word |= 1u << 3;
+    if ((entry[2] & 1) != 0) word |= 1u << 4;
+    if ((entry[12] & 1) != 0) word |= 1u << 15;
+    rec.values[1] = static_cast<int32_t>(word);
+    // The first two of the five byte values (the set keeps no more) and the
+    // eight 16.16 values, in the set's field order.
+    rec.values[2] = entry[4];
+    rec.values[3] = entry[3];
+    const int doubles[] = {8, 16, 24, 32, 20, 28, 36, 40};
+    for (int index = 0; index < 8; ++index)
+      rec.spacing[index] = VKQuarkFixedToDouble(i32(entry + doubles[index]));
+    hyphenationSets.get()->addObject(set.get());
+    offset += (kHyphenationFixed + 1 + n + 1) / 2 * 2;
+  }
+}
+
+void QuarkDocument::readCharacterFormatsBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  characterFormatExtras.clear();
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->length() == 0) return;
+  const int64_t size = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0 ? 48 : 46;
+  const int64_t count = record.get()->length() / size;
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  for (int64_t index = 0; index < count; ++index) {
+    uint8_t *entry = record.get()->bytes() + index * size;
+    auto run = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
+    run.get()->record.values[0] = QuarkRecordCursor::load16(entry, little);
+    swapCharacterFormat(entry + 2);
+    QuarkCharacterExtras extras;
+    convertCharacterFormat(&run.get()->record.attributes, &extras, entry + 2);
+    characterFormats.get()->addObject(run.get());
+    characterFormatExtras.push_back(extras);
+  }
+}
+
+void QuarkDocument::readParagraphFormatsBefore1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  paragraphFormatExtras.clear();
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->length() == 0) return;
+  const int64_t count = record.get()->length() / 256;
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  for (int64_t index = 0; index < count; ++index) {
+    uint8_t *entry = record.get()->bytes() + index * 256;
+    auto run = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
+    run.get()->record.values[0] = QuarkRecordCursor::load16(entry, little);
+    swapParagraphFormat(entry + 2);
+    run.get()->record.values[1] = static_cast<int8_t>(entry[250]);
+    QuarkParagraphExtras extras;
+    convertParagraphFormat(&run.get()->record.attributes, &extras, entry + 2);
+    paragraphFormats.get()->addObject(run.get());
+    paragraphFormatExtras.push_back(extras);
+  }
+}
+
+}  // namespace vkReader
