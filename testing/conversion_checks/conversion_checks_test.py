@@ -10,6 +10,7 @@ with 77 (skipped) when mutool is missing.
 """
 
 import io
+import math
 import os
 import shutil
 import subprocess
@@ -85,6 +86,10 @@ STORY = """<?xml version="1.0" encoding="UTF-8"?>
       <Properties><AppliedFont type="string">Courier</AppliedFont></Properties>
       <Content>own</Content>
     </CharacterStyleRange>
+    <CharacterStyleRange AppliedCharacterStyle="CharacterStyle/$ID/[No character style]"
+        Position="Superscript">
+      <Content> raised</Content>
+    </CharacterStyleRange>
   </ParagraphStyleRange>
 </Story>
 </idPkg:Story>
@@ -95,6 +100,8 @@ def package_bytes(stories):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
         archive.writestr("Resources/Styles.xml", STYLES)
+        archive.writestr("Resources/Preferences.xml",
+                         '<Preferences><TextPreference SuperscriptSize="50"/></Preferences>')
         for index, story in enumerate(stories):
             archive.writestr("Stories/Story_u%d.xml" % index, story)
     buffer.seek(0)
@@ -134,7 +141,8 @@ class TraceWords(unittest.TestCase):
 class PackageWords(unittest.TestCase):
     def test_attributes_resolve_through_both_style_chains(self):
         words = {w.text: w for w in check.idml_words(package_bytes([STORY]))}
-        self.assertEqual(sorted(words), ["next", "own", "plain", "styled"])
+        self.assertEqual(sorted(words), ["next", "own", "plain", "raised", "styled"])
+        self.assertEqual(words["raised"].height, 5.5)  # half the size, as the preferences say
         styled = words["styled"]  # size and scale from Base, style from Child, font from Body
         self.assertEqual((styled.height, styled.width), (9, 13.5))
         self.assertEqual((styled.family, styled.bold, styled.italic), ("Arial", True, True))
@@ -211,6 +219,45 @@ class Conversion(unittest.TestCase):
             self.assertEqual(counts["paired"], 17, misses)
             for column in check.COLUMNS:
                 self.assertEqual(counts[column], 17, "%s: %s" % (column, misses))
+
+
+class Shapes(unittest.TestCase):
+    """A PDF InDesign made from a package of ovals, polygons and rectangles
+    converts back to those shapes, where the source has them, in the colours
+    the PDF draws."""
+
+    def test_filled_shapes_come_back_as_shapes(self):
+        corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+        source = os.path.join(corpus, "idml", "idml-to-pdf-shapes.idml")
+        pdf = os.path.join(corpus, "pdf", "idml-to-pdf-shapes-expected.pdf")
+        if ARDIX is None or not (os.path.exists(source) and os.path.exists(pdf)):
+            self.skipTest("no ardix program or no shared sample documents")
+        with tempfile.TemporaryDirectory() as folder:
+            package = check.convert(ARDIX, pdf, folder)
+            self.assertIsNotNone(package, "not converted")
+            converted = check.package_shapes(package)
+        kinds = [kind for kind, _, _ in converted]
+        self.assertEqual(kinds.count("Oval"), 3, kinds)
+        self.assertEqual(kinds.count("Polygon"), 3, kinds)
+        self.assertEqual(kinds.count("GraphicLine"), 0, kinds)
+        fills = check.trace_fill_colours(check.trace(pdf))
+        # Every filled shape of the source is there, of its kind, within a point.
+        wanted = [(kind, anchors) for kind, fill, anchors in check.package_shapes(source)
+                  if fill is not None and kind != "GraphicLine"]
+        self.assertEqual(len(wanted), 8)
+        for kind, anchors in wanted:
+            matches = [shape for shape in converted
+                       if shape[0] == kind and check.same_outline(anchors, shape[2])]
+            self.assertEqual(len(matches), 1, "%s at %s" % (kind, anchors[:2]))
+            # Its fill is the colour the PDF fills the same place with.
+            _, (space, values), outline = matches[0]
+            self.assertEqual(space, "RGB")
+            xs, ys = [p[0] for p in outline], [p[1] for p in outline]
+            centre = ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2)
+            drawn = min(fills, key=lambda fill: math.hypot(fill[1][0] - centre[0],
+                                                            fill[1][1] - centre[1]))
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(values, drawn[0])), 1,
+                                 "%s: %s against %s" % (kind, values, drawn[0]))
 
 
 if __name__ == "__main__":

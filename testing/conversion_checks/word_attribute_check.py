@@ -42,7 +42,9 @@ WORD_GAP = 0.25
 BOLD = re.compile(r"bold|black|heavy|demi|semibd|ultra|extrab|fett", re.I)
 ITALIC = re.compile(r"italic|oblique|ital|slanted|kursiv|(?:^|[^a-z])it$|[a-z]it$", re.I)
 DEFAULTS = {"PointSize": "12", "HorizontalScale": "100", "VerticalScale": "100", "Skew": "0",
-            "AppliedFont": "Minion Pro", "FontStyle": "Regular"}
+            "AppliedFont": "Minion Pro", "FontStyle": "Regular", "Position": "Normal"}
+# Superscript and subscript sizes (percent) where the preferences give none.
+SCRIPT_SIZES = {"Superscript": 58.3, "Subscript": 58.3}
 
 
 class Word:
@@ -184,8 +186,15 @@ def trace(pdf):
 class Styles:
     """The package's character and paragraph styles by their Self."""
 
-    def __init__(self, styles_xml):
+    def __init__(self, styles_xml, preferences_xml=None):
         self.styles = {}
+        self.script_sizes = dict(SCRIPT_SIZES)
+        if preferences_xml is not None:
+            for element in ET.fromstring(preferences_xml).iter("TextPreference"):
+                for position in SCRIPT_SIZES:
+                    size = element.attrib.get(position + "Size")
+                    if size is not None:
+                        self.script_sizes[position] = as_number(size, SCRIPT_SIZES[position])
         if styles_xml is None:
             return
         root = ET.fromstring(styles_xml)
@@ -251,6 +260,8 @@ def story_characters(story_root, styles):
     def attributes_of(character, paragraph):
         get = lambda key: resolve(key, character, paragraph, styles)  # noqa: E731
         size = as_number(get("PointSize"), 12.0)
+        # A superscript or subscript is drawn at its share of the size.
+        size *= styles.script_sizes.get(get("Position"), 100.0) / 100
         height = size * as_number(get("VerticalScale"), 100.0) / 100
         width = size * as_number(get("HorizontalScale"), 100.0) / 100
         bold, italic = style_flags(get("FontStyle") or "")
@@ -293,8 +304,8 @@ def idml_words(package):
     words = []
     with zipfile.ZipFile(package) as archive:
         names = archive.namelist()
-        styles = Styles(archive.read("Resources/Styles.xml") if "Resources/Styles.xml" in names
-                        else None)
+        part = lambda name: archive.read(name) if name in names else None  # noqa: E731
+        styles = Styles(part("Resources/Styles.xml"), part("Resources/Preferences.xml"))
         for name in names:
             if not (name.startswith("Stories/") and name.endswith(".xml")):
                 continue
@@ -311,6 +322,104 @@ def idml_words(package):
                     values = attributes_
                 current.append(character)
     return words
+
+
+# ---------------------------------------------------------------- shapes
+
+def transform_point(matrix, x, y):
+    a, b, c, d, e, f = matrix
+    return a * x + c * y + e, b * x + d * y + f
+
+
+def multiply(inner, outer):
+    """The matrix that applies inner, then outer."""
+    a, b, c, d, e, f = inner
+    A, B, C, D, E, F = outer
+    return (a * A + b * C, a * B + b * D, c * A + d * C, c * B + d * D,
+            e * A + f * C + E, e * B + f * D + F)
+
+
+def package_shapes(package):
+    """(kind, fill colour values, anchors in page coordinates) of every
+    rectangle, oval, polygon and graphic line of a package's spreads."""
+    shapes = []
+    with zipfile.ZipFile(package) as archive:
+        colours = {}
+        graphic = ET.fromstring(archive.read("Resources/Graphic.xml"))
+        for colour in graphic.iter("Color"):
+            values = [as_number(v, 0) for v in colour.attrib.get("ColorValue", "").split()]
+            colours[colour.attrib.get("Self")] = (colour.attrib.get("Space"), values)
+        for name in archive.namelist():
+            if not (name.startswith("Spreads/") and name.endswith(".xml")):
+                continue
+            spread = ET.fromstring(archive.read(name)).find("Spread")
+            page = spread.find("Page")
+            origin = (0.0, 0.0)
+            if page is not None:
+                bounds = [as_number(v, 0) for v in page.attrib["GeometricBounds"].split()]
+                page_matrix = [as_number(v, 0) for v in page.attrib["ItemTransform"].split()]
+                origin = transform_point(page_matrix, bounds[1], bounds[0])
+
+            def walk(element, matrix):
+                for child in element:
+                    own = child.attrib.get("ItemTransform")
+                    inner = multiply([as_number(v, 0) for v in own.split()], matrix) if own \
+                        else matrix
+                    if child.tag in ("Rectangle", "Oval", "Polygon", "GraphicLine"):
+                        anchors = []
+                        for point in child.iter("PathPointType"):
+                            x, y = (as_number(v, 0) for v in point.attrib["Anchor"].split())
+                            x, y = transform_point(inner, x, y)
+                            anchors.append((x - origin[0], y - origin[1]))
+                        fill = colours.get(child.attrib.get("FillColor"))
+                        shapes.append((child.tag, fill, anchors))
+                    if child.tag in ("Group", "Rectangle", "Oval", "Polygon"):
+                        walk(child, inner)
+
+            walk(spread, (1, 0, 0, 1, 0, 0))
+    return shapes
+
+
+def same_outline(first, second, tolerance=1.0):
+    """True when the anchor lists agree within tolerance, from any starting
+    point and in either direction."""
+    if len(first) != len(second) or not first:
+        return False
+    count = len(first)
+    for order in (second, second[::-1]):
+        for start in range(count):
+            if all(math.hypot(first[i][0] - order[(start + i) % count][0],
+                              first[i][1] - order[(start + i) % count][1]) <= tolerance
+                   for i in range(count)):
+                return True
+    return False
+
+
+def trace_fill_colours(trace_text):
+    """(device colour values 0-255, centre of the path's anchors) of each
+    filled path of a `mutool trace` listing."""
+    fills = []
+    current = None
+    for line in trace_text.splitlines():
+        stripped = line.strip()
+        if stripped.startswith("<fill_path "):
+            values = attributes(stripped)
+            colour = [round(255 * float(v)) for v in values.get("color", "").split()]
+            current = (colour, numbers(values.get("transform", "1 0 0 1 0 0")), [])
+        elif stripped.startswith("</fill_path"):
+            if current and current[2]:
+                xs = [p[0] for p in current[2]]
+                ys = [p[1] for p in current[2]]
+                fills.append((current[0], ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2)))
+            current = None
+        elif current is not None and (stripped.startswith("<moveto") or
+                                      stripped.startswith("<lineto") or
+                                      stripped.startswith("<curveto")):
+            values = attributes(stripped)
+            key = ("x3", "y3") if "x3" in values else ("x", "y")
+            current[2].append(transform_point(current[1], float(values[key[0]]),
+                                              float(values[key[1]])))
+    return fills
 
 
 # ---------------------------------------------------------------- comparison
@@ -414,6 +523,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--ardix", help="the ardix program that converts PDFs without a package")
     parser.add_argument("--misses", action="store_true", help="print a few unmatched words per file")
+    parser.add_argument("--keep", help="convert into this folder and keep the packages")
     parser.add_argument("files", nargs="+")
     options = parser.parse_args(argv)
     if shutil.which("mutool") is None:
@@ -430,7 +540,10 @@ def main(argv):
         index += 1
     totals = defaultdict(int)
     print_header(sys.stdout)
-    with tempfile.TemporaryDirectory() as folder:
+    with tempfile.TemporaryDirectory() as temporary:
+        folder = options.keep or temporary
+        if options.keep:
+            os.makedirs(folder, exist_ok=True)
         for pdf, package in jobs:
             if package is None:
                 if not options.ardix:
