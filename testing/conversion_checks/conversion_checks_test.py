@@ -11,6 +11,7 @@ with 77 (skipped) when mutool is missing.
 
 import io
 import math
+import re
 import os
 import shutil
 import subprocess
@@ -258,6 +259,41 @@ class Shapes(unittest.TestCase):
                                                             fill[1][1] - centre[1]))
             self.assertLessEqual(max(abs(a - b) for a, b in zip(values, drawn[0])), 1,
                                  "%s: %s against %s" % (kind, values, drawn[0]))
+
+
+class FontTypes(unittest.TestCase):
+    """Fonts.xml of PDFs with composite and CFF fonts validates against the
+    package schema (its DOMVersion set to the schema's)."""
+
+    def test_fonts_part_validates(self):
+        corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+        schema = os.path.join(corpus, "..", "idml-reference", "schemas", "package", "Resources",
+                              "Fonts.rnc")
+        names = ["idml-to-pdf-4pages-expected", "idml-to-pdf-textframe-expected",
+                 "pdfjs-ArabicCIDTrueType", "pdfjs-cid_cff"]
+        pdfs = [os.path.join(corpus, "pdf", name + ".pdf") for name in names]
+        if ARDIX is None or shutil.which("jing") is None or not os.path.exists(schema) \
+                or not all(os.path.exists(pdf) for pdf in pdfs):
+            self.skipTest("no ardix program, jing or shared sample documents")
+        schema_text = open(schema, encoding="utf-8").read()
+        with tempfile.TemporaryDirectory() as folder:
+            for pdf in pdfs:
+                package = check.convert(ARDIX, pdf, folder)
+                self.assertIsNotNone(package, pdf)
+                with zipfile.ZipFile(package) as archive:
+                    part = archive.read("Resources/Fonts.xml").decode("utf-8")
+                self.assertNotIn('FontType="Type0"', part)
+                version = re.search(r'attribute DOMVersion \{ "([^"]*)" \}', schema_text)
+                if version is not None:
+                    part = re.sub(r'DOMVersion="[^"]*"', 'DOMVersion="%s"' % version.group(1),
+                                  part, count=1)
+                written = os.path.join(folder, "Fonts.xml")
+                with open(written, "w", encoding="utf-8") as handle:
+                    handle.write(part)
+                result = subprocess.run(["jing", "-c", schema, written], capture_output=True,
+                                        text=True, check=False,
+                                        env=dict(os.environ, JAVA_TOOL_OPTIONS="-XX:-UsePerfData"))
+                self.assertEqual(result.stdout.strip(), "", os.path.basename(pdf))
 
 
 if __name__ == "__main__":
