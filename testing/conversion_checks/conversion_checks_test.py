@@ -171,7 +171,7 @@ class PackageWords(unittest.TestCase):
 CONTENT = b"""BT /F1 10 Tf 2 0 0 1 72 700 Tm (Wide words drawn here) Tj ET
 q 0.5 0 0 0.5 0 0 cm BT /F1 30 Tf 144 1200 Td (Halved sizes everywhere) Tj ET Q
 BT /F2 12 Tf 80 Tz 72 560 Td (Narrow condensed letters) Tj 100 Tz ET
-BT /F2 18 Tf 72 500 Td (Chapter) Tj /F1 8 Tf 108 0 Td (small heading note) Tj ET
+BT /F2 18 Tf 72 500 Td (Chapter) Tj /F1 8 Tf 300 0 Td (small heading note) Tj ET
 BT /F3 11 Tf 1 0 0.3 1 72 440 Tm (Slanted italic sample) Tj ET
 """
 
