@@ -39,6 +39,8 @@ WIDTH_TOLERANCE = 0.05   # share of the width
 TEXT_ELEMENTS = ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignore_text")
 # A gap between two glyphs wider than this share of the size ends a word.
 WORD_GAP = 0.25
+# Runs of at least this many equal words in order pair at once.
+MATCHED_RUN = 3
 BOLD = re.compile(r"bold|black|heavy|demi|semibd|ultra|extrab|fett", re.I)
 ITALIC = re.compile(r"italic|oblique|ital|slanted|kursiv|(?:^|[^a-z])it$|[a-z]it$", re.I)
 DEFAULTS = {"PointSize": "12", "HorizontalScale": "100", "VerticalScale": "100", "Skew": "0",
@@ -425,18 +427,40 @@ def trace_fill_colours(trace_text):
 # ---------------------------------------------------------------- comparison
 
 def pairs(pdf, package):
-    """(pdf word, package word) pairs: first the longest runs of equal texts
-    in order, then the rest by text, the n-th occurrence with the n-th, then
-    a word of one side inside an unpaired word of the other (a glyph whose
-    text holds several words)."""
+    """(pdf word, package word) pairs: first runs of equal texts in order
+    (MATCHED_RUN words or more), then words between the same neighbours,
+    then the rest by text, each with the occurrence at the nearest
+    relative place, then a word of one side inside an unpaired word of the
+    other (a glyph whose text holds several words)."""
     taken_pdf, taken_package = set(), set()
     matcher = difflib.SequenceMatcher(None, [w.text for w in pdf], [w.text for w in package],
                                       autojunk=False)
     for block in matcher.get_matching_blocks():
+        if block.size < MATCHED_RUN:
+            continue
         for offset in range(block.size):
             taken_pdf.add(block.a + offset)
             taken_package.add(block.b + offset)
             yield pdf[block.a + offset], package[block.b + offset]
+    # Then words between the same neighbours.
+    def context(words, index):
+        before = words[index - 1].text if index > 0 else ""
+        after = words[index + 1].text if index + 1 < len(words) else ""
+        return before, words[index].text, after
+
+    by_context = defaultdict(list)
+    for index in range(len(package)):
+        if index not in taken_package:
+            by_context[context(package, index)].append(index)
+    for index in range(len(pdf)):
+        if index in taken_pdf:
+            continue
+        candidates = by_context.get(context(pdf, index))
+        if candidates:
+            other = candidates.pop(0)
+            taken_pdf.add(index)
+            taken_package.add(other)
+            yield pdf[index], package[other]
     by_text = defaultdict(list)
     for index, word in enumerate(package):
         if index not in taken_package:
@@ -447,7 +471,11 @@ def pairs(pdf, package):
             continue
         candidates = by_text.get(word.text)
         if candidates:
-            other = candidates.pop(0)
+            # The occurrence at the nearest relative place in the text.
+            place = index / max(1, len(pdf))
+            nearest = min(range(len(candidates)),
+                          key=lambda at: abs(candidates[at] / max(1, len(package)) - place))
+            other = candidates.pop(nearest)
             taken_package.add(other)
             yield word, package[other]
         else:
