@@ -5,6 +5,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
+#include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
@@ -231,7 +232,8 @@ int32_t IDMLWriter::writeFontFamilies() {
       const VKFontStyleRec &rec = font->record;
       const std::string style = VKEscapeIDMLString(rec.FontStyleName.get(), 1);
       const std::string baseName = style.empty() ? familyName : familyName + " " + style;
-      const int32_t fontType = rec.FontType < 0 ? kVKFontTypeUnknown : rec.FontType;
+      const int32_t fontType = rec.FontType < 0 ? kVKFontTypeUnknown
+                               : VKIDMLSchemaFontType(rec.FontType, family->record.value);
       indent(2);
       beginElement("Font");
       writeAttribute("Self", self + "Fontn" + baseName);

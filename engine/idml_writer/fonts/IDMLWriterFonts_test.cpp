@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
@@ -95,6 +99,48 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
     EXPECT_EQ(subject.writer->fontFamilyName(0x2a, &kind), "Arial");
     EXPECT_EQ(subject.writer->fontFamilyName(7, &kind), "Minion Pro");
   }
+}
+
+// Every kind the model can hold is written as one the package schema allows;
+// a composite font takes its descendant program's kind.
+TEST(FontsTest, FontTypesStayWithinTheSchemasList) {
+  const std::string allowed[] = {"Type1", "TrueType", "CID", "ATC", "Bitmap", "OCF",
+                                 "OpenTypeCFF", "OpenTypeCID", "OpenTypeTT", "Unknown"};
+  for (int32_t kind = 0; kind <= kVKFontKindUnknown; ++kind) {
+    for (int32_t program : {int32_t{kVKFontKindTrueType}, int32_t{kVKFontKindCIDType0C},
+                            int32_t{kVKFontKindUnknown}}) {
+      const std::string name = VKFontKindName(VKIDMLSchemaFontType(kind, program));
+      EXPECT_NE(std::find(std::begin(allowed), std::end(allowed), name), std::end(allowed))
+          << VKFontKindName(kind) << " gives " << name;
+    }
+  }
+  struct Case {
+    int32_t kind, program, expected;
+  } cases[] = {
+      {kVKFontKindType0, kVKFontKindTrueType, kVKFontKindTrueType},
+      {kVKFontKindType0, kVKFontKindCIDType0C, kVKFontKindCID},
+      {kVKFontKindType0, kVKFontKindOpenType, kVKFontKindOpenTypeCID},
+      {kVKFontKindType0, kVKFontKindUnknown, kVKFontKindCID},
+      {kVKFontKindType1C, kVKFontKindType1C, kVKFontKindType1},
+      {kVKFontKindType3, kVKFontKindUnknown, kVKFontKindUnknown},
+      {kVKFontKindOpenTypeCFF, kVKFontKindTrueType, kVKFontKindOpenTypeCFF},
+  };
+  for (const Case &entry : cases)
+    EXPECT_EQ(VKIDMLSchemaFontType(entry.kind, entry.program), entry.expected)
+        << VKFontKindName(entry.kind) << " over " << VKFontKindName(entry.program);
+
+  WriterWithStream subject;
+  subject.record()->fontFamilies = new VKBinaryDict();
+  auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+  family->record.Name = VKRef<VKString>::adopt(new VKString("Habibi"));
+  family->record.value = kVKFontKindTrueType;
+  auto font = VKRef<VKFontStyle>::adopt(new VKFontStyle());
+  font->record.FontType = kVKFontKindType0;
+  VKFontFamilyAddFont(family.get(), font.get());
+  subject.record()->fontFamilies->setObjectForKey(family.get(), 0x2b, 0, 0);
+  ASSERT_EQ(subject.writer->writeFontsXML(), 0);
+  EXPECT_NE(subject.output().find("FontType=\"TrueType\""), std::string::npos);
+  EXPECT_EQ(subject.output().find("Type0"), std::string::npos);
 }
 
 }  // namespace

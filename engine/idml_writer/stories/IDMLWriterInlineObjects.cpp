@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -13,6 +14,7 @@
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAssignments.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
@@ -252,7 +254,20 @@ std::string IDMLWriter::textVariableResultText(const VKTextVariable *variable) {
 }
 
 int32_t IDMLWriter::writePageNumberText(VKStory *story, int32_t position) {
-  if (VKStoryFrameForPosition(story, position) == nullptr) return 0;
+  const VKPageItem *frame = VKStoryFrameForPosition(story, position);
+  if (frame == nullptr) return 0;
+  // The marker shows the number of the page its frame stands on, in that
+  // page's section numbering; a frame off the pages shows the page count.
+  const VKPageItem *page = frame->record.page;
+  int32_t number = frame->record.pageNumber;
+  if (number <= 0 && page != nullptr) number = page->record.pageNumber;
+  if (page != nullptr && number > 0) {
+    char text[kVKCStringBufferSize] = {};
+    VKFormatPageNumber(number, page, text, 0);
+    VKRef<VKString> shown = VKRef<VKString>::adopt(new VKString(text));
+    writeString(VKEscapeIDMLString(shown.get(), kVKEscapeSet11));
+    return 1;
+  }
   const int32_t pageCount = documentData ? documentData->pageCount : 0;
   writeString(pageCount > 0 ? std::to_string(pageCount) : std::string("&lt;?&gt;"));
   return 1;

@@ -15,6 +15,7 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
@@ -255,6 +256,34 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   std::filesystem::remove_all(stories);
   std::ofstream(stories.string()) << "a file in the way";
   EXPECT_NE(writer.writeStories(), 0);
+}
+
+// A page-number marker shows the number of the page its frame stands on,
+// not the document's page count; a frame on no page still shows the count.
+TEST(StoriesTest, PageNumberMarkersShowTheirOwnPage) {
+  StoryFixture fixture;
+  fixture.subject.record()->pageCount = 2;
+  std::vector<VKRef<VKPageItem>> pages, frames;
+  std::vector<std::string> parts;
+  for (int32_t number : {1, 2, 0}) {
+    auto page = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
+    page->record.pageNumber = number;
+    auto frame = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
+    frame->record.itemKind = kVKPageItemTextFrame;
+    frame->record.pageNumber = number;
+    if (number != 0) frame->record.page = page.get();
+    VKStory *story =
+        fixture.add(makeStory(0x300 + number, std::u16string(u"Page ") + char16_t{24}));
+    story->record.firstFrame = frame.get();
+    auto *run = static_cast<VKAttributesRun *>(story->record.characterRuns->objectAtIndex(0));
+    run->record.lastValue |= 0x10;  // literal page numbers
+    parts.push_back(fixture.write(story));
+    pages.push_back(page);
+    frames.push_back(frame);
+  }
+  EXPECT_TRUE(contains(parts[0], "<Content>Page 1</Content>")) << parts[0];
+  EXPECT_TRUE(contains(parts[1], "<Content>Page 2</Content>")) << parts[1];
+  EXPECT_TRUE(contains(parts[2], "<Content>Page 2</Content>")) << parts[2];
 }
 
 }  // namespace

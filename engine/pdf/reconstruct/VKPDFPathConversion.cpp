@@ -2,6 +2,7 @@
 // (kind 1024) and multi-path (kind 256) page objects, and the shape builder
 // that moves PDF paths into spread coordinates.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -86,6 +87,130 @@ VKPathPoint *pointsOf(VKPath *path, int64_t *count) {
   if (path == nullptr || !path->record.points || path->record.points->count() == 0) return nullptr;
   *count = path->record.points->count();
   return reinterpret_cast<VKPathPoint *>(path->record.points->bytes());
+}
+
+// Anchors this close count as one point.
+constexpr double kSamePointTolerance = 0.01;
+// How far an oval's anchors and handles may stray from those of the ellipse
+// of its bounds, as a share of the half axis.
+constexpr double kOvalTolerance = 0.02;
+// The handle length of a quarter ellipse drawn with one cubic curve, as a
+// share of the half axis.
+constexpr double kEllipseHandle = 0.5522847498;
+
+bool samePoint(const VKPoint &a, const VKPoint &b) {
+  return std::fabs(a.x - b.x) <= kSamePointTolerance && std::fabs(a.y - b.y) <= kSamePointTolerance;
+}
+
+// A path whose last anchor repeats its first is closed: the repeated point
+// goes, its incoming handle moving to the first point.
+void closeRepeatedEnd(VKPath *path) {
+  VKData *data = path->record.points.get();
+  if (data == nullptr) return;
+  int64_t count = 0;
+  VKPathPoint *points = pointsOf(path, &count);
+  if (count < 3 || !samePoint(points[0].anchor, points[count - 1].anchor)) return;
+  points[0].leftDirection = points[count - 1].leftDirection;
+  points[0].flag = VKPathPointIsCurved(&points[0]) ? 1 : 0;
+  data->removeElements(1, count - 1);
+  path->record.flags &= static_cast<uint16_t>(~kVKPathOpen);
+}
+
+// True when each path's point list is an outline: three or more anchors
+// and, unless the object is filled, closed.
+bool isOutline(const VKShape *shape, bool filledObject) {
+  const VKArray *paths = shape->record.paths.get();
+  if (paths == nullptr || paths->count() == 0) return false;
+  bool anyArea = false;
+  for (int64_t index = 0; index < paths->count(); ++index) {
+    auto *path = static_cast<VKPath *>(paths->objectAtIndex(index));
+    int64_t count = 0;
+    pointsOf(path, &count);
+    if (count == 0) continue;
+    if (!filledObject && (path->record.flags & kVKPathOpen) != 0) return false;
+    if (count >= 3) anyArea = true;
+  }
+  return anyArea;
+}
+
+bool near(double value, double expected, double scale) {
+  return std::fabs(value - expected) <= kOvalTolerance * scale;
+}
+
+// One closed path of four curves whose anchors sit at the middles of its
+// bounds' sides and whose handles are those of the ellipse in its bounds.
+bool isOval(const VKShape *shape) {
+  const VKArray *paths = shape->record.paths.get();
+  if (paths == nullptr || paths->count() != 1) return false;
+  auto *path = static_cast<VKPath *>(paths->objectAtIndex(0));
+  int64_t count = 0;
+  const VKPathPoint *points = pointsOf(path, &count);
+  if (count != 4 || (path->record.flags & kVKPathOpen) != 0) return false;
+  const VKRect &bounds = shape->record.bounds;
+  const double rx = (bounds.right - bounds.left) / 2;
+  const double ry = (bounds.bottom - bounds.top) / 2;
+  if (!(rx > 0) || !(ry > 0)) return false;
+  const double cx = bounds.left + rx;
+  const double cy = bounds.top + ry;
+  const double scale = std::max(rx, ry);
+  for (int64_t index = 0; index < count; ++index) {
+    const VKPathPoint &point = points[index];
+    const double ux = (point.anchor.x - cx) / rx;
+    const double uy = (point.anchor.y - cy) / ry;
+    // On an axis: (±1, 0) or (0, ±1) in units of the half axes.
+    const bool onSide = near(std::fabs(ux), 1, 1) && near(uy, 0, 1);
+    const bool onTop = near(ux, 0, 1) && near(std::fabs(uy), 1, 1);
+    if (!onSide && !onTop) return false;
+    // Both handles lie on the tangent, the ellipse's handle length away.
+    for (const VKPoint *handle : {&point.leftDirection, &point.rightDirection}) {
+      const double hx = handle->x - point.anchor.x;
+      const double hy = handle->y - point.anchor.y;
+      if (onSide) {
+        if (!near(hx, 0, scale) || !near(std::fabs(hy), kEllipseHandle * ry, scale)) return false;
+      } else if (!near(hy, 0, scale) || !near(std::fabs(hx), kEllipseHandle * rx, scale)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// One closed path of four straight sides along the axes.
+bool isUprightRectangle(const VKShape *shape) {
+  const VKArray *paths = shape->record.paths.get();
+  if (paths == nullptr || paths->count() != 1) return false;
+  auto *path = static_cast<VKPath *>(paths->objectAtIndex(0));
+  int64_t count = 0;
+  const VKPathPoint *points = pointsOf(path, &count);
+  if (count != 4 || (path->record.flags & kVKPathOpen) != 0) return false;
+  for (int64_t index = 0; index < count; ++index) {
+    if (VKPathPointIsCurved(&points[index])) return false;
+    const VKPoint &a = points[index].anchor;
+    const VKPoint &b = points[(index + 1) % count].anchor;
+    if (std::fabs(a.x - b.x) > kSamePointTolerance && std::fabs(a.y - b.y) > kSamePointTolerance)
+      return false;
+  }
+  return true;
+}
+
+// Filled or closed outlines are shapes, not lines: a rectangle, an oval or
+// a polygon (one item however many paths it has).
+void classifyOutline(VKPageItem *frame) {
+  VKPageItemRec &item = frame->record;
+  VKShape *shape = item.pathShape.get();
+  if (isUprightRectangle(shape)) {
+    item.itemKind = kVKPageItemFrame;
+    item.shapeCode = kVKPageItemShapeRectangle;
+    item.itemFlags &= ~kPolygonFlag;
+  } else if (isOval(shape)) {
+    item.itemKind = kVKPageItemOval;
+    item.shapeCode = kVKPageItemShapeOval;
+    item.itemFlags |= kPolygonFlag;
+  } else {
+    item.itemKind = kVKPageItemPolygon;
+    item.shapeCode = kVKPageItemShapePolygon;
+    item.itemFlags |= kPolygonFlag;
+  }
 }
 
 // The shape becomes the frame's; the frame takes its bounds and the object
@@ -199,7 +324,16 @@ int32_t VKPDFDocument::convertMultiPathObject(VKPDFPageObject *object) {
   VKShape *shape = buildShapeFromPaths(object->paths, -1, object->objectFlags & kShapeBuilderFlag,
                                        state.horizontalOffset, state.verticalOffset, 0, 0);
   if (shape == nullptr) return 0;
+  const bool areaFilled = filled(object) || gradientFilled(object);
+  if (shape->record.paths) {
+    for (int64_t index = 0; index < shape->record.paths->count(); ++index)
+      closeRepeatedEnd(pathAt(shape->record.paths.get(), index));
+  }
   giveShape(frame, shape, object);
+  if (isOutline(shape, areaFilled)) {
+    classifyOutline(frame);
+    return 0;
+  }
   if ((object->objectFlags & kVKPDFObjectFlagRectangle) == 0)
     frame->record.itemFlags |= kPolygonFlag;
   return 0;

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 
@@ -203,6 +209,74 @@ TEST(VKPDFPathConversion, PageObjectTests) {
   EXPECT_FALSE(VKPDFIsPlainBackgroundRect(&context, &white));
   EXPECT_TRUE(VKPDFOverlapsEarlierObject(&context, &white));
   EXPECT_FALSE(VKPDFObjectHasImage(&white));
+}
+
+// The items of the first spread's layers, in drawing order.
+std::vector<VKPageItem *> firstSpreadItems(const VKDocumentDataRec *document) {
+  std::vector<VKPageItem *> result;
+  const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(document);
+  if (spreads.empty()) return result;
+  const VKArray *layers = spreads[0]->record.itemLayers.get();
+  for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+    auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index)
+      result.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
+  }
+  return result;
+}
+
+const VKPathPoint *firstPathPoints(const VKPageItem *item, int64_t *count) {
+  auto *path = static_cast<VKPath *>(item->record.pathShape->record.paths->objectAtIndex(0));
+  *count = path->record.points->count();
+  return reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
+}
+
+// Filled or closed outlines stay shapes (rectangle, oval, polygon, one item
+// for a compound path); only open unfilled paths become lines.
+TEST(VKPDFPathConversion, OutlinesBecomeShapesAndOpenStrokesLines) {
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF({{
+      "[0 0 612 792]", "",
+      // a filled triangle
+      "1 0 0 rg 100 100 m 200 100 l 150 200 l h f\n"
+      // a clipped ellipse around (350, 150) with half axes 50 and 30, not closed by h
+      "q 50 50 500 500 re W n 0 1 0 rg 400 150 m 400 166.569 377.614 180 350 180 c "
+      "322.386 180 300 166.569 300 150 c 300 133.431 322.386 120 350 120 c "
+      "377.614 120 400 133.431 400 150 c f Q\n"
+      // an open stroked polyline
+      "0 0 1 RG 2 w 100 400 m 200 450 l 300 400 l S\n"
+      // a compound path of two filled triangles
+      "0 g 100 600 m 150 650 l 100 650 l h 300 600 m 350 650 l 300 650 l h f\n"
+      // a closed stroked pentagon
+      "1 0 0 RG 400 600 m 450 640 l 430 700 l 370 700 l 350 640 l h S\n"}}));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  std::map<std::string, int> kinds;
+  const VKPageItem *oval = nullptr;
+  for (const VKPageItem *item : firstSpreadItems(opened.document->dataRec)) {
+    const VKPageItemRec &record = item->record;
+    if (!record.pathShape) continue;
+    const int paths = record.pathShape->record.pathCount;
+    std::string name = "polygon";
+    if (record.itemKind == kVKPageItemGraphicLine) name = "line";
+    if (record.shapeCode == kVKPageItemShapeOval) name = "oval";
+    if (record.shapeCode == kVKPageItemShapeRectangle) name = "rectangle";
+    if (name == "oval") oval = item;
+    ++kinds[name + "/" + std::to_string(paths)];
+  }
+  const std::map<std::string, int> expected = {{"polygon/1", 2}, {"polygon/2", 1},
+                                               {"oval/1", 1}, {"line/1", 1}};
+  EXPECT_EQ(kinds, expected);
+  ASSERT_NE(oval, nullptr);
+  EXPECT_NE(oval->record.itemFlags & kVKPageItemPolygonOrOval, 0u);
+  int64_t count = 0;
+  const VKPathPoint *points = firstPathPoints(oval, &count);
+  ASSERT_EQ(count, 4);  // the repeated end point is gone
+  // Page y 150 lies 792 - 150 from the top, moved up by half the page height.
+  EXPECT_NEAR(points[0].anchor.x, 400, 1e-6);
+  EXPECT_NEAR(points[0].anchor.y, 792 - 150 - 396, 1e-6);
+  EXPECT_NEAR(points[0].leftDirection.y, points[0].anchor.y + 16.569, 1e-6);
+  EXPECT_NEAR(points[0].rightDirection.y, points[0].anchor.y - 16.569, 1e-6);
 }
 
 }  // namespace

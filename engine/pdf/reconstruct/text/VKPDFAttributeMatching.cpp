@@ -45,6 +45,8 @@ constexpr uint32_t kCriteriaSpaceAbove = 0x400000;
 constexpr double kTintTolerance = 0.25;
 constexpr double kBaselineShiftTolerance = 0.25;
 constexpr double kTrackingTolerance = 0.025;
+// Runs drawn narrower or wider than this (1.0 = as designed) differ in scale.
+constexpr double kScaleTolerance = 0.01;
 constexpr double kLeadingTolerance = 0.25;
 constexpr double kIndentTolerance = 2;
 constexpr double kSpaceAboveTolerance = 1;
@@ -262,6 +264,11 @@ bool VKPDFCharAttributesMatchC(VKPDFContext *context, const VKPDFCharAttributes 
   if (context == nullptr || a == nullptr || b == nullptr) return false;
   if ((criteria(context) & kCriteriaTracking) != 0 &&
       !VKDifferenceWithin(a->tracking, b->tracking, kTrackingTolerance))
+    return false;
+  // Glyphs drawn at another width or height are another run, whatever the
+  // criteria: the scale is what the page shows, not a matter of styling.
+  if (!VKDifferenceWithin(a->horizontalScale, b->horizontalScale, kScaleTolerance) ||
+      !VKDifferenceWithin(a->verticalScale, b->verticalScale, kScaleTolerance))
     return false;
   return true;
 }

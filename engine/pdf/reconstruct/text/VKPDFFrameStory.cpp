@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -181,6 +182,21 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
       });
 }
 
+// The defaults against which a range writes what differs, except that the
+// range always writes its font, size and scales: the style it applies may
+// come from a run drawn otherwise, and a value left out would be the style's
+// (or the paragraph's) instead of the one the page draws.
+void drawnFormBase(const VKCharAttribs &defaults, VKCharAttribs *base) {
+  VKCopyCharAttribs(&defaults, base);
+  const double always = std::numeric_limits<double>::quiet_NaN();
+  base->pointSize = always;
+  base->horizontalScale = always;
+  base->verticalScale = always;
+  base->skew = always;
+  base->appliedFont = std::numeric_limits<int32_t>::min();
+  base->fontStyleName = VKRef<VKString>();
+}
+
 void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->characterStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
@@ -196,10 +212,15 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         run->record.appliedStyle = attributes->styleId;
         VKCharAttribs character;
         VKPDFCharAttribsFromRecord(document, &character, attributes);
-        const VKCharAttribs *base =
-            attributes->styleId == noStyle ? nullptr : &document->defaultCharAttribs;
         VKBinaryDict *dictionary = nullptr;
-        VKWriteCharacterRangeAttributes(base, &character, &dictionary);
+        if (attributes->styleId == noStyle) {
+          VKWriteCharacterRangeAttributes(nullptr, &character, &dictionary);
+        } else {
+          VKCharAttribs base;
+          drawnFormBase(document->defaultCharAttribs, &base);
+          VKWriteCharacterRangeAttributes(&base, &character, &dictionary);
+          VKReleaseCharAttribs(&base);
+        }
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
         VKReleaseCharAttribs(&character);
       });

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
@@ -42,6 +43,8 @@ constexpr double kBesideShare = 0.75;
 constexpr double kDriftLimit = 0.0025;
 // An adjustment this close to minus the advance cancels it.
 constexpr double kCancellingAdjustment = 0.01;
+// Slants steeper than this (cosine of the slant) keep their size as drawn.
+constexpr double kLeastSlantCosine = 0.2;
 constexpr char16_t kTilde = 126;
 constexpr char16_t kSpace = 32;
 constexpr char16_t kLineFeed = 10;
@@ -325,8 +328,18 @@ void dropHiddenSpaces(Run &run) {
   }
 }
 
+// Slanted text: the run's size is the glyphs' height across the baseline,
+// not the length of the slanted upright; the frame carries the slant.
+void takeUprightSize(VKPDFTextRecord &text) {
+  if (text.state.skew == 0 || text.verticalScale != 1.0) return;
+  const double across = std::fabs(std::cos(VKDegreesToRadians(text.state.skew)));
+  if (!(across > kLeastSlantCosine) || !(across < 1)) return;
+  text.state.fontSize = VKRoundTo1Decimal(text.state.fontSize * across);
+}
+
 void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &prepared) {
   VKPDFTextRecord &text = object->text;
+  takeUprightSize(text);
   const int64_t glyphCount = text.glyphs->count();
   const auto *glyphs = reinterpret_cast<const VKPDFCharacterRecord *>(text.glyphs->bytes());
   Run run{context, object, text, prepared, nullptr, text.state.fontSize, text.horizontalScale,

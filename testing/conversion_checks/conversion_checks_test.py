@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""Tests of the word attribute check, and of the conversion through it.
+
+    word_attribute_check_test.py [ARDIX]
+
+The check's own parts run on a trace listing and a package made here. With
+ARDIX (and mutool) it also converts a PDF made here, whose words are drawn
+at known sizes, scales and fonts, and requires every word to match. Exits
+with 77 (skipped) when mutool is missing.
+"""
+
+import io
+import math
+import re
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import word_attribute_check as check  # noqa: E402
+
+ARDIX = None
+
+TRACE = """<document filename="x.pdf">
+<page number="1" mediabox="0 0 600 800">
+<fill_text colorspace="DeviceGray" color="0" transform="1 0 0 -1 0 800">
+    <span font="ABCDEF+Helvetica-Bold" wmode="0" bidi="0" trm="20 0 0 10">
+        <g unicode="W" glyph="W" x="10" y="10" adv=".5"/>
+        <g unicode="i" glyph="i" x="20" y="10" adv=".5"/>
+        <g unicode=" " glyph="space" x="30" y="10" adv=".25"/>
+        <g unicode="d" glyph="d" x="35" y="10" adv=".5"/>
+        <g unicode="e" glyph="e" x="80" y="10" adv=".5"/>
+    </span>
+</fill_text>
+<fill_text colorspace="DeviceGray" color="0" transform="0 .5 -.5 0 600 0">
+    <span font="Times-Italic" wmode="0" bidi="0" trm="16 0 0 -16">
+        <g unicode="S" glyph="S" x="10" y="10" adv=".5"/>
+        <g unicode="&lt;" glyph="less" x="18" y="10" adv=".5"/>
+    </span>
+</fill_text>
+</page>
+</document>
+"""
+
+STYLES = """<?xml version="1.0" encoding="UTF-8"?>
+<idPkg:Styles xmlns:idPkg="http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging">
+<RootCharacterStyleGroup>
+  <CharacterStyle Self="CharacterStyle/$ID/[No character style]"/>
+  <CharacterStyleGroup Self="g1">
+    <CharacterStyle Self="CharacterStyle/Base" PointSize="9" HorizontalScale="150"/>
+    <CharacterStyle Self="CharacterStyle/Child" FontStyle="Bold Italic">
+      <Properties><BasedOn type="object">CharacterStyle/Base</BasedOn></Properties>
+    </CharacterStyle>
+  </CharacterStyleGroup>
+</RootCharacterStyleGroup>
+<RootParagraphStyleGroup>
+  <ParagraphStyle Self="ParagraphStyle/$ID/[No paragraph style]" PointSize="12"
+      HorizontalScale="100" FontStyle="Regular">
+    <Properties><AppliedFont type="string">Minion Pro</AppliedFont></Properties>
+  </ParagraphStyle>
+  <ParagraphStyle Self="ParagraphStyle/Body" PointSize="11">
+    <Properties><AppliedFont type="string">Arial</AppliedFont>
+    <BasedOn type="object">ParagraphStyle/$ID/[No paragraph style]</BasedOn></Properties>
+  </ParagraphStyle>
+</RootParagraphStyleGroup>
+</idPkg:Styles>
+"""
+
+STORY = """<?xml version="1.0" encoding="UTF-8"?>
+<idPkg:Story xmlns:idPkg="http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging">
+<Story Self="u1">
+  <ParagraphStyleRange AppliedParagraphStyle="ParagraphStyle/Body">
+    <CharacterStyleRange AppliedCharacterStyle="CharacterStyle/Child">
+      <Content>styled</Content>
+    </CharacterStyleRange>
+    <CharacterStyleRange AppliedCharacterStyle="CharacterStyle/$ID/[No character style]"
+        VerticalScale="50">
+      <Content> plain&#x9;</Content>
+      <Br/>
+      <Content>next</Content>
+    </CharacterStyleRange>
+    <CharacterStyleRange AppliedCharacterStyle="CharacterStyle/Base" PointSize="7">
+      <Properties><AppliedFont type="string">Courier</AppliedFont></Properties>
+      <Content>own</Content>
+    </CharacterStyleRange>
+    <CharacterStyleRange AppliedCharacterStyle="CharacterStyle/$ID/[No character style]"
+        Position="Superscript">
+      <Content> raised</Content>
+    </CharacterStyleRange>
+  </ParagraphStyleRange>
+</Story>
+</idPkg:Story>
+"""
+
+
+def package_bytes(stories):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        archive.writestr("Resources/Styles.xml", STYLES)
+        archive.writestr("Resources/Preferences.xml",
+                         '<Preferences><TextPreference SuperscriptSize="50"/></Preferences>')
+        for index, story in enumerate(stories):
+            archive.writestr("Stories/Story_u%d.xml" % index, story)
+    buffer.seek(0)
+    return buffer
+
+
+class TraceWords(unittest.TestCase):
+    def test_sizes_fonts_and_word_breaks(self):
+        words = check.pdf_words(TRACE)
+        self.assertEqual([w.text for w in words], ["Wi", "d", "e", "S<"])
+        wide = words[0]
+        # trm 20 x 10 under a flip: 10 pt high, 20 pt wide.
+        self.assertAlmostEqual(wide.height, 10)
+        self.assertAlmostEqual(wide.width, 20)
+        self.assertEqual((wide.family, wide.bold, wide.italic), ("Helvetica", True, False))
+        # Rotated and halved by the transformation matrix: 8 pt.
+        rotated = words[3]
+        self.assertAlmostEqual(rotated.height, 8)
+        self.assertAlmostEqual(rotated.width, 8)
+        self.assertEqual((rotated.family, rotated.bold, rotated.italic), ("Times", False, True))
+
+    def test_font_names(self):
+        cases = [("ABCDEF+Arial-BoldItalicMT", ("Arial", True, True)),
+                 ("TimesNewRomanPS-BoldMT", ("TimesNewRomanPS", True, False)),
+                 ("Arial,Italic", ("Arial", False, True)),
+                 ("MinionPro-It", ("MinionPro", False, True)),
+                 ("Helvetica", ("Helvetica", False, False)),
+                 ("TimesNewRomanBold", ("TimesNewRoman", True, False))]
+        for name, expected in cases:
+            family, style = check.postscript_parts(name)
+            self.assertEqual((family,) + check.style_flags(style), expected, name)
+        self.assertTrue(check.families_equal("Times New Roman", "TimesNewRomanPS"))
+        self.assertTrue(check.families_equal("Arial", "ArialMT"))
+        self.assertFalse(check.families_equal("Arial", "Courier"))
+
+
+class PackageWords(unittest.TestCase):
+    def test_attributes_resolve_through_both_style_chains(self):
+        words = {w.text: w for w in check.idml_words(package_bytes([STORY]))}
+        self.assertEqual(sorted(words), ["next", "own", "plain", "raised", "styled"])
+        self.assertEqual(words["raised"].height, 5.5)  # half the size, as the preferences say
+        styled = words["styled"]  # size and scale from Base, style from Child, font from Body
+        self.assertEqual((styled.height, styled.width), (9, 13.5))
+        self.assertEqual((styled.family, styled.bold, styled.italic), ("Arial", True, True))
+        plain = words["plain"]  # the paragraph style's size and font, its own vertical scale
+        self.assertEqual((plain.height, plain.width), (5.5, 11))
+        self.assertEqual((plain.family, plain.bold), ("Arial", False))
+        self.assertEqual(words["next"].height, 5.5)
+        own = words["own"]  # the range's own values come first
+        self.assertEqual((own.height, own.width, own.family), (7, 10.5, "Courier"))
+
+    def test_pairing_and_shares(self):
+        pdf = [check.Word(t, 10, 10, "Arial", False, False) for t in ("a", "b", "a", "c")]
+        package = [check.Word("a", 10, 10, "Arial", False, False),
+                   check.Word("b", 10.2, 10.6, "Arial", True, False),
+                   check.Word("a", 11, 10, "Courier", False, False)]
+        counts = check.compare(pdf, package)
+        self.assertEqual((counts["words"], counts["paired"]), (4, 3))
+        self.assertEqual((counts["height"], counts["width"], counts["family"], counts["bold"]),
+                         (2, 2, 2, 2))
+
+
+# A page of words at known sizes: a text matrix twice as wide as high, a
+# halving transformation matrix, a horizontal scale, and a header whose
+# two runs (18 pt and 8 pt, two fonts) are joined by a tab.
+CONTENT = b"""BT /F1 10 Tf 2 0 0 1 72 700 Tm (Wide words drawn here) Tj ET
+q 0.5 0 0 0.5 0 0 cm BT /F1 30 Tf 144 1200 Td (Halved sizes everywhere) Tj ET Q
+BT /F2 12 Tf 80 Tz 72 560 Td (Narrow condensed letters) Tj 100 Tz ET
+BT /F2 18 Tf 72 500 Td (Chapter) Tj /F1 8 Tf 300 0 Td (small heading note) Tj ET
+BT /F3 11 Tf 1 0 0.3 1 72 440 Tm (Slanted italic sample) Tj ET
+"""
+
+
+def fixture_pdf():
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(CONTENT) + CONTENT + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>",
+    ]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    start = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, start)
+    return bytes(out)
+
+
+class Conversion(unittest.TestCase):
+    def test_every_word_keeps_its_drawn_size_scale_and_font(self):
+        if ARDIX is None:
+            self.skipTest("no ardix program given")
+        with tempfile.TemporaryDirectory() as folder:
+            pdf = os.path.join(folder, "words.pdf")
+            with open(pdf, "wb") as handle:
+                handle.write(fixture_pdf())
+            package = check.convert(ARDIX, pdf, folder)
+            self.assertIsNotNone(package, "not converted")
+            pdf_words = check.pdf_words(check.trace(pdf))
+            self.assertEqual(len(pdf_words), 17)
+            counts = check.compare(pdf_words, check.idml_words(package))
+            misses = ["%s: %.2f/%.2f %s against %.2f/%.2f %s" % (
+                w.text, w.height, w.width, w.font, o.height, o.width, o.family)
+                for w, o in counts["misses"]]
+            self.assertEqual(counts["paired"], 17, misses)
+            for column in check.COLUMNS:
+                self.assertEqual(counts[column], 17, "%s: %s" % (column, misses))
+
+
+class Shapes(unittest.TestCase):
+    """A PDF InDesign made from a package of ovals, polygons and rectangles
+    converts back to those shapes, where the source has them, in the colours
+    the PDF draws."""
+
+    def test_filled_shapes_come_back_as_shapes(self):
+        corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+        source = os.path.join(corpus, "idml", "idml-to-pdf-shapes.idml")
+        pdf = os.path.join(corpus, "pdf", "idml-to-pdf-shapes-expected.pdf")
+        if ARDIX is None or not (os.path.exists(source) and os.path.exists(pdf)):
+            self.skipTest("no ardix program or no shared sample documents")
+        with tempfile.TemporaryDirectory() as folder:
+            package = check.convert(ARDIX, pdf, folder)
+            self.assertIsNotNone(package, "not converted")
+            converted = check.package_shapes(package)
+        kinds = [kind for kind, _, _ in converted]
+        self.assertEqual(kinds.count("Oval"), 3, kinds)
+        self.assertEqual(kinds.count("Polygon"), 3, kinds)
+        self.assertEqual(kinds.count("GraphicLine"), 0, kinds)
+        fills = check.trace_fill_colours(check.trace(pdf))
+        # Every filled shape of the source is there, of its kind, within a point.
+        wanted = [(kind, anchors) for kind, fill, anchors in check.package_shapes(source)
+                  if fill is not None and kind != "GraphicLine"]
+        self.assertEqual(len(wanted), 8)
+        for kind, anchors in wanted:
+            matches = [shape for shape in converted
+                       if shape[0] == kind and check.same_outline(anchors, shape[2])]
+            self.assertEqual(len(matches), 1, "%s at %s" % (kind, anchors[:2]))
+            # Its fill is the colour the PDF fills the same place with.
+            _, (space, values), outline = matches[0]
+            self.assertEqual(space, "RGB")
+            xs, ys = [p[0] for p in outline], [p[1] for p in outline]
+            centre = ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2)
+            drawn = min(fills, key=lambda fill: math.hypot(fill[1][0] - centre[0],
+                                                            fill[1][1] - centre[1]))
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(values, drawn[0])), 1,
+                                 "%s: %s against %s" % (kind, values, drawn[0]))
+
+
+class FontTypes(unittest.TestCase):
+    """Fonts.xml of PDFs with composite and CFF fonts validates against the
+    package schema (its DOMVersion set to the schema's)."""
+
+    def test_fonts_part_validates(self):
+        corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+        schema = os.path.join(corpus, "..", "idml-reference", "schemas", "package", "Resources",
+                              "Fonts.rnc")
+        names = ["idml-to-pdf-4pages-expected", "idml-to-pdf-textframe-expected",
+                 "pdfjs-ArabicCIDTrueType", "pdfjs-cid_cff"]
+        pdfs = [os.path.join(corpus, "pdf", name + ".pdf") for name in names]
+        if ARDIX is None or shutil.which("jing") is None or not os.path.exists(schema) \
+                or not all(os.path.exists(pdf) for pdf in pdfs):
+            self.skipTest("no ardix program, jing or shared sample documents")
+        schema_text = open(schema, encoding="utf-8").read()
+        with tempfile.TemporaryDirectory() as folder:
+            for pdf in pdfs:
+                package = check.convert(ARDIX, pdf, folder)
+                self.assertIsNotNone(package, pdf)
+                with zipfile.ZipFile(package) as archive:
+                    part = archive.read("Resources/Fonts.xml").decode("utf-8")
+                self.assertNotIn('FontType="Type0"', part)
+                version = re.search(r'attribute DOMVersion \{ "([^"]*)" \}', schema_text)
+                if version is not None:
+                    part = re.sub(r'DOMVersion="[^"]*"', 'DOMVersion="%s"' % version.group(1),
+                                  part, count=1)
+                written = os.path.join(folder, "Fonts.xml")
+                with open(written, "w", encoding="utf-8") as handle:
+                    handle.write(part)
+                result = subprocess.run(["jing", "-c", schema, written], capture_output=True,
+                                        text=True, check=False,
+                                        env=dict(os.environ, JAVA_TOOL_OPTIONS="-XX:-UsePerfData"))
+                self.assertEqual(result.stdout.strip(), "", os.path.basename(pdf))
+
+
+if __name__ == "__main__":
+    if shutil.which("mutool") is None:
+        print("mutool is not installed: skipped")
+        sys.exit(77)
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        ARDIX = sys.argv.pop(1)
+    unittest.main()
