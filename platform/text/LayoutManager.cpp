@@ -239,8 +239,10 @@ void LayoutManager::layout() {
             CanvasRect used = container.lineFragmentRect(proposed, LineSweepDirection::right,
                                                          LineMovementDirection::down, &remaining);
             padding = container.lineFragmentPadding();
-            if (used.isFinite() && used.width > 0 && used.height > 0) {
-              used.y = std::max(used.y, top);  // lines never move up
+            // An answer above the proposal (a container that ignores it)
+            // would stack lines on each other: it counts as no room.
+            const bool above = used.y < top - kFitTolerance;
+            if (used.isFinite() && used.width > 0 && used.height > 0 && !above) {
               const bool below = used.y + std::min(used.height, height) >
                                  container.height() + kFitTolerance;
               if (!below && used.width - 2 * padding - indent > 0) {
@@ -253,6 +255,9 @@ void LayoutManager::layout() {
                 top = used.y + height;
                 continue;
               }
+            } else if (above && ++tries < kMaxLineFragmentTries) {
+              top += height;
+              continue;
             }
           }
           ++containerIndex;

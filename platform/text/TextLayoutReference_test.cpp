@@ -49,28 +49,45 @@ struct ReferenceLine {
   double width;
 };
 
-std::vector<ReferenceLine> pangoLines(const std::string &family, double size, double width,
-                                      const std::string &text) {
+struct Request {
+  std::string family;
+  double size;
+  double width;
+  std::string text;
+};
+
+// The lines of each request, laid out by Pango in one run of the script.
+std::vector<std::vector<ReferenceLine>> pangoLines(const std::vector<Request> &requests) {
   char path[] = "/tmp/ardix-pango-XXXXXX";
   const int descriptor = mkstemp(path);
   if (descriptor < 0) return {};
   close(descriptor);
   {
-    std::ofstream request(path);
-    request << nlohmann::json{{"family", family}, {"size", size}, {"width", width}, {"text", text}}
-                   .dump();
+    nlohmann::json list = nlohmann::json::array();
+    for (const Request &request : requests) {
+      list.push_back({{"family", request.family},
+                      {"size", request.size},
+                      {"width", request.width},
+                      {"text", request.text}});
+    }
+    std::ofstream file(path);
+    file << list.dump();
   }
   const std::string output = runCommand(std::string(kPython) + " platform/text/pango_line_breaks.py " +
                                         path + " 2>/dev/null");
   std::remove(path);
-  std::vector<ReferenceLine> lines;
+  std::vector<std::vector<ReferenceLine>> results;
   nlohmann::json parsed = nlohmann::json::parse(output, nullptr, false);
-  if (parsed.is_discarded()) return lines;
-  for (const auto &line : parsed["lines"]) {
-    lines.push_back({line["start"].get<size_t>(), line["length"].get<size_t>(),
-                     line["width"].get<double>()});
+  if (!parsed.is_array()) return results;
+  for (const auto &result : parsed) {
+    std::vector<ReferenceLine> lines;
+    for (const auto &line : result["lines"]) {
+      lines.push_back({line["start"].get<size_t>(), line["length"].get<size_t>(),
+                       line["width"].get<double>()});
+    }
+    results.push_back(std::move(lines));
   }
-  return lines;
+  return results;
 }
 
 struct BreakCase {
@@ -109,28 +126,37 @@ const BreakCase kBreakCases[] = {
 
 TEST(TextLayoutReference, LineBreaksMatchPango) {
   if (!pangoAvailable()) GTEST_SKIP() << "python3-gi with Pango is not installed";
+  const double widths[] = {120, 200, 333};
+  std::vector<Request> requests;
   for (const BreakCase &test : kBreakCases) {
+    for (double width : widths) requests.push_back({test.family, 12, width, test.text});
+  }
+  std::vector<std::vector<ReferenceLine>> references = pangoLines(requests);
+  ASSERT_EQ(references.size(), requests.size());
+  for (size_t request = 0; request < requests.size(); ++request) {
+    const Request &test = requests[request];
+    SCOPED_TRACE(test.text.substr(0, 20) + " in " + test.family + " at " +
+                 std::to_string(test.width));
     std::shared_ptr<const Font> font = familyFont(test.family, 12);
     if (!font || font->familyName() != test.family) {
       ADD_FAILURE() << test.family << " is not installed";
       continue;
     }
-    for (double width : {120.0, 200.0, 333.0}) {
-      SCOPED_TRACE(std::string(test.name) + " in " + test.family + " at " + std::to_string(width));
-      LayoutManager manager;
-      manager.textStorage().replaceCharacters(
-          TextRange{}, AttributedString::FromUTF8(test.text, {{std::string(NSFontAttributeName), font}}));
-      TextContainer *container = manager.addTextContainer(std::make_unique<TextContainer>(width, 10000));
-      container->setLineFragmentPadding(0);
-      const std::vector<LineFragment> &lines = manager.lineFragments();
-      std::vector<ReferenceLine> reference = pangoLines(test.family, 12, width, test.text);
-      ASSERT_FALSE(reference.empty());
-      ASSERT_EQ(lines.size(), reference.size());
-      for (size_t index = 0; index < lines.size(); ++index) {
-        EXPECT_EQ(lines[index].characters.location, reference[index].start) << "line " << index;
-        EXPECT_EQ(lines[index].characters.length, reference[index].length) << "line " << index;
-        EXPECT_NEAR(lines[index].contentWidth, reference[index].width, 0.1) << "line " << index;
-      }
+    LayoutManager manager;
+    manager.textStorage().replaceCharacters(
+        TextRange{},
+        AttributedString::FromUTF8(test.text, {{std::string(NSFontAttributeName), font}}));
+    TextContainer *container =
+        manager.addTextContainer(std::make_unique<TextContainer>(test.width, 10000));
+    container->setLineFragmentPadding(0);
+    const std::vector<LineFragment> &lines = manager.lineFragments();
+    const std::vector<ReferenceLine> &reference = references[request];
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(lines.size(), reference.size());
+    for (size_t index = 0; index < lines.size(); ++index) {
+      EXPECT_EQ(lines[index].characters.location, reference[index].start) << "line " << index;
+      EXPECT_EQ(lines[index].characters.length, reference[index].length) << "line " << index;
+      EXPECT_NEAR(lines[index].contentWidth, reference[index].width, 0.1) << "line " << index;
     }
   }
 }

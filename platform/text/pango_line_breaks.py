@@ -4,8 +4,9 @@
 each line's start, length (UTF-16 units) and width without trailing white
 space, as JSON.
 
-Usage: pango_line_breaks.py REQUEST.json
-REQUEST: {"family": ..., "size": points, "width": points, "text": ...}
+Usage: pango_line_breaks.py REQUESTS.json
+REQUESTS: a list of {"family": ..., "size": points, "width": points,
+"text": ...}; the output is a list of {"lines": [...]} in the same order.
 """
 
 import json
@@ -23,9 +24,7 @@ def utf16_length(text):
     return len(text.encode("utf-16-le")) // 2
 
 
-def main():
-    with open(sys.argv[1], encoding="utf-8") as handle:
-        request = json.load(handle)
+def lay_out(request):
     text = request["text"]
     font_map = PangoCairo.FontMap.get_default()
     context = font_map.create_context()
@@ -72,7 +71,13 @@ def main():
             "length": utf16_length(content),
             "width": width,
         })
-    json.dump({"lines": lines}, sys.stdout)
+    return {"lines": lines}
+
+
+def main():
+    with open(sys.argv[1], encoding="utf-8") as handle:
+        requests = json.load(handle)
+    json.dump([lay_out(request) for request in requests], sys.stdout)
 
 
 if __name__ == "__main__":
