@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/canvas/ImageCanvas.h"
+
 namespace ardix::platform {
 namespace {
 
@@ -21,6 +23,10 @@ std::string runCommand(const std::string &command) {
   while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
   pclose(pipe);
   return output;
+}
+
+std::unique_ptr<ImageCanvas> ImageCanvasForTest() {
+  return ImageCanvas::Create(400, 200, CanvasColor{1, 1, 1, 1});
 }
 
 const char *kParagraph =
@@ -311,6 +317,110 @@ TEST(LayoutManager, OneShotLayoutAndDrawnSize) {
   EXPECT_DOUBLE_EQ(size.width, width);
   EXPECT_DOUBLE_EQ(size.height, font->defaultLineHeight());
   EXPECT_EQ(SizeOfAttributedString(AttributedString()).width, 0);
+}
+
+TEST(LayoutManager, RunAttributesShapeAndPlaceGlyphs) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const std::string fontKey(NSFontAttributeName);
+  AttributedString text(u"AB\uFFFCCD xy", {{fontKey, font}});
+  auto attachment = std::make_shared<TextAttachment>();
+  attachment->width = 30;
+  attachment->height = 40;
+  attachment->baselineOffset = -5;
+  text.addAttribute(NSAttachmentAttributeName, std::shared_ptr<const TextAttachment>(attachment),
+                    {2, 1});
+  text.addAttribute(NSKernAttributeName, 2.0, {0, 1});
+  text.addAttribute(NSBaselineOffsetAttributeName, 3.0, {3, 1});
+  text.addAttribute(NSSuperscriptAttributeName, int64_t{1}, {4, 1});
+  GlyphInfo info;
+  info.glyphName = "uni2605";  // a star standing for "xy"
+  text.addAttribute(NSGlyphInfoAttributeName, info, {6, 2});
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(TextRange{}, text);
+  manager->addTextContainer(std::make_unique<TextContainer>(400, 200));
+  ASSERT_EQ(manager->lineFragments().size(), 1u);
+  const LineFragment &line = manager->lineFragments()[0];
+  auto x = [&](size_t character) {
+    return manager->positionOfGlyphAtIndex(manager->glyphIndexForCharacterAtIndex(character)).x;
+  };
+  EXPECT_NEAR(x(1) - x(0), font->advanceOfCharacter('A') + 2, 1e-9) << "kern adds to the advance";
+  EXPECT_NEAR(x(3) - x(2), 30, 1e-9) << "the attachment's width";
+  EXPECT_NEAR(line.ascent, 35, 1e-9) << "the attachment stands 35 above the baseline";
+  EXPECT_NEAR(line.descent, std::max(5.0, -font->descender()), 1e-9);
+  EXPECT_NEAR(manager->glyph(manager->glyphIndexForCharacterAtIndex(3))->offsetY, 3, 1e-9);
+  EXPECT_NEAR(manager->glyph(manager->glyphIndexForCharacterAtIndex(4))->offsetY, 4, 1e-9)
+      << "one superscript step is a third of the size";
+  const size_t star = manager->glyphIndexForCharacterAtIndex(6);
+  EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(7), star);
+  EXPECT_EQ(manager->glyph(star)->glyph, font->glyphForName("uni2605").value_or(0));
+  EXPECT_NE(manager->glyph(star)->glyph, 0u);
+  EXPECT_EQ(manager->numberOfGlyphs(), 7u);
+
+  // The attachment draws itself in its rectangle.
+  CanvasRect drawnIn;
+  attachment->draw = [&](Canvas &, const CanvasRect &rect) { drawnIn = rect; };
+  auto canvas = ImageCanvasForTest();
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {10, 20}, *canvas);
+  EXPECT_NEAR(drawnIn.x, x(2), 1e-9);
+  EXPECT_NEAR(drawnIn.y, line.baseline + 5 - 40, 1e-9);
+  EXPECT_EQ(drawnIn.width, 30);
+}
+
+TEST(LayoutManager, AlignmentAndDirection) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  struct Case {
+    TextAlignment alignment;
+    std::u16string text;
+    // Where the first line's content starts: 0 left, 1 right, 0.5 centred,
+    // -1 justified (both edges).
+    double place;
+  };
+  const Case cases[] = {
+      {TextAlignment::left, u"one two three", 0},
+      {TextAlignment::right, u"one two three", 1},
+      {TextAlignment::center, u"one two three", 0.5},
+      {TextAlignment::natural, u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", 1},
+      {TextAlignment::justified, u"one two three four five six seven eight nine ten", -1},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.alignment));
+    auto style = std::make_shared<ParagraphStyle>();
+    style->alignment = test.alignment;
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(
+        TextRange{}, AttributedString(test.text, {{std::string(NSFontAttributeName), font},
+                                                  {std::string(NSParagraphStyleAttributeName),
+                                                   std::shared_ptr<const ParagraphStyle>(style)}}));
+    TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(160, 200));
+    const LineFragment &line = manager->lineFragments()[0];
+    const double room = 160 - 2 * container->lineFragmentPadding();
+    double left = 1e9, right = -1e9;
+    for (size_t index = line.glyphs.location; index < line.glyphs.end(); ++index) {
+      if (manager->textStorage().string()[manager->characterIndexForGlyphAtIndex(index)] == u' ') continue;
+      left = std::min(left, manager->positionOfGlyphAtIndex(index).x);
+      right = std::max(right, manager->positionOfGlyphAtIndex(index).x + manager->glyph(index)->advance);
+    }
+    const double start = left - container->lineFragmentPadding();
+    if (test.place < 0) {
+      EXPECT_NEAR(start, 0, 1e-9);
+      EXPECT_NEAR(right - container->lineFragmentPadding(), room, 1e-6);
+      EXPECT_GT(manager->lineFragments().size(), 1u);
+    } else {
+      EXPECT_NEAR(start, (room - line.contentWidth) * test.place, 1e-6);
+    }
+  }
+  // Right to left: the first character's glyph stands rightmost.
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(
+      TextRange{}, AttributedString(u"\u05D0\u05D1\u05D2 abc", {{std::string(NSFontAttributeName), font}}));
+  manager->addTextContainer(std::make_unique<TextContainer>(300, 100));
+  EXPECT_GT(manager->positionOfGlyphAtIndex(0).x, manager->positionOfGlyphAtIndex(1).x);
+  EXPECT_GT(manager->positionOfGlyphAtIndex(1).x, manager->positionOfGlyphAtIndex(2).x);
+  EXPECT_LT(manager->positionOfGlyphAtIndex(4).x, manager->positionOfGlyphAtIndex(5).x)
+      << "embedded left-to-right text keeps its order";
+  EXPECT_LT(manager->positionOfGlyphAtIndex(4).x, manager->positionOfGlyphAtIndex(0).x);
 }
 
 }  // namespace

@@ -113,6 +113,22 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
     double shift = NumberAttribute(attributes, NSBaselineOffsetAttributeName).value_or(0);
     if (base) shift += superscript * kSuperscriptStep * base->pointSize();
     std::shared_ptr<const TextAttachment> attachment = AttachmentAttribute(attributes);
+    auto glyphInfo = attributes.find(NSGlyphInfoAttributeName);
+    if (glyphInfo != attributes.end() && std::holds_alternative<GlyphInfo>(glyphInfo->second)) {
+      // One chosen glyph stands for the run's characters.
+      const GlyphInfo &info = std::get<GlyphInfo>(glyphInfo->second);
+      std::optional<uint32_t> named;
+      if (!info.glyphName.empty()) named = base->glyphForName(info.glyphName.c_str());
+      ShapedGlyph glyph;
+      glyph.glyph = named.value_or(info.glyph);
+      glyph.font = base;
+      glyph.character = run.location;
+      glyph.advance = base->advanceOfGlyph(glyph.glyph) + kern;
+      glyph.offsetY = shift;
+      glyph.level = paragraph.levels[run.location - range.location];
+      paragraph.glyphs.push_back(std::move(glyph));
+      return;
+    }
 
     Segment segment;
     bool open = false;
