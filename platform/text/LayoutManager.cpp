@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace ardix::platform {
 
@@ -116,6 +117,73 @@ void LayoutManager::layout() {
   size_t containerIndex = 0;
   double y = 0;
   bool outOfRoom = containers_.empty();
+
+  // Table cells: the open table, its open row and the open cell. Cells of a
+  // row start at the row's top; the row ends at its tallest cell.
+  blockFrames_.clear();
+  tableFrames_.clear();
+  std::shared_ptr<const TextTable> openTable;
+  std::shared_ptr<const TextBlock> openCell;
+  bool tableOpen = false;
+  int32_t openRow = -1;
+  double rowTop = 0;
+  double rowBottom = 0;
+  size_t rowFirstFrame = 0;
+  size_t tableFirstFrame = 0;
+  size_t cellFirstGlyph = 0;
+  CanvasRect cellRect;
+  std::map<int32_t, double> columnWidths;
+  auto closeCell = [&]() {
+    if (!openCell) return;
+    const TextBlock &cell = *openCell;
+    const double contentTop = cellRect.y + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
+    const double bottom = std::max(y, contentTop + cell.contentHeight) +
+                          cell.padding[TextBlock::maxY] + cell.border[TextBlock::maxY];
+    cellRect.height = bottom - cellRect.y;
+    blockFrames_.push_back({openCell, std::min(containerIndex, containers_.size() - 1), cellRect,
+                            {cellFirstGlyph, glyphs_.size() - cellFirstGlyph}});
+    rowBottom = std::max(rowBottom, bottom);
+    openCell = nullptr;
+  };
+  auto closeRow = [&]() {
+    closeCell();
+    if (openRow < 0) return;
+    // Every cell of the row is as tall as the row.
+    for (size_t index = rowFirstFrame; index < blockFrames_.size(); ++index) {
+      BlockFrame &frame = blockFrames_[index];
+      if (frame.container == std::min(containerIndex, containers_.size() - 1)) {
+        frame.rect.height = std::max(frame.rect.height, rowBottom - frame.rect.y);
+      }
+    }
+    y = std::max(y, rowBottom);
+    openRow = -1;
+  };
+  auto closeTable = [&]() {
+    closeRow();
+    if (tableOpen && openTable) {
+      // The table's border goes around its cells, in each container.
+      for (size_t index = tableFirstFrame; index < blockFrames_.size(); ++index) {
+        const BlockFrame &frame = blockFrames_[index];
+        if (tableFrames_.empty() || tableFrames_.back().table != openTable ||
+            tableFrames_.back().container != frame.container ||
+            index == tableFirstFrame) {
+          tableFrames_.push_back({openTable, frame.container, frame.rect, frame.glyphs});
+          continue;
+        }
+        TableFrame &table = tableFrames_.back();
+        const double right = std::max(table.rect.x + table.rect.width, frame.rect.x + frame.rect.width);
+        const double bottom = std::max(table.rect.y + table.rect.height, frame.rect.y + frame.rect.height);
+        table.rect.x = std::min(table.rect.x, frame.rect.x);
+        table.rect.y = std::min(table.rect.y, frame.rect.y);
+        table.rect.width = right - table.rect.x;
+        table.rect.height = bottom - table.rect.y;
+        table.glyphs.length = frame.glyphs.end() - table.glyphs.location;
+      }
+    }
+    tableOpen = false;
+    openTable = nullptr;
+    columnWidths.clear();
+  };
   for (size_t paragraphStart = 0; paragraphStart < text.size();) {
     // The paragraph, shaped whole: its advances decide where lines break.
     Paragraph paragraph;
@@ -133,6 +201,62 @@ void LayoutManager::layout() {
     paragraph.style = ParagraphStyleAttribute(storage_.attributes(paragraph.range.location));
     const ParagraphStyle &style = paragraph.style ? *paragraph.style : defaultStyle();
     const size_t base = paragraph.range.location;
+
+    // A paragraph in a table cell is laid out in the cell's column.
+    std::shared_ptr<const TextBlock> block;
+    if (!style.textBlocks.empty()) {
+      block = style.textBlocks.back();
+    } else if (const TextAttributeValue *value =
+                   storage_.attribute(NSTextBlockAttributeName, base)) {
+      if (const auto *held = std::get_if<std::shared_ptr<const TextBlock>>(value)) block = *held;
+    }
+    double frameX = 0;
+    double frameWidth = -1;  // the container's width
+    if (!block && tableOpen) closeTable();
+    if (block && !outOfRoom) {
+      if (!tableOpen || block->table != openTable || (!block->table && block != openCell)) {
+        closeTable();
+        tableOpen = true;
+        openTable = block->table;
+        tableFirstFrame = blockFrames_.size();
+      }
+      if (block->startingRow != openRow || (!block->table && block != openCell)) {
+        closeRow();
+        openRow = block->startingRow;
+        rowTop = rowBottom = y;
+        rowFirstFrame = blockFrames_.size();
+      }
+      const TextBlock &cell = *block;
+      const double across = cell.padding[TextBlock::minX] + cell.padding[TextBlock::maxX] +
+                            cell.border[TextBlock::minX] + cell.border[TextBlock::maxX];
+      if (block != openCell) {
+        closeCell();
+        openCell = block;
+        const double width = containers_[std::min(containerIndex, containers_.size() - 1)]->width();
+        const int32_t columns = cell.table ? std::max(1, cell.table->numberOfColumns) : 1;
+        const double share = width / columns;
+        const int32_t span = std::max(1, cell.columnSpan);
+        double outer = share * span;
+        if (cell.contentWidth > 0) {
+          outer = (cell.contentWidthIsPercent ? width * cell.contentWidth / 100 : cell.contentWidth) +
+                  across;
+        }
+        for (int32_t column = 0; column < span; ++column) {
+          columnWidths[cell.startingColumn + column] = outer / span;
+        }
+        double x = 0;
+        for (int32_t column = 0; column < cell.startingColumn && column < 10000; ++column) {
+          auto known = columnWidths.find(column);
+          x += known != columnWidths.end() ? known->second : share;
+        }
+        cellRect = {x, rowTop, outer, 0};
+        y = rowTop + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
+        cellFirstGlyph = glyphs_.size();
+      }
+      frameX = cellRect.x + cell.border[TextBlock::minX] + cell.padding[TextBlock::minX];
+      frameWidth = std::max(0.0, cellRect.width - across);
+    }
+
     ShapedParagraph shaped =
         ShapeParagraph(storage_, {base, contentEnd - base}, style.baseWritingDirection);
     paragraph.rightToLeft = shaped.rightToLeft;
@@ -235,7 +359,8 @@ void LayoutManager::layout() {
           TextContainer &container = *containers_[containerIndex];
           if (container.width() > 0 && container.height() > 0) {
             CanvasRect remaining;
-            CanvasRect proposed{0, top, container.width(), height};
+            CanvasRect proposed{frameX, top, frameWidth < 0 ? container.width() : frameWidth,
+                                height};
             CanvasRect used = container.lineFragmentRect(proposed, LineSweepDirection::right,
                                                          LineMovementDirection::down, &remaining);
             padding = container.lineFragmentPadding();
@@ -471,6 +596,7 @@ void LayoutManager::layout() {
     }
   }
 
+  if (!containers_.empty()) closeTable();
   laid_.resize(glyphs_.size());
   for (size_t index = 0; index < glyphs_.size(); ++index) {
     const size_t character = glyphs_[index].character;
@@ -600,6 +726,14 @@ CanvasRect LayoutManager::usedRectForTextContainer(const TextContainer *containe
 const std::vector<LineFragment> &LayoutManager::lineFragments() const {
   ensureLayout();
   return lines_;
+}
+
+CanvasRect LayoutManager::frameOfTextBlock(const TextBlock *block) const {
+  ensureLayout();
+  for (const BlockFrame &frame : blockFrames_) {
+    if (frame.block.get() == block) return frame.rect;
+  }
+  return {};
 }
 
 size_t LayoutManager::characterIndexForGlyphAtIndex(size_t glyphIndex) const {

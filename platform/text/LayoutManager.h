@@ -80,6 +80,9 @@ class LayoutManager {
   CanvasRect boundingRectForGlyphRange(TextRange glyphRange, const TextContainer *container) const;
   CanvasRect usedRectForTextContainer(const TextContainer *container) const;
   const std::vector<LineFragment> &lineFragments() const;
+  // The outer rectangle of a table cell in its container; empty for a block
+  // that holds no laid-out text.
+  CanvasRect frameOfTextBlock(const TextBlock *block) const;
 
   size_t characterIndexForGlyphAtIndex(size_t glyphIndex) const;
   size_t glyphIndexForCharacterAtIndex(size_t characterIndex) const;
@@ -111,6 +114,22 @@ class LayoutManager {
   size_t clampGlyph(size_t glyphIndex) const;
   int64_t indexOfContainer(const TextContainer *container) const;
 
+  // A table cell or a table as laid out: its outer rectangle in its
+  // container and the glyphs inside.
+  struct BlockFrame {
+    std::shared_ptr<const TextBlock> block;
+    size_t container = 0;
+    CanvasRect rect;
+    TextRange glyphs;
+  };
+  struct TableFrame {
+    std::shared_ptr<const TextTable> table;
+    size_t container = 0;
+    CanvasRect rect;
+    TextRange glyphs;
+  };
+  void drawBlockFrames(TextRange glyphRange, CanvasPoint origin, Canvas &canvas);
+
   TextStorage storage_;
   std::vector<std::unique_ptr<TextContainer>> containers_;
   bool valid_ = false;
@@ -120,6 +139,8 @@ class LayoutManager {
   std::vector<size_t> glyphOfCharacter_;
   std::vector<LineFragment> lines_;
   std::vector<TextRange> containerGlyphs_;
+  std::vector<BlockFrame> blockFrames_;
+  std::vector<TableFrame> tableFrames_;
 };
 
 // A line of a text laid out in one rectangle: the origin of its baseline

@@ -28,10 +28,47 @@ std::string utf8Of(const std::u16string &text, size_t start, size_t end) {
 
 }  // namespace
 
+void LayoutManager::drawBlockFrames(TextRange glyphRange, CanvasPoint origin, Canvas &canvas) {
+  auto meets = [&](TextRange glyphs) {
+    return glyphs.location < glyphRange.end() &&
+           (glyphs.end() > glyphRange.location ||
+            (glyphs.length == 0 && glyphs.location >= glyphRange.location));
+  };
+  // Edges as rectangles inside the frame: left, top, right, bottom.
+  auto drawEdges = [&](const CanvasRect &rect, const double *widths, const CanvasColor *colors) {
+    const CanvasRect edges[4] = {
+        {rect.x, rect.y, widths[TextBlock::minX], rect.height},
+        {rect.x, rect.y, rect.width, widths[TextBlock::minY]},
+        {rect.x + rect.width - widths[TextBlock::maxX], rect.y, widths[TextBlock::maxX], rect.height},
+        {rect.x, rect.y + rect.height - widths[TextBlock::maxY], rect.width, widths[TextBlock::maxY]},
+    };
+    for (int edge = 0; edge < 4; ++edge) {
+      if (!(widths[edge] > 0) || colors[edge].alpha <= 0) continue;
+      canvas.setFillColor(colors[edge]);
+      canvas.fillRect(edges[edge]);
+    }
+  };
+  canvas.saveState();
+  canvas.translate(origin.x, origin.y);
+  for (const BlockFrame &frame : blockFrames_) {
+    if (!meets(frame.glyphs)) continue;
+    if (frame.block->hasBackground) {
+      canvas.setFillColor(frame.block->backgroundColor);
+      canvas.fillRect(frame.rect);
+    }
+    drawEdges(frame.rect, frame.block->border, frame.block->borderColor);
+  }
+  for (const TableFrame &frame : tableFrames_) {
+    if (meets(frame.glyphs)) drawEdges(frame.rect, frame.table->border, frame.table->borderColor);
+  }
+  canvas.restoreState();
+}
+
 void LayoutManager::drawBackgroundForGlyphRange(TextRange glyphRange, CanvasPoint origin,
                                                 Canvas &canvas) {
   ensureLayout();
   glyphRange = glyphRange.clampedTo(glyphs_.size());
+  drawBlockFrames(glyphRange, origin, canvas);
   canvas.saveState();
   canvas.translate(origin.x, origin.y);
   for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {

@@ -423,5 +423,76 @@ TEST(LayoutManager, AlignmentAndDirection) {
   EXPECT_LT(manager->positionOfGlyphAtIndex(4).x, manager->positionOfGlyphAtIndex(0).x);
 }
 
+TEST(LayoutManager, TableCellsSitSideBySide) {
+  std::shared_ptr<const Font> font = dejaVu(10);
+  ASSERT_TRUE(font);
+  auto table = std::make_shared<TextTable>();
+  table->numberOfColumns = 2;
+  table->border[TextBlock::minX] = 2;
+  table->borderColor[TextBlock::minX] = CanvasColor{0, 0, 1, 1};
+  auto cell = [&](int32_t row, int32_t column) {
+    auto block = std::make_shared<TextBlock>();
+    block->table = table;
+    block->startingRow = row;
+    block->startingColumn = column;
+    for (double &padding : block->padding) padding = 4;
+    for (double &border : block->border) border = 1;
+    block->hasBackground = row == 1 && column == 1;
+    block->backgroundColor = CanvasColor{1, 0, 0, 1};
+    return std::shared_ptr<const TextBlock>(block);
+  };
+  const std::shared_ptr<const TextBlock> cells[] = {cell(0, 0), cell(0, 1), cell(1, 0), cell(1, 1)};
+  const char16_t *texts[] = {u"first cell\n", u"a second cell with more words than fit on one line\n",
+                             u"third\n", u"fourth\n"};
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().append(AttributedString(u"Before\n", {{std::string(NSFontAttributeName), font}}));
+  for (int index = 0; index < 4; ++index) {
+    auto style = std::make_shared<ParagraphStyle>();
+    style->textBlocks = {cells[index]};
+    manager->textStorage().append(AttributedString(
+        texts[index], {{std::string(NSFontAttributeName), font},
+                       {std::string(NSParagraphStyleAttributeName),
+                        std::shared_ptr<const ParagraphStyle>(style)}}));
+  }
+  manager->textStorage().append(AttributedString(u"After", {{std::string(NSFontAttributeName), font}}));
+  TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(300, 400));
+  CanvasRect frames[4];
+  for (int index = 0; index < 4; ++index) frames[index] = manager->frameOfTextBlock(cells[index].get());
+  const double top = manager->lineFragments()[0].rect.height;
+  EXPECT_NEAR(frames[0].x, 0, 1e-9);
+  EXPECT_NEAR(frames[0].width, 150, 1e-9);
+  EXPECT_NEAR(frames[1].x, 150, 1e-9);
+  EXPECT_NEAR(frames[0].y, top, 1e-9);
+  EXPECT_NEAR(frames[1].y, top, 1e-9);
+  EXPECT_NEAR(frames[0].height, frames[1].height, 1e-9) << "cells of a row are as tall as the row";
+  EXPECT_GT(frames[1].height, 2 * font->defaultLineHeight()) << "the long cell wraps";
+  EXPECT_NEAR(frames[2].y, frames[0].y + frames[0].height, 1e-9);
+  EXPECT_NEAR(frames[3].x, 150, 1e-9);
+  // The second cell's text starts inside its border, padding and line padding.
+  const size_t second = manager->glyphIndexForCharacterAtIndex(7 + 11);
+  EXPECT_NEAR(manager->positionOfGlyphAtIndex(second).x, 150 + 1 + 4 + container->lineFragmentPadding(), 1e-9);
+  for (size_t index = 0; index < manager->numberOfGlyphs(); ++index) {
+    if (manager->characterIndexForGlyphAtIndex(index) >= 18 &&
+        manager->characterIndexForGlyphAtIndex(index) < 18 + 51) {
+      EXPECT_LE(manager->positionOfGlyphAtIndex(index).x, 300 - 1 - 4) << index;
+    }
+  }
+  // "After" comes below the table, at the left.
+  const LineFragment &last = manager->lineFragments().back();
+  EXPECT_NEAR(last.rect.y, frames[2].y + frames[2].height, 1e-9);
+  EXPECT_NEAR(last.rect.x, 0, 1e-9);
+
+  auto canvas = ImageCanvas::Create(300, 400, CanvasColor{1, 1, 1, 1});
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+  BitmapImage image = canvas->image();
+  auto pixel = [&](double x, double y) { return image.row(static_cast<int>(y)) + static_cast<int>(x) * 4; };
+  const uint8_t *fill = pixel(frames[3].x + frames[3].width - 3, frames[3].y + frames[3].height - 3);
+  EXPECT_TRUE(fill[0] > 200 && fill[1] < 50) << "the cell's background";
+  const uint8_t *border = pixel(frames[3].x + frames[3].width - 0.5, frames[3].y + 5);
+  EXPECT_TRUE(border[0] < 50 && border[2] < 50) << "the cell's border";
+  const uint8_t *tableBorder = pixel(0.5, frames[2].y + 3);
+  EXPECT_TRUE(tableBorder[2] > 200 && tableBorder[0] < 50) << "the table's left border";
+}
+
 }  // namespace
 }  // namespace ardix::platform

@@ -5,10 +5,13 @@
 // the attributed string; copy one to change it.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ardix::platform {
+
+struct TextBlock;
 
 enum class TextAlignment { left, right, center, justified, natural };
 enum class WritingDirection { natural = -1, leftToRight = 0, rightToLeft = 1 };
@@ -55,6 +58,9 @@ struct ParagraphStyle {
   double defaultTabInterval = 0;  // 0: no stops past the last tab stop
   // Kept for callers; text is not hyphenated.
   float hyphenationFactor = 0;
+  // The blocks the paragraph sits in, outermost first; the paragraph is laid
+  // out in the last one (a table cell).
+  std::vector<std::shared_ptr<const TextBlock>> textBlocks;
 
   bool operator==(const ParagraphStyle &) const = default;
 

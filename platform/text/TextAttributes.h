@@ -42,6 +42,7 @@ inline constexpr std::string_view NSParagraphStyleAttributeName = "NSParagraphSt
 inline constexpr std::string_view NSGlyphInfoAttributeName = "NSGlyphInfo";
 inline constexpr std::string_view NSAttachmentAttributeName = "NSAttachment";
 inline constexpr std::string_view NSShadowAttributeName = "NSShadow";
+// A text block (table cell) for paragraphs whose style names none.
 inline constexpr std::string_view NSTextBlockAttributeName = "NSTextBlock";
 
 // Underline and strike-through styles: the line in the low byte (1 single,
@@ -75,14 +76,17 @@ struct TextAttachment {
   std::shared_ptr<const std::vector<uint8_t>> contents;
 };
 
-// A table that text blocks lay their paragraphs out in.
+// A table that text blocks lay their paragraphs out in, with the border
+// drawn around its cells.
 struct TextTable {
   int32_t numberOfColumns = 0;
-  bool collapsesBorders = false;
+  double border[4] = {0, 0, 0, 0};  // by TextBlock::Edge
+  CanvasColor borderColor[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
 };
 
-// A paragraph set in a cell of a table: its place and spans, the width of
-// its content, padding, border widths and colour, and background.
+// A cell of a table holding the paragraphs whose style names it: its place
+// and spans, the width and least height of its content (0: shared out by
+// the table), padding, border widths and colours, and background.
 struct TextBlock {
   enum Edge { minX = 0, minY = 1, maxX = 2, maxY = 3 };
   std::shared_ptr<const TextTable> table;
@@ -90,11 +94,12 @@ struct TextBlock {
   int32_t startingColumn = 0;
   int32_t rowSpan = 1;
   int32_t columnSpan = 1;
-  double contentWidth = 0;  // 0: shared out by the table
-  bool contentWidthIsPercent = false;
+  double contentWidth = 0;
+  bool contentWidthIsPercent = false;  // percent of the container's width
+  double contentHeight = 0;
   double padding[4] = {0, 0, 0, 0};
   double border[4] = {0, 0, 0, 0};
-  CanvasColor borderColor{0, 0, 0, 1};
+  CanvasColor borderColor[4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
   bool hasBackground = false;
   CanvasColor backgroundColor{1, 1, 1, 1};
 };
