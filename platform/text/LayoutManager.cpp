@@ -62,6 +62,33 @@ struct Paragraph {
   std::vector<uint8_t> graphemes;
 };
 
+// The style with every number finite and the line heights not negative.
+ParagraphStyle finiteStyle(ParagraphStyle style) {
+  for (double *value : {&style.firstLineHeadIndent, &style.headIndent, &style.tailIndent,
+                        &style.lineSpacing, &style.paragraphSpacing, &style.paragraphSpacingBefore,
+                        &style.defaultTabInterval}) {
+    *value = FiniteOr(*value);
+  }
+  for (double *value : {&style.minimumLineHeight, &style.maximumLineHeight,
+                        &style.lineHeightMultiple}) {
+    *value = std::max(0.0, FiniteOr(*value));
+  }
+  std::erase_if(style.tabStops, [](const TextTab &tab) { return !std::isfinite(tab.location); });
+  return style;
+}
+
+// The cell's numbers, finite and not negative.
+TextBlock finiteBlock(const TextBlock &block) {
+  TextBlock cell = block;
+  for (int edge = 0; edge < 4; ++edge) {
+    cell.padding[edge] = std::max(0.0, FiniteOr(cell.padding[edge]));
+    cell.border[edge] = std::max(0.0, FiniteOr(cell.border[edge]));
+  }
+  cell.contentWidth = std::max(0.0, FiniteOr(cell.contentWidth));
+  cell.contentHeight = std::max(0.0, FiniteOr(cell.contentHeight));
+  return cell;
+}
+
 const ParagraphStyle &defaultStyle() {
   static const ParagraphStyle style;
   return style;
@@ -135,7 +162,7 @@ void LayoutManager::layout() {
   std::map<int32_t, double> columnWidths;
   auto closeCell = [&]() {
     if (!openCell) return;
-    const TextBlock &cell = *openCell;
+    const TextBlock cell = finiteBlock(*openCell);
     const double contentTop = cellRect.y + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
     const double bottom = std::max(y, contentTop + cell.contentHeight) +
                           cell.padding[TextBlock::maxY] + cell.border[TextBlock::maxY];
@@ -199,7 +226,7 @@ void LayoutManager::layout() {
     }
     paragraph.contentEnd = contentEnd;
     paragraph.style = ParagraphStyleAttribute(storage_.attributes(paragraph.range.location));
-    const ParagraphStyle &style = paragraph.style ? *paragraph.style : defaultStyle();
+    const ParagraphStyle style = finiteStyle(paragraph.style ? *paragraph.style : defaultStyle());
     const size_t base = paragraph.range.location;
 
     // A paragraph in a table cell is laid out in the cell's column.
@@ -226,13 +253,21 @@ void LayoutManager::layout() {
         rowTop = rowBottom = y;
         rowFirstFrame = blockFrames_.size();
       }
-      const TextBlock &cell = *block;
+      const TextBlock cell = finiteBlock(*block);
       const double across = cell.padding[TextBlock::minX] + cell.padding[TextBlock::maxX] +
                             cell.border[TextBlock::minX] + cell.border[TextBlock::maxX];
       if (block != openCell) {
         closeCell();
         openCell = block;
-        const double width = containers_[std::min(containerIndex, containers_.size() - 1)]->width();
+        // Columns share the width of the container the text goes on in.
+        double width = 0;
+        for (size_t index = containerIndex; index < containers_.size() && width <= 0; ++index) {
+          const TextContainer &container = *containers_[index];
+          if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
+              std::isfinite(container.height())) {
+            width = container.width();
+          }
+        }
         const int32_t columns = cell.table ? std::max(1, cell.table->numberOfColumns) : 1;
         const double share = width / columns;
         const int32_t span = std::max(1, cell.columnSpan);
@@ -357,7 +392,8 @@ void LayoutManager::layout() {
         double top = y;
         while (containerIndex < containers_.size()) {
           TextContainer &container = *containers_[containerIndex];
-          if (container.width() > 0 && container.height() > 0) {
+          if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
+              std::isfinite(container.height())) {
             CanvasRect remaining;
             CanvasRect proposed{frameX, top, frameWidth < 0 ? container.width() : frameWidth,
                                 height};
@@ -470,8 +506,9 @@ void LayoutManager::layout() {
         ascent = descent = leading = 0;
         for (const ShapedGlyph &glyph : lineGlyphs) {
           if (glyph.attachment) {
-            ascent = std::max(ascent, glyph.attachment->height + glyph.attachment->baselineOffset);
-            descent = std::max(descent, -glyph.attachment->baselineOffset);
+            const double offset = FiniteOr(glyph.attachment->baselineOffset);
+            ascent = std::max(ascent, FiniteOr(glyph.attachment->height) + offset);
+            descent = std::max(descent, -offset);
           } else if (glyph.font) {
             ascent = std::max(ascent, glyph.font->ascender() + std::max(0.0, glyph.offsetY));
             descent = std::max(descent, -glyph.font->descender() - std::min(0.0, glyph.offsetY));

@@ -118,7 +118,8 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     }
     if (first.attachment) {
       const TextAttachment &attachment = *first.attachment;
-      if (attachment.draw) {
+      if (attachment.draw && std::isfinite(attachment.width) && std::isfinite(attachment.height) &&
+          std::isfinite(attachment.baselineOffset)) {
         canvas.translate(origin.x, origin.y);
         attachment.draw(canvas, {firstLaid.x,
                                  firstLaid.y - first.offsetY - attachment.baselineOffset - attachment.height,
@@ -211,8 +212,9 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       const ShapedGlyph &first = glyphs_[start];
       TextRange run;
       const TextAttributes &attributes = storage_.attributes(first.character, &run);
+      const double styleValue = NumberAttribute(attributes, decoration.style).value_or(0);
       const int64_t style =
-          static_cast<int64_t>(NumberAttribute(attributes, decoration.style).value_or(0));
+          std::fabs(styleValue) < 1e15 ? static_cast<int64_t>(styleValue) : 0;
       size_t end = start + 1;
       while (end < glyphRange.end() && laid_[end].line == laid_[start].line &&
              run.contains(glyphs_[end].character)) {

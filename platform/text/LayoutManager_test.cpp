@@ -494,5 +494,47 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   EXPECT_TRUE(tableBorder[2] > 200 && tableBorder[0] < 50) << "the table's left border";
 }
 
+TEST(LayoutManager, NumbersThatAreNotFiniteAreLeftOut) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const double bad[] = {NAN, INFINITY, -INFINITY};
+  for (double value : bad) {
+    SCOPED_TRACE(value);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->headIndent = style->firstLineHeadIndent = style->tailIndent = value;
+    style->lineSpacing = style->minimumLineHeight = style->lineHeightMultiple = value;
+    style->paragraphSpacing = style->defaultTabInterval = value;
+    style->tabStops.push_back({TextAlignment::right, value, u"", {}});
+    auto block = std::make_shared<TextBlock>();
+    block->padding[0] = block->border[1] = block->contentWidth = value;
+    style->textBlocks = {block};
+    auto attachment = std::make_shared<TextAttachment>();
+    attachment->width = attachment->height = attachment->baselineOffset = value;
+    attachment->draw = [](Canvas &, const CanvasRect &) { ADD_FAILURE() << "drawn"; };
+    AttributedString text(u"tab\tand \uFFFC attachment over two lines of text here\nnext",
+                          {{std::string(NSFontAttributeName), font},
+                           {std::string(NSParagraphStyleAttributeName),
+                            std::shared_ptr<const ParagraphStyle>(style)},
+                           {std::string(NSKernAttributeName), value},
+                           {std::string(NSBaselineOffsetAttributeName), value},
+                           {std::string(NSUnderlineStyleAttributeName), value},
+                           {std::string(NSStrokeWidthAttributeName), value}});
+    text.addAttribute(NSAttachmentAttributeName, std::shared_ptr<const TextAttachment>(attachment), {9, 1});
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(value, 100));
+    manager->addTextContainer(std::make_unique<TextContainer>(150, value));
+    manager->addTextContainer(std::make_unique<TextContainer>(150, 300));
+    ASSERT_FALSE(manager->lineFragments().empty());
+    for (size_t index = 0; index < manager->numberOfGlyphs(); ++index) {
+      const CanvasPoint point = manager->positionOfGlyphAtIndex(index);
+      EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y)) << index;
+    }
+    auto canvas = ImageCanvasForTest();
+    manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+    EXPECT_TRUE(canvas->isValid());
+  }
+}
+
 }  // namespace
 }  // namespace ardix::platform

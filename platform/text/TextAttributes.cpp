@@ -78,7 +78,9 @@ std::optional<CanvasColor> ColorAttribute(const TextAttributes &attributes, std:
 std::optional<double> NumberAttribute(const TextAttributes &attributes, std::string_view key) {
   auto found = attributes.find(key);
   if (found == attributes.end()) return std::nullopt;
-  return TextAttributeNumber(found->second);
+  std::optional<double> number = TextAttributeNumber(found->second);
+  if (number && !std::isfinite(*number)) return std::nullopt;
+  return number;
 }
 
 std::shared_ptr<const TextAttachment> AttachmentAttribute(const TextAttributes &attributes) {

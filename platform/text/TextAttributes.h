@@ -4,6 +4,7 @@
 // attributes. Keys are free: besides the standard names below, callers keep
 // their own ("DV" keys) beside them.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,6 +131,12 @@ using TextAttributeValue =
 
 bool TextAttributeValuesEqual(const TextAttributeValue &a, const TextAttributeValue &b);
 
+// The value when it is a finite number, else the fallback: numbers from
+// documents reach the layout and the drawing library only finite.
+inline double FiniteOr(double value, double fallback = 0) {
+  return std::isfinite(value) ? value : fallback;
+}
+
 // The number held by a value (integer or double); nothing for other kinds.
 std::optional<double> TextAttributeNumber(const TextAttributeValue &value);
 
@@ -142,6 +149,7 @@ bool TextAttributesEqual(const TextAttributes &a, const TextAttributes &b);
 std::shared_ptr<const Font> FontAttribute(const TextAttributes &attributes);
 std::shared_ptr<const ParagraphStyle> ParagraphStyleAttribute(const TextAttributes &attributes);
 std::optional<CanvasColor> ColorAttribute(const TextAttributes &attributes, std::string_view key);
+// A number attribute; nothing when absent, of another kind or not finite.
 std::optional<double> NumberAttribute(const TextAttributes &attributes, std::string_view key);
 std::shared_ptr<const TextAttachment> AttachmentAttribute(const TextAttributes &attributes);
 

@@ -157,7 +157,7 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           glyph.font = base;
         } else {
           glyph.attachment = attachment;
-          glyph.advance = attachment->width + kern;
+          glyph.advance = std::max(0.0, FiniteOr(attachment->width)) + kern;
         }
         paragraph.glyphs.push_back(std::move(glyph));
         position = next;
