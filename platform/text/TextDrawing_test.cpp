@@ -227,5 +227,39 @@ TEST(TextDrawing, NegativeStrokeWidthFillsAndStrokes) {
   }
 }
 
+TEST(TextDrawing, BackgroundsAndShadows) {
+  std::shared_ptr<const Font> font = dejaVu(40);
+  ASSERT_TRUE(font);
+  TextShadow shadow;
+  shadow.shadow.offset = {0, 20};
+  shadow.shadow.color = CanvasColor{0, 0, 1, 1};
+  TextAttributes attributes{{std::string(NSFontAttributeName), font},
+                            {std::string(NSForegroundColorAttributeName), CanvasColor{0, 0, 0, 1}}};
+  AttributedString text(u"HH  HH", attributes);
+  text.addAttribute(NSBackgroundColorAttributeName, CanvasColor{0, 1, 0, 1}, {2, 2});
+  text.addAttribute(NSShadowAttributeName, shadow, {4, 2});
+  auto manager = layOut(text, 400, 150);
+  auto canvas = ImageCanvas::Create(400, 150, CanvasColor{1, 1, 1, 1});
+  ASSERT_TRUE(canvas);
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+  BitmapImage image = canvas->image();
+  const LineFragment &line = manager->lineFragments()[0];
+  // The spaces' background fills the line's height.
+  const double spaces = manager->positionOfGlyphAtIndex(2).x + 2;
+  for (double y : {line.rect.y + 1, line.baseline, line.rect.y + line.rect.height - 1}) {
+    const Pixel pixel = pixelAt(image, spaces, y);
+    EXPECT_TRUE(pixel.green > 200 && pixel.red < 50) << y;
+  }
+  EXPECT_TRUE(isWhite(pixelAt(image, manager->positionOfGlyphAtIndex(1).x, line.baseline + 2)));
+  // The last H casts a blue shadow 20 points lower; the first casts none.
+  auto stem = [&](size_t glyph) {
+    return manager->positionOfGlyphAtIndex(glyph).x + font->capHeight() * 0.15;
+  };
+  const double belowBaseline = line.baseline + 10;
+  const Pixel shadowed = pixelAt(image, stem(5), belowBaseline);
+  EXPECT_TRUE(shadowed.blue > 200 && shadowed.red < 50);
+  EXPECT_TRUE(isWhite(pixelAt(image, stem(0), belowBaseline)));
+}
+
 }  // namespace
 }  // namespace ardix::platform
