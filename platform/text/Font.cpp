@@ -28,8 +28,10 @@ struct Font::Handles {
   // The program of a font made from memory, shared by its resized copies.
   std::shared_ptr<const std::vector<uint8_t>> bytes;
   hb_face_t *harfBuzzFace = nullptr;
+  FT_Face shapingFace = nullptr;  // programs without OpenType tables
   ~Handles() {
     if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
+    if (shapingFace != nullptr) FT_Done_Face(shapingFace);
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
   }
@@ -314,11 +316,26 @@ hb_font_t *Font::harfBuzzFont() const {
     hb_font_set_scale(harfBuzzFont_, scale, scale);
     hb_font_set_ptem(harfBuzzFont_, static_cast<float>(pointSize_));
   } else {
-    // Type 1 and other programs without tables: metrics from FreeType.
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pointSize_ * 64)), 72, 72);
-    harfBuzzFont_ = hb_ft_font_create_referenced(face);
+    // Type 1 and other programs without tables: metrics from FreeType, on a
+    // face of its own (cairo sets the size of the shared one as it draws),
+    // sized so that HarfBuzz's scale is 1024 units per point.
+    FT_Face &shapingFace = handles_->shapingFace;
+    if (shapingFace == nullptr) {
+      FT_Error error = 0;
+      if (handles_->bytes) {
+        error = FT_New_Memory_Face(handles_->library, handles_->bytes->data(),
+                                   static_cast<FT_Long>(handles_->bytes->size()),
+                                   static_cast<FT_Long>(descriptor_.faceIndex), &shapingFace);
+      } else {
+        error = FT_New_Face(handles_->library, descriptor_.path.c_str(),
+                            static_cast<FT_Long>(descriptor_.faceIndex), &shapingFace);
+      }
+      if (error != 0) shapingFace = nullptr;
+    }
+    FT_Face source = shapingFace != nullptr ? shapingFace : face;
+    FT_Set_Char_Size(source, 0, static_cast<FT_F26Dot6>(scale), 72, 72);
+    harfBuzzFont_ = hb_ft_font_create_referenced(source);
     hb_ft_font_set_load_flags(harfBuzzFont_, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-    hb_font_set_scale(harfBuzzFont_, scale, scale);
   }
   return harfBuzzFont_;
 }

@@ -131,5 +131,18 @@ TEST(Font, MissingCharactersComeFromTheFallbackFace) {
   EXPECT_NE(shaped.glyphs[1].glyph, 0u);
 }
 
+TEST(Font, ProgramsWithoutOpenTypeTablesShape) {
+  std::unique_ptr<Font> type1 = Font::WithPostScriptName("NimbusSans-Regular", 10);
+  if (!type1 || type1->format() != FontFormat::postScript) {
+    GTEST_SKIP() << "the Type 1 NimbusSans-Regular is not installed";
+  }
+  std::shared_ptr<const Font> font(std::move(type1));
+  AttributedString text(u"AVo", {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph shaped = ShapeParagraph(text, {0, 3}, WritingDirection::natural);
+  ASSERT_EQ(shaped.glyphs.size(), 3u);
+  EXPECT_EQ(shaped.glyphs[2].glyph, font->glyphForCharacter('o').value_or(0));
+  EXPECT_NEAR(shaped.glyphs[2].advance, font->advanceOfCharacter('o'), 0.01);
+}
+
 }  // namespace
 }  // namespace ardix::platform

@@ -114,7 +114,8 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
     if (base) shift += superscript * kSuperscriptStep * base->pointSize();
     std::shared_ptr<const TextAttachment> attachment = AttachmentAttribute(attributes);
     auto glyphInfo = attributes.find(NSGlyphInfoAttributeName);
-    if (glyphInfo != attributes.end() && std::holds_alternative<GlyphInfo>(glyphInfo->second)) {
+    if (glyphInfo != attributes.end() && std::holds_alternative<GlyphInfo>(glyphInfo->second) &&
+        base) {
       // One chosen glyph stands for the run's characters.
       const GlyphInfo &info = std::get<GlyphInfo>(glyphInfo->second);
       std::optional<uint32_t> named;
