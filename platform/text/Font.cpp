@@ -4,22 +4,34 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_SFNT_NAMES_H
-#include FT_ADVANCES_H
-
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <cairo-ft.h>
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
 #include <unicode/unistr.h>
+
+#include <cmath>
 
 #include <span>
 #include <string_view>
 
 #include "platform/TextEncodings.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace ardix::platform {
 
 struct Font::Handles {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  std::vector<uint8_t> bytes;  // the program of a font made from memory
+  // The program of a font made from memory, shared by its resized copies.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  hb_face_t *harfBuzzFace = nullptr;
+  FT_Face shapingFace = nullptr;  // programs without OpenType tables
   ~Handles() {
+    if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
+    if (shapingFace != nullptr) FT_Done_Face(shapingFace);
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
   }
@@ -61,37 +73,299 @@ int rankOfName(const FT_SfntName &name) {
 
 }  // namespace
 
-Font::Font(FontDescriptor descriptor, double pointSize, std::unique_ptr<Handles> handles)
+Font::Font(FontDescriptor descriptor, double pointSize, std::shared_ptr<Handles> handles)
     : descriptor_(std::move(descriptor)), pointSize_(pointSize), handles_(std::move(handles)) {}
 
-Font::~Font() = default;
+Font::~Font() {
+  if (harfBuzzFont_ != nullptr) hb_font_destroy(harfBuzzFont_);
+  if (cairoFace_ != nullptr) cairo_font_face_destroy(cairoFace_);
+}
 
-std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor, double pointSize) {
-  auto handles = std::make_unique<Handles>();
+std::unique_ptr<Font> Font::Open(const FontDescriptor &descriptor,
+                                 std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                 double pointSize) {
+  if (!std::isfinite(pointSize) || pointSize < 0) pointSize = 0;
+  auto handles = std::make_shared<Handles>();
   if (FT_Init_FreeType(&handles->library) != 0) return nullptr;
-  if (FT_New_Face(handles->library, descriptor.path.c_str(),
-                  static_cast<FT_Long>(descriptor.faceIndex), &handles->face) != 0) {
-    return nullptr;
+  FT_Error error = 0;
+  if (bytes) {
+    if (bytes->empty()) return nullptr;
+    handles->bytes = std::move(bytes);
+    error = FT_New_Memory_Face(handles->library, handles->bytes->data(),
+                               static_cast<FT_Long>(handles->bytes->size()),
+                               static_cast<FT_Long>(descriptor.faceIndex), &handles->face);
+  } else {
+    error = FT_New_Face(handles->library, descriptor.path.c_str(),
+                        static_cast<FT_Long>(descriptor.faceIndex), &handles->face);
   }
+  if (error != 0 || handles->face == nullptr) return nullptr;
+  // A program without glyphs, or a scalable one without units per em, is
+  // of no use for drawing and would divide by zero in the metrics.
+  if (handles->face->num_glyphs <= 0) return nullptr;
+  if (FT_IS_SCALABLE(handles->face) && handles->face->units_per_EM == 0) return nullptr;
   return std::unique_ptr<Font>(new Font(descriptor, pointSize, std::move(handles)));
 }
 
-std::unique_ptr<Font> Font::FromData(std::vector<uint8_t> bytes) {
+std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor, double pointSize) {
+  return Open(descriptor, nullptr, pointSize);
+}
+
+std::unique_ptr<Font> Font::FromData(std::vector<uint8_t> bytes, double pointSize) {
   if (bytes.empty()) return nullptr;
-  auto handles = std::make_unique<Handles>();
-  handles->bytes = std::move(bytes);
-  if (FT_Init_FreeType(&handles->library) != 0) return nullptr;
-  if (FT_New_Memory_Face(handles->library, handles->bytes.data(),
-                         static_cast<FT_Long>(handles->bytes.size()), 0, &handles->face) != 0) {
-    return nullptr;
-  }
-  FontDescriptor descriptor;
-  if (const char *postScriptName = FT_Get_Postscript_Name(handles->face)) {
+  std::unique_ptr<Font> font = Open(
+      FontDescriptor{}, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), pointSize);
+  if (!font) return nullptr;
+  FT_Face face = font->handles_->face;
+  FontDescriptor &descriptor = font->descriptor_;
+  if (const char *postScriptName = FT_Get_Postscript_Name(face)) {
     descriptor.postScriptName = postScriptName;
   }
-  if (handles->face->family_name != nullptr) descriptor.familyName = handles->face->family_name;
-  if (handles->face->style_name != nullptr) descriptor.styleName = handles->face->style_name;
-  return std::unique_ptr<Font>(new Font(std::move(descriptor), 0, std::move(handles)));
+  if (face->family_name != nullptr) descriptor.familyName = face->family_name;
+  if (face->style_name != nullptr) descriptor.styleName = face->style_name;
+  descriptor.displayName = font->name(FontNameID::fullName).value_or(descriptor.familyName);
+  descriptor.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  descriptor.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  return font;
+}
+
+std::unique_ptr<Font> Font::FromDataOrFallback(std::vector<uint8_t> bytes, double pointSize) {
+  std::unique_ptr<Font> font = FromData(std::move(bytes), pointSize);
+  return font ? std::move(font) : FallbackFont(pointSize);
+}
+
+std::unique_ptr<Font> Font::WithPostScriptName(const std::string &postScriptName,
+                                               double pointSize) {
+  std::optional<FontDescriptor> descriptor = InstalledFontWithPostScriptName(postScriptName);
+  return descriptor ? FromDescriptor(*descriptor, pointSize) : nullptr;
+}
+
+std::unique_ptr<Font> Font::WithFamily(const std::string &familyName, bool bold, bool italic,
+                                       double pointSize) {
+  std::optional<FontDescriptor> descriptor = InstalledFontWithFamily(familyName, bold, italic);
+  if (!descriptor && (bold || italic)) {
+    descriptor = InstalledFontWithFamily(familyName, false, false);
+  }
+  if (!descriptor) {
+    std::vector<FontDescriptor> members = InstalledFontFamilyMembers(familyName);
+    if (!members.empty()) descriptor = members.front();
+  }
+  return descriptor ? FromDescriptor(*descriptor, pointSize) : nullptr;
+}
+
+std::unique_ptr<Font> Font::FallbackFont(double pointSize, bool bold, bool italic) {
+  std::optional<FontDescriptor> descriptor = DefaultSansFont(bold, italic);
+  return descriptor ? FromDescriptor(*descriptor, pointSize) : nullptr;
+}
+
+std::unique_ptr<Font> Font::withSize(double pointSize) const {
+  std::unique_ptr<Font> font = Open(descriptor_, handles_->bytes, pointSize);
+  if (font) font->descriptor_ = descriptor_;
+  return font;
+}
+
+bool Font::isSameFace(const Font &other) const {
+  if (handles_ == other.handles_) return true;
+  if (handles_->bytes || other.handles_->bytes) {
+    return handles_->bytes == other.handles_->bytes &&
+           descriptor_.faceIndex == other.descriptor_.faceIndex;
+  }
+  return descriptor_.path == other.descriptor_.path &&
+         descriptor_.faceIndex == other.descriptor_.faceIndex;
+}
+
+double Font::toPoints(double units) const {
+  const int32_t perEm = unitsPerEm();
+  return perEm > 0 ? units * pointSize_ / perEm : 0;
+}
+
+double Font::descender() const { return toPoints(handles_->face->descender); }
+
+double Font::leading() const {
+  FT_Face face = handles_->face;
+  return std::max(0.0, toPoints(face->height - (face->ascender - face->descender)));
+}
+
+double Font::capHeight() const {
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version >= 2 && os2->sCapHeight > 0) return toPoints(os2->sCapHeight);
+  if (std::optional<uint32_t> glyph = glyphForCharacter('H')) {
+    if (FT_Load_Glyph(handles_->face, *glyph, FT_LOAD_NO_SCALE) == 0) {
+      return toPoints(static_cast<double>(handles_->face->glyph->metrics.horiBearingY));
+    }
+  }
+  return ascender() * 0.7;
+}
+
+double Font::xHeight() const {
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version >= 2 && os2->sxHeight > 0) return toPoints(os2->sxHeight);
+  if (std::optional<uint32_t> glyph = glyphForCharacter('x')) {
+    if (FT_Load_Glyph(handles_->face, *glyph, FT_LOAD_NO_SCALE) == 0) {
+      return toPoints(static_cast<double>(handles_->face->glyph->metrics.horiBearingY));
+    }
+  }
+  return ascender() * 0.5;
+}
+
+CanvasRect Font::boundingBox() const {
+  const FT_BBox &box = handles_->face->bbox;
+  return {toPoints(box.xMin), toPoints(box.yMin), toPoints(box.xMax - box.xMin),
+          toPoints(box.yMax - box.yMin)};
+}
+
+double Font::underlineThickness() const {
+  const double thickness = toPoints(handles_->face->underline_thickness);
+  return thickness > 0 ? thickness : pointSize_ / 14;
+}
+
+double Font::underlinePosition() const {
+  // The table gives the line's top edge in PostScript fonts and its centre
+  // in TrueType ones; FreeType reports the centre for both.
+  const double position = toPoints(handles_->face->underline_position);
+  return position != 0 ? position : -pointSize_ / 10;
+}
+
+double Font::strikethroughThickness() const {
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->yStrikeoutSize > 0) return toPoints(os2->yStrikeoutSize);
+  return underlineThickness();
+}
+
+double Font::strikethroughPosition() const {
+  // The table gives the line's top edge; the centre lies half a line lower.
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->yStrikeoutSize > 0 && os2->yStrikeoutPosition > 0) {
+    return toPoints(os2->yStrikeoutPosition - os2->yStrikeoutSize / 2.0);
+  }
+  return xHeight() / 2;
+}
+
+double Font::advanceOfGlyph(uint32_t glyph) const {
+  std::optional<int32_t> advance = glyphAdvance(glyph);
+  return advance ? toPoints(*advance) : 0;
+}
+
+namespace {
+
+struct OutlineWalk {
+  CanvasPath *path;
+  double scale;
+};
+
+CanvasPoint outlinePoint(const FT_Vector *vector, const OutlineWalk *walk) {
+  return {vector->x * walk->scale, -vector->y * walk->scale};
+}
+
+}  // namespace
+
+CanvasPath Font::glyphPath(uint32_t glyph) const {
+  CanvasPath path;
+  const int32_t perEm = unitsPerEm();
+  if (perEm <= 0 || glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return path;
+  if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0 ||
+      handles_->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    return path;
+  }
+  OutlineWalk walk{&path, pointSize_ / perEm};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector *to, void *user) {
+    auto *walk = static_cast<OutlineWalk *>(user);
+    walk->path->close();
+    CanvasPoint point = outlinePoint(to, walk);
+    walk->path->moveTo(point.x, point.y);
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector *to, void *user) {
+    auto *walk = static_cast<OutlineWalk *>(user);
+    CanvasPoint point = outlinePoint(to, walk);
+    walk->path->lineTo(point.x, point.y);
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector *control, const FT_Vector *to, void *user) {
+    auto *walk = static_cast<OutlineWalk *>(user);
+    CanvasPoint c = outlinePoint(control, walk);
+    CanvasPoint point = outlinePoint(to, walk);
+    walk->path->quadTo(c.x, c.y, point.x, point.y);
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *user) {
+    auto *walk = static_cast<OutlineWalk *>(user);
+    CanvasPoint a = outlinePoint(c1, walk);
+    CanvasPoint b = outlinePoint(c2, walk);
+    CanvasPoint point = outlinePoint(to, walk);
+    walk->path->curveTo(a.x, a.y, b.x, b.y, point.x, point.y);
+    return 0;
+  };
+  FT_Outline_Decompose(&handles_->face->glyph->outline, &funcs, &walk);
+  if (!path.isEmpty()) path.close();
+  return path;
+}
+
+hb_font_t *Font::harfBuzzFont() const {
+  if (harfBuzzFont_ != nullptr) return harfBuzzFont_;
+  FT_Face face = handles_->face;
+  const int scale = static_cast<int>(std::lround(std::min(pointSize_, 1.0e5) * 1024));
+  if (FT_IS_SFNT(face)) {
+    // The OpenType tables through FreeType, read with HarfBuzz's own
+    // functions: unhinted design-unit metrics scaled to the size.
+    if (handles_->harfBuzzFace == nullptr) {
+      handles_->harfBuzzFace = hb_ft_face_create_referenced(face);
+    }
+    harfBuzzFont_ = hb_font_create(handles_->harfBuzzFace);
+    hb_ot_font_set_funcs(harfBuzzFont_);
+    hb_font_set_scale(harfBuzzFont_, scale, scale);
+    hb_font_set_ptem(harfBuzzFont_, static_cast<float>(pointSize_));
+  } else {
+    // Type 1 and other programs without tables: metrics from FreeType, on a
+    // face of its own (cairo sets the size of the shared one as it draws),
+    // sized so that HarfBuzz's scale is 1024 units per point.
+    FT_Face &shapingFace = handles_->shapingFace;
+    if (shapingFace == nullptr) {
+      FT_Error error = 0;
+      if (handles_->bytes) {
+        error = FT_New_Memory_Face(handles_->library, handles_->bytes->data(),
+                                   static_cast<FT_Long>(handles_->bytes->size()),
+                                   static_cast<FT_Long>(descriptor_.faceIndex), &shapingFace);
+      } else {
+        error = FT_New_Face(handles_->library, descriptor_.path.c_str(),
+                            static_cast<FT_Long>(descriptor_.faceIndex), &shapingFace);
+      }
+      if (error != 0) shapingFace = nullptr;
+    }
+    FT_Face source = shapingFace != nullptr ? shapingFace : face;
+    FT_Set_Char_Size(source, 0, static_cast<FT_F26Dot6>(scale), 72, 72);
+    harfBuzzFont_ = hb_ft_font_create_referenced(source);
+    hb_ft_font_set_load_flags(harfBuzzFont_, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  }
+  return harfBuzzFont_;
+}
+
+namespace {
+
+const cairo_user_data_key_t kHandlesKey{};
+
+}  // namespace
+
+cairo_font_face_t *Font::cairoFontFace() const {
+  if (cairoFace_ != nullptr) return cairoFace_;
+  cairo_font_face_t *face =
+      cairo_ft_font_face_create_for_ft_face(handles_->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  // cairo may keep the face in its caches after the font is gone: the
+  // FreeType face lives as long as the cairo face.
+  auto *keep = new std::shared_ptr<Handles>(handles_);
+  if (cairo_font_face_set_user_data(face, &kHandlesKey, keep, [](void *data) {
+        delete static_cast<std::shared_ptr<Handles> *>(data);
+      }) != CAIRO_STATUS_SUCCESS) {
+    delete keep;
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  cairoFace_ = face;
+  return cairoFace_;
 }
 
 int64_t Font::glyphCount() const { return handles_->face->num_glyphs; }

@@ -1,8 +1,10 @@
 #pragma once
 
-// An opened font: a face of a font file loaded through FreeType, answering
-// the names only the file's name table holds. Each font owns its own
-// FreeType library, so fonts may be used on different threads.
+// An opened font: a face of a font file loaded through FreeType at a point
+// size, answering its names, traits, metrics, glyphs and outlines. Each font
+// owns its own FreeType library, so fonts may be used on different threads;
+// one font is used by one thread at a time. Metrics are in points, y upwards
+// from the baseline, unhinted.
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas/CanvasPath.h"
 #include "platform/text/FontDescriptor.h"
+
+typedef struct hb_font_t hb_font_t;
+typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace ardix::platform {
 
@@ -18,6 +24,7 @@ namespace ardix::platform {
 enum class FontNameID : int {
   copyright = 0,
   uniqueName = 3,
+  fullName = 4,
   version = 5,
   trademark = 7,
   manufacturer = 8,
@@ -32,7 +39,23 @@ class Font {
   // Opens the first face of a font program held in memory (an embedded
   // TrueType, OpenType, CFF or Type 1 program); null when the font services
   // do not accept it. The font keeps its own copy of the bytes.
-  static std::unique_ptr<Font> FromData(std::vector<uint8_t> bytes);
+  static std::unique_ptr<Font> FromData(std::vector<uint8_t> bytes, double pointSize = 0);
+  // The same, but a program that does not open gives the fallback font.
+  static std::unique_ptr<Font> FromDataOrFallback(std::vector<uint8_t> bytes, double pointSize);
+  // The installed face with exactly this PostScript name; null when none.
+  static std::unique_ptr<Font> WithPostScriptName(const std::string &postScriptName,
+                                                  double pointSize);
+  // The installed face of the family with the traits. When the family has
+  // no face with them, its face without traits (regular), else its first
+  // face; null when the family is not installed.
+  static std::unique_ptr<Font> WithFamily(const std::string &familyName, bool bold, bool italic,
+                                          double pointSize);
+  // The face the font services choose for sans-serif text; null only when
+  // no font is installed.
+  static std::unique_ptr<Font> FallbackFont(double pointSize, bool bold = false,
+                                            bool italic = false);
+  // The same face at another size.
+  std::unique_ptr<Font> withSize(double pointSize) const;
   ~Font();
   Font(const Font &) = delete;
   Font &operator=(const Font &) = delete;
@@ -52,6 +75,45 @@ class Font {
   // font has no glyph for it.
   double advanceOfCharacter(char32_t character) const;
 
+  std::string postScriptName() const { return descriptor_.postScriptName; }
+  std::string familyName() const { return descriptor_.familyName; }
+  std::string displayName() const { return descriptor_.displayName; }
+  bool isBold() const { return descriptor_.bold; }
+  bool isItalic() const { return descriptor_.italic; }
+  // Whether both fonts are the same face of the same program (sizes aside).
+  bool isSameFace(const Font &other) const;
+
+  // The typographic descent, negative below the baseline; the line gap;
+  // and the distance from one baseline to the next without extra spacing.
+  double descender() const;
+  double leading() const;
+  double defaultLineHeight() const { return ascender() - descender() + leading(); }
+  double capHeight() const;
+  double xHeight() const;
+  // The font's bounding box in points, y upwards: x and y are the lower
+  // left corner.
+  CanvasRect boundingBox() const;
+  // Underline and strike-through: the line's centre above the baseline
+  // (negative below) and its thickness, from the font's own tables where it
+  // has them.
+  double underlinePosition() const;
+  double underlineThickness() const;
+  double strikethroughPosition() const;
+  double strikethroughThickness() const;
+
+  // The glyph's advance in points; 0 for a glyph the font lacks.
+  double advanceOfGlyph(uint32_t glyph) const;
+  // The glyph's outline at the point size with the origin on the baseline,
+  // y downwards as the canvas draws; empty for a glyph without one.
+  CanvasPath glyphPath(uint32_t glyph) const;
+
+  // The shaping font at the point size: positions in 1/1024 points. Owned
+  // by the font.
+  hb_font_t *harfBuzzFont() const;
+  // A cairo face of the font's FreeType face (one reference owned by the
+  // font; take another to keep it). Null when cairo cannot make one.
+  cairo_font_face_t *cairoFontFace() const;
+
   int64_t glyphCount() const;
   // The glyph's advance width in design units; nothing for a glyph the font
   // lacks.
@@ -70,11 +132,18 @@ class Font {
 
  private:
   struct Handles;
-  Font(FontDescriptor descriptor, double pointSize, std::unique_ptr<Handles> handles);
+  Font(FontDescriptor descriptor, double pointSize, std::shared_ptr<Handles> handles);
+  static std::unique_ptr<Font> Open(const FontDescriptor &descriptor,
+                                    std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                    double pointSize);
+  double toPoints(double units) const;
 
   FontDescriptor descriptor_;
   double pointSize_ = 0;
-  std::unique_ptr<Handles> handles_;
+  // Shared with the cairo face made from it, which may outlive the font.
+  std::shared_ptr<Handles> handles_;
+  mutable hb_font_t *harfBuzzFont_ = nullptr;
+  mutable cairo_font_face_t *cairoFace_ = nullptr;
 };
 
 }  // namespace ardix::platform

@@ -1,0 +1,93 @@
+#pragma once
+
+// Mutable text with attributes: UTF-16 characters (positions count UTF-16
+// units) and runs of attribute dictionaries that cover them without gaps.
+// Indexes and ranges from callers are clamped to the text. Every change
+// raises changeCount(), which layouts over the text watch.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/TextAttributes.h"
+#include "platform/text/TextRange.h"
+
+namespace ardix::platform {
+
+class AttributedString {
+ public:
+  AttributedString() = default;
+  explicit AttributedString(std::u16string text, TextAttributes attributes = {});
+  // From UTF-8 text; invalid sequences become U+FFFD.
+  static AttributedString FromUTF8(std::string_view text, TextAttributes attributes = {});
+
+  const std::u16string &string() const { return text_; }
+  std::string utf8String() const;
+  size_t length() const { return text_.size(); }
+  uint64_t changeCount() const { return changes_; }
+
+  // The attributes at the index and, when asked, the range of the run
+  // around it (the whole run of equal attributes). An index at or past the
+  // end gives an empty dictionary and an empty range at the end.
+  const TextAttributes &attributes(size_t index, TextRange *effectiveRange = nullptr) const;
+  // One attribute at the index; the range is the longest stretch around the
+  // index over which the attribute has an equal value (or stays absent).
+  const TextAttributeValue *attribute(std::string_view key, size_t index,
+                                      TextRange *effectiveRange = nullptr) const;
+
+  void setAttributes(const TextAttributes &attributes, TextRange range);
+  void addAttribute(std::string_view key, TextAttributeValue value, TextRange range);
+  void addAttributes(const TextAttributes &attributes, TextRange range);
+  void removeAttribute(std::string_view key, TextRange range);
+
+  // The runs meeting the range, each cut to it, in text order.
+  void enumerateRuns(TextRange range,
+                     const std::function<void(const TextAttributes &, TextRange)> &visit) const;
+
+  // Replaces the characters of the range. Plain text takes the attributes of
+  // the first replaced character, or of the one before an empty range (the
+  // one after it at the start).
+  void replaceCharacters(TextRange range, std::u16string_view text);
+  void replaceCharacters(TextRange range, const AttributedString &text);
+  void append(const AttributedString &text);
+  void insert(const AttributedString &text, size_t index);
+  void deleteCharacters(TextRange range) { replaceCharacters(range, std::u16string_view()); }
+
+  AttributedString attributedSubstring(TextRange range) const;
+
+  // The range of whole paragraphs that the range touches, paragraph ends
+  // included. CR, LF, CR LF and U+2029 end a paragraph; U+2028 only breaks
+  // a line.
+  TextRange paragraphRange(TextRange range) const;
+
+  bool operator==(const AttributedString &other) const;
+
+ private:
+  struct Run {
+    size_t start = 0;
+    TextAttributes attributes;
+  };
+
+  // Index of the run holding the position (position < length).
+  size_t runIndexAt(size_t position) const;
+  size_t runEnd(size_t runIndex) const;
+  // Makes a run start at the position (inside the text); returns its index.
+  size_t splitAt(size_t position);
+  // Joins neighbouring runs of equal attributes between two run indexes.
+  void mergeRuns();
+  void changeRuns(TextRange range, const std::function<void(TextAttributes &)> &change);
+  void changed() { ++changes_; }
+
+  std::u16string text_;
+  std::vector<Run> runs_;
+  uint64_t changes_ = 0;
+};
+
+// Whether the character ends a paragraph (CR, LF, U+2029).
+inline bool IsParagraphSeparator(char16_t character) {
+  return character == u'\r' || character == u'\n' || character == 0x2029;
+}
+
+}  // namespace ardix::platform

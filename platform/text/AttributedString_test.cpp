@@ -1,0 +1,133 @@
+#include "platform/text/AttributedString.h"
+
+#include <gtest/gtest.h>
+
+namespace ardix::platform {
+namespace {
+
+TextAttributes number(std::string_view key, double value) {
+  return {{std::string(key), value}};
+}
+
+double numberAt(const AttributedString &text, std::string_view key, size_t index) {
+  const TextAttributeValue *value = text.attribute(key, index);
+  return value != nullptr ? TextAttributeNumber(*value).value_or(-1) : -1;
+}
+
+TEST(AttributedString, AttributesSplitAndMergeRuns) {
+  AttributedString text(u"abcdefghij", number(NSKernAttributeName, 1));
+  text.addAttribute(NSBaselineOffsetAttributeName, 2.0, {2, 3});
+  TextRange range;
+  text.attributes(3, &range);
+  EXPECT_EQ(range, (TextRange{2, 3}));
+  // The kern attribute alone stays one stretch across the split runs.
+  text.attribute(NSKernAttributeName, 3, &range);
+  EXPECT_EQ(range, (TextRange{0, 10}));
+
+  text.removeAttribute(NSBaselineOffsetAttributeName, {0, 10});
+  text.attributes(3, &range);
+  EXPECT_EQ(range, (TextRange{0, 10})) << "equal runs merge again";
+
+  text.setAttributes(number(NSStrokeWidthAttributeName, -3), {8, 50});  // clamped
+  EXPECT_EQ(text.attribute(NSKernAttributeName, 9), nullptr);
+  EXPECT_EQ(numberAt(text, NSStrokeWidthAttributeName, 9), -3);
+  text.attributes(9, &range);
+  EXPECT_EQ(range, (TextRange{8, 2}));
+
+  // Past the end: nothing, and an empty range at the end.
+  EXPECT_TRUE(text.attributes(99, &range).empty());
+  EXPECT_EQ(range, (TextRange{10, 0}));
+  EXPECT_EQ(text.attribute(NSKernAttributeName, 99), nullptr);
+}
+
+TEST(AttributedString, RunsCoverTheRangeInOrder) {
+  AttributedString text(u"abcdef", number(NSKernAttributeName, 1));
+  text.addAttribute(NSKernAttributeName, 2.0, {2, 2});
+  std::vector<std::pair<TextRange, double>> runs;
+  text.enumerateRuns({1, 4}, [&](const TextAttributes &attributes, TextRange range) {
+    runs.emplace_back(range, NumberAttribute(attributes, NSKernAttributeName).value_or(0));
+  });
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0], (std::pair<TextRange, double>{{1, 1}, 1}));
+  EXPECT_EQ(runs[1], (std::pair<TextRange, double>{{2, 2}, 2}));
+  EXPECT_EQ(runs[2], (std::pair<TextRange, double>{{4, 1}, 1}));
+}
+
+TEST(AttributedString, ReplacedTextTakesTheAttributesAround) {
+  AttributedString text(u"abc", number(NSKernAttributeName, 1));
+  text.addAttribute(NSKernAttributeName, 2.0, {1, 2});
+  const uint64_t before = text.changeCount();
+  text.replaceCharacters({1, 1}, u"XY");  // the first replaced character's
+  EXPECT_EQ(text.string(), u"aXYc");
+  EXPECT_EQ(numberAt(text, NSKernAttributeName, 1), 2);
+  EXPECT_EQ(numberAt(text, NSKernAttributeName, 2), 2);
+  EXPECT_GT(text.changeCount(), before);
+  text.replaceCharacters({1, 0}, u"-");  // the one before an insertion
+  EXPECT_EQ(numberAt(text, NSKernAttributeName, 1), 1);
+  text.replaceCharacters({0, 0}, u"<");  // at the start, the first's
+  EXPECT_EQ(numberAt(text, NSKernAttributeName, 0), 1);
+  text.replaceCharacters({4, 99}, u"");  // clamped to the end
+  EXPECT_EQ(text.string(), u"<a-X");
+
+  AttributedString insert(u"123", number(NSKernAttributeName, 7));
+  text.insert(insert, 2);
+  EXPECT_EQ(text.string(), u"<a123-X");
+  EXPECT_EQ(numberAt(text, NSKernAttributeName, 4), 7);
+  EXPECT_EQ(numberAt(text, NSKernAttributeName, 5), 1);
+  text.replaceCharacters({0, 2}, text);  // a copy of itself
+  EXPECT_EQ(text.string(), u"<a123-X123-X");
+
+  AttributedString part = text.attributedSubstring({3, 4});
+  EXPECT_EQ(part.string(), u"23-X");
+  EXPECT_EQ(numberAt(part, NSKernAttributeName, 0), 7);
+  EXPECT_EQ(numberAt(part, NSKernAttributeName, 2), 1);
+  EXPECT_EQ(text.attributedSubstring({50, 5}).length(), 0u);
+}
+
+TEST(AttributedString, ParagraphRanges) {
+  struct Case {
+    std::u16string text;
+    TextRange range;
+    TextRange expected;
+  };
+  const Case cases[] = {
+      {u"ab\ncd\ref", {4, 0}, {3, 3}},
+      {u"ab\r\ncd", {0, 1}, {0, 4}},  // CR LF is one end
+      {u"ab\r\ncd", {3, 0}, {0, 4}},  // starting on its LF
+      {u"ab\r\ncd", {2, 3}, {0, 6}},  // touching two paragraphs
+      {u"ab\u2029cd", {4, 0}, {3, 2}},
+      {u"ab\u2028cd", {4, 0}, {0, 5}},  // a line separator ends no paragraph
+      {u"ab\n", {3, 0}, {3, 0}},  // the empty last paragraph
+      {u"abc", {99, 2}, {0, 3}},  // clamped
+  };
+  for (const Case &test : cases) {
+    AttributedString text(test.text);
+    EXPECT_EQ(text.paragraphRange(test.range), test.expected)
+        << std::string(test.text.begin(), test.text.end()) << " at " << test.range.location;
+  }
+}
+
+TEST(AttributedString, ValuesCompareByKind) {
+  auto blob = [](std::vector<uint8_t> bytes) {
+    return TextAttributeValue(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+  };
+  EXPECT_TRUE(TextAttributeValuesEqual(blob({1, 2}), blob({1, 2})));
+  EXPECT_FALSE(TextAttributeValuesEqual(blob({1, 2}), blob({1, 3})));
+  EXPECT_FALSE(TextAttributeValuesEqual(int64_t{1}, 1.0)) << "kinds differ";
+  EXPECT_EQ(TextAttributeNumber(int64_t{7}), 7.0);
+  auto style = std::make_shared<ParagraphStyle>();
+  auto same = std::make_shared<ParagraphStyle>();
+  EXPECT_TRUE(TextAttributeValuesEqual(std::shared_ptr<const ParagraphStyle>(style),
+                                       std::shared_ptr<const ParagraphStyle>(same)));
+  same->headIndent = 4;
+  EXPECT_FALSE(TextAttributeValuesEqual(std::shared_ptr<const ParagraphStyle>(style),
+                                        std::shared_ptr<const ParagraphStyle>(same)));
+  EXPECT_TRUE(TextAttributeValuesEqual(CanvasColor{1, 0, 0, 1}, CanvasColor{1, 0, 0, 1}));
+
+  AttributedString utf8 = AttributedString::FromUTF8("A\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf8.length(), 4u) << "positions count UTF-16 units";
+  EXPECT_EQ(utf8.utf8String(), "A\xE4\xB8\xAD\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace ardix::platform

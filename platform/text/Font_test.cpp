@@ -1,0 +1,148 @@
+#include "platform/text/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/text/FontFallback.h"
+#include "platform/text/LayoutManager.h"
+
+namespace ardix::platform {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(Font, MadeByNameFamilyAndSize) {
+  std::unique_ptr<Font> serif = Font::WithPostScriptName("LiberationSerif-Bold", 10);
+  ASSERT_TRUE(serif) << "fonts-liberation is not installed";
+  EXPECT_EQ(serif->postScriptName(), "LiberationSerif-Bold");
+  EXPECT_TRUE(serif->isBold());
+  EXPECT_FALSE(serif->isItalic());
+  EXPECT_FALSE(Font::WithPostScriptName("LiberationSerif-Bol", 10)) << "exact names only";
+
+  std::unique_ptr<Font> boldItalic = Font::WithFamily("DejaVu Sans", true, true, 10);
+  ASSERT_TRUE(boldItalic);
+  EXPECT_TRUE(boldItalic->isBold() && boldItalic->isItalic());
+  // A family without italic faces answers with its regular face.
+  std::unique_ptr<Font> cjk = Font::WithFamily("WenQuanYi Micro Hei", false, true, 10);
+  ASSERT_TRUE(cjk);
+  EXPECT_FALSE(cjk->isItalic());
+  EXPECT_FALSE(Font::WithFamily("No Such Family Anywhere", false, false, 10));
+
+  std::unique_ptr<Font> larger = serif->withSize(20);
+  ASSERT_TRUE(larger);
+  EXPECT_TRUE(larger->isSameFace(*serif));
+  EXPECT_EQ(larger->postScriptName(), serif->postScriptName());
+  EXPECT_DOUBLE_EQ(larger->ascender(), 2 * serif->ascender());
+  EXPECT_DOUBLE_EQ(larger->defaultLineHeight(), 2 * serif->defaultLineHeight());
+}
+
+TEST(Font, MetricsGlyphsAndOutlines) {
+  std::unique_ptr<Font> font = Font::WithFamily("DejaVu Sans", false, false, 20);
+  ASSERT_TRUE(font);
+  // DejaVu Sans: 2048 units per em, ascent 1901, descent -483, no line gap.
+  EXPECT_NEAR(font->ascender(), 1901 * 20.0 / 2048, 1e-9);
+  EXPECT_NEAR(font->descender(), -483 * 20.0 / 2048, 1e-9);
+  EXPECT_NEAR(font->leading(), 0, 1e-9);
+  EXPECT_GT(font->capHeight(), font->xHeight());
+  EXPECT_LT(font->underlinePosition(), 0);
+  EXPECT_GT(font->strikethroughPosition(), 0);
+  const CanvasRect box = font->boundingBox();
+  EXPECT_LT(box.y, 0);
+  EXPECT_GT(box.height, font->ascender());
+  EXPECT_GT(font->glyphCount(), 1000);
+  std::optional<uint32_t> glyph = font->glyphForCharacter('o');
+  ASSERT_TRUE(glyph);
+  EXPECT_NEAR(font->advanceOfGlyph(*glyph), font->advanceOfCharacter('o'), 1e-9);
+  // "o" is two closed contours above the baseline (y downwards).
+  CanvasPath outline = font->glyphPath(*glyph);
+  int contours = 0;
+  for (const CanvasPath::Element &element : outline.elements()) {
+    if (element.kind == CanvasPath::Kind::moveTo) ++contours;
+    if (element.kind != CanvasPath::Kind::close) {
+      EXPECT_LE(element.points[0].y, 0.5);
+    }
+  }
+  EXPECT_EQ(contours, 2);
+  EXPECT_TRUE(font->glyphPath(3).isEmpty()) << "the space has no outline";
+  EXPECT_TRUE(font->glyphPath(9999999).isEmpty());
+  EXPECT_EQ(font->advanceOfGlyph(9999999), 0);
+}
+
+TEST(Font, ProgramsFromDocumentsAreChecked) {
+  std::unique_ptr<Font> installed = Font::WithFamily("DejaVu Sans", false, false, 12);
+  ASSERT_TRUE(installed);
+  std::vector<uint8_t> program = readFile(installed->descriptor().path);
+  ASSERT_FALSE(program.empty());
+  std::unique_ptr<Font> embedded = Font::FromData(program, 12);
+  ASSERT_TRUE(embedded);
+  EXPECT_EQ(embedded->postScriptName(), "DejaVuSans");
+  EXPECT_EQ(embedded->displayName(), "DejaVu Sans");
+  EXPECT_NEAR(embedded->ascender(), installed->ascender(), 1e-9);
+  std::unique_ptr<Font> resized = embedded->withSize(24);
+  ASSERT_TRUE(resized);
+  EXPECT_TRUE(resized->isSameFace(*embedded));
+  EXPECT_FALSE(resized->isSameFace(*installed)) << "another program, though equal";
+
+  const std::vector<std::vector<uint8_t>> broken = {
+      {},
+      {0, 1, 0, 0},
+      std::vector<uint8_t>(program.begin(), program.begin() + 12),
+      std::vector<uint8_t>(program.begin(), program.begin() + 400),
+      std::vector<uint8_t>(4096, 0xFF),
+  };
+  for (const std::vector<uint8_t> &bytes : broken) {
+    std::unique_ptr<Font> font = Font::FromData(bytes, 12);
+    if (font) {
+      // Whatever FreeType accepts must answer without reading out of bounds.
+      font->glyphPath(1);
+      font->harfBuzzFont();
+      font->ascender();
+    }
+    std::unique_ptr<Font> fallback = Font::FromDataOrFallback(bytes, 12);
+    ASSERT_TRUE(fallback) << bytes.size();
+    EXPECT_DOUBLE_EQ(fallback->pointSize(), 12);
+  }
+}
+
+TEST(Font, MissingCharactersComeFromTheFallbackFace) {
+  std::shared_ptr<const Font> font(Font::WithFamily("DejaVu Sans", false, false, 12));
+  ASSERT_TRUE(font);
+  EXPECT_EQ(FontForCharacter(font, 'A'), font);
+  std::shared_ptr<const Font> chinese = FontForCharacter(font, 0x4E2D);
+  ASSERT_TRUE(chinese) << "no installed face has U+4E2D";
+  EXPECT_NE(chinese->familyName(), "DejaVu Sans");
+  EXPECT_TRUE(chinese->glyphForCharacter(0x4E2D));
+  EXPECT_DOUBLE_EQ(chinese->pointSize(), 12);
+  EXPECT_EQ(FontForCharacter(font, 0x4E2D), chinese) << "cached";
+  EXPECT_FALSE(FontForCharacter(nullptr, 'A'));
+
+  // Shaped text uses it for that character only.
+  AttributedString text(u"a\u4E2Db", {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph shaped = ShapeParagraph(text, {0, 3}, WritingDirection::natural);
+  ASSERT_EQ(shaped.glyphs.size(), 3u);
+  EXPECT_EQ(shaped.glyphs[0].font, font);
+  EXPECT_EQ(shaped.glyphs[1].font, chinese);
+  EXPECT_EQ(shaped.glyphs[2].font, font);
+  EXPECT_NE(shaped.glyphs[1].glyph, 0u);
+}
+
+TEST(Font, ProgramsWithoutOpenTypeTablesShape) {
+  std::unique_ptr<Font> type1 = Font::WithPostScriptName("NimbusSans-Regular", 10);
+  if (!type1 || type1->format() != FontFormat::postScript) {
+    GTEST_SKIP() << "the Type 1 NimbusSans-Regular is not installed";
+  }
+  std::shared_ptr<const Font> font(std::move(type1));
+  AttributedString text(u"AVo", {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph shaped = ShapeParagraph(text, {0, 3}, WritingDirection::natural);
+  ASSERT_EQ(shaped.glyphs.size(), 3u);
+  EXPECT_EQ(shaped.glyphs[2].glyph, font->glyphForCharacter('o').value_or(0));
+  EXPECT_NEAR(shaped.glyphs[2].advance, font->advanceOfCharacter('o'), 0.01);
+}
+
+}  // namespace
+}  // namespace ardix::platform

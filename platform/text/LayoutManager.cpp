@@ -1,0 +1,851 @@
+#include "platform/text/LayoutManager.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace ardix::platform {
+
+namespace {
+
+constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
+// Widths within this of the room still fit (rounding of shaped advances).
+constexpr double kFitTolerance = 1e-6;
+
+bool isWhiteSpace(char16_t character) {
+  return character == u' ' || character == u'\t' || character == 0x3000 || character == 0x2028 ||
+         IsParagraphSeparator(character);
+}
+
+std::unique_ptr<icu::BreakIterator> makeIterator(bool lines) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> iterator(
+      lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+            : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return nullptr;
+  return iterator;
+}
+
+// Marks the boundaries the iterator finds in text[start, end), as offsets
+// from start (0 and the length included).
+std::vector<uint8_t> boundaries(icu::BreakIterator *iterator, const std::u16string &text,
+                                size_t start, size_t end) {
+  std::vector<uint8_t> marks(end - start + 1, 0);
+  marks[0] = 1;
+  marks[end - start] = 1;
+  if (iterator == nullptr) {
+    std::fill(marks.begin(), marks.end(), 1);
+    return marks;
+  }
+  icu::UnicodeString content(false, reinterpret_cast<const UChar *>(text.data() + start),
+                             static_cast<int32_t>(end - start));
+  iterator->setText(content);
+  for (int32_t boundary = iterator->first(); boundary != icu::BreakIterator::DONE;
+       boundary = iterator->next()) {
+    if (boundary >= 0 && static_cast<size_t>(boundary) <= end - start) marks[boundary] = 1;
+  }
+  return marks;
+}
+
+struct Paragraph {
+  TextRange range;  // the whole paragraph, its end included
+  size_t contentEnd = 0;
+  bool rightToLeft = false;
+  std::shared_ptr<const ParagraphStyle> style;
+  std::vector<uint8_t> lineBreaks;  // offsets from range.location
+  std::vector<uint8_t> graphemes;
+};
+
+// The style with every number finite and the line heights not negative.
+ParagraphStyle finiteStyle(ParagraphStyle style) {
+  for (double *value : {&style.firstLineHeadIndent, &style.headIndent, &style.tailIndent,
+                        &style.lineSpacing, &style.paragraphSpacing, &style.paragraphSpacingBefore,
+                        &style.defaultTabInterval}) {
+    *value = FiniteOr(*value);
+  }
+  for (double *value : {&style.minimumLineHeight, &style.maximumLineHeight,
+                        &style.lineHeightMultiple}) {
+    *value = std::max(0.0, FiniteOr(*value));
+  }
+  std::erase_if(style.tabStops, [](const TextTab &tab) { return !std::isfinite(tab.location); });
+  return style;
+}
+
+// The cell's numbers, finite and not negative.
+TextBlock finiteBlock(const TextBlock &block) {
+  TextBlock cell = block;
+  for (int edge = 0; edge < 4; ++edge) {
+    cell.padding[edge] = std::max(0.0, FiniteOr(cell.padding[edge]));
+    cell.border[edge] = std::max(0.0, FiniteOr(cell.border[edge]));
+  }
+  cell.contentWidth = std::max(0.0, FiniteOr(cell.contentWidth));
+  cell.contentHeight = std::max(0.0, FiniteOr(cell.contentHeight));
+  return cell;
+}
+
+const ParagraphStyle &defaultStyle() {
+  static const ParagraphStyle style;
+  return style;
+}
+
+}  // namespace
+
+LayoutManager::LayoutManager() = default;
+LayoutManager::~LayoutManager() = default;
+
+TextContainer *LayoutManager::addTextContainer(std::unique_ptr<TextContainer> container) {
+  if (!container) return nullptr;
+  TextContainer *added = container.get();
+  insertTextContainer(std::move(container), containers_.size());
+  return added;
+}
+
+void LayoutManager::insertTextContainer(std::unique_ptr<TextContainer> container, size_t index) {
+  if (!container) return;
+  container->layoutManager_ = this;
+  index = std::min(index, containers_.size());
+  containers_.insert(containers_.begin() + static_cast<std::ptrdiff_t>(index), std::move(container));
+  invalidateLayout();
+}
+
+void LayoutManager::removeTextContainer(size_t index) {
+  if (index >= containers_.size()) return;
+  containers_.erase(containers_.begin() + static_cast<std::ptrdiff_t>(index));
+  invalidateLayout();
+}
+
+void LayoutManager::textContainerChangedGeometry(TextContainer *) { invalidateLayout(); }
+
+void LayoutManager::invalidateLayout() { valid_ = false; }
+
+void LayoutManager::ensureLayout() const {
+  if (valid_ && laidChangeCount_ == storage_.changeCount()) return;
+  const_cast<LayoutManager *>(this)->layout();
+}
+
+void LayoutManager::layout() {
+  valid_ = true;
+  laidChangeCount_ = storage_.changeCount();
+  glyphs_.clear();
+  laid_.clear();
+  lines_.clear();
+  containerGlyphs_.assign(containers_.size(), TextRange{});
+  const std::u16string &text = storage_.string();
+  glyphOfCharacter_.assign(text.size(), kNoGlyph);
+  std::unique_ptr<icu::BreakIterator> lineIterator = makeIterator(true);
+  std::unique_ptr<icu::BreakIterator> graphemeIterator = makeIterator(false);
+
+  size_t containerIndex = 0;
+  double y = 0;
+  bool outOfRoom = containers_.empty();
+
+  // Table cells: the open table, its open row and the open cell. Cells of a
+  // row start at the row's top; the row ends at its tallest cell.
+  blockFrames_.clear();
+  tableFrames_.clear();
+  std::shared_ptr<const TextTable> openTable;
+  std::shared_ptr<const TextBlock> openCell;
+  bool tableOpen = false;
+  int32_t openRow = -1;
+  double rowTop = 0;
+  double rowBottom = 0;
+  size_t rowFirstFrame = 0;
+  size_t tableFirstFrame = 0;
+  size_t cellFirstGlyph = 0;
+  CanvasRect cellRect;
+  std::map<int32_t, double> columnWidths;
+  auto closeCell = [&]() {
+    if (!openCell) return;
+    const TextBlock cell = finiteBlock(*openCell);
+    const double contentTop = cellRect.y + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
+    const double bottom = std::max(y, contentTop + cell.contentHeight) +
+                          cell.padding[TextBlock::maxY] + cell.border[TextBlock::maxY];
+    cellRect.height = bottom - cellRect.y;
+    blockFrames_.push_back({openCell, std::min(containerIndex, containers_.size() - 1), cellRect,
+                            {cellFirstGlyph, glyphs_.size() - cellFirstGlyph}});
+    rowBottom = std::max(rowBottom, bottom);
+    openCell = nullptr;
+  };
+  auto closeRow = [&]() {
+    closeCell();
+    if (openRow < 0) return;
+    // Every cell of the row is as tall as the row.
+    for (size_t index = rowFirstFrame; index < blockFrames_.size(); ++index) {
+      BlockFrame &frame = blockFrames_[index];
+      if (frame.container == std::min(containerIndex, containers_.size() - 1)) {
+        frame.rect.height = std::max(frame.rect.height, rowBottom - frame.rect.y);
+      }
+    }
+    y = std::max(y, rowBottom);
+    openRow = -1;
+  };
+  auto closeTable = [&]() {
+    closeRow();
+    if (tableOpen && openTable) {
+      // The table's border goes around its cells, in each container.
+      for (size_t index = tableFirstFrame; index < blockFrames_.size(); ++index) {
+        const BlockFrame &frame = blockFrames_[index];
+        if (tableFrames_.empty() || tableFrames_.back().table != openTable ||
+            tableFrames_.back().container != frame.container ||
+            index == tableFirstFrame) {
+          tableFrames_.push_back({openTable, frame.container, frame.rect, frame.glyphs});
+          continue;
+        }
+        TableFrame &table = tableFrames_.back();
+        const double right = std::max(table.rect.x + table.rect.width, frame.rect.x + frame.rect.width);
+        const double bottom = std::max(table.rect.y + table.rect.height, frame.rect.y + frame.rect.height);
+        table.rect.x = std::min(table.rect.x, frame.rect.x);
+        table.rect.y = std::min(table.rect.y, frame.rect.y);
+        table.rect.width = right - table.rect.x;
+        table.rect.height = bottom - table.rect.y;
+        table.glyphs.length = frame.glyphs.end() - table.glyphs.location;
+      }
+    }
+    tableOpen = false;
+    openTable = nullptr;
+    columnWidths.clear();
+  };
+  for (size_t paragraphStart = 0; paragraphStart < text.size();) {
+    // The paragraph, shaped whole: its advances decide where lines break.
+    Paragraph paragraph;
+    paragraph.range = storage_.paragraphRange({paragraphStart, 0});
+    paragraphStart = paragraph.range.end();
+    size_t contentEnd = paragraph.range.end();
+    if (contentEnd > paragraph.range.location && IsParagraphSeparator(text[contentEnd - 1])) {
+      --contentEnd;
+      if (text[contentEnd] == u'\n' && contentEnd > paragraph.range.location &&
+          text[contentEnd - 1] == u'\r') {
+        --contentEnd;
+      }
+    }
+    paragraph.contentEnd = contentEnd;
+    paragraph.style = ParagraphStyleAttribute(storage_.attributes(paragraph.range.location));
+    const ParagraphStyle style = finiteStyle(paragraph.style ? *paragraph.style : defaultStyle());
+    const size_t base = paragraph.range.location;
+
+    // A paragraph in a table cell is laid out in the cell's column.
+    std::shared_ptr<const TextBlock> block;
+    if (!style.textBlocks.empty()) {
+      block = style.textBlocks.back();
+    } else if (const TextAttributeValue *value =
+                   storage_.attribute(NSTextBlockAttributeName, base)) {
+      if (const auto *held = std::get_if<std::shared_ptr<const TextBlock>>(value)) block = *held;
+    }
+    double frameX = 0;
+    double frameWidth = -1;  // the container's width
+    if (!block && tableOpen) closeTable();
+    if (block && !outOfRoom) {
+      if (!tableOpen || block->table != openTable || (!block->table && block != openCell)) {
+        closeTable();
+        tableOpen = true;
+        openTable = block->table;
+        tableFirstFrame = blockFrames_.size();
+      }
+      if (block->startingRow != openRow || (!block->table && block != openCell)) {
+        closeRow();
+        openRow = block->startingRow;
+        rowTop = rowBottom = y;
+        rowFirstFrame = blockFrames_.size();
+      }
+      const TextBlock cell = finiteBlock(*block);
+      const double across = cell.padding[TextBlock::minX] + cell.padding[TextBlock::maxX] +
+                            cell.border[TextBlock::minX] + cell.border[TextBlock::maxX];
+      if (block != openCell) {
+        closeCell();
+        openCell = block;
+        // Columns share the width of the container the text goes on in.
+        double width = 0;
+        for (size_t index = containerIndex; index < containers_.size() && width <= 0; ++index) {
+          const TextContainer &container = *containers_[index];
+          if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
+              std::isfinite(container.height())) {
+            width = container.width();
+          }
+        }
+        const int32_t columns = cell.table ? std::max(1, cell.table->numberOfColumns) : 1;
+        const double share = width / columns;
+        const int32_t span = std::max(1, cell.columnSpan);
+        double outer = share * span;
+        if (cell.contentWidth > 0) {
+          outer = (cell.contentWidthIsPercent ? width * cell.contentWidth / 100 : cell.contentWidth) +
+                  across;
+        }
+        for (int32_t column = 0; column < span; ++column) {
+          columnWidths[cell.startingColumn + column] = outer / span;
+        }
+        double x = 0;
+        for (int32_t column = 0; column < cell.startingColumn && column < 10000; ++column) {
+          auto known = columnWidths.find(column);
+          x += known != columnWidths.end() ? known->second : share;
+        }
+        cellRect = {x, rowTop, outer, 0};
+        y = rowTop + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
+        cellFirstGlyph = glyphs_.size();
+      }
+      frameX = cellRect.x + cell.border[TextBlock::minX] + cell.padding[TextBlock::minX];
+      frameWidth = std::max(0.0, cellRect.width - across);
+    }
+
+    ShapedParagraph shaped =
+        ShapeParagraph(storage_, {base, contentEnd - base}, style.baseWritingDirection);
+    paragraph.rightToLeft = shaped.rightToLeft;
+    const WritingDirection resolved =
+        shaped.rightToLeft ? WritingDirection::rightToLeft : WritingDirection::leftToRight;
+    std::vector<ShapedGlyph> ends;
+    for (size_t index = contentEnd; index < paragraph.range.end(); ++index) {
+      ShapedGlyph end;
+      end.character = index;
+      end.isControl = true;
+      end.controlCharacter = text[index];
+      end.font = FontAttribute(storage_.attributes(index));
+      if (!end.font || end.font->pointSize() <= 0) end.font = DefaultTextFont();
+      end.level = paragraph.rightToLeft ? 1 : 0;
+      ends.push_back(std::move(end));
+    }
+    // Glyphs that are not laid out: the rest of the paragraph as shaped.
+    auto appendUnlaid = [&](size_t fromCharacter) {
+      for (const ShapedGlyph &glyph : shaped.glyphs) {
+        if (glyph.character >= fromCharacter) glyphs_.push_back(glyph);
+      }
+      for (const ShapedGlyph &glyph : ends) glyphs_.push_back(glyph);
+    };
+    if (outOfRoom) {
+      appendUnlaid(base);
+      continue;
+    }
+    paragraph.lineBreaks = boundaries(lineIterator.get(), text, base, contentEnd);
+    paragraph.graphemes = boundaries(graphemeIterator.get(), text, base, contentEnd);
+
+    // Advance of each character: its glyphs' advances on its first unit.
+    std::vector<double> advanceOfCharacter(contentEnd - base, 0);
+    std::vector<const ShapedGlyph *> glyphAt(contentEnd - base, nullptr);
+    for (const ShapedGlyph &glyph : shaped.glyphs) {
+      const size_t offset = glyph.character - base;
+      if (offset >= advanceOfCharacter.size()) continue;
+      if (!glyph.isControl) advanceOfCharacter[offset] += glyph.advance;
+      if (glyphAt[offset] == nullptr) glyphAt[offset] = &glyph;
+    }
+
+    std::vector<TextTab> tabs = style.tabStops;
+    std::sort(tabs.begin(), tabs.end(),
+              [](const TextTab &a, const TextTab &b) { return a.location < b.location; });
+    // Width of the characters from the position to the next tab, line
+    // separator or the paragraph's content end; with terminators, only up
+    // to the first of them.
+    auto segmentWidth = [&](size_t position, const std::u16string &terminators) {
+      double width = 0;
+      for (; position < contentEnd; ++position) {
+        const char16_t character = text[position];
+        if (character == u'\t' || character == 0x2028) break;
+        if (!terminators.empty() && terminators.find(character) != std::u16string::npos) break;
+        width += advanceOfCharacter[position - base];
+      }
+      return width;
+    };
+    // The advance of the tab at the position when the text before it ends
+    // at x (from the line's text start).
+    auto tabAdvance = [&](size_t position, double x) {
+      for (const TextTab &tab : tabs) {
+        if (tab.location <= x + kFitTolerance) continue;
+        double start = tab.location;
+        if (!tab.columnTerminators.empty()) {
+          start -= segmentWidth(position + 1, tab.columnTerminators);
+        } else if (tab.alignment == TextAlignment::right) {
+          start -= segmentWidth(position + 1, {});
+        } else if (tab.alignment == TextAlignment::center) {
+          start -= segmentWidth(position + 1, {}) / 2;
+        }
+        return std::max(0.0, start - x);
+      }
+      if (style.defaultTabInterval > 0) {
+        const double interval = style.defaultTabInterval;
+        return (std::floor(x / interval + kFitTolerance) + 1) * interval - x;
+      }
+      return 0.0;
+    };
+
+    size_t lineStart = base;
+    bool firstLine = true;
+    while (true) {
+      const double indent = firstLine ? style.firstLineHeadIndent : style.headIndent;
+      // The line's height before its end is known: the font at its start.
+      double estimate = 0;
+      const ShapedGlyph *startGlyph =
+          lineStart < contentEnd ? glyphAt[lineStart - base] : (ends.empty() ? nullptr : &ends[0]);
+      if (startGlyph != nullptr && startGlyph->font) estimate = startGlyph->font->defaultLineHeight();
+      if (startGlyph == nullptr && !shaped.glyphs.empty() && shaped.glyphs.back().font) {
+        estimate = shaped.glyphs.back().font->defaultLineHeight();
+      }
+      if (estimate <= 0) estimate = 1;
+
+      // Ask the containers for room, moving on when one has none.
+      CanvasRect fragment;
+      double padding = 0;
+      auto findRoom = [&](double height) {
+        int tries = 0;
+        double top = y;
+        while (containerIndex < containers_.size()) {
+          TextContainer &container = *containers_[containerIndex];
+          if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
+              std::isfinite(container.height())) {
+            CanvasRect remaining;
+            CanvasRect proposed{frameX, top, frameWidth < 0 ? container.width() : frameWidth,
+                                height};
+            CanvasRect used = container.lineFragmentRect(proposed, LineSweepDirection::right,
+                                                         LineMovementDirection::down, &remaining);
+            padding = container.lineFragmentPadding();
+            // An answer above the proposal (a container that ignores it)
+            // would stack lines on each other: it counts as no room.
+            const bool above = used.y < top - kFitTolerance;
+            if (used.isFinite() && used.width > 0 && used.height > 0 && !above) {
+              const bool below = used.y + std::min(used.height, height) >
+                                 container.height() + kFitTolerance;
+              if (!below && used.width - 2 * padding - indent > 0) {
+                fragment = used;
+                fragment.height = std::max(fragment.height, height);
+                return true;
+              }
+              if (!below && ++tries < kMaxLineFragmentTries) {
+                // Too narrow for any text: look further down.
+                top = used.y + height;
+                continue;
+              }
+            } else if (above && ++tries < kMaxLineFragmentTries) {
+              top += height;
+              continue;
+            }
+          }
+          ++containerIndex;
+          top = y = 0;
+          tries = 0;
+        }
+        return false;
+      };
+      if (!findRoom(estimate)) {
+        outOfRoom = true;
+        appendUnlaid(lineStart);
+        break;
+      }
+
+      // Room for the text from the line's text start (indents included).
+      auto roomOf = [&](const CanvasRect &rect) {
+        return style.tailIndent > 0 ? style.tailIndent : rect.width - 2 * padding + style.tailIndent;
+      };
+      // Fits characters from the line's start into the room.
+      auto fitLine = [&](double room, bool *hardBreak) {
+        *hardBreak = false;
+        double x = indent;
+        double contentX = indent;
+        size_t candidate = 0;
+        std::vector<std::pair<size_t, double>> clusterEnds;
+        for (size_t position = lineStart; position < contentEnd; ++position) {
+          const char16_t character = text[position];
+          if (position > lineStart && paragraph.lineBreaks[position - base] != 0) {
+            candidate = position;
+          }
+          if (position > lineStart && paragraph.graphemes[position - base] != 0) {
+            clusterEnds.emplace_back(position, contentX);
+          }
+          if (character == 0x2028) {
+            *hardBreak = true;
+            return position + 1;
+          }
+          x += character == u'\t' ? tabAdvance(position, x) : advanceOfCharacter[position - base];
+          if (!isWhiteSpace(character)) contentX = x;
+          if (contentX > room + kFitTolerance && style.lineBreakMode != LineBreakMode::byClipping) {
+            if (candidate > lineStart && style.lineBreakMode != LineBreakMode::byCharWrapping) {
+              return candidate;
+            }
+            // A word wider than the line: break it between graphemes.
+            size_t end = 0;
+            for (const auto &[boundary, width] : clusterEnds) {
+              if (width <= room + kFitTolerance) end = boundary;
+            }
+            if (end > lineStart) return end;
+            // Not even one grapheme fits: it goes on the line all the same.
+            for (size_t next = lineStart + 1; next <= contentEnd; ++next) {
+              if (paragraph.graphemes[next - base] != 0) return next;
+            }
+            return contentEnd;
+          }
+        }
+        return contentEnd;
+      };
+      bool hardBreak = false;
+      double room = roomOf(fragment);
+      size_t lineEnd = fitLine(room, &hardBreak);
+
+      // Metrics of the fonts and attachments on the line.
+      auto lineGlyphsOf = [&](size_t end, bool last) {
+        std::vector<ShapedGlyph> glyphs;
+        if (lineStart == base && end == contentEnd) {
+          glyphs = shaped.glyphs;
+        } else if (end > lineStart) {
+          // A line of part of the paragraph is shaped on its own, so that
+          // nothing is joined or kerned across its ends.
+          glyphs = ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved).glyphs;
+        }
+        if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
+        return glyphs;
+      };
+      bool lastLine = lineEnd >= contentEnd && !hardBreak;
+      std::vector<ShapedGlyph> lineGlyphs = lineGlyphsOf(lineEnd, lastLine);
+      double ascent = 0;
+      double descent = 0;
+      double leading = 0;
+      double lineHeight = 0;
+      double fragmentHeight = 0;
+      double before = 0;
+      auto measure = [&]() {
+        ascent = descent = leading = 0;
+        for (const ShapedGlyph &glyph : lineGlyphs) {
+          if (glyph.attachment) {
+            const double offset = FiniteOr(glyph.attachment->baselineOffset);
+            ascent = std::max(ascent, FiniteOr(glyph.attachment->height) + offset);
+            descent = std::max(descent, -offset);
+          } else if (glyph.font) {
+            ascent = std::max(ascent, glyph.font->ascender() + std::max(0.0, glyph.offsetY));
+            descent = std::max(descent, -glyph.font->descender() - std::min(0.0, glyph.offsetY));
+            leading = std::max(leading, glyph.font->leading());
+          }
+        }
+        lineHeight = ascent + descent + leading;
+        if (style.lineHeightMultiple > 0) lineHeight *= style.lineHeightMultiple;
+        if (style.minimumLineHeight > 0) lineHeight = std::max(lineHeight, style.minimumLineHeight);
+        if (style.maximumLineHeight > 0) lineHeight = std::min(lineHeight, style.maximumLineHeight);
+        before = firstLine && !lines_.empty() ? style.paragraphSpacingBefore : 0;
+        const double after = lastLine ? style.paragraphSpacing : 0;
+        fragmentHeight = before + lineHeight + std::max(0.0, style.lineSpacing) + after;
+      };
+      measure();
+      if (fragmentHeight > estimate + kFitTolerance) {
+        const CanvasRect first = fragment;
+        if (!findRoom(fragmentHeight)) {
+          outOfRoom = true;
+          appendUnlaid(lineStart);
+          break;
+        }
+        if (fragment.x != first.x || fragment.width != first.width) {
+          // The taller line got other room: fit it again (a narrower room
+          // only ends the line earlier).
+          room = roomOf(fragment);
+          lineEnd = std::min(lineEnd, fitLine(room, &hardBreak));
+          lastLine = lineEnd >= contentEnd && !hardBreak;
+          lineGlyphs = lineGlyphsOf(lineEnd, lastLine);
+          measure();
+        }
+      }
+      fragment.height = fragmentHeight;
+
+      // Logical advances with tabs, then the visual order.
+      const int64_t lineIndex = static_cast<int64_t>(lines_.size());
+      const size_t firstGlyph = glyphs_.size();
+      for (ShapedGlyph &glyph : lineGlyphs) glyphs_.push_back(std::move(glyph));
+      const size_t glyphEnd = glyphs_.size();
+      laid_.resize(glyphEnd);
+      double x = indent;
+      double contentWidth = indent;
+      size_t spaces = 0;
+      for (size_t index = firstGlyph; index < glyphEnd; ++index) {
+        const ShapedGlyph &glyph = glyphs_[index];
+        double advance = glyph.advance;
+        if (glyph.isControl) {
+          advance = glyph.controlCharacter == u'\t' ? tabAdvance(glyph.character, x) : 0;
+        }
+        laid_[index].advance = advance;
+        laid_[index].line = lineIndex;
+        x += advance;
+        if (!isWhiteSpace(text[glyph.character])) contentWidth = x;
+      }
+      // Spaces before the line's last visible glyph stretch when justified.
+      std::vector<uint8_t> stretches(glyphEnd - firstGlyph, 0);
+      double logicalX = indent;
+      for (size_t index = firstGlyph; index < glyphEnd; ++index) {
+        if (text[glyphs_[index].character] == u' ' && logicalX < contentWidth) {
+          stretches[index - firstGlyph] = 1;
+          ++spaces;
+        }
+        logicalX += laid_[index].advance;
+      }
+      double offset = 0;
+      const double free = room - contentWidth;
+      TextAlignment alignment = style.alignment;
+      if (alignment == TextAlignment::natural) {
+        alignment = paragraph.rightToLeft ? TextAlignment::right : TextAlignment::left;
+      }
+      if (alignment == TextAlignment::right) offset = free;
+      if (alignment == TextAlignment::center) offset = free / 2;
+      double extraPerSpace = 0;
+      if (alignment == TextAlignment::justified && !lastLine && !hardBreak && spaces > 0 &&
+          free > 0) {
+        extraPerSpace = free / static_cast<double>(spaces);
+      }
+      std::vector<UBiDiLevel> levels;
+      for (size_t index = firstGlyph; index < glyphEnd; ++index) {
+        levels.push_back(glyphs_[index].level);
+      }
+      std::vector<int32_t> visual(levels.size());
+      if (!levels.empty()) {
+        ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), visual.data());
+      }
+      const double baseline = fragment.y + before + lineHeight - descent - leading;
+      // Indents and tabs are measured from the text's start.
+      double pen = fragment.x + padding + offset + indent;
+      for (int32_t logical : visual) {
+        const size_t index = firstGlyph + static_cast<size_t>(logical);
+        laid_[index].x = pen;
+        laid_[index].y = baseline;
+        if (extraPerSpace > 0 && stretches[static_cast<size_t>(logical)] != 0) {
+          laid_[index].advance += extraPerSpace;
+        }
+        pen += laid_[index].advance;
+      }
+
+      LineFragment line;
+      line.container = containerIndex;
+      line.rect = fragment;
+      line.usedRect = {fragment.x, fragment.y,
+                       std::min(fragment.width, contentWidth + offset + 2 * padding),
+                       fragment.height};
+      line.baseline = baseline;
+      line.ascent = ascent;
+      line.descent = descent;
+      line.leading = leading;
+      line.contentWidth = contentWidth - indent;
+      line.glyphs = {firstGlyph, glyphEnd - firstGlyph};
+      const size_t characterEnd = lastLine ? paragraph.range.end() : lineEnd;
+      line.characters = {lineStart, characterEnd - lineStart};
+      lines_.push_back(line);
+      TextRange &range = containerGlyphs_[containerIndex];
+      if (range.length == 0) range.location = firstGlyph;
+      range.length = glyphEnd - range.location;
+      y = fragment.y + fragment.height;
+
+      firstLine = false;
+      if (lastLine) break;
+      lineStart = lineEnd;
+    }
+  }
+
+  if (!containers_.empty()) closeTable();
+  laid_.resize(glyphs_.size());
+  for (size_t index = 0; index < glyphs_.size(); ++index) {
+    const size_t character = glyphs_[index].character;
+    if (character < text.size() && glyphOfCharacter_[character] == kNoGlyph) {
+      glyphOfCharacter_[character] = index;
+    }
+  }
+  for (size_t character = 0; character < text.size(); ++character) {
+    if (glyphOfCharacter_[character] == kNoGlyph) {
+      glyphOfCharacter_[character] = character > 0 ? glyphOfCharacter_[character - 1] : 0;
+    }
+  }
+}
+
+size_t LayoutManager::numberOfGlyphs() const {
+  ensureLayout();
+  return glyphs_.size();
+}
+
+const ShapedGlyph *LayoutManager::glyph(size_t glyphIndex) const {
+  ensureLayout();
+  return glyphIndex < glyphs_.size() ? &glyphs_[glyphIndex] : nullptr;
+}
+
+size_t LayoutManager::clampGlyph(size_t glyphIndex) const {
+  return glyphs_.empty() ? 0 : std::min(glyphIndex, glyphs_.size() - 1);
+}
+
+int64_t LayoutManager::indexOfContainer(const TextContainer *container) const {
+  for (size_t index = 0; index < containers_.size(); ++index) {
+    if (containers_[index].get() == container) return static_cast<int64_t>(index);
+  }
+  return -1;
+}
+
+TextRange LayoutManager::glyphRangeForTextContainer(const TextContainer *container) const {
+  ensureLayout();
+  const int64_t index = indexOfContainer(container);
+  if (index < 0) return {};
+  return containerGlyphs_[static_cast<size_t>(index)];
+}
+
+TextContainer *LayoutManager::textContainerForGlyphAtIndex(size_t glyphIndex,
+                                                           TextRange *effectiveRange) const {
+  ensureLayout();
+  if (effectiveRange != nullptr) *effectiveRange = {};
+  if (glyphs_.empty()) return nullptr;
+  const LaidGlyph &laid = laid_[clampGlyph(glyphIndex)];
+  if (laid.line < 0) return nullptr;
+  const size_t container = lines_[static_cast<size_t>(laid.line)].container;
+  if (effectiveRange != nullptr) *effectiveRange = containerGlyphs_[container];
+  return containers_[container].get();
+}
+
+CanvasPoint LayoutManager::positionOfGlyphAtIndex(size_t glyphIndex) const {
+  ensureLayout();
+  if (glyphs_.empty()) return {};
+  const LaidGlyph &laid = laid_[clampGlyph(glyphIndex)];
+  return {laid.x, laid.y};
+}
+
+CanvasPoint LayoutManager::locationForGlyphAtIndex(size_t glyphIndex) const {
+  ensureLayout();
+  if (glyphs_.empty()) return {};
+  const LaidGlyph &laid = laid_[clampGlyph(glyphIndex)];
+  if (laid.line < 0) return {};
+  const CanvasRect &rect = lines_[static_cast<size_t>(laid.line)].rect;
+  return {laid.x - rect.x, laid.y - rect.y};
+}
+
+CanvasRect LayoutManager::lineFragmentRectForGlyphAtIndex(size_t glyphIndex) const {
+  ensureLayout();
+  if (glyphs_.empty()) return {};
+  const LaidGlyph &laid = laid_[clampGlyph(glyphIndex)];
+  return laid.line < 0 ? CanvasRect{} : lines_[static_cast<size_t>(laid.line)].rect;
+}
+
+CanvasRect LayoutManager::boundingRectForGlyphRange(TextRange glyphRange,
+                                                    const TextContainer *container) const {
+  ensureLayout();
+  glyphRange = glyphRange.clampedTo(glyphs_.size());
+  const int64_t containerIndex = indexOfContainer(container);
+  bool any = false;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
+    const LaidGlyph &laid = laid_[index];
+    if (laid.line < 0) continue;
+    const LineFragment &line = lines_[static_cast<size_t>(laid.line)];
+    if (static_cast<int64_t>(line.container) != containerIndex) continue;
+    const double glyphLeft = laid.x;
+    const double glyphRight = laid.x + laid.advance;
+    if (!any) {
+      left = glyphLeft, right = glyphRight, top = line.rect.y, bottom = line.rect.y + line.rect.height;
+      any = true;
+    } else {
+      left = std::min(left, glyphLeft);
+      right = std::max(right, glyphRight);
+      top = std::min(top, line.rect.y);
+      bottom = std::max(bottom, line.rect.y + line.rect.height);
+    }
+  }
+  return any ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{};
+}
+
+CanvasRect LayoutManager::usedRectForTextContainer(const TextContainer *container) const {
+  ensureLayout();
+  const int64_t containerIndex = indexOfContainer(container);
+  bool any = false;
+  CanvasRect used;
+  for (const LineFragment &line : lines_) {
+    if (static_cast<int64_t>(line.container) != containerIndex) continue;
+    if (!any) {
+      used = line.usedRect;
+      any = true;
+      continue;
+    }
+    const double right = std::max(used.x + used.width, line.usedRect.x + line.usedRect.width);
+    const double bottom = std::max(used.y + used.height, line.usedRect.y + line.usedRect.height);
+    used.x = std::min(used.x, line.usedRect.x);
+    used.y = std::min(used.y, line.usedRect.y);
+    used.width = right - used.x;
+    used.height = bottom - used.y;
+  }
+  return used;
+}
+
+const std::vector<LineFragment> &LayoutManager::lineFragments() const {
+  ensureLayout();
+  return lines_;
+}
+
+CanvasRect LayoutManager::frameOfTextBlock(const TextBlock *block) const {
+  ensureLayout();
+  for (const BlockFrame &frame : blockFrames_) {
+    if (frame.block.get() == block) return frame.rect;
+  }
+  return {};
+}
+
+size_t LayoutManager::characterIndexForGlyphAtIndex(size_t glyphIndex) const {
+  ensureLayout();
+  if (glyphIndex >= glyphs_.size()) return storage_.length();
+  return glyphs_[glyphIndex].character;
+}
+
+size_t LayoutManager::glyphIndexForCharacterAtIndex(size_t characterIndex) const {
+  ensureLayout();
+  if (characterIndex >= glyphOfCharacter_.size()) return glyphs_.size();
+  return glyphOfCharacter_[characterIndex];
+}
+
+TextRange LayoutManager::characterRangeForGlyphRange(TextRange glyphRange) const {
+  ensureLayout();
+  glyphRange = glyphRange.clampedTo(glyphs_.size());
+  if (glyphRange.length == 0) {
+    const size_t at = characterIndexForGlyphAtIndex(glyphRange.location);
+    return {at, 0};
+  }
+  const size_t start = glyphs_[glyphRange.location].character;
+  const size_t end = glyphRange.end() < glyphs_.size() ? glyphs_[glyphRange.end()].character
+                                                       : storage_.length();
+  return {start, std::max(start, end) - start};
+}
+
+TextRange LayoutManager::glyphRangeForCharacterRange(TextRange characterRange) const {
+  ensureLayout();
+  characterRange = characterRange.clampedTo(storage_.length());
+  const size_t start = glyphIndexForCharacterAtIndex(characterRange.location);
+  if (characterRange.length == 0) return {start, 0};
+  // Up to the glyph after the last character's (a ligature is taken whole).
+  size_t end = glyphIndexForCharacterAtIndex(characterRange.end() - 1) + 1;
+  while (end < glyphs_.size() && glyphs_[end].character < characterRange.end() &&
+         glyphs_[end].character >= characterRange.location) {
+    ++end;
+  }
+  return {start, end - start};
+}
+
+std::vector<TextFrameLine> LayOutTextInRect(const AttributedString &text, double width,
+                                            double height) {
+  LayoutManager manager;
+  manager.textStorage().replaceCharacters(TextRange{0, 0}, text);
+  TextContainer *container = manager.addTextContainer(std::make_unique<TextContainer>(width, height));
+  container->setLineFragmentPadding(0);
+  std::vector<TextFrameLine> lines;
+  for (const LineFragment &fragment : manager.lineFragments()) {
+    TextFrameLine line;
+    line.origin = {fragment.rect.x, fragment.baseline};
+    if (fragment.glyphs.length > 0) line.origin.x = manager.positionOfGlyphAtIndex(fragment.glyphs.location).x;
+    line.ascent = fragment.ascent;
+    line.descent = fragment.descent;
+    line.leading = fragment.leading;
+    line.width = fragment.contentWidth;
+    line.characters = fragment.characters;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TextSize SizeOfAttributedString(const AttributedString &text) {
+  LayoutManager manager;
+  manager.textStorage().replaceCharacters(TextRange{0, 0}, text);
+  constexpr double kUnbounded = 1.0e7;
+  TextContainer *container =
+      manager.addTextContainer(std::make_unique<TextContainer>(kUnbounded, kUnbounded));
+  container->setLineFragmentPadding(0);
+  TextSize size;
+  for (const LineFragment &fragment : manager.lineFragments()) {
+    size.width = std::max(size.width, fragment.contentWidth);
+    size.height = fragment.rect.y + fragment.rect.height;
+  }
+  return size;
+}
+
+}  // namespace ardix::platform

@@ -1,0 +1,281 @@
+// Drawing of laid-out glyphs: backgrounds, glyph runs through cairo's
+// FreeType faces (with their text, so that a PDF keeps it extractable),
+// strokes, shadows, attachments, underlines and strike-throughs.
+
+#include <cairo.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+
+#include "platform/canvas/Canvas.h"
+#include "platform/text/LayoutManager.h"
+
+namespace ardix::platform {
+
+namespace {
+
+const CanvasColor kBlack{0, 0, 0, 1};
+
+void setSource(cairo_t *context, const CanvasColor &color) {
+  cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
+}
+
+std::string utf8Of(const std::u16string &text, size_t start, size_t end) {
+  std::string result;
+  icu::UnicodeString(text.data() + start, static_cast<int32_t>(end - start)).toUTF8String(result);
+  return result;
+}
+
+}  // namespace
+
+void LayoutManager::drawBlockFrames(TextRange glyphRange, CanvasPoint origin, Canvas &canvas) {
+  auto meets = [&](TextRange glyphs) {
+    return glyphs.location < glyphRange.end() &&
+           (glyphs.end() > glyphRange.location ||
+            (glyphs.length == 0 && glyphs.location >= glyphRange.location));
+  };
+  // Edges as rectangles inside the frame: left, top, right, bottom.
+  auto drawEdges = [&](const CanvasRect &rect, const double *widths, const CanvasColor *colors) {
+    const CanvasRect edges[4] = {
+        {rect.x, rect.y, widths[TextBlock::minX], rect.height},
+        {rect.x, rect.y, rect.width, widths[TextBlock::minY]},
+        {rect.x + rect.width - widths[TextBlock::maxX], rect.y, widths[TextBlock::maxX], rect.height},
+        {rect.x, rect.y + rect.height - widths[TextBlock::maxY], rect.width, widths[TextBlock::maxY]},
+    };
+    for (int edge = 0; edge < 4; ++edge) {
+      if (!(widths[edge] > 0) || colors[edge].alpha <= 0) continue;
+      canvas.setFillColor(colors[edge]);
+      canvas.fillRect(edges[edge]);
+    }
+  };
+  canvas.saveState();
+  canvas.translate(origin.x, origin.y);
+  for (const BlockFrame &frame : blockFrames_) {
+    if (!meets(frame.glyphs)) continue;
+    if (frame.block->hasBackground) {
+      canvas.setFillColor(frame.block->backgroundColor);
+      canvas.fillRect(frame.rect);
+    }
+    drawEdges(frame.rect, frame.block->border, frame.block->borderColor);
+  }
+  for (const TableFrame &frame : tableFrames_) {
+    if (meets(frame.glyphs)) drawEdges(frame.rect, frame.table->border, frame.table->borderColor);
+  }
+  canvas.restoreState();
+}
+
+void LayoutManager::drawBackgroundForGlyphRange(TextRange glyphRange, CanvasPoint origin,
+                                                Canvas &canvas) {
+  ensureLayout();
+  glyphRange = glyphRange.clampedTo(glyphs_.size());
+  drawBlockFrames(glyphRange, origin, canvas);
+  canvas.saveState();
+  canvas.translate(origin.x, origin.y);
+  for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
+    const LaidGlyph &laid = laid_[index];
+    if (laid.line < 0 || laid.advance <= 0) continue;
+    std::optional<CanvasColor> color = ColorAttribute(
+        storage_.attributes(glyphs_[index].character), NSBackgroundColorAttributeName);
+    if (!color) continue;
+    const LineFragment &line = lines_[static_cast<size_t>(laid.line)];
+    canvas.setFillColor(*color);
+    // Glyphs laid side by side share their edge; widen by a hair so that
+    // neighbouring rectangles leave no seam.
+    canvas.fillRect({laid.x, line.rect.y, laid.advance + 0.01, line.rect.height});
+  }
+  canvas.restoreState();
+}
+
+void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint origin,
+                                            Canvas &canvas) {
+  ensureLayout();
+  glyphRange = glyphRange.clampedTo(glyphs_.size());
+  if (glyphRange.length == 0) return;
+  drawBackgroundForGlyphRange(glyphRange, origin, canvas);
+  const std::u16string &text = storage_.string();
+
+  // Runs of glyphs of one line, font and attribute run.
+  size_t index = glyphRange.location;
+  while (index < glyphRange.end()) {
+    const ShapedGlyph &first = glyphs_[index];
+    const LaidGlyph &firstLaid = laid_[index];
+    TextRange attributeRun;
+    const TextAttributes &attributes = storage_.attributes(first.character, &attributeRun);
+    size_t end = index + 1;
+    while (end < glyphRange.end() && laid_[end].line == firstLaid.line &&
+           glyphs_[end].font == first.font && !glyphs_[end].isControl && !glyphs_[end].attachment &&
+           !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character)) {
+      ++end;
+    }
+    if (firstLaid.line < 0 || first.isControl) {
+      index = end;
+      continue;
+    }
+    auto shadow = attributes.find(NSShadowAttributeName);
+    canvas.saveState();
+    if (shadow != attributes.end()) {
+      if (const auto *value = std::get_if<TextShadow>(&shadow->second)) canvas.setShadow(value->shadow);
+    }
+    if (first.attachment) {
+      const TextAttachment &attachment = *first.attachment;
+      if (attachment.draw && std::isfinite(attachment.width) && std::isfinite(attachment.height) &&
+          std::isfinite(attachment.baselineOffset)) {
+        canvas.translate(origin.x, origin.y);
+        attachment.draw(canvas, {firstLaid.x,
+                                 firstLaid.y - first.offsetY - attachment.baselineOffset - attachment.height,
+                                 attachment.width, attachment.height});
+      }
+      canvas.restoreState();
+      index = end;
+      continue;
+    }
+    const CanvasColor fill = ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
+    const CanvasColor stroke = ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(fill);
+    const double strokeWidth = NumberAttribute(attributes, NSStrokeWidthAttributeName).value_or(0);
+    const Font &font = *first.font;
+    cairo_font_face_t *face = font.cairoFontFace();
+    if (face != nullptr && std::isfinite(strokeWidth)) {
+      std::vector<cairo_glyph_t> cairoGlyphs;
+      std::vector<cairo_text_cluster_t> clusters;
+      bool ordered = true;
+      for (size_t glyphIndex = index; glyphIndex < end; ++glyphIndex) {
+        const ShapedGlyph &glyph = glyphs_[glyphIndex];
+        cairoGlyphs.push_back({glyph.glyph, laid_[glyphIndex].x + glyph.offsetX,
+                               laid_[glyphIndex].y - glyph.offsetY});
+        if (glyphIndex > index && glyph.character < glyphs_[glyphIndex - 1].character) ordered = false;
+      }
+      // The text of the run, cluster by cluster.
+      size_t characterEnd = glyphs_[end - 1].character + 1;
+      if (end < glyphs_.size() && glyphs_[end].character > glyphs_[end - 1].character) {
+        characterEnd = glyphs_[end].character;
+      } else if (characterEnd < text.size() && (text[characterEnd - 1] & 0xFC00) == 0xD800) {
+        ++characterEnd;
+      }
+      characterEnd = std::min(characterEnd, text.size());
+      std::string utf8;
+      if (ordered) {
+        for (size_t glyphIndex = index; glyphIndex < end;) {
+          const size_t character = glyphs_[glyphIndex].character;
+          size_t next = glyphIndex + 1;
+          while (next < end && glyphs_[next].character == character) ++next;
+          const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
+          std::string part = utf8Of(text, character, std::max(character, clusterEnd));
+          clusters.push_back({static_cast<int>(part.size()), static_cast<int>(next - glyphIndex)});
+          utf8 += part;
+          glyphIndex = next;
+        }
+      }
+      canvas.drawWithContext([&](cairo_t *context) {
+        cairo_translate(context, origin.x, origin.y);
+        cairo_set_font_face(context, face);
+        cairo_set_font_size(context, font.pointSize());
+        cairo_font_options_t *options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        const int count = static_cast<int>(cairoGlyphs.size());
+        if (strokeWidth <= 0) {
+          setSource(context, fill);
+          if (ordered && !utf8.empty()) {
+            cairo_show_text_glyphs(context, utf8.data(), static_cast<int>(utf8.size()),
+                                   cairoGlyphs.data(), count, clusters.data(),
+                                   static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
+          } else {
+            cairo_show_glyphs(context, cairoGlyphs.data(), count);
+          }
+        }
+        if (strokeWidth != 0) {
+          // The width is a percentage of the font size.
+          cairo_new_path(context);
+          cairo_glyph_path(context, cairoGlyphs.data(), count);
+          cairo_set_line_width(context, std::fabs(strokeWidth) / 100 * font.pointSize());
+          setSource(context, stroke);
+          cairo_stroke(context);
+        }
+      });
+    }
+    canvas.restoreState();
+    index = end;
+  }
+
+  // Underlines and strike-throughs over runs of one line and attribute run.
+  struct Decoration {
+    std::string_view style;
+    std::string_view color;
+    bool underline;
+  };
+  for (const Decoration &decoration :
+       {Decoration{NSUnderlineStyleAttributeName, NSUnderlineColorAttributeName, true},
+        Decoration{NSStrikethroughStyleAttributeName, NSStrikethroughColorAttributeName, false}}) {
+    for (size_t start = glyphRange.location; start < glyphRange.end();) {
+      const ShapedGlyph &first = glyphs_[start];
+      TextRange run;
+      const TextAttributes &attributes = storage_.attributes(first.character, &run);
+      const double styleValue = NumberAttribute(attributes, decoration.style).value_or(0);
+      const int64_t style =
+          std::fabs(styleValue) < 1e15 ? static_cast<int64_t>(styleValue) : 0;
+      size_t end = start + 1;
+      while (end < glyphRange.end() && laid_[end].line == laid_[start].line &&
+             run.contains(glyphs_[end].character)) {
+        ++end;
+      }
+      if (style == 0 || laid_[start].line < 0) {
+        start = end;
+        continue;
+      }
+      // The line spans the run's glyphs, trailing paragraph ends left out.
+      double left = 0, right = 0;
+      bool any = false;
+      std::shared_ptr<const Font> font;
+      double shift = 0;
+      for (size_t glyphIndex = start; glyphIndex < end; ++glyphIndex) {
+        const ShapedGlyph &glyph = glyphs_[glyphIndex];
+        if (glyph.isControl && glyph.controlCharacter != u'\t') continue;
+        const double glyphLeft = laid_[glyphIndex].x;
+        const double glyphRight = glyphLeft + laid_[glyphIndex].advance;
+        left = any ? std::min(left, glyphLeft) : glyphLeft;
+        right = any ? std::max(right, glyphRight) : glyphRight;
+        if (!font && glyph.font) {
+          font = glyph.font;
+          shift = glyph.offsetY;
+        }
+        any = true;
+      }
+      if (!any || !font) {
+        start = end;
+        continue;
+      }
+      const CanvasColor fill =
+          ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
+      const CanvasColor color = ColorAttribute(attributes, decoration.color).value_or(fill);
+      double thickness = decoration.underline ? font->underlineThickness() : font->strikethroughThickness();
+      double position = decoration.underline ? font->underlinePosition() : font->strikethroughPosition();
+      if ((style & 0xFF) == kUnderlineStyleThick) thickness *= 2;
+      const double baseline = laid_[start].y - shift;
+      std::vector<double> centres{baseline - position};
+      if ((style & 0xFF) == kUnderlineStyleDouble) {
+        centres = {baseline - position - thickness, baseline - position + thickness};
+      }
+      canvas.saveState();
+      canvas.translate(origin.x, origin.y);
+      canvas.setStrokeColor(color);
+      canvas.setLineWidth(thickness);
+      if ((style & kUnderlinePatternDash) != 0) {
+        canvas.setLineDash({thickness * 4, thickness * 2}, 0);
+      } else if ((style & kUnderlinePatternDot) != 0) {
+        canvas.setLineDash({thickness, thickness}, 0);
+      }
+      for (double centre : centres) {
+        CanvasPath line;
+        line.moveTo(left, centre);
+        line.lineTo(right, centre);
+        canvas.strokePath(line);
+      }
+      canvas.restoreState();
+      start = end;
+    }
+  }
+}
+
+}  // namespace ardix::platform

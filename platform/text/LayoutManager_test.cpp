@@ -1,0 +1,540 @@
+#include "platform/text/LayoutManager.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+#include "platform/canvas/ImageCanvas.h"
+
+namespace ardix::platform {
+namespace {
+
+std::shared_ptr<const Font> dejaVu(double size) {
+  return std::shared_ptr<const Font>(Font::WithFamily("DejaVu Sans", false, false, size));
+}
+
+std::string runCommand(const std::string &command) {
+  std::string output;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+  pclose(pipe);
+  return output;
+}
+
+std::unique_ptr<ImageCanvas> ImageCanvasForTest() {
+  return ImageCanvas::Create(400, 200, CanvasColor{1, 1, 1, 1});
+}
+
+const char *kParagraph =
+    "Text flows through the containers in order, line by line, and every line asks its "
+    "container where it may go. A narrower answer changes that line and the lines after it, "
+    "never the lines before. When a container has no more room the text goes on in the next "
+    "one, and the glyph ranges of the containers follow each other without a gap.";
+
+std::unique_ptr<LayoutManager> layOut(std::shared_ptr<const Font> font, const std::string &text,
+                                      std::vector<std::unique_ptr<TextContainer>> containers) {
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(
+      TextRange{}, AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}}));
+  for (auto &container : containers) manager->addTextContainer(std::move(container));
+  return manager;
+}
+
+TEST(LayoutManager, ShapedAdvancesMatchHbShape) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  if (runCommand("command -v hb-shape").empty()) GTEST_SKIP() << "hb-shape is not installed";
+  // "ffi" is one ligature in this font; A V W Y kern.
+  const std::string text = "office AVAWAY fi";
+  AttributedString string =
+      AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph shaped = ShapeParagraph(string, {0, string.length()}, WritingDirection::natural);
+  // hb-shape at 12 x 1024 units per point: the scale the shaper works in.
+  const std::string output = runCommand("hb-shape --no-glyph-names --output-format=json "
+                                        "--font-size=12288 '" + font->descriptor().path + "' '" +
+                                        text + "'");
+  nlohmann::json reference = nlohmann::json::parse(output, nullptr, false);
+  ASSERT_TRUE(reference.is_array()) << output;
+  ASSERT_EQ(shaped.glyphs.size(), reference.size());
+  EXPECT_LT(shaped.glyphs.size(), text.size()) << "the ligature takes three characters";
+  for (size_t index = 0; index < shaped.glyphs.size(); ++index) {
+    EXPECT_EQ(shaped.glyphs[index].glyph, reference[index]["g"].get<uint32_t>()) << index;
+    EXPECT_EQ(shaped.glyphs[index].character, reference[index]["cl"].get<size_t>()) << index;
+    EXPECT_DOUBLE_EQ(shaped.glyphs[index].advance, reference[index]["ax"].get<double>() / 1024)
+        << index;
+  }
+
+  // In the layout, every character maps to the glyph of its cluster.
+  auto manager = layOut(font, text, {});
+  manager->addTextContainer(std::make_unique<TextContainer>(500, 100));
+  EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(1), 1u);
+  EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(3), 1u);
+  EXPECT_EQ(manager->characterIndexForGlyphAtIndex(2), 4u);
+  EXPECT_EQ(manager->characterRangeForGlyphRange({1, 1}), (TextRange{1, 3}));
+  EXPECT_EQ(manager->glyphRangeForCharacterRange({2, 3}), (TextRange{1, 2}));
+  // Indexes from callers are clamped.
+  EXPECT_EQ(manager->characterIndexForGlyphAtIndex(999), text.size());
+  EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(999), manager->numberOfGlyphs());
+  EXPECT_EQ(manager->glyphRangeForCharacterRange({5, 999}).end(), manager->numberOfGlyphs());
+  EXPECT_EQ(manager->boundingRectForGlyphRange({999, 5}, manager->textContainers()[0].get()).width, 0);
+}
+
+// Narrows the lines whose proposed top lies in [from, to) by 100 points.
+class NarrowingContainer : public TextContainer {
+ public:
+  NarrowingContainer(double width, double height, double from, double to)
+      : TextContainer(width, height), from_(from), to_(to) {}
+  CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
+                              LineMovementDirection movement, CanvasRect *remaining) const override {
+    CanvasRect rect = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
+    if (rect.width > 0 && proposed.y >= from_ && proposed.y < to_) rect.width -= 100;
+    return rect;
+  }
+  bool isSimpleRectangularTextContainer() const override { return false; }
+
+ private:
+  double from_;
+  double to_;
+};
+
+TEST(LayoutManager, NarrowedLinesChangeOnlyTheFlowAfterThem) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  std::vector<std::unique_ptr<TextContainer>> plain;
+  plain.push_back(std::make_unique<TextContainer>(300, 1000));
+  auto reference = layOut(font, kParagraph, std::move(plain));
+  const std::vector<LineFragment> &before = reference->lineFragments();
+  ASSERT_GT(before.size(), 5u);
+  const double lineHeight = before[1].rect.y - before[0].rect.y;
+  ASSERT_GT(lineHeight, 0);
+
+  std::vector<std::unique_ptr<TextContainer>> narrowed;
+  narrowed.push_back(std::make_unique<NarrowingContainer>(300, 1000, lineHeight * 0.5, lineHeight * 2.5));
+  auto manager = layOut(font, kParagraph, std::move(narrowed));
+  const std::vector<LineFragment> &after = manager->lineFragments();
+  EXPECT_EQ(after[0].characters, before[0].characters);
+  EXPECT_DOUBLE_EQ(manager->positionOfGlyphAtIndex(after[0].glyphs.end() - 1).x,
+                   reference->positionOfGlyphAtIndex(before[0].glyphs.end() - 1).x);
+  for (size_t line : {1u, 2u}) {
+    EXPECT_LE(after[line].rect.width, 200.0);
+    EXPECT_LE(after[line].contentWidth, 200.0 - 10);
+    EXPECT_LT(after[line].characters.length, before[line].characters.length);
+  }
+  EXPECT_NE(after[3].characters.location, before[3].characters.location) << "the flow after moves";
+
+  // The container changes: the layout follows.
+  auto *container = static_cast<TextContainer *>(manager->textContainers()[0].get());
+  container->setSize(600, 1000);
+  EXPECT_LT(manager->lineFragments().size(), before.size());
+}
+
+// Pushes the line proposed at or below a depth out of the container.
+class PushingContainer : public TextContainer {
+ public:
+  PushingContainer(double width, double height, double depth)
+      : TextContainer(width, height), depth_(depth) {}
+  CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
+                              LineMovementDirection movement, CanvasRect *remaining) const override {
+    CanvasRect rect = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
+    if (proposed.y >= depth_) rect.y = height() + 10;
+    return rect;
+  }
+
+ private:
+  double depth_;
+};
+
+TEST(LayoutManager, TextFlowsThroughTheContainersInOrder) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const double lineHeight = font->defaultLineHeight();
+  std::vector<std::unique_ptr<TextContainer>> containers;
+  containers.push_back(std::make_unique<PushingContainer>(200, 500, lineHeight * 1.5));
+  containers.push_back(std::make_unique<TextContainer>(150, lineHeight * 4.5));
+  containers.push_back(std::make_unique<TextContainer>(300, 1000));
+  auto manager = layOut(font, kParagraph, std::move(containers));
+  const auto &list = manager->textContainers();
+  TextRange ranges[3];
+  for (size_t index = 0; index < 3; ++index) {
+    ranges[index] = manager->glyphRangeForTextContainer(list[index].get());
+  }
+  int linesInFirst = 0;
+  for (const LineFragment &line : manager->lineFragments()) linesInFirst += line.container == 0;
+  EXPECT_EQ(linesInFirst, 2) << "the pushed third line ends the first container";
+  EXPECT_EQ(ranges[0].location, 0u);
+  EXPECT_EQ(ranges[1].location, ranges[0].end());
+  EXPECT_EQ(ranges[2].location, ranges[1].end());
+  EXPECT_EQ(ranges[2].end(), manager->numberOfGlyphs());
+  EXPECT_GT(ranges[1].length, 0u);
+  TextRange effective;
+  EXPECT_EQ(manager->textContainerForGlyphAtIndex(ranges[1].location, &effective), list[1].get());
+  EXPECT_EQ(effective, ranges[1]);
+  const CanvasRect bounds = manager->boundingRectForGlyphRange(ranges[1], list[1].get());
+  EXPECT_GE(bounds.x, 0);
+  EXPECT_LE(bounds.x + bounds.width, 150 + 1e-9);
+  EXPECT_LE(bounds.y + bounds.height, lineHeight * 4.5 + 1e-9);
+  EXPECT_EQ(manager->usedRectForTextContainer(list[1].get()).y, 0);
+}
+
+class StubbornContainer : public TextContainer {
+ public:
+  StubbornContainer(double width, double height, CanvasRect answer)
+      : TextContainer(width, height), answer_(answer) {}
+  CanvasRect lineFragmentRect(const CanvasRect &, LineSweepDirection, LineMovementDirection,
+                              CanvasRect *remaining) const override {
+    ++calls;
+    if (remaining != nullptr) *remaining = {};
+    return answer_;
+  }
+  mutable int calls = 0;
+
+ private:
+  CanvasRect answer_;
+};
+
+TEST(LayoutManager, ContainersWithoutRoomPassTheTextOn) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  struct Case {
+    const char *name;
+    std::function<std::unique_ptr<TextContainer>()> make;
+  };
+  const Case cases[] = {
+      {"zero size", [] { return std::make_unique<TextContainer>(0, 0); }},
+      {"negative size", [] { return std::make_unique<TextContainer>(-50, 100); }},
+      {"always empty", [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{}); }},
+      {"always too narrow",
+       [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, 0, 4, 20}); }},
+      {"always the same line",
+       [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, 0, 300, 20}); }},
+      {"not finite",
+       [] { return std::make_unique<StubbornContainer>(300, 300, CanvasRect{0, NAN, 300, 20}); }},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::unique_ptr<TextContainer>> containers;
+    containers.push_back(test.make());
+    containers.push_back(std::make_unique<TextContainer>(300, 1000));
+    auto manager = layOut(font, kParagraph, std::move(containers));
+    const auto &list = manager->textContainers();
+    const TextRange second = manager->glyphRangeForTextContainer(list[1].get());
+    const TextRange first = manager->glyphRangeForTextContainer(list[0].get());
+    EXPECT_EQ(first.end(), second.location);
+    EXPECT_EQ(second.end(), manager->numberOfGlyphs());
+    if (auto *stubborn = dynamic_cast<StubbornContainer *>(list[0].get())) {
+      EXPECT_LE(stubborn->calls, 4 * LayoutManager::kMaxLineFragmentTries);
+    }
+  }
+  // With no container at all nothing is laid out, and queries stay safe.
+  auto alone = layOut(font, kParagraph, {});
+  EXPECT_TRUE(alone->lineFragments().empty());
+  EXPECT_EQ(alone->textContainerForGlyphAtIndex(3), nullptr);
+  EXPECT_EQ(alone->lineFragmentRectForGlyphAtIndex(3).width, 0);
+}
+
+TEST(LayoutManager, TabsGoToTheirStops) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  auto style = std::make_shared<ParagraphStyle>();
+  style->tabStops = {{TextAlignment::left, 72, u"", {}},
+                     {TextAlignment::center, 144, u"", {}},
+                     {TextAlignment::right, 216, u"", {}},
+                     {TextAlignment::right, 288, u".", {{"DVLeaderStrID", 95}}}};
+  style->defaultTabInterval = 36;
+  const std::u16string text = u"\tLeft\tMid\tRight\t12.50\tpast";
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(
+      TextRange{}, AttributedString(text, {{std::string(NSFontAttributeName), font},
+                                           {std::string(NSParagraphStyleAttributeName),
+                                            std::shared_ptr<const ParagraphStyle>(style)}}));
+  TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(600, 100));
+  container->setLineFragmentPadding(0);
+  auto startOf = [&](size_t character) {
+    return manager->positionOfGlyphAtIndex(manager->glyphIndexForCharacterAtIndex(character)).x;
+  };
+  ASSERT_EQ(manager->lineFragments().size(), 1u);
+  EXPECT_NEAR(startOf(1), 72, 0.01);  // "Left" starts
+  EXPECT_NEAR((startOf(6) + startOf(9)) / 2, 144, 0.01);  // "Mid" is centred
+  EXPECT_NEAR(startOf(15), 216, 0.01);  // "Right" ends
+  EXPECT_NEAR(startOf(18), 288, 0.01);  // the decimal point
+  const double afterNumber = startOf(21);
+  const double expected = (std::floor(afterNumber / 36 + 1e-6) + 1) * 36;
+  EXPECT_NEAR(startOf(22), expected, 0.01) << "past the last stop, the default interval";
+}
+
+TEST(LayoutManager, LineHeightsAndSpacingFollowTheStyle) {
+  std::shared_ptr<const Font> font = dejaVu(10);
+  ASSERT_TRUE(font);
+  auto style = std::make_shared<ParagraphStyle>();
+  style->minimumLineHeight = 30;
+  style->paragraphSpacing = 7;
+  style->firstLineHeadIndent = 20;
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(
+      TextRange{}, AttributedString(u"One\nTwo\u2028Three\r\nFour",
+                                    {{std::string(NSFontAttributeName), font},
+                                     {std::string(NSParagraphStyleAttributeName),
+                                      std::shared_ptr<const ParagraphStyle>(style)}}));
+  TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
+  const std::vector<LineFragment> &lines = manager->lineFragments();
+  ASSERT_EQ(lines.size(), 4u);  // U+2028 breaks the second paragraph's line
+  EXPECT_NEAR(lines[0].rect.height, 37, 1e-9);  // 30 and the spacing after
+  EXPECT_NEAR(lines[1].rect.height, 30, 1e-9);  // not the paragraph's last line
+  EXPECT_NEAR(lines[1].rect.y, 37, 1e-9);
+  EXPECT_EQ(lines[2].characters, (TextRange{8, 7}));  // "Three" and CR LF
+  EXPECT_NEAR(lines[1].baseline - lines[1].rect.y, 30 - (-font->descender() + font->leading()), 1e-9);
+  EXPECT_NEAR(manager->positionOfGlyphAtIndex(lines[0].glyphs.location).x,
+              container->lineFragmentPadding() + 20, 1e-9);
+  EXPECT_NEAR(manager->positionOfGlyphAtIndex(lines[2].glyphs.location).x,
+              container->lineFragmentPadding(), 1e-9) << "a line break is no new paragraph";
+}
+
+TEST(LayoutManager, OneShotLayoutAndDrawnSize) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  AttributedString text =
+      AttributedString::FromUTF8(kParagraph, {{std::string(NSFontAttributeName), font}});
+  std::vector<TextFrameLine> lines = LayOutTextInRect(text, 200, 60);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_LE(lines.size() * font->defaultLineHeight(), 60.0);
+  EXPECT_NEAR(lines[0].origin.y, font->ascender(), 1e-9);
+  EXPECT_NEAR(lines[0].ascent, font->ascender(), 1e-9);
+  EXPECT_NEAR(lines[0].descent, -font->descender(), 1e-9);
+  EXPECT_NEAR(lines[1].origin.y - lines[0].origin.y, font->defaultLineHeight(), 1e-9);
+  EXPECT_EQ(lines[1].characters.location, lines[0].characters.end());
+
+  TextSize size = SizeOfAttributedString(
+      AttributedString::FromUTF8("office", {{std::string(NSFontAttributeName), font}}));
+  ShapedParagraph shaped = ShapeParagraph(
+      AttributedString::FromUTF8("office", {{std::string(NSFontAttributeName), font}}), {0, 6},
+      WritingDirection::natural);
+  double width = 0;
+  for (const ShapedGlyph &glyph : shaped.glyphs) width += glyph.advance;
+  EXPECT_DOUBLE_EQ(size.width, width);
+  EXPECT_DOUBLE_EQ(size.height, font->defaultLineHeight());
+  EXPECT_EQ(SizeOfAttributedString(AttributedString()).width, 0);
+}
+
+TEST(LayoutManager, RunAttributesShapeAndPlaceGlyphs) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const std::string fontKey(NSFontAttributeName);
+  AttributedString text(u"AB\uFFFCCD xy", {{fontKey, font}});
+  auto attachment = std::make_shared<TextAttachment>();
+  attachment->width = 30;
+  attachment->height = 40;
+  attachment->baselineOffset = -5;
+  text.addAttribute(NSAttachmentAttributeName, std::shared_ptr<const TextAttachment>(attachment),
+                    {2, 1});
+  text.addAttribute(NSKernAttributeName, 2.0, {0, 1});
+  text.addAttribute(NSBaselineOffsetAttributeName, 3.0, {3, 1});
+  text.addAttribute(NSSuperscriptAttributeName, int64_t{1}, {4, 1});
+  GlyphInfo info;
+  info.glyphName = "uni2605";  // a star standing for "xy"
+  text.addAttribute(NSGlyphInfoAttributeName, info, {6, 2});
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(TextRange{}, text);
+  manager->addTextContainer(std::make_unique<TextContainer>(400, 200));
+  ASSERT_EQ(manager->lineFragments().size(), 1u);
+  const LineFragment &line = manager->lineFragments()[0];
+  auto x = [&](size_t character) {
+    return manager->positionOfGlyphAtIndex(manager->glyphIndexForCharacterAtIndex(character)).x;
+  };
+  EXPECT_NEAR(x(1) - x(0), font->advanceOfCharacter('A') + 2, 1e-9) << "kern adds to the advance";
+  EXPECT_NEAR(x(3) - x(2), 30, 1e-9) << "the attachment's width";
+  EXPECT_NEAR(line.ascent, 35, 1e-9) << "the attachment stands 35 above the baseline";
+  EXPECT_NEAR(line.descent, std::max(5.0, -font->descender()), 1e-9);
+  EXPECT_NEAR(manager->glyph(manager->glyphIndexForCharacterAtIndex(3))->offsetY, 3, 1e-9);
+  EXPECT_NEAR(manager->glyph(manager->glyphIndexForCharacterAtIndex(4))->offsetY, 4, 1e-9)
+      << "one superscript step is a third of the size";
+  const size_t star = manager->glyphIndexForCharacterAtIndex(6);
+  EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(7), star);
+  EXPECT_EQ(manager->glyph(star)->glyph, font->glyphForName("uni2605").value_or(0));
+  EXPECT_NE(manager->glyph(star)->glyph, 0u);
+  EXPECT_EQ(manager->numberOfGlyphs(), 7u);
+
+  // The attachment draws itself in its rectangle.
+  CanvasRect drawnIn;
+  attachment->draw = [&](Canvas &, const CanvasRect &rect) { drawnIn = rect; };
+  auto canvas = ImageCanvasForTest();
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {10, 20}, *canvas);
+  EXPECT_NEAR(drawnIn.x, x(2), 1e-9);
+  EXPECT_NEAR(drawnIn.y, line.baseline + 5 - 40, 1e-9);
+  EXPECT_EQ(drawnIn.width, 30);
+}
+
+TEST(LayoutManager, AlignmentAndDirection) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  struct Case {
+    TextAlignment alignment;
+    std::u16string text;
+    // Where the first line's content starts: 0 left, 1 right, 0.5 centred,
+    // -1 justified (both edges).
+    double place;
+  };
+  const Case cases[] = {
+      {TextAlignment::left, u"one two three", 0},
+      {TextAlignment::right, u"one two three", 1},
+      {TextAlignment::center, u"one two three", 0.5},
+      {TextAlignment::natural, u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", 1},
+      {TextAlignment::justified, u"one two three four five six seven eight nine ten", -1},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.alignment));
+    auto style = std::make_shared<ParagraphStyle>();
+    style->alignment = test.alignment;
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(
+        TextRange{}, AttributedString(test.text, {{std::string(NSFontAttributeName), font},
+                                                  {std::string(NSParagraphStyleAttributeName),
+                                                   std::shared_ptr<const ParagraphStyle>(style)}}));
+    TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(160, 200));
+    const LineFragment &line = manager->lineFragments()[0];
+    const double room = 160 - 2 * container->lineFragmentPadding();
+    double left = 1e9, right = -1e9;
+    for (size_t index = line.glyphs.location; index < line.glyphs.end(); ++index) {
+      if (manager->textStorage().string()[manager->characterIndexForGlyphAtIndex(index)] == u' ') continue;
+      left = std::min(left, manager->positionOfGlyphAtIndex(index).x);
+      right = std::max(right, manager->positionOfGlyphAtIndex(index).x + manager->glyph(index)->advance);
+    }
+    const double start = left - container->lineFragmentPadding();
+    if (test.place < 0) {
+      EXPECT_NEAR(start, 0, 1e-9);
+      EXPECT_NEAR(right - container->lineFragmentPadding(), room, 1e-6);
+      EXPECT_GT(manager->lineFragments().size(), 1u);
+    } else {
+      EXPECT_NEAR(start, (room - line.contentWidth) * test.place, 1e-6);
+    }
+  }
+  // Right to left: the first character's glyph stands rightmost.
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(
+      TextRange{}, AttributedString(u"\u05D0\u05D1\u05D2 abc", {{std::string(NSFontAttributeName), font}}));
+  manager->addTextContainer(std::make_unique<TextContainer>(300, 100));
+  EXPECT_GT(manager->positionOfGlyphAtIndex(0).x, manager->positionOfGlyphAtIndex(1).x);
+  EXPECT_GT(manager->positionOfGlyphAtIndex(1).x, manager->positionOfGlyphAtIndex(2).x);
+  EXPECT_LT(manager->positionOfGlyphAtIndex(4).x, manager->positionOfGlyphAtIndex(5).x)
+      << "embedded left-to-right text keeps its order";
+  EXPECT_LT(manager->positionOfGlyphAtIndex(4).x, manager->positionOfGlyphAtIndex(0).x);
+}
+
+TEST(LayoutManager, TableCellsSitSideBySide) {
+  std::shared_ptr<const Font> font = dejaVu(10);
+  ASSERT_TRUE(font);
+  auto table = std::make_shared<TextTable>();
+  table->numberOfColumns = 2;
+  table->border[TextBlock::minX] = 2;
+  table->borderColor[TextBlock::minX] = CanvasColor{0, 0, 1, 1};
+  auto cell = [&](int32_t row, int32_t column) {
+    auto block = std::make_shared<TextBlock>();
+    block->table = table;
+    block->startingRow = row;
+    block->startingColumn = column;
+    for (double &padding : block->padding) padding = 4;
+    for (double &border : block->border) border = 1;
+    block->hasBackground = row == 1 && column == 1;
+    block->backgroundColor = CanvasColor{1, 0, 0, 1};
+    return std::shared_ptr<const TextBlock>(block);
+  };
+  const std::shared_ptr<const TextBlock> cells[] = {cell(0, 0), cell(0, 1), cell(1, 0), cell(1, 1)};
+  const char16_t *texts[] = {u"first cell\n", u"a second cell with more words than fit on one line\n",
+                             u"third\n", u"fourth\n"};
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().append(AttributedString(u"Before\n", {{std::string(NSFontAttributeName), font}}));
+  for (int index = 0; index < 4; ++index) {
+    auto style = std::make_shared<ParagraphStyle>();
+    style->textBlocks = {cells[index]};
+    manager->textStorage().append(AttributedString(
+        texts[index], {{std::string(NSFontAttributeName), font},
+                       {std::string(NSParagraphStyleAttributeName),
+                        std::shared_ptr<const ParagraphStyle>(style)}}));
+  }
+  manager->textStorage().append(AttributedString(u"After", {{std::string(NSFontAttributeName), font}}));
+  TextContainer *container = manager->addTextContainer(std::make_unique<TextContainer>(300, 400));
+  CanvasRect frames[4];
+  for (int index = 0; index < 4; ++index) frames[index] = manager->frameOfTextBlock(cells[index].get());
+  const double top = manager->lineFragments()[0].rect.height;
+  EXPECT_NEAR(frames[0].x, 0, 1e-9);
+  EXPECT_NEAR(frames[0].width, 150, 1e-9);
+  EXPECT_NEAR(frames[1].x, 150, 1e-9);
+  EXPECT_NEAR(frames[0].y, top, 1e-9);
+  EXPECT_NEAR(frames[1].y, top, 1e-9);
+  EXPECT_NEAR(frames[0].height, frames[1].height, 1e-9) << "cells of a row are as tall as the row";
+  EXPECT_GT(frames[1].height, 2 * font->defaultLineHeight()) << "the long cell wraps";
+  EXPECT_NEAR(frames[2].y, frames[0].y + frames[0].height, 1e-9);
+  EXPECT_NEAR(frames[3].x, 150, 1e-9);
+  // The second cell's text starts inside its border, padding and line padding.
+  const size_t second = manager->glyphIndexForCharacterAtIndex(7 + 11);
+  EXPECT_NEAR(manager->positionOfGlyphAtIndex(second).x, 150 + 1 + 4 + container->lineFragmentPadding(), 1e-9);
+  for (size_t index = 0; index < manager->numberOfGlyphs(); ++index) {
+    if (manager->characterIndexForGlyphAtIndex(index) >= 18 &&
+        manager->characterIndexForGlyphAtIndex(index) < 18 + 51) {
+      EXPECT_LE(manager->positionOfGlyphAtIndex(index).x, 300 - 1 - 4) << index;
+    }
+  }
+  // "After" comes below the table, at the left.
+  const LineFragment &last = manager->lineFragments().back();
+  EXPECT_NEAR(last.rect.y, frames[2].y + frames[2].height, 1e-9);
+  EXPECT_NEAR(last.rect.x, 0, 1e-9);
+
+  auto canvas = ImageCanvas::Create(300, 400, CanvasColor{1, 1, 1, 1});
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+  BitmapImage image = canvas->image();
+  auto pixel = [&](double x, double y) { return image.row(static_cast<int>(y)) + static_cast<int>(x) * 4; };
+  const uint8_t *fill = pixel(frames[3].x + frames[3].width - 3, frames[3].y + frames[3].height - 3);
+  EXPECT_TRUE(fill[0] > 200 && fill[1] < 50) << "the cell's background";
+  const uint8_t *border = pixel(frames[3].x + frames[3].width - 0.5, frames[3].y + 5);
+  EXPECT_TRUE(border[0] < 50 && border[2] < 50) << "the cell's border";
+  const uint8_t *tableBorder = pixel(0.5, frames[2].y + 3);
+  EXPECT_TRUE(tableBorder[2] > 200 && tableBorder[0] < 50) << "the table's left border";
+}
+
+TEST(LayoutManager, NumbersThatAreNotFiniteAreLeftOut) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const double bad[] = {NAN, INFINITY, -INFINITY};
+  for (double value : bad) {
+    SCOPED_TRACE(value);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->headIndent = style->firstLineHeadIndent = style->tailIndent = value;
+    style->lineSpacing = style->minimumLineHeight = style->lineHeightMultiple = value;
+    style->paragraphSpacing = style->defaultTabInterval = value;
+    style->tabStops.push_back({TextAlignment::right, value, u"", {}});
+    auto block = std::make_shared<TextBlock>();
+    block->padding[0] = block->border[1] = block->contentWidth = value;
+    style->textBlocks = {block};
+    auto attachment = std::make_shared<TextAttachment>();
+    attachment->width = attachment->height = attachment->baselineOffset = value;
+    attachment->draw = [](Canvas &, const CanvasRect &) { ADD_FAILURE() << "drawn"; };
+    AttributedString text(u"tab\tand \uFFFC attachment over two lines of text here\nnext",
+                          {{std::string(NSFontAttributeName), font},
+                           {std::string(NSParagraphStyleAttributeName),
+                            std::shared_ptr<const ParagraphStyle>(style)},
+                           {std::string(NSKernAttributeName), value},
+                           {std::string(NSBaselineOffsetAttributeName), value},
+                           {std::string(NSUnderlineStyleAttributeName), value},
+                           {std::string(NSStrokeWidthAttributeName), value}});
+    text.addAttribute(NSAttachmentAttributeName, std::shared_ptr<const TextAttachment>(attachment), {9, 1});
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(value, 100));
+    manager->addTextContainer(std::make_unique<TextContainer>(150, value));
+    manager->addTextContainer(std::make_unique<TextContainer>(150, 300));
+    ASSERT_FALSE(manager->lineFragments().empty());
+    for (size_t index = 0; index < manager->numberOfGlyphs(); ++index) {
+      const CanvasPoint point = manager->positionOfGlyphAtIndex(index);
+      EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y)) << index;
+    }
+    auto canvas = ImageCanvasForTest();
+    manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+    EXPECT_TRUE(canvas->isValid());
+  }
+}
+
+}  // namespace
+}  // namespace ardix::platform

@@ -1,0 +1,265 @@
+// Laid-out text drawn on canvases: text and fonts in a PDF checked with
+// poppler-utils, decorations and strokes checked by pixel probes.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/canvas/ImageCanvas.h"
+#include "platform/canvas/PDFCanvas.h"
+#include "platform/text/LayoutManager.h"
+
+namespace ardix::platform {
+namespace {
+
+std::shared_ptr<const Font> dejaVu(double size) {
+  return std::shared_ptr<const Font>(Font::WithFamily("DejaVu Sans", false, false, size));
+}
+
+std::string runCommand(const std::string &command) {
+  std::string output;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+  pclose(pipe);
+  return output;
+}
+
+bool havePopplerTools() {
+  return !runCommand("command -v pdftotext").empty() && !runCommand("command -v pdffonts").empty();
+}
+
+std::unique_ptr<LayoutManager> layOut(const AttributedString &text, double width, double height) {
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(TextRange{}, text);
+  manager->addTextContainer(std::make_unique<TextContainer>(width, height));
+  return manager;
+}
+
+std::string collapseSpaces(const std::string &text) {
+  std::string result;
+  for (char character : text) {
+    const bool space = character == ' ' || character == '\n' || character == '\f';
+    if (space && (result.empty() || result.back() == ' ')) continue;
+    result += space ? ' ' : character;
+  }
+  while (!result.empty() && result.back() == ' ') result.pop_back();
+  return result;
+}
+
+TEST(TextDrawing, PDFKeepsTextFontsAndPositions) {
+  if (!havePopplerTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const std::string text =
+      "Drawn glyphs keep their text: the efficient office prints figures 12.50 and 7.\n"
+      "Zhong \xE4\xB8\xAD comes from the fallback face.";
+  auto manager = layOut(AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}}),
+                        300, 400);
+  const CanvasPoint origin{36, 48};
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(400, 500));
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, origin, *pdf);
+  ASSERT_TRUE(pdf->finish());
+  char path[] = "/tmp/ardix-text-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  close(descriptor);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(pdf->data().data()),
+             static_cast<std::streamsize>(pdf->data().size()));
+
+  // The text, line by line as laid out.
+  std::string expected;
+  for (const LineFragment &line : manager->lineFragments()) {
+    expected += manager->textStorage().attributedSubstring(line.characters).utf8String() + " ";
+  }
+  EXPECT_EQ(collapseSpaces(runCommand(std::string("pdftotext -raw -enc UTF-8 ") + path + " -")),
+            collapseSpaces(expected));
+
+  // Every font embedded, the fallback face among them.
+  const std::string fonts = runCommand(std::string("pdffonts ") + path);
+  std::istringstream rows(fonts);
+  std::string row;
+  int fontRows = 0;
+  bool fallback = false;
+  std::getline(rows, row);
+  std::getline(rows, row);
+  while (std::getline(rows, row)) {
+    ++fontRows;
+    // The columns end in: emb sub uni object generation.
+    std::istringstream columns(row);
+    std::vector<std::string> tokens;
+    for (std::string token; columns >> token;) tokens.push_back(token);
+    ASSERT_GE(tokens.size(), 5u) << row;
+    EXPECT_EQ(tokens[tokens.size() - 5], "yes") << "not embedded: " << row;
+    if (row.find("DejaVuSans") == std::string::npos) fallback = true;
+  }
+  EXPECT_GE(fontRows, 2) << fonts;
+  EXPECT_TRUE(fallback) << "U+4E2D is drawn in another face:\n" << fonts;
+
+  // Word extents within half a point of the layout's.
+  const std::string boxes = runCommand(std::string("pdftotext -bbox -enc UTF-8 ") + path + " -");
+  std::remove(path);
+  std::vector<std::tuple<double, double, std::string>> words;
+  auto attribute = [](const std::string &tag, const std::string &name) {
+    const size_t at = tag.find(name + "=\"");
+    return at == std::string::npos ? -1.0 : std::stod(tag.substr(at + name.size() + 2));
+  };
+  for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    const size_t close = boxes.find('>', at);
+    const size_t end = boxes.find("</word>", close);
+    if (close == std::string::npos || end == std::string::npos) break;
+    const std::string tag = boxes.substr(at, close - at);
+    words.emplace_back(attribute(tag, "xMin"), attribute(tag, "xMax"),
+                       boxes.substr(close + 1, end - close - 1));
+  }
+  const std::u16string &units = manager->textStorage().string();
+  std::vector<std::pair<double, double>> laid;
+  for (size_t start = 0; start < units.size();) {
+    while (start < units.size() && (units[start] == u' ' || units[start] == u'\n')) ++start;
+    if (start >= units.size()) break;
+    size_t end = start;
+    while (end < units.size() && units[end] != u' ' && units[end] != u'\n') ++end;
+    const size_t first = manager->glyphIndexForCharacterAtIndex(start);
+    const size_t last = manager->glyphIndexForCharacterAtIndex(end - 1);
+    const double right = manager->positionOfGlyphAtIndex(last).x + manager->glyph(last)->advance;
+    laid.emplace_back(manager->positionOfGlyphAtIndex(first).x + origin.x, right + origin.x);
+    start = end;
+  }
+  ASSERT_EQ(words.size(), laid.size()) << boxes;
+  for (size_t index = 0; index < words.size(); ++index) {
+    EXPECT_NEAR(std::get<0>(words[index]), laid[index].first, 0.5) << std::get<2>(words[index]);
+    EXPECT_NEAR(std::get<1>(words[index]), laid[index].second, 0.5) << std::get<2>(words[index]);
+  }
+}
+
+struct Pixel {
+  int red, green, blue;
+};
+
+Pixel pixelAt(const BitmapImage &image, double x, double y) {
+  const int column = static_cast<int>(std::floor(x));
+  const int row = static_cast<int>(std::floor(y));
+  if (column < 0 || row < 0 || column >= image.width || row >= image.height) return {-1, -1, -1};
+  const uint8_t *pixel = image.row(row) + column * 4;
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+bool isDark(Pixel pixel) { return pixel.red < 100 && pixel.green < 100 && pixel.blue < 100; }
+bool isWhite(Pixel pixel) { return pixel.red > 240 && pixel.green > 240 && pixel.blue > 240; }
+
+TEST(TextDrawing, UnderlineAndStrikeThroughSitAtTheFontsPositions) {
+  std::shared_ptr<const Font> font = dejaVu(40);
+  ASSERT_TRUE(font);
+  struct Case {
+    std::string_view key;
+    double centre;  // above the baseline
+    double thickness;
+  };
+  const Case cases[] = {
+      {NSUnderlineStyleAttributeName, font->underlinePosition(), font->underlineThickness()},
+      {NSStrikethroughStyleAttributeName, font->strikethroughPosition(),
+       font->strikethroughThickness()},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::string(test.key));
+    for (bool decorated : {false, true}) {
+      TextAttributes attributes{{std::string(NSFontAttributeName), font}};
+      if (decorated) attributes[std::string(test.key)] = int64_t{kUnderlineStyleSingle};
+      auto manager = layOut(AttributedString(u"HHHH", attributes), 300, 100);
+      auto canvas = ImageCanvas::Create(300, 100, CanvasColor{1, 1, 1, 1});
+      ASSERT_TRUE(canvas);
+      manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+      BitmapImage image = canvas->image();
+      // Between the first two H: only the decoration draws there.
+      const double gap = manager->positionOfGlyphAtIndex(1).x;
+      const double line = manager->positionOfGlyphAtIndex(1).y - test.centre;
+      EXPECT_EQ(isDark(pixelAt(image, gap, line)), decorated);
+      EXPECT_TRUE(isWhite(pixelAt(image, gap, line + test.thickness / 2 + 2)));
+      EXPECT_TRUE(isWhite(pixelAt(image, gap, line - test.thickness / 2 - 2)));
+    }
+  }
+}
+
+TEST(TextDrawing, NegativeStrokeWidthFillsAndStrokes) {
+  std::shared_ptr<const Font> font = dejaVu(100);
+  ASSERT_TRUE(font);
+  std::optional<uint32_t> glyph = font->glyphForCharacter('I');
+  ASSERT_TRUE(glyph);
+  CanvasPath outline = font->glyphPath(*glyph);
+  ASSERT_FALSE(outline.isEmpty());
+  double left = 1e9, right = -1e9;
+  for (const CanvasPath::Element &element : outline.elements()) {
+    if (element.kind == CanvasPath::Kind::close) continue;
+    left = std::min(left, element.points[0].x);
+    right = std::max(right, element.points[0].x);
+  }
+  struct Case {
+    double width;
+    bool filled;
+    bool stroked;
+  };
+  for (const Case &test : {Case{-3, true, true}, Case{0, true, false}, Case{3, false, true}}) {
+    SCOPED_TRACE(test.width);
+    TextAttributes attributes{{std::string(NSFontAttributeName), font},
+                              {std::string(NSForegroundColorAttributeName), CanvasColor{1, 0, 0, 1}},
+                              {std::string(NSStrokeColorAttributeName), CanvasColor{0, 0, 1, 1}},
+                              {std::string(NSStrokeWidthAttributeName), test.width}};
+    auto manager = layOut(AttributedString(u"I", attributes), 200, 150);
+    auto canvas = ImageCanvas::Create(200, 150, CanvasColor{1, 1, 1, 1});
+    ASSERT_TRUE(canvas);
+    manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+    BitmapImage image = canvas->image();
+    const CanvasPoint pen = manager->positionOfGlyphAtIndex(0);
+    const double middleY = pen.y - font->capHeight() / 2;
+    const Pixel centre = pixelAt(image, pen.x + (left + right) / 2, middleY);
+    const Pixel edge = pixelAt(image, pen.x + left, middleY);
+    EXPECT_EQ(centre.red > 200 && centre.blue < 60, test.filled);
+    EXPECT_EQ(edge.blue > 150 && edge.red < 100, test.stroked);
+  }
+}
+
+TEST(TextDrawing, BackgroundsAndShadows) {
+  std::shared_ptr<const Font> font = dejaVu(40);
+  ASSERT_TRUE(font);
+  TextShadow shadow;
+  shadow.shadow.offset = {0, 20};
+  shadow.shadow.color = CanvasColor{0, 0, 1, 1};
+  TextAttributes attributes{{std::string(NSFontAttributeName), font},
+                            {std::string(NSForegroundColorAttributeName), CanvasColor{0, 0, 0, 1}}};
+  AttributedString text(u"HH  HH", attributes);
+  text.addAttribute(NSBackgroundColorAttributeName, CanvasColor{0, 1, 0, 1}, {2, 2});
+  text.addAttribute(NSShadowAttributeName, shadow, {4, 2});
+  auto manager = layOut(text, 400, 150);
+  auto canvas = ImageCanvas::Create(400, 150, CanvasColor{1, 1, 1, 1});
+  ASSERT_TRUE(canvas);
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+  BitmapImage image = canvas->image();
+  const LineFragment &line = manager->lineFragments()[0];
+  // The spaces' background fills the line's height.
+  const double spaces = manager->positionOfGlyphAtIndex(2).x + 2;
+  for (double y : {line.rect.y + 1, line.baseline, line.rect.y + line.rect.height - 1}) {
+    const Pixel pixel = pixelAt(image, spaces, y);
+    EXPECT_TRUE(pixel.green > 200 && pixel.red < 50) << y;
+  }
+  EXPECT_TRUE(isWhite(pixelAt(image, manager->positionOfGlyphAtIndex(1).x, line.baseline + 2)));
+  // The last H casts a blue shadow 20 points lower; the first casts none.
+  auto stem = [&](size_t glyph) {
+    return manager->positionOfGlyphAtIndex(glyph).x + font->capHeight() * 0.15;
+  };
+  const double belowBaseline = line.baseline + 10;
+  const Pixel shadowed = pixelAt(image, stem(5), belowBaseline);
+  EXPECT_TRUE(shadowed.blue > 200 && shadowed.red < 50);
+  EXPECT_TRUE(isWhite(pixelAt(image, stem(0), belowBaseline)));
+}
+
+}  // namespace
+}  // namespace ardix::platform

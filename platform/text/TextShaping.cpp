@@ -1,0 +1,193 @@
+#include "platform/text/TextShaping.h"
+
+#include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+
+#include "platform/text/FontFallback.h"
+
+namespace ardix::platform {
+
+namespace {
+
+constexpr double kHarfBuzzUnitsPerPoint = 1024;
+// How far one superscript step moves the baseline, as a part of the size.
+constexpr double kSuperscriptStep = 1.0 / 3;
+
+bool isCommonScript(hb_script_t script) {
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+// Characters that go with the font of the text around them when it has them.
+bool followsNeighbours(UChar32 character) {
+  const int8_t type = u_charType(character);
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK ||
+         type == U_SPACE_SEPARATOR || type == U_FORMAT_CHAR || u_isUWhiteSpace(character) ||
+         (character >= 0xFE00 && character <= 0xFE0F);
+}
+
+struct Segment {
+  size_t start = 0;
+  size_t end = 0;
+  std::shared_ptr<const Font> font;
+  hb_script_t script = HB_SCRIPT_COMMON;
+  uint8_t level = 0;
+  double kern = 0;
+  double baselineShift = 0;
+};
+
+void shapeSegment(const std::u16string &text, const Segment &segment,
+                  std::vector<ShapedGlyph> *glyphs) {
+  hb_buffer_t *buffer = hb_buffer_create();
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.data()),
+                      static_cast<int>(text.size()), static_cast<unsigned>(segment.start),
+                      static_cast<int>(segment.end - segment.start));
+  hb_buffer_set_direction(buffer, (segment.level & 1) != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  if (!isCommonScript(segment.script)) hb_buffer_set_script(buffer, segment.script);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  hb_shape(segment.font->harfBuzzFont(), buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  const size_t first = glyphs->size();
+  for (unsigned index = 0; index < count; ++index) {
+    ShapedGlyph glyph;
+    glyph.glyph = infos[index].codepoint;
+    glyph.font = segment.font;
+    glyph.character = infos[index].cluster;
+    glyph.advance = positions[index].x_advance / kHarfBuzzUnitsPerPoint + segment.kern;
+    glyph.offsetX = positions[index].x_offset / kHarfBuzzUnitsPerPoint;
+    glyph.offsetY = positions[index].y_offset / kHarfBuzzUnitsPerPoint + segment.baselineShift;
+    glyph.level = segment.level;
+    glyphs->push_back(std::move(glyph));
+  }
+  // Right-to-left runs come out in visual order.
+  if ((segment.level & 1) != 0) std::reverse(glyphs->begin() + first, glyphs->end());
+  hb_buffer_destroy(buffer);
+}
+
+}  // namespace
+
+std::shared_ptr<const Font> DefaultTextFont() {
+  static const std::shared_ptr<const Font> font = Font::FallbackFont(12);
+  return font;
+}
+
+ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
+                               WritingDirection direction) {
+  ShapedParagraph paragraph;
+  const std::u16string &units = text.string();
+  range = range.clampedTo(units.size());
+  paragraph.range = range;
+  paragraph.levels.assign(range.length, 0);
+  UBiDiLevel baseLevel = UBIDI_DEFAULT_LTR;
+  if (direction == WritingDirection::leftToRight) baseLevel = 0;
+  if (direction == WritingDirection::rightToLeft) baseLevel = 1;
+  if (range.length > 0) {
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi *bidi = ubidi_openSized(static_cast<int32_t>(range.length), 0, &status);
+    if (U_SUCCESS(status)) {
+      ubidi_setPara(bidi, reinterpret_cast<const UChar *>(units.data() + range.location),
+                    static_cast<int32_t>(range.length), baseLevel, nullptr, &status);
+    }
+    if (U_SUCCESS(status)) {
+      const UBiDiLevel *levels = ubidi_getLevels(bidi, &status);
+      if (U_SUCCESS(status)) std::copy(levels, levels + range.length, paragraph.levels.begin());
+      paragraph.rightToLeft = (ubidi_getParaLevel(bidi) & 1) != 0;
+    }
+    if (bidi != nullptr) ubidi_close(bidi);
+  } else {
+    paragraph.rightToLeft = baseLevel == 1;
+  }
+
+  hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
+  text.enumerateRuns(range, [&](const TextAttributes &attributes, TextRange run) {
+    std::shared_ptr<const Font> base = FontAttribute(attributes);
+    if (!base || base->pointSize() <= 0) base = DefaultTextFont();
+    const double kern = NumberAttribute(attributes, NSKernAttributeName).value_or(0);
+    const double superscript = NumberAttribute(attributes, NSSuperscriptAttributeName).value_or(0);
+    double shift = NumberAttribute(attributes, NSBaselineOffsetAttributeName).value_or(0);
+    if (base) shift += superscript * kSuperscriptStep * base->pointSize();
+    std::shared_ptr<const TextAttachment> attachment = AttachmentAttribute(attributes);
+    auto glyphInfo = attributes.find(NSGlyphInfoAttributeName);
+    if (glyphInfo != attributes.end() && std::holds_alternative<GlyphInfo>(glyphInfo->second) &&
+        base) {
+      // One chosen glyph stands for the run's characters.
+      const GlyphInfo &info = std::get<GlyphInfo>(glyphInfo->second);
+      std::optional<uint32_t> named;
+      if (!info.glyphName.empty()) named = base->glyphForName(info.glyphName.c_str());
+      ShapedGlyph glyph;
+      glyph.glyph = named.value_or(info.glyph);
+      glyph.font = base;
+      glyph.character = run.location;
+      glyph.advance = base->advanceOfGlyph(glyph.glyph) + kern;
+      glyph.offsetY = shift;
+      glyph.level = paragraph.levels[run.location - range.location];
+      paragraph.glyphs.push_back(std::move(glyph));
+      return;
+    }
+
+    Segment segment;
+    bool open = false;
+    auto flush = [&]() {
+      if (open && segment.end > segment.start && segment.font) {
+        shapeSegment(units, segment, &paragraph.glyphs);
+      }
+      open = false;
+    };
+    size_t position = run.location;
+    while (position < run.end()) {
+      UChar32 character = 0;
+      size_t next = position;
+      U16_NEXT(units.data(), next, run.end(), character);
+      const uint8_t level = paragraph.levels[position - range.location];
+      const bool isControl = character == '\t' || character == 0x2028;
+      if (isControl || (character == kAttachmentCharacter && attachment)) {
+        flush();
+        ShapedGlyph glyph;
+        glyph.character = position;
+        glyph.level = level;
+        glyph.offsetY = shift;
+        if (isControl) {
+          glyph.isControl = true;
+          glyph.controlCharacter = static_cast<char16_t>(character);
+          glyph.font = base;
+        } else {
+          glyph.attachment = attachment;
+          glyph.advance = std::max(0.0, FiniteOr(attachment->width)) + kern;
+        }
+        paragraph.glyphs.push_back(std::move(glyph));
+        position = next;
+        continue;
+      }
+      std::shared_ptr<const Font> font;
+      if (open && followsNeighbours(character) && segment.font->glyphForCharacter(character)) {
+        font = segment.font;
+      } else {
+        font = FontForCharacter(base, static_cast<char32_t>(character));
+        if (!font) font = base;  // nothing has it: the run's font shows its missing glyph
+      }
+      hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(character));
+      if (open && isCommonScript(script)) script = segment.script;
+      const bool scriptChanges = open && !isCommonScript(script) &&
+                                 !isCommonScript(segment.script) && script != segment.script;
+      if (!open || font != segment.font || level != segment.level || scriptChanges) {
+        flush();
+        segment = Segment{position, position, font, script, level, kern, shift};
+        open = true;
+      } else if (isCommonScript(segment.script)) {
+        segment.script = script;
+      }
+      segment.end = next;
+      position = next;
+    }
+    flush();
+  });
+  return paragraph;
+}
+
+}  // namespace ardix::platform
