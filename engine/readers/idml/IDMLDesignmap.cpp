@@ -403,7 +403,7 @@ int32_t IDMLReader::readPropertiesBlock(const char *elementName, const std::func
   if (block != nullptr && use) use(block);
   VKReleaseAndNull(&block);
   if (result == -1) return kItemEndsElement;
-  return result;
+  return result == -3 ? -3 : 0;
 }
 
 }  // namespace vkReader
