@@ -32,6 +32,25 @@ def decode(text):
     return (text.replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
             .replace("&apos;", "'").replace("&amp;", "&"))
 
+def columns(path, elements, names):
+    # One row per element: its attributes in the order of names. Each column
+    # is one query; an element without one of them is read on its own.
+    count = number(path, f"count({elements})")
+    lists = [attributes(path, f"{elements}/@{name}", name) for name in names]
+    if all(len(values) == count for values in lists):
+        return list(zip(*lists))
+    return [tuple(xpath(path, f"string({elements}[{index}]/@{name})") for name in names)
+            for index in range(1, count + 1)]
+
+def counts(path, node_sets):
+    # The node counts of several expressions in one query.
+    if not node_sets:
+        return []
+    if len(node_sets) == 1:
+        return [number(path, f"count({node_sets[0]})")]
+    joined = ", ' ', ".join(f"count({nodes})" for nodes in node_sets)
+    return [int(value) for value in xpath(path, f"concat({joined})").split()]
+
 def number(path, expression):
     text = xpath(path, expression).strip()
     return int(float(text)) if text else 0
@@ -68,43 +87,29 @@ with tempfile.TemporaryDirectory() as folder:
             expect(name, key, read[key], attributes(designmap, f"/Document/*[name()='idPkg:{kind}']/@src", "src"))
         expect(name, "languages", read["languages"],
                [unprefixed(n) for n in attributes(designmap, "/Document/Language/@Name", "Name")])
-        layers = []
-        for index in range(1, number(designmap, "count(/Document/Layer)") + 1):
-            layer = f"/Document/Layer[{index}]"
-            flag = lambda attribute: int(xpath(designmap, f"string({layer}/@{attribute})") == "true")
-            layers.append({"name": unprefixed(xpath(designmap, f"string({layer}/@Name)")), "visible": flag("Visible"),
-                           "locked": flag("Locked"), "printable": flag("Printable")})
+        layers = [{"name": unprefixed(name), "visible": int(visible == "true"), "locked": int(locked == "true"),
+                   "printable": int(printable == "true")}
+                  for name, visible, locked, printable in columns(designmap, "/Document/Layer",
+                                                                  ("Name", "Visible", "Locked", "Printable"))]
         expect(name, "layers", read["layers"], layers)
-        sections = []
-        for index in range(1, number(designmap, "count(/Document/Section)") + 1):
-            section = f"/Document/Section[{index}]"
-            sections.append({"pageStart": xpath(designmap, f"string({section}/@PageStart)"),
-                             "marker": unprefixed(xpath(designmap, f"string({section}/@Marker)"))})
+        sections = [{"pageStart": start, "marker": unprefixed(marker)}
+                    for start, marker in columns(designmap, "/Document/Section", ("PageStart", "Marker"))]
         expect(name, "sections", read["sections"], sections)
-        variables = []
-        for index in range(1, number(designmap, "count(/Document/TextVariable)") + 1):
-            variable = f"/Document/TextVariable[{index}]"
-            variables.append({"name": special(unprefixed(xpath(designmap, f"string({variable}/@Name)"))),
-                              "type": xpath(designmap, f"string({variable}/@VariableType)")})
+        variables = [{"name": special(unprefixed(variable)), "type": kind}
+                     for variable, kind in columns(designmap, "/Document/TextVariable", ("Name", "VariableType"))]
         expect(name, "text variables", read["textVariables"], variables)
-        formats = []
-        for index in range(1, number(designmap, "count(/Document/CrossReferenceFormat)") + 1):
-            format = f"/Document/CrossReferenceFormat[{index}]"
-            formats.append({"name": unprefixed(xpath(designmap, f"string({format}/@Name)")),
-                            "buildingBlocks": number(designmap, f"count({format}/BuildingBlock)")})
+        names = columns(designmap, "/Document/CrossReferenceFormat", ("Name",))
+        blocks = counts(designmap, [f"/Document/CrossReferenceFormat[{index}]/BuildingBlock"
+                                    for index in range(1, len(names) + 1)])
+        formats = [{"name": unprefixed(format), "buildingBlocks": count} for (format,), count in zip(names, blocks)]
         expect(name, "cross-reference formats", read["crossReferenceFormats"], formats)
-        for element, key in (("ABullet", "bullets"), ("DocumentUser", "documentUsers"),
-                             ("NumberingList", "numberingLists"), ("NamedGrid", "namedGrids"),
-                             ("KinsokuTable", "kinsokuTables"), ("MojikumiTable", "mojikumiTables")):
-            expect(name, key, read[key], number(designmap, f"count(/Document/{element})"))
-        labels = []
-        pairs = "/Document/Properties/Label/KeyValuePair"
-        for index in range(1, number(designmap, f"count({pairs})") + 1):
-            key = decode(xpath(designmap, f"string({pairs}[{index}]/@Key)"))
-            value = decode(xpath(designmap, f"string({pairs}[{index}]/@Value)"))
-            if key in ("OEBExportOptions", "XHTMLExportOptions") or len(value.encode()) > 256:
-                continue
-            labels.append({"key": key, "value": value})
+        listed = (("ABullet", "bullets"), ("DocumentUser", "documentUsers"), ("NumberingList", "numberingLists"),
+                  ("NamedGrid", "namedGrids"), ("KinsokuTable", "kinsokuTables"), ("MojikumiTable", "mojikumiTables"))
+        for (element, key), count in zip(listed, counts(designmap, [f"/Document/{element}" for element, _ in listed])):
+            expect(name, key, read[key], count)
+        labels = [{"key": key, "value": value}
+                  for key, value in columns(designmap, "/Document/Properties/Label/KeyValuePair", ("Key", "Value"))
+                  if key not in ("OEBExportOptions", "XHTMLExportOptions") and len(value.encode()) <= 256]
         expect(name, "labels", read["labels"], labels)
 
 for failure in failures:
