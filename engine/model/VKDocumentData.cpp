@@ -45,6 +45,9 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&endnote.EndnoteTitleStyle);
   VKReleaseAndNull(&endnote.EndnoteMarkerStyle);
   VKReleaseAndNull(&endnote.EndnoteTextStyle);
+  VKReleaseAndNull(&endnote.EndnoteSeparatorText);
+  VKReleaseAndNull(&endnote.EndnotePrefix);
+  VKReleaseAndNull(&endnote.EndnoteSuffix);
 
   VKFootnoteOption &footnote = rec->footnoteOption;
   VKReleaseAndNull(&footnote.Prefix);
@@ -122,6 +125,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->cellStyleGroup);
   VKReleaseAndNull(&rec->objectStyleGroup);
   VKReleaseAndNull(&rec->bullets);
+  VKReleaseAndNull(&rec->bulletsNumbering);
   VKReleaseAndNull(&rec->numberingLists);
   VKReleaseAndNull(&rec->conditions);
   VKReleaseAndNull(&rec->tocStyles);
@@ -145,6 +149,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->hyphenationExceptions);
   VKReleaseAndNull(&rec->kinsokuTables);
   VKReleaseAndNull(&rec->mojikumiTables);
+  VKReleaseAndNull(&rec->namedGrids);
   VKReleaseAndNull(&rec->documentUsers);
   VKReleaseAndNull(&rec->assignments);
   VKReleaseAndNull(&rec->articles);

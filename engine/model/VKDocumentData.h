@@ -60,6 +60,7 @@ struct VKDocumentDataRec {
   VKString *applicationVersion = nullptr;
   VKString *domVersion = nullptr;
   VKString *productVersion = nullptr;
+  double versionNumber = 0;  // the version a package names (DOMVersion "8.2": 8.2)
   int32_t outputVersion = 0;  // the InDesign version code a package targets
   int32_t outputVersionLevel = 0;
   VKArray *keyValues = nullptr;
@@ -124,6 +125,12 @@ struct VKDocumentDataRec {
   int32_t FrameFittingOption = 0;
   VKWatermarkPreference watermarkPreference;
   int32_t ShowConditionIndicators = 0;
+  int32_t ActiveConditionSet = 0;
+  int32_t StructureOrder = 0;  // of tagged PDF: 0 articles, 1 XML structure
+  // LinkedStoryOption bits: 0 present, 1 update while saving, 2 warn on
+  // update of edited story, 3 remove forced line breaks, 4 apply style
+  // mappings.
+  uint8_t linkedStoryOptions = 0;
   VKGridDataInformationRec layoutGridDataInformation;
   VKGridDataInformationRec storyGridDataInformation;
   VKCjkGridPreference cjkGridPreference;
@@ -187,6 +194,7 @@ struct VKDocumentDataRec {
   VKObject *cellStyleGroup = nullptr;
   VKObject *objectStyleGroup = nullptr;
   VKBinaryDict *bullets = nullptr;
+  VKObject *bulletsNumbering = nullptr;  // VKBulletsNumbering, made by the first ABullet
   VKBinaryDict *numberingLists = nullptr;
   VKBinaryDict *conditions = nullptr;
   VKBinaryDict *tocStyles = nullptr;
@@ -214,6 +222,7 @@ struct VKDocumentDataRec {
   VKBinaryDict *hyphenationExceptions = nullptr;
   VKBinaryDict *kinsokuTables = nullptr;
   VKBinaryDict *mojikumiTables = nullptr;
+  VKBinaryDict *namedGrids = nullptr;
   VKArray *documentUsers = nullptr;
   VKBinaryDict *assignments = nullptr;
   VKBinaryDict *articles = nullptr;

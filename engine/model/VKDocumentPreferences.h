@@ -39,6 +39,9 @@ struct VKLayoutAdjustmentPreference {
   };
   uint32_t flags = 0;
   double SnapZone = 0;
+  // Of IDML AdjustLayoutPreference, whose switches take bits 1 to 5 of flags.
+  double MinimumFontSize = 0;
+  double MaximumFontSize = 0;
 };
 
 struct VKEPubExportPreference {
@@ -258,6 +261,12 @@ struct VKEndnoteOption {
   uint16_t ScopeValue = 0;
   uint16_t FrameCreateOption = 0;
   uint16_t ShowEndnotePrefixSuffix = 0;
+  int32_t TitleCheck = 0;
+  int32_t EndnoteNumberingStyle = 0;  // a numbering style id
+  VKString *EndnoteSeparatorText = nullptr;
+  int32_t EmptyPageDeletion = 0;
+  VKString *EndnotePrefix = nullptr;
+  VKString *EndnoteSuffix = nullptr;
 };
 
 struct VKAnchoredObjectDefault {

@@ -9,6 +9,7 @@
 // Readers add their own fields with a function of the kind of
 // addIDMLFields, listed in kReaderFields.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,10 +24,17 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKSection.h"
+#include "engine/model/navigation/VKCrossReference.h"
+#include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
@@ -82,12 +90,132 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "loaded", document->loaded ? 1 : 0);
 }
 
+std::string jsonText(const std::string &text);
+
+std::string stringText(const VKString *string) {
+  return string != nullptr && string->cString() != nullptr ? std::string(string->cString()) : std::string();
+}
+
+template <typename T>
+std::string jsonList(const std::vector<T> &items, std::string (*item)(const T &)) {
+  std::string out = "[";
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (index > 0) out += ", ";
+    out += item(items[index]);
+  }
+  return out + "]";
+}
+
+std::string jsonStrings(const std::vector<std::string> &items) {
+  return jsonList<std::string>(items, [](const std::string &text) { return jsonText(text); });
+}
+
+template <typename T, typename Container>
+std::vector<const T *> objectsOf(const Container *container) {
+  std::vector<const T *> objects;
+  for (int64_t index = 0; container != nullptr && index < container->count(); ++index) {
+    if (const auto *object = dynamic_cast<const T *>(container->objectAtIndex(index))) objects.push_back(object);
+  }
+  return objects;
+}
+
+// What the designmap.xml readers filled, as one JSON object.
+std::string designmapJSON(vkReader::IDMLReader *reader) {
+  const VKDocumentDataRec *record = reader->dataRec;
+  std::string out = "{";
+  auto field = [&out](const char *name, const std::string &value) {
+    if (out.size() > 1) out += ", ";
+    out += jsonText(name) + ": " + value;
+  };
+  field("domVersion", jsonText(stringText(record->domVersion)));
+  field("product", jsonText(stringText(record->productVersion)));
+  field("versionNumber", std::to_string(record->versionNumber));
+  field("versionCode", std::to_string(static_cast<int64_t>(record->inDesignVersion)));
+  std::vector<std::string> storyIDs;
+  if (record->StoryList != nullptr) {
+    const auto *ids = reinterpret_cast<const int32_t *>(record->StoryList->bytes());
+    for (int64_t index = 0; index < record->StoryList->count(); ++index) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "u%x", static_cast<uint32_t>(ids[index]));
+      storyIDs.emplace_back(hex);
+    }
+  }
+  field("storyList", jsonStrings(storyIDs));
+  field("masterSpreadParts", jsonStrings(reader->masterSpreadParts()));
+  field("spreadParts", jsonStrings(reader->spreadParts()));
+  field("storyParts", jsonStrings(reader->storyParts()));
+  field("languages", jsonStrings(reader->designmapLanguages()));
+
+  std::vector<const VKDocLayer *> layers = objectsOf<VKDocLayer>(record->layers);
+  std::sort(layers.begin(), layers.end(),
+            [](const VKDocLayer *a, const VKDocLayer *b) { return a->record.orderIndex < b->record.orderIndex; });
+  std::string list = "[";
+  for (const VKDocLayer *layer : layers) {
+    if (list.size() > 1) list += ", ";
+    const uint32_t flags = layer->record.flags;
+    list += "{\"name\": " + jsonText(stringText(layer->record.Name.get())) +
+            ", \"visible\": " + std::to_string((flags & kVKDocLayerVisible) != 0) +
+            ", \"locked\": " + std::to_string((flags & kVKDocLayerLocked) != 0) +
+            ", \"printable\": " + std::to_string((flags & kVKDocLayerPrintable) != 0) + "}";
+  }
+  field("layers", list + "]");
+
+  list = "[";
+  for (const VKSection *section : objectsOf<VKSection>(record->sections)) {
+    if (list.size() > 1) list += ", ";
+    char id[16];
+    std::snprintf(id, sizeof id, "u%x", static_cast<uint32_t>(section->record.PageStart));
+    list += "{\"pageStart\": " + jsonText(id) + ", \"marker\": " + jsonText(stringText(section->record.Marker.get())) + "}";
+  }
+  field("sections", list + "]");
+
+  list = "[";
+  for (const VKTextVariable *variable : objectsOf<VKTextVariable>(record->textVariables)) {
+    if (list.size() > 1) list += ", ";
+    list += "{\"name\": " + jsonText(stringText(variable->record.Name.get())) +
+            ", \"type\": " + jsonText(VKTextVariableTypeName(variable->record.VariableType)) + "}";
+  }
+  field("textVariables", list + "]");
+
+  list = "[";
+  for (const VKCrossReference *format : objectsOf<VKCrossReference>(record->crossReferenceFormats)) {
+    if (list.size() > 1) list += ", ";
+    list += "{\"name\": " + jsonText(stringText(format->record.Name.get())) + ", \"buildingBlocks\": " +
+            std::to_string(countOf(format->record.buildingBlocks.get())) + "}";
+  }
+  field("crossReferenceFormats", list + "]");
+
+  const auto *numbering = dynamic_cast<const VKBulletsNumbering *>(record->bulletsNumbering);
+  field("bullets", std::to_string(numbering != nullptr ? countOf(numbering->record.bullets.get()) : 0));
+  field("documentUsers", std::to_string(countOf(record->documentUsers)));
+  field("numberingLists", std::to_string(countOf(record->numberingLists)));
+  field("namedGrids", std::to_string(countOf(record->namedGrids)));
+  field("kinsokuTables", std::to_string(countOf(record->kinsokuTables)));
+  field("mojikumiTables", std::to_string(countOf(record->mojikumiTables)));
+  field("hyperlinks", std::to_string(countOf(record->hyperlinks)));
+  field("hyperlinkDestinations", std::to_string(countOf(record->hyperlinkDestinations)));
+  field("indexes", std::to_string(countOf(record->indexTopics)));
+  field("articles", std::to_string(countOf(record->articles)));
+  field("assignments", std::to_string(countOf(record->assignments)));
+  field("preflightProfiles", std::to_string(countOf(record->preflightProfiles)));
+
+  list = "[";
+  for (const VKKeyValue *pair : objectsOf<VKKeyValue>(record->keyValues)) {
+    if (list.size() > 1) list += ", ";
+    list += "{\"key\": " + jsonText(stringText(pair->record.Key.get())) +
+            ", \"value\": " + jsonText(stringText(pair->record.Value.get())) + "}";
+  }
+  field("labels", list + "]");
+  return out + "}";
+}
+
 void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   auto *reader = dynamic_cast<vkReader::IDMLReader *>(document);
   if (reader == nullptr) return;
   addNumber(fields, "idml.storyParts", static_cast<int64_t>(reader->storyParts().size()));
   addNumber(fields, "idml.spreadParts", static_cast<int64_t>(reader->spreadParts().size()));
   addNumber(fields, "idml.masterSpreadParts", static_cast<int64_t>(reader->masterSpreadParts().size()));
+  fields->push_back({"idml.designmap", designmapJSON(reader), false});
 }
 
 // The container of an InDesign document as JSON (header, byte order,

@@ -16,7 +16,9 @@ struct VKAssignmentRec {
   int32_t IncludeLinksWhenPackage = 0;
   VKRef<VKString> FilePath;
   int32_t value = 0;
-  VKRef<VKObject> stories;
+  VKRef<VKObject> stories;  // VKBinaryDict of VKAssignedStories by id
+  int32_t FrameColor = 0;   // stock colour id; 0 for none
+  int32_t assignedStoryCount = 0;
 };
 
 class VKAssignment : public VKModelObject<VKAssignmentRec> {
@@ -30,6 +32,7 @@ struct VKAssignedStoryRec {
   VKRef<VKString> FilePath;
   VKRef<VKString> Name;
   int32_t ExportOptions = 0;
+  int32_t assignmentID = 0;
 };
 
 class VKAssignedStory : public VKModelObject<VKAssignedStoryRec> {
@@ -41,7 +44,7 @@ struct VKArticleRec {
   int32_t Self = 0;
   VKRef<VKString> Name;
   int32_t ArticleExportStatus = 0;
-  VKRef<VKObject> members;
+  VKRef<VKObject> members;  // VKData of page item ids
 };
 
 class VKArticle : public VKModelObject<VKArticleRec> {

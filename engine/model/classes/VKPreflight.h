@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
@@ -12,7 +13,7 @@ struct VKPreflightProfileRec {
   int32_t Self = 0;
   VKRef<VKString> Name;
   VKRef<VKString> Description;
-  VKRef<VKObject> rules;
+  VKRef<VKObject> rules;  // VKBinaryDict of VKPreflightRuleInstances by id
 };
 
 class VKPreflightProfile : public VKModelObject<VKPreflightProfileRec> {
@@ -27,6 +28,7 @@ struct VKPreflightRuleInstanceRec {
   VKRef<VKString> Description;
   int32_t Flag = 0;
   VKRef<VKObject> members[2];
+  VKRef<VKArray> dataObjects;  // VKPreflightRuleDataObjects
 };
 
 class VKPreflightRuleInstance : public VKModelObject<VKPreflightRuleInstanceRec> {
@@ -37,6 +39,12 @@ class VKPreflightRuleInstance : public VKModelObject<VKPreflightRuleInstanceRec>
 struct VKPreflightRuleDataObjectRec {
   VKRef<VKString> Name;
   VKRef<VKString> DataValue;
+  int32_t DataType = 0;  // index in the rule data types (1 boolean ... 6 real)
+  VKRef<VKString> Id;
+  // The DataValue by its type: booleans, short, long and long long integers
+  // in integerValue, reals in realValue.
+  int64_t integerValue = 0;
+  double realValue = 0;
 };
 
 class VKPreflightRuleDataObject : public VKModelObject<VKPreflightRuleDataObjectRec> {

@@ -35,6 +35,7 @@ struct VKHyperlinkDestinationRec {
   double viewBounds[4] = {};  // kVKUnsetViewCoordinate when not given
   int32_t ViewSetting = 0;
   int32_t values2[2] = {};
+  // 1 when the name was not set by hand (IDML NameManually other than "true").
   int32_t NameManually = 0;
 };
 

@@ -29,6 +29,7 @@ struct VKTopicRec {
   int32_t level = 0;
   int32_t values[2] = {};
   VKRef<VKArray> subTopics;  // VKTopics
+  VKRef<VKArray> texts;      // VKTopicStrs
 };
 
 class VKTopic : public VKModelObject<VKTopicRec> {

@@ -23,6 +23,9 @@ class VKHandJ : public VKModelObject<VKHandJRec> {
 };
 
 struct VKMojikumiRec {
+  int32_t id = 0;  // 1000 and up, in reading order
+  int32_t builtInSet = 0;  // n of a Self "kMojikumiDefaultName" n
+  int32_t basedOnSet = 0;  // index in the mojikumi set names
   VKRef<VKString> Self;
   VKRef<VKString> Name;
   VKRef<VKString> BasedOnMojikumiSet;
@@ -34,6 +37,9 @@ class VKMojikumi : public VKModelObject<VKMojikumiRec> {
 };
 
 struct VKKinsokuRec {
+  int32_t id = 0;
+  // 0 custom, 1 hard, 2 soft, 3 Korean, 4 simplified, 5 traditional Chinese.
+  int32_t kind = 0;
   VKRef<VKString> Self;
   VKRef<VKString> Name;
   VKRef<VKString> CantBeginLineChars;

@@ -130,6 +130,12 @@ int32_t IDMLReader::readPropertyType(VKProperty *record) {
   if (token_ == "list" || token_ == "record") {
     fields.value = VKRef<VKString>::adopt(newString(token_));
     readToken(kTokenName);  // ">"
+    if (token_ == "/") {
+      // An empty list or record closed by "/>": no children, and the block
+      // goes on.
+      readToken(kTokenName);
+      return 0;
+    }
     VKBinaryDict *children = nullptr;
     const std::string name = fields.Name ? fields.Name->cString() : "";
     const int32_t result = readProperties(name.c_str(), &children);

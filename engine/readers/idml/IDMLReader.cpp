@@ -100,6 +100,8 @@ int32_t IDMLReader::read() {
   storyParts_.clear();
   spreadParts_.clear();
   masterSpreadParts_.clear();
+  designmapLanguages_.clear();
+  unmatchedLanguages_ = 0;
   int32_t status = readMimetype();
   if (status == 0) status = readPart("designmap.xml", 512, &IDMLReader::readDesignmap);
   if (status == 0) status = readResources();
@@ -161,6 +163,7 @@ int32_t IDMLReader::readPart(const char *name, int32_t missingCode, PartReader r
   currentPart_ = name;
   depth_ = 0;
   capturedInPart_ = 0;
+  emptyElement_ = false;
   if (fileMgr_ == nullptr || fileMgr_->openPart(name) != 0) {
     if (fileMgr_ != nullptr && fileMgr_->failure() != IDMLPartFailure::none) return finishPart(-3);
     if (!optional) return missingCode;
@@ -212,6 +215,7 @@ void IDMLReader::startMemoryPart(const char *partName, const uint8_t *bytes, siz
   currentPart_ = partName != nullptr ? partName : "";
   depth_ = 0;
   capturedInPart_ = 0;
+  emptyElement_ = false;
   failure_ = 0;
   failureReported_ = false;
   fileMgr_->openMemoryPart(bytes, count);

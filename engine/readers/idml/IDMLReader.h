@@ -13,6 +13,7 @@
 // No DTD or entity is ever expanded.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@
 #include "engine/readers/idml/IDMLFileMgr.h"
 
 class VKArray;
+class VKAssignment;
+class VKGridDataInformation;
+class VKTopicIndex;
+struct VKLayoutAdjustmentPreference;
+struct VKTextFramePreferenceRec;
 class VKAttribute;
 class VKBinaryDict;
 class VKColorData;
@@ -35,6 +41,9 @@ struct VKDocumentDataRec;
 // parameter text names the part (and the limit passed).
 constexpr int32_t kVKIDMLErrorDamagedPart = 1;   // failure: the read ends with -3
 constexpr int32_t kVKIDMLErrorMissingPart = 2;   // warning: an optional part is absent
+// Warning: a Language that no row of the language table names; it gets a
+// number of its own.
+constexpr int32_t kVKIDMLErrorUnknownLanguage = 3;
 
 // The first line of the mimetype entry.
 inline constexpr const char *kVKIDMLMimeType = "application/vnd.adobe.indesign-idml-package";
@@ -49,6 +58,8 @@ void VKPercentDecode(VKString *string);
 // The stock colour id of an IDML user-interface colour name ("LightBlue",
 // "GridOrange"); 0 when the name is none of the 37.
 int32_t VKStockColorIDForEnumName(const VKDocumentDataRec *record, const char *name);
+// The IDML VariableType name of a text variable type id; "" for none.
+const char *VKTextVariableTypeName(int32_t typeID);
 
 namespace vkReader {
 
@@ -162,6 +173,69 @@ class IDMLReader : public VKDocument {
   int32_t languageIDForName(const char *name) const;
   static VKObject *attributeForKey(VKBinaryDict *dictionary, int32_t attributeID);
 
+  // designmap.xml: the root loop, the Document start tag, the "aid"
+  // processing instruction, and one reader per document-level element, each
+  // called with the element's name in the token buffer. They answer 0, or
+  // -3 for a listed attribute without "=" (which ends the package read).
+  int32_t readDesignmapElements();
+  int32_t readDocumentAttributes();
+  int32_t readAidInstruction();
+  int32_t readLanguage();
+  int32_t readKinsokuTable();
+  int32_t readMojikumiTable();
+  int32_t readNumberingList();
+  int32_t readNamedGrid();
+  int32_t readGridDataInformation(VKGridDataInformation *grid);
+  int32_t readEndnoteOption();
+  int32_t readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options);
+  int32_t readLinkedStoryOption();
+  int32_t readLinkedPageItemOption();
+  int32_t readParaStyleMapping();
+  int32_t readTaggedPDFPreference();
+  int32_t readWatermarkPreference();
+  int32_t readConditionalTextPreference();
+  int32_t readAdjustLayoutPreference(VKLayoutAdjustmentPreference *options);
+  int32_t readHTMLFXLExportPreference();
+  int32_t readPublishExportPreference();
+  int32_t readDocumentLabels();
+  int32_t readTextVariable();
+  int32_t readLayer();
+  int32_t readSection();
+  int32_t readDocumentUser();
+  int32_t readHyperlink();
+  int32_t readHyperlinkPageDestination();
+  int32_t readHyperlinkURLDestination();
+  int32_t readHyperlinkExternalPageDestination();
+  int32_t readHyperlinkPageItemSource();
+  int32_t readBookmark();
+  int32_t readCrossReferenceFormat();
+  int32_t readIndex();
+  int32_t readTopic(VKTopicIndex *index);
+  int32_t readCrossReference();
+  int32_t readIndexingSortOption();
+  int32_t readABullet();
+  int32_t readAssignment();
+  int32_t readAssignedStory(VKAssignment *assignment);
+  int32_t readArticle();
+  int32_t readPreflightProfile();
+  // The names of the Language elements read, in document order.
+  const std::vector<std::string> &designmapLanguages() const { return designmapLanguages_; }
+
+  // Answers of an element reader's item handler (besides 0 and a status).
+  static constexpr int32_t kItemNotHandled = -1000;  // dropped, or skipped whole
+  static constexpr int32_t kItemEndsElement = -1001;  // the element ends with 0
+  // The item loop of an element whose name is in the token buffer: for each
+  // attribute (its value read into the token buffer) and each child element
+  // (its name in the token buffer) calls handler(name, isChild). Attributes
+  // that the element's schema list holds need their "=" (-3 otherwise);
+  // others are read and dropped whatever follows. Children the handler does
+  // not take are skipped whole. The element counts against the depth limit.
+  using ItemHandler = std::function<int32_t(const std::string &name, bool isChild)>;
+  int32_t readElementItems(const char *elementName, const ItemHandler &handler);
+  // Reads a Properties block whose name is in the token buffer and hands it
+  // to use (which may be empty); kItemEndsElement when the data ended inside.
+  int32_t readPropertiesBlock(const char *elementName, const std::function<void(VKBinaryDict *)> &use);
+
   // Readers of other element kinds, called from the ones above.
   // Matches the colour groups of designmap.xml with the swatches; 0.
   int32_t resolveColorGroups();
@@ -221,6 +295,11 @@ class IDMLReader : public VKDocument {
   bool failureReported_ = false;
   int32_t depth_ = 0;
   int64_t capturedInPart_ = 0;
+  // The element name just read ended in "/" (an element without attributes
+  // closed by "/>"): the next element loop reads nothing.
+  bool emptyElement_ = false;
+  std::vector<std::string> designmapLanguages_;
+  int32_t unmatchedLanguages_ = 0;
 };
 
 }  // namespace vkReader

@@ -358,41 +358,4 @@ int32_t IDMLReader::readPartSkippingChildren(const char *rootName) {
   return readRootLoop(rootName, nullptr);
 }
 
-int32_t IDMLReader::readDesignmap() {
-  return readRootLoop("Document", &IDMLReader::readDesignmapChild);
-}
-
-// The parts the document element lists: their "src" values, in order.
-int32_t IDMLReader::readDesignmapChild() {
-  std::vector<std::string> *list = nullptr;
-  if (token_ == "idPkg:Story") {
-    list = &storyParts_;
-  } else if (token_ == "idPkg:Spread") {
-    list = &spreadParts_;
-  } else if (token_ == "idPkg:MasterSpread") {
-    list = &masterSpreadParts_;
-  } else {
-    return -1;
-  }
-  const std::string name = token_;
-  for (;;) {
-    const int32_t item = nextItem(name.c_str());
-    if (item == -1) return 0;
-    if (item == 1) {
-      // Content of an element that is normally empty: passed over.
-      int32_t state = 0;
-      while (state == 0) {
-        state = nextItem(name.c_str());
-        if (state == 0 && skipElement() != 0) return failure_;
-      }
-      return failure_;
-    }
-    if (token_ == "src") {
-      if (readAttributeValue() == 0 && !token_.empty()) list->push_back(token_);
-    } else {
-      readAttributeValue();
-    }
-  }
-}
-
 }  // namespace vkReader

@@ -360,6 +360,14 @@ TEST(IDMLProperties, TypedRecordsListsAndUntypedElements) {
   attribute->release();
   block->release();
 
+  // An empty list closed by "/>" leaves the rest of the block to be read.
+  reader.part(">\n<ViewBounds type=\"list\"/><Next type=\"string\">x</Next></Properties><After/>");
+  block = nullptr;
+  EXPECT_EQ(reader->readProperties("Destination", &block), 0);
+  ASSERT_EQ(block->count(), 2);
+  EXPECT_EQ(nameOf(recordAt(block, 1)), "Next");
+  block->release();
+
   // The end of the data inside a block: -1, the records so far kept.
   reader.part(">\n<BasedOn type=\"string\">x</BasedOn>");
   block = nullptr;

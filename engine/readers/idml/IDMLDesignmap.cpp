@@ -1,0 +1,409 @@
+// designmap.xml: the root loop, the Document start tag, the "aid"
+// processing instruction, the package part lists and the item loop that every
+// document-level element reader runs.
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/classes/VKPropertyTree.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace designmap {
+
+std::string_view withoutIDPrefix(std::string_view text) {
+  if (text.size() >= 4 && text.substr(0, 4) == "$ID/") text.remove_prefix(4);
+  return text;
+}
+
+int32_t indexIn(std::string_view text, std::initializer_list<const char *> names) {
+  text = withoutIDPrefix(text);
+  int32_t index = 0;
+  for (const char *name : names) {
+    if (text == name) return index;
+    ++index;
+  }
+  return 0;
+}
+
+const VKIDMLSchemaEntry *schemaEntriesNamed(const char *name) {
+  static const std::unordered_map<std::string, int32_t> kinds = [] {
+    std::unordered_map<std::string, int32_t> map;
+    const int32_t count = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
+    for (int32_t kind = 1; kind <= count; ++kind) {
+      const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
+      if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr) {
+        map.emplace(entries[0].name, kind);
+      }
+    }
+    return map;
+  }();
+  const auto found = kinds.find(name != nullptr ? name : "");
+  return found != kinds.end() ? VKIDMLSchemaElement(found->second) : nullptr;
+}
+
+VKString *propertyValue(VKBinaryDict *block, const char *name) {
+  if (block == nullptr) return nullptr;
+  for (int64_t index = 0; index < block->count(); ++index) {
+    auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+    if (property == nullptr || !property->record.Name || !property->record.value) continue;
+    if (std::strcmp(property->record.Name->cString(), name) != 0) continue;
+    VKString *value = property->record.value.get();
+    value->retain();
+    return value;
+  }
+  return nullptr;
+}
+
+}  // namespace designmap
+
+namespace {
+
+using designmap::withoutIDPrefix;
+
+constexpr int32_t kVersionLevelOf81 = 16;
+constexpr int32_t kVersionCompanion = 100;
+
+uint32_t fourCharCode(const char *text) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 | static_cast<uint8_t>(text[3]);
+}
+
+// The rendering intent of an index in ("UseColorSettings", "Perceptual",
+// "Saturation", "RelativeColorimetric", "AbsoluteColorimetric").
+int32_t renderingIntent(std::string_view text) {
+  const int32_t index = designmap::indexIn(
+      text, {"UseColorSettings", "Perceptual", "Saturation", "RelativeColorimetric", "AbsoluteColorimetric"});
+  return index >= 1 ? index - 1 : -1;
+}
+
+uint32_t colorPolicy(std::string_view text) {
+  switch (designmap::indexIn(text, {"ColorPolicyOff", "PreserveEmbeddedProfiles", "ConvertToWorkingSpace",
+                                    "CombinationOfPreserveAndSafeCmyk"})) {
+    case 0: return fourCharCode("off ");
+    case 2: return fourCharCode("conv");
+    case 3: return fourCharCode("pdil");
+    default: return fourCharCode("pres");
+  }
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t index = 0; index < prefix.size(); ++index) {
+    char c = text[index];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[index]) return false;
+  }
+  return true;
+}
+
+void replaceString(VKString **slot, VKString *value) {
+  VKReleaseAndNull(slot);
+  *slot = value;
+}
+
+}  // namespace
+
+int32_t IDMLReader::readDesignmap() { return readDesignmapElements(); }
+
+int32_t IDMLReader::readDesignmapElements() {
+  bool rootSeen = false;
+  int32_t status = 0;
+  while (status == 0) {
+    readToken(kTokenName);
+    if (token_.empty() || tokenIsEndTag("Document")) break;
+    if (token_ == "<!") {
+      skipMarkupDeclaration();
+      continue;
+    }
+    if (token_ != "<") {
+      // The remains of an element no reader consumed.
+      if (token_ != ">") skipLine();
+      continue;
+    }
+    readToken(kTokenName);
+    if (token_.empty() || tokenIsEndTag("Document")) break;
+    if (token_ == "?") {
+      readToken(kTokenName);
+      if (token_ == "xml") {
+        readXMLDeclaration();
+      } else if (token_ == "aid") {
+        readAidInstruction();
+      } else {
+        skipPast("?>");
+      }
+      continue;
+    }
+    if (!rootSeen && (token_ == "Document" || token_ == "Document/")) {
+      rootSeen = true;
+      if (token_ == "Document/") break;
+      status = readDocumentAttributes();
+      continue;
+    }
+    status = readDesignmapChild();
+  }
+  return failure_ != 0 ? failure_ : status;
+}
+
+int32_t IDMLReader::readAidInstruction() {
+  for (;;) {
+    readToken(kTokenName);
+    if (token_.empty() || token_ == ">") return 0;
+    if (token_ == "?") continue;
+    const std::string name = token_;
+    if (readAttributeValue() != 0) {
+      if (token_.empty() || token_ == ">") return 0;
+      continue;
+    }
+    if (name == "readerVersion") {
+      dataRec->versionNumber = tokenAsDouble();
+    } else if (name == "product") {
+      replaceString(&dataRec->productVersion, tokenAsString(nullptr));
+    }
+  }
+}
+
+int32_t IDMLReader::readDocumentAttributes() {
+  const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Document");
+  for (;;) {
+    readToken(kTokenName);
+    if (token_.empty() || token_ == ">") return failure_;
+    if (token_ == "/") {
+      readToken(kTokenName);
+      if (token_ == ">") return failure_;
+    }
+    const std::string name = token_;
+    if (VKIDMLSchemaEntryByName(entries, name.c_str()) == nullptr) {
+      readAttributeValue();
+      continue;
+    }
+    if (name == "StoryList") {
+      VKReleaseAndNull(&dataRec->StoryList);
+      dataRec->StoryList = readObjectIDList();
+      continue;
+    }
+    if (readAttributeValue() != 0) return -3;
+    if (name == "DOMVersion") {
+      replaceString(&dataRec->domVersion, tokenAsString(nullptr));
+      const double version = tokenAsDouble();
+      dataRec->versionNumber = version;
+      // The whole part only, within what a version code holds.
+      const double whole = std::trunc(version);
+      dataRec->inDesignVersion = whole > 0 && whole < 65536 ? static_cast<double>(static_cast<int32_t>(whole) << 8) : 0;
+      const std::string_view text = withoutIDPrefix(token_);
+      if (startsWithIgnoringCase(text, "8.1") || startsWithIgnoringCase(text, "8.2")) {
+        dataRec->inDesignVersionMinor = kVersionLevelOf81;
+      }
+    } else if (name == "Self") {
+      dataRec->outputVersionLevel = kVersionCompanion;
+    } else if (name == "FullName") {
+      replaceString(&dataRec->FullName, tokenAsString(nullptr));
+    } else if (name == "Name") {
+      replaceString(&dataRec->Name, tokenAsString(nullptr));
+    } else if (name == "ZeroPoint") {
+      tokenAsPoint(dataRec->ZeroPoint);
+    } else if (name == "ActiveLayer") {
+      dataRec->ActiveLayer = tokenAsObjectID(nullptr);
+    } else if (name == "CMYKProfile") {
+      replaceString(&dataRec->CMYKProfile, tokenAsString(nullptr));
+    } else if (name == "RGBProfile") {
+      replaceString(&dataRec->RGBProfile, tokenAsString(nullptr));
+    } else if (name == "SolidColorIntent") {
+      dataRec->SolidColorIntent = renderingIntent(token_);
+    } else if (name == "AfterBlendingIntent") {
+      dataRec->AfterBlendingIntent = renderingIntent(token_);
+    } else if (name == "DefaultImageIntent") {
+      dataRec->DefaultImageIntent = renderingIntent(token_);
+    } else if (name == "RGBPolicy") {
+      dataRec->RGBPolicy = colorPolicy(token_);
+    } else if (name == "CMYKPolicy") {
+      dataRec->CMYKPolicy = colorPolicy(token_);
+    } else if (name == "AccurateLABSpots") {
+      // Kept inverted; the writer writes the inverse back.
+      dataRec->AccurateLABSpots = tokenIsTrue() ? 0 : 1;
+    } else if (name == "AppliedMathMLFontSize") {
+      dataRec->AppliedMathMLFontSize = tokenAsDouble();
+    } else if (name == "AppliedMathMLRgbColor") {
+      tokenAsDoubles(dataRec->AppliedMathMLRgbColor, 3);
+    } else if (name == "TintValue") {
+      dataRec->TintValue = tokenAsDouble();
+    }
+  }
+}
+
+// One child of the Document element, its name in the token buffer.
+int32_t IDMLReader::readDesignmapChild() {
+  std::string name = token_;
+  // "<Name/>": an element without attributes; its reader reads nothing.
+  if (name.size() > 1 && name.back() == '/') {
+    name.pop_back();
+    emptyElement_ = true;
+  }
+  std::vector<std::string> *parts = nullptr;
+  if (name == "idPkg:Story") {
+    parts = &storyParts_;
+  } else if (name == "idPkg:Spread") {
+    parts = &spreadParts_;
+  } else if (name == "idPkg:MasterSpread") {
+    parts = &masterSpreadParts_;
+  } else if (name == "idPkg:Graphic" || name == "idPkg:Fonts" || name == "idPkg:Styles" ||
+             name == "idPkg:Preferences" || name == "idPkg:Tags" || name == "idPkg:BackingStory" ||
+             name == "idPkg:Mapping") {
+    // Opened under their fixed names.
+    parts = nullptr;
+  } else {
+    using Reader = int32_t (IDMLReader::*)();
+    static const std::unordered_map<std::string, Reader> kReaders = {
+        {"Language", &IDMLReader::readLanguage},
+        {"KinsokuTable", &IDMLReader::readKinsokuTable},
+        {"MojikumiTable", &IDMLReader::readMojikumiTable},
+        {"NumberingList", &IDMLReader::readNumberingList},
+        {"NamedGrid", &IDMLReader::readNamedGrid},
+        {"LinkedStoryOption", &IDMLReader::readLinkedStoryOption},
+        {"LinkedPageItemOption", &IDMLReader::readLinkedPageItemOption},
+        {"TaggedPDFPreference", &IDMLReader::readTaggedPDFPreference},
+        {"WatermarkPreference", &IDMLReader::readWatermarkPreference},
+        {"ConditionalTextPreference", &IDMLReader::readConditionalTextPreference},
+        {"TextVariable", &IDMLReader::readTextVariable},
+        {"Layer", &IDMLReader::readLayer},
+        {"Section", &IDMLReader::readSection},
+        {"DocumentUser", &IDMLReader::readDocumentUser},
+        {"CrossReferenceFormat", &IDMLReader::readCrossReferenceFormat},
+        {"Index", &IDMLReader::readIndex},
+        {"HyperlinkPageDestination", &IDMLReader::readHyperlinkPageDestination},
+        {"HyperlinkURLDestination", &IDMLReader::readHyperlinkURLDestination},
+        {"HyperlinkExternalPageDestination", &IDMLReader::readHyperlinkExternalPageDestination},
+        {"HyperlinkPageItemSource", &IDMLReader::readHyperlinkPageItemSource},
+        {"Hyperlink", &IDMLReader::readHyperlink},
+        {"Bookmark", &IDMLReader::readBookmark},
+        {"PreflightProfile", &IDMLReader::readPreflightProfile},
+        {"ParaStyleMapping", &IDMLReader::readParaStyleMapping},
+        {"IndexingSortOption", &IDMLReader::readIndexingSortOption},
+        {"ABullet", &IDMLReader::readABullet},
+        {"Assignment", &IDMLReader::readAssignment},
+        {"Article", &IDMLReader::readArticle},
+        {"PublishExportPreference", &IDMLReader::readPublishExportPreference},
+        {"HTMLFXLExportPreference", &IDMLReader::readHTMLFXLExportPreference},
+        {"EndnoteOption", &IDMLReader::readEndnoteOption},
+        {"Properties", &IDMLReader::readDocumentLabels},
+    };
+    int32_t status = 0;
+    const auto found = kReaders.find(name);
+    if (found != kReaders.end()) {
+      status = (this->*found->second)();
+    } else if (name == "TextFrameFootnoteOptionsObject") {
+      status = readTextFrameFootnoteOptions(&dataRec->textFramePreference);
+    } else if (name == "AdjustLayoutPreference") {
+      status = readAdjustLayoutPreference(&dataRec->layoutAdjustmentPreference);
+    } else {
+      // Every other element (ColorGroup and HTMLExportPreference among them,
+      // whose readers belong to the resource parts) is skipped whole, up to
+      // its own "/>" or its end tag.
+      if (emptyElement_) token_ = name + "/";
+      emptyElement_ = false;
+      status = skipElement();
+    }
+    emptyElement_ = false;
+    return failure_ != 0 ? failure_ : status;
+  }
+
+  // A package part reference: the first attribute names the part.
+  if (emptyElement_) {
+    emptyElement_ = false;
+    readToken(kTokenName);
+    return failure_;
+  }
+  bool first = true;
+  for (;;) {
+    const int32_t item = nextItem(name.c_str());
+    if (item == -1) return failure_;
+    if (item == 1) {
+      // Content of an element that is normally empty: passed over.
+      int32_t state = 0;
+      while (state == 0) {
+        state = nextItem(name.c_str());
+        if (state == 0 && skipElement() != 0) return failure_;
+      }
+      return failure_;
+    }
+    const bool isSource = token_ == "src";
+    if (readAttributeValue() != 0) {
+      first = false;
+      continue;
+    }
+    if (first && isSource && parts != nullptr && !token_.empty()) {
+      parts->emplace_back(withoutIDPrefix(token_));
+    }
+    first = false;
+  }
+}
+
+int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler &handler) {
+  if (emptyElement_) {
+    emptyElement_ = false;
+    readToken(kTokenName);  // the ">" of "/>"
+    return failure_;
+  }
+  if (!enterElement()) return -3;
+  const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
+  int32_t status = 0;
+  bool content = false;
+  while (status == 0) {
+    const int32_t item = nextItem(elementName);
+    if (item == -1) break;
+    if (item == 1) {
+      content = true;
+      continue;
+    }
+    if (token_.empty()) break;
+    const std::string name = token_;
+    if (!content) {
+      const bool listed = VKIDMLSchemaEntryByName(entries, name.c_str()) != nullptr;
+      if (readAttributeValue() != 0) {
+        if (listed) {
+          status = -3;
+        } else if (token_ == ">") {
+          content = true;
+        } else if (token_.empty()) {
+          break;
+        }
+        continue;
+      }
+      const int32_t result = handler(name, false);
+      if (result != 0 && result != kItemNotHandled) status = result == kItemEndsElement ? 0 : result;
+      if (result == kItemEndsElement) break;
+      continue;
+    }
+    // An end tag of another element (the remains of a child): passed over.
+    if (name[0] == '/') continue;
+    const int32_t result = handler(name, true);
+    if (result == kItemEndsElement) break;
+    if (result == kItemNotHandled) {
+      if (skipElement() != 0) status = failure_;
+      continue;
+    }
+    status = result;
+  }
+  leaveElement();
+  return failure_ != 0 ? failure_ : status;
+}
+
+int32_t IDMLReader::readPropertiesBlock(const char *elementName, const std::function<void(VKBinaryDict *)> &use) {
+  if (token_ != "Properties") return kItemNotHandled;
+  VKBinaryDict *block = nullptr;
+  const int32_t result = readProperties(elementName, &block);
+  if (block != nullptr && use) use(block);
+  VKReleaseAndNull(&block);
+  if (result == -1) return kItemEndsElement;
+  return result == -3 ? -3 : 0;
+}
+
+}  // namespace vkReader

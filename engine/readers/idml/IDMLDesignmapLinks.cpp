@@ -1,0 +1,487 @@
+// designmap.xml: hyperlinks and their destinations, bookmarks,
+// cross-reference formats, the index, bullets, assignments, articles and
+// preflight profiles.
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKAssignments.h"
+#include "engine/model/classes/VKPreflight.h"
+#include "engine/model/navigation/VKCrossReference.h"
+#include "engine/model/navigation/VKHyperlinkAppearance.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+using designmap::indexIn;
+using designmap::madeArray;
+using designmap::madeDictionary;
+
+constexpr int32_t kTextDecoding = 11;
+
+// The name of a child element without the "/" of an element closed at once.
+std::string elementNameOf(const std::string &name) {
+  return !name.empty() && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+}
+
+int32_t exportOptions(std::string_view text) {
+  return indexIn(text, {"EmptyFrames", "AssignedSpreads", "Everything"});
+}
+
+}  // namespace
+
+int32_t IDMLReader::readHyperlink() {
+  auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
+  auto appearance = VKRef<VKHyperlinkAppearance>::adopt(new VKHyperlinkAppearance());
+  source->record.kindValue = kVKHyperlinkReadFromIDML;
+  VKHyperlinkAppearanceRec &look = appearance->record;
+  look.BorderColor = kVKHyperlinkDefaultBorderColor;
+  look.lastValue = 1;
+  madeArray(&dataRec->hyperlinkSources)->addObject(source.get());
+  madeArray(&dataRec->hyperlinks)->addObject(appearance.get());
+  return readElementItems("Hyperlink", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("Hyperlink", [&](VKBinaryDict *block) {
+        if (VKString *color = designmap::propertyValue(block, "BorderColor")) {
+          const std::string colorName(designmap::withoutIDPrefix(color->cString()));
+          color->release();
+          look.BorderColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
+        }
+        if (VKString *destination = designmap::propertyValue(block, "Destination")) {
+          std::string_view text = designmap::withoutIDPrefix(destination->cString());
+          static constexpr std::string_view kURLPrefix = "HyperlinkURLDestination/";
+          if (text.substr(0, kURLPrefix.size()) == kURLPrefix) text.remove_prefix(kURLPrefix.size());
+          look.destinationText = VKRef<VKString>::adopt(new VKString(text.data(), static_cast<int64_t>(text.size())));
+          look.destinationTextCopy = VKRef<VKString>::adopt(new VKString(look.destinationText.get()));
+          destination->release();
+        }
+      });
+    }
+    if (name == "Self") {
+      source->record.Self = tokenAsObjectID(nullptr);
+      look.Self = source->record.Self;
+    } else if (name == "Name") {
+      source->record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      look.nameCopy = VKRef<VKString>::adopt(new VKString(source->record.Name.get()));
+    } else if (name == "Source") {
+      source->record.Source = tokenAsObjectID(nullptr);
+      look.Source = source->record.Source;
+    } else if (name == "Visible") {
+      look.Visible = tokenIsTrue() ? 1 : 0;
+    } else if (name == "Highlight") {
+      look.Highlight = indexIn(token_, {"None", "Invert", "Inset", "Outline"});
+    } else if (name == "Width") {
+      look.Width = indexIn(token_, {"Thin", "Medium", "Thick"});
+    } else if (name == "BorderStyle") {
+      look.BorderStyle = indexIn(token_, {"Solid", "Dashed"});
+    } else if (name == "Hidden") {
+      source->record.flags = tokenIsTrue() ? source->record.flags | kVKHyperlinkHidden
+                                           : source->record.flags & ~static_cast<uint32_t>(kVKHyperlinkHidden);
+    } else if (name == "DestinationUniqueKey") {
+      look.DestinationUniqueKey = tokenAsInt();
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readHyperlinkPageDestination() {
+  auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+  VKHyperlinkDestinationRec &fields = destination->record;
+  fields.kind = kVKDestinationPage;
+  madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
+  return readElementItems("HyperlinkPageDestination", [&](const std::string &name, bool isChild) {
+    if (isChild) return readPropertiesBlock("HyperlinkPageDestination", nullptr);
+    if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString("HyperlinkPageDestination"));
+    } else if (name == "NameManually") {
+      fields.NameManually = tokenIsTrue() ? 0 : 1;
+    } else if (name == "Hidden") {
+      fields.Hidden = tokenIsTrue() ? 1 : 0;
+    } else if (name == "DestinationPage") {
+      fields.DestinationPage = tokenAsObjectID(nullptr);
+    } else if (name == "DestinationUniqueKey") {
+      fields.DestinationUniqueKey = tokenAsInt();
+    } else if (name == "ViewSetting") {
+      fields.ViewSetting =
+          indexIn(token_, {"Fixed", "FitWindow", "FitWidth", "FitHeight", "FitView", "InheritZoom", "FitVisible"});
+    } else if (name == "ViewPercentage") {
+      // Whole percentages: "66.7" is 66 %.
+      fields.ViewPercentage = tokenAsInt() / 100.0;
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readHyperlinkURLDestination() {
+  auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+  VKHyperlinkDestinationRec &fields = destination->record;
+  fields.kind = kVKDestinationURL;
+  madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
+  return readElementItems("HyperlinkURLDestination", [&](const std::string &name, bool isChild) {
+    if (isChild) return readPropertiesBlock("HyperlinkURLDestination", nullptr);
+    if (name == "DestinationUniqueKey") {
+      fields.DestinationUniqueKey = tokenAsInt();
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "DestinationURL") {
+      fields.DestinationURL = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Hidden") {
+      fields.Hidden = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readHyperlinkExternalPageDestination() {
+  auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+  destination->record.kind = kVKDestinationExternalPage;
+  madeArray(&dataRec->hyperlinkDestinations)->addObject(destination.get());
+  return readElementItems("HyperlinkExternalPageDestination", [&](const std::string &, bool isChild) {
+    return isChild ? readPropertiesBlock("HyperlinkExternalPageDestination", nullptr) : 0;
+  });
+}
+
+int32_t IDMLReader::readHyperlinkPageItemSource() {
+  return readElementItems("HyperlinkPageItemSource", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+int32_t IDMLReader::readBookmark() {
+  // Read through: nested bookmarks count against the depth limit.
+  return readElementItems("Bookmark", [&](const std::string &name, bool isChild) {
+    if (!isChild) return 0;
+    if (elementNameOf(name) != "Bookmark") return kItemNotHandled;
+    if (name.back() == '/') emptyElement_ = true;
+    return readBookmark();
+  });
+}
+
+int32_t IDMLReader::readCrossReferenceFormat() {
+  auto format = VKRef<VKCrossReference>::adopt(new VKCrossReference());
+  VKCrossReferenceRec &fields = format->record;
+  auto readBlock = [&](const std::string &childName) {
+    if (!fields.buildingBlocks) fields.buildingBlocks = VKRef<VKArray>::adopt(new VKArray());
+    auto block = VKRef<VKBuildingBlock>::adopt(new VKBuildingBlock());
+    fields.buildingBlocks->addObject(block.get());
+    if (childName.back() == '/') emptyElement_ = true;
+    VKBuildingBlockRec &blockFields = block->record;
+    return readElementItems("BuildingBlock", [&](const std::string &name, bool isChild) {
+      if (isChild) return kItemNotHandled;
+      if (name == "BlockType") {
+        blockFields.BlockType = indexIn(
+            token_, {"CustomStringBuildingBlock", "FileNameBuildingBlock", "ChapterNumberBuildingBlock",
+                     "PageNumberBuildingBlock", "FullParagraphBuildingBlock", "ParagraphNumberBuildingBlock",
+                     "ParagraphTextBuildingBlock", "BookmarkNameBuildingBlock"});
+      } else if (name == "AppliedCharacterStyle") {
+        if (token_ != "n") blockFields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+      } else if (name == "CustomText") {
+        blockFields.CustomText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "IncludeDelimiter") {
+        blockFields.IncludeDelimiter = tokenIsTrue() ? 1 : 0;
+      } else if (name == "AppliedDelimiter") {
+        blockFields.AppliedDelimiter = 0;
+      }
+      return 0;
+    });
+  };
+  const int32_t status = readElementItems("CrossReferenceFormat", [&](const std::string &name, bool isChild) {
+    if (isChild) return elementNameOf(name) == "BuildingBlock" ? readBlock(name) : kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+    } else if (name == "AppliedCharacterStyle") {
+      if (token_ != "n") fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+    }
+    return 0;
+  });
+  madeArray(&dataRec->crossReferenceFormats)->addObject(format.get());
+  return status;
+}
+
+int32_t IDMLReader::readIndex() {
+  auto index = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
+  index->record.topics = VKRef<VKArray>::adopt(new VKArray());
+  VKBinaryDict *indexes = madeDictionary(&dataRec->indexTopics);
+  indexes->setObjectForKey(index.get(), static_cast<int32_t>(indexes->count()), 0, 0);
+  return readElementItems("Index", [&](const std::string &name, bool isChild) {
+    if (!isChild) {
+      if (name == "Self") index->record.Self = tokenAsObjectID(nullptr);
+      return 0;
+    }
+    if (elementNameOf(name) != "Topic") return kItemNotHandled;
+    if (name.back() == '/') emptyElement_ = true;
+    return readTopic(index.get());
+  });
+}
+
+int32_t IDMLReader::readTopic(VKTopicIndex *index) {
+  if (!index->record.topics) index->record.topics = VKRef<VKArray>::adopt(new VKArray());
+  auto topic = VKRef<VKTopic>::adopt(new VKTopic());
+  topic->record.texts = VKRef<VKArray>::adopt(new VKArray());
+  auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
+  topic->record.texts->addObject(text.get());
+  index->record.topics->addObject(topic.get());
+  return readElementItems("Topic", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      const std::string child = elementNameOf(name);
+      if (name.back() == '/') emptyElement_ = true;
+      if (child == "Topic") return readTopic(index);
+      if (child == "CrossReference") return readCrossReference();
+      emptyElement_ = false;
+      return kItemNotHandled;
+    }
+    if (name == "Self") {
+      text->record.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Name") {
+      text->record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "SortOrder") {
+      text->record.SortOrder = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readCrossReference() {
+  return readElementItems("CrossReference", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+int32_t IDMLReader::readIndexingSortOption() {
+  return readElementItems("IndexingSortOption", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+int32_t IDMLReader::readABullet() {
+  if (dataRec->bulletsNumbering == nullptr) dataRec->bulletsNumbering = new VKBulletsNumbering();
+  auto *numbering = static_cast<VKBulletsNumbering *>(dataRec->bulletsNumbering);
+  numbering->record.present = 1;
+  if (!numbering->record.bullets) numbering->record.bullets = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto bullet = VKRef<VKABullet>::adopt(new VKABullet());
+  VKABulletRec &fields = bullet->record;
+  const int32_t status = readElementItems("ABullet", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("ABullet", [&](VKBinaryDict *block) {
+        if (VKString *font = designmap::propertyValue(block, "BulletsFont")) {
+          fields.BulletsFont = VKRef<VKString>::adopt(font);
+          ++numbering->record.bulletsWithFont;
+        }
+        if (VKString *style = designmap::propertyValue(block, "BulletsFontStyle")) {
+          fields.BulletsFontStyle = VKRef<VKString>::adopt(style);
+        }
+      });
+    }
+    if (name == "CharacterType") {
+      fields.CharacterType = indexIn(token_, {"UnicodeOnly", "UnicodeWithFont", "GlyphWithFont"});
+    } else if (name == "CharacterValue") {
+      fields.CharacterValue = tokenAsInt();
+    }
+    return 0;
+  });
+  VKBinaryDict *bullets = numbering->record.bullets.get();
+  bullets->setObjectForKey(bullet.get(), static_cast<int32_t>(bullets->count()), 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readAssignment() {
+  auto assignment = VKRef<VKAssignment>::adopt(new VKAssignment());
+  VKAssignmentRec &fields = assignment->record;
+  const int32_t status = readElementItems("Assignment", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      const std::string child = elementNameOf(name);
+      if (child == "AssignedStory") {
+        if (name.back() == '/') emptyElement_ = true;
+        return readAssignedStory(assignment.get());
+      }
+      return readPropertiesBlock("Assignment", [&](VKBinaryDict *block) {
+        if (VKString *color = designmap::propertyValue(block, "FrameColor")) {
+          const std::string colorName(designmap::withoutIDPrefix(color->cString()));
+          color->release();
+          fields.FrameColor = colorName == "Nothing" ? 0 : VKStockColorIDForEnumName(dataRec, colorName.c_str());
+        }
+      });
+    }
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "UserName") {
+      if (token_ != "$ID/") fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "FilePath") {
+      if (token_ != "$ID/") fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "ExportOptions") {
+      fields.ExportOptions = exportOptions(token_);
+    } else if (name == "IncludeLinksWhenPackage") {
+      fields.IncludeLinksWhenPackage = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+  madeDictionary(&dataRec->assignments)->setObjectForKey(assignment.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readAssignedStory(VKAssignment *assignment) {
+  VKAssignmentRec &owner = assignment->record;
+  if (!owner.stories) owner.stories = VKRef<VKObject>::adopt(new VKBinaryDict());
+  auto *stories = static_cast<VKBinaryDict *>(owner.stories.get());
+  ++owner.assignedStoryCount;
+  auto story = VKRef<VKAssignedStory>::adopt(new VKAssignedStory());
+  VKAssignedStoryRec &fields = story->record;
+  fields.Self = static_cast<int32_t>(stories->count()) + 1;
+  fields.assignmentID = owner.Self;
+  const int32_t status = readElementItems("AssignedStory", [&](const std::string &name, bool isChild) {
+    if (isChild) return readPropertiesBlock("AssignedStory", nullptr);
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "StoryReference") {
+      fields.StoryReference = tokenAsObjectID(nullptr);
+    } else if (name == "FilePath") {
+      fields.FilePath = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "ExportOptions") {
+      fields.ExportOptions = exportOptions(token_);
+    }
+    return 0;
+  });
+  stories->setObjectForKey(story.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readArticle() {
+  VKBinaryDict *articles = madeDictionary(&dataRec->articles);
+  auto article = VKRef<VKArticle>::adopt(new VKArticle());
+  VKArticleRec &fields = article->record;
+  fields.Self = static_cast<int32_t>(articles->count()) + 1;
+  const int32_t status = readElementItems("Article", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      if (elementNameOf(name) != "ArticleMember") return kItemNotHandled;
+      if (!fields.members) fields.members = VKRef<VKObject>::adopt(new VKData(4, 0, 0, 16, false));
+      if (name.back() == '/') emptyElement_ = true;
+      auto *members = static_cast<VKData *>(fields.members.get());
+      return readElementItems("ArticleMember", [&](const std::string &memberName, bool memberChild) {
+        if (memberChild) return kItemNotHandled;
+        if (memberName == "ItemRef") {
+          auto *slot = static_cast<int32_t *>(members->appendElements(1, false));
+          if (slot != nullptr) *slot = tokenAsObjectID(nullptr);
+        }
+        return 0;
+      });
+    }
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "ArticleExportStatus") {
+      fields.ArticleExportStatus = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+  articles->setObjectForKey(article.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readPreflightProfile() {
+  VKBinaryDict *profiles = madeDictionary(&dataRec->preflightProfiles);
+  auto profile = VKRef<VKPreflightProfile>::adopt(new VKPreflightProfile());
+  VKPreflightProfileRec &fields = profile->record;
+  fields.Self = static_cast<int32_t>(profiles->count()) + 1;
+
+  auto readDataObject = [&](VKPreflightRuleInstance *rule, const std::string &childName) {
+    if (!rule->record.dataObjects) rule->record.dataObjects = VKRef<VKArray>::adopt(new VKArray());
+    auto data = VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
+    rule->record.dataObjects->addObject(data.get());
+    VKPreflightRuleDataObjectRec &dataFields = data->record;
+    if (childName.back() == '/') emptyElement_ = true;
+    return readElementItems("RuleDataObject", [&](const std::string &name, bool isChild) {
+      if (isChild) {
+        return readPropertiesBlock("RuleDataObject", [&](VKBinaryDict *block) {
+          VKString *value = designmap::propertyValue(block, "DataValue");
+          if (value == nullptr) return;
+          setToken(value->cString());
+          value->release();
+          switch (dataFields.DataType) {
+            case 1: dataFields.integerValue = tokenIsTrue() ? 1 : 0; break;
+            case 3: dataFields.integerValue = static_cast<int16_t>(tokenAsInt()); break;
+            case 4: dataFields.integerValue = tokenAsInt(); break;
+            case 5: {
+              const double number = std::trunc(tokenAsDouble());
+              dataFields.integerValue = number > -9.2e18 && number < 9.2e18 ? static_cast<int64_t>(number) : 0;
+              break;
+            }
+            case 6: dataFields.realValue = tokenAsDouble(); break;
+            default: break;
+          }
+        });
+      }
+      if (name == "Name") {
+        dataFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "Id") {
+        dataFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "DataType") {
+        dataFields.DataType = indexIn(token_, {"EmptyDataType", "BooleanDataType", "StringDataType",
+                                               "ShortIntegerDataType", "IntegerDataType", "LongLongDataType",
+                                               "RealDataType", "ObjectDataType", "ListDataType"});
+      }
+      return 0;
+    });
+  };
+
+  auto readRule = [&](const std::string &childName) {
+    if (!fields.rules) fields.rules = VKRef<VKObject>::adopt(new VKBinaryDict());
+    auto *rules = static_cast<VKBinaryDict *>(fields.rules.get());
+    auto rule = VKRef<VKPreflightRuleInstance>::adopt(new VKPreflightRuleInstance());
+    VKPreflightRuleInstanceRec &ruleFields = rule->record;
+    ruleFields.Self = static_cast<int32_t>(rules->count()) + 1;
+    if (childName.back() == '/') emptyElement_ = true;
+    const int32_t status = readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
+      if (isChild) {
+        return elementNameOf(name) == "RuleDataObject" ? readDataObject(rule.get(), name) : kItemNotHandled;
+      }
+      if (name == "Self") {
+        ruleFields.Self = tokenAsObjectID(nullptr);
+      } else if (name == "Name") {
+        ruleFields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "Id") {
+        ruleFields.Id = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "Description") {
+        ruleFields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "Flag") {
+        ruleFields.Flag =
+            indexIn(token_, {"RuleIsDisabled", "ReturnAsWarning", "ReturnAsInformational", "ReturnAsError"});
+      }
+      return 0;
+    });
+    rules->setObjectForKey(rule.get(), ruleFields.Self, 0, 0);
+    return status;
+  };
+
+  const int32_t status = readElementItems("PreflightProfile", [&](const std::string &name, bool isChild) {
+    if (isChild) return elementNameOf(name) == "PreflightRuleInstance" ? readRule(name) : kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Description") {
+      fields.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    }
+    return 0;
+  });
+  profiles->setObjectForKey(profile.get(), fields.Self, 0, 0);
+  return status;
+}
+
+}  // namespace vkReader

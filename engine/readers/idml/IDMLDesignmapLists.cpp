@@ -1,0 +1,492 @@
+// designmap.xml: languages, composition tables, numbering lists, named
+// grids, text variables, layers, sections and document users.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKAssignments.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKSection.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/model/styles/VKCompositionSettings.h"
+#include "engine/model/styles/VKLanguageSettings.h"
+#include "engine/model/swatches/VKStockColor.h"
+#include "engine/model/text/VKTextVariable.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+using designmap::indexIn;
+using designmap::madeArray;
+using designmap::madeDictionary;
+
+constexpr int32_t kFirstMojikumiID = 1000;
+constexpr int32_t kTextDecoding = 11;
+
+// The model number of the language table row whose display name is text; 0
+// when none.
+int32_t languageNumberNamed(const char *text) {
+  if (text == nullptr) return 0;
+  for (const VKLanguageRow *row = VKLanguageTable; row->selfName != nullptr && *row->selfName != 0; ++row) {
+    if (row->name != nullptr && std::strcmp(row->name, text) == 0) return row->number;
+  }
+  return 0;
+}
+
+int32_t highestLanguageNumber() {
+  int32_t highest = 0;
+  for (const VKLanguageRow *row = VKLanguageTable; row->selfName != nullptr && *row->selfName != 0; ++row) {
+    highest = std::max(highest, row->number);
+  }
+  return highest;
+}
+
+void setBit(uint32_t *flags, uint32_t bit, bool on) {
+  if (on) {
+    *flags |= bit;
+  } else {
+    *flags &= ~bit;
+  }
+}
+
+// The model's type id of a VariableType name.
+int32_t textVariableType(std::string_view text) {
+  static constexpr int32_t kTypes[] = {
+      kVKVariableCustomText,          kVKVariableFileName,           kVKVariableLastPageNumber,
+      kVKVariableChapterNumber,       kVKVariableOutputDate,         kVKVariableCreationDate,
+      kVKVariableModificationDate,    kVKVariableMatchCharacterStyle, kVKVariableMatchParagraphStyle,
+      kVKVariableXrefPageNumber,      kVKVariableXrefChapterNumber,  kVKVariableLiveCaption,
+  };
+  return kTypes[indexIn(text, {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
+                               "OutputDateType", "CreationDateType", "ModificationDateType",
+                               "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
+                               "XrefChapterNumberType", "LiveCaptionType"})];
+}
+
+struct PageNumberStyleRow {
+  const char *name;
+  int32_t id;
+};
+
+// Page number styles by name, with the model's ids.
+constexpr PageNumberStyleRow kPageNumberStyles[] = {
+    {"UpperRoman", 19478},         {"LowerRoman", 19479},       {"UpperLetters", 19480},
+    {"LowerLetters", 19481},       {"Arabic", 19477},           {"Kanji", 19474},
+    {"DoubleLeadingZeros", 19475}, {"TripleLeadingZeros", 19476}, {"ArabicAlifBaTah", 331601},
+    {"ArabicAbjad", 331602},       {"HebrewBiblical", 331603},  {"HebrewNonStandard", 331604},
+    {"SingleLeadingZeros", 19482}, {"FullWidthArabic", 19483},  {"Hindi", 19484},
+    {"Farsi", 19485},
+};
+
+int32_t pageNumberStyle(std::string_view text) {
+  text = designmap::withoutIDPrefix(text);
+  for (const PageNumberStyleRow &row : kPageNumberStyles) {
+    if (text == row.name) return row.id;
+  }
+  return kVKPageNumberUpperRoman;
+}
+
+const char *const kNumberFormats[] = {"Current", "Arabic", "UpperRoman", "LowerRoman", "UpperLetters",
+                                      "LowerLetters", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
+                                      "DoubleLeadingZeros", "TripleLeadingZeros"};
+
+int32_t numberFormat(std::string_view text) {
+  text = designmap::withoutIDPrefix(text);
+  for (int32_t index = 0; index < static_cast<int32_t>(std::size(kNumberFormats)); ++index) {
+    if (text == kNumberFormats[index]) return index;
+  }
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace vkReader
+
+const char *VKTextVariableTypeName(int32_t typeID) {
+  static const char *const kNames[] = {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
+                                       "OutputDateType", "CreationDateType", "ModificationDateType",
+                                       "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
+                                       "XrefChapterNumberType", "LiveCaptionType"};
+  for (const char *name : kNames) {
+    if (vkReader::textVariableType(name) == typeID) return name;
+  }
+  return "";
+}
+
+namespace vkReader {
+
+int32_t IDMLReader::readLanguage() {
+  auto linguistic = VKRef<VKLinguistic>::adopt(new VKLinguistic());
+  auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
+  int32_t number = 0;
+  const int32_t status = readElementItems("Language", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    VKLinguisticRec &fields = linguistic->record;
+    if (name == "Self") {
+      fields.Self = VKRef<VKString>::adopt(tokenAsString("Language"));
+      if (const int32_t found = languageNumberNamed(fields.Self->cString())) number = found;
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      language->record.Name = VKRef<VKString>::adopt(new VKString(fields.Name.get()));
+      if (const int32_t found = languageNumberNamed(fields.Name->cString())) number = found;
+    } else if (name == "SingleQuotes") {
+      fields.SingleQuotes[0] = fields.SingleQuotes[1] = 0;
+    } else if (name == "DoubleQuotes") {
+      fields.DoubleQuotes[0] = fields.DoubleQuotes[1] = 0;
+    } else if (name == "PrimaryLanguageName") {
+      fields.PrimaryLanguageName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "SublanguageName") {
+      fields.SublanguageName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "HyphenationVendor") {
+      fields.HyphenationVendor = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "SpellingVendor") {
+      fields.SpellingVendor = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Id") {
+      fields.Id = tokenAsInt();
+    }
+    return 0;
+  });
+  const char *displayName = language->record.Name ? language->record.Name->cString() : "";
+  if (number == 0) {
+    // A language the table does not know keeps a number of its own, so that
+    // languages of this kind do not replace one another.
+    number = highestLanguageNumber() + 1 + unmatchedLanguages_++;
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorUnknownLanguage, displayName);
+  }
+  linguistic->record.number = number;
+  language->record.number = number;
+  designmapLanguages_.emplace_back(displayName);
+  madeDictionary(&dataRec->linguistics)->setObjectForKey(linguistic.get(), number, 0, 0);
+  madeDictionary(&dataRec->languages)->setObjectForKey(language.get(), number, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readKinsokuTable() {
+  VKBinaryDict *tables = madeDictionary(&dataRec->kinsokuTables);
+  auto table = VKRef<VKKinsoku>::adopt(new VKKinsoku());
+  VKKinsokuRec &fields = table->record;
+  fields.id = static_cast<int32_t>(tables->count()) + 1;
+  const int32_t status = readElementItems("KinsokuTable", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = VKRef<VKString>::adopt(tokenAsString("KinsokuTable"));
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.kind = indexIn(token_, {"", "kHardKinsokuName", "kSoftKinsokuName", "kKoreanKinsokuName",
+                                     "kSimpChineseKinsokuName", "kTradChineseKinsokuName"});
+    } else if (name == "CantBeginLineChars") {
+      fields.CantBeginLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "CantEndLineChars") {
+      fields.CantEndLineChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "HangingPunctuationChars") {
+      fields.HangingPunctuationChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "CantBeSeparatedChars") {
+      fields.CantBeSeparatedChars = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    }
+    return 0;
+  });
+  tables->setObjectForKey(table.get(), fields.id, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readMojikumiTable() {
+  VKBinaryDict *tables = madeDictionary(&dataRec->mojikumiTables);
+  auto table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
+  VKMojikumiRec &fields = table->record;
+  fields.id = static_cast<int32_t>(tables->count()) + kFirstMojikumiID;
+  const int32_t status = readElementItems("MojikumiTable", [&](const std::string &name, bool isChild) {
+    if (isChild) return readPropertiesBlock("MojikumiTable", nullptr);
+    if (name == "Self") {
+      fields.Self = VKRef<VKString>::adopt(tokenAsString("MojikumiTable"));
+      static constexpr char kDefaultName[] = "kmojikumidefaultname";
+      const char *text = fields.Self->cString();
+      const size_t length = std::strlen(kDefaultName);
+      bool builtIn = std::strlen(text) >= length;
+      for (size_t index = 0; builtIn && index < length; ++index) {
+        char c = text[index];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        builtIn = c == kDefaultName[index];
+      }
+      if (builtIn) {
+        int32_t number = 0;
+        for (const char *digit = text + length; *digit >= '0' && *digit <= '9' && number < 100000; ++digit) {
+          number = number * 10 + (*digit - '0');
+        }
+        fields.builtInSet = number;
+      }
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "BasedOnMojikumiSet") {
+      fields.basedOnSet = tokenAsEnum(designmap::kMojikumiSetTable);
+      fields.BasedOnMojikumiSet = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    }
+    return 0;
+  });
+  tables->setObjectForKey(table.get(), fields.id, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readNumberingList() {
+  VKBinaryDict *lists = madeDictionary(&dataRec->numberingLists);
+  auto list = VKRef<VKNumberingList>::adopt(new VKNumberingList());
+  VKNumberingListRec &fields = list->record;
+  fields.Self = static_cast<int32_t>(lists->count()) + 1;
+  const int32_t status = readElementItems("NumberingList", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "ContinueNumbersAcrossStories") {
+      fields.ContinueNumbersAcrossStories = tokenIsTrue() ? 1 : 0;
+    } else if (name == "ContinueNumbersAcrossDocuments") {
+      fields.ContinueNumbersAcrossDocuments = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+  lists->setObjectForKey(list.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readNamedGrid() {
+  VKBinaryDict *grids = madeDictionary(&dataRec->namedGrids);
+  auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
+  VKNamedGridRec &fields = grid->record;
+  fields.Self = static_cast<int32_t>(grids->count()) + 1;
+  fields.gridDataInformation = VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
+  const int32_t status = readElementItems("NamedGrid", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      if (name == "GridDataInformation" || name == "GridDataInformation/") {
+        if (name.back() == '/') emptyElement_ = true;
+        return readGridDataInformation(fields.gridDataInformation.get());
+      }
+      return kItemNotHandled;
+    }
+    if (name == "Name") fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    return 0;
+  });
+  grids->setObjectForKey(grid.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readGridDataInformation(VKGridDataInformation *grid) {
+  if (grid == nullptr) return 0;
+  VKGridDataInformationRec &fields = grid->record;
+  fields.value = 1;
+  return readElementItems("GridDataInformation", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("GridDataInformation", [&](VKBinaryDict *block) {
+        if (VKString *font = designmap::propertyValue(block, "AppliedFont")) {
+          fields.AppliedFont = VKRef<VKString>::adopt(font);
+        }
+      });
+    }
+    if (name == "FontStyle") {
+      fields.value = 1;
+      fields.FontStyle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "PointSize") {
+      fields.PointSize = tokenAsDouble();
+    } else if (name == "CharacterAki") {
+      fields.CharacterAki = tokenAsDouble();
+    } else if (name == "LineAki") {
+      fields.LineAki = tokenAsDouble();
+    } else if (name == "CharacterCountSize") {
+      fields.CharacterCountSize = tokenAsDouble();
+    } else if (name == "HorizontalScale") {
+      fields.HorizontalScale = tokenAsDouble() / 100;
+    } else if (name == "VerticalScale") {
+      fields.VerticalScale = tokenAsDouble() / 100;
+    } else if (name == "LineAlignment") {
+      fields.LineAlignment = tokenAsEnum(designmap::kLineAlignmentTable);
+    } else if (name == "GridAlignment") {
+      fields.GridAlignment = tokenAsEnum(designmap::kGridAlignmentTable);
+    } else if (name == "CharacterAlignment") {
+      fields.CharacterAlignment = tokenAsEnum(designmap::kCharacterAlignmentTable);
+    } else if (name == "GridView") {
+      fields.GridView = tokenAsEnum(designmap::kGridViewTable);
+    } else if (name == "CharacterCountLocation") {
+      fields.CharacterCountLocation = tokenAsEnum(designmap::kCharacterCountLocationTable);
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readTextVariable() {
+  VKBinaryDict *variables = madeDictionary(&dataRec->textVariables);
+  auto variable = VKRef<VKTextVariable>::adopt(new VKTextVariable());
+  VKTextVariableRec &fields = variable->record;
+  fields.number = static_cast<int32_t>(variables->count()) + 1;
+
+  // The one preference child that says how the variable's text is formed.
+  auto readPreference = [&](const std::string &childName) -> int32_t {
+    const std::string elementName = childName.back() == '/' ? childName.substr(0, childName.size() - 1) : childName;
+    if (childName.back() == '/') emptyElement_ = true;
+    return readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
+      if (isChild) {
+        if (elementName == "CustomTextVariablePreference") {
+          return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+            if (VKString *contents = designmap::propertyValue(block, "Contents")) {
+              fields.formatOrContents = VKRef<VKString>::adopt(contents);
+            }
+          });
+        }
+        return kItemNotHandled;
+      }
+      if (name == "TextBefore") {
+        fields.TextBefore = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "TextAfter") {
+        fields.TextAfter = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      } else if (name == "Format") {
+        if (elementName == "DateVariablePreference") {
+          fields.formatOrContents = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else {
+          fields.formatOrProvider = numberFormat(token_);
+        }
+      } else if (name == "IncludePath") {
+        setBit(&fields.flags, kVKTextVariableIncludePath, tokenIsTrue());
+      } else if (name == "IncludeExtension") {
+        setBit(&fields.flags, kVKTextVariableIncludeExtension, tokenIsTrue());
+      } else if (name == "MetadataProviderName") {
+        fields.formatOrProvider = tokenAsEnum(designmap::kLinkInfoTable);
+      } else if (name == "Scope") {
+        fields.Scope = indexIn(token_, {"DocumentScope", "SectionScope"});
+      } else if (name == "AppliedCharacterStyle") {
+        if (token_ != "n") fields.AppliedCharacterStyle = VKRef<VKString>::adopt(tokenAsString("CharacterStyle"));
+      } else if (name == "AppliedParagraphStyle") {
+        if (token_ != "n") fields.AppliedParagraphStyle = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+      } else if (name == "SearchStrategy") {
+        fields.SearchStrategy = indexIn(token_, {"FirstOnPage", "LastOnPage"});
+      } else if (name == "ChangeCase") {
+        fields.ChangeCase = indexIn(token_, {"None", "Uppercase", "Lowercase", "Titlecase", "Sentencecase"});
+      } else if (name == "DeleteEndPunctuation") {
+        setBit(&fields.flags, kVKTextVariableDeleteEndPunctuation, tokenIsTrue());
+      }
+      return 0;
+    });
+  };
+
+  const int32_t status = readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      // A failed value inside the preference does not stop the read.
+      const int32_t result = readPreference(name);
+      return result == -3 && failure_ == 0 ? 0 : result;
+    }
+    if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+    } else if (name == "VariableType") {
+      fields.VariableType = textVariableType(token_);
+    }
+    return 0;
+  });
+  variables->setObjectForKey(variable.get(), fields.number, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readLayer() {
+  VKBinaryDict *layers = madeDictionary(&dataRec->layers);
+  auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
+  VKDocLayerRec &fields = layer->record;
+  fields.Self = static_cast<int32_t>(layers->count()) + 1;
+  fields.orderIndex = static_cast<int32_t>(layers->count());
+  const int32_t status = readElementItems("Layer", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("Layer", [&](VKBinaryDict *block) {
+        VKString *color = designmap::propertyValue(block, "LayerColor");
+        if (color == nullptr) return;
+        const std::string colorName(designmap::withoutIDPrefix(color->cString()));
+        color->release();
+        if (colorName.empty()) return;
+        fields.LayerColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
+        VKGetStockColorRGB(dataRec, fields.LayerColor, fields.layerColor);
+      });
+    }
+    static const char *const kFlagNames[] = {"Visible", "Locked", "IgnoreWrap", "ShowGuides",
+                                             "LockGuides", "UI", "Expendable", "Printable"};
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else {
+      for (uint32_t bit = 0; bit < 8; ++bit) {
+        if (name == kFlagNames[bit]) setBit(&fields.flags, 1u << bit, tokenIsTrue());
+      }
+    }
+    return 0;
+  });
+  layers->setObjectForKey(layer.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readSection() {
+  VKBinaryDict *sections = madeDictionary(&dataRec->sections);
+  auto section = VKRef<VKSection>::adopt(new VKSection());
+  VKSectionRec &fields = section->record;
+  fields.Self = static_cast<int32_t>(sections->count()) + 1;
+  const int32_t status = readElementItems("Section", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("Section", [&](VKBinaryDict *block) {
+        if (VKString *style = designmap::propertyValue(block, "PageNumberStyle")) {
+          fields.PageNumberStyle = pageNumberStyle(style->cString());
+          style->release();
+        }
+      });
+    }
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "AlternateLayout") {
+      fields.AlternateLayout = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Marker") {
+      fields.Marker = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "SectionPrefix") {
+      fields.SectionPrefix = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Length") {
+      fields.Length = tokenAsInt();
+    } else if (name == "AlternateLayoutLength") {
+      fields.AlternateLayoutLength = tokenAsInt();
+    } else if (name == "PageNumberStart") {
+      fields.PageNumberStart = tokenAsInt();
+    } else if (name == "PageStart") {
+      fields.PageStart = tokenAsObjectID(nullptr);
+    } else if (name == "Pagination") {
+      fields.Pagination = indexIn(token_, {"AutoPaginate", "FromLastPage"});
+    } else if (name == "ContinueNumbering") {
+      setBit(&fields.flags, kVKSectionContinueNumbering, tokenIsTrue());
+    } else if (name == "IncludeSectionPrefix") {
+      setBit(&fields.flags, kVKSectionIncludeSectionPrefix, tokenIsTrue());
+    } else if (name == "PageNumberStyle") {
+      fields.PageNumberStyle = pageNumberStyle(token_);
+    }
+    return 0;
+  });
+  sections->setObjectForKey(section.get(), fields.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readDocumentUser() {
+  auto user = VKRef<VKDocUser>::adopt(new VKDocUser());
+  madeArray(&dataRec->documentUsers)->addObject(user.get());
+  return readElementItems("DocumentUser", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("DocumentUser", [&](VKBinaryDict *block) {
+        if (VKString *color = designmap::propertyValue(block, "UserColor")) {
+          setToken(color->cString());
+          color->release();
+          user->record.UserColor = tokenAsEnum(designmap::kUIColorTable);
+        }
+      });
+    }
+    if (name == "UserName") user->record.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    return 0;
+  });
+}
+
+}  // namespace vkReader

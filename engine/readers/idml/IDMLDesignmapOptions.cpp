@@ -1,0 +1,296 @@
+// designmap.xml: the document-wide option elements and the labels of the
+// Document's own Properties block.
+
+#include <cstring>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+using designmap::indexIn;
+
+constexpr int64_t kLongestLabelValue = 256;
+
+template <typename Bits>
+void setBit(Bits *flags, unsigned bit, bool on) {
+  if (on) {
+    *flags = static_cast<Bits>(*flags | (1u << bit));
+  } else {
+    *flags = static_cast<Bits>(*flags & ~(1u << bit));
+  }
+}
+
+void replaceString(VKString **slot, VKString *value) {
+  VKReleaseAndNull(slot);
+  *slot = value;
+}
+
+// Numbering style ids by their index in the numbering-style names; other
+// indexes give Arabic.
+int32_t numberingStyleID(int32_t index) {
+  struct Row {
+    int32_t index;
+    int32_t id;
+  };
+  static constexpr Row kRows[] = {
+      {0, 51720}, {1, 51721}, {2, 51725},  {3, 51726},   {5, 51722},   {6, 51796},   {7, 51799},
+      {8, 51798}, {9, 51797}, {10, 51800}, {11, 331590}, {12, 331591}, {13, 331592}, {14, 331593},
+  };
+  for (const Row &row : kRows) {
+    if (row.index == index) return row.id;
+  }
+  return 51719;
+}
+
+}  // namespace
+
+int32_t IDMLReader::readEndnoteOption() {
+  VKEndnoteOption &options = dataRec->endnoteOption;
+  return readElementItems("EndnoteOption", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("EndnoteOption", [&](VKBinaryDict *block) {
+        // Each value goes through the token buffer, so that "$ID/" is dropped.
+        auto enumOf = [&](const char *property, std::initializer_list<const char *> names, auto store) {
+          VKString *value = designmap::propertyValue(block, property);
+          if (value == nullptr) return;
+          setToken(value->cString());
+          value->release();
+          store(indexIn(token_, names));
+        };
+        if (VKString *style = designmap::propertyValue(block, "EndnoteNumberingStyle")) {
+          setToken(style->cString());
+          style->release();
+          options.EndnoteNumberingStyle = numberingStyleID(tokenAsEnum(designmap::kNumberingStyleTable));
+        }
+        enumOf("RestartEndnoteNumbering", {"Continuous", "StoryRestart"},
+               [&](int32_t v) { options.RestartEndnoteNumbering = static_cast<int16_t>(v); });
+        enumOf("EndnoteMarkerPositioning", {"NormalMarker", "SuperscriptMarker", "SubscriptMarker", "RubyMarker"},
+               [&](int32_t v) { options.EndnoteMarkerPositioning = static_cast<int16_t>(v); });
+        enumOf("ScopeValue", {"StoryScope", "EndnoteDocumentScope"},
+               [&](int32_t v) { options.ScopeValue = static_cast<uint16_t>(v); });
+        enumOf("FrameCreateOption", {"LoadEndnotePlaceGun", "NewPage"},
+               [&](int32_t v) { options.FrameCreateOption = static_cast<uint16_t>(v); });
+        enumOf("ShowEndnotePrefixSuffix",
+               {"NoPrefixSuffix", "PrefixSuffixReference", "PrefixSuffixMarker", "PrefixSuffixBoth"},
+               [&](int32_t v) { options.ShowEndnotePrefixSuffix = static_cast<uint16_t>(v); });
+      });
+    }
+    if (name == "TitleCheck") {
+      options.TitleCheck = tokenIsTrue() ? 1 : 0;
+    } else if (name == "EndnoteTitle") {
+      replaceString(&options.EndnoteTitle, tokenAsString(nullptr));
+    } else if (name == "EndnoteSeparatorText") {
+      replaceString(&options.EndnoteSeparatorText, tokenAsString(nullptr));
+    } else if (name == "EndnotePrefix") {
+      replaceString(&options.EndnotePrefix, tokenAsString(nullptr));
+    } else if (name == "EndnoteSuffix") {
+      replaceString(&options.EndnoteSuffix, tokenAsString(nullptr));
+    } else if (name == "StartEndnoteNumberAt") {
+      options.StartEndnoteNumberAt = tokenAsInt();
+    } else if (name == "EmptyPageDeletion") {
+      options.EmptyPageDeletion = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options) {
+  return readElementItems("TextFrameFootnoteOptionsObject", [&](const std::string &name, bool isChild) {
+    if (isChild || options == nullptr) return kItemNotHandled;
+    if (name == "EnableOverrides") {
+      options->EnableOverrides = tokenIsTrue() ? 1 : 0;
+    } else if (name == "SpanFootnotesAcross") {
+      options->SpanFootnotesAcross = tokenIsTrue() ? 1 : 0;
+    } else if (name == "MinimumSpacingOption") {
+      options->MinimumSpacingOption = tokenAsDouble();
+    } else if (name == "SpaceBetweenFootnotes") {
+      options->SpaceBetweenFootnotes = tokenAsDouble();
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readLinkedStoryOption() {
+  uint8_t &bits = dataRec->linkedStoryOptions;
+  bits |= 1;
+  return readElementItems("LinkedStoryOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    const int32_t bit = indexIn(name, {"", "UpdateWhileSaving", "WarnOnUpdateOfEditedStory", "RemoveForcedLineBreaks",
+                                       "ApplyStyleMappings"});
+    if (bit > 0) setBit(&bits, static_cast<unsigned>(bit), tokenIsTrue());
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readLinkedPageItemOption() {
+  uint8_t &bits = dataRec->linkedPageItemOption.flags;
+  return readElementItems("LinkedPageItemOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    static const char *const kNames[] = {"UpdateLinkWhileSaving", "WarnOnUpdateOfEditedPageItem",
+                                         "PreserveSizeAndShape",  "PreserveAppearance",
+                                         "PreserveInteractivity", "PreserveFrameContent",
+                                         "PreserveOthers"};
+    for (unsigned bit = 0; bit < std::size(kNames); ++bit) {
+      if (name == kNames[bit]) setBit(&bits, bit, tokenIsTrue());
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readParaStyleMapping() {
+  return readElementItems("ParaStyleMapping", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+int32_t IDMLReader::readTaggedPDFPreference() {
+  return readElementItems("TaggedPDFPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "StructureOrder") dataRec->StructureOrder = indexIn(token_, {"UseArticles", "UseXMLStructure"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readWatermarkPreference() {
+  VKWatermarkPreference &watermark = dataRec->watermarkPreference;
+  return readElementItems("WatermarkPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("WatermarkPreference", [&](VKBinaryDict *block) {
+        if (VKString *color = designmap::propertyValue(block, "WatermarkFontColor")) {
+          const std::string colorName(designmap::withoutIDPrefix(color->cString()));
+          color->release();
+          watermark.WatermarkFontColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
+        }
+      });
+    }
+    if (name == "WatermarkVisibility") {
+      setBit(&watermark.flags, 0, tokenIsTrue());
+    } else if (name == "WatermarkDoPrint") {
+      setBit(&watermark.flags, 1, tokenIsTrue());
+    } else if (name == "WatermarkDrawInBack") {
+      setBit(&watermark.flags, 2, tokenIsTrue());
+    } else if (name == "WatermarkText") {
+      replaceString(&watermark.WatermarkText, tokenAsString(nullptr));
+    } else if (name == "WatermarkFontFamily") {
+      replaceString(&watermark.WatermarkFontFamily, tokenAsString(nullptr));
+    } else if (name == "WatermarkFontStyle") {
+      replaceString(&watermark.WatermarkFontStyle, tokenAsString(nullptr));
+    } else if (name == "WatermarkFontPointSize") {
+      watermark.WatermarkFontPointSize = tokenAsInt();
+    } else if (name == "WatermarkOpacity") {
+      watermark.WatermarkOpacity = tokenAsInt();
+    } else if (name == "WatermarkRotation") {
+      watermark.WatermarkRotation = tokenAsInt();
+    } else if (name == "WatermarkHorizontalPosition") {
+      watermark.WatermarkHorizontalPosition = indexIn(token_, {"WatermarkHLeft", "WatermarkHCenter", "WatermarkHRight"});
+    } else if (name == "WatermarkVerticalPosition") {
+      watermark.WatermarkVerticalPosition = indexIn(token_, {"WatermarkVTop", "WatermarkVCenter", "WatermarkVBottom"});
+    } else if (name == "WatermarkHorizontalOffset") {
+      watermark.WatermarkHorizontalOffset = tokenAsDouble();
+    } else if (name == "WatermarkVerticalOffset") {
+      watermark.WatermarkVerticalOffset = tokenAsDouble();
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readConditionalTextPreference() {
+  return readElementItems("ConditionalTextPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "ShowConditionIndicators") {
+      dataRec->ShowConditionIndicators =
+          indexIn(token_, {"ShowIndicators", "ShowAndPrintIndicators", "HideIndicators"});
+    } else if (name == "ActiveConditionSet" && token_ == "n") {
+      dataRec->ActiveConditionSet = 0;
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readAdjustLayoutPreference(VKLayoutAdjustmentPreference *options) {
+  return readElementItems("AdjustLayoutPreference", [&](const std::string &name, bool isChild) {
+    if (isChild || options == nullptr) return kItemNotHandled;
+    const int32_t bit = indexIn(name, {"", "EnableAdjustLayout", "AllowLockedObjectsToAdjust",
+                                       "AllowFontSizeAndLeadingAdjustment", "EnableAutoAdjustMargins",
+                                       "ImposeFontSizeRestriction"});
+    if (bit > 0) {
+      setBit(&options->flags, static_cast<unsigned>(bit), tokenIsTrue());
+    } else if (name == "MinimumFontSize") {
+      options->MinimumFontSize = tokenAsDouble();
+    } else if (name == "MaximumFontSize") {
+      options->MaximumFontSize = tokenAsDouble();
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readHTMLFXLExportPreference() {
+  return readElementItems("HTMLFXLExportPreference", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+int32_t IDMLReader::readPublishExportPreference() {
+  return readElementItems("PublishExportPreference", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+int32_t IDMLReader::readDocumentLabels() {
+  if (emptyElement_) {
+    emptyElement_ = false;
+    readToken(kTokenName);
+    return failure_;
+  }
+  VKBinaryDict *block = nullptr;
+  readProperties("Label", &block);
+  const char *applicationName = dataRec->applicationName != nullptr ? dataRec->applicationName->cString() : nullptr;
+  for (int64_t index = 0; block != nullptr && index < block->count(); ++index) {
+    auto *label = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+    if (label == nullptr || !label->record.Name || std::strcmp(label->record.Name->cString(), "Label") != 0 ||
+        !label->record.children) {
+      continue;
+    }
+    VKBinaryDict *pairs = label->record.children.get();
+    for (int64_t pairIndex = 0; pairIndex < pairs->count(); ++pairIndex) {
+      auto *pair = dynamic_cast<VKProperty *>(pairs->objectAtIndex(pairIndex));
+      if (pair == nullptr || !pair->record.Name || std::strcmp(pair->record.Name->cString(), "KeyValuePair") != 0 ||
+          !pair->record.attributes) {
+        continue;
+      }
+      auto entry = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+      VKArray *attributes = pair->record.attributes.get();
+      for (int64_t at = 0; at < attributes->count(); ++at) {
+        auto *attribute = dynamic_cast<VKPropertyAttribute *>(attributes->objectAtIndex(at));
+        if (attribute == nullptr || !attribute->record.name || !attribute->record.value) break;
+        const char *name = attribute->record.name->cString();
+        VKString *value = attribute->record.value.get();
+        if (std::strcmp(name, "Key") == 0) {
+          const char *key = value->cString();
+          if ((applicationName != nullptr && std::strcmp(key, applicationName) == 0) ||
+              std::strcmp(key, "OEBExportOptions") == 0 || std::strcmp(key, "XHTMLExportOptions") == 0) {
+            entry->record.Key = VKRef<VKString>();
+            break;
+          }
+          entry->record.Key = VKRef<VKString>::retain(value);
+        } else if (std::strcmp(name, "Value") == 0) {
+          if (value->length() > kLongestLabelValue) break;
+          entry->record.Value = VKRef<VKString>::retain(value);
+        }
+      }
+      if (entry->record.Key && entry->record.Value) designmap::madeArray(&dataRec->keyValues)->addObject(entry.get());
+    }
+  }
+  VKReleaseAndNull(&block);
+  return failure_;
+}
+
+}  // namespace vkReader
