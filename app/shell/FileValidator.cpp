@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "app/shell/VelkAppTool.h"
 #include "bridge/facade/DSDocumentHelper.h"
@@ -27,28 +31,41 @@ bool isOpenable(const std::string &path) {
   });
 }
 
-std::vector<std::string> documentFiles(const std::string &path) {
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Lists a folder once per hand-over: a link back to a folder already listed
+// (a cycle of links, or a second way to the same folder) is skipped.
+void collectDocumentFiles(const std::string &path, std::set<FolderId> &visited,
+                          std::vector<std::string> &files) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return {};
+  if (error || !std::filesystem::exists(status)) return;
   if (!std::filesystem::is_directory(status)) {
-    if (isOpenable(path)) return {path};
-    return {};
+    if (isOpenable(path)) files.push_back(path);
+    return;
   }
-  std::vector<std::string> files;
-  std::filesystem::directory_iterator entries(expandTilde(path), error);
-  if (error) return {};
+  const std::string folder = expandTilde(path);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return;
+  if (!visited.insert({info.st_dev, info.st_ino}).second) return;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
   for (const auto &entry : entries) {
     const std::string entryPath = entry.path().string();
     std::error_code entryError;
     if (!std::filesystem::exists(entryPath, entryError)) continue;
-    if (std::filesystem::is_directory(entryPath, entryError)) {
-      const std::vector<std::string> inner = documentFiles(entryPath);
-      files.insert(files.end(), inner.begin(), inner.end());
-    } else if (isOpenable(entryPath)) {
-      files.push_back(entryPath);
-    }
+    collectDocumentFiles(entryPath, visited, files);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> documentFiles(const std::string &path) {
+  std::set<FolderId> visited;
+  std::vector<std::string> files;
+  collectDocumentFiles(path, visited, files);
   return files;
 }
 
