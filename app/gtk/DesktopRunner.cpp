@@ -65,7 +65,8 @@ Glib::RefPtr<Gio::Menu> toolkitMenu(const std::vector<MenuItem> &items) {
   for (const MenuItem &item : items) {
     if (item.tag == 14103) continue;
     if (item.submenu) {
-      menu->append_submenu(item.title, toolkitMenu(*item.submenu));
+      // A menu the adjustment emptied is left out.
+      if (!item.submenu->empty()) menu->append_submenu(item.title, toolkitMenu(*item.submenu));
     } else {
       auto entry = Gio::MenuItem::create(item.title, item.action.empty() ? "" : "app." + item.action);
       if (!item.accelerator.empty()) entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(item.accelerator));
