@@ -28,6 +28,24 @@ void GLibMainLoop::wakeUp() {
   g_source_unref(source);
 }
 
+void GLibMainLoop::wakeUpAfter(std::chrono::milliseconds delay) {
+  GSource *source = g_timeout_source_new(static_cast<guint>(delay.count()));
+  g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&GLibMainLoop::dispatchTimer), this,
+                        nullptr);
+  g_source_attach(source, context_);
+  g_source_unref(source);
+}
+
+int GLibMainLoop::dispatchTimer(void *self) {
+  MainQueue::drain();
+  // Delayed work still waiting (queued while this timer ran, or a timer
+  // that came a little early) gets a timer of its own.
+  if (const auto next = MainQueue::nextDelayedDue()) {
+    static_cast<GLibMainLoop *>(self)->wakeUpAfter(*next);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 int GLibMainLoop::dispatch(void *self) {
   // Cleared first: work queued during the drain wakes the loop again.
   static_cast<GLibMainLoop *>(self)->pending_.store(false);

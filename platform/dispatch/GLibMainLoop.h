@@ -2,7 +2,8 @@
 
 // The main-queue adapter of a GLib main loop (the GTK and GIO applications'
 // loop): queued work wakes the loop through an idle source on its context,
-// and the loop drains the queue on the main thread.
+// and delayed work through a timeout source; the loop drains the queue on
+// the main thread.
 
 #include <atomic>
 
@@ -23,9 +24,11 @@ class GLibMainLoop : public MainLoopAdapter {
   GLibMainLoop &operator=(const GLibMainLoop &) = delete;
 
   void wakeUp() override;
+  void wakeUpAfter(std::chrono::milliseconds delay) override;
 
  private:
   static int dispatch(void *self);
+  static int dispatchTimer(void *self);
 
   GMainContext *context_;
   // A wake-up is waiting on the context: later ones need no source of their

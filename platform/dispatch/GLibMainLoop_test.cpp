@@ -66,6 +66,26 @@ TEST_F(GLibMainLoopTest, WorkQueuedByWorkRunsOnALaterIteration) {
   EXPECT_TRUE(second.load());
 }
 
+TEST_F(GLibMainLoopTest, DelayedWorkRunsFromTheLoopWhenDue) {
+  GLibMainLoop loop(context_);
+  MainQueue::attach(&loop);
+  std::atomic<int> order{0};
+  int later = -1;
+  int sooner = -1;
+  std::atomic<bool> done{false};
+  MainQueue::runAfter(std::chrono::milliseconds(40), [&] {
+    later = order++;
+    done = true;
+  });
+  MainQueue::runAfter(std::chrono::milliseconds(5), [&] { sooner = order++; });
+  EXPECT_TRUE(MainQueue::nextDelayedDue().has_value());
+  // Blocking iterations: only the timers can wake the context.
+  for (int round = 0; round < 100 && !done.load(); ++round) g_main_context_iteration(context_, TRUE);
+  EXPECT_EQ(sooner, 0);
+  EXPECT_EQ(later, 1);
+  EXPECT_FALSE(MainQueue::nextDelayedDue().has_value());
+}
+
 TEST_F(GLibMainLoopTest, DestroyingTheAdapterDetachesItAndLeavesNoSource) {
   {
     GLibMainLoop loop(context_);
