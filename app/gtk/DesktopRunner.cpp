@@ -208,7 +208,10 @@ int runHeadless(const LaunchOptions &launch) {
   application->signal_command_line().connect(
       [&](const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine) -> int {
         const LaunchOptions options = optionsFromCommandLine(commandLine);
-        if (options.items.empty() && !options.resetPreferences) return 0;
+        if (options.items.empty() && !options.resetPreferences) {
+          AppDelegate::printUsage(std::cout);
+          return 0;
+        }
         const int status = delegate.handleCommandLine(options);
         // Work handed to the main queue by the command (alerts from other
         // threads) runs before the process ends.

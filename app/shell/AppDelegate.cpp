@@ -66,7 +66,9 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
   return failed == 0 && canceled == 0 && finished > 0 ? 0 : 1;
 }
 
-void printUsage(std::ostream &out) {
+}  // namespace
+
+void AppDelegate::printUsage(std::ostream &out) {
   const std::string name = AppIdentity::urlScheme();
   out << AppIdentity::productName() << " " << AppIdentity::bundleShortVersion().value_or("")
       << "\n";
@@ -75,6 +77,8 @@ void printUsage(std::ostream &out) {
   out << "       " << name << " [--edition NAME] --reset-preferences [--full]\n";
   out << "       " << name << " [--edition NAME] --edition-info\n";
 }
+
+namespace {
 
 // A scheme ("belvo:", "file:") at the start of a command-line item.
 bool hasScheme(const std::string &text) {

@@ -55,6 +55,8 @@ class AppDelegate : public URLSchemeTarget {
                  std::ostream &errors, const std::atomic<bool> *cancelRequest);
 
   static AppDelegate &shared();
+  // How to start the program.
+  static void printUsage(std::ostream &out);
 
   // Start-up, first half: the reset prompt when asked for (Ctrl+Alt held or
   // "--reset-preferences"), the registered defaults, the main menu.

@@ -10,6 +10,7 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/FileValidator.h"
 #include "app/shell/HelpHandler.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/URLSchemeManager.h"
@@ -228,6 +229,20 @@ TEST_F(ShellTest, FoldersOpenEachDocumentOnceAndLinkCyclesEnd) {
   }
   // A path with "~" is taken as it stands by the existence check.
   EXPECT_FALSE(AppDelegate::shared().openFile("~/in/one.pdf"));
+}
+
+TEST_F(ShellTest, DragsAreJudgedByTheirFirstFile) {
+  touch(path("a b.pdf"));
+  touch(path("notes.txt"), "words");
+  const std::string pdf = "file://" + path("a%20b.pdf").string();
+  const std::string text = "file://" + path("notes.txt").string();
+  EXPECT_TRUE(FileValidator::isOpenableDrag("# dragged\r\n" + pdf + "\r\n" + text + "\r\n"));
+  EXPECT_FALSE(FileValidator::isOpenableDrag(text + "\r\n" + pdf + "\r\n"));
+  EXPECT_TRUE(FileValidator::isOpenableDrag("file://" + folder_.path().string()));
+  EXPECT_FALSE(FileValidator::isOpenableDrag("https://example.org/a.pdf"));
+  EXPECT_FALSE(FileValidator::isOpenableDrag(""));
+  EXPECT_EQ(FileValidator::pathsOfURIList(pdf + "\nhttps://x/y\n" + text),
+            (std::vector<std::string>{path("a b.pdf").string(), path("notes.txt").string()}));
 }
 
 TEST_F(ShellTest, ManyDocumentsAreConfirmedFirst) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include <sys/stat.h>
 
 #include "app/shell/VelkAppTool.h"
+#include "app/values/URLComponents.h"
 #include "bridge/facade/DSDocumentHelper.h"
 
 namespace FileValidator {
@@ -32,6 +34,31 @@ bool isOpenable(const std::string &path) {
 }
 
 namespace {
+
+// The items of a "text/uri-list": one URI a line, "#" lines are comments.
+std::vector<std::string> uriListItems(const std::string &uriList) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start < uriList.size()) {
+    size_t end = uriList.find('\n', start);
+    if (end == std::string::npos) end = uriList.size();
+    std::string line = uriList.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') items.push_back(line);
+    start = end + 1;
+  }
+  return items;
+}
+
+// The local path of a "file:" URI; none for any other.
+std::optional<std::string> localPath(const std::string &uri) {
+  const auto url = URLComponents::parse(uri);
+  if (!url || !url->scheme || *url->scheme != "file") return std::nullopt;
+  if (url->authority && !url->authority->empty() && *url->authority != "localhost") {
+    return std::nullopt;
+  }
+  return percentDecoded(url->path);
+}
 
 using FolderId = std::pair<dev_t, ino_t>;
 
@@ -67,6 +94,21 @@ std::vector<std::string> documentFiles(const std::string &path) {
   std::vector<std::string> files;
   collectDocumentFiles(path, visited, files);
   return files;
+}
+
+std::vector<std::string> pathsOfURIList(const std::string &uriList) {
+  std::vector<std::string> paths;
+  for (const std::string &item : uriListItems(uriList)) {
+    if (auto path = localPath(item)) paths.push_back(*path);
+  }
+  return paths;
+}
+
+bool isOpenableDrag(const std::string &uriList) {
+  const std::vector<std::string> items = uriListItems(uriList);
+  if (items.empty()) return false;
+  const std::optional<std::string> path = localPath(items.front());
+  return path && isOpenable(*path);
 }
 
 }  // namespace FileValidator
