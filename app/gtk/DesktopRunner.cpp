@@ -11,7 +11,9 @@
 #include <gtkmm.h>
 
 #include "app/export/ConversionViewController.h"
+#include "app/gtk/GtkPrinter.h"
 #include "app/gtk/GtkUI.h"
+#include "app/ui/Printer.h"
 #include "app/shell/EditionChoice.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
@@ -149,6 +151,7 @@ int runGui(const LaunchOptions &launch) {
     MainQueue::attach(&loop);
     gtkUI = std::make_shared<GtkUI>(application);
     ui::setCurrent(gtkUI);
+    ui::setCurrentPrinter(std::make_shared<GtkPrinter>(application));
     delegate.applicationWillFinishLaunching(launch);
     delegate.setConversionStarter([&conversions](const std::string &path) { conversions.start(path); });
     addActions(application);
@@ -184,6 +187,7 @@ int runGui(const LaunchOptions &launch) {
     conversions.finish();
     MainQueue::detach();
     ui::setCurrent(nullptr);
+    ui::setCurrentPrinter(nullptr);
   });
   std::vector<std::string> arguments = gProcessArguments;
   std::vector<char *> argv = argvOf(arguments);
@@ -201,6 +205,7 @@ int runHeadless(const LaunchOptions &launch) {
     MainQueue::setMainThread();
     MainQueue::attach(&loop);
     ui::setCurrent(ui::HeadlessUI::fromEnvironment(std::cerr));
+    ui::setCurrentPrinter(std::make_shared<ui::PDFFilePrinter>());
     delegate.applicationWillFinishLaunching(launch);
     addActions(application);
     delegate.applicationDidFinishLaunching();

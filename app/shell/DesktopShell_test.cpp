@@ -16,6 +16,8 @@
 #include "app/shell/URLSchemeManager.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/ui/HeadlessUI.h"
+#include "app/ui/Printer.h"
+#include "platform/canvas/Canvas.h"
 #include "app/ui/UILog.h"
 #include "platform/dispatch/MainQueue.h"
 #include "testing/ScopedEnvironment.h"
@@ -400,6 +402,37 @@ TEST_F(ShellTest, HelpAnchorsAndDocumentationLinks) {
   EXPECT_TRUE(HelpHandler::alertShowHelp("prefsGeneral"));
   EXPECT_EQ(logLines({"showPreferences(general)"}).size(), 1u);
   EXPECT_FALSE(HelpHandler::alertShowHelp("nothing"));
+}
+
+TEST_F(ShellTest, WithoutADisplayPrintingWritesAPDFFile) {
+  ui::PDFFilePrinter printer(folder_.path().string());
+  ui::PrintJob job;
+  job.title = "a/b";
+  job.pageCount = 2;
+  job.pageSize = [](int32_t page) { return std::pair{200.0 + page * 100, 300.0}; };
+  int drawn = 0;
+  job.drawPage = [&](ardix::platform::Canvas &, int32_t) { ++drawn; };
+  ASSERT_EQ(printer.print(job, "doc"), ui::PrintResult::printed);
+  EXPECT_EQ(drawn, 2);
+  // The title names a file in the folder, never another folder.
+  EXPECT_EQ(printer.lastPath(), path("a_b.pdf").string());
+  ASSERT_EQ(printer.print(job, "doc"), ui::PrintResult::printed);
+  EXPECT_EQ(printer.lastPath(), path("a_b_1.pdf").string());
+  std::ifstream file(path("a_b.pdf"), std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(file), {});
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  // Read back by an independent tool where there is one.
+  if (FILE *info = popen(("pdfinfo '" + path("a_b.pdf").string() + "' 2>/dev/null").c_str(), "r")) {
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, info) != nullptr) text += buffer;
+    if (pclose(info) == 0) {
+      EXPECT_NE(text.find("Pages:           2"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(logLines({"\"event\":\"print\"", "\"pages\":2", "\"written\":true"}).size(), 2u);
+  ui::PDFFilePrinter nowhere((folder_.path() / "missing").string());
+  EXPECT_EQ(nowhere.print(job, ""), ui::PrintResult::failed);
 }
 
 std::vector<int64_t> tags(const std::vector<MenuItem> &items) {
