@@ -50,15 +50,17 @@ waitFor() {
     sleep 0.5
   done
 }
+# The waits are long: a sanitizer build of a GTK program starts slowly on a
+# busy machine, and the test must not fail for that.
 action() {
-  gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
-    --method org.gtk.Actions.Activate "$1" '[]' '{}' >/dev/null
+  gdbus call --session --timeout 300 --dest com.norvane.ardix --object-path /com/norvane/ardix \
+    --method org.gtk.Actions.Activate "$1" '[]' '{}' >/dev/null || fail "the $1 action failed"
 }
 
 "$build/ardix" --gui >"$work/first.out" 2>&1 &
 first=$!
-waitFor 120 grep -q '"event":"launched"' "$ARDIX_UI_LOG" || fail "ardix --gui did not start"
-waitFor 60 xdotool search --onlyvisible --name '^Ardix$' || fail "no window named Ardix"
+waitFor 600 grep -q '"event":"launched"' "$ARDIX_UI_LOG" || fail "ardix --gui did not start"
+waitFor 300 xdotool search --onlyvisible --name '^Ardix$' || fail "no window named Ardix"
 
 status=0
 "$build/ardix" 'ardix://nothing/' >"$work/second.out" 2>&1 || status=$?
@@ -66,7 +68,7 @@ status=0
 grep -q 'processURL: FAILED' "$ARDIX_UI_LOG" || fail "the first instance did not log the failure"
 
 action about
-waitFor 30 xdotool search --onlyvisible --name '^About Ardix$' || fail "the about action showed no About Ardix"
+waitFor 300 xdotool search --onlyvisible --name '^About Ardix$' || fail "the about action showed no About Ardix"
 # A picture of the screen with the About window, kept where
 # ARDIX_GUI_SMOKE_SCREENSHOT names.
 if [[ -n "${ARDIX_GUI_SMOKE_SCREENSHOT:-}" ]]; then
@@ -74,18 +76,18 @@ if [[ -n "${ARDIX_GUI_SMOKE_SCREENSHOT:-}" ]]; then
 fi
 
 action open
-if waitFor 30 xdotool search --onlyvisible --name '^Open$'; then
+if waitFor 300 xdotool search --onlyvisible --name '^Open$'; then
   chooser="$(xdotool search --onlyvisible --name '^Open$' | head -1)"
   xdotool windowfocus --sync "$chooser" 2>/dev/null || true
   xdotool key --clearmodifiers Escape
-  waitFor 30 grep -q '"event":"chooserAnswer","ok":false' "$ARDIX_UI_LOG" ||
+  waitFor 300 grep -q '"event":"chooserAnswer","ok":false' "$ARDIX_UI_LOG" ||
     fail "Escape did not close the chooser"
 else
   fail "the open action showed no chooser"
 fi
 
 action quit
-waitFor 60 bash -c "! kill -0 $first" || { fail "quit did not end the application"; kill "$first"; }
+waitFor 300 bash -c "! kill -0 $first" || { fail "quit did not end the application"; kill "$first"; }
 wait "$first" || fail "the application exited with status $?"
 
 if [[ -n "${ARDIX_GUI_SMOKE_LOG:-}" ]]; then cp "$ARDIX_UI_LOG" "$ARDIX_GUI_SMOKE_LOG"; fi
