@@ -50,7 +50,7 @@ openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
 minizip/          engine/readers/idml/
-nlohmann/         engine/readers/quark/ test:engine/
+nlohmann/         engine/readers/quark/ app/ui/ test:engine/
 cairo             test:engine/pdf/
 gtest/            test:
 gmock/            test:
@@ -66,11 +66,12 @@ harfbuzz/
 hb.h
 hb-
 poppler
-glib
-gio/
+glib              app/gtk/
+gio/              app/gtk/
+giomm             app/gtk/
 gobject/
-gdk
-gtk
+gdk               app/gtk/
+gtk               app/gtk/
 curl/
 cups/
 '

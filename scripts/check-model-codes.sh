@@ -34,6 +34,13 @@ SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
 
 # (name, value): named numbers that are not model codes, and why.
 ALLOWED = {
+    # the main menu's item tags
+    ('kEditMenu', 1113111): 'main menu item tag',
+    ('kViewMenu', 70015): 'main menu item tag',
+    ('kFormatMenu', 9731647): 'main menu item tag',
+    ('kFullScreen', 115463): 'main menu item tag',
+    ('kAbout', 460117): 'main menu item tag',
+    ('kHide', 14103): 'main menu item tag',
     # file formats
     ('kReservedNameIndex', 32768): 'sfnt post table: first glyph-name index past the standard names',
     ('kPhotoshopResources', 34377): 'TIFF tag number',

@@ -1,14 +1,30 @@
 #include "app/shell/AppDelegate.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include <fcntl.h>
 
 #include "app/export/ConversionViewController.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/DocumentRegistry.h"
 #include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
+#include "app/shell/HelpHandler.h"
+#include "app/shell/VelkAppTool.h"
+#include "app/ui/HeadlessUI.h"
+#include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
+#include "app/values/DocumentTypeNames.h"
 #include "app/values/Settings.h"
-
-namespace AppDelegate {
+#include "app/values/URLComponents.h"
+#include "app/values/UserDefaults.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "platform/UTF8.h"
 
 namespace {
 
@@ -52,8 +68,87 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
 
 }  // namespace
 
-int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &errors,
-        const std::atomic<bool> *cancelRequest) {
+void AppDelegate::printUsage(std::ostream &out) {
+  const std::string name = AppIdentity::urlScheme();
+  out << AppIdentity::productName() << " " << AppIdentity::bundleShortVersion().value_or("")
+      << "\n";
+  out << "Usage: " << name << " [--edition NAME] " << kConvertArgument << " FILE_OR_FOLDER...\n";
+  out << "       " << name << " [--edition NAME] [--gui | --headless] [FILE | URL]...\n";
+  out << "       " << name << " [--edition NAME] --reset-preferences [--full]\n";
+  out << "       " << name << " [--edition NAME] --edition-info\n";
+}
+
+namespace {
+
+// A scheme ("belvo:", "file:") at the start of a command-line item.
+bool hasScheme(const std::string &text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (size_t index = 1; index < colon; ++index) {
+    const char c = text[index];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Moves the file without replacing anything at the target; an error text
+// when it fails.
+std::optional<std::string> moveWithoutReplacing(const std::string &from, const std::string &to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return std::nullopt;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return std::string(std::strerror(errno));
+  // A file system without the exclusive rename: link and unlink.
+  if (::link(from.c_str(), to.c_str()) != 0) return std::string(std::strerror(errno));
+  if (::unlink(from.c_str()) != 0) {
+    const std::string error = std::strerror(errno);
+    ::unlink(to.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> chooserFilters() {
+  std::vector<std::string> patterns;
+  for (const std::string &extension : DocumentRegistry::editionExtensions()) {
+    patterns.push_back("*." + extension);
+  }
+  return {{AppIdentity::productName() + " documents", patterns}};
+}
+
+}  // namespace
+
+LaunchOptions LaunchOptions::parse(const std::vector<std::string> &arguments) {
+  LaunchOptions options;
+  for (const std::string &argument : arguments) {
+    if (argument == "--headless") {
+      options.headless = true;
+    } else if (argument == "--gui") {
+      options.gui = true;
+    } else if (argument == kConvertArgument) {
+      options.convertToIDML = true;
+    } else if (argument == "--reset-preferences") {
+      options.resetPreferences = true;
+    } else if (argument == "--full" && options.resetPreferences) {
+      options.fullReset = true;
+    } else {
+      options.items.push_back(argument);
+    }
+  }
+  return options;
+}
+
+int AppDelegate::run(const std::vector<std::string> &arguments, std::ostream &out,
+                     std::ostream &errors, const std::atomic<bool> *cancelRequest) {
   const auto convert = std::find(arguments.begin(), arguments.end(), kConvertArgument);
   if (convert != arguments.end()) {
     std::vector<std::string> paths;
@@ -62,16 +157,13 @@ int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostre
     }
     return convertFiles(paths, out, errors, cancelRequest);
   }
-  out << AppIdentity::productName() << " " << AppIdentity::bundleShortVersion().value_or("")
-      << "\n";
-  out << "Usage: " << AppIdentity::urlScheme() << " [--edition NAME] " << kConvertArgument
-      << " FILE_OR_FOLDER...\n";
-  out << "       " << AppIdentity::urlScheme() << " [--edition NAME] --edition-info\n";
+  printUsage(out);
   return 0;
 }
 
-int start(const std::string &programPath, const std::vector<std::string> &arguments,
-          std::ostream &out, std::ostream &errors, const std::atomic<bool> *cancelRequest) {
+int AppDelegate::start(const std::string &programPath, const std::vector<std::string> &arguments,
+                       std::ostream &out, std::ostream &errors,
+                       const std::atomic<bool> *cancelRequest, const DesktopRunner &runner) {
   const EditionChoice choice = chooseEdition(programPath, arguments);
   if (!choice.app) {
     errors << "ardix: " << choice.error << "\n";
@@ -83,7 +175,304 @@ int start(const std::string &programPath, const std::vector<std::string> &argume
     out << editionInfoJSON();
     return 0;
   }
-  return run(choice.arguments, out, errors, cancelRequest);
+  const LaunchOptions options = LaunchOptions::parse(choice.arguments);
+  if (options.convertToIDML && !options.gui) {
+    return run(choice.arguments, out, errors, cancelRequest);
+  }
+  if (runner) return runner(options);
+  // No desktop: the same controllers, on the headless UI, in this thread.
+  if (options.items.empty() && !options.resetPreferences) {
+    printUsage(out);
+    return 0;
+  }
+  AppDelegate &delegate = shared();
+  delegate.applicationWillFinishLaunching(options);
+  delegate.applicationDidFinishLaunching();
+  return delegate.handleCommandLine(options);
 }
 
-}  // namespace AppDelegate
+AppDelegate &AppDelegate::shared() {
+  static AppDelegate delegate;
+  return delegate;
+}
+
+void AppDelegate::reset() {
+  layoutForFileURL_.clear();
+  mainMenu_ = {};
+  conversionStarter_ = nullptr;
+  convertArgument_ = false;
+}
+
+void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
+  convertArgument_ = options.convertToIDML;
+  ui::UI &desktop = ui::current();
+  const ui::Modifiers held = desktop.modifiers();
+  if (options.resetPreferences || (held.control && held.alt)) {
+    promptResetPreferences(options.fullReset);
+  }
+  Settings::registerLaunchDefaults();
+  ui::setHelpRequestHandler(HelpHandler::alertShowHelp);
+  mainMenu_ = MainMenu::defaultMenu();
+  MainMenu::adjustMainMenu(mainMenu_, AppIdentity::productName());
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  ui::log("launched", {{"product", AppIdentity::productName()},
+                       {"applicationId", AppIdentity::applicationIdentifier()}});
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+  // Document windows keep no pending alerts yet: nothing to run.
+}
+
+int AppDelegate::handleCommandLine(const LaunchOptions &options) {
+  if (options.convertToIDML) convertArgument_ = true;
+  bool allAccepted = true;
+  for (const std::string &item : options.items) {
+    if (!ardix::platform::IsValidUTF8(item)) {
+      ui::log("log", {{"text", "Dropped an argument that is not UTF-8"}});
+      std::cerr << AppIdentity::urlScheme() << ": dropped an argument that is not UTF-8\n";
+      allAccepted = false;
+      continue;
+    }
+    if (!hasScheme(item)) {
+      if (!openFile(item)) allAccepted = false;
+      continue;
+    }
+    const std::optional<URLComponents> url = URLComponents::parse(item);
+    if (!url) {
+      ui::log("log", {{"text", "Dropped an argument that is no URL"}, {"argument", item}});
+      std::cerr << AppIdentity::urlScheme() << ": dropped an argument that is no URL: " << item
+                << "\n";
+      allAccepted = false;
+      continue;
+    }
+    if (url->scheme && lowerCase(*url->scheme) == "file") {
+      const std::optional<std::string> path = percentDecoded(url->path);
+      if (!path || !openFile(*path)) allAccepted = false;
+      continue;
+    }
+    if (!handleGetURLEvent(item)) allAccepted = false;
+  }
+  return allAccepted ? 0 : 1;
+}
+
+bool AppDelegate::handleGetURLEvent(const std::string &url) {
+  const bool accepted = URLSchemeManager::processURL(url, URLSchemeManager::Origin::external, *this);
+  if (!accepted) {
+    std::cerr << "processURL: FAILED\n";
+    ui::log("log", {{"text", "processURL: FAILED"}, {"url", url}});
+  }
+  return accepted;
+}
+
+void AppDelegate::openFiles(const std::vector<std::string> &paths) {
+  for (const std::string &path : paths) openFile(path);
+}
+
+bool AppDelegate::convertAtOnce() {
+  return convertArgument_ || ui::current().modifiers().shift;
+}
+
+void AppDelegate::convert(const std::string &path) {
+  ui::log("convert", {{"path", path}});
+  if (conversionStarter_) {
+    conversionStarter_(path);
+    return;
+  }
+  ConversionViewController window(std::cout, nullptr);
+  window.presentConversion(path, std::nullopt, ConversionTypeIDML, DSConversionOptions());
+}
+
+bool AppDelegate::openFile(const std::string &path) {
+  const bool atOnce = convertAtOnce();
+  const std::vector<std::string> files = FileValidator::documentFiles(path);
+  ui::log("action", {{"call", std::string("application:openFile:")},
+                     {"path", path},
+                     {"documents", static_cast<int64_t>(files.size())}});
+  if (files.size() > kConfirmOpeningAbove) {
+    bool confirmed = false;
+    showAlert(ui::AlertStyle::warning,
+              formatText("Open %@ Documents?", {std::to_string(files.size())}),
+              formatText("%@ holds %@ documents that %@ opens.",
+                         {path, std::to_string(files.size()), AppIdentity::productName()}),
+              std::nullopt, std::string("Cancel"), std::nullopt,
+              [&confirmed](int64_t response) { confirmed = response == ui::kFirstButton; });
+    if (!confirmed) return !files.empty();
+  }
+  for (const std::string &file : files) {
+    const std::string source = FileValidator::expandTilde(file);
+    if (atOnce) {
+      convert(source);
+      continue;
+    }
+    DocumentRegistry::openDocument(source, [this, file](const std::optional<std::string> &error) {
+      if (error) handleFileOpenError(file, *error);
+    });
+  }
+  return !files.empty();
+}
+
+void AppDelegate::handleFileOpenError(const std::string &path, const std::string &error) {
+  const auto candidates = DSDocumentHelper::recognizeDoc(path);
+  if (!candidates) {
+    showAlert(ui::AlertStyle::informational, "Unable to Open File", error);
+    return;
+  }
+  const std::vector<uint32_t> openable = openableDocumentTypes();
+  uint32_t type = 0;
+  for (const DSDocumentTypeVersion &candidate : *candidates) {
+    if (std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end()) {
+      type = candidate.documentType;
+      break;
+    }
+  }
+  const std::optional<std::string> displayName = DocumentType::displayName(type);
+  const std::optional<std::string> extension = DocumentType::fileExtension(type);
+  if (!displayName || !extension) return;
+  const std::filesystem::path file(FileValidator::expandTilde(path));
+  std::string current = file.extension().string();
+  if (!current.empty()) current = current.substr(1);
+  // The extension is already right: renaming cannot help.
+  if (lowerCase(current) == *extension) {
+    showAlert(ui::AlertStyle::informational, "Unable to Open File", error);
+    return;
+  }
+  std::string message;
+  std::string informative;
+  if (current.empty()) {
+    message = "Missing File Extension";
+    informative = formatText(
+        "Would you like to add the %@ file extension so the %@ file can be opened?",
+        {*extension, *displayName});
+  } else {
+    message = "Invalid File Extension";
+    informative = formatText(
+        "Would you like to replace the invalid extension %@ with %@ so the %@ file can be opened?",
+        {current, *extension, *displayName});
+  }
+  bool proceed = false;
+  showAlert(ui::AlertStyle::warning, message, informative, std::nullopt, std::string("Cancel"),
+            std::nullopt, [&proceed](int64_t response) { proceed = response == ui::kFirstButton; });
+  if (!proceed) return;
+  std::filesystem::path renamed = file;
+  renamed.replace_extension(*extension);
+  if (const auto failure = moveWithoutReplacing(file.string(), renamed.string())) {
+    showAlert(ui::AlertStyle::informational, "Error Renaming File",
+              formatText("Could not rename the file %@ to %@. %@",
+                         {file.filename().string(), renamed.filename().string(), *failure}));
+    return;
+  }
+  openFiles({renamed.string()});
+}
+
+void AppDelegate::openDocument() {
+  ui::UI &desktop = ui::current();
+  const ui::Modifiers held = desktop.modifiers();
+  if (held.control && held.alt) {
+    ui::Alert prompt;
+    prompt.style = ui::AlertStyle::warning;
+    prompt.message = "Please supply a File Path to open:";
+    prompt.buttons = {"Continue", "Cancel"};
+    prompt.textFieldWidth = 400;
+    const ui::AlertAnswer answer = desktop.runAlert(prompt);
+    if (answer.response != ui::kFirstButton) return;
+    std::error_code error;
+    if (std::filesystem::exists(answer.text, error) && openFile(answer.text)) return;
+    showAlertWithSupportButton("Error Opening File",
+                               formatText("Unable to Open the File at: %@", {answer.text}));
+    return;
+  }
+  ui::Chooser chooser;
+  chooser.folder = applySaveOpenDirectory(std::nullopt);
+  chooser.multiple = true;
+  chooser.enabled = FileValidator::isOpenable;
+  chooser.filters = chooserFilters();
+  desktop.chooseFiles(chooser, [this](const ui::ChooserAnswer &answer) {
+    if (answer.folder) storeLastUsedSaveOpenURL(answer.folder);
+    if (answer.ok) openFiles(answer.paths);
+  });
+}
+
+void AppDelegate::openAndConvert(const std::string &senderIdentifier) {
+  if (senderIdentifier != "convert2IDML") return;
+  ui::Chooser chooser;
+  chooser.title = "Choose a File to Convert";
+  chooser.message = "Choose a supported File to convert to IDML";
+  chooser.prompt = "Convert";
+  chooser.folder = applySaveOpenDirectory(std::nullopt);
+  chooser.multiple = true;
+  chooser.enabled = FileValidator::isOpenable;
+  chooser.filters = chooserFilters();
+  ui::current().chooseFiles(chooser, [this](const ui::ChooserAnswer &answer) {
+    if (answer.folder) storeLastUsedSaveOpenURL(answer.folder);
+    if (!answer.ok) return;
+    for (const std::string &path : answer.paths) convert(FileValidator::expandTilde(path));
+  });
+}
+
+bool AppDelegate::openAndExport(const std::string &path, int conversionType) {
+  ui::log("action", {{"call", std::string("openAndExport")},
+                     {"path", path},
+                     {"conversionType", static_cast<int64_t>(conversionType)},
+                     {"refused", true}});
+  return false;
+}
+
+void AppDelegate::setLayoutForFile(const std::string &path,
+                                   const std::optional<std::string> &layoutName) {
+  if (layoutName) {
+    layoutForFileURL_[path] = *layoutName;
+  } else {
+    layoutForFileURL_.erase(path);
+  }
+}
+
+std::optional<std::string> AppDelegate::layoutForFile(const std::string &path) const {
+  const auto found = layoutForFileURL_.find(path);
+  if (found == layoutForFileURL_.end()) return std::nullopt;
+  return found->second;
+}
+
+void AppDelegate::showPreferences(const std::optional<std::string> &tab) {
+  // The preferences window comes with its own work; the request is logged.
+  ui::log("action", {{"call", "showPreferences(" + tab.value_or("") + ")"}});
+}
+
+void AppDelegate::showGetStartedWindow() {
+  // The start window comes with its own work; the request is logged.
+  ui::log("action", {{"call", std::string("showGetStartedWindow")}});
+}
+
+void AppDelegate::about() {
+  ui::current().showAbout(formatText("About %@", {AppIdentity::productName()}),
+                          AppIdentity::bundleShortVersion().value_or(""));
+}
+
+void AppDelegate::promptResetPreferences(bool full) {
+  ui::UI &desktop = ui::current();
+  const bool shiftBefore = desktop.modifiers().shift;
+  ui::Alert prompt;
+  prompt.style = ui::AlertStyle::warning;
+  prompt.message = "Reset Preferences";
+  prompt.informative =
+      "Are you sure you want to Reset the Application Preferences?\nThis cannot be undone!";
+  prompt.buttons = {"Continue", "Cancel"};
+  if (desktop.runAlert(prompt).response != ui::kFirstButton) return;
+  full = full || shiftBefore || desktop.modifiers().shift;
+  UserDefaults::standard().resetStoredValues();
+  UserDefaults::onboarding().resetStoredValues();
+  ui::log("action", {{"call", std::string("resetPreferences")}, {"full", full}});
+  if (!full) return;
+  UserDefaults::secondary().resetStoredValues();
+  showAlert(ui::AlertStyle::warning, "Reset Successful!",
+            "A full Reset of the Application Preferences has been completed!");
+}
+
+namespace URLSchemeManager {
+
+bool processURL(const std::string &url, Origin origin) {
+  return processURL(url, origin, AppDelegate::shared());
+}
+
+}  // namespace URLSchemeManager

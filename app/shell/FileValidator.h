@@ -14,6 +14,11 @@ std::vector<std::string> documentFiles(const std::string &path);
 // True for an existing folder, and for a file whose recognised candidates
 // include a document type this edition opens.
 bool isOpenable(const std::string &path);
+// A drag's "text/uri-list": whether its first item is a local file or
+// folder that isOpenable accepts (only the first item is judged).
+bool isOpenableDrag(const std::string &uriList);
+// The local paths of a "text/uri-list", in order; other URIs are skipped.
+std::vector<std::string> pathsOfURIList(const std::string &uriList);
 // path with a leading "~" replaced by the home folder.
 std::string expandTilde(const std::string &path);
 

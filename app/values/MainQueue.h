@@ -1,9 +1,11 @@
 #pragma once
 
 // The application's main queue: work posted from any thread that the main
-// loop runs in order, at once or after a delay. Without a display the loop
-// is the caller's: runDue() runs what is due by the queue's clock. The clock
-// can be replaced, so that tests move time by hand.
+// loop runs in order, at once or after a delay. The shared queue is the
+// platform's main queue (platform/dispatch), so that the desktop's loop runs
+// its work and its delayed work; a queue made with a clock of its own keeps
+// its work until runDue() runs what is due by that clock, so that tests
+// move time by hand.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +16,7 @@ class MainQueue {
  public:
   using Clock = std::function<double()>;  // seconds from any fixed start
 
-  // The process's main queue, on a monotonic clock.
+  // The process's main queue: the platform's, on a monotonic clock.
   static MainQueue &shared();
 
   explicit MainQueue(Clock clock);
@@ -38,7 +40,12 @@ class MainQueue {
     std::function<void()> work;
   };
 
+  struct Forwarding {};
+  explicit MainQueue(Forwarding);
+
   Clock clock_;
+  // Work goes to the platform's main queue.
+  bool forwards_ = false;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   uint64_t nextOrder_ = 0;

@@ -85,6 +85,8 @@ bool PDFCanvas::finish() {
   finished_ = true;
   unwindStates();
   bool drawn = isValid();
+  // Shown here, since finishing the surface drops a last page left blank.
+  if (pages_ > 0) cairo_show_page(context());
   cairo_surface_finish(surface_);
   succeeded_ = drawn && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
   return succeeded_;

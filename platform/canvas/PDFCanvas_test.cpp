@@ -337,6 +337,23 @@ void ExpectBlendGrid(const BitmapImage &image, const char *source) {
   }
 }
 
+TEST(PDFCanvas, BlankPagesAreKeptAtTheEnd) {
+  REQUIRE_TOOL("pdfinfo");
+  TemporaryFolder folder;
+  fs::path pdfPath = folder / "blank.pdf";
+  auto pdf = PDFCanvas::CreateFile(pdfPath.string());
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(200, 300));
+  pdf->setFillColor({0, 0, 0, 1});
+  pdf->fillRect({10, 10, 20, 20});
+  ASSERT_TRUE(pdf->beginPage(300, 200));
+  ASSERT_TRUE(pdf->beginPage(100, 100));
+  ASSERT_TRUE(pdf->finish());
+  std::string info = testing::toolOutput("pdfinfo -f 1 -l 3 '" + pdfPath.string() + "'");
+  EXPECT_EQ(InfoField(info, "Pages"), "3");
+  EXPECT_EQ(InfoField(info, "Page    3 size"), "100 x 100 pts");
+}
+
 TEST(PDFCanvas, BlendModesFollowTheCompositingFormulas) {
   auto raster = ImageCanvas::Create(320, 40, kWhite);
   ASSERT_TRUE(raster);

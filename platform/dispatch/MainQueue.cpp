@@ -1,11 +1,13 @@
 #include "platform/dispatch/MainQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ardix::platform {
 
@@ -20,8 +22,19 @@ struct Task {
   TaskState state = TaskState::queued;
 };
 
+using Clock = std::chrono::steady_clock;
+
+struct DelayedWork {
+  Clock::time_point due;
+  uint64_t order;
+  std::function<void()> work;
+};
+
 struct Queue {
   std::mutex mutex;
+  // Work waiting for its time, in no particular order.
+  std::vector<DelayedWork> delayed;
+  uint64_t nextOrder = 0;
   // Signalled when work arrives, when work finishes and when waiters must stop.
   std::condition_variable changed;
   std::deque<std::shared_ptr<Task>> tasks;
@@ -50,6 +63,35 @@ void AbandonQueuedWork(Queue &queue, bool dropAsync) {
   }
   queue.tasks.swap(kept);
   queue.changed.notify_all();
+}
+
+// Moves the delayed work that is due to the end of the task queue, earliest
+// first (then in the order it was queued).
+void PromoteDueWork(Queue &queue) {
+  if (queue.delayed.empty()) return;
+  const Clock::time_point now = Clock::now();
+  std::vector<DelayedWork> due;
+  std::vector<DelayedWork> waiting;
+  for (DelayedWork &entry : queue.delayed) {
+    (entry.due <= now ? due : waiting).push_back(std::move(entry));
+  }
+  queue.delayed.swap(waiting);
+  std::sort(due.begin(), due.end(), [](const DelayedWork &a, const DelayedWork &b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  });
+  for (DelayedWork &entry : due) {
+    auto task = std::make_shared<Task>();
+    task->asyncWork = std::move(entry.work);
+    queue.tasks.push_back(std::move(task));
+  }
+}
+
+std::optional<Clock::time_point> EarliestDue(const Queue &queue) {
+  std::optional<Clock::time_point> earliest;
+  for (const DelayedWork &entry : queue.delayed) {
+    if (!earliest || entry.due < *earliest) earliest = entry.due;
+  }
+  return earliest;
 }
 
 }  // namespace
@@ -101,12 +143,38 @@ void runAsync(std::function<void()> work) {
   queue.changed.notify_all();
 }
 
+void runAfter(std::chrono::milliseconds delay, std::function<void()> work) {
+  if (!work) return;
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  if (queue.shutDown) return;
+  if (delay.count() < 0) delay = std::chrono::milliseconds(0);
+  queue.delayed.push_back({Clock::now() + delay, queue.nextOrder++, std::move(work)});
+  if (queue.adapter != nullptr) queue.adapter->wakeUpAfter(delay);
+  queue.changed.notify_all();
+}
+
+std::optional<std::chrono::milliseconds> nextDelayedDue() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  const std::optional<Clock::time_point> earliest = EarliestDue(queue);
+  if (!earliest) return std::nullopt;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
 void attach(MainLoopAdapter *adapter) {
   Queue &queue = TheQueue();
   std::lock_guard<std::mutex> lock(queue.mutex);
   if (queue.shutDown) return;
   queue.adapter = adapter;
   if (adapter != nullptr && !queue.tasks.empty()) adapter->wakeUp();
+  if (adapter != nullptr) {
+    if (const auto earliest = EarliestDue(queue)) {
+      adapter->wakeUpAfter(std::max(std::chrono::ceil<std::chrono::milliseconds>(*earliest - Clock::now()),
+                                    std::chrono::milliseconds(0)));
+    }
+  }
 }
 
 void detach() {
@@ -126,6 +194,7 @@ int drain() {
   if (!isMainThread()) return 0;
   Queue &queue = TheQueue();
   std::unique_lock<std::mutex> lock(queue.mutex);
+  PromoteDueWork(queue);
   // Only what is queued now: work queued by the work itself waits for the
   // next drain, so a task that queues itself cannot hold the loop.
   size_t count = queue.tasks.size();
@@ -160,8 +229,14 @@ int pump(std::chrono::milliseconds timeout) {
   if (timeout.count() > 0) {
     Queue &queue = TheQueue();
     std::unique_lock<std::mutex> lock(queue.mutex);
-    queue.changed.wait_for(lock, timeout,
-                           [&queue] { return !queue.tasks.empty() || queue.shutDown; });
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+      if (!queue.tasks.empty() || queue.shutDown) break;
+      const std::optional<Clock::time_point> earliest = EarliestDue(queue);
+      const Clock::time_point now = Clock::now();
+      if ((earliest && *earliest <= now) || now >= deadline) break;
+      queue.changed.wait_until(lock, earliest ? std::min(*earliest, deadline) : deadline);
+    }
   }
   return drain();
 }
@@ -172,6 +247,7 @@ void shutdown() {
   queue.shutDown = true;
   queue.adapter = nullptr;
   AbandonQueuedWork(queue, true);
+  queue.delayed.clear();
 }
 
 bool isShutDown() {
@@ -184,6 +260,7 @@ void reset() {
   Queue &queue = TheQueue();
   std::lock_guard<std::mutex> lock(queue.mutex);
   AbandonQueuedWork(queue, true);
+  queue.delayed.clear();
   queue.shutDown = false;
   queue.adapter = nullptr;
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace ardix::platform {
 
@@ -28,6 +29,10 @@ class MainLoopAdapter {
   // Called from any thread with the queue's lock held, so it must return
   // quickly and must not call into the queue.
   virtual void wakeUp() = 0;
+  // Delayed work was queued: arrange for drain() to run once `delay` has
+  // passed. The same rules as wakeUp; a loop that pumps by itself needs
+  // nothing.
+  virtual void wakeUpAfter(std::chrono::milliseconds delay) { (void)delay; }
 };
 
 // An adapter for a loop that calls pump() itself.
@@ -53,18 +58,28 @@ MainQueueResult runSync(const std::function<void()> &work);
 // Dropped after shutdown.
 void runAsync(std::function<void()> work);
 
+// Queued for the main thread to run once `delay` has passed (at once for
+// no delay), whether or not a loop is attached: it runs in the first drain
+// or pump after it is due. Dropped after shutdown.
+void runAfter(std::chrono::milliseconds delay, std::function<void()> work);
+// How long until the earliest delayed work is due (0 when it is); none
+// when there is none.
+std::optional<std::chrono::milliseconds> nextDelayedDue();
+
 // From now on work from other threads goes to this loop. Work queued before
 // is kept. A second attach replaces the first adapter.
 void attach(MainLoopAdapter *adapter);
 // Detaches the loop: queued synchronous work is answered notRun, queued
-// asynchronous work stays for a later attach or pump.
+// asynchronous and delayed work stays for a later attach or pump.
 void detach();
 bool isAttached();
 
-// Runs the work queued so far (main thread only; 0 elsewhere) and returns how
-// many pieces ran. drain is what a loop adapter calls.
+// Runs the work queued so far and the delayed work that is due (main thread
+// only; 0 elsewhere) and returns how many pieces ran. drain is what a loop
+// adapter calls.
 int drain();
-// Like drain, but first waits up to timeout for work to arrive.
+// Like drain, but first waits up to timeout for work to arrive or delayed
+// work to fall due.
 int pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
 // Ends the queue for good: waiting callers get notRun, queued work is

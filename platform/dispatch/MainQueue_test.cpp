@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace ardix::platform {
 namespace {
@@ -132,6 +133,23 @@ TEST_F(MainQueueTest, DrainOffTheMainThreadRunsNothing) {
   std::thread([&] { drained = MainQueue::drain(); }).join();
   EXPECT_EQ(drained, 0);
   EXPECT_EQ(MainQueue::drain(), 1);
+}
+
+TEST_F(MainQueueTest, DelayedWorkWaitsForItsTimeEvenWithoutALoop) {
+  std::vector<int> ran;
+  MainQueue::runAfter(std::chrono::milliseconds(30), [&] { ran.push_back(2); });
+  MainQueue::runAfter(std::chrono::milliseconds(0), [&] { ran.push_back(1); });
+  EXPECT_EQ(MainQueue::drain(), 1);
+  EXPECT_EQ(ran, std::vector<int>{1});
+  // pump waits for the delayed work to fall due.
+  for (int round = 0; round < 100 && ran.size() < 2; ++round) {
+    MainQueue::pump(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  // Shutting down drops delayed work.
+  MainQueue::runAfter(std::chrono::milliseconds(1), [&] { ran.push_back(3); });
+  MainQueue::shutdown();
+  EXPECT_FALSE(MainQueue::nextDelayedDue().has_value());
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+#include "app/gtk/DesktopRunner.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+
+#include "app/export/ConversionViewController.h"
+#include "app/gtk/GtkPrinter.h"
+#include "app/gtk/GtkUI.h"
+#include "app/ui/Printer.h"
+#include "app/shell/EditionChoice.h"
+#include "app/ui/HeadlessUI.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppIdentity.h"
+#include "platform/dispatch/GLibMainLoop.h"
+
+namespace desktop {
+
+namespace {
+
+using ardix::platform::GLibMainLoop;
+namespace MainQueue = ardix::platform::MainQueue;
+
+std::vector<std::string> gProcessArguments = {"ardix"};
+
+// The launch options of a command line, this process's or a second
+// instance's; relative paths are taken from the sender's folder.
+LaunchOptions optionsFromCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine) {
+  int count = 0;
+  char **argv = commandLine->get_arguments(count);
+  std::vector<std::string> arguments;
+  for (int index = 1; index < count; ++index) arguments.emplace_back(argv[index]);
+  const std::string program = count > 0 ? argv[0] : "";
+  g_strfreev(argv);
+  LaunchOptions options = LaunchOptions::parse(chooseEdition(program, arguments).arguments);
+  const std::string folder = commandLine->get_cwd();
+  for (std::string &item : options.items) {
+    const bool hasScheme = item.find("://") != std::string::npos || item.rfind("file:", 0) == 0;
+    if (!hasScheme && !folder.empty() && !item.empty() && item[0] != '/' && item[0] != '~') {
+      item = folder + "/" + item;
+    }
+  }
+  return options;
+}
+
+// The application's actions, on the application (and so on D-Bus).
+void addActions(const Glib::RefPtr<Gio::Application> &application) {
+  AppDelegate &delegate = AppDelegate::shared();
+  application->add_action("about", [&delegate] { delegate.about(); });
+  application->add_action("open", [&delegate] { delegate.openDocument(); });
+  application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });
+  application->add_action("preferences", [&delegate] { delegate.showPreferences(std::nullopt); });
+  application->add_action("getstarted", [&delegate] { delegate.showGetStartedWindow(); });
+  application->add_action("quit", [application] { application->quit(); });
+}
+
+// The adjusted main menu as the toolkit's menu; the application menu's Hide
+// item has no counterpart here.
+Glib::RefPtr<Gio::Menu> toolkitMenu(const std::vector<MenuItem> &items) {
+  auto menu = Gio::Menu::create();
+  for (const MenuItem &item : items) {
+    if (item.tag == 14103) continue;
+    if (item.submenu) {
+      // A menu the adjustment emptied is left out.
+      if (!item.submenu->empty()) menu->append_submenu(item.title, toolkitMenu(*item.submenu));
+    } else {
+      auto entry = Gio::MenuItem::create(item.title, item.action.empty() ? "" : "app." + item.action);
+      if (!item.accelerator.empty()) entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(item.accelerator));
+      menu->append_item(entry);
+    }
+  }
+  return menu;
+}
+
+void setAccelerators(const Glib::RefPtr<Gtk::Application> &application,
+                     const std::vector<MenuItem> &items) {
+  for (const MenuItem &item : items) {
+    if (item.submenu) setAccelerators(application, *item.submenu);
+    if (!item.action.empty() && !item.accelerator.empty()) {
+      application->set_accels_for_action("app." + item.action, {item.accelerator});
+    }
+  }
+}
+
+std::vector<char *> argvOf(std::vector<std::string> &arguments) {
+  std::vector<char *> argv;
+  for (std::string &argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Conversions started at once run on threads of their own; the
+// application stays up until they end.
+class Conversions {
+ public:
+  explicit Conversions(Glib::RefPtr<Gio::Application> application)
+      : application_(std::move(application)) {}
+  ~Conversions() { finish(); }
+
+  void start(const std::string &path) {
+    application_->hold();
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back([this, path] {
+      ConversionViewController window(std::cout, &cancel_);
+      window.presentConversion(path, std::nullopt, ConversionTypeIDML, DSConversionOptions());
+      ui::log("conversionEnded", {{"path", path},
+                                  {"finished", window.successCount()},
+                                  {"failed", window.failedCount()},
+                                  {"canceled", window.wasCanceled()}});
+      auto application = application_;
+      MainQueue::runAsync([application] { application->release(); });
+    });
+  }
+
+  // Cancels what still runs and waits for it.
+  void finish() {
+    cancel_.store(true);
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (std::thread &thread : threads) thread.join();
+  }
+
+ private:
+  Glib::RefPtr<Gio::Application> application_;
+  std::atomic<bool> cancel_{false};
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+int runGui(const LaunchOptions &launch) {
+  auto application = Gtk::Application::create(AppIdentity::applicationIdentifier(),
+                                               Gio::Application::Flags::HANDLES_COMMAND_LINE);
+  AppDelegate &delegate = AppDelegate::shared();
+  GLibMainLoop loop;
+  Conversions conversions(application);
+  std::unique_ptr<Gtk::ApplicationWindow> window;
+  std::shared_ptr<GtkUI> gtkUI;
+  bool firstCommandLine = true;
+
+  application->signal_startup().connect([&] {
+    MainQueue::setMainThread();
+    MainQueue::attach(&loop);
+    gtkUI = std::make_shared<GtkUI>(application);
+    ui::setCurrent(gtkUI);
+    ui::setCurrentPrinter(std::make_shared<GtkPrinter>(application));
+    delegate.applicationWillFinishLaunching(launch);
+    delegate.setConversionStarter([&conversions](const std::string &path) { conversions.start(path); });
+    addActions(application);
+    application->set_menubar(toolkitMenu(delegate.mainMenu().items));
+    setAccelerators(application, delegate.mainMenu().items);
+    window = std::make_unique<Gtk::ApplicationWindow>();
+    window->set_title(AppIdentity::productName());
+    window->set_default_size(480, 320);
+    window->set_show_menubar(true);
+    auto *label = Gtk::make_managed<Gtk::Label>(
+        "Open a document with File \u203a Open\u2026, or convert one with File \u203a Convert to "
+        "IDML\u2026");
+    label->set_wrap(true);
+    label->set_margin(24);
+    window->set_child(*label);
+    application->add_window(*window);
+    ui::log("window", {{"title", AppIdentity::productName()}});
+    delegate.applicationDidFinishLaunching();
+  });
+  application->signal_command_line().connect(
+      [&](const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine) -> int {
+        const LaunchOptions options = optionsFromCommandLine(commandLine);
+        if (!firstCommandLine && options.resetPreferences) {
+          delegate.promptResetPreferences(options.fullReset);
+        }
+        firstCommandLine = false;
+        window->present();
+        delegate.applicationDidBecomeActive();
+        return delegate.handleCommandLine(options);
+      },
+      false);
+  application->signal_shutdown().connect([&] {
+    conversions.finish();
+    MainQueue::detach();
+    ui::setCurrent(nullptr);
+    ui::setCurrentPrinter(nullptr);
+  });
+  std::vector<std::string> arguments = gProcessArguments;
+  std::vector<char *> argv = argvOf(arguments);
+  const int status = application->run(static_cast<int>(arguments.size()), argv.data());
+  window.reset();
+  return status;
+}
+
+int runHeadless(const LaunchOptions &launch) {
+  auto application = Gio::Application::create(AppIdentity::applicationIdentifier(),
+                                               Gio::Application::Flags::HANDLES_COMMAND_LINE);
+  AppDelegate &delegate = AppDelegate::shared();
+  GLibMainLoop loop;
+  application->signal_startup().connect([&] {
+    MainQueue::setMainThread();
+    MainQueue::attach(&loop);
+    ui::setCurrent(ui::HeadlessUI::fromEnvironment(std::cerr));
+    ui::setCurrentPrinter(std::make_shared<ui::PDFFilePrinter>());
+    delegate.applicationWillFinishLaunching(launch);
+    addActions(application);
+    delegate.applicationDidFinishLaunching();
+  });
+  application->signal_command_line().connect(
+      [&](const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine) -> int {
+        const LaunchOptions options = optionsFromCommandLine(commandLine);
+        if (options.items.empty() && !options.resetPreferences) {
+          AppDelegate::printUsage(std::cout);
+          return 0;
+        }
+        const int status = delegate.handleCommandLine(options);
+        // Work handed to the main queue by the command (alerts from other
+        // threads) runs before the process ends.
+        while (MainQueue::drain() > 0) {
+        }
+        return status;
+      },
+      false);
+  application->signal_shutdown().connect([&] { MainQueue::detach(); });
+  std::vector<std::string> arguments = gProcessArguments;
+  std::vector<char *> argv = argvOf(arguments);
+  return application->run(static_cast<int>(arguments.size()), argv.data());
+}
+
+bool displayAvailable(const LaunchOptions &options) {
+  if (options.headless) return false;
+  const char *x11 = std::getenv("DISPLAY");
+  const char *wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+  return gtk_init_check();
+}
+
+}  // namespace
+
+void setProcessArguments(const std::vector<std::string> &arguments) {
+  if (!arguments.empty()) gProcessArguments = arguments;
+}
+
+int run(const LaunchOptions &options) {
+  if (displayAvailable(options)) return runGui(options);
+  if (options.gui) {
+    std::cerr << AppIdentity::urlScheme() << ": no display: running without windows\n";
+  }
+  return runHeadless(options);
+}
+
+}  // namespace desktop

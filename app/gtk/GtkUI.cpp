@@ -1,0 +1,336 @@
+#include "app/gtk/GtkUI.h"
+
+#include <gtk/gtk.h>
+
+#include "app/ui/UILog.h"
+
+namespace desktop {
+
+namespace {
+
+Gtk::MessageType messageType(ui::AlertStyle style) {
+  switch (style) {
+    case ui::AlertStyle::warning:
+      return Gtk::MessageType::WARNING;
+    case ui::AlertStyle::informational:
+      return Gtk::MessageType::INFO;
+    case ui::AlertStyle::critical:
+      return Gtk::MessageType::ERROR;
+  }
+  return Gtk::MessageType::OTHER;
+}
+
+void logAlert(const ui::Alert &alert, const ui::WindowId &window) {
+  ui::LogFields fields = {{"message", alert.message},
+                          {"informative", alert.informative},
+                          {"buttons", alert.buttons}};
+  if (alert.helpAnchor) fields.emplace_back("helpAnchor", *alert.helpAnchor);
+  if (!window.empty()) fields.emplace_back("window", window);
+  ui::log("alert", fields);
+}
+
+// The response of a dialog closed without a button: its "Cancel" button
+// when it has one, else the first.
+int64_t closedResponse(const ui::Alert &alert) {
+  for (size_t index = 0; index < alert.buttons.size(); ++index) {
+    if (alert.buttons[index] == "Cancel") return ui::kFirstButton + static_cast<int64_t>(index);
+  }
+  return ui::kFirstButton;
+}
+
+constexpr int kHelpResponse = 1;
+
+}  // namespace
+
+GtkUI::GtkUI(Glib::RefPtr<Gtk::Application> application) : application_(std::move(application)) {}
+
+void GtkUI::registerWindow(const ui::WindowId &id, Gtk::Window *window) {
+  if (window == nullptr) {
+    windows_.erase(id);
+  } else {
+    windows_[id] = window;
+  }
+}
+
+Gtk::Window *GtkUI::parentFor(const ui::WindowId &window) {
+  const auto found = windows_.find(window);
+  if (found != windows_.end()) return found->second;
+  return application_ ? application_->get_active_window() : nullptr;
+}
+
+Gtk::MessageDialog *GtkUI::makeDialog(const ui::Alert &alert, Gtk::Window *parent,
+                                      Gtk::Entry **field) {
+  auto *dialog = new Gtk::MessageDialog(alert.message, false, messageType(alert.style),
+                                        Gtk::ButtonsType::NONE, true);
+  if (parent != nullptr) dialog->set_transient_for(*parent);
+  dialog->set_title(alert.message);
+  if (!alert.informative.empty()) dialog->set_secondary_text(alert.informative);
+  if (alert.helpAnchor) dialog->add_button("Help", kHelpResponse);
+  for (size_t index = 0; index < alert.buttons.size(); ++index) {
+    dialog->add_button(alert.buttons[index], static_cast<int>(ui::kFirstButton + index));
+  }
+  dialog->set_default_response(static_cast<int>(ui::kFirstButton));
+  *field = nullptr;
+  if (alert.textFieldWidth) {
+    auto *entry = Gtk::make_managed<Gtk::Entry>();
+    entry->set_size_request(static_cast<int>(*alert.textFieldWidth), -1);
+    entry->set_activates_default(true);
+    dialog->get_message_area()->append(*entry);
+    *field = entry;
+  }
+  return dialog;
+}
+
+ui::AlertAnswer GtkUI::runAlert(const ui::Alert &alert) {
+  logAlert(alert, {});
+  Gtk::Entry *field = nullptr;
+  std::unique_ptr<Gtk::MessageDialog> dialog(makeDialog(alert, parentFor({}), &field));
+  auto loop = Glib::MainLoop::create();
+  ui::AlertAnswer answer;
+  answer.response = closedResponse(alert);
+  dialog->signal_response().connect([&](int response) {
+    if (response == kHelpResponse) {
+      if (alert.helpAnchor) ui::requestHelp(*alert.helpAnchor);
+      return;
+    }
+    if (response >= ui::kFirstButton) answer.response = response;
+    if (field != nullptr) answer.text = field->get_text();
+    loop->quit();
+  });
+  dialog->show();
+  loop->run();
+  dialog->hide();
+  ui::log("alertAnswer", {{"message", alert.message}, {"response", answer.response}});
+  return answer;
+}
+
+void GtkUI::beginSheet(const ui::Alert &alert, const ui::WindowId &window,
+                       std::function<void(ui::AlertAnswer)> done) {
+  logAlert(alert, window);
+  Gtk::Entry *field = nullptr;
+  Gtk::MessageDialog *dialog = makeDialog(alert, parentFor(window), &field);
+  const int64_t closed = closedResponse(alert);
+  dialog->signal_response().connect([dialog, field, alert, closed, done](int response) {
+    if (response == kHelpResponse) {
+      if (alert.helpAnchor) ui::requestHelp(*alert.helpAnchor);
+      return;
+    }
+    ui::AlertAnswer answer;
+    answer.response = response >= ui::kFirstButton ? response : closed;
+    if (field != nullptr) answer.text = field->get_text();
+    ui::log("alertAnswer", {{"message", alert.message}, {"response", answer.response}});
+    dialog->hide();
+    // Deleted once the signal has returned.
+    Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    if (done) done(answer);
+  });
+  dialog->show();
+}
+
+void GtkUI::chooseFiles(const ui::Chooser &chooser, std::function<void(ui::ChooserAnswer)> done) {
+  const std::string title = chooser.title.empty() ? std::string("Open") : chooser.title;
+  ui::log("chooser", {{"title", title}, {"message", chooser.message}});
+  Glib::RefPtr<Gtk::FileChooserNative> native;
+  Gtk::Window *parent = parentFor({});
+  const auto action =
+      chooser.chooseFolders ? Gtk::FileChooser::Action::SELECT_FOLDER : Gtk::FileChooser::Action::OPEN;
+  if (parent != nullptr) {
+    native = Gtk::FileChooserNative::create(title, *parent, action, chooser.prompt, "");
+  } else {
+    native = Gtk::FileChooserNative::create(title, action, chooser.prompt, "");
+  }
+  native->set_modal(true);
+  native->set_select_multiple(chooser.multiple);
+  for (const auto &[name, patterns] : chooser.filters) {
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name(name);
+    for (const std::string &pattern : patterns) filter->add_pattern(pattern);
+    native->add_filter(filter);
+  }
+  if (chooser.folder) {
+    try {
+      native->set_current_folder(Gio::File::create_for_path(*chooser.folder));
+    } catch (const Glib::Error &) {
+      // A start folder that is gone: the chooser's own start.
+    }
+  }
+  auto enabled = chooser.enabled;
+  native->signal_response().connect([native, enabled, done](int response) {
+    ui::ChooserAnswer answer;
+    if (auto folder = native->get_current_folder()) answer.folder = folder->get_path();
+    if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
+      answer.ok = true;
+      GListModel *files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(native->gobj()));
+      const guint count = g_list_model_get_n_items(files);
+      for (guint index = 0; index < count; ++index) {
+        GFile *file = G_FILE(g_list_model_get_item(files, index));
+        if (char *path = g_file_get_path(file)) {
+          // The filter goes by name; the choice goes by content.
+          if (!enabled || enabled(path)) answer.paths.push_back(path);
+          g_free(path);
+        }
+        g_object_unref(file);
+      }
+      g_object_unref(files);
+    }
+    ui::log("chooserAnswer", {{"ok", answer.ok}, {"paths", answer.paths}});
+    native->hide();
+    if (done) done(answer);
+  });
+  native->show();
+}
+
+std::optional<size_t> GtkUI::runDropDownPrompt(const ui::DropDownPrompt &prompt) {
+  ui::log("prompt", {{"message", prompt.message}, {"choices", prompt.choices}});
+  Gtk::MessageDialog dialog(prompt.message, false, Gtk::MessageType::QUESTION,
+                            Gtk::ButtonsType::NONE, true);
+  if (Gtk::Window *parent = parentFor({})) dialog.set_transient_for(*parent);
+  if (!prompt.informative.empty()) dialog.set_secondary_text(prompt.informative);
+  std::vector<Glib::ustring> strings(prompt.choices.begin(), prompt.choices.end());
+  auto *dropDown = Gtk::make_managed<Gtk::DropDown>(strings);
+  dropDown->set_selected(static_cast<guint>(prompt.selected));
+  dialog.get_message_area()->append(*dropDown);
+  dialog.add_button("Cancel", static_cast<int>(ui::kSecondButton));
+  dialog.add_button("Continue", static_cast<int>(ui::kFirstButton));
+  dialog.set_default_response(static_cast<int>(ui::kFirstButton));
+  auto loop = Glib::MainLoop::create();
+  std::optional<size_t> choice;
+  dialog.signal_response().connect([&](int response) {
+    if (response == static_cast<int>(ui::kFirstButton)) choice = dropDown->get_selected();
+    loop->quit();
+  });
+  dialog.show();
+  loop->run();
+  dialog.hide();
+  ui::log("promptAnswer", {{"choice", choice ? static_cast<int64_t>(*choice) : int64_t{-1}}});
+  return choice;
+}
+
+void GtkUI::beginProgress(const std::string &id, const std::string &title,
+                          const ui::WindowId &window) {
+  ui::log("progressBegin", {{"id", id}, {"title", title}, {"window", window}});
+  Progress progress;
+  progress.window = std::make_unique<Gtk::Window>();
+  progress.window->set_title(title);
+  progress.window->set_modal(true);
+  progress.window->set_deletable(false);
+  if (Gtk::Window *parent = parentFor(window)) progress.window->set_transient_for(*parent);
+  auto *box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  box->set_margin(16);
+  progress.label = Gtk::make_managed<Gtk::Label>(title);
+  progress.bar = Gtk::make_managed<Gtk::ProgressBar>();
+  progress.bar->set_size_request(320, -1);
+  box->append(*progress.label);
+  box->append(*progress.bar);
+  progress.window->set_child(*box);
+  progress.window->show();
+  progress_[id] = std::move(progress);
+}
+
+void GtkUI::updateProgress(const std::string &id, std::optional<double> percent,
+                           const std::string &text) {
+  ui::LogFields fields = {{"id", id}, {"text", text}};
+  if (percent) fields.emplace_back("percent", *percent);
+  ui::log("progress", fields);
+  const auto found = progress_.find(id);
+  if (found == progress_.end()) return;
+  found->second.label->set_text(text);
+  if (percent) {
+    found->second.bar->set_fraction(std::clamp(*percent / 100.0, 0.0, 1.0));
+  } else {
+    found->second.bar->pulse();
+  }
+}
+
+void GtkUI::endProgress(const std::string &id) {
+  ui::log("progressEnd", {{"id", id}});
+  progress_.erase(id);
+}
+
+void GtkUI::showOverlayNotice(const ui::WindowId &window, const std::string &text) {
+  ui::log("notice", {{"window", window}, {"text", text}});
+  auto *notice = new Gtk::Window();
+  notice->set_decorated(false);
+  if (Gtk::Window *parent = parentFor(window)) notice->set_transient_for(*parent);
+  auto *label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_margin(12);
+  notice->set_child(*label);
+  notice->show();
+  Glib::signal_timeout().connect_once([notice] { delete notice; }, 3000);
+}
+
+bool GtkUI::openURI(const std::string &uri) {
+  ui::log("openURI", {{"uri", uri}});
+  try {
+    return Gio::AppInfo::launch_default_for_uri(uri);
+  } catch (const Glib::Error &) {
+    return false;
+  }
+}
+
+void GtkUI::reveal(const std::string &path) {
+  ui::log("reveal", {{"path", path}});
+  const auto parent = Gio::File::create_for_path(path)->get_parent();
+  if (!parent) return;
+  try {
+    Gio::AppInfo::launch_default_for_uri(parent->get_uri());
+  } catch (const Glib::Error &) {
+    // No file manager: nothing to show.
+  }
+}
+
+void GtkUI::setClipboardText(const std::string &text) {
+  clipboard_ = text;
+  if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(text);
+}
+
+std::optional<std::string> GtkUI::clipboardText() {
+  auto display = Gdk::Display::get_default();
+  if (!display) return clipboard_;
+  auto clipboard = display->get_clipboard();
+  auto loop = Glib::MainLoop::create();
+  std::optional<std::string> text;
+  clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult> &result) {
+    try {
+      text = clipboard->read_text_finish(result);
+    } catch (const Glib::Error &) {
+      text.reset();
+    }
+    loop->quit();
+  });
+  loop->run();
+  return text;
+}
+
+bool GtkUI::readsModifiers() {
+  auto display = Gdk::Display::get_default();
+  // GDK reads the keyboard's state at any moment only on X11.
+  return display && std::string(G_OBJECT_TYPE_NAME(display->gobj())) == "GdkX11Display";
+}
+
+ui::Modifiers GtkUI::modifiers() {
+  ui::Modifiers held;
+  if (!readsModifiers()) return held;
+  auto seat = Gdk::Display::get_default()->get_default_seat();
+  if (!seat) return held;
+  auto keyboard = seat->get_keyboard();
+  if (!keyboard) return held;
+  const Gdk::ModifierType state = keyboard->get_modifier_state();
+  held.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+  held.control = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+  held.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
+  return held;
+}
+
+void GtkUI::showAbout(const std::string &title, const std::string &version) {
+  ui::log("window", {{"title", title}, {"version", version}});
+  if (!about_) about_ = std::make_unique<Gtk::AboutDialog>();
+  about_->set_program_name(title.substr(title.find(' ') + 1));
+  about_->set_version(version);
+  about_->set_title(title);
+  about_->set_hide_on_close(true);
+  if (Gtk::Window *parent = parentFor({})) about_->set_transient_for(*parent);
+  about_->present();
+}
+
+}  // namespace desktop

@@ -1,0 +1,62 @@
+#pragma once
+
+// The UI on GTK 4: message dialogs for alerts (a sheet is a modal dialog
+// transient for its window), native file choosers, a drop-down dialog,
+// progress windows, notices, the desktop's URI handlers and the clipboard.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm.h>
+
+#include "app/ui/UI.h"
+
+namespace desktop {
+
+class GtkUI : public ui::UI {
+ public:
+  explicit GtkUI(Glib::RefPtr<Gtk::Application> application);
+
+  ui::AlertAnswer runAlert(const ui::Alert &alert) override;
+  void beginSheet(const ui::Alert &alert, const ui::WindowId &window,
+                  std::function<void(ui::AlertAnswer)> done) override;
+  void chooseFiles(const ui::Chooser &chooser,
+                   std::function<void(ui::ChooserAnswer)> done) override;
+  std::optional<size_t> runDropDownPrompt(const ui::DropDownPrompt &prompt) override;
+  void beginProgress(const std::string &id, const std::string &title,
+                     const ui::WindowId &window) override;
+  void updateProgress(const std::string &id, std::optional<double> percent,
+                      const std::string &text) override;
+  void endProgress(const std::string &id) override;
+  void showOverlayNotice(const ui::WindowId &window, const std::string &text) override;
+  bool openURI(const std::string &uri) override;
+  void reveal(const std::string &path) override;
+  void setClipboardText(const std::string &text) override;
+  std::optional<std::string> clipboardText() override;
+  ui::Modifiers modifiers() override;
+  bool readsModifiers() override;
+  void showAbout(const std::string &title, const std::string &version) override;
+
+  // Windows the controllers name, for sheets.
+  void registerWindow(const ui::WindowId &id, Gtk::Window *window);
+
+ private:
+  Gtk::Window *parentFor(const ui::WindowId &window);
+  // Builds the dialog; answer receives the response when a button is chosen.
+  Gtk::MessageDialog *makeDialog(const ui::Alert &alert, Gtk::Window *parent, Gtk::Entry **field);
+
+  struct Progress {
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::ProgressBar *bar = nullptr;
+    Gtk::Label *label = nullptr;
+  };
+
+  Glib::RefPtr<Gtk::Application> application_;
+  std::map<ui::WindowId, Gtk::Window *> windows_;
+  std::map<std::string, Progress> progress_;
+  std::unique_ptr<Gtk::AboutDialog> about_;
+  std::optional<std::string> clipboard_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,69 @@
+#include "app/shell/DocumentRegistry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "app/shell/Alerts.h"
+#include "app/shell/VelkAppTool.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppIdentity.h"
+#include "app/values/DocumentTypeNames.h"
+
+namespace DocumentRegistry {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> editionExtensions() {
+  std::vector<std::string> extensions;
+  for (uint32_t type : openableDocumentTypes()) {
+    std::vector<std::string> names;
+    if (auto extension = DocumentType::fileExtension(type)) names.push_back(*extension);
+    // The other spellings the desktop's types know for the same formats.
+    if (type == 10) names.push_back("tiff");
+    if (type == 11) names.push_back("jpeg");
+    for (const std::string &name : names) {
+      if (std::find(extensions.begin(), extensions.end(), name) == extensions.end()) {
+        extensions.push_back(name);
+      }
+    }
+  }
+  return extensions;
+}
+
+bool hasEditionExtension(const std::string &path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.empty()) return false;
+  extension = lowerCase(extension.substr(1));
+  const std::vector<std::string> extensions = editionExtensions();
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+void openDocument(const std::string &path,
+                  const std::function<void(const std::optional<std::string> &error)> &completion) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (!hasEditionExtension(path)) {
+    const std::string error = formatText("The file \u201c%@\u201d couldn\u2019t be opened because %@ "
+                                         "cannot open files of this type.",
+                                         {name, AppIdentity::productName()});
+    ui::log("openDocument", {{"path", path}, {"error", error}});
+    if (completion) completion(error);
+    return;
+  }
+  ui::log("openDocument", {{"path", path}});
+  showAlert(ui::AlertStyle::informational, name,
+            formatText("%@ recognised this document. Document windows are not available in this "
+                       "version; convert it with \u201cConvert to IDML\u2026\u201d instead.",
+                       {AppIdentity::productName()}));
+  if (completion) completion(std::nullopt);
+}
+
+}  // namespace DocumentRegistry

@@ -1,0 +1,129 @@
+#pragma once
+
+// What the application's controllers ask of the desktop: alerts, file
+// choosers, progress sheets, a drop-down prompt, an overlay notice, opening
+// a URI, revealing a file and the clipboard. The controllers hold no toolkit
+// types; app/gtk/ answers these with widgets, HeadlessUI with JSON lines.
+// Everything here is called on the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The platform's alert styles.
+enum class AlertStyle { warning = 0, informational = 1, critical = 2 };
+
+// Modal responses: the first button answers 1000, the second 1001, ...
+inline constexpr int64_t kFirstButton = 1000;
+inline constexpr int64_t kSecondButton = 1001;
+
+// A window the controllers name (a document or conversion window); empty
+// for none. Sheets are shown on it.
+using WindowId = std::string;
+
+struct Alert {
+  AlertStyle style = AlertStyle::warning;
+  std::string message;
+  std::string informative;
+  std::vector<std::string> buttons;  // at least one
+  // Shows a help button that asks helpRequested with the anchor.
+  std::optional<std::string> helpAnchor;
+  // An editable text field below the texts, of this width in points.
+  std::optional<double> textFieldWidth;
+};
+
+struct AlertAnswer {
+  int64_t response = kFirstButton;
+  std::string text;  // the text field's contents
+};
+
+struct Chooser {
+  std::string title;
+  std::string message;
+  std::string prompt;  // the default button's title; empty: the toolkit's own
+  std::optional<std::string> folder;  // the folder it starts in
+  bool multiple = true;
+  bool chooseFolders = false;
+  // Which files can be chosen (folders always can be entered).
+  std::function<bool(const std::string &path)> enabled;
+  // The document types' names and file name patterns for the filter.
+  std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+};
+
+struct ChooserAnswer {
+  bool ok = false;
+  std::vector<std::string> paths;
+  std::optional<std::string> folder;  // the folder it ended in
+};
+
+struct DropDownPrompt {
+  std::string message;
+  std::string informative;
+  std::vector<std::string> choices;
+  size_t selected = 0;
+};
+
+// The keyboard modifiers held now, where the toolkit can read them.
+struct Modifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+
+class UI {
+ public:
+  virtual ~UI() = default;
+
+  // Runs the alert until a button is chosen (the main loop keeps running).
+  virtual AlertAnswer runAlert(const Alert &alert) = 0;
+  // Shows the alert as a sheet of window and returns; done gets the answer.
+  virtual void beginSheet(const Alert &alert, const WindowId &window,
+                          std::function<void(AlertAnswer)> done) = 0;
+  // Shows an open chooser and returns; done gets the answer.
+  virtual void chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) = 0;
+  // Asks for one of the choices; none when cancelled.
+  virtual std::optional<size_t> runDropDownPrompt(const DropDownPrompt &prompt) = 0;
+
+  // A progress sheet on a window: begun, updated (percent none: indefinite)
+  // and ended by its id.
+  virtual void beginProgress(const std::string &id, const std::string &title,
+                             const WindowId &window) = 0;
+  virtual void updateProgress(const std::string &id, std::optional<double> percent,
+                              const std::string &text) = 0;
+  virtual void endProgress(const std::string &id) = 0;
+
+  // A short notice over a window that goes away by itself.
+  virtual void showOverlayNotice(const WindowId &window, const std::string &text) = 0;
+
+  // Opens a URI with the desktop's handler; false when none took it.
+  virtual bool openURI(const std::string &uri) = 0;
+  // Shows the file in the file manager.
+  virtual void reveal(const std::string &path) = 0;
+
+  virtual void setClipboardText(const std::string &text) = 0;
+  virtual std::optional<std::string> clipboardText() = 0;
+
+  virtual Modifiers modifiers() = 0;
+  // Whether modifiers() reads a real keyboard.
+  virtual bool readsModifiers() = 0;
+
+  // The application's About window, titled `title` ("About Ardix").
+  virtual void showAbout(const std::string &title, const std::string &version) = 0;
+};
+
+// The UI the application runs on; HeadlessUI until start-up sets another.
+UI &current();
+void setCurrent(std::shared_ptr<UI> ui);
+
+// Called by a UI when the help button of an alert with an anchor is
+// pressed; set by the shell (help pages).
+using HelpRequest = std::function<bool(const std::string &anchor)>;
+void setHelpRequestHandler(HelpRequest handler);
+bool requestHelp(const std::string &anchor);
+
+}  // namespace ui

@@ -1,0 +1,102 @@
+#include "platform/dispatch/GLibMainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <atomic>
+#include <thread>
+
+namespace ardix::platform {
+namespace {
+
+class GLibMainLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainQueue::reset();
+    MainQueue::setMainThread();
+    context_ = g_main_context_new();
+  }
+  void TearDown() override {
+    MainQueue::reset();
+    g_main_context_unref(context_);
+  }
+  // Iterates the context until done is set (or a generous bound passes).
+  void iterateUntil(const std::atomic<bool> &done) {
+    for (int round = 0; round < 10000 && !done.load(); ++round) {
+      g_main_context_iteration(context_, FALSE);
+      std::this_thread::yield();
+    }
+  }
+  GMainContext *context_ = nullptr;
+};
+
+TEST_F(GLibMainLoopTest, WorkFromAnotherThreadRunsWhenTheLoopIterates) {
+  GLibMainLoop loop(context_);
+  MainQueue::attach(&loop);
+  std::atomic<bool> ranOnMain{false};
+  std::atomic<bool> syncDone{false};
+  std::atomic<int> order{0};
+  int asyncOrder = -1;
+  int syncOrder = -1;
+  MainQueueResult syncResult = MainQueueResult::notRun;
+  std::thread worker([&] {
+    MainQueue::runAsync([&] { asyncOrder = order++; });
+    syncResult = MainQueue::runSync([&] {
+      ranOnMain = MainQueue::isMainThread();
+      syncOrder = order++;
+    });
+    syncDone = true;
+  });
+  iterateUntil(syncDone);
+  worker.join();
+  EXPECT_EQ(syncResult, MainQueueResult::ran);
+  EXPECT_TRUE(ranOnMain.load());
+  EXPECT_EQ(asyncOrder, 0);
+  EXPECT_EQ(syncOrder, 1);
+}
+
+TEST_F(GLibMainLoopTest, WorkQueuedByWorkRunsOnALaterIteration) {
+  GLibMainLoop loop(context_);
+  MainQueue::attach(&loop);
+  std::atomic<bool> second{false};
+  std::thread worker([&] { MainQueue::runAsync([&] { MainQueue::runAsync([&] { second = true; }); }); });
+  worker.join();
+  iterateUntil(second);
+  EXPECT_TRUE(second.load());
+}
+
+TEST_F(GLibMainLoopTest, DelayedWorkRunsFromTheLoopWhenDue) {
+  GLibMainLoop loop(context_);
+  MainQueue::attach(&loop);
+  std::atomic<int> order{0};
+  int later = -1;
+  int sooner = -1;
+  std::atomic<bool> done{false};
+  MainQueue::runAfter(std::chrono::milliseconds(40), [&] {
+    later = order++;
+    done = true;
+  });
+  MainQueue::runAfter(std::chrono::milliseconds(5), [&] { sooner = order++; });
+  EXPECT_TRUE(MainQueue::nextDelayedDue().has_value());
+  // Blocking iterations: only the timers can wake the context.
+  for (int round = 0; round < 100 && !done.load(); ++round) g_main_context_iteration(context_, TRUE);
+  EXPECT_EQ(sooner, 0);
+  EXPECT_EQ(later, 1);
+  EXPECT_FALSE(MainQueue::nextDelayedDue().has_value());
+}
+
+TEST_F(GLibMainLoopTest, DestroyingTheAdapterDetachesItAndLeavesNoSource) {
+  {
+    GLibMainLoop loop(context_);
+    MainQueue::attach(&loop);
+    std::thread worker([] { MainQueue::runAsync([] {}); });
+    worker.join();
+  }
+  EXPECT_FALSE(MainQueue::isAttached());
+  // The wake-up source went with the adapter: iterating finds nothing to do.
+  EXPECT_FALSE(g_main_context_iteration(context_, FALSE));
+}
+
+}  // namespace
+}  // namespace ardix::platform

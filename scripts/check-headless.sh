@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks the application without a display, as continuous integration runs
+# it: each edition takes its own scheme's URLs and refuses others, "open"
+# hands a path below the home folder to the file opening, a refused URL
+# exits 1 with "processURL: FAILED", and scripted answers drive the
+# extension repair. No display and no session bus are used.
+#
+# Usage: scripts/check-headless.sh BUILD_FOLDER
+set -euo pipefail
+
+build="${1:?usage: check-headless.sh BUILD_FOLDER}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" ARDIX_UI_LOG="$work/ui.log"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+# expectStatus WANTED PROGRAM ARGUMENTS...
+expectStatus() {
+  local wanted="$1" status=0
+  shift
+  "$build/$1" "${@:2}" >"$work/out" 2>&1 || status=$?
+  [[ "$status" == "$wanted" ]] || fail "$* exited $status, not $wanted: $(cat "$work/out")"
+}
+
+expectStatus 0 belvo 'belvo://preferences/general'
+expectStatus 1 belvo 'ardix://preferences/general'
+grep -q '"call":"showPreferences(general)"' "$ARDIX_UI_LOG" || fail "no showPreferences(general)"
+expectStatus 1 ardix 'ardix://nothing/'
+grep -q 'processURL: FAILED' "$work/out" || fail "no processURL: FAILED on the error stream"
+expectStatus 1 ardix 'https://open/?filepath=x.pdf'
+expectStatus 0 ardix --headless 'ardix://statusupdate/?destinationPath=/d&status=success'
+expectStatus 1 ardix --headless 'ardix://statusupdate/?destinationPath=/d&status=done'
+
+cp "$root/samples/sample.pdf" "$HOME/x.pdf"
+expectStatus 0 ardix 'ardix://OPEN/?filepath=~/x.pdf'
+grep -q "\"call\":\"application:openFile:\",\"path\":\"$HOME/x.pdf\"" "$ARDIX_UI_LOG" ||
+  fail "open did not hand \$HOME/x.pdf to application:openFile:"
+
+# A PDF without its extension: "Missing File Extension", Continue, reopened.
+cp "$root/samples/sample.pdf" "$HOME/report"
+expectStatus 0 ardix "$HOME/report"
+grep -q '"message":"Missing File Extension"' "$work/out" || fail "no Missing File Extension request"
+[[ -f "$HOME/report.pdf" ]] || fail "report was not renamed to report.pdf"
+# Scripted: Cancel keeps the name.
+cp "$root/samples/sample.pdf" "$HOME/letter.txt"
+echo '{"button": "Cancel"}' >"$work/answers"
+ARDIX_UI_ANSWERS="$work/answers" expectStatus 0 ardix "$HOME/letter.txt"
+[[ -f "$HOME/letter.txt" ]] || fail "Cancel renamed letter.txt"
+
+if ((failures > 0)); then
+  exit 1
+fi
+echo "headless: ok"

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Smoke test of the desktop application on a virtual display: ardix --gui
+# starts and shows its window; a second process's URL goes to the running
+# one (a refused URL exits 1 there and is logged by the first); the "about"
+# action, activated over D-Bus, shows "About Ardix"; the "open" action shows
+# the chooser and Escape closes it; "quit" ends it. Runs itself under
+# dbus-run-session and xvfb-run with fresh XDG folders; exits 77 (skipped)
+# when those tools or xdotool are missing.
+#
+# Usage: scripts/gui-smoke.sh BUILD_FOLDER
+set -euo pipefail
+
+build="$(cd "${1:?usage: gui-smoke.sh BUILD_FOLDER}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ -z "${ARDIX_GUI_SMOKE_INNER:-}" ]]; then
+  for tool in xvfb-run dbus-run-session xdotool gdbus; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is missing: skipped"
+      exit 77
+    fi
+  done
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime"
+  chmod 700 "$work/runtime"
+  status=0
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" ARDIX_GUI_SMOKE_INNER="$work" \
+    GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$build" || status=$?
+  exit "$status"
+fi
+
+work="$ARDIX_GUI_SMOKE_INNER"
+export ARDIX_UI_LOG="$work/ui.log"
+# The toolkit's caches live as long as the process.
+export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
+touch "$ARDIX_UI_LOG"
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+# waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.5
+  done
+}
+# The waits are long: a sanitizer build of a GTK program starts slowly on a
+# busy machine, and the test must not fail for that.
+action() {
+  gdbus call --session --timeout 300 --dest com.norvane.ardix --object-path /com/norvane/ardix \
+    --method org.gtk.Actions.Activate "$1" '[]' '{}' >/dev/null || fail "the $1 action failed"
+}
+
+"$build/ardix" --gui >"$work/first.out" 2>&1 &
+first=$!
+waitFor 600 grep -q '"event":"launched"' "$ARDIX_UI_LOG" || fail "ardix --gui did not start"
+waitFor 300 xdotool search --onlyvisible --name '^Ardix$' || fail "no window named Ardix"
+
+status=0
+"$build/ardix" 'ardix://nothing/' >"$work/second.out" 2>&1 || status=$?
+[[ "$status" == 1 ]] || fail "the second instance's refused URL exited $status, not 1"
+grep -q 'processURL: FAILED' "$ARDIX_UI_LOG" || fail "the first instance did not log the failure"
+
+action about
+waitFor 300 xdotool search --onlyvisible --name '^About Ardix$' || fail "the about action showed no About Ardix"
+# A picture of the screen with the About window, kept where
+# ARDIX_GUI_SMOKE_SCREENSHOT names.
+if [[ -n "${ARDIX_GUI_SMOKE_SCREENSHOT:-}" ]]; then
+  import -window root "$ARDIX_GUI_SMOKE_SCREENSHOT" || fail "import could not take the screen"
+fi
+
+action open
+if waitFor 300 xdotool search --onlyvisible --name '^Open$'; then
+  chooser="$(xdotool search --onlyvisible --name '^Open$' | head -1)"
+  xdotool windowfocus --sync "$chooser" 2>/dev/null || true
+  xdotool key --clearmodifiers Escape
+  waitFor 300 grep -q '"event":"chooserAnswer","ok":false' "$ARDIX_UI_LOG" ||
+    fail "Escape did not close the chooser"
+else
+  fail "the open action showed no chooser"
+fi
+
+action quit
+waitFor 300 bash -c "! kill -0 $first" || { fail "quit did not end the application"; kill "$first"; }
+wait "$first" || fail "the application exited with status $?"
+
+if [[ -n "${ARDIX_GUI_SMOKE_LOG:-}" ]]; then cp "$ARDIX_UI_LOG" "$ARDIX_GUI_SMOKE_LOG"; fi
+if ((failures > 0)); then
+  echo "--- UI log"; cat "$ARDIX_UI_LOG"
+  echo "--- first instance"; cat "$work/first.out"
+  exit 1
+fi
+echo "gui smoke: ok"
