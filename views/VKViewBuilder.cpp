@@ -57,9 +57,11 @@ VKArray *pagesOf(const VKSpread *spread) {
   return spread->record.pageLayer->record.items.get();
 }
 
-// The spread's bounds in spread coordinates: its pages' union.
+// The spread's bounds in spread coordinates: its pasteboard, else its
+// pages' union.
 VKRect spreadBounds(const VKSpread *spread) {
-  VKRect bounds{};
+  VKRect bounds = spread->record.pasteboardBounds;
+  if (!VKRectIsEmpty(&bounds)) return bounds;
   bool first = true;
   const VKArray *pages = pagesOf(spread);
   for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {

@@ -68,6 +68,7 @@ TEST(PageViewBuilder, EmptyBoundsGiveTheDefaultDocumentRectangle) {
     VKSpread *second = document->addSpread();
     for (VKSpread *spread : {first, second}) {
       Document::page(spread, 0)->record.geometricBounds = VKRect{};
+      spread->record.pasteboardBounds = VKRect{};
     }
     const VKCGRect rect = VKLayoutSpreadViews(document.get(), document->dataRec->spreads);
     EXPECT_DOUBLE_EQ(rect.width, 612.0 * (facing ? 4 : 3));
@@ -90,7 +91,6 @@ TEST(PageViewBuilder, PageRectanglesCountPagesAcrossSpreads) {
   const VKCGRect expected = VKPageRectOfPage(Document::page(second, 0));
   EXPECT_DOUBLE_EQ(rect.x, expected.x);
   EXPECT_DOUBLE_EQ(rect.y, expected.y);
-  EXPECT_DOUBLE_EQ(rect.y, second->viewRect.y);
   EXPECT_DOUBLE_EQ(rect.width, 612);
 
   VKPageRectForPage(document.get(), document->dataRec->spreads, 4, &rect);

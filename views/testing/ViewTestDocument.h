@@ -62,9 +62,12 @@ class Document : public vkReader::VKDocument {
     VKSpread *spread = VKAddSpread(this);
     for (int index = 1; index < pages; ++index) {
       VKPageItem *added = VKAddPageToSpread(this, spread, 0);
-      // Side by side, one item layer per document layer.
+      // Side by side from the first page, one item layer per document layer.
+      const VKPageItemRec &first = page(spread, 0)->record;
+      added->record.geometricBounds = first.geometricBounds;
       added->record.geometricBounds.left += 612 * index;
       added->record.geometricBounds.right += 612 * index;
+      added->record.pageTransform = first.pageTransform;
       added->record.pageTransform.tx += 612 * index;
     }
     auto layers = VKRef<VKArray>::adopt(new VKArray());
