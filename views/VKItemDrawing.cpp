@@ -277,11 +277,11 @@ bool VKCanvasColorOf(const VKObject *object, CanvasColor *out) {
               unit(platform.component(3))};
       return true;
     case VKPlatformColorSpace::deviceCMYK: {
-      uint16_t cmyk[4];
-      for (int index = 0; index < 4; ++index) cmyk[index] = static_cast<uint16_t>(unit(platform.component(index)) * 65535);
-      uint16_t rgb[3];
-      VKCMYK16ToRGB16(cmyk, rgb);
-      *out = {rgb[0] / 65535.0, rgb[1] / 65535.0, rgb[2] / 65535.0, unit(platform.component(4))};
+      // As PDF viewers show device CMYK: each ink and black take away
+      // their share of the light.
+      const double black = unit(platform.component(3));
+      *out = {(1 - unit(platform.component(0))) * (1 - black), (1 - unit(platform.component(1))) * (1 - black),
+              (1 - unit(platform.component(2))) * (1 - black), unit(platform.component(4))};
       return true;
     }
     case VKPlatformColorSpace::deviceWhite:
