@@ -1,4 +1,4 @@
-// dsrender FILE [--page N|--spread N] [--masters] [--dpi D] -o OUT.png|.pdf
+// dsrender FILE [--page N|--spread N|--all-pages] [--masters] [--dpi D] -o OUT.png|.pdf
 //
 // A test tool: reads a document as a conversion does (recognition, the
 // reader of the first candidate, open, prepare, read), builds the page views
@@ -6,14 +6,17 @@
 // page N (from 1; the default is page 1), or the whole of spread N (from 1),
 // of the spreads or with --masters of the master spreads. A .png output is a
 // bitmap at D pixels per inch (72 when not given), a .pdf output keeps the
-// vectors. Exit status 0 when the file was written, 1 when the document did
-// not read or nothing could be drawn, 2 for a usage error.
+// vectors. --all-pages draws every page into its own file, named as OUT with
+// "-N" before the extension (N from 1), reading the document once. Exit
+// status 0 when every file was written, 1 when the document did not read or
+// something could not be drawn, 2 for a usage error.
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/facade/DSDocumentHelper.h"
@@ -34,11 +37,12 @@ struct Options {
   long page = 0;
   long spread = 0;
   bool masters = false;
+  bool allPages = false;
   double dpi = 72;
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: dsrender FILE [--page N|--spread N] [--masters] [--dpi D] -o OUT.png|.pdf\n");
+  std::fprintf(stderr, "usage: dsrender FILE [--page N|--spread N|--all-pages] [--masters] [--dpi D] -o OUT.png|.pdf\n");
   return 2;
 }
 
@@ -137,6 +141,8 @@ int main(int argc, char **argv) {
       if (!parseCount(argv[++index], &options.page)) return usage();
     } else if (argument == "--spread" && hasValue) {
       if (!parseCount(argv[++index], &options.spread)) return usage();
+    } else if (argument == "--all-pages") {
+      options.allPages = true;
     } else if (argument == "--masters") {
       options.masters = true;
     } else if (argument == "--dpi" && hasValue) {
@@ -154,7 +160,8 @@ int main(int argc, char **argv) {
   }
   const bool png = endsWith(options.output, ".png");
   const bool pdf = endsWith(options.output, ".pdf");
-  if (options.path.empty() || (!png && !pdf) || (options.page != 0 && options.spread != 0)) return usage();
+  const int chosen = (options.page != 0) + (options.spread != 0) + (options.allPages ? 1 : 0);
+  if (options.path.empty() || (!png && !pdf) || chosen > 1) return usage();
 
   VKRef<vkReader::VKDocument> document = readDocument(options.path);
   if (!document) return 1;
@@ -166,25 +173,36 @@ int main(int argc, char **argv) {
   data->pagesView = spreadView.get();
   DVDocumentView *root = options.masters ? masterView.get() : spreadView.get();
   VKBinaryDict *spreads = options.masters ? data->masterSpreads : data->spreads;
-  int status = 1;
+  // The rectangles to draw and the file each goes to.
+  std::vector<std::pair<VKCGRect, std::string>> jobs;
   VKCGRect rect;
-  const bool found = options.spread != 0 ? spreadRect(spreads, options.spread, &rect)
-                                         : pageRect(spreads, options.page != 0 ? options.page : 1, &rect);
-  if (root == nullptr || !found || !(rect.width > 0) || !(rect.height > 0)) {
-    std::fprintf(stderr, "dsrender: %s: no such page or spread\n", options.path.c_str());
-  } else {
-    document->exportDrawing = true;
+  if (options.allPages) {
+    const size_t dot = options.output.rfind('.');
+    for (long number = 1; pageRect(spreads, number, &rect); ++number) {
+      jobs.emplace_back(rect, options.output.substr(0, dot) + "-" + std::to_string(number) + options.output.substr(dot));
+    }
+  } else if (options.spread != 0 ? spreadRect(spreads, options.spread, &rect)
+                                 : pageRect(spreads, options.page != 0 ? options.page : 1, &rect)) {
+    jobs.emplace_back(rect, options.output);
+  }
+  int status = jobs.empty() || root == nullptr ? 1 : 0;
+  if (status != 0) std::fprintf(stderr, "dsrender: %s: no such page or spread\n", options.path.c_str());
+  for (const auto &[area, output] : jobs) {
+    if (root == nullptr) break;
+    if (!(area.width > 0) || !(area.height > 0)) {
+      std::fprintf(stderr, "dsrender: %s: an empty page\n", output.c_str());
+      status = 1;
+      continue;
+    }
     std::vector<uint8_t> bytes;
     if (pdf) {
-      bytes = root->dataWithPDFInsideRect(rect);
-    } else if (auto image = root->cacheDisplayInRect(rect, options.dpi / 72)) {
+      bytes = root->dataWithPDFInsideRect(area);
+    } else if (auto image = root->cacheDisplayInRect(area, options.dpi / 72)) {
       ardix::platform::EncodePNG(*image, std::nullopt, &bytes);
     }
-    document->exportDrawing = false;
-    if (bytes.empty() || !writeFile(options.output, bytes)) {
-      std::fprintf(stderr, "dsrender: %s: cannot be written\n", options.output.c_str());
-    } else {
-      status = 0;
+    if (bytes.empty() || !writeFile(output, bytes)) {
+      std::fprintf(stderr, "dsrender: %s: cannot be written\n", output.c_str());
+      status = 1;
     }
   }
   data->masterPagesView = nullptr;

@@ -152,6 +152,7 @@ TEST(DSRender, RejectsBadArguments) {
   EXPECT_NE(std::system((tool + " >/dev/null 2>&1").c_str()), 0);
   EXPECT_NE(std::system((tool + " x.pdf -o out.txt >/dev/null 2>&1").c_str()), 0);
   EXPECT_NE(std::system((tool + " x.pdf --page 0 -o out.png >/dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(std::system((tool + " x.pdf --page 1 --all-pages -o out.png >/dev/null 2>&1").c_str()), 0);
   EXPECT_NE(std::system((tool + " /nonexistent/file.pdf -o /tmp/dsrender_none.png >/dev/null 2>&1").c_str()), 0);
 }
 
