@@ -80,6 +80,26 @@ TEST(DocumentView, FacingSpreadWithBleedsGetsOneOutline) {
   }
 }
 
+TEST(DocumentView, PagesOfDifferentHeightsGetNoOutlineAndGapsOnlyPasteboard) {
+  auto document = VKRef<Document>::adopt(new Document());
+  document->dataRec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
+  document->dataRec->documentPreference.DocumentBleedTopOffset = 9;
+  VKSpread *spread = document->addSpread(2);
+  Document::page(spread, 1)->record.geometricBounds.bottom -= 100;
+  document->addSpread();
+  Trees trees(document.get());
+  const VKCGRect left = VKPageRectOfPage(Document::page(spread, 0));
+  const Rendered rendered = render(trees.spreads.get(), {left.x - 20, left.y - 20, 40, 40});
+  EXPECT_FALSE(isRed(rendered.at(20, 11))) << "no outline";
+  EXPECT_EQ(rendered.at(30, 30), kWhite);
+
+  // Between the two spreads lies only pasteboard (and the separator band).
+  const VKCGRect &first = spread->viewRect;
+  const Rendered gap = render(trees.spreads.get(), {left.x, first.y + first.height + 40, 40, 4});
+  const Pixel pasteboard = gap.at(20, 2);
+  EXPECT_EQ(pasteboard, (Pixel{170, 170, 170}));
+}
+
 struct Masters {
   VKRef<Document> document = VKRef<Document>::adopt(new Document());
   VKSpread *first;

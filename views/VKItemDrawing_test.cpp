@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <functional>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/readers/images/VKImage.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "views/testing/ViewTestDocument.h"
 
 namespace {
@@ -247,6 +253,91 @@ TEST(ItemFramePath, UnusableGeometryReachesNoView) {
   item->record.geometricBounds.bottom = NAN;
   VKPrepareItemDrawing(document.get(), item);
   EXPECT_FALSE(item->appearance.framePath);
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG of one white pixel.
+std::vector<uint8_t> whitePixelPNG() {
+  ardix::platform::BitmapImage image;
+  ardix::platform::AllocateImage(&image, 1, 1);
+  for (int channel = 0; channel < 4; ++channel) image.pixels[channel] = 255;
+  std::vector<uint8_t> bytes;
+  ardix::platform::EncodePNG(image, std::nullopt, &bytes);
+  return bytes;
+}
+
+VKRef<VKPicBox> pictureOf(const std::vector<uint8_t> &bytes, int32_t fillColor) {
+  auto picture = VKRef<VKPicBox>::adopt(new VKPicBox());
+  picture->record.contentBounds = VKRect{0, 0, 10, 10};
+  picture->record.flags |= kVKPicBoxVisible;
+  if (!bytes.empty()) {
+    picture->record.imageData = VKRef<VKData>::adopt(new VKData(1, 0, 0, 0, false));
+    std::memcpy(picture->record.imageData->appendElements(static_cast<int64_t>(bytes.size()), false), bytes.data(),
+                bytes.size());
+  }
+  if (fillColor != 0) {
+    picture->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    Document::setNumber(picture->record.attributes.get(), kFillColorID, fillColor, false);
+  }
+  return picture;
+}
+
+TEST(ItemImage, PicturesColouriseExceptInBlackAndComeFromContainedItems) {
+  const std::vector<uint8_t> png = whitePixelPNG();
+  ASSERT_FALSE(png.empty());
+  struct Case {
+    const char *name;
+    int32_t fillColor;
+    bool fromContainedItem;
+    int alpha;  // of the white pixel once drawn
+  };
+  const Case cases[] = {
+      {"plain", 0, false, 255},
+      {"coloured red: white turns transparent", Document::kRed, false, 0},
+      {"coloured black: left as it is", Document::kBlack, false, 255},
+      {"the first contained item's picture", 0, true, 255},
+  };
+  for (const Case &testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    auto document = VKRef<Document>::adopt(new Document());
+    static_cast<VKColorData *>(document->dataRec->swatches->objectForKey(Document::kBlack))->record.flags |=
+        kVKColorRecordBlack;
+    VKSpread *spread = document->addSpread();
+    VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
+    item->record.itemFlags |= kVKPageItemPictureContainer;
+    if (testCase.fromContainedItem) {
+      item->record.graphicContent = pictureOf({}, 0);
+      item->record.childItems = VKRef<VKArray>::adopt(new VKArray());
+      VKPageItem *child = document->addRect(spread, 10, 10, 100, 50, item->record.childItems.get());
+      child->record.graphicContent = pictureOf(png, 0);
+    } else {
+      item->record.graphicContent = pictureOf(png, testCase.fillColor);
+    }
+    VKImageDrawInfo info;
+    VKImage *image = VKPageItemImage(document.get(), item, &info, 0);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->image(), nullptr);
+    EXPECT_EQ(image->image()->pixels[3], testCase.alpha);
+    EXPECT_DOUBLE_EQ(info.pictureBounds.right, 10);
+    EXPECT_EQ(VKPageItemImage(document.get(), item, nullptr, 0), image) << "made once";
+  }
+}
+
+TEST(ItemAppearance, ResolutionFromAnotherThreadResolvesOnce) {
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
+  Document::setColor(item, kFillColorID, Document::kRed);
+  std::thread worker([&] { VKResolveItemAppearance(document.get(), item); });
+  worker.join();
+  EXPECT_TRUE(item->drawCache.appearanceResolved);
+  const VKObject *fill = item->appearance.fill.color;
+  ASSERT_NE(fill, nullptr);
+  VKResolveItemAppearance(document.get(), item);
+  EXPECT_EQ(item->appearance.fill.color, fill);
 }
 
 }  // namespace
