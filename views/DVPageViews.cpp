@@ -40,6 +40,43 @@ bool canDraw(const vkReader::VKDocument *document) {
   return document != nullptr && document->dataRec != nullptr && document->drawingBlocked == nullptr;
 }
 
+// An item inside a frame draws only while its frame draws it: by the model's
+// flags, or as the view builder marked it in the draw cache.
+bool isContained(const VKPageItem *item) {
+  return (item->record.itemFlags & kContainedItem) != 0 || item->drawCache.switches[kContainedSwitch];
+}
+bool drawnByContainer(const VKPageItem *item) {
+  return (item->record.itemFlags & kDrawnByContainer) != 0 || item->drawCache.switches[kDrawnByContainerSwitch];
+}
+
+CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::CanvasMatrix &m) {
+  auto apply = [&](ardix::platform::CanvasPoint p) {
+    return ardix::platform::CanvasPoint{m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
+  };
+  CanvasPath result;
+  for (const CanvasPath::Element &e : path.elements()) {
+    const auto a = apply(e.points[0]);
+    switch (e.kind) {
+      case CanvasPath::Kind::moveTo:
+        result.moveTo(a.x, a.y);
+        break;
+      case CanvasPath::Kind::lineTo:
+        result.lineTo(a.x, a.y);
+        break;
+      case CanvasPath::Kind::curveTo: {
+        const auto b = apply(e.points[1]);
+        const auto c = apply(e.points[2]);
+        result.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+        break;
+      }
+      case CanvasPath::Kind::close:
+        result.close();
+        break;
+    }
+  }
+  return result;
+}
+
 bool hasTextOnPath(const VKPageItem *item) {
   return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 && item->record.secondTextLink.ParentStory != 0;
 }
@@ -209,7 +246,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (!canDraw(mVKDocumentPtr) || mPageItem == nullptr || getViewType() != kDVViewTypeBox) return;
   VKPageItem *item = mPageItem;
   const uint64_t flags = item->record.itemFlags;
-  if ((flags & kContainedItem) != 0 && (flags & kDrawnByContainer) == 0) return;
+  if (isContained(item) && !drawnByContainer(item)) return;
   if ((flags & kVKPageItemVisible) == 0) return;
   VKItemAppearance &look = item->appearance;
   VKItemDrawCache &cache = item->drawCache;
@@ -245,37 +282,26 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   }
 
   // Items placed inside this one draw here, through its frame.
-  double s = 0;
-  double t = 0;
   const VKArray *contained = item->record.childItems.get();
   if (contained != nullptr && look.framePath) {
+    const ardix::platform::CanvasMatrix frameMatrix{look.rotationMatrix.a, look.rotationMatrix.b,
+                                                    look.rotationMatrix.c, look.rotationMatrix.d, dx, dy};
+    const CanvasPath clip = transformedPath(*look.framePath, frameMatrix);
     for (int64_t index = 0; index < contained->count(); ++index) {
       auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
-      if (child == nullptr || child == item || (child->record.itemFlags & kContainedItem) == 0) continue;
+      if (child == nullptr || child == item || !isContained(child) || drawnByContainer(child)) continue;
       auto *childView = dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache.boxView.get()));
-      if (childView == nullptr || (child->record.itemFlags & kDrawnByContainer) != 0) continue;
+      if (childView == nullptr) continue;
       canvas.saveState();
-      // The child's box view draws with its own origin; move it onto this
-      // view's, clipped to this item's frame.
-      const ardix::platform::CanvasMatrix clipMatrix{look.rotationMatrix.a, look.rotationMatrix.b,
-                                                     look.rotationMatrix.c, look.rotationMatrix.d, dx, dy};
-      canvas.saveState();
-      canvas.concat(clipMatrix);
-      canvas.clipToPath(*look.framePath);
-      canvas.restoreState();
-      const VKCGRect &mine = frame();
-      const VKCGRect &theirs = childView->frame();
-      canvas.translate(theirs.x - mine.x, theirs.y - mine.y);
-      child->record.itemFlags |= kDrawnByContainer;
+      canvas.clipToPath(clip);
+      // The child's box view draws from its own origin; move it onto this one's.
+      canvas.translate(childView->frame().x - frame().x, childView->frame().y - frame().y);
+      child->drawCache.switches[kDrawnByContainerSwitch] = true;
       childView->drawRect(canvas, childView->bounds());
-      child->record.itemFlags &= ~kDrawnByContainer;
+      child->drawCache.switches[kDrawnByContainerSwitch] = false;
       canvas.restoreState();
-      s = -(stroke.weight / 2);
-      t = 0;
     }
   }
-  (void)s;
-  (void)t;
 
   // The picture, clipped to the frame.
   if ((flags & kVKPageItemPictureContainer) != 0 && item->record.graphicContent) {

@@ -22,6 +22,11 @@
 
 class VKColor;
 
+// Switches of an item's draw cache that the views use: the item lies inside
+// a frame, and the frame is drawing it now.
+inline constexpr int kContainedSwitch = 0;
+inline constexpr int kDrawnByContainerSwitch = 1;
+
 class DVDocumentView : public DVView {
  public:
   explicit DVDocumentView(const VKCGRect &frame) : DVView(frame) {}

@@ -201,6 +201,8 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
   EXPECT_EQ(page.at(400, 150), kWhite) << "invisible items draw nothing";
   EXPECT_EQ(page.at(150, 350), kRed);
   EXPECT_EQ(page.at(75, 275), kWhite) << "outside its frame the contained item is not drawn";
+  EXPECT_EQ(page.at(97, 350), kWhite) << "nor in the margin of the frame's view";
+  EXPECT_EQ(inner->record.itemFlags & (1ull << 22), 0u) << "the model's flags stay as read";
 }
 
 TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kBoxMargin = 5;
 constexpr double kTextOnPathMargin = 24;
-constexpr uint64_t kContainedItem = 1ull << 22;
 // Groups, contained items and object states are followed this deep at most.
 constexpr int kMaxItemDepth = 64;
 
@@ -512,7 +511,7 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
       const VKRect childBounds = outerBounds(child->record);
       if (VKRectIsEmpty(&childBounds)) continue;
       child->record.parentItem = item;
-      child->record.itemFlags |= kContainedItem;
+      child->drawCache.switches[kContainedSwitch] = true;
       inheritHost(child, item);
       buildChild(document, child);
     }
