@@ -152,6 +152,12 @@ class VKDocument : public VKObject {
   VKDocumentOption options[kOptionCount];
   // Set by the page export and read by the page views while they draw text.
   bool viewFlags[2] = {};
+  // True while pages are drawn for export.
+  bool exportDrawing = false;
+  // While set, the page views draw nothing.
+  void *drawingBlocked = nullptr;
+  // Set while a master page is exported as an image.
+  bool masterImageMode = false;
   // Used items to collect after reading (kVKReportUsageMask when asked).
   uint32_t usageCollectionMask = 0;
   bool checkUnknownGlyphs = true;

@@ -42,6 +42,12 @@ enum VKDocumentFlag : uint32_t {
   kVKDocumentFlagDefaultTextFontsResolved = 0x8000000,
 };
 
+// viewFlags bits.
+enum VKDocumentViewFlag : uint32_t {
+  kVKViewFlagNoBleedDisplay = 1u << 7,
+  kVKViewFlagNoMasterDrawing = 1u << 15,
+};
+
 struct VKDocumentDataRec {
   // Identity and source.
   VKObject *attachedObject = nullptr;  // released by VKDocumentData itself
@@ -252,6 +258,11 @@ struct VKDocumentDataRec {
   // The bridge's page view objects; borrowed.
   VKObject *masterPagesView = nullptr;
   VKObject *pagesView = nullptr;
+  // Page items each showing one spread's rendered page image, by spread
+  // index; while set, the page views show these instead of the model's
+  // items. Borrowed.
+  VKArray *imageList = nullptr;
+  uint32_t viewFlags = 0;  // VKDocumentViewFlag bits
 
   int32_t singleImage = 0;  // 1 for a document made from one image
   // The description of that image; its object members are released with

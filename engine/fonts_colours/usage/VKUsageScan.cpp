@@ -176,10 +176,13 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
   const auto strokeColor = static_cast<int32_t>(numberOr(attributes, kStrokeColorID, 0));
   const double strokeWeight = numberOr(attributes, kStrokeWeightID, 0);
   if (strokeColor > 0 && strokeWeight > 0) {
-    item->drawingState.lineWidth = strokeWeight;
+    item->appearance.stroke.weight = strokeWeight;
     const int32_t kind = record.itemKind;
-    item->drawingState.switches.enabled =
-        (kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape) ? 0 : 1;
+    if (kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape) {
+      item->appearance.stroke.flags &= ~kVKStrokeClosedKind;
+    } else {
+      item->appearance.stroke.flags |= kVKStrokeClosedKind;
+    }
     VKMarkColorUsage(document, item, kStrokeColorID, strokeColor,
                      static_cast<int32_t>(numberOr(attributes, kOverprintStrokeID, 0)), 0,
                      numberOr(attributes, kStrokeTintID, -1));

@@ -245,18 +245,15 @@ TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
     EXPECT_TRUE(isAllZero(*matrix));
   }
 
-  const VKPageItemDrawingState &state = item->drawingState;
-  EXPECT_EQ(state.miterLimit, 4.0);
-  EXPECT_EQ(state.flatness, 0.6);
-  EXPECT_EQ(state.switches.lineCap, 0u);
-  EXPECT_EQ(state.switches.lineJoin, 0u);
-  EXPECT_EQ(state.strokeCodes[1], 0);
-  EXPECT_EQ(state.miterCode, 0);
-  for (const VKMatrix *matrix : std::initializer_list<const VKMatrix *>{&item->drawingCache.transform, &state.pathTransform, &state.contentTransforms[0],
-                                 &state.contentTransforms[1]}) {
+  const VKItemAppearance &appearance = item->appearance;
+  EXPECT_EQ(appearance.stroke.miterLimit, 4.0);
+  EXPECT_EQ(appearance.stroke.flatness, 0.6);
+  EXPECT_EQ(appearance.stroke.flags, 0u);
+  EXPECT_FALSE(item->drawCache.appearanceResolved);
+  for (const VKMatrix *matrix : {&appearance.rotationMatrix, &appearance.itemMatrix, &appearance.framePathMatrix}) {
     EXPECT_TRUE(VKMatrixIsIdentity(matrix));
   }
-  EXPECT_FALSE(state.path);
+  EXPECT_FALSE(appearance.framePath);
   EXPECT_FALSE(item->record.storyLink.platformText);
   item->release();
 }
@@ -273,13 +270,13 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   f(r.childItems, r.groupMembers, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
   f(r.thirdMember, r.frameMember, r.fourthMember, r.fourthBuffer, r.buffers, r.fifthMember, r.fifthBuffer);
   f(r.lastMembers, r.strings, r.sixthBuffer, r.pageBoxes);
-  f(item->drawingCache.colors, item->drawingCache.image);
-  VKPageItemDrawingState &s = item->drawingState;
-  f(s.path, s.pathData, s.clipPath, s.strokePath, s.outlinePath, s.images);
-  for (VKDrawingEffectBlock &effect : s.effects) f(effect.color);
-  // 52 record members, two platform texts, nine cached, five drawing-state
-  // members, four paths and two images.
-  EXPECT_EQ(f.filled, 52 + 2 + 9 + 5 + 4 + 2);
+  VKItemDrawCache &c = item->drawCache;
+  f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);
+  f(c.gapGradientColor, c.columnRuleColor, c.columnRuleGradientColor, c.image, c.dropShadowView);
+  for (VKShadowState &shadow : item->appearance.shadows) f(shadow.color);
+  // 52 record members, two platform texts, eleven cached objects and four
+  // shadow colours.
+  EXPECT_EQ(f.filled, 52 + 2 + 11 + 4);
   item->release();
   EXPECT_EQ(f.destroyed, f.filled);
 }

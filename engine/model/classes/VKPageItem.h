@@ -311,8 +311,8 @@ class VKPageItem : public VKObject {
 
   VKDocumentDataRec *document;
   VKPageItemRec record;
-  VKPageItemDrawingCache drawingCache;
-  VKPageItemDrawingState drawingState;
+  VKItemDrawCache drawCache;
+  VKItemAppearance appearance;
 
  protected:
   ~VKPageItem() override = default;

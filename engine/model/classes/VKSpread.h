@@ -8,6 +8,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKCGRect.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKDynamicTarget.h"
@@ -95,6 +96,18 @@ class VKSpread : public VKModelObject<VKSpreadRec> {
   VKMatrix extraTransform;  // identity
   VKRect extraBounds;
   int32_t extraIDs[3] = {-1, -1, -1};
+
+  // Written by the page views: the spread's place in its document view.
+  // viewMatrix's translation holds the spread's transformed left edge and the
+  // first spread's transformed top edge.
+  VKMatrix viewMatrix;  // identity
+  VKCGRect viewRect;
+  // Indexes among the document view's subviews of the spread's first and
+  // last spread-layer view; -1 until built.
+  int32_t firstLayerViewIndex = -1;
+  int32_t lastLayerViewIndex = -1;
+  double viewOffsetX() const { return viewMatrix.tx; }
+  double viewOffsetY() const { return viewMatrix.ty; }
 
  protected:
   ~VKSpread() override = default;

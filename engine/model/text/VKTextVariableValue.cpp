@@ -48,7 +48,7 @@ VKString *pageNumberValue(int32_t number, int32_t format) {
   return new VKString(text);
 }
 
-VKRect pictureRect(const VKPageItem *item) { return item->drawingCache.bounds; }
+VKRect pictureRect(const VKPageItem *item) { return item->drawCache.imageInfo.pictureBounds; }
 
 }  // namespace
 

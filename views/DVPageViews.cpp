@@ -1,0 +1,468 @@
+#include "views/DVPageViews.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/fonts_colours/colours/VKColor.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKLayoutSupport.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/readers/images/VKImage.h"
+#include "platform/dispatch/MainQueue.h"
+#include "views/VKItemDrawing.h"
+#include "views/VKViewBuilder.h"
+#include "views/stand_ins/VKItemPainting.h"
+
+using ardix::platform::Canvas;
+using ardix::platform::CanvasBlendMode;
+using ardix::platform::CanvasBlendModeFromCode;
+using ardix::platform::CanvasPath;
+using ardix::platform::CanvasRect;
+
+namespace {
+
+constexpr double kBoxMargin = 5;
+constexpr double kTextOnPathMargin = 24;
+constexpr uint64_t kContainedItem = 1ull << 22;
+constexpr uint64_t kDrawnByContainer = 1ull << 23;
+// A based-on master chain is followed this far at most.
+constexpr int kMaxMasterChain = 64;
+
+const VKColor *sharedColor(double red, double green, double blue) {
+  return VKColor::createRGB(red, green, blue, 1, 0);
+}
+
+bool canDraw(const vkReader::VKDocument *document) {
+  return document != nullptr && document->dataRec != nullptr && document->drawingBlocked == nullptr;
+}
+
+// An item inside a frame draws only while its frame draws it: by the model's
+// flags, or as the view builder marked it in the draw cache.
+bool isContained(const VKPageItem *item) {
+  return (item->record.itemFlags & kContainedItem) != 0 || item->drawCache.switches[kContainedSwitch];
+}
+bool drawnByContainer(const VKPageItem *item) {
+  return (item->record.itemFlags & kDrawnByContainer) != 0 || item->drawCache.switches[kDrawnByContainerSwitch];
+}
+
+CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::CanvasMatrix &m) {
+  auto apply = [&](ardix::platform::CanvasPoint p) {
+    return ardix::platform::CanvasPoint{m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
+  };
+  CanvasPath result;
+  for (const CanvasPath::Element &e : path.elements()) {
+    const auto a = apply(e.points[0]);
+    switch (e.kind) {
+      case CanvasPath::Kind::moveTo:
+        result.moveTo(a.x, a.y);
+        break;
+      case CanvasPath::Kind::lineTo:
+        result.lineTo(a.x, a.y);
+        break;
+      case CanvasPath::Kind::curveTo: {
+        const auto b = apply(e.points[1]);
+        const auto c = apply(e.points[2]);
+        result.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+        break;
+      }
+      case CanvasPath::Kind::close:
+        result.close();
+        break;
+    }
+  }
+  return result;
+}
+
+bool hasTextOnPath(const VKPageItem *item) {
+  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 && item->record.secondTextLink.ParentStory != 0;
+}
+
+bool intersects(const VKCGRect &a, const VKCGRect &b) {
+  VKCGRect unused;
+  return VKCGRectIntersection(&a, &b, &unused);
+}
+
+// The four bleeds (top, bottom, inside, outside) when the outline is drawn.
+bool bleedValues(const vkReader::VKDocument *document, double bleeds[4]) {
+  const VKDocumentDataRec *data = document->dataRec;
+  if ((data->viewFlags & kVKViewFlagNoBleedDisplay) != 0 || data->imageList != nullptr) return false;
+  if (data->documentType == kVKDocumentTypePDF || data->documentType == kVKDocumentTypeIllustrator) return false;
+  if (document->drawingBlocked != nullptr) return false;
+  const VKDocumentPreference &setup = data->documentPreference;
+  bleeds[0] = setup.DocumentBleedTopOffset;
+  bleeds[1] = setup.DocumentBleedBottomOffset;
+  bleeds[2] = setup.DocumentBleedInsideOrLeftOffset;
+  bleeds[3] = setup.DocumentBleedOutsideOrRightOffset;
+  for (int index = 0; index < 4; ++index)
+    if (bleeds[index] != 0 && std::isfinite(bleeds[index])) return true;
+  return false;
+}
+
+}  // namespace
+
+const VKColor *DVPasteboardColor() {
+  static const VKColor *color = sharedColor(2.0 / 3, 2.0 / 3, 2.0 / 3);
+  return color;
+}
+const VKColor *DVPageColor() {
+  static const VKColor *color = sharedColor(1, 1, 1);
+  return color;
+}
+const VKColor *DVPageBorderColor() {
+  static const VKColor *color = sharedColor(1.0 / 3, 1.0 / 3, 1.0 / 3);
+  return color;
+}
+const VKColor *DVSeparatorColor() {
+  static const VKColor *color = sharedColor(0.5, 0.5, 0.5);
+  return color;
+}
+const VKColor *DVBleedOutlineColor() {
+  static const VKColor *color = sharedColor(1, 0, 0);
+  return color;
+}
+
+void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
+  if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
+  canvas.saveState();
+  VKFillRect(canvas, VKCGRectInset(dirty, -2, -2), mSpreadColor != nullptr ? mSpreadColor : DVPasteboardColor());
+  const VKCGRect band = {0, dirty.y, frame().width, dirty.height};
+  double bleeds[4] = {};
+  const bool outline = bleedValues(mVKDocumentPtr, bleeds);
+  const VKSpread *previous = nullptr;
+  bool stop = false;
+  for (DVView *subview : subviews()) {
+    if (stop) break;
+    auto *layerView = dynamic_cast<DVSpreadLayerView *>(subview);
+    if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
+    const VKSpread *spread = layerView->mSpreadPtr;
+    if (spread == nullptr || spread == previous) continue;
+    previous = spread;
+    if (!spread->record.pageLayer || !spread->record.pageLayer->record.items) continue;
+    if (!intersects(spread->viewRect, dirty)) {
+      if (spread->viewRect.y > dirty.y) break;
+      continue;
+    }
+    std::vector<VKRect> bleedRects;
+    const VKArray *pages = spread->record.pageLayer->record.items.get();
+    for (int64_t index = 0; index < pages->count(); ++index) {
+      const auto *page = dynamic_cast<const VKPageItem *>(pages->objectAtIndex(index));
+      if (page == nullptr) continue;
+      const VKCGRect p = VKPageRectOfPage(page);
+      VKFillRect(canvas, p, mPageColor != nullptr ? mPageColor : DVPageColor());
+      VKStrokeRect(canvas, p, nullptr, 0.8);
+      VKStrokeShadowLine(canvas, p, mPageBorderColor != nullptr ? mPageBorderColor : DVPageBorderColor(), true, 1);
+      if (!intersects(p, band) && p.y > dirty.y) stop = true;
+      if (outline) {
+        bleedRects.push_back({p.y - bleeds[0], p.x - bleeds[2], p.y + p.height + bleeds[1], p.x + p.width + bleeds[3]});
+      }
+    }
+    if (outline && !bleedRects.empty()) {
+      bool aligned = true;
+      for (size_t index = 1; index < bleedRects.size(); ++index) {
+        if (std::fabs(bleedRects[index].top - bleedRects[index - 1].top) > 1.0 ||
+            std::fabs(bleedRects[index].bottom - bleedRects[index - 1].bottom) > 1.0)
+          aligned = false;
+      }
+      if (aligned) {
+        const VKRect outlineRect{bleedRects.front().top, bleedRects.front().left, bleedRects.front().bottom,
+                                 bleedRects.back().right};
+        VKStrokeRect(canvas, VKRectToNSRect(outlineRect), DVBleedOutlineColor(), 1);
+      }
+    }
+  }
+  canvas.restoreState();
+}
+
+void DVSpreadLayerView::getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *boxes) const {
+  if (boxes == nullptr) return;
+  constexpr uint64_t kNone = 9223372036854775807ull;
+  boxes->first = kNone;
+  boxes->second = kNone;
+  const auto &views = subviews();
+  for (size_t index = 0; index < views.size(); ++index) {
+    const auto *box = dynamic_cast<const DVBoxView *>(views[index]);
+    if (box == nullptr || box->getViewType() != kDVViewTypeBox) continue;
+    boxes->first = index;
+    if (boxes->second == kNone) boxes->second = index;
+  }
+}
+
+void DVSpreadSeparatorView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
+  if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
+  canvas.saveState();
+  VKFillRect(canvas, VKCGRectInset(dirty, -1, -1),
+             mSpreadSeparatorColor != nullptr ? mSpreadSeparatorColor : DVSeparatorColor());
+  VKStrokeRect(canvas, {0, 0, frame().width, frame().height - 1}, nullptr, 1);
+  canvas.restoreState();
+}
+
+void DVBoxView::setBoxView(vkReader::VKDocument *document, VKPageItem *pageItem) {
+  mVKDocumentPtr = document;
+  mPageItem = pageItem;
+  mDVLayoutMgr = VKRef<VKObject>();
+  mNumColumns = 1;
+  mColumnWidth = 0;
+  mColumnGutter = 12;
+  if (document != nullptr && document->dataRec != nullptr && document->dataRec->textFramePreference.TextColumnGutter > 0)
+    mColumnGutter = document->dataRec->textFramePreference.TextColumnGutter;
+  mOverflowChecked = false;
+  mOverflowTextLen = 0;
+  mBoxShapeChanged = false;
+}
+
+VKCGRect DVBoxView::getDVBoxViewRect() const {
+  VKCGRect rect;
+  auto read = [&] { rect = frame(); };
+  if (ardix::platform::MainQueue::isMainThread()) {
+    read();
+  } else {
+    ardix::platform::MainQueue::runSync(read);
+  }
+  if (mPageItem != nullptr && hasTextOnPath(mPageItem)) rect = VKCGRectInset(rect, kTextOnPathMargin, kTextOnPathMargin);
+  return VKCGRectInset(rect, kBoxMargin, kBoxMargin);
+}
+
+void DVBoxView::adjustShadowRect() {
+  if (mPageItem == nullptr || !mPageItem->drawCache.dropShadowView) return;
+  VKCGRect rect = getDVBoxViewRect();
+  rect.width = std::max(rect.width, 1.0);
+  rect.height = std::max(rect.height, 1.0);
+  const VKShadowState &shadow = mPageItem->appearance.shadows[kVKShadowObject];
+  rect = VKCGRectInset(rect, -(shadow.xOffset + shadow.size), -(shadow.yOffset + shadow.size));
+  auto *view = static_cast<DVView *>(mPageItem->drawCache.dropShadowView.get());
+  view->setFrame(rect);
+  view->setNeedsDisplay(true);
+}
+
+void DVBoxView::setBoxShapeChanged() {
+  if (mPageItem != nullptr) mPageItem->appearance.shapeChanged = true;
+}
+
+void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
+  if (!canDraw(mVKDocumentPtr) || mPageItem == nullptr || getViewType() != kDVViewTypeBox) return;
+  VKPageItem *item = mPageItem;
+  const uint64_t flags = item->record.itemFlags;
+  if (isContained(item) && !drawnByContainer(item)) return;
+  if ((flags & kVKPageItemVisible) == 0) return;
+  VKItemAppearance &look = item->appearance;
+  VKItemDrawCache &cache = item->drawCache;
+  if (mVKDocumentPtr->exportDrawing && cache.dropShadowView) {
+    static_cast<DVView *>(cache.dropShadowView.get())->drawRect(canvas, dirty);
+  }
+  canvas.saveState();
+  double dx = kBoxMargin - look.pathBounds.x;
+  double dy = kBoxMargin - look.pathBounds.y;
+  if (hasTextOnPath(item)) {
+    dx += kTextOnPathMargin;
+    dy += kTextOnPathMargin;
+  }
+  const VKStrokeState &stroke = look.stroke;
+  const bool strokePaint = stroke.color != nullptr || stroke.gradient.color != nullptr || stroke.gapGradient.color != nullptr;
+  auto drawStroke = [&] {
+    look.strokeWidth = stroke.weight;
+    if (stroke.gradient.color != nullptr && stroke.color == nullptr) {
+      VKGradientFillItemPath(canvas, &look, true, dx, dy);
+    } else {
+      VKStrokeItemPath(canvas, &look, static_cast<const VKColor *>(stroke.color), true, dx, dy, stroke.weight);
+    }
+  };
+  bool strokeDrawn = false;
+  if (stroke.weight != 0 && stroke.alignment == 2 && strokePaint) {
+    drawStroke();
+    strokeDrawn = true;
+  }
+  if (look.fill.gradient.color != nullptr) {
+    VKGradientFillItemPath(canvas, &look, false, dx, dy);
+  } else if (look.fill.color != nullptr) {
+    VKFillItemPath(canvas, &look, static_cast<const VKColor *>(look.fill.color), dx, dy);
+  }
+
+  // Items placed inside this one draw here, through its frame.
+  const VKArray *contained = item->record.childItems.get();
+  if (contained != nullptr && look.framePath) {
+    const ardix::platform::CanvasMatrix frameMatrix{look.rotationMatrix.a, look.rotationMatrix.b,
+                                                    look.rotationMatrix.c, look.rotationMatrix.d, dx, dy};
+    const CanvasPath clip = transformedPath(*look.framePath, frameMatrix);
+    for (int64_t index = 0; index < contained->count(); ++index) {
+      auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
+      if (child == nullptr || child == item || !isContained(child) || drawnByContainer(child)) continue;
+      auto *childView = dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache.boxView.get()));
+      if (childView == nullptr) continue;
+      canvas.saveState();
+      canvas.clipToPath(clip);
+      // The child's box view draws from its own origin; move it onto this one's.
+      canvas.translate(childView->frame().x - frame().x, childView->frame().y - frame().y);
+      child->drawCache.switches[kDrawnByContainerSwitch] = true;
+      childView->drawRect(canvas, childView->bounds());
+      child->drawCache.switches[kDrawnByContainerSwitch] = false;
+      canvas.restoreState();
+    }
+  }
+
+  // The picture, clipped to the frame.
+  if ((flags & kVKPageItemPictureContainer) != 0 && item->record.graphicContent) {
+    VKImageDrawInfo info;
+    VKImage *image = VKPageItemImage(mVKDocumentPtr, item, &info, 0);
+    if (image != nullptr && image->image() != nullptr) {
+      canvas.saveState();
+      canvas.concat({look.rotationMatrix.a, look.rotationMatrix.b, look.rotationMatrix.c, look.rotationMatrix.d, dx, dy});
+      if (look.framePath && !look.framePath->isEmpty()) canvas.clipToPath(*look.framePath);
+      canvas.concat(VKCanvasMatrixOf(VKEffectiveMatrix(info.imageMatrix)));
+      if (look.imageClipPath && !look.imageClipPath->isEmpty()) canvas.clipToPath(*look.imageClipPath);
+      const bool plusDarker = (info.flags & 96) == 96;
+      canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker : CanvasBlendModeFromCode(info.blendMode));
+      const VKRect &bounds = info.pictureBounds;
+      canvas.drawImage(*image->image(),
+                       {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
+                       std::clamp(info.opacity / 100, 0.0, 1.0));
+      canvas.restoreState();
+    }
+  }
+
+  if (stroke.weight != 0 && stroke.alignment != 2 && !strokeDrawn && strokePaint) drawStroke();
+  // Text on a path and rotated text frames are drawn by the text layout.
+  canvas.restoreState();
+}
+
+void DVDropShadowView::setDropShadowView(vkReader::VKDocument *document, VKPageItem *pageItem,
+                                         const ardix::platform::CanvasShadow &shadow, VKShadowState *shadowState) {
+  mVKDocumentPtr = document;
+  mPageItem = pageItem;
+  mNSShadow = shadow;
+  mHasShadow = true;
+  mGraphicsShadowRecPtr = shadowState;
+}
+
+void DVDropShadowView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
+  if (!canDraw(mVKDocumentPtr) || mPageItem == nullptr || !mHasShadow || mGraphicsShadowRecPtr == nullptr) return;
+  if (getViewType() != kDVViewTypeDropShadow || mGraphicsShadowRecPtr->mode == 0) return;
+  if ((mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
+  VKItemAppearance &look = mPageItem->appearance;
+  const VKShadowState &shadow = *mGraphicsShadowRecPtr;
+  canvas.saveState();
+  const double dx = shadow.xOffset + shadow.size - look.pathBounds.x;
+  const double dy = shadow.yOffset + shadow.size - look.pathBounds.y;
+  const int32_t savedObject = look.blending[kVKBlendObject].blendMode;
+  const int32_t savedFill = look.blending[kVKBlendFill].blendMode;
+  const int32_t mode = shadow.knockedOut ? 0 : 1;
+  look.blending[kVKBlendObject].blendMode = mode;
+  look.blending[kVKBlendFill].blendMode = mode;
+  canvas.setShadow(mNSShadow);
+  VKFillItemPath(canvas, &look, nullptr, dx, dy);
+  look.blending[kVKBlendObject].blendMode = savedObject;
+  look.blending[kVKBlendFill].blendMode = savedFill;
+  canvas.restoreState();
+}
+
+void DSLineBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
+  const double w = frame().width;
+  const double h = frame().height;
+  canvas.saveState();
+  canvas.setFillColor({1, 1, 1, 1});
+  canvas.fillRect({dirty.x, dirty.y, dirty.width, dirty.height});
+  CanvasPath line;
+  if (w >= h) {
+    line.moveTo(0.5, 1.5);
+    line.lineTo(w + 0.5, 1.5);
+  } else {
+    line.moveTo(0.5, 0.5);
+    line.lineTo(0.5, h + 0.5);
+  }
+  canvas.setLineWidth(mLineType == 2 ? 3.0 : 1.0);
+  canvas.setStrokeColor({0, 0, 0, 1});
+  canvas.strokePath(line);
+  canvas.restoreState();
+}
+
+DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID, int32_t layerID) {
+  if (masterSpreadID == 0 || document == nullptr || document->dataRec == nullptr) return nullptr;
+  auto *root = dynamic_cast<DVDocumentView *>(document->dataRec->masterPagesView);
+  if (root == nullptr || root->mVKDocumentPtr == nullptr) return nullptr;
+  for (DVView *subview : root->subviews()) {
+    auto *layerView = dynamic_cast<DVSpreadLayerView *>(subview);
+    if (layerView == nullptr || layerView->mDocLayerPtr == nullptr || layerView->mSpreadPtr == nullptr) continue;
+    if (layerView->mDocLayerPtr->record.Self == layerID && layerView->mSpreadPtr->record.Self == masterSpreadID)
+      return layerView;
+  }
+  return nullptr;
+}
+
+void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem * /*page*/, const VKArray *overrideList,
+                       const VKCGRect &masterRect, const VKCGRect &pageRect) {
+  if (masterView == nullptr || masterView->mVKDocumentPtr == nullptr || masterView->mVKDocumentPtr->dataRec == nullptr)
+    return;
+  if ((masterView->mVKDocumentPtr->dataRec->viewFlags & kVKViewFlagNoMasterDrawing) != 0) return;
+  for (DVView *subview : masterView->subviews()) {
+    auto *box = dynamic_cast<DVBoxView *>(subview);
+    if (box == nullptr || box->mPageItem == nullptr) continue;
+    VKPageItem *item = box->mPageItem;
+    bool overridden = false;
+    for (int64_t index = 0; overrideList != nullptr && index < overrideList->count(); ++index) {
+      const auto *entry = dynamic_cast<const VKMasterOverride *>(overrideList->objectAtIndex(index));
+      if (entry != nullptr && entry->record.masterItemID == item->record.Self) overridden = true;
+    }
+    if (overridden) continue;
+    // The item's box rectangle and the master page are both in the master
+    // tree's document-view coordinates.
+    const VKCGRect &itemRect = item->drawCache.boxRect;
+    VKCGRect visible;
+    if (!VKCGRectIntersection(&itemRect, &masterRect, &visible)) continue;
+    canvas.saveState();
+    canvas.translate(itemRect.x - masterRect.x - kBoxMargin, itemRect.y - masterRect.y - kBoxMargin);
+    box->drawRect(canvas, {std::max(0.0, visible.x - itemRect.x), std::max(0.0, visible.y - itemRect.y),
+                           visible.width, visible.height});
+    canvas.restoreState();
+    if (item->record.graphicContent && item->drawCache.masterItemRect.width == 0 &&
+        item->drawCache.masterItemRect.height == 0) {
+      item->drawCache.masterItemRect = item->drawCache.boxRect;
+      item->drawCache.masterItemRect.x += pageRect.x - masterRect.x;
+      item->drawCache.masterItemRect.y += pageRect.y - masterRect.y;
+    }
+  }
+}
+
+void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
+  vkReader::VKDocument *document = mVKDocumentPtr;
+  if (!canDraw(document) || mSpreadPageItemPtr == nullptr || mMasterSpreadPageItemPtr == nullptr) return;
+  const VKSpread *spread = mSpreadPageItemPtr->record.parentSpread;
+  if (spread == nullptr || (spread->record.flags & kVKSpreadShowMasterItems) == 0 || mMasterToApply == 0) return;
+  auto *root = dynamic_cast<DVDocumentView *>(document->dataRec->masterPagesView);
+  if (root == nullptr || root->mVKDocumentPtr == nullptr) return;
+  DVSpreadLayerView *direct = VKFindSpreadLayerView(document, mMasterToApply, mLayerID);
+  if (direct == nullptr) return;
+  const VKCGRect pageRect = VKPageRectOfPage(mSpreadPageItemPtr);
+  const VKCGRect masterRect = VKPageRectOfPage(mMasterSpreadPageItemPtr);
+  const VKDocumentDataRec *data = document->dataRec;
+
+  // The based-on chain, with a visited set so that a cycle ends.
+  std::vector<int32_t> chain;
+  const VKPageItem *master = mMasterSpreadPageItemPtr;
+  const VKSpread *masterSpread = master->record.parentSpread;
+  const int32_t pageIndex = master->record.indexInSpread;
+  const int32_t pageSide = masterSpread != nullptr ? masterSpread->record.BindingLocation : 0;
+  std::vector<int32_t> seen{mMasterToApply};
+  const VKPageItem *current = master;
+  while (current != nullptr && static_cast<int>(chain.size()) < kMaxMasterChain) {
+    const VKSpread *currentSpread = current->record.parentSpread;
+    if (currentSpread == nullptr || (currentSpread->record.flags & kVKSpreadShowMasterItems) == 0) break;
+    const int32_t basedOn = current->record.AppliedMaster;
+    if (basedOn <= 0 || basedOn == currentSpread->record.Self) break;
+    if (std::find(seen.begin(), seen.end(), basedOn) != seen.end()) break;
+    seen.push_back(basedOn);
+    chain.push_back(basedOn);
+    current = VKMasterPageForPage(data, basedOn, pageIndex, pageSide);
+  }
+  for (auto id = chain.rbegin(); id != chain.rend(); ++id) {
+    DVSpreadLayerView *view = VKFindSpreadLayerView(document, *id, mLayerID);
+    if (view == nullptr) continue;
+    const VKPageItem *based = VKMasterPageForPage(data, *id, pageIndex, pageSide);
+    const VKCGRect basedRect = based != nullptr ? VKPageRectOfPage(based) : masterRect;
+    VKDrawMasterItems(canvas, view, mSpreadPageItemPtr, based != nullptr ? based->record.OverrideList.get() : nullptr,
+                      basedRect, pageRect);
+  }
+  VKDrawMasterItems(canvas, direct, mSpreadPageItemPtr, mOverrideListPtr, masterRect, pageRect);
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+// The views that show a read document: the document view (pasteboard,
+// pages, bleed outline), one spread-layer view per spread and document
+// layer, the separators between spreads, the master-page views, and per page
+// item its box view with, below it, its drop-shadow view. A line box draws a
+// plain rule for interface files.
+//
+// Views point into the engine document and its records without owning them;
+// the model must outlive them.
+
+#include <cstdint>
+#include <utility>
+
+#include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "platform/canvas/CanvasTypes.h"
+#include "views/DVView.h"
+
+class VKColor;
+
+// Switches of an item's draw cache that the views use: the item lies inside
+// a frame, and the frame is drawing it now.
+inline constexpr int kContainedSwitch = 0;
+inline constexpr int kDrawnByContainerSwitch = 1;
+
+class DVDocumentView : public DVView {
+ public:
+  explicit DVDocumentView(const VKCGRect &frame) : DVView(frame) {}
+  int32_t getViewType() const override { return kDVViewTypeDocument; }
+  void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  const VKColor *mSpreadColor = nullptr;      // pasteboard; light grey when unset
+  const VKColor *mPageColor = nullptr;        // white when unset
+  const VKColor *mPageBorderColor = nullptr;  // page shadow line; dark grey when unset
+  bool mRegisteredForDraggedTypes = false;
+
+ protected:
+  ~DVDocumentView() override { mVKDocumentPtr = nullptr; }
+};
+
+class DVSpreadLayerView : public DVView {
+ public:
+  explicit DVSpreadLayerView(const VKCGRect &frame) : DVView(frame) {}
+  int32_t getViewType() const override { return kDVViewTypeSpreadLayer; }
+  // The indexes among the subviews of the front-most and of the back-most
+  // box view; both 2^63 - 1 without one.
+  void getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *boxes) const;
+
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  uint64_t mSpreadLayerIndex = 0;
+  VKSpread *mSpreadPtr = nullptr;
+  VKSpreadLayer *mSpreadLayerPtr = nullptr;
+  VKDocLayer *mDocLayerPtr = nullptr;
+  VKRef<VKObject> mSpreadPreview;  // always null
+
+ protected:
+  ~DVSpreadLayerView() override { mVKDocumentPtr = nullptr; }
+};
+
+class DVSpreadSeparatorView : public DVView {
+ public:
+  explicit DVSpreadSeparatorView(const VKCGRect &frame) : DVView(frame) {}
+  int32_t getViewType() const override { return kDVViewTypeSpreadSeparator; }
+  void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  const VKColor *mSpreadSeparatorColor = nullptr;  // grey when unset
+  double mSpreadSeparatorHeight = 0;
+
+ protected:
+  ~DVSpreadSeparatorView() override { mVKDocumentPtr = nullptr; }
+};
+
+class DVBoxView : public DVView {
+ public:
+  explicit DVBoxView(const VKCGRect &frame) : DVView(frame) {}
+  int32_t getViewType() const override { return kDVViewTypeBox; }
+  void setBoxView(vkReader::VKDocument *document, VKPageItem *pageItem);
+  void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+  // The item's rectangle in the superview: the frame less the margins it was
+  // made with.
+  VKCGRect getDVBoxViewRect() const;
+  // Moves the drop-shadow view to the item's rectangle grown by the object
+  // shadow's offset and size.
+  void adjustShadowRect();
+  void setBoxShapeChanged();
+
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  VKPageItem *mPageItem = nullptr;
+  VKRef<VKObject> mDVLayoutMgr;  // the text layout of a text frame
+  double mNumColumns = 1;
+  double mColumnWidth = 0;
+  double mColumnGutter = 0;
+  bool mOverflowChecked = false;
+  int64_t mOverflowTextLen = 0;
+  bool mBoxShapeChanged = false;
+
+ protected:
+  ~DVBoxView() override { mVKDocumentPtr = nullptr; }
+};
+
+class DVDropShadowView : public DVView {
+ public:
+  explicit DVDropShadowView(const VKCGRect &frame) : DVView(frame) {}
+  int32_t getViewType() const override { return kDVViewTypeDropShadow; }
+  void setDropShadowView(vkReader::VKDocument *document, VKPageItem *pageItem,
+                         const ardix::platform::CanvasShadow &shadow, VKShadowState *shadowState);
+  void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  VKPageItem *mPageItem = nullptr;
+  ardix::platform::CanvasShadow mNSShadow;
+  bool mHasShadow = false;
+  VKShadowState *mGraphicsShadowRecPtr = nullptr;
+
+ protected:
+  ~DVDropShadowView() override { mVKDocumentPtr = nullptr; }
+};
+
+// A horizontal or vertical rule on white: type 2 is 3 units wide, any other
+// type 1 unit.
+class DSLineBoxView : public DVView {
+ public:
+  explicit DSLineBoxView(const VKCGRect &frame) : DVView(frame) {}
+  void setLineType(void *window, int32_t lineType) {
+    mDVDocWindow = window;
+    mLineType = lineType;
+  }
+  void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+
+  void *mDVDocWindow = nullptr;
+  int32_t mLineType = 0;
+
+ protected:
+  ~DSLineBoxView() override = default;
+};
+
+class DVMasterPageView : public DVView {
+ public:
+  explicit DVMasterPageView(const VKCGRect &frame) : DVView(frame) {}
+  int32_t getViewType() const override { return kDVViewTypeMasterPage; }
+  // Draws the items of the applied master (and of the masters it is based
+  // on, deepest first) moved onto the page, leaving out overridden items.
+  void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  VKPageItem *mSpreadPageItemPtr = nullptr;
+  VKPageItem *mMasterSpreadPageItemPtr = nullptr;
+  int32_t mPageIndex = 0;
+  int32_t mPageSide = 0;
+  int32_t mMasterToApply = 0;
+  int32_t mLayerID = 0;
+  VKArray *mOverrideListPtr = nullptr;
+  VKObject *mMasterPageImagePtr = nullptr;  // not owned
+  bool mMasterPageImageIsCopy = false;
+
+ protected:
+  ~DVMasterPageView() override { mVKDocumentPtr = nullptr; }
+};
+
+// The spread-layer view of the master-pages view for that master spread and
+// layer; null for id 0 or when there is none.
+DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID, int32_t layerID);
+// Draws the master spread-layer view's box views into the canvas, moved from
+// the master page onto the document page, leaving out the ids of the
+// override list and what lies off the master page.
+void VKDrawMasterItems(ardix::platform::Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem *page,
+                       const VKArray *overrideList, const VKCGRect &masterRect, const VKCGRect &pageRect);
+
+// The shared colours of the views.
+const VKColor *DVPasteboardColor();
+const VKColor *DVPageColor();
+const VKColor *DVPageBorderColor();
+const VKColor *DVSeparatorColor();
+const VKColor *DVBleedOutlineColor();

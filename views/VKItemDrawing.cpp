@@ -1,0 +1,749 @@
+#include "views/VKItemDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/fonts_colours/colours/VKColor.h"
+#include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/fonts_colours/colours/VKGradientData.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKItemTransparency.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/readers/images/VKImage.h"
+#include "platform/dispatch/MainQueue.h"
+#include "views/stand_ins/VKItemPainting.h"
+
+using ardix::platform::CanvasColor;
+using ardix::platform::CanvasMatrix;
+using ardix::platform::CanvasPath;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// Record flag bits of page items.
+constexpr uint64_t kPathGeometryFlag = 1ull << 3;
+constexpr uint64_t kDrawnThroughContainer = 1ull << 22;
+// VKColorSpec flag bits.
+constexpr uint32_t kColorBlack = 1u << 8;
+// Picture flag bits.
+constexpr uint32_t kPictureNoColorize = 1u << 12;
+// Stroke types that force round caps: "Canned Dotted" and "Japanese Dots".
+constexpr int32_t kRoundCapStrokeTypes[] = {23097, 23103};
+// The stored StrokeType value of each stroke-type index.
+constexpr int32_t kStrokeTypeValues[] = {23081, 45063, 45062, 45065, 45061, 45064, 45060, 45082, 23096,
+                                         23095, 23101, 23100, 23099, 23097, 23098, 23102, 23103, 23082};
+// The stored LeftLineEnd / RightLineEnd value of line ends 1 to 11.
+constexpr int32_t kLineEndValues[] = {23043, 23044, 23045, 23046, 23047, 23048,
+                                      23049, 23050, 23051, 23052, 23053};
+// The stored corner option values of corner options 1 to 5.
+constexpr int32_t kCornerOptionValues[] = {23061, 23062, 23063, 23064, 23065};
+// The depth to which nested contained items are followed.
+constexpr int kMaxContainedDepth = 32;
+
+VKDocumentDataRec *dataOf(vkReader::VKDocument *document) {
+  return document != nullptr ? document->dataRec : nullptr;
+}
+
+const VKAttributeValue *attribute(const VKBinaryDict *attributes, int32_t id, double *number) {
+  return attributes != nullptr ? VKGetAttribute(attributes, id, number) : nullptr;
+}
+
+// The item's value, else the document default's.
+bool numberOf(const VKDocumentDataRec *data, const VKBinaryDict *attributes, int32_t id, double *number) {
+  if (attribute(attributes, id, number) != nullptr) return true;
+  return data != nullptr && attribute(data->graphicDefaults, id, number) != nullptr;
+}
+
+double numberOr(const VKDocumentDataRec *data, const VKBinaryDict *attributes, int32_t id, double fallback) {
+  double value = fallback;
+  if (!numberOf(data, attributes, id, &value) || !std::isfinite(value)) return fallback;
+  return value;
+}
+
+double percentOr100(double value) { return value < 0 || !std::isfinite(value) ? 100 : std::min(value, 100.0); }
+
+// Stores a resolved colour into the plain or gradient slot of its pair.
+void storeColor(VKColor *color, VKRef<VKObject> *plain, VKRef<VKObject> *gradient, const VKObject **statePlain,
+                VKGradientPaint *stateGradient) {
+  if (color == nullptr) return;
+  if ((color->colorData.flags & kVKColorFlagGradient) != 0) {
+    *gradient = VKRef<VKObject>::adopt(color);
+    if (stateGradient != nullptr) stateGradient->color = gradient->get();
+  } else {
+    *plain = VKRef<VKObject>::adopt(color);
+    if (statePlain != nullptr) *statePlain = plain->get();
+  }
+}
+
+bool isNoneColor(const VKObject *color) {
+  return color != nullptr && (static_cast<const VKColor *>(color)->colorData.flags & kVKColorFlagNoColor) != 0;
+}
+
+double clampPercent(double value) {
+  if (!std::isfinite(value)) return 100;
+  return std::clamp(value, 0.0, 100.0);
+}
+
+void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || item == nullptr) return;
+  VKItemDrawCache &cache = item->drawCache;
+  if (cache.appearanceResolved) return;
+  VKItemAppearance &look = item->appearance;
+  VKStrokeState &stroke = look.stroke;
+  const VKPageItemRec &record = item->record;
+  const VKBinaryDict *attributes = record.attributes.get();
+  if (attributes == nullptr) {
+    cache.appearanceResolved = true;
+    return;
+  }
+
+  // Fill.
+  storeColor(VKResolveColorAttribute(document, attributes, kFillColorID, kFillTintID), &cache.fillColor,
+             &cache.fillGradientColor, &look.fill.color, &look.fill.gradient);
+  // Stroke colour, from the parent group when the item has none.
+  VKColor *strokeColor = VKResolveColorAttribute(document, attributes, kStrokeColorID, kStrokeTintID);
+  if (strokeColor == nullptr && attribute(attributes, kStrokeColorID, nullptr) == nullptr &&
+      record.parentItem != nullptr && record.parentItem->record.attributes) {
+    strokeColor = VKResolveColorAttribute(document, record.parentItem->record.attributes.get(), kStrokeColorID,
+                                          kStrokeTintID);
+  }
+  storeColor(strokeColor, &cache.strokeColor, &cache.strokeGradientColor, &stroke.color, &stroke.gradient);
+
+  // Weight: a visible stroke colour without a weight strokes at 1.
+  double weight = numberOr(data, attributes, kStrokeWeightID, 0);
+  if (weight < 0) weight = 0;
+  const VKObject *anyStroke = stroke.color != nullptr ? stroke.color : stroke.gradient.color;
+  if (weight <= 0 && anyStroke != nullptr && !isNoneColor(anyStroke)) weight = 1;
+  if (anyStroke == nullptr) weight = 0;
+  stroke.weight = weight;
+
+  const int32_t kind = record.itemKind;
+  if (kind == 0 || kind == 1 || kind == 17) {
+    stroke.flags &= ~kVKStrokeClosedKind;
+  } else {
+    stroke.flags |= kVKStrokeClosedKind;
+  }
+  stroke.alignment = static_cast<int32_t>(numberOr(data, attributes, kStrokeAlignmentID, 0));
+
+  storeColor(VKResolveColorAttribute(document, attributes, kGapColorID, kGapTintID), &cache.gapColor,
+             &cache.gapGradientColor, &stroke.gapColor, &stroke.gapGradient);
+
+  double miter = std::trunc(numberOr(data, attributes, kMiterLimitID, 4.0));
+  stroke.miterLimit = miter <= 0 ? 4.0 : miter;
+
+  int32_t endCap = static_cast<int32_t>(numberOr(data, attributes, kEndCapID, 0)) & 3;
+  const int32_t endJoin = static_cast<int32_t>(numberOr(data, attributes, kEndJoinID, 0)) & 3;
+
+  double strokeType = 0;
+  if (numberOf(data, attributes, kStrokeTypeID, &strokeType)) {
+    const auto value = static_cast<int32_t>(strokeType);
+    stroke.strokeType = VKStrokeTypeIndex(value, false);
+    if (value == kStrokeDashed) {
+      const VKAttributeValue *dashes = attribute(attributes, kStrokeDashAndGapID, nullptr);
+      if (dashes == nullptr && data->graphicDefaults != nullptr)
+        dashes = attribute(data->graphicDefaults, kStrokeDashAndGapID, nullptr);
+      if (dashes != nullptr && dashes->type == kVKAttributeTypeObject)
+        stroke.dashes = dynamic_cast<const VKDashes *>(static_cast<const VKObject *>(dashes->value.object));
+    }
+    for (int32_t roundCap : kRoundCapStrokeTypes)
+      if (value == roundCap) endCap = 1;
+  }
+  stroke.flags = (stroke.flags & ~(0xFu << kVKStrokeEndCapShift)) |
+                 (static_cast<uint32_t>(endCap) << kVKStrokeEndCapShift) |
+                 (static_cast<uint32_t>(endJoin) << kVKStrokeEndJoinShift);
+
+  const auto leftEnd = VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kLeftLineEndID, 0)), false);
+  const auto rightEnd = VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kRightLineEndID, 0)), false);
+  stroke.flags = (stroke.flags & ~(0xFFu << kVKStrokeLeftLineEndShift)) |
+                 (static_cast<uint32_t>(leftEnd) << kVKStrokeLeftLineEndShift);
+  stroke.flags2 = (stroke.flags2 & ~kVKStrokeRightLineEndMask) | static_cast<uint32_t>(rightEnd);
+
+  look.fill.gradient.angle = numberOr(data, attributes, kGradientFillAngleID, 0);
+  look.fill.gradient.percent = 100;
+  stroke.gradient.angle = numberOr(data, attributes, kGradientStrokeAngleID, 0);
+  stroke.gradient.percent = 100;
+
+  // Corners: missing ones take the top-left corner's values.
+  const int32_t topLeft = VKCornerOptionIndex(static_cast<int32_t>(numberOr(data, attributes, kCornerOptionID, 0)));
+  const int32_t cornerIDs[3] = {kTopRightCornerOptionID, kBottomLeftCornerOptionID, kBottomRightCornerOptionID};
+  uint32_t corners = static_cast<uint32_t>(topLeft);
+  for (int index = 0; index < 3; ++index) {
+    double value = 0;
+    const int32_t option = numberOf(data, attributes, cornerIDs[index], &value)
+                               ? VKCornerOptionIndex(static_cast<int32_t>(value))
+                               : topLeft;
+    corners |= static_cast<uint32_t>(option) << (3 * (index + 1));
+  }
+  stroke.flags = (stroke.flags & ~(0xFFFu << kVKStrokeCornerShift)) | (corners << kVKStrokeCornerShift);
+  const double radius = numberOr(data, attributes, kCornerRadiusID, 0);
+  stroke.cornerRadii[0] = radius;
+  const int32_t radiusIDs[3] = {kTopRightCornerRadiusID, kBottomLeftCornerRadiusID, kBottomRightCornerRadiusID};
+  for (int index = 0; index < 3; ++index) stroke.cornerRadii[index + 1] = numberOr(data, attributes, radiusIDs[index], radius);
+
+  if ((static_cast<int32_t>(numberOr(data, attributes, kArrowHeadAlignmentID, 0)) & 1) != 0) {
+    stroke.flags2 |= kVKStrokeArrowHeadAlignment;
+  } else {
+    stroke.flags2 &= ~kVKStrokeArrowHeadAlignment;
+  }
+  stroke.leftArrowHeadScale = numberOr(data, attributes, kLeftArrowHeadScaleID, 0);
+  stroke.rightArrowHeadScale = numberOr(data, attributes, kRightArrowHeadScaleID, 0);
+
+  // Blending of the four groups and their drop shadows.
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(data, &record, &settings);
+  const int32_t groupOf[4] = {kVKTransparencyObject, kVKTransparencyFill, kVKTransparencyStroke,
+                              kVKTransparencyContent};
+  for (int index = 0; index < 4; ++index) {
+    const VKBlendingSetting &blending = settings.groups[groupOf[index]].blending;
+    look.blending[index].blendMode = blending.blendMode;
+    look.blending[index].opacity = clampPercent(blending.opacity);
+  }
+  const int32_t shadowGroups[4] = {kVKTransparencyObject, kVKTransparencyStroke, kVKTransparencyFill,
+                                   kVKTransparencyContent};
+  for (int index = 0; index < 4; ++index) {
+    VKReadItemDropShadow(document, item, shadowGroups[index], &look.shadows[index]);
+  }
+  VKResolveShadowColors(document, item);
+  // Set last, so that a reader on another thread never sees half a result.
+  cache.appearanceResolved = true;
+}
+
+VKRect itemBounds(const VKPageItemRec &record) {
+  if (record.pathShape) return record.PathBoundingBox;
+  return VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
+}
+
+bool isFiniteRect(const VKRect &rect) {
+  return std::isfinite(rect.top) && std::isfinite(rect.left) && std::isfinite(rect.bottom) &&
+         std::isfinite(rect.right);
+}
+
+bool isFiniteMatrix(const VKMatrix &m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+// The bounds of the path's points (control points included) under a matrix.
+VKRect pathHull(const CanvasPath &path, const VKMatrix &m) {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const CanvasPath::Element &element : path.elements()) {
+    const int count = element.kind == CanvasPath::Kind::curveTo ? 3 : element.kind == CanvasPath::Kind::close ? 0 : 1;
+    for (int index = 0; index < count; ++index) {
+      const double x = m.a * element.points[index].x + m.c * element.points[index].y + m.tx;
+      const double y = m.b * element.points[index].x + m.d * element.points[index].y + m.ty;
+      minX = std::min(minX, x);
+      minY = std::min(minY, y);
+      maxX = std::max(maxX, x);
+      maxY = std::max(maxY, y);
+    }
+  }
+  if (!(minX <= maxX) || !(minY <= maxY)) return VKRect{NAN, NAN, NAN, NAN};
+  return VKRect{minY, minX, maxY, maxX};
+}
+
+}  // namespace
+
+VKMatrix VKEffectiveMatrix(const VKMatrix &matrix) {
+  if (matrix.a == 0 && matrix.b == 0 && matrix.c == 0 && matrix.d == 0) {
+    return VKMatrix{1, 0, 0, 1, matrix.tx, matrix.ty};
+  }
+  return matrix;
+}
+
+CanvasMatrix VKCanvasMatrixOf(const VKMatrix &m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+bool VKCanvasColorOf(const VKObject *object, CanvasColor *out) {
+  const auto *color = static_cast<const VKColor *>(object);
+  if (color == nullptr || out == nullptr) return false;
+  if (color->nsColor() == nullptr) {
+    const VKColor *first = VKFirstGradientStopColor(color->gradient());
+    if (first == nullptr || first->nsColor() == nullptr) return false;
+    color = first;
+  }
+  const VKPlatformColor &platform = *color->nsColor();
+  auto unit = [](double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; };
+  switch (platform.colorSpace()) {
+    case VKPlatformColorSpace::calibratedRGB:
+      *out = {unit(platform.component(0)), unit(platform.component(1)), unit(platform.component(2)),
+              unit(platform.component(3))};
+      return true;
+    case VKPlatformColorSpace::deviceCMYK: {
+      // As PDF viewers show device CMYK: each ink and black take away
+      // their share of the light.
+      const double black = unit(platform.component(3));
+      *out = {(1 - unit(platform.component(0))) * (1 - black), (1 - unit(platform.component(1))) * (1 - black),
+              (1 - unit(platform.component(2))) * (1 - black), unit(platform.component(4))};
+      return true;
+    }
+    case VKPlatformColorSpace::deviceWhite:
+      *out = {unit(platform.component(0)), unit(platform.component(0)), unit(platform.component(0)),
+              unit(platform.component(1))};
+      return true;
+    case VKPlatformColorSpace::custom: {
+      const double lab[3] = {platform.component(0), platform.component(1), platform.component(2)};
+      uint16_t rgb[3];
+      VKLabToRGB16(lab, nullptr, rgb);
+      *out = {rgb[0] / 65535.0, rgb[1] / 65535.0, rgb[2] / 65535.0, unit(platform.component(3))};
+      return true;
+    }
+  }
+  return false;
+}
+
+const VKColor *VKFirstGradientStopColor(const VKArray *stops) {
+  if (stops == nullptr || stops->count() == 0) return nullptr;
+  const auto *stop = dynamic_cast<const VKGradientData *>(stops->objectAtIndex(0));
+  return stop != nullptr ? stop->color.get() : nullptr;
+}
+
+int32_t VKStrokeTypeIndex(int32_t value, bool toValue) {
+  constexpr int32_t count = sizeof kStrokeTypeValues / sizeof kStrokeTypeValues[0];
+  if (toValue) return value >= 0 && value < count ? kStrokeTypeValues[value] : value;
+  for (int32_t index = 0; index < count; ++index)
+    if (kStrokeTypeValues[index] == value) return index;
+  return value;
+}
+
+int32_t VKLineEndIndex(int32_t value, bool toValue) {
+  constexpr int32_t count = sizeof kLineEndValues / sizeof kLineEndValues[0];
+  if (toValue) return value >= 1 && value <= count ? kLineEndValues[value - 1] : 0;
+  for (int32_t index = 0; index < count; ++index)
+    if (kLineEndValues[index] == value) return index + 1;
+  return 0;
+}
+
+int32_t VKCornerOptionIndex(int32_t value) {
+  for (int32_t index = 0; index < 5; ++index)
+    if (kCornerOptionValues[index] == value) return index + 1;
+  return 0;
+}
+
+VKColor *VKMakeItemColor(vkReader::VKDocument *document, const VKColorData *color, double tint, double opacity) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || color == nullptr) return nullptr;
+  const VKColorDataRec &source = color->record;
+  if (source.gradientStops && source.gradientStops->count() > 0) {
+    if (VKColor *gradient = VKMakeGradientColor(data, &source)) return gradient;
+  }
+  VKColorDataRec copy = source;
+  const double recordTint = source.tint < 0 || !std::isfinite(source.tint) ? 100 : source.tint;
+  tint = clampPercent(recordTint / 100 * clampPercent(tint));
+  if (source.baseColorID != 0 && source.baseColorID != source.colorID) {
+    if (const VKColorData *base = VKFindColorByID(data, source.baseColorID)) {
+      copy = base->record;
+      copy.colorID = source.colorID;
+      copy.baseColorID = source.baseColorID;
+    }
+  }
+  copy.tint = tint;
+  copy.alpha = clampPercent(opacity);
+  VKColor *result = VKColor::createFromRecord(copy, 0);
+  if (result != nullptr && (result->colorData.flags & kVKColorFlagNoColor) != 0) result->colorData.alpha = 0;
+  return result;
+}
+
+VKColor *VKResolveColorAttribute(vkReader::VKDocument *document, const VKBinaryDict *attributes,
+                                 int32_t colorAttributeID, int32_t tintAttributeID) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || attributes == nullptr || data->swatches == nullptr) return nullptr;
+  double value = 0;
+  if (attribute(attributes, colorAttributeID, &value) == nullptr) return nullptr;
+  const auto colorID = static_cast<int32_t>(value);
+  if (colorID == data->noneSwatchID || colorID == -3 || colorID == -1) return nullptr;
+  const VKColorData *color = VKFindColorByID(data, colorID);
+  if (color == nullptr) return nullptr;
+  double tint = 100;
+  if (attribute(attributes, tintAttributeID, &tint) == nullptr) tint = 100;
+  tint = percentOr100(tint);
+  const bool strokeColor = colorAttributeID == kStrokeColorID || colorAttributeID == kVKUseTextStrokeColor;
+  double opacity = 100;
+  if (attribute(attributes, strokeColor ? kStrokeOpacity : kFillOpacity, &opacity) == nullptr) opacity = 100;
+  opacity = percentOr100(opacity);
+  double objectOpacity = 100;
+  if (attribute(attributes, kObjectOpacity, &objectOpacity) != nullptr) {
+    opacity *= objectOpacity < 0 ? 1.0 : clampPercent(objectOpacity) / 100;
+  }
+  return VKMakeItemColor(document, color, tint, opacity);
+}
+
+void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item) {
+  if (dataOf(document) == nullptr || item == nullptr || item->drawCache.appearanceResolved) return;
+  // One thread resolves at a time: the main thread.
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    ardix::platform::MainQueue::runSync([&] { resolveAppearance(document, item); });
+    if (item->drawCache.appearanceResolved) return;
+  }
+  resolveAppearance(document, item);
+}
+
+void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int32_t group, VKShadowState *shadow) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || item == nullptr || shadow == nullptr || group < 0 || group >= kVKTransparencyGroupCount)
+    return;
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(data, &item->record, &settings);
+  const VKDropShadowSetting &setting = settings.groups[group].dropShadow;
+  shadow->mode = setting.mode;
+  if (setting.mode == 0) return;
+  shadow->blendMode = setting.blendMode;
+  shadow->effectColorID = setting.effectColor;
+  shadow->opacity = clampPercent(setting.opacity);
+  shadow->xOffset = std::isfinite(setting.xOffset) ? setting.xOffset : 0;
+  shadow->yOffset = std::isfinite(setting.yOffset) ? setting.yOffset : 0;
+  shadow->size = std::isfinite(setting.size) ? std::max(0.0, setting.size) : 0;
+  shadow->knockedOut = (setting.flags & kVKDropShadowKnockedOut) != 0;
+}
+
+void VKResolveShadowColor(vkReader::VKDocument *document, VKPageItem *item, VKShadowState *shadow) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || item == nullptr || shadow == nullptr || shadow->mode == 0) return;
+  const VKColorData *color = VKFindColorByID(data, shadow->effectColorID);
+  if (color == nullptr) return;
+  VKColorDataRec copy = color->record;
+  if (copy.baseColorID != 0) {
+    if (const VKColorData *base = VKFindColorByID(data, copy.baseColorID)) {
+      copy.Space = base->record.Space;
+      std::memcpy(copy.ColorValue, base->record.ColorValue, sizeof copy.ColorValue);
+      copy.colorValueCount = base->record.colorValueCount;
+    }
+  }
+  double fillAlpha = 1;
+  if (const auto *fill = static_cast<const VKColor *>(item->drawCache.fillColor.get())) {
+    fillAlpha = fill->colorData.alpha;
+  }
+  copy.alpha = clampPercent(shadow->opacity * fillAlpha);
+  copy.tint = 100;
+  shadow->color = VKRef<VKObject>::adopt(VKColor::createFromRecord(copy, 0));
+}
+
+void VKResolveShadowColors(vkReader::VKDocument *document, VKPageItem *item) {
+  if (item == nullptr) return;
+  for (VKShadowState &shadow : item->appearance.shadows) VKResolveShadowColor(document, item, &shadow);
+}
+
+VKCanvasPath VKRotatePath(const VKCanvasPath &path, double degrees) {
+  if (!path || !std::isfinite(degrees)) return path;
+  if (degrees < 0) degrees += 360;
+  const double radians = degrees / kDegreesPerRadian;
+  const double cosine = std::cos(radians);
+  const double sine = std::sin(radians);
+  auto bounds = [](const CanvasPath &p, double *minX, double *minY) {
+    *minX = INFINITY;
+    *minY = INFINITY;
+    for (const CanvasPath::Element &e : p.elements()) {
+      const int count = e.kind == CanvasPath::Kind::curveTo ? 3 : e.kind == CanvasPath::Kind::close ? 0 : 1;
+      for (int i = 0; i < count; ++i) {
+        *minX = std::min(*minX, e.points[i].x);
+        *minY = std::min(*minY, e.points[i].y);
+      }
+    }
+  };
+  CanvasPath rotated;
+  auto turn = [&](ardix::platform::CanvasPoint p) {
+    return ardix::platform::CanvasPoint{p.x * cosine - p.y * sine, p.x * sine + p.y * cosine};
+  };
+  for (const CanvasPath::Element &e : path->elements()) {
+    switch (e.kind) {
+      case CanvasPath::Kind::moveTo: {
+        const auto p = turn(e.points[0]);
+        rotated.moveTo(p.x, p.y);
+        break;
+      }
+      case CanvasPath::Kind::lineTo: {
+        const auto p = turn(e.points[0]);
+        rotated.lineTo(p.x, p.y);
+        break;
+      }
+      case CanvasPath::Kind::curveTo: {
+        const auto a = turn(e.points[0]);
+        const auto b = turn(e.points[1]);
+        const auto c = turn(e.points[2]);
+        rotated.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+        break;
+      }
+      case CanvasPath::Kind::close:
+        rotated.close();
+        break;
+    }
+  }
+  double oldX, oldY, newX, newY;
+  bounds(*path, &oldX, &oldY);
+  bounds(rotated, &newX, &newY);
+  if (!std::isfinite(oldX) || !std::isfinite(newX)) return rotated;
+  const double dx = oldX - newX;
+  const double dy = oldY - newY;
+  CanvasPath moved;
+  for (const CanvasPath::Element &e : rotated.elements()) {
+    switch (e.kind) {
+      case CanvasPath::Kind::moveTo:
+        moved.moveTo(e.points[0].x + dx, e.points[0].y + dy);
+        break;
+      case CanvasPath::Kind::lineTo:
+        moved.lineTo(e.points[0].x + dx, e.points[0].y + dy);
+        break;
+      case CanvasPath::Kind::curveTo:
+        moved.curveTo(e.points[0].x + dx, e.points[0].y + dy, e.points[1].x + dx, e.points[1].y + dy,
+                      e.points[2].x + dx, e.points[2].y + dy);
+        break;
+      case CanvasPath::Kind::close:
+        moved.close();
+        break;
+    }
+  }
+  return moved;
+}
+
+VKCanvasPath VKPathFromGeometry(VKPageItem *item, const VKShape *geometry, bool noArrowheads) {
+  if (item == nullptr || geometry == nullptr || !geometry->record.paths) return std::nullopt;
+  VKStrokeState &stroke = item->appearance.stroke;
+  const bool tracking = !noArrowheads && (stroke.leftLineEnd() != 0 || stroke.rightLineEnd() != 0);
+  const VKArray *paths = geometry->record.paths.get();
+  CanvasPath result;
+  VKPathPoint first{}, second{}, secondLast{}, last{};
+  bool haveFirst = false;
+  for (int64_t index = 0; index < paths->count(); ++index) {
+    const auto *path = dynamic_cast<const VKPath *>(paths->objectAtIndex(index));
+    if (path == nullptr || !path->record.points) continue;
+    VKData *data = path->record.points.get();
+    const int64_t count = data->count();
+    if (count < 2 || data->length() < count * static_cast<int64_t>(sizeof(VKPathPoint))) continue;
+    const auto *points = reinterpret_cast<const VKPathPoint *>(data->bytes());
+    result.moveTo(points[0].anchor.x, points[0].anchor.y);
+    for (int64_t p = 1; p < count; ++p) {
+      const VKPathPoint &previous = points[p - 1];
+      const VKPathPoint &point = points[p];
+      if (point.flag != 0 || previous.flag != 0) {
+        result.curveTo(previous.rightDirection.x, previous.rightDirection.y, point.leftDirection.x,
+                       point.leftDirection.y, point.anchor.x, point.anchor.y);
+      } else {
+        result.lineTo(point.anchor.x, point.anchor.y);
+      }
+    }
+    if ((path->record.flags & kVKPathOpen) == 0) {
+      const VKPathPoint &end = points[count - 1];
+      if (end.flag != 0) {
+        result.curveTo(end.rightDirection.x, end.rightDirection.y, points[0].leftDirection.x,
+                       points[0].leftDirection.y, points[0].anchor.x, points[0].anchor.y);
+      }
+      result.close();
+    }
+    if (!haveFirst) {
+      first = points[0];
+      second = points[1];
+      haveFirst = true;
+    }
+    secondLast = points[count - 2];
+    last = points[count - 1];
+  }
+  if (tracking && haveFirst) {
+    // atan2 keeps the direction: a leftward end points left; equal points give 0.
+    const double leftAngle = std::atan2(second.anchor.y - first.anchor.y, second.anchor.x - first.anchor.x) * kDegreesPerRadian;
+    const double rightAngle =
+        std::atan2(secondLast.anchor.y - last.anchor.y, secondLast.anchor.x - last.anchor.x) * kDegreesPerRadian;
+    stroke.leftArrowHeadAngle = std::isfinite(leftAngle) ? leftAngle : 0;
+    stroke.rightArrowHeadAngle = std::isfinite(rightAngle) ? rightAngle : 0;
+    if (stroke.leftArrowHeadAngle != 0 && stroke.leftArrowHeadPath)
+      stroke.leftArrowHeadPath = VKRotatePath(stroke.leftArrowHeadPath, stroke.leftArrowHeadAngle);
+    if (stroke.rightArrowHeadAngle != 0 && stroke.rightArrowHeadPath)
+      stroke.rightArrowHeadPath = VKRotatePath(stroke.rightArrowHeadPath, stroke.rightArrowHeadAngle);
+  }
+  if (result.isEmpty()) return std::nullopt;
+  return result;
+}
+
+void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
+  if (item == nullptr) return;
+  VKItemAppearance &look = item->appearance;
+  const VKPageItemRec &record = item->record;
+  look.framePathMatrix = pathMatrix;
+  look.isRectangle = (record.itemFlags & kPathGeometryFlag) == 0;
+  look.framePath.reset();
+  const int32_t shape = record.shapeCode;
+  const bool usesGeometry = shape == 1 || shape == 2 || shape < 5 || shape > 8 ||
+                            (record.itemFlags & kPathGeometryFlag) != 0;
+  if (usesGeometry && record.pathShape && record.pathShape->record.paths) {
+    look.framePath = VKPathFromGeometry(item, record.pathShape.get(), false);
+  }
+  if (!look.framePath) {
+    VKRect bounds = record.pathShape ? record.pathShape->record.bounds : VKRect{};
+    if (VKRectIsEmpty(&bounds)) bounds = VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
+    if (!isFiniteRect(bounds)) return;
+    look.framePath = VKRectPathWithCorners(VKRectToNSRect(bounds), look.stroke);
+  }
+  // The path is in item coordinates; a non-identity path matrix moves it.
+  if (!VKMatrixIsIdentity(&pathMatrix) && look.framePath) {
+    CanvasPath moved;
+    auto apply = [&](ardix::platform::CanvasPoint p) {
+      return ardix::platform::CanvasPoint{pathMatrix.a * p.x + pathMatrix.c * p.y + pathMatrix.tx,
+                                          pathMatrix.b * p.x + pathMatrix.d * p.y + pathMatrix.ty};
+    };
+    for (const CanvasPath::Element &e : look.framePath->elements()) {
+      const auto a = apply(e.points[0]);
+      switch (e.kind) {
+        case CanvasPath::Kind::moveTo:
+          moved.moveTo(a.x, a.y);
+          break;
+        case CanvasPath::Kind::lineTo:
+          moved.lineTo(a.x, a.y);
+          break;
+        case CanvasPath::Kind::curveTo: {
+          const auto b = apply(e.points[1]);
+          const auto c = apply(e.points[2]);
+          moved.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+          break;
+        }
+        case CanvasPath::Kind::close:
+          moved.close();
+          break;
+      }
+    }
+    look.framePath = moved;
+  }
+}
+
+void VKBuildImageClipPath(vkReader::VKDocument *document, VKPageItem *item) {
+  if (dataOf(document) == nullptr || item == nullptr) return;
+  item->appearance.imageClipPath.reset();
+  const VKPageItemRec &record = item->record;
+  if ((record.itemFlags & kVKPageItemPictureContainer) == 0 || !record.graphicContent) return;
+  // Pictures of this model keep no clipping path of their own.
+}
+
+void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || item == nullptr || item->record.parentSpread == nullptr) return;
+  VKPageItemRec &record = item->record;
+  const VKSpread *spread = record.parentSpread;
+  VKItemAppearance &look = item->appearance;
+
+  // Item matrix: the item's own, after its groups', then the spread's.
+  VKMatrix matrix = VKEffectiveMatrix(record.ItemTransform);
+  matrix.ty += item->drawCache.pageOriginExtra;
+  const VKMatrix group = VKEffectiveMatrix(record.groupTransform);
+  if (!VKMatrixIsIdentity(&group)) VKMatrixConcat(&group, &matrix, &matrix);
+  if (!isFiniteMatrix(matrix)) matrix = VKMatrix{};
+  look.itemMatrix = matrix;
+  look.rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+
+  if (!item->drawCache.appearanceResolved) VKResolveItemAppearance(document, item);
+  VKBuildItemFramePath(item, VKMatrix{});
+
+  // Item box: the frame path (else the bounds) in spread coordinates, then in
+  // the spread-layer view. Curves count with their control points, so the
+  // box holds the whole shape.
+  const VKMatrix spreadMatrix = VKEffectiveMatrix(spread->record.ItemTransform);
+  VKMatrix toSpread;
+  VKMatrixConcat(&spreadMatrix, &matrix, &toSpread);
+  VKRect box = itemBounds(record);
+  if (look.framePath && !look.framePath->isEmpty()) {
+    box = pathHull(*look.framePath, toSpread);
+  } else {
+    VKMatrixApplyToRect(&toSpread, &box, true);
+  }
+  if (isFiniteRect(box)) {
+    look.itemBox = {box.left - spread->viewOffsetX(), box.top - spread->viewOffsetY() - spread->viewRect.y,
+                    box.right - box.left, box.bottom - box.top};
+  } else {
+    look.itemBox = {NAN, NAN, NAN, NAN};
+  }
+  VKComputeItemDrawBounds(&look);
+  VKBuildImageClipPath(document, item);
+}
+
+VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKImageDrawInfo *info, int32_t force) {
+  if (item == nullptr) return nullptr;
+  VKItemDrawCache &cache = item->drawCache;
+  if (cache.image) {
+    if (info != nullptr) *info = cache.imageInfo;
+    return static_cast<VKImage *>(cache.image.get());
+  }
+  VKDocumentDataRec *data = dataOf(document);
+  VKPageItemRec &record = item->record;
+  if (data == nullptr || (record.itemFlags & kVKPageItemPictureContainer) == 0 || !record.graphicContent)
+    return nullptr;
+  const VKPicBoxRec *picture = &record.graphicContent->record;
+  if ((picture->flags & kVKPicBoxVisible) == 0 && force == 0 && !picture->imageData) return nullptr;
+  VKMatrix imageMatrix = VKEffectiveMatrix(picture->ItemTransform);
+  const VKData *bytes = picture->imageData.get();
+  if (bytes == nullptr || bytes->length() == 0) {
+    // The picture of the first contained item.
+    const VKArray *contained = record.childItems.get();
+    const auto *child = contained != nullptr && contained->count() > 0
+                            ? dynamic_cast<const VKPageItem *>(contained->objectAtIndex(0))
+                            : nullptr;
+    if (child == nullptr || !child->record.graphicContent) return nullptr;
+    const VKPicBoxRec *inner = &child->record.graphicContent->record;
+    if (!inner->imageData || inner->imageData->length() == 0 || VKRectIsEmpty(&inner->contentBounds)) return nullptr;
+    picture = inner;
+    bytes = inner->imageData.get();
+    const VKMatrix innerMatrix = VKEffectiveMatrix(inner->ItemTransform);
+    const VKMatrix childMatrix = VKEffectiveMatrix(child->record.ItemTransform);
+    VKMatrixConcat(&childMatrix, &innerMatrix, &imageMatrix);
+  } else if ((record.itemFlags & kDrawnThroughContainer) != 0 && (record.itemFlags & (1ull << 23)) == 0) {
+    return nullptr;
+  }
+
+  const auto *raw = const_cast<VKData *>(bytes)->bytes();
+  VKImage *image = nullptr;
+  if (picture->attributes && (picture->flags & kPictureNoColorize) == 0) {
+    if (VKColor *color = VKResolveColorAttribute(document, picture->attributes.get(), kFillColorID, kFillTintID)) {
+      const uint32_t flags = color->colorData.flags;
+      if ((flags & (kColorBlack | kVKColorFlagNoColor | kVKColorFlagGradient)) == 0) {
+        CanvasColor rgb;
+        if (VKCanvasColorOf(color, &rgb)) {
+          const uint16_t tint[3] = {static_cast<uint16_t>(rgb.red * 65535), static_cast<uint16_t>(rgb.green * 65535),
+                                    static_cast<uint16_t>(rgb.blue * 65535)};
+          image = new VKImage(raw, bytes->length(), tint);
+        }
+      }
+      color->release();
+    }
+  }
+  if (image == nullptr) image = new VKImage(raw, bytes->length());
+  cache.image = VKRef<VKObject>::adopt(image);
+
+  VKImageDrawInfo drawInfo;
+  drawInfo.pictureBounds = picture->contentBounds;
+  drawInfo.imageMatrix = imageMatrix;
+  drawInfo.xOffset = picture->horizontalOffset;
+  drawInfo.yOffset = picture->verticalOffset;
+  drawInfo.xScale = picture->horizontalScale;
+  drawInfo.yScale = picture->verticalScale;
+  drawInfo.rotationAngle = picture->rotation;
+  drawInfo.skewAngle = picture->skew;
+  drawInfo.bitsPerComponent = picture->imageInfo.bitsPerChannel;
+  // Blending: the item's content group, then the picture's own settings.
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(data, &record, &settings);
+  const VKBlendingSetting &content = settings.groups[kVKTransparencyContent].blending;
+  drawInfo.blendMode = content.blendMode;
+  drawInfo.opacity = content.opacity > 0 ? clampPercent(content.opacity) : 100;
+  VKTransparencySettings own;
+  VKResolvePictureTransparency(data, picture, &own);
+  const VKBlendingSetting &pictureBlending = own.groups[kVKTransparencyObject].blending;
+  if (pictureBlending.blendMode != data->defaultTransparency.groups[kVKTransparencyObject].blending.blendMode)
+    drawInfo.blendMode = pictureBlending.blendMode;
+  if (pictureBlending.opacity != data->defaultTransparency.groups[kVKTransparencyObject].blending.opacity)
+    drawInfo.opacity = clampPercent(drawInfo.opacity * clampPercent(pictureBlending.opacity) / 100);
+  uint8_t flags = 0;
+  if ((picture->flags & 1u) != 0) flags |= 1;
+  if ((picture->flipBits & 1u) != 0) flags |= 2;
+  if ((picture->flipBits & 2u) != 0) flags |= 4;
+  if ((picture->flags & kVKPicBoxVisible) != 0) flags |= 8;
+  if ((picture->flags & (1u << 6)) != 0) flags |= 16;
+  if (picture->imageInfo.colorMode != 0) flags |= 32;
+  if ((flags & 32) != 0 && picture->imageInfo.bitsPerChannel <= 2) flags |= 64;
+  drawInfo.flags = flags;
+  cache.imageInfo = drawInfo;
+  if (info != nullptr) *info = drawInfo;
+  return image;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Builds the view tree of a read document, once per spread dictionary: the
+// document view with, per spread, the spread-layer view of every document
+// layer (holding the pages' master-page views and the items' box and
+// drop-shadow views) and a separator after every spread but the last. Also
+// answers where a page, and the spread holding it, lie in that view.
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/geometry/VKCGRect.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "views/DVPageViews.h"
+
+// Height of the band between two spreads.
+inline constexpr double kDVSpreadSeparatorHeight = 36.0;
+
+// A new document view (the caller owns it), or null without document or
+// dictionary. The master spreads' dictionary makes the master pass.
+DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDict *spreads, bool selectable);
+// Lays the spreads out one below the other and returns the document view's
+// rectangle.
+VKCGRect VKLayoutSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads);
+void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads, DVDocumentView *documentView,
+                             double documentWidth);
+// The shared values of one build.
+struct VKSpreadBuildState {
+  bool masterPass = false;
+  int32_t currentSpreadID = 0;
+  bool imageItemPlaced = false;
+};
+void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKDocLayer *layer, int64_t index,
+                           int64_t count, double documentWidth, DVDocumentView *documentView,
+                           VKSpreadBuildState *state);
+// The rectangle of page number (from 1) in the document view; the default
+// page rectangle when there is no such page.
+void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber, VKCGRect *result);
+// The rectangle covering every page of the spread holding that page.
+void VKPageViewForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber, VKCGRect *result,
+                       bool unionFromEmpty);
+bool VKIsNaN(double value);
+VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d, double tx, double ty);
+
+// The views of the page items.
+void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *layerView);
+void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group);
+void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView, bool modelItem);
+DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView);
+void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item);
+void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item);
+void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView);
+
+// The page rectangle of a page item in the document view.
+VKCGRect VKPageRectOfPage(const VKPageItem *page);

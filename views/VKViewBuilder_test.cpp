@@ -1,0 +1,225 @@
+#include "views/VKViewBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "views/VKItemDrawing.h"
+#include "views/testing/ViewTestDocument.h"
+
+namespace {
+
+using view_test::Document;
+
+template <typename View>
+std::vector<View *> subviewsOf(const DVView *view) {
+  std::vector<View *> found;
+  for (DVView *subview : view->subviews())
+    if (auto *typed = dynamic_cast<View *>(subview)) found.push_back(typed);
+  return found;
+}
+
+template <typename View>
+std::vector<View *> allOf(const DVView *root) {
+  std::vector<View *> found;
+  for (DVView *subview : root->subviews()) {
+    if (auto *typed = dynamic_cast<View *>(subview)) found.push_back(typed);
+    for (View *inner : allOf<View>(subview)) found.push_back(inner);
+  }
+  return found;
+}
+
+VKRef<DVDocumentView> build(Document *document, bool masters = false) {
+  VKBinaryDict *spreads = masters ? document->dataRec->masterSpreads : document->dataRec->spreads;
+  return VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, spreads, false));
+}
+
+TEST(PageViewBuilder, SeparatorsLieBetweenSpreadsAcrossTheWholeWidth) {
+  auto document = VKRef<Document>::adopt(new Document());
+  for (int index = 0; index < 3; ++index) document->addSpread();
+  auto view = build(document.get());
+  ASSERT_TRUE(view);
+  const auto separators = subviewsOf<DVSpreadSeparatorView>(view.get());
+  ASSERT_EQ(separators.size(), 2u);
+  for (size_t index = 0; index < separators.size(); ++index) {
+    const auto *spread = static_cast<VKSpread *>(document->dataRec->spreads->objectAtIndex(static_cast<int64_t>(index)));
+    EXPECT_DOUBLE_EQ(separators[index]->frame().height, 36.0);
+    EXPECT_DOUBLE_EQ(separators[index]->frame().width, view->frame().width);
+    EXPECT_DOUBLE_EQ(separators[index]->frame().y, spread->viewRect.y + spread->viewRect.height);
+  }
+  // Spread-layer view, separator, spread-layer view, separator, spread-layer view.
+  EXPECT_EQ(subviewsOf<DVSpreadLayerView>(view.get()).size(), 3u);
+  EXPECT_EQ(view->subviews()[1]->getViewType(), kDVViewTypeSpreadSeparator);
+
+  auto masters = build(document.get(), true);
+  ASSERT_TRUE(masters);
+  EXPECT_TRUE(subviewsOf<DVSpreadSeparatorView>(masters.get()).empty());
+  EXPECT_TRUE(allOf<DVMasterPageView>(masters.get()).empty()) << "masters get no master-page views";
+  EXPECT_EQ(allOf<DVMasterPageView>(view.get()).size(), 3u);
+}
+
+TEST(PageViewBuilder, EmptyBoundsGiveTheDefaultDocumentRectangle) {
+  for (const bool facing : {false, true}) {
+    auto document = VKRef<Document>::adopt(new Document());
+    if (facing) document->dataRec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
+    VKSpread *first = document->addSpread();
+    VKSpread *second = document->addSpread();
+    for (VKSpread *spread : {first, second}) {
+      Document::page(spread, 0)->record.geometricBounds = VKRect{};
+      spread->record.pasteboardBounds = VKRect{};
+    }
+    const VKCGRect rect = VKLayoutSpreadViews(document.get(), document->dataRec->spreads);
+    EXPECT_DOUBLE_EQ(rect.width, 612.0 * (facing ? 4 : 3));
+    EXPECT_DOUBLE_EQ(rect.height, (792.0 + 144) * 2);
+  }
+  auto document = VKRef<Document>::adopt(new Document());
+  auto empty = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  EXPECT_DOUBLE_EQ(VKLayoutSpreadViews(document.get(), empty.get()).height, 0);
+  EXPECT_EQ(VKBuildDocumentViews(nullptr, empty.get(), false), nullptr);
+  EXPECT_EQ(VKBuildDocumentViews(document.get(), nullptr, false), nullptr);
+}
+
+TEST(PageViewBuilder, PageRectanglesCountPagesAcrossSpreads) {
+  auto document = VKRef<Document>::adopt(new Document());
+  document->addSpread(2);
+  VKSpread *second = document->addSpread();
+  auto view = build(document.get());
+  VKCGRect rect;
+  VKPageRectForPage(document.get(), document->dataRec->spreads, 3, &rect);
+  const VKCGRect expected = VKPageRectOfPage(Document::page(second, 0));
+  EXPECT_DOUBLE_EQ(rect.x, expected.x);
+  EXPECT_DOUBLE_EQ(rect.y, expected.y);
+  EXPECT_DOUBLE_EQ(rect.width, 612);
+
+  VKPageRectForPage(document.get(), document->dataRec->spreads, 4, &rect);
+  EXPECT_DOUBLE_EQ(rect.x, 612);
+  EXPECT_DOUBLE_EQ(rect.y, 72);
+  EXPECT_DOUBLE_EQ(rect.height, 792);
+
+  // The spread of page 2 covers both of its pages.
+  VKPageViewForPage(document.get(), document->dataRec->spreads, 2, &rect, false);
+  EXPECT_DOUBLE_EQ(rect.width, 1224);
+}
+
+TEST(PageViewBuilder, VisibleButNonPrintingLayersAreHidden) {
+  auto document = VKRef<Document>::adopt(new Document());
+  document->addSpread();
+  auto *layer = static_cast<VKDocLayer *>(document->dataRec->layers->objectAtIndex(0));
+  layer->record.flags = kVKDocLayerVisible;
+  auto view = build(document.get());
+  const auto layers = subviewsOf<DVSpreadLayerView>(view.get());
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_TRUE(layers[0]->isHidden());
+  layer->record.flags |= kVKDocLayerPrintable;
+  auto shown = build(document.get());
+  EXPECT_FALSE(subviewsOf<DVSpreadLayerView>(shown.get())[0]->isHidden());
+}
+
+TEST(PageViewBuilder, ImageListItemsSitOnEachSpreadsFirstPage) {
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *first = document->addSpread(2);
+  VKSpread *second = document->addSpread();
+  // A model item gets only its rectangle; the image items get the views.
+  VKPageItem *modelItem = document->addRect(first, 10, 10, 50, 50);
+  auto images = VKRef<VKArray>::adopt(new VKArray());
+  for (VKSpread *spread : {first, second}) {
+    auto holder = VKRef<VKArray>::adopt(new VKArray());
+    VKPageItem *image = document->addRect(spread, 0, 0, 612, 792, holder.get());
+    images->addObject(image);
+  }
+  document->dataRec->imageList = images.get();
+  auto view = build(document.get());
+  document->dataRec->imageList = nullptr;
+  EXPECT_FALSE(modelItem->drawCache.boxView);
+  EXPECT_GT(modelItem->drawCache.boxRect.width, 0);
+  for (int64_t index = 0; index < 2; ++index) {
+    auto *image = static_cast<VKPageItem *>(images->objectAtIndex(index));
+    const VKSpread *spread = index == 0 ? first : second;
+    EXPECT_TRUE(image->drawCache.boxView) << index;
+    EXPECT_DOUBLE_EQ(image->drawCache.pageOriginX, VKPageRectOfPage(Document::page(spread, 0)).x);
+  }
+}
+
+TEST(PageItemViews, SmallItemsGetNoBoxViewAndNoneFillsNoShadowView) {
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *tiny = document->addRect(spread, 10, 10, 1.5, 1.5);
+  VKPageItem *thin = document->addRect(spread, 10, 10, 0.5, 3);
+  VKPageItem *noneFill = document->addRect(spread, 100, 100, 50, 50);
+  Document::setColor(noneFill, kFillColorID, Document::kNone);
+  VKPageItem *nanItem = document->addRect(spread, 10, 10, 50, 50);
+  nanItem->record.geometricBounds.left = NAN;
+  auto view = build(document.get());
+  EXPECT_FALSE(tiny->drawCache.boxView);
+  ASSERT_TRUE(thin->drawCache.boxView);
+  const VKCGRect frame = static_cast<DVView *>(thin->drawCache.boxView.get())->frame();
+  EXPECT_DOUBLE_EQ(frame.width, 11);  // raised to 1, then 5 on each side
+  EXPECT_DOUBLE_EQ(frame.height, 13);
+  EXPECT_TRUE(noneFill->drawCache.boxView);
+  EXPECT_FALSE(noneFill->drawCache.dropShadowView);
+  EXPECT_FALSE(nanItem->drawCache.boxView);
+}
+
+TEST(PageItemViews, GroupsAndStatesShowTheirItems) {
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *group = document->addRect(spread, 0, 0, 200, 200);
+  group->record.itemKind = kVKPageItemGroup;
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  VKPageItem *child = document->addRect(spread, 10, 10, 50, 50, group->record.groupMembers.get());
+  VKPageItem *inner = document->addRect(spread, 0, 0, 100, 100, group->record.groupMembers.get());
+  inner->record.itemKind = kVKPageItemGroup;
+  inner->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  VKPageItem *grandChild = document->addRect(spread, 20, 20, 30, 30, inner->record.groupMembers.get());
+  // A group holding itself ends.
+  inner->record.groupMembers->addObject(inner);
+
+  VKPageItem *multi = document->addRect(spread, 300, 300, 100, 100);
+  multi->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
+  std::vector<VKPageItem *> stateItems;
+  for (int state = 0; state < 2; ++state) {
+    auto node = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
+    auto items = VKRef<VKArray>::adopt(new VKArray());
+    stateItems.push_back(document->addRect(spread, 300, 300, 40, 40, items.get()));
+    node->record.member = VKRef<VKObject>::retain(items.get());
+    node->record.Active = state == 1;
+    multi->record.objectStates->addObject(node.get());
+  }
+  auto view = build(document.get());
+  EXPECT_FALSE(group->drawCache.boxView);
+  EXPECT_FALSE(inner->drawCache.boxView);
+  EXPECT_TRUE(child->drawCache.boxView);
+  EXPECT_TRUE(grandChild->drawCache.boxView);
+  EXPECT_FALSE(multi->drawCache.boxView);
+  EXPECT_FALSE(stateItems[0]->drawCache.boxView);
+  EXPECT_TRUE(stateItems[1]->drawCache.boxView);
+  inner->record.groupMembers->removeAllObjects();
+}
+
+TEST(PageItemViews, BoxViewRectangleUndoesTheMargins) {
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *item = document->addRect(spread, 100, 100, 50, 20);
+  auto view = build(document.get());
+  auto *box = static_cast<DVBoxView *>(item->drawCache.boxView.get());
+  ASSERT_NE(box, nullptr);
+  const VKCGRect rect = box->getDVBoxViewRect();
+  const VKCGRect page = VKPageRectOfPage(Document::page(spread, 0));
+  EXPECT_DOUBLE_EQ(rect.x, page.x + 100 - spread->viewRect.x);
+  EXPECT_DOUBLE_EQ(rect.y, page.y + 100 - spread->viewRect.y);
+  EXPECT_DOUBLE_EQ(rect.width, 50);
+  EXPECT_DOUBLE_EQ(rect.height, 20);
+  std::pair<uint64_t, uint64_t> boxes;
+  auto *layerView = static_cast<DVSpreadLayerView *>(box->superview());
+  layerView->getSpreadTopBottomBoxes(&boxes);
+  EXPECT_EQ(boxes.first, boxes.second);
+  EXPECT_EQ(layerView->subviews()[boxes.first], box);
+  auto empty = VKRef<DVSpreadLayerView>::adopt(new DVSpreadLayerView({}));
+  empty->getSpreadTopBottomBoxes(&boxes);
+  EXPECT_EQ(boxes.first, 9223372036854775807ull);
+  EXPECT_EQ(boxes.second, 9223372036854775807ull);
+}
+
+}  // namespace
