@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/export/VKImageHeaderInfo.h"
+#include "engine/fonts_colours/fonts/VKPNGHeader.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
@@ -212,8 +213,8 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
   switch (fileType) {
     case VKFileTypeCode("BMP\0"):
     case VKFileTypeCode("GIFf"):
-    case VKFileTypeCode("TIFF"):
-    case VKFileTypeCode("PNGf"): read = VKReadRasterHeaderInfo(data, info, fileType); break;
+    case VKFileTypeCode("TIFF"): read = VKReadRasterHeaderInfo(data, info, fileType); break;
+    case VKFileTypeCode("PNGf"): read = VKReadPNGHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("EPSF"): read = VKReadEPSHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("JPEG"):
     case VKFileTypeCode("JP2\0"):

@@ -20,10 +20,12 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/readers/images/VKEPSHeader.h"
 #include "engine/readers/images/VKImageSettings.h"
 #include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/readers/images/testing/ImageTestSupport.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -342,6 +344,8 @@ TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {
   std::ofstream(textFile) << "just some text, not an image";
   const std::filesystem::path pcx = folder.path() / "picture.pcx";
   std::ofstream(pcx) << "PCX";
+  const std::filesystem::path psd = folder.path() / "layers.psd";
+  std::ofstream(psd) << "8BPS";
 
   auto picture = [](const std::string &path) {
     VKPicBoxRec record;
@@ -351,7 +355,7 @@ TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {
   const int64_t limit = VKLinkedFileSizeLimit();
   VKSetLinkedFileSizeLimit(1000);
   for (const std::string path : {fifo.string(), std::string("/dev/zero"), directory.string(), large.string(),
-                                 textFile.string(), pcx.string(), std::string("/no/such/file.jpg"), std::string()}) {
+                                 textFile.string(), pcx.string(), psd.string(), std::string("/no/such/file.jpg"), std::string()}) {
     VKPicBoxRec record = picture(path);
     EXPECT_FALSE(VKReadLinkedImageInfo(nullptr, &record, true)) << path;
     EXPECT_FALSE(record.imageData) << path;
@@ -387,6 +391,29 @@ TEST(VKLinkPathToFileURL, StoredPathsBecomeVolumeURLs) {
     VKLinkPathToFileURL(path.get());
     EXPECT_EQ(text(path.get()), test.url) << test.stored;
   }
+}
+
+TEST(VKSetPictureLinkInfo, RelinksAndPlacesTheFoundFile) {
+  const std::filesystem::path png = ardix::testing::corpusDirectory() / "png/pillow-hopper.png";
+  if (!std::filesystem::exists(png)) GTEST_SKIP() << "no shared corpus";
+  auto document = VKRef<ardix::testing::ImageTestDocument>::adopt(
+      new ardix::testing::ImageTestDocument(nullptr, kVKDocumentTypePDF));
+  VKDocumentDataRec *rec = document->dataRec;
+  auto item = VKRef<VKPageItem>::adopt(new VKPageItem(rec));
+  VKSetPictureLinkInfo(rec, item.get());  // no picture: nothing
+  EXPECT_FALSE(item->record.graphicContent);
+  item->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKPicBoxRec &picture = item->record.graphicContent->record;
+  picture.file.location = VKRef<VKString>::adopt(new VKString(png.c_str()));
+  VKSetPictureLinkInfo(rec, item.get());  // not found: nothing
+  EXPECT_FALSE(picture.link);
+  picture.flags |= 1;
+  VKSetPictureLinkInfo(rec, item.get());
+  ASSERT_TRUE(picture.link);
+  EXPECT_EQ(picture.fileSize, static_cast<int64_t>(std::filesystem::file_size(png)));
+  EXPECT_EQ(picture.value, static_cast<uint64_t>(picture.link->record.times[kVKLinkCreationTime]));
+  EXPECT_EQ(picture.imageInfo.pixelWidth, 128);
+  EXPECT_TRUE(picture.imageData);
 }
 
 }  // namespace

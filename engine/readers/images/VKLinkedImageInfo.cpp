@@ -21,6 +21,7 @@
 #include "engine/readers/images/VKImageHeaderInfo.h"
 #include "engine/readers/images/VKImageSettings.h"
 #include "engine/readers/images/VKPlaceImageFromStream.h"
+#include "engine/readers/images/stand_ins/VKPhotoshopImageInfo.h"
 
 namespace {
 
@@ -95,14 +96,17 @@ bool VKReadLinkedImageInfo(VKDocumentDataRec *, VKPicBoxRec *picture, bool keepD
   if (picture == nullptr || !picture->file.location || picture->file.location->length() == 0) return false;
   if (!VKLinkProbingEnabled()) return false;
   const char *path = picture->file.location->cString();
-  const uint32_t type = VKFileTypeFromPath(withoutFileScheme(path).c_str());
-  // Photoshop headers are read by the Photoshop reader, which is not
-  // part of this build: such links are found but not probed.
-  if (type == VKFileTypeCode("8BPS")) return false;
+  const std::string filePath = withoutFileScheme(path);
+  const uint32_t type = VKFileTypeFromPath(filePath.c_str());
+  VKImageInfo &info = picture->imageInfo;
+  bool read = false;
+  if (type == VKFileTypeCode("8BPS")) {
+    if (!isRegularWithinLimit(filePath)) return false;
+    read = VKReadPhotoshopImageInfo(filePath.c_str(), &info) == 0;
+  }
   auto bytes = VKRef<VKData>::adopt(VKReadLinkedFile(path));
   if (!bytes) return false;
-  VKImageInfo &info = picture->imageInfo;
-  const bool read = VKReadImageHeaderInfo(bytes.get(), &info, type);
+  if (type != VKFileTypeCode("8BPS")) read = VKReadImageHeaderInfo(bytes.get(), &info, type);
   if (read) {
     if (info.pixelWidth != 0 && info.horizontalResolution != 0) {
       picture->contentBounds.left = 0;
