@@ -318,7 +318,7 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *da
     // The path named nothing before this write: what it left is removed.
     path->removeFile();
     VKImageInfo header;
-    if (!placeholderOnFailure || !VKReadImageHeaderInfo(data, &header, format.type)) return status;
+    if (!placeholderOnFailure || !VKReadRasterHeaderInfo(data, &header, format.type)) return status;
     VKUniStr1024 label;
     VKUTF8ToUniStr(fileName.c_str(), &label);
     VKRef<VKData> placeholder = VKRef<VKData>::adopt(

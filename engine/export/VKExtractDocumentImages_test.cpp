@@ -174,7 +174,7 @@ TEST_F(ExtractDocumentImagesTest, ConvertsToTheTargetFormatButKeepsPDFData) {
   VKRef<VKData> written = DataOf(FileBytes(jpeg));
   EXPECT_EQ(VKRecognizeImageData(written.get()).type, kVKImageTypeJPEG);
   VKImageInfo info;
-  ASSERT_TRUE(VKReadImageHeaderInfo(written.get(), &info, kVKImageTypeJPEG));
+  ASSERT_TRUE(VKReadRasterHeaderInfo(written.get(), &info, kVKImageTypeJPEG));
   EXPECT_EQ(info.pixelWidth, 6);
   EXPECT_EQ(info.pixelHeight, 2);
 

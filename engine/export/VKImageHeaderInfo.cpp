@@ -262,7 +262,7 @@ int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info) {
   return 0;
 }
 
-bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format) {
+bool VKReadRasterHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format) {
   if (info == nullptr) return false;
   const HeaderBytes bytes(data);
   switch (format) {

@@ -19,4 +19,4 @@ int32_t VKReadTIFFHeaderInfo(const VKData *data, VKImageInfo *info);
 // and height, the resolution (pixels per inch, 72 when the file gives none:
 // TIFF tags, PNG pHYs, JPEG JFIF, BMP header) and the colour mode as far as
 // the header tells it. True when read.
-bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format);
+bool VKReadRasterHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t format);

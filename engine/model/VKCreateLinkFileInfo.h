@@ -8,7 +8,14 @@ struct VKPicBoxRec;
 
 // Replaces the picture's link by a new one for its link path: a new object
 // id, the file type of the path's extension ("TIFF" when unknown), the URI
-// "file:" + path (with a "/" before a relative path) and, when the file
-// exists, its size, times and import stamp. A picture without a link path
-// is left without a link.
+// "file:" + path (with a "/" before a relative path), the format name of
+// the picture's file type and, when the file exists, its size, times and
+// import stamp (otherwise the times come from the picture's file date). A
+// picture without a link path is left without a link.
 void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture);
+
+// When the picture's file was found and exists, looks for its content
+// credentials beside it: "/Art/My photo.jpg" has "/Art/My_photo_jpg.c2paws".
+// When that file exists, the description's content-credentials flag is set
+// and its credentials path names the file.
+void VKFindC2PASidecar(VKDocumentDataRec *rec, VKPicBoxRec *picture);

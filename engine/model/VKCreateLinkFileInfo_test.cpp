@@ -8,8 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKImageName.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/classes/VKPicBox.h"
 
@@ -62,6 +66,96 @@ TEST(VKNormalizeImageScale, SnapsNearUnitScalesAndEqualisesCloseOnes) {
   picture.verticalScale = 0.483;
   VKNormalizeImageScale(&picture);
   EXPECT_EQ(picture.verticalScale, 0.48);
+}
+
+std::filesystem::path tempFolder(const char *name) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       (std::string(name) + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+TEST(VKCreateLinkFileInfo, RecordOfAnExistingFileAgreesWithStat) {
+  const std::filesystem::path folder = tempFolder("ardix-link-record");
+  const std::filesystem::path file = folder / "My photo.jpg";
+  std::ofstream(file) << "0123456789";
+  VKDocumentDataRec document;
+  VKPicBoxRec picture;
+  picture.file.location = VKRef<VKString>::adopt(new VKString(file.c_str()));
+  picture.imageType = VKFileTypeCode("JPEG");
+  picture.flags |= 1;  // found
+  VKCreateLinkFileInfo(&document, &picture);
+  ASSERT_TRUE(picture.link);
+  const VKLinkFileInfoRec &link = picture.link->record;
+  EXPECT_EQ(link.LinkClientID, 257);
+  EXPECT_EQ(link.LinkClassID, 35906);
+  EXPECT_EQ(link.flag, 1);
+  EXPECT_EQ(link.complete, 1);
+  EXPECT_EQ(text(link.LinkResourceURI), "file:" + file.string());
+  ASSERT_TRUE(link.LinkResourceFormat);
+  EXPECT_EQ(text(link.LinkResourceFormat), "JPEG");
+  EXPECT_EQ(link.LinkResourceFormat->tag(), 513);
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  const uint64_t ticks = (static_cast<uint64_t>(status.st_mtime) + 11644473600ull) * 10000000ull;
+  EXPECT_EQ(text(link.LinkImportStamp), "file " + std::to_string(ticks) + " 10");
+  EXPECT_EQ(static_cast<uint64_t>(link.times[1]), ticks);
+  EXPECT_EQ(picture.imageInfo.flags & kVKImageInfoContentCredentials, 0u);
+
+  // Content credentials beside the image.
+  std::ofstream(folder / "My_photo_jpg.c2paws") << "c2pa";
+  VKCreateLinkFileInfo(&document, &picture);
+  EXPECT_NE(picture.imageInfo.flags & kVKImageInfoContentCredentials, 0u);
+  ASSERT_NE(VKImageInfoText(&picture.imageInfo, kVKImageInfoCredentialsPath), nullptr);
+  EXPECT_EQ(std::string(VKImageInfoText(&picture.imageInfo, kVKImageInfoCredentialsPath)->cString()),
+            (folder / "My_photo_jpg.c2paws").string());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(VKCreateLinkFileInfo, MissingFileTakesThePicturesFileDate) {
+  VKDocumentDataRec document;
+  VKPicBoxRec picture;
+  picture.file.location = VKRef<VKString>::adopt(new VKString("/no/such/folder/a.xyz"));
+  picture.imageType = VKFileTypeCode("ZZZZ");
+  picture.value = 2082844800u + 86400u;  // 1970-01-02 in seconds since 1904
+  VKCreateLinkFileInfo(&document, &picture);
+  ASSERT_TRUE(picture.link);
+  const VKLinkFileInfoRec &link = picture.link->record;
+  EXPECT_EQ(link.fileType, VKFileTypeCode("TIFF"));
+  EXPECT_FALSE(link.LinkResourceFormat);
+  EXPECT_FALSE(link.LinkImportStamp);
+  EXPECT_EQ(static_cast<uint64_t>(link.times[0]), (11644473600ull + 86400ull) * 10000000ull);
+  EXPECT_EQ(link.times[1], link.times[0]);
+  EXPECT_EQ(link.complete, 1);
+}
+
+TEST(VKMakeImageName, CountsFromOneWithTwoDigitsAndThePage) {
+  VKDocumentDataRec document;
+  char name[256];
+  VKMakeImageName(&document, name, 0);
+  EXPECT_STREQ(name, "Image01");
+  VKMakeImageName(&document, name, 3);
+  EXPECT_STREQ(name, "Image02-p03");
+  document.imageNameCounter = 9;
+  VKMakeImageName(&document, name, 0);
+  EXPECT_STREQ(name, "Image10");
+}
+
+TEST(VKNormalizeImageScale, BoundaryCases) {
+  struct Case {
+    double horizontal, vertical, wantHorizontal, wantVertical;
+  } cases[] = {
+      {0.99949, 0.5, 0.99949, 0.5}, {0.99951, 0.5, 1, 0.5}, {1.0, 1.004, 1, 1},
+      {-0.9996, 0.2, -1, 0.2},      {0, 0, 1, 1},
+  };
+  for (const Case &test : cases) {
+    VKPicBoxRec picture;
+    picture.horizontalScale = test.horizontal;
+    picture.verticalScale = test.vertical;
+    VKNormalizeImageScale(&picture);
+    EXPECT_NEAR(picture.horizontalScale, test.wantHorizontal, 1e-12) << test.horizontal;
+    EXPECT_NEAR(picture.verticalScale, test.wantVertical, 1e-12) << test.vertical;
+  }
 }
 
 }  // namespace

@@ -152,3 +152,26 @@ int VKReadPNGHeader(VKData *data, VKImageDescription *description) {
   }
   return 0;
 }
+
+int VKReadPNGHeaderInfo(const VKData *data, VKImageInfo *info) {
+  if (data == nullptr || info == nullptr || data->bytes() == nullptr) return kVKStatusNoImageData;
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (data->length() < 8 || std::memcmp(data->bytes(), kSignature, sizeof kSignature) != 0) return kVKStatusNotPNG;
+  VKImageDescription description;
+  const int status = VKReadPNGHeader(const_cast<VKData *>(data), &description);
+  if (status != 0) return status;
+  info->pixelWidth = description.width;
+  info->pixelHeight = description.height;
+  info->bitsPerChannel = description.bitsPerComponent;
+  info->colorMode = description.colorMode;
+  info->channelCount = description.samplesPerPixel;
+  info->hasAlpha = description.hasAlpha;
+  info->horizontalResolution = description.xResolution;
+  info->verticalResolution = description.yResolution;
+  info->colorType = description.imageKind;
+  info->flags |= description.flags & (kVKImageInfoProfileDescription | kVKImageInfoContentCredentials);
+  if (description.profileName) {
+    VKSetImageInfoText(info, kVKImageInfoProfileDescriptionText, description.profileName->cString());
+  }
+  return 0;
+}

@@ -47,6 +47,7 @@ struct VKLinkFileInfoRec {
   VKRef<VKString> LinkExportTime;
   VKRef<VKString> LinkResourceSize;
   int32_t RenditionData = 0;
+  int32_t complete = 0;  // 1 once the record has been filled for its file
 };
 
 class VKLinkFileInfo : public VKModelObject<VKLinkFileInfoRec> {

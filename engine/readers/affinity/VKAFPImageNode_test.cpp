@@ -92,8 +92,10 @@ TEST_F(AffinityImageTest, ImageMovedIntoASubFolderIsFoundPlacedAndScaledToTheIte
   // 120.6 / 240 and 80.4 / 160, equal within the normaliser's reach.
   EXPECT_NEAR(box.horizontalScale, 120.6 / 240, 1e-9);
   EXPECT_NEAR(box.verticalScale, 120.6 / 240, 1e-9);
-  EXPECT_NEAR(box.contentBounds.right, 120.6, 1e-9);
-  EXPECT_NEAR(box.contentBounds.bottom, 80.4, 1e-9);
+  // The content is the image at its own size in points (72 dpi), which the
+  // scale fits to the item.
+  EXPECT_NEAR(box.contentBounds.right, 240, 1e-9);
+  EXPECT_NEAR(box.contentBounds.bottom, 160, 1e-9);
   ASSERT_TRUE(box.imageData);
   EXPECT_EQ(box.imageType, 0x54494646u);
 }

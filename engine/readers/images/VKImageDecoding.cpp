@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/export/VKImageHeaderInfo.h"
+#include "engine/readers/images/VKImageHeaderInfo.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/readers/images/VKImageKind.h"

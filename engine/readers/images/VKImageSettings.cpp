@@ -7,6 +7,7 @@
 namespace {
 std::atomic<int64_t> gPixelLimit{ardix::platform::kMaxImageBytes / 4};
 std::atomic<int64_t> gLinkedFileLimit{int64_t{1} << 30};
+std::atomic<bool> gLinkProbing{true};
 }  // namespace
 
 int64_t VKImagePixelLimit() { return gPixelLimit.load(); }
@@ -14,6 +15,9 @@ void VKSetImagePixelLimit(int64_t pixels) { gPixelLimit.store(pixels); }
 
 int64_t VKLinkedFileSizeLimit() { return gLinkedFileLimit.load(); }
 void VKSetLinkedFileSizeLimit(int64_t bytes) { gLinkedFileLimit.store(bytes); }
+
+bool VKLinkProbingEnabled() { return gLinkProbing.load(); }
+void VKSetLinkProbingEnabled(bool enabled) { gLinkProbing.store(enabled); }
 
 bool VKImagePixelsFit(int64_t width, int64_t height) {
   if (width < 1 || height < 1) return false;

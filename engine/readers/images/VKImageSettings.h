@@ -16,6 +16,10 @@ void VKSetImagePixelLimit(int64_t pixels);
 int64_t VKLinkedFileSizeLimit();
 void VKSetLinkedFileSizeLimit(int64_t bytes);
 
+// Whether linked files are opened and probed at all; default on.
+bool VKLinkProbingEnabled();
+void VKSetLinkProbingEnabled(bool enabled);
+
 // True when both sizes are at least 1 and their product stays within the
 // pixel limit.
 bool VKImagePixelsFit(int64_t width, int64_t height);

@@ -159,7 +159,7 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
       if (VKUniStrCompare(&located, &image->path) != 0) picture.flags |= kVKPlacedPictureFoundElsewhere;
     }
     picture.file.location = VKRef<VKString>::adopt(new VKString(&located));
-    previewKept = VKReadLinkedImageInfo(rec, &picture, true) == 0 && picture.imageData;
+    previewKept = VKReadLinkedImageInfo(rec, &picture, true) && picture.imageData;
   } else {
     picture.flags |= kVKPlacedPictureNoFile;
     picture.imageType = kRasterFileType;

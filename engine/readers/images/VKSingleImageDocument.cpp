@@ -1,6 +1,6 @@
 #include "engine/readers/images/VKSingleImageDocument.h"
 
-#include "engine/export/VKImageHeaderInfo.h"
+#include "engine/readers/images/VKImageHeaderInfo.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"

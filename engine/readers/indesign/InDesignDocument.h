@@ -126,6 +126,14 @@ class InDesignDocument : public VKDocument {
   void readDefaultTextAttributes();
   void readDocumentDefaults();
 
+  // Cloud-library links of placed images (the link text with its "%"
+  // escapes decoded; invalid UTF-8 is no link): whether the text is one,
+  // and, through the shared cloud-library manager, the file-system path and
+  // the display name of its element as new strings (the caller's), or null.
+  bool isCCLibraryPath(const VKString *link) const;
+  VKString *ccLibraryImagePath(const VKString *link) const;
+  VKString *ccLibraryImageName(const VKString *link) const;
+
   void readText2ImageMarkers();
   // The prompt of an image (the caller's), or null.
   VKString *text2ImagePrompt(int32_t imageId);
