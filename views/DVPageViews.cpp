@@ -50,31 +50,7 @@ bool drawnByContainer(const VKPageItem *item) {
 }
 
 CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::CanvasMatrix &m) {
-  auto apply = [&](ardix::platform::CanvasPoint p) {
-    return ardix::platform::CanvasPoint{m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
-  };
-  CanvasPath result;
-  for (const CanvasPath::Element &e : path.elements()) {
-    const auto a = apply(e.points[0]);
-    switch (e.kind) {
-      case CanvasPath::Kind::moveTo:
-        result.moveTo(a.x, a.y);
-        break;
-      case CanvasPath::Kind::lineTo:
-        result.lineTo(a.x, a.y);
-        break;
-      case CanvasPath::Kind::curveTo: {
-        const auto b = apply(e.points[1]);
-        const auto c = apply(e.points[2]);
-        result.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
-        break;
-      }
-      case CanvasPath::Kind::close:
-        result.close();
-        break;
-    }
-  }
-  return result;
+  return path.transformed(m);
 }
 
 bool hasTextOnPath(const VKPageItem *item) {

@@ -447,59 +447,14 @@ VKCanvasPath VKRotatePath(const VKCanvasPath &path, double degrees) {
       }
     }
   };
-  CanvasPath rotated;
-  auto turn = [&](ardix::platform::CanvasPoint p) {
-    return ardix::platform::CanvasPoint{p.x * cosine - p.y * sine, p.x * sine + p.y * cosine};
-  };
-  for (const CanvasPath::Element &e : path->elements()) {
-    switch (e.kind) {
-      case CanvasPath::Kind::moveTo: {
-        const auto p = turn(e.points[0]);
-        rotated.moveTo(p.x, p.y);
-        break;
-      }
-      case CanvasPath::Kind::lineTo: {
-        const auto p = turn(e.points[0]);
-        rotated.lineTo(p.x, p.y);
-        break;
-      }
-      case CanvasPath::Kind::curveTo: {
-        const auto a = turn(e.points[0]);
-        const auto b = turn(e.points[1]);
-        const auto c = turn(e.points[2]);
-        rotated.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
-        break;
-      }
-      case CanvasPath::Kind::close:
-        rotated.close();
-        break;
-    }
-  }
+  const CanvasPath rotated = path->transformed({cosine, sine, -sine, cosine, 0, 0});
   double oldX, oldY, newX, newY;
   bounds(*path, &oldX, &oldY);
   bounds(rotated, &newX, &newY);
   if (!std::isfinite(oldX) || !std::isfinite(newX)) return rotated;
   const double dx = oldX - newX;
   const double dy = oldY - newY;
-  CanvasPath moved;
-  for (const CanvasPath::Element &e : rotated.elements()) {
-    switch (e.kind) {
-      case CanvasPath::Kind::moveTo:
-        moved.moveTo(e.points[0].x + dx, e.points[0].y + dy);
-        break;
-      case CanvasPath::Kind::lineTo:
-        moved.lineTo(e.points[0].x + dx, e.points[0].y + dy);
-        break;
-      case CanvasPath::Kind::curveTo:
-        moved.curveTo(e.points[0].x + dx, e.points[0].y + dy, e.points[1].x + dx, e.points[1].y + dy,
-                      e.points[2].x + dx, e.points[2].y + dy);
-        break;
-      case CanvasPath::Kind::close:
-        moved.close();
-        break;
-    }
-  }
-  return moved;
+  return rotated.transformed({1, 0, 0, 1, dx, dy});
 }
 
 VKCanvasPath VKPathFromGeometry(VKPageItem *item, const VKShape *geometry, bool noArrowheads) {
@@ -581,32 +536,8 @@ void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
   }
   // The path is in item coordinates; a non-identity path matrix moves it.
   if (!VKMatrixIsIdentity(&pathMatrix) && look.framePath) {
-    CanvasPath moved;
-    auto apply = [&](ardix::platform::CanvasPoint p) {
-      return ardix::platform::CanvasPoint{pathMatrix.a * p.x + pathMatrix.c * p.y + pathMatrix.tx,
-                                          pathMatrix.b * p.x + pathMatrix.d * p.y + pathMatrix.ty};
-    };
-    for (const CanvasPath::Element &e : look.framePath->elements()) {
-      const auto a = apply(e.points[0]);
-      switch (e.kind) {
-        case CanvasPath::Kind::moveTo:
-          moved.moveTo(a.x, a.y);
-          break;
-        case CanvasPath::Kind::lineTo:
-          moved.lineTo(a.x, a.y);
-          break;
-        case CanvasPath::Kind::curveTo: {
-          const auto b = apply(e.points[1]);
-          const auto c = apply(e.points[2]);
-          moved.curveTo(a.x, a.y, b.x, b.y, c.x, c.y);
-          break;
-        }
-        case CanvasPath::Kind::close:
-          moved.close();
-          break;
-      }
-    }
-    look.framePath = moved;
+    look.framePath = look.framePath->transformed(
+        {pathMatrix.a, pathMatrix.b, pathMatrix.c, pathMatrix.d, pathMatrix.tx, pathMatrix.ty});
   }
 }
 

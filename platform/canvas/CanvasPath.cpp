@@ -74,4 +74,32 @@ void CanvasPath::addEllipse(const CanvasRect &rect) {
   close();
 }
 
+CanvasPath CanvasPath::transformed(const CanvasMatrix &m) const {
+  auto apply = [&](CanvasPoint p) {
+    return CanvasPoint{m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
+  };
+  CanvasPath result;
+  for (const Element &e : elements_) {
+    const CanvasPoint a = apply(e.points[0]);
+    switch (e.kind) {
+      case Kind::moveTo:
+        result.moveTo(a.x, a.y);
+        break;
+      case Kind::lineTo:
+        result.lineTo(a.x, a.y);
+        break;
+      case Kind::curveTo: {
+        const CanvasPoint b = apply(e.points[1]);
+        const CanvasPoint d = apply(e.points[2]);
+        result.curveTo(a.x, a.y, b.x, b.y, d.x, d.y);
+        break;
+      }
+      case Kind::close:
+        result.close();
+        break;
+    }
+  }
+  return result;
+}
+
 }  // namespace ardix::platform

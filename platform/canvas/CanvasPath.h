@@ -30,6 +30,9 @@ class CanvasPath {
   // The ellipse inscribed in the rectangle, as four cubic curves.
   void addEllipse(const CanvasRect &rect);
 
+  // The path with every point mapped through the matrix.
+  CanvasPath transformed(const CanvasMatrix &matrix) const;
+
   bool isEmpty() const { return elements_.empty(); }
   const std::vector<Element> &elements() const { return elements_; }
 

@@ -289,3 +289,32 @@ TEST(RectCapture, CapturesARectangleAtAScale) {
 
 }  // namespace
 }  // namespace ardix::platform
+
+namespace {
+
+// Every point of every element goes through the matrix; closes stay.
+TEST(CanvasPath, TransformedMapsEveryPoint) {
+  using ardix::platform::CanvasPath;
+  CanvasPath path;
+  path.moveTo(1, 2);
+  path.lineTo(3, 4);
+  path.curveTo(5, 6, 7, 8, 9, 10);
+  path.close();
+  // Turned by 90 degrees, then moved by (100, 200).
+  const CanvasPath turned = path.transformed({0, 1, -1, 0, 100, 200});
+  ASSERT_EQ(turned.elements().size(), path.elements().size());
+  const std::vector<std::pair<double, double>> expected = {
+      {98, 201}, {96, 203}, {94, 205}, {92, 207}, {90, 209}};
+  std::vector<std::pair<double, double>> points;
+  for (const CanvasPath::Element &element : turned.elements()) {
+    const int count = element.kind == CanvasPath::Kind::curveTo ? 3
+                      : element.kind == CanvasPath::Kind::close ? 0
+                                                                 : 1;
+    for (int index = 0; index < count; ++index)
+      points.emplace_back(element.points[index].x, element.points[index].y);
+  }
+  EXPECT_EQ(points, expected);
+  EXPECT_EQ(turned.elements().back().kind, CanvasPath::Kind::close);
+}
+
+}  // namespace

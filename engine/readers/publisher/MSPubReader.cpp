@@ -208,6 +208,27 @@ int32_t MSPubReader::readList(int64_t count, ReadElement readElement) {
   return blockBytes(length);
 }
 
+template <typename OnList, typename ReadElement>
+void MSPubReader::readCountedListSection(OnList onList, ReadElement readElement) {
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  int32_t count = 0;
+  while (left > 0 && !MSPubReader::atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && isBlockType(type)) {
+      onList();
+      left -= readList(count, readElement);
+    } else {
+      int32_t value = 0;
+      left -= skipField(type, nullptr, &value);
+      if (id == 1) count = value;
+    }
+  }
+}
+
 void MSPubReader::readPageSizeBlock() {
   if (record_ == nullptr || !seekChunk(record_->chunkNumberBlock)) return;
   MSP_VKInputStream *contents = stream();
@@ -272,53 +293,26 @@ void MSPubReader::readBorderSection() {
   MSP_ReleaseAndNull(borders_);
   borders_ = new MSP_VKArray();
   if (!seekChunk(record_->borderSectionChunk())) return;
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
-  int64_t left = int64_t{length} - 4;
-  int32_t count = 0;
-  while (left > 0 && !MSPubReader::atEnd(contents)) {
-    int32_t id = 0;
-    const int16_t type = readTag(&id);
-    left -= 2;
-    if (id == 2 && isBlockType(type)) {
-      left -= readList(count, [this] {
-        auto *border = new PubBorder(this);
-        borders_->addObject(border);
-        border->release();
-      });
-    } else {
-      int32_t value = 0;
-      left -= skipField(type, nullptr, &value);
-      if (id == 1) count = value;
-    }
-  }
+  readCountedListSection([] {}, [this] {
+    auto *border = new PubBorder(this);
+    borders_->addObject(border);
+    border->release();
+  });
 }
 
 void MSPubReader::readBulletSection() {
   if (record_ == nullptr) return;
   const int32_t number = record_->bulletSectionChunk();
   if (number >= chunkCount() || !seekChunk(number)) return;
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
-  int64_t left = int64_t{length} - 4;
-  int32_t count = 0;
-  while (left > 0 && !MSPubReader::atEnd(contents)) {
-    int32_t id = 0;
-    const int16_t type = readTag(&id);
-    left -= 2;
-    if (id == 2 && isBlockType(type)) {
-      if (bullets_ == nullptr) bullets_ = new MSP_VKArray();
-      left -= readList(count, [this] {
+  readCountedListSection(
+      [this] {
+        if (bullets_ == nullptr) bullets_ = new MSP_VKArray();
+      },
+      [this] {
         auto *bullet = new PubBullet(this);
         bullets_->addObject(bullet);
         bullet->release();
       });
-    } else {
-      int32_t value = 0;
-      left -= skipField(type, nullptr, &value);
-      if (id == 1) count = value;
-    }
-  }
 }
 
 void MSPubReader::readPages() {
@@ -338,23 +332,11 @@ void MSPubReader::readPages() {
 
 void MSPubReader::readTextBoxSection() {
   if (record_ == nullptr || !seekChunk(record_->textBoxChunk)) return;
-  MSP_VKInputStream *contents = stream();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
-  int64_t left = int64_t{length} - 4;
-  int32_t count = 0;
-  while (left > 0 && !MSPubReader::atEnd(contents)) {
-    int32_t id = 0;
-    const int16_t type = readTag(&id);
-    left -= 2;
-    if (id == 2 && isBlockType(type)) {
-      if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
-      left -= readList(count, [this] { readTextBoxEntry(); });
-    } else {
-      int32_t value = 0;
-      left -= skipField(type, nullptr, &value);
-      if (id == 1) count = value;
-    }
-  }
+  readCountedListSection(
+      [this] {
+        if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+      },
+      [this] { readTextBoxEntry(); });
 }
 
 void MSPubReader::readTextAndStyles() {

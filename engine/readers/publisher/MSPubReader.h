@@ -151,6 +151,11 @@ class MSPubReader : public MSP_VKReader {
   // list's end. Answers the bytes the list took.
   template <typename ReadElement>
   int32_t readList(int64_t count, ReadElement readElement);
+  // A section holding one counted list, the stream at its length: field 1
+  // gives the count, a block in field 2 the elements. onList runs when the
+  // block is found, before its elements are read.
+  template <typename OnList, typename ReadElement>
+  void readCountedListSection(OnList onList, ReadElement readElement);
 
   // Record readers of later work (stand-ins until then).
   void readInkChunk();
