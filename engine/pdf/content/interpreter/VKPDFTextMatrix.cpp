@@ -94,8 +94,9 @@ double VKPDFApplyTextMatrix(VKPDFContext *, VKPDFPage *page, int32_t startLine) 
   const double height = square.height;
   text.scaleX = 1.0;
   text.scaleY = 1.0;
+  // Tz (horizontal scaling) stays: the matrix's own stretch goes into the
+  // x and y scales and multiplies it.
   if (width >= height) {
-    text.horizontalScaling = 1.0;
     if (width != 0) {
       if (rotated) {
         text.scaleY = height / width;
@@ -139,7 +140,6 @@ void VKPDFResetTextPosition(VKPDFPage *page) {
   text.textFlags &= ~(kVKPDFTextFlipX | kVKPDFTextFlipY);
   text.scaleX = 1.0;
   text.scaleY = 1.0;
-  text.horizontalScaling = 1.0;
   text.lineState = kVKPDFNoTextLine;
   text.lineStart = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
   text.textPoint = text.lineStart;

@@ -3,6 +3,7 @@
 
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/foundation/strings/VKCString.h"
@@ -154,9 +155,13 @@ void setWordSpacing(VKPDFContext *context, VKPDFPage *page, int32_t) {
   textOf(page).wordSpacing = VKPDFOperandReal(context, 0);
 }
 
+// Tz is graphics state: it carries across text objects and text matrices.
+// The run's size already carries the matrix's scale, so Tz is taken as
+// given.
 void setHorizontalScaling(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFTextState &text = textOf(page);
-  double scaling = VKPDFOperandReal(context, 0) / 100 * text.textScale;
+  double scaling = VKPDFOperandReal(context, 0) / 100;
+  if (!std::isfinite(scaling)) scaling = 1.0;
   if (scaling < 0) scaling = -scaling;
   text.horizontalScaling = scaling == 0 ? 1.0 : scaling;
 }
@@ -356,5 +361,6 @@ void VKPDFInitTextState(VKPDFContext *, VKPDFPage *page) {
   text.fontSize = 1.0;
   text.tfSize = 1.0;
   text.textScale = 1.0;
+  text.horizontalScaling = 1.0;
   VKPDFResetTextPosition(page);
 }

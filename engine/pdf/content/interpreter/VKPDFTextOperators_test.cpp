@@ -294,4 +294,25 @@ TEST(VKPDFTextOperators, EmittedRunsCarryLineStartAndScales) {
   EXPECT_DOUBLE_EQ(text.lineStartPoint.y, 90);
 }
 
+// Tz is graphics state: a text matrix or a new text object keeps it, q and
+// Q save and restore it, and a scaled matrix does not multiply it again.
+TEST(VKPDFTextOperators, HorizontalScalingCarriesAcrossTextObjectsAndMatrices) {
+  const struct {
+    const char *content;
+    double scale;
+  } cases[] = {
+      {"BT /F1 10 Tf 80 Tz 1 0 0 1 10 10 Tm (A) Tj ET", 0.8},
+      {"BT 80 Tz ET BT /F1 10 Tf 10 10 Td (A) Tj ET", 0.8},
+      {"BT /F1 10 Tf 2 0 0 2 10 10 Tm 80 Tz (A) Tj ET", 0.8},
+      {"BT /F1 10 Tf 80 Tz 2 0 0 1 10 10 Tm (A) Tj ET", 1.6},
+      {"q BT 80 Tz ET Q BT /F1 10 Tf 10 10 Td (A) Tj ET", 1.0},
+      {"BT /F1 10 Tf 0 Tz 10 10 Td (A) Tj ET", 1.0},
+  };
+  for (const auto &test : cases) {
+    TextPage page(test.content);
+    ASSERT_EQ(page.texts.size(), 1u) << test.content;
+    EXPECT_NEAR(page.texts[0].text.horizontalScale, test.scale, 1e-9) << test.content;
+  }
+}
+
 }  // namespace
