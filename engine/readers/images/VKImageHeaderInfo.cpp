@@ -9,6 +9,7 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/images/VKEPSHeader.h"
+#include "engine/readers/images/VKImageBytes.h"
 #include "engine/readers/images/VKJPEGHeader.h"
 
 namespace {
@@ -19,15 +20,9 @@ constexpr int64_t kICCTagTableOffset = 132;
 constexpr uint32_t kICCMostTags = 100;
 constexpr uint32_t kICCDescLimit = 255;
 
-uint32_t big32(const uint8_t *p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-uint32_t big16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
-
-bool fits(int64_t length, int64_t offset, int64_t count) {
-  return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
-}
+using vk_image_bytes::big16;
+using vk_image_bytes::big32;
+using vk_image_bytes::fits;
 
 void appendUTF8(std::string *text, uint32_t code) {
   if (code < 0x80) {
@@ -130,18 +125,8 @@ void appendDisplayRecord(VKData *out, const uint8_t *record) {
 
 // Photoshop image resource blocks of tag 128 (big-endian).
 void readResourceBlocks(const uint8_t *bytes, int64_t length, VKImageInfo *info) {
-  int64_t at = 0;
-  while (fits(length, at, 4 + 2 + 1)) {
-    if (std::memcmp(bytes + at, "8BIM", 4) != 0) return;
-    const uint32_t id = big16(bytes + at + 4);
-    int64_t name = 1 + bytes[at + 6];
-    name += name & 1;
-    const int64_t sizeAt = at + 6 + name;
-    if (!fits(length, sizeAt, 4)) return;
-    const int64_t size = big32(bytes + sizeAt);
-    const int64_t dataAt = sizeAt + 4;
-    if (!fits(length, dataAt, size)) return;
-    const uint8_t *data = bytes + dataAt;
+  vk_image_bytes::forEachPhotoshopResource(bytes, length, 0, [info](uint32_t id, const uint8_t *data,
+                                                                    int64_t size) {
     switch (id) {
       case 1006: {
         info->flags |= kVKImageInfoChannelInformation;
@@ -186,8 +171,7 @@ void readResourceBlocks(const uint8_t *bytes, int64_t length, VKImageInfo *info)
       }
       default: break;
     }
-    at = dataAt + size + (size & 1);
-  }
+  });
 }
 
 }  // namespace

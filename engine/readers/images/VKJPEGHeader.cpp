@@ -8,6 +8,7 @@
 
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKBase64.h"
+#include "engine/readers/images/VKImageBytes.h"
 #include "engine/readers/images/VKImageHeaderInfo.h"
 
 namespace {
@@ -21,12 +22,9 @@ constexpr double kLeastAspectDensity = 36;
 constexpr char kXMPIdentifier[] = "http://ns.adobe.com/xap/1.0/";
 constexpr size_t kXMPIdentifierCompared = 23;
 
-uint32_t big16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
-uint32_t big32(const uint8_t *p) { return (big16(p) << 16) | big16(p + 2); }
-
-bool fits(int64_t length, int64_t offset, int64_t count) {
-  return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
-}
+using vk_image_bytes::big16;
+using vk_image_bytes::big32;
+using vk_image_bytes::fits;
 
 bool tokenIs(const VKXMPMetadata *parser, const char *text) { return std::strcmp(parser->token, text) == 0; }
 
@@ -317,23 +315,14 @@ void readICCSegment(const uint8_t *data, int64_t length, VKImageInfo *info) {
 void readPhotoshopSegment(const uint8_t *data, int64_t length, VKImageInfo *info) {
   const void *zero = std::memchr(data, 0, static_cast<size_t>(length));
   if (zero == nullptr) return;
-  int64_t at = static_cast<const uint8_t *>(zero) - data + 1;
-  while (fits(length, at, 4 + 2 + 1)) {
-    if (std::memcmp(data + at, "8BIM", 4) != 0) return;
-    const uint32_t id = big16(data + at + 4);
-    int64_t name = 1 + data[at + 6];
-    name += name & 1;
-    const int64_t sizeAt = at + 6 + name;
-    if (!fits(length, sizeAt, 4)) return;
-    const int64_t size = big32(data + sizeAt);
-    const int64_t dataAt = sizeAt + 4;
-    if (!fits(length, dataAt, size)) return;
-    if (id == 1005 && size >= 16) {
-      info->horizontalResolution = big32(data + dataAt) / 65536.0;
-      info->verticalResolution = big32(data + dataAt + 8) / 65536.0;
-    }
-    at = dataAt + size + (size & 1);
-  }
+  const int64_t at = static_cast<const uint8_t *>(zero) - data + 1;
+  vk_image_bytes::forEachPhotoshopResource(
+      data, length, at, [info](uint32_t id, const uint8_t *block, int64_t size) {
+        if (id == 1005 && size >= 16) {
+          info->horizontalResolution = big32(block) / 65536.0;
+          info->verticalResolution = big32(block + 8) / 65536.0;
+        }
+      });
 }
 
 }  // namespace
