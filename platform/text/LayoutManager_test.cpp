@@ -1,3 +1,4 @@
+#include "testing/ToolOutput.h"
 #include "platform/text/LayoutManager.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,7 @@ std::shared_ptr<const Font> dejaVu(double size) {
   return std::shared_ptr<const Font>(Font::WithFamily("DejaVu Sans", false, false, size));
 }
 
-std::string runCommand(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-  pclose(pipe);
-  return output;
-}
+using ardix::testing::toolOutput;
 
 std::unique_ptr<ImageCanvas> ImageCanvasForTest() {
   return ImageCanvas::Create(400, 200, CanvasColor{1, 1, 1, 1});
@@ -47,14 +39,14 @@ std::unique_ptr<LayoutManager> layOut(std::shared_ptr<const Font> font, const st
 TEST(LayoutManager, ShapedAdvancesMatchHbShape) {
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);
-  if (runCommand("command -v hb-shape").empty()) GTEST_SKIP() << "hb-shape is not installed";
+  if (toolOutput("command -v hb-shape").empty()) GTEST_SKIP() << "hb-shape is not installed";
   // "ffi" is one ligature in this font; A V W Y kern.
   const std::string text = "office AVAWAY fi";
   AttributedString string =
       AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}});
   ShapedParagraph shaped = ShapeParagraph(string, {0, string.length()}, WritingDirection::natural);
   // hb-shape at 12 x 1024 units per point: the scale the shaper works in.
-  const std::string output = runCommand("hb-shape --no-glyph-names --output-format=json "
+  const std::string output = toolOutput("hb-shape --no-glyph-names --output-format=json "
                                         "--font-size=12288 '" + font->descriptor().path + "' '" +
                                         text + "'");
   nlohmann::json reference = nlohmann::json::parse(output, nullptr, false);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/ToolOutput.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/text/LayoutManager.h"
@@ -20,19 +21,10 @@ std::shared_ptr<const Font> dejaVu(double size) {
   return std::shared_ptr<const Font>(Font::WithFamily("DejaVu Sans", false, false, size));
 }
 
-std::string runCommand(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-  pclose(pipe);
-  return output;
-}
+using ardix::testing::toolOutput;
 
 bool havePopplerTools() {
-  return !runCommand("command -v pdftotext").empty() && !runCommand("command -v pdffonts").empty();
+  return !toolOutput("command -v pdftotext").empty() && !toolOutput("command -v pdffonts").empty();
 }
 
 std::unique_ptr<LayoutManager> layOut(const AttributedString &text, double width, double height) {
@@ -81,11 +73,11 @@ TEST(TextDrawing, PDFKeepsTextFontsAndPositions) {
   for (const LineFragment &line : manager->lineFragments()) {
     expected += manager->textStorage().attributedSubstring(line.characters).utf8String() + " ";
   }
-  EXPECT_EQ(collapseSpaces(runCommand(std::string("pdftotext -raw -enc UTF-8 ") + path + " -")),
+  EXPECT_EQ(collapseSpaces(toolOutput(std::string("pdftotext -raw -enc UTF-8 ") + path + " -")),
             collapseSpaces(expected));
 
   // Every font embedded, the fallback face among them.
-  const std::string fonts = runCommand(std::string("pdffonts ") + path);
+  const std::string fonts = toolOutput(std::string("pdffonts ") + path);
   std::istringstream rows(fonts);
   std::string row;
   int fontRows = 0;
@@ -106,7 +98,7 @@ TEST(TextDrawing, PDFKeepsTextFontsAndPositions) {
   EXPECT_TRUE(fallback) << "U+4E2D is drawn in another face:\n" << fonts;
 
   // Word extents within half a point of the layout's.
-  const std::string boxes = runCommand(std::string("pdftotext -bbox -enc UTF-8 ") + path + " -");
+  const std::string boxes = toolOutput(std::string("pdftotext -bbox -enc UTF-8 ") + path + " -");
   std::remove(path);
   std::vector<std::tuple<double, double, std::string>> words;
   auto attribute = [](const std::string &tag, const std::string &name) {

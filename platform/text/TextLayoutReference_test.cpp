@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "testing/ToolOutput.h"
 #include "platform/text/LayoutManager.h"
 
 namespace ardix::platform {
@@ -18,21 +19,12 @@ namespace {
 
 const char *kPython = "/usr/bin/python3";
 
-std::string runCommand(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-  pclose(pipe);
-  return output;
-}
+using ardix::testing::toolOutput;
 
 bool pangoAvailable() {
   static const bool available =
       access(kPython, X_OK) == 0 &&
-      runCommand(std::string(kPython) +
+      toolOutput(std::string(kPython) +
                  " -c \"import gi; gi.require_version('PangoCairo', '1.0'); "
                  "from gi.repository import PangoCairo; print('ok')\" 2>/dev/null")
               .find("ok") != std::string::npos;
@@ -73,7 +65,7 @@ std::vector<std::vector<ReferenceLine>> pangoLines(const std::vector<Request> &r
     std::ofstream file(path);
     file << list.dump();
   }
-  const std::string output = runCommand(std::string(kPython) + " platform/text/pango_line_breaks.py " +
+  const std::string output = toolOutput(std::string(kPython) + " platform/text/pango_line_breaks.py " +
                                         path + " 2>/dev/null");
   std::remove(path);
   std::vector<std::vector<ReferenceLine>> results;
