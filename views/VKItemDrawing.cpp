@@ -602,9 +602,12 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   if (data == nullptr || (record.itemFlags & kVKPageItemPictureContainer) == 0 || !record.graphicContent)
     return nullptr;
   const VKPicBoxRec *picture = &record.graphicContent->record;
-  if ((picture->flags & kVKPicBoxVisible) == 0 && force == 0 && !picture->imageData) return nullptr;
+  if ((picture->flags & kVKPicBoxVisible) == 0 && force == 0 && !VKPictureHasImageData(*picture)) {
+    return nullptr;
+  }
   VKMatrix imageMatrix = VKEffectiveMatrix(picture->ItemTransform);
-  const VKData *bytes = picture->imageData.get();
+  VKRef<VKData> held = VKPictureImageData(*picture);
+  const VKData *bytes = held.get();
   if (bytes == nullptr || bytes->length() == 0) {
     // The picture of the first contained item.
     const VKArray *contained = record.childItems.get();
@@ -613,9 +616,11 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
                             : nullptr;
     if (child == nullptr || !child->record.graphicContent) return nullptr;
     const VKPicBoxRec *inner = &child->record.graphicContent->record;
-    if (!inner->imageData || inner->imageData->length() == 0 || VKRectIsEmpty(&inner->contentBounds)) return nullptr;
+    if (!VKPictureHasImageData(*inner) || VKRectIsEmpty(&inner->contentBounds)) return nullptr;
+    held = VKPictureImageData(*inner);
+    if (!held) return nullptr;
     picture = inner;
-    bytes = inner->imageData.get();
+    bytes = held.get();
     const VKMatrix innerMatrix = VKEffectiveMatrix(inner->ItemTransform);
     const VKMatrix childMatrix = VKEffectiveMatrix(child->record.ItemTransform);
     VKMatrixConcat(&childMatrix, &innerMatrix, &imageMatrix);

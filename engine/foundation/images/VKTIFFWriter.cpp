@@ -338,6 +338,21 @@ void VKTIFFPutByte(VKTIFFWriterState *state, uint8_t byte) {
   VKTIFFAppendBytes(state, &byte, 1);
 }
 
+void VKTIFFPutBytes(VKTIFFWriterState *state, const uint8_t *bytes, int64_t count) {
+  if (state == nullptr || bytes == nullptr || count <= 0) return;
+  if (state->writePosition != nullptr && state->remaining > 0) {
+    const int64_t stored = std::min<int64_t>(count, state->remaining);
+    VKCopyBytes(bytes, state->writePosition, stored);
+    state->writePosition += stored;
+    state->remaining -= static_cast<int32_t>(stored);
+    bytes += stored;
+    count -= stored;
+    if (count == 0) return;
+  }
+  state->writePosition = nullptr;
+  VKTIFFAppendBytes(state, bytes, count);
+}
+
 void VKTIFFAppendBytes(VKTIFFWriterState *state, const void *bytes, int64_t count) {
   if (state == nullptr || !state->output || bytes == nullptr || count <= 0) return;
   void *destination = state->output->appendElements(count, false);

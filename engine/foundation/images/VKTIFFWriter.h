@@ -94,6 +94,8 @@ void VKTIFFReserveImageData(VKTIFFWriterState *state);
 // Stores byte in the image area while room is left; after that it is
 // appended at the end of the output.
 void VKTIFFPutByte(VKTIFFWriterState *state, uint8_t byte);
+// The same for count bytes at once.
+void VKTIFFPutBytes(VKTIFFWriterState *state, const uint8_t *bytes, int64_t count);
 void VKTIFFAppendBytes(VKTIFFWriterState *state, const void *bytes, int64_t count);
 // Appends the entry's 12 bytes in the state's byte order, its value field
 // written as typeOverride says (or as its own type when 0).

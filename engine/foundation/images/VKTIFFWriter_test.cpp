@@ -211,19 +211,34 @@ TEST(VKTIFFWriter, UsesLongSizesAbove65535) {
 }
 
 TEST(VKTIFFWriter, AppendsBytesPastTheImageArea) {
-  VKTIFFWriterState state;
-  state.width = 2;
-  state.height = 1;
-  state.colorMode = kVKTIFFModeGray;
-  state.bitsPerSample = 8;
-  VKTIFFSetUpDirectory(&state, 0);
-  VKTIFFWriteHeader(&state);
-  VKTIFFReserveImageData(&state);
-  int64_t length = state.output->length();
-  for (uint8_t byte : {1, 2, 3}) VKTIFFPutByte(&state, byte);
-  EXPECT_EQ(state.output->length(), length + 1);
-  EXPECT_EQ(state.output->bytes()[length - 2], 1);
-  EXPECT_EQ(state.output->bytes()[length], 3);
+  // One byte at a time, all at once, and split across the area's end.
+  const uint8_t bytes[] = {1, 2, 3, 4};
+  for (int way = 0; way < 3; ++way) {
+    VKTIFFWriterState state;
+    state.width = 2;
+    state.height = 1;
+    state.colorMode = kVKTIFFModeGray;
+    state.bitsPerSample = 8;
+    VKTIFFSetUpDirectory(&state, 0);
+    VKTIFFWriteHeader(&state);
+    VKTIFFReserveImageData(&state);
+    int64_t length = state.output->length();
+    if (way == 0) {
+      for (uint8_t byte : bytes) VKTIFFPutByte(&state, byte);
+    } else if (way == 1) {
+      VKTIFFPutBytes(&state, bytes, 4);
+    } else {
+      VKTIFFPutBytes(&state, bytes, 1);
+      VKTIFFPutBytes(&state, bytes + 1, 2);
+      VKTIFFPutBytes(&state, bytes + 3, 1);
+    }
+    SCOPED_TRACE(way);
+    ASSERT_EQ(state.output->length(), length + 2);
+    EXPECT_EQ(state.output->bytes()[length - 2], 1);
+    EXPECT_EQ(state.output->bytes()[length - 1], 2);
+    EXPECT_EQ(state.output->bytes()[length], 3);
+    EXPECT_EQ(state.output->bytes()[length + 1], 4);
+  }
 }
 
 TEST(VKTIFFWriter, MakesGreyPlaceholders) {

@@ -90,9 +90,7 @@ bool withoutProfile(uint32_t type) {
                              VKFileTypeCode("RTF\0"), kFileTypeInDesign, VKFileTypeCode("icma")});
 }
 
-bool hasData(const VKPicBoxRec &graphic) {
-  return graphic.imageData && graphic.imageData->length() > 0;
-}
+bool hasData(const VKPicBoxRec &graphic) { return VKPictureHasImageData(graphic); }
 
 bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
 
@@ -156,9 +154,15 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
       writeStringProperty("Profile", VKEnumValueName(kStoredStateTable, 0), true);
     }
   }
+  // The picture's bytes, read once from wherever the picture keeps them.
+  VKRef<VKData> imageBytes;
+  auto pictureBytes = [&]() {
+    if (!imageBytes) imageBytes = VKPictureImageData(graphic);
+    return imageBytes.get();
+  };
   if ((flags & kGraphicPoster) != 0 && hasData(graphic)) {
     indent(level + 2);
-    writeGraphicContents(graphic.imageData.get(), false, true);
+    writeGraphicContents(pictureBytes(), false, true);
   }
 
   // Extraction of the picture into a file beside the package.
@@ -182,7 +186,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     VKUniStr1024 written;
     VKUniStrClear(&written);
     const int32_t status = VKExtractDocumentImages(
-        extractionName(graphic), link.get(), graphic.imageData.get(), outputFolder.get(), &written,
+        extractionName(graphic), link.get(), pictureBytes(), outputFolder.get(), &written,
         linked ? link->record.fileType : 0, 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
         documentType == kVKDocumentTypeQuarkXPress);
     extractionFailed = status != 0;
@@ -222,7 +226,7 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // generated content, and for any picture whose extraction failed.
   if (hasData(graphic) && !relinked && (generated || extractionFailed)) {
     indent(level + 2);
-    writeGraphicContents(graphic.imageData.get(), false, (flags & kGraphicHtmlItem) != 0);
+    writeGraphicContents(pictureBytes(), false, (flags & kGraphicHtmlItem) != 0);
   }
   if ((flags & kGraphicHtmlItem) != 0) {
     const VKRect box = VKRectIsEmpty(&graphic.placement.placedBounds) ? bounds : graphic.placement.placedBounds;

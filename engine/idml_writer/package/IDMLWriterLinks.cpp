@@ -79,7 +79,7 @@ int32_t IDMLWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHolder, VK
   const bool inDesign =
       documentData != nullptr && documentData->documentType == kVKDocumentTypeInDesign;
   const bool embeddedPicture = picture != nullptr && picture->record.values[4] != 0 &&
-                               picture->record.imageData && picture->record.imageData->length() > 0;
+                               VKPictureHasImageData(picture->record);
   if (inDesign && !embeddedPicture) {
     const bool contained = record.LinkClassID == kExportedLinkClassID ||
                            record.LinkClassID == kStoryLinkClassID ||

@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKGraphicLayer.h"
@@ -94,6 +95,9 @@ struct VKPicBoxRec {
   VKFileRec file;  // its location comes from the link's URI
   VKRef<VKLinkFileInfo> link;
   VKRef<VKData> imageData;  // the placed image's bytes where a reader keeps them
+  // Or those bytes kept in a scratch file until they are written; read them
+  // through VKPictureImageData.
+  VKSpilledBytes spilledImageData;
   VKImageInfo imageInfo;
   VKRef<VKString> Space;  // colour space name
   int32_t values[5] = {};  // the fifth is not 0 for embedded content
@@ -169,3 +173,12 @@ class VKPicBox : public VKModelObject<VKPicBoxRec> {
  protected:
   ~VKPicBox() override = default;
 };
+
+// The picture's image bytes: those it holds, else those kept in a scratch
+// file (read again on each call); empty when it has none.
+VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture);
+// True when the picture has image bytes, held or kept in a scratch file.
+bool VKPictureHasImageData(const VKPicBoxRec &picture);
+// Moves the bytes the picture holds into the scratch file (made on first
+// use); false, with the bytes still held, when they cannot be written.
+bool VKSpillPictureImageData(VKPicBoxRec *picture, VKRef<VKSpillFile> *file);

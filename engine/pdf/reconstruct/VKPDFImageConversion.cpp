@@ -50,6 +50,8 @@ constexpr double kFullPageReach = 2;
 // The smallest side, in samples, of an image that is a picture.
 constexpr int32_t kPictureSamples = 3;
 constexpr double kPointsPerInch = 72;
+// Extracted images of at least this many bytes wait in the scratch file.
+constexpr int64_t kSpilledImageBytes = 64 * 1024;
 
 // Picture flags set here.
 constexpr uint32_t kPictureFileFound = 1u << 0;
@@ -210,12 +212,17 @@ void nameIfUnnamed(VKDocumentDataRec *rec, VKPicBoxRec &picture, int32_t pageNum
 
 // The extraction's image data becomes the picture's, linked by the
 // extracted file's name.
-void takeExtractedData(VKDocumentDataRec *rec, VKPicBoxRec &picture, VKPDFXObject &image,
-                       VKPageItem *frame) {
+void takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRec &picture,
+                       VKPDFXObject &image, VKPageItem *frame) {
   VKPDFImageOutput &output = image.output;
   picture.imageData = VKRef<VKData>::adopt(output.data);
   output.data = nullptr;
   output.dataOffset = 0;
+  // Large images wait in the scratch file, so that a long document's
+  // images do not all stay in memory until the package is written.
+  if (picture.imageData && picture.imageData->length() >= kSpilledImageBytes) {
+    VKSpillPictureImageData(&picture, &context->reconstruction->imageSpill);
+  }
   frame->record.itemFlags |= kVKPageItemPictureContainer;
   if (fileExists(output.file)) {
     picture.flags |= kPictureFileFound;
@@ -328,7 +335,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   if (!ownFile && linkedImage && (picture.flags & kPictureEmbedded) == 0) ownFile = true;
 
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) VKPDFExtractObjectImage(context, object, &output);
-  if (output.data != nullptr) takeExtractedData(dataRec, picture, *image, frame);
+  if (output.data != nullptr) takeExtractedData(context, dataRec, picture, *image, frame);
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "engine/foundation/io/VKSpillFile.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
@@ -86,6 +87,9 @@ struct VKPDFReconstructionState {
   int32_t tableCellMode = 0;  // 1 while the table converter builds cell text
   uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
   double reconstructionValue = 0;
+  // Where extracted images wait, out of memory, until the package is
+  // written; the pictures hold it too.
+  VKRef<VKSpillFile> imageSpill;
 };
 
 // Gives the context its reconstruction state, and its content state, when

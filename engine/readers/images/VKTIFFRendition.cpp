@@ -24,9 +24,11 @@ VKData *VKMakeTIFFRendition(const ardix::platform::BitmapImage &image, bool with
   const int64_t samples = state.bytesPerPixel;
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t *row = image.row(y);
-    for (int32_t x = 0; x < image.width; ++x) {
-      for (int64_t sample = 0; sample < samples; ++sample) VKTIFFPutByte(&state, row[x * 4 + sample]);
+    if (samples == 4) {
+      VKTIFFPutBytes(&state, row, int64_t{image.width} * 4);
+      continue;
     }
+    for (int32_t x = 0; x < image.width; ++x) VKTIFFPutBytes(&state, row + int64_t{x} * 4, samples);
   }
   return state.output.detach();
 }

@@ -326,8 +326,7 @@ bool profileFits(const VKPDFColorSpace &space, int32_t mode) {
 }
 
 void putIntoTIFF(void *target, const uint8_t *bytes, int64_t count) {
-  auto *state = static_cast<VKTIFFWriterState *>(target);
-  for (int64_t index = 0; index < count; ++index) VKTIFFPutByte(state, bytes[index]);
+  VKTIFFPutBytes(static_cast<VKTIFFWriterState *>(target), bytes, count);
 }
 
 void appendToRows(void *target, const uint8_t *bytes, int64_t count) {

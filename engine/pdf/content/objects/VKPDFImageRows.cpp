@@ -65,8 +65,27 @@ void readBytes(VKPDFContext *context, VKPDFXObject *xobject, uint8_t *destinatio
     output.sampleIndex += count;
     return;
   }
-  for (int64_t index = 0; index < count; ++index) {
-    destination[index] = VKPDFNextImageByte(context, xobject);
+  // As VKPDFNextImageByte byte by byte, with the window's bytes copied in
+  // runs.
+  int64_t index = 0;
+  while (index < count) {
+    if (context->cancelFlag != 0 || context->errorCode != 0) {
+      memset(destination + index, 0, static_cast<size_t>(count - index));
+      return;
+    }
+    if (VKPDFInputExhausted(context)) {
+      destination[index++] = 0;
+      ++output.sampleIndex;
+      continue;
+    }
+    const int64_t taken = VKPDFTakeWindowBytes(context, destination + index, count - index);
+    if (taken > 0) {
+      index += taken;
+      output.sampleIndex += taken;
+      continue;
+    }
+    destination[index++] = VKPDFNextChar(context);
+    ++output.sampleIndex;
   }
 }
 

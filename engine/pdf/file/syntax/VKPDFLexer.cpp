@@ -1,6 +1,8 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
@@ -351,6 +353,16 @@ uint8_t VKPDFNextChar(VKPDFContext *context) {
     return kCR;
   }
   return byte;
+}
+
+int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count) {
+  if (context == nullptr || destination == nullptr || count <= 0 || currentStreamEnded(context)) return 0;
+  const int64_t available = context->windowCount - context->windowPosition - 1;
+  const int64_t taken = std::min(count, available);
+  if (taken <= 0) return 0;
+  memcpy(destination, context->window + context->windowPosition, static_cast<size_t>(taken));
+  context->windowPosition += taken;
+  return taken;
 }
 
 int32_t VKPDFSkipLine(VKPDFContext *context) {

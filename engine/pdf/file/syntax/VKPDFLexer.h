@@ -16,6 +16,10 @@ struct VKPDFContext;
 uint8_t VKPDFNextChar(VKPDFContext *context);
 // The next byte without taking it; -1 when nothing is left.
 int32_t VKPDFPeekChar(VKPDFContext *context);
+// Copies up to count bytes that VKPDFNextChar would give one by one, from
+// the window as it stands, leaving its last byte (whose taking may refill
+// the window) to VKPDFNextChar; the number copied, 0 when none can be.
+int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count);
 // True when no byte is left in the input or the current stream.
 bool VKPDFInputExhausted(VKPDFContext *context);
 // Takes bytes up to and including the next CR, LF (CR LF as one) or NUL;

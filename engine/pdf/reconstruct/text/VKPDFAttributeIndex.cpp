@@ -20,8 +20,16 @@ class BucketIndex {
  public:
   using KeyOf = uint64_t (*)(const VKPDFContext *, const Record &);
   using CellOf = bool (*)(const VKPDFContext *, const Record &, int64_t *);
+  using ValueKeyOf = uint64_t (*)(const Record &);
+  using SameValues = bool (*)(const Record &, const Record &);
 
-  BucketIndex(KeyOf keyOf, CellOf cellOf) : keyOf_(keyOf), cellOf_(cellOf) {}
+  // With valueKeyOf and sameValues, a record whose tested values equal an
+  // earlier record's stays out of the buckets: the earlier one answers
+  // every test first. Only for tests that read nothing a record changes
+  // after it is listed.
+  BucketIndex(KeyOf keyOf, CellOf cellOf, ValueKeyOf valueKeyOf = nullptr,
+              SameValues sameValues = nullptr)
+      : keyOf_(keyOf), cellOf_(cellOf), valueKeyOf_(valueKeyOf), sameValues_(sameValues) {}
 
   // The first position, in list order, whose record passes test among the
   // records that share the key of probe (and its cell or a neighbouring
@@ -59,6 +67,7 @@ class BucketIndex {
     const uint32_t criteria = context->reconstruction->styleCriteria;
     if (list != list_ || count < indexed_ || criteria != criteria_) {
       buckets_.clear();
+      representatives_.clear();
       list_ = list;
       criteria_ = criteria;
       indexed_ = 0;
@@ -66,6 +75,7 @@ class BucketIndex {
     const auto *records = reinterpret_cast<const Record *>(list->bytes());
     for (; indexed_ < count; ++indexed_) {
       const Record &record = records[indexed_];
+      if (repeatsEarlierRecord(records, record)) continue;
       int64_t cell = 0;
       const bool hasCell = cellOf_ != nullptr && cellOf_(context, record, &cell);
       buckets_[bucketKey(keyOf_(context, record), hasCell, cell)].push_back(static_cast<int32_t>(indexed_));
@@ -73,12 +83,27 @@ class BucketIndex {
     return records;
   }
 
+  // True when an earlier record holds the same values; else the record
+  // becomes the representative of its values.
+  bool repeatsEarlierRecord(const Record *records, const Record &record) {
+    if (valueKeyOf_ == nullptr || sameValues_ == nullptr) return false;
+    std::vector<int32_t> &same = representatives_[valueKeyOf_(record)];
+    for (int32_t position : same) {
+      if (sameValues_(records[position], record)) return true;
+    }
+    same.push_back(static_cast<int32_t>(indexed_));
+    return false;
+  }
+
   KeyOf keyOf_;
   CellOf cellOf_;
+  ValueKeyOf valueKeyOf_;
+  SameValues sameValues_;
   const VKData *list_ = nullptr;
   uint32_t criteria_ = 0;
   int64_t indexed_ = 0;
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> representatives_;
 };
 
 bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId != noStyle; }
@@ -89,7 +114,9 @@ struct VKPDFAttributeIndexes {
   // Character records by their exact fields and tracking cell (equality),
   // and by their exact fields alone (styles, which ignore tracking).
   BucketIndex<VKPDFCharAttributes> charEqual{VKPDFCharAttributesExactKey,
-                                             VKPDFCharAttributesTrackingCell};
+                                             VKPDFCharAttributesTrackingCell,
+                                             VKPDFCharAttributesValueKey,
+                                             VKPDFCharAttributesSameValues};
   BucketIndex<VKPDFCharAttributes> charStyled{VKPDFCharAttributesExactKey, nullptr};
   BucketIndex<VKPDFParaAttributes> para{VKPDFParaAttributesExactKey,
                                         VKPDFParaAttributesLeftIndentCell};

@@ -35,6 +35,12 @@ void VKPDFReleaseAttributeIndexes(VKPDFContext *context);
 uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCharAttributes &record);
 bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCharAttributes &record,
                                      int64_t *cell);
+// A hash of every field the three character tests read, whatever the
+// criteria, and the test that two records hold the same bits in all of
+// them: a record with the same values as an earlier one can never be the
+// first record to pass a test, so the equality buckets hold one of each.
+uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record);
+bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b);
 uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context, const VKPDFParaAttributes &record);
 bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context, const VKPDFParaAttributes &record,
                                        int64_t *cell);

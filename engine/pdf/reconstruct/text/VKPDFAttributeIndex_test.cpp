@@ -1,7 +1,8 @@
 // The bucketed look-ups give the answers of a walk from the start of the
 // list with the equality tests, on lists of records that differ a little in
 // every compared field, tolerances and their edges included, under several
-// style criteria.
+// style criteria. The values are few, so most records repeat earlier ones,
+// which the equality buckets leave out.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ VKPDFCharAttributes randomChar(std::mt19937 *random) {
                                   std::numeric_limits<double>::quiet_NaN()});
   record.paint.fillTint = pick(random, {1, 0.75, 0.5, 0.74});
   record.baselineShift = pick(random, {0, 0.25, 0.3, -0.2});
+  record.horizontalScale = pick(random, {1, 1.005, 1.02, 0.98});
   record.paint.fillColorId = static_cast<int32_t>((*random)() % 2);
   record.attributeFlags = static_cast<uint16_t>((*random)() % 2 == 0 ? 0 : kVKPDFAttrSuperscript);
   record.languageNumber = static_cast<int32_t>((*random)() % 2);

@@ -179,6 +179,47 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCha
   return key;
 }
 
+namespace {
+
+uint64_t mixBits(uint64_t key, double value) {
+  uint64_t bits = 0;
+  memcpy(&bits, &value, sizeof bits);
+  return mixKey(key, bits);
+}
+
+bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
+  uint64_t key = mixKey(0, static_cast<uint32_t>(record.languageNumber));
+  key = mixName(key, record.font.fontName);
+  key = mixName(key, record.font.secondName);
+  key = mixKey(key, static_cast<uint64_t>(record.paint.fillColorId));
+  key = mixKey(key, static_cast<uint64_t>(record.paint.strokeColorId));
+  key = mixKey(key, record.renderMode);
+  key = mixKey(key, record.attributeFlags);
+  for (double value : {record.fontSize, record.paint.fillTint, record.paint.strokeTint,
+                       record.baselineShift, record.tracking, record.horizontalScale,
+                       record.verticalScale}) {
+    key = mixBits(key, value);
+  }
+  return key;
+}
+
+bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
+  return a.languageNumber == b.languageNumber && sameName(a.font.fontName, b.font.fontName) &&
+         sameName(a.font.secondName, b.font.secondName) &&
+         a.paint.fillColorId == b.paint.fillColorId &&
+         a.paint.strokeColorId == b.paint.strokeColorId && a.renderMode == b.renderMode &&
+         a.attributeFlags == b.attributeFlags && sameBits(a.fontSize, b.fontSize) &&
+         sameBits(a.paint.fillTint, b.paint.fillTint) &&
+         sameBits(a.paint.strokeTint, b.paint.strokeTint) &&
+         sameBits(a.baselineShift, b.baselineShift) && sameBits(a.tracking, b.tracking) &&
+         sameBits(a.horizontalScale, b.horizontalScale) &&
+         sameBits(a.verticalScale, b.verticalScale);
+}
+
 bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCharAttributes &record,
                                      int64_t *cell) {
   if ((criteria(context) & kCriteriaTracking) == 0) return false;

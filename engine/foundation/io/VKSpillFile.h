@@ -1,0 +1,50 @@
+#pragma once
+
+// A scratch file that holds large byte blocks out of memory until they are
+// needed again: a document's extracted images between reading and writing.
+// The file has no name (it is gone when the last reference to it goes) and
+// is readable only by this process's user.
+
+#include <cstdint>
+#include <mutex>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKObject.h"
+
+class VKSpillFile : public VKObject {
+ public:
+  // A scratch file in $TMPDIR (or /tmp); null when none can be made.
+  static VKSpillFile *create();
+  ~VKSpillFile() override;
+
+  // Appends the bytes; their offset, or -1 when they could not be written
+  // in full.
+  int64_t store(const uint8_t *bytes, int64_t length);
+  // A new data object with the length bytes at offset; null when they
+  // cannot be read in full.
+  VKData *load(int64_t offset, int64_t length) const;
+
+ private:
+  explicit VKSpillFile(int descriptor) : descriptor_(descriptor) {}
+
+  int descriptor_;
+  int64_t end_ = 0;
+  std::mutex lock_;
+};
+
+// Bytes kept in a spill file: where, and how many.
+struct VKSpilledBytes {
+  VKRef<VKSpillFile> file;
+  int64_t offset = 0;
+  int64_t length = 0;
+
+  bool empty() const { return !file || length <= 0; }
+};
+
+// Moves data's bytes into the file (making it when *file is empty); true
+// when they are there, and then spilled describes them. Nothing changes
+// when they cannot be written.
+bool VKSpillBytes(VKRef<VKSpillFile> *file, const VKData *data, VKSpilledBytes *spilled);
+// The spilled bytes as a new data object; null when there are none or they
+// cannot be read.
+VKRef<VKData> VKLoadSpilledBytes(const VKSpilledBytes &spilled);

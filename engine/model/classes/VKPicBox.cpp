@@ -1,0 +1,19 @@
+#include "engine/model/classes/VKPicBox.h"
+
+VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture) {
+  if (picture.imageData && picture.imageData->length() > 0) return picture.imageData;
+  return VKLoadSpilledBytes(picture.spilledImageData);
+}
+
+bool VKPictureHasImageData(const VKPicBoxRec &picture) {
+  return (picture.imageData && picture.imageData->length() > 0) || !picture.spilledImageData.empty();
+}
+
+bool VKSpillPictureImageData(VKPicBoxRec *picture, VKRef<VKSpillFile> *file) {
+  if (picture == nullptr || !picture->imageData) return false;
+  VKSpilledBytes spilled;
+  if (!VKSpillBytes(file, picture->imageData.get(), &spilled)) return false;
+  picture->spilledImageData = spilled;
+  picture->imageData = VKRef<VKData>();
+  return true;
+}
