@@ -2,7 +2,10 @@
 
 namespace {
 
-constexpr int64_t kDictionaryCapacity = 64;
+// Most range and item attribute sets hold a dozen entries or fewer; a
+// document keeps one set per run and per item, so room for 64 from the
+// start cost a long document much of its memory.
+constexpr int64_t kDictionaryCapacity = 16;
 constexpr int64_t kDictionaryGrowStep = 64;
 
 }  // namespace

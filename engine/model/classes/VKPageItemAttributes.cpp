@@ -1,6 +1,7 @@
 #include "engine/model/classes/VKPageItemAttributes.h"
 
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 
 namespace {
@@ -166,7 +167,8 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry, c
 
 VKBinaryDict *VKWritePageItemAttributes(const VKPageItemRec *item) {
   if (item == nullptr || item->itemKind == kVKPageItemGroup) return nullptr;
-  VKBinaryDict *dictionary = item->attributes ? item->attributes.get() : new VKBinaryDict();
+  VKBinaryDict *dictionary = item->attributes ? item->attributes.get() : nullptr;
+  if (dictionary == nullptr) VKPrepareAttributeDictionary(&dictionary);
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kVKPageItemAttributeKind);
   if (list == nullptr) return dictionary;
   const AttributeWriter writer(dictionary, list);

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/containers/VKValueType.h"
+#include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
@@ -319,7 +320,11 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
   VKPDFMakeDropShadow(&context_, frame, object);
   if (!withAttributes) return frame;
 
-  if (!item.attributes) item.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  if (!item.attributes) {
+    VKBinaryDict *made = nullptr;
+    VKPrepareAttributeDictionary(&made);
+    item.attributes = VKRef<VKBinaryDict>::adopt(made);
+  }
   VKWritePageItemAttributes(&item);
   VKBinaryDict *attributes = item.attributes.get();
   const bool fillNone = item.FillColor == none;
