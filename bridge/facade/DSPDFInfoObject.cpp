@@ -103,9 +103,11 @@ bool DSPDFInfoObject::tagged() const {
   return info != nullptr && info->marked != 0;
 }
 
+// A linearization dictionary only speeds up viewing while its file length
+// is the file's.
 bool DSPDFInfoObject::fastWebView() const {
   const VKPDFDocumentInfo *info = vkPDFInfo();
-  return info != nullptr && info->linearized != 0;
+  return info != nullptr && info->linearized != 0 && info->lengthMatches != 0;
 }
 
 bool DSPDFInfoObject::hasSignatures() const {
