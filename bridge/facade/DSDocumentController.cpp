@@ -11,15 +11,33 @@
 
 int32_t DSMeasurementUnitsIndex(int32_t code) {
   switch (code) {
-    case 0: case 4609: return 0;
-    case 1: case 4610: return 1;
-    case 2: case 4611: return 2;
-    case 3: case 4612: return 3;
-    case 4: case 4613: return 4;
-    case 5: case 4614: return 5;
-    case 6: case 4615: return 6;
-    case 7: case 4618: return 7;
-    case 12: case 4619: return 8;
+    case 0:
+    case 4609:
+      return 0;
+    case 1:
+    case 4610:
+      return 1;
+    case 2:
+    case 4611:
+      return 2;
+    case 3:
+    case 4612:
+      return 3;
+    case 4:
+    case 4613:
+      return 4;
+    case 5:
+    case 4614:
+      return 5;
+    case 6:
+    case 4615:
+      return 6;
+    case 7:
+    case 4618:
+      return 7;
+    case 12:
+    case 4619:
+      return 8;
     default: {
       const int32_t language = VKLanguageType();
       return language != kVKLanguageTypeUnset && language != 0 ? 4 : 0;
@@ -28,23 +46,27 @@ int32_t DSMeasurementUnitsIndex(int32_t code) {
 }
 
 VKRef<DSDocumentController> DSDocumentController::create(vkReader::VKDocument *document) {
-  VKRef<DSDocumentController> controller = VKRef<DSDocumentController>::adopt(new DSDocumentController());
+  VKRef<DSDocumentController> controller =
+      VKRef<DSDocumentController>::adopt(new DSDocumentController());
   controller->vkDocument_ = document;
   return controller;
 }
 
 VKRef<DSDocumentController> DSDocumentController::createWithFilePath(const std::string &path,
                                                                      DSDocumentDelegate *delegate) {
-  VKRef<DSDocumentController> controller = VKRef<DSDocumentController>::adopt(new DSDocumentController());
+  VKRef<DSDocumentController> controller =
+      VKRef<DSDocumentController>::adopt(new DSDocumentController());
   controller->delegate_ = delegate;
   controller->documentPath_ = path;
-  if (delegate != nullptr) delegate->readerProgressUpdate(0, DSLocalizedString("Preparing Document..."));
+  if (delegate != nullptr)
+    delegate->readerProgressUpdate(0, DSLocalizedString("Preparing Document..."));
   return controller;
 }
 
 DSDocumentController::~DSDocumentController() {
   // A reader of the read road must not keep pointing at a gone delegate.
-  if (ownedDocument_ && ownedDocument_->documentDelegate == delegate_) ownedDocument_->documentDelegate = nullptr;
+  if (ownedDocument_ && ownedDocument_->documentDelegate == delegate_)
+    ownedDocument_->documentDelegate = nullptr;
 }
 
 DSDocumentObject *DSDocumentController::document() {
@@ -75,7 +97,8 @@ void DSDocumentController::prepareVkDocument() {
     finishWithError(kDSControllerNoFilePath);
     return;
   }
-  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(documentPath_, false, false));
+  VKRef<VKFilePath> filePath =
+      VKRef<VKFilePath>::adopt(new VKFilePath(documentPath_, false, false));
   VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
   if (!stream) {
     finishWithError(kDSControllerNoStream);
@@ -107,7 +130,8 @@ void DSDocumentController::prepareVkDocument() {
     return;
   }
   reader->prepareToRead();
-  if (delegate_ != nullptr) delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
+  if (delegate_ != nullptr)
+    delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
   int64_t status = reader->read();
   if (status == 0) status = DSFinishSingleImageRead(type, reader.get(), stream.get());
   if (status == 0) status = DSDocumentHelper::postProcessDocument(type, reader.get());

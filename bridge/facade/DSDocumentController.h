@@ -41,7 +41,8 @@ class DSDocumentController : public VKObject {
   static VKRef<DSDocumentController> create(vkReader::VKDocument *document);
   // The read road: stores the delegate and the path and reports 0 percent
   // with "Preparing Document...".
-  static VKRef<DSDocumentController> createWithFilePath(const std::string &path, DSDocumentDelegate *delegate);
+  static VKRef<DSDocumentController> createWithFilePath(const std::string &path,
+                                                        DSDocumentDelegate *delegate);
 
   // The document facade, built on the first call once the engine document
   // is marked as read; null before.

@@ -17,7 +17,9 @@
 namespace {
 
 int32_t countOf(const VKBinaryDict *dictionary) {
-  return dictionary != nullptr ? static_cast<int32_t>(std::min<int64_t>(dictionary->count(), INT32_MAX)) : 0;
+  return dictionary != nullptr
+             ? static_cast<int32_t>(std::min<int64_t>(dictionary->count(), INT32_MAX))
+             : 0;
 }
 
 int32_t countOf(const VKArray *array) {
@@ -28,7 +30,8 @@ int32_t countOf(const VKArray *array) {
 
 // Computes into the counter when it is negative; compute says whether its
 // answer is stored.
-int32_t DSDocumentObject::cachedCount(int32_t *counter, int32_t (DSDocumentObject::*compute)(bool *store)) {
+int32_t DSDocumentObject::cachedCount(int32_t *counter,
+                                      int32_t (DSDocumentObject::*compute)(bool *store)) {
   if (vkDocumentDataRecPtr() == nullptr) return 0;
   if (*counter >= 0) return *counter;
   bool keep = true;
@@ -87,7 +90,8 @@ int32_t DSDocumentObject::computeFontCount(bool *keep) {
   }
   int64_t count = 0;
   for (int64_t index = 0; index < record->fontFamilies->count(); ++index) {
-    const auto *family = dynamic_cast<const VKFontFamily *>(record->fontFamilies->objectAtIndex(index));
+    const auto *family =
+        dynamic_cast<const VKFontFamily *>(record->fontFamilies->objectAtIndex(index));
     if (family != nullptr && DSFontFamilyCounts(family)) count += DSFontFamilySlots(family);
   }
   return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
@@ -135,11 +139,14 @@ int32_t DSDocumentObject::computeMissingFonts(bool *keep) {
 // so no used font counts as embedded.
 int32_t DSDocumentObject::computeEmbeddedFonts(bool *keep) {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  if (record == nullptr || record->fontFamilies == nullptr || record->usedFonts == nullptr) *keep = false;
+  if (record == nullptr || record->fontFamilies == nullptr || record->usedFonts == nullptr)
+    *keep = false;
   return 0;
 }
 
-int32_t DSDocumentObject::fontCount() { return cachedCount(&fontCount_, &DSDocumentObject::computeFontCount); }
+int32_t DSDocumentObject::fontCount() {
+  return cachedCount(&fontCount_, &DSDocumentObject::computeFontCount);
+}
 int32_t DSDocumentObject::usedFontCount() {
   return cachedCount(&usedFontCount_, &DSDocumentObject::computeUsedFonts);
 }
@@ -150,10 +157,12 @@ int32_t DSDocumentObject::embeddedFontCount() {
   return cachedCount(&embeddedFontCount_, &DSDocumentObject::computeEmbeddedFonts);
 }
 
-int32_t DSDocumentObject::colorCountOnlyUsed(bool onlyUsed, bool onlyValidColors, const int32_t *colorType) {
+int32_t DSDocumentObject::colorCountOnlyUsed(bool onlyUsed, bool onlyValidColors,
+                                             const int32_t *colorType) {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return 0;
-  const std::string key = std::to_string(onlyUsed ? 1 : 0) + "_" + std::to_string(onlyValidColors ? 1 : 0) + "_" +
+  const std::string key = std::to_string(onlyUsed ? 1 : 0) + "_" +
+                          std::to_string(onlyValidColors ? 1 : 0) + "_" +
                           (colorType != nullptr ? std::to_string(*colorType) : std::string());
   if (auto found = colorCounts_.find(key); found != colorCounts_.end()) return found->second;
   if (record->swatches == nullptr) return 0;
@@ -166,8 +175,9 @@ int32_t DSDocumentObject::colorCountOnlyUsed(bool onlyUsed, bool onlyValidColors
     const bool used = VKColorUsageHasBit(&color.usage, kVKColorUsedBit);
     if (onlyValidColors) {
       const bool named = color.Name && color.Name->length() > 0;
-      if ((color.flags & kVKColorRecordNoColor) != 0 || (color.flags & kVKColorRecordVisible) == 0 ||
-          color.SwatchCreatorID == 0 || (!named && color.baseColorID == 0) || ((color.flags & 1u) != 0 && !used)) {
+      if ((color.flags & kVKColorRecordNoColor) != 0 ||
+          (color.flags & kVKColorRecordVisible) == 0 || color.SwatchCreatorID == 0 ||
+          (!named && color.baseColorID == 0) || ((color.flags & 1u) != 0 && !used)) {
         continue;
       }
     }

@@ -30,8 +30,8 @@ DSDocumentObject::DSDocumentObject(vkReader::VKDocument *document)
   if (document != nullptr) liveness_ = document->dataLiveness();
   // The first seven caches are sized by their counts, which fills the font
   // and colour counts at once.
-  const DSElementKind sized[] = {DSElementKind::imageBox, DSElementKind::font,  DSElementKind::color,
-                                 DSElementKind::spread,   DSElementKind::page,  DSElementKind::story,
+  const DSElementKind sized[] = {DSElementKind::imageBox, DSElementKind::font, DSElementKind::color,
+                                 DSElementKind::spread,   DSElementKind::page, DSElementKind::story,
                                  DSElementKind::textBox};
   for (DSElementKind kind : sized) {
     const int32_t count = elementCount(kind);
@@ -42,7 +42,8 @@ DSDocumentObject::DSDocumentObject(vkReader::VKDocument *document)
     const VKArray *folders = record->fontLocations;
     for (int64_t index = 0; folders != nullptr && index < folders->count(); ++index) {
       const auto *folder = dynamic_cast<const VKFontFolder *>(folders->objectAtIndex(index));
-      if (folder != nullptr && folder->path != nullptr) fontSearchPaths_.emplace_back(folder->path->cString());
+      if (folder != nullptr && folder->path != nullptr)
+        fontSearchPaths_.emplace_back(folder->path->cString());
     }
   }
   imageSearchPaths_ = {"[EMBEDDED]", "[USER]", "[DOCUMENT]", "[NETWORK]"};
@@ -62,30 +63,42 @@ VKDocumentDataRec *DSDocumentObject::vkDocumentDataRecPtr() const {
 
 int32_t DSDocumentObject::elementCount(DSElementKind kind) {
   switch (kind) {
-    case DSElementKind::spread: return spreadCount();
-    case DSElementKind::page: return pageCount();
-    case DSElementKind::imageBox: return imageBoxCount();
-    case DSElementKind::font: return fontCount();
-    case DSElementKind::color: return colorCount();
-    case DSElementKind::story: return storyCount();
-    case DSElementKind::textBox: return textBoxCount();
-    case DSElementKind::paraStyle: return paraStyleCount();
-    case DSElementKind::charStyle: return charStyleCount();
-    case DSElementKind::line: return lineCount();
+    case DSElementKind::spread:
+      return spreadCount();
+    case DSElementKind::page:
+      return pageCount();
+    case DSElementKind::imageBox:
+      return imageBoxCount();
+    case DSElementKind::font:
+      return fontCount();
+    case DSElementKind::color:
+      return colorCount();
+    case DSElementKind::story:
+      return storyCount();
+    case DSElementKind::textBox:
+      return textBoxCount();
+    case DSElementKind::paraStyle:
+      return paraStyleCount();
+    case DSElementKind::charStyle:
+      return charStyleCount();
+    case DSElementKind::line:
+      return lineCount();
   }
   return 0;
 }
 
 DSObject *DSDocumentObject::cached(DSElementKind kind, int32_t index) {
   std::vector<VKRef<DSObject>> &wrappers = cache(kind);
-  return index >= 0 && static_cast<size_t>(index) < wrappers.size() ? wrappers[static_cast<size_t>(index)].get()
-                                                                     : nullptr;
+  return index >= 0 && static_cast<size_t>(index) < wrappers.size()
+             ? wrappers[static_cast<size_t>(index)].get()
+             : nullptr;
 }
 
 // A wrapper asked for past the filled part grows the cache with empty slots.
 DSObject *DSDocumentObject::store(DSElementKind kind, int32_t index, VKRef<DSObject> wrapper) {
   std::vector<VKRef<DSObject>> &wrappers = cache(kind);
-  if (static_cast<size_t>(index) >= wrappers.size()) wrappers.resize(static_cast<size_t>(index) + 1);
+  if (static_cast<size_t>(index) >= wrappers.size())
+    wrappers.resize(static_cast<size_t>(index) + 1);
   wrappers[static_cast<size_t>(index)] = std::move(wrapper);
   return wrappers[static_cast<size_t>(index)].get();
 }
@@ -95,21 +108,29 @@ VKRef<DSObject> DSDocumentObject::makeWrapper(DSElementKind kind, int32_t index)
   if (record == nullptr) return {};
   switch (kind) {
     case DSElementKind::spread: {
-      auto *spread = record->spreads ? dynamic_cast<VKSpread *>(record->spreads->objectAtIndex(index)) : nullptr;
+      auto *spread = record->spreads
+                         ? dynamic_cast<VKSpread *>(record->spreads->objectAtIndex(index))
+                         : nullptr;
       if (spread == nullptr) return {};
-      VKRef<DSSpreadObject> wrapper = DSSpreadObject::create(static_cast<uint32_t>(spread->record.Self), this, spread);
+      VKRef<DSSpreadObject> wrapper =
+          DSSpreadObject::create(static_cast<uint32_t>(spread->record.Self), this, spread);
       return VKRef<DSObject>::retain(wrapper.get());
     }
     case DSElementKind::imageBox:
-      if (record->imageBoxes == nullptr || record->imageBoxes->entryAtIndex(index) == nullptr) return {};
-      return DSMakeImageBoxObject(static_cast<uint32_t>(record->imageBoxes->keyAtIndex(index)), this);
+      if (record->imageBoxes == nullptr || record->imageBoxes->entryAtIndex(index) == nullptr)
+        return {};
+      return DSMakeImageBoxObject(static_cast<uint32_t>(record->imageBoxes->keyAtIndex(index)),
+                                  this);
     case DSElementKind::color: {
-      auto *swatch = record->swatches ? dynamic_cast<VKColorData *>(record->swatches->objectAtIndex(index)) : nullptr;
+      auto *swatch = record->swatches
+                         ? dynamic_cast<VKColorData *>(record->swatches->objectAtIndex(index))
+                         : nullptr;
       if (swatch == nullptr) return {};
       return DSMakeColorObject(static_cast<uint32_t>(swatch->record.colorID), this);
     }
     case DSElementKind::story: {
-      auto *story = record->stories ? dynamic_cast<VKStory *>(record->stories->objectAtIndex(index)) : nullptr;
+      auto *story = record->stories ? dynamic_cast<VKStory *>(record->stories->objectAtIndex(index))
+                                    : nullptr;
       if (story == nullptr) return {};
       return DSMakeStoryObject(static_cast<uint32_t>(story->record.Self), this);
     }
@@ -119,15 +140,18 @@ VKRef<DSObject> DSDocumentObject::makeWrapper(DSElementKind kind, int32_t index)
       auto *item = items ? dynamic_cast<VKPageItem *>(items->objectAtIndex(index)) : nullptr;
       if (item == nullptr) return {};
       const auto id = static_cast<uint32_t>(item->record.Self);
-      return kind == DSElementKind::line ? DSMakeLineObject(id, this) : DSMakeTextBoxObject(id, this);
+      return kind == DSElementKind::line ? DSMakeLineObject(id, this)
+                                         : DSMakeTextBoxObject(id, this);
     }
     case DSElementKind::paraStyle:
     case DSElementKind::charStyle: {
       const bool paragraph = kind == DSElementKind::paraStyle;
-      VKBinaryDict *styles = DSStylesOf(paragraph ? record->paragraphStyleGroup : record->characterStyleGroup);
+      VKBinaryDict *styles =
+          DSStylesOf(paragraph ? record->paragraphStyleGroup : record->characterStyleGroup);
       if (styles == nullptr || styles->entryAtIndex(index) == nullptr) return {};
       const auto *style = dynamic_cast<const VKStyle *>(styles->objectAtIndex(index));
-      const auto id = static_cast<uint32_t>(style != nullptr ? style->record.Self : styles->keyAtIndex(index));
+      const auto id =
+          static_cast<uint32_t>(style != nullptr ? style->record.Self : styles->keyAtIndex(index));
       if (paragraph) return VKRef<DSObject>::retain(DSParaStyleObject::create(id, this).get());
       return VKRef<DSObject>::retain(DSCharStyleObject::create(id, this).get());
     }
@@ -154,12 +178,14 @@ DSObject *DSDocumentObject::makeFont(int32_t index) {
   if (record == nullptr || record->fontFamilies == nullptr) return nullptr;
   int32_t base = 0;
   for (int64_t position = 0; position < record->fontFamilies->count(); ++position) {
-    const auto *family = dynamic_cast<const VKFontFamily *>(record->fontFamilies->objectAtIndex(position));
+    const auto *family =
+        dynamic_cast<const VKFontFamily *>(record->fontFamilies->objectAtIndex(position));
     if (family == nullptr || !DSFontFamilyCounts(family)) continue;
     const int32_t slots = DSFontFamilySlots(family);
     if (index < base + slots) {
-      return store(DSElementKind::font, index,
-                   DSMakeFontObject(static_cast<uint32_t>(family->record.Self), index - base, this));
+      return store(
+          DSElementKind::font, index,
+          DSMakeFontObject(static_cast<uint32_t>(family->record.Self), index - base, this));
     }
     base += slots;
   }
@@ -185,10 +211,12 @@ DSPageObject *DSDocumentObject::makePages(int32_t index) {
 
   std::vector<VKRef<DSObject>> pages;
   pages.reserve(images.size());
-  for (int64_t position = 0; record->spreads != nullptr && position < record->spreads->count(); ++position) {
+  for (int64_t position = 0; record->spreads != nullptr && position < record->spreads->count();
+       ++position) {
     auto *spread = dynamic_cast<VKSpread *>(record->spreads->objectAtIndex(position));
-    const VKArray *list = spread != nullptr && spread->record.pageLayer ? spread->record.pageLayer->record.items.get()
-                                                                        : nullptr;
+    const VKArray *list = spread != nullptr && spread->record.pageLayer
+                              ? spread->record.pageLayer->record.items.get()
+                              : nullptr;
     if (list == nullptr) continue;
     DSSpreadObject *spreadObject = this->spread(static_cast<int32_t>(position));
     for (int64_t item = 0; item < list->count(); ++item) {
@@ -226,11 +254,15 @@ DSSpreadObject *DSDocumentObject::spread(int32_t index) {
 DSPageObject *DSDocumentObject::page(int32_t index) {
   return static_cast<DSPageObject *>(element(DSElementKind::page, index));
 }
-DSObject *DSDocumentObject::imageBox(int32_t index) { return element(DSElementKind::imageBox, index); }
+DSObject *DSDocumentObject::imageBox(int32_t index) {
+  return element(DSElementKind::imageBox, index);
+}
 DSObject *DSDocumentObject::font(int32_t index) { return element(DSElementKind::font, index); }
 DSObject *DSDocumentObject::color(int32_t index) { return element(DSElementKind::color, index); }
 DSObject *DSDocumentObject::story(int32_t index) { return element(DSElementKind::story, index); }
-DSObject *DSDocumentObject::textBox(int32_t index) { return element(DSElementKind::textBox, index); }
+DSObject *DSDocumentObject::textBox(int32_t index) {
+  return element(DSElementKind::textBox, index);
+}
 DSParaStyleObject *DSDocumentObject::paraStyle(int32_t index) {
   return static_cast<DSParaStyleObject *>(element(DSElementKind::paraStyle, index));
 }

@@ -153,7 +153,8 @@ class DSDocumentObject : public DSObject {
   int32_t unusedSpotColorCount();
   // The colour query: swatches counted under the filters, cached by the key
   // "%i_%i_%@" (the type's text, or nothing without a type).
-  int32_t colorCountOnlyUsed(bool onlyUsed, bool onlyValidColors, const int32_t *colorType = nullptr);
+  int32_t colorCountOnlyUsed(bool onlyUsed, bool onlyValidColors,
+                             const int32_t *colorType = nullptr);
   // The used valid colours of a model (0 spot, 1 process, 2 registration,
   // 3 mixed ink; -1 too is taken as a type), or of all models without one.
   int32_t usedColorCount(const int32_t *colorType);
@@ -228,7 +229,9 @@ class DSDocumentObject : public DSObject {
 
  private:
   bool isPDF() const { return documentType() == 7; }
-  std::vector<VKRef<DSObject>> &cache(DSElementKind kind) { return caches_[static_cast<int>(kind)]; }
+  std::vector<VKRef<DSObject>> &cache(DSElementKind kind) {
+    return caches_[static_cast<int>(kind)];
+  }
   DSObject *cached(DSElementKind kind, int32_t index);
   DSObject *store(DSElementKind kind, int32_t index, VKRef<DSObject> wrapper);
   VKRef<DSObject> makeWrapper(DSElementKind kind, int32_t index);

@@ -27,7 +27,8 @@ std::optional<std::string> textOf(const VKString *text) {
 }
 
 bool isUnreserved(unsigned char byte) {
-  return std::isalnum(byte) != 0 || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+  return std::isalnum(byte) != 0 || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+         byte == '/';
 }
 
 }  // namespace
@@ -101,7 +102,8 @@ std::optional<int64_t> DSDocumentObject::dateFromTicks(uint64_t ticks) const {
 std::optional<int64_t> DSDocumentObject::creationDate() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return std::nullopt;
-  return dateFromTicks(record->fileCreationTime != 0 ? record->fileCreationTime : record->creationTime);
+  return dateFromTicks(record->fileCreationTime != 0 ? record->fileCreationTime
+                                                     : record->creationTime);
 }
 
 std::optional<int64_t> DSDocumentObject::modificationDate() const {
@@ -120,7 +122,8 @@ DSSize DSDocumentObject::pageSize() const {
 
 bool DSDocumentObject::facingPages() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  return record != nullptr && (record->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
+  return record != nullptr &&
+         (record->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
 }
 
 // The model keeps no orientation flag: a page wider than high is landscape.
@@ -141,8 +144,8 @@ DSQuadruple DSDocumentObject::slugs() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return DSQuadruple{};
   const VKDocumentPreference &document = record->documentPreference;
-  return DSQuadruple{document.SlugTopOffset, document.SlugBottomOffset, document.SlugInsideOrLeftOffset,
-                     document.SlugRightOrOutsideOffset};
+  return DSQuadruple{document.SlugTopOffset, document.SlugBottomOffset,
+                     document.SlugInsideOrLeftOffset, document.SlugRightOrOutsideOffset};
 }
 
 DSQuadruple DSDocumentObject::bleeds() const {
@@ -150,12 +153,14 @@ DSQuadruple DSDocumentObject::bleeds() const {
   if (record == nullptr) return DSQuadruple{};
   const VKDocumentPreference &document = record->documentPreference;
   return DSQuadruple{document.DocumentBleedTopOffset, document.DocumentBleedBottomOffset,
-                     document.DocumentBleedInsideOrLeftOffset, document.DocumentBleedOutsideOrRightOffset};
+                     document.DocumentBleedInsideOrLeftOffset,
+                     document.DocumentBleedOutsideOrRightOffset};
 }
 
 int32_t DSDocumentObject::displayUnits() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  if (record == nullptr) return DSCurrentLocaleIsUSEnglish() ? DSDisplayUnitsPoints : DSDisplayUnitsMillimeters;
+  if (record == nullptr)
+    return DSCurrentLocaleIsUSEnglish() ? DSDisplayUnitsPoints : DSDisplayUnitsMillimeters;
   const int32_t index = DSMeasurementUnitsIndex(record->viewPreference.HorizontalMeasurementUnits);
   if (index >= 0 && index <= 8) return DSDisplayUnitsPoints + index;
   std::fprintf(stderr, "Unhandled data units: %d\n", index);
@@ -166,11 +171,15 @@ int32_t DSDocumentObject::intent() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return 3;
   switch (record->documentPreference.Intent) {
-    case 0: return 0;
-    case 1: return 1;
+    case 0:
+      return 0;
+    case 1:
+      return 1;
     case 2:
-    case 3: return 2;
-    default: return 3;
+    case 3:
+      return 2;
+    default:
+      return 3;
   }
 }
 

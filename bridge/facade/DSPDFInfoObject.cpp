@@ -34,7 +34,8 @@ std::optional<std::string> DSPDFInfoObject::title() const {
 
 vkReader::VKPDFDocument *DSPDFInfoObject::vkPDFDocument() const {
   DSDocumentObject *document = documentObject();
-  return document != nullptr ? dynamic_cast<vkReader::VKPDFDocument *>(document->vkDocumentPtr()) : nullptr;
+  return document != nullptr ? dynamic_cast<vkReader::VKPDFDocument *>(document->vkDocumentPtr())
+                             : nullptr;
 }
 
 const VKPDFDocumentInfo *DSPDFInfoObject::vkPDFInfo() const {
@@ -161,10 +162,14 @@ bool DSPDFInfoObject::permits(int bit) const {
 
 bool DSPDFInfoObject::allowPrinting() const { return permits(3); }
 bool DSPDFInfoObject::allowChangingDoc() const { return permits(4); }
-bool DSPDFInfoObject::allowDocAssembly() const { return editSecured() && permits(11) ? true : permits(4); }
+bool DSPDFInfoObject::allowDocAssembly() const {
+  return editSecured() && permits(11) ? true : permits(4);
+}
 bool DSPDFInfoObject::allowContentCopying() const { return permits(5); }
 bool DSPDFInfoObject::allowContentCopyingAccessibility() const { return permits(10); }
 bool DSPDFInfoObject::allowCommenting() const { return permits(6); }
-bool DSPDFInfoObject::allowFillingForm() const { return editSecured() && permits(9) ? true : permits(6); }
+bool DSPDFInfoObject::allowFillingForm() const {
+  return editSecured() && permits(9) ? true : permits(6);
+}
 bool DSPDFInfoObject::allowSigning() const { return permits(9); }
 bool DSPDFInfoObject::allowCreateTemplate() const { return permits(9); }

@@ -52,7 +52,8 @@ std::string numeral(int32_t number, int32_t style) {
 
 }  // namespace
 
-VKRef<DSPageObject> DSPageObject::create(VKPageItem *page, DSDocumentObject *document, DSSpreadObject *spread) {
+VKRef<DSPageObject> DSPageObject::create(VKPageItem *page, DSDocumentObject *document,
+                                         DSSpreadObject *spread) {
   return VKRef<DSPageObject>::adopt(new DSPageObject(page, document, spread));
 }
 
@@ -64,7 +65,9 @@ DSPageObject::DSPageObject(VKPageItem *page, DSDocumentObject *document, DSSprea
   if (document != nullptr) link_ = document->link();
 }
 
-void DSPageObject::setSpreadObject(DSSpreadObject *spread) { spreadObject_ = VKRef<DSSpreadObject>::retain(spread); }
+void DSPageObject::setSpreadObject(DSSpreadObject *spread) {
+  spreadObject_ = VKRef<DSSpreadObject>::retain(spread);
+}
 
 VKPageItem *DSPageObject::vkPageItemRec() const {
   DSDocumentObject *document = documentObject();
@@ -87,7 +90,8 @@ int32_t DSPageObject::pageNumber() const {
 
 std::optional<std::string> DSPageObject::masterPageString() const {
   const VKPageItem *page = vkPageItemRec();
-  if (page == nullptr || page->record.parentSpread == nullptr || !isMasterPage(page)) return std::nullopt;
+  if (page == nullptr || page->record.parentSpread == nullptr || !isMasterPage(page))
+    return std::nullopt;
   const VKSpreadRec &master = page->record.parentSpread->record;
   std::string text = textOf(master.NamePrefix.get());
   const std::string base = textOf(master.BaseName.get());
@@ -139,7 +143,9 @@ VKCGRect DSPageObject::pageBox(int box) const {
   const VKPageItem *page = vkPageItemRec();
   if (page == nullptr || !page->record.pageBoxes) return VKCGRect{};
   const VKData *boxes = page->record.pageBoxes.get();
-  if (boxes->bytes() == nullptr || boxes->length() < static_cast<int64_t>((box + 1) * sizeof(VKRect))) return VKCGRect{};
+  if (boxes->bytes() == nullptr ||
+      boxes->length() < static_cast<int64_t>((box + 1) * sizeof(VKRect)))
+    return VKCGRect{};
   VKRect rect;
   std::memcpy(&rect, boxes->bytes() + box * sizeof(VKRect), sizeof rect);
   return VKCGRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};

@@ -17,7 +17,8 @@ class VKPageItem;
 
 class DSPageObject : public DSObject, public DSBoxObject {
  public:
-  static VKRef<DSPageObject> create(VKPageItem *page, DSDocumentObject *document, DSSpreadObject *spread);
+  static VKRef<DSPageObject> create(VKPageItem *page, DSDocumentObject *document,
+                                    DSSpreadObject *spread);
 
   std::optional<std::string> title() const override;
   bool isUsed() const override { return true; }

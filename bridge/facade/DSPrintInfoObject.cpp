@@ -44,7 +44,9 @@ DSPrintInfoObject::DSPrintInfoObject(DSDocumentObject *document) {
   if (document != nullptr) link_ = document->link();
 }
 
-std::optional<std::string> DSPrintInfoObject::title() const { return DSLocalizedString("Print Info"); }
+std::optional<std::string> DSPrintInfoObject::title() const {
+  return DSLocalizedString("Print Info");
+}
 
 const VKPrintPreferenceRec *DSPrintInfoObject::vkPrintPreferenceRec() const {
   DSDocumentObject *document = documentObject();
@@ -103,15 +105,19 @@ DSQuadruple DSPrintInfoObject::bleeds() {
   DSQuadruple values{-1, -1, -1, -1};
   if (const VKDocumentPreference *document = vkDocumentPreferenceRec()) {
     values = {document->DocumentBleedTopOffset, document->DocumentBleedBottomOffset,
-              document->DocumentBleedInsideOrLeftOffset, document->DocumentBleedOutsideOrRightOffset};
+              document->DocumentBleedInsideOrLeftOffset,
+              document->DocumentBleedOutsideOrRightOffset};
   }
   if (const VKPrintPreferenceRec *print = vkPrintPreferenceRec()) {
     values = {print->values[kQuarkPrintValueBleedTop], print->values[kQuarkPrintValueBleedBottom],
-              print->values[kQuarkPrintValueBleedInside], print->values[kQuarkPrintValueBleedOutside]};
+              print->values[kQuarkPrintValueBleedInside],
+              print->values[kQuarkPrintValueBleedOutside]};
   }
-  values = {snapped(values.top), snapped(values.bottom), snapped(values.left), snapped(values.right)};
+  values = {snapped(values.top), snapped(values.bottom), snapped(values.left),
+            snapped(values.right)};
   // Nothing is kept while the document's data is gone.
-  if (documentObject() != nullptr && documentObject()->vkDocumentDataRecPtr() != nullptr) bleeds_ = values;
+  if (documentObject() != nullptr && documentObject()->vkDocumentDataRecPtr() != nullptr)
+    bleeds_ = values;
   return values;
 }
 
@@ -165,4 +171,6 @@ std::optional<std::string> DSPrintInfoObject::paperSizeName() const {
   return std::string(paper->cString());
 }
 
-std::string DSPrintInfoObject::definedByDriverPaperSizeName() { return DSLocalizedString("Defined By Driver"); }
+std::string DSPrintInfoObject::definedByDriverPaperSizeName() {
+  return DSLocalizedString("Defined By Driver");
+}

@@ -14,7 +14,8 @@ namespace {
 VKRect spreadBounds(const VKSpread *spread) {
   VKRect bounds = spread->record.pasteboardBounds;
   if (bounds.right - bounds.left != 0 || bounds.bottom - bounds.top != 0) return bounds;
-  const VKArray *pages = spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+  const VKArray *pages =
+      spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
   bool first = true;
   for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
     const auto *page = dynamic_cast<const VKPageItem *>(pages->objectAtIndex(index));
@@ -35,7 +36,8 @@ VKRect spreadBounds(const VKSpread *spread) {
 
 }  // namespace
 
-VKRef<DSSpreadObject> DSSpreadObject::create(uint32_t id, DSDocumentObject *document, VKSpread *spread) {
+VKRef<DSSpreadObject> DSSpreadObject::create(uint32_t id, DSDocumentObject *document,
+                                             VKSpread *spread) {
   return VKRef<DSSpreadObject>::adopt(new DSSpreadObject(id, document, spread));
 }
 

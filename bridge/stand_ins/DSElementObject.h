@@ -9,7 +9,8 @@
 
 class DSElementObject : public DSObject {
  public:
-  DSElementObject(uint32_t id, int32_t type, int32_t elementIndex = 0) : DSObject(id), elementIndex_(elementIndex) {
+  DSElementObject(uint32_t id, int32_t type, int32_t elementIndex = 0)
+      : DSObject(id), elementIndex_(elementIndex) {
     setType(type);
   }
   std::optional<std::string> title() const override { return std::nullopt; }

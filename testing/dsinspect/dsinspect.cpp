@@ -27,11 +27,21 @@ std::string jsonText(const std::string &text) {
   std::string out = "\"";
   for (unsigned char character : text) {
     switch (character) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (character < 0x20) {
           char escape[8];
@@ -45,7 +55,9 @@ std::string jsonText(const std::string &text) {
   return out + "\"";
 }
 
-std::string jsonText(const std::optional<std::string> &text) { return text ? jsonText(*text) : "null"; }
+std::string jsonText(const std::optional<std::string> &text) {
+  return text ? jsonText(*text) : "null";
+}
 
 std::string jsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
@@ -57,8 +69,9 @@ std::string jsonNumber(double value) {
 std::string jsonBool(bool value) { return value ? "true" : "false"; }
 
 std::string jsonRect(const VKCGRect &rect) {
-  return "{\"x\": " + jsonNumber(rect.x) + ", \"y\": " + jsonNumber(rect.y) + ", \"width\": " +
-         jsonNumber(rect.width) + ", \"height\": " + jsonNumber(rect.height) + "}";
+  return "{\"x\": " + jsonNumber(rect.x) + ", \"y\": " + jsonNumber(rect.y) +
+         ", \"width\": " + jsonNumber(rect.width) + ", \"height\": " + jsonNumber(rect.height) +
+         "}";
 }
 
 // Collects "name": value pairs into one object.
@@ -131,7 +144,8 @@ std::string pdfInformation(DSPDFInfoObject *info) {
   permissions.add("allowChangingDoc", jsonBool(info->allowChangingDoc()));
   permissions.add("allowDocAssembly", jsonBool(info->allowDocAssembly()));
   permissions.add("allowContentCopying", jsonBool(info->allowContentCopying()));
-  permissions.add("allowContentCopyingAccessibility", jsonBool(info->allowContentCopyingAccessibility()));
+  permissions.add("allowContentCopyingAccessibility",
+                  jsonBool(info->allowContentCopyingAccessibility()));
   permissions.add("allowPageExtraction", jsonBool(info->allowPageExtraction()));
   permissions.add("allowCommenting", jsonBool(info->allowCommenting()));
   permissions.add("allowFillingForm", jsonBool(info->allowFillingForm()));
@@ -148,11 +162,14 @@ std::string inspect(DSDocumentObject *document) {
   object.add("documentType", std::to_string(document->documentType()));
   object.add("documentVersion", jsonNumber(document->documentVersion()));
   object.add("fileSize", std::to_string(document->fileSize()));
-  const auto date = [](std::optional<int64_t> seconds) { return seconds ? std::to_string(*seconds) : "null"; };
+  const auto date = [](std::optional<int64_t> seconds) {
+    return seconds ? std::to_string(*seconds) : "null";
+  };
   object.add("creationDate", date(document->creationDate()));
   object.add("modificationDate", date(document->modificationDate()));
   const DSSize size = document->pageSize();
-  object.add("pageSize", "{\"width\": " + jsonNumber(size.width) + ", \"height\": " + jsonNumber(size.height) + "}");
+  object.add("pageSize", "{\"width\": " + jsonNumber(size.width) +
+                             ", \"height\": " + jsonNumber(size.height) + "}");
   object.add("facingPages", jsonBool(document->facingPages()));
   object.add("orientation", std::to_string(document->orientation()));
   object.add("displayUnits", std::to_string(document->displayUnits()));
