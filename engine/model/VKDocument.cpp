@@ -108,6 +108,7 @@ void VKDocument::adjustDefaults() {}
 int32_t VKDocument::read() { return 0; }
 
 void VKDocument::releaseDocumentData() {
+  dataAlive_->store(false);
   VKReleaseDocumentDataObjects(dataRec);
   VKObjCRelease(autoreleasedObject);
   autoreleasedObject = nullptr;

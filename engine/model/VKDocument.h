@@ -17,7 +17,9 @@
 // One thread uses a document at a time. isCancelled may be asked on any
 // thread.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/VKDocumentData.h"
@@ -178,6 +180,11 @@ class VKDocument : public VKObject {
   bool portalStepsSuppressed = false;
   bool loaded = false;
 
+  // Shared with the facades that borrow this document: true until the data
+  // record's objects are released (releaseDocumentData, or the document's
+  // end), so that a facade never reads a released record.
+  std::shared_ptr<const std::atomic<bool>> dataLiveness() const { return dataAlive_; }
+
  protected:
   // Makes the empty document of a reader: retains path (either argument may
   // be null), copies the file's size and times into the record, and retains
@@ -188,6 +195,7 @@ class VKDocument : public VKObject {
  private:
   VKFilePath *filePath_ = nullptr;    // owned
   VKFilePath *sourceFilePath_ = nullptr;  // owned once a write renamed the document
+  std::shared_ptr<std::atomic<bool>> dataAlive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace vkReader

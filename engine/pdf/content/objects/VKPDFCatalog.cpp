@@ -25,7 +25,6 @@ constexpr ListKey kListKeys[] = {
     {"/Outlines", &VKPDFContext::outlineRefs},
     {"/Metadata", &VKPDFContext::metadataRefs},
     {"/MetaData", &VKPDFContext::metadataRefs},
-    {"/MarkInfo", &VKPDFContext::markInfoRefs},
     {"/JT", &VKPDFContext::jobTicketRefs},
     {"/FICL:Enfocus", &VKPDFContext::enfocusRefs},
 };
@@ -133,6 +132,8 @@ bool readCatalogKey(VKPDFContext *context) {
     }
   } else if (VKPDFTokenIs(context, "/ViewerPreferences")) {
     readDirectOrReference(context, &context->viewerPreferencesRefs, VKPDFReadViewerPreferences);
+  } else if (VKPDFTokenIs(context, "/MarkInfo")) {
+    readDirectOrReference(context, &context->markInfoRefs, VKPDFReadMarkInfo);
   } else if (VKPDFTokenIs(context, "/PieceInfo")) {
     VKPDFSkipWhiteSpace(context, 1);
     if (VKPDFPeekChar(context) == '<') {

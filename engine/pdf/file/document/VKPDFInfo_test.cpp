@@ -248,6 +248,9 @@ TEST(VKPDFInfo, MarkInfoOutputIntentsAndViewerPreferences) {
   const VKPDFContext *context = opened.document->context();
   const VKPDFDocumentInfo &info = context->info;
   EXPECT_EQ(Text(info.title), "One");
+  // The mark information given in place in the catalog.
+  EXPECT_EQ(info.marked, 1);
+  EXPECT_EQ(info.suspects, 1);
   EXPECT_EQ(Text(info.pdfxVersion), "PDF/X-4");
   EXPECT_NE(context->documentFlags & kVKPDFDocumentTrapped, 0u);
   EXPECT_EQ(info.outputIntentKind, kVKPDFOutputIntentPDFX);

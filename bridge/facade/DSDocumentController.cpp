@@ -1,0 +1,148 @@
+#include "bridge/facade/DSDocumentController.h"
+
+#include "bridge/conversion/DSSingleImageRead.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSLocalizedString.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/model/VKDocument.h"
+
+int32_t DSMeasurementUnitsIndex(int32_t code) {
+  switch (code) {
+    case 0:
+    case 4609:
+      return 0;
+    case 1:
+    case 4610:
+      return 1;
+    case 2:
+    case 4611:
+      return 2;
+    case 3:
+    case 4612:
+      return 3;
+    case 4:
+    case 4613:
+      return 4;
+    case 5:
+    case 4614:
+      return 5;
+    case 6:
+    case 4615:
+      return 6;
+    case 7:
+    case 4618:
+      return 7;
+    case 12:
+    case 4619:
+      return 8;
+    default: {
+      const int32_t language = VKLanguageType();
+      return language != kVKLanguageTypeUnset && language != 0 ? 4 : 0;
+    }
+  }
+}
+
+VKRef<DSDocumentController> DSDocumentController::create(vkReader::VKDocument *document) {
+  VKRef<DSDocumentController> controller =
+      VKRef<DSDocumentController>::adopt(new DSDocumentController());
+  controller->vkDocument_ = document;
+  return controller;
+}
+
+VKRef<DSDocumentController> DSDocumentController::createWithFilePath(const std::string &path,
+                                                                     DSDocumentDelegate *delegate) {
+  VKRef<DSDocumentController> controller =
+      VKRef<DSDocumentController>::adopt(new DSDocumentController());
+  controller->delegate_ = delegate;
+  controller->documentPath_ = path;
+  if (delegate != nullptr)
+    delegate->readerProgressUpdate(0, DSLocalizedString("Preparing Document..."));
+  return controller;
+}
+
+DSDocumentController::~DSDocumentController() {
+  // A reader of the read road must not keep pointing at a gone delegate.
+  if (ownedDocument_ && ownedDocument_->documentDelegate == delegate_)
+    ownedDocument_->documentDelegate = nullptr;
+}
+
+DSDocumentObject *DSDocumentController::document() {
+  if (documentObject_) return documentObject_.get();
+  if (vkDocument_ == nullptr || !vkDocument_->loaded) return nullptr;
+  documentObject_ = DSDocumentObject::create(vkDocument_);
+  std::vector<std::string> keys;
+  for (int32_t location : {0, 1, 2, 4, 6, 7, 11}) keys.push_back(DSFontLocationKeyFrom(location));
+  DSSetFontDirectories(documentObject_.get(), keys);
+  return documentObject_.get();
+}
+
+void DSDocumentController::dispose() {
+  if (vkDocument_ != nullptr) vkDocument_->releaseDocumentData();
+  vkDocument_ = nullptr;
+}
+
+void DSDocumentController::finishWithError(int64_t status) {
+  if (delegate_ != nullptr) delegate_->readerFinishedWithError(status, documentPath_);
+}
+
+void DSDocumentController::prepareVkDocument() {
+  if (vkDocument_ != nullptr) {
+    if (vkDocument_->documentDelegate == nullptr) vkDocument_->documentDelegate = delegate_;
+    return;
+  }
+  if (documentPath_.empty() || documentPath_.find('\0') != std::string::npos) {
+    finishWithError(kDSControllerNoFilePath);
+    return;
+  }
+  VKRef<VKFilePath> filePath =
+      VKRef<VKFilePath>::adopt(new VKFilePath(documentPath_, false, false));
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
+  if (!stream) {
+    finishWithError(kDSControllerNoStream);
+    return;
+  }
+  stream->loadIntoMemory();
+  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
+      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+  const auto candidates = DSDocumentHelper::recognizeDoc(documentPath_);
+  if (!candidates || candidates->empty()) {
+    finishWithError(kDSControllerNothingRecognised);
+    return;
+  }
+  const uint32_t type = candidates->front().documentType;
+  documentType_ = type;
+
+  // Nobody is asked for a password on this road.
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(type, filePath.get(), stream.get(), settings.get(), nullptr));
+  if (!reader) {
+    finishWithError(kDSControllerReadFailed);
+    return;
+  }
+  reader->documentDelegate = delegate_;
+  // The PDF and Illustrator readers opened their stream when they were made.
+  if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) {
+    reader->documentDelegate = nullptr;
+    finishWithError(kDSControllerOpenFailed);
+    return;
+  }
+  reader->prepareToRead();
+  if (delegate_ != nullptr)
+    delegate_->readerProgressUpdateText(DSLocalizedString("Reading Document..."));
+  int64_t status = reader->read();
+  if (status == 0) status = DSFinishSingleImageRead(type, reader.get(), stream.get());
+  if (status == 0) status = DSDocumentHelper::postProcessDocument(type, reader.get());
+  if (status != 0) {
+    reader->documentDelegate = nullptr;
+    finishWithError(kDSControllerReadFailed);
+    return;
+  }
+  reader->closeFile();
+  ownedDocument_ = reader;
+  ownedStream_ = stream;
+  vkDocument_ = reader.get();
+  if (delegate_ != nullptr) delegate_->readerFinished();
+}

@@ -1,0 +1,35 @@
+// The element facades whose classes are not built yet answer as plain
+// facades with their id and type.
+
+#include "bridge/facade/DSElementFactories.h"
+#include "bridge/stand_ins/DSElementObject.h"
+
+namespace {
+
+VKRef<DSObject> makeElement(uint32_t id, int32_t type, int32_t index = 0) {
+  return VKRef<DSObject>::adopt(new DSElementObject(id, type, index));
+}
+
+}  // namespace
+
+VKRef<DSObject> DSMakeImageBoxObject(uint32_t id, DSDocumentObject *) {
+  return makeElement(id, DSObjectTypeImageBox);
+}
+VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex, DSDocumentObject *) {
+  return makeElement(familyId, DSObjectTypeFont, styleIndex);
+}
+VKRef<DSObject> DSMakeColorObject(uint32_t id, DSDocumentObject *) {
+  return makeElement(id, DSObjectTypeColor);
+}
+VKRef<DSObject> DSMakeStoryObject(uint32_t id, DSDocumentObject *) {
+  return makeElement(id, DSObjectTypeStory);
+}
+VKRef<DSObject> DSMakeTextBoxObject(uint32_t id, DSDocumentObject *) {
+  return makeElement(id, DSObjectTypeTextBox);
+}
+VKRef<DSObject> DSMakeLineObject(uint32_t id, DSDocumentObject *) {
+  return makeElement(id, DSObjectTypeLine);
+}
+
+std::optional<std::string> DSElementName(const DSObject *) { return std::nullopt; }
+std::optional<std::string> DSElementFileName(const DSObject *) { return std::nullopt; }

@@ -1,0 +1,264 @@
+// dsinspect FILE --json [--password PASSWORD]
+//
+// Reads a document as the preview does and prints what its document facade
+// answers: the document properties and counts, every page (number, printed
+// number, size, boxes) and, for a PDF, its PDF information and permissions.
+// A test tool, not installed. Exit status 0 when the document was read, 1
+// when it was not, 2 for a usage error.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bridge/conversion/DSSingleImageRead.h"
+#include "bridge/facade/DSDocumentController.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSPDFInfoObject.h"
+#include "bridge/facade/DSPageObject.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/model/VKDocument.h"
+
+namespace {
+
+std::string jsonText(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char character : text) {
+    switch (character) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (character < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", character);
+          out += escape;
+        } else {
+          out.push_back(static_cast<char>(character));
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonText(const std::optional<std::string> &text) {
+  return text ? jsonText(*text) : "null";
+}
+
+std::string jsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+std::string jsonBool(bool value) { return value ? "true" : "false"; }
+
+std::string jsonRect(const VKCGRect &rect) {
+  return "{\"x\": " + jsonNumber(rect.x) + ", \"y\": " + jsonNumber(rect.y) +
+         ", \"width\": " + jsonNumber(rect.width) + ", \"height\": " + jsonNumber(rect.height) +
+         "}";
+}
+
+// Collects "name": value pairs into one object.
+class JSONObject {
+ public:
+  void add(const char *name, const std::string &value) {
+    text_ += (text_.empty() ? "" : ", ") + jsonText(std::string(name)) + ": " + value;
+  }
+  std::string text() const { return "{" + text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
+VKRef<vkReader::VKDocument> readDocument(const std::string &path, const std::string &password,
+                                         VKRef<VKInputStream> *keptStream) {
+  const auto candidates = DSDocumentHelper::recognizeDoc(path);
+  if (!candidates || candidates->empty()) return {};
+  const uint32_t type = candidates->front().documentType;
+  VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
+  if (!stream) return {};
+  stream->loadIntoMemory();
+  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
+      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+  VKPDFPasswordProvider provider = [password](int32_t attempt, char *buffer, size_t capacity) {
+    if (attempt > 0 || password.empty() || capacity == 0) return false;
+    std::snprintf(buffer, capacity, "%s", password.c_str());
+    return true;
+  };
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(type, filePath.get(), stream.get(), settings.get(), provider));
+  if (!reader) return {};
+  if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) return {};
+  reader->prepareToRead();
+  int64_t status = reader->read();
+  if (status == 0) status = DSFinishSingleImageRead(type, reader.get(), stream.get());
+  if (status == 0) status = DSDocumentHelper::postProcessDocument(type, reader.get());
+  if (status != 0) return {};
+  reader->closeFile();
+  *keptStream = stream;
+  return reader;
+}
+
+std::string pdfInformation(DSPDFInfoObject *info) {
+  JSONObject object;
+  object.add("version", jsonNumber(info->version()));
+  object.add("title", jsonText(info->pdfTitle()));
+  object.add("author", jsonText(info->pdfAuthor()));
+  object.add("creator", jsonText(info->creator()));
+  object.add("producer", jsonText(info->producer()));
+  object.add("encrypted", jsonBool(info->encrypted()));
+  object.add("tagged", jsonBool(info->tagged()));
+  object.add("fastWebView", jsonBool(info->fastWebView()));
+  object.add("hasSignatures", jsonBool(info->hasSignatures()));
+  object.add("allOutlined", jsonBool(info->allOutlined()));
+  object.add("pdfxVersionKey", jsonText(info->pdfxVersionKey()));
+  object.add("pdfxConformanceKey", jsonText(info->pdfxConformanceKey()));
+  object.add("iccProfile", jsonText(info->iccProfile()));
+  object.add("securityMethod", jsonText(info->securityMethod()));
+  object.add("openSecured", jsonBool(info->openSecured()));
+  object.add("editSecured", jsonBool(info->editSecured()));
+  object.add("mediaBox", jsonRect(info->mediaBox()));
+  object.add("cropBox", jsonRect(info->cropBox()));
+  object.add("trimBox", jsonRect(info->trimBox()));
+  object.add("bleedBox", jsonRect(info->bleedBox()));
+  object.add("artBox", jsonRect(info->artBox()));
+  JSONObject permissions;
+  permissions.add("allowPrinting", jsonBool(info->allowPrinting()));
+  permissions.add("allowChangingDoc", jsonBool(info->allowChangingDoc()));
+  permissions.add("allowDocAssembly", jsonBool(info->allowDocAssembly()));
+  permissions.add("allowContentCopying", jsonBool(info->allowContentCopying()));
+  permissions.add("allowContentCopyingAccessibility",
+                  jsonBool(info->allowContentCopyingAccessibility()));
+  permissions.add("allowPageExtraction", jsonBool(info->allowPageExtraction()));
+  permissions.add("allowCommenting", jsonBool(info->allowCommenting()));
+  permissions.add("allowFillingForm", jsonBool(info->allowFillingForm()));
+  permissions.add("allowSigning", jsonBool(info->allowSigning()));
+  permissions.add("allowCreateTemplate", jsonBool(info->allowCreateTemplate()));
+  object.add("permissions", permissions.text());
+  return object.text();
+}
+
+std::string inspect(DSDocumentObject *document) {
+  JSONObject object;
+  object.add("name", jsonText(document->name()));
+  object.add("documentTitle", jsonText(document->documentTitle()));
+  object.add("documentType", std::to_string(document->documentType()));
+  object.add("documentVersion", jsonNumber(document->documentVersion()));
+  object.add("fileSize", std::to_string(document->fileSize()));
+  const auto date = [](std::optional<int64_t> seconds) {
+    return seconds ? std::to_string(*seconds) : "null";
+  };
+  object.add("creationDate", date(document->creationDate()));
+  object.add("modificationDate", date(document->modificationDate()));
+  const DSSize size = document->pageSize();
+  object.add("pageSize", "{\"width\": " + jsonNumber(size.width) +
+                             ", \"height\": " + jsonNumber(size.height) + "}");
+  object.add("facingPages", jsonBool(document->facingPages()));
+  object.add("orientation", std::to_string(document->orientation()));
+  object.add("displayUnits", std::to_string(document->displayUnits()));
+  object.add("intent", std::to_string(document->intent()));
+  object.add("imageBleedStr", jsonText(document->imageBleedStr()));
+
+  JSONObject counts;
+  counts.add("pageCount", std::to_string(document->pageCount()));
+  counts.add("spreadCount", std::to_string(document->spreadCount()));
+  counts.add("masterSpreadCount", std::to_string(document->masterSpreadCount()));
+  counts.add("startPage", std::to_string(document->startPage()));
+  counts.add("imageBoxCount", std::to_string(document->imageBoxCount()));
+  counts.add("missingImageCount", std::to_string(document->missingImageCount()));
+  counts.add("embeddedImageCount", std::to_string(document->embeddedImageCount()));
+  counts.add("fontCount", std::to_string(document->fontCount()));
+  counts.add("usedFontCount", std::to_string(document->usedFontCount()));
+  counts.add("missingFontCount", std::to_string(document->missingFontCount()));
+  counts.add("embeddedFontCount", std::to_string(document->embeddedFontCount()));
+  counts.add("colorCount", std::to_string(document->colorCount()));
+  counts.add("validColorCount", std::to_string(document->validColorCount()));
+  counts.add("usedColorCount", std::to_string(document->usedColorCount()));
+  counts.add("spotColorCount", std::to_string(document->spotColorCount()));
+  counts.add("storyCount", std::to_string(document->storyCount()));
+  counts.add("textBoxCount", std::to_string(document->textBoxCount()));
+  counts.add("lineCount", std::to_string(document->lineCount()));
+  counts.add("interactiveElementCount", std::to_string(document->interactiveElementCount()));
+  counts.add("paraStyleCount", std::to_string(document->paraStyleCount()));
+  counts.add("charStyleCount", std::to_string(document->charStyleCount()));
+  object.add("counts", counts.text());
+
+  std::string pages;
+  for (const VKRef<DSObject> &element : document->elements(DSElementKind::page)) {
+    auto *page = static_cast<DSPageObject *>(element.get());
+    if (page == nullptr) continue;
+    JSONObject entry;
+    entry.add("number", std::to_string(page->pageNumber()));
+    entry.add("printedNumber", jsonText(page->printedNumber()));
+    entry.add("width", jsonNumber(page->width()));
+    entry.add("height", jsonNumber(page->height()));
+    entry.add("imageCount", std::to_string(page->imageCount()));
+    entry.add("mediaBox", jsonRect(page->mediaBox()));
+    entry.add("cropBox", jsonRect(page->cropBox()));
+    entry.add("trimBox", jsonRect(page->trimBox()));
+    entry.add("bleedBox", jsonRect(page->bleedBox()));
+    entry.add("artBox", jsonRect(page->artBox()));
+    pages += (pages.empty() ? "" : ", ") + entry.text();
+  }
+  object.add("pages", "[" + pages + "]");
+  DSPDFInfoObject *info = document->pdfInfo();
+  object.add("pdfInfo", info != nullptr ? pdfInformation(info) : "null");
+  return object.text();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string path;
+  std::string password;
+  bool json = false;
+  for (int index = 1; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[index], "--password") == 0 && index + 1 < argc) {
+      password = argv[++index];
+    } else if (path.empty()) {
+      path = argv[index];
+    } else {
+      path.clear();
+      break;
+    }
+  }
+  if (path.empty() || !json) {
+    std::fprintf(stderr, "usage: dsinspect FILE --json [--password PASSWORD]\n");
+    return 2;
+  }
+  VKRef<VKInputStream> stream;
+  VKRef<vkReader::VKDocument> reader = readDocument(path, password, &stream);
+  if (!reader) {
+    std::printf("{\"read\": false}\n");
+    return 1;
+  }
+  VKRef<DSDocumentController> controller = DSDocumentController::create(reader.get());
+  DSDocumentObject *document = controller->document();
+  if (document == nullptr) {
+    std::printf("{\"read\": false}\n");
+    return 1;
+  }
+  std::printf("%s\n", inspect(document).c_str());
+  std::fflush(stdout);
+  controller->dispose();
+  return 0;
+}
