@@ -13,6 +13,7 @@
 #include "engine/readers/publisher/PubHeader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
+#include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/readers/publisher/library/MSP_VKArray.h"
@@ -279,7 +280,7 @@ TEST(PublisherEscher, DamagedStreamsEndWithoutReadingPastThem) {
 TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   Reader reader;
   // Client anchor block in 1/914400 inch from the page centre.
-  const int32_t inch = 914400;
+  const auto inch = static_cast<int32_t>(PubRecord::kUnitsPerInch);
   Bytes anchor = Bytes().block(Bytes()
                                    .int32Field(1, -inch)
                                    .int32Field(2, -inch / 2)
@@ -341,7 +342,7 @@ TEST(PublisherPageContent, PageObjectsReadWrapAndTableGrid) {
 
   // A 2 x 3 table: elements 0-2 are column widths, 3-4 row heights, the
   // sixth is ignored.
-  const int32_t inch = 914400;
+  const auto inch = static_cast<int32_t>(PubRecord::kUnitsPerInch);
   Bytes grid;
   for (int i = 0; i < 6; ++i) grid.tag(17, 0).block(Bytes().int32Field(2, inch * (i + 1)));
   Bytes fields = Bytes().int32Field(102, 2).int32Field(103, 3);

@@ -10,6 +10,7 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
+#include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/library/MSP_VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKHashTable.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr double kFixed = 65536.0;
 constexpr double kLineUnitsPerPoint = 12700.0;
 constexpr double kDefaultInset = 0.04;
-constexpr int32_t kGeometryDefault = 914400;
+// The geometry space's default extent: an inch in drawing units.
+constexpr auto kGeometryDefault = static_cast<int32_t>(PubRecord::kUnitsPerInch);
 constexpr int32_t kNoColour = -1;
 // Below this a 32-bit vertex coordinate is no coordinate.
 constexpr int64_t kSmallestCoordinate = -2147418112;

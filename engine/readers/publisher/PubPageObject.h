@@ -17,7 +17,7 @@ class PubBorder;
 class PubPageObject : public MSP_VKObject {
  public:
   // Tables of more cells are refused.
-  static constexpr int64_t kMaximumCells = 10000;
+  static constexpr int64_t kMaximumCells = 100 * 100;
 
   // Reads the object's block at the position of the parser's stream, then
   // the cell list when the object is a table with one.

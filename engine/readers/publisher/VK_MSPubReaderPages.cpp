@@ -49,8 +49,6 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 // A table's frame is this much larger at the right and bottom.
 constexpr double kTableFrameGrowth = 2.0;
-constexpr int32_t kStrokeTypeDefault = 23081;
-constexpr int32_t kRoundedCorners = 23061;
 constexpr int32_t kTableAnchorValue = 2;
 constexpr uint8_t kEmptyCellFlag = 8;
 
@@ -257,7 +255,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
   item.StrokeWeight = 0;
   item.GapColor = dataRec->noneSwatchID;
   item.GapTint = -1;
-  item.StrokeType = kStrokeTypeDefault;
+  item.StrokeType = kVKSolidStrokeType;
 
   if (itemKind.itemClass == 0) {
     item.LeftLineEnd = box->intValue(kLineStartSetting, 0);
@@ -327,7 +325,7 @@ void VK_MSPubReader::applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *
   if (box->has(kStrokeTypeSetting)) item->StrokeType = box->intValue(kStrokeTypeSetting, 0);
   const int32_t shape = item->shapeCode;
   if (item->itemKind == 13 || item->itemKind == 6 || (shape >= 6 && shape <= 8)) {
-    item->CornerOption = kRoundedCorners;
+    item->CornerOption = kVKCornerOptionFirst;
     item->CornerRadius = box->has(kCornerSetting) ? box->doubleValue(kCornerSetting, 0) : 12;
   }
   const double rotation = box->doubleValue(kRotationSetting, 0);
