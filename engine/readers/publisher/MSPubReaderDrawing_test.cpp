@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubHeader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
@@ -22,6 +30,7 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/MSP_VKUrl.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
@@ -642,6 +651,117 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
     name->release();
     picture->release();
   }
+}
+
+// A facing-pages document of two master pages and four pages: chunk 1 the
+// record, chunks 2 and 3 the masters, 4 to 7 the pages. Page 4 uses the
+// second master, page 5 too but ignores it.
+std::vector<uint8_t> twoMasterDocument() {
+  ardix::testing::ContentsSpec spec;
+  Bytes list;
+  for (int chunk = 2; chunk <= 7; ++chunk) list.tag(13, 0).u32(static_cast<uint32_t>(chunk));
+  Bytes record = Bytes().int32Field(1, 6).int16Field(45, 2);
+  record.tag(1, 11);
+  record.tag(20, 2).block(list);
+  spec.chunks.push_back(Bytes().block(record));
+  spec.chunks.push_back(Bytes().block(Bytes().int32Field(1, 0)));
+  spec.chunks.push_back(Bytes().block(Bytes().int32Field(1, 0)));
+  spec.chunks.push_back(Bytes().block(Bytes().int32Field(13, 3)));
+  Bytes ignoring = Bytes().int32Field(13, 3);
+  ignoring.tag(1, 7);
+  spec.chunks.push_back(Bytes().block(ignoring));
+  spec.chunks.push_back(Bytes().block(Bytes().int32Field(1, 0)));
+  spec.chunks.push_back(Bytes().block(Bytes().int32Field(1, 0)));
+  return ardix::testing::buildContents(spec);
+}
+
+TEST(PublisherPages, SheetsAndMasters) {
+  MSP_VKInputStream *stream = ardix::testing::memoryStream(twoMasterDocument());
+  Reader reader;
+  auto *url = new MSP_VKUrl(nullptr);
+  auto *delegate = new MSP_ReaderDelegate(url);
+  reader->setStream(stream);
+  ASSERT_EQ(reader->parse(delegate), 0);
+  ASSERT_EQ(delegate->pageCount(true), 2);
+  ASSERT_EQ(delegate->pageCount(false), 4);
+  const double width = 8.5;
+  auto frameX = [&](int32_t i, bool master) {
+    return dynamic_cast<MSP_VKBox *>(delegate->pageEntryAt(i, master, -1))->frame()[0];
+  };
+  EXPECT_EQ(frameX(0, true), 0);
+  EXPECT_EQ(frameX(1, true), width);
+  // Two pages a sheet: the first page alone, then pairs.
+  const double xs[] = {0, 0, width, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(frameX(i, false), xs[i]) << i;
+  EXPECT_EQ(delegate->pageEntryAt(0, false, -1)->intValue(100, 0), 2);
+  EXPECT_EQ(delegate->pageEntryAt(1, false, -1)->intValue(100, 0), 0);
+  EXPECT_EQ(dynamic_cast<MSP_VKBox *>(delegate->pageEntryAt(1, true, -1))->boxType(),
+            MSP_VKBox::kMasterPage);
+  delegate->release();
+  url->release();
+  stream->release();
+}
+
+TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
+  const std::vector<uint8_t> bytes =
+      ardix::testing::compoundFileWith(u"Contents", twoMasterDocument());
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+  ASSERT_EQ(reader->openFile(stream.get()), 0);
+  reader->prepareToRead();
+  ASSERT_EQ(reader->read(), 0);
+  ASSERT_EQ(reader->masterSpreads()->count(), 2);
+  const int32_t second =
+      static_cast<VKSpread *>(reader->masterSpreads()->objectAtIndex(1))->record.Self;
+  auto appliedMaster = [&](int64_t i) {
+    auto *spread = static_cast<VKSpread *>(reader->spreads()->objectAtIndex(i));
+    VKArray *pages = spread->record.pageLayer->record.items.get();
+    return static_cast<VKPageItem *>(pages->objectAtIndex(0))->record.AppliedMaster;
+  };
+  EXPECT_EQ(appliedMaster(0), second);
+  EXPECT_NE(appliedMaster(1), second);
+
+  // Boxes onto the first spread (an 11-inch page).
+  reader->dataRec->currentSpread = reader->spreads()->objectAtIndex(0);
+  const double frame[4] = {1, 2, 3, 4};
+  auto *box = new MSP_VKBox(frame, MSP_VKBox::kItem);
+  VKPageItem *item = reader->convertBox(box, 0, false);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->record.geometricBounds.top, -252);
+  EXPECT_EQ(item->record.geometricBounds.left, 72);
+  EXPECT_EQ(item->record.geometricBounds.bottom, 36);
+  EXPECT_EQ(item->record.geometricBounds.right, 288);
+  EXPECT_EQ(item->record.textWrap.TextWrapMode, 0);
+  // A box with a story is a text frame whatever its kind.
+  box->setShapeKind(7);
+  auto *story = new MSP_VKData(int64_t{0});
+  box->setStory(story, true, 0);
+  story->release();
+  item = reader->convertBox(box, 0, false);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->record.itemKind, 3);
+  EXPECT_EQ(item->record.ContentType, 2);
+  box->release();
+  // A table's frame is 2 points larger; a line box keeps its line shape.
+  auto *tableBox = new MSP_VKBox(frame, MSP_VKBox::kItem);
+  auto *table = new MSP_VKTable(1, 1);
+  tableBox->setTable(table);
+  table->release();
+  tableBox->setInt(201, 1);
+  tableBox->setInt(202, 3);
+  item = reader->convertBox(tableBox, 0, false);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->record.geometricBounds.bottom, 38);
+  EXPECT_EQ(item->record.geometricBounds.right, 290);
+  EXPECT_EQ(item->record.textWrap.TextWrapMode, 3);
+  EXPECT_EQ(item->record.textWrap.TextWrapSide, 5);
+  tableBox->setBool(260, true);
+  item = reader->convertBox(tableBox, 0, false);
+  EXPECT_EQ(item->record.textWrap.TextWrapMode, 0);
+  tableBox->release();
+  reader->closeFile();
 }
 
 TEST(PublisherConversion, BoxBoundsInPoints) {
