@@ -265,6 +265,7 @@ class MSPubReader : public MSP_VKReader {
   MSP_VKDictionary *pictureNames_ = nullptr;
   int32_t shapeDepth_ = 0;
   int32_t readDepth_ = 0;
+  std::vector<int32_t> objectsInProgress_;
   bool warnedDepth_ = false;
   int32_t pagesPerSheet_ = 1;
   int16_t versionId_ = 0;

@@ -211,9 +211,17 @@ EscherShape *MSPubReader::findShapeForObject(MSP_VKArray *shapes, int32_t chunkN
 PubPageObject *MSPubReader::readPageObject(int32_t chunkNumber, EscherShape **shape) {
   if (shape != nullptr) *shape = nullptr;
   if (chunkNumber <= 0 || chunkOffset(chunkNumber) <= 0 || stream() == nullptr) return nullptr;
+  // A page object read again while it is being read (a table whose border
+  // shapes lead back to it through a group) is left out: that loop could
+  // only repeat itself.
+  if (std::find(objectsInProgress_.begin(), objectsInProgress_.end(), chunkNumber) !=
+      objectsInProgress_.end())
+    return nullptr;
   const int64_t position = stream()->position();
   if (!seekChunk(chunkNumber)) return nullptr;
+  objectsInProgress_.push_back(chunkNumber);
   auto *object = new PubPageObject(this, chunkNumber);
+  objectsInProgress_.pop_back();
   stream()->setPosition(position);
   int32_t order = 0;
   EscherShape *found = findShapeForObject(drawingList_, chunkNumber, &order);

@@ -469,6 +469,45 @@ TEST(PublisherTables, CellListSpans) {
   contents->release();
 }
 
+TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
+  // Chunk 1: a 1 x 2 table with an empty grid. Three border-line shapes of
+  // it are groups whose member names the table's chunk again.
+  ardix::testing::ContentsSpec spec;
+  Bytes fields = Bytes().int32Field(102, 1).int32Field(103, 2);
+  fields.tag(17, 109).block(Bytes());
+  spec.chunks.push_back(Bytes().block(fields));
+  const std::vector<uint8_t> bytes = ardix::testing::buildContents(spec);
+  MSP_VKInputStream *contents = ardix::testing::memoryStream(bytes);
+  Reader reader;
+  ASSERT_EQ(reader->open(contents), 3);
+  auto *header = new PubHeader(contents);
+  contents->setPosition(header->indexOffset);
+  header->release();
+  ASSERT_TRUE(reader->readChunkIndex());
+  for (int i = 0; i < 3; ++i) {
+    EscherShape *group = shapeOf(kEscherGroupShape, 0, 0, 1, 1);
+    group->anchor = new MSP_VKData(4, 0);
+    group->tableChunk = 1;
+    group->firstColumn = 0;
+    group->lastColumn = 2;
+    EscherShape *member = shapeOf(1, 0, 0, 1, 1);
+    member->anchor = new MSP_VKData(4, 0);
+    member->objectChunk = 1;
+    group->children = new MSP_VKArray();
+    group->children->addObject(member);
+    member->release();
+    reader->drawingList()->addObject(group);
+    group->release();
+  }
+  EscherShape *shape = nullptr;
+  PubPageObject *object = reader->readPageObject(1, &shape);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->table, nullptr);
+  EXPECT_EQ(object->table->columns(), 2);
+  object->release();
+  contents->release();
+}
+
 TEST(PublisherShapes, RotationRules) {
   const struct {
     int32_t type;
