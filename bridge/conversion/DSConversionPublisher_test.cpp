@@ -53,6 +53,17 @@ TEST(DSConversionPublisher, SamplesFrom2002OnConvertToSoundPackages) {
     const std::string spreads =
         ardix::testing::toolOutput("unzip -p " + ardix::testing::quoted(package) + " 'Spreads/*'");
     EXPECT_NE(spreads.find("GeometricBounds=\"0 0 792 612\""), std::string::npos);
+
+    // Pages, page items and tables against pub2raw's drawing of the file
+    // (run from the source folder, as the tests are).
+    if (ardix::testing::toolOutput("command -v pub2raw").empty()) continue;
+    const fs::path raw = output.path() / (fs::path(name).stem().string() + ".raw");
+    ardix::testing::toolOutput("pub2raw " + ardix::testing::quoted(folder / name) + " > " +
+                               ardix::testing::quoted(raw));
+    const std::string compared = ardix::testing::toolOutput(
+        "python3 engine/readers/publisher/testing/compare_pub2raw.py " +
+        ardix::testing::quoted(raw) + " " + ardix::testing::quoted(package));
+    EXPECT_EQ(compared, "OK\n");
   }
 }
 

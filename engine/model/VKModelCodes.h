@@ -231,6 +231,9 @@ constexpr int32_t kNoCreator = 31488;
 // Creator id of the metallic coated book, whose listed entries carry CMYK
 // values in an otherwise Lab book.
 constexpr int32_t kMetallicCoatedCreatorID = 31510;
+// The first code of the corner options (23061 to 23065), the one Publisher
+// frames with corners take.
+constexpr int32_t kVKCornerOptionFirst = 23061;
 
 // QR code content types.
 enum VKQRCodeType : int32_t {

@@ -2,6 +2,7 @@
 // document settings and the sections in their order.
 
 #include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/MSPubReaderList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,12 @@
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/PubHeader.h"
+#include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPrintBlock.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKDictionary.h"
 #include "engine/readers/publisher/library/MSP_VKHashTable.h"
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
@@ -43,7 +46,12 @@ MSP_VKInputStream *openSibling(MSP_VKInputStream *contents, const char *path) {
 
 }  // namespace
 
-MSPubReader::MSPubReader() : objectTable_(new MSP_VKHashTable()) {
+MSPubReader::MSPubReader()
+    : objectTable_(new MSP_VKHashTable()),
+      drawingList_(new MSP_VKArray()),
+      shapeList_(new MSP_VKArray()),
+      imageLoader_(new PubImageLoader(this)),
+      pictureNames_(new MSP_VKDictionary()) {
   name()->append("Microsoft Publisher");
 }
 
@@ -59,6 +67,11 @@ MSPubReader::~MSPubReader() {
   MSP_ReleaseAndNull(inks_);
   MSP_ReleaseAndNull(colourSchemeName_);
   MSP_ReleaseAndNull(objectTable_);
+  MSP_ReleaseAndNull(drawingList_);
+  MSP_ReleaseAndNull(shapeList_);
+  MSP_ReleaseAndNull(pictureStore_);
+  MSP_ReleaseAndNull(imageLoader_);
+  MSP_ReleaseAndNull(pictureNames_);
 }
 
 int MSPubReader::open(MSP_VKInputStream *stream) {
@@ -192,20 +205,6 @@ void MSPubReader::readInks() {
   ink->release();
   currentInk_ = 0;
   if (seekChunk(inkChunkNumber_)) readInkChunk();
-}
-
-template <typename ReadElement>
-int32_t MSPubReader::readList(int64_t count, ReadElement readElement) {
-  MSP_VKInputStream *contents = stream();
-  const int64_t start = contents->position();
-  const auto length = static_cast<int32_t>(contents->readUInt32());
-  const int64_t end = std::min(start + blockBytes(length), contents->length());
-  // Every element takes its 2-byte tag at least.
-  count = std::min(count, (end - contents->position()) / 2);
-  for (int64_t i = 0; i < count && contents->position() < end; ++i) readElement();
-  // Elements that overran the list do not move the fields after it.
-  contents->setPosition(start + blockBytes(length));
-  return blockBytes(length);
 }
 
 template <typename OnList, typename ReadElement>

@@ -19,8 +19,17 @@
 
 #include "engine/readers/publisher/library/MSP_VKReader.h"
 
+class EscherShape;
 class MSP_ReaderDelegate;
 class MSP_VKArray;
+class MSP_VKBox;
+class MSP_VKColor;
+class MSP_VKDictionary;
+class MSP_VKImage;
+class MSP_VKObject;
+class PubImageLoader;
+class PubPageObject;
+struct MSP_Point;
 class MSP_VKData;
 class MSP_VKHashTable;
 class MSP_VKInputStream;
@@ -107,6 +116,72 @@ class MSPubReader : public MSP_VKReader {
   void readTextAndStyles();
   void readEmbeddedObjects();
 
+  // --- Drawings, pages and page objects.
+
+  // Places every drawing shape with an anchor (and, recursively, the
+  // members of groups): its Contents chunk or table anchoring and its frame
+  // in inches, relative to its page or to its group's origin.
+  void placeDrawingShapes(MSP_VKArray *shapes);
+  // Page i of the page chunk list as kind 0 (master), 1 (document) or 2
+  // (objects anchored in text, kept in the object table).
+  void readPage(int32_t index, int32_t kind);
+  // The page object of a chunk (count 1) and its drawing shape (lent);
+  // null for a chunk without an offset. The stream position is kept.
+  PubPageObject *readPageObject(int32_t chunkNumber, EscherShape **shape);
+  // The shape of the list or of a group below it placed on the chunk.
+  EscherShape *findShapeForObject(MSP_VKArray *shapes, int32_t chunkNumber, int32_t *position);
+  void readMarginGuides(int32_t chunkNumber);
+  int32_t readMarginList(int32_t count);
+
+  // Turns (x, y) by the angle (degrees) about the centre.
+  static void rotatePoint(double *x, double *y, double angle, double cx, double cy);
+  // Exchanges x with y and width with height.
+  static void swapRectAxes(double rect[4]);
+  // Grows (min x, min y, max x, max y) to hold the point.
+  static void extendBounds(MSP_Point point, double bounds[4]);
+
+  // The box of a page object and its drawing shape (count 1); the members
+  // of a group take its rotation and frame.
+  MSP_VKBox *readShape(PubPageObject *object, EscherShape *shape, const double *parentRotation,
+                       const double *parentFrame);
+  // Turns the frame a quarter for angles of 45 to 135 and 225 to 315.
+  static void turnFrameQuarter(MSP_VKBox *box, double angle);
+  // Outlines of preset shape types and of vertex lists.
+  static void buildPresetOutline(MSP_VKBox *box, int32_t shapeType, const double *parentFrame);
+  static void buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertices,
+                                 const MSP_VKData *segments, double geometryWidth,
+                                 double geometryHeight, const double *parentFrame);
+  // The stop colours of a gradient-stops property (count 1).
+  MSP_VKArray *readGradientStops(const MSP_VKData *bytes);
+  // The WordArt font size of a frame: 72 x s / 2 points, s the smaller side,
+  // halved for the turned text types.
+  static double wordArtSize(const double frame[4], int32_t shapeType);
+  void makeWordArtText(MSP_VKBox *box, MSP_VKObject *style, const MSP_VKUniString *text,
+                       double size);
+  // A registered colour (held by the document) for a packed colour value,
+  // a name (a string or data) and its two words; null for no colour.
+  MSP_VKColor *makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b);
+  // The colour the document keeps for this one: an equal listed colour
+  // (this one released) or this one, listed.
+  MSP_VKColor *registerColour(MSP_VKColor *colour);
+
+  // The picture of a 1-based picture-store index (lent: the store entry
+  // keeps it); null when there is none.
+  MSP_VKImage *readPicture(int32_t index);
+  // Names a frame's picture from its file name, unique in the document.
+  void namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName);
+  // The extension of a picture type and its first bytes.
+  static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
+  PubImageLoader *imageLoader() const { return imageLoader_; }
+
+  MSP_VKArray *drawingList() const { return drawingList_; }
+  MSP_VKArray *shapeList() const { return shapeList_; }
+  MSP_VKArray *pictureStore() const { return pictureStore_; }
+  void setPictureStore(MSP_VKArray *store);
+  // Records a read problem in the document's error list.
+  void warn(const char *text);
+  double unitsPerInch() const;
+
   // The offset of a chunk; 0 for a number outside the index.
   int64_t chunkOffset(int64_t number) const;
   int64_t chunkCount() const { return static_cast<int64_t>(chunkOffsets_.size()); }
@@ -159,9 +234,6 @@ class MSPubReader : public MSP_VKReader {
 
   // Record readers of later work (stand-ins until then).
   void readInkChunk();
-  // Page i of the page chunk list as kind 0 (master), 1 (document) or 2
-  // (objects anchored in text).
-  void readPage(int32_t index, int32_t kind);
   void readColourEntry();
   void readTextBoxEntry();
   void readFontListChunk();
@@ -186,6 +258,15 @@ class MSPubReader : public MSP_VKReader {
   int32_t inkChunkNumber_ = 0;
   MSP_VKString *colourSchemeName_ = nullptr;
   MSP_VKHashTable *objectTable_ = nullptr;
+  MSP_VKArray *drawingList_ = nullptr;
+  MSP_VKArray *shapeList_ = nullptr;
+  MSP_VKArray *pictureStore_ = nullptr;
+  PubImageLoader *imageLoader_ = nullptr;
+  MSP_VKDictionary *pictureNames_ = nullptr;
+  int32_t shapeDepth_ = 0;
+  int32_t readDepth_ = 0;
+  std::vector<int32_t> objectsInProgress_;
+  bool warnedDepth_ = false;
   int32_t pagesPerSheet_ = 1;
   int16_t versionId_ = 0;
   int32_t majorVersion_ = 0;

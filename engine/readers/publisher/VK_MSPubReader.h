@@ -14,6 +14,15 @@
 
 class MSPubReader;
 class MSP_ReaderDelegate;
+class MSP_VKBox;
+class MSP_VKComponent;
+class MSP_VKObject;
+class MSP_VKImage;
+class MSP_VKTable;
+class VKPageItem;
+class VKStory;
+struct VKPageItemRec;
+struct VKRect;
 class MSP_VKInputStream;
 class MSP_VKUrl;
 class OLEReader;
@@ -59,6 +68,15 @@ class VK_MSPubReader : public VKDocument {
   int32_t pageCount() const { return pageCount_; }
   int32_t versionCode() const { return versionCode_; }
 
+  // Bounds in points of a rectangle in inches (x, y, width, height), the
+  // origin not added.
+  static VKRect boxBounds(const double rect[4]);
+  // The page items of one page box (-1 without one).
+  int32_t convertPageContent(MSP_VKComponent *page, int32_t pageIndex, bool master);
+  // One box into a page item of the current spread; null for boxes that
+  // give none.
+  VKPageItem *convertBox(MSP_VKBox *box, int32_t pageIndex, bool master);
+
  protected:
   VK_MSPubReader(VKFilePath *path, VKAppPreferences *preferences);
   ~VK_MSPubReader() override;
@@ -72,6 +90,12 @@ class VK_MSPubReader : public VKDocument {
   void convertParagraphStyles();
   void convertMasterPages();
   void convertPages();
+  void applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item);
+  void convertTextFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKObject *story);
+  void convertTableFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKTable *table);
+  VKStory *makeStory(VKPageItem *item, const char16_t *units, int64_t count);
+  void convertTable(MSP_VKBox *box, VKPageItem *item, VKStory *story, MSP_VKTable *table);
+  void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed
   MSP_VKInputStream *outerStream_ = nullptr;
@@ -90,6 +114,7 @@ class VK_MSPubReader : public VKDocument {
   int32_t pageCount_ = 0;
   int32_t furtherCounts_[2] = {};
   int32_t versionCode_ = 0;
+  int32_t pictureCounter_ = 0;
 };
 
 }  // namespace vkReader

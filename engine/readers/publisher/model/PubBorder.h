@@ -24,6 +24,7 @@ class PubBorder : public MSP_VKObject {
   // Lent; null when the border has none.
   const MSP_VKString *name() const { return name_; }
   double length(int index) const { return index >= 0 && index < 3 ? lengths_[index] : 0; }
+  void setLengths(double length) { lengths_[0] = lengths_[1] = lengths_[2] = length; }
   int32_t value() const { return value_; }
   void setValue(int32_t value) { value_ = value; }
 

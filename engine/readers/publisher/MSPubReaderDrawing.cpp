@@ -1,0 +1,530 @@
+// The Publisher parser's drawings and pages: the Escher streams, the page
+// content pass that places drawing shapes, the page and page-object
+// readers, margins, the geometry helpers and the pictures of the picture
+// store.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/model/VKDocumentError.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/MSPubReaderList.h"
+#include "engine/readers/publisher/PubImageLoader.h"
+#include "engine/readers/publisher/PubPageObject.h"
+#include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKDictionary.h"
+#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/MSP_VKUrl.h"
+#include "engine/readers/publisher/library/MSP_VKZipStream.h"
+#include "engine/readers/publisher/model/EscherRecords.h"
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKTable.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// The error id of Publisher read problems.
+constexpr int32_t kReadProblem = 17;
+constexpr int32_t kMasterSetting = 100;
+
+// A memory stream over the data's bytes (count 1), little-endian.
+MSP_VKInputStream *streamOver(MSP_VKData *data) {
+  auto *stream = new MSP_VKInputStream();
+  stream->attachData(data);
+  stream->setByteSwap(0);
+  return stream;
+}
+
+}  // namespace
+
+void MSPubReader::warn(const char *text) {
+  if (document_ != nullptr)
+    VKAddDocumentError(document_, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                       kReadProblem, text);
+}
+
+double MSPubReader::unitsPerInch() const {
+  return record_ != nullptr && record_->unitsPerInch > 0 ? record_->unitsPerInch
+                                                         : PubRecord::kUnitsPerInch;
+}
+
+void MSPubReader::setPictureStore(MSP_VKArray *store) {
+  MSP_Retain(store);
+  MSP_ReleaseAndNull(pictureStore_);
+  pictureStore_ = store;
+}
+
+// --- Escher streams
+
+void MSPubReader::readEscherStreams() {
+  if (escherStream_ == nullptr) return;
+  escherStream_->setByteSwap(0);
+  escherStream_->setPosition(0);
+  bool tooDeep = false;
+  while (true) {
+    const int64_t before = escherStream_->position();
+    auto *record = new EscherHeader(escherStream_);
+    if (record->type() == 0 || escherStream_->position() <= before) {
+      record->release();
+      break;
+    }
+    escherStream_->readUInt32();
+    if (record->type() == kEscherDrawingGroup) {
+      MSP_VKArray *children = record->children();
+      for (int64_t i = 0; i < children->count(); ++i) {
+        const auto *child = static_cast<const EscherHeader *>(children->objectAt(i));
+        if (child->type() != kEscherPictureStore) continue;
+        MSP_VKArray *store = EscherHeader::readPictureStore(child, escherDelayStream_);
+        setPictureStore(store);
+        MSP_ReleaseAndNull(store);
+      }
+      children->release();
+    } else if (record->type() == kEscherDrawing) {
+      EscherHeader::collectShapes(record, drawingList_, nullptr, &tooDeep);
+    }
+    record->release();
+  }
+  if (tooDeep) warn("Publisher drawing groups nested too deeply");
+  placeDrawingShapes(drawingList_);
+}
+
+// --- Page content pass
+
+void MSPubReader::placeDrawingShapes(MSP_VKArray *shapes) {
+  if (shapes == nullptr) return;
+  // Nesting is bounded by the shape collection; this only guards the stack.
+  if (shapeDepth_ >= EscherHeader::kMaximumDepth) return;
+  ++shapeDepth_;
+  const double units = unitsPerInch();
+  const double pageWidth = record_ != nullptr ? record_->pageWidth : 8.5;
+  const double pageHeight = record_ != nullptr ? record_->pageHeight : 11.0;
+  for (int64_t i = 0; i < shapes->count(); ++i) {
+    auto *shape = static_cast<EscherShape *>(shapes->objectAt(i));
+    std::fill(std::begin(shape->frame), std::end(shape->frame), 0.0);
+    if (shape->anchor == nullptr) continue;
+    if (shape->clientData != nullptr) {
+      MSP_VKInputStream *data = streamOver(shape->clientData);
+      data->readUInt32();
+      while (!atEnd(data)) {
+        int32_t id = 0;
+        const int16_t type = readTagFrom(data, &id);
+        int32_t value = 0;
+        skipField(type, data, &value);
+        if (id == 1) {
+          shape->objectChunk = value;
+          break;
+        }
+      }
+      data->release();
+      MSP_VKInputStream *anchor = streamOver(shape->anchor);
+      if (shape->anchorType == kEscherChildAnchor) {
+        const double originX = shape->parentRect[0], originY = shape->parentRect[1];
+        const double left = static_cast<int32_t>(anchor->readUInt32());
+        const double top = static_cast<int32_t>(anchor->readUInt32());
+        const double right = static_cast<int32_t>(anchor->readUInt32());
+        const double bottom = static_cast<int32_t>(anchor->readUInt32());
+        shape->frame[0] = (left - originX) / units;
+        shape->frame[1] = (top - originY) / units;
+        shape->frame[2] = (right - originX) / units - shape->frame[0];
+        shape->frame[3] = (bottom - originY) / units - shape->frame[1];
+      } else {
+        double sides[4] = {};
+        anchor->readUInt32();
+        while (!atEnd(anchor)) {
+          int32_t id = 0;
+          const int16_t type = readTagFrom(anchor, &id);
+          int32_t value = 0;
+          skipField(type, anchor, &value);
+          if (type == kInt32Type && id >= 1 && id <= 4) sides[id - 1] = value / units;
+        }
+        shape->frame[2] = sides[2] - sides[0];
+        shape->frame[3] = sides[3] - sides[1];
+        shape->frame[0] = sides[0] + pageWidth / 2;
+        shape->frame[1] = sides[1] + pageHeight / 2;
+      }
+      anchor->release();
+    } else {
+      MSP_VKInputStream *anchor = streamOver(shape->anchor);
+      anchor->readUInt32();
+      while (!atEnd(anchor)) {
+        int32_t id = 0;
+        const int16_t type = readTagFrom(anchor, &id);
+        int32_t value = 0;
+        if (id >= 2 && id <= 7) {
+          value = static_cast<int32_t>(anchor->readUInt32());
+        } else {
+          skipField(type, anchor, &value);
+        }
+        switch (id) {
+          case 2: shape->tableChunk = value; break;
+          case 3: shape->cellIndex = value; break;
+          case 4: shape->firstRow = value; break;
+          case 5: shape->firstColumn = value; break;
+          case 6: shape->lastRow = value; break;
+          case 7: shape->lastColumn = value; break;
+          default: break;
+        }
+      }
+      anchor->release();
+    }
+    if (shape->children != nullptr) placeDrawingShapes(shape->children);
+  }
+  --shapeDepth_;
+}
+
+EscherShape *MSPubReader::findShapeForObject(MSP_VKArray *shapes, int32_t chunkNumber,
+                                             int32_t *position) {
+  if (shapes == nullptr || shapeDepth_ >= EscherHeader::kMaximumDepth) return nullptr;
+  for (int64_t i = 0; i < shapes->count(); ++i) {
+    auto *shape = static_cast<EscherShape *>(shapes->objectAt(i));
+    if (shape->objectChunk == chunkNumber) {
+      if (position != nullptr) *position = static_cast<int32_t>(i);
+      return shape;
+    }
+    if (shape->children != nullptr) {
+      int32_t inner = 0;
+      ++shapeDepth_;
+      EscherShape *found = findShapeForObject(shape->children, chunkNumber, &inner);
+      --shapeDepth_;
+      if (found != nullptr) {
+        if (position != nullptr) *position = inner + static_cast<int32_t>(i);
+        return found;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// --- Pages
+
+PubPageObject *MSPubReader::readPageObject(int32_t chunkNumber, EscherShape **shape) {
+  if (shape != nullptr) *shape = nullptr;
+  if (chunkNumber <= 0 || chunkOffset(chunkNumber) <= 0 || stream() == nullptr) return nullptr;
+  // A page object read again while it is being read (a table whose border
+  // shapes lead back to it through a group) is left out: that loop could
+  // only repeat itself.
+  if (std::find(objectsInProgress_.begin(), objectsInProgress_.end(), chunkNumber) !=
+      objectsInProgress_.end())
+    return nullptr;
+  const int64_t position = stream()->position();
+  if (!seekChunk(chunkNumber)) return nullptr;
+  objectsInProgress_.push_back(chunkNumber);
+  auto *object = new PubPageObject(this, chunkNumber);
+  objectsInProgress_.pop_back();
+  stream()->setPosition(position);
+  int32_t order = 0;
+  EscherShape *found = findShapeForObject(drawingList_, chunkNumber, &order);
+  if (found != nullptr) object->orderPosition = order;
+  if (shape != nullptr) *shape = found;
+  return object;
+}
+
+void MSPubReader::readPage(int32_t index, int32_t kind) {
+  if (record_ == nullptr || index < 0 || index >= static_cast<int64_t>(record_->pageChunks.size()))
+    return;
+  const double width = record_->pageWidth;
+  const double height = record_->pageHeight;
+  const int32_t masters = record_->masterPageCount;
+  double frame[4] = {0, 0, width, height};
+  int32_t boxType = MSP_VKBox::kDocumentPage;
+  if (kind == 0) {
+    boxType = MSP_VKBox::kMasterPage;
+    if (masters > 1) frame[0] = width * (index % masters);
+  } else if (index > masters && pagesPerSheet_ > 1) {
+    const int32_t q = index - masters - 1;
+    frame[0] = width * (q % pagesPerSheet_);
+  }
+  const int32_t chunk = record_->pageChunks[static_cast<size_t>(index)];
+  if (chunk == 0 || !seekChunk(chunk)) return;
+
+  MSP_VKInputStream *contents = stream();
+  std::vector<int32_t> objects;
+  int32_t marginChunk = 0;
+  int32_t masterChunk = 0;
+  bool ignoresMaster = false;
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && (type == kListType || type == kOtherListType) && !objects.empty()) {
+      size_t i = 0;
+      left -= readList(static_cast<int64_t>(objects.size()), [&] {
+        const int16_t elementType = readTag(nullptr);
+        int32_t value = 0;
+        skipField(elementType, nullptr, &value);
+        if (i < objects.size() && (elementType == 13 || elementType == 14)) objects[i] = value;
+        ++i;
+      });
+      continue;
+    }
+    if (id == 7) ignoresMaster = type == 1;
+    int32_t value = 0;
+    left -= skipField(type, nullptr, &value);
+    switch (id) {
+      case 1: {
+        // The list cannot hold more chunk numbers than the chunk has bytes.
+        const int64_t most = std::max<int64_t>(0, (contents->length() - contents->position()) / 2);
+        objects.assign(static_cast<size_t>(std::clamp<int64_t>(value, 0, most)), 0);
+        break;
+      }
+      case 3:
+        marginChunk = value;
+        break;
+      case 13:
+        masterChunk = value;
+        break;
+      default:
+        break;
+    }
+  }
+
+  MSP_VKBox *page = nullptr;
+  if (kind == 0 || kind == 1) {
+    page = new MSP_VKBox(frame, boxType);
+    page->setObjectKey(chunk);
+    if (kind == 1 && masterChunk != 0 && !ignoresMaster && delegate_ != nullptr) {
+      for (int32_t i = 0; i < delegate_->pageCount(true); ++i) {
+        auto *entry = dynamic_cast<MSP_VKBox *>(delegate_->pageEntryAt(i, true, -1));
+        if (entry != nullptr && entry->objectKey() == masterChunk) {
+          page->setInt(kMasterSetting, i + 1);
+          break;
+        }
+      }
+    }
+  }
+  for (int32_t number : objects) {
+    EscherShape *shape = nullptr;
+    PubPageObject *object = readPageObject(number, &shape);
+    if (object != nullptr && shape != nullptr) {
+      MSP_VKBox *box = readShape(object, shape, nullptr, nullptr);
+      if (box != nullptr) {
+        if (page != nullptr) {
+          shapeList_->addObject(box);
+          page->addChild(box);
+        } else {
+          objectTable_->setObject(object->objectId, box);
+        }
+        if (object->table != nullptr) box->setTable(object->table);
+        box->release();
+      }
+    }
+    MSP_ReleaseAndNull(object);
+  }
+  if (page != nullptr) {
+    page->sortChildren(false, true);
+    if (delegate_ != nullptr) {
+      delegate_->addPage(page, kind == 0);
+      delegate_->addPageEntry(page, kind == 0, -1);
+    }
+    page->release();
+  }
+  if (marginChunk != 0) readMarginGuides(marginChunk);
+}
+
+void MSPubReader::readMarginGuides(int32_t chunkNumber) {
+  if (chunkNumber == 0 || !seekChunk(chunkNumber)) return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = static_cast<int32_t>(contents->readUInt32());
+  int64_t left = int64_t{length} - 4;
+  int32_t count = 0;
+  while (left > 0 && !atEnd(contents)) {
+    int32_t id = 0;
+    const int16_t type = readTag(&id);
+    left -= 2;
+    if (id == 2 && isBlockType(type)) {
+      left -= readMarginList(count);
+      continue;
+    }
+    int32_t value = 0;
+    left -= skipField(type, nullptr, &value);
+    if (id == 1) count = value;
+  }
+}
+
+int32_t MSPubReader::readMarginList(int32_t count) {
+  const double width = record_ != nullptr ? record_->pageWidth : 8.5;
+  const double height = record_ != nullptr ? record_->pageHeight : 11.0;
+  const double units = unitsPerInch();
+  int32_t i = 0;
+  return readList(count, [&] {
+    const int16_t type = readTag(nullptr);
+    if (type != kBlockType) {
+      skipField(type, nullptr, nullptr);
+      ++i;
+      return;
+    }
+    const int64_t start = stream()->position();
+    const auto length = static_cast<int32_t>(stream()->readUInt32());
+    int64_t left = int64_t{length} - 4;
+    double v = 0;
+    while (left > 0 && !atEnd(stream())) {
+      int32_t id = 0;
+      const int16_t fieldType = readTag(&id);
+      left -= 2;
+      int32_t value = 0;
+      left -= skipField(fieldType, nullptr, &value);
+      if (id == 1) v = value / units;
+    }
+    stream()->setPosition(start + blockBytes(length));
+    if (delegate_ != nullptr) {
+      switch (i) {
+        case 0: delegate_->setDouble(MSP_ReaderDelegate::kLeftMargin, v); break;
+        case 1: delegate_->setDouble(MSP_ReaderDelegate::kRightMargin, width - v); break;
+        case 2: delegate_->setDouble(MSP_ReaderDelegate::kTopMargin, v); break;
+        case 3: delegate_->setDouble(MSP_ReaderDelegate::kBottomMargin, height - v); break;
+        default: break;
+      }
+    }
+    ++i;
+  });
+}
+
+// --- Geometry
+
+void MSPubReader::rotatePoint(double *x, double *y, double angle, double cx, double cy) {
+  const double a = angle * kPi / 180;
+  const double dx = *x - cx, dy = *y - cy;
+  *x = dx * std::cos(a) - dy * std::sin(a) + cx;
+  *y = dx * std::sin(a) + dy * std::cos(a) + cy;
+}
+
+void MSPubReader::swapRectAxes(double rect[4]) {
+  std::swap(rect[0], rect[1]);
+  std::swap(rect[2], rect[3]);
+}
+
+void MSPubReader::extendBounds(MSP_Point point, double bounds[4]) {
+  if (point.x < bounds[0]) bounds[0] = point.x;
+  if (point.x > bounds[2]) bounds[2] = point.x;
+  if (point.y < bounds[1]) bounds[1] = point.y;
+  if (point.y > bounds[3]) bounds[3] = point.y;
+}
+
+// --- Colours
+
+MSP_VKColor *MSPubReader::registerColour(MSP_VKColor *colour) {
+  if (colour == nullptr) return nullptr;
+  if (delegate_ == nullptr) return colour;
+  if (MSP_VKColor *found = delegate_->findColour(colour)) {
+    colour->release();
+    found->retain();
+    return found;
+  }
+  colour->setDocumentNumber(delegate_->addColour(colour, false));
+  return colour;
+}
+
+// --- Pictures
+
+const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length) {
+  switch (pictureType) {
+    case 2: return ".emf";
+    case 3: return ".wmf";
+    case 4: return ".pict";
+    case 5:
+    case 6:
+    case 18:
+      if (bytes != nullptr && length >= 4) {
+        if (std::memcmp(bytes, "GIF", 3) == 0) return ".gif";
+        if (std::memcmp(bytes + 1, "PNG", 3) == 0) return ".png";
+      }
+      return ".jpg";
+    case 7: return ".bmp";
+    case 17: return ".tif";
+    default: return ".jpg";
+  }
+}
+
+MSP_VKImage *MSPubReader::readPicture(int32_t index) {
+  if (escherDelayStream_ == nullptr || pictureStore_ == nullptr || index <= 0 ||
+      index - 1 >= pictureStore_->count())
+    return nullptr;
+  auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAt(index - 1));
+  if (entry == nullptr || entry->pictureType == 0) return nullptr;
+  if (entry->picture != nullptr) {
+    if (entry->picture->currentData() != nullptr) return entry->picture;
+    MSP_ReleaseAndNull(entry->picture);
+  }
+  MSP_VKInputStream *delay = escherDelayStream_;
+  const int64_t end = std::min(entry->dataOffset + entry->dataLength, delay->length());
+  if (entry->dataOffset < 0 || entry->dataOffset >= end) return nullptr;
+  MSP_VKInputStream *source = nullptr;
+  if (entry->uncompressedSize != 0) {
+    delay->setPosition(entry->dataOffset);
+    MSP_VKData *compressed = delay->readData(end - entry->dataOffset);
+    source = new MSP_VKZipStream(compressed->bytes(), compressed->length(),
+                                 entry->uncompressedSize);
+    compressed->release();
+    if (entry->pictureType == 3) {
+      auto *header = new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX,
+                                         entry->sizeY);
+      source->insertBytes(header->bytes(), header->length(), 0);
+      header->release();
+    }
+  } else {
+    source = new MSP_VKInputStream();
+    source->setWindow(delay, entry->dataOffset, end);
+    if (entry->pictureType == 18) source->advanceWindow(25);
+  }
+  auto *picture = new MSP_VKImage(source);
+  source->release();
+  entry->picture = picture;
+  const MSP_VKData *data = picture->currentData();
+  picture->setExtension(extensionFor(entry->pictureType, data != nullptr ? data->bytes() : nullptr,
+                                     data != nullptr ? data->length() : 0));
+  return picture;
+}
+
+void PubImageLoader::load(MSP_VKImage *picture) {
+  if (parser_ == nullptr || picture == nullptr) return;
+  MSP_VKImage *stored = parser_->readPicture(picture->storeIndex());
+  if (stored == nullptr) return;
+  // The picture keeps the name it was given: the stored one has none.
+  picture->setExtension(stored->extension()->characters());
+  if (MSP_VKData *data = stored->currentData()) picture->setData(data);
+  stored->dropData();
+}
+
+void MSPubReader::namePicture(MSP_VKImage *picture, const MSP_VKUniString *fileName) {
+  if (picture == nullptr || fileName == nullptr) return;
+  auto *units = const_cast<MSP_VKUniString *>(fileName);
+  const char *text = units->cString();
+  MSP_VKString *name = new MSP_VKString(text != nullptr ? text : "");
+  const int64_t backslash = [&] {
+    for (int64_t i = name->length() - 1; i >= 0; --i)
+      if (name->characters()[i] == '\\') return i;
+    return int64_t{-1};
+  }();
+  if (backslash >= 0) {
+    const char *tail = name->characters() + backslash + 1;
+    auto *url = new MSP_VKUrl(tail);
+    MSP_VKString *base = url->baseName();
+    if (MSP_VKString *extension = url->extension()) {
+      picture->setExtension(extension->characters());
+      extension->release();
+    }
+    MSP_ReleaseAndNull(name);
+    name = base;
+    url->release();
+  }
+  const std::string baseName = name->characters();
+  std::string unique = baseName;
+  for (int64_t k = 1; pictureNames_->objectForKey(unique.c_str()) != nullptr; ++k)
+    unique = baseName + std::to_string(k);
+  picture->setName(unique.c_str());
+  pictureNames_->setObject(unique.c_str(), picture);
+  name->release();
+}

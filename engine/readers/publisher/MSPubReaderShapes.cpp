@@ -1,0 +1,710 @@
+// The Publisher shape reader: a page object and its drawing shape become a
+// box with kind, frame, rotation, line, fill, gradient, shadow, picture,
+// crops and outline; groups bring their members.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/PubImageLoader.h"
+#include "engine/readers/publisher/PubPageObject.h"
+#include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/model/EscherRecords.h"
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKTable.h"
+
+namespace {
+
+constexpr double kFixed = 65536.0;
+constexpr double kLineUnitsPerPoint = 12700.0;
+constexpr double kDefaultInset = 0.04;
+// The geometry space's default extent: an inch in drawing units.
+constexpr auto kGeometryDefault = static_cast<int32_t>(PubRecord::kUnitsPerInch);
+constexpr int32_t kNoColour = -1;
+// Below this a 32-bit vertex coordinate is no coordinate.
+constexpr int64_t kSmallestCoordinate = -2147418112;
+
+// Drawing properties.
+enum Property : int32_t {
+  kRotation = 4,
+  kTextId = 128,
+  kInsetLeft = 129,
+  kColumns = 140,
+  kColumnSpacing = 141,
+  kWordArtText = 192,
+  kCropTop = 256,
+  kCropBottom = 257,
+  kCropLeft = 258,
+  kCropRight = 259,
+  kPicture = 260,
+  kPictureName = 261,
+  kGeometryLeft = 320,
+  kGeometryTop = 321,
+  kGeometryRight = 322,
+  kGeometryBottom = 323,
+  kVertices = 325,
+  kSegments = 326,
+  kFillType = 384,
+  kFillColour = 385,
+  kFillOpacity = 386,
+  kFillBackColour = 387,
+  kFillBackOpacity = 388,
+  kFillPicture = 390,
+  kFillAngle = 395,
+  kFillFocus = 396,
+  kGradientStops = 407,
+  kFillExtraA = 415,
+  kFillName = 417,
+  kFillExtraB = 422,
+  kBackExtraA = 419,
+  kBackName = 421,
+  kBackExtraB = 423,
+  kFillFlags = 447,
+  kLineColour = 448,
+  kLineOpacity = 449,
+  kLineWidth = 459,
+  kLineStyle = 461,
+  kLineDashing = 462,
+  kLineStart = 464,
+  kLineEnd = 465,
+  kLineExtraB = 473,
+  kLineExtraA = 474,
+  kLineName = 476,
+  kLineFlags = 511,
+  kShadowType = 512,
+  kShadowColour = 513,
+  kShadowOpacity = 516,
+  kShadowOffsetX = 517,
+  kShadowOffsetY = 518,
+  kShadowFlags = 575,
+  kWrapLeft = 900,
+};
+
+// Box settings.
+enum Setting : int32_t {
+  kColumnSpacingSetting = 102,
+  kColumnCountSetting = 103,
+  kWrapTypeSetting = 201,
+  kWrapSideSetting = 202,
+  kWrapFlagSetting = 203,
+  kFillSetting = 204,
+  kBackOpacitySetting = 205,
+  kFillPictureSetting = 206,
+  kBackOpacityCopySetting = 207,
+  kLineWidthSetting = 210,
+  kLineOpacitySetting = 211,
+  kLineColourSetting = 212,
+  kGradientAngleSetting = 221,
+  kRotationSetting = 222,
+  kCropRightSetting = 227,
+  kCropBottomSetting = 228,
+  kCropLeftSetting = 229,
+  kCropTopSetting = 230,
+  kLineStartSetting = 256,
+  kLineEndSetting = 257,
+  kNoWrapSetting = 260,
+  kShadowTypeSetting = 275,
+  kShadowColourSetting = 276,
+  kShadowOpacitySetting = 277,
+  kShadowXSetting = 278,
+  kShadowYSetting = 279,
+  kStrokeTypeSetting = 290,
+};
+
+struct Properties {
+  const MSP_VKHashTable *table;
+  bool has(int32_t id) const { return table != nullptr && table->has(id); }
+  int32_t value(int32_t id, int32_t fallback) const {
+    return table != nullptr ? table->intValue(id, fallback) : fallback;
+  }
+  MSP_VKData *data(int32_t id) const {
+    return table != nullptr ? dynamic_cast<MSP_VKData *>(table->objectValue(id, nullptr)) : nullptr;
+  }
+};
+
+int32_t kindForType(int32_t type, bool hasVertices) {
+  switch (type) {
+    case kEscherGroupShape: return MSP_VKBox::kGroupKind;
+    case 1: return MSP_VKBox::kRectangle;
+    case 2: return MSP_VKBox::kRoundedRectangle;
+    case 3: return MSP_VKBox::kEllipse;
+    case 13:
+    case 14:
+    case 20: return MSP_VKBox::kLine;
+    case 24:
+    case 144:
+    case 145:
+    case 172:
+    case 173:
+    case 201:
+    case 202:
+    case 303: return MSP_VKBox::kText;
+    default: return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
+  }
+}
+
+bool hasOwnKind(int32_t type) {
+  switch (type) {
+    case kEscherGroupShape:
+    case 1: case 2: case 3: case 13: case 14: case 20: case 24: case 144: case 145: case 172:
+    case 173: case 201: case 202: case 303:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A new gradient colour (count 1) with the two stops.
+MSP_VKColor *twoStopGradient(MSP_VKColor *fore, MSP_VKColor *back) {
+  auto *gradient = new MSP_VKColor();
+  gradient->addGradientStop(fore);
+  if (back != nullptr) gradient->addGradientStop(back);
+  return gradient;
+}
+
+double gradientAngle(int32_t property, bool focus) {
+  const double a = property / kFixed;
+  switch (static_cast<int64_t>(std::trunc(std::fabs(a)))) {
+    case 0: return focus ? -90 : 90;
+    case 45: return focus ? 45 : -135;
+    case 90: return focus ? 0 : 180;
+    case 135: return focus ? -45 : 135;
+    default: return a;
+  }
+}
+
+// The name given with a colour: 8-bit text from a property's UTF-16 bytes;
+// null when empty.
+MSP_VKString *colourName(MSPubReader *reader, MSP_VKData *data) {
+  if (data == nullptr || data->length() < 2) return nullptr;
+  MSP_VKUniString *units = reader->uniStringFromData(data);
+  auto *text = new MSP_VKString();
+  units->copyLowBytesTo(text);
+  units->release();
+  if (text->length() == 0) MSP_ReleaseAndNull(text);
+  return text;
+}
+
+MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, MSP_VKData *name, int32_t a,
+                             int32_t b) {
+  MSP_VKString *text = colourName(reader, name);
+  MSP_VKColor *colour = reader->makeColour(value, text, a, b);
+  MSP_ReleaseAndNull(text);
+  return colour;
+}
+
+}  // namespace
+
+double MSPubReader::wordArtSize(const double frame[4], int32_t shapeType) {
+  double s = std::min(frame[2], frame[3]);
+  if (shapeType == 172 || shapeType == 173) s /= 2;
+  return 72 * s / 2;
+}
+
+void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
+  if (!((angle >= 45 && angle < 135) || (angle >= 225 && angle < 315))) return;
+  double *frame = box->frame();
+  const double cx = frame[0] + frame[2] / 2, cy = frame[1] + frame[3] / 2;
+  // The top-left corner turned a quarter each way about the centre gives
+  // the new corner: (cx - h/2, cy - w/2).
+  double x = frame[0], y = frame[1], unusedY = 0, unusedX = 0;
+  unusedY = y;
+  rotatePoint(&x, &unusedY, -90, cx, cy);
+  unusedX = frame[0];
+  rotatePoint(&unusedX, &y, 90, cx, cy);
+  swapRectAxes(frame);
+  frame[0] = x;
+  frame[1] = y;
+  box->setLocalSize(frame[2], frame[3]);
+}
+
+MSP_VKArray *MSPubReader::readGradientStops(const MSP_VKData *bytes) {
+  auto *stops = new MSP_VKArray();
+  if (bytes == nullptr || bytes->length() < 6) return stops;
+  const uint8_t *b = bytes->bytes();
+  auto u32 = [b](int64_t at) {
+    return static_cast<int32_t>(uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 |
+                                uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24);
+  };
+  const int64_t n = std::min<int64_t>(b[0] | b[1] << 8, (bytes->length() - 6) / 8);
+  for (int64_t i = 0; i < n; ++i) {
+    MSP_VKColor *colour = makeColour(u32(6 + 8 * i), nullptr, u32(10 + 8 * i), 0);
+    if (colour == nullptr) continue;
+    stops->addObject(colour);
+    colour->release();
+  }
+  return stops;
+}
+
+MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
+                                  const double *parentRotation, const double *parentFrame) {
+  if (object == nullptr || shape == nullptr) return nullptr;
+  const Properties props{shape->properties};
+  const double units = unitsPerInch();
+  const int32_t type = shape->shapeKind;
+  const bool hasVertices = props.has(kVertices);
+
+  // 1. The box.
+  auto *box = new MSP_VKBox(shape->frame, MSP_VKBox::kItem);
+  box->setOrder(object->orderPosition);
+  box->setObjectKey(shape->objectChunk);
+  if (delegate_ != nullptr) delegate_->addShape(box, -1);
+  box->setLocalSize(shape->frame[2], shape->frame[3]);
+
+  // 2. Kind.
+  const int32_t kind = kindForType(type, hasVertices);
+  box->setShapeKind(kind);
+  if (kind == MSP_VKBox::kGroupKind) box->setBoxType(MSP_VKBox::kGroup);
+  double presetRotation = type == 172 ? -12 : type == 173 ? 12 : 0;
+  if (!hasOwnKind(type) && !hasVertices) buildPresetOutline(box, type, parentFrame);
+
+  // 3. Properties.
+  double ownRotation = presetRotation;
+  if (props.has(kRotation)) {
+    const double turn = props.value(kRotation, 0) / kFixed;
+    ownRotation += kind == MSP_VKBox::kLine ? -turn : turn;
+  }
+  if (props.has(kTextId)) box->setTextId(props.value(kTextId, 0));
+  for (int side = 0; side < 4; ++side) {
+    box->textInsets()[side] = props.has(kInsetLeft + side)
+                                  ? props.value(kInsetLeft + side, 0) / units
+                                  : kDefaultInset;
+    box->wrapDistances()[side] = props.has(kWrapLeft + side)
+                                     ? props.value(kWrapLeft + side, 0) / units
+                                     : kDefaultInset;
+  }
+
+  // 4. Wrap and columns.
+  box->setInt(kWrapTypeSetting, object->wrapType);
+  box->setInt(kWrapSideSetting, object->wrapSide);
+  if (object->wrapType == 0) box->setBool(kNoWrapSetting, true);
+  box->setBool(kWrapFlagSetting, false);
+  const int32_t columns = props.value(kColumns, 0);
+  box->setInt(kColumnCountSetting, columns > 0 ? columns - 1 : columns);
+  box->setDouble(kColumnSpacingSetting,
+                 props.has(kColumnSpacing) ? props.value(kColumnSpacing, 0) / units : kDefaultInset);
+
+  // 5. Line colour.
+  const int32_t lineColourValue = props.value(kLineColour, 0x8000000);
+  MSP_VKColor *lineColour = nullptr;
+  if (object->border == nullptr && lineColourValue != kNoColour &&
+      (props.value(kLineFlags, 0x10) & 0x8) != 0) {
+    lineColour = makeNamedColour(this, lineColourValue, props.data(kLineName),
+                                 props.value(kLineExtraA, 0), props.value(kLineExtraB, 0));
+  }
+
+  // 6, 7. Fill.
+  const int32_t fillType = props.value(kFillType, 0);
+  const int32_t fillValue = props.value(kFillColour, kNoColour);
+  MSP_VKColor *fill = nullptr;
+  bool gradientFill = false;
+  double angle = 0;
+  if (fillType == 0) {
+    if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & 0x10) != 0) {
+      fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
+                             props.value(kFillExtraB, 0));
+    }
+  } else {
+    MSP_VKColor *gradient = nullptr;
+    if (MSP_VKData *stopBytes = props.data(kGradientStops)) {
+      gradient = new MSP_VKColor();
+      MSP_VKArray *stops = readGradientStops(stopBytes);
+      for (int64_t i = 0; i < stops->count(); ++i)
+        gradient->addGradientStop(static_cast<MSP_VKColor *>(stops->objectAt(i)));
+      stops->release();
+    } else {
+      MSP_VKColor *fore = nullptr;
+      MSP_VKColor *back = nullptr;
+      if (fillValue != kNoColour)
+        fore = makeNamedColour(this, fillValue, props.data(kFillName),
+                               props.value(kFillExtraA, 0), props.value(kFillExtraB, 0));
+      const int32_t backValue = props.value(kFillBackColour, kNoColour);
+      if (backValue != kNoColour)
+        back = makeNamedColour(this, backValue, props.data(kBackName),
+                               props.value(kBackExtraA, 0), props.value(kBackExtraB, 0));
+      if (fore != nullptr && back == nullptr) {
+        back = new MSP_VKColor(0xFFFFFF, 255);
+        if (MSP_VKString *name = colourName(this, props.data(kBackName))) {
+          back->setName(name->characters());
+          back->setPantone(true);
+          name->release();
+        }
+        back = registerColour(back);
+      }
+      if (fore != nullptr) gradient = twoStopGradient(fore, back);
+      MSP_ReleaseAndNull(fore);
+      MSP_ReleaseAndNull(back);
+    }
+    angle = gradientAngle(props.value(kFillAngle, 0), props.value(kFillFocus, 0) != 0);
+    if (gradient != nullptr) {
+      gradient->setGradientKind(fillType == 6 ? 3 : 1);
+      fill = registerColour(gradient);
+      gradientFill = true;
+    }
+    box->setDouble(kGradientAngleSetting, angle);
+  }
+
+  // 8. Members of a group stand in its frame.
+  if (parentFrame != nullptr) {
+    box->frame()[0] += parentFrame[0];
+    box->frame()[1] += parentFrame[1];
+    box->setLocalSize(box->frame()[2], box->frame()[3]);
+  }
+
+  // 9. Free-form outline.
+  if (hasVertices) {
+    box->setShapeKind(MSP_VKBox::kOutline);
+    const int32_t gw = props.has(kGeometryRight)  ? props.value(kGeometryRight, kGeometryDefault)
+                       : props.has(kGeometryLeft) ? props.value(kGeometryLeft, kGeometryDefault)
+                                                  : kGeometryDefault;
+    const int32_t gh = props.has(kGeometryBottom) ? props.value(kGeometryBottom, kGeometryDefault)
+                       : props.has(kGeometryTop)  ? props.value(kGeometryTop, kGeometryDefault)
+                                                  : kGeometryDefault;
+    buildVertexOutline(box, props.data(kVertices), props.data(kSegments), gw, gh, parentFrame);
+  }
+
+  // 10. Rotation.
+  const double parent = parentRotation != nullptr ? *parentRotation : 0;
+  double r = parent != 0 ? parent : ownRotation;
+  if (r != 0 && (box->shapeKind() == MSP_VKBox::kOutline || box->shapeKind() == MSP_VKBox::kLine))
+    r = -r;
+  if (r < 0) r += 360;
+  const double memberRotation = r;
+  if (r != 0 || parent != 0) {
+    if (parent == 0) turnFrameQuarter(box, r);
+    if (r > 180) r -= 360;
+    box->setDouble(kRotationSetting, -r);
+  }
+
+  // 11. Stroke type.
+  const int32_t dashing = props.value(kLineDashing, 0);
+  if (dashing != 0) {
+    box->setInt(kStrokeTypeSetting, dashing == 2 ? 3 : 4);
+  } else {
+    switch (props.value(kLineStyle, 0)) {
+      case 1: box->setInt(kStrokeTypeSetting, 1); break;
+      case 2: box->setInt(kStrokeTypeSetting, 7); break;
+      case 3: box->setInt(kStrokeTypeSetting, 6); break;
+      case 4: box->setInt(kStrokeTypeSetting, 8); break;
+      default: break;
+    }
+  }
+  if (props.has(kLineStart)) box->setInt(kLineStartSetting, 1);
+  if (props.has(kLineEnd)) box->setInt(kLineEndSetting, 1);
+
+  // 12, 13. Drawing settings, or WordArt text.
+  MSP_VKUniString *wordArt = nullptr;
+  if (MSP_VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
+  if (wordArt == nullptr) {
+    box->setDouble(kLineWidthSetting, props.value(kLineWidth, 12700) / kLineUnitsPerPoint);
+    if (props.has(kPicture)) {
+      auto *picture = new MSP_VKImage(imageLoader_, props.value(kPicture, 0));
+      if (MSP_VKData *name = props.data(kPictureName)) {
+        MSP_VKInputStream *nameStream = new MSP_VKInputStream();
+        nameStream->attachData(name);
+        MSP_VKUniString *fileName =
+            readUniCString(nameStream, static_cast<int32_t>(name->length() / 2));
+        namePicture(picture, fileName);
+        fileName->release();
+        nameStream->release();
+      }
+      box->setPicture(picture);
+      box->setDouble(kCropLeftSetting, props.value(kCropLeft, 0) / kFixed);
+      box->setDouble(kCropTopSetting, props.value(kCropTop, 0) / kFixed);
+      box->setDouble(kCropRightSetting, props.value(kCropRight, 0) / kFixed);
+      box->setDouble(kCropBottomSetting, props.value(kCropBottom, 0) / kFixed);
+      if (delegate_ != nullptr) delegate_->addImage(picture, -1);
+      picture->release();
+    }
+    if (lineColour != nullptr) box->setObject(kLineColourSetting, lineColour);
+    if (fill != nullptr) box->setObject(kFillSetting, fill);
+    if (props.has(kFillPicture)) {
+      if (MSP_VKImage *fillPicture = readPicture(props.value(kFillPicture, 0))) {
+        box->setObject(kFillPictureSetting, fillPicture);
+        if (delegate_ != nullptr) delegate_->addImage(fillPicture, -1);
+      }
+    }
+    if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
+      box->setInt(kShadowTypeSetting, props.value(kShadowType, 1));
+      MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0);
+      if (shadow != nullptr) {
+        box->setObject(kShadowColourSetting, shadow);
+        shadow->release();
+      }
+      box->setDouble(kShadowOpacitySetting,
+                     props.has(kShadowOpacity) ? props.value(kShadowOpacity, 0) / kFixed * 100
+                                               : 100);
+      box->setDouble(kShadowXSetting, props.value(kShadowOffsetX, 0) / 25400.0);
+      box->setDouble(kShadowYSetting, props.value(kShadowOffsetY, 0) / 25400.0);
+    }
+    double back = 100;
+    if (props.has(kFillBackOpacity)) {
+      back = props.value(kFillBackOpacity, 0) / kFixed * 100;
+      if (back != 100) back = 100 - back;
+    }
+    box->setDouble(kBackOpacitySetting, back);
+    box->setDouble(kBackOpacityCopySetting, back);
+    box->setDouble(kLineOpacitySetting,
+                   props.has(kLineOpacity) ? props.value(kLineOpacity, 0) / kFixed * 100 : 100);
+  } else if (wordArt->length() > 0) {
+    // The story and its style come with the text readers; the box already
+    // keeps out of the text wrap.
+    box->setBool(kNoWrapSetting, true);
+    makeWordArtText(box, nullptr, wordArt, wordArtSize(box->frame(), type));
+  }
+  MSP_ReleaseAndNull(wordArt);
+  MSP_ReleaseAndNull(lineColour);
+  MSP_ReleaseAndNull(fill);
+  (void)gradientFill;
+
+  // 14. Group members.
+  if (box->shapeKind() == MSP_VKBox::kGroupKind && shape->children != nullptr) {
+    if (readDepth_ >= EscherHeader::kMaximumDepth) {
+      if (!warnedDepth_) warn("Publisher groups nested too deeply");
+      warnedDepth_ = true;
+    } else {
+      ++readDepth_;
+      double frame[4];
+      std::copy(box->frame(), box->frame() + 4, frame);
+      for (int64_t i = 0; i < shape->children->count(); ++i) {
+        auto *child = static_cast<EscherShape *>(shape->children->objectAt(i));
+        if (child->anchor == nullptr) continue;
+        PubPageObject *own = readPageObject(child->objectChunk, nullptr);
+        MSP_VKBox *member = readShape(own != nullptr ? own : object, child, &memberRotation, frame);
+        if (member != nullptr) {
+          box->addChild(member);
+          shapeList_->addObject(member);
+          if (own != nullptr && own->table != nullptr) member->setTable(own->table);
+          member->release();
+        }
+        MSP_ReleaseAndNull(own);
+      }
+      --readDepth_;
+    }
+  }
+  return box;
+}
+
+// --- Outlines
+
+void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double *parentFrame) {
+  if (box == nullptr) return;
+  const double *f = box->frame();
+  const double x0 = f[0] + (parentFrame != nullptr ? parentFrame[0] : 0);
+  const double y0 = f[1] + (parentFrame != nullptr ? parentFrame[1] : 0);
+  const double w = f[2], h = f[3], x1 = x0 + w, y1 = y0 + h;
+  MSP_VKShape *outline = box->newShape();
+  auto path = [outline](std::initializer_list<MSP_Point> points, bool closed) {
+    auto *p = new MSP_VKBezierPath();
+    for (const MSP_Point &point : points) p->lineTo(point, false);
+    p->computeBounds();
+    p->setClosed(closed);
+    outline->addPath(p);
+    p->release();
+  };
+  switch (type) {
+    case 4:
+      path({{x0 + w / 2, y0}, {x1, y0 + h / 2}, {x0 + w / 2, y1}, {x0, y0 + h / 2}, {x0 + w / 2, y0}},
+           true);
+      break;
+    case 5:
+      path({{x0 + w / 2, y0}, {x1, y1}, {x0, y1}, {x0 + w / 2, y0}}, true);
+      break;
+    case 6:
+      path({{x0, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, true);
+      break;
+    case 7:
+      path({{x0 + w / 4, y0}, {x1, y0}, {x1 - w / 4, y1}, {x0, y1}, {x0 + w / 4, y0}}, true);
+      break;
+    case 8:
+      path({{x0, y0}, {x1, y0}, {x1 - w / 4, y1}, {x0 + w / 4, y1}, {x0, y0}}, true);
+      break;
+    case 9:
+    case 26:
+      path({{x0 + w / 4, y0}, {x1 - w / 4, y0}, {x1, y0 + h / 2}, {x1 - w / 4, y1},
+            {x0 + w / 4, y1}, {x0, y0 + h / 2}, {x0 + w / 4, y0}},
+           true);
+      break;
+    case 10:
+    case 25:
+      path({{x0 + w / 4, y0}, {x1 - w / 4, y0}, {x1, y0 + h / 4}, {x1, y1 - h / 4},
+            {x1 - w / 4, y1}, {x0 + w / 4, y1}, {x0, y1 - h / 4}, {x0, y0 + h / 4},
+            {x0 + w / 4, y0}},
+           true);
+      break;
+    case 11:
+      path({{x0 + w / 4, y0}, {x1 - w / 4, y0}, {x1 - w / 4, y0 + h / 4}, {x1, y0 + h / 4},
+            {x1, y1 - h / 4}, {x1 - w / 4, y1 - h / 4}, {x1 - w / 4, y1}, {x0 + w / 4, y1},
+            {x0 + w / 4, y1 - h / 4}, {x0, y1 - h / 4}, {x0, y0 + h / 4},
+            {x0 + w / 4, y0 + h / 4}, {x0 + w / 4, y0}},
+           true);
+      break;
+    case 16: {
+      const double d = w / 4, t = y0 + h / 4;
+      path({{x0, t}, {x1 - d, t}, {x1 - d, y1}, {x0, y1}, {x0, t}, {x0 + d, t - d}, {x1, t - d},
+            {x1 - d, t}},
+           true);
+      path({{x1 - d, t}, {x1, t - d}, {x1, y1 - d}, {x1 - d, y1}}, false);
+      break;
+    }
+    case 56:
+      path({{x0 + w / 2, y0}, {x1, y0 + h / 3}, {x1 - w / 5, y1}, {x0 + w / 5, y1},
+            {x0, y0 + h / 3}, {x0 + w / 2, y0}},
+           true);
+      break;
+    case 65: {
+      const double e = h / 8;
+      path({{x0, y0}, {x1, y0}, {x1, y1 - e}, {x1 - e, y1}, {x0, y1}, {x0, y0}}, true);
+      path({{x1 - e, y1}, {x1 - e, y1 - e}, {x1, y1 - e}}, false);
+      break;
+    }
+    case 74: {
+      auto *p = new MSP_VKBezierPath();
+      p->curveTo({x0, y1}, {x0, y1}, {x0, y0}, false);
+      p->curveTo({x1, y0}, {x1, y1}, {x1, y1}, true);
+      outline->addPath(p);
+      p->release();
+      break;
+    }
+    case 187: {
+      const double a = 5 * w / 12, b = 5 * h / 12;
+      path({{x0, y0 + h / 2}, {x0 + a, y0 + b}, {x0 + w / 2, y0}, {x1 - a, y0 + b},
+            {x1, y0 + h / 2}, {x1 - a, y1 - b}, {x0 + w / 2, y1}, {x0 + a, y1 - b},
+            {x0, y0 + h / 2}},
+           true);
+      break;
+    }
+    default:
+      path({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, true);
+      break;
+  }
+}
+
+void MSPubReader::buildVertexOutline(MSP_VKBox *box, const MSP_VKData *vertexBytes,
+                                     const MSP_VKData *segmentBytes, double gw, double gh,
+                                     const double *parentFrame) {
+  if (box == nullptr || vertexBytes == nullptr || vertexBytes->length() < 6) return;
+  if (gw == 0) gw = kGeometryDefault;
+  if (gh == 0) gh = kGeometryDefault;
+  const uint8_t *v = vertexBytes->bytes();
+  const int64_t length = vertexBytes->length();
+  auto u16 = [](const uint8_t *b, int64_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
+  const int64_t declared = u16(v, 0);
+  const bool wide = u16(v, 4) == 8;
+  const int64_t size = wide ? 8 : 4;
+  // Counts never reach past the bytes present.
+  const int64_t n = std::min(declared, (length - 6) / size);
+  std::vector<MSP_Point> vertices(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t *at = v + 6 + i * size;
+    double x = 0, y = 0;
+    if (wide) {
+      const auto ix = static_cast<int32_t>(uint32_t{at[0]} | uint32_t{at[1]} << 8 |
+                                           uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24);
+      const auto iy = static_cast<int32_t>(uint32_t{at[4]} | uint32_t{at[5]} << 8 |
+                                           uint32_t{at[6]} << 16 | uint32_t{at[7]} << 24);
+      if (ix < kSmallestCoordinate || iy < kSmallestCoordinate) return;
+      x = ix;
+      y = iy;
+    } else {
+      x = static_cast<int16_t>(u16(at, 0));
+      y = static_cast<int16_t>(u16(at, 2));
+    }
+    vertices[static_cast<size_t>(i)] = MSP_Point{x / gw, y / gh};
+  }
+
+  MSP_VKShape *outline = box->newShape();
+  auto *path = new MSP_VKBezierPath();
+  auto finishPath = [&] {
+    if (path->segmentCount() > 0) {
+      path->computeBounds();
+      outline->addPath(path);
+      path->release();
+      path = new MSP_VKBezierPath();
+    }
+  };
+  int64_t q = 0;
+  const int64_t segmentCount =
+      segmentBytes != nullptr && segmentBytes->length() >= 6
+          ? std::min<int64_t>(u16(segmentBytes->bytes(), 0), (segmentBytes->length() - 6) / 2)
+          : 0;
+  if (segmentCount == 0) {
+    for (const MSP_Point &point : vertices) path->lineTo(point, false);
+    path->setClosed(true);
+  } else {
+    const uint8_t *s = segmentBytes->bytes();
+    for (int64_t i = 0; i < segmentCount; ++i) {
+      const uint16_t t = u16(s, 6 + 2 * i);
+      const int32_t kind = t >> 13;
+      int64_t k = t & 0x1FFF;
+      switch (kind) {
+        case 0:
+          for (int64_t j = 0; j < k && q < n; ++j) path->lineTo(vertices[static_cast<size_t>(q++)], false);
+          break;
+        case 1:
+          for (int64_t j = 0; j < k && q + 2 < n; ++j, q += 3)
+            path->curveTo(vertices[static_cast<size_t>(q)], vertices[static_cast<size_t>(q + 1)],
+                          vertices[static_cast<size_t>(q + 2)], false);
+          break;
+        case 2:
+          finishPath();
+          if (q < n) path->lineTo(vertices[static_cast<size_t>(q)], false);
+          ++q;
+          break;
+        case 3:
+          path->setClosed(true);
+          break;
+        case 4:
+          finishPath();
+          break;
+        case 5: {
+          k = t & 15;
+          const int32_t code = t & 0x1F00;
+          if (code == 0x300) {
+            for (int64_t j = 0; j < k; ++j, ++q)
+              if (q < n) path->lineTo(vertices[static_cast<size_t>(q)], false);
+          } else if (code == 0x500) {
+            for (int64_t j = 0; j < k && q < n - 2; ++j, q += 3)
+              path->curveTo(vertices[static_cast<size_t>(q)], vertices[static_cast<size_t>(q + 1)],
+                            vertices[static_cast<size_t>(q + 2)], false);
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  finishPath();
+  path->release();
+
+  // Scaled to the frame (the group's for a member), not moved.
+  const double *frame = parentFrame != nullptr ? parentFrame : box->frame();
+  for (int32_t p = 0; p < outline->pathCount(); ++p) {
+    MSP_VKBezierPath *each = outline->pathAt(p);
+    if (each->segmentCount() == 0) continue;
+    const MSP_Point first = each->segmentAt(0).points[0];
+    double extent[4] = {first.x, first.y, first.x, first.y};
+    for (int64_t i = 0; i < each->segmentCount(); ++i)
+      for (const MSP_Point &point : each->segmentAt(i).points) extendBounds(point, extent);
+    const double sx = extent[2] - extent[0] != 0 ? frame[2] / (extent[2] - extent[0]) : 1;
+    const double sy = extent[3] - extent[1] != 0 ? frame[3] / (extent[3] - extent[1]) : 1;
+    MSP_PathSegment *segments = each->mutableSegments();
+    for (int64_t i = 0; i < each->segmentCount(); ++i) {
+      for (MSP_Point &point : segments[i].points) {
+        point.x *= sx;
+        point.y *= sy;
+      }
+    }
+    each->computeBounds();
+  }
+}

@@ -1,0 +1,512 @@
+// Publisher pages and page items into the model: master pages into master
+// spreads, pages into spreads, every box of a page into one page item with
+// its bounds, fill, stroke, transform, text wrap, text frame, table or
+// placed picture.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKCreateLinkFileInfo.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFileTypes.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/model/VKNormalizeImageScale.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemAttributes.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKTable.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+// A table's frame is this much larger at the right and bottom.
+constexpr double kTableFrameGrowth = 2.0;
+constexpr int32_t kTableAnchorValue = 2;
+constexpr uint8_t kEmptyCellFlag = 8;
+
+// Box settings.
+constexpr int32_t kMasterSetting = 100;
+constexpr int32_t kColumnSpacingSetting = 102;
+constexpr int32_t kColumnCountSetting = 103;
+constexpr int32_t kFlagSetting = 200;
+constexpr int32_t kWrapTypeSetting = 201;
+constexpr int32_t kWrapSideSetting = 202;
+constexpr int32_t kWrapFlagSetting = 203;
+constexpr int32_t kFillSetting = 204;
+constexpr int32_t kLineWidthSetting = 210;
+constexpr int32_t kLineColourSetting = 212;
+constexpr int32_t kRotationSetting = 222;
+constexpr int32_t kSkewSetting = 223;
+constexpr int32_t kFlipHSetting = 224;
+constexpr int32_t kFlipVSetting = 225;
+constexpr int32_t kCropRightSetting = 227;
+constexpr int32_t kCropBottomSetting = 228;
+constexpr int32_t kCropLeftSetting = 229;
+constexpr int32_t kCropTopSetting = 230;
+constexpr int32_t kCornerSetting = 246;
+constexpr int32_t kLineStartSetting = 256;
+constexpr int32_t kLineEndSetting = 257;
+constexpr int32_t kAnchoredSetting = 260;
+constexpr int32_t kStrokeTypeSetting = 290;
+
+// Crops leave at least this share of a picture.
+constexpr double kSmallestVisible = 0.001;
+
+struct ItemKind {
+  int32_t itemClass;
+  int32_t frameShape;
+  int32_t contentType;
+};
+
+// Item class, frame shape and content type of a box kind; false for kinds
+// that give no item.
+bool itemKindFor(int32_t kind, ItemKind *out) {
+  switch (kind) {
+    case 0: *out = {0, 5, 0}; return true;
+    case 4: *out = {5, 5, 0}; return true;
+    case 5: *out = {3, 5, 2}; return true;
+    case 6: *out = {3, 2, 2}; return true;
+    case 7: *out = {12, 5, 1}; return true;
+    case 8: *out = {13, 6, 1}; return true;
+    case 9: *out = {14, 9, 1}; return true;
+    case 10: *out = {15, 5, 1}; return true;
+    case 11: *out = {0, 1, 0}; return true;
+    case 12: *out = {7, 9, 0}; return true;
+    case 13: *out = {6, 6, 0}; return true;
+    case 14: *out = {8, 10, 0}; return true;
+    default: return false;
+  }
+}
+
+VKSpreadLayer *activeLayerOf(VKSpread *spread, int32_t activeLayer) {
+  VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t i = 0; layers != nullptr && i < layers->count(); ++i) {
+    auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(i));
+    if (layer != nullptr && layer->record.layerID == activeLayer) return layer;
+  }
+  return nullptr;
+}
+
+VKPageItem *firstPageOf(VKSpread *spread) {
+  VKSpreadLayer *pages = spread->record.pageLayer.get();
+  if (pages == nullptr || !pages->record.items || pages->record.items->count() == 0) return nullptr;
+  return static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
+}
+
+int32_t noStyleOf(const VKObject *group) {
+  const auto *styles = dynamic_cast<const VKStylesGroup *>(group);
+  return styles != nullptr ? styles->record.noStyleID : 0;
+}
+
+// One run over [0, end] with the style.
+void addWholeRun(VKArray *runs, int32_t style, int32_t end) {
+  auto *run = new VKAttributesRun();
+  run->record.appliedStyle = style;
+  run->record.start = 0;
+  run->record.end = end;
+  runs->addObject(run);
+  run->release();
+}
+
+int32_t swatchOf(const MSP_VKBox *box, int32_t key, int32_t fallback) {
+  // Colours are not converted to swatches yet: every colour is swatch 0.
+  return box->objectValue(key, nullptr) != nullptr ? 0 : fallback;
+}
+
+}  // namespace
+
+VKRect VK_MSPubReader::boxBounds(const double rect[4]) {
+  return VKRect{rect[1] * kPointsPerInch, rect[0] * kPointsPerInch,
+                (rect[1] + rect[3]) * kPointsPerInch, (rect[0] + rect[2]) * kPointsPerInch};
+}
+
+void VK_MSPubReader::convertMasterPages() {
+  if (delegate_ == nullptr) return;
+  for (int32_t i = 0; i < masterPageCount_; ++i) {
+    VKSpread *spread = VKAddMasterSpread(this, false);
+    if (spread == nullptr) break;
+    if (masterSpreads() != nullptr)
+      dataRec->masterSpreadCount = static_cast<int32_t>(masterSpreads()->count());
+    dataRec->currentSpread = spread;
+    convertPageContent(delegate_->pageEntryAt(i, true, -1), i, true);
+  }
+}
+
+void VK_MSPubReader::convertPages() {
+  if (delegate_ == nullptr) return;
+  for (int32_t i = 0; i < pageCount_; ++i) {
+    VKSpread *spread = VKAddSpread(this);
+    if (spread == nullptr) break;
+    if (spreads() != nullptr) dataRec->spreadCount = static_cast<int32_t>(spreads()->count());
+    dataRec->currentSpread = spread;
+    MSP_VKComponent *entry = delegate_->pageEntryAt(i, false, -1);
+    const int32_t master = entry != nullptr ? entry->intValue(kMasterSetting, 0) : 0;
+    if (master > 0 && masterSpreads() != nullptr && master - 1 < masterSpreads()->count()) {
+      auto *masterSpread = dynamic_cast<VKSpread *>(masterSpreads()->objectAtIndex(master - 1));
+      const int32_t id = masterSpread != nullptr ? masterSpread->record.Self : 0;
+      VKSpreadLayer *pages = spread->record.pageLayer.get();
+      for (int64_t p = 0; pages != nullptr && pages->record.items && p < pages->record.items->count();
+           ++p) {
+        static_cast<VKPageItem *>(pages->record.items->objectAtIndex(p))->record.AppliedMaster = id;
+      }
+    }
+    convertPageContent(entry, i, false);
+    stepProgress();
+  }
+}
+
+int32_t VK_MSPubReader::convertPageContent(MSP_VKComponent *page, int32_t pageIndex, bool master) {
+  if (page == nullptr) return -1;
+  for (int32_t i = 0; i < page->childCount(); ++i) {
+    auto *box = dynamic_cast<MSP_VKBox *>(page->childAt(i));
+    if (box == nullptr || box->shapeKind() == MSP_VKBox::kGroupKind) continue;
+    convertBox(box, pageIndex, master);
+  }
+  return 0;
+}
+
+VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
+  auto *spread = dataRec != nullptr ? dynamic_cast<VKSpread *>(dataRec->currentSpread) : nullptr;
+  if (spread == nullptr || box == nullptr) return nullptr;
+  int32_t kind = box->shapeKind();
+  if (box->story() != nullptr) {
+    kind = 5;
+  } else if (box->picture() != nullptr) {
+    kind = 7;
+  }
+  ItemKind itemKind;
+  if (!itemKindFor(kind, &itemKind)) return nullptr;
+  // Groups become a rectangle's shape; the other item types keep the shape
+  // of their kind (lines stay lines).
+  if (box->boxType() == MSP_VKBox::kGroup) itemKind.frameShape = 5;
+  MSP_VKTable *table = box->table();
+  VKRect bounds = boxBounds(box->frame());
+  if (table != nullptr) {
+    bounds.bottom += kTableFrameGrowth;
+    bounds.right += kTableFrameGrowth;
+  }
+  VKSpreadLayer *layer = activeLayerOf(spread, dataRec->ActiveLayer);
+  if (layer == nullptr) return nullptr;
+  if (!layer->record.items) layer->record.items = VKRef<VKArray>::adopt(new VKArray());
+
+  auto *frame = new VKPageItem(dataRec);
+  layer->record.items->addObject(frame);
+  frame->release();
+  VKPageItemRec &item = frame->record;
+  VKInitPageItemRecord(dataRec, &item);
+  item.Self = VKNextObjectID(dataRec);
+  item.parentSpread = spread;
+  item.parentList = layer;
+  item.ItemLayer = layer->record.layerID;
+  item.spreadID = spread->record.Self;
+  item.spreadLayerID = layer->record.ownID;
+  item.indexInSpread = 0;
+  item.pageNumber = 1;
+  if (VKPageItem *page = firstPageOf(spread)) {
+    item.page = page;
+    item.indexInSpread = page->record.indexInSpread;
+    item.pageNumber = page->record.pageNumber;
+  }
+  item.itemKind = itemKind.itemClass;
+  item.shapeCode = itemKind.frameShape;
+  item.ContentType = itemKind.contentType;
+  item.classCode = kVKPageItemClassFrame;
+
+  bounds.top += originY_;
+  bounds.bottom += originY_;
+  bounds.left += originX_;
+  bounds.right += originX_;
+  item.geometricBounds = bounds;
+  item.visibleBounds = bounds;
+  item.ItemTransform.tx = -pageWidth_ / 2;
+
+  item.FillColor = dataRec->noneSwatchID;
+  item.FillTint = -1;
+  item.StrokeColor = dataRec->noneSwatchID;
+  item.StrokeTint = -1;
+  item.StrokeWeight = 0;
+  item.GapColor = dataRec->noneSwatchID;
+  item.GapTint = -1;
+  item.StrokeType = kVKSolidStrokeType;
+
+  if (itemKind.itemClass == 0) {
+    item.LeftLineEnd = box->intValue(kLineStartSetting, 0);
+    item.RightLineEnd = box->intValue(kLineEndSetting, 0);
+  }
+  if (box->intValue(kFlagSetting, 0) != 0) item.itemFlags |= 1ull << 11;
+  applyFillStrokeAndTransform(box, &item);
+
+  if (itemKind.itemClass == 3 || box->story() != nullptr || table != nullptr) {
+    VKTextFramePreferenceRec &text = item.textFramePreferences;
+    text.TextColumnCount = box->intValue(kColumnCountSetting, 0) + 1;
+    text.TextColumnGutter =
+        box->has(kColumnSpacingSetting) ? box->doubleValue(kColumnSpacingSetting, 0) * kPointsPerInch
+                                        : 432;
+    const double *insets = box->textInsets();
+    text.InsetSpacing = VKRect{insets[1] * kPointsPerInch, insets[0] * kPointsPerInch,
+                               insets[3] * kPointsPerInch, insets[2] * kPointsPerInch};
+    if (table != nullptr) {
+      convertTableFrame(box, frame, table);
+    } else if (box->story() != nullptr) {
+      convertTextFrame(box, frame, box->story());
+    }
+  }
+
+  if (!box->boolValue(kAnchoredSetting, false)) {
+    VKTextWrapRec &wrap = item.textWrap;
+    const int32_t type = box->intValue(kWrapTypeSetting, 0);
+    const int32_t side = box->intValue(kWrapSideSetting, 0);
+    if (type >= 1 && type <= 4) {
+      wrap.TextWrapMode = 3;
+      switch (side) {
+        case 1: wrap.TextWrapSide = 1; break;
+        case 2: wrap.TextWrapSide = 2; break;
+        case 3: wrap.TextWrapSide = 5; break;
+        case 4:
+          wrap.TextWrapMode = 1;
+          wrap.TextWrapSide = 0;
+          break;
+        default: wrap.TextWrapSide = 0; break;
+      }
+    }
+    if (type == 1 && side != 4) {
+      const double *distances = box->wrapDistances();
+      wrap.TextWrapOffset = VKRect{distances[1] * kPointsPerInch, distances[0] * kPointsPerInch,
+                                   distances[3] * kPointsPerInch, distances[2] * kPointsPerInch};
+    }
+    if (box->boolValue(kWrapFlagSetting, false)) wrap.flags |= kVKTextWrapInverse;
+  }
+
+  if (auto *image = dynamic_cast<MSP_VKImage *>(box->picture())) convertImage(box, &item, image);
+  item.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&item));
+  return frame;
+}
+
+void VK_MSPubReader::applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item) {
+  if (auto *fill = dynamic_cast<MSP_VKColor *>(box->objectValue(kFillSetting, nullptr))) {
+    item->FillColor = swatchOf(box, kFillSetting, item->FillColor);
+    item->FillTint = std::min(fill->tint() * 100, 100.0);
+  }
+  const double weight = box->doubleValue(kLineWidthSetting, 0);
+  if (auto *line = dynamic_cast<MSP_VKColor *>(box->objectValue(kLineColourSetting, nullptr));
+      line != nullptr && weight > 0) {
+    item->StrokeColor = swatchOf(box, kLineColourSetting, item->StrokeColor);
+    item->StrokeWeight = weight;
+    item->StrokeTint = std::min(line->tint() * 100, 100.0);
+  }
+  if (box->has(kStrokeTypeSetting)) item->StrokeType = box->intValue(kStrokeTypeSetting, 0);
+  const int32_t shape = item->shapeCode;
+  if (item->itemKind == 13 || item->itemKind == 6 || (shape >= 6 && shape <= 8)) {
+    item->CornerOption = kVKCornerOptionFirst;
+    item->CornerRadius = box->has(kCornerSetting) ? box->doubleValue(kCornerSetting, 0) : 12;
+  }
+  const double rotation = box->doubleValue(kRotationSetting, 0);
+  const double skew = box->doubleValue(kSkewSetting, 0);
+  const bool flipH = (box->intValue(kFlipHSetting, 0) & 1) != 0;
+  const bool flipV = (box->intValue(kFlipVSetting, 0) & 1) != 0;
+  if (rotation != 0 || skew != 0) {
+    VKMakeTransform(&item->geometricBounds, &item->ItemTransform, rotation, skew, 1, 1, flipH,
+                    flipV);
+    item->ItemTransform.tx -= pageWidth_ / 2;
+  }
+}
+
+VKStory *VK_MSPubReader::makeStory(VKPageItem *frame, const char16_t *units, int64_t count) {
+  auto *text = new VKData(2, 0, count, 64, true);
+  if (count > 0 && text->appendElements(count, false) != nullptr)
+    std::copy(units, units + count, reinterpret_cast<char16_t *>(text->bytes()));
+  auto *story = new VKStory();
+  VKStoryRec &record = story->record;
+  record.Self = VKNextObjectID(dataRec);
+  record.text = VKRef<VKData>::adopt(text);
+  const auto length = static_cast<int32_t>(std::min<int64_t>(text->length() / 2, INT32_MAX));
+  record.textStart = 0;
+  record.textLength = std::max(length - 1, 0);
+  record.textLengthWithEnd = length;
+  record.firstFrame = frame;
+  record.firstChainID = frame->record.Self;
+  VKTextLinkRec &link = frame->record.storyLink;
+  link.story = &record;
+  link.ParentStory = record.Self;
+  link.textStart = 0;
+  link.textLength = record.textLength;
+  if (dataRec->stories == nullptr) dataRec->stories = new VKBinaryDict();
+  dataRec->stories->setObjectForKey(story, record.Self, kVKValueTypeObject, 0);
+  story->release();
+  record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
+  record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
+  // Runs come with the text readers: one run of the default styles.
+  addWholeRun(record.paragraphRuns.get(), noStyleOf(dataRec->paragraphStyleGroup),
+              record.textLength);
+  addWholeRun(record.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup),
+              record.textLength);
+  return story;
+}
+
+void VK_MSPubReader::convertTextFrame(MSP_VKBox *, VKPageItem *frame, MSP_VKObject *) {
+  // Story text comes with the text readers: an empty paragraph until then.
+  const char16_t end = 13;
+  VKStory *story = makeStory(frame, &end, 1);
+  VKFinishStory(dataRec, story);
+}
+
+void VK_MSPubReader::convertTableFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKTable *table) {
+  const char16_t units[2] = {kVKTableMarker, 13};
+  VKStory *story = makeStory(frame, units, 2);
+  convertTable(box, frame, story, table);
+  frame->record.storyLink.textLength = story->record.textLength;
+  VKFinishStory(dataRec, story);
+}
+
+void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *story,
+                                  MSP_VKTable *source) {
+  if (story == nullptr || source == nullptr) return;
+  const int32_t rows = source->rows();
+  const int32_t columns = source->columns();
+  if (rows <= 0 || columns <= 0) return;
+  auto *table = new VKTable();
+  VKTableRec &record = table->record;
+  record.Self = VKNextObjectID(dataRec);
+  record.tableKey = kVKTableKeyTag;
+  record.anchorPosition = 0;
+  record.anchorValue = 1;
+  record.values[0] = VKNextObjectID(dataRec);
+  record.BodyRowCount = rows;
+  record.ColumnCount = columns;
+  record.cellStory = story;
+  if (VKMakeTableGrid(table) != 0) {
+    table->release();
+    return;
+  }
+  VKInitCellAttribs(dataRec, &record.defaults);
+  (void)box;
+  (void)frame;
+  auto *rowRecords = reinterpret_cast<VKTableRowRec *>(record.rows->bytes());
+  auto *columnRecords = reinterpret_cast<VKTableColumnRec *>(record.columns->bytes());
+  for (int32_t r = 0; r < rows; ++r) {
+    rowRecords[r].AutoGrow = -1;
+    rowRecords[r].KeepWithNextRow = -1;
+    rowRecords[r].StartRow = -1;
+  }
+  int32_t index = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c, ++index) {
+      VKTableCellRec *cell = table->cellAt(index);
+      if (cell == nullptr) continue;
+      cell->Self = VKNextObjectID(dataRec);
+      cell->row = r;
+      cell->column = c;
+      const MSP_VKTableCell *from = source->cellAt(c, r);
+      const double width = from != nullptr ? from->width() * kPointsPerInch : 0;
+      const double height = from != nullptr ? from->height() * kPointsPerInch : 0;
+      cell->attributes = record.defaults;
+      if (from == nullptr || !(width > 0) || !(height > 0)) {
+        cell->state |= kEmptyCellFlag;
+        continue;
+      }
+      cell->bounds = VKRect{0, 0, height, width};
+      cell->RowSpan = from->rowSpan() + 1;
+      cell->ColumnSpan = from->columnSpan() + 1;
+      rowRecords[r].SingleRowHeight = std::max(rowRecords[r].SingleRowHeight, height);
+      columnRecords[c].SingleColumnWidth = std::max(columnRecords[c].SingleColumnWidth, width);
+      cell->attributes.LeftInset = from->inset(0) * kPointsPerInch;
+      cell->attributes.TopInset = from->inset(1) * kPointsPerInch;
+      cell->attributes.RightInset = from->inset(2) * kPointsPerInch;
+      cell->attributes.BottomInset = from->inset(3) * kPointsPerInch;
+      cell->cellAttributes = VKWriteCellAttributes(dataRec, cell);
+    }
+  }
+  // Cells covered by another's span keep no text of their own.
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c) {
+      const VKTableCellRec *cell = table->cellAt(r * columns + c);
+      if (cell == nullptr || (cell->state & kEmptyCellFlag) != 0) continue;
+      for (int32_t dr = 0; dr < cell->RowSpan && r + dr < rows; ++dr)
+        for (int32_t dc = 0; dc < cell->ColumnSpan && c + dc < columns; ++dc)
+          if (dr != 0 || dc != 0)
+            if (VKTableCellRec *covered = table->cellAt((r + dr) * columns + c + dc))
+              covered->state |= kVKCellCoveredBySpan;
+    }
+  }
+  if (!story->record.tables) story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+  story->record.tables->addObject(table);
+  table->release();
+}
+
+void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image) {
+  MSP_VKData *bytes = image->data();
+  if (bytes == nullptr || bytes->length() <= 0) return;
+  item->ContentType = 1;
+  item->itemFlags |= kVKPageItemPictureContainer;
+  item->graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKPicBoxRec &picture = item->graphicContent->record;
+  VKInitPicBoxRecord(dataRec, &picture);
+  picture.Self = VKNextObjectID(dataRec);
+
+  const VKRect &bounds = item->geometricBounds;
+  const double width = bounds.right - bounds.left;
+  const double height = bounds.bottom - bounds.top;
+  picture.contentBounds = VKRect{0, 0, height, width};
+  picture.imageInfo.horizontalResolution = 72;
+  picture.imageInfo.verticalResolution = 72;
+  // Crops are kept within the picture: together they never hide it all.
+  auto crop = [box](int32_t key) {
+    return std::clamp(box->doubleValue(key, 0), 0.0, 1.0);
+  };
+  double left = crop(kCropLeftSetting), right = crop(kCropRightSetting);
+  double top = crop(kCropTopSetting), bottom = crop(kCropBottomSetting);
+  if (left + right > 1 - kSmallestVisible) left = right = (1 - kSmallestVisible) / 2;
+  if (top + bottom > 1 - kSmallestVisible) top = bottom = (1 - kSmallestVisible) / 2;
+  picture.horizontalScale = 1 / (1 - left - right);
+  picture.verticalScale = 1 / (1 - top - bottom);
+  VKNormalizeImageScale(&picture);
+  picture.ItemTransform.tx = bounds.left;
+  picture.ItemTransform.ty = bounds.top;
+
+  const MSP_VKString *extension = image->extension();
+  const char *format = extension != nullptr ? extension->characters() : "";
+  uint32_t fileType = format[0] != 0 ? VKFileTypeFromExtension(format) : 0;
+  if (fileType == 0) fileType = 0x54494646u;  // 'TIFF'
+  picture.imageType = fileType;
+  picture.imageData = VKRef<VKData>::adopt(new VKData(bytes->bytes(), bytes->length()));
+
+  char word[kVKCStringBufferSize];
+  VKLocalizedCString(&kVKLocalizedImage, word);
+  char typeExtension[kVKFileTypeTextSize] = {};
+  if (VKExtensionForFileType(fileType, typeExtension) == 0 || typeExtension[0] == 0)
+    std::snprintf(typeExtension, sizeof typeExtension, ".tif");
+  const std::string name = std::string(word) + "_" + std::to_string(++pictureCounter_) + typeExtension;
+  picture.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
+  picture.file.location = VKRef<VKString>::adopt(new VKString(name.c_str()));
+  VKCreateLinkFileInfo(dataRec, &picture);
+}
+
+}  // namespace vkReader

@@ -1,0 +1,338 @@
+#include "engine/readers/publisher/model/EscherRecords.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKHashTable.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+
+namespace {
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
+constexpr double kEmuPerInch = 914400.0;
+// The geometry properties, stored as arrays with a 6-byte header.
+constexpr int32_t kFirstGeometryProperty = 320;
+constexpr int32_t kLastGeometryProperty = 383;
+constexpr int32_t kVerticesProperty = 325;
+constexpr int32_t kSegmentsProperty = 326;
+constexpr int32_t kHandlesProperty = 341;
+constexpr int32_t kGuidesProperty = 342;
+constexpr int32_t kInscribeProperty = 343;
+// Metafile entries: an 8-byte record header and one 16-byte id (two for
+// PICT), then a 34-byte metafile header.
+constexpr int64_t kMetafilePrefix = 24;
+constexpr int64_t kPictPrefix = 40;
+constexpr int64_t kMetafileHeader = 34;
+constexpr int64_t kBitmapPrefix = 25;
+constexpr uint8_t kNotCompressed = 0xFE;
+
+int32_t readInt32At(const MSP_VKData *data, int64_t offset) {
+  if (data == nullptr || offset < 0 || offset + 4 > data->length()) return 0;
+  const uint8_t *b = data->bytes() + offset;
+  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                              uint32_t{b[3]} << 24);
+}
+
+uint16_t readUInt16At(const MSP_VKData *data, int64_t offset) {
+  if (data == nullptr || offset < 0 || offset + 2 > data->length()) return 0;
+  const uint8_t *b = data->bytes() + offset;
+  return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+void putUInt16(uint8_t *bytes, int offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The integer part of a size in EMU as points, within 16 bits.
+uint16_t emuToPoints(double emu) {
+  const double points = std::trunc(emu * 72.0 / kEmuPerInch);
+  if (!(points > 0)) return 0;
+  return points > 65535 ? 65535 : static_cast<uint16_t>(points);
+}
+
+}  // namespace
+
+// --- EscherShape, EscherBLIP
+
+EscherShape::~EscherShape() {
+  MSP_ReleaseAndNull(properties);
+  MSP_ReleaseAndNull(furtherRecords);
+  MSP_ReleaseAndNull(anchor);
+  MSP_ReleaseAndNull(clientData);
+  MSP_ReleaseAndNull(clientTextBox);
+  MSP_ReleaseAndNull(children);
+}
+
+EscherBLIP::~EscherBLIP() { MSP_ReleaseAndNull(picture); }
+
+// --- EscherHeader
+
+EscherHeader::EscherHeader(MSP_VKInputStream *stream) {
+  if (stream == nullptr || stream->length() - stream->position() < 4) return;
+  const uint32_t word = stream->readUInt32();
+  if (word == 0) return;
+  type_ = static_cast<uint16_t>(word >> 16);
+  instance_ = static_cast<uint16_t>((word >> 4) & 0xFFF);
+  int64_t length = static_cast<int32_t>(stream->readUInt32());
+  const int64_t left = stream->length() - stream->position();
+  if (length > left) length = left;
+  if (length > 0 && type_ != 0) body_ = new MSP_VKData(stream, length);
+}
+
+EscherHeader::~EscherHeader() { MSP_ReleaseAndNull(body_); }
+
+int64_t EscherHeader::bodyLength() const { return body_ != nullptr ? body_->length() : 0; }
+
+MSP_VKInputStream *EscherHeader::bodyStream() const {
+  if (body_ == nullptr) return nullptr;
+  auto *stream = new MSP_VKInputStream();
+  stream->attachData(body_);
+  stream->setByteSwap(0);
+  return stream;
+}
+
+MSP_VKArray *EscherHeader::children() const {
+  auto *list = new MSP_VKArray();
+  MSP_VKInputStream *stream = bodyStream();
+  if (stream == nullptr) return list;
+  while (stream->position() < stream->length()) {
+    const int64_t before = stream->position();
+    auto *record = new EscherHeader(stream);
+    const bool end = record->type() == 0 || stream->position() <= before;
+    if (!end) list->addObject(record);
+    record->release();
+    if (end) break;
+  }
+  stream->release();
+  return list;
+}
+
+void EscherHeader::collectShapes(const EscherHeader *container, MSP_VKArray *output,
+                                 const double *parentRect, bool *tooDeep, int depth) {
+  if (container == nullptr || output == nullptr) return;
+  if (depth >= kMaximumDepth) {
+    if (tooDeep != nullptr) *tooDeep = true;
+    return;
+  }
+  double current[4] = {};
+  if (parentRect != nullptr) std::copy(parentRect, parentRect + 4, current);
+  MSP_VKArray *list = output;
+  MSP_VKArray *records = container->children();
+  for (int64_t i = 0; i < records->count(); ++i) {
+    const auto *child = static_cast<const EscherHeader *>(records->objectAt(i));
+    if (child->type() == kEscherGroup) {
+      collectShapes(child, list, current, tooDeep, depth + 1);
+    } else if (child->type() == kEscherShapeContainer) {
+      EscherShape *shape = parseShape(child);
+      if (shape->anchor != nullptr) {
+        list->addObject(shape);
+        std::copy(current, current + 4, shape->parentRect);
+        if (shape->groupRect[2] != 0 || shape->groupRect[3] != 0)
+          std::copy(shape->groupRect, shape->groupRect + 4, current);
+        if (shape->isGroup()) {
+          if (shape->children == nullptr) shape->children = new MSP_VKArray();
+          list = shape->children;
+        }
+      }
+      shape->release();
+    }
+  }
+  records->release();
+}
+
+EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
+  auto *shape = new EscherShape();
+  if (container == nullptr) return shape;
+  MSP_VKArray *records = container->children();
+  for (int64_t i = 0; i < records->count(); ++i) {
+    auto *child = static_cast<EscherHeader *>(records->objectAt(i));
+    MSP_VKData *body = child->body_;
+    switch (child->type()) {
+      case kEscherGroupShape:
+        if (body != nullptr) {
+          shape->shapeKind = kEscherGroupShape;
+          const double l = readInt32At(body, 0), t = readInt32At(body, 4);
+          const double r = readInt32At(body, 8), b = readInt32At(body, 12);
+          shape->groupRect[0] = l;
+          shape->groupRect[1] = t;
+          shape->groupRect[2] = r - l;
+          shape->groupRect[3] = b - t;
+        }
+        break;
+      case kEscherShapeRecord:
+        if (body != nullptr) {
+          shape->shapeId = readInt32At(body, 0);
+          shape->shapeFlags = readInt32At(body, 4);
+          if (child->instance() != 0 && shape->shapeKind != kEscherGroupShape)
+            shape->shapeKind = child->instance();
+        }
+        break;
+      case kEscherProperties:
+      case kEscherTertiaryProperties:
+        if (shape->properties == nullptr) shape->properties = new MSP_VKHashTable();
+        readProperties(child, shape->properties);
+        break;
+      case kEscherClientTextBox:
+        if (body != nullptr) {
+          MSP_ReleaseAndNull(shape->clientTextBox);
+          shape->clientTextBox = MSP_Retain(body);
+        }
+        break;
+      case kEscherChildAnchor:
+      case kEscherClientAnchor:
+        if (body != nullptr) {
+          shape->anchorType = child->type();
+          MSP_ReleaseAndNull(shape->anchor);
+          shape->anchor = MSP_Retain(body);
+        }
+        break;
+      case kEscherClientData:
+        if (body != nullptr) {
+          MSP_ReleaseAndNull(shape->clientData);
+          shape->clientData = MSP_Retain(body);
+        }
+        break;
+      case kEscherSecondaryProperties:
+        break;
+      default:
+        if (shape->furtherRecords == nullptr) shape->furtherRecords = new MSP_VKArray();
+        shape->furtherRecords->addObject(child);
+        break;
+    }
+  }
+  records->release();
+  return shape;
+}
+
+void EscherHeader::readProperties(const EscherHeader *record, MSP_VKHashTable *table) {
+  if (record == nullptr || table == nullptr || record->body_ == nullptr) return;
+  const MSP_VKData *body = record->body_;
+  const int64_t length = body->length();
+  const int64_t n = record->instance();
+  int64_t complexAt = 6 * n;
+  for (int64_t i = 0; i < n && 6 * i + 6 <= length; ++i) {
+    const uint16_t opid = readUInt16At(body, 6 * i);
+    int64_t value = readInt32At(body, 6 * i + 2);
+    const int32_t id = opid & 0x3FFF;
+    const bool complex = (opid & 0x8000) != 0;
+    if (complex && value > 0) {
+      if (id >= kFirstGeometryProperty && id <= kLastGeometryProperty) {
+        const int64_t e = readUInt16At(body, complexAt);
+        const int64_t s = readUInt16At(body, complexAt + 4);
+        switch (id) {
+          case kVerticesProperty:
+            value = std::max(value, (e * (s == 8 ? 8 : 4) + 6) % 65536);
+            break;
+          case kSegmentsProperty:
+            value = std::max(value, (e * 2 + 6) % 65536);
+            break;
+          case kHandlesProperty:
+            value = e * 36 + 6;
+            break;
+          case kGuidesProperty:
+          case kInscribeProperty:
+            value = e * 8 + 6;
+            break;
+          default:
+            value += 6;
+            break;
+        }
+      }
+      // Lengths never reach past the record's body.
+      const int64_t available = std::max<int64_t>(0, length - complexAt);
+      const int64_t taken = std::min(value, available);
+      if (!table->has(id)) {
+        auto *data = new MSP_VKData(taken, 0);
+        if (taken > 0 && data->bytes() != nullptr)
+          std::copy(body->bytes() + complexAt, body->bytes() + complexAt + taken, data->bytes());
+        table->setObject(id, data);
+        data->release();
+      }
+      complexAt += taken;
+    } else if (!table->has(id)) {
+      table->setInt(id, static_cast<int32_t>(value));
+    }
+  }
+}
+
+EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, MSP_VKInputStream *delay,
+                                    int64_t offsetOverride) {
+  auto *blip = new EscherBLIP();
+  if (record == nullptr || record->instance() == 0 || record->instance() == 1) return blip;
+  const MSP_VKData *body = record->body_;
+  blip->pictureType = static_cast<int16_t>(record->instance());
+  blip->dataLength = static_cast<uint32_t>(readInt32At(body, 20));
+  blip->dataOffset = static_cast<uint32_t>(readInt32At(body, 28));
+  if (offsetOverride != 0) blip->dataOffset = offsetOverride;
+  switch (blip->pictureType) {
+    case 2:
+    case 3:
+    case 4: {
+      const int64_t prefix = blip->pictureType == 4 ? kPictPrefix : kMetafilePrefix;
+      if (delay != nullptr) {
+        delay->setPosition(blip->dataOffset + prefix);
+        blip->uncompressedSize = delay->readUInt32();
+        blip->boundsLeft = static_cast<int32_t>(delay->readUInt32());
+        blip->boundsTop = static_cast<int32_t>(delay->readUInt32());
+        delay->skip(8, nullptr);
+        blip->sizeX = static_cast<int32_t>(delay->readUInt32());
+        blip->sizeY = static_cast<int32_t>(delay->readUInt32());
+        blip->dataLength = delay->readUInt32();
+        if (delay->readByte() == kNotCompressed) blip->uncompressedSize = 0;
+      } else {
+        blip->dataLength -= 58;
+      }
+      blip->dataOffset += prefix + kMetafileHeader;
+      break;
+    }
+    case 5:
+    case 6:
+    case 7:
+    case 17:
+      blip->dataOffset += kBitmapPrefix;
+      blip->dataLength -= kBitmapPrefix;
+      blip->uncompressedSize = 0;
+      break;
+    default:
+      break;
+  }
+  // A length that went negative leaves nothing to read: no picture.
+  if (blip->dataLength <= 0) {
+    blip->pictureType = 0;
+    blip->dataLength = 0;
+  }
+  return blip;
+}
+
+MSP_VKArray *EscherHeader::readPictureStore(const EscherHeader *record, MSP_VKInputStream *delay) {
+  if (record == nullptr || record->instance() == 0) return nullptr;
+  auto *store = new MSP_VKArray();
+  MSP_VKArray *records = record->children();
+  const int64_t n = record->instance();
+  for (int64_t i = 0; i < records->count() && store->count() < n; ++i) {
+    const auto *child = static_cast<const EscherHeader *>(records->objectAt(i));
+    if (child->type() != kEscherPictureEntry) continue;
+    EscherBLIP *blip = parseBlip(child, delay, 0);
+    store->addObject(blip);
+    blip->release();
+  }
+  records->release();
+  return store;
+}
+
+// --- EscherWMFHeader
+
+EscherWMFHeader::EscherWMFHeader(double, double, double sizeX, double sizeY) {
+  putUInt16(bytes_, 0, static_cast<uint16_t>(kPlaceableKey & 0xFFFF));
+  putUInt16(bytes_, 2, static_cast<uint16_t>(kPlaceableKey >> 16));
+  putUInt16(bytes_, 10, emuToPoints(sizeX));
+  putUInt16(bytes_, 12, emuToPoints(sizeY));
+  putUInt16(bytes_, 14, 72);
+  uint16_t checksum = 0;
+  for (int i = 0; i < 20; i += 2) checksum ^= static_cast<uint16_t>(bytes_[i] | bytes_[i + 1] << 8);
+  putUInt16(bytes_, 20, checksum);
+}

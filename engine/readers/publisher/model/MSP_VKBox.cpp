@@ -1,0 +1,159 @@
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/MSP_VKUrl.h"
+
+namespace {
+constexpr int64_t kFirstSegments = 8;
+}
+
+// --- MSP_VKBezierPath
+
+MSP_VKBezierPath::~MSP_VKBezierPath() { std::free(segments_); }
+
+bool MSP_VKBezierPath::reserve(int64_t n) {
+  if (n <= capacity_) return true;
+  int64_t capacity = std::max(capacity_ * 2, std::max(n, kFirstSegments));
+  void *grown = std::realloc(segments_, static_cast<size_t>(capacity) * sizeof(MSP_PathSegment));
+  if (grown == nullptr) return false;
+  segments_ = static_cast<MSP_PathSegment *>(grown);
+  capacity_ = capacity;
+  return true;
+}
+
+void MSP_VKBezierPath::appendSegments(const MSP_PathSegment *segments, int64_t n, bool recompute) {
+  if (n <= 0 || segments == nullptr || !reserve(count_ + n)) return;
+  std::memcpy(segments_ + count_, segments, static_cast<size_t>(n) * sizeof(MSP_PathSegment));
+  count_ += n;
+  if (recompute) computeBounds();
+}
+
+void MSP_VKBezierPath::lineTo(MSP_Point point, bool recompute) {
+  const MSP_PathSegment segment{{point, point, point}};
+  appendSegments(&segment, 1, recompute);
+}
+
+void MSP_VKBezierPath::curveTo(MSP_Point first, MSP_Point second, MSP_Point end, bool recompute) {
+  const MSP_PathSegment segment{{first, second, end}};
+  appendSegments(&segment, 1, recompute);
+}
+
+void MSP_VKBezierPath::includePoint(double px, double py) {
+  const double right = std::max(bounds_[0] + bounds_[2], px);
+  const double left = std::min(bounds_[0], px);
+  const double bottom = std::max(bounds_[1] + bounds_[3], py);
+  const double top = std::min(bounds_[1], py);
+  bounds_[0] = left;
+  bounds_[1] = top;
+  bounds_[2] = right - left;
+  bounds_[3] = bottom - top;
+}
+
+bool MSP_VKBezierPath::computeBounds() {
+  std::fill(std::begin(bounds_), std::end(bounds_), 0.0);
+  for (int64_t i = 0; i < count_; ++i) {
+    const MSP_PathSegment &segment = segments_[i];
+    if (i == 0) {
+      bounds_[0] = segment.points[0].x;
+      bounds_[1] = segment.points[0].y;
+    } else {
+      includePoint(segment.points[0].x, segment.points[0].y);
+    }
+    includePoint(segment.points[1].x, segment.points[1].y);
+    includePoint(segment.points[2].x, segment.points[2].y);
+  }
+  // A width or height that is not a number counts as not 0.
+  return !(bounds_[2] == 0) || !(bounds_[3] == 0);
+}
+
+// --- MSP_VKShape
+
+MSP_VKShape::MSP_VKShape() : paths_(new MSP_VKArray()) {}
+
+MSP_VKShape::~MSP_VKShape() { MSP_ReleaseAndNull(paths_); }
+
+void MSP_VKShape::addPath(MSP_VKBezierPath *path) {
+  if (path != nullptr) paths_->addObject(path);
+}
+
+int32_t MSP_VKShape::pathCount() const { return static_cast<int32_t>(paths_->count()); }
+
+MSP_VKBezierPath *MSP_VKShape::pathAt(int64_t i) const {
+  return static_cast<MSP_VKBezierPath *>(paths_->objectAt(i));
+}
+
+// --- MSP_VKImage
+
+MSP_VKImage::MSP_VKImage(MSP_VKInputStream *stream)
+    : name_(new MSP_VKString()), extension_(new MSP_VKString()) {
+  if (stream == nullptr) return;
+  stream->setPosition(0);
+  data_ = stream->readData(stream->length());
+}
+
+MSP_VKImage::MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex)
+    : name_(new MSP_VKString()),
+      extension_(new MSP_VKString()),
+      loader_(MSP_Retain(loader)),
+      storeIndex_(storeIndex) {}
+
+MSP_VKImage::~MSP_VKImage() {
+  MSP_ReleaseAndNull(source_);
+  MSP_ReleaseAndNull(data_);
+  MSP_ReleaseAndNull(name_);
+  MSP_ReleaseAndNull(extension_);
+  MSP_ReleaseAndNull(loader_);
+}
+
+void MSP_VKImage::setName(const char *text) {
+  name_->clear();
+  if (text != nullptr) name_->append(text);
+}
+
+void MSP_VKImage::setExtension(const char *text) {
+  extension_->clear();
+  if (text != nullptr) extension_->append(text);
+}
+
+void MSP_VKImage::setData(MSP_VKData *data) {
+  MSP_Retain(data);
+  MSP_ReleaseAndNull(data_);
+  data_ = data;
+}
+
+MSP_VKData *MSP_VKImage::data() {
+  if (data_ == nullptr && loader_ != nullptr) loader_->load(this);
+  return data_;
+}
+
+// The slot always empties: a survivor belongs to its other holders, and a
+// slot left pointing at it would release it once more later.
+void MSP_VKImage::dropData() { MSP_ReleaseAndNull(data_); }
+
+// --- MSP_VKBox
+
+MSP_VKBox::MSP_VKBox(const double frame[4], int32_t boxType)
+    : boxType_(boxType), name_(new MSP_VKString()) {
+  if (frame != nullptr) std::copy(frame, frame + 4, frame_);
+  localFrame_[2] = frame_[2];
+  localFrame_[3] = frame_[3];
+}
+
+MSP_VKBox::~MSP_VKBox() {
+  MSP_ReleaseAndNull(name_);
+  MSP_ReleaseAndNull(outline_);
+}
+
+MSP_VKShape *MSP_VKBox::newShape() {
+  MSP_ReleaseAndNull(outline_);
+  outline_ = new MSP_VKShape();
+  return outline_;
+}
