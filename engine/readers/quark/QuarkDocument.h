@@ -152,6 +152,7 @@ class QuarkDocument : public VKDocument {
 
   // Colours and inks.
   void readColorTable1();
+  void readColorTable2();
   void readColorTable3();
   void addColorLibraryPrefix(VKColorData *color);
   int32_t readColorBlendHeader(uint8_t *bytes, int64_t length);
