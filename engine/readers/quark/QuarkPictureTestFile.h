@@ -112,6 +112,21 @@ class PictureFile {
       return bytes;
     }
     put32(&bytes, 49, 0);  // nothing skipped
+    if (version_ >= 2048) {
+      // A length, a byte-order mark and UTF-16 units in the file's order,
+      // with the padding bytes of the version.
+      if (version_ >= 2304) bytes.push_back(0);
+      const std::vector<uint8_t> length = u32(static_cast<uint32_t>(6 + 2 * path.size()));
+      bytes.insert(bytes.end(), length.begin(), length.end());
+      bytes.push_back(0);
+      bytes.push_back(little_ ? 'I' : 'M');
+      bytes.push_back(little_ ? 'I' : 'M');
+      for (char c : path) {
+        const std::vector<uint8_t> unit = u16(static_cast<uint8_t>(c));
+        bytes.insert(bytes.end(), unit.begin(), unit.end());
+      }
+      return bytes;
+    }
     if (little_) {
       bytes.insert(bytes.end(), path.begin(), path.end());
       bytes.push_back(0);
@@ -172,13 +187,15 @@ class PictureFile {
   std::vector<uint8_t> &bytes() { return file_.bytes; }
 
   // Opens the file as made so far and fills the file manager's tables.
-  void open(std::vector<uint8_t> bytes = {}) {
+  // made: the document to open it with (adopted), else a new one.
+  void open(std::vector<uint8_t> bytes = {}, vkReader::QuarkDocument *made = nullptr) {
     if (bytes.empty()) bytes = file_.bytes;
     opened_ = bytes;
     stream_ = VKRef<VKInputStream>::adopt(
         new VKInputStream(opened_.data(), static_cast<int64_t>(opened_.size()), 0x4D4D));
-    document_ =
-        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+    if (document_) document_->releaseDocumentData();
+    document_ = VKRef<vkReader::QuarkDocument>::adopt(
+        made != nullptr ? made : vkReader::QuarkDocument::create(nullptr, nullptr));
     document_->openFile(stream_.get());
     vkReader::QuarkFileMgr *m = manager();
     m->formatVersion = version_;
