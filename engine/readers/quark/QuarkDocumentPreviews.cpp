@@ -128,10 +128,13 @@ void QuarkDocument::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind, 
   const int samples = (format == 4 ? 1 : (format >= 5 && format <= 7) ? 4 : 3) + (hasAlpha ? 1 : 0);
   const int64_t rowBytes = static_cast<int64_t>(width) * pixelBytes;
   const int64_t padding = little ? (4 - rowBytes % 4) % 4 : 0;
-  // The rows the record holds bound the image that is made; a row cut
-  // short is filled with zero samples.
+  // The rows the record holds bound the image that is made: a last row
+  // cut short is filled with zero samples, but an image without one whole
+  // row is not made.
+  const int64_t stride = rowBytes + padding;
+  const int64_t wholeRows = (cursor.remaining() + padding) / stride;
   const int64_t rows = std::min<int64_t>(
-      height, (cursor.remaining() + rowBytes + padding - 1) / (rowBytes + padding));
+      height, wholeRows + (wholeRows > 0 && cursor.remaining() > wholeRows * stride ? 1 : 0));
   if (rows > 0) {
     tiff.width = static_cast<int32_t>(width);
     tiff.height = static_cast<int32_t>(rows);

@@ -228,4 +228,57 @@ TEST(QuarkPictureDataTest, DamagedFilesEndWithAStatus) {
   EXPECT_EQ(file.manager()->readPictureData(), -3);
 }
 
+TEST(QuarkItemTagTest, ZOCQEntriesAmongOthers) {
+  for (bool little : {true, false}) {
+    PictureFile file(2560, little);
+    std::vector<uint8_t> stream = {static_cast<uint8_t>(little ? 'I' : 'M'),
+                                   static_cast<uint8_t>(little ? 'I' : 'M')};
+    auto add = [&](const std::vector<uint8_t> &more) {
+      stream.insert(stream.end(), more.begin(), more.end());
+    };
+    add(file.u32(0x53684D67));
+    add(file.u32(3));
+    auto entryHead = [&](uint32_t tag, const std::string &name, uint32_t value) {
+      add(file.u32(tag));
+      add(file.u32(static_cast<uint32_t>(name.size())));
+      for (char c : name) add(file.u16(static_cast<uint8_t>(c)));
+      add(file.u32(value));
+      stream.push_back(0);
+      add(file.u32(0));  // an empty data record
+      stream.resize(stream.size() + 5, 0);
+    };
+    entryHead(0x53685442, "table", 1);  // 'ShTB': 16 bytes
+    stream.resize(stream.size() + 16, 0xEE);
+    entryHead(0x5A4F4351, "pic", 7);  // 'ZOCQ': a data record and 4 bytes
+    std::vector<uint8_t> data(25, 0);
+    file.put32(&data, 6, 11);
+    file.put32(&data, 10, 22);
+    const std::string path = "file:///Disk/p.tif";
+    file.put32(&data, 18, static_cast<uint32_t>(6 + 2 * path.size()));
+    data[23] = data[24] = little ? 'I' : 'M';
+    for (char c : path) {
+      const std::vector<uint8_t> unit = file.u16(static_cast<uint8_t>(c));
+      data.insert(data.end(), unit.begin(), unit.end());
+    }
+    add(file.u32(static_cast<uint32_t>(data.size())));
+    add(data);
+    stream.resize(stream.size() + 4, 0);
+    entryHead(0x53685069, "pi", 2);  // 'ShPi': 8 bytes
+    stream.resize(stream.size() + 8, 0);
+    file.setStream(102, file.stream(stream));
+    file.open();
+    file.manager()->readItemTagList();
+    const auto &tags = file.manager()->itemTagList;
+    ASSERT_EQ(tags.size(), 1u) << little;
+    EXPECT_EQ(tags[0].tag, 0x5A4F4351);
+    EXPECT_EQ(utf8(tags[0].name), "pic");
+    EXPECT_EQ(tags[0].value, 7);
+    EXPECT_EQ(tags[0].valueA, 11);
+    EXPECT_EQ(tags[0].valueB, 22);
+    EXPECT_EQ(utf8(tags[0].path), "/Disk/p.tif");
+    file.manager()->readItemTagList();
+    EXPECT_EQ(file.manager()->itemTagList.size(), 1u);
+  }
+}
+
 }  // namespace

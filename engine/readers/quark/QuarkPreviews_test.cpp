@@ -289,8 +289,8 @@ std::vector<uint8_t> rawPreview(const PictureFile &file, uint32_t width, uint32_
   return bytes;
 }
 
-VKRef<VKData> rawTIFF(PictureFile &file, const std::vector<uint8_t> &preview) {
-  file.open();
+VKRef<VKData> rawTIFF(PictureFile &file, const std::vector<uint8_t> &preview, bool open = true) {
+  if (open) file.open();
   VKPageItemRec item;
   item.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
   item.graphicContent.get()->record.imageData =
@@ -341,6 +341,20 @@ TEST(QuarkPreviewTest, RawPreviews) {
     auto paletteTIFF = rawTIFF(file, preview);
     ASSERT_TRUE(paletteTIFF);
     EXPECT_EQ(checkTIFF(paletteTIFF.get()).pixels, std::vector<std::string>{"227,177,127"});
+  }
+  {
+    // Truncated and flipped raw previews end with a status.
+    PictureFile file(2048, true);
+    const std::vector<uint8_t> good =
+        rawPreview(file, 3, 2, 6, {300, 300}, std::vector<uint8_t>(40, 9));
+    file.open();
+    for (size_t cut = 0; cut < good.size(); cut += 3)
+      rawTIFF(file, std::vector<uint8_t>(good.begin(), good.begin() + cut), false);
+    for (size_t at = 0; at < good.size(); ++at) {
+      std::vector<uint8_t> bytes = good;
+      bytes[at] ^= 0x5A;
+      rawTIFF(file, bytes, false);
+    }
   }
   {
     // A bad header leaves no preview.
@@ -423,6 +437,35 @@ TEST(QuarkPreviewTest, ExtractLowResPreviews) {
   auto missing =
       VKRef<VKFilePath>::adopt(new VKFilePath((destination.path / "none").string(), true, false));
   EXPECT_EQ(current.document()->extractLowResPreviews(missing.get()), -7);
+}
+
+TEST(QuarkPreviewTest, EachPreviewKeepsItsOwnBounds) {
+  if (!haveTools()) GTEST_SKIP() << "tiffinfo or ImageMagick convert is not installed";
+  TempFolder destination;
+  auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(destination.path.string(), true, false));
+  PictureFile file(2560, false);
+  const std::vector<uint8_t> bitmap = bitmapEntry(2, 2, 8, {plane8(2, 2, {1, 2, 3, 4})});
+  std::vector<int32_t> pictures;
+  for (int index = 0; index < 2; ++index) {
+    const int32_t image = file.object({bitmap}, 16);
+    const int32_t preview = file.object({file.previewRecord(image)});
+    // Bounds of 1 and 2 points a side: 144 and 72 pixels per inch.
+    std::vector<uint8_t> description = file.description("TIFF", "");
+    for (int k = 0; k < 4; ++k)
+      file.put32(&description, 50 + 4 * k, k < 2 ? 0 : static_cast<uint32_t>((index + 1) << 16));
+    const std::string name = index == 0 ? "/first.tif" : "/second.tif";
+    const int32_t aux = file.object({description, {}, {9}, PictureFile::pathRecord(name)});
+    pictures.push_back(file.object({file.pictureRecord(aux, preview, index + 1, 108)}));
+  }
+  file.pictureList(pictures);
+  file.open();
+  EXPECT_EQ(file.document()->extractLowResPreviews(folder.get()), 0);
+  const fs::path previews = destination.path / "Lo-Res Previews";
+  auto resolution = [&](const char *name) {
+    return toolOutput("tiffinfo '" + (previews / name).string() + "' | grep Resolution");
+  };
+  EXPECT_NE(resolution("first.tif").find("144, 144"), std::string::npos) << resolution("first.tif");
+  EXPECT_NE(resolution("second.tif").find("72, 72"), std::string::npos) << resolution("second.tif");
 }
 
 }  // namespace
