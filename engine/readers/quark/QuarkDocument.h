@@ -64,9 +64,9 @@ struct QuarkCharacterExtras {
   int32_t quarkFontIndex = 0;
   uint32_t typeStyle = 0;  // low four bits: 0 regular, 1 bold, 2 italic, 3 bold italic
   uint32_t flagWord = 0;
-  int32_t flagValue = 0;       // the 3-bit value of the format's flag byte
-  double characterValue = 0;   // the 1/200 value after the skew
-  int32_t rawText = 0;         // not 0: runs in this format are taken byte for byte
+  int32_t flagValue = 0;      // the 3-bit value of the format's flag byte
+  double characterValue = 0;  // the 1/200 value after the skew
+  int32_t rawText = 0;        // not 0: runs in this format are taken byte for byte
   int32_t furtherValue = 0;
   uint32_t textEncoding = 0;
 };
@@ -117,7 +117,8 @@ class QuarkDocument : public VKDocument {
 
   // Page size in points of two 16.16 values; A4 or US Letter (by the
   // interface language) when either is not positive.
-  static void standardPageSize(int32_t widthFixed, int32_t heightFixed, double *width, double *height);
+  static void standardPageSize(int32_t widthFixed, int32_t heightFixed, double *width,
+                               double *height);
   double leadingValue(double leading) const;
   int32_t strokeTypeForLineStyle(int32_t code) const;
   uint16_t strokeTypeForFrameStyle(int32_t code) const;
@@ -152,6 +153,7 @@ class QuarkDocument : public VKDocument {
 
   // Colours and inks.
   void readColorTable1();
+  void readColorTable2();
   void readColorTable3();
   void addColorLibraryPrefix(VKColorData *color);
   int32_t readColorBlendHeader(uint8_t *bytes, int64_t length);
@@ -162,20 +164,33 @@ class QuarkDocument : public VKDocument {
   // gradient colour and geometry; the geometry alone, giving the angle kept.
   const uint8_t *findItemBlend(const VKData *extraData, int32_t mode, int64_t *length) const;
   int32_t findMatchingGradient(const uint8_t *blend) const;
-  void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData, int32_t mode);
+  void applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFlags, const VKData *extraData,
+                      int32_t mode);
   double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
   void addSpotInks();
   void previewMixedInkColors();
   // The preview of a colour (tint in percent), RGB in 0 ... 1.
   void colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const;
 
+  // Picture-box previews: the preview data of the item's picture box
+  // (imageData) made into TIFF data, the box's contentBounds giving its
+  // size; effectKind and shade of the picture decide whether alpha is kept.
+  void makePicturePreview(VKPageItemRec *item, int32_t effectKind = 0, double shade = 0);
+  void makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKind = 0, double shade = 0);
+  void makeMissingPicturePreview(VKPageItemRec *item);
+  // Writes every picture's preview into the "Lo-Res Previews" folder of
+  // folder: 0, -2 when cancelled, -7 before format 2304 or without the folder.
+  int32_t extractLowResPreviews(VKFilePath *folder) override;
+
   // Version-3 style records.
   void readStyleSheetsBefore1024();
   void readHyphenationSetsBefore1024();
   void readCharacterFormatsBefore1024();
   void readParagraphFormatsBefore1024();
-  void convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras, const uint8_t *format);
-  void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format);
+  void convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                              const uint8_t *format);
+  void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                              const uint8_t *format);
   void swapCharacterFormat(uint8_t *format) const;
   void swapParagraphFormat(uint8_t *format) const;
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
@@ -215,15 +230,17 @@ class QuarkDocument : public VKDocument {
   int32_t processPlateColors[4] = {5, 6, 7, 1};
   int32_t gradientNameCounter = 0;
   // The reader-side lists of the style records.
-  VKRef<VKArray> styleSheets;        // VKParaStyle
+  VKRef<VKArray> styleSheets;  // VKParaStyle
   std::vector<QuarkStyleSheetExtras> styleSheetExtras;
-  VKRef<VKArray> hyphenationSets;    // VKHandJ
-  VKRef<VKArray> characterFormats;   // VKCharAttribsRun
+  VKRef<VKArray> hyphenationSets;   // VKHandJ
+  VKRef<VKArray> characterFormats;  // VKCharAttribsRun
   std::vector<QuarkCharacterExtras> characterFormatExtras;
-  VKRef<VKArray> paragraphFormats;   // VKParaAttribsRun
+  VKRef<VKArray> paragraphFormats;  // VKParaAttribsRun
   std::vector<QuarkParagraphExtras> paragraphFormatExtras;
   VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
   VKFilePath *sourcePath = nullptr;  // not retained
+  // The folder the last extraction wrote previews into; empty before.
+  std::string lowResPreviewFolder;
 
  protected:
   QuarkDocument(VKFilePath *path, VKAppPreferences *preferences);

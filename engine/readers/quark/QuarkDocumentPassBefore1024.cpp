@@ -47,24 +47,35 @@ void QuarkDocument::readDocumentTextEncoding() {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr || manager->formatVersion > 1536 || textEncodingRead) return;
   textEncodingRead = true;
-  if (manager->formatVersion >= 1024) return;  // read by the passes of versions 4 to 6
   const int32_t version = manager->formatVersion;
-  manager->startBlockChain(QuarkFileMgr::kHeaderSize / manager->blockSize());
-  manager->readVersionInfo(false);
-  // The version words of a version-3 file are read again by the pass; keep
-  // the version the file was opened with until then.
-  manager->formatVersion = version;
-  const int skipped = version >= 816 ? 7 : 6;
-  for (int index = 0; index < skipped; ++index) manager->readDataRecord(nullptr);
+  // The language byte of the record that names the encoding: the first
+  // paragraph style sheet's from format 1024, a field of the document
+  // record below.
+  int64_t languageOffset = 107;
+  if (version == 1536) {
+    // The paragraph style sheets have a chain of their own.
+    if (manager->streamDirectory[6] == 0) return;
+    manager->startBlockChain(manager->streamDirectory[6]);
+  } else {
+    // Older files keep their records one after another from offset 512.
+    manager->startBlockChain(QuarkFileMgr::kHeaderSize / manager->blockSize());
+    manager->readVersionInfo(false);
+    // The version words are read again by the pass; keep the version the
+    // file was opened with until then.
+    manager->formatVersion = version;
+    const int skipped = version >= 816 ? 7 : 6;
+    for (int index = 0; index < skipped; ++index) manager->readDataRecord(nullptr);
+    if (version < 1024) {
+      const bool xpra = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0;
+      languageOffset = xpra ? 53 : 51;
+    }
+  }
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  if (!record || record.get()->length() == 0) return;
-  const bool xpra = (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0;
-  const int64_t offset = xpra ? 53 : 51;
-  if (record.get()->length() <= offset) return;
+  if (!record || record.get()->length() <= languageOffset) return;
   textEncoding = VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder),
-                                               record.get()->bytes()[offset]);
+                                               record.get()->bytes()[languageOffset]);
 }
 
 void QuarkDocument::readVersionWordsBefore1024() {

@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/readers/quark/VKQuarkCipher.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 
@@ -37,6 +40,8 @@ enum : uint32_t {
   kQuarkDefaultsAdjusted = 1u << 3,
   kQuarkDesignGridBaseline = 1u << 4,
   kQuarkStoryIndexRead = 1u << 5,
+  kQuarkPictureDataRead = 1u << 6,
+  kQuarkItemTagsRead = 1u << 8,
   kQuarkMarkerXPRa = 1u << 10,
   kQuarkLibrary = 1u << 11,
   kQuarkVersionFlagged = 1u << 12,
@@ -66,6 +71,29 @@ struct QuarkStoryIndexEntry {
   int32_t storyId = 0;
   int32_t storyBlock = 0;   // first block of the story's own object
   int32_t recordBlock = 0;  // first block of its index record
+};
+
+// An object slot that holds image data, and its first block (1-based).
+struct QuarkImageBlock {
+  int32_t slot = 0;
+  int32_t block = 0;
+};
+
+// One entry of the link table of format 2560 and later.
+struct QuarkPictureLink {
+  VKUniStr1024 path = {};
+  int32_t objectIndex = 0;
+  int32_t linkValue = 0;
+};
+
+// One 'ZOCQ' entry of the item-tag stream.
+struct VKQuarkItemTagEntry {
+  int32_t tag = 0;
+  VKUniStr1024 name = {};
+  int32_t value = 0;
+  int32_t valueA = 0;
+  int32_t valueB = 0;
+  VKUniStr1024 path = {};
 };
 
 // The settings the header fixes, and the reader's state bits.
@@ -144,7 +172,9 @@ class QuarkFileMgr : public VKObject {
   void normaliseDocumentSetup();
   int16_t header16(int32_t offset) const;
   int32_t header32(int32_t offset) const;
-  uint8_t header8(int32_t offset) const { return offset >= 0 && offset < kHeaderSize ? header[offset] : 0; }
+  uint8_t header8(int32_t offset) const {
+    return offset >= 0 && offset < kHeaderSize ? header[offset] : 0;
+  }
   bool isLongLayout() const;
   bool isLibrary() const { return headerFields.kind == kVKQuarkKindLB; }
 
@@ -161,9 +191,16 @@ class QuarkFileMgr : public VKObject {
   int32_t readLayouts();
   int32_t readStoryIndex();
   void skipSpecialSlots();
-  // Picture list and item tags: 0 or -3; nothing.
+  // Picture records, once per file: the image slots, one VKQuarkPicBoxData
+  // per listed picture. 0, or -3 when the link table cannot be read.
   int32_t readPictureData();
+  // The 'ZOCQ' entries of the item-tag stream, once per file (1792 on).
   void readItemTagList();
+  // A slot between firstContentSlot and slotCount with a block.
+  bool isValidSlot(int64_t slot) const;
+  // The data record of the object that starts at a slot's block; null when
+  // it is empty.
+  VKData *readSlotRecord(int64_t slot);
   int32_t blockForSlot(int64_t slot) const;
 
   // Reports text once per document.
@@ -223,6 +260,10 @@ class QuarkFileMgr : public VKObject {
   int32_t slotCount() const { return indexHeader[2]; }
 
   std::vector<QuarkStoryIndexEntry> storyIndex;
+  // Made by readPictureData (absent when the file lists no pictures).
+  std::optional<std::vector<QuarkImageBlock>> imageBlockList;
+  VKRef<VKArray> pictureDataList;  // VKQuarkPicBoxData
+  std::vector<VKQuarkItemTagEntry> itemTagList;
   std::vector<QuarkLayout> layouts;
   int32_t layoutCount = 0;
   int32_t selectedLayout = 0;
