@@ -238,11 +238,13 @@ TEST(IllustratorPrivateData, DamagedAndOversizedPayloads) {
     EXPECT_EQ(file.reader->fileVersion, 6144);
   }
   // Past the decoded-size setting: cut there, with one warning.
-  for (const std::string &payload : {kZstdMarker + zstd, kZlibMarker + zlibBytes(body)}) {
+  const std::string spaces = BodyText() + std::string(200000, ' ');
+  for (const std::string &payload : {kZstdMarker + zstdBytes(spaces), kZlibMarker + zlibBytes(spaces)}) {
     ReadFile file(IllustratorPDF({{"/AIPrivateData1", payload, ""}}));
-    file.reader->context()->limits.decodedStreamBytes = 1000;
+    ASSERT_LT(payload.size(), 5000u);
+    file.reader->context()->limits.decodedStreamBytes = 5000;
     EXPECT_EQ(file.read(), 0);
-    EXPECT_EQ(file.body(), body.substr(0, 1000));
+    EXPECT_EQ(file.body(), spaces.substr(0, 5000));
     const VKArray *errors = file.reader->dataRec->errors;
     ASSERT_NE(errors, nullptr);
     EXPECT_EQ(errors->count(), 1);
