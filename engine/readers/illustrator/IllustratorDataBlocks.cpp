@@ -120,7 +120,7 @@ void IllustratorReader::readThumbnail() {
   }
   const auto width = static_cast<int64_t>(widthValue);
   const auto height = static_cast<int64_t>(heightValue);
-  const auto bits = static_cast<int64_t>(bitsValue);
+  const int32_t bits = VKIllustratorWholeNumber(bitsValue);
   const int64_t rowSize = (width * 3 + 3) / 4 * 4;
   const int64_t totalSize = (kBMPHeaderSize + rowSize * height + 3) / 4 * 4;
   const int64_t pixelCount = width * height;

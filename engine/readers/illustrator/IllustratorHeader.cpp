@@ -127,10 +127,9 @@ int32_t IllustratorReader::handleHeaderToken() {
     readFileList();
     return kHandled;
   } else if (is(token, "%AI9_ColorModel:")) {
-    colorModel = static_cast<int32_t>(readNumber());
+    colorModel = VKIllustratorWholeNumber(readNumber());
   } else if (is(token, "%AI5_RulerUnits:")) {
-    const double value = readNumber();
-    const int32_t unit = rulerUnit(std::isfinite(value) && std::fabs(value) < 1e9 ? static_cast<int32_t>(value) : 0);
+    const int32_t unit = rulerUnit(VKIllustratorWholeNumber(readNumber()));
     dataRec->viewPreference.HorizontalMeasurementUnits = unit;
     dataRec->viewPreference.VerticalMeasurementUnits = unit;
   } else if (is(token, "%AI3_Cropmarks:")) {

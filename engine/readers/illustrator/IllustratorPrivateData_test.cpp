@@ -263,6 +263,21 @@ TEST(IllustratorPrivateData, WithoutPrivateDataThePageIsRead) {
   EXPECT_EQ(file.reader->dataRec->spreadCount, 1);
 }
 
+// A file whose document data declare PDF compatibility (and whose XMP does
+// not) keeps its page: one spread, made by the page, with its story.
+TEST(IllustratorPrivateData, CompatibleFileKeepsItsPage) {
+  std::string body = BodyText();
+  body.insert(body.find("%AI9_EndDocumentData"), "%_1 /Bool (kAIParametersPDFCompatibility) ,\n");
+  ReadFile file(IllustratorPDF({{"/AIPrivateData1", body, ""}}));
+  EXPECT_EQ(file.read(), 0);
+  EXPECT_TRUE(file.nativeContentRead());
+  EXPECT_EQ(file.reader->pdfCompatibility, 1);
+  EXPECT_EQ(file.reader->dataRec->spreadCount, 1);
+  const VKBinaryDict *stories = file.reader->dataRec->stories;
+  ASSERT_NE(stories, nullptr);
+  EXPECT_GE(stories->count(), 1);
+}
+
 TEST(IllustratorPrivateData, CancellingInTheBodyEndsTheRead) {
   std::string body = BodyText();
   body.insert(body.find("%%EOF"), std::string(5000, '\n'));

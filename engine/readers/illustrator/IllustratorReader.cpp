@@ -146,6 +146,10 @@ int32_t IllustratorReader::readNativeContent() {
     status = readSections();
     if (status != 0) return status;
   }
+  // The page spreads are made once the document data have said whether the
+  // page content stays the document (then the PDF pages make them): made
+  // before, a file whose XMP does not declare PDF would get them twice.
+  VKAddSpreadsForPDFPages(this);
   finishDocumentInfo();
   return status;
 }
@@ -172,7 +176,6 @@ void IllustratorReader::setUpPageGeometry() {
   }
   pageOriginX = 0;
   pageOriginY = -pageHeight / 2;
-  VKAddSpreadsForPDFPages(this);
 }
 
 void IllustratorReader::finishDocumentInfo() {
@@ -180,8 +183,8 @@ void IllustratorReader::finishDocumentInfo() {
   info.valid = 1;
   info.flags |= kImageInfoPageImage;
   info.fileType = kPDFFileType;
-  info.pixelWidth = static_cast<int32_t>(pageWidth);
-  info.pixelHeight = static_cast<int32_t>(pageHeight);
+  info.pixelWidth = VKIllustratorWholeNumber(pageWidth);
+  info.pixelHeight = VKIllustratorWholeNumber(pageHeight);
   info.bitsPerChannel = 8;
   info.channelCount = 4;
   info.colorMode = colorModel == 1 ? 3 : 4;

@@ -68,6 +68,9 @@ class IllustratorReader : public VKPDFDocument {
   // 0, or -2 when the document's stepProgress asks to stop; reports one of
   // 64 steps each time the read position passes the next 64th of the text.
   int32_t stepReadProgress();
+  // The page size and origin from the first PDF page. The page spreads
+  // (unless the file keeps its PDF pages) are made at the end of
+  // readNativeContent.
   void setUpPageGeometry();
   void finishDocumentInfo();
 
@@ -164,6 +167,10 @@ class IllustratorReader : public VKPDFDocument {
 };
 
 }  // namespace vkReader
+
+// A number of the text cut toward zero into the int32 range; 0 for a value
+// that is no number.
+int32_t VKIllustratorWholeNumber(double value);
 
 // The decompressed bytes of a sequence of Zstandard frames (a new VKData,
 // the caller's), at most limit bytes; *limited tells whether the limit cut

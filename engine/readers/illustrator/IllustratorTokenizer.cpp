@@ -3,6 +3,7 @@
 // buffer of the caller or the operand slots. At the end of the text every
 // operation stops and leaves what it has.
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
@@ -32,6 +33,13 @@ int32_t hexValue(uint8_t byte) {
 }
 
 }  // namespace
+
+int32_t VKIllustratorWholeNumber(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 namespace vkReader {
 
