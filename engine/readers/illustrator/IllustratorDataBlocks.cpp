@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int64_t kBlockCapacity = 65536;
-constexpr int64_t kBlockGrowStep = 65536;
+constexpr int64_t kBlockCapacity = 64 * 1024;
+constexpr int64_t kBlockGrowStep = 64 * 1024;
 constexpr int64_t kBMPHeaderSize = 54;
 constexpr int64_t kBMPGrowStep = 64;
 constexpr int32_t kPixelsPerMetre = 2834;

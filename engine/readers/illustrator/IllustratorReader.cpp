@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int64_t kBodyCapacity = 262144;
-constexpr int64_t kGrowStep = 65536;
+constexpr int64_t kBodyCapacity = 256 * 1024;
+constexpr int64_t kGrowStep = 64 * 1024;
 // A payload decodes to at most this many times its own size (and never past
 // the context's decoded-size setting): more is taken for a decompression
 // bomb and cut.

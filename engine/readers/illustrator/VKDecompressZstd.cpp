@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int64_t kOutputCapacity = 262144;
-constexpr int64_t kGrowStep = 65536;
+constexpr int64_t kOutputCapacity = 256 * 1024;
+constexpr int64_t kGrowStep = 64 * 1024;
 
 }  // namespace
 

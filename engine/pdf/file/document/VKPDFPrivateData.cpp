@@ -20,9 +20,9 @@ namespace {
 
 constexpr int64_t kBlockTableCapacity = 256;
 constexpr int64_t kBlockTableGrowStep = 64;
-constexpr int64_t kHeaderTextCapacity = 65536;
-constexpr int64_t kPayloadCapacity = 786432;
-constexpr int64_t kGrowStep = 65536;
+constexpr int64_t kHeaderTextCapacity = 64 * 1024;
+constexpr int64_t kPayloadCapacity = 768 * 1024;
+constexpr int64_t kGrowStep = 64 * 1024;
 constexpr char kZlibMarker[] = "%AI12_CompressedData";
 constexpr char kZstdMarker[] = "%AI24_ZStandard_Data";
 constexpr size_t kMarkerLength = 20;
