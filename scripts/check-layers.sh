@@ -50,6 +50,7 @@ openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
 minizip/          engine/readers/idml/
+zstd.h            engine/readers/illustrator/
 nlohmann/         engine/readers/quark/ app/ui/ test:engine/
 cairo             test:engine/pdf/
 gtest/            test:

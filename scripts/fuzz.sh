@@ -40,6 +40,7 @@ seed_folder() {
     ardix_fuzz_indd_read) kinds="indd" ;;
     ardix_fuzz_quark_open) kinds="qxp" ;;
     ardix_fuzz_idml_part) kinds="" ;;
+    ardix_fuzz_illustrator_text) kinds="eps" ;;
     *) kinds="pdf" ;;
   esac
   local folder="build/fuzz/seeds/$1"

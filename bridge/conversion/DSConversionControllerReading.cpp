@@ -10,6 +10,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
+#include "engine/readers/illustrator/IllustratorReader.h"
 
 void DSConversionController::discardReader() {
   readDocument_ = VKRef<vkReader::VKDocument>();
@@ -59,6 +60,13 @@ void DSConversionController::prepareVkDocument() {
     return;
   }
   reader->conversionDelegate = delegate;
+  if (auto *illustrator = dynamic_cast<vkReader::IllustratorReader *>(reader.get())) {
+    // The thumbnail file goes beside the package (a destination ending in
+    // "idml" stands for its folder).
+    std::filesystem::path destination(destinationPath());
+    if (destination.extension() == ".idml") destination = destination.parent_path();
+    illustrator->thumbnailFolder = destination.string();
+  }
   // The PDF and Illustrator readers opened their stream when they were made.
   if (!DSDocumentHelper::readerTakesStream(type) && reader->openFile(stream.get()) != 0) {
     finishWithError(kDSStatusFileManagerError);

@@ -13,6 +13,7 @@
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace DSDocumentHelper {
 
@@ -92,11 +93,14 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
   if (documentType == kVKDocumentTypePDF && stream != nullptr) {
     return new vkReader::VKPDFDocument(path, stream, settings, std::move(passwordProvider));
   }
+  if (documentType == kVKDocumentTypeIllustrator && stream != nullptr) {
+    return vkReader::IllustratorReader::create(path, stream, settings);
+  }
   if (documentType == kVKDocumentTypeIDML) return vkReader::IDMLReader::create(path, settings);
   if (documentType == kVKDocumentTypeInDesign) return vkReader::InDesignDocument::create(path, settings);
   if (documentType == kVKDocumentTypeQuarkXPress) return vkReader::QuarkDocument::create(path, settings);
   if (documentType == kVKDocumentTypePublisher) return vkReader::VK_MSPubReader::create(path, settings);
-  // The Affinity Publisher, Illustrator, Photoshop and image readers are not
+  // The Affinity Publisher, Photoshop and image readers are not
   // part of this build.
   return nullptr;
 }

@@ -118,3 +118,10 @@ struct VKFontProgram {
 
 // Releases every list of the record and zeroes it.
 void VKFontProgramTablesRelease(VKFontProgramTables *tables);
+
+// Releases the decoded character map: the raw table, the buffers each
+// subtable owns by its format (0: glyph ids; 4: end codes, start codes, id
+// deltas, id range offsets and glyph ids; 6: glyph ids; other formats own
+// none) and the subtable list. Version and count keep their values; a
+// second call finds nothing to release.
+void VKReleaseCmapTable(VKFontProgramTables *tables);

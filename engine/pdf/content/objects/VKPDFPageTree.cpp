@@ -11,6 +11,7 @@
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/stand_ins/VKPDFRegionStandIn.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
@@ -156,6 +157,15 @@ bool readNodeKey(VKPDFContext *context, VKPDFPage *node, NodeState *state) {
     context->userUnit = VKPDFReadInteger(context);
   } else if (VKPDFTokenIs(context, "/Marked")) {
     context->markedFlag = VKPDFReadBoolean(context);
+  } else if (VKPDFTokenIs(context, "/PieceInfo")) {
+    // Illustrator keeps its private data in the piece dictionary of a page.
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFPeekChar(context) == '<') {
+      VKPDFNextToken(context);
+      VKPDFReadPieceInfo(context);
+    } else {
+      VKPDFSkipValue(context);
+    }
   } else if (VKPDFTokenIs(context, "/Images")) {
     context->readingOptions |= kScanFlag;
     VKPDFSkipObjectRefList(context);

@@ -8,6 +8,7 @@
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
@@ -79,6 +80,9 @@ void VKPDFCheckXMPFormat(VKPDFContext *context, const uint8_t *data, int64_t len
       }
       if (value == kPDFFormat) {
         context->documentFlags |= kVKPDFDocumentFormatIsPDF;
+        // A file that says it is a PDF keeps its page content as the
+        // document also when it carries Illustrator data.
+        context->readingOptions |= kVKPDFReadingPDFCompatible;
         return;
       }
     }

@@ -7,7 +7,7 @@
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/stand_ins/VKPDFPrivateDataStandIn.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
@@ -32,7 +32,7 @@ void readText(VKPDFContext *context, VKRef<VKString> *slot) {
 }
 
 void readPrivateReference(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
-  VKPDFReadAIPrivateData(context, ref, nullptr);
+  VKPDFReadPrivateDataDictionary(context, ref, nullptr);
 }
 
 // A data dictionary given directly, with its "<<" taken, up to its ">>".

@@ -12,6 +12,7 @@
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
@@ -31,15 +32,15 @@ constexpr double kLetterHeight = 792;
 constexpr double kA4Width = 595.275590551;
 constexpr double kA4Height = 841.889763778;
 
-// Reading-options bits of the driver.
-constexpr uint32_t kNativeContentReplacesPages = 1u << 0;
+// Reading-options bits of the driver (the private data's are in
+// VKPDFPrivateData.h).
 constexpr uint32_t kGlyphPassWanted = 1u << 1;
-constexpr uint32_t kIllustratorReader = 1u << 2;
-constexpr uint32_t kIllustratorDeclaresPDF = 1u << 3;
-constexpr uint32_t kNativeContentRead = 1u << 4;
+constexpr uint32_t kIllustratorReader = kVKPDFReadingIllustratorData;
+constexpr uint32_t kIllustratorDeclaresPDF = kVKPDFReadingPDFCompatible;
+constexpr uint32_t kNativeContentRead = kVKPDFReadingNativeContent;
 // Context flags.
 constexpr uint32_t kPreviewRead = 1u << 1;
-constexpr uint32_t kIllustratorDocument = 1u << 2;
+constexpr uint32_t kIllustratorDocument = kVKPDFContextNativeReader;
 
 enum Union { kMediaUnion, kCropUnion, kTrimUnion, kBleedUnion, kArtUnion };
 
@@ -228,7 +229,7 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
       context->owner != nullptr && VKPDFReaderOf(context)->readNativeContent() == 0) {
     context->readingOptions |= kNativeContentRead;
     if ((context->readingOptions & kIllustratorDeclaresPDF) == 0)
-      context->readingOptions |= kNativeContentReplacesPages;
+      context->readingOptions |= kVKPDFReadingNativePages;
   }
   VKPDFBeforePageLoop(context);
   status = VKPDFPageLoop(context);

@@ -14,6 +14,7 @@
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -70,7 +71,10 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     page->number = number;
     page->loopValue = 0;
     page->loopFlags &= static_cast<uint8_t>(~kPageFlagBit6);
-    if (number >= context->firstPage && number <= context->lastPage) {
+    // Pages that a native reader built (an Illustrator file without PDF
+    // compatibility) are not converted again.
+    const bool nativePages = (context->readingOptions & kVKPDFReadingNativePages) != 0;
+    if (!nativePages && number >= context->firstPage && number <= context->lastPage) {
       VKPDFReadPage(context, page);
       if (context->owner != nullptr && context->owner->stepProgress()) context->cancelFlag = 1;
       if (VKPDFAtEnd(context) == 0 && inRange < kVKPDFMaxConvertedPages) {

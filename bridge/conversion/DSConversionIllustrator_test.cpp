@@ -1,0 +1,142 @@
+// Illustrator files through the conversion controller: the sample file
+// keeps its page content (it declares PDF compatibility) and converts to a
+// sound package of pdfinfo's page size holding pdftotext's words; with
+// "writeAIThumbnail" on, a file's thumbnail is written beside its package.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/testing/CorpusConversion.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/settings/VKPreferences.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/model/VKDocument.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::quoted;
+using ardix::testing::toolOutput;
+
+std::vector<std::string> Words(const std::string &text) {
+  std::istringstream stream(text);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(DSConversionIllustrator, SampleKeepsItsPageContent) {
+  const fs::path ai = ardix::testing::corpusFile("ai/file-type-fixture-normal.ai");
+  ARDIX_REQUIRE_SHARED(ai);
+  if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the IDML schemas are missing";
+  for (const char *tool : {"unzip", "pdftotext", "pdfinfo"}) {
+    if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  }
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  const fs::path copy = output.path() / "art.ai";
+  fs::copy_file(ai, copy);
+  const auto candidates = DSDocumentHelper::recognizeDoc(copy.string());
+  ASSERT_TRUE(candidates.has_value() && !candidates->empty());
+  EXPECT_EQ(candidates->front().documentType, static_cast<uint32_t>(kVKDocumentTypeIllustrator));
+
+  double seconds = 0;
+  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(copy, output.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const fs::path package = outcome.package;
+  ASSERT_TRUE(fs::exists(package)) << package;
+  for (const std::string &problem : ardix::testing::packageProblems(package)) ADD_FAILURE() << problem;
+  // pdfinfo: 595.276 x 841.89 pts.
+  const std::string spreads = toolOutput("unzip -p " + quoted(package) + " 'Spreads/*'");
+  EXPECT_NE(spreads.find("GeometricBounds=\"0 0 841.89"), std::string::npos);
+  EXPECT_NE(spreads.find(" 595.27"), std::string::npos);
+  const std::vector<std::string> expected = Words(toolOutput("pdftotext " + quoted(copy) + " -"));
+  ASSERT_FALSE(expected.empty());
+  const std::string stories = ardix::testing::packageStoryText(package);
+  for (const std::string &word : expected) EXPECT_NE(stories.find(word), std::string::npos) << word;
+  // No thumbnail file without the setting.
+  EXPECT_FALSE(fs::exists(package.parent_path() / "art.bmp"));
+}
+
+// An .ai file whose plain private data hold a 5 x 2 thumbnail.
+std::string ThumbnailFile() {
+  std::string palette = "%";
+  char hex[8];
+  for (int entry = 0; entry < 256; ++entry) {
+    snprintf(hex, sizeof hex, "%02X%02X%02X", entry, entry, entry);
+    palette += hex;
+    if (entry % 16 == 15) palette += "\n%";
+  }
+  const std::string data = palette + "01020304050607080910\n\n\n\n";
+  const std::string body = "%!PS-Adobe-3.0\n%%Creator: (Test)\n%AI7_Thumbnail: 5 2 8\n%%BeginData: " +
+                           std::to_string(data.size()) + " Hex Bytes\n" + data +
+                           "%%EndData\n%%EndComments\n%%EOF\n";
+  ardix::testing::PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Illustrator 4 0 R >> >>");
+  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+  builder.addObject(4, "<< /Private 5 0 R >>");
+  builder.addObject(5, "<< /AIMetaData 6 0 R /AIPrivateData1 6 0 R >>");
+  builder.addObject(6, "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+  builder.endRevision();
+  return builder.text();
+}
+
+TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
+  for (const char *tool : {"identify"}) {
+    if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  }
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  const fs::path file = output.path() / "art.ai";
+  std::ofstream(file, std::ios::binary) << ThumbnailFile();
+  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(kDSPreferencesDomain));
+  preferences->setInt("readAIThumbnail", 1);
+  preferences->setInt("writeAIThumbnail", 1);
+
+  double seconds = 0;
+  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(file, output.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const fs::path bitmap = fs::path(outcome.package).parent_path() / "art.bmp";
+  ASSERT_TRUE(fs::exists(bitmap)) << bitmap;
+  EXPECT_EQ(toolOutput("identify -format '%m %w %h' " + quoted(bitmap)), "BMP 5 2");
+  const std::string bytes = ardix::testing::fileText(bitmap);
+  ASSERT_GT(bytes.size(), 30u);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 24);
+
+  // A second conversion leaves the file that is there.
+  std::ofstream(bitmap, std::ios::binary | std::ios::trunc) << "mine";
+  const ardix::testing::Outcome again = ardix::testing::convertInChild(file, output.path() / "out2", &seconds);
+  ASSERT_EQ(again.status, "finished");
+  EXPECT_EQ(ardix::testing::fileText(bitmap), "mine");
+
+  // Reading alone (no conversion) writes nothing.
+  fs::remove(bitmap);
+  auto path = VKRef<VKFilePath>::adopt(new VKFilePath(file.string(), false, false));
+  auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
+  ASSERT_TRUE(stream);
+  stream->loadIntoMemory();
+  auto settings = VKRef<VKAppPreferences>::adopt(VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+  auto reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeIllustrator, path.get(), stream.get(), settings.get()));
+  ASSERT_TRUE(reader);
+  reader->prepareToRead();
+  EXPECT_EQ(reader->read(), 0);
+  EXPECT_FALSE(fs::exists(bitmap));
+  EXPECT_FALSE(fs::exists(file.parent_path() / "art.bmp"));
+}
+
+}  // namespace

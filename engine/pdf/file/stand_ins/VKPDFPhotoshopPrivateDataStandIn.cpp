@@ -1,0 +1,3 @@
+#include "engine/pdf/file/stand_ins/VKPDFPhotoshopPrivateDataStandIn.h"
+
+void VKPDFReadPhotoshopPrivateData(VKPDFContext *) {}

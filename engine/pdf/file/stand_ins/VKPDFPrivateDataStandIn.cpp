@@ -1,3 +1,0 @@
-#include "engine/pdf/file/stand_ins/VKPDFPrivateDataStandIn.h"
-
-void VKPDFReadAIPrivateData(VKPDFContext *, VKPDFObjectRef *, void *) {}

@@ -1,0 +1,179 @@
+#pragma once
+
+// The Illustrator reader. An Illustrator file saved with PDF compatibility
+// is a PDF whose piece dictionary (of the catalog, the page-tree root or a
+// page) keeps the native document as private data: PostScript-level text
+// in one or more streams, in current files compressed (zlib or Zstandard).
+// The reader is a PDF reader that adds one step: while the PDF read runs,
+// after the page sizes and before any page content, readNativeContent joins
+// the private data into text and reads its header comments and sections.
+//
+// The text is read through a small tokenizer over currentText (the header
+// text, then the body text), byte by byte with no look-ahead buffer.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+
+class VKData;
+struct VKMatrix;
+struct VKPDFPieceInformation;
+
+// A colour of the header, a palette or the art.
+struct VKAIColorRec {
+  char name[1026] = {};
+  char modelTag[4] = {};  // "CMYK" or "RGBC"
+  int32_t componentCount = 0;
+  double components[4] = {};  // cyan, magenta, yellow, black or red, green, blue
+  int32_t custom = 0;
+};
+
+// A font of "%%DocumentFonts:" (needed 0) or "%%DocumentNeededFonts:" (1).
+struct VKAIFontRec {
+  int32_t needed = 0;
+  char name[1026] = {};
+};
+
+// A named position area of the document data: its ruler origin and the
+// rectangle its two position points give.
+struct VKAIPositionRec {
+  int32_t index = 0;  // 1-based place in the list
+  char name[1026] = {};
+  double rulerOriginX = 0;
+  double rulerOriginY = 0;
+  VKRect bounds;  // top, left, bottom, right
+  uint8_t flags = 0;  // bit 0: first point seen, bit 1: second point seen
+};
+
+namespace vkReader {
+
+class IllustratorReader : public VKPDFDocument {
+ public:
+  // Bytes of a token, a string or an operand, without the terminating 0.
+  static constexpr int32_t kTextLimit = 1024;
+  static constexpr int32_t kValueSlots = 32;
+  static constexpr int32_t kProgressSteps = 64;
+
+  // The bridge's reader creation: the PDF reader opens the file and reads
+  // its structure (the private-data table included), then the fields are
+  // set up. path and settings may be null.
+  static IllustratorReader *create(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings);
+  IllustratorReader(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings);
+
+  // 0 read; -2 cancelled; -3 no Illustrator private data or nothing read.
+  int32_t readNativeContent() override;
+
+  // 0, or -2 when the document's stepProgress asks to stop; reports one of
+  // 64 steps each time the read position passes the next 64th of the text.
+  int32_t stepReadProgress();
+  // The page size and origin from the first PDF page. The page spreads
+  // (unless the file keeps its PDF pages) are made at the end of
+  // readNativeContent.
+  void setUpPageGeometry();
+  void finishDocumentInfo();
+
+  // Private data (20.102): 1 when read (even empty), 0 when nothing to read.
+  int32_t loadPrivateData();
+
+  // Tokenizer over currentText.
+  int32_t skipWhitespace();
+  void readToken(bool keepSpaces);
+  void readParenString(char *buffer);
+  double readNumber();
+  void readBoundingBox(VKRect *rect);
+  void readPoint(double *x, double *y);
+  void readMatrix(VKMatrix *matrix);
+  void skipLine();
+  void skipLiteral(const char *text);
+  void skipPrefixMark();
+  uint8_t readHexByte();
+  // Whether the text at the read position begins with literal (ASCII case
+  // ignored when asked); nothing is consumed.
+  bool textContinuesWith(const char *literal, bool ignoreCase);
+  // Copies the token into the next operand slot (dropped when all 32 are
+  // filled).
+  void pushValue();
+
+  // Header comments and sections (20.104): 0, or -2 when cancelled.
+  int32_t readHeaderComments();
+  int32_t readSections();
+  VKAIColorRec *findColor(const VKAIColorRec *color);
+  bool hasFont(const VKAIFontRec *font);
+  void addFont(const VKAIFontRec *font);
+  void skipArtStyles();
+  void skipSection(const char *endMarker);
+  bool isDocumentFile(const std::u16string &path);
+
+  // Document data (20.105).
+  int32_t readDocumentData();
+  int32_t readTextDocument();
+
+  // Data blocks and the thumbnail (20.115). readDataBlock: new decoded
+  // bytes (the caller's), or null when endLiteral comes first or the text
+  // ends before "/ASCII85Decode".
+  VKData *readDataBlock(const char *endLiteral);
+  void readThumbnail();
+
+  // Reading state, open to the section readers and the tests.
+  char stringBuffer[kTextLimit + 2] = {};
+  char valueBuffers[kValueSlots][kTextLimit + 2] = {};
+  int32_t valueCount = 0;
+  VKPDFPieceInformation *privateData = nullptr;  // inside the context
+  VKData *positionList = nullptr;                // VKAIPositionRec, owned
+  VKData *colorList = nullptr;                   // VKAIColorRec, owned
+  VKData *fontList = nullptr;                    // VKAIFontRec, owned
+  VKData *documentFileList = nullptr;            // VKUniStr1024, owned
+  VKData *textDocumentData = nullptr;            // the text-document block, owned
+  int64_t totalBytes = 0;
+  int32_t progressSteps = 0;
+  double pageWidth = 0;
+  double pageHeight = 0;
+  double pageOriginX = 0;
+  double pageOriginY = 0;
+  VKRect cropMarks;
+  double artWidth = 0;
+  double artHeight = 0;
+  double targetResolution = 800.0;
+  int32_t colorModel = 0;
+  int32_t pdfCompatibility = 0;
+  int32_t readAIThumbnail = 0;
+  int32_t writeAIThumbnail = 0;
+  VKData *currentText = nullptr;  // the header text or bodyText; not owned
+  VKData *bodyText = nullptr;     // owned
+  char tokenBuffer[kTextLimit + 4] = {};
+  // The folder a conversion writes into: with writeAIThumbnail on, the
+  // thumbnail is written there as "NAME.bmp" (never over an existing file).
+  std::string thumbnailFolder;
+
+ protected:
+  ~IllustratorReader() override;
+
+ private:
+  void initFields();
+  // The header's lists; each leaves in tokenBuffer the comment token that
+  // ended it (empty at the end of the text).
+  void readColorNameList();
+  void readColorList(const char *modelTag, int32_t components, bool custom);
+  void readFontList(bool needed);
+  void readFileList();
+  // Handles the comment token in tokenBuffer; 1 when the header text ends
+  // here.
+  int32_t handleHeaderToken();
+  void decodePayload(int32_t compressionKind);
+  bool writesThumbnailFile() const;
+  void writeThumbnailFile(const VKData *bitmap);
+};
+
+}  // namespace vkReader
+
+// A number of the text cut toward zero into the int32 range; 0 for a value
+// that is no number.
+int32_t VKIllustratorWholeNumber(double value);
+
+// The decompressed bytes of a sequence of Zstandard frames (a new VKData,
+// the caller's), at most limit bytes; *limited tells whether the limit cut
+// it (may be null). A damaged or cut frame ends the output with what was
+// decoded before it. Null without input or when the decoder cannot be made.
+VKData *VKDecompressZstd(const VKData *input, int64_t limit, bool *limited);
