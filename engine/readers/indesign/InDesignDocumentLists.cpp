@@ -20,6 +20,12 @@ namespace {
 
 int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
 
+// A count read from the data, cut to the elements of size bytes left after
+// it (the count is read before the bytes left are taken).
+int64_t fitting(const VKData *data, int64_t count, int64_t size) {
+  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
+}
+
 VKBinaryDict *replacedDictionary(VKBinaryDict **slot, int64_t capacity) {
   if (*slot != nullptr) (*slot)->release();
   *slot = new VKBinaryDict(capacity > 0 ? capacity : 1, 16);
@@ -34,7 +40,7 @@ void InDesignDocument::readLanguages() {
   IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 11536);
   if (!hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  const int64_t count = std::clamp<int64_t>(data->readUInt32(), 0, bytesLeft(data) / 4);
+  const int64_t count = fitting(data, data->readUInt32(), 4);
   // The file's languages replace those of a new document.
   VKBinaryDict *languages = replacedDictionary(&dataRec->languages, count);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
@@ -126,7 +132,7 @@ void InDesignDocument::readMojikumiTables() {
         // The spacing entries (34 bytes each) have no place in the model
         // yet: they are passed over to reach the based-on set.
         data->skip(8);
-        const int64_t entries = std::clamp<int64_t>(data->readUInt32(), 0, bytesLeft(data) / 34);
+        const int64_t entries = fitting(data, data->readUInt32(), 34);
         data->skip(34 * entries);
         data->skip(8);
         table->record.basedOnSet = data->readUInt16();

@@ -36,6 +36,12 @@ uint32_t digitValue(char16_t unit) {
 
 int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
 
+// A count read from the data, cut to the elements of size bytes left after
+// it (the count is read before the bytes left are taken).
+int64_t fitting(const VKData *data, int64_t count, int64_t size) {
+  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
+}
+
 }  // namespace
 
 VKString *InDesignDocument::readFontName(VKData *data) {
@@ -153,7 +159,7 @@ void InDesignDocument::readFontFamilies() {
       IDPacket *typekit = InDesignFileMgr::packetOfObject(object.get(), 16107);
       if (hasPacketData(typekit)) {
         VKData *data = typekit->data.get();
-        const int64_t names = std::clamp<int64_t>(data->readUInt32(), 0, bytesLeft(data) / 2);
+        const int64_t names = fitting(data, data->readUInt32(), 2);
         if (names != 0) {
           family->record.flags |= kWebFont;
           family->record.values[0] = family->record.values[1] = kWebFontStatus;
@@ -180,7 +186,7 @@ void InDesignDocument::readCompositeFonts() {
   if (hasPacketData(defaults) && defaults->data->length() < 6) {
     VKData *data = defaults->data.get();
     fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
-    const int64_t more = std::clamp<int64_t>(data->readUInt16(), 0, bytesLeft(data) / 4);
+    const int64_t more = fitting(data, data->readUInt16(), 4);
     for (int64_t index = 0; index < more; ++index) fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
   } else if (fileMgr_) {
     auto ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(51970, nullptr));
@@ -208,7 +214,7 @@ void InDesignDocument::readCompositeFonts() {
     const int further = versionCode_ <= 768 ? 4 : 3;
     for (int index = 0; index < further; ++index) font->record.members[index] = VKRef<VKObject>::adopt(readString(data));
     for (int index = 0; index < 3; ++index) data->readUInt16();
-    const int64_t entryCount = std::clamp<int64_t>(data->readUInt16(), 0, bytesLeft(data) / 4);
+    const int64_t entryCount = fitting(data, data->readUInt16(), 4);
     font->record.entries = VKRef<VKArray>::adopt(new VKArray(entryCount > 0 ? entryCount : 1, 4));
     for (int64_t index = 0; index < entryCount; ++index) {
       const auto entryID = static_cast<int32_t>(data->readUInt32());

@@ -33,6 +33,12 @@ constexpr int32_t kMixedInkModel = 3;
 
 int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
 
+// A count read from the data, cut to the elements of size bytes left after
+// it (the count is read before the bytes left are taken).
+int64_t fitting(const VKData *data, int64_t count, int64_t size) {
+  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
+}
+
 // The mixed-ink entry at position index, created (owner = the swatch, ink -1)
 // as needed.
 VKMixedInkInfo *mixedInkAt(VKColorDataRec *record, int64_t index) {
@@ -160,8 +166,9 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
       case 8020: {
         if (data->length() < 9) break;
         data->skip(4);
-        const int64_t count = std::clamp<int64_t>(data->readUInt32(), 0, bytesLeft(data) / 4);
-        if (count == 1) {
+        const int64_t stored = data->readUInt32();
+        const int64_t count = fitting(data, stored, 4);
+        if (stored == 1) {
           record.flags |= kVKColorRecordSpotInkAlias;
           record.swatchKind = 2;
           record.Model = 0;
@@ -215,7 +222,7 @@ void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swat
         record.Name = VKRef<VKString>::adopt(readString(data));
         break;
       case 21763: {
-        const int64_t count = std::clamp<int64_t>(data->readUInt16(), 0, bytesLeft(data) / 20);
+        const int64_t count = fitting(data, data->readUInt16(), 20);
         std::vector<int32_t> colours(static_cast<size_t>(count));
         std::vector<double> locations(static_cast<size_t>(count)), midpoints(static_cast<size_t>(count));
         for (int32_t &colour : colours) colour = static_cast<int32_t>(data->readUInt32());
@@ -525,7 +532,7 @@ void InDesignDocument::readColorProfiles() {
   if (!hasPacketData(list)) return;
   VKData *data = list->data.get();
   data->skip(2);
-  const int64_t count = std::clamp<int64_t>(data->readUInt32(), 0, bytesLeft(data) / 4);
+  const int64_t count = fitting(data, data->readUInt32(), 4);
   colorProfiles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 4));
   for (int64_t index = 0; index < count; ++index) {
     const auto id = static_cast<int32_t>(data->readUInt32());
