@@ -8,7 +8,7 @@ space, values within 0.01), None, Registration and the gradients; inks;
 colour-group members; font families with their fonts' style names and font
 types; composite fonts and their entry counts; layers (names, order, flags);
 language names; numbering lists; cross-reference formats with their
-building-block counts. Exits 0 when all agree (or the corpus is absent).
+building-block counts; link URIs and formats. Exits 0 when all agree (or the corpus is absent).
 """
 
 import json
@@ -31,6 +31,11 @@ def twin_lists(path):
         graphic = ET.fromstring(package.read("Resources/Graphic.xml"))
         fonts = ET.fromstring(package.read("Resources/Fonts.xml"))
         designmap = ET.fromstring(package.read("designmap.xml"))
+        links = []
+        for part in package.namelist():
+            if part.startswith("Spreads/") and part.endswith(".xml"):
+                for link in ET.fromstring(package.read(part)).iter("Link"):
+                    links.append((link.get("LinkResourceURI", ""), plain(link.get("LinkResourceFormat", ""))))
     colors = {}
     for color in graphic.iter("Color"):
         name = plain(color.get("Name", ""))
@@ -63,6 +68,7 @@ def twin_lists(path):
                             for language in designmap.iter("Language")),
         "numbering": [plain(n.get("Name", "")) for n in designmap.iter("NumberingList")],
         "xrefs": [(plain(x.get("Name", "")), len(list(x.iter("BuildingBlock")))) for x in designmap.iter("CrossReferenceFormat")],
+        "links": sorted(links),
     }
     return lists
 
@@ -75,7 +81,8 @@ def read_lists(dsmodel, path):
                          env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
     if out.returncode != 0:
         raise RuntimeError(f"dsmodel failed on {path}: {out.returncode}")
-    lists = json.loads(out.stdout)["model"]["lists"]
+    model = json.loads(out.stdout)["model"]
+    lists = model["lists"]
     swatches = lists["swatches"]
     colors = {s["name"]: (s["model"], s["space"], s["values"]) for s in swatches if s["kind"] == "Color" and s["name"]}
     return {
@@ -94,6 +101,7 @@ def read_lists(dsmodel, path):
         "languages": sorted(lists["languages"]),
         "numbering": lists["numberingLists"],
         "xrefs": [(x["name"], x["buildingBlocks"]) for x in lists["crossReferenceFormats"]],
+        "links": sorted((link["uri"], link["format"]) for link in model["indesign.links"]),
     }
 
 

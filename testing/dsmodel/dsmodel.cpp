@@ -32,7 +32,9 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/styles/VKLanguageSettings.h"
@@ -366,6 +368,25 @@ void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
   auto *reader = dynamic_cast<vkReader::InDesignDocument *>(document);
   if (reader == nullptr) return;
   fields->push_back({"indesign.structure", vkReader::InDesignStructureJSON(reader), false});
+
+  // Every link resource of the file: its URI, format, file type and whether
+  // the file was found.
+  std::string links = "[";
+  for (const vkReader::IDTagRecord &tag : reader->fileMgr()->tagRecords()) {
+    auto object = VKRef<IDMarkerPacket>::adopt(reader->fileMgr()->readObject(tag.objectId, false));
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    VKFileRec file;
+    reader->readLinkResource(object.get(), link.get(), &file);
+    char type[16];
+    std::snprintf(type, sizeof type, "%08x", link->record.fileType);
+    if (links.size() > 1) links += ", ";
+    links += "{\"id\": " + std::to_string(tag.objectId) + ", \"uri\": " +
+             jsonText(stringText(link->record.LinkResourceURI.get())) +
+             ", \"format\": " + jsonText(stringText(link->record.LinkResourceFormat.get())) +
+             ", \"fileType\": " + jsonText(type) + ", \"found\": " + std::to_string(link->record.flag) + "}";
+  }
+  fields->push_back({"indesign.links", links + "]", false});
 }
 
 // The fields of the readers that add their own.

@@ -14,6 +14,7 @@
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/navigation/VKBookmark.h"
@@ -655,6 +656,81 @@ TEST(InDesignHyperlinks, CountsPastThePacket) {
   opened->readHyperlinks();
   EXPECT_EQ(opened->dataRec->hyperlinkSources->count(), 1);
   EXPECT_EQ(opened->dataRec->hyperlinks->count(), 0);
+}
+
+// An object of one packet whose payload is cut to length bytes.
+VKRef<IDMarkerPacket> cutObject(int32_t key, int32_t tag, const std::vector<uint8_t> &payload, size_t length) {
+  auto object = VKRef<IDMarkerPacket>::adopt(new IDMarkerPacket(key));
+  auto packet = VKRef<IDPacket>::adopt(new IDPacket());
+  packet->ownerKey = key;
+  packet->tag = tag;
+  packet->length = static_cast<int32_t>(payload.size());
+  packet->data = VKRef<VKData>::adopt(new VKData(payload.data(), static_cast<int64_t>(length)));
+  packet->data->setByteOrder(kVKByteOrderLittleEndian);
+  object->addObject(packet.get());
+  object->finish(0);
+  return object;
+}
+
+TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
+  Fixture f(5);
+  auto opened = f.open({}, {});
+  const std::vector<std::pair<int32_t, std::vector<uint8_t>>> swatchPackets = {
+      {7937, f.bytes().u32(9).u16(3).real(0.25).real(0.5).real(1).bytes()},
+      {7937, f.bytes().u32(6).u16(4).real(0).real(0).real(0).real(1).bytes()},
+      {8020, f.bytes().u32(0).u32(3).u32(7).u32(8).u32(9).bytes()},
+      {7946, f.bytes().u32(6).u16(4).real(1).real(1).real(1).real(1).bytes()},
+      {7952, swatchName(f, "Orange")},
+      {7972, f.bytes().real(40).u32(2).bytes()},
+      {21763, f.bytes().u16(2).u32(1).u32(2).real(0).real(100).real(50).real(70).u32(2).bytes()},
+      {21765, f.bytes().string8("Ramp").u32(5).bytes()},
+  };
+  const std::string uri = "file:/a%20b.jpg";
+  IDBytes resource = f.bytes();
+  resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(7).u32(0).u32(0).u32(5).string8(";4;Lib12;ab");
+  resource.u32(0).u32(11).u32(0).u32(2048).string8("JPEG");
+  IDBytes record = f.bytes();
+  record.u32(0).u32(99).u32(0).u32(5).u32(0).u32(0x54494646).string8("first").string8("second").u32(1).u32(2);
+  record.string8("Disk:a.tif").string8("TIFF");
+  IDBytes ink = f.bytes();
+  ink.string8("Spot").u16(1).u16(0).u16(0).u32(0).u32(0).real(0.5).u32(0).u32(1).u16(0).real(60).real(45).real(0).u16(0);
+  for (size_t length = 0; length <= 120; ++length) {
+    for (const auto &[tag, payload] : swatchPackets) {
+      if (length > payload.size()) continue;
+      auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
+      opened->readColorRecord(cutObject(100, tag, payload, length).get(), swatch.get());
+    }
+    if (length <= resource.size()) {
+      auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
+      VKFileRec file;
+      opened->readLinkResource(cutObject(500, 35986, resource.bytes(), length).get(), link.get(), &file);
+    }
+    if (length <= record.size()) {
+      auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
+      VKFileRec file;
+      auto object = cutObject(1, 35844, record.bytes(), length);
+      opened->readLink(object->packetAt(0), link.get(), &file);
+    }
+    if (length <= ink.size()) {
+      auto inkRecord = VKRef<VKInk>::adopt(new VKInk());
+      opened->readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(), inkRecord.get());
+    }
+  }
+}
+
+TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {
+  Fixture f(8);
+  f.object(61, {{7952, swatchName(f, "Mine")}, {7937, f.bytes().u32(5).u16(3).real(1).real(0).real(0).bytes()}});
+  IDBytes list = f.bytes();
+  list.u32(38);
+  for (uint32_t id = 24; id < 62; ++id) list.u32(id);
+  auto opened = f.open({}, {{7941, list.bytes()}});
+  opened->readUIColors();
+  ASSERT_EQ(opened->dataRec->stockColors->count(), 38);
+  const auto *mine = static_cast<const VKStockColor *>(opened->dataRec->stockColors->objectAtIndex(37));
+  EXPECT_EQ(mine->stockID, 61);
+  EXPECT_EQ(mine->rgb[0], 65535);
+  EXPECT_EQ(mine->rgb[1], 0);
 }
 
 }  // namespace
