@@ -30,6 +30,7 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -423,6 +424,27 @@ TEST(InDesignCorpus, PhotoLinkAndMovedPhoto) {
   EXPECT_STREQ(moved.file.location->cString(), found.c_str());
   EXPECT_STREQ(moved.link->record.LinkResourceURI->cString(), found.c_str());
   fs::remove_all(folder);
+}
+
+// A language's number is the object id of its linguistic settings.
+TEST(InDesignCorpus, LinguisticSettingsJoinTheirLanguages) {
+  const fs::path path = ardix::testing::corpusFile("indd/simpleidml-4-pages.indd");
+  if (!fs::exists(path)) GTEST_SKIP() << "corpus absent";
+  const std::vector<uint8_t> bytes = fileBytes(path);
+  OpenedDocument opened = openBytes(bytes);
+  ASSERT_EQ(opened.document->read(), 0);
+  const VKDocumentDataRec *data = opened.document->dataRec;
+  ASSERT_NE(data->languages, nullptr);
+  ASSERT_NE(data->linguistics, nullptr);
+  int64_t joined = 0;
+  for (int64_t index = 0; index < data->linguistics->count(); ++index) {
+    const auto *linguistic = static_cast<const VKLinguistic *>(data->linguistics->objectAtIndex(index));
+    const auto *language = static_cast<const VKLanguage *>(data->languages->objectForKey(linguistic->record.number));
+    if (language == nullptr) continue;
+    EXPECT_STREQ(language->record.Name->cString(), linguistic->record.Name->cString());
+    ++joined;
+  }
+  EXPECT_EQ(joined, data->languages->count());
 }
 
 }  // namespace
