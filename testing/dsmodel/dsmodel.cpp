@@ -29,7 +29,15 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/navigation/VKCrossReference.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
@@ -74,6 +82,8 @@ void addPartCounters(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "progressDone", record->progressDone);
 }
 
+std::string documentListsJSON(vkReader::VKDocument *document);
+
 // The model's lists, by how many entries each holds.
 void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   const VKDocumentDataRec *record = document->dataRec;
@@ -88,6 +98,7 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "stockColors", countOf(record->stockColors));
   addNumber(fields, "xmpMetadataBytes", record->xmpMetadata != nullptr ? record->xmpMetadata->length() : 0);
   addNumber(fields, "loaded", document->loaded ? 1 : 0);
+  fields->push_back({"lists", documentListsJSON(document), false});
 }
 
 std::string jsonText(const std::string &text);
@@ -209,6 +220,138 @@ std::string designmapJSON(vkReader::IDMLReader *reader) {
   return out + "}";
 }
 
+std::string jsonNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+// The kind of a swatch as IDML names its element.
+const char *swatchKind(const VKColorDataRec &record) {
+  if (record.flags & kVKColorRecordNoColor) return "None";
+  if (record.flags & kVKColorRecordGradient) return "Gradient";
+  if (record.nativeData || (record.SwatchCreatorID == 0 && !record.Name)) return "PastedSmoothShade";
+  if (record.baseColorID != 0) return "Tint";
+  if (record.Model == 3 || record.Space == 3) return "MixedInk";
+  return "Color";
+}
+
+// The document's lists that every reader fills, as one JSON object: swatches
+// (sorted by name), inks, colour groups, font families with their fonts,
+// composite fonts, layers in order, languages, numbering lists and
+// cross-reference formats.
+std::string documentListsJSON(vkReader::VKDocument *document) {
+  const VKDocumentDataRec *record = document->dataRec;
+  std::string out = "{";
+  auto field = [&out](const char *name, const std::string &value) {
+    if (out.size() > 1) out += ", ";
+    out += jsonText(name) + ": " + value;
+  };
+  auto sortedByName = [](auto objects) {
+    std::stable_sort(objects.begin(), objects.end(), [](const auto *a, const auto *b) {
+      return stringText(a->record.Name.get()) < stringText(b->record.Name.get());
+    });
+    return objects;
+  };
+
+  std::string list = "[";
+  for (const VKColorData *swatch : sortedByName(objectsOf<VKColorData>(record->swatches))) {
+    const VKColorDataRec &fields = swatch->record;
+    if (list.size() > 1) list += ", ";
+    std::string name = stringText(fields.Name.get());
+    if (fields.baseColorID != 0 && fields.tintName) name = stringText(fields.tintName.get());
+    list += "{\"name\": " + jsonText(name) + ", \"kind\": " + jsonText(swatchKind(fields)) +
+            ", \"model\": " + std::to_string(fields.Model) + ", \"space\": " + std::to_string(fields.Space) +
+            ", \"spot\": " + std::to_string(fields.Model == 0 ? 1 : 0) + ", \"values\": [";
+    for (int32_t index = 0; index < std::min(fields.colorValueCount, 4); ++index) {
+      list += (index > 0 ? ", " : "") + jsonNumber(fields.ColorValue[index]);
+    }
+    list += "]}";
+  }
+  field("swatches", list + "]");
+
+  list = "[";
+  for (const VKInk *ink : sortedByName(objectsOf<VKInk>(record->inks))) {
+    if (list.size() > 1) list += ", ";
+    list += jsonText(stringText(ink->record.Name.get()));
+  }
+  field("inks", list + "]");
+
+  list = "[";
+  for (const VKColorGroup *group : objectsOf<VKColorGroup>(record->colorGroups)) {
+    if (list.size() > 1) list += ", ";
+    std::vector<std::string> members;
+    for (const VKColorData *member : objectsOf<VKColorData>(group->record.swatchItems.get())) {
+      members.push_back(stringText(member->record.Name.get()));
+    }
+    list += "{\"name\": " + jsonText(stringText(group->record.Name.get())) + ", \"members\": " + jsonStrings(members) + "}";
+  }
+  field("colorGroups", list + "]");
+
+  list = "[";
+  for (const VKFontFamily *family : sortedByName(objectsOf<VKFontFamily>(record->fontFamilies))) {
+    if (list.size() > 1) list += ", ";
+    std::string fonts = "[";
+    for (const VKFontStyle *font : objectsOf<VKFontStyle>(family->record.fonts.get())) {
+      if (fonts.size() > 1) fonts += ", ";
+      fonts += "{\"style\": " + jsonText(stringText(font->record.FontStyleName.get())) +
+               ", \"postScriptName\": " + jsonText(stringText(font->record.PostScriptName.get())) +
+               ", \"fontType\": " + std::to_string(font->record.FontType) + "}";
+    }
+    list += "{\"name\": " + jsonText(stringText(family->record.Name.get())) + ", \"fonts\": " + fonts + "]}";
+  }
+  field("fontFamilies", list + "]");
+
+  list = "[";
+  for (const VKCompositeFont *font : objectsOf<VKCompositeFont>(record->compositeFonts)) {
+    if (list.size() > 1) list += ", ";
+    list += "{\"name\": " + jsonText(stringText(font->record.Name.get())) +
+            ", \"entries\": " + std::to_string(countOf(font->record.entries.get())) + "}";
+  }
+  field("compositeFonts", list + "]");
+
+  std::vector<const VKDocLayer *> layers = objectsOf<VKDocLayer>(record->layers);
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const VKDocLayer *a, const VKDocLayer *b) { return a->record.orderIndex < b->record.orderIndex; });
+  list = "[";
+  for (const VKDocLayer *layer : layers) {
+    if (list.size() > 1) list += ", ";
+    const uint32_t flags = layer->record.flags;
+    list += "{\"name\": " + jsonText(stringText(layer->record.Name.get())) +
+            ", \"color\": [" + std::to_string(layer->record.layerColor[0]) + ", " +
+            std::to_string(layer->record.layerColor[1]) + ", " + std::to_string(layer->record.layerColor[2]) + "]" +
+            ", \"visible\": " + std::to_string((flags & kVKDocLayerVisible) != 0) +
+            ", \"locked\": " + std::to_string((flags & kVKDocLayerLocked) != 0) +
+            ", \"printable\": " + std::to_string((flags & kVKDocLayerPrintable) != 0) + "}";
+  }
+  field("layers", list + "]");
+
+  std::vector<std::string> languages;
+  for (const VKLanguage *language : sortedByName(objectsOf<VKLanguage>(record->languages))) {
+    languages.push_back(stringText(language->record.Name.get()));
+  }
+  field("languages", jsonStrings(languages));
+
+  std::vector<std::string> numbering;
+  for (const VKNumberingList *numberingList : objectsOf<VKNumberingList>(record->numberingLists)) {
+    numbering.push_back(stringText(numberingList->record.Name.get()));
+  }
+  field("numberingLists", jsonStrings(numbering));
+
+  list = "[";
+  for (const VKCrossReference *format : objectsOf<VKCrossReference>(record->crossReferenceFormats)) {
+    if (list.size() > 1) list += ", ";
+    list += "{\"name\": " + jsonText(stringText(format->record.Name.get())) + ", \"buildingBlocks\": " +
+            std::to_string(countOf(format->record.buildingBlocks.get())) + "}";
+  }
+  field("crossReferenceFormats", list + "]");
+  field("hyperlinks", std::to_string(countOf(record->hyperlinks)));
+  field("hyperlinkSources", std::to_string(countOf(record->hyperlinkSources)));
+  field("hyperlinkDestinations", std::to_string(countOf(record->hyperlinkDestinations)));
+  field("bookmarks", std::to_string(countOf(record->bookmarks)));
+  return out + "}";
+}
+
 void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   auto *reader = dynamic_cast<vkReader::IDMLReader *>(document);
   if (reader == nullptr) return;
@@ -225,6 +368,25 @@ void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
   auto *reader = dynamic_cast<vkReader::InDesignDocument *>(document);
   if (reader == nullptr) return;
   fields->push_back({"indesign.structure", vkReader::InDesignStructureJSON(reader), false});
+
+  // Every link resource of the file: its URI, format, file type and whether
+  // the file was found.
+  std::string links = "[";
+  for (const vkReader::IDTagRecord &tag : reader->fileMgr()->tagRecords()) {
+    auto object = VKRef<IDMarkerPacket>::adopt(reader->fileMgr()->readObject(tag.objectId, false));
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    VKFileRec file;
+    reader->readLinkResource(object.get(), link.get(), &file);
+    char type[16];
+    std::snprintf(type, sizeof type, "%08x", link->record.fileType);
+    if (links.size() > 1) links += ", ";
+    links += "{\"id\": " + std::to_string(tag.objectId) + ", \"uri\": " +
+             jsonText(stringText(link->record.LinkResourceURI.get())) +
+             ", \"format\": " + jsonText(stringText(link->record.LinkResourceFormat.get())) +
+             ", \"fileType\": " + jsonText(type) + ", \"found\": " + std::to_string(link->record.flag) + "}";
+  }
+  fields->push_back({"indesign.links", links + "]", false});
 }
 
 // The fields of the readers that add their own.

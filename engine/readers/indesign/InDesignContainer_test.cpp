@@ -390,7 +390,9 @@ TEST(InDesignRead, ProgressAndFailures) {
   auto ten = openInDesign(spreads.build());
   EXPECT_EQ(ten->prepareToRead(), 22);
   EXPECT_EQ(ten->read(), 0);
-  EXPECT_TRUE(ardix::testing::errorsOf(ten.document.get()).empty());
+  // A document without fonts, layers, swatches and inks says so, and reads.
+  const std::vector<IDErrorEntry> emptyLists{{2, 9, ""}, {3, 15, ""}, {2, 7, ""}, {1, 8, ""}};
+  EXPECT_EQ(ardix::testing::errorsOf(ten.document.get()), emptyLists);
   EXPECT_TRUE(ten->loaded);
 
   std::vector<uint8_t> wrong = spreads.build();
@@ -409,7 +411,9 @@ TEST(InDesignRead, ProgressAndFailures) {
   std::memcpy(bytes.data() + 5 * 4096, bytes.data() + 6 * 4096, 4096);
   auto lastResort = openInDesign(bytes);
   EXPECT_EQ(lastResort->read(), 0);
-  EXPECT_EQ(ardix::testing::errorsOf(lastResort.document.get()), (std::vector<IDErrorEntry>{{3, 1, ""}}));
+  std::vector<IDErrorEntry> lastResortErrors{{3, 1, ""}};
+  lastResortErrors.insert(lastResortErrors.end(), emptyLists.begin(), emptyLists.end());
+  EXPECT_EQ(ardix::testing::errorsOf(lastResort.document.get()), lastResortErrors);
 }
 
 TEST(InDesignRead, FileIdsAreMarkedUsed) {

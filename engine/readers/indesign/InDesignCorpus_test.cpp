@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -26,6 +28,9 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -365,6 +370,81 @@ TEST(InDesignCorpus, FileCutInHalfEndsWithStatuses) {
     if (object && object->readStatus() != 0) ++stopped;
   }
   EXPECT_GT(stopped, 0);
+}
+
+// The photo link of a document with its IDML twin, read from its link
+// resource; and, for a copy whose photo moved into a sub-folder, found there.
+struct PhotoLink {
+  VKRef<VKLinkFileInfo> link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+  VKFileRec file;
+  int32_t resources = 0;
+};
+
+PhotoLink readPhotoLink(const fs::path &path) {
+  PhotoLink result;
+  auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
+  const std::vector<uint8_t> bytes = fileBytes(path);
+  auto document = VKRef<InDesignDocument>::adopt(InDesignDocument::create(filePath.get(), nullptr));
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), kVKByteOrderLittleEndian));
+  EXPECT_EQ(document->openFile(stream.get()), 0);
+  for (const vkReader::IDTagRecord &record : document->fileMgr()->tagRecords()) {
+    auto object = VKRef<IDMarkerPacket>::adopt(document->fileMgr()->readObject(record.objectId, false));
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr) continue;
+    document->readLinkResource(object.get(), result.link.get(), &result.file);
+    ++result.resources;
+  }
+  return result;
+}
+
+TEST(InDesignCorpus, PhotoLinkAndMovedPhoto) {
+  const fs::path path = ardix::testing::corpusFile("indd/simpleidml-article-1photo.indd");
+  const fs::path photo = ardix::testing::corpusFile("jpeg/pillow-flower.jpg");
+  if (!fs::exists(path) || !fs::exists(photo)) GTEST_SKIP() << "corpus absent";
+  // LinkResourceURI and LinkResourceFormat of the twin package.
+  const std::string twinURI =
+      "file:/Users/stan/Dropbox/Projets/Slashdev/SimpleIDML/repos/git/simpleidml/tests/regressiontests/IDML/media/"
+      "default.jpg";
+  PhotoLink original = readPhotoLink(path);
+  ASSERT_EQ(original.resources, 1);
+  const VKLinkFileInfoRec &record = original.link->record;
+  EXPECT_STREQ(record.LinkResourceURI->cString(), twinURI.c_str());
+  EXPECT_STREQ(record.LinkResourceFormat->cString(), "JPEG");  // the package writes "$ID/JPEG"
+  EXPECT_EQ(record.fileType, 0x4A504547u);  // 'JPEG'
+  EXPECT_EQ(record.flag, 0);
+
+  const fs::path folder = fs::temp_directory_path() / ("ardix-indd-link-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "media");
+  fs::copy_file(path, folder / "article.indd");
+  fs::copy_file(photo, folder / "media" / "default.jpg");
+  PhotoLink moved = readPhotoLink(folder / "article.indd");
+  const std::string found = "file:" + (folder / "media" / "default.jpg").string();
+  EXPECT_EQ(moved.link->record.flag, 1);
+  EXPECT_STREQ(moved.file.location->cString(), found.c_str());
+  EXPECT_STREQ(moved.link->record.LinkResourceURI->cString(), found.c_str());
+  fs::remove_all(folder);
+}
+
+// A language's number is the object id of its linguistic settings.
+TEST(InDesignCorpus, LinguisticSettingsJoinTheirLanguages) {
+  const fs::path path = ardix::testing::corpusFile("indd/simpleidml-4-pages.indd");
+  if (!fs::exists(path)) GTEST_SKIP() << "corpus absent";
+  const std::vector<uint8_t> bytes = fileBytes(path);
+  OpenedDocument opened = openBytes(bytes);
+  ASSERT_EQ(opened.document->read(), 0);
+  const VKDocumentDataRec *data = opened.document->dataRec;
+  ASSERT_NE(data->languages, nullptr);
+  ASSERT_NE(data->linguistics, nullptr);
+  int64_t joined = 0;
+  for (int64_t index = 0; index < data->linguistics->count(); ++index) {
+    const auto *linguistic = static_cast<const VKLinguistic *>(data->linguistics->objectAtIndex(index));
+    const auto *language = static_cast<const VKLanguage *>(data->languages->objectForKey(linguistic->record.number));
+    if (language == nullptr) continue;
+    EXPECT_STREQ(language->record.Name->cString(), linguistic->record.Name->cString());
+    ++joined;
+  }
+  EXPECT_EQ(joined, data->languages->count());
 }
 
 }  // namespace

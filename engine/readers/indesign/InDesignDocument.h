@@ -9,6 +9,8 @@
 // only a file whose root objects cannot be found even after recovery fails.
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -20,7 +22,28 @@
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
 class VKColorData;
+class VKCompositeFontEntry;
+class VKFontFamily;
+class VKInk;
+class VKLinkFileInfo;
 class VKShape;
+struct VKFileRec;
+
+// The link flag of a resource with no local file.
+constexpr uint32_t kIDLinkNoLocalFile = 1u << 6;
+
+// One text-range node: w7 parent id, w9 node id, w13 the child whose offset
+// counts forward, w14 offset (absolute for a root), w15 length, w16 end,
+// w17 owner key, w18 the child on the path last resolved.
+struct IDTextRangeNode {
+  int32_t w[19] = {};
+};
+
+// The node table of one chain of text-range objects.
+struct IDTextRangeTable {
+  int32_t chainId = 0;
+  std::vector<IDTextRangeNode> nodes;
+};
 
 // The version history entry that last saved the document.
 struct IDSavedByRecord {
@@ -153,36 +176,93 @@ class InDesignDocument : public VKDocument {
   // Read steps of the parts this build does not read yet: each reads
   // nothing and leaves the defaults in place.
   void readDocumentParts();
-  void readCompositeFonts();
-  void readFontFamilies();
-  void markCompositeFontFamilies();
-  void readLanguages();
-  void readLinguistics();
-  void readLayers();
-  void readSwatches();
-  void readColorGroups();
-  void readInks();
-  void readTrapPresets();
-  void readColorProfiles();
   void readCharacterStyles();
   void readParagraphStyles();
   void readTableStyles();
   void readCellStyles();
   void readObjectStyles();
   void readTOCStyles();
-  void readHyperlinks();
-  void readLinkResourceMap();
-  void readMojikumiTables();
-  void readKinsokuTables();
   void readBulletsAndNumbering();
-  void readNumberingLists();
-  void readConditions();
   void readPreflightProfiles();
   void readStories();
   void readMasterSpreads();
   void readSpreads();
+
+  // Object ids: packet tag of the resources object (32-bit n, n ids), else
+  // every object of classCode (0: none); null when neither gives one.
+  // *fromPacket tells which. Lists are 4-byte ids in memory order.
+  VKData *listedObjectIDs(int32_t tag, int32_t classCode, bool *fromPacket);
+  // n ids at the data's position, as many as its bytes hold.
+  static VKData *readIDList(VKData *data, int64_t count);
+  // An object by id (the caller's), or null.
+  IDMarkerPacket *loadObject(int32_t objectId);
+
+  // Swatches, colour groups, inks, trap presets and profiles, in this order.
+  // The file's swatches and inks replace those of a new document.
+  void readSwatches();
+  void readColorGroups();
+  void readInks();
+  void readTrapPresets();
+  void readColorProfiles();
   // Fills a zeroed colour record from a swatch object.
   void readColorRecord(IDMarkerPacket *object, VKColorData *record);
+  void readInkRecord(IDMarkerPacket *object, VKInk *ink);
+  // The swatch order of the swatch list; null when the file gives none.
+  VKData *swatchOrder() const { return swatchOrder_.get(); }
+  VKBinaryDict *colorProfiles() const { return colorProfiles_.get(); }
+
+  // Font families and composite fonts. A font name's "<XXXX>" groups are
+  // hexadecimal UTF-16 units; a name without one is answered as read.
+  VKString *readFontName(VKData *data);
+  void readCompositeFonts();
+  void readFontFamilies();
+  void markCompositeFontFamilies();
+  // The font family id of a composite font entry; 0 when not read.
+  int32_t compositeEntryFamily(int32_t entryId) const {
+    const auto found = compositeEntryFamilies_.find(entryId);
+    return found != compositeEntryFamilies_.end() ? found->second : 0;
+  }
+
+  // Languages, linguistic settings and the document lists.
+  void readLanguages();
+  void readLinguistics();
+  void readLinkResourceMap();
+  void readMojikumiTables();
+  void readKinsokuTables();
+  void readNumberingLists();
+  void readConditions();
+  int32_t documentLanguage() const { return documentLanguage_; }
+  // Groups of a count n and n pairs (link resource id, object id).
+  VKData *linkResourceMap() const { return linkResourceMap_.get(); }
+
+  void readLayers();
+  void readLayer(int32_t layerId);
+
+  // Start (-1 when not found) and length of the text an owner key marks,
+  // through the node table of the chain starting at chainId (loaded once).
+  void textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length);
+  static void resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes, int32_t *start,
+                               int32_t *length);
+  const std::vector<IDTextRangeTable> &textRanges() const { return textRanges_; }
+
+  void readHyperlinks();
+  // Distinct text objects the hyperlink sources loaded.
+  int32_t textObjectLoads() const { return textObjectLoads_; }
+
+  // Links: a link packet (record before 6.0, or a reference to a link
+  // object) into link and file (file path, cloud image path, asset name,
+  // asset detail in location and names[0 ... 2]).
+  void readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file);
+  void readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *file);
+  void readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link, VKFileRec *file);
+  // count characters of "%" escapes decoded; stops at a zero byte or "%00",
+  // keeps malformed escapes, cuts at 1023 bytes (a warning for a cut text).
+  VKString *readPercentEncodedString(VKData *data, int64_t count);
+  // Before 6.0: Mac and Windows paths as "file:/Volumes/" paths, in place.
+  void normalizeLinkPath(VKString *path);
+  // 1 when the file is known to exist or was found beside the document.
+  int32_t locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file);
+  void setLinkFileType(VKLinkFileInfo *link);
 
  protected:
   ~InDesignDocument() override;
@@ -194,6 +274,15 @@ class InDesignDocument : public VKDocument {
   // Marks every object id of the file used, so that ids made while reading
   // never equal one.
   void markFileObjectIDs();
+  void readFontFamilyPacket(VKData *data, VKFontFamily *family);
+  void readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry);
+  void loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes);
+  void readAssetNames(const VKString *text, VKFileRec *file);
+  VKString *linkedPath(IDPacket *packet);
+  void readHyperlinkDestinations(VKData *data);
+  void readHyperlinkAppearances(VKData *data);
+  void readBookmarks(VKData *data);
+  void readCrossReferenceFormats(VKData *data);
 
   int32_t versionCode_ = 0;
   int32_t minorCode_ = 0;
@@ -208,6 +297,17 @@ class InDesignDocument : public VKDocument {
   IDDefaultSwatchIDs defaultIDs_;
   VKRef<VKBinaryDict> text2ImageMarkers_;
   VKRef<VKBinaryDict> text2ImageEntries_;
+  bool swatchesRead_ = false;
+  bool inksRead_ = false;
+  bool languagesRead_ = false;
+  bool linguisticsRead_ = false;
+  VKRef<VKData> swatchOrder_;
+  VKRef<VKBinaryDict> colorProfiles_;
+  std::unordered_map<int32_t, int32_t> compositeEntryFamilies_;
+  int32_t documentLanguage_ = 0;
+  VKRef<VKData> linkResourceMap_;
+  std::vector<IDTextRangeTable> textRanges_;
+  int32_t textObjectLoads_ = 0;
 };
 
 }  // namespace vkReader

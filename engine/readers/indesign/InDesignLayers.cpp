@@ -1,0 +1,103 @@
+// The document's layers: the list of the document object and one layer
+// object each. A layer whose object is missing gets a default layer under
+// its id, so that the page items that name it keep a layer.
+
+#include <string>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/swatches/VKStockColor.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kCorruptLayersList = 15;
+constexpr int32_t kCorruptData = 17;
+
+void setFlag(VKDocLayerRec *record, uint32_t bit, int16_t value) {
+  if (value & 1) record->flags |= bit;
+}
+
+}  // namespace
+
+void InDesignDocument::readLayers() {
+  if (dataRec->layers != nullptr) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(documentObject(), 769);
+  VKRef<VKData> ids;
+  if (hasPacketData(list)) {
+    ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+  } else if (fileMgr_) {
+    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(770, nullptr));
+  }
+  const int64_t count = ids ? ids->length() / 4 : 0;
+  if (count == 0) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptLayersList, nullptr);
+    return;
+  }
+  dataRec->layers = new VKBinaryDict(count, 8);
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
+    if (id == 0) break;
+    readLayer(id);
+  }
+  IDPacket *active = InDesignFileMgr::packetOfObject(documentObject(), 787);
+  if (hasPacketData(active)) dataRec->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
+}
+
+void InDesignDocument::readLayer(int32_t layerId) {
+  if (dataRec->layers == nullptr) dataRec->layers = new VKBinaryDict(4, 8);
+  const auto order = static_cast<int32_t>(dataRec->layers->count());
+  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(layerId));
+  if (!object || object->count() == 0) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, "Document Layer");
+    if (VKDocLayer *layer = VKAddDefaultLayer(this)) {
+      // The default layer is filed under a fresh id; it stands for this one,
+      // so that the page items naming this id find it.
+      const int32_t freshId = layer->record.Self;
+      dataRec->layers->removeObjectForKey(freshId);
+      auto kept = VKRef<VKDocLayer>::adopt(layer);
+      if (dataRec->ActiveLayer == freshId) dataRec->ActiveLayer = layerId;
+      layer->record.Self = layerId;
+      layer->record.orderIndex = order;
+      dataRec->layers->setObjectForKey(layer, layerId, 0, 0);
+    }
+    return;
+  }
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 772);
+  if (!hasPacketData(packet)) return;
+  VKData *data = packet->data.get();
+  auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
+  VKDocLayerRec &record = layer->record;
+  record.Self = layerId;
+  record.orderIndex = order;
+  setFlag(&record, kVKDocLayerLocked, data->readUInt16());
+  setFlag(&record, kVKDocLayerVisible, data->readUInt16());
+  if (versionCode_ >= 1280) {
+    setFlag(&record, kVKDocLayerPrintable, data->readUInt16());
+  } else {
+    record.flags |= kVKDocLayerPrintable;
+  }
+  setFlag(&record, kVKDocLayerLockGuides, data->readUInt16());
+  setFlag(&record, kVKDocLayerShowGuides, data->readUInt16());
+  record.LayerColor = static_cast<int32_t>(data->readUInt32());
+  VKGetStockColorRGB(dataRec, record.LayerColor, record.layerColor);
+  record.nativeValues[0] = data->readUInt16();
+  setFlag(&record, kVKDocLayerExpendable, data->readUInt16());
+  record.Name = VKRef<VKString>::adopt(readString(data));
+  if (versionCode_ >= 768) setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
+  record.flags |= kVKDocLayerUI;
+  if (record.nativeValues[0] != 1) return;
+  if (record.Name->length() == 0) {
+    // Page items name the layer by id: file it under a name of its own.
+    const std::string name = "Layer " + std::to_string(order + 1);
+    record.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Document Layer");
+  }
+  dataRec->layers->setObjectForKey(layer.get(), layerId, 0, 0);
+}
+
+}  // namespace vkReader

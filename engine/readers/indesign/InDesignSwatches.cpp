@@ -1,0 +1,563 @@
+// Swatches, colour groups, inks, trap presets and colour-management profiles
+// of an InDesign document, read from the resources object's lists.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+// Colour-record flag bits this reader sets besides the model's named ones.
+constexpr uint32_t kNamedProcessCyan = 0x8;
+constexpr uint32_t kNamedProcessMagenta = 0x10;
+constexpr uint32_t kNamedProcessYellow = 0x20;
+constexpr uint32_t kGradientKindChanged = 0x8000;
+
+constexpr int32_t kMixedInkModel = 3;
+
+int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
+
+// A count read from the data, cut to the elements of size bytes left after
+// it (the count is read before the bytes left are taken).
+int64_t fitting(const VKData *data, int64_t count, int64_t size) {
+  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
+}
+
+// The mixed-ink entry at position index, created (owner = the swatch, ink -1)
+// as needed.
+VKMixedInkInfo *mixedInkAt(VKColorDataRec *record, int64_t index) {
+  if (!record->mixedInks) record->mixedInks = VKRef<VKArray>::adopt(new VKArray(4, 4));
+  while (record->mixedInks->count() <= index) {
+    auto entry = VKRef<VKMixedInkInfo>::adopt(new VKMixedInkInfo());
+    entry->record.mixedInkID = record->colorID;
+    entry->record.inkID = -1;
+    record->mixedInks->addObject(entry.get());
+  }
+  return static_cast<VKMixedInkInfo *>(record->mixedInks->objectAtIndex(index));
+}
+
+// Reads up to n id words (bounded by the bytes left) into a new id list.
+}  // namespace
+
+VKData *InDesignDocument::readIDList(VKData *data, int64_t count) {
+  count = std::clamp<int64_t>(count, 0, bytesLeft(data) / 4);
+  auto *ids = new VKData(4, 0, count, 16, false);
+  for (int64_t index = 0; index < count; ++index) {
+    const auto id = static_cast<int32_t>(data->readUInt32());
+    if (void *slot = ids->appendElements(1, false)) std::memcpy(slot, &id, 4);
+  }
+  return ids;
+}
+
+namespace {
+
+const int32_t *idsOf(const VKData *ids) { return reinterpret_cast<const int32_t *>(ids->bytes()); }
+
+}  // namespace
+
+// The id list of a resources-object packet (32-bit n, n ids), else of every
+// object of the class (0 for none); null when neither gives an id.
+VKData *InDesignDocument::listedObjectIDs(int32_t tag, int32_t classCode, bool *fromPacket) {
+  if (fromPacket != nullptr) *fromPacket = false;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), tag);
+  if (hasPacketData(packet)) {
+    VKData *data = packet->data.get();
+    const int64_t count = data->readUInt32();
+    if (fromPacket != nullptr) *fromPacket = true;
+    return readIDList(data, count);
+  }
+  if (classCode == 0 || !fileMgr_) return nullptr;
+  return fileMgr_->objectIdsOfClass(classCode, nullptr);
+}
+
+IDMarkerPacket *InDesignDocument::loadObject(int32_t objectId) {
+  if (!fileMgr_ || objectId == 0) return nullptr;
+  return fileMgr_->readObject(objectId, false);
+}
+
+void InDesignDocument::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
+  if (object == nullptr || swatch == nullptr) return;
+  VKColorDataRec &record = swatch->record;
+  record.colorID = object->objectId();
+  record.auxID = -1;
+  record.Space = 1;
+  record.Model = 1;
+  record.SwatchCreatorID = 7937;
+  record.AlternateSpace = 4;
+  record.flags |= kVKColorRecordColorEditable;
+  record.tint = 100;
+  record.alpha = 100;
+  record.SwatchColorGroupReference = -1;
+  bool nameRead = false;
+  bool kindRead = false;
+
+  for (int64_t position = 0; position < object->count(); ++position) {
+    IDPacket *packet = object->packetAt(position);
+    if (!hasPacketData(packet)) continue;
+    VKData *data = packet->data.get();
+    switch (packet->tag) {
+      case 279:
+        record.baseColorID = static_cast<int32_t>(data->readUInt32());
+        break;
+      case 280:
+        record.auxID2 = static_cast<int32_t>(data->readUInt32());
+        break;
+      case 8038:
+        record.auxValues[0] = static_cast<int32_t>(data->readUInt32());
+        break;
+      case 7937: {
+        const auto code = static_cast<int32_t>(data->readUInt32());
+        const int32_t count = data->readUInt16();
+        switch (code) {
+          case 3:
+            break;
+          case 5:
+            record.Space = 0;
+            record.colorValueCount = 3;
+            for (double &value : std::span(record.ColorValue, 3)) value = data->readDouble() * 255.0;
+            break;
+          case 7:
+            record.Space = 2;
+            record.colorValueCount = 3;
+            for (double &value : std::span(record.ColorValue, 3)) value = data->readDouble();
+            break;
+          case 9: {
+            record.Space = 3;
+            record.colorValueCount = 0;
+            record.Model = kMixedInkModel;
+            const int64_t amounts = std::clamp<int64_t>(count, 0, bytesLeft(data) / 8);
+            for (int64_t index = 0; index < amounts; ++index) mixedInkAt(&record, index)->record.tint = data->readDouble();
+            break;
+          }
+          case 14: {
+            record.Space = 0;
+            record.colorValueCount = 3;
+            record.flags |= kVKColorRecordConvertToHsb;
+            double hsb[3];
+            for (double &value : hsb) value = data->readDouble() * 100.0;
+            VKHSBToRGB(hsb, &record.ColorValue[0], &record.ColorValue[1], &record.ColorValue[2]);
+            break;
+          }
+          default:
+            record.Space = 1;
+            record.colorValueCount = 4;
+            for (double &value : record.ColorValue) value = data->readDouble() * 100.0;
+            break;
+        }
+        break;
+      }
+      case 7945:
+      case 8020: {
+        if (data->length() < 9) break;
+        data->skip(4);
+        const int64_t stored = data->readUInt32();
+        const int64_t count = fitting(data, stored, 4);
+        if (stored == 1) {
+          record.flags |= kVKColorRecordSpotInkAlias;
+          record.swatchKind = 2;
+          record.Model = 0;
+          break;
+        }
+        for (int64_t index = 0; index < count; ++index) {
+          mixedInkAt(&record, index)->record.inkID = static_cast<int32_t>(data->readUInt32());
+        }
+        break;
+      }
+      case 7946: {
+        const auto code = static_cast<int32_t>(data->readUInt32());
+        const int32_t count = data->readUInt16();
+        switch (code) {
+          case 5: record.AlternateSpace = 0; break;
+          case 6: record.AlternateSpace = 1; break;
+          case 7: record.AlternateSpace = 2; break;
+          case 9:
+            record.AlternateSpace = 3;
+            record.Model = kMixedInkModel;
+            break;
+          default: record.AlternateSpace = 4; break;
+        }
+        record.alternateColorValueCount = count;
+        const int64_t kept = std::clamp<int64_t>(count, 0, std::min<int64_t>(4, bytesLeft(data) / 8));
+        for (int64_t index = 0; index < kept; ++index) record.AlternateColorValue[index] = data->readDouble();
+        break;
+      }
+      case 7952: {
+        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.swatchKind = static_cast<int32_t>(data->readUInt32());
+        record.swatchSubKind = static_cast<int32_t>(data->readUInt32());
+        data->skip(4);
+        record.SwatchCreatorID = static_cast<int32_t>(data->readUInt32());
+        if (VKIsBuiltInSwatchID(&record)) record.flags |= kVKColorRecordBuiltInLibrary;
+        if (VKIsBuiltInSwatchIDAlt(&record)) record.flags |= kVKColorRecordBuiltInLibraryAlt;
+        nameRead = true;
+        kindRead = true;
+        break;
+      }
+      case 7972: {
+        const double tint = data->readDouble();
+        record.tint = tint == -1 ? 100 : tint;
+        record.ColorOverride = static_cast<int32_t>(data->readUInt32());
+        break;
+      }
+      case 7984:
+        record.flags |= kVKColorRecordNoColor;
+        record.alpha = 0;
+        dataRec->noneSwatchID = record.colorID;
+        record.Name = VKRef<VKString>::adopt(readString(data));
+        break;
+      case 21763: {
+        const int64_t count = fitting(data, data->readUInt16(), 20);
+        std::vector<int32_t> colours(static_cast<size_t>(count));
+        std::vector<double> locations(static_cast<size_t>(count)), midpoints(static_cast<size_t>(count));
+        for (int32_t &colour : colours) colour = static_cast<int32_t>(data->readUInt32());
+        for (double &location : locations) location = data->readDouble();
+        for (double &midpoint : midpoints) midpoint = data->readDouble();
+        const auto type = static_cast<int32_t>(data->readUInt32());
+        record.Type = type == 1 || type == 2 ? type : 1;
+        record.gradientStops = VKRef<VKArray>::adopt(new VKArray(count > 0 ? count : 1, 4));
+        for (size_t index = 0; index < colours.size(); ++index) {
+          auto stop = VKRef<VKGradientStop>::adopt(new VKGradientStop());
+          stop->record.colorID = colours[index];
+          stop->record.Location = locations[index];
+          stop->record.Midpoint = midpoints[index];
+          // A stop's midpoint is stored as a position between it and the
+          // stop before; a stop at the same place as that one keeps its
+          // stored value.
+          if (index > 0 && locations[index] != locations[index - 1]) {
+            stop->record.Midpoint =
+                (midpoints[index - 1] - locations[index - 1]) / (locations[index] - locations[index - 1]);
+          }
+          stop->record.opacity = 100;
+          record.gradientStops->addObject(stop.get());
+        }
+        break;
+      }
+      case 21765:
+        record.flags |= kVKColorRecordGradient;
+        record.Name = VKRef<VKString>::adopt(readString(data));
+        record.swatchKind = static_cast<int32_t>(data->readUInt32());
+        if (record.swatchKind != 5) {
+          record.flags |= kGradientKindChanged;
+          record.swatchKind = 5;
+        }
+        kindRead = true;
+        break;
+      case 21810: {
+        record.SwatchCreatorID = 0;
+        const int32_t shade = defaultIDs_.pastedSmoothShade;
+        const bool big = objectByteOrder_ != kVKByteOrderLittleEndian;
+        const bool listed = record.colorID == shade || (big && record.colorID == defaultIDs_.secondPastedSmoothShade);
+        if (!listed || record.colorID == 0 || data->length() < 64) break;
+        auto copy = VKRef<VKData>::adopt(new VKData(data->bytes() + 64, data->length() - 64));
+        if (!big) {
+          uint8_t *bytes = copy->bytes();
+          const int64_t length = copy->length();
+          if (length >= 4) std::reverse(bytes, bytes + 4);
+          for (int64_t at : {4, 12, 20}) {
+            if (at + 2 <= length) std::swap(bytes[at], bytes[at + 1]);
+          }
+        }
+        record.nativeData = copy;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  (void)kindRead;
+
+  if (nameRead && record.Name) {
+    struct NamedSwatch {
+      const char *name;
+      uint32_t flag;
+      int32_t *id;
+    };
+    const NamedSwatch named[] = {
+        {"C=100 M=0 Y=0 K=0", kNamedProcessCyan, &dataRec->standardSwatchIDs[3]},
+        {"C=0 M=100 Y=0 K=0", kNamedProcessMagenta, &dataRec->standardSwatchIDs[4]},
+        {"C=0 M=0 Y=100 K=0", kNamedProcessYellow, &dataRec->standardSwatchIDs[5]},
+        {"Black", kVKColorRecordBlack, &dataRec->blackSwatchID},
+        {"Cyan", 0, &dataRec->standardSwatchIDs[0]},
+        {"Magenta", 0, &dataRec->standardSwatchIDs[1]},
+        {"Yellow", 0, &dataRec->standardSwatchIDs[2]},
+        {"[Registration]", kVKColorRecordRegistration, &dataRec->registrationSwatchID},
+        {"Registration", kVKColorRecordRegistration, &dataRec->registrationSwatchID},
+        {"Paper", kVKColorRecordPaper, &dataRec->paperSwatchID},
+    };
+    for (const NamedSwatch &entry : named) {
+      if (!record.Name->isEqualToCString(entry.name)) continue;
+      record.flags |= entry.flag;
+      *entry.id = record.colorID;
+      if (entry.flag == kVKColorRecordRegistration) record.Model = 2;
+      break;
+    }
+  }
+
+  switch (record.ColorOverride) {
+    case 1:
+      dataRec->paperSwatchID = record.colorID;
+      break;
+    case 2:
+      dataRec->blackSwatchID = record.colorID;
+      record.flags &= ~kVKColorRecordColorEditable;
+      break;
+    case 3:
+      dataRec->registrationSwatchID = record.colorID;
+      record.flags &= ~kVKColorRecordColorEditable;
+      record.Model = 2;
+      break;
+    case 4:
+      record.flags &= ~kVKColorRecordColorEditable;
+      break;
+    default:
+      record.flags |= kVKColorRecordColorEditable;
+      break;
+  }
+
+  if (record.baseColorID != 0) VKSetupTintColor(dataRec, &record);
+
+  const bool emptyName = !record.Name || record.Name->length() == 0;
+  bool visible;
+  if (record.swatchKind == 5 && (!record.gradientStops || record.gradientStops->count() == 0)) {
+    visible = false;
+  } else {
+    visible = (record.ColorOverride != 4 && !emptyName) || (emptyName && record.baseColorID != 0);
+  }
+  if (visible) {
+    record.flags |= kVKColorRecordVisible;
+  } else {
+    record.flags &= ~kVKColorRecordVisible;
+  }
+
+  const bool removable = record.ColorOverride == 0 ? record.auxID2 == 0 : record.ColorOverride == 5;
+  if (removable) {
+    record.flags |= kVKColorRecordColorRemovable;
+  } else {
+    record.flags &= ~kVKColorRecordColorRemovable;
+  }
+}
+
+void InDesignDocument::readSwatches() {
+  if (swatchesRead_) return;
+  swatchesRead_ = true;
+  bool fromPacket = false;
+  auto ids = VKRef<VKData>::adopt(listedObjectIDs(7938, 7941, &fromPacket));
+  const int64_t count = ids ? ids->length() / 4 : 0;
+  if (count == 0) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7, nullptr);
+    return;
+  }
+  // The file's swatches replace the defaults of a new document.
+  if (dataRec->swatches != nullptr) dataRec->swatches->release();
+  dataRec->swatches = new VKBinaryDict(count, 16);
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t id = idsOf(ids.get())[index];
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
+    readColorRecord(object.get(), swatch.get());
+    dataRec->swatches->setObjectForKey(swatch.get(), id, 0, 0);
+  }
+  if (!fromPacket) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), 7938);
+  VKData *data = packet->data.get();
+  data->seek(4 + 4 * count);
+  const int64_t orderCount = data->readUInt32();
+  if (orderCount > count) return;
+  swatchOrder_ = VKRef<VKData>::adopt(readIDList(data, orderCount));
+}
+
+void InDesignDocument::readColorGroups() {
+  if (dataRec->colorGroups != nullptr) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 8033);
+  if (!hasPacketData(list)) return;
+  auto ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+  const int64_t count = ids->length() / 4;
+  dataRec->colorGroups = new VKBinaryDict(count > 0 ? count : 1, 8);
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t id = idsOf(ids.get())[index];
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
+    group->record.Self = id;
+    IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
+    if (hasPacketData(name)) {
+      group->record.Name = VKRef<VKString>::adopt(readString(name->data.get()));
+      group->record.IsRootColorGroup = group->record.Name->isEqualToCString("[Root Color Group]") ? 1 : 0;
+    }
+    IDPacket *members = InDesignFileMgr::packetOfObject(object.get(), 8032);
+    if (hasPacketData(members)) {
+      VKData *data = members->data.get();
+      const int64_t memberCount = data->readUInt32();
+      if (memberCount > 0) {
+        auto memberIDs = VKRef<VKData>::adopt(readIDList(data, memberCount));
+        group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray(4, 8));
+        for (int64_t member = 0; member < memberIDs->length() / 4; ++member) {
+          const int32_t swatchID = idsOf(memberIDs.get())[member];
+          VKColorData *swatch = VKFindColorByID(dataRec, swatchID);
+          if (swatch == nullptr) continue;
+          swatch->record.SwatchColorGroupReference = static_cast<int32_t>(member);
+          group->record.swatchItems->addObject(swatch);
+        }
+      }
+    }
+    dataRec->colorGroups->setObjectForKey(group.get(), id, 0, 0);
+  }
+}
+
+void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
+  if (object == nullptr || ink == nullptr) return;
+  VKInkRec &record = ink->record;
+  record.Self = object->objectId();
+  record.secondID = -1;
+  IDPacket *owner = InDesignFileMgr::packetOfObject(object, 280);
+  if (hasPacketData(owner)) record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object, 7949);
+  if (!hasPacketData(packet)) return;
+  VKData *data = packet->data.get();
+  record.Name = VKRef<VKString>::adopt(readString(data));
+  record.PrintInk = data->readUInt16() & 1;
+  record.flag = data->readUInt16();
+  record.values[1] = data->readUInt16();
+  data->skip(8);
+  record.NeutralDensity = data->readDouble();
+  record.InkType = static_cast<int32_t>(data->readUInt32());
+  record.TrapOrder = static_cast<int32_t>(data->readUInt32()) + 1;
+  data->readUInt16();
+  record.Frequency = data->readDouble();
+  record.Angle = data->readDouble();
+  VKSnapPercent(&record.Angle);
+  record.value = data->readDouble();
+  record.ConvertToProcess = data->readUInt16() & 1;
+}
+
+void InDesignDocument::readInks() {
+  if (inksRead_) return;
+  inksRead_ = true;
+  auto ids = VKRef<VKData>::adopt(listedObjectIDs(7948, 7948, nullptr));
+  if (!ids || ids->length() == 0) ids = VKRef<VKData>::adopt(fileMgr_ ? fileMgr_->objectIdsOfClass(7943, nullptr) : nullptr);
+  const int64_t count = ids ? ids->length() / 4 : 0;
+  if (count == 0) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 8, nullptr);
+    return;
+  }
+  if (dataRec->inks != nullptr) dataRec->inks->release();
+  dataRec->inks = new VKBinaryDict(count, 8);
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t id = idsOf(ids.get())[index];
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto ink = VKRef<VKInk>::adopt(new VKInk());
+    readInkRecord(object.get(), ink.get());
+    dataRec->inks->setObjectForKey(ink.get(), id, 0, 0);
+  }
+}
+
+void InDesignDocument::readTrapPresets() {
+  if (dataRec->trapPresets != nullptr) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 2663);
+  if (!hasPacketData(list)) return;
+  auto ids = VKRef<VKData>::adopt(readIDList(list->data.get(), list->data->readUInt32()));
+  const int64_t count = ids->length() / 4;
+  dataRec->trapPresets = new VKBinaryDict(count > 0 ? count : 1, 4);
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t id = idsOf(ids.get())[index];
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto preset = VKRef<VKTrapPreset>::adopt(new VKTrapPreset());
+    VKTrapPresetRec &record = preset->record;
+    record.Self = id;
+    for (int64_t position = 0; position < object->count(); ++position) {
+      if (index == 0) record.flags |= 0x7u << 8;
+      if (index == 1) record.flags = (record.flags | 0x5u << 8) & ~(0x2u << 8);
+      IDPacket *packet = object->packetAt(position);
+      if (!hasPacketData(packet)) continue;
+      VKData *data = packet->data.get();
+      if (packet->tag == 2648) {
+        record.Name = VKRef<VKString>::adopt(readString(data));
+        const auto flag = [&](uint32_t bit) {
+          if (data->readUInt32() & 1) {
+            record.flags |= bit;
+          } else {
+            record.flags &= ~bit;
+          }
+        };
+        flag(kVKTrapPresetObjectsToImages);
+        flag(kVKTrapPresetImagesToImages);
+        flag(kVKTrapPresetInternalImages);
+        record.DefaultTrapWidth = data->readDouble();
+        record.BlackWidth = data->readDouble();
+        record.ColorReduction = data->readDouble();
+        record.StepThreshold = data->readDouble();
+        record.BlackColorThreshold = data->readDouble();
+        record.BlackDensity = data->readDouble();
+        record.SlidingTrapThreshold = data->readDouble();
+        record.ImagePlacement = static_cast<int32_t>(data->readUInt32());
+        flag(kVKTrapPresetOneBitImages);
+        record.TrapJoin = static_cast<int32_t>(data->readUInt32());
+        record.TrapEnd = static_cast<int32_t>(data->readUInt32());
+      } else if (packet->tag == 2664) {
+        for (uint32_t bit = 0; bit < 3; ++bit) {
+          if (data->readUInt16() & 1) {
+            record.flags |= 1u << (8 + bit);
+          } else {
+            record.flags &= ~(1u << (8 + bit));
+          }
+        }
+      }
+    }
+    dataRec->trapPresets->setObjectForKey(preset.get(), id, 0, 0);
+  }
+}
+
+void InDesignDocument::readColorProfiles() {
+  if (colorProfiles_) return;
+  IDPacket *list = InDesignFileMgr::packetOfObject(resourcesObject(), 31748);
+  if (!hasPacketData(list)) return;
+  VKData *data = list->data.get();
+  data->skip(2);
+  const int64_t count = fitting(data, data->readUInt32(), 4);
+  colorProfiles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 4));
+  for (int64_t index = 0; index < count; ++index) {
+    const auto id = static_cast<int32_t>(data->readUInt32());
+    auto profile = VKRef<VKProfile>::adopt(new VKProfile());
+    profile->record.value = id;
+    colorProfiles_->setObjectForKey(profile.get(), id, 0, 0);
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
+    VKRef<VKString> profileName;
+    if (hasPacketData(name)) {
+      profileName = VKRef<VKString>::adopt(readString(name->data.get()));
+      profile->record.members[0] = VKRef<VKObject>::retain(profileName.get());
+    }
+    IDPacket *kind = InDesignFileMgr::packetOfObject(object.get(), 31771);
+    if (hasPacketData(kind) && profileName) {
+      const auto profileKind = static_cast<int32_t>(kind->data->readUInt32());
+      const auto space = static_cast<int32_t>(kind->data->readUInt32());
+      if (profileKind == 3 && space == 2 && dataRec->RGBProfile == nullptr) {
+        dataRec->RGBProfile = profileName->copy();
+      } else if (profileKind == 3 && space == 3 && dataRec->CMYKProfile == nullptr) {
+        dataRec->CMYKProfile = profileName->copy();
+      }
+    }
+  }
+}
+
+}  // namespace vkReader
