@@ -263,7 +263,8 @@ int32_t PhotoshopReader::readGlobalLayerInfo() {
   constexpr uint32_t kLarge = PhotoshopKey("8B64");
   // Resynchronise on the next block signature, a byte at a time.
   while (true) {
-    if (file->atEnd() || file->position() >= regionEnd) return 0;
+    // A signature must fit whole before the region's end.
+    if (file->position() + 4 > std::min(regionEnd, file->streamLength())) return 0;
     const uint32_t value = file->readUInt32();
     if (value == kResource || value == kLarge) {
       file->skip(-4);
@@ -383,7 +384,8 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
     // The next entry: its kind marker, 12 bytes after its start.
     file->skip(8);
     bool found = false;
-    while (!file->atEnd() && file->position() < blockEnd) {
+    const int64_t scanEnd = std::min(blockEnd, file->streamLength());
+    while (file->position() + 4 <= scanEnd) {
       const uint32_t value = file->readUInt32();
       if (value == kAlias || value == kEmbedded || value == kExternal) {
         file->skip(-12);

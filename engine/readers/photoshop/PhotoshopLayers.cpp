@@ -166,7 +166,7 @@ int32_t PhotoshopReader::readLayerRecord() {
     const int64_t length = fileMgr_->readLength(isLarge() && hasWideLength(key));
     const int64_t dataStart = fileMgr_->position();
     // Handlers read within the record's extra data.
-    const int64_t blockLength = std::clamp<int64_t>(length, 0, layer->extraDataEnd - dataStart);
+    const int64_t blockLength = std::max<int64_t>(0, std::min(length, layer->extraDataEnd - dataStart));
     const int64_t blockEnd = dataStart + blockLength;
     if (key == PhotoshopKey("luni")) {
       readUnicodeString(&layer->unicodeName);

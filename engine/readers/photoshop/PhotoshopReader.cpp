@@ -102,6 +102,10 @@ int64_t PhotoshopReader::prepareToRead() {
 
 int32_t PhotoshopReader::read() {
   startReading(true);
+  return readSections();
+}
+
+int32_t PhotoshopReader::readSections() {
   if (fileMgr_ == nullptr || stream_ == nullptr) return kStatusNotReadable;
   int32_t status = readHeader();
   if (status != 0) return status;

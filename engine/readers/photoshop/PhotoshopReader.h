@@ -82,6 +82,11 @@ class PhotoshopReader : public VKDocument {
   int64_t prepareToRead() override;
   int32_t read() override;
 
+  // read without the new-document set-up (fonts, defaults, styles): the
+  // sections from the header to the composite image, with the progress
+  // steps and the layer groups.
+  int32_t readSections();
+
   PhotoshopDocInfo &docInfo() { return info_; }
   const PhotoshopDocInfo &docInfo() const { return info_; }
   PhotoshopFileMgr *photoshopFileManager() const { return fileMgr_; }

@@ -22,15 +22,20 @@ struct PhotoshopRead {
   const PhotoshopDocInfo &info() const { return reader->docInfo(); }
 };
 
-inline PhotoshopRead readPhotoshopBytes(const std::vector<uint8_t> &bytes) {
+// sectionsOnly skips the new-document set-up of read, which costs more than
+// reading a small file.
+inline PhotoshopRead readPhotoshopBytes(const uint8_t *bytes, size_t size, bool sectionsOnly = false) {
   PhotoshopRead result;
   result.reader = VKRef<vkReader::PhotoshopReader>::adopt(vkReader::PhotoshopReader::create(nullptr, nullptr));
-  auto stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes, static_cast<int64_t>(size), 0x4D4D));
   result.reader->openFile(stream.get());
   result.reader->prepareToRead();
-  result.status = result.reader->read();
+  result.status = sectionsOnly ? result.reader->readSections() : result.reader->read();
   return result;
+}
+
+inline PhotoshopRead readPhotoshopBytes(const std::vector<uint8_t> &bytes, bool sectionsOnly = false) {
+  return readPhotoshopBytes(bytes.data(), bytes.size(), sectionsOnly);
 }
 
 inline std::vector<uint8_t> readFileBytes(const std::filesystem::path &path) {
