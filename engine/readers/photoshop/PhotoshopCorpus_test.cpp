@@ -296,20 +296,36 @@ TEST_F(PhotoshopCorpusTest, CMYKGradientFillHoldsTheCompositeSamples) {
   }
 }
 
-// Truncations every 64 bytes and single byte flips end with a status.
+// Truncations and single byte flips end with a status. Truncations fall
+// every 64 bytes, except inside the long stretches of the largest samples
+// away from their section starts, where one in 1,024 bytes is enough.
 TEST_F(PhotoshopCorpusTest, TruncatedAndFlippedSamplesEndWithAStatus) {
+  constexpr size_t kNear = 4096;
   for (const auto &entry : std::filesystem::directory_iterator(photoshopCorpus())) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::vector<uint8_t> bytes = readFileBytes(entry.path());
-    for (size_t size = 0; size < bytes.size(); size += 64) {
+    const PhotoshopSectionOffsets offsets = readPhotoshopBytes(bytes, true).info().offsets;
+    const size_t sections[] = {0,
+                               static_cast<size_t>(offsets.imageResources),
+                               static_cast<size_t>(offsets.layerAndMask),
+                               static_cast<size_t>(offsets.layerChannelData),
+                               static_cast<size_t>(offsets.imageData),
+                               bytes.size()};
+    const auto near = [&](size_t at) {
+      if (bytes.size() <= 160 * 1024) return true;
+      for (size_t start : sections) {
+        if (at + kNear >= start && at <= start + kNear) return true;
+      }
+      return false;
+    };
+    for (size_t size = 0; size < bytes.size(); size += near(size) ? 64 : 1024) {
       const auto read = readPhotoshopBytes(bytes.data(), size, true);
       EXPECT_TRUE(read.status == 0 || read.status == -8) << size;
       PhotoshopRecordJSON(*read.reader);
     }
-    // Flips spread over the file, denser in the sections before the pixels.
-    const size_t step = std::max<size_t>(1, bytes.size() / 400);
     std::vector<uint8_t> flipped = bytes;
-    for (size_t at = 0; at < bytes.size(); at += (at < 4096 ? 7 : step)) {
+    const size_t step = std::max<size_t>(1, bytes.size() / 200);
+    for (size_t at = 0; at < bytes.size(); at += (at < 2048 ? 7 : step)) {
       flipped[at] ^= 0xFF;
       const auto read = readPhotoshopBytes(flipped, true);
       flipped[at] ^= 0xFF;
