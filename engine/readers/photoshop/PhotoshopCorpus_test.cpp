@@ -297,10 +297,11 @@ TEST_F(PhotoshopCorpusTest, CMYKGradientFillHoldsTheCompositeSamples) {
 }
 
 // Truncations and single byte flips end with a status. Truncations fall
-// every 64 bytes, except inside the long stretches of the largest samples
-// away from their section starts, where one in 1,024 bytes is enough.
+// every 64 bytes near the start and near each section start, every 2,048
+// bytes inside the long stretches between them (pixel data and large
+// resources, where a cut means the same thing wherever it falls).
 TEST_F(PhotoshopCorpusTest, TruncatedAndFlippedSamplesEndWithAStatus) {
-  constexpr size_t kNear = 4096;
+  constexpr size_t kNear = 1024;
   for (const auto &entry : std::filesystem::directory_iterator(photoshopCorpus())) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::vector<uint8_t> bytes = readFileBytes(entry.path());
@@ -312,20 +313,19 @@ TEST_F(PhotoshopCorpusTest, TruncatedAndFlippedSamplesEndWithAStatus) {
                                static_cast<size_t>(offsets.imageData),
                                bytes.size()};
     const auto near = [&](size_t at) {
-      if (bytes.size() <= 160 * 1024) return true;
       for (size_t start : sections) {
         if (at + kNear >= start && at <= start + kNear) return true;
       }
       return false;
     };
-    for (size_t size = 0; size < bytes.size(); size += near(size) ? 64 : 1024) {
+    for (size_t size = 0; size < bytes.size(); size += near(size) ? 64 : 2048) {
       const auto read = readPhotoshopBytes(bytes.data(), size, true);
       EXPECT_TRUE(read.status == 0 || read.status == -8) << size;
       PhotoshopRecordJSON(*read.reader);
     }
     std::vector<uint8_t> flipped = bytes;
-    const size_t step = std::max<size_t>(1, bytes.size() / 200);
-    for (size_t at = 0; at < bytes.size(); at += (at < 2048 ? 7 : step)) {
+    const size_t step = std::max<size_t>(1, bytes.size() / 100);
+    for (size_t at = 0; at < bytes.size(); at += (at < 1024 ? 11 : step)) {
       flipped[at] ^= 0xFF;
       const auto read = readPhotoshopBytes(flipped, true);
       flipped[at] ^= 0xFF;

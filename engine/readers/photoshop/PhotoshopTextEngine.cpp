@@ -384,22 +384,16 @@ int32_t PhotoshopReader::parseTextEngineData(PhotoshopLayerRec *layer) {
   if (layer == nullptr || !layer->engineData || layer->engineData->bytes() == nullptr) return 0;
   EngineParser parser(layer->engineData->bytes(), layer->engineData->length());
   PhotoshopTextRec &text = layer->textRec;
-  int depth = 0;
-  while (!parser.atEnd()) {
-    const std::string token = parser.next();
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (depth <= 1) break;
-      --depth;
-    } else if (token == "/EngineDict") {
+  // The outermost dictionary; its closing ">>" ends the parse.
+  parser.section([&](const std::string &key) {
+    if (key == "/EngineDict") {
       readEngine(parser, &text);
-    } else if (token == "/ResourceDict") {
+    } else if (key == "/ResourceDict") {
       readResources(parser, &text.fontSet);
-    } else if (token == "/DocumentResources") {
+    } else if (key == "/DocumentResources") {
       readResources(parser, &text.documentFontSet);
     }
-  }
+  });
   return 0;
 }
 
