@@ -43,7 +43,7 @@ testing/                  app/                    testing/
 #
 # header          allowed in
 THIRD_PARTY='
-zlib.h            engine/foundation/zip/ engine/pdf/file/codecs/ engine/readers/publisher/library/ engine/readers/quark/ test:engine/
+zlib.h            engine/foundation/zip/ engine/pdf/file/codecs/ engine/readers/publisher/library/ engine/readers/quark/ engine/readers/photoshop/ test:engine/
 jpeglib.h         engine/pdf/file/codecs/
 jerror.h          engine/pdf/file/codecs/
 openjpeg.h        engine/pdf/file/codecs/

@@ -39,6 +39,7 @@ seed_folder() {
     ardix_fuzz_publisher_open) kinds="pub" ;;
     ardix_fuzz_indd_read) kinds="indd" ;;
     ardix_fuzz_quark_open) kinds="qxp" ;;
+    ardix_fuzz_photoshop_read) kinds="psd" ;;
     ardix_fuzz_idml_part) kinds="" ;;
     ardix_fuzz_illustrator_text) kinds="eps" ;;
     *) kinds="pdf" ;;

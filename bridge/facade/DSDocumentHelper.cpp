@@ -10,6 +10,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/idml/IDMLReader.h"
@@ -100,8 +101,10 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
   if (documentType == kVKDocumentTypeInDesign) return vkReader::InDesignDocument::create(path, settings);
   if (documentType == kVKDocumentTypeQuarkXPress) return vkReader::QuarkDocument::create(path, settings);
   if (documentType == kVKDocumentTypePublisher) return vkReader::VK_MSPubReader::create(path, settings);
-  // The Affinity Publisher, Photoshop and image readers are not
-  // part of this build.
+  if (documentType == kVKDocumentTypePhotoshop || documentType == kVKDocumentTypePhotoshopLarge) {
+    return vkReader::PhotoshopReader::create(path, settings);
+  }
+  // The Affinity Publisher and image readers are not part of this build.
   return nullptr;
 }
 

@@ -105,8 +105,17 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 5u, 6u, 8u, 11u, 19u, 99u}) {
+  for (uint32_t type : {0u, 1u, 5u, 6u, 11u, 19u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
+  }
+  for (uint32_t type : {8u, 9u}) {
+    auto photoshop = VKRef<vkReader::VKDocument>::adopt(
+        DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr));
+    ASSERT_TRUE(photoshop) << type;
+    EXPECT_EQ(photoshop->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypePhotoshop));
+    // A PDF has no Photoshop header.
+    ASSERT_EQ(photoshop->openFile(stream.get()), 0);
+    EXPECT_EQ(photoshop->read(), -8);
   }
   auto publisher = VKRef<vkReader::VKDocument>::adopt(
       DSDocumentHelper::createReader(kVKDocumentTypePublisher, path.get(), stream.get(), nullptr));

@@ -11,6 +11,7 @@
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/idml/VKRecognizeIDML.h"
+#include "engine/readers/photoshop/PhotoshopVersion.h"
 
 class VKInputStream;
 
@@ -26,10 +27,5 @@ int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t requestedVersion);
 // The version of a Photoshop file: the one its version resource names, or an
 // estimate from the highest resource ids it holds; at least 1.
 int32_t VKPhotoshopFileVersion(VKInputStream *stream);
-// The version a reader name such as "Adobe Photoshop CC 2019" stands for
-// (20), 0 when it names none.
-int32_t VKPhotoshopVersionFromWriterName(const std::string &name);
-// The estimate raised to the least version that knows resourceID.
-int32_t VKPhotoshopVersionFromResourceID(int16_t resourceID, int32_t estimate);
 // The probes of readers this build does not contain; they answer -1.
 int32_t VKRecognizeAffinityPublisher(VKInputStream *stream, int32_t requestedVersion);

@@ -18,23 +18,56 @@ inline bool fits(int64_t length, int64_t offset, int64_t count) {
   return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
 }
 
+// One resource block: its signature ("8BIM", or "8BPS" where allowed), id,
+// name (length byte and text) and data, as offsets into the walked bytes.
+struct PhotoshopResourceBlock {
+  uint32_t signature = 0;
+  uint32_t id = 0;
+  int64_t nameAt = 0;  // the length byte
+  int64_t dataAt = 0;
+  int64_t size = 0;
+};
+
+constexpr uint32_t kResourceSignature = 0x3842494D;   // "8BIM"
+constexpr uint32_t kPhotoshopSignature = 0x38425053;  // "8BPS"
+
+// Calls visit(block) for each resource block from at on, each one whole
+// within the bytes. Answers 0 when the walk ends at a block that does not
+// fit, -8 when it ends at a signature that is neither "8BIM" nor (with
+// allowPhotoshopSignature) "8BPS".
+template <typename Visit>
+int walkPhotoshopResources(const uint8_t *bytes, int64_t length, int64_t at,
+                           bool allowPhotoshopSignature, Visit visit) {
+  while (fits(length, at, 4 + 2 + 1)) {
+    const uint32_t signature = big32(bytes + at);
+    if (signature != kResourceSignature &&
+        !(allowPhotoshopSignature && signature == kPhotoshopSignature)) {
+      return -8;
+    }
+    PhotoshopResourceBlock block;
+    block.signature = signature;
+    block.id = big16(bytes + at + 4);
+    block.nameAt = at + 6;
+    int64_t name = 1 + bytes[at + 6];
+    name += name & 1;
+    const int64_t sizeAt = at + 6 + name;
+    if (!fits(length, sizeAt, 4)) return 0;
+    block.size = big32(bytes + sizeAt);
+    block.dataAt = sizeAt + 4;
+    if (!fits(length, block.dataAt, block.size)) return 0;
+    visit(block);
+    at = block.dataAt + block.size + (block.size & 1);
+  }
+  return 0;
+}
+
 // Calls visit(id, data, size) for each resource block from at on; stops at
 // the first block that is not "8BIM" or does not fit in the bytes.
 template <typename Visit>
 void forEachPhotoshopResource(const uint8_t *bytes, int64_t length, int64_t at, Visit visit) {
-  while (fits(length, at, 4 + 2 + 1)) {
-    if (std::memcmp(bytes + at, "8BIM", 4) != 0) return;
-    const uint32_t id = big16(bytes + at + 4);
-    int64_t name = 1 + bytes[at + 6];
-    name += name & 1;
-    const int64_t sizeAt = at + 6 + name;
-    if (!fits(length, sizeAt, 4)) return;
-    const int64_t size = big32(bytes + sizeAt);
-    const int64_t dataAt = sizeAt + 4;
-    if (!fits(length, dataAt, size)) return;
-    visit(id, bytes + dataAt, size);
-    at = dataAt + size + (size & 1);
-  }
+  walkPhotoshopResources(bytes, length, at, false, [&](const PhotoshopResourceBlock &block) {
+    visit(block.id, bytes + block.dataAt, block.size);
+  });
 }
 
 }  // namespace vk_image_bytes

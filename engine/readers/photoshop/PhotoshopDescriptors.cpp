@@ -1,0 +1,434 @@
+// Action descriptors (the typed key-value trees of smart-object, type and
+// generative layers), the global layer information with its linked-file
+// entries, and the search for a generative-fill prompt.
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/readers/photoshop/PhotoshopReader.h"
+#include "engine/readers/photoshop/PhotoshopText.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int kDeepestDescriptor = 32;
+constexpr int64_t kLongestKey = 1024;
+constexpr uint32_t kNameKey = 0x4E6D2020;  // "Nm  "
+
+struct ItemKey {
+  uint32_t code = 0;
+  std::string text;
+};
+
+bool hasPrefixIgnoringCase(const VKUniStr1024 &text, const char *prefix) {
+  return VKUniStrHasPrefix(&text, prefix, true);
+}
+
+}  // namespace
+
+namespace {
+
+// The walk's state: the descriptor's class id text and the last boolean.
+struct DescriptorWalk {
+  std::string classID;
+  uint8_t lastBool = 0;
+};
+
+// A class id or item key: a text when its length is not 0, else a
+// four-character code.
+ItemKey readKey(PhotoshopFileMgr *file) {
+  ItemKey key;
+  const int64_t length = file->readUInt32();
+  if (length == 0) {
+    key.code = file->readUInt32();
+    return key;
+  }
+  const int64_t kept = std::min({length, kLongestKey, file->remaining()});
+  std::string text(static_cast<size_t>(kept), '\0');
+  int64_t count = 0;
+  file->stream()->read(text.data(), kept, &count);
+  text.resize(static_cast<size_t>(count));
+  key.text = std::move(text);
+  if (length > kept) file->skip(length - kept);
+  return key;
+}
+
+}  // namespace
+
+int32_t PhotoshopReader::parseDescriptor(PhotoshopLayerRec *layer, int64_t length) {
+  return parseDescriptorAt(layer, length, 0);
+}
+
+int32_t PhotoshopReader::readTransformList(PhotoshopLayerRec *layer, int64_t length,
+                                           uint32_t keyCode, const std::string &keyText) {
+  return readTransformListAt(layer, length, keyCode, keyText, 0);
+}
+
+int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t length, int depth) {
+  if (layer == nullptr || fileMgr_ == nullptr || depth > kDeepestDescriptor) return 0;
+  PhotoshopFileMgr *file = fileMgr_;
+  int64_t end = file->position() + std::clamp<int64_t>(length, 0, file->remaining());
+  // Class name (not kept), class id, item count.
+  VKUniStr1024 scratch{};
+  readUnicodeString(&scratch);
+  DescriptorWalk walk;
+  walk.classID = readKey(file).text;
+  const uint32_t count = file->readUInt32();
+  for (uint32_t handled = 0; handled < count; ++handled) {
+    if (file->position() >= end - 4 || file->atEnd()) break;
+    const ItemKey key = readKey(file);
+    const uint32_t type = file->readUInt32();
+    const auto remaining = [&] { return end - file->position(); };
+    switch (type) {
+      case PhotoshopKey("Objc"):
+      case PhotoshopKey("obj "):
+      case PhotoshopKey("GlbO"):
+        if (key.text == "generativeDocInfo") layer->generativeDocInfo = 1;
+        if (type != PhotoshopKey("GlbO")) parseDescriptorAt(layer, remaining(), depth + 1);
+        break;
+      case PhotoshopKey("ObAr"):
+        file->skip(4);
+        parseDescriptorAt(layer, remaining(), depth + 1);
+        break;
+      case PhotoshopKey("VlLs"):
+        readTransformListAt(layer, remaining(), key.code, key.text, depth + 1);
+        break;
+      case PhotoshopKey("doub"): {
+        const double value = file->readDouble();
+        switch (key.code) {
+          case PhotoshopKey("Top "): layer->Top = value; break;
+          case PhotoshopKey("Left"): layer->Left = value; break;
+          case PhotoshopKey("Btom"): layer->Btom = value; break;
+          case PhotoshopKey("Rght"): layer->Rght = value; break;
+          case PhotoshopKey("Wdth"): layer->Wdth = value; break;
+          case PhotoshopKey("Hght"): layer->Hght = value; break;
+          default: break;
+        }
+        break;
+      }
+      case PhotoshopKey("UntF"): {
+        const uint32_t unit = file->readUInt32();
+        const double value = file->readDouble();
+        if (unit == PhotoshopKey("#Rsl")) layer->textResolution = value;
+        break;
+      }
+      case PhotoshopKey("UnFl"): {
+        file->skip(4);
+        const int64_t values = file->readUInt32();
+        file->skip(8 * std::min(values, std::max<int64_t>(remaining(), 0) / 8));
+        break;
+      }
+      case PhotoshopKey("long"): {
+        const int32_t value = file->readInt32();
+        if (key.code == PhotoshopKey("PgNm")) layer->pageNumber = value;
+        if (key.text == "totalPages") layer->totalPages = value;
+        if (key.text == "isUsingGenTech" && value != 0) layer->isUsingGenTech = 1;
+        if (walk.classID == "generativeDocInfo" && key.code == PhotoshopKey("Vrsn")) {
+          layer->generativeVersion = value;
+        }
+        break;
+      }
+      case PhotoshopKey("bool"):
+        walk.lastBool = file->readByte();
+        break;
+      case PhotoshopKey("comp"):
+        file->skip(8);
+        break;
+      case PhotoshopKey("TEXT"): {
+        if (key.code == PhotoshopKey("Txt ")) {
+          const int64_t units = file->readUInt32();
+          const int64_t kept = std::min(units, std::max<int64_t>(remaining(), 0) / 2);
+          auto text = std::make_unique<std::u16string>();
+          for (int64_t index = 0; index < kept; ++index) {
+            const auto unit = static_cast<char16_t>(file->readUInt16());
+            if (unit != 0) text->push_back(unit);
+          }
+          layer->text = std::move(text);
+          break;
+        }
+        VKUniStr1024 value{};
+        if (readUnicodeString(&value) == 0) file->skip(4);
+        PhotoshopLinkedFileRec &linked = layer->linkedFile;
+        if (key.code == PhotoshopKey("Idnt")) layer->placedID = PhotoshopUTF8(value);
+        if (key.text == "placed") layer->placedValue = PhotoshopUTF8(value);
+        if (key.code == kNameKey) VKUniStrCopy(&linked.fileName, &value);
+        if (key.text == "fullPath") {
+          if (hasPrefixIgnoringCase(value, "file:////")) {
+            VKUniStrSetCString(&linked.fullPath, "file:/");
+            VKUniStr1024 rest{};
+            VKUniStrSetChars(&rest, value.units + 9, value.count - 9);
+            VKUniStrAppend(&linked.fullPath, &rest);
+          } else {
+            VKUniStrCopy(&linked.fullPath, &value);
+          }
+        }
+        if (key.text == "originalPath") {
+          if (hasPrefixIgnoringCase(value, "/Volumes/")) {
+            VKUniStrSetCString(&linked.originalPath, "file:");
+            VKUniStrAppend(&linked.originalPath, &value);
+          } else {
+            VKUniStrCopy(&linked.originalPath, &value);
+          }
+        }
+        if (key.text == "relPath") VKUniStrCopy(&linked.relPath, &value);
+        if (key.text == "generationalGuid" && walk.lastBool != 0) layer->generationalGuid = 1;
+        break;
+      }
+      case PhotoshopKey("tdta"): {
+        const int64_t size = file->readUInt32();
+        const int64_t kept = std::min(size, std::max<int64_t>(remaining(), 0));
+        if (VKData *data = file->stream()->readData(kept)) {
+          layer->engineData = VKRef<VKData>::adopt(data);
+        } else {
+          file->skip(kept);
+        }
+        break;
+      }
+      case PhotoshopKey("alis"): {
+        const int64_t size = file->readUInt32();
+        file->skip(std::min(size, std::max<int64_t>(remaining(), 0)));
+        break;
+      }
+      case PhotoshopKey("enum"):
+        // The enumeration's type and its value.
+        readKey(file);
+        readKey(file);
+        break;
+      case PhotoshopKey("type"):
+      case PhotoshopKey("GlbC"):
+        readUnicodeString(&scratch);
+        readKey(file);
+        break;
+      case PhotoshopKey("#Ang"):
+      case PhotoshopKey("#Nne"):
+      case PhotoshopKey("#Prc"):
+      case PhotoshopKey("#Pxl"):
+      case PhotoshopKey("#Rlt"):
+      case PhotoshopKey("#Rsl"):
+        file->skip(8);
+        break;
+      case 0:
+        // A zero type ends the walk.
+        end = file->position();
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+int32_t PhotoshopReader::readTransformListAt(PhotoshopLayerRec *layer, int64_t length,
+                                             uint32_t keyCode, const std::string &keyText,
+                                             int depth) {
+  if (layer == nullptr || fileMgr_ == nullptr || depth > kDeepestDescriptor) return 0;
+  PhotoshopFileMgr *file = fileMgr_;
+  const int64_t end = file->position() + std::clamp<int64_t>(length, 0, file->remaining());
+  const uint32_t count = file->readUInt32();
+  for (uint32_t index = 0; index < count; ++index) {
+    if (file->atEnd() || file->position() >= end) break;
+    const uint32_t type = file->readUInt32();
+    if (type == PhotoshopKey("doub")) {
+      const double value = file->readDouble();
+      if (index < 8 && keyCode == PhotoshopKey("Trnf")) layer->transform[index] = value;
+      if (index < 8 && keyText == "nonAffineTransform") layer->nonAffineTransform[index] = value;
+    } else if (type == PhotoshopKey("Objc") || type == PhotoshopKey("obj ")) {
+      parseDescriptorAt(layer, end - file->position(), depth + 1);
+    } else if (type == PhotoshopKey("long")) {
+      file->skip(4);
+    } else if (type == PhotoshopKey("UntF")) {
+      file->skip(12);
+    } else if (type == PhotoshopKey("bool")) {
+      file->skip(1);
+    } else if (type == PhotoshopKey("enum")) {
+      readKey(file);
+      readKey(file);
+    } else if (type == PhotoshopKey("TEXT")) {
+      VKUniStr1024 scratch{};
+      readUnicodeString(&scratch);
+    } else if (type == PhotoshopKey("VlLs")) {
+      readTransformListAt(layer, end - file->position(), 0, std::string(), depth + 1);
+    }
+  }
+  return 0;
+}
+
+int32_t PhotoshopReader::readGlobalLayerInfo() {
+  if (fileMgr_ == nullptr) return 0;
+  PhotoshopFileMgr *file = fileMgr_;
+  const int64_t regionEnd = std::min(info_.offsets.imageData, file->streamLength()) - 4;
+  constexpr uint32_t kResource = PhotoshopKey("8BIM");
+  constexpr uint32_t kLarge = PhotoshopKey("8B64");
+  // Resynchronise on the next block signature, a byte at a time.
+  while (true) {
+    // A signature must fit whole before the region's end.
+    if (file->position() + 4 > std::min(regionEnd, file->streamLength())) return 0;
+    const uint32_t value = file->readUInt32();
+    if (value == kResource || value == kLarge) {
+      file->skip(-4);
+      break;
+    }
+    file->skip(-3);
+  }
+  while (!file->atEnd() && file->position() < regionEnd) {
+    const uint32_t signature = file->readUInt32();
+    if (signature != kResource && signature != kLarge) return 0;
+    const uint32_t key = file->readUInt32();
+    static const uint32_t kWide[] = {PhotoshopKey("lnk2"), PhotoshopKey("lnk3"), PhotoshopKey("lnkD"),
+                                     PhotoshopKey("lnkE"), PhotoshopKey("FMsk"), PhotoshopKey("Lr16"),
+                                     PhotoshopKey("Lr32"), PhotoshopKey("Layr"), PhotoshopKey("Mt16"),
+                                     PhotoshopKey("Mt32"), PhotoshopKey("Mtrn"), PhotoshopKey("Alph"),
+                                     PhotoshopKey("FEid"), PhotoshopKey("FXid"), PhotoshopKey("LMsk"),
+                                     PhotoshopKey("PxSD"), PhotoshopKey("cinf"), PhotoshopKey("lnkd"),
+                                     PhotoshopKey("lnke"), PhotoshopKey("lyvr"), PhotoshopKey("tySh")};
+    const bool wide = isLarge() && std::find(std::begin(kWide), std::end(kWide), key) != std::end(kWide);
+    const int64_t length = std::clamp<int64_t>(file->readLength(wide), 0, file->remaining());
+    const int64_t blockEnd = file->position() + length;
+    if ((key == PhotoshopKey("lnk2") || key == PhotoshopKey("lnkE")) && length != 0) {
+      readLinkedFileEntries(blockEnd);
+    }
+    file->seek(blockEnd);
+  }
+  return 0;
+}
+
+void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
+  PhotoshopFileMgr *file = fileMgr_;
+  constexpr uint32_t kEmbedded = PhotoshopKey("liFD");
+  constexpr uint32_t kExternal = PhotoshopKey("liFE");
+  constexpr uint32_t kAlias = PhotoshopKey("liFA");
+  int64_t previousStart = -1;
+  while (!file->atEnd() && file->position() < blockEnd) {
+    const int64_t entryStart = file->position();
+    if (entryStart <= previousStart) return;
+    previousStart = entryStart;
+    PhotoshopLinkedFileRec entry;
+    file->readInt64();  // the entry length
+    entry.kind = file->readUInt32();
+    if (entry.kind == PhotoshopKey("8B64")) {
+      entry.is8B64 = 1;
+      entry.largeValue = file->readUInt32();
+      file->readInt64();
+      entry.version = static_cast<uint32_t>(file->readInt64());
+      entry.kind = file->readUInt32();
+    } else {
+      entry.version = file->readUInt32();
+    }
+    entry.uniqueID = readPascalString();
+    readUnicodeString(&entry.fileName);
+    entry.fileType = file->readUInt32();
+    if (entry.fileType == PhotoshopKey("png ")) entry.fileType = PhotoshopKey("PNGf");
+    entry.creator = file->readUInt32();
+    entry.dataLength = std::max<int64_t>(file->readInt64(), 0);
+    entry.openDescriptorFlag = entry.is8B64 != 0 ? 1 : file->readByte();
+
+    PhotoshopLayerRec *layer = findLayerByUniqueID(entry.uniqueID);
+    PhotoshopLinkedFileRec scratch;
+    PhotoshopLinkedFileRec &target = layer != nullptr ? layer->linkedFile : scratch;
+    target.is8B64 = entry.is8B64;
+    target.largeValue = entry.largeValue;
+    target.kind = entry.kind;
+    target.version = entry.version;
+    target.uniqueID = entry.uniqueID;
+    target.fileName = entry.fileName;
+    target.fileType = entry.fileType;
+    target.creator = entry.creator;
+    target.dataLength = entry.dataLength;
+    target.openDescriptorFlag = entry.openDescriptorFlag;
+
+    if (file->position() >= blockEnd) return;
+    bool firstPass = true;
+    while (true) {
+      if (file->atEnd()) return;
+      target.descriptorVersion = file->readUInt32();
+      if (target.descriptorVersion == 16) {
+        parseDescriptor(layer, blockEnd - file->position() - target.dataLength);
+      } else {
+        file->skip(-4);
+      }
+      if (target.kind == kExternal && blockEnd - file->position() > 0 && firstPass) {
+        firstPass = false;
+        if (target.fullPath.count == 0) continue;
+      }
+      break;
+    }
+    if (target.kind == kEmbedded && blockEnd - file->position() > 0) {
+      target.dataPosition = file->position();
+      if (layer != nullptr && (layer->generativeDocInfo != 0 || layer->generativeVersion != 0)) {
+        target.fileType = PhotoshopKey("8BPS");
+        if (auto prompt = readGenerativePrompt(target.dataLength)) layer->generativePrompt = std::move(prompt);
+      }
+      file->seek(target.dataPosition + target.dataLength);
+    } else if (target.kind == kExternal && blockEnd - file->position() > 0) {
+      if (target.version > 3) {
+        target.year = file->readInt32();
+        target.month = file->readByte();
+        target.day = file->readByte();
+        target.hour = file->readByte();
+        target.minute = file->readByte();
+        target.seconds = file->readDouble();
+      }
+      target.fileSize = file->readInt64();
+    } else if (target.kind == kAlias && blockEnd - file->position() > 0) {
+      file->skip(8);
+    }
+    if (blockEnd - file->position() <= 0 || target.version < 5) return;
+    readUnicodeString(&target.childDocumentID);
+    if (target.version >= 6) target.assetModTime = file->readDouble();
+    if (target.version >= 7) target.assetLocked = file->readByte();
+    if (blockEnd - file->position() < 14 || (target.kind != kExternal && target.kind != kEmbedded)) {
+      return;
+    }
+    // The next entry: its kind marker, 12 bytes after its start.
+    file->skip(8);
+    bool found = false;
+    const int64_t scanEnd = std::min(blockEnd, file->streamLength());
+    while (file->position() + 4 <= scanEnd) {
+      const uint32_t value = file->readUInt32();
+      if (value == kAlias || value == kEmbedded || value == kExternal) {
+        file->skip(-12);
+        found = true;
+        break;
+      }
+      file->skip(-3);
+    }
+    if (!found) return;
+  }
+}
+
+std::unique_ptr<std::u16string> PhotoshopReader::readGenerativePrompt(int64_t length) {
+  if (fileMgr_ == nullptr) return nullptr;
+  PhotoshopFileMgr *file = fileMgr_;
+  file->skip(768);
+  const uint8_t *bytes = file->stream()->currentBytes();
+  if (bytes == nullptr || file->atEnd()) return nullptr;
+  const int64_t available = file->remaining();
+  const int64_t limit = std::min(length, available);
+  const int64_t start = file->position();
+  bool extension = false;
+  static const char kExtension[] = "8BIMextn";
+  static const char kPrompt[] = "promptTEXT";
+  for (int64_t offset = 0; offset < limit;) {
+    const auto matches = [&](const char *word, int64_t size) {
+      return size <= available - offset &&
+             strncasecmp(reinterpret_cast<const char *>(bytes + offset), word, static_cast<size_t>(size)) == 0;
+    };
+    if (matches(kExtension, 8)) {
+      extension = true;
+      offset += 9;
+      continue;
+    }
+    if (extension && matches(kPrompt, 10)) {
+      file->seek(start + offset + 10);
+      VKUniStr1024 text{};
+      readUnicodeString(&text);
+      if (text.count > 0) return std::make_unique<std::u16string>(text.units, text.count);
+    }
+    ++offset;
+  }
+  return nullptr;
+}
+
+}  // namespace vkReader
