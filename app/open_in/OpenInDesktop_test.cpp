@@ -40,6 +40,7 @@ std::optional<std::string> commandOutput(const std::string &command) {
 TEST(OpenInDesktopTest, WorkersStartTheDesktopsApplications) {
   if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "inside the child";
   if (!commandOutput("command -v gio")) GTEST_SKIP() << "gio is missing";
+  if (!fs::exists("/usr/share/mime/mime.cache")) GTEST_SKIP() << "no shared MIME database";
   const fs::path folder =
       fs::temp_directory_path() / ("ardix-open-in-desktop-" + std::to_string(::getpid()));
   fs::remove_all(folder);

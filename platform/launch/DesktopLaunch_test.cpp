@@ -107,7 +107,9 @@ TEST_F(DesktopLaunchTest, URIsAndDescriptions) {
   EXPECT_EQ(DescribeLaunch("/nowhere/gone.desktop", {}), "gone.desktop");
   EXPECT_FALSE(ContentTypeOfFile((folder_ / "missing.pdf").string()));
   std::ofstream(folder_ / "file.pdf") << "%PDF-1.4\n";
-  EXPECT_EQ(ContentTypeOfFile((folder_ / "file.pdf").string()), "application/pdf");
+  if (fs::exists("/usr/share/mime/mime.cache")) {
+    EXPECT_EQ(ContentTypeOfFile((folder_ / "file.pdf").string()), "application/pdf");
+  }
 }
 
 }  // namespace
