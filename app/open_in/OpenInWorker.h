@@ -28,7 +28,7 @@ class OpenInWorker {
   enum class OpenInWorkerError { modalDialogOpen, general };
 
   // The longest a caller waits for a start.
-  static constexpr std::chrono::milliseconds kLaunchTimeout{30000};
+  static constexpr std::chrono::seconds kLaunchTimeout{30};
 
   explicit OpenInWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
   virtual ~OpenInWorker() = default;
