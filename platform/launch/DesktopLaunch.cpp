@@ -1,0 +1,137 @@
+#include "platform/launch/DesktopLaunch.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace ardix::platform {
+
+namespace {
+
+// Owners of GLib's references and allocations.
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+struct Free {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+using GText = std::unique_ptr<gchar, Free>;
+
+std::string textOrEmpty(const char *text) { return text == nullptr ? std::string() : text; }
+
+GObjectPtr<GDesktopAppInfo> entryAt(const std::string &path) {
+  if (path.empty()) return nullptr;
+  return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new_from_filename(path.c_str()));
+}
+
+std::string baseName(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopEntryPathForID(const std::string &desktopID) {
+  if (desktopID.empty() || desktopID.find('/') != std::string::npos) return std::nullopt;
+  GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(desktopID.c_str()));
+  if (!info) return std::nullopt;
+  const char *file = g_desktop_app_info_get_filename(info.get());
+  if (file == nullptr) return std::nullopt;
+  return std::string(file);
+}
+
+std::optional<DesktopEntry> ReadDesktopEntry(const std::string &path) {
+  GObjectPtr<GDesktopAppInfo> info = entryAt(path);
+  if (!info) return std::nullopt;
+  DesktopEntry entry;
+  entry.path = path;
+  const char *id = g_app_info_get_id(G_APP_INFO(info.get()));
+  entry.id = id != nullptr ? std::string(id) : baseName(path);
+  GText name(g_desktop_app_info_get_string(info.get(), "Name"));
+  entry.name = textOrEmpty(name.get());
+  entry.executable = textOrEmpty(g_app_info_get_executable(G_APP_INFO(info.get())));
+  return entry;
+}
+
+bool CanLaunchDesktopEntry(const std::string &path) {
+  std::optional<DesktopEntry> entry = ReadDesktopEntry(path);
+  if (!entry || entry->executable.empty()) return false;
+  GText program(g_find_program_in_path(entry->executable.c_str()));
+  return program != nullptr;
+}
+
+LaunchOutcome LaunchDesktopEntry(const std::string &path,
+                                 const std::vector<std::string> &filePaths) {
+  LaunchOutcome outcome;
+  GObjectPtr<GDesktopAppInfo> info = entryAt(path);
+  if (!info) {
+    outcome.errorMessage = "No application entry at " + path;
+    return outcome;
+  }
+  GList *files = nullptr;
+  for (const std::string &filePath : filePaths) {
+    files = g_list_prepend(files, g_file_new_for_path(filePath.c_str()));
+  }
+  files = g_list_reverse(files);
+  GError *error = nullptr;
+  outcome.launched = g_app_info_launch(G_APP_INFO(info.get()), files, nullptr, &error) != FALSE;
+  g_list_free_full(files, g_object_unref);
+  if (!outcome.launched) {
+    outcome.errorMessage = error != nullptr && error->message != nullptr
+                               ? std::string(error->message)
+                               : "The application could not be started";
+  }
+  if (error != nullptr) g_error_free(error);
+  return outcome;
+}
+
+std::optional<std::string> ContentTypeOfFile(const std::string &path) {
+  // Enough of the start of the file for the magic rules of the types the
+  // applications open.
+  constexpr size_t kSniffBytes = 16 * 1024;
+  std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::string head(kSniffBytes, '\0');
+  const size_t count = std::fread(head.data(), 1, head.size(), file.get());
+  if (std::ferror(file.get())) return std::nullopt;
+  gboolean uncertain = FALSE;
+  GText type(g_content_type_guess(path.c_str(), reinterpret_cast<const guchar *>(head.data()),
+                                  count, &uncertain));
+  if (type == nullptr) return std::nullopt;
+  return std::string(type.get());
+}
+
+std::optional<std::string> DefaultApplicationForContentType(const std::string &contentType) {
+  if (contentType.empty()) return std::nullopt;
+  GObjectPtr<GAppInfo> info(g_app_info_get_default_for_type(contentType.c_str(), FALSE));
+  if (!info || !G_IS_DESKTOP_APP_INFO(info.get())) return std::nullopt;
+  const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()));
+  if (file == nullptr) return std::nullopt;
+  return std::string(file);
+}
+
+std::optional<std::string> DefaultApplicationForFile(const std::string &path) {
+  std::optional<std::string> type = ContentTypeOfFile(path);
+  if (!type) return std::nullopt;
+  return DefaultApplicationForContentType(*type);
+}
+
+std::string FileURIForPath(const std::string &path) {
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GText uri(g_file_get_uri(file.get()));
+  return textOrEmpty(uri.get());
+}
+
+std::string DescribeLaunch(const std::string &entryPath,
+                           const std::vector<std::string> &filePaths) {
+  std::optional<DesktopEntry> entry = ReadDesktopEntry(entryPath);
+  std::string text = entry ? entry->id : baseName(entryPath);
+  for (const std::string &filePath : filePaths) text += " " + FileURIForPath(filePath);
+  return text;
+}
+
+}  // namespace ardix::platform
