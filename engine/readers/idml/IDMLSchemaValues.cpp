@@ -275,11 +275,17 @@ void IDMLReader::assignSwatchID(VKColorData *swatch) {
   VKColorDataRec &fields = swatch->record;
   if (fields.colorID != -1) return;
   if (!fields.Name) {
-    if (fields.Self) {
+    // A Self that carries an id ("u8a") gives it; one that carries a name
+    // (a tint's "Red 50") gets a new id, never 0, which is no swatch.
+    if (fields.Self && (fields.Self->cString()[0] == 'u' || fields.Self->cString()[0] == 'U')) {
       setToken(fields.Self->cString());
       fields.colorID = tokenAsObjectID(nullptr);
     }
-    if (fields.colorID == -1 || !fields.Self) fields.colorID = static_cast<int32_t>(VKNextObjectID(dataRec));
+    if (fields.colorID > 0) {
+      VKMarkObjectIDUsed(dataRec, fields.colorID);
+    } else {
+      fields.colorID = static_cast<int32_t>(VKNextObjectID(dataRec));
+    }
     return;
   }
   const std::string_view name(fields.Name->cString());
