@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
@@ -26,7 +29,10 @@
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -867,6 +873,110 @@ TEST(IDMLPreferences, PrintElementsAreKeptWhole) {
 TEST(IDMLPreferences, DamagedAttributeEndsThePart) {
   Resources doc;
   EXPECT_EQ(doc.preferences("<DocumentPreference PageWidth>\n</DocumentPreference>"), -3);
+}
+
+TEST(IDMLResourcesCorpus, SwatchesAddedToASamplePackage) {
+  const std::string package = ardix::testing::corpusFile("idml/idmllib-example.idml").string();
+  ARDIX_REQUIRE_SHARED(std::filesystem::path(package));
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  std::vector<ardix::testing::ZipTestEntry> entries;
+  std::istringstream names(ardix::testing::toolOutput("unzip -Z1 '" + package + "'"));
+  std::string entryName;
+  while (std::getline(names, entryName)) {
+    if (entryName.empty() || entryName.back() == '/') continue;
+    entries.emplace_back(
+        entryName, ardix::testing::toolOutput("unzip -p '" + package + "' '" + entryName + "'"),
+        entryName != "mimetype");
+  }
+  auto entry = [&entries](const char *name) {
+    return std::find_if(
+        entries.begin(), entries.end(),
+        [name](const ardix::testing::ZipTestEntry &item) { return item.name == name; });
+  };
+  auto graphic = entry("Resources/Graphic.xml");
+  auto designmap = entry("designmap.xml");
+  ASSERT_NE(graphic, entries.end());
+  ASSERT_NE(designmap, entries.end());
+  // Tints before and after their bases, a spot colour without a name, a mixed
+  // ink group and a mixed ink; a second colour group naming them.
+  const size_t firstColor = graphic->data.find("<Color ");
+  ASSERT_NE(firstColor, std::string::npos);
+  graphic->data.insert(
+      firstColor,
+      "<Tint Self=\"Tint/Gold 50\" TintValue=\"50\" BaseColor=\"Color/Gold\"/>\n"
+      "<Color Self=\"Color/Gold\" Model=\"Spot\" Space=\"CMYK\" ColorValue=\"0 20 80 10\" "
+      "Name=\"Gold\" ColorEditable=\"true\" ColorRemovable=\"true\" Visible=\"true\"/>\n"
+      "<Color Self=\"Color/u8a\" Model=\"Spot\" Space=\"RGB\" ColorValue=\"1 2 3\"/>\n"
+      "<Tint Self=\"Tint/u8b\" TintValue=\"25\" BaseColor=\"Color/Black\"/>\n");
+  const size_t graphicEnd = graphic->data.find("</idPkg:Graphic>");
+  ASSERT_NE(graphicEnd, std::string::npos);
+  graphic->data.insert(
+      graphicEnd,
+      "<MixedInkGroup Self=\"MixedInkGroup/u90\" Name=\"Group\" Model=\"Mixedinkmodel\" "
+      "InkList=\"Ink/$ID/Process%20Cyan Ink/$ID/Process%20Black\"/>\n"
+      "<MixedInk Self=\"MixedInk/u91\" Name=\"Mix\" Model=\"Mixedinkmodel\" Space=\"MixedInk\" "
+      "BaseColor=\"MixedInkGroup/u90\" InkList=\"Ink/$ID/Process%20Cyan Ink/$ID/Process%20Black\" "
+      "InkPercentages=\"100 50\"/>\n");
+  const size_t group = designmap->data.find("<ColorGroup ");
+  ASSERT_NE(group, std::string::npos);
+  designmap->data.insert(
+      group,
+      "<ColorGroup Self=\"ColorGroup/Added\" Name=\"Added\" IsRootColorGroup=\"false\">"
+      "<ColorGroupSwatch Self=\"a0\" SwatchItemRef=\"Color/u8a\"/>"
+      "<ColorGroupSwatch Self=\"a1\" SwatchItemRef=\"Tint/Gold 50%\"/>"
+      "<ColorGroupSwatch Self=\"a2\" SwatchItemRef=\"MixedInk/u91\"/></ColorGroup>\n");
+
+  ardix::testing::TemporaryDirectory folder;
+  const std::string path = (folder.path() / "added.idml").string();
+  ardix::testing::WriteZip(path, entries);
+  auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  auto reader = VKRef<IDMLReader>::adopt(IDMLReader::create(filePath.get(), nullptr));
+  ASSERT_EQ(reader->openFile(nullptr), 0);
+  reader->prepareToRead();
+  ASSERT_EQ(reader->read(), 0);
+  VKDocumentDataRec *data = reader->dataRec;
+
+  VKColorData *gold = swatchNamed(data, "Gold");
+  VKColorData *goldTint = swatchWithSelf(data, "Gold 50");
+  ASSERT_NE(gold, nullptr);
+  ASSERT_NE(goldTint, nullptr);
+  EXPECT_NE(gold->record.flags & 0x2000u, 0u);
+  EXPECT_EQ(text(goldTint->record.tintName), "Gold 50%");
+  EXPECT_EQ(goldTint->record.baseColorID, gold->record.colorID);
+  EXPECT_EQ(reader->swatchIDForReference("Tint/Gold 50%"), goldTint->record.colorID);
+  VKColorData *blackTint = swatchWithSelf(data, "u8b");
+  ASSERT_NE(blackTint, nullptr);
+  EXPECT_EQ(text(blackTint->record.tintName), "[Black] 25%");  // a special colour in brackets
+
+  VKColorData *mix = swatchNamed(data, "Mix");
+  VKColorData *mixGroup = swatchNamed(data, "Group");
+  ASSERT_NE(mix, nullptr);
+  ASSERT_NE(mixGroup, nullptr);
+  EXPECT_EQ(mix->record.baseColorID, mixGroup->record.colorID);
+  EXPECT_NE(mixGroup->record.flags & kVKColorRecordMixedInkResolved, 0u);
+  ASSERT_TRUE(mix->record.mixedInks);
+  ASSERT_EQ(mix->record.mixedInks->count(), 2);
+  EXPECT_DOUBLE_EQ(
+      static_cast<VKMixedInkInfo *>(mix->record.mixedInks->objectAtIndex(0))->record.tint, 1);
+  EXPECT_DOUBLE_EQ(
+      static_cast<VKMixedInkInfo *>(mix->record.mixedInks->objectAtIndex(1))->record.tint, 0.5);
+  EXPECT_EQ(static_cast<VKMixedInkInfo *>(mix->record.mixedInks->objectAtIndex(1))->record.inkID,
+            4);
+
+  VKColorGroup *added = nullptr;
+  for (int64_t index = 0; data->colorGroups != nullptr && index < data->colorGroups->count();
+       ++index) {
+    auto *candidate = static_cast<VKColorGroup *>(data->colorGroups->objectAtIndex(index));
+    if (text(candidate->record.Name) == "Added") added = candidate;
+  }
+  ASSERT_NE(added, nullptr);
+  ASSERT_TRUE(added->record.swatchItems);
+  ASSERT_EQ(added->record.swatchItems->count(), 3);
+  EXPECT_EQ(
+      text(static_cast<VKColorData *>(added->record.swatchItems->objectAtIndex(0))->record.Self),
+      "u8a");
+  EXPECT_EQ(static_cast<VKColorData *>(added->record.swatchItems->objectAtIndex(1)), goldTint);
+  EXPECT_EQ(static_cast<VKColorData *>(added->record.swatchItems->objectAtIndex(2)), mix);
 }
 
 }  // namespace

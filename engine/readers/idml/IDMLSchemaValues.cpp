@@ -235,7 +235,10 @@ int32_t IDMLReader::swatchIDForReference(const char *name) {
   if (copy == "Text Color" || copy == "n") return 0;
   std::string_view text(copy);
   removePrefix(&text, "Color/");
-  if (!removePrefix(&text, "Tint/")) removePrefix(&text, "Gradient/");
+  // Every kind of swatch is named by its kind and its Self.
+  for (const char *kind : {"Tint/", "Gradient/", "MixedInkGroup/", "MixedInk/", "PastedSmoothShade/", "Swatch/"}) {
+    if (removePrefix(&text, kind)) break;
+  }
 
   for (int64_t index = 0; index < swatches->count(); ++index) {
     auto *swatch = static_cast<VKColorData *>(swatches->objectAtIndex(index));
