@@ -65,6 +65,16 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
 
   rec->layoutGridDataInformation = {};
   rec->storyGridDataInformation = {};
+  rec->textWrapPreference = {};
+  rec->contourOption = {};
+  VKReleaseAndNull(&rec->printBookletOption);
+  VKReleaseAndNull(&rec->printPreferenceXML);
+  VKReleaseAndNull(&rec->printBookletPrintPreferenceXML);
+  VKReleaseAndNull(&footnote.FootnoteTextStyle);
+  VKReleaseAndNull(&footnote.FootnoteMarkerStyle);
+  VKReleaseAndNull(&rec->xmlImportPreference.TransformFilename);
+  VKReleaseAndNull(&rec->xmlExportPreference.PreferredBrowser);
+  VKReleaseAndNull(&rec->xmlExportPreference.TransformFilename);
 }
 
 }  // namespace

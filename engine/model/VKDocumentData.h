@@ -20,6 +20,7 @@
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKImageInfo.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/classes/VKWrapAndContour.h"
 #include "engine/model/defaults/VKDefaultGraphicAttribs.h"
 #include "engine/model/text/VKStoryPreference.h"
 
@@ -140,6 +141,14 @@ struct VKDocumentDataRec {
   VKGridDataInformationRec layoutGridDataInformation;
   VKGridDataInformationRec storyGridDataInformation;
   VKCjkGridPreference cjkGridPreference;
+  // The text wrap and contour of new page items.
+  VKTextWrapRec textWrapPreference;
+  VKContourRec contourOption;
+  VKObject *printBookletOption = nullptr;  // VKPrintBookletOption, made by the first one read
+  // The PrintPreference and PrintBookletPrintPreference elements of a
+  // package as read: one well-formed element each, written back unchanged.
+  VKData *printPreferenceXML = nullptr;
+  VKData *printBookletPrintPreferenceXML = nullptr;
 
   // Model dictionaries and lists.
   VKBinaryDict *linguistics = nullptr;
@@ -169,6 +178,7 @@ struct VKDocumentDataRec {
   int32_t processInkIDs[4] = {};  // Cyan, Magenta, Yellow, Black
   int32_t furtherSwatchIDs[6] = {};
   int32_t swatchReferenceValues[2] = {};
+  int32_t pastedSmoothShadeID = 0;  // the last pasted smooth shade read
   // A stored guide, grid, page, tag or watermark colour v >= uiColorBase
   // names user-interface colour v - uiColorBase.
   int32_t uiColorBase = 0;

@@ -27,6 +27,7 @@ struct VKDataMergeOption {
   uint32_t flags = 0;
   int32_t DocumentSize = 0;
   int32_t DataSourceFileType = 0;
+  int32_t FittingOption = 0;
 };
 
 struct VKLayoutAdjustmentPreference {
@@ -182,6 +183,7 @@ struct VKXMLImportPreference {
   enum : uint16_t { kImportToSelected = 1u << 6 };
   uint16_t flags = 0;
   int32_t ImportStyle = 0;
+  VKString *TransformFilename = nullptr;
 };
 
 struct VKXMLExportPreference {
@@ -190,9 +192,19 @@ struct VKXMLExportPreference {
   int32_t JPEGOptionsFormat = 0;
   int32_t ExportUntaggedTablesFormat = 0;
   double resolution = 0;
+  // Bits 0 CopyFormattedImages, 1 GIFOptionsInterlaced, 2 AllowTransform.
+  uint8_t moreFlags = 0;
+  int32_t CopyOptimizedImages = 0;
+  int32_t FileEncoding = 0;
+  int32_t ImageConversion = 0;
+  int32_t GIFOptionsPalette = 0;
+  int32_t CharacterReferences = 0;
+  VKString *PreferredBrowser = nullptr;
+  VKString *TransformFilename = nullptr;
 };
 
 struct VKExportForWebPreference {
+  uint8_t flags = 0;  // bit 0 copy formatted or optimised images, 2 originals, 3 interlaced GIF
   int32_t ImageConversion = 0;
   int32_t GIFOptionsPalette = 0;
   int32_t JPEGOptionsQuality = 0;
@@ -326,6 +338,12 @@ struct VKFootnoteOption {
   int32_t ContinuingRuleType = 0;
   int32_t ContinuingRuleColor = 0;
   int32_t ContinuingRuleGapColor = 0;
+  VKString *FootnoteTextStyle = nullptr;    // a paragraph style name
+  VKString *FootnoteMarkerStyle = nullptr;  // a character style name
+  int32_t FootnoteNumberingStyle = 0;
+  int32_t markerPosition = 0;  // 0 normal, 1 superscript
+  int32_t rubyMarker = 0;      // 1 once a ruby marker was given
+  int32_t subscriptMarker = 0;  // 1 once a subscript marker was given
 };
 
 struct VKDocumentPreference {

@@ -34,12 +34,12 @@
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKSwatchParts.h"
-#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/navigation/VKCrossReference.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
@@ -352,6 +352,134 @@ std::string documentListsJSON(vkReader::VKDocument *document) {
   return out + "}";
 }
 
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string numbersJSON(const double *values, int64_t count) {
+  std::vector<std::string> items;
+  for (int64_t index = 0; index < count; ++index) items.push_back(numberText(values[index]));
+  return jsonList<std::string>(items, [](const std::string &text) { return text; });
+}
+
+// What the Fonts.xml, Graphic.xml and Preferences.xml readers filled, as one
+// JSON object.
+std::string resourcesJSON(vkReader::IDMLReader *reader) {
+  const VKDocumentDataRec *record = reader->dataRec;
+  std::string out = "{";
+  auto field = [&out](const char *name, const std::string &value) {
+    if (out.size() > 1) out += ", ";
+    out += jsonText(name) + ": " + value;
+  };
+  std::string list = "[";
+  for (const VKFontFamily *family : objectsOf<VKFontFamily>(record->fontFamilies)) {
+    if (list.size() > 1) list += ", ";
+    std::string fonts = "[";
+    for (const VKFontStyle *font : objectsOf<VKFontStyle>(family->record.fonts.get())) {
+      if (fonts.size() > 1) fonts += ", ";
+      fonts += "{\"postScriptName\": " + jsonText(stringText(font->record.PostScriptName.get())) +
+               ", \"styleName\": " + jsonText(stringText(font->record.FontStyleName.get())) + "}";
+    }
+    list += "{\"name\": " + jsonText(stringText(family->record.Name.get())) + ", \"fonts\": " + fonts + "]}";
+  }
+  field("fontFamilies", list + "]");
+  list = "[";
+  for (const VKCompositeFont *font : objectsOf<VKCompositeFont>(record->compositeFonts)) {
+    if (list.size() > 1) list += ", ";
+    list += "{\"name\": " + jsonText(stringText(font->record.Name.get())) +
+            ", \"entries\": " + std::to_string(countOf(font->record.entries.get())) + "}";
+  }
+  field("compositeFonts", list + "]");
+  list = "[";
+  for (const VKColorData *swatch : objectsOf<VKColorData>(record->swatches)) {
+    if (list.size() > 1) list += ", ";
+    const VKColorDataRec &fields = swatch->record;
+    list += "{\"id\": " + std::to_string(fields.colorID) + ", \"self\": " + jsonText(stringText(fields.Self.get())) +
+            ", \"name\": " + jsonText(stringText(fields.Name.get())) + ", \"model\": " + std::to_string(fields.Model) +
+            ", \"space\": " + std::to_string(fields.Space) +
+            ", \"values\": " + numbersJSON(fields.ColorValue, fields.colorValueCount) +
+            ", \"kind\": " + std::to_string(fields.swatchKind);
+    if (fields.gradientStops) {
+      std::vector<double> stops;
+      for (const VKGradientStop *stop : objectsOf<VKGradientStop>(fields.gradientStops.get())) {
+        stops.push_back(stop->record.Location);
+      }
+      list += ", \"stops\": " + numbersJSON(stops.data(), static_cast<int64_t>(stops.size()));
+    }
+    list += "}";
+  }
+  field("swatches", list + "]");
+  std::vector<std::string> names;
+  for (const VKInk *ink : objectsOf<VKInk>(record->inks)) names.push_back(stringText(ink->record.Name.get()));
+  field("inks", jsonStrings(names));
+  list = "[";
+  for (const VKColorGroup *group : objectsOf<VKColorGroup>(record->colorGroups)) {
+    if (list.size() > 1) list += ", ";
+    std::vector<std::string> members;
+    for (const VKColorData *member : objectsOf<VKColorData>(group->record.swatchItems.get())) {
+      members.push_back(std::to_string(member->record.colorID));
+    }
+    list += "{\"name\": " + jsonText(stringText(group->record.Name.get())) + ", \"references\": " +
+            std::to_string(countOf(group->record.swatchReferences.get())) + ", \"members\": " +
+            jsonList<std::string>(members, [](const std::string &text) { return text; }) + "}";
+  }
+  field("colorGroups", list + "]");
+
+  const VKDocumentPreference &document = record->documentPreference;
+  field("documentPreference",
+        "{\"PageWidth\": " + numberText(document.PageWidth) + ", \"PageHeight\": " + numberText(document.PageHeight) +
+            ", \"FacingPages\": " + std::to_string(document.flags & 1u) +
+            ", \"bleeds\": " + numbersJSON(&document.DocumentBleedTopOffset, 4) +
+            ", \"slugs\": " + numbersJSON(&document.SlugTopOffset, 4) + "}");
+  const VKMarginPreference &margins = record->marginPreference;
+  const double marginValues[] = {margins.Top, margins.Bottom, margins.Left, margins.Right};
+  field("marginPreference", "{\"ColumnCount\": " + std::to_string(margins.ColumnCount) +
+                                ", \"ColumnGutter\": " + numberText(margins.ColumnGutter) +
+                                ", \"margins\": " + numbersJSON(marginValues, 4) + "}");
+  field("gridPreference", "{\"BaselineStart\": " + numberText(record->gridPreference.BaselineStart) +
+                              ", \"BaselineDivision\": " + numberText(record->gridPreference.BaselineDivision) + "}");
+  field("viewPreference",
+        "{\"HorizontalMeasurementUnits\": " + std::to_string(record->viewPreference.HorizontalMeasurementUnits) +
+            ", \"VerticalMeasurementUnits\": " + std::to_string(record->viewPreference.VerticalMeasurementUnits) + "}");
+  const VKTextFramePreferenceRec &frame = record->textFramePreference;
+  field("textFramePreference", "{\"TextColumnCount\": " + std::to_string(frame.TextColumnCount) +
+                                   ", \"TextColumnGutter\": " + numberText(frame.TextColumnGutter) +
+                                   ", \"FirstBaselineOffset\": " + std::to_string(frame.FirstBaselineOffset) +
+                                   ", \"VerticalJustification\": " + std::to_string(frame.VerticalJustification) + "}");
+  const VKTextWrapRec &wrap = record->textWrapPreference;
+  field("textWrapPreference", "{\"TextWrapMode\": " + std::to_string(wrap.TextWrapMode) +
+                                  ", \"TextWrapSide\": " + std::to_string(wrap.TextWrapSide) + "}");
+  field("storyPreference", "{\"OpticalMarginSize\": " + numberText(record->storyPreference.OpticalMarginSize) +
+                               ", \"StoryOrientation\": " + std::to_string(record->storyPreference.StoryOrientation) +
+                               "}");
+  field("anchoredObjectSetting",
+        "{\"AnchorPoint\": " + std::to_string(record->anchoredObjectSetting.AnchorPoint) +
+            ", \"HorizontalReferencePoint\": " + std::to_string(record->anchoredObjectSetting.HorizontalReferencePoint) +
+            "}");
+  const VKTextPreference &text = record->textPreference;
+  field("textPreference", "{\"SuperscriptSize\": " + numberText(text.SuperscriptSize) +
+                              ", \"SubscriptPosition\": " + numberText(text.SubscriptPosition) +
+                              ", \"SmallCap\": " + numberText(text.SmallCap) +
+                              ", \"KerningKeyIncrement\": " + numberText(text.KerningKeyIncrement) +
+                              ", \"TypographersQuotes\": " + std::to_string(text.flags & 1u) + "}");
+  const VKFootnoteOption &footnote = record->footnoteOption;
+  field("footnoteOption", "{\"StartAt\": " + std::to_string(footnote.StartAt) +
+                              ", \"SpaceBetween\": " + numberText(footnote.SpaceBetween) +
+                              ", \"Spacer\": " + numberText(footnote.Spacer) +
+                              ", \"RuleOn\": " + std::to_string((footnote.flags >> 2) & 1u) +
+                              ", \"RuleLineWeight\": " + numberText(footnote.RuleLineWeight) + "}");
+  field("dictionaryPreference", "{\"Composition\": " + std::to_string(record->dictionaryPreference.Composition) + "}");
+  field("xmlPreference",
+        "{\"DefaultStoryTagName\": " + jsonText(stringText(record->xmlPreference.DefaultStoryTagName)) +
+            ", \"DefaultTableTagName\": " + jsonText(stringText(record->xmlPreference.DefaultTableTagName)) + "}");
+  const VKData *print = record->printPreferenceXML;
+  field("printPreference",
+        jsonText(print != nullptr ? std::string(reinterpret_cast<const char *>(print->bytes()), print->length()) : ""));
+  return out + "}";
+}
+
 void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   auto *reader = dynamic_cast<vkReader::IDMLReader *>(document);
   if (reader == nullptr) return;
@@ -359,6 +487,7 @@ void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "idml.spreadParts", static_cast<int64_t>(reader->spreadParts().size()));
   addNumber(fields, "idml.masterSpreadParts", static_cast<int64_t>(reader->masterSpreadParts().size()));
   fields->push_back({"idml.designmap", designmapJSON(reader), false});
+  fields->push_back({"idml.resources", resourcesJSON(reader), false});
 }
 
 // The container of an InDesign document as JSON (header, byte order,

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/model/enumerations/VKEnumIndexCodes.h"
+
 int32_t VKNormalizeArrowHead(int32_t code);
 int32_t VKNormalizeBehaviorEvent(int32_t code);
 int32_t VKNormalizeBlendingSpace(int32_t code);
@@ -29,7 +31,6 @@ int32_t VKNormalizeTextVariableType(int32_t code);
 
 // Index of a resolution in table 130 and back (72 dpi is index 0).
 int32_t VKImageResolutionIndex(int32_t dpi);
-int32_t VKImageResolutionFromIndex(int32_t index);
 // Index of a rendering intent in table 214 and back (-1: use colour settings).
 int32_t VKRenderingIntentIndex(int32_t intent);
 int32_t VKRenderingIntentFromIndex(int32_t index);
@@ -42,11 +43,6 @@ uint32_t VKColorPolicyCode(int32_t code);
 // The four-character code of a colour-policy index of the IDML reader:
 // 0 'off ', 2 'conv', 3 'pdil', anything else 'pres'.
 uint32_t VKColorPolicyCodeFromIndex(int32_t index);
-// The model's units code of a measurement-units index (Points, Picas, Inches,
-// InchesDecimal, Millimeters, Centimeters, Ciceros, Custom, Agates, U, Bai,
-// Mils, Pixels, Q, Ha, AmericanPoints). Units the model has no code for give
-// millimetres when the user's preferred language is not English, else points.
-int32_t VKMeasurementUnitsFromIndex(int32_t index);
 
 // The element and display names of a button behaviour kind; both empty for
 // an unknown kind. The outputs are static texts.

@@ -137,6 +137,15 @@ struct VKDirectionalFeatherSetting {
   double noise = 0;
 };
 
+// One element of a gradient feather's stop buffer as the IDML reader lays
+// it out (OpacityGradientStop).
+struct VKOpacityGradientStopRec {
+  int32_t Self = 0;
+  double Location = 0;
+  double Midpoint = 0;
+  double Opacity = 0;
+};
+
 struct VKGradientFeatherSetting {
   int32_t applied = 0;
   int32_t type = 0;  // one lower than the attribute value, never below 0

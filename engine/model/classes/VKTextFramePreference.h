@@ -17,6 +17,7 @@ enum VKTextFramePreferenceFlag : uint32_t {
   kVKTextFrameUseMinimumWidthForAutoSizing = 1u << 4,
   kVKTextFrameUseNoLineBreaksForAutoSizing = 1u << 5,
   kVKTextFrameVerticalBalanceColumns = 1u << 6,
+  kVKTextFramePreferenceGiven = 1u << 16,  // the element was read
 };
 
 // The column rule settings of a text frame.

@@ -113,6 +113,7 @@ struct VKIndexHeaderSettingRec {
   int32_t IndexHeaderSetHandler = 0;
   int32_t IndexHeaderSetGroupValue = 0;
   int32_t IndexHeaderSetGroupOptionValue = 0;
+  VKRef<VKArray> groups;  // VKIndexHeaderGroups
 };
 
 class VKIndexHeaderSetting : public VKModelObject<VKIndexHeaderSettingRec> {

@@ -303,10 +303,13 @@ int32_t IDMLReader::readDesignmapChild() {
       status = readTextFrameFootnoteOptions(&dataRec->textFramePreference);
     } else if (name == "AdjustLayoutPreference") {
       status = readAdjustLayoutPreference(&dataRec->layoutAdjustmentPreference);
+    } else if (name == "ColorGroup") {
+      status = readColorGroup();
+    } else if (name == "HTMLExportPreference") {
+      status = readHTMLExportPreference();
     } else {
-      // Every other element (ColorGroup and HTMLExportPreference among them,
-      // whose readers belong to the resource parts) is skipped whole, up to
-      // its own "/>" or its end tag.
+      // Every other element is skipped whole, up to its own "/>" or its end
+      // tag.
       if (emptyElement_) token_ = name + "/";
       emptyElement_ = false;
       status = skipElement();

@@ -185,6 +185,9 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
       {"mimetype", &IDMLReader::checkMimetype},
       {"designmap.xml", &IDMLReader::readDesignmap},
       {"META-INF/metadata.xml", &IDMLReader::readMetadataText},
+      {"Resources/Fonts.xml", &IDMLReader::readFontsPart},
+      {"Resources/Graphic.xml", &IDMLReader::readGraphicPart},
+      {"Resources/Preferences.xml", &IDMLReader::readPreferencesPart},
   };
   startMemoryPart(partName, bytes, count);
   PartReader reader = nullptr;
@@ -193,10 +196,7 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
   }
   const char *root = nullptr;
   if (reader == nullptr) {
-    if (currentPart_ == "Resources/Fonts.xml") root = "idPkg:Fonts";
-    else if (currentPart_ == "Resources/Graphic.xml") root = "idPkg:Graphic";
-    else if (currentPart_ == "Resources/Preferences.xml") root = "idPkg:Preferences";
-    else if (currentPart_ == "Resources/Styles.xml") root = "idPkg:Styles";
+    if (currentPart_ == "Resources/Styles.xml") root = "idPkg:Styles";
     else if (currentPart_ == "XML/Tags.xml") root = "idPkg:Tags";
     else if (currentPart_ == "XML/BackingStory.xml") root = "idPkg:BackingStory";
     else if (currentPart_.rfind("Stories/", 0) == 0) root = "idPkg:Story";
@@ -231,18 +231,18 @@ int32_t IDMLReader::checkMimetype() {
 }
 
 int32_t IDMLReader::readResources() {
-  int32_t status = readPart("Resources/Fonts.xml", 769, &IDMLReader::readDesignmapElement);
+  int32_t status = readPart("Resources/Fonts.xml", 769, &IDMLReader::readFontsPart);
   if (status != 0) return status;
-  status = readPart("Resources/Graphic.xml", 770, &IDMLReader::readDesignmapElement);
+  status = readPart("Resources/Graphic.xml", 770, &IDMLReader::readGraphicPart);
   if (status != 0) return status;
   resolveColorGroups();
-  status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readDesignmapElement);
+  status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readPreferencesPart);
   if (status != 0) return status;
   return readPart("Resources/Styles.xml", 772, &IDMLReader::readDesignmapElement);
 }
 
-// The part readers of the resources, stories, XML parts and spreads are
-// still root loops that skip every child.
+// The part readers of the styles, stories, XML parts and spreads are still
+// root loops that skip every child.
 int32_t IDMLReader::readDesignmapElement() { return readPartSkippingChildren(nullptr); }
 
 int32_t IDMLReader::readListedPart(const std::string &name, int32_t missingCode) {

@@ -22,6 +22,27 @@
 
 class VKArray;
 class VKAssignment;
+class VKColorGroup;
+class VKCompositeFont;
+class VKFontFamily;
+struct VKAnchoredObjectSettingRec;
+struct VKBaselineFrameGridRec;
+struct VKBlendingSetting;
+struct VKContourRec;
+struct VKDropShadowSetting;
+struct VKFeatherSetting;
+struct VKGradientFeatherSetting;
+struct VKInnerShadowSetting;
+struct VKOuterGlowSetting;
+struct VKInnerGlowSetting;
+struct VKBevelAndEmbossSetting;
+struct VKSatinSetting;
+struct VKDirectionalFeatherSetting;
+struct VKGridDataInformationRec;
+struct VKMarginPreference;
+struct VKStoryPreferenceRec;
+struct VKTextWrapRec;
+struct VKTransparencyGroup;
 class VKGridDataInformation;
 class VKTopicIndex;
 struct VKLayoutAdjustmentPreference;
@@ -44,6 +65,9 @@ constexpr int32_t kVKIDMLErrorMissingPart = 2;   // warning: an optional part is
 // Warning: a Language that no row of the language table names; it gets a
 // number of its own.
 constexpr int32_t kVKIDMLErrorUnknownLanguage = 3;
+// Warning: a print element of Preferences.xml that is not one well-formed
+// element; it is dropped.
+constexpr int32_t kVKIDMLErrorDroppedPrintElement = 4;
 
 // The first line of the mimetype entry.
 inline constexpr const char *kVKIDMLMimeType = "application/vnd.adobe.indesign-idml-package";
@@ -236,9 +260,110 @@ class IDMLReader : public VKDocument {
   // to use (which may be empty); kItemEndsElement when the data ended inside.
   int32_t readPropertiesBlock(const char *elementName, const std::function<void(VKBinaryDict *)> &use);
 
-  // Readers of other element kinds, called from the ones above.
+  // Resources/Fonts.xml: font families with their fonts, composite fonts
+  // with their entries.
+  int32_t readFontsPart();
+  int32_t readFontFamily();
+  int32_t readFont(VKFontFamily *family);
+  int32_t readCompositeFont();
+  int32_t readCompositeFontEntry(VKCompositeFont *font);
+
+  // Resources/Graphic.xml: swatches of every kind, inks and stroke styles.
+  // Swatches go into the swatch dictionary under their ids, inks into the
+  // ink dictionary under their index (from 1).
+  int32_t readGraphicPart();
+  int32_t readColor();
+  int32_t readInk();
+  int32_t readMixedInkGroup();
+  int32_t readMixedInk();
+  int32_t readTint();
+  int32_t readSwatch();
+  int32_t readGradient();
+  int32_t readGradientStop(VKColorData *gradient);
+  int32_t readPastedSmoothShade();
+  int32_t readStrokeStyle();
+  // The index of the ink whose Self text is name (a leading "Color/"
+  // dropped); -1 when none.
+  int32_t inkIndexForName(const char *name) const;
+  // Appends one mixed-ink entry per ink name to the swatch; percentages
+  // (may be null) give each entry's share, divided by 100.
+  int32_t addMixedInks(VKColorData *swatch, VKArray *names, VKArray *percentages);
+  // The swatch stored under id; null for -1 or without swatches.
+  VKColorData *swatchForID(int32_t id) const;
+  // Resolves the base colours and stop colours that named swatches defined
+  // further down Graphic.xml, once the whole part is read.
+  void resolveLaterSwatchReferences();
+  // designmap.xml's colour groups; their members are resolved after
+  // Graphic.xml by resolveColorGroups.
+  int32_t readColorGroup();
+  int32_t readColorGroupSwatch(VKColorGroup *group);
   // Matches the colour groups of designmap.xml with the swatches; 0.
   int32_t resolveColorGroups();
+
+  // Option elements that Preferences.xml, page items and object styles
+  // share; each fills the record it is handed and keeps absent values.
+  int32_t readEffectSettings(VKTransparencyGroup *group);
+  int32_t readBlendingSetting(VKBlendingSetting *setting);
+  int32_t readDropShadowSetting(VKDropShadowSetting *setting);
+  int32_t readFeatherSetting(VKFeatherSetting *setting);
+  int32_t readInnerShadowSetting(VKInnerShadowSetting *setting);
+  int32_t readOuterGlowSetting(VKOuterGlowSetting *setting);
+  int32_t readInnerGlowSetting(VKInnerGlowSetting *setting);
+  int32_t readBevelAndEmbossSetting(VKBevelAndEmbossSetting *setting);
+  int32_t readSatinSetting(VKSatinSetting *setting);
+  int32_t readDirectionalFeatherSetting(VKDirectionalFeatherSetting *setting);
+  int32_t readGradientFeatherSetting(VKGradientFeatherSetting *setting);
+  int32_t readOpacityGradientStop(VKGradientFeatherSetting *setting);
+  int32_t readTextFramePreference(VKTextFramePreferenceRec *preference);
+  int32_t readStoryPreference(VKStoryPreferenceRec *preference);
+  int32_t readAnchoredObjectSetting(VKAnchoredObjectSettingRec *setting);
+  int32_t readBaselineFrameGridOption(VKBaselineFrameGridRec *option);
+  int32_t readTextWrapPreference(VKTextWrapRec *wrap, VKContourRec *contour);
+  int32_t readContourOption(VKContourRec *contour);
+  int32_t readFrameFittingOption(VKBinaryDict *attributes);
+  // The token split into strings (a new array): with split 0 a token
+  // without "%20" stays whole; otherwise every space ends a piece.
+  VKArray *tokenAsStringList(int32_t split);
+
+  // Resources/Preferences.xml.
+  int32_t readPreferencesPart();
+  int32_t readTransparencyDefaults();
+  int32_t readPageItemDefault();
+  int32_t readTextDefault();
+  int32_t readPrintPreference();
+  int32_t readPrintBookletPrintPreference();
+  int32_t readTransparencyPreference();
+  int32_t readButtonPreference();
+  int32_t readTinDocumentDataObject();
+  int32_t readMojikumiUiPreference();
+  int32_t readChapterNumberPreference();
+  int32_t readDocumentPreference();
+  int32_t readMarginPreference(VKMarginPreference *margins);
+  int32_t readPasteboardPreference();
+  int32_t readViewPreference();
+  int32_t readGuidePreference();
+  int32_t readGridPreference();
+  int32_t readLayoutAdjustmentPreference();
+  int32_t readCjkGridPreference();
+  int32_t readLayoutGridDataInformation();
+  int32_t readStoryGridDataInformation();
+  int32_t readTextPreference();
+  int32_t readDictionaryPreference();
+  int32_t readAnchoredObjectDefault();
+  int32_t readFootnoteOption();
+  int32_t readIndexOptions();
+  int32_t readIndexHeaderSetting();
+  int32_t readXMLPreference();
+  int32_t readXMLImportPreference();
+  int32_t readXMLExportPreference();
+  int32_t readExportForWebPreference();
+  int32_t readEPubExportPreference();
+  int32_t readEPubFixedLayoutExportPreference();
+  int32_t readHTMLExportPreference();
+  int32_t readDataMergeOption();
+  int32_t readPrintBookletOption();
+
+  // Readers of other element kinds, called from the ones above.
   // The ObjectStyleExportTagMap of an object style.
   int32_t readStyleExportTagMap();
 
@@ -276,6 +401,14 @@ class IDMLReader : public VKDocument {
   using ChildReader = int32_t (IDMLReader::*)();
   int32_t readRootLoop(const char *rootName, ChildReader child);
   int32_t readDesignmapChild();
+  int32_t readFontsChild();
+  int32_t readGraphicChild();
+  int32_t readPreferencesChild();
+  // Runs reader for a child element whose name is in the token buffer,
+  // minding the "Name/" form of an element without attributes.
+  int32_t readNamedChild(const std::function<int32_t()> &reader);
+  int32_t readGridData(const char *elementName, VKGridDataInformationRec *grid, bool story);
+  int32_t readRawPrintElement(const char *name, VKData **slot);
   // Passes over the attributes of a start tag whose name was read: 0 when
   // content follows, 1 when the element ended with "/>", -1 at the end of data.
   int32_t skipStartTagRest();

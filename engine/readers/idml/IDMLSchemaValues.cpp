@@ -235,7 +235,10 @@ int32_t IDMLReader::swatchIDForReference(const char *name) {
   if (copy == "Text Color" || copy == "n") return 0;
   std::string_view text(copy);
   removePrefix(&text, "Color/");
-  if (!removePrefix(&text, "Tint/")) removePrefix(&text, "Gradient/");
+  // Every kind of swatch is named by its kind and its Self.
+  for (const char *kind : {"Tint/", "Gradient/", "MixedInkGroup/", "MixedInk/", "PastedSmoothShade/", "Swatch/"}) {
+    if (removePrefix(&text, kind)) break;
+  }
 
   for (int64_t index = 0; index < swatches->count(); ++index) {
     auto *swatch = static_cast<VKColorData *>(swatches->objectAtIndex(index));
@@ -275,11 +278,17 @@ void IDMLReader::assignSwatchID(VKColorData *swatch) {
   VKColorDataRec &fields = swatch->record;
   if (fields.colorID != -1) return;
   if (!fields.Name) {
-    if (fields.Self) {
+    // A Self that carries an id ("u8a") gives it; one that carries a name
+    // (a tint's "Red 50") gets a new id, never 0, which is no swatch.
+    if (fields.Self && (fields.Self->cString()[0] == 'u' || fields.Self->cString()[0] == 'U')) {
       setToken(fields.Self->cString());
       fields.colorID = tokenAsObjectID(nullptr);
     }
-    if (fields.colorID == -1 || !fields.Self) fields.colorID = static_cast<int32_t>(VKNextObjectID(dataRec));
+    if (fields.colorID > 0) {
+      VKMarkObjectIDUsed(dataRec, fields.colorID);
+    } else {
+      fields.colorID = static_cast<int32_t>(VKNextObjectID(dataRec));
+    }
     return;
   }
   const std::string_view name(fields.Name->cString());

@@ -281,33 +281,6 @@ VKString *IDMLReader::readCDataText() {
   return text;
 }
 
-VKData *IDMLReader::captureElementXML(const char *name) {
-  if (name == nullptr) return nullptr;
-  const size_t nameLength = std::strlen(name);
-  std::string bytes = "\t<";
-  bytes += name;
-  bytes += ' ';
-  skipWhitespace(true);
-  size_t matched = 0;
-  bool afterSlash = false;
-  for (;;) {
-    const uint8_t c = nextChar();
-    if (c == 0 || !takeCaptured(1)) return nullptr;
-    bytes.push_back(static_cast<char>(c));
-    if (afterSlash && c == static_cast<uint8_t>(name[matched])) {
-      if (++matched == nameLength) {
-        bytes += ">\n";
-        auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 64, false);
-        std::memcpy(data->bytes(), bytes.data(), bytes.size());
-        return data;
-      }
-      continue;
-    }
-    matched = 0;
-    afterSlash = c == '/';
-  }
-}
-
 int32_t IDMLReader::readRootLoop(const char *rootName, ChildReader child) {
   std::string root = rootName != nullptr ? rootName : "";
   bool rootSeen = false;

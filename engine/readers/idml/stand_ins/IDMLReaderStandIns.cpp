@@ -5,8 +5,6 @@
 
 namespace vkReader {
 
-int32_t IDMLReader::resolveColorGroups() { return 0; }
-
 int32_t IDMLReader::readStyleExportTagMap() { return 0; }
 
 }  // namespace vkReader

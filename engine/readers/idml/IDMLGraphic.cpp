@@ -1,0 +1,540 @@
+// Resources/Graphic.xml: colours, tints, plain swatches, gradients, mixed
+// inks, pasted smooth shades, inks and stroke styles; and the colour groups
+// of designmap.xml, tied to the swatches once Graphic.xml is read.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKNumberParse.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kColorModelTable = 40;
+constexpr int32_t kColorOverrideTable = 42;
+constexpr int32_t kColorSpaceTable = 45;
+constexpr int32_t kGradientTypeTable = 111;
+constexpr int32_t kInkTypeTable = 136;
+constexpr int32_t kSpotModel = 0;
+constexpr int32_t kMixedInkModel = 3;
+constexpr int32_t kMixedInkSpace = 3;
+constexpr int32_t kSwatchKindGradient = 5;
+constexpr int32_t kColorFlags = 11;
+constexpr int32_t kInkSelfFlags = 897;
+constexpr int32_t kInkNameFlags = 521;
+constexpr int16_t kInternalNameTag = 513;
+
+VKRef<VKColorData> newSwatch(int32_t creatorID) {
+  auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
+  VKColorDataRec &record = swatch->record;
+  record.Model = kVKReaderSwatchModel;
+  record.Space = kVKReaderSwatchSpace;
+  record.SwatchCreatorID = creatorID;
+  record.AlternateSpace = kVKReaderSwatchAlternateSpace;
+  record.colorID = -1;
+  record.auxID = -1;
+  record.baseColorID = 0;
+  record.tint = 100;
+  record.SwatchColorGroupReference = -1;
+  record.flags = kVKColorRecordColorEditable;
+  return swatch;
+}
+
+// The four swatch switches; false for other names.
+bool setSwatchFlag(const std::string &name, bool on, VKColorDataRec *record) {
+  uint32_t bit = 0;
+  if (name == "ColorEditable")
+    bit = kVKColorRecordColorEditable;
+  else if (name == "ColorRemovable")
+    bit = kVKColorRecordColorRemovable;
+  else if (name == "Visible")
+    bit = kVKColorRecordVisible;
+  else if (name == "ConvertToHsb")
+    bit = kVKColorRecordConvertToHsb;
+  if (bit == 0) return false;
+  record->flags = on ? (record->flags | bit) : (record->flags & ~bit);
+  return true;
+}
+
+VKArray *stringsOf(VKRef<VKArray> *slot, VKArray *list) {
+  *slot = VKRef<VKArray>::adopt(list);
+  return slot->get();
+}
+
+}  // namespace
+
+int32_t IDMLReader::readGraphicPart() {
+  const int32_t status = readRootLoop("idPkg:Graphic", &IDMLReader::readGraphicChild);
+  resolveLaterSwatchReferences();
+  VKCopyDefaultTransparencySettings(dataRec);
+  return status;
+}
+
+int32_t IDMLReader::readGraphicChild() {
+  using Reader = int32_t (IDMLReader::*)();
+  struct Row {
+    const char *name;
+    Reader reader;
+  };
+  static const Row kRows[] = {
+      {"Color", &IDMLReader::readColor},
+      {"Ink", &IDMLReader::readInk},
+      {"MixedInkGroup", &IDMLReader::readMixedInkGroup},
+      {"MixedInk", &IDMLReader::readMixedInk},
+      {"PastedSmoothShade", &IDMLReader::readPastedSmoothShade},
+      {"Tint", &IDMLReader::readTint},
+      {"Swatch", &IDMLReader::readSwatch},
+      {"Gradient", &IDMLReader::readGradient},
+      {"StrokeStyle", &IDMLReader::readStrokeStyle},
+  };
+  std::string name = token_;
+  if (name.size() > 1 && name.back() == '/') name.pop_back();
+  for (const Row &row : kRows) {
+    if (name == row.name) return readNamedChild([this, &row] { return (this->*row.reader)(); });
+  }
+  return -1;
+}
+
+VKColorData *IDMLReader::swatchForID(int32_t id) const {
+  if (id == -1 || dataRec->swatches == nullptr) return nullptr;
+  return VKFindColorByID(dataRec, id);
+}
+
+// Stores a swatch read into the swatch dictionary under its id, replacing
+// one with the same id.
+static void storeSwatch(IDMLReader *reader, VKColorData *swatch) {
+  reader->assignSwatchID(swatch);
+  designmap::madeDictionary(&reader->dataRec->swatches)
+      ->setObjectForKey(swatch, swatch->record.colorID, 0, 0);
+}
+
+int32_t IDMLReader::readColor() {
+  designmap::madeDictionary(&dataRec->swatches);
+  auto swatch = newSwatch(kVKReaderSwatchCreatorID);
+  VKColorDataRec &record = swatch->record;
+  const int32_t status = readElementItems("Color", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+    if (name == "Self") {
+      record.Self = VKRef<VKString>::adopt(tokenAsStringWithFlags("Color", kColorFlags));
+    } else if (name == "Model") {
+      record.Model = tokenAsEnum(kColorModelTable);
+      if (record.Model == kSpotModel) record.flags |= kVKColorRecordSpotInkAlias;
+      if (record.Model == kMixedInkModel) record.Space = kMixedInkSpace;
+    } else if (name == "Space") {
+      record.Space = tokenAsEnum(kColorSpaceTable);
+    } else if (name == "ColorOverride") {
+      record.ColorOverride = tokenAsEnum(kColorOverrideTable);
+    } else if (name == "AlternateSpace") {
+      record.AlternateSpace = tokenAsEnum(kColorSpaceTable);
+    } else if (name == "ColorValue") {
+      record.colorValueCount = tokenAsDoubles(record.ColorValue, 4);
+    } else if (name == "AlternateColorValue") {
+      record.alternateColorValueCount = tokenAsDoubles(record.AlternateColorValue, 4);
+    } else if (name == "BaseColor") {
+      record.BaseColor = VKRef<VKString>::adopt(tokenAsString("Color"));
+    } else if (name == "Name") {
+      record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kColorFlags));
+    } else if (name == "SwatchCreatorID") {
+      record.SwatchCreatorID = tokenAsInt();
+    } else if (name == "SwatchColorGroupReference") {
+      record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+    }
+    return 0;
+  });
+  storeSwatch(this, swatch.get());
+  return status;
+}
+
+int32_t IDMLReader::readInk() {
+  VKBinaryDict *inks = designmap::madeDictionary(&dataRec->inks);
+  auto ink = VKRef<VKInk>::adopt(new VKInk());
+  VKInkRec &record = ink->record;
+  record.Self = static_cast<int32_t>(inks->count()) + 1;
+  const int32_t status = readElementItems("Ink", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      record.selfText = VKRef<VKString>::adopt(tokenAsStringWithFlags("Ink", kInkSelfFlags));
+    } else if (name == "Name") {
+      record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kColorFlags));
+      record.builtIn = record.Name->tag() == kInternalNameTag ? 1 : 0;
+    } else if (name == "AliasInkName") {
+      record.AliasInkName = VKRef<VKString>::adopt(tokenAsPlainString(kColorFlags));
+    } else if (name == "Angle") {
+      record.Angle = tokenAsDouble();
+    } else if (name == "Frequency") {
+      record.Frequency = tokenAsDouble();
+    } else if (name == "NeutralDensity") {
+      record.NeutralDensity = tokenAsDouble();
+    } else if (name == "ConvertToProcess") {
+      record.ConvertToProcess = tokenIsTrue() ? 1 : 0;
+    } else if (name == "PrintInk") {
+      record.PrintInk = tokenIsTrue() ? 1 : 0;
+    } else if (name == "TrapOrder") {
+      record.TrapOrder = tokenAsInt();
+    } else if (name == "InkType") {
+      record.InkType = tokenAsEnum(kInkTypeTable);
+    }
+    return 0;
+  });
+  inks->setObjectForKey(ink.get(), record.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::inkIndexForName(const char *name) const {
+  VKBinaryDict *inks = dataRec->inks;
+  if (inks == nullptr || name == nullptr) return -1;
+  std::string copy(name, std::min<size_t>(std::strlen(name), 1023));
+  if (copy.size() >= 6 && strncasecmp(copy.c_str(), "Color/", 6) == 0) copy.erase(0, 6);
+  for (int64_t index = 0; index < inks->count(); ++index) {
+    auto *ink = static_cast<VKInk *>(inks->objectAtIndex(index));
+    if (ink != nullptr && ink->record.selfText &&
+        ink->record.selfText->isEqualToCString(copy.c_str())) {
+      return ink->record.Self;
+    }
+  }
+  return -1;
+}
+
+int32_t IDMLReader::addMixedInks(VKColorData *swatch, VKArray *names, VKArray *percentages) {
+  if (swatch == nullptr || names == nullptr) return 0;
+  VKColorDataRec &record = swatch->record;
+  if (!record.mixedInks) record.mixedInks = VKRef<VKArray>::adopt(new VKArray(2, 2));
+  for (int64_t index = 0; index < names->count(); ++index) {
+    auto *name = static_cast<VKString *>(names->objectAtIndex(index));
+    if (name == nullptr) continue;
+    setToken(name->cString());
+    VKRef<VKString> inkName = VKRef<VKString>::adopt(tokenAsStringWithFlags("Ink", kInkNameFlags));
+    auto entry = VKRef<VKMixedInkInfo>::adopt(new VKMixedInkInfo());
+    entry->record.mixedInkID = record.colorID;
+    entry->record.inkID = inkIndexForName(inkName->cString());
+    if (percentages != nullptr && index < percentages->count()) {
+      auto *share = static_cast<VKString *>(percentages->objectAtIndex(index));
+      if (share != nullptr) entry->record.tint = VKParseDouble(share->cString()) / 100;
+    }
+    record.mixedInks->addObject(entry.get());
+  }
+  return 0;
+}
+
+// The shared body of MixedInk and MixedInkGroup.
+static int32_t readMixedInkElement(IDMLReader *reader, bool group) {
+  designmap::madeDictionary(&reader->dataRec->swatches);
+  auto swatch = newSwatch(kVKReaderSwatchCreatorID);
+  VKColorDataRec &record = swatch->record;
+  VKRef<VKArray> inkList, inkNames, percentages, spotNames, spotColors;
+  const char *elementName = group ? "MixedInkGroup" : "MixedInk";
+  const int32_t status =
+      reader->readElementItems(elementName, [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLReader::kItemNotHandled;
+        if (name != "ConvertToHsb" && setSwatchFlag(name, reader->tokenIsTrue(), &record)) return 0;
+        if (name == "Self") {
+          record.Self = VKRef<VKString>::adopt(
+              group ? reader->tokenAsString("MixedInkGroup")
+                    : reader->tokenAsStringWithFlags("MixedInk", kInkSelfFlags));
+        } else if (name == "Model") {
+          record.Model = reader->tokenAsEnum(kColorModelTable);
+          if (record.Model == kSpotModel) record.flags |= kVKColorRecordSpotInkAlias;
+          if (record.Model == kMixedInkModel) record.Space = kMixedInkSpace;
+        } else if (name == "Space" && !group) {
+          record.Space = reader->tokenAsEnum(kColorSpaceTable);
+        } else if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(reader->tokenAsPlainString(kColorFlags));
+        } else if (name == "SwatchColorGroupReference") {
+          record.SwatchColorGroupReference = reader->tokenAsObjectID(nullptr);
+        } else if (name == "InkList") {
+          stringsOf(&inkList, reader->tokenAsStringList(1));
+        } else if (name == "InkNameList") {
+          stringsOf(&inkNames, reader->tokenAsStringList(1));
+        } else if (name == "InkPercentages" && !group) {
+          stringsOf(&percentages, reader->tokenAsStringList(1));
+        } else if (name == "MixedInkSpotColorNameList") {
+          stringsOf(&spotNames, reader->tokenAsStringList(1));
+        } else if (name == "MixedInkSpotColorList") {
+          stringsOf(&spotColors, reader->tokenAsStringList(1));
+        } else if (name == "BaseColor" && !group) {
+          record.BaseColor =
+              VKRef<VKString>::adopt(reader->tokenAsStringWithFlags("MixedInkGroup", kColorFlags));
+          record.baseColorID = reader->swatchIDForReference(record.BaseColor->cString());
+          if (record.baseColorID > 0) {
+            VKSetupTintColor(reader->dataRec, &record);
+            if (VKColorData *base = reader->swatchForID(record.baseColorID)) {
+              base->record.flags |= kVKColorRecordMixedInkResolved;
+            }
+          }
+        }
+        return 0;
+      });
+  reader->assignSwatchID(swatch.get());
+  reader->addMixedInks(swatch.get(), inkNames ? inkNames.get() : inkList.get(), percentages.get());
+  storeSwatch(reader, swatch.get());
+  return status;
+}
+
+int32_t IDMLReader::readMixedInkGroup() { return readMixedInkElement(this, true); }
+
+int32_t IDMLReader::readMixedInk() { return readMixedInkElement(this, false); }
+
+int32_t IDMLReader::readTint() {
+  designmap::madeDictionary(&dataRec->swatches);
+  auto swatch = newSwatch(kVKReaderSwatchCreatorID);
+  VKColorDataRec &record = swatch->record;
+  const int32_t status = readElementItems("Tint", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+    if (name == "Self") {
+      record.Self = VKRef<VKString>::adopt(tokenAsString("Tint"));
+    } else if (name == "Name") {
+      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "TintValue") {
+      record.tint = tokenAsDouble();
+      // A base read before its value: the name follows the value.
+      if (record.baseColorID > 0) VKSetupTintColor(dataRec, &record);
+    } else if (name == "BaseColor") {
+      record.BaseColor = VKRef<VKString>::adopt(tokenAsString("Color"));
+      record.baseColorID = swatchIDForReference(record.BaseColor->cString());
+      if (record.baseColorID > 0) VKSetupTintColor(dataRec, &record);
+    } else if (name == "ColorOverride") {
+      record.ColorOverride = tokenAsEnum(kColorOverrideTable);
+    } else if (name == "AlternateSpace") {
+      record.AlternateSpace = tokenAsEnum(kColorSpaceTable);
+    } else if (name == "AlternateColorValue") {
+      record.alternateColorValueCount = tokenAsDoubles(record.AlternateColorValue, 4);
+    } else if (name == "SwatchColorGroupReference") {
+      record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+    }
+    return 0;
+  });
+  storeSwatch(this, swatch.get());
+  return status;
+}
+
+int32_t IDMLReader::readSwatch() {
+  designmap::madeDictionary(&dataRec->swatches);
+  auto swatch = newSwatch(kVKReaderSwatchCreatorID);
+  VKColorDataRec &record = swatch->record;
+  const int32_t status = readElementItems("Swatch", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name != "ConvertToHsb" && setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+    if (name == "Self") {
+      record.Self = VKRef<VKString>::adopt(tokenAsString("Swatch"));
+    } else if (name == "Name") {
+      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "SwatchCreatorID") {
+      record.SwatchCreatorID = tokenAsInt();
+    }
+    return 0;
+  });
+  storeSwatch(this, swatch.get());
+  return status;
+}
+
+int32_t IDMLReader::readGradient() {
+  designmap::madeDictionary(&dataRec->swatches);
+  auto swatch = newSwatch(0);
+  VKColorDataRec &record = swatch->record;
+  record.flags = kVKColorRecordColorEditable | kVKColorRecordGradient;
+  record.swatchKind = kSwatchKindGradient;
+  const int32_t status = readElementItems("Gradient", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      if (name != "GradientStop" && name != "GradientStop/") return kItemNotHandled;
+      return readNamedChild([&] { return readGradientStop(swatch.get()); });
+    }
+    if (name != "ConvertToHsb" && setSwatchFlag(name, tokenIsTrue(), &record)) return 0;
+    if (name == "Self") {
+      record.Self = VKRef<VKString>::adopt(tokenAsString("Gradient"));
+    } else if (name == "Type") {
+      record.Type = tokenAsEnum(kGradientTypeTable);
+    } else if (name == "Name") {
+      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "SwatchColorGroupReference") {
+      record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+    }
+    return 0;
+  });
+  storeSwatch(this, swatch.get());
+  return status;
+}
+
+int32_t IDMLReader::readGradientStop(VKColorData *gradient) {
+  VKColorDataRec &record = gradient->record;
+  if (!record.gradientStops) record.gradientStops = VKRef<VKArray>::adopt(new VKArray(2, 2));
+  auto stop = VKRef<VKGradientStop>::adopt(new VKGradientStop());
+  VKGradientStopRec &fields = stop->record;
+  const int32_t status =
+      readElementItems("GradientStop", [&](const std::string &name, bool isChild) {
+        if (isChild) return kItemNotHandled;
+        if (name == "Self") {
+          // The gradient takes the id its stops' Self values carry.
+          if (record.colorID == -1) {
+            const int32_t id = tokenAsObjectID(nullptr);
+            if (id > 0) {
+              record.colorID = id;
+              VKMarkObjectIDUsed(dataRec, id);
+            }
+          }
+        } else if (name == "StopColor") {
+          fields.StopColor = VKRef<VKString>::adopt(tokenAsString("Color"));
+          fields.colorID = swatchIDForReference(fields.StopColor->cString());
+        } else if (name == "Location") {
+          fields.Location = tokenAsDouble() / 100;
+        } else if (name == "Midpoint") {
+          fields.Midpoint = tokenAsDouble() / 100;
+        }
+        return 0;
+      });
+  record.gradientStops->addObject(stop.get());
+  return status;
+}
+
+int32_t IDMLReader::readPastedSmoothShade() {
+  designmap::madeDictionary(&dataRec->swatches);
+  auto swatch = newSwatch(0);
+  VKColorDataRec &record = swatch->record;
+  const int32_t status =
+      readElementItems("PastedSmoothShade", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          return readPropertiesBlock("PastedSmoothShade", [&](VKBinaryDict *block) {
+            for (int64_t index = 0; index < block->count(); ++index) {
+              auto *property = static_cast<VKProperty *>(block->objectAtIndex(index));
+              if (property == nullptr || !property->record.Name || !property->record.value ||
+                  !property->record.Name->isEqualToCString("Contents")) {
+                continue;
+              }
+              const VKString *text = property->record.value.get();
+              VKData *contents = decodeBase64(text->cString(), text->length());
+              if (contents != nullptr) record.nativeData = VKRef<VKData>::adopt(contents);
+            }
+          });
+        }
+        if (name == "Self") {
+          record.Self = VKRef<VKString>::adopt(tokenAsString("PastedSmoothShade"));
+        } else if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "SwatchColorGroupReference") {
+          record.SwatchColorGroupReference = tokenAsObjectID(nullptr);
+        }
+        return 0;
+      });
+  assignSwatchID(swatch.get());
+  dataRec->pastedSmoothShadeID = record.colorID;
+  storeSwatch(this, swatch.get());
+  return status;
+}
+
+int32_t IDMLReader::readStrokeStyle() {
+  // Stroke styles are the built-in ones the model knows by name; nothing of
+  // the element is kept.
+  return readElementItems("StrokeStyle", [](const std::string &, bool isChild) {
+    return isChild ? kItemNotHandled : 0;
+  });
+}
+
+void IDMLReader::resolveLaterSwatchReferences() {
+  VKBinaryDict *swatches = dataRec->swatches;
+  if (swatches == nullptr) return;
+  for (int64_t index = 0; index < swatches->count(); ++index) {
+    auto *swatch = static_cast<VKColorData *>(swatches->objectAtIndex(index));
+    if (swatch == nullptr) continue;
+    VKColorDataRec &record = swatch->record;
+    if (record.BaseColor && record.baseColorID == -1) {
+      record.baseColorID = swatchIDForReference(record.BaseColor->cString());
+      if (record.baseColorID > 0) {
+        VKSetupTintColor(dataRec, &record);
+        if (record.Model == kMixedInkModel || record.mixedInks) {
+          if (VKColorData *base = swatchForID(record.baseColorID))
+            base->record.flags |= kVKColorRecordMixedInkResolved;
+        }
+      }
+    }
+    if (!record.gradientStops) continue;
+    for (int64_t stopIndex = 0; stopIndex < record.gradientStops->count(); ++stopIndex) {
+      auto *stop = static_cast<VKGradientStop *>(record.gradientStops->objectAtIndex(stopIndex));
+      if (stop != nullptr && stop->record.colorID == -1 && stop->record.StopColor) {
+        stop->record.colorID = swatchIDForReference(stop->record.StopColor->cString());
+      }
+    }
+  }
+}
+
+int32_t IDMLReader::readColorGroup() {
+  VKBinaryDict *groups = designmap::madeDictionary(&dataRec->colorGroups);
+  auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
+  VKColorGroupRec &record = group->record;
+  record.Self = static_cast<int32_t>(VKNextObjectID(dataRec));
+  const int32_t status = readElementItems("ColorGroup", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      if (name != "ColorGroupSwatch" && name != "ColorGroupSwatch/") return kItemNotHandled;
+      return readNamedChild([&] { return readColorGroupSwatch(group.get()); });
+    }
+    if (name == "Name") {
+      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "IsRootColorGroup") {
+      record.IsRootColorGroup = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+  groups->setObjectForKey(group.get(), record.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLReader::readColorGroupSwatch(VKColorGroup *group) {
+  VKColorGroupRec &record = group->record;
+  return readElementItems("ColorGroupSwatch", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "SwatchItemRef") {
+      if (!record.swatchReferences) record.swatchReferences = VKRef<VKArray>::adopt(new VKArray());
+      auto reference = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      record.swatchReferences->addObject(reference.get());
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::resolveColorGroups() {
+  VKBinaryDict *groups = dataRec->colorGroups;
+  if (groups == nullptr || dataRec->swatches == nullptr) return 0;
+  for (int64_t index = 0; index < groups->count(); ++index) {
+    auto *group = static_cast<VKColorGroup *>(groups->objectAtIndex(index));
+    if (group == nullptr || !group->record.swatchReferences) continue;
+    VKColorGroupRec &record = group->record;
+    VKArray *references = record.swatchReferences.get();
+    for (int64_t position = 0; position < references->count(); ++position) {
+      auto *reference = static_cast<VKString *>(references->objectAtIndex(position));
+      if (reference == nullptr) continue;
+      // A reference names its swatch as every other swatch reference does:
+      // by kind and Self ("Color/u8a", "Swatch/None", "Tint/...").
+      const bool none =
+          reference->isEqualToCString("Swatch/None") || reference->isEqualToCString("None");
+      const int32_t id = none ? dataRec->noneSwatchID : swatchIDForReference(reference->cString());
+      // The None swatch too, which colour lookups by id pass over.
+      auto *swatch =
+          id > 0 ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(id)) : nullptr;
+      if (swatch == nullptr) continue;
+      if (!record.swatchItems) record.swatchItems = VKRef<VKArray>::adopt(new VKArray(64, 64));
+      swatch->record.SwatchColorGroupReference = static_cast<int32_t>(record.swatchItems->count());
+      record.swatchItems->addObject(swatch);
+    }
+  }
+  return 0;
+}
+
+}  // namespace vkReader

@@ -1,0 +1,481 @@
+// Preferences.xml: XML tagging, import and export, web, EPUB and HTML
+// export, data merge and booklet printing.
+
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/enumerations/VKEnumIndexCodes.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+using designmap::indexIn;
+using preferences::setFlag;
+
+void replaceString(VKString **slot, VKString *value) {
+  VKReleaseAndNull(slot);
+  *slot = value;
+}
+
+int32_t imageConversion(std::string_view text) {
+  return indexIn(text, {"Automatic", "JPEG", "GIF", "PNG"});
+}
+int32_t gifPalette(std::string_view text) {
+  return indexIn(text, {"AdaptivePalette", "MacintoshPalette", "WebPalette", "WindowsPalette"});
+}
+int32_t jpegQuality(std::string_view text) {
+  return indexIn(text, {"Low", "Medium", "High", "Maximum"});
+}
+int32_t jpegFormat(std::string_view text) {
+  return indexIn(text, {"BaselineEncoding", "ProgressiveEncoding"});
+}
+int32_t exportOrder(std::string_view text) {
+  return indexIn(text, {"XMLStructureOrder", "LayoutOrder", "ArticlePanelOrder"});
+}
+int32_t cssUnit(std::string_view text) { return indexIn(text, {"CssPixel", "CssEm"}); }
+int32_t imageResolution(std::string_view text) {
+  return VKImageResolutionFromIndex(
+      indexIn(text, {"Ppi72", "Ppi96", "Ppi144", "Ppi150", "Ppi300"}));
+}
+
+}  // namespace
+
+int32_t IDMLReader::readXMLPreference() {
+  VKXMLPreference &record = dataRec->xmlPreference;
+  return readElementItems("XMLPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("XMLPreference", [&](VKBinaryDict *block) {
+        preferences::stockColor(this, block, "DefaultStoryTagColor", &record.DefaultStoryTagColor);
+        preferences::stockColor(this, block, "DefaultTableTagColor", &record.DefaultTableTagColor);
+        preferences::stockColor(this, block, "DefaultCellTagColor", &record.DefaultCellTagColor);
+        preferences::stockColor(this, block, "DefaultImageTagColor", &record.DefaultImageTagColor);
+      });
+    }
+    if (name == "DefaultStoryTagName")
+      replaceString(&record.DefaultStoryTagName, tokenAsString(nullptr));
+    else if (name == "DefaultTableTagName")
+      replaceString(&record.DefaultTableTagName, tokenAsString(nullptr));
+    else if (name == "DefaultCellTagName")
+      replaceString(&record.DefaultCellTagName, tokenAsString(nullptr));
+    else if (name == "DefaultImageTagName")
+      replaceString(&record.DefaultImageTagName, tokenAsString(nullptr));
+    else if (name == "DeleteElementOnContentDeletion")
+      record.DeleteElementOnContentDeletion = tokenIsTrue() ? 1 : 0;
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readXMLImportPreference() {
+  VKXMLImportPreference &record = dataRec->xmlImportPreference;
+  return readElementItems("XMLImportPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("XMLImportPreference", [&](VKBinaryDict *block) {
+        VKString *transform = designmap::propertyValue(block, "TransformFilename");
+        if (transform != nullptr && !transform->isEqualToCString("StylesheetInXML")) {
+          replaceString(&record.TransformFilename, transform);
+        } else {
+          VKReleaseAndNull(&transform);
+        }
+      });
+    }
+    static constexpr const char *kFlags[] = {
+        "CreateLinkToXML",      "RepeatTextElements", "IgnoreUnmatchedIncoming",
+        "ImportTextIntoTables", "IgnoreWhitespace",   "RemoveUnmatchedExisting",
+        "ImportToSelected",     "AllowTransform",     "ImportCALSTables"};
+    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
+      if (name == kFlags[bit]) {
+        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        return 0;
+      }
+    }
+    if (name == "ImportStyle")
+      record.ImportStyle = indexIn(token_, {"AppendImport", "MergeImport", "MergeContent"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readXMLExportPreference() {
+  VKXMLExportPreference &record = dataRec->xmlExportPreference;
+  return readElementItems("XMLExportPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("XMLExportPreference", [&](VKBinaryDict *block) {
+        VKString *browser = designmap::propertyValue(block, "PreferredBrowser");
+        if (browser != nullptr && !browser->isEqualToCString("Nothing")) {
+          replaceString(&record.PreferredBrowser, browser);
+        } else {
+          VKReleaseAndNull(&browser);
+        }
+        VKString *transform = designmap::propertyValue(block, "TransformFilename");
+        if (transform != nullptr && !transform->isEqualToCString("StylesheetInXML")) {
+          replaceString(&record.TransformFilename, transform);
+        } else {
+          VKReleaseAndNull(&transform);
+        }
+      });
+    }
+    const int32_t bit = indexIn(name, {"", "ViewAfterExport", "ExportFromSelected", "Ruby",
+                                       "ExcludeDtd", "CopyOriginalImages"});
+    const int32_t moreBit =
+        indexIn(name, {"", "CopyFormattedImages", "GIFOptionsInterlaced", "AllowTransform"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (moreBit > 0)
+      setFlag(&record.moreFlags, 1u << (moreBit - 1), tokenIsTrue());
+    else if (name == "CopyOptimizedImages")
+      record.CopyOptimizedImages = tokenIsTrue() ? 1 : 0;
+    else if (name == "CharacterReferences")
+      record.CharacterReferences = tokenIsTrue() ? 1 : 0;
+    else if (name == "FileEncoding")
+      record.FileEncoding = indexIn(token_, {"UTF8", "UTF16", "ShiftJIS"});
+    else if (name == "ImageConversion")
+      record.ImageConversion = imageConversion(token_);
+    else if (name == "GIFOptionsPalette")
+      record.GIFOptionsPalette = gifPalette(token_);
+    else if (name == "JPEGOptionsQuality")
+      record.JPEGOptionsQuality = jpegQuality(token_);
+    else if (name == "JPEGOptionsFormat")
+      record.JPEGOptionsFormat = jpegFormat(token_);
+    else if (name == "ExportUntaggedTablesFormat")
+      record.ExportUntaggedTablesFormat = indexIn(token_, {"None", "CALS"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readExportForWebPreference() {
+  VKExportForWebPreference &record = dataRec->exportForWebPreference;
+  return readElementItems("ExportForWebPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    // The two image copies share one bit: the later attribute decides.
+    if (name == "CopyFormattedImages" || name == "CopyOptimizedImages")
+      setFlag(&record.flags, 1u << 0, tokenIsTrue());
+    else if (name == "CopyOriginalImages")
+      setFlag(&record.flags, 1u << 2, tokenIsTrue());
+    else if (name == "GIFOptionsInterlaced")
+      setFlag(&record.flags, 1u << 3, tokenIsTrue());
+    else if (name == "ImageConversion")
+      record.ImageConversion = imageConversion(token_);
+    else if (name == "GIFOptionsPalette")
+      record.GIFOptionsPalette = gifPalette(token_);
+    else if (name == "JPEGOptionsQuality")
+      record.JPEGOptionsQuality = jpegQuality(token_);
+    else if (name == "JPEGOptionsFormat")
+      record.JPEGOptionsFormat = jpegFormat(token_);
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readEPubExportPreference() {
+  VKEPubExportPreference &record = dataRec->ePubExportPreference;
+  auto list = [this](VKArray **slot) {
+    if (token_.empty()) return;  // an empty value keeps the list
+    VKReleaseAndNull(slot);
+    *slot = tokenAsStringList(1);
+  };
+  return readElementItems("EPubExportPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    static constexpr const char *kFlags[] = {"ViewDocumentAfterExport",
+                                             "IncludeDocumentMetadata",
+                                             "PreserveLayoutAppearence",
+                                             "ApplyImageAlignmentToAnchoredObjectSettings",
+                                             "UseImagePageBreak",
+                                             "GIFOptionsInterlaced",
+                                             "IgnoreObjectConversionSettings",
+                                             "BreakDocument",
+                                             "FootnoteFollowParagraph",
+                                             "StripSoftReturn",
+                                             "IncludeCSSDefinition",
+                                             "PreserveLocalOverride",
+                                             "EmbedFont",
+                                             "Format",
+                                             "UseTocStyle",
+                                             "AllowTextScalingForAnimation",
+                                             "GenerateCascadeStyleSheet",
+                                             "UseOriginalImageOnExport",
+                                             "IncludeClassesInHTML"};
+    if (name == "UseExistingImageOnExport") {
+      setFlag(&record.flags, VKEPubExportPreference::kPreserveLayoutAppearence, tokenIsTrue());
+      return 0;
+    }
+    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
+      if (name == kFlags[bit]) {
+        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        return 0;
+      }
+    }
+    if (name == "EpubPublisher")
+      replaceString(&record.EpubPublisher, tokenAsString(nullptr));
+    else if (name == "Id")
+      replaceString(&record.Id, tokenAsString(nullptr));
+    else if (name == "ExportOrder")
+      record.ExportOrder = exportOrder(token_);
+    else if (name == "EpubCover")
+      record.EpubCover = indexIn(token_, {"None", "FirstPage", "ExternalImage", "ChosenPage"});
+    else if (name == "CoverImageFile")
+      replaceString(&record.CoverImageFile, tokenAsString(nullptr));
+    else if (name == "BulletExportOption")
+      record.BulletExportOption = indexIn(token_, {"UnorderedList", "AsText"});
+    else if (name == "NumberedListExportOption") {
+      record.NumberedListExportOption =
+          indexIn(token_, {"OrderedList", "AsText", "StaticOrderedList"});
+    } else if (name == "LeftMargin")
+      record.LeftMargin = tokenAsDouble();
+    else if (name == "RightMargin")
+      record.RightMargin = tokenAsDouble();
+    else if (name == "TopMargin")
+      record.TopMargin = tokenAsDouble();
+    else if (name == "BottomMargin")
+      record.BottomMargin = tokenAsDouble();
+    else if (name == "ImagePageBreak") {
+      record.ImagePageBreak =
+          indexIn(token_, {"PageBreakBefore", "PageBreakAfter", "PageBreakBeforeAndAfter"});
+    } else if (name == "ImageExportResolution")
+      record.ImageExportResolution = imageResolution(token_);
+    else if (name == "CustomImageSizeOption") {
+      record.CustomImageSizeOption =
+          indexIn(token_, {"SizeFixed", "SizeRelativeToPageWidth", "SizeRelativeToTextFlow"});
+    } else if (name == "ImageAlignment")
+      record.ImageAlignment = indexIn(token_, {"AlignLeft", "AlignCenter", "AlignRight"});
+    else if (name == "ImageSpaceBefore")
+      record.ImageSpaceBefore = tokenAsDouble();
+    else if (name == "ImageSpaceAfter")
+      record.ImageSpaceAfter = tokenAsDouble();
+    else if (name == "ImageConversion")
+      record.ImageConversion = imageConversion(token_);
+    else if (name == "GIFOptionsPalette")
+      record.GIFOptionsPalette = gifPalette(token_);
+    else if (name == "JPEGOptionsQuality")
+      record.JPEGOptionsQuality = jpegQuality(token_);
+    else if (name == "JPEGOptionsFormat")
+      record.JPEGOptionsFormat = jpegFormat(token_);
+    else if (name == "Level")
+      record.Level = tokenAsInt();
+    else if (name == "TocStyleName")
+      replaceString(&record.TocStyleName, tokenAsString(nullptr));
+    else if (name == "ParagraphStyleName")
+      replaceString(&record.ParagraphStyleName, tokenAsString(nullptr));
+    else if (name == "MarginUnit")
+      record.MarginUnit = cssUnit(token_);
+    else if (name == "SpaceUnit")
+      record.SpaceUnit = cssUnit(token_);
+    else if (name == "CSSExportOption") {
+      record.CSSExportOption =
+          indexIn(token_, {"EmbeddedCSS", "None", "ExternalCss", "StyleNameOnly"});
+    } else if (name == "ExternalCSSPath")
+      list(&record.ExternalCSSPath);
+    else if (name == "ExternalStyleSheets")
+      list(&record.ExternalStyleSheets);
+    else if (name == "Javascripts")
+      list(&record.Javascripts);
+    else if (name == "Version")
+      record.Version = indexIn(token_, {"Epub2", "Epub3", "Epub3WithLayout"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readEPubFixedLayoutExportPreference() {
+  VKEPubFixedLayoutExportPreference &record = dataRec->ePubFixedLayoutExportPreference;
+  auto list = [this](VKArray **slot) {
+    if (token_.empty()) return;
+    VKReleaseAndNull(slot);
+    *slot = tokenAsStringList(1);
+  };
+  return readElementItems("EPubFixedLayoutExportPreference", [&](const std::string &name,
+                                                                 bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "EpubCover")
+      record.EpubCover = indexIn(token_, {"None", "FirstPage", "ExternalImage", "ChosenPage"});
+    else if (name == "ImageExportResolution")
+      record.ImageExportResolution = imageResolution(token_);
+    else if (name == "ImageConversion")
+      record.ImageConversion = imageConversion(token_);
+    else if (name == "GIFOptionsPalette")
+      record.GIFOptionsPalette = gifPalette(token_);
+    else if (name == "GIFOptionsInterlaced")
+      record.GIFOptionsInterlaced = tokenIsTrue() ? 1 : 0;
+    else if (name == "JPEGOptionsFormat")
+      record.JPEGOptionsFormat = jpegFormat(token_);
+    else if (name == "JPEGOptionsQuality")
+      record.JPEGOptionsQuality = jpegQuality(token_);
+    else if (name == "Level")
+      record.Level = tokenAsInt();
+    else if (name == "ExternalStyleSheets")
+      list(&record.ExternalStyleSheets);
+    else if (name == "Javascripts")
+      list(&record.Javascripts);
+    else if (name == "EpubTitle")
+      replaceString(&record.EpubTitle, tokenAsString(nullptr));
+    else if (name == "EpubCreator")
+      replaceString(&record.EpubCreator, tokenAsString(nullptr));
+    else if (name == "EpubDate")
+      replaceString(&record.EpubDate, tokenAsString(nullptr));
+    else if (name == "EpubDescription")
+      replaceString(&record.EpubDescription, tokenAsString(nullptr));
+    else if (name == "EpubRights")
+      replaceString(&record.EpubRights, tokenAsString(nullptr));
+    else if (name == "EpubSubject")
+      replaceString(&record.EpubSubject, tokenAsString(nullptr));
+    else if (name == "EpubSpreadControlOptions") {
+      record.EpubSpreadControlOptions = indexIn(
+          token_, {"SpreadsBasedOnDoc", "PhysicalSpreads", "SyntheticSpreads", "NoSpreads"});
+    } else if (name == "EpubNavigationStyles") {
+      record.EpubNavigationStyles = indexIn(token_, {"NoNavigation", "FilenameNavigation",
+                                                     "TocStyleNavigation", "BookmarksNavigation"});
+    } else if (name == "EpubPageRangeFormat") {
+      record.EpubPageRangeFormat = indexIn(token_, {"ExportAllPages", "ExportPageRange"});
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readHTMLExportPreference() {
+  VKHTMLExportPreference &record = dataRec->htmlExportPreference;
+  return readElementItems("HTMLExportPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "ExportSelection") {
+      record.flags = static_cast<uint16_t>((record.flags & ~3u) | (tokenIsTrue() ? 1u : 0u));
+      return 0;
+    }
+    static constexpr const char *kFlags[] = {"",
+                                             "",
+                                             "ViewDocumentAfterExport",
+                                             "ApplyImageAlignmentToAnchoredObjectSettings",
+                                             "GIFOptionsInterlaced",
+                                             "IgnoreObjectConversionSettings",
+                                             "IncludeCSSDefinition",
+                                             "PreserveLocalOverride",
+                                             "LinkToJavascript",
+                                             "GenerateCascadeStyleSheet",
+                                             "IncludeClassesInHTML"};
+    for (uint32_t bit = 2; bit < std::size(kFlags); ++bit) {
+      if (name == kFlags[bit]) {
+        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        return 0;
+      }
+    }
+    if (name == "CustomImageSizeOption") {
+      record.CustomImageSizeOption =
+          indexIn(token_, {"SizeFixed", "SizeRelativeToPageWidth", "SizeRelativeToTextFlow"});
+    } else if (name == "ExportOrder")
+      record.ExportOrder = exportOrder(token_);
+    else if (name == "BulletExportOption")
+      record.BulletExportOption = indexIn(token_, {"UnorderedList", "AsText"});
+    else if (name == "NumberedListExportOption") {
+      record.NumberedListExportOption =
+          indexIn(token_, {"OrderedList", "AsText", "StaticOrderedList"});
+    } else if (name == "ImageExportOption") {
+      record.ImageExportOption =
+          indexIn(token_, {"OriginalImage", "OptimizedImage", "LinkToServer"});
+    } else if (name == "ImageExportResolution")
+      record.ImageExportResolution = imageResolution(token_);
+    else if (name == "PreserveLayoutAppearence")
+      record.PreserveLayoutAppearence = tokenIsTrue() ? 1 : 0;
+    else if (name == "ImageAlignment")
+      record.ImageAlignment = indexIn(token_, {"AlignLeft", "AlignCenter", "AlignRight"});
+    else if (name == "ImageSpaceBefore")
+      record.ImageSpaceBefore = tokenAsDouble();
+    else if (name == "ImageSpaceAfter")
+      record.ImageSpaceAfter = tokenAsDouble();
+    else if (name == "ImageConversion")
+      record.ImageConversion = imageConversion(token_);
+    else if (name == "GIFOptionsPalette")
+      record.GIFOptionsPalette = gifPalette(token_);
+    else if (name == "JPEGOptionsQuality")
+      record.JPEGOptionsQuality = jpegQuality(token_);
+    else if (name == "JPEGOptionsFormat")
+      record.JPEGOptionsFormat = jpegFormat(token_);
+    else if (name == "Level")
+      record.Level = tokenAsInt();
+    else if (name == "CSSExportOption") {
+      record.CSSExportOption =
+          indexIn(token_, {"EmbeddedCSS", "None", "ExternalCss", "StyleNameOnly"});
+    } else if (name == "LeftMargin")
+      record.LeftMargin = tokenAsDouble();
+    else if (name == "RightMargin")
+      record.RightMargin = tokenAsDouble();
+    else if (name == "TopMargin")
+      record.TopMargin = tokenAsDouble();
+    else if (name == "BottomMargin")
+      record.BottomMargin = tokenAsDouble();
+    else if (name == "MarginUnit")
+      record.MarginUnit = cssUnit(token_);
+    else if (name == "SpaceUnit")
+      record.SpaceUnit = cssUnit(token_);
+    else if (name == "UseSVGAs")
+      record.UseSVGAs = indexIn(token_, {"EmbedCode"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readDataMergeOption() {
+  VKDataMergeOption &record = dataRec->dataMergeOption;
+  return readElementItems("DataMergeOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    const int32_t bit =
+        indexIn(name, {"", "CenterImage", "LinkImages", "RemoveBlankLines", "CreateNewDocument"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (name == "DocumentSize")
+      record.DocumentSize = tokenAsInt();
+    else if (name == "FittingOption") {
+      record.FittingOption =
+          indexIn(token_, {"Proportional", "FitContentToFrame", "FitFrameToContent",
+                           "PreserveSizes", "FillProportional", "ContentAwareFitting"});
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readPrintBookletOption() {
+  auto *option = dynamic_cast<VKPrintBookletOption *>(dataRec->printBookletOption);
+  if (option == nullptr) {
+    VKReleaseAndNull(&dataRec->printBookletOption);
+    option = new VKPrintBookletOption();
+    dataRec->printBookletOption = option;
+  }
+  VKPrintBookletOptionRec &record = option->record;
+  return readElementItems("PrintBookletOption", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("PrintBookletOption", [&](VKBinaryDict *block) {
+        if (VKString *range = designmap::propertyValue(block, "PageRange")) {
+          record.PageRange = VKRef<VKString>::adopt(range);
+        }
+      });
+    }
+    const int32_t bit =
+        indexIn(name, {"", "AutoAdjustMargins", "MarginsUniformSize", "PrintBlankPrinterSpreads"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (name == "BookletType") {
+      record.BookletType =
+          indexIn(token_, {"TwoUpSaddleStitch", "TwoUpPerfectBound", "TwoUpConsecutive",
+                           "ThreeUpConsecutive", "FourUpConsecutive"});
+    } else if (name == "SpaceBetweenPages")
+      record.SpaceBetweenPages = tokenAsDouble();
+    else if (name == "BleedBetweenPages")
+      record.BleedBetweenPages = tokenAsDouble();
+    else if (name == "Creep")
+      record.Creep = tokenAsDouble();
+    else if (name == "SignatureSize") {
+      record.SignatureSize = indexIn(token_, {"SignatureSize4", "SignatureSize8", "SignatureSize12",
+                                              "SignatureSize16", "SignatureSize32"});
+    } else if (name == "TopMargin")
+      record.TopMargin = tokenAsDouble();
+    else if (name == "BottomMargin")
+      record.BottomMargin = tokenAsDouble();
+    else if (name == "LeftMargin")
+      record.LeftMargin = tokenAsDouble();
+    else if (name == "RightMargin")
+      record.RightMargin = tokenAsDouble();
+    return 0;
+  });
+}
+
+}  // namespace vkReader

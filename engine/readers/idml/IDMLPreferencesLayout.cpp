@@ -1,0 +1,336 @@
+// Preferences.xml: page set-up, margins, pasteboard, units and rulers,
+// guides and grids, layout adjustment and the CJK layout grids.
+
+#include <string>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/enumerations/VKEnumIndexCodes.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace preferences {
+
+namespace {
+
+constexpr int32_t kListKind = 13;
+constexpr int32_t kRecordKind = 14;
+
+}  // namespace
+
+void stockColor(IDMLReader *reader, VKBinaryDict *block, const char *name, int32_t *slot) {
+  for (int64_t index = 0; block != nullptr && index < block->count(); ++index) {
+    auto *property = static_cast<VKProperty *>(block->objectAtIndex(index));
+    if (property == nullptr || !property->record.Name ||
+        !property->record.Name->isEqualToCString(name))
+      continue;
+    // A colour written as a list of numbers has no name to look up.
+    if (!property->record.value || property->record.children ||
+        property->record.valueKind == kListKind || property->record.valueKind == kRecordKind) {
+      return;
+    }
+    const std::string colorName(designmap::withoutIDPrefix(property->record.value->cString()));
+    if (!colorName.empty()) *slot = VKStockColorIDForEnumName(reader->dataRec, colorName.c_str());
+    return;
+  }
+}
+
+int32_t measurementUnits(std::string_view text) {
+  static constexpr const char *kUnits[] = {
+      "Points", "Picas",         "Inches", "InchesDecimal", "Millimeters", "Centimeters", "Ciceros",
+      "Custom", "Agates",        "U",      "Bai",           "Mils",        "Pixels",      "Q",
+      "Ha",     "AmericanPoints"};
+  text = designmap::withoutIDPrefix(text);
+  int32_t index = -1;
+  for (int32_t position = 0; position < static_cast<int32_t>(std::size(kUnits)); ++position) {
+    if (text == kUnits[position]) index = position;
+  }
+  return VKMeasurementUnitsFromIndex(index);
+}
+
+}  // namespace preferences
+
+using designmap::indexIn;
+using preferences::setFlag;
+using preferences::stockColor;
+
+int32_t IDMLReader::readDocumentPreference() {
+  VKDocumentPreference &record = dataRec->documentPreference;
+  return readElementItems("DocumentPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("DocumentPreference", [&](VKBinaryDict *block) {
+        stockColor(this, block, "ColumnGuideColor", &record.ColumnGuideColor);
+        stockColor(this, block, "MarginGuideColor", &record.MarginGuideColor);
+      });
+    }
+    static constexpr const char *kFlags[] = {"FacingPages",
+                                             "CreatePrimaryTextFrame",
+                                             "MasterTextFrame",
+                                             "DocumentBleedUniformSize",
+                                             "DocumentSlugUniformSize",
+                                             "PreserveLayoutWhenShuffling",
+                                             "AllowPageShuffle",
+                                             "OverprintBlack",
+                                             "ColumnGuideLocked",
+                                             "SnippetImportUsesOriginalLocation"};
+    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
+      if (name == kFlags[bit]) {
+        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        return 0;
+      }
+    }
+    if (name == "PageWidth")
+      record.PageWidth = tokenAsDouble();
+    else if (name == "PageHeight")
+      record.PageHeight = tokenAsDouble();
+    else if (name == "DocumentBleedTopOffset")
+      record.DocumentBleedTopOffset = tokenAsDouble();
+    else if (name == "DocumentBleedBottomOffset")
+      record.DocumentBleedBottomOffset = tokenAsDouble();
+    else if (name == "DocumentBleedInsideOrLeftOffset")
+      record.DocumentBleedInsideOrLeftOffset = tokenAsDouble();
+    else if (name == "DocumentBleedOutsideOrRightOffset")
+      record.DocumentBleedOutsideOrRightOffset = tokenAsDouble();
+    else if (name == "SlugTopOffset")
+      record.SlugTopOffset = tokenAsDouble();
+    else if (name == "SlugBottomOffset")
+      record.SlugBottomOffset = tokenAsDouble();
+    else if (name == "SlugInsideOrLeftOffset")
+      record.SlugInsideOrLeftOffset = tokenAsDouble();
+    else if (name == "SlugRightOrOutsideOffset")
+      record.SlugRightOrOutsideOffset = tokenAsDouble();
+    else if (name == "Intent")
+      record.Intent = indexIn(token_, {"PrintIntent", "WebIntent", "DpsIntent", "MobileIntent"});
+    else if (name == "PageBinding")
+      record.PageBinding = indexIn(token_, {"Default", "LeftToRight", "RightToLeft"});
+    else if (name == "ColumnDirection")
+      record.ColumnDirection = indexIn(token_, {"Horizontal", "Vertical"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readMarginPreference(VKMarginPreference *margins) {
+  return readElementItems("MarginPreference", [&](const std::string &name, bool isChild) {
+    if (isChild || margins == nullptr) return kItemNotHandled;
+    if (name == "ColumnCount")
+      margins->ColumnCount = tokenAsInt();
+    else if (name == "ColumnGutter")
+      margins->ColumnGutter = tokenAsDouble();
+    else if (name == "Top")
+      margins->Top = tokenAsDouble();
+    else if (name == "Bottom")
+      margins->Bottom = tokenAsDouble();
+    else if (name == "Left")
+      margins->Left = tokenAsDouble();
+    else if (name == "Right")
+      margins->Right = tokenAsDouble();
+    else if (name == "ColumnDirection")
+      margins->ColumnDirection = indexIn(token_, {"Horizontal", "Vertical"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readPasteboardPreference() {
+  VKPasteboardPreference &record = dataRec->pasteboardPreference;
+  return readElementItems("PasteboardPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
+        stockColor(this, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
+        stockColor(this, block, "BleedGuideColor", &record.BleedGuideColor);
+        stockColor(this, block, "SlugGuideColor", &record.SlugGuideColor);
+      });
+    }
+    if (name == "PasteboardMargins")
+      tokenAsPoint(record.PasteboardMargins);
+    else if (name == "MinimumSpaceAboveAndBelow")
+      record.MinimumSpaceAboveAndBelow = tokenAsDouble();
+    else if (name == "MatchPreviewBackgroundToThemeColor")
+      record.MatchPreviewBackgroundToThemeColor = tokenIsTrue() ? 1 : 0;
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readViewPreference() {
+  VKViewPreference &record = dataRec->viewPreference;
+  return readElementItems("ViewPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    const auto units = [&] { return preferences::measurementUnits(token_); };
+    if (name == "PointsPerInch")
+      record.PointsPerInch = tokenAsDouble();
+    else if (name == "HorizontalCustomPoints")
+      record.HorizontalCustomPoints = tokenAsDouble();
+    else if (name == "VerticalCustomPoints")
+      record.VerticalCustomPoints = tokenAsDouble();
+    else if (name == "StrokeMeasurementUnits")
+      record.StrokeMeasurementUnits = units();
+    else if (name == "GuideSnaptoZone")
+      record.GuideSnaptoZone = tokenAsInt();
+    else if (name == "CursorKeyIncrement")
+      record.CursorKeyIncrement = tokenAsDouble();
+    else if (name == "HorizontalMeasurementUnits")
+      record.HorizontalMeasurementUnits = units();
+    else if (name == "VerticalMeasurementUnits")
+      record.VerticalMeasurementUnits = units();
+    else if (name == "RulerOrigin")
+      record.RulerOrigin = indexIn(token_, {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
+    else if (name == "ShowRulers")
+      setFlag(&record.flags, VKViewPreference::kShowRulers, tokenIsTrue());
+    else if (name == "ShowFrameEdges")
+      setFlag(&record.flags, VKViewPreference::kShowFrameEdges, tokenIsTrue());
+    else if (name == "ShowNotes")
+      setFlag(&record.flags, VKViewPreference::kShowNotes, tokenIsTrue());
+    else if (name == "PrintDialogMeasurementUnits")
+      record.PrintDialogMeasurementUnits = units();
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readGuidePreference() {
+  VKGuidePreference &record = dataRec->guidePreference;
+  return readElementItems("GuidePreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("GuidePreference", [&](VKBinaryDict *block) {
+        stockColor(this, block, "RulerGuidesColor", &record.RulerGuidesColor);
+      });
+    }
+    const int32_t bit =
+        indexIn(name, {"", "GuidesInBack", "GuidesShown", "GuidesLocked", "GuidesSnapto"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (name == "RulerGuidesViewThreshold")
+      record.RulerGuidesViewThreshold = tokenAsDouble() / 100;
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readGridPreference() {
+  VKGridPreference &record = dataRec->gridPreference;
+  return readElementItems("GridPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("GridPreference", [&](VKBinaryDict *block) {
+        stockColor(this, block, "GridColor", &record.GridColor);
+        stockColor(this, block, "BaselineColor", &record.BaselineColor);
+      });
+    }
+    const int32_t bit = indexIn(
+        name, {"", "DocumentGridShown", "DocumentGridSnapto", "GridsInBack", "BaselineGridShown"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (name == "HorizontalGridlineDivision")
+      record.HorizontalGridlineDivision = tokenAsDouble();
+    else if (name == "VerticalGridlineDivision")
+      record.VerticalGridlineDivision = tokenAsDouble();
+    else if (name == "HorizontalGridSubdivision")
+      record.HorizontalGridSubdivision = tokenAsDouble();
+    else if (name == "VerticalGridSubdivision")
+      record.VerticalGridSubdivision = tokenAsDouble();
+    else if (name == "BaselineStart")
+      record.BaselineStart = tokenAsDouble();
+    else if (name == "BaselineDivision")
+      record.BaselineDivision = tokenAsDouble();
+    else if (name == "BaselineViewThreshold")
+      record.BaselineViewThreshold = tokenAsDouble() / 100;
+    else if (name == "BaselineGridRelativeOption") {
+      record.BaselineGridRelativeOption = indexIn(
+          token_,
+          {"TopOfPageOfBaselineGridRelativeOption", "TopOfMarginOfBaselineGridRelativeOption"});
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readLayoutAdjustmentPreference() {
+  VKLayoutAdjustmentPreference &record = dataRec->layoutAdjustmentPreference;
+  return readElementItems("LayoutAdjustmentPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    const int32_t bit = indexIn(
+        name, {"", "EnableLayoutAdjustment", "AllowGraphicsToResize", "AllowRulerGuidesToMove",
+               "IgnoreRulerGuideAlignments", "IgnoreObjectOrLayerLocks"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << bit, tokenIsTrue());
+    else if (name == "SnapZone")
+      record.SnapZone = tokenAsDouble();
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readCjkGridPreference() {
+  VKCjkGridPreference &record = dataRec->cjkGridPreference;
+  return readElementItems("CjkGridPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return readPropertiesBlock("CjkGridPreference", nullptr);
+    const int32_t bit =
+        indexIn(name, {"", "ShowAllLayoutGrids", "ShowAllFrameGrids", "SnapToLayoutGrid",
+                       "SingleLineColorMode", "ICFMode", "UseCircularCells", "ShowCharacterCount"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (name == "ColorEveryNthCell")
+      record.ColorEveryNthCell = tokenAsInt();
+    else if (name == "MinimumScale")
+      record.MinimumScale = tokenAsDouble() / 100;
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readGridData(const char *elementName, VKGridDataInformationRec *grid,
+                                 bool story) {
+  return readElementItems(elementName, [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
+        if (VKString *font = designmap::propertyValue(block, "AppliedFont")) {
+          grid->AppliedFont = VKRef<VKString>::adopt(font);
+        }
+      });
+    }
+    if (name == "FontStyle")
+      grid->FontStyle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    else if (name == "PointSize")
+      grid->PointSize = tokenAsDouble();
+    else if (name == "CharacterAki")
+      grid->CharacterAki = tokenAsDouble();
+    else if (name == "LineAki")
+      grid->LineAki = tokenAsDouble();
+    else if (name == "HorizontalScale")
+      grid->HorizontalScale = tokenAsDouble() / 100;
+    else if (name == "VerticalScale")
+      grid->VerticalScale = tokenAsDouble() / 100;
+    else if (!story)
+      return 0;
+    else if (name == "LineAlignment") {
+      grid->LineAlignment =
+          indexIn(token_, {"LeftOrTopLineAlign", "CenterLineAlign", "RightOrBottomLineAlign",
+                           "LeftOrTopLineJustify", "CenterLineJustify", "RightOrBottomLineJustify",
+                           "FullLineJustify"});
+    } else if (name == "GridAlignment") {
+      grid->GridAlignment = indexIn(token_, {"None", "AlignBaseline", "AlignEmTop", "AlignEmCenter",
+                                             "AlignEmBottom", "AlignICFTop", "AlignICFBottom"});
+    } else if (name == "CharacterAlignment") {
+      grid->CharacterAlignment =
+          indexIn(token_, {"AlignBaseline", "AlignEmCenter", "AlignEmBottom", "AlignEmTop",
+                           "AlignICFBottom", "AlignICFTop", "None"});
+    } else if (name == "GridView") {
+      grid->GridView =
+          indexIn(token_, {"GridViewEnum", "ZnViewEnum", "AlignViewEnum", "GridAndZnViewEnum"});
+    } else if (name == "CharacterCountLocation") {
+      grid->CharacterCountLocation =
+          indexIn(token_, {"None", "TopAlign", "LeftAlign", "BottomAlign", "RightAlign"});
+    } else if (name == "CharacterCountSize") {
+      grid->CharacterCountSize = tokenAsDouble();
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readLayoutGridDataInformation() {
+  return readGridData("LayoutGridDataInformation", &dataRec->layoutGridDataInformation, false);
+}
+
+int32_t IDMLReader::readStoryGridDataInformation() {
+  return readGridData("StoryGridDataInformation", &dataRec->storyGridDataInformation, true);
+}
+
+}  // namespace vkReader

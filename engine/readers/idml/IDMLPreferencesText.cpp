@@ -1,0 +1,347 @@
+// Preferences.xml: text composition, dictionary, anchored-object defaults,
+// footnotes and index generation.
+
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+using designmap::indexIn;
+using preferences::setFlag;
+
+void replaceString(VKString **slot, VKString *value) {
+  VKReleaseAndNull(slot);
+  *slot = value;
+}
+
+// The text value of an attribute of a property entry; null when absent.
+const VKString *attributeValue(const VKProperty *property, const char *name) {
+  if (property == nullptr || !property->record.attributes) return nullptr;
+  VKArray *attributes = property->record.attributes.get();
+  for (int64_t index = 0; index < attributes->count(); ++index) {
+    auto *attribute = static_cast<VKPropertyAttribute *>(attributes->objectAtIndex(index));
+    if (attribute != nullptr && attribute->record.name && attribute->record.value &&
+        attribute->record.name->isEqualToCString(name)) {
+      return attribute->record.value.get();
+    }
+  }
+  return nullptr;
+}
+
+bool named(const VKProperty *property, const char *name) {
+  return property != nullptr && property->record.Name &&
+         property->record.Name->isEqualToCString(name);
+}
+
+}  // namespace
+
+int32_t IDMLReader::readTextPreference() {
+  VKTextPreference &record = dataRec->textPreference;
+  return readElementItems("TextPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    static constexpr const char *kFlags[] = {"TypographersQuotes",
+                                             "HighlightHjViolations",
+                                             "HighlightKeeps",
+                                             "HighlightSubstitutedGlyphs",
+                                             "HighlightCustomSpacing",
+                                             "HighlightSubstitutedFonts",
+                                             "UseOpticalSize",
+                                             "UseParagraphLeading",
+                                             "ShowInvisibles",
+                                             "JustifyTextWraps",
+                                             "HonourTextIndentsWithTextWrap",
+                                             "AbutTextToTextWrap",
+                                             "ZOrderTextWrap",
+                                             "LinkTextFilesWhenImporting",
+                                             "HighlightKinsoku",
+                                             "QuoteCharactersRotatedInVertical",
+                                             "UseNewVerticalScaling",
+                                             "UseCidMojikumi",
+                                             "EnableStylePreviewMode",
+                                             "SmartTextReflow",
+                                             "LimitToMasterTextFrames",
+                                             "PreserveFacingPageSpreads",
+                                             "DeleteEmptyPages",
+                                             "SmartTextReflowSync",
+                                             "ShapeIndicAndLatinWithHarbuzz"};
+    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
+      if (name == kFlags[bit]) {
+        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        return 0;
+      }
+    }
+    if (name == "AddPages")
+      record.smartTextReflow = indexIn(token_, {"EndOfStory", "EndOfSection", "EndOfDocument"});
+    else if (name == "SuperscriptSize")
+      record.SuperscriptSize = tokenAsDouble();
+    else if (name == "SuperscriptPosition")
+      record.SuperscriptPosition = tokenAsDouble();
+    else if (name == "SubscriptSize")
+      record.SubscriptSize = tokenAsDouble();
+    else if (name == "SubscriptPosition")
+      record.SubscriptPosition = tokenAsDouble();
+    else if (name == "SmallCap")
+      record.SmallCap = tokenAsDouble();
+    else if (name == "LeadingKeyIncrement")
+      record.LeadingKeyIncrement = tokenAsDouble();
+    else if (name == "BaselineShiftKeyIncrement")
+      record.BaselineShiftKeyIncrement = tokenAsDouble();
+    else if (name == "KerningKeyIncrement")
+      record.KerningKeyIncrement = tokenAsDouble() / 1000;
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readDictionaryPreference() {
+  VKDictionaryPreference &record = dataRec->dictionaryPreference;
+  return readElementItems("DictionaryPreference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Composition")
+      record.Composition = indexIn(token_, {"UseUserDictionary", "UseDocument", "Both"});
+    else if (name == "MergeUserDictionary")
+      setFlag(&record.flags, VKDictionaryPreference::kMergeUserDictionary, tokenIsTrue());
+    else if (name == "RecomposeWhenChanged")
+      setFlag(&record.flags, VKDictionaryPreference::kRecomposeWhenChanged, tokenIsTrue());
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readAnchoredObjectDefault() {
+  VKAnchoredObjectDefault &record = dataRec->anchoredObjectDefault;
+  return readElementItems("AnchoredObjectDefault", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "AnchorContent")
+      record.AnchorContent = indexIn(token_, {"TextType", "GraphicType", "Unassigned"});
+    else if (name == "InitialAnchorHeight")
+      record.InitialAnchorHeight = tokenAsDouble();
+    else if (name == "InitialAnchorWidth")
+      record.InitialAnchorWidth = tokenAsDouble();
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readFootnoteOption() {
+  VKFootnoteOption &record = dataRec->footnoteOption;
+  return readElementItems("FootnoteOption", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("FootnoteOption", [&](VKBinaryDict *block) {
+        for (int64_t index = 0; index < block->count(); ++index) {
+          auto *property = static_cast<VKProperty *>(block->objectAtIndex(index));
+          if (property == nullptr || !property->record.Name || !property->record.value) continue;
+          setToken(property->record.value->cString());
+          const VKString *entry = property->record.Name.get();
+          if (entry->isEqualToCString("FootnoteNumberingStyle")) {
+            record.FootnoteNumberingStyle = indexIn(
+                token_, {"UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "Arabic",
+                         "Symbols", "Kanji", "FullWidthArabic", "SingleLeadingZeros",
+                         "DoubleLeadingZeros", "Asterisks", "ArabicAlifBaTah", "ArabicAbjad",
+                         "HebrewBiblical", "HebrewNonStandard"});
+          } else if (entry->isEqualToCString("RestartNumbering")) {
+            record.RestartNumbering =
+                indexIn(token_, {"DontRestart", "PageRestart", "SpreadRestart", "SectionRestart"});
+          } else if (entry->isEqualToCString("ShowPrefixSuffix")) {
+            record.ShowPrefixSuffix = indexIn(token_, {"NoPrefixSuffix", "PrefixSuffixReference",
+                                                       "PrefixSuffixMarker", "PrefixSuffixBoth"});
+          } else if (entry->isEqualToCString("MarkerPositioning")) {
+            switch (indexIn(
+                token_, {"NormalMarker", "SuperscriptMarker", "SubscriptMarker", "RubyMarker"})) {
+              case 1:
+                record.markerPosition = 1;
+                break;
+              case 2:
+                record.markerPosition = 0;
+                record.subscriptMarker = 1;
+                break;
+              case 3:
+                record.markerPosition = 0;
+                record.rubyMarker = 1;
+                break;
+              default:
+                record.markerPosition = 0;
+                break;
+            }
+          } else if (entry->isEqualToCString("RuleColor")) {
+            record.RuleColor = swatchIDForReference(token_.c_str());
+          } else if (entry->isEqualToCString("RuleGapColor")) {
+            record.RuleGapColor = swatchIDForReference(token_.c_str());
+          } else if (entry->isEqualToCString("ContinuingRuleColor")) {
+            record.ContinuingRuleColor = swatchIDForReference(token_.c_str());
+          } else if (entry->isEqualToCString("ContinuingRuleGapColor")) {
+            record.ContinuingRuleGapColor = swatchIDForReference(token_.c_str());
+          } else if (entry->isEqualToCString("RuleType")) {
+            record.RuleType = IDMLStrokeTypeForReference(token_, nullptr);
+          } else if (entry->isEqualToCString("ContinuingRuleType")) {
+            record.ContinuingRuleType = IDMLStrokeTypeForReference(token_, nullptr);
+          }
+        }
+      });
+    }
+    static constexpr const char *kFlags[] = {"EosPlacement",
+                                             "NoSplitting",
+                                             "RuleOn",
+                                             "RuleGapOverprint",
+                                             "RuleOverprint",
+                                             "ContinuingRuleOn",
+                                             "ContinuingRuleOverprint",
+                                             "ContinuingRuleGapOverprint",
+                                             "EnableStraddling"};
+    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
+      if (name == kFlags[bit]) {
+        setFlag(&record.flags, 1u << bit, tokenIsTrue());
+        return 0;
+      }
+    }
+    struct Number {
+      const char *name;
+      double *field;
+    };
+    const Number numbers[] = {
+        {"SpaceBetween", &record.SpaceBetween},
+        {"Spacer", &record.Spacer},
+        {"FootnoteMinimumFirstBaselineOffset", &record.FootnoteMinimumFirstBaselineOffset},
+        {"RuleLineWeight", &record.RuleLineWeight},
+        {"RuleTint", &record.RuleTint},
+        {"RuleGapTint", &record.RuleGapTint},
+        {"RuleLeftIndent", &record.RuleLeftIndent},
+        {"RuleWidth", &record.RuleWidth},
+        {"RuleOffset", &record.RuleOffset},
+        {"ContinuingRuleLineWeight", &record.ContinuingRuleLineWeight},
+        {"ContinuingRuleTint", &record.ContinuingRuleTint},
+        {"ContinuingRuleGapTint", &record.ContinuingRuleGapTint},
+        {"ContinuingRuleLeftIndent", &record.ContinuingRuleLeftIndent},
+        {"ContinuingRuleWidth", &record.ContinuingRuleWidth},
+        {"ContinuingRuleOffset", &record.ContinuingRuleOffset}};
+    for (const Number &number : numbers) {
+      if (name == number.name) {
+        *number.field = tokenAsDouble();
+        return 0;
+      }
+    }
+    if (name == "StartAt")
+      record.StartAt = tokenAsInt();
+    else if (name == "Prefix")
+      replaceString(&record.Prefix, tokenAsString(nullptr));
+    else if (name == "Suffix")
+      replaceString(&record.Suffix, tokenAsString(nullptr));
+    else if (name == "FootnoteTextStyle")
+      replaceString(&record.FootnoteTextStyle, tokenAsString("ParagraphStyle"));
+    else if (name == "FootnoteMarkerStyle")
+      replaceString(&record.FootnoteMarkerStyle, tokenAsString("CharacterStyle"));
+    else if (name == "SeparatorText")
+      replaceString(&record.separatorText, tokenAsPlainString(11));
+    else if (name == "FootnoteFirstBaselineOffset") {
+      record.FootnoteFirstBaselineOffset = indexIn(
+          token_,
+          {"LeadingOffset", "AscentOffset", "CapHeight", "EmboxHeight", "XHeight", "FixedHeight"});
+    }
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readIndexOptions() {
+  VKIndexOptions &record = dataRec->indexOptions;
+  return readElementItems("IndexOptions", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    const int32_t bit =
+        indexIn(name, {"", "ReplaceExistingIndex", "IncludeBookDocuments", "IncludeHiddenEntries",
+                       "IncludeSectionHeadings", "IncludeEmptyIndexSections"});
+    if (bit > 0)
+      setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
+    else if (name == "Title")
+      replaceString(&record.Title, tokenAsString(nullptr));
+    else if (name == "TitleStyle")
+      replaceString(&record.TitleStyle, tokenAsString("ParagraphStyle"));
+    else if (name == "IndexFormat")
+      record.IndexFormat = indexIn(token_, {"NestedFormat", "RuninFormat"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readIndexHeaderSetting() {
+  auto *setting = dynamic_cast<VKIndexHeaderSetting *>(dataRec->indexHeaderSettings);
+  if (setting == nullptr) {
+    VKReleaseAndNull(&dataRec->indexHeaderSettings);
+    setting = new VKIndexHeaderSetting();
+    dataRec->indexHeaderSettings = setting;
+  }
+  VKIndexHeaderSettingRec &record = setting->record;
+  auto text = [this](VKRef<VKString> *slot) {
+    *slot = VKRef<VKString>::adopt(tokenAsString(nullptr));
+  };
+  auto textOf = [](VKRef<VKString> *slot, const VKString *value) {
+    if (value != nullptr)
+      *slot = VKRef<VKString>::adopt(new VKString(value->cString(), value->length()));
+  };
+  return readElementItems("IndexHeaderSetting", [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock("IndexHeaderSetting", [&](VKBinaryDict *block) {
+        record.groups = VKRef<VKArray>::adopt(new VKArray());
+        for (int64_t index = 0; index < block->count(); ++index) {
+          auto *list = static_cast<VKProperty *>(block->objectAtIndex(index));
+          if (!named(list, "ListOfIndexHeaderGroup") || !list->record.children) continue;
+          VKBinaryDict *items = list->record.children.get();
+          VKIndexHeaderGroup *current = nullptr;
+          for (int64_t position = 0; position < items->count(); ++position) {
+            auto *item = static_cast<VKProperty *>(items->objectAtIndex(position));
+            if (named(item, "IndexHeaderGroupType") && item->record.attributes) {
+              auto group = VKRef<VKIndexHeaderGroup>::adopt(new VKIndexHeaderGroup());
+              textOf(&group->record.InternalName, attributeValue(item, "InternalName"));
+              textOf(&group->record.UIString, attributeValue(item, "UIString"));
+              textOf(&group->record.DocumentString, attributeValue(item, "DocumentString"));
+              const VKString *visible = attributeValue(item, "Visibility");
+              group->record.Visibility =
+                  visible != nullptr && visible->isEqualToCString("true") ? 1 : 0;
+              record.groups->addObject(group.get());
+              current = group.get();
+            } else if (named(item, "SectionHeaderArray") && item->record.children &&
+                       current != nullptr) {
+              VKBinaryDict *headers = item->record.children.get();
+              current->record.SectionHeaderArray =
+                  VKRef<VKArray>::adopt(new VKArray(headers->count(), 64));
+              for (int64_t at = 0; at < headers->count(); ++at) {
+                auto *entry = static_cast<VKProperty *>(headers->objectAtIndex(at));
+                if (!named(entry, "SectionHeaderType") || !entry->record.attributes) continue;
+                auto header = VKRef<VKIndexSectionHeader>::adopt(new VKIndexSectionHeader());
+                textOf(&header->record.SortingHeaderString,
+                       attributeValue(entry, "SortingHeaderString"));
+                textOf(&header->record.DocumentString,
+                       attributeValue(entry, "DocumentHeaderString"));
+                textOf(&header->record.UIString, attributeValue(entry, "UIHeaderString"));
+                if (const VKString *language = attributeValue(entry, "Language")) {
+                  setToken(language->cString());
+                  header->record.SectionHeaderType = tokenAsInt();
+                }
+                current->record.SectionHeaderArray->addObject(header.get());
+              }
+              current = nullptr;
+            }
+          }
+        }
+      });
+    }
+    if (name == "HeaderSetName")
+      text(&record.HeaderSetName);
+    else if (name == "HeaderSetLanguage")
+      text(&record.HeaderSetLanguage);
+    else if (name == "IndexHeaderSetHandler")
+      record.IndexHeaderSetHandler = tokenAsInt();
+    else if (name == "IndexHeaderSetGroupValue")
+      record.IndexHeaderSetGroupValue = tokenAsInt();
+    else if (name == "IndexHeaderSetGroupOptionValue")
+      record.IndexHeaderSetGroupOptionValue = tokenAsInt();
+    return 0;
+  });
+}
+
+}  // namespace vkReader
