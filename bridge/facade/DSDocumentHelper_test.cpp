@@ -105,9 +105,12 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 5u, 6u, 11u, 19u, 99u}) {
+  for (uint32_t type : {0u, 1u, 5u, 11u, 19u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
+  auto illustrator = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeIllustrator, path.get(), stream.get(), nullptr));
+  EXPECT_TRUE(illustrator);
   for (uint32_t type : {8u, 9u}) {
     auto photoshop = VKRef<vkReader::VKDocument>::adopt(
         DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr));

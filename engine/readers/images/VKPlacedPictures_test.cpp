@@ -1,3 +1,4 @@
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/images/VKPlacedPictures.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,10 @@ TEST(PDFPageSpreads, OneSpreadPerPageUntilTheBuilderRefuses) {
     stream->loadIntoMemory();
     auto reader = VKRef<vkReader::VKPDFDocument>::adopt(new vkReader::VKPDFDocument(path.get(), stream.get(), nullptr));
     VKInitDocumentDefaults(reader->dataRec);
+    // Its XMP names application/pdf, which marks it PDF-compatible: such a
+    // document leaves its spreads to the page loop. The builder is tested
+    // here as a native reader calls it.
+    reader->context()->readingOptions &= ~kVKPDFReadingPDFCompatible;
     ASSERT_EQ(VKPDFBuildPageRecords(reader->context()), expected);
     if (refuseSecond) {
       vkReader::VKPDFDocument *pdfReader = reader.get();

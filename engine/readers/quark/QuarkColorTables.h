@@ -1,14 +1,30 @@
 #pragma once
 
 // The built-in colours every QuarkXPress colour table gives fixed values,
-// and the two text helpers of library-name completion.
+// the four-character codes of colour libraries and models, and the two text
+// helpers of library-name completion.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct VKColorDataRec;
 
 namespace vkReader {
+
+// The four-character code spelt by code's first four characters.
+constexpr uint32_t VKQuarkColorCode(const char *code) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
+}
+// True when code is one of codes.
+inline bool VKQuarkCodeIn(uint32_t code, std::initializer_list<const char *> codes) {
+  for (const char *candidate : codes) {
+    if (code == VKQuarkColorCode(candidate)) return true;
+  }
+  return false;
+}
 
 // True for the numbers of Paper (0), Black (1), the three process colours
 // (5, 6, 7) and Registration (8).

@@ -25,19 +25,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr uint32_t fourCC(const char *code) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
-}
-
-bool codeIn(uint32_t code, std::initializer_list<const char *> codes) {
-  for (const char *candidate : codes) {
-    if (code == fourCC(candidate)) return true;
-  }
-  return false;
-}
-
 bool bit(uint32_t word, int index) { return (word >> index & 1) != 0; }
 
 constexpr uint16_t kColorEntryBlock = 2;
@@ -145,7 +132,7 @@ int32_t libraryKindForCode(uint32_t code) {
       {{"PnHC", "PnHx"}, 22},
   };
   for (const Row &row : kRows) {
-    if (codeIn(code, row.codes)) return row.library;
+    if (VKQuarkCodeIn(code, row.codes)) return row.library;
   }
   return 2;
 }
@@ -189,7 +176,7 @@ void applyValueCode(VKColorDataRec *rec, uint32_t code) {
   };
   const Row *found = nullptr;
   for (const Row &row : kRows) {
-    if (codeIn(code, row.codes)) {
+    if (VKQuarkCodeIn(code, row.codes)) {
       found = &row;
       break;
     }
@@ -208,15 +195,15 @@ void applyValueCode(VKColorDataRec *rec, uint32_t code) {
     rec->Model = 1;
   }
   if ((row.marks & kLibrary) != 0) rec->flags |= kVKColorRecordBuiltInLibrary;
-  if (code == fourCC("QLAB")) {
+  if (code == VKQuarkColorCode("QLAB")) {
     for (int index = 1; index < 3; ++index)
       rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
-  } else if (code == fourCC("QRGB")) {
+  } else if (code == VKQuarkColorCode("QRGB")) {
     if ((rec->flags & kVKColorRecordRegistration) == 0) {
       for (int index = 0; index < 3; ++index)
         rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
     }
-  } else if (code == fourCC("QHSB")) {
+  } else if (code == VKQuarkColorCode("QHSB")) {
     const double hsb[3] = {rec->ColorValue[0], rec->ColorValue[1], rec->ColorValue[2]};
     VKHSBToRGB(hsb, &rec->ColorValue[0], &rec->ColorValue[1], &rec->ColorValue[2]);
   }
@@ -328,7 +315,7 @@ void QuarkDocument::readColorTable2() {
     }
     const uint16_t kindWord = heap.data16(entry, 32);
     rec.spotLibraryKind = kindWord >= 2 ? 17 : libraryKindForCode(libraryCode);
-    if (codeIn(libraryCode, {"QWN1", "QWS1", "QRGB"}) && rec.colorID >= 2 && rec.colorID <= 4) {
+    if (VKQuarkCodeIn(libraryCode, {"QWN1", "QWS1", "QRGB"}) && rec.colorID >= 2 && rec.colorID <= 4) {
       rec.Space = 0;
       rec.colorValueCount = 3;
       for (int index = 0; index < 3; ++index)
@@ -391,8 +378,8 @@ void QuarkDocument::readColorTable2() {
       HeapBlock block;
       if (!heap.block(extra, &block) || block.type != kExtraDataBlock) break;
       const uint32_t tag = heap.code(block, 4);
-      const bool source = tag == fourCC("MSRC") || tag == fourCC("CRSM");
-      if (!source && tag != fourCC("TRPD") && tag != fourCC("DPRT")) break;
+      const bool source = tag == VKQuarkColorCode("MSRC") || tag == VKQuarkColorCode("CRSM");
+      if (!source && tag != VKQuarkColorCode("TRPD") && tag != VKQuarkColorCode("DPRT")) break;
       if (source) {
         HeapBlock inkBlock;
         if (heap.block(heap.data16(block, 14), &inkBlock) && inkBlock.type == kExtraValuesBlock) {

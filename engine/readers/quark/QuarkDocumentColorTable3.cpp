@@ -20,19 +20,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr uint32_t fourCC(const char *code) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
-}
-
-bool codeIn(uint32_t code, std::initializer_list<const char *> codes) {
-  for (const char *candidate : codes) {
-    if (code == fourCC(candidate)) return true;
-  }
-  return false;
-}
-
 bool bit(uint32_t word, int index) { return (word >> index & 1) != 0; }
 
 enum Mark { kNone = 0, kSpot = 1, kProcess = 2, kLibrary = 4 };
@@ -114,7 +101,7 @@ int32_t firstTableLibrary(uint32_t code, VKColorDataRec *rec) {
        true},
   };
   for (const Row &row : kRows) {
-    if (!codeIn(code, row.codes)) continue;
+    if (!VKQuarkCodeIn(code, row.codes)) continue;
     if (row.mark) rec->flags |= kVKColorRecordBuiltInLibrary;
     return row.library;
   }
@@ -140,20 +127,20 @@ void setSpace(VKColorDataRec *rec, int32_t space) {
 
 void applySecondTable(VKColorDataRec *rec, uint32_t code) {
   for (const SecondRow &row : kSecondTable) {
-    if (!codeIn(code, row.codes)) continue;
+    if (!VKQuarkCodeIn(code, row.codes)) continue;
     setSpace(rec, row.space);
     rec->spotLibraryKind = row.library;
     if (row.libraryId != 0) rec->SwatchCreatorID = row.libraryId;
     applyMarks(rec, row.marks);
-    if (code == fourCC("QLAB")) {
+    if (code == VKQuarkColorCode("QLAB")) {
       for (int index = 1; index < 3; ++index)
         rec->ColorValue[index] = rec->ColorValue[index] / 100 * 256 - 128;
-    } else if (code == fourCC("QRGB")) {
+    } else if (code == VKQuarkColorCode("QRGB")) {
       if ((rec->flags & kVKColorRecordRegistration) == 0) {
         for (int index = 0; index < 3; ++index)
           rec->ColorValue[index] = rec->ColorValue[index] / 100 * 255;
       }
-    } else if (code == fourCC("QHSB")) {
+    } else if (code == VKQuarkColorCode("QHSB")) {
       rec->flags |= kVKColorRecordConvertToHsb;
       const double hsb[3] = {rec->ColorValue[0], rec->ColorValue[1], rec->ColorValue[2]};
       VKHSBToRGB(hsb, &rec->ColorValue[0], &rec->ColorValue[1], &rec->ColorValue[2]);
@@ -362,8 +349,8 @@ void QuarkDocument::readColorTable3() {
       if (plate == 0 || plate == 4) rec.angle = 1;
     }
     rec.spotLibraryKind = firstTableLibrary(libraryCode, &rec);
-    if (libraryCode == fourCC("QRGB") || libraryCode == fourCC("QWN1") ||
-        libraryCode == fourCC("QWS1")) {
+    if (libraryCode == VKQuarkColorCode("QRGB") || libraryCode == VKQuarkColorCode("QWN1") ||
+        libraryCode == VKQuarkColorCode("QWS1")) {
       if (number >= 2 && number <= 4) {
         setSpace(&rec, 0);
         for (int index = 0; index < 3; ++index)
@@ -377,7 +364,7 @@ void QuarkDocument::readColorTable3() {
         setSpace(&rec, 0);
         recognised = VKNormalizeSpotColorName(&rec) != 0;
         if (!recognised) {
-          if (libraryCode == fourCC("QWS1") && libraryText.size() >= 11) {
+          if (libraryCode == VKQuarkColorCode("QWS1") && libraryText.size() >= 11) {
             int rgb[3] = {};
             bool valid = true;
             for (int index = 0; index < 3; ++index) {
@@ -396,7 +383,7 @@ void QuarkDocument::readColorTable3() {
           } else {
             // A library colour no library knows: 60 % grey, which the QRGB
             // row below brings to 153, 153, 153.
-            libraryCode = fourCC("QRGB");
+            libraryCode = VKQuarkColorCode("QRGB");
             rec.spotLibraryCode = static_cast<int32_t>(libraryCode);
             rec.spotLibraryKind = 1;
             for (int index = 0; index < 3; ++index) rec.ColorValue[index] = 60;
@@ -411,13 +398,13 @@ void QuarkDocument::readColorTable3() {
     }
     if (!recognised) applySecondTable(&rec, libraryCode);
     if (rec.Space == 0) {
-      if (codeIn(libraryCode, {"QWN1", "QWS1"})) {
+      if (VKQuarkCodeIn(libraryCode, {"QWN1", "QWS1"})) {
         setSpace(&rec, 0);
         rec.spotLibraryKind = 23;
-      } else if (libraryCode == fourCC("QLAB")) {
+      } else if (libraryCode == VKQuarkColorCode("QLAB")) {
         setSpace(&rec, 2);
         rec.spotLibraryKind = 16;
-      } else if (codeIn(libraryCode, {"QRGB", "QHSB"})) {
+      } else if (VKQuarkCodeIn(libraryCode, {"QRGB", "QHSB"})) {
         setSpace(&rec, 0);
         rec.spotLibraryKind = 1;
       } else {

@@ -24,12 +24,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr uint32_t fourCC(const char *code) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
-}
-
 constexpr uint32_t kEditable = kVKColorRecordColorEditable;
 constexpr uint32_t kRemovable = kVKColorRecordColorRemovable;
 constexpr uint32_t kSwatch = kVKColorRecordVisible;
@@ -198,10 +192,10 @@ void QuarkDocument::readColorTable1() {
         if (kind == 0) {
           const double hsb[3] = {values[0] * 100, values[1] * 100, values[2] * 100};
           VKHSBToRGB(hsb, &rec.ColorValue[0], &rec.ColorValue[1], &rec.ColorValue[2]);
-          rec.spotLibraryCode = static_cast<int32_t>(fourCC("QHSB"));
+          rec.spotLibraryCode = static_cast<int32_t>(VKQuarkColorCode("QHSB"));
         } else {
           for (int index = 0; index < 3; ++index) rec.ColorValue[index] = values[index] * 255;
-          rec.spotLibraryCode = static_cast<int32_t>(fourCC("QRGB"));
+          rec.spotLibraryCode = static_cast<int32_t>(VKQuarkColorCode("QRGB"));
         }
       } else {
         rec.Space = 1;
@@ -246,7 +240,7 @@ void QuarkDocument::readColorTable1() {
           default:
             break;
         }
-        rec.spotLibraryCode = static_cast<int32_t>(fourCC(library.code));
+        rec.spotLibraryCode = static_cast<int32_t>(VKQuarkColorCode(library.code));
         if (library.libraryId != 0) rec.SwatchCreatorID = library.libraryId;
         if (library.mark == 1) {
           rec.flags |= kVKColorRecordSpotInkAlias;
