@@ -26,6 +26,21 @@ int32_t countOf(const VKArray *array) {
   return array != nullptr ? static_cast<int32_t>(std::min<int64_t>(array->count(), INT32_MAX)) : 0;
 }
 
+// How many of the document's image boxes pass test; *keep turns false when
+// the document has no image-box list yet.
+int32_t countImageBoxes(const VKDocumentDataRec *record, bool *keep, bool (*test)(const VKPageItem *)) {
+  if (record == nullptr || record->imageBoxes == nullptr) {
+    *keep = false;
+    return 0;
+  }
+  int32_t count = 0;
+  for (int64_t index = 0; index < record->imageBoxes->count(); ++index) {
+    const auto *item = dynamic_cast<const VKPageItem *>(record->imageBoxes->objectAtIndex(index));
+    if (item != nullptr && test(item)) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 // Computes into the counter when it is negative; compute says whether its
@@ -47,31 +62,11 @@ int32_t DSDocumentObject::imageBoxCount() {
 
 int32_t DSDocumentObject::computeMissingImages(bool *keep) {
   if (isPDF()) return 0;
-  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  if (record == nullptr || record->imageBoxes == nullptr) {
-    *keep = false;
-    return 0;
-  }
-  int32_t count = 0;
-  for (int64_t index = 0; index < record->imageBoxes->count(); ++index) {
-    const auto *item = dynamic_cast<const VKPageItem *>(record->imageBoxes->objectAtIndex(index));
-    if (item != nullptr && DSPictureIsMissing(item)) ++count;
-  }
-  return count;
+  return countImageBoxes(vkDocumentDataRecPtr(), keep, DSPictureIsMissing);
 }
 
 int32_t DSDocumentObject::computeEmbeddedImages(bool *keep) {
-  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  if (record == nullptr || record->imageBoxes == nullptr) {
-    *keep = false;
-    return 0;
-  }
-  int32_t count = 0;
-  for (int64_t index = 0; index < record->imageBoxes->count(); ++index) {
-    const auto *item = dynamic_cast<const VKPageItem *>(record->imageBoxes->objectAtIndex(index));
-    if (item != nullptr && DSPictureIsEmbedded(item)) ++count;
-  }
-  return count;
+  return countImageBoxes(vkDocumentDataRecPtr(), keep, DSPictureIsEmbedded);
 }
 
 int32_t DSDocumentObject::missingImageCount() {

@@ -13,24 +13,13 @@ if [ ! -d "$corpus" ]; then echo "SKIP: no corpus at $corpus"; exit 77; fi
 for tool in xmllint unzip python3; do
   if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool missing"; exit 77; fi
 done
-exec python3 - "$dsmodel" "$corpus" <<'PY'
+exec python3 - "$dsmodel" "$corpus" "$(dirname "$0")" <<'PY'
 import glob, json, os, re, subprocess, sys, tempfile
 
 dsmodel, corpus = sys.argv[1], sys.argv[2]
-failures = []
-
-def xpath(path, expression):
-    result = subprocess.run(["xmllint", "--xpath", expression, path], capture_output=True, text=True)
-    return result.stdout[:-1] if result.stdout.endswith("\n") else result.stdout
-
-def attributes(path, expression, name):
-    # Attribute nodes print as name="value", one per line.
-    out = xpath(path, expression)
-    return [decode(value) for value in re.findall(r'\b' + name + r'="([^"]*)"', out)]
-
-def decode(text):
-    return (text.replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
-            .replace("&apos;", "'").replace("&amp;", "&"))
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[3])
+from idml_xpath import failures, xpath, attributes, decode, unprefixed, expect
 
 def columns(path, elements, names):
     # One row per element: its attributes in the order of names. Each column
@@ -58,13 +47,6 @@ def number(path, expression):
 def special(text):
     # InDesign's character codes in names ("<?AID 001b?>") read as the character.
     return re.sub(r"<\?AID ([0-9a-fA-F]{4})\?>", lambda code: chr(int(code.group(1), 16)), text)
-
-def unprefixed(text):
-    return text[4:] if text.startswith("$ID/") else text
-
-def expect(package, what, got, wanted):
-    if got != wanted:
-        failures.append(f"{package}: {what}: read {got!r}, xmllint {wanted!r}")
 
 packages = sorted(glob.glob(os.path.join(corpus, "*.idml")))
 with tempfile.TemporaryDirectory() as folder:

@@ -15,37 +15,17 @@ if [ ! -d "$corpus" ]; then echo "SKIP: no corpus at $corpus"; exit 77; fi
 for tool in xmllint unzip python3; do
   if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool missing"; exit 77; fi
 done
-exec python3 - "$dsmodel" "$corpus" <<'PY'
+exec python3 - "$dsmodel" "$corpus" "$(dirname "$0")" <<'PY'
 import glob, json, os, re, subprocess, sys, tempfile
 
 dsmodel, corpus = sys.argv[1], sys.argv[2]
-failures = []
-
-def xpath(path, expression):
-    result = subprocess.run(["xmllint", "--xpath", expression, path], capture_output=True, text=True)
-    return result.stdout[:-1] if result.stdout.endswith("\n") else result.stdout
-
-def attributes(path, expression, name):
-    out = xpath(path, expression)
-    return [decode(value) for value in re.findall(r'\b' + name + r'="([^"]*)"', out)]
-
-def decode(text):
-    return (text.replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
-            .replace("&apos;", "'").replace("&amp;", "&"))
-
-def string(path, expression):
-    return decode(xpath(path, f"string({expression})"))
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[3])
+from idml_xpath import failures, xpath, attributes, decode, string, unprefixed, expect
 
 def number(path, expression):
     text = xpath(path, expression).strip()
     return float(text) if text and text != "NaN" else None
-
-def unprefixed(text):
-    return text[4:] if text.startswith("$ID/") else text
-
-def expect(package, what, got, wanted):
-    if got != wanted:
-        failures.append(f"{package}: {what}: read {got!r}, xmllint {wanted!r}")
 
 def expect_near(package, what, got, wanted):
     if wanted is None:

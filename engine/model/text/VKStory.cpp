@@ -1,6 +1,13 @@
 #include "engine/model/text/VKStory.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include "engine/foundation/containers/VKValueType.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKPageItem.h"
 
 namespace {
 
@@ -36,4 +43,26 @@ int32_t VKCloseStoryText(VKStory *story) {
   story->record.textLength = length;
   story->record.textLengthWithEnd = textCount(story);
   return 0;
+}
+
+VKStory *VKAddFrameStory(VKDocumentDataRec *document, VKPageItem *frame, VKData *text) {
+  auto *story = new VKStory();
+  VKStoryRec &record = story->record;
+  record.Self = VKNextObjectID(document);
+  record.text = VKRef<VKData>::adopt(text);
+  const auto count = static_cast<int32_t>(std::min<int64_t>(text->length() / 2, INT32_MAX));
+  record.textStart = 0;
+  record.textLength = std::max(count - 1, 0);
+  record.textLengthWithEnd = count;
+  record.firstFrame = frame;
+  record.firstChainID = frame->record.Self;
+  VKTextLinkRec &link = frame->record.storyLink;
+  link.story = &record;
+  link.ParentStory = record.Self;
+  link.textStart = 0;
+  link.textLength = record.textLength;
+  if (document->stories == nullptr) document->stories = new VKBinaryDict();
+  document->stories->setObjectForKey(story, record.Self, kVKValueTypeObject, 0);
+  story->release();
+  return story;
 }

@@ -18,6 +18,9 @@
 #include "engine/model/classes/VKPlatformRef.h"
 #include "engine/model/text/VKStoryPreference.h"
 
+struct VKDocumentDataRec;
+class VKPageItem;
+
 // Code units of a story's text.
 constexpr char16_t kVKParagraphReturn = 13;
 constexpr char16_t kVKTextVariableMarker = 24;
@@ -124,6 +127,12 @@ class VKStory : public VKModelObject<VKStoryRec> {
  protected:
   ~VKStory() override = default;
 };
+
+// A new story of the document holding text (taken over: UTF-16 units, the
+// last one its final paragraph end), shown from its start by frame: its id,
+// lengths and first frame set, the frame's story link pointing at it, and
+// filed in the document's stories, which hold it. No runs yet.
+VKStory *VKAddFrameStory(VKDocumentDataRec *document, VKPageItem *frame, VKData *text);
 
 // Appends count UTF-16 code units to the story's text, making the text
 // (capacity 256 units, grow step 64) when it has none. 0, or

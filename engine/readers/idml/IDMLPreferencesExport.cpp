@@ -25,6 +25,17 @@ void replaceString(VKString **slot, VKString *value) {
   *slot = value;
 }
 
+// The block's value under key goes into slot unless it is the default
+// text, which leaves slot as it was.
+void keepUnlessDefault(VKBinaryDict *block, const char *key, const char *defaultText, VKString **slot) {
+  VKString *value = designmap::propertyValue(block, key);
+  if (value != nullptr && !value->isEqualToCString(defaultText)) {
+    replaceString(slot, value);
+  } else {
+    VKReleaseAndNull(&value);
+  }
+}
+
 int32_t imageConversion(std::string_view text) {
   return indexIn(text, {"Automatic", "JPEG", "GIF", "PNG"});
 }
@@ -78,12 +89,7 @@ int32_t IDMLReader::readXMLImportPreference() {
   return readElementItems("XMLImportPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return readPropertiesBlock("XMLImportPreference", [&](VKBinaryDict *block) {
-        VKString *transform = designmap::propertyValue(block, "TransformFilename");
-        if (transform != nullptr && !transform->isEqualToCString("StylesheetInXML")) {
-          replaceString(&record.TransformFilename, transform);
-        } else {
-          VKReleaseAndNull(&transform);
-        }
+        keepUnlessDefault(block, "TransformFilename", "StylesheetInXML", &record.TransformFilename);
       });
     }
     static constexpr const char *kFlags[] = {
@@ -107,18 +113,8 @@ int32_t IDMLReader::readXMLExportPreference() {
   return readElementItems("XMLExportPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return readPropertiesBlock("XMLExportPreference", [&](VKBinaryDict *block) {
-        VKString *browser = designmap::propertyValue(block, "PreferredBrowser");
-        if (browser != nullptr && !browser->isEqualToCString("Nothing")) {
-          replaceString(&record.PreferredBrowser, browser);
-        } else {
-          VKReleaseAndNull(&browser);
-        }
-        VKString *transform = designmap::propertyValue(block, "TransformFilename");
-        if (transform != nullptr && !transform->isEqualToCString("StylesheetInXML")) {
-          replaceString(&record.TransformFilename, transform);
-        } else {
-          VKReleaseAndNull(&transform);
-        }
+        keepUnlessDefault(block, "PreferredBrowser", "Nothing", &record.PreferredBrowser);
+        keepUnlessDefault(block, "TransformFilename", "StylesheetInXML", &record.TransformFilename);
       });
     }
     const int32_t bit = indexIn(name, {"", "ViewAfterExport", "ExportFromSelected", "Ruby",
@@ -434,12 +430,7 @@ int32_t IDMLReader::readDataMergeOption() {
 }
 
 int32_t IDMLReader::readPrintBookletOption() {
-  auto *option = dynamic_cast<VKPrintBookletOption *>(dataRec->printBookletOption);
-  if (option == nullptr) {
-    VKReleaseAndNull(&dataRec->printBookletOption);
-    option = new VKPrintBookletOption();
-    dataRec->printBookletOption = option;
-  }
+  auto *option = preferences::ownedRecord<VKPrintBookletOption>(&dataRec->printBookletOption);
   VKPrintBookletOptionRec &record = option->record;
   return readElementItems("PrintBookletOption", [&](const std::string &name, bool isChild) {
     if (isChild) {

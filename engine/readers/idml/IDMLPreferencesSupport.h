@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/foundation/containers/VKObject.h"
+
 class VKBinaryDict;
 
 namespace vkReader {
@@ -22,6 +24,19 @@ namespace preferences {
 template <typename Bits>
 void setFlag(Bits *flags, uint32_t mask, bool on) {
   *flags = static_cast<Bits>(on ? (*flags | mask) : (*flags & ~mask));
+}
+
+// The object of class Record that *slot holds; a new one in its place when
+// the slot is empty or holds another class.
+template <typename Record, typename Object>
+Record *ownedRecord(Object **slot) {
+  auto *record = dynamic_cast<Record *>(*slot);
+  if (record == nullptr) {
+    VKReleaseAndNull(slot);
+    record = new Record();
+    *slot = record;
+  }
+  return record;
 }
 
 // The stock colour id of a colour property with a text value (a user-interface

@@ -269,12 +269,7 @@ int32_t IDMLReader::readIndexOptions() {
 }
 
 int32_t IDMLReader::readIndexHeaderSetting() {
-  auto *setting = dynamic_cast<VKIndexHeaderSetting *>(dataRec->indexHeaderSettings);
-  if (setting == nullptr) {
-    VKReleaseAndNull(&dataRec->indexHeaderSettings);
-    setting = new VKIndexHeaderSetting();
-    dataRec->indexHeaderSettings = setting;
-  }
+  auto *setting = preferences::ownedRecord<VKIndexHeaderSetting>(&dataRec->indexHeaderSettings);
   VKIndexHeaderSettingRec &record = setting->record;
   auto text = [this](VKRef<VKString> *slot) {
     *slot = VKRef<VKString>::adopt(tokenAsString(nullptr));

@@ -309,6 +309,8 @@ class IDMLReader : public VKDocument {
   int32_t readInnerShadowSetting(VKInnerShadowSetting *setting);
   int32_t readOuterGlowSetting(VKOuterGlowSetting *setting);
   int32_t readInnerGlowSetting(VKInnerGlowSetting *setting);
+  template <typename Glow>
+  bool readGlowAttribute(const std::string &name, Glow *setting);
   int32_t readBevelAndEmbossSetting(VKBevelAndEmbossSetting *setting);
   int32_t readSatinSetting(VKSatinSetting *setting);
   int32_t readDirectionalFeatherSetting(VKDirectionalFeatherSetting *setting);

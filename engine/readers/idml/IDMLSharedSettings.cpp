@@ -183,23 +183,32 @@ int32_t IDMLReader::readInnerShadowSetting(VKInnerShadowSetting *setting) {
   });
 }
 
+// The attributes the outer and inner glow share; false for any other.
+template <typename Glow>
+bool IDMLReader::readGlowAttribute(const std::string &name, Glow *setting) {
+  if (name == "Applied")
+    setting->applied = tokenIsTrue() ? 1 : 0;
+  else if (name == "BlendMode")
+    setting->blendMode = tokenAsEnum(kBlendModeTable);
+  else if (name == "Opacity")
+    setting->opacity = tokenAsDouble();
+  else if (name == "Noise")
+    setting->noise = tokenAsDouble();
+  else if (name == "Technique")
+    setting->technique = tokenAsEnum(kGlowTechniqueTable);
+  else if (name == "Spread")
+    setting->spread = tokenAsDouble();
+  else if (name == "Size")
+    setting->size = tokenAsDouble();
+  else
+    return false;
+  return true;
+}
+
 int32_t IDMLReader::readOuterGlowSetting(VKOuterGlowSetting *setting) {
   return readElementItems("OuterGlowSetting", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
-    if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "BlendMode")
-      setting->blendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "Opacity")
-      setting->opacity = tokenAsDouble();
-    else if (name == "Noise")
-      setting->noise = tokenAsDouble();
-    else if (name == "Technique")
-      setting->technique = tokenAsEnum(kGlowTechniqueTable);
-    else if (name == "Spread")
-      setting->spread = tokenAsDouble();
-    else if (name == "Size")
-      setting->size = tokenAsDouble();
+    readGlowAttribute(name, setting);
     return 0;
   });
 }
@@ -207,22 +216,9 @@ int32_t IDMLReader::readOuterGlowSetting(VKOuterGlowSetting *setting) {
 int32_t IDMLReader::readInnerGlowSetting(VKInnerGlowSetting *setting) {
   return readElementItems("InnerGlowSetting", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
-    if (name == "Applied")
-      setting->applied = tokenIsTrue() ? 1 : 0;
-    else if (name == "BlendMode")
-      setting->blendMode = tokenAsEnum(kBlendModeTable);
-    else if (name == "Opacity")
-      setting->opacity = tokenAsDouble();
-    else if (name == "Noise")
-      setting->noise = tokenAsDouble();
-    else if (name == "Technique")
-      setting->technique = tokenAsEnum(kGlowTechniqueTable);
-    else if (name == "Spread")
-      setting->spread = tokenAsDouble();
-    else if (name == "Size")
-      setting->size = tokenAsDouble();
-    else if (name == "Source")
+    if (!readGlowAttribute(name, setting) && name == "Source") {
       setting->source = tokenAsEnum(kGlowSourceTable);
+    }
     return 0;
   });
 }

@@ -343,24 +343,8 @@ VKStory *VK_MSPubReader::makeStory(VKPageItem *frame, const char16_t *units, int
   auto *text = new VKData(2, 0, count, 64, true);
   if (count > 0 && text->appendElements(count, false) != nullptr)
     std::copy(units, units + count, reinterpret_cast<char16_t *>(text->bytes()));
-  auto *story = new VKStory();
+  VKStory *story = VKAddFrameStory(dataRec, frame, text);
   VKStoryRec &record = story->record;
-  record.Self = VKNextObjectID(dataRec);
-  record.text = VKRef<VKData>::adopt(text);
-  const auto length = static_cast<int32_t>(std::min<int64_t>(text->length() / 2, INT32_MAX));
-  record.textStart = 0;
-  record.textLength = std::max(length - 1, 0);
-  record.textLengthWithEnd = length;
-  record.firstFrame = frame;
-  record.firstChainID = frame->record.Self;
-  VKTextLinkRec &link = frame->record.storyLink;
-  link.story = &record;
-  link.ParentStory = record.Self;
-  link.textStart = 0;
-  link.textLength = record.textLength;
-  if (dataRec->stories == nullptr) dataRec->stories = new VKBinaryDict();
-  dataRec->stories->setObjectForKey(story, record.Self, kVKValueTypeObject, 0);
-  story->release();
   record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
   // Runs come with the text readers: one run of the default styles.

@@ -305,24 +305,8 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
     VKReleaseAndNull(&text);
     return;
   }
-  auto *story = new VKStory();
+  VKStory *story = VKAddFrameStory(document, frame, text);
   VKStoryRec &record = story->record;
-  record.Self = VKNextObjectID(document);
-  record.text = VKRef<VKData>::adopt(text);
-  const auto count = static_cast<int32_t>(std::min<int64_t>(text->length() / 2, INT32_MAX));
-  record.textStart = 0;
-  record.textLength = std::max(count - 1, 0);
-  record.textLengthWithEnd = count;
-  record.firstFrame = frame;
-  record.firstChainID = frame->record.Self;
-  VKTextLinkRec &link = frame->record.storyLink;
-  link.story = &record;
-  link.ParentStory = record.Self;
-  link.textStart = 0;
-  link.textLength = record.textLength;
-  if (document->stories == nullptr) document->stories = new VKBinaryDict();
-  document->stories->setObjectForKey(story, record.Self, kVKValueTypeObject, 0);
-  story->release();
   record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   buildParagraphRuns(context, document, story);
   record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
