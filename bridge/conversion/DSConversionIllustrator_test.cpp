@@ -96,8 +96,6 @@ std::string ThumbnailFile() {
 }
 
 TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
-  GTEST_SKIP() << "known open fault: the conversion road writes no thumbnail file yet (the reader's own "
-                  "thumbnail tests pass)";
   for (const char *tool : {"identify"}) {
     if (toolOutput(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
   }
@@ -114,7 +112,9 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   ASSERT_EQ(outcome.status, "finished");
   const fs::path bitmap = fs::path(outcome.package).parent_path() / "art.bmp";
   ASSERT_TRUE(fs::exists(bitmap)) << bitmap;
-  EXPECT_EQ(toolOutput("identify -format '%m %w %h' " + quoted(bitmap)), "BMP 5 2");
+  // ImageMagick names a bitmap with a 40-byte header "BMP3", older ones "BMP".
+  const std::string identified = toolOutput("identify -format '%m %w %h' " + quoted(bitmap));
+  EXPECT_TRUE(identified == "BMP3 5 2" || identified == "BMP 5 2") << identified;
   const std::string bytes = ardix::testing::fileText(bitmap);
   ASSERT_GT(bytes.size(), 30u);
   EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 24);

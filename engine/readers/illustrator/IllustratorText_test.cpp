@@ -97,6 +97,7 @@ TEST(IllustratorTokenizer, ParenthesisedStrings) {
       {"(\\101\\tB) x", "A\tB", "x"},
       {"(a\\qb) x", "ab", "x"},
       {"(abc\nnext", "abc", "next"},
+      {"(abc)\nnext", "abc", "\nnext"},  // the line end after the string stays
       {"(\\10\\\n1z) x", "Az", "x"},  // a line continuation inside an octal escape
       {"no string", "", "no string"},
   };
@@ -216,6 +217,12 @@ TEST(IllustratorHeader, FontsFilesAndValues) {
   ReadHeader(&text);
   EXPECT_EQ(reader->dataRec->viewPreference.VerticalMeasurementUnits, 4);
   EXPECT_EQ(reader->fileMinorVersion, 7 * 16);
+
+  // A parenthesised creator leaves the next line to be read.
+  text.setText("%%Creator: (Test)\n%AI5_RulerUnits: 3\n%%EndComments\n");
+  ReadHeader(&text);
+  EXPECT_STREQ(reader->privateData->creatorText->cString(), "Test");
+  EXPECT_EQ(reader->dataRec->viewPreference.VerticalMeasurementUnits, 1);  // picas
   VKSetLanguageType(0);
 }
 

@@ -88,7 +88,11 @@ void IllustratorReader::readParenString(char *buffer) {
       store(byte);
     } else if (byte == ')') {
       if (depth == 0) {
-        currentText->skip(1);
+        // The byte after the closing parenthesis is passed over, but never a
+        // line end: a caller that then skips the rest of the line would lose
+        // the next line with it ("%%Creator: (name)" before the thumbnail).
+        const int32_t next = peek(currentText);
+        if (next >= 0 && next != '\n' && next != '\r') currentText->skip(1);
         return;
       }
       --depth;
