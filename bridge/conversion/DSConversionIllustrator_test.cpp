@@ -1,7 +1,8 @@
 // Illustrator files through the conversion controller: the sample file
 // keeps its page content (it declares PDF compatibility) and converts to a
-// sound package of pdfinfo's page size holding pdftotext's words; with
-// "writeAIThumbnail" on, a file's thumbnail is written beside its package.
+// sound package of pdfinfo's page size holding pdftotext's words, which
+// Scribus opens at that size; with "writeAIThumbnail" on, a file's
+// thumbnail is written beside its package.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,26 @@ TEST(DSConversionIllustrator, SampleKeepsItsPageContent) {
   for (const std::string &word : expected) EXPECT_NE(stories.find(word), std::string::npos) << word;
   // No thumbnail file without the setting.
   EXPECT_FALSE(fs::exists(package.parent_path() / "art.bmp"));
+
+  // Scribus opens the package at that page size.
+  if (toolOutput("for tool in scribus xvfb-run xdotool; do command -v $tool; done | wc -l") != "3\n") {
+    std::fprintf(stderr, "Scribus, xvfb-run or xdotool is missing: the package is not opened in Scribus\n");
+    return;
+  }
+  EXPECT_EQ(toolOutput("testing/scribus/open-idml.sh " + quoted(package)), "pages 1 size 595.28 841.89\n");
+}
+
+// An .ai file whose plain private data are the given text.
+std::string PrivateDataFile(const std::string &body) {
+  ardix::testing::PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Illustrator 4 0 R >> >>");
+  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+  builder.addObject(4, "<< /Private 5 0 R >>");
+  builder.addObject(5, "<< /AIMetaData 6 0 R /AIPrivateData1 6 0 R >>");
+  builder.addObject(6, "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+  builder.endRevision();
+  return builder.text();
 }
 
 // An .ai file whose plain private data hold a 5 x 2 thumbnail.
@@ -81,18 +102,9 @@ std::string ThumbnailFile() {
     if (entry % 16 == 15) palette += "\n%";
   }
   const std::string data = palette + "01020304050607080910\n\n\n\n";
-  const std::string body = "%!PS-Adobe-3.0\n%%Creator: (Test)\n%AI7_Thumbnail: 5 2 8\n%%BeginData: " +
-                           std::to_string(data.size()) + " Hex Bytes\n" + data +
-                           "%%EndData\n%%EndComments\n%%EOF\n";
-  ardix::testing::PDFBuilder builder;
-  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /Illustrator 4 0 R >> >>");
-  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
-  builder.addObject(4, "<< /Private 5 0 R >>");
-  builder.addObject(5, "<< /AIMetaData 6 0 R /AIPrivateData1 6 0 R >>");
-  builder.addObject(6, "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
-  builder.endRevision();
-  return builder.text();
+  return PrivateDataFile("%!PS-Adobe-3.0\n%%Creator: (Test)\n%AI7_Thumbnail: 5 2 8\n%%BeginData: " +
+                         std::to_string(data.size()) + " Hex Bytes\n" + data +
+                         "%%EndData\n%%EndComments\n%%EOF\n");
 }
 
 TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
@@ -139,6 +151,33 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   EXPECT_EQ(reader->read(), 0);
   EXPECT_FALSE(fs::exists(bitmap));
   EXPECT_FALSE(fs::exists(file.parent_path() / "art.bmp"));
+}
+
+// Cancels the conversion at the first progress report of the reading.
+class CancellingDelegate : public ardix::testing::RecordingConversionDelegate {
+ public:
+  void conversionProgressUpdate(uint32_t percent, const char *text) override {
+    RecordingConversionDelegate::conversionProgressUpdate(percent, text);
+    if (sawText(kDSReadingDocumentText)) cancelRequested = true;
+  }
+};
+
+TEST(DSConversionIllustrator, CancellingWhileReadingWritesNoPackage) {
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  const fs::path file = output.path() / "long.ai";
+  std::string body = "%!PS-Adobe-3.0\n%%EndComments\n%%BeginSetup\n";
+  for (int line = 0; line < 20000; ++line) body += "%AI5_Comment " + std::to_string(line) + "\n";
+  body += "%%EndSetup\n%%EOF\n";
+  std::ofstream(file, std::ios::binary) << PrivateDataFile(body);
+
+  CancellingDelegate delegate;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      file.string(), (output.path() / "out").string(), ConversionTypeIDML, {}, &delegate));
+  controller->prepareConversion();
+  ASSERT_EQ(delegate.terminals.size(), 1u);
+  EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Canceled);
+  EXPECT_FALSE(fs::exists(output.path() / "out" / "long.idml"));
 }
 
 }  // namespace
