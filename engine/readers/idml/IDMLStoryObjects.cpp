@@ -375,7 +375,7 @@ int32_t IDMLReader::readHyperlinkTextDestination(VKStory *story) {
   anchor->record.anchorPosition = textLength(story);
   return readElementItems("HyperlinkTextDestination", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) return kItemNotHandled;
-    if (name == "Self") anchor->record.Self = tokenAsObjectID("HyperlinkTextDestination");
+    if (name == "Self") anchor->record.Self = tokenAsObjectID("HyperlinkTextDestination/");
     return 0;
   });
 }
