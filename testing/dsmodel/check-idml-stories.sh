@@ -3,7 +3,7 @@
 # styles and stories with Python's own reading of Styles.xml and the story
 # parts: per style kind the names in document order ("$ID/" removed),
 # numbered from 1 with the first-style flag on 1 only; TOC style and trap
-# preset counts; the enable bits of object styles against their attributes;
+# preset counts; BasedOn resolved by name; the enable bits of object styles against their attributes;
 # the story count, one backing story; each story's text (Content with its
 # references decoded, Br and the final return as 13, XMLElement and other
 # wrappers read through, inline objects as their marker and their texts after
@@ -121,6 +121,19 @@ for package in packages:
                    [style_name(e.get("Name", ""), "") for e in elements])
             expect(name, f"{kind} style numbers", [s["number"] for s in read], list(range(1, len(read) + 1)))
             expect(name, f"{kind} first flags", [s["first"] for s in read], [1 if i == 0 else 0 for i in range(len(read))])
+            # BasedOn, as an attribute or a Properties value, resolves by name.
+            numbers = {}
+            for style in read:
+                numbers.setdefault(style["name"], style["number"])
+            for element, style in zip(elements, read):
+                reference = element.get("BasedOn")
+                if reference is None:
+                    found = element.find("Properties/BasedOn")
+                    reference = found.text if found is not None else None
+                wanted = numbers.get(style_name(reference, tag), 0) if reference else 0
+                if wanted == style["number"]:
+                    wanted = 0
+                expect(name, f"{kind} style {style['name']} BasedOn", style["basedOn"], wanted)
             if kind == "object":
                 for element, style in zip(elements, read):
                     for attribute, bit in ENABLE_BITS.items():

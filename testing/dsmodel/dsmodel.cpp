@@ -493,7 +493,8 @@ std::string styleGroupJSON(const VKObject *object) {
   for (const VKStyle *style : objectsOf<VKStyle>(group != nullptr ? group->record.styles.get() : nullptr)) {
     if (out.size() > 1) out += ", ";
     out += "{\"number\": " + std::to_string(style->record.Self) + ", \"name\": " +
-           jsonText(stringText(style->record.Name.get())) + ", \"first\": " + std::to_string(style->record.isRoot);
+           jsonText(stringText(style->record.Name.get())) + ", \"first\": " + std::to_string(style->record.isRoot) +
+           ", \"basedOn\": " + std::to_string(style->record.BasedOn);
     if (style->record.kind == 4) {
       std::string bits;
       for (size_t bit = 0; bit < style->record.objectStyle.enableFlags.size(); ++bit) {

@@ -513,6 +513,7 @@ class IDMLReader : public VKDocument {
   // minding the "Name/" form of an element without attributes.
   int32_t readNamedChild(const std::function<int32_t()> &reader);
   int32_t readStylesChild();
+  void resolveStyleReferences();
   int32_t readStoryChild();
   int32_t readTagsChild();
   int32_t readBackingStoryChild();

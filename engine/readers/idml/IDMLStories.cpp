@@ -185,7 +185,6 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
   if (target == nullptr) return -1;
   auto story = VKRef<VKStory>::adopt(newStory(static_cast<int32_t>(target->count()) + 1));
   VKStoryRec &record = story->record;
-  VKMarkObjectIDUsed(dataRec, record.Self);
 
   ChildHandler children;
   children = [&](const std::string &rawName) -> int32_t {

@@ -155,7 +155,10 @@ TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
   VKStyle *grid = styleNumbered(reading.data()->tableStyleGroup, 2);
   ASSERT_NE(grid, nullptr);
   EXPECT_STREQ(grid->record.basedOnReference->cString(), "TableStyle/$ID/[Basic Table]");
-  EXPECT_EQ(grid->record.BasedOn, 0);
+  EXPECT_EQ(grid->record.BasedOn, 0);  // no style of that name
+  EXPECT_EQ(normal->record.BasedOn, 1);
+  EXPECT_EQ(normal->record.NextStyle, 2);
+  EXPECT_EQ(styleNumbered(paragraphs, 3)->record.BasedOn, 0);
   bool basedOnAttribute = false;
   for (int64_t index = 0; index < grid->record.attributes->count(); ++index) {
     auto *attribute = dynamic_cast<VKAttribute *>(grid->record.attributes->objectAtIndex(index));

@@ -201,7 +201,48 @@ VKStyle *IDMLReader::findStyleByName(VKObject *group, const char *name) {
   return styles::findStyleByName(dynamic_cast<VKStylesGroup *>(group), name);
 }
 
-int32_t IDMLReader::readStylesPart() { return readRootLoop("idPkg:Styles", &IDMLReader::readStylesChild); }
+int32_t IDMLReader::readStylesPart() {
+  const int32_t status = readRootLoop("idPkg:Styles", &IDMLReader::readStylesChild);
+  resolveStyleReferences();
+  return status;
+}
+
+// BasedOn and NextStyle name other styles of the same kind; once the whole
+// part is read they also become those styles' numbers. The reference texts
+// stay as read.
+void IDMLReader::resolveStyleReferences() {
+  for (int32_t kind = 0; kind < 5; ++kind) {
+    VKStylesGroup *group = styles::styleGroup(dataRec, kind, false);
+    if (group == nullptr || !group->record.styles) continue;
+    const VKIDMLSchemaEntry *basedOnEntry =
+        VKIDMLSchemaEntryByName(designmap::schemaEntriesNamed(kKindNames[kind].style), "BasedOn");
+    const std::string prefix = kKindNames[kind].style;
+    VKBinaryDict *styles = group->record.styles.get();
+    for (int64_t index = 0; index < styles->count(); ++index) {
+      auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
+      if (style == nullptr) continue;
+      VKStyleRec &record = style->record;
+      if (!record.basedOnReference && basedOnEntry != nullptr && basedOnEntry->key != 0) {
+        auto *attribute = dynamic_cast<VKAttribute *>(attributeForKey(record.attributes.get(), basedOnEntry->key));
+        if (attribute != nullptr && attribute->attributeValue.type == kVKAttributeTypeString &&
+            attribute->attributeValue.value.object != nullptr) {
+          record.basedOnReference =
+              VKRef<VKString>::retain(static_cast<VKString *>(attribute->attributeValue.value.object));
+        }
+      }
+      if (record.basedOnReference) {
+        setToken(record.basedOnReference->cString());
+        VKRef<VKString> name = VKRef<VKString>::adopt(tokenAsStringWithFlags(prefix.c_str(), kStyleNameFlags));
+        const VKStyle *basedOn = styles::findStyleByName(group, name->cString());
+        if (basedOn != nullptr && basedOn != style) record.BasedOn = basedOn->record.Self;
+      }
+      if (kind == kVKStyleParagraph && record.secondName) {
+        const VKStyle *next = styles::findStyleByName(group, record.secondName->cString());
+        if (next != nullptr) record.NextStyle = next->record.Self;
+      }
+    }
+  }
+}
 
 int32_t IDMLReader::readStylesChild() {
   const std::string name = token_;
@@ -297,7 +338,7 @@ int32_t IDMLReader::readStyle(int32_t kind, VKBinaryDict *styles) {
     if (name == "Imported") record.Imported = tokenIsTrue() ? 1 : 0;
     if (kind == kVKStyleParagraph) {
       if (name == "NextStyle") {
-        record.secondName = VKRef<VKString>::adopt(tokenAsString("ParagraphStyle"));
+        record.secondName = VKRef<VKString>::adopt(tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
         return 0;
       }
       const uint16_t bit = name == "EmptyNestedStyles" ? kVKStyleEmptyNestedStyles
