@@ -15,6 +15,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -532,6 +533,43 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
             0);
   EXPECT_EQ(textOf(bare.storyWithID(1)), u"ab\r");
   EXPECT_EQ(bare.errorCount(kVKIDMLErrorSkippedElement), 2);
+}
+
+TEST(IDMLStories, TextFramesJoinTheirStory) {
+  Reading reading;
+  ASSERT_EQ(reading.story(wrapStory(range("<Content>" + std::string(40, 'x') + "</Content>"), "Self=\"u40\"") +
+                          wrapStory(range("<Content>y</Content>"), "Self=\"u41\"")),
+            0);
+  reading.storyWithID(0x41)->record.storyFlags |= kVKStoryNotWritten;
+  auto frame = [&](int32_t self, int32_t parent, int32_t previous, int32_t kind = kVKPageItemTextFrame) {
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(reading.data()));
+    item->record.itemKind = kind;
+    item->record.Self = self;
+    item->record.storyLink.ParentStory = parent;
+    item->record.storyLink.PreviousTextFrame = previous;
+    item->record.storyLink.textLength = -5;
+    reading->linkTextFrameToStory(item.get());
+    return item;
+  };
+  VKRef<VKPageItem> first = frame(0x100, 0x40, 0);
+  VKRef<VKPageItem> second = frame(0x101, 0x40, 0x100);
+  VKRef<VKPageItem> stranger = frame(0x102, 0x99, 0);
+  VKRef<VKPageItem> barred = frame(0x103, 0x41, 0);
+  VKRef<VKPageItem> shape = frame(0x104, 0x40, 0, kVKPageItemFrame);
+  VKStory *story = reading.storyWithID(0x40);
+  EXPECT_EQ(first->record.storyLink.story, &story->record);
+  EXPECT_EQ(first->record.storyLink.textLength, 40);
+  EXPECT_EQ(second->record.storyLink.textLength, -5);
+  EXPECT_EQ(stranger->record.storyLink.story, nullptr);
+  EXPECT_EQ(barred->record.storyLink.story, nullptr);
+  EXPECT_EQ(shape->record.storyLink.story, nullptr);
+  ASSERT_TRUE(story->record.frameChain);
+  EXPECT_EQ(story->record.frameChain->count(), 2);
+  auto *chain = dynamic_cast<VKTextChain *>(story->record.frameChain->objectForKey(0x101));
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->record.PreviousTextFrame, 0x100);
+  EXPECT_EQ(chain->record.pageItem, second.get());
+  EXPECT_FALSE(reading.storyWithID(0x41)->record.frameChain);
 }
 
 TEST(IDMLStories, TagsAndBackingStory) {
