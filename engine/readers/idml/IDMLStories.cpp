@@ -33,7 +33,7 @@ constexpr int32_t kStyleNameFlags = 11;
 constexpr int64_t kStoryTextCapacity = 256;
 constexpr int64_t kStoryTextGrowStep = 64;
 // Content text is handed to the story in pieces of about this many bytes.
-constexpr size_t kContentFlushBytes = 65536;
+constexpr size_t kContentFlushBytes = 64 * 1024;
 constexpr int32_t kAnchorBoxKeyTag = 0x414d0000;  // "AM"
 constexpr char16_t kVKAnchoredItemMarker = 0xEF12;
 
