@@ -41,6 +41,11 @@
 #include "engine/model/navigation/VKCrossReference.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/styles/VKTOCStyle.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLReader.h"
@@ -480,6 +485,96 @@ std::string resourcesJSON(vkReader::IDMLReader *reader) {
   return out + "}";
 }
 
+// The styles of one kind: number, name and first-style flag in storage
+// order, the set enable bits of object styles.
+std::string styleGroupJSON(const VKObject *object) {
+  const auto *group = dynamic_cast<const VKStylesGroup *>(object);
+  std::string out = "[";
+  for (const VKStyle *style : objectsOf<VKStyle>(group != nullptr ? group->record.styles.get() : nullptr)) {
+    if (out.size() > 1) out += ", ";
+    out += "{\"number\": " + std::to_string(style->record.Self) + ", \"name\": " +
+           jsonText(stringText(style->record.Name.get())) + ", \"first\": " + std::to_string(style->record.isRoot) +
+           ", \"basedOn\": " + std::to_string(style->record.BasedOn);
+    if (style->record.kind == 4) {
+      std::string bits;
+      for (size_t bit = 0; bit < style->record.objectStyle.enableFlags.size(); ++bit) {
+        if (!style->record.objectStyle.enableFlags.test(bit)) continue;
+        bits += (bits.empty() ? "" : ", ") + std::to_string(bit);
+      }
+      out += ", \"enableBits\": [" + bits + "]";
+    }
+    out += "}";
+  }
+  return out + "]";
+}
+
+std::string stylesJSON(vkReader::IDMLReader *reader) {
+  const VKDocumentDataRec *record = reader->dataRec;
+  return "{\"character\": " + styleGroupJSON(record->characterStyleGroup) +
+         ", \"paragraph\": " + styleGroupJSON(record->paragraphStyleGroup) +
+         ", \"table\": " + styleGroupJSON(record->tableStyleGroup) +
+         ", \"cell\": " + styleGroupJSON(record->cellStyleGroup) +
+         ", \"object\": " + styleGroupJSON(record->objectStyleGroup) +
+         ", \"tocStyles\": " + std::to_string(countOf(record->tocStyles)) +
+         ", \"trapPresets\": " + std::to_string(countOf(record->trapPresets)) + "}";
+}
+
+// UTF-16 units as UTF-8 (a lone surrogate as U+FFFD).
+std::string utf8Text(const VKData *text) {
+  std::string out;
+  const int64_t count = text != nullptr ? text->count() : 0;
+  const auto *units = count > 0 ? reinterpret_cast<const char16_t *>(text->bytes()) : nullptr;
+  for (int64_t index = 0; index < count; ++index) {
+    uint32_t code = units[index];
+    if (code >= 0xD800 && code <= 0xDBFF && index + 1 < count && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[++index] - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string runsJSON(const VKArray *runs) {
+  std::string out = "[";
+  for (const VKAttributesRun *run : objectsOf<VKAttributesRun>(runs)) {
+    if (out.size() > 1) out += ", ";
+    out += "[" + std::to_string(run->record.start) + ", " + std::to_string(run->record.end) + ", " +
+           std::to_string(run->record.appliedStyle) + "]";
+  }
+  return out + "]";
+}
+
+// Each story of a dictionary: Self, lengths, text, runs.
+std::string storiesJSON(const VKBinaryDict *stories) {
+  std::string out = "[";
+  for (const VKStory *story : objectsOf<VKStory>(stories)) {
+    if (out.size() > 1) out += ", ";
+    const VKStoryRec &record = story->record;
+    out += "{\"Self\": " + std::to_string(record.Self) + ", \"textLength\": " + std::to_string(record.textLength) +
+           ", \"textLengthWithEnd\": " + std::to_string(record.textLengthWithEnd) +
+           ", \"text\": " + jsonText(utf8Text(record.text.get())) +
+           ", \"paragraphRuns\": " + runsJSON(record.paragraphRuns.get()) +
+           ", \"characterRuns\": " + runsJSON(record.characterRuns.get()) + "}";
+  }
+  return out + "]";
+}
+
 void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   auto *reader = dynamic_cast<vkReader::IDMLReader *>(document);
   if (reader == nullptr) return;
@@ -488,6 +583,9 @@ void addIDMLFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "idml.masterSpreadParts", static_cast<int64_t>(reader->masterSpreadParts().size()));
   fields->push_back({"idml.designmap", designmapJSON(reader), false});
   fields->push_back({"idml.resources", resourcesJSON(reader), false});
+  fields->push_back({"idml.styles", stylesJSON(reader), false});
+  fields->push_back({"idml.stories", storiesJSON(reader->dataRec->stories), false});
+  fields->push_back({"idml.backingStories", storiesJSON(reader->dataRec->xmlStories), false});
 }
 
 // The container of an InDesign document as JSON (header, byte order,

@@ -188,6 +188,9 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
       {"Resources/Fonts.xml", &IDMLReader::readFontsPart},
       {"Resources/Graphic.xml", &IDMLReader::readGraphicPart},
       {"Resources/Preferences.xml", &IDMLReader::readPreferencesPart},
+      {"Resources/Styles.xml", &IDMLReader::readStylesPart},
+      {"XML/Tags.xml", &IDMLReader::readTagsPart},
+      {"XML/BackingStory.xml", &IDMLReader::readBackingStory},
   };
   startMemoryPart(partName, bytes, count);
   PartReader reader = nullptr;
@@ -195,12 +198,9 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
     if (currentPart_ == row.name) reader = row.reader;
   }
   const char *root = nullptr;
+  if (reader == nullptr && currentPart_.rfind("Stories/", 0) == 0) reader = &IDMLReader::readStoryPart;
   if (reader == nullptr) {
-    if (currentPart_ == "Resources/Styles.xml") root = "idPkg:Styles";
-    else if (currentPart_ == "XML/Tags.xml") root = "idPkg:Tags";
-    else if (currentPart_ == "XML/BackingStory.xml") root = "idPkg:BackingStory";
-    else if (currentPart_.rfind("Stories/", 0) == 0) root = "idPkg:Story";
-    else if (currentPart_.rfind("MasterSpreads/", 0) == 0) root = "idPkg:MasterSpread";
+    if (currentPart_.rfind("MasterSpreads/", 0) == 0) root = "idPkg:MasterSpread";
     else if (currentPart_.rfind("Spreads/", 0) == 0) root = "idPkg:Spread";
     else return -3;
   }
@@ -238,30 +238,21 @@ int32_t IDMLReader::readResources() {
   resolveColorGroups();
   status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readPreferencesPart);
   if (status != 0) return status;
-  return readPart("Resources/Styles.xml", 772, &IDMLReader::readDesignmapElement);
+  return readPart("Resources/Styles.xml", 772, &IDMLReader::readStylesPart);
 }
 
-// The part readers of the styles, stories, XML parts and spreads are still
-// root loops that skip every child.
+// The part readers of the spreads are still root loops that skip every
+// child.
 int32_t IDMLReader::readDesignmapElement() { return readPartSkippingChildren(nullptr); }
 
 int32_t IDMLReader::readListedPart(const std::string &name, int32_t missingCode) {
   return readPart(name.c_str(), missingCode, &IDMLReader::readDesignmapElement);
 }
 
-int32_t IDMLReader::readStories() {
-  for (const std::string &name : storyParts_) {
-    if (stepProgress()) return kVKStatusCancelled;
-    const int32_t status = readListedPart(name, 1536);
-    if (status != 0) return status;
-  }
-  return 0;
-}
-
 int32_t IDMLReader::readXMLParts() {
-  const int32_t status = readPart("XML/Tags.xml", 1793, &IDMLReader::readDesignmapElement, true);
+  const int32_t status = readPart("XML/Tags.xml", 1793, &IDMLReader::readTagsPart, true);
   if (status != 0) return status;
-  return readPart("XML/BackingStory.xml", 1794, &IDMLReader::readDesignmapElement, true);
+  return readPart("XML/BackingStory.xml", 1794, &IDMLReader::readBackingStory, true);
 }
 
 int32_t IDMLReader::readMetadata() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/model/VKDocument.h"
@@ -22,6 +23,15 @@
 
 class VKArray;
 class VKAssignment;
+class VKAttributesRun;
+class VKLinkFileInfo;
+class VKObjectExportOptions;
+class VKPageItem;
+class VKStory;
+class VKStyle;
+struct VKTableCellRec;
+struct VKTableColumnRec;
+struct VKTableRowRec;
 class VKColorGroup;
 class VKCompositeFont;
 class VKFontFamily;
@@ -68,6 +78,10 @@ constexpr int32_t kVKIDMLErrorUnknownLanguage = 3;
 // Warning: a print element of Preferences.xml that is not one well-formed
 // element; it is dropped.
 constexpr int32_t kVKIDMLErrorDroppedPrintElement = 4;
+// Warning: an element of a story that could not be kept (a table past the
+// size limits, a row, column or cell past its table's size, a text variable
+// instance in a document without text variables); it is passed over.
+constexpr int32_t kVKIDMLErrorSkippedElement = 5;
 
 // The first line of the mimetype entry.
 inline constexpr const char *kVKIDMLMimeType = "application/vnd.adobe.indesign-idml-package";
@@ -86,6 +100,18 @@ int32_t VKStockColorIDForEnumName(const VKDocumentDataRec *record, const char *n
 const char *VKTextVariableTypeName(int32_t typeID);
 
 namespace vkReader {
+
+// A TransformAttributeOption of an object style: reference edges 0 page edge,
+// 1 page margin; anchor point 0 top left ... 8 bottom right.
+struct IDMLTransformAttributeOption {
+  int32_t leftReference = 0;
+  int32_t topReference = 0;
+  double x = 0;
+  double y = 0;
+  double height = 0;
+  double width = 0;
+  int32_t anchorPoint = 0;
+};
 
 class IDMLReader : public VKDocument {
  public:
@@ -365,9 +391,86 @@ class IDMLReader : public VKDocument {
   int32_t readDataMergeOption();
   int32_t readPrintBookletOption();
 
-  // Readers of other element kinds, called from the ones above.
-  // The ObjectStyleExportTagMap of an object style.
+  // Resources/Styles.xml. Nested groups share their kind's one group;
+  // styles are numbered 1, 2, 3 ... per kind in reading order (the number
+  // is their Self and their key), the first with isRoot set.
+  int32_t readStylesPart();
+  int32_t readStyleGroup(int32_t kind, const char *elementName);
+  int32_t readRootCharacterStyleGroup();
+  int32_t readCharacterStyleGroup();
+  int32_t readRootParagraphStyleGroup();
+  int32_t readParagraphStyleGroup();
+  int32_t readRootTableStyleGroup();
+  int32_t readTableStyleGroup();
+  int32_t readRootCellStyleGroup();
+  int32_t readCellStyleGroup();
+  int32_t readRootObjectStyleGroup();
+  int32_t readObjectStyleGroup();
+  int32_t readStyle(int32_t kind, VKBinaryDict *styles);
+  int32_t readCharacterStyle(VKBinaryDict *styles);
+  int32_t readParagraphStyle(VKBinaryDict *styles);
+  int32_t readTableStyle(VKBinaryDict *styles);
+  int32_t readCellStyle(VKBinaryDict *styles);
+  int32_t readObjectStyle(VKBinaryDict *styles);
+  // target: 0 object, 1 stroke, 2 fill, 3 content.
+  int32_t readObjectStyleEffectsCategorySettings(VKStyle *style, int32_t target);
+  int32_t readTransformAttributeOption(IDMLTransformAttributeOption *option);
+  int32_t readObjectExportOption(VKObjectExportOptions *options);
   int32_t readStyleExportTagMap();
+  int32_t readTOCStyle();
+  int32_t readTrapPreset();
+  // The first style of a style group (a VKStylesGroup) named name; null
+  // for none.
+  static VKStyle *findStyleByName(VKObject *group, const char *name);
+
+  // Stories. A story's text ends with one return; the texts of its tables,
+  // footnotes and notes follow it in the order of their markers.
+  using ChildHandler = std::function<int32_t(const std::string &name)>;
+  // Kinds of the story's inline markers (its textMarkers).
+  static constexpr int32_t kInlineAnchoredItem = 1;
+  static constexpr int32_t kInlineTable = 2;
+  static constexpr int32_t kInlineFootnote = 3;
+  static constexpr int32_t kInlineEndnote = 4;
+  static constexpr int32_t kInlineNote = 5;
+  int32_t readStoryPart();
+  int32_t readStory(VKBinaryDict *target, const char *elementName);
+  int32_t readInCopyExportOption(VKPageItem *item);
+  int32_t readParagraphStyleRange(VKStory *story);
+  int32_t readCharacterStyleRange(VKStory *story);
+  int32_t readContent(VKStory *story);
+  static void decodeContentText(std::string_view bytes, std::u16string *out);
+  static int32_t appendTextUnit(VKStory *story, char16_t unit);
+  static int32_t appendASCIIText(VKStory *story, const char *text);
+  static int32_t textLength(const VKStory *story);
+  void addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position);
+  void mergeInlineStories(VKStory *story);
+  static void mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset);
+  void linkTextFrameToStory(VKPageItem *item);
+  int32_t readAnchoredItem(VKStory *story);
+  int32_t readTable(VKStory *story);
+  int32_t readRow(VKTableRowRec *row);
+  int32_t readColumn(VKTableColumnRec *column);
+  int32_t readCell(VKStory *sub, VKTableCellRec *cell);
+  int32_t readNote(VKStory *story);
+  int32_t readFootnote(VKStory *story);
+  int32_t readEndnoteAnchor(VKStory *story);
+  int32_t readEndnoteRange(VKStory *story);
+  // Reads the whole element; its children go to children (the reader of
+  // the range that holds it), and the hyperlink source whose Source is its
+  // Self gets the range of the text they added.
+  int32_t readHyperlinkTextSource(VKStory *story, const ChildHandler &children);
+  int32_t readHyperlinkTextDestination(VKStory *story);
+  int32_t readTextVariableInstance(VKStory *story);
+  // The link of a story (a new VKLinkFileInfo), or null when none was read.
+  VKLinkFileInfo *readLink();
+
+  // XML/Tags.xml and XML/BackingStory.xml, and the XMLElement wrappers of
+  // story text (read through: their text is read as if they were absent;
+  // other children go to content).
+  int32_t readTagsPart();
+  int32_t readXMLTag();
+  int32_t readBackingStory();
+  int32_t readXMLElement(VKStory *story, const ChildHandler &content = nullptr);
 
   // The token buffer.
   const char *token() const { return token_.c_str(); }
@@ -409,6 +512,24 @@ class IDMLReader : public VKDocument {
   // Runs reader for a child element whose name is in the token buffer,
   // minding the "Name/" form of an element without attributes.
   int32_t readNamedChild(const std::function<int32_t()> &reader);
+  int32_t readStylesChild();
+  void resolveStyleReferences();
+  int32_t readStoryChild();
+  int32_t readTagsChild();
+  int32_t readBackingStoryChild();
+  VKStyle *addNumberedStyle(VKBinaryDict *styles, int32_t kind);
+  VKStory *newStory(int32_t storyID);
+  VKAttributesRun *startRun(VKStory *story, bool paragraph);
+  // The number of the style the token names in group (the token's prefix
+  // removed and decoded like a style name); 0 for "n" or none.
+  int32_t appliedStyleNumber(VKObject *group, const char *prefix);
+  // Reads an element that is not known through: its children go to
+  // children, its attributes and Properties are dropped.
+  int32_t readWrapper(const std::string &rawName, const ChildHandler &children);
+  int32_t readEndnoteElement(VKStory *story, const char *elementName, bool keepValues);
+  bool appendSubStoryText(VKStory *story, const VKStory *sub);
+  void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
+  void warnSkipped(const char *what);
   int32_t readGridData(const char *elementName, VKGridDataInformationRec *grid, bool story);
   int32_t readRawPrintElement(const char *name, VKData **slot);
   // Passes over the attributes of a start tag whose name was read: 0 when

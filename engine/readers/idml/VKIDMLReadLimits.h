@@ -15,6 +15,12 @@ struct VKIDMLReadLimits {
   // Elements open at once across the nested element readers, Properties
   // blocks and skipped elements included.
   int32_t elementDepth = 512;
+  // The declared size of one table: rows (header, body and footer rows
+  // together), columns, and cells (rows × columns). A larger table keeps no
+  // grid; its rows, columns and cells are passed over with a warning.
+  int64_t tableRows = 10 * 1000;
+  int64_t tableColumns = 10 * 1000;
+  int64_t tableCells = 1000 * 1000;
   // Bytes kept from the input in one piece: the metadata copy, CDATA text,
   // captured element XML, quoted values longer than a token, Base64 text.
   int64_t capturedBytes = int64_t{64} << 20;

@@ -1,10 +1,11 @@
 // Element readers of the IDML reader that this build does not contain yet:
-// they read nothing and answer 0.
+// they read nothing and answer null.
 
 #include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
 
-int32_t IDMLReader::readStyleExportTagMap() { return 0; }
+// The Link element of a linked story; the caller passes the element over.
+VKLinkFileInfo *IDMLReader::readLink() { return nullptr; }
 
 }  // namespace vkReader

@@ -1,0 +1,605 @@
+// Objects inside a story's text: tables, notes, footnotes, endnotes,
+// hyperlink text sources and destinations, text variable instances; the
+// merge of their texts behind the story's own text; the XML parts and the
+// XMLElement wrappers; the link of a text frame to its story.
+
+#include <cinttypes>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
+#include "engine/model/tables/VKCellAttributes.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/model/text/VKTextVariable.h"
+#include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLReader.h"
+
+namespace vkReader {
+
+namespace {
+
+template <typename T>
+T *objectAt(const VKArray *array, int64_t index) {
+  return array != nullptr ? dynamic_cast<T *>(array->objectAtIndex(index)) : nullptr;
+}
+
+VKArray *madeList(VKRef<VKArray> *slot, int64_t capacity, int64_t growStep) {
+  if (!*slot) *slot = VKRef<VKArray>::adopt(new VKArray(capacity, growStep));
+  return slot->get();
+}
+
+bool hasTextAndRuns(const VKStory *story) {
+  return story != nullptr && story->record.text && story->record.paragraphRuns && story->record.characterRuns;
+}
+
+// Ends a sub-story's text: its lengths, then one paragraph return.
+void closeSubStory(VKStory *sub) {
+  const int32_t length = sub->record.text ? static_cast<int32_t>(sub->record.text->count()) : 0;
+  sub->record.textLength = length;
+  sub->record.textLengthWithEnd = length;
+  IDMLReader::appendTextUnit(sub, kVKParagraphReturn);
+}
+
+}  // namespace
+
+void IDMLReader::warnSkipped(const char *what) {
+  std::string parameters = currentPart_;
+  if (what != nullptr && *what != 0) parameters += std::string(": ") + what;
+  VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorSkippedElement,
+                     parameters.c_str());
+}
+
+int32_t IDMLReader::readTable(VKStory *story) {
+  VKStoryRec &record = story->record;
+  VKArray *tables = madeList(&record.tables, 8, 4);
+  auto table = VKRef<VKTable>::adopt(new VKTable());
+  VKTableRec &fields = table->record;
+  fields.tableKey = kVKTableKeyTag + static_cast<int32_t>(tables->count());
+  fields.anchorPosition = textLength(story);
+  fields.anchorValue = fields.anchorPosition + 1;
+  tables->addObject(table.get());
+  addInlineMarker(story, fields.tableKey, kInlineTable, fields.anchorPosition);
+  appendTextUnit(story, kVKTableMarker);
+
+  VKStory *sub = newStory(record.Self);
+  fields.readerObject = VKRef<VKObject>::adopt(sub);
+  fields.cellStory = sub;
+  VKInitCellAttribs(dataRec, &fields.defaults);
+
+  // "u", the story id in lower-case hexadecimal and "i" lead a table's Self.
+  char selfPrefix[16];
+  std::snprintf(selfPrefix, sizeof selfPrefix, "u%" PRIx32 "i", static_cast<uint32_t>(record.Self));
+  const VKIDMLReadLimits limits = fileMgr_ != nullptr ? fileMgr_->limits() : VKIDMLReadLimits();
+  bool gridTried = false;
+  bool warned = false;
+  int32_t rowsRead = 0;
+  int32_t columnsRead = 0;
+  int32_t cellsRead = 0;
+  auto makeGrid = [&] {
+    if (gridTried) return;
+    gridTried = true;
+    const int64_t rows = int64_t{fields.HeaderRowCount} + fields.BodyRowCount + fields.FooterRowCount;
+    const int64_t columns = fields.ColumnCount;
+    const bool fits = fields.HeaderRowCount >= 0 && fields.BodyRowCount >= 0 && fields.FooterRowCount >= 0 &&
+                      columns >= 0 && rows <= limits.tableRows && columns <= limits.tableColumns &&
+                      rows * columns <= limits.tableCells;
+    if (!fits) {
+      warnSkipped("table size limit");
+      warned = true;
+      return;
+    }
+    if (VKMakeTableGrid(table.get()) != 0) return;
+    const VKCellAttributes defaults = fields.defaults;
+    for (int32_t index = 0; index < fields.cellCount; ++index) {
+      VKTableCellRec *cell = table->cellAt(index);
+      cell->Self = index;
+      cell->column = fields.ColumnCount > 0 ? index % fields.ColumnCount : 0;
+      cell->row = fields.ColumnCount > 0 ? index / fields.ColumnCount : 0;
+      cell->attributes = defaults;
+      cell->attributes.cellTypeIsText = 0;
+    }
+  };
+  auto skipBeyond = [&]() -> int32_t {
+    if (!warned) {
+      warnSkipped("row, column or cell beyond the table's size");
+      warned = true;
+    }
+    return kItemNotHandled;
+  };
+  const int32_t status = readElementItems("Table", [&](const std::string &rawName, bool isChild) -> int32_t {
+    if (isChild) {
+      const std::string name = !rawName.empty() && rawName.back() == '/' ? rawName.substr(0, rawName.size() - 1) : rawName;
+      if (name == "Properties") return readPropertiesBlock("Table", nullptr);
+      if (name != "Row" && name != "Column" && name != "Cell") return kItemNotHandled;
+      makeGrid();
+      if (name == "Row") {
+        if (!fields.rows || rowsRead >= fields.rowCount) return skipBeyond();
+        auto *rows = reinterpret_cast<VKTableRowRec *>(fields.rows->bytes());
+        return readNamedChild([&] { return readRow(&rows[rowsRead++]); });
+      }
+      if (name == "Column") {
+        if (!fields.columns || columnsRead >= fields.ColumnCount) return skipBeyond();
+        auto *columns = reinterpret_cast<VKTableColumnRec *>(fields.columns->bytes());
+        return readNamedChild([&] { return readColumn(&columns[columnsRead++]); });
+      }
+      if (!fields.cells || cellsRead >= fields.cellCount) return skipBeyond();
+      VKTableCellRec *cell = table->cellAt(cellsRead++);
+      return readNamedChild([&] { return readCell(sub, cell); });
+    }
+    const std::string &name = rawName;
+    VKCellAttributes &defaults = fields.defaults;
+    if (name == "Self") {
+      if (token_.compare(0, std::strlen(selfPrefix), selfPrefix) == 0) setToken(token_.c_str() + std::strlen(selfPrefix));
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "HeaderRowCount") {
+      if (!gridTried) fields.HeaderRowCount = tokenAsInt();
+    } else if (name == "BodyRowCount") {
+      if (!gridTried) fields.BodyRowCount = tokenAsInt();
+    } else if (name == "FooterRowCount") {
+      if (!gridTried) fields.FooterRowCount = tokenAsInt();
+    } else if (name == "ColumnCount") {
+      if (!gridTried) fields.ColumnCount = tokenAsInt();
+    } else if (name == "AppliedTableStyle") {
+      fields.AppliedTableStyle = VKRef<VKString>::adopt(tokenAsString("TableStyle"));
+    } else if (name == "TableDirection") {
+      fields.TableDirection = token_ == "RightToLeftDirection" ? 1 : 0;
+    } else if (name == "TextTopInset") {
+      defaults.TopInset = tokenAsDouble();
+    } else if (name == "TextLeftInset") {
+      defaults.LeftInset = tokenAsDouble();
+    } else if (name == "TextBottomInset") {
+      defaults.BottomInset = tokenAsDouble();
+    } else if (name == "TextRightInset") {
+      defaults.RightInset = tokenAsDouble();
+    } else if (name == "GraphicTopInset") {
+      defaults.GraphicTopInset = tokenAsDouble();
+    } else if (name == "GraphicLeftInset") {
+      defaults.GraphicLeftInset = tokenAsDouble();
+    } else if (name == "GraphicBottomInset") {
+      defaults.GraphicBottomInset = tokenAsDouble();
+    } else if (name == "GraphicRightInset") {
+      defaults.GraphicRightInset = tokenAsDouble();
+    } else if (name == "ClipContentToTextCell" || name == "ClipContentToGraphicCell") {
+      const uint8_t bit = name == "ClipContentToTextCell" ? kVKClipContentToCell : kVKClipContentToGraphicCell;
+      defaults.clipFlags = tokenIsTrue() ? static_cast<uint8_t>(defaults.clipFlags | bit)
+                                         : static_cast<uint8_t>(defaults.clipFlags & ~bit);
+    } else if (name == "CellType") {
+      defaults.cellTypeIsText = token_ == "TextTypeCell" ? 1 : 0;
+    }
+    return 0;
+  });
+  if (!gridTried) {
+    // A table without rows, columns or cells still gets its counts.
+    fields.rowCount = fields.HeaderRowCount + fields.BodyRowCount + fields.FooterRowCount;
+  }
+  // Each cell ended its own paragraph; the table's text adds no return.
+  sub->record.textLength = textLength(sub);
+  sub->record.textLengthWithEnd = sub->record.textLength;
+  fields.textLength = sub->record.textLength;
+  return status;
+}
+
+int32_t IDMLReader::readRow(VKTableRowRec *row) {
+  if (row == nullptr) return -1;
+  row->KeepWithNextRow = -1;
+  row->StartRow = -1;
+  row->AutoGrow = -1;
+  return readElementItems("Row", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return readPropertiesBlock("Row", nullptr);
+    if (name == "SingleRowHeight") row->SingleRowHeight = tokenAsDouble();
+    else if (name == "MinimumHeight") row->MinimumHeight = tokenAsDouble();
+    else if (name == "MaximumHeight") row->MaximumHeight = tokenAsDouble();
+    else if (name == "KeepWithNextRow") row->KeepWithNextRow = tokenIsTrue() ? 1 : 0;
+    else if (name == "AutoGrow") row->AutoGrow = tokenIsTrue() ? 1 : 0;
+    else if (name == "StartRow")
+      row->StartRow = designmap::indexIn(token_, {"Anywhere", "NextColumn", "NextFrame", "NextPage", "NextOddPage", "NextEvenPage"});
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readColumn(VKTableColumnRec *column) {
+  if (column == nullptr) return -1;
+  return readElementItems("Column", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return readPropertiesBlock("Column", nullptr);
+    if (name == "SingleColumnWidth") column->SingleColumnWidth = tokenAsDouble();
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readCell(VKStory *sub, VKTableCellRec *cell) {
+  if (sub == nullptr || cell == nullptr) return -1;
+  cell->textStart = textLength(sub);
+  const int32_t status = readElementItems("Cell", [&](const std::string &rawName, bool isChild) -> int32_t {
+    if (isChild) {
+      if (rawName == "Properties") return readPropertiesBlock("Cell", nullptr);
+      if (rawName == "ParagraphStyleRange") return readParagraphStyleRange(sub);
+      return kItemNotHandled;
+    }
+    if (rawName == "RowSpan") {
+      cell->RowSpan = std::max(tokenAsInt() - 1, 0);
+    } else if (rawName == "ColumnSpan") {
+      cell->ColumnSpan = std::max(tokenAsInt() - 1, 0);
+    } else if (rawName == "AppliedCellStyle") {
+      VKReleaseAndNull(&cell->appliedCellStyleName);
+      cell->appliedCellStyleName = tokenAsString(nullptr);
+    }
+    return 0;
+  });
+  cell->textLength = textLength(sub) - cell->textStart;
+  sub->record.textLength = textLength(sub);
+  sub->record.textLengthWithEnd = sub->record.textLength;
+  appendTextUnit(sub, kVKParagraphReturn);
+  return status;
+}
+
+int32_t IDMLReader::readNote(VKStory *story) {
+  VKArray *notes = madeList(&story->record.notes, 8, 4);
+  auto note = VKRef<VKNote>::adopt(new VKNote());
+  VKNoteRec &fields = note->record;
+  fields.key = kVKNoteKeyTag + static_cast<int32_t>(notes->count());
+  fields.anchorPosition = textLength(story);
+  notes->addObject(note.get());
+  addInlineMarker(story, fields.key, kInlineNote, fields.anchorPosition);
+  appendTextUnit(story, kVKNoteMarker);
+  VKStory *sub = newStory(story->record.Self);
+  fields.story = VKRef<VKStory>::adopt(sub);
+  const int32_t status = readElementItems("Note", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) {
+      if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
+      if (name == "Properties") return readPropertiesBlock("Note", nullptr);
+      return kItemNotHandled;
+    }
+    if (name == "Collapsed") {
+      fields.Collapsed = tokenIsTrue() ? 1 : 0;
+    } else if (name == "CreationDate" || name == "ModificationDate") {
+      const uint64_t date = VKFileTimeFromISO8601(token_.c_str(), token_.size() >= 20);
+      (name == "CreationDate" ? fields.CreationDate : fields.ModificationDate) = date;
+    } else if (name == "UserName") {
+      fields.UserName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    }
+    return 0;
+  });
+  fields.readValue = 0;
+  fields.textLength = textLength(sub);
+  closeSubStory(sub);
+  return status;
+}
+
+int32_t IDMLReader::readFootnote(VKStory *story) {
+  VKArray *footnotes = madeList(&story->record.footnotes, 8, 4);
+  auto footnote = VKRef<VKFootnote>::adopt(new VKFootnote());
+  VKFootnoteRec &fields = footnote->record;
+  fields.key = kVKFootnoteKeyTag + static_cast<int32_t>(footnotes->count());
+  fields.anchorPosition = textLength(story);
+  footnotes->addObject(footnote.get());
+  fields.number = static_cast<int32_t>(footnotes->count());
+  addInlineMarker(story, fields.key, kInlineFootnote, fields.anchorPosition);
+  appendTextUnit(story, kVKFootnoteMarker);
+  VKStory *sub = newStory(story->record.Self);
+  fields.story = VKRef<VKStory>::adopt(sub);
+  const int32_t status = readElementItems("Footnote", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) {
+      if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
+      if (name == "Properties") return readPropertiesBlock("Footnote", nullptr);
+      return kItemNotHandled;
+    }
+    return 0;  // no Footnote attribute is kept
+  });
+  fields.values[0] = 0;
+  fields.values[1] = textLength(sub);
+  closeSubStory(sub);
+  return status;
+}
+
+int32_t IDMLReader::readEndnoteElement(VKStory *story, const char *elementName, bool keepValues) {
+  VKArray *endnotes = madeList(&story->record.endnotes, 8, 4);
+  auto endnote = VKRef<VKEndnote>::adopt(new VKEndnote());
+  VKEndnoteRec &fields = endnote->record;
+  fields.key = kVKEndnoteKeyTag + static_cast<int32_t>(endnotes->count());
+  fields.anchorPosition = textLength(story);
+  endnotes->addObject(endnote.get());
+  addInlineMarker(story, fields.key, kInlineEndnote, fields.anchorPosition);
+  appendTextUnit(story, kVKFootnoteMarker);
+  const int32_t status = readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild || !keepValues) return isChild ? kItemNotHandled : 0;
+    if (name == "EndnoteAnchor") fields.anchorPosition = tokenAsObjectID(nullptr);
+    else if (name == "EndnoteTextRange") fields.EndnoteTextRange = tokenAsObjectID(nullptr);
+    else if (name == "StoryOffset") fields.anchorPosition = tokenAsInt();
+    return 0;
+  });
+  fields.readValue = 0;
+  fields.textLength = textLength(story);
+  // A missing "=" ends the element without failing the story.
+  return status == -3 && failure_ == 0 ? 0 : status;
+}
+
+int32_t IDMLReader::readEndnoteAnchor(VKStory *story) { return readEndnoteElement(story, "EndnoteAnchor", true); }
+
+int32_t IDMLReader::readEndnoteRange(VKStory *story) { return readEndnoteElement(story, "EndnoteRange", false); }
+
+int32_t IDMLReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &children) {
+  const int32_t start = textLength(story);
+  int32_t self = 0;
+  VKRef<VKString> name;
+  const int32_t status = readElementItems("HyperlinkTextSource", [&](const std::string &itemName, bool isChild) -> int32_t {
+    if (isChild) return children(itemName);
+    if (itemName == "Self") self = tokenAsObjectID(nullptr);
+    else if (itemName == "Name") name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    return 0;
+  });
+  VKArray *sources = dataRec->hyperlinkSources;
+  const int64_t count = sources != nullptr ? sources->count() : 0;
+  for (int64_t index = 0; index < count; ++index) {
+    auto *source = objectAt<VKHyperlinkSource>(sources, index);
+    if (source == nullptr || source->record.Source != self) continue;
+    VKHyperlinkSourceRec &fields = source->record;
+    fields.sourceStory = story->record.Self;
+    fields.storyValue = story->record.value;
+    fields.Name = name;
+    fields.start = start;
+    fields.end = textLength(story);
+    fields.length = fields.end - fields.start;
+    VKStoryRec &record = story->record;
+    if (!record.hyperlinkSourceRanges) {
+      record.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 64, 64, false));
+    }
+    if (auto *slot = static_cast<int32_t *>(record.hyperlinkSourceRanges->appendElements(1, false))) {
+      *slot = static_cast<int32_t>(index);
+    }
+    break;
+  }
+  return status;
+}
+
+int32_t IDMLReader::readHyperlinkTextDestination(VKStory *story) {
+  VKArray *anchors = madeList(&story->record.hyperlinkTextAnchors, 8, 8);
+  auto anchor = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
+  anchors->addObject(anchor.get());
+  anchor->record.key = kVKHyperlinkAnchorKeyBase + static_cast<int32_t>(anchors->count());
+  anchor->record.anchorPosition = textLength(story);
+  return readElementItems("HyperlinkTextDestination", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") anchor->record.Self = tokenAsObjectID("HyperlinkTextDestination/");
+    return 0;
+  });
+}
+
+int32_t IDMLReader::readTextVariableInstance(VKStory *story) {
+  VKBinaryDict *variables = dataRec->textVariables;
+  if (variables == nullptr) {
+    warnSkipped("text variable instance without text variables");
+    if (emptyElement_) {
+      emptyElement_ = false;
+      readToken(kTokenName);  // the ">" of "/>"
+      return failure_;
+    }
+    return skipElement();
+  }
+  VKArray *instances = madeList(&story->record.textVariableInstances, 8, 4);
+  auto instance = VKRef<VKCalcTextVariable>::adopt(new VKCalcTextVariable());
+  VKCalcTextVariableRec &fields = instance->record;
+  fields.textPosition = textLength(story);
+  instances->addObject(instance.get());
+  appendTextUnit(story, kVKTextVariableMarker);
+  return readElementItems("TextVariableInstance", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "Name") {
+      for (int64_t index = 0; index < variables->count(); ++index) {
+        auto *variable = dynamic_cast<VKTextVariable *>(variables->objectAtIndex(index));
+        if (variable == nullptr || !variable->record.Name || variable->record.Name->cString() != token_) continue;
+        fields.variableIndex = static_cast<int32_t>(index);
+        fields.variableValue = variable->record.value;
+        fields.VariableType = variable->record.VariableType;
+        break;
+      }
+    } else if (name == "ResultText") {
+      fields.ResultText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    }
+    return 0;
+  });
+}
+
+void IDMLReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset) {
+  if (story == nullptr || sub == nullptr) return;
+  VKStoryRec &record = story->record;
+  if (!record.paragraphRuns || !record.characterRuns || !sub->record.paragraphRuns || !sub->record.characterRuns) return;
+  for (const bool paragraph : {true, false}) {
+    VKArray *runs = paragraph ? record.paragraphRuns.get() : record.characterRuns.get();
+    const VKArray *subRuns = paragraph ? sub->record.paragraphRuns.get() : sub->record.characterRuns.get();
+    for (int64_t index = 0; index < subRuns->count(); ++index) {
+      auto *run = objectAt<VKAttributesRun>(subRuns, index);
+      if (run == nullptr || runs->count() == 0) continue;
+      // The copy shares the attributes: the sub-story may keep its runs.
+      auto copy = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
+      copy->record = run->record;
+      copy->record.start += offset;
+      copy->record.end += offset;
+      if (auto *last = objectAt<VKAttributesRun>(runs, runs->count() - 1)) last->record.end = copy->record.start;
+      runs->addObject(copy.get());
+      record.textLengthWithEnd = std::max(record.textLengthWithEnd, copy->record.end);
+    }
+  }
+}
+
+bool IDMLReader::appendSubStoryText(VKStory *story, const VKStory *sub) {
+  const int32_t count = textLength(sub);
+  if (count == 0) return true;
+  return VKAppendStoryText(story, reinterpret_cast<const char16_t *>(sub->record.text->bytes()), count) == 0;
+}
+
+void IDMLReader::mergeInlineStories(VKStory *story) {
+  if (!hasTextAndRuns(story) || !story->record.textMarkers) return;
+  VKStoryRec &record = story->record;
+  const int64_t markerCount = record.textMarkers->count();
+  for (int64_t markerIndex = 0; markerIndex < markerCount; ++markerIndex) {
+    const auto *marker = objectAt<VKTextMarker>(record.textMarkers.get(), markerIndex);
+    if (marker == nullptr) continue;
+    const int32_t position = marker->record.position;
+    if (marker->record.kind == kInlineTable) {
+      for (int64_t index = 0; record.tables && index < record.tables->count(); ++index) {
+        auto *table = objectAt<VKTable>(record.tables.get(), index);
+        if (table == nullptr || table->record.anchorPosition != position) continue;
+        auto *sub = dynamic_cast<VKStory *>(table->record.readerObject.get());
+        if (!hasTextAndRuns(sub) || table->record.cellStory != sub) break;
+        const int32_t offset = textLength(story);
+        if (!appendSubStoryText(story, sub)) break;
+        for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
+          VKTableCellRec *cell = table->cellAt(cellIndex);
+          if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan)) cell->textStart += offset;
+        }
+        mergeStoryRuns(story, sub, offset);
+        table->record.cellStory = story;
+        table->record.readerObject = VKRef<VKObject>();
+        break;
+      }
+      continue;
+    }
+    if (marker->record.kind == kInlineFootnote) {
+      for (int64_t index = 0; record.footnotes && index < record.footnotes->count(); ++index) {
+        auto *footnote = objectAt<VKFootnote>(record.footnotes.get(), index);
+        if (footnote == nullptr || footnote->record.anchorPosition != position) continue;
+        VKStory *sub = footnote->record.story.get();
+        if (!hasTextAndRuns(sub) || sub == story) break;
+        const int32_t offset = textLength(story);
+        if (!appendSubStoryText(story, sub)) break;
+        footnote->record.values[0] += offset;
+        footnote->record.values[1] += offset;
+        mergeStoryRuns(story, sub, offset);
+        carryFootnoteObjects(story, sub, offset);
+        break;
+      }
+      continue;
+    }
+    if (marker->record.kind == kInlineNote) {
+      for (int64_t index = 0; record.notes && index < record.notes->count(); ++index) {
+        auto *note = objectAt<VKNote>(record.notes.get(), index);
+        if (note == nullptr || note->record.anchorPosition != position) continue;
+        VKStory *sub = note->record.story.get();
+        if (!hasTextAndRuns(sub) || sub == story) break;
+        const int32_t offset = textLength(story);
+        if (!appendSubStoryText(story, sub)) break;
+        note->record.readValue += offset;
+        note->record.textLength += offset;
+        mergeStoryRuns(story, sub, offset);
+        break;
+      }
+    }
+  }
+  record.textLengthWithEnd = textLength(story);
+}
+
+// The text variable instances and anchored boxes of a footnote's text are
+// also entered in the story, at their places in the merged text.
+void IDMLReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset) {
+  VKStoryRec &record = story->record;
+  const VKArray *instances = sub->record.textVariableInstances.get();
+  for (int64_t index = 0; instances != nullptr && index < instances->count(); ++index) {
+    const auto *instance = objectAt<VKCalcTextVariable>(instances, index);
+    if (instance == nullptr) continue;
+    auto copy = VKRef<VKCalcTextVariable>::adopt(new VKCalcTextVariable());
+    copy->record = instance->record;
+    copy->record.textPosition += offset;
+    madeList(&record.textVariableInstances, 8, 4)->addObject(copy.get());
+  }
+  const VKArray *markers = sub->record.textMarkers.get();
+  for (int64_t index = 0; markers != nullptr && index < markers->count(); ++index) {
+    const auto *marker = objectAt<VKTextMarker>(markers, index);
+    if (marker == nullptr || marker->record.kind != kInlineAnchoredItem) continue;
+    const VKArray *boxes = sub->record.inlineBoxes.get();
+    for (int64_t boxIndex = 0; boxes != nullptr && boxIndex < boxes->count(); ++boxIndex) {
+      auto *box = objectAt<VKAnchorBox>(boxes, boxIndex);
+      if (box == nullptr || box->record.anchorID != marker->record.Self) continue;
+      addInlineMarker(story, box->record.anchorID, kInlineAnchoredItem, marker->record.position + offset);
+      madeList(&record.inlineBoxes, 8, 8)->addObject(box);
+      break;
+    }
+  }
+}
+
+void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
+  if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
+  VKTextLinkRec &link = item->record.storyLink;
+  if (link.story == nullptr) {
+    const int32_t storyID = link.ParentStory;
+    if (storyID == 0 || dataRec->stories == nullptr) return;
+    auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyID));
+    if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten) != 0) return;
+    link.story = &story->record;
+  }
+  auto *story = dynamic_cast<VKStory *>(dataRec->stories != nullptr ? dataRec->stories->objectForKey(link.story->Self)
+                                                                    : nullptr);
+  if (link.PreviousTextFrame == 0) link.textLength = link.story->textLength;
+  if (story == nullptr) return;
+  if (!story->record.frameChain) story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
+  VKTextChainRec &fields = chain->record;
+  fields.ParentStory = link.ParentStory;
+  fields.Self = item->record.Self;
+  fields.pageItem = item;
+  fields.PreviousTextFrame = link.PreviousTextFrame;
+  fields.NextTextFrame = link.NextTextFrame;
+  story->record.frameChain->setObjectForKey(chain.get(), item->record.Self, 0, 0);
+}
+
+// XML/Tags.xml: the tag definitions are read and dropped.
+int32_t IDMLReader::readTagsPart() { return readRootLoop("idPkg:Tags", &IDMLReader::readTagsChild); }
+
+int32_t IDMLReader::readTagsChild() {
+  if (token_ != "XMLTag" && token_ != "XMLTag/") return -1;
+  return readNamedChild([&] { return readXMLTag(); });
+}
+
+int32_t IDMLReader::readXMLTag() {
+  return readElementItems("XMLTag", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) return name == "Properties" ? readPropertiesBlock("XMLTag", nullptr) : kItemNotHandled;
+    return 0;
+  });
+}
+
+// XML/BackingStory.xml: its XmlStory is read like a story into the
+// backing-story dictionary.
+int32_t IDMLReader::readBackingStory() {
+  VKReleaseAndNull(&dataRec->xmlStories);
+  dataRec->xmlStories = new VKBinaryDict();
+  return readRootLoop("idPkg:BackingStory", &IDMLReader::readBackingStoryChild);
+}
+
+int32_t IDMLReader::readBackingStoryChild() {
+  if (token_ != "XmlStory" && token_ != "XmlStory/") return -1;
+  if (dataRec->xmlStories == nullptr) dataRec->xmlStories = new VKBinaryDict();
+  return readNamedChild([&] { return readStory(dataRec->xmlStories, "XmlStory"); });
+}
+
+int32_t IDMLReader::readXMLElement(VKStory *story, const ChildHandler &content) {
+  ChildHandler children;
+  children = [&](const std::string &name) -> int32_t {
+    if (name == "ParagraphStyleRange") return readParagraphStyleRange(story);
+    if (name == "XMLElement") return readXMLElement(story, content);
+    if (name == "Properties") return readPropertiesBlock("XMLElement", nullptr);
+    if (content) return content(name);
+    return readWrapper(name, children);
+  };
+  return readElementItems("XMLElement", [&](const std::string &name, bool isChild) -> int32_t {
+    return isChild ? children(name) : 0;
+  });
+}
+
+}  // namespace vkReader
