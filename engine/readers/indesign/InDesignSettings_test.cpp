@@ -1,0 +1,363 @@
+// The document settings of InDesign documents made by the test container
+// writer: page set-up, grids, transparency, text preferences, the shared
+// option groups, document options, XML and export preferences, the order
+// and cancellation of the parts, and packets whose counts run past their
+// data.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKProgressPortal.h"
+#include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/indesign/InDesignTestDocuments.h"
+
+namespace {
+
+using ardix::testing::addRootObjects;
+using ardix::testing::IDBytes;
+using ardix::testing::IDContainerWriter;
+using ardix::testing::IDPackets;
+using ardix::testing::objectData;
+using ardix::testing::OpenedInDesign;
+using ardix::testing::openInDesign;
+
+std::string text(const VKString *string) { return string != nullptr ? string->cString() : "<null>"; }
+
+// A document of one version with objects added before it is opened.
+struct Fixture {
+  explicit Fixture(uint32_t major = 8, uint32_t minor = 0) : writer(true, major, minor) {}
+
+  IDBytes bytes() const { return writer.bytesInOrder(); }
+  void object(int32_t id, const IDPackets &packets, int32_t classCode = 77) {
+    writer.addObjectInPages(id, classCode, objectData(writer, packets), {});
+  }
+  OpenedInDesign open(const IDPackets &resourcesPackets, const IDPackets &documentPackets = {}) {
+    addRootObjects(writer, documentPackets, resourcesPackets);
+    return openInDesign(writer.build());
+  }
+
+  IDContainerWriter writer;
+};
+
+// Page set-up packet 1331 of a document before version 8.0: bounds, the
+// page count, the page arrangement, the binding, bleed, slug and intent.
+std::vector<uint8_t> pageSetup(const Fixture &f, double width, double height, uint32_t arrangement,
+                               uint32_t intent) {
+  IDBytes b = f.bytes();
+  b.real(0).real(0).real(width).real(height).u16(0).u32(1).u32(arrangement).u16(0).u32(0).u16(0);
+  b.real(1).real(2).real(3).real(4).u16(1).real(5).real(6).real(7).real(8).u16(0);
+  return b.u32(0).u32(intent).bytes();
+}
+
+TEST(InDesignLayoutPreferences, PageSizeArrangementIntentAndBleed) {
+  struct Case {
+    double width, height;
+    uint32_t arrangement, intent;
+    bool landscape, facing;
+    int32_t expectedIntent;
+  };
+  const Case cases[] = {
+      {612, 792, 2, 0, false, true, 0},
+      {842, 595, 1, 5, true, false, 2},
+      {612, 792, 3, 1, false, false, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.width);
+    Fixture f(7);
+    auto opened = f.open({{1331, pageSetup(f, c.width, c.height, c.arrangement, c.intent)}});
+    ASSERT_EQ(opened->versionCode(), 1792);
+    opened->readDocumentPreference();
+    const VKDocumentPreference &page = opened->dataRec->documentPreference;
+    EXPECT_DOUBLE_EQ(page.PageWidth, c.width);
+    EXPECT_DOUBLE_EQ(page.PageHeight, c.height);
+    EXPECT_EQ((page.flags >> 12) & 1, c.landscape ? 1u : 0u);
+    EXPECT_EQ((page.flags & VKDocumentPreference::kFacingPages) != 0, c.facing);
+    EXPECT_EQ(page.flags & VKDocumentPreference::kMasterTextFrame, 0u);
+    EXPECT_EQ(opened->settingsExtras().pagesPerDocument, 1);
+    EXPECT_EQ(page.PageBinding, 1);
+    EXPECT_EQ(page.Intent, c.expectedIntent);
+    EXPECT_DOUBLE_EQ(page.DocumentBleedInsideOrLeftOffset, 1);
+    EXPECT_DOUBLE_EQ(page.DocumentBleedBottomOffset, 4);
+    EXPECT_NE(page.flags & VKDocumentPreference::kDocumentBleedUniformSize, 0u);
+    EXPECT_DOUBLE_EQ(page.SlugRightOrOutsideOffset, 7);
+  }
+}
+
+TEST(InDesignLayoutPreferences, GridPacketsOverwriteInOrder) {
+  for (bool withClear : {false, true}) {
+    Fixture f;
+    const auto grid = f.bytes().u16(1).u32(1).u16(1).real(72).u32(8).real(36).u32(4).u32(30).bytes();
+    IDPackets packets = {{1349, grid}};
+    if (withClear) packets.push_back({1382, f.bytes().u16(0).bytes()});
+    auto opened = f.open(packets);
+    opened->readGridPreference();
+    const VKGridPreference &prefs = opened->dataRec->gridPreference;
+    EXPECT_EQ((prefs.flags & VKGridPreference::kDocumentGridShown) != 0, !withClear);
+    EXPECT_NE(prefs.flags & VKGridPreference::kGridsInBack, 0);
+    EXPECT_DOUBLE_EQ(prefs.HorizontalGridlineDivision, 72);
+    EXPECT_DOUBLE_EQ(prefs.HorizontalGridSubdivision, 8);
+    EXPECT_DOUBLE_EQ(prefs.VerticalGridlineDivision, 36);
+    EXPECT_EQ(prefs.GridColor, 30);
+  }
+}
+
+TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
+  {
+    Fixture f(4);
+    auto opened = f.open({});
+    VKInitDocumentDefaults(opened->dataRec);
+    const VKTransparencyPreference before = opened->dataRec->transparencyPreference;
+    opened->readTransparencyPreference();
+    EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle, before.GlobalLightAngle);
+  }
+  {
+    Fixture f(4);
+    auto opened = f.open({{67615, f.bytes().u32(2).real(1).u32(3).real(99).real(99).bytes()},
+                          {1490, f.bytes().real(500).u32(1).u32(2).u32(3).bytes()}});
+    opened->readTransparencyPreference();
+    opened->readPasteboardPreference();
+    const VKDocumentDataRec &r = *opened->dataRec;
+    EXPECT_EQ(r.transparencyPreference.BlendingSpace, 2);
+    EXPECT_DOUBLE_EQ(r.transparencyPreference.GlobalLightAngle, 120);
+    EXPECT_DOUBLE_EQ(r.transparencyPreference.GlobalLightAltitude, 30);
+    EXPECT_DOUBLE_EQ(r.pasteboardPreference.PasteboardMargins[0], -1);
+    EXPECT_DOUBLE_EQ(r.pasteboardPreference.PasteboardMargins[1], 72);
+    EXPECT_DOUBLE_EQ(r.pasteboardPreference.MinimumSpaceAboveAndBelow, 72);
+    // Before 6.0 one margin and no colour code are stored.
+    EXPECT_EQ(r.pasteboardPreference.BleedGuideColor, 1);
+    EXPECT_EQ(r.pasteboardPreference.PreviewBackgroundColor, 3);
+  }
+  {
+    Fixture f(5);
+    auto opened = f.open({{67615, f.bytes().u32(2).real(1).u32(3).real(45).real(60).bytes()}});
+    opened->readTransparencyPreference();
+    EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle, 45);
+    EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAltitude, 60);
+  }
+}
+
+// Packet 640 up to the fields of version 4.0: 172 bytes.
+IDBytes textPacket(const Fixture &f, uint16_t paragraphLeading, uint16_t justifyWraps) {
+  IDBytes b = f.bytes();
+  b.real(70).real(58).real(58).real(33).real(-33).real(12).real(0);
+  b.real(1).real(2).real(3).real(4).real(2).real(2).real(20).u32(3);
+  b.u16(0).u16(1).raw(std::vector<uint8_t>(6)).u16(0).u16(0).u16(0).u16(1).u16(0).u16(0).u32(0);
+  b.u16(1).u16(2).real(0).real(0).u16(paragraphLeading).u16(justifyWraps).u16(0).u16(1).u16(1);
+  return b;
+}
+
+TEST(InDesignTextPreferences, TextPacketFlagsAndFrameDefaults) {
+  Fixture f(7);
+  IDBytes base = textPacket(f, 2, 2);
+  base.u8(0);
+  ASSERT_EQ(base.size(), 173u);
+  auto opened = f.open({{640, base.bytes()}, {51911, f.bytes().u16(1).bytes()},
+                        {14184, f.bytes().u16(1).u16(1).u8(1).bytes()}});
+  VKTextFramePreferenceRec &frame = opened->dataRec->textFramePreference;
+  frame.flags = kVKTextFrameVerticalBalanceColumns;
+  opened->dataRec->textPreference.flags = VKTextPreference::kHonourTextIndentsWithTextWrap;
+  opened->readTextPreferences();
+  const VKTextPreference &textPrefs = opened->dataRec->textPreference;
+  EXPECT_DOUBLE_EQ(textPrefs.SmallCap, 70);
+  EXPECT_DOUBLE_EQ(textPrefs.KerningKeyIncrement, 20);
+  EXPECT_EQ(frame.TextColumnCount, 3);
+  EXPECT_DOUBLE_EQ(frame.InsetSpacing.left, 1);
+  EXPECT_DOUBLE_EQ(frame.InsetSpacing.bottom, 4);
+  EXPECT_EQ(frame.FirstBaselineOffset, 1);
+  EXPECT_EQ(frame.VerticalJustification, 2);
+  // A 173-byte packet stops before the balance flag.
+  EXPECT_NE(frame.flags & kVKTextFrameVerticalBalanceColumns, 0u);
+  EXPECT_NE(textPrefs.flags & VKTextPreference::kTypographersQuotes, 0u);
+  // 2 sets a flag read as non-zero and clears one read by its bit 0.
+  EXPECT_NE(textPrefs.flags & VKTextPreference::kUseParagraphLeading, 0u);
+  EXPECT_EQ(textPrefs.flags & VKTextPreference::kJustifyTextWraps, 0u);
+  EXPECT_NE(textPrefs.flags & VKTextPreference::kShowInvisibles, 0u);
+  // The 5-byte packet 14184 leaves the indent flag as it was.
+  EXPECT_NE(textPrefs.flags & VKTextPreference::kHonourTextIndentsWithTextWrap, 0u);
+  EXPECT_NE(textPrefs.flags & VKTextPreference::kZOrderTextWrap, 0u);
+  // Without packet 140808 the footnote spacing takes its defaults.
+  EXPECT_DOUBLE_EQ(frame.MinimumSpacingOption, 12);
+  EXPECT_DOUBLE_EQ(frame.SpaceBetweenFootnotes, 6);
+}
+
+TEST(InDesignTextPreferences, LongerTextPacketReadsBalanceAndAutoSizing) {
+  Fixture f(8);
+  IDBytes b = textPacket(f, 0, 1);
+  b.u16(0).u16(1).real(300).u16(1).u16(2).u16(5).u16(1).real(40).u16(0).real(50).u16(1);
+  auto opened = f.open({{640, b.bytes()}, {140808, f.bytes().u16(1).u16(1).real(3).real(4).bytes()}});
+  opened->readTextPreferences();
+  const VKTextFramePreferenceRec &frame = opened->dataRec->textFramePreference;
+  EXPECT_EQ(frame.flags & kVKTextFrameVerticalBalanceColumns, 0u);
+  EXPECT_NE(frame.flags & kVKTextFrameUseFlexibleColumnWidth, 0u);
+  EXPECT_DOUBLE_EQ(frame.TextColumnMaxWidth, 300);
+  EXPECT_NE(opened->dataRec->textPreference.flags & VKTextPreference::kQuoteCharactersRotatedInVertical, 0u);
+  EXPECT_EQ(frame.AutoSizingType, 2);
+  EXPECT_EQ(frame.AutoSizingReferencePoint, 5);
+  EXPECT_DOUBLE_EQ(frame.MinimumHeightForAutoSizing, 40);
+  EXPECT_NE(frame.flags & kVKTextFrameUseNoLineBreaksForAutoSizing, 0u);
+  EXPECT_DOUBLE_EQ(frame.MinimumSpacingOption, 3);
+  EXPECT_DOUBLE_EQ(frame.SpaceBetweenFootnotes, 4);
+}
+
+TEST(InDesignTextPreferences, EndnoteTitleSwitchOfEarlyBuilds) {
+  // A first value of 5 is neither switch: the title starts there.
+  for (const uint16_t first : {uint16_t{1}, uint16_t{5}}) {
+    SCOPED_TRACE(first);
+    Fixture f(13);
+    IDBytes history = f.bytes().u32(1).u16(13).u16(0).u16(0).u16(0).u16(0).string8("13.0").u16(117).u32(0).u32(0);
+    IDBytes endnote = f.bytes();
+    if (first == 1)
+      endnote.u16(1).string8("Notes");
+    else
+      endnote.u16(5).text("Notes");
+    endnote.u32(9).u32(4).u32(1);
+    auto opened = f.open({{140830, endnote.bytes()}}, {{472, history.bytes()}});
+    opened->readVersionHistory();
+    ASSERT_EQ(opened->savedBy().build, 117);
+    opened->readEndnoteOption();
+    const VKEndnoteOption &notes = opened->dataRec->endnoteOption;
+    EXPECT_EQ(notes.TitleCheck, first == 1 ? 1 : 0);
+    EXPECT_EQ(text(notes.EndnoteTitle), "Notes");
+    EXPECT_EQ(notes.StartEndnoteNumberAt, 1);
+  }
+}
+
+TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
+  Fixture f(4);
+  auto opened = f.open({});
+  vkReader::InDesignDocument *reader = opened.document.get();
+  const auto dataOf = [&](const IDBytes &b) { return VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size())); };
+
+  // Labels: both strings or none.
+  auto full = dataOf(f.bytes().string8("key").string8("value"));
+  auto label = VKRef<VKArray>::adopt(reader->readLabel(full.get()));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(text(static_cast<VKKeyValue *>(label->objectAtIndex(0))->record.Value.get()), "value");
+  auto empty = dataOf(f.bytes().string8("key").u16(0).u16(0));
+  EXPECT_EQ(reader->readLabel(empty.get()), nullptr);
+
+  // Grid data: the count location is 3 without it, and a stored 0 gives 3.
+  for (bool withLocation : {false, true}) {
+    auto grid = dataOf(f.bytes().u32(7).string8("Regular").real(12).real(0).real(9).real(1).real(1).u32(0).u32(1).u32(
+        2).u32(3).u32(0));
+    VKGridDataInformationRec group;
+    reader->readGridDataInformation(grid.get(), &group, withLocation);
+    EXPECT_EQ(group.CharacterCountLocation, 3);
+    EXPECT_EQ(group.GridView, 1);
+    EXPECT_EQ(group.CharacterAlignment, 3);
+    EXPECT_DOUBLE_EQ(group.LineAki, 9);
+    EXPECT_EQ(grid->isAtEnd(), withLocation);
+  }
+
+  // Anchor points from the two anchor values.
+  struct Anchor {
+    uint16_t a, b;
+    int32_t point;
+  };
+  for (const Anchor &anchor : {Anchor{0, 0, 2}, Anchor{2, 2, 6}, Anchor{0, 2, 8}}) {
+    auto data = dataOf(f.bytes().real(1).real(2).real(3).real(0).real(0).u16(1).u16(2).u16(3).u16(anchor.a).u16(
+        4).u16(anchor.b).u16(5).u16(1).u16(0).u16(1));
+    VKAnchoredObjectSettingRec group;
+    reader->readAnchoredObjectOptions(data.get(), &group);
+    EXPECT_EQ(group.AnchorPoint, anchor.point);
+    EXPECT_DOUBLE_EQ(group.AnchorXoffset, 3);
+    EXPECT_EQ(group.VerticalAlignment, 5);
+    EXPECT_EQ(group.flags, VKAnchoredObjectSettingRec::kSpineRelative | VKAnchoredObjectSettingRec::kLockPosition);
+  }
+
+  // A 17-byte story group shifts the old frame type and orientation.
+  for (const auto &[stored, shifted] : {std::pair{2, 0}, std::pair{1, 2}}) {
+    auto data = dataOf(f.bytes().u16(0).real(12).u32(1).u16(static_cast<uint16_t>(stored)).u8(0));
+    ASSERT_EQ(data->length(), 17);
+    VKStoryPreferenceRec group;
+    opened->dataRec->storyPreference.StoryDirection = 2;
+    reader->readStoryOptions(data.get(), &group, true);
+    EXPECT_EQ(group.FrameType, shifted);
+    EXPECT_EQ(group.StoryOrientation, 1);
+    EXPECT_EQ(group.StoryDirection, shifted != 0 ? 2 : 0);
+  }
+}
+
+TEST(InDesignOptionGroups, WrapSideAndMasterOnlyByVersion) {
+  for (uint32_t major : {4u, 5u}) {
+    Fixture f(major);
+    auto opened = f.open({{14112, f.bytes().u16(2).u16(1).real(1).real(2).real(3).real(4).u16(0).u16(3).bytes()}});
+    opened->readTextWrapPreference();
+    const VKTextWrapRec &wrap = opened->dataRec->textWrapPreference;
+    EXPECT_EQ(wrap.TextWrapMode, 2);
+    EXPECT_NE(wrap.flags & kVKTextWrapInverse, 0u);
+    EXPECT_DOUBLE_EQ(wrap.TextWrapOffset.left, 1);
+    EXPECT_DOUBLE_EQ(wrap.TextWrapOffset.bottom, 4);
+    // A stored 0 is "apply to master pages only" from 5.0 on.
+    EXPECT_EQ((wrap.flags & kVKTextWrapApplyToMasterPageOnly) != 0, major == 5);
+    EXPECT_EQ(wrap.TextWrapSide, major == 5 ? 3 : 0);
+  }
+}
+
+TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
+  for (uint32_t major : {11u, 12u}) {
+    Fixture f(major);
+    auto opened = f.open({});
+    opened->dataRec->textFramePreference.MinimumSpacingOption = 12;
+    opened->dataRec->textFramePreference.SpaceBetweenFootnotes = 6;
+    IDBytes b = f.bytes().real(100).real(12).real(0).real(0).u16(1).real(1).real(2).real(3).real(4).u32(2);
+    b.u16(1).u16(0).u16(1).u16(2).u32(0);
+    b.u16(0).real(0).u16(0).real(12).u32(0);                                  // baseline frame grid
+    b.u16(0).real(0).u16(0).u16(4).u16(0).real(0).u16(0).real(0).u16(0);      // auto-sizing
+    b.u16(1).u16(1).real(30).real(40);                                        // footnotes of 12.0
+    auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
+    VKTextFramePreferenceRec group;
+    opened->readTextFrameOptions(data.get(), &group);
+    EXPECT_EQ(group.TextColumnCount, 2);
+    EXPECT_DOUBLE_EQ(group.InsetSpacing.right, 2);
+    EXPECT_DOUBLE_EQ(group.InsetSpacing.top, 3);
+    EXPECT_NE(group.flags & kVKTextFrameUseFixedColumnWidth, 0u);
+    EXPECT_EQ(group.FirstBaselineOffset, 2);
+    EXPECT_EQ(group.AutoSizingReferencePoint, 4);
+    EXPECT_DOUBLE_EQ(group.MinimumSpacingOption, major == 12 ? 30 : 12);
+    EXPECT_DOUBLE_EQ(group.SpaceBetweenFootnotes, major == 12 ? 40 : 6);
+  }
+}
+
+TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
+  Fixture f;
+  auto opened = f.open({});
+  IDBytes b = f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(2);
+  b.real(0).real(0);
+  b.u32(1).u32(0).u32(1).real(1).real(2).real(3).real(4).real(5).real(6);  // one curved key frame
+  b.u32(1).u32(2).real(7).real(8);                                          // one corner path point
+  b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                      // a track without data
+  b.string8("RotationArray").u16(0).u16(0).u32(1).u32(10).u32(0).real(90);
+  auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
+  auto setting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(data.get()));
+  ASSERT_TRUE(setting);
+  EXPECT_EQ(setting->record.Preset, 900);
+  EXPECT_DOUBLE_EQ(setting->record.Duration, 2);
+  EXPECT_EQ(setting->record.EaseType, 2);
+  auto *keyFrames = static_cast<VKArray *>(setting->record.members[0].get());
+  ASSERT_EQ(keyFrames->count(), 1);
+  EXPECT_DOUBLE_EQ(static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.anchor[0], 3);
+  auto *tracks = static_cast<VKArray *>(setting->record.members[2].get());
+  ASSERT_EQ(tracks->count(), 2);
+  const auto *first = static_cast<VKAnimationType *>(tracks->objectAtIndex(0));
+  EXPECT_EQ(text(static_cast<VKString *>(first->record.members[0].get())), "OpacityArray");
+  EXPECT_EQ(static_cast<VKArray *>(first->record.members[2].get())->count(), 0);
+  const auto *second = static_cast<VKAnimationType *>(tracks->objectAtIndex(1));
+  const auto *rotation = static_cast<VKArray *>(second->record.members[2].get());
+  ASSERT_EQ(rotation->count(), 1);
+  EXPECT_DOUBLE_EQ(static_cast<VKAnimationData *>(rotation->objectAtIndex(0))->record.values[1], 90);
+
+  auto none = VKRef<VKData>::adopt(new VKData(f.bytes().u16(0).u16(1).bytes().data(), 4));
+  EXPECT_EQ(opened->readAnimationSetting(none.get()), nullptr);
+}
+
+}  // namespace
