@@ -34,7 +34,7 @@ std::string text(const VKString *string) { return string != nullptr ? string->cS
 
 // A document of one version with objects added before it is opened.
 struct Fixture {
-  explicit Fixture(uint32_t major = 8, uint32_t minor = 0) : writer(true, major, minor) {}
+  explicit Fixture(uint32_t major = 8, uint32_t minor = 0, bool little = true) : writer(little, major, minor) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets, int32_t classCode = 77) {
@@ -72,7 +72,8 @@ TEST(InDesignLayoutPreferences, PageSizeArrangementIntentAndBleed) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.width);
-    Fixture f(7);
+    // Big-endian documents read the same values.
+    Fixture f(7, 0, c.arrangement != 3);
     auto opened = f.open({{1331, pageSetup(f, c.width, c.height, c.arrangement, c.intent)}});
     ASSERT_EQ(opened->versionCode(), 1792);
     opened->readDocumentPreference();
@@ -698,6 +699,21 @@ TEST(InDesignDocumentParts, CountsPastTheDataAndCutPackets) {
       EXPECT_EQ(opened->readDocumentParts(), 0);
     }
   }
+}
+
+TEST(InDesignDocumentParts, WithoutResourcesObjectOnlyDocumentParts) {
+  IDContainerWriter writer(true, 8, 0);
+  const IDPackets packets = {{1, {0, 0, 0, 0}},
+                             {1380, writer.bytesInOrder().real(1).real(2).real(3).real(4).bytes()}};
+  writer.addObjectInPages(1, vkReader::kIDClassDocument, objectData(writer, packets), {});
+  auto opened = openInDesign(writer.build());
+  ASSERT_EQ(opened->resourcesObject(), nullptr);
+  VKInitDocumentDefaults(opened->dataRec);
+  const double width = opened->dataRec->documentPreference.PageWidth;
+  EXPECT_EQ(opened->readDocumentParts(), 0);
+  EXPECT_DOUBLE_EQ(opened->dataRec->documentPreference.PageWidth, width);
+  const double *margins = opened->settingsExtras().pasteboardExtraMargins;
+  EXPECT_EQ(std::vector<double>(margins, margins + 4), (std::vector<double>{2, 1, 4, 3}));
 }
 
 }  // namespace
