@@ -29,7 +29,9 @@ class SettingsJSON {
     std::snprintf(text, sizeof text, "%.6g", value);
     return raw(name, text);
   }
-  SettingsJSON &integer(const char *name, int64_t value) { return raw(name, std::to_string(value)); }
+  SettingsJSON &integer(const char *name, int64_t value) {
+    return raw(name, std::to_string(value));
+  }
   SettingsJSON &text(const char *name, const VKString *value) {
     return raw(name, quoted(value != nullptr ? value->cString() : ""));
   }
@@ -91,58 +93,63 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
   auto *indesign = dynamic_cast<vkReader::InDesignDocument *>(document);
   SettingsJSON pageJSON;
   // The model has no place for it; the InDesign reader keeps it aside.
-  if (indesign != nullptr) pageJSON.integer("PagesPerDocument", indesign->settingsExtras().pagesPerDocument);
+  if (indesign != nullptr)
+    pageJSON.integer("PagesPerDocument", indesign->settingsExtras().pagesPerDocument);
   out.raw("documentPreference",
-          pageJSON
-              .number("PageWidth", page.PageWidth)
+          pageJSON.number("PageWidth", page.PageWidth)
               .number("PageHeight", page.PageHeight)
               .integer("FacingPages", page.flags & VKDocumentPreference::kFacingPages ? 1 : 0)
               .numbers("bleeds", {page.DocumentBleedTopOffset, page.DocumentBleedBottomOffset,
-                                  page.DocumentBleedInsideOrLeftOffset, page.DocumentBleedOutsideOrRightOffset})
-              .numbers("slugs", {page.SlugTopOffset, page.SlugBottomOffset, page.SlugInsideOrLeftOffset,
-                                 page.SlugRightOrOutsideOffset})
+                                  page.DocumentBleedInsideOrLeftOffset,
+                                  page.DocumentBleedOutsideOrRightOffset})
+              .numbers("slugs", {page.SlugTopOffset, page.SlugBottomOffset,
+                                 page.SlugInsideOrLeftOffset, page.SlugRightOrOutsideOffset})
               .integer("PageBinding", page.PageBinding)
               .integer("Intent", page.Intent)
               .integer("flags", page.flags & 0x3FF)
               .done());
   const VKMarginPreference &margins = r.marginPreference;
-  out.raw("marginPreference", SettingsJSON()
-                                  .numbers("margins", {margins.Top, margins.Bottom, margins.Left, margins.Right})
-                                  .integer("ColumnCount", margins.ColumnCount)
-                                  .number("ColumnGutter", margins.ColumnGutter)
-                                  .done());
+  out.raw("marginPreference",
+          SettingsJSON()
+              .numbers("margins", {margins.Top, margins.Bottom, margins.Left, margins.Right})
+              .integer("ColumnCount", margins.ColumnCount)
+              .number("ColumnGutter", margins.ColumnGutter)
+              .done());
   const VKGuidePreference &guides = r.guidePreference;
-  out.raw("guidePreference", SettingsJSON()
-                                 .integer("flags", guides.flags)
-                                 .number("RulerGuidesViewThreshold", guides.RulerGuidesViewThreshold)
-                                 .color("RulerGuidesColor", guides.RulerGuidesColor)
-                                 .done());
+  out.raw("guidePreference",
+          SettingsJSON()
+              .integer("flags", guides.flags)
+              .number("RulerGuidesViewThreshold", guides.RulerGuidesViewThreshold)
+              .color("RulerGuidesColor", guides.RulerGuidesColor)
+              .done());
   const VKGridPreference &grid = r.gridPreference;
-  out.raw("gridPreference", SettingsJSON()
-                                .integer("flags", grid.flags & 0x0F)
-                                .number("BaselineStart", grid.BaselineStart)
-                                .number("BaselineDivision", grid.BaselineDivision)
-                                .number("BaselineViewThreshold", grid.BaselineViewThreshold)
-                                .number("HorizontalGridlineDivision", grid.HorizontalGridlineDivision)
-                                .number("VerticalGridlineDivision", grid.VerticalGridlineDivision)
-                                .number("HorizontalGridSubdivision", grid.HorizontalGridSubdivision)
-                                .number("VerticalGridSubdivision", grid.VerticalGridSubdivision)
-                                .integer("BaselineGridRelativeOption", grid.BaselineGridRelativeOption)
-                                .color("GridColor", grid.GridColor)
-                                .color("BaselineColor", grid.BaselineColor)
-                                .done());
+  out.raw("gridPreference",
+          SettingsJSON()
+              .integer("flags", grid.flags & 0x0F)
+              .number("BaselineStart", grid.BaselineStart)
+              .number("BaselineDivision", grid.BaselineDivision)
+              .number("BaselineViewThreshold", grid.BaselineViewThreshold)
+              .number("HorizontalGridlineDivision", grid.HorizontalGridlineDivision)
+              .number("VerticalGridlineDivision", grid.VerticalGridlineDivision)
+              .number("HorizontalGridSubdivision", grid.HorizontalGridSubdivision)
+              .number("VerticalGridSubdivision", grid.VerticalGridSubdivision)
+              .integer("BaselineGridRelativeOption", grid.BaselineGridRelativeOption)
+              .color("GridColor", grid.GridColor)
+              .color("BaselineColor", grid.BaselineColor)
+              .done());
   const VKViewPreference &view = r.viewPreference;
-  out.raw("viewPreference", SettingsJSON()
-                                .integer("HorizontalMeasurementUnits", view.HorizontalMeasurementUnits)
-                                .integer("VerticalMeasurementUnits", view.VerticalMeasurementUnits)
-                                .integer("StrokeMeasurementUnits", view.StrokeMeasurementUnits)
-                                .integer("PrintDialogMeasurementUnits", view.PrintDialogMeasurementUnits)
-                                .number("PointsPerInch", view.PointsPerInch)
-                                .number("CursorKeyIncrement", view.CursorKeyIncrement)
-                                .number("GuideSnaptoZone", view.GuideSnaptoZone)
-                                .integer("RulerOrigin", view.RulerOrigin)
-                                .integer("flags", view.flags & 0x03)
-                                .done());
+  out.raw("viewPreference",
+          SettingsJSON()
+              .integer("HorizontalMeasurementUnits", view.HorizontalMeasurementUnits)
+              .integer("VerticalMeasurementUnits", view.VerticalMeasurementUnits)
+              .integer("StrokeMeasurementUnits", view.StrokeMeasurementUnits)
+              .integer("PrintDialogMeasurementUnits", view.PrintDialogMeasurementUnits)
+              .number("PointsPerInch", view.PointsPerInch)
+              .number("CursorKeyIncrement", view.CursorKeyIncrement)
+              .number("GuideSnaptoZone", view.GuideSnaptoZone)
+              .integer("RulerOrigin", view.RulerOrigin)
+              .integer("flags", view.flags & 0x03)
+              .done());
   const VKTextPreference &text = r.textPreference;
   out.raw("textPreference", SettingsJSON()
                                 .integer("flags", text.flags)
@@ -161,8 +168,8 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
               .integer("TextColumnCount", frame.TextColumnCount)
               .number("TextColumnGutter", frame.TextColumnGutter)
               .number("TextColumnFixedWidth", frame.TextColumnFixedWidth)
-              .numbers("InsetSpacing", {frame.InsetSpacing.top, frame.InsetSpacing.left, frame.InsetSpacing.bottom,
-                                        frame.InsetSpacing.right})
+              .numbers("InsetSpacing", {frame.InsetSpacing.top, frame.InsetSpacing.left,
+                                        frame.InsetSpacing.bottom, frame.InsetSpacing.right})
               .integer("FirstBaselineOffset", frame.FirstBaselineOffset)
               .number("MinimumFirstBaselineOffset", frame.MinimumFirstBaselineOffset)
               .integer("VerticalJustification", frame.VerticalJustification)
@@ -189,47 +196,50 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
                                  .integer("StoryDirection", story.StoryDirection)
                                  .done());
   const VKAnchoredObjectSettingRec &anchored = r.anchoredObjectSetting;
-  out.raw("anchoredObjectSetting", SettingsJSON()
-                                       .integer("AnchoredPosition", anchored.AnchoredPosition)
-                                       .integer("flags", anchored.flags & 0x07)
-                                       .integer("AnchorPoint", anchored.AnchorPoint)
-                                       .integer("HorizontalAlignment", anchored.HorizontalAlignment)
-                                       .integer("HorizontalReferencePoint", anchored.HorizontalReferencePoint)
-                                       .integer("VerticalAlignment", anchored.VerticalAlignment)
-                                       .integer("VerticalReferencePoint", anchored.VerticalReferencePoint)
-                                       .number("AnchorXoffset", anchored.AnchorXoffset)
-                                       .number("AnchorYoffset", anchored.AnchorYoffset)
-                                       .number("AnchorSpaceAbove", anchored.AnchorSpaceAbove)
-                                       .done());
+  out.raw("anchoredObjectSetting",
+          SettingsJSON()
+              .integer("AnchoredPosition", anchored.AnchoredPosition)
+              .integer("flags", anchored.flags & 0x07)
+              .integer("AnchorPoint", anchored.AnchorPoint)
+              .integer("HorizontalAlignment", anchored.HorizontalAlignment)
+              .integer("HorizontalReferencePoint", anchored.HorizontalReferencePoint)
+              .integer("VerticalAlignment", anchored.VerticalAlignment)
+              .integer("VerticalReferencePoint", anchored.VerticalReferencePoint)
+              .number("AnchorXoffset", anchored.AnchorXoffset)
+              .number("AnchorYoffset", anchored.AnchorYoffset)
+              .number("AnchorSpaceAbove", anchored.AnchorSpaceAbove)
+              .done());
   const VKAnchoredObjectDefault &anchorDefault = r.anchoredObjectDefault;
-  out.raw("anchoredObjectDefault", SettingsJSON()
-                                       .integer("AnchorContent", anchorDefault.AnchorContent)
-                                       .number("InitialAnchorWidth", anchorDefault.InitialAnchorWidth)
-                                       .number("InitialAnchorHeight", anchorDefault.InitialAnchorHeight)
-                                       .done());
+  out.raw("anchoredObjectDefault",
+          SettingsJSON()
+              .integer("AnchorContent", anchorDefault.AnchorContent)
+              .number("InitialAnchorWidth", anchorDefault.InitialAnchorWidth)
+              .number("InitialAnchorHeight", anchorDefault.InitialAnchorHeight)
+              .done());
   const VKFootnoteOption &note = r.footnoteOption;
-  out.raw("footnoteOption", SettingsJSON()
-                                .integer("StartAt", note.StartAt)
-                                .text("Prefix", note.Prefix)
-                                .text("Suffix", note.Suffix)
-                                .integer("flags", note.flags)
-                                .number("SpaceBetween", note.SpaceBetween)
-                                .number("Spacer", note.Spacer)
-                                .number("FootnoteMinimumFirstBaselineOffset", note.FootnoteMinimumFirstBaselineOffset)
-                                .number("FootnoteFirstBaselineOffset", note.FootnoteFirstBaselineOffset)
-                                .number("RuleLineWeight", note.RuleLineWeight)
-                                .number("RuleTint", note.RuleTint)
-                                .number("RuleLeftIndent", note.RuleLeftIndent)
-                                .number("RuleWidth", note.RuleWidth)
-                                .number("RuleOffset", note.RuleOffset)
-                                .number("ContinuingRuleLineWeight", note.ContinuingRuleLineWeight)
-                                .number("ContinuingRuleWidth", note.ContinuingRuleWidth)
-                                .number("ContinuingRuleOffset", note.ContinuingRuleOffset)
-                                .integer("RestartNumbering", note.RestartNumbering)
-                                .integer("ShowPrefixSuffix", note.ShowPrefixSuffix)
-                                .integer("markerPosition", note.markerPosition)
-                                .integer("FootnoteNumberingStyle", note.FootnoteNumberingStyle)
-                                .done());
+  out.raw("footnoteOption",
+          SettingsJSON()
+              .integer("StartAt", note.StartAt)
+              .text("Prefix", note.Prefix)
+              .text("Suffix", note.Suffix)
+              .integer("flags", note.flags)
+              .number("SpaceBetween", note.SpaceBetween)
+              .number("Spacer", note.Spacer)
+              .number("FootnoteMinimumFirstBaselineOffset", note.FootnoteMinimumFirstBaselineOffset)
+              .number("FootnoteFirstBaselineOffset", note.FootnoteFirstBaselineOffset)
+              .number("RuleLineWeight", note.RuleLineWeight)
+              .number("RuleTint", note.RuleTint)
+              .number("RuleLeftIndent", note.RuleLeftIndent)
+              .number("RuleWidth", note.RuleWidth)
+              .number("RuleOffset", note.RuleOffset)
+              .number("ContinuingRuleLineWeight", note.ContinuingRuleLineWeight)
+              .number("ContinuingRuleWidth", note.ContinuingRuleWidth)
+              .number("ContinuingRuleOffset", note.ContinuingRuleOffset)
+              .integer("RestartNumbering", note.RestartNumbering)
+              .integer("ShowPrefixSuffix", note.ShowPrefixSuffix)
+              .integer("markerPosition", note.markerPosition)
+              .integer("FootnoteNumberingStyle", note.FootnoteNumberingStyle)
+              .done());
 
   std::string grids = "[";
   for (int64_t index = 0; r.namedGrids != nullptr && index < r.namedGrids->count(); ++index) {
@@ -250,7 +260,8 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
   // Custom stroke styles: the InDesign reader keeps them; a package's are
   // the built-in ones only, which the model knows by name.
   int64_t customStrokes = 0;
-  if (indesign != nullptr && indesign->strokeStyles() != nullptr) customStrokes = indesign->strokeStyles()->count();
+  if (indesign != nullptr && indesign->strokeStyles() != nullptr)
+    customStrokes = indesign->strokeStyles()->count();
   out.integer("customStrokeStyles", customStrokes);
 
   const VKXMLPreference &xml = r.xmlPreference;
@@ -268,8 +279,10 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
   for (int64_t index = 0; r.xmlTags != nullptr && index < r.xmlTags->count(); ++index) {
     const auto *tag = static_cast<const VKXMLTag *>(r.xmlTags->objectAtIndex(index));
     if (tag == nullptr) continue;
-    tags += (tags.size() > 1 ? ", " : "") +
-            SettingsJSON().text("Name", tag->record.Name.get()).color("TagColor", tag->record.TagColor).done();
+    tags += (tags.size() > 1 ? ", " : "") + SettingsJSON()
+                                                .text("Name", tag->record.Name.get())
+                                                .color("TagColor", tag->record.TagColor)
+                                                .done();
   }
   out.raw("xmlTags", tags + "]");
   const VKXMLImportPreference &import = r.xmlImportPreference;
@@ -279,42 +292,44 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
                                      .text("TransformFilename", import.TransformFilename)
                                      .done());
   const VKXMLExportPreference &xmlExport = r.xmlExportPreference;
-  out.raw("xmlExportPreference", SettingsJSON()
-                                     .integer("flags", xmlExport.flags)
-                                     .integer("moreFlags", xmlExport.moreFlags)
-                                     .integer("FileEncoding", xmlExport.FileEncoding)
-                                     .integer("ImageConversion", xmlExport.ImageConversion)
-                                     .integer("GIFOptionsPalette", xmlExport.GIFOptionsPalette)
-                                     .integer("JPEGOptionsQuality", xmlExport.JPEGOptionsQuality)
-                                     .integer("JPEGOptionsFormat", xmlExport.JPEGOptionsFormat)
-                                     .integer("CopyOptimizedImages", xmlExport.CopyOptimizedImages)
-                                     .integer("CharacterReferences", xmlExport.CharacterReferences)
-                                     .integer("ExportUntaggedTablesFormat", xmlExport.ExportUntaggedTablesFormat)
-                                     .number("resolution", xmlExport.resolution)
-                                     .done());
+  out.raw("xmlExportPreference",
+          SettingsJSON()
+              .integer("flags", xmlExport.flags)
+              .integer("moreFlags", xmlExport.moreFlags)
+              .integer("FileEncoding", xmlExport.FileEncoding)
+              .integer("ImageConversion", xmlExport.ImageConversion)
+              .integer("GIFOptionsPalette", xmlExport.GIFOptionsPalette)
+              .integer("JPEGOptionsQuality", xmlExport.JPEGOptionsQuality)
+              .integer("JPEGOptionsFormat", xmlExport.JPEGOptionsFormat)
+              .integer("CopyOptimizedImages", xmlExport.CopyOptimizedImages)
+              .integer("CharacterReferences", xmlExport.CharacterReferences)
+              .integer("ExportUntaggedTablesFormat", xmlExport.ExportUntaggedTablesFormat)
+              .number("resolution", xmlExport.resolution)
+              .done());
   const VKHTMLExportPreference &html = r.htmlExportPreference;
-  out.raw("htmlExportPreference", SettingsJSON()
-                                      .integer("flags", html.flags)
-                                      .integer("ExportOrder", html.ExportOrder)
-                                      .integer("BulletExportOption", html.BulletExportOption)
-                                      .integer("NumberedListExportOption", html.NumberedListExportOption)
-                                      .integer("ImageExportOption", html.ImageExportOption)
-                                      .integer("ImageExportResolution", html.ImageExportResolution)
-                                      .integer("CustomImageSizeOption", html.CustomImageSizeOption)
-                                      .integer("ImageAlignment", html.ImageAlignment)
-                                      .number("ImageSpaceBefore", html.ImageSpaceBefore)
-                                      .number("ImageSpaceAfter", html.ImageSpaceAfter)
-                                      .integer("ImageConversion", html.ImageConversion)
-                                      .integer("GIFOptionsPalette", html.GIFOptionsPalette)
-                                      .integer("JPEGOptionsQuality", html.JPEGOptionsQuality)
-                                      .integer("JPEGOptionsFormat", html.JPEGOptionsFormat)
-                                      .integer("Level", html.Level)
-                                      .integer("CSSExportOption", html.CSSExportOption)
-                                      .numbers("margins", {html.LeftMargin, html.RightMargin, html.TopMargin,
-                                                           html.BottomMargin})
-                                      .integer("MarginUnit", html.MarginUnit)
-                                      .integer("SpaceUnit", html.SpaceUnit)
-                                      .done());
+  out.raw("htmlExportPreference",
+          SettingsJSON()
+              .integer("flags", html.flags)
+              .integer("ExportOrder", html.ExportOrder)
+              .integer("BulletExportOption", html.BulletExportOption)
+              .integer("NumberedListExportOption", html.NumberedListExportOption)
+              .integer("ImageExportOption", html.ImageExportOption)
+              .integer("ImageExportResolution", html.ImageExportResolution)
+              .integer("CustomImageSizeOption", html.CustomImageSizeOption)
+              .integer("ImageAlignment", html.ImageAlignment)
+              .number("ImageSpaceBefore", html.ImageSpaceBefore)
+              .number("ImageSpaceAfter", html.ImageSpaceAfter)
+              .integer("ImageConversion", html.ImageConversion)
+              .integer("GIFOptionsPalette", html.GIFOptionsPalette)
+              .integer("JPEGOptionsQuality", html.JPEGOptionsQuality)
+              .integer("JPEGOptionsFormat", html.JPEGOptionsFormat)
+              .integer("Level", html.Level)
+              .integer("CSSExportOption", html.CSSExportOption)
+              .numbers("margins",
+                       {html.LeftMargin, html.RightMargin, html.TopMargin, html.BottomMargin})
+              .integer("MarginUnit", html.MarginUnit)
+              .integer("SpaceUnit", html.SpaceUnit)
+              .done());
   const VKEPubExportPreference &epub = r.ePubExportPreference;
   out.raw("ePubExportPreference",
           SettingsJSON()
@@ -327,7 +342,8 @@ inline std::string documentSettingsJSON(vkReader::VKDocument *document) {
               .text("EpubPublisher", epub.EpubPublisher)
               .integer("BulletExportOption", epub.BulletExportOption)
               .integer("NumberedListExportOption", epub.NumberedListExportOption)
-              .numbers("margins", {epub.LeftMargin, epub.RightMargin, epub.TopMargin, epub.BottomMargin})
+              .numbers("margins",
+                       {epub.LeftMargin, epub.RightMargin, epub.TopMargin, epub.BottomMargin})
               .number("ImageExportResolution", epub.ImageExportResolution)
               .number("ImageAlignment", epub.ImageAlignment)
               .number("ImageSpaceBefore", epub.ImageSpaceBefore)

@@ -134,9 +134,8 @@ struct IDDocumentSettingsExtras {
   VKRef<VKString> epubAccessibility[2][9];
   int32_t epubCreatePageNavigation[2] = {};
   int32_t epubUseSVGAs = 0;
-  int32_t htmlUseSVGAs = 0;
   VKRef<VKString> fixedLayoutStrings[4];  // cover image, TOC style, publisher, id
-  int32_t fixedLayoutValues[3] = {};  // the 16-bit value, ExportOrder, SpaceUnit
+  int32_t fixedLayoutValues[3] = {};      // the 16-bit value, ExportOrder, SpaceUnit
 };
 
 // A text-to-image marker: a name and the object holding its prompt.
@@ -277,7 +276,8 @@ class InDesignDocument : public VKDocument {
   // A label of one key and value (the caller's), or null when either is
   // empty.
   VKArray *readLabel(VKData *data);
-  void readGridDataInformation(VKData *data, VKGridDataInformationRec *group, bool withCountLocation);
+  void readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
+                               bool withCountLocation);
   void readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group);
   void readTextWrapOptions(VKData *data, VKTextWrapRec *group, bool isDocumentDefault);
   void readContourOptions(VKData *data, VKContourRec *group);
@@ -385,8 +385,8 @@ class InDesignDocument : public VKDocument {
   // Start (-1 when not found) and length of the text an owner key marks,
   // through the node table of the chain starting at chainId (loaded once).
   void textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length);
-  static void resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes, int32_t *start,
-                               int32_t *length);
+  static void resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes,
+                               int32_t *start, int32_t *length);
   const std::vector<IDTextRangeTable> &textRanges() const { return textRanges_; }
 
   void readHyperlinks();

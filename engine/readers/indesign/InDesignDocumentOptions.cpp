@@ -21,9 +21,10 @@ using parts::setBit;
 
 namespace {
 
-constexpr int32_t kDashedStroke = 23112;
-constexpr int32_t kDottedStroke = 23147;
-constexpr int32_t kStripedStroke = 45091;
+// The kinds of stroke style are the tags of their kind packets: 23112
+// dashed, 23147 dotted, 45091 striped.
+bool isDashed(int32_t kind) { return kind == 23112; }
+bool isDotted(int32_t kind) { return kind == 23147; }
 
 // ViewPreference flag bits without an IDML attribute.
 constexpr uint8_t kViewFlag3 = 1u << 3;
@@ -44,7 +45,9 @@ void readOptionRecord(VKData *data, int32_t *record) {
 void InDesignDocument::readDocumentOptions() {
   IDMarkerPacket *resources = resourcesObject();
   const int32_t v = versionCode_;
-  const auto packet = [&](int32_t tag) { return packetData(InDesignFileMgr::packetOfObject(resources, tag)); };
+  const auto packet = [&](int32_t tag) {
+    return packetData(InDesignFileMgr::packetOfObject(resources, tag));
+  };
 
   if (VKData *data = packet(1354)) {
     dataRec->ZeroPoint[0] = data->readDouble();
@@ -62,10 +65,12 @@ void InDesignDocument::readDocumentOptions() {
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kAllowRulerGuidesToMove, readFlag(data));
     setBit(&layout.flags, VKLayoutAdjustmentPreference::kIgnoreObjectOrLayerLocks, readFlag(data));
     data->skip(2);
-    setBit(&layout.flags, VKLayoutAdjustmentPreference::kIgnoreRulerGuideAlignments, readFlag(data));
+    setBit(&layout.flags, VKLayoutAdjustmentPreference::kIgnoreRulerGuideAlignments,
+           readFlag(data));
     layout.SnapZone = data->readDouble();
   }
-  if (VKData *data = packet(52526)) readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
+  if (VKData *data = packet(52526))
+    readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
   if (VKData *data = packet(52517)) readNamedGrids(data);
   if (VKData *data = packet(52530)) {
     settingsExtras_.gridPair[0] = readShort(data);
@@ -140,7 +145,8 @@ void InDesignDocument::readDocumentOptions() {
   if (VKData *data = packet(49067)) settingsExtras_.documentValues[1] = readLong(data);
   if (VKData *data = packet(132870)) dataRec->ActiveConditionSet = readLong(data);
   if (VKData *data = packet(132929)) dataRec->ShowConditionIndicators = readLong(data);
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108))) readStrokeStyles(data);
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108)))
+    readStrokeStyles(data);
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 90967)))
     settingsExtras_.documentStrings[0] = VKRef<VKString>::adopt(readString(data));
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 316)))
@@ -183,7 +189,8 @@ void InDesignDocument::readNamedGrids(VKData *data) {
       VKData *gridData = packetData(packet);
       if (gridData == nullptr) continue;
       if (packet->tag == 52482) {
-        record.gridDataInformation = VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
+        record.gridDataInformation =
+            VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
         readGridDataInformation(gridData, &record.gridDataInformation->record, false);
       } else if (packet->tag == 52520) {
         gridData->skip(4);  // two 16-bit values the model has no place for
@@ -198,7 +205,8 @@ void InDesignDocument::readNamedGrids(VKData *data) {
 
 void InDesignDocument::readStrokeStyles(VKData *data) {
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
-  if (!strokeStyles_) strokeStyles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
+  if (!strokeStyles_)
+    strokeStyles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     const int32_t id = readLong(data);
     auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
@@ -211,15 +219,15 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
       VKData *strokeData = packetData(packet);
       if (strokeData == nullptr) continue;
       switch (packet->tag) {
-        case kDashedStroke:
-        case kDottedStroke:
-        case kStripedStroke:
+        case 23112:
+        case 23147:
+        case 45091:
           record.kind = packet->tag;
           record.members[0] = VKRef<VKObject>::adopt(readString(strokeData));
           break;
         case 23119: {
           // Dashes, or dots stored as pairs of which the second counts.
-          const bool dotted = record.kind == kDottedStroke;
+          const bool dotted = isDotted(record.kind);
           int64_t stored = static_cast<int32_t>(strokeData->readUInt32());
           if (dotted) stored /= 2;
           const int64_t values = parts::fittingCount(strokeData, stored, dotted ? 16 : 8);
@@ -232,7 +240,9 @@ void InDesignDocument::readStrokeStyles(VKData *data) {
           record.members[1] = VKRef<VKObject>::adopt(array.detach());
           record.StrokeCornerAdjustment = readShort(strokeData);
           if (record.StrokeCornerAdjustment < 0 || record.StrokeCornerAdjustment > 3)
-            record.StrokeCornerAdjustment = record.kind == kDashedStroke ? 3 : record.kind == kDottedStroke ? 2 : 0;
+            record.StrokeCornerAdjustment = isDashed(record.kind)   ? 3
+                                            : isDotted(record.kind) ? 2
+                                                                    : 0;
           record.EndCap = readShort(strokeData);
           break;
         }

@@ -62,7 +62,8 @@ void InDesignDocument::readHTMLExportPreference() {
   html.ImageAlignment = readLong(data);
   html.ImageSpaceBefore = data->readDouble();
   html.ImageSpaceAfter = data->readDouble();
-  setBit(&html.flags, VKHTMLExportPreference::kApplyImageAlignmentToAnchoredObjectSettings, readFlag(data));
+  setBit(&html.flags, VKHTMLExportPreference::kApplyImageAlignmentToAnchoredObjectSettings,
+         readFlag(data));
   html.ImageConversion = readLong(data);
   html.GIFOptionsPalette = readShort(data);
   html.SpaceUnit = readShort(data);
@@ -127,7 +128,8 @@ void InDesignDocument::readEPubExportPreferences() {
     setBit(&epub.flags, VKEPubExportPreference::kIncludeDocumentMetadata, readFlag(data));
     replaceString(&epub.EpubPublisher, readString(data));
     replaceString(&epub.Id, readString(data));
-    setBit(&epub.flags, VKEPubExportPreference::kViewDocumentAfterExport, v > 2304 || readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kViewDocumentAfterExport,
+           v > 2304 || readFlag(data));
     setBit(&epub.flags, VKEPubExportPreference::kPreserveLayoutAppearence, readFlag(data));
     epub.ImageExportResolution = readLong(data);
     epub.CustomImageSizeOption = readLong(data);
@@ -136,7 +138,8 @@ void InDesignDocument::readEPubExportPreferences() {
     epub.ImageSpaceAfter = data->readDouble();
     setBit(&epub.flags, VKEPubExportPreference::kUseImagePageBreak, readFlag(data));
     epub.ImagePageBreak = readLong(data);
-    setBit(&epub.flags, VKEPubExportPreference::kApplyImageAlignmentToAnchoredObjectSettings, readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kApplyImageAlignmentToAnchoredObjectSettings,
+           readFlag(data));
     epub.ImageConversion = readLong(data);
     epub.GIFOptionsPalette = readShort(data);
     epub.SpaceUnit = readShort(data);
@@ -156,7 +159,8 @@ void InDesignDocument::readEPubExportPreferences() {
     replaceList(&epub.Javascripts, readStringList(this, data));
     if (v > 3327) setBit(&epub.flags, kEPubIncludeClassesInHTML, readFlag(data));
     if (v >= 2560) {
-      for (VKRef<VKString> &text : extras.epubStrings) text = VKRef<VKString>::adopt(readString(data));
+      for (VKRef<VKString> &text : extras.epubStrings)
+        text = VKRef<VKString>::adopt(readString(data));
       if (v >= 4864 && !data->isAtEnd()) {
         readEPubMetadata(data, extras.epubAccessibility[0]);
         extras.epubCreatePageNavigation[0] = 1;
@@ -188,8 +192,9 @@ void InDesignDocument::readEPubExportPreferences() {
     replaceList(&fixed.ExternalStyleSheets, readStringList(this, data));
     replaceList(&fixed.Javascripts, readStringList(this, data));
     if (v >= 2560) {
-      VKString **texts[] = {&fixed.EpubTitle,       &fixed.EpubCreator, &fixed.EpubDate,     &fixed.EpubDescription,
-                            &fixed.EpubRights,      &fixed.EpubSubject, &fixed.EpubPageRange};
+      VKString **texts[] = {&fixed.EpubTitle,       &fixed.EpubCreator, &fixed.EpubDate,
+                            &fixed.EpubDescription, &fixed.EpubRights,  &fixed.EpubSubject,
+                            &fixed.EpubPageRange};
       for (VKString **slot : texts) replaceString(slot, readString(data));
       fixed.EpubPageRangeFormat = readLong(data);
       fixed.EpubSpreadControlOptions = readLong(data);

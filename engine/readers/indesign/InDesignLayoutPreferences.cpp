@@ -14,8 +14,8 @@ using parts::packetData;
 using parts::readFlag;
 using parts::readLong;
 using parts::readShort;
-using parts::setBit;
 using parts::replaceString;
+using parts::setBit;
 
 namespace {
 
@@ -92,7 +92,8 @@ void InDesignDocument::readDocumentPreference() {
     document.ColumnDirection = margins.ColumnDirection;
     setBit(&document.flags, kColumnsFlag, (data->readUInt32() & 1) != 0);
     document.ColumnGuideColor = readLong(data);
-    if (v >= 1024) setBit(&document.flags, VKDocumentPreference::kColumnGuideLocked, readFlag(data));
+    if (v >= 1024)
+      setBit(&document.flags, VKDocumentPreference::kColumnGuideLocked, readFlag(data));
   }
   const struct {
     int32_t tag;
@@ -133,7 +134,8 @@ void InDesignDocument::readViewPreference() {
     setBit(&view.flags, VKViewPreference::kShowRulers, readFlag(data));
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1427)))
     setBit(&view.flags, VKViewPreference::kShowFrameEdges, readFlag(data));
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2056))) view.RulerOrigin = readShort(data);
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2056)))
+    view.RulerOrigin = readShort(data);
 }
 
 void InDesignDocument::readGuidePreference() {
@@ -152,7 +154,8 @@ void InDesignDocument::readGuidePreference() {
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1370))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
     setBit(&dataRec->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
-    dataRec->viewPreference.GuideSnaptoZone = static_cast<double>(static_cast<int32_t>(data->readDouble()));
+    dataRec->viewPreference.GuideSnaptoZone =
+        static_cast<double>(static_cast<int32_t>(data->readDouble()));
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1385)))
     setBit(&guides.flags, VKGuidePreference::kGuidesLocked, readFlag(data));
@@ -225,7 +228,8 @@ void InDesignDocument::readPasteboardPreference() {
   pasteboard.PasteboardMargins[0] = -1;
   pasteboard.PasteboardMargins[1] = 72;
   pasteboard.MinimumSpaceAboveAndBelow = 72;
-  settingsExtras_.pasteboardColor = versionCode_ >= 1536 ? readLong(data) : dataRec->uiColorBase + 35;
+  settingsExtras_.pasteboardColor =
+      versionCode_ >= 1536 ? readLong(data) : dataRec->uiColorBase + 35;
   pasteboard.BleedGuideColor = readLong(data);
   pasteboard.SlugGuideColor = readLong(data);
   pasteboard.PreviewBackgroundColor = readLong(data);

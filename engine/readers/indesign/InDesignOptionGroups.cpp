@@ -82,7 +82,8 @@ void InDesignDocument::readBaselineFrameGridOption(VKData *data, VKBaselineFrame
   group->BaselineFrameGridColor = readLong(data);
 }
 
-void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group, bool isDocumentDefault) {
+void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group,
+                                           bool isDocumentDefault) {
   group->value = 1;
   group->TextWrapMode = readShort(data);
   setBit(&group->flags, kVKTextWrapInverse, readFlag(data));
@@ -106,7 +107,8 @@ void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group, b
   auto object = VKRef<IDMarkerPacket>::adopt(loadObject(wrapId));
   if (!object) return;
   IDPacket *source = InDesignFileMgr::packetOfObject(object.get(), 11309);
-  if (hasPacketData(source)) setBit(&group->flags, kWrapContourFromObject, (source->data->readUInt32() & 1) != 0);
+  if (hasPacketData(source))
+    setBit(&group->flags, kWrapContourFromObject, (source->data->readUInt32() & 1) != 0);
   IDPacket *modified = InDesignFileMgr::packetOfObject(object.get(), 14089);
   if (hasPacketData(modified)) {
     modified->data->skip(8);
@@ -114,7 +116,8 @@ void InDesignDocument::readTextWrapOptions(VKData *data, VKTextWrapRec *group, b
   }
   if (!(group->flags & kWrapUserModifiedContour)) return;
   IDPacket *path = InDesignFileMgr::packetOfObject(object.get(), 5675);
-  if (path == nullptr || !path->data || path->data->length() <= 4) path = InDesignFileMgr::packetOfObject(object.get(), 5685);
+  if (path == nullptr || !path->data || path->data->length() <= 4)
+    path = InDesignFileMgr::packetOfObject(object.get(), 5685);
   if (!hasPacketData(path)) return;
   VKData *pathData = path->data.get();
   if (pathData->readUInt32() == 0) return;
@@ -133,7 +136,8 @@ void InDesignDocument::readContourOptions(VKData *data, VKContourRec *group) {
   group->IncludeInsideEdges = data->readByte();
 }
 
-void InDesignDocument::readStoryOptions(VKData *data, VKStoryPreferenceRec *group, bool shiftOldValues) {
+void InDesignDocument::readStoryOptions(VKData *data, VKStoryPreferenceRec *group,
+                                        bool shiftOldValues) {
   group->flags |= kStoryOptionsRead;
   group->StoryOrientation = readShort(data);
   group->OpticalMarginSize = data->readDouble();
@@ -194,7 +198,8 @@ void InDesignDocument::readTextFrameOptions(VKData *data, VKTextFramePreferenceR
   readTextFrameOptionsExtension(data, group);
 }
 
-void InDesignDocument::readTextFrameOptionsExtension(VKData *data, VKTextFramePreferenceRec *group) {
+void InDesignDocument::readTextFrameOptionsExtension(VKData *data,
+                                                     VKTextFramePreferenceRec *group) {
   if (versionCode_ < 2048) {
     group->AutoSizingReferencePoint = 4;
   } else {

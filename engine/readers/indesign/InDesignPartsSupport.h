@@ -34,7 +34,9 @@ inline void replaceString(VKString **slot, VKString *text) {
   *slot = text;
 }
 
-inline int64_t bytesLeft(const VKData *data) { return std::max<int64_t>(0, data->length() - data->position()); }
+inline int64_t bytesLeft(const VKData *data) {
+  return std::max<int64_t>(0, data->length() - data->position());
+}
 
 // A count read from the file cut to the entries of at least size bytes the
 // data still holds, so that a list is never made larger than its data.

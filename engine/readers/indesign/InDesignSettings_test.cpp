@@ -30,11 +30,14 @@ using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
 
-std::string text(const VKString *string) { return string != nullptr ? string->cString() : "<null>"; }
+std::string text(const VKString *string) {
+  return string != nullptr ? string->cString() : "<null>";
+}
 
 // A document of one version with objects added before it is opened.
 struct Fixture {
-  explicit Fixture(uint32_t major = 8, uint32_t minor = 0, bool little = true) : writer(little, major, minor) {}
+  explicit Fixture(uint32_t major = 8, uint32_t minor = 0, bool little = true)
+      : writer(little, major, minor) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets, int32_t classCode = 77) {
@@ -96,7 +99,8 @@ TEST(InDesignLayoutPreferences, PageSizeArrangementIntentAndBleed) {
 TEST(InDesignLayoutPreferences, GridPacketsOverwriteInOrder) {
   for (bool withClear : {false, true}) {
     Fixture f;
-    const auto grid = f.bytes().u16(1).u32(1).u16(1).real(72).u32(8).real(36).u32(4).u32(30).bytes();
+    const auto grid =
+        f.bytes().u16(1).u32(1).u16(1).real(72).u32(8).real(36).u32(4).u32(30).bytes();
     IDPackets packets = {{1349, grid}};
     if (withClear) packets.push_back({1382, f.bytes().u16(0).bytes()});
     auto opened = f.open(packets);
@@ -118,7 +122,8 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
     VKInitDocumentDefaults(opened->dataRec);
     const VKTransparencyPreference before = opened->dataRec->transparencyPreference;
     opened->readTransparencyPreference();
-    EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle, before.GlobalLightAngle);
+    EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle,
+                     before.GlobalLightAngle);
   }
   {
     Fixture f(4);
@@ -161,7 +166,8 @@ TEST(InDesignTextPreferences, TextPacketFlagsAndFrameDefaults) {
   IDBytes base = textPacket(f, 2, 2);
   base.u8(0);
   ASSERT_EQ(base.size(), 173u);
-  auto opened = f.open({{640, base.bytes()}, {51911, f.bytes().u16(1).bytes()},
+  auto opened = f.open({{640, base.bytes()},
+                        {51911, f.bytes().u16(1).bytes()},
                         {14184, f.bytes().u16(1).u16(1).u8(1).bytes()}});
   VKTextFramePreferenceRec &frame = opened->dataRec->textFramePreference;
   frame.flags = kVKTextFrameVerticalBalanceColumns;
@@ -194,13 +200,16 @@ TEST(InDesignTextPreferences, LongerTextPacketReadsBalanceAndAutoSizing) {
   Fixture f(8);
   IDBytes b = textPacket(f, 0, 1);
   b.u16(0).u16(1).real(300).u16(1).u16(2).u16(5).u16(1).real(40).u16(0).real(50).u16(1);
-  auto opened = f.open({{640, b.bytes()}, {140808, f.bytes().u16(1).u16(1).real(3).real(4).bytes()}});
+  auto opened =
+      f.open({{640, b.bytes()}, {140808, f.bytes().u16(1).u16(1).real(3).real(4).bytes()}});
   opened->readTextPreferences();
   const VKTextFramePreferenceRec &frame = opened->dataRec->textFramePreference;
   EXPECT_EQ(frame.flags & kVKTextFrameVerticalBalanceColumns, 0u);
   EXPECT_NE(frame.flags & kVKTextFrameUseFlexibleColumnWidth, 0u);
   EXPECT_DOUBLE_EQ(frame.TextColumnMaxWidth, 300);
-  EXPECT_NE(opened->dataRec->textPreference.flags & VKTextPreference::kQuoteCharactersRotatedInVertical, 0u);
+  EXPECT_NE(
+      opened->dataRec->textPreference.flags & VKTextPreference::kQuoteCharactersRotatedInVertical,
+      0u);
   EXPECT_EQ(frame.AutoSizingType, 2);
   EXPECT_EQ(frame.AutoSizingReferencePoint, 5);
   EXPECT_DOUBLE_EQ(frame.MinimumHeightForAutoSizing, 40);
@@ -214,7 +223,8 @@ TEST(InDesignTextPreferences, EndnoteTitleSwitchOfEarlyBuilds) {
   for (const uint16_t first : {uint16_t{1}, uint16_t{5}}) {
     SCOPED_TRACE(first);
     Fixture f(13);
-    IDBytes history = f.bytes().u32(1).u16(13).u16(0).u16(0).u16(0).u16(0).string8("13.0").u16(117).u32(0).u32(0);
+    IDBytes history =
+        f.bytes().u32(1).u16(13).u16(0).u16(0).u16(0).u16(0).string8("13.0").u16(117).u32(0).u32(0);
     IDBytes endnote = f.bytes();
     if (first == 1)
       endnote.u16(1).string8("Notes");
@@ -236,7 +246,9 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
   Fixture f(4);
   auto opened = f.open({});
   vkReader::InDesignDocument *reader = opened.document.get();
-  const auto dataOf = [&](const IDBytes &b) { return VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size())); };
+  const auto dataOf = [&](const IDBytes &b) {
+    return VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
+  };
 
   // Labels: both strings or none.
   auto full = dataOf(f.bytes().string8("key").string8("value"));
@@ -248,8 +260,19 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
 
   // Grid data: the count location is 3 without it, and a stored 0 gives 3.
   for (bool withLocation : {false, true}) {
-    auto grid = dataOf(f.bytes().u32(7).string8("Regular").real(12).real(0).real(9).real(1).real(1).u32(0).u32(1).u32(
-        2).u32(3).u32(0));
+    auto grid = dataOf(f.bytes()
+                           .u32(7)
+                           .string8("Regular")
+                           .real(12)
+                           .real(0)
+                           .real(9)
+                           .real(1)
+                           .real(1)
+                           .u32(0)
+                           .u32(1)
+                           .u32(2)
+                           .u32(3)
+                           .u32(0));
     VKGridDataInformationRec group;
     reader->readGridDataInformation(grid.get(), &group, withLocation);
     EXPECT_EQ(group.CharacterCountLocation, 3);
@@ -265,14 +288,29 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
     int32_t point;
   };
   for (const Anchor &anchor : {Anchor{0, 0, 2}, Anchor{2, 2, 6}, Anchor{0, 2, 8}}) {
-    auto data = dataOf(f.bytes().real(1).real(2).real(3).real(0).real(0).u16(1).u16(2).u16(3).u16(anchor.a).u16(
-        4).u16(anchor.b).u16(5).u16(1).u16(0).u16(1));
+    auto data = dataOf(f.bytes()
+                           .real(1)
+                           .real(2)
+                           .real(3)
+                           .real(0)
+                           .real(0)
+                           .u16(1)
+                           .u16(2)
+                           .u16(3)
+                           .u16(anchor.a)
+                           .u16(4)
+                           .u16(anchor.b)
+                           .u16(5)
+                           .u16(1)
+                           .u16(0)
+                           .u16(1));
     VKAnchoredObjectSettingRec group;
     reader->readAnchoredObjectOptions(data.get(), &group);
     EXPECT_EQ(group.AnchorPoint, anchor.point);
     EXPECT_DOUBLE_EQ(group.AnchorXoffset, 3);
     EXPECT_EQ(group.VerticalAlignment, 5);
-    EXPECT_EQ(group.flags, VKAnchoredObjectSettingRec::kSpineRelative | VKAnchoredObjectSettingRec::kLockPosition);
+    EXPECT_EQ(group.flags, VKAnchoredObjectSettingRec::kSpineRelative |
+                               VKAnchoredObjectSettingRec::kLockPosition);
   }
 
   // A 17-byte story group shifts the old frame type and orientation.
@@ -291,7 +329,8 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
 TEST(InDesignOptionGroups, WrapSideAndMasterOnlyByVersion) {
   for (uint32_t major : {4u, 5u}) {
     Fixture f(major);
-    auto opened = f.open({{14112, f.bytes().u16(2).u16(1).real(1).real(2).real(3).real(4).u16(0).u16(3).bytes()}});
+    auto opened = f.open(
+        {{14112, f.bytes().u16(2).u16(1).real(1).real(2).real(3).real(4).u16(0).u16(3).bytes()}});
     opened->readTextWrapPreference();
     const VKTextWrapRec &wrap = opened->dataRec->textWrapPreference;
     EXPECT_EQ(wrap.TextWrapMode, 2);
@@ -310,11 +349,12 @@ TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
     auto opened = f.open({});
     opened->dataRec->textFramePreference.MinimumSpacingOption = 12;
     opened->dataRec->textFramePreference.SpaceBetweenFootnotes = 6;
-    IDBytes b = f.bytes().real(100).real(12).real(0).real(0).u16(1).real(1).real(2).real(3).real(4).u32(2);
+    IDBytes b =
+        f.bytes().real(100).real(12).real(0).real(0).u16(1).real(1).real(2).real(3).real(4).u32(2);
     b.u16(1).u16(0).u16(1).u16(2).u32(0);
-    b.u16(0).real(0).u16(0).real(12).u32(0);                                  // baseline frame grid
-    b.u16(0).real(0).u16(0).u16(4).u16(0).real(0).u16(0).real(0).u16(0);      // auto-sizing
-    b.u16(1).u16(1).real(30).real(40);                                        // footnotes of 12.0
+    b.u16(0).real(0).u16(0).real(12).u32(0);                              // baseline frame grid
+    b.u16(0).real(0).u16(0).u16(4).u16(0).real(0).u16(0).real(0).u16(0);  // auto-sizing
+    b.u16(1).u16(1).real(30).real(40);                                    // footnotes of 12.0
     auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
     VKTextFramePreferenceRec group;
     opened->readTextFrameOptions(data.get(), &group);
@@ -332,11 +372,13 @@ TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
 TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   Fixture f;
   auto opened = f.open({});
-  IDBytes b = f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(2);
+  IDBytes b =
+      f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
+          2);
   b.real(0).real(0);
   b.u32(1).u32(0).u32(1).real(1).real(2).real(3).real(4).real(5).real(6);  // one curved key frame
-  b.u32(1).u32(2).real(7).real(8);                                          // one corner path point
-  b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                      // a track without data
+  b.u32(1).u32(2).real(7).real(8);                                         // one corner path point
+  b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                   // a track without data
   b.string8("RotationArray").u16(0).u16(0).u32(1).u32(10).u32(0).real(90);
   auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
   auto setting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(data.get()));
@@ -346,7 +388,8 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   EXPECT_EQ(setting->record.EaseType, 2);
   auto *keyFrames = static_cast<VKArray *>(setting->record.members[0].get());
   ASSERT_EQ(keyFrames->count(), 1);
-  EXPECT_DOUBLE_EQ(static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.anchor[0], 3);
+  EXPECT_DOUBLE_EQ(
+      static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.anchor[0], 3);
   auto *tracks = static_cast<VKArray *>(setting->record.members[2].get());
   ASSERT_EQ(tracks->count(), 2);
   const auto *first = static_cast<VKAnimationType *>(tracks->objectAtIndex(0));
@@ -355,20 +398,33 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   const auto *second = static_cast<VKAnimationType *>(tracks->objectAtIndex(1));
   const auto *rotation = static_cast<VKArray *>(second->record.members[2].get());
   ASSERT_EQ(rotation->count(), 1);
-  EXPECT_DOUBLE_EQ(static_cast<VKAnimationData *>(rotation->objectAtIndex(0))->record.values[1], 90);
+  EXPECT_DOUBLE_EQ(static_cast<VKAnimationData *>(rotation->objectAtIndex(0))->record.values[1],
+                   90);
 
   auto none = VKRef<VKData>::adopt(new VKData(f.bytes().u16(0).u16(1).bytes().data(), 4));
   EXPECT_EQ(opened->readAnimationSetting(none.get()), nullptr);
 }
 
 std::vector<uint8_t> gridData(const Fixture &f, double pointSize) {
-  return f.bytes().u32(7).string8("Regular").real(pointSize).real(0).real(9).real(1).real(1).u32(0).u32(0).u32(0).u32(
-      0).bytes();
+  return f.bytes()
+      .u32(7)
+      .string8("Regular")
+      .real(pointSize)
+      .real(0)
+      .real(9)
+      .real(1)
+      .real(1)
+      .u32(0)
+      .u32(0)
+      .u32(0)
+      .u32(0)
+      .bytes();
 }
 
 TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   Fixture f;
-  f.object(10, {{52520, f.bytes().u16(1).u16(2).string8("Page Grid").bytes()}, {52482, gridData(f, 12)}});
+  f.object(10, {{52520, f.bytes().u16(1).u16(2).string8("Page Grid").bytes()},
+                {52482, gridData(f, 12)}});
   f.object(11, {{52520, f.bytes().u16(1).u16(2).string8("Small").bytes()},
                 {52585, f.bytes().raw(std::vector<uint8_t>(6)).string8("k").string8("v").bytes()}});
   f.object(20, {{23112, f.bytes().string8("Dash").bytes()},
@@ -381,14 +437,16 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   // Dot values before the kind packet are kept whole.
   f.object(23, {{23119, f.bytes().u32(2).real(9).real(1).u16(1).u16(0).bytes()},
                 {23147, f.bytes().string8("Late dots").bytes()}});
-  for (int32_t id : {30, 31, 32}) f.object(id, {{31752, f.bytes().u16(static_cast<uint16_t>(id)).u32(id * 10).bytes()}});
-  auto opened = f.open({{52517, f.bytes().u32(10).u16(1).u32(11).bytes()},
-                        {23108, f.bytes().u32(4).u32(20).u32(21).u32(22).u32(23).bytes()},
-                        {45845, f.bytes().u16(0).u16(0).u16(0).u16(7).u16(8).bytes()},
-                        {281, f.bytes().u32(30).u32(99).u32(31).u32(32).bytes()},
-                        {1354, f.bytes().real(10).real(20).u16(3).bytes()},
-                        {31812, f.bytes().u32(1).u32(0x52474220).u32(0x434D594B).bytes()},
-                        {26246, f.bytes().real(11).real(0.1).real(0.2).real(0.3).real(50).bytes()}});
+  for (int32_t id : {30, 31, 32})
+    f.object(id, {{31752, f.bytes().u16(static_cast<uint16_t>(id)).u32(id * 10).bytes()}});
+  auto opened =
+      f.open({{52517, f.bytes().u32(10).u16(1).u32(11).bytes()},
+              {23108, f.bytes().u32(4).u32(20).u32(21).u32(22).u32(23).bytes()},
+              {45845, f.bytes().u16(0).u16(0).u16(0).u16(7).u16(8).bytes()},
+              {281, f.bytes().u32(30).u32(99).u32(31).u32(32).bytes()},
+              {1354, f.bytes().real(10).real(20).u16(3).bytes()},
+              {31812, f.bytes().u32(1).u32(0x52474220).u32(0x434D594B).bytes()},
+              {26246, f.bytes().real(11).real(0.1).real(0.2).real(0.3).real(50).bytes()}});
   opened->readDocumentOptions();
   const VKDocumentDataRec &r = *opened->dataRec;
 
@@ -407,11 +465,14 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   ASSERT_NE(strokes, nullptr);
   ASSERT_EQ(strokes->count(), 4);
   const auto values = [&](int32_t id) {
-    const auto *data = static_cast<VKData *>(static_cast<VKCustomStroke *>(strokes->objectForKey(id))->record.members[1].get());
+    const auto *data = static_cast<VKData *>(
+        static_cast<VKCustomStroke *>(strokes->objectForKey(id))->record.members[1].get());
     const auto *doubles = reinterpret_cast<const double *>(data->bytes());
     return std::vector<double>(doubles, doubles + data->count());
   };
-  const auto stroke = [&](int32_t id) { return static_cast<VKCustomStroke *>(strokes->objectForKey(id))->record; };
+  const auto stroke = [&](int32_t id) {
+    return static_cast<VKCustomStroke *>(strokes->objectForKey(id))->record;
+  };
   EXPECT_EQ(stroke(20).kind, 23112);
   EXPECT_EQ(text(static_cast<VKString *>(stroke(20).members[0].get())), "Dash");
   EXPECT_EQ(values(20), (std::vector<double>{4, 2}));
@@ -425,9 +486,11 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   EXPECT_EQ(stroke(23).kind, 23147);
 
   const IDDocumentSettingsExtras &extras = opened->settingsExtras();
-  EXPECT_EQ(std::vector<int32_t>(extras.textDefaults, extras.textDefaults + 5), (std::vector<int32_t>{0, 3, 2, 7, 8}));
+  EXPECT_EQ(std::vector<int32_t>(extras.textDefaults, extras.textDefaults + 5),
+            (std::vector<int32_t>{0, 3, 2, 7, 8}));
   // Object 99 does not exist; the last object with an option record wins.
-  EXPECT_EQ(std::vector<int32_t>(extras.optionRecord, extras.optionRecord + 3), (std::vector<int32_t>{1, 32, 320}));
+  EXPECT_EQ(std::vector<int32_t>(extras.optionRecord, extras.optionRecord + 3),
+            (std::vector<int32_t>{1, 32, 320}));
   EXPECT_DOUBLE_EQ(r.ZeroPoint[1], 20);
   EXPECT_EQ(r.RGBPolicy, 0x52474220u);
   EXPECT_EQ(r.CMYKPolicy, 0x434D594Bu);
@@ -443,7 +506,8 @@ TEST(InDesignDocumentOptions, TextDefaultsAndTheLaterOptionRecord) {
                         {31752, f.bytes().u16(2).u32(20).bytes()}});
   opened->readDocumentOptions();
   const IDDocumentSettingsExtras &extras = opened->settingsExtras();
-  EXPECT_EQ(std::vector<int32_t>(extras.textDefaults, extras.textDefaults + 3), (std::vector<int32_t>{1, 4, 3}));
+  EXPECT_EQ(std::vector<int32_t>(extras.textDefaults, extras.textDefaults + 3),
+            (std::vector<int32_t>{1, 4, 3}));
   EXPECT_EQ(extras.optionRecord[2], 10);
   opened->readResourcesOption();
   EXPECT_EQ(extras.optionRecord[1], 2);
@@ -497,16 +561,19 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     EXPECT_EQ((import.flags & (1u << 3)) != 0, !c.withMatchOption);
     EXPECT_NE(import.flags & (1u << 0), 0u);
     EXPECT_NE(import.flags & (1u << 8), 0u);
-    EXPECT_EQ((import.flags & VKXMLImportPreference::kImportToSelected) != 0, c.importStylePacket != 0);
+    EXPECT_EQ((import.flags & VKXMLImportPreference::kImportToSelected) != 0,
+              c.importStylePacket != 0);
     EXPECT_EQ(text(import.TransformFilename), "t.xsl");
   }
 
   // The export image resolution is stored from version 7.5 on.
   for (uint32_t minor : {0u, 5u}) {
     Fixture f(7, minor);
-    IDBytes b = f.bytes().u16(1).u32(1).u32(2).u32(3).u32(4).u32(5).u8(1).u8(0).u8(2).u8(1).u16(0).u16(1);
+    IDBytes b =
+        f.bytes().u16(1).u32(1).u32(2).u32(3).u32(4).u32(5).u8(1).u8(0).u8(2).u8(1).u16(0).u16(1);
     b.u16(1).u16(6).u16(7).u16(8).u32(0).real(150);
-    f.object(40, {{48943, f.bytes().string8("Root").u32(0).bytes()}, {279, f.bytes().u32(24).bytes()}});
+    f.object(40,
+             {{48943, f.bytes().string8("Root").u32(0).bytes()}, {279, f.bytes().u32(24).bytes()}});
     auto opened = f.open({{49000, b.bytes()},
                           {48929, f.bytes().u32(2).u32(40).u32(41).bytes()},
                           {48957, f.bytes().u32(1).u32(500).u32(40).u16(1).u16(0).u16(1).bytes()}});
@@ -578,10 +645,22 @@ std::vector<uint8_t> epubPacket(const Fixture &f, const std::string &tocStyle) {
   else
     b.string8(tocStyle);
   b.u16(1);
-  b.string8("Body").real(1).real(2).real(3).real(4).u16(0).u16(1).u32(5).u32(6).u16(1).string8("Pub").string8("id1");
+  b.string8("Body")
+      .real(1)
+      .real(2)
+      .real(3)
+      .real(4)
+      .u16(0)
+      .u16(1)
+      .u32(5)
+      .u32(6)
+      .u16(1)
+      .string8("Pub")
+      .string8("id1");
   b.u16(1).u32(150).u32(1).u32(2).real(0).real(0).u16(1).u32(3).u16(0).u32(4).u16(5).u16(6).u8(1);
   b.u32(1).u32(2).u32(3).u16(0).u16(1).u16(1).u16(0).u16(1).u16(1).u32(0).u32(0).u16(0);
-  for (const char *name : {"Title", "Creator", "Date", "Description", "Rights", "Subject"}) b.string8(name);
+  for (const char *name : {"Title", "Creator", "Date", "Description", "Rights", "Subject"})
+    b.string8(name);
   return b.bytes();
 }
 
@@ -657,9 +736,12 @@ TEST(InDesignDocumentParts, StepsPollCancellationInOrder) {
 TEST(InDesignDocumentParts, CountsPastTheDataAndCutPackets) {
   const auto build = [](Fixture &f) {
     const uint32_t huge = 0x7FFFFFFF;
-    f.object(10, {{52520, f.bytes().u16(1).u16(2).string8("Grid").bytes()}, {52482, gridData(f, 12)}});
-    f.object(20, {{23147, f.bytes().string8("Dots").bytes()}, {23119, f.bytes().u32(huge).real(1).bytes()}});
-    f.object(21, {{45091, f.bytes().string8("S").bytes()}, {45058, f.bytes().u32(huge).real(0.5).bytes()}});
+    f.object(10,
+             {{52520, f.bytes().u16(1).u16(2).string8("Grid").bytes()}, {52482, gridData(f, 12)}});
+    f.object(20, {{23147, f.bytes().string8("Dots").bytes()},
+                  {23119, f.bytes().u32(huge).real(1).bytes()}});
+    f.object(21, {{45091, f.bytes().string8("S").bytes()},
+                  {45058, f.bytes().u32(huge).real(0.5).bytes()}});
     IDBytes options = f.bytes().u32(huge).string8("XMediaUI_CreateLink").string8("1");
     IDPackets packets = {
         {52517, f.bytes().u32(10).u16(0xFFFF).u32(10).bytes()},

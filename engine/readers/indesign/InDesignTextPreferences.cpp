@@ -91,7 +91,8 @@ void InDesignDocument::readTextPreferences() {
     setBit(&text.flags, VKTextPreference::kJustifyTextWraps, readFlag(data));
     data->skip(2);
     setBit(&text.flags, VKTextPreference::kUseNewVerticalScaling, readNonZeroFlag(data));
-    if (v >= 1024) setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readNonZeroFlag(data));
+    if (v >= 1024)
+      setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readNonZeroFlag(data));
     if (v >= 1792 && data->length() > 173) {
       setBit(&frame.flags, kVKTextFrameVerticalBalanceColumns, readFlag(data));
       if (v >= 2048) {
@@ -113,15 +114,19 @@ void InDesignDocument::readTextPreferences() {
   if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 14184))) {
     setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readFlag(data));
     setBit(&text.flags, VKTextPreference::kZOrderTextWrap, readFlag(data));
-    if (data->length() > 5) setBit(&text.flags, VKTextPreference::kHonourTextIndentsWithTextWrap, readFlag(data));
+    if (data->length() > 5)
+      setBit(&text.flags, VKTextPreference::kHonourTextIndentsWithTextWrap, readFlag(data));
   }
   const struct {
     int32_t tag;
     uint32_t bit;
   } kHighlights[] = {
-      {51810, VKTextPreference::kHighlightHjViolations}, {51847, VKTextPreference::kHighlightSubstitutedFonts},
-      {51906, VKTextPreference::kHighlightKeeps},        {51911, VKTextPreference::kShowInvisibles},
-      {51912, VKTextPreference::kHighlightKinsoku},      {51923, VKTextPreference::kHighlightCustomSpacing},
+      {51810, VKTextPreference::kHighlightHjViolations},
+      {51847, VKTextPreference::kHighlightSubstitutedFonts},
+      {51906, VKTextPreference::kHighlightKeeps},
+      {51911, VKTextPreference::kShowInvisibles},
+      {51912, VKTextPreference::kHighlightKinsoku},
+      {51923, VKTextPreference::kHighlightCustomSpacing},
       {51924, VKTextPreference::kHighlightSubstitutedGlyphs},
   };
   for (const auto &entry : kHighlights) {
@@ -179,7 +184,8 @@ void InDesignDocument::readFootnoteOption() {
   setBit(&record.flags, VKFootnoteOption::kNoSplitting, readFlag(data));
   record.FootnoteFirstBaselineOffset = readShort(data);
   record.FootnoteMinimumFirstBaselineOffset = data->readDouble();
-  if (versionCode_ >= 3072) setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
+  if (versionCode_ >= 3072)
+    setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
   data->skip(4);
   setBit(&record.flags, VKFootnoteOption::kRuleOn, readFlag(data));
   record.RuleType = readLong(data);
