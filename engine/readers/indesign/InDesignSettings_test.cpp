@@ -403,6 +403,14 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
 
   auto none = VKRef<VKData>::adopt(new VKData(f.bytes().u16(0).u16(1).bytes().data(), 4));
   EXPECT_EQ(opened->readAnimationSetting(none.get()), nullptr);
+
+  // Cut anywhere, the setting keeps what its data held.
+  const std::vector<uint8_t> whole = b.bytes();
+  for (size_t cut = 2; cut < whole.size(); ++cut) {
+    auto part = VKRef<VKData>::adopt(new VKData(whole.data(), static_cast<int64_t>(cut)));
+    auto cutSetting = VKRef<VKAnimationSetting>::adopt(opened->readAnimationSetting(part.get()));
+    EXPECT_TRUE(cutSetting);
+  }
 }
 
 std::vector<uint8_t> gridData(const Fixture &f, double pointSize) {
@@ -758,6 +766,25 @@ TEST(InDesignDocumentParts, CountsPastTheDataAndCutPackets) {
         {10272, f.bytes().u32(1).u32(2).u32(3).u32(4).u16(0).u16(1).bytes()},
         {140830, f.bytes().string8("E").u32(1).bytes()},
         {281, f.bytes().u32(10).u32(20).u8(1).bytes()},
+        {137765, f.bytes()
+                     .u32(1)
+                     .string8("c")
+                     .u16(0)
+                     .string8("t")
+                     .u16(0)
+                     .string8("p")
+                     .string8("i")
+                     .u32(150)
+                     .u32(0)
+                     .u16(0)
+                     .u16(0)
+                     .u8(0)
+                     .u32(0)
+                     .u32(0)
+                     .u32(0)
+                     .u32(huge)
+                     .string8("a.css")
+                     .bytes()},
     };
     return packets;
   };
