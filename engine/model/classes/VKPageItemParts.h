@@ -31,9 +31,14 @@ class VKEPSText : public VKModelObject<VKEPSTextRec> {
   ~VKEPSText() override = default;
 };
 
+// A custom stroke style: members[0] its name (VKString), members[1] its dash,
+// dot or stripe values (VKData of doubles).
 struct VKCustomStrokeRec {
   int32_t Self = 0;
   VKRef<VKObject> members[2];
+  int32_t kind = 0;  // 23112 dashed, 23147 dotted, 45091 striped
+  int32_t StrokeCornerAdjustment = 0;
+  int32_t EndCap = 0;
 };
 
 class VKCustomStroke : public VKModelObject<VKCustomStrokeRec> {

@@ -148,7 +148,7 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(VKInitDocumentDefaults(dataRec));
   ID_STEP(markFileObjectIDs());
   ID_STEP(readVersionHistory());
-  ID_STEP(readDocumentParts());
+  ID_STEP(if (readDocumentParts() != 0) return kVKStatusCancelled);
   ID_STEP(readCompositeFonts(); readFontFamilies(); markCompositeFontFamilies());
   ID_STEP(VKResolveStyleFonts(dataRec));
   ID_STEP(readDefaultTextAttributes());

@@ -21,13 +21,25 @@
 #include "engine/readers/indesign/IDPacket.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
+class VKAnimationSetting;
+class VKArray;
 class VKColorData;
 class VKCompositeFontEntry;
 class VKFontFamily;
 class VKInk;
 class VKLinkFileInfo;
 class VKShape;
+struct VKAnchoredObjectSettingRec;
+struct VKBaselineFrameGridOption;
+struct VKColumnRuleRec;
+struct VKContourRec;
 struct VKFileRec;
+struct VKGridDataInformationRec;
+struct VKObjectExportOptionsRec;
+struct VKObjectStyleExportTagMapRec;
+struct VKStoryPreferenceRec;
+struct VKTextFramePreferenceRec;
+struct VKTextWrapRec;
 
 // The link flag of a resource with no local file.
 constexpr uint32_t kIDLinkNoLocalFile = 1u << 6;
@@ -74,6 +86,56 @@ struct IDDefaultSwatchIDs {
   int32_t strokeD = 0;
   int32_t pastedSmoothShade = 0;
   int32_t secondPastedSmoothShade = 0;
+};
+
+// Values of the document settings that the model has no place for, kept as
+// read.
+struct IDDocumentSettingsExtras {
+  int32_t pagesPerDocument = 0;
+  int32_t zeroPointValue = 0;
+  int32_t gridPair[2] = {};
+  // Three values stored less 1 (0, 3 and 2 when below 1), then two as read.
+  int32_t textDefaults[5] = {};
+  int32_t policyValue = 0;
+  int32_t documentValues[2] = {};
+  // The option record of packet 31752: present, a 16-bit and a 32-bit value.
+  int32_t optionRecord[3] = {};
+  int32_t fourValueInts[2] = {};
+  double fourValueDoubles[2] = {};
+  VKRef<VKString> documentStrings[2];
+  // Present bit 0 and bits 1 to 5; two doubles.
+  uint8_t flagGroup = 0;
+  double flagGroupValues[2] = {};
+  int32_t value147740 = 0;
+  // From the layout preferences: the unit codes ViewPreference has no
+  // field for.
+  int32_t typographicUnits = 0;
+  int32_t textSizeUnits = 0;
+  int32_t lineUnits = 0;
+  double transparencyValue = 0;
+  int32_t transparencyLong = 0;
+  int32_t pasteboardColor = 0;
+  double pasteboardExtraMargins[4] = {};
+  // From the text preferences.
+  int32_t textValue51955 = 0;
+  int32_t footnoteMarkerStyle = 0;
+  int32_t footnoteTextStyle = 0;
+  int32_t endnoteTitleStyle = 0;
+  int32_t endnoteMarkerStyle = 0;
+  int32_t endnoteTextStyle = 0;
+  int32_t endnoteValues[5] = {};
+  // From the XML export preference.
+  int32_t xmlExportValue = 0;
+  // From the export preferences: the EPUB title, creator, date,
+  // description, rights and subject; the accessibility strings of the
+  // reflowable (0) and fixed-layout (1) EPUB and their page navigation
+  // switch; the fixed-layout strings and values the model has no place for.
+  VKRef<VKString> epubStrings[6];
+  VKRef<VKString> epubAccessibility[2][9];
+  int32_t epubCreatePageNavigation[2] = {};
+  int32_t epubUseSVGAs = 0;
+  VKRef<VKString> fixedLayoutStrings[4];  // cover image, TOC style, publisher, id
+  int32_t fixedLayoutValues[3] = {};      // the 16-bit value, ExportOrder, SpaceUnit
 };
 
 // A text-to-image marker: a name and the object holding its prompt.
@@ -173,9 +235,91 @@ class InDesignDocument : public VKDocument {
   void readUIColors();
   void buildDefaultStockColors();
 
+  // The document's settings and document-level lists, one reader per part
+  // in a fixed order; 0, or -2 when the run was cancelled between parts.
+  int32_t readDocumentParts();
+
+  // Document options, named grids and stroke styles.
+  void readDocumentOptions();
+  void readResourcesOption();
+  // Layout preferences.
+  void readDocumentPreference();
+  void readViewPreference();
+  void readGuidePreference();
+  void readGridPreference();
+  void readTransparencyPreference();
+  void readPasteboardPreference();
+  void readWatermarkPreference();
+  // Text preferences.
+  void readTextWrapPreference();
+  void readEndnoteOption();
+  void readTextPreferences();
+  void readStoryPreference();
+  void readAnchoredObjectSetting();
+  void readAnchoredObjectDefault();
+  void readFootnoteOption();
+  // XML preferences and tags.
+  void readXMLPreferences();
+  void readXMLImportPreference();
+  void readXMLExportPreference();
+  void readXMLTags();
+  // Export preferences.
+  void readHTMLExportPreference();
+  void readEPubExportPreferences();
+  // The EPUB accessibility strings, in this order: feature, hazard, mode,
+  // mode sufficient, summary, conforms to, certified by, credentials,
+  // report link. Nine owned slots.
+  void readEPubMetadata(VKData *data, VKRef<VKString> *group);
+
+  // Option groups shared by the document defaults, page items and object
+  // styles; each reads at the data's position into the group.
+  // A label of one key and value (the caller's), or null when either is
+  // empty.
+  VKArray *readLabel(VKData *data);
+  void readGridDataInformation(VKData *data, VKGridDataInformationRec *group,
+                               bool withCountLocation);
+  void readBaselineFrameGridOption(VKData *data, VKBaselineFrameGridOption *group);
+  void readTextWrapOptions(VKData *data, VKTextWrapRec *group, bool isDocumentDefault);
+  void readContourOptions(VKData *data, VKContourRec *group);
+  void readStoryOptions(VKData *data, VKStoryPreferenceRec *group, bool shiftOldValues);
+  void readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group);
+  void readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group);
+  void readTextFrameOptionsExtension(VKData *data, VKTextFramePreferenceRec *group);
+  void readColumnRuleOptions(VKData *data, VKColumnRuleRec *group);
+  void readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record);
+  void readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record);
+  // The animation of a page item (the caller's), or null when it has none.
+  VKAnimationSetting *readAnimationSetting(VKData *data);
+
+  // The custom stroke styles by object id (VKCustomStroke); null until a
+  // document lists them.
+  VKBinaryDict *strokeStyles() const { return strokeStyles_.get(); }
+  // What the settings readers keep that the model has no place for.
+  const IDDocumentSettingsExtras &settingsExtras() const { return settingsExtras_; }
+
   // Read steps of the parts this build does not read yet: each reads
   // nothing and leaves the defaults in place.
-  void readDocumentParts();
+  void readDictionaryPreference();
+  void readTopics();
+  void readLinkedStoryOption();
+  void readLinkedPageItemOption();
+  void readStyleMappings();
+  void readTextVariables();
+  void readSections();
+  void readIndexOptions();
+  void readIndexingSortOptions();
+  void readIndexHeaderSetting();
+  void readIndexInstances();
+  void readDocumentUsers();
+  void readAssignments();
+  void readArticles();
+  void readDocumentLabels();
+  void readMetadataPacket();
+  void readDataMerge();
+  void readMotionPresets();
+  void readPrintPreferenceRecord(int32_t tag);
+  void readPrintBookletOption();
+  void readPDFComments();
   void readCharacterStyles();
   void readParagraphStyles();
   void readTableStyles();
@@ -241,8 +385,8 @@ class InDesignDocument : public VKDocument {
   // Start (-1 when not found) and length of the text an owner key marks,
   // through the node table of the chain starting at chainId (loaded once).
   void textRangePosition(int32_t ownerKey, int32_t chainId, int32_t *start, int32_t *length);
-  static void resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes, int32_t *start,
-                               int32_t *length);
+  static void resolveTextRange(int32_t ownerKey, std::vector<IDTextRangeNode> *nodes,
+                               int32_t *start, int32_t *length);
   const std::vector<IDTextRangeTable> &textRanges() const { return textRanges_; }
 
   void readHyperlinks();
@@ -278,6 +422,8 @@ class InDesignDocument : public VKDocument {
   void readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry);
   void loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes);
   void readAssetNames(const VKString *text, VKFileRec *file);
+  void readNamedGrids(VKData *data);
+  void readStrokeStyles(VKData *data);
   VKString *linkedPath(IDPacket *packet);
   void readHyperlinkDestinations(VKData *data);
   void readHyperlinkAppearances(VKData *data);
@@ -308,6 +454,8 @@ class InDesignDocument : public VKDocument {
   VKRef<VKData> linkResourceMap_;
   std::vector<IDTextRangeTable> textRanges_;
   int32_t textObjectLoads_ = 0;
+  VKRef<VKBinaryDict> strokeStyles_;
+  IDDocumentSettingsExtras settingsExtras_;
 };
 
 }  // namespace vkReader

@@ -1,0 +1,279 @@
+// Document options of an InDesign document: zero point, layout adjustment,
+// the story grid and the named grids, the CJK grid, the default contour,
+// colour policies, conditional text, the custom stroke styles, MathML and
+// tint settings, and the smaller document values the model keeps aside.
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::existingData;
+using parts::packetData;
+using parts::readFlag;
+using parts::readLong;
+using parts::readShort;
+using parts::setBit;
+
+namespace {
+
+// The kinds of stroke style are the tags of their kind packets: 23112
+// dashed, 23147 dotted, 45091 striped.
+bool isDashed(int32_t kind) { return kind == 23112; }
+bool isDotted(int32_t kind) { return kind == 23147; }
+
+// ViewPreference flag bits without an IDML attribute.
+constexpr uint8_t kViewFlag3 = 1u << 3;
+constexpr uint8_t kViewFlag4 = 1u << 4;
+constexpr uint8_t kViewFlag5 = 1u << 5;
+
+constexpr uint32_t kLayoutAdjustmentRead = 1u << 0;
+
+// The option record of packet 31752: present, a 16-bit and a 32-bit value.
+void readOptionRecord(VKData *data, int32_t *record) {
+  record[0] = 1;
+  record[1] = readShort(data);
+  record[2] = readLong(data);
+}
+
+}  // namespace
+
+void InDesignDocument::readDocumentOptions() {
+  IDMarkerPacket *resources = resourcesObject();
+  const int32_t v = versionCode_;
+  const auto packet = [&](int32_t tag) {
+    return packetData(InDesignFileMgr::packetOfObject(resources, tag));
+  };
+
+  if (VKData *data = packet(1354)) {
+    dataRec->ZeroPoint[0] = data->readDouble();
+    dataRec->ZeroPoint[1] = data->readDouble();
+    settingsExtras_.zeroPointValue = readShort(data);
+  }
+  if (v == 1792) {
+    if (VKData *data = packet(13341)) settingsExtras_.lineUnits = readLong(data);
+  }
+  if (VKData *data = packet(28678)) {
+    VKLayoutAdjustmentPreference &layout = dataRec->layoutAdjustmentPreference;
+    layout.flags |= kLayoutAdjustmentRead;
+    setBit(&layout.flags, VKLayoutAdjustmentPreference::kEnableLayoutAdjustment, readFlag(data));
+    setBit(&layout.flags, VKLayoutAdjustmentPreference::kAllowGraphicsToResize, readFlag(data));
+    setBit(&layout.flags, VKLayoutAdjustmentPreference::kAllowRulerGuidesToMove, readFlag(data));
+    setBit(&layout.flags, VKLayoutAdjustmentPreference::kIgnoreObjectOrLayerLocks, readFlag(data));
+    data->skip(2);
+    setBit(&layout.flags, VKLayoutAdjustmentPreference::kIgnoreRulerGuideAlignments,
+           readFlag(data));
+    layout.SnapZone = data->readDouble();
+  }
+  if (VKData *data = packet(52526))
+    readGridDataInformation(data, &dataRec->storyGridDataInformation, true);
+  if (VKData *data = packet(52517)) readNamedGrids(data);
+  if (VKData *data = packet(52530)) {
+    settingsExtras_.gridPair[0] = readShort(data);
+    if (data->length() > 5) settingsExtras_.gridPair[1] = readLong(data);
+  }
+  VKCjkGridPreference &cjk = dataRec->cjkGridPreference;
+  if (VKData *data = packet(52499)) {
+    setBit(&cjk.flags, VKCjkGridPreference::kSnapToLayoutGrid, readFlag(data));
+    data->skip(4);
+    if (v <= 768) data->skip(2);
+    cjk.ColorEveryNthCell = readShort(data);
+    setBit(&cjk.flags, VKCjkGridPreference::kSingleLineColorMode, readFlag(data));
+    setBit(&cjk.flags, VKCjkGridPreference::kICFMode, readFlag(data));
+    setBit(&cjk.flags, VKCjkGridPreference::kUseCircularCells, readFlag(data));
+    cjk.MinimumScale = data->readDouble();
+    setBit(&cjk.flags, VKCjkGridPreference::kShowAllLayoutGrids, readFlag(data));
+    setBit(&cjk.flags, VKCjkGridPreference::kShowAllFrameGrids, readFlag(data));
+    setBit(&cjk.flags, VKCjkGridPreference::kShowCharacterCount, readFlag(data));
+    if (v <= 768) data->skip(8);
+    cjk.LayoutGridColorIndex = readLong(data);
+  }
+  const struct {
+    int32_t tag;
+    uint8_t bit;
+  } kCjkFlags[] = {
+      {52508, VKCjkGridPreference::kShowAllLayoutGrids},
+      {52500, VKCjkGridPreference::kSnapToLayoutGrid},
+      {52510, VKCjkGridPreference::kShowCharacterCount},
+      {52509, VKCjkGridPreference::kShowAllFrameGrids},
+  };
+  for (const auto &entry : kCjkFlags) {
+    if (VKData *data = packet(entry.tag)) setBit(&cjk.flags, entry.bit, readFlag(data));
+  }
+  if (VKData *data = packet(45845)) {
+    static constexpr int32_t kBelowOne[3] = {0, 3, 2};
+    int32_t *values = settingsExtras_.textDefaults;
+    for (int index = 0; index < 3; ++index) {
+      const int32_t value = readShort(data);
+      values[index] = value < 1 ? kBelowOne[index] : value - 1;
+    }
+    values[3] = readShort(data);
+    values[4] = readShort(data);
+  }
+  if (VKData *data = packet(14143)) readContourOptions(data, &dataRec->contourOption);
+  if (VKData *data = packet(31812)) {
+    settingsExtras_.policyValue = readLong(data);
+    dataRec->RGBPolicy = data->readUInt32();
+    dataRec->CMYKPolicy = data->readUInt32();
+  }
+  if (VKData *data = packet(31819)) dataRec->AccurateLABSpots = data->readUInt32() != 0 ? 1 : 0;
+  if (VKData *data = packet(281)) {
+    // Object ids filling the packet; the last object with an option record
+    // wins.
+    while (parts::bytesLeft(data) >= 4) {
+      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      if (!object) continue;
+      if (VKData *option = packetData(InDesignFileMgr::packetOfObject(object.get(), 31752)))
+        readOptionRecord(option, settingsExtras_.optionRecord);
+    }
+  }
+  VKViewPreference &view = dataRec->viewPreference;
+  if (VKData *data = packet(51723)) setBit(&view.flags, kViewFlag3, readFlag(data));
+  if (VKData *data = packet(2108)) settingsExtras_.documentValues[0] = readLong(data);
+  if (VKData *data = packet(138527)) setBit(&view.flags, kViewFlag4, readFlag(data));
+  if (VKData *data = packet(79171)) setBit(&view.flags, kViewFlag5, readFlag(data));
+  if (VKData *data = packet(78727)) {
+    settingsExtras_.fourValueInts[0] = readShort(data);
+    settingsExtras_.fourValueDoubles[0] = data->readDouble();
+    if (v > 767) settingsExtras_.fourValueInts[1] = readShort(data);
+    settingsExtras_.fourValueDoubles[1] = data->readDouble();
+  }
+  if (VKData *data = packet(49067)) settingsExtras_.documentValues[1] = readLong(data);
+  if (VKData *data = packet(132870)) dataRec->ActiveConditionSet = readLong(data);
+  if (VKData *data = packet(132929)) dataRec->ShowConditionIndicators = readLong(data);
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 23108)))
+    readStrokeStyles(data);
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 90967)))
+    settingsExtras_.documentStrings[0] = VKRef<VKString>::adopt(readString(data));
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 316)))
+    settingsExtras_.documentStrings[1] = VKRef<VKString>::adopt(readString(data));
+  if (VKData *data = packet(28704)) {
+    uint8_t &flags = settingsExtras_.flagGroup;
+    flags |= 1u;
+    setBit(&flags, 1u << 1, readFlag(data));
+    setBit(&flags, 1u << 2, readFlag(data));
+    setBit(&flags, 1u << 3, readFlag(data));
+    setBit(&flags, 1u << 5, readFlag(data));
+    settingsExtras_.flagGroupValues[0] = data->readDouble();
+    settingsExtras_.flagGroupValues[1] = data->readDouble();
+    setBit(&flags, 1u << 4, readFlag(data));
+  }
+  if (VKData *data = packet(147740)) settingsExtras_.value147740 = readShort(data);
+  if (VKData *data = packet(26246)) {
+    dataRec->AppliedMathMLFontSize = data->readDouble();
+    for (double &component : dataRec->AppliedMathMLRgbColor) component = data->readDouble();
+    dataRec->TintValue = data->readDouble();
+  }
+}
+
+void InDesignDocument::readNamedGrids(VKData *data) {
+  // The first grid's id, a 16-bit count n, then n more ids.
+  const int32_t firstId = readLong(data);
+  const int64_t more = parts::fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 4);
+  if (dataRec->namedGrids == nullptr) dataRec->namedGrids = new VKBinaryDict(more + 1, 64);
+  VKBinaryDict *grids = dataRec->namedGrids;
+  for (int64_t index = 0; index <= more; ++index) {
+    const int32_t id = index == 0 ? firstId : readLong(data);
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
+    VKNamedGridRec &record = grid->record;
+    record.Self = id;
+    grids->setObjectForKey(grid.get(), id, 0, 0);
+    for (int64_t position = 0; position < object->count(); ++position) {
+      IDPacket *packet = object->packetAt(position);
+      VKData *gridData = packetData(packet);
+      if (gridData == nullptr) continue;
+      if (packet->tag == 52482) {
+        record.gridDataInformation =
+            VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
+        readGridDataInformation(gridData, &record.gridDataInformation->record, false);
+      } else if (packet->tag == 52520) {
+        gridData->skip(4);  // two 16-bit values the model has no place for
+        record.Name = VKRef<VKString>::adopt(readString(gridData));
+      } else if (packet->tag == 52585 && gridData->length() > 6) {
+        gridData->skip(6);
+        record.attachment = VKRef<VKObject>::adopt(readLabel(gridData));
+      }
+    }
+  }
+}
+
+void InDesignDocument::readStrokeStyles(VKData *data) {
+  const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
+  if (!strokeStyles_)
+    strokeStyles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
+  for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    const int32_t id = readLong(data);
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto stroke = VKRef<VKCustomStroke>::adopt(new VKCustomStroke());
+    VKCustomStrokeRec &record = stroke->record;
+    record.Self = id;
+    for (int64_t position = 0; position < object->count(); ++position) {
+      IDPacket *packet = object->packetAt(position);
+      VKData *strokeData = packetData(packet);
+      if (strokeData == nullptr) continue;
+      switch (packet->tag) {
+        case 23112:
+        case 23147:
+        case 45091:
+          record.kind = packet->tag;
+          record.members[0] = VKRef<VKObject>::adopt(readString(strokeData));
+          break;
+        case 23119: {
+          // Dashes, or dots stored as pairs of which the second counts.
+          const bool dotted = isDotted(record.kind);
+          int64_t stored = static_cast<int32_t>(strokeData->readUInt32());
+          if (dotted) stored /= 2;
+          const int64_t values = parts::fittingCount(strokeData, stored, dotted ? 16 : 8);
+          auto array = VKRef<VKData>::adopt(new VKData(8, 0, values, 8, false));
+          for (int64_t at = 0; at < values; ++at) {
+            if (dotted) strokeData->skip(8);
+            const double value = strokeData->readDouble();
+            if (auto *slot = static_cast<double *>(array->appendElements(1, false))) *slot = value;
+          }
+          record.members[1] = VKRef<VKObject>::adopt(array.detach());
+          record.StrokeCornerAdjustment = readShort(strokeData);
+          if (record.StrokeCornerAdjustment < 0 || record.StrokeCornerAdjustment > 3)
+            record.StrokeCornerAdjustment = isDashed(record.kind)   ? 3
+                                            : isDotted(record.kind) ? 2
+                                                                    : 0;
+          record.EndCap = readShort(strokeData);
+          break;
+        }
+        case 45058: {
+          // Stripes: a start and a width each, kept as start and end in
+          // hundredths.
+          const int64_t stripes =
+              parts::fittingCount(strokeData, static_cast<int32_t>(strokeData->readUInt32()), 16);
+          auto array = VKRef<VKData>::adopt(new VKData(8, 0, 2 * stripes, 8, false));
+          for (int64_t at = 0; at < stripes; ++at) {
+            const double start = strokeData->readDouble();
+            const double width = strokeData->readDouble();
+            if (auto *slots = static_cast<double *>(array->appendElements(2, false))) {
+              slots[0] = start * 100;
+              slots[1] = (start + width) * 100;
+            }
+          }
+          record.members[1] = VKRef<VKObject>::adopt(array.detach());
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    strokeStyles_->setObjectForKey(stroke.get(), id, 0, 0);
+  }
+}
+
+void InDesignDocument::readResourcesOption() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 31752)))
+    readOptionRecord(data, settingsExtras_.optionRecord);
+}
+
+}  // namespace vkReader

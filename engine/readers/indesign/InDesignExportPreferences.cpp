@@ -1,0 +1,239 @@
+// Export settings of an InDesign document for HTML, reflowable and
+// fixed-layout EPUB and publishing, with the EPUB accessibility metadata.
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::packetData;
+using parts::readFlag;
+using parts::readLong;
+using parts::readShort;
+using parts::replaceString;
+using parts::setBit;
+
+namespace {
+
+constexpr uint32_t kEPubIncludeClassesInHTML = 1u << 18;
+
+}  // namespace
+
+// A 32-bit count and that many strings, while the data lasts; null for a
+// count of 0. The caller owns the list.
+static VKArray *readStringList(InDesignDocument *reader, VKData *data) {
+  const int64_t count = parts::fittingCount(data, data->readUInt32(), 2);
+  if (count == 0) return nullptr;
+  auto *list = new VKArray(count, 8);
+  for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    auto text = VKRef<VKString>::adopt(reader->readString(data));
+    list->addObject(text.get());
+  }
+  return list;
+}
+
+static void replaceList(VKArray **slot, VKArray *list) {
+  if (*slot != nullptr) (*slot)->release();
+  *slot = list;
+}
+
+void InDesignDocument::readHTMLExportPreference() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 137753));
+  if (data == nullptr) return;
+  VKHTMLExportPreference &html = dataRec->htmlExportPreference;
+  const int32_t v = versionCode_;
+  // ExportSelection is a 2-bit value in bits 0 and 1.
+  html.flags = static_cast<uint16_t>((html.flags & ~3u) | ((data->readUInt32() + 1) & 3u));
+  html.ExportOrder = readLong(data);
+  html.BulletExportOption = readLong(data);
+  html.NumberedListExportOption = readLong(data);
+  html.LeftMargin = data->readDouble();
+  html.RightMargin = data->readDouble();
+  html.TopMargin = data->readDouble();
+  html.BottomMargin = data->readDouble();
+  setBit(&html.flags, VKHTMLExportPreference::kViewDocumentAfterExport, readFlag(data));
+  html.ImageExportOption = readShort(data);
+  html.MarginUnit = readShort(data);
+  html.PreserveLayoutAppearence = readShort(data);
+  html.ImageExportResolution = readLong(data);
+  html.CustomImageSizeOption = readLong(data);
+  html.ImageAlignment = readLong(data);
+  html.ImageSpaceBefore = data->readDouble();
+  html.ImageSpaceAfter = data->readDouble();
+  setBit(&html.flags, VKHTMLExportPreference::kApplyImageAlignmentToAnchoredObjectSettings,
+         readFlag(data));
+  html.ImageConversion = readLong(data);
+  html.GIFOptionsPalette = readShort(data);
+  html.SpaceUnit = readShort(data);
+  setBit(&html.flags, VKHTMLExportPreference::kGIFOptionsInterlaced, (data->readByte() & 1) != 0);
+  html.JPEGOptionsFormat = readLong(data);
+  html.JPEGOptionsQuality = readLong(data);
+  html.Level = readLong(data);
+  if (v > 3839) {
+    data->skip(2);
+    html.UseSVGAs = readShort(data);
+  }
+  setBit(&html.flags, VKHTMLExportPreference::kIgnoreObjectConversionSettings, readFlag(data));
+  // The server path and the image extension have no place in the model.
+  VKRef<VKString>::adopt(readString(data));
+  VKRef<VKString>::adopt(readString(data));
+  if (v <= 2048) html.CSSExportOption = readLong(data);
+  if (v < 2304) {
+    setBit(&html.flags, VKHTMLExportPreference::kPreserveLocalOverride, readFlag(data));
+    setBit(&html.flags, VKHTMLExportPreference::kIncludeCSSDefinition, readFlag(data));
+  } else {
+    const bool generate = readFlag(data);
+    setBit(&html.flags, VKHTMLExportPreference::kGenerateCascadeStyleSheet, generate);
+    html.CSSExportOption = generate ? 0 : 1;
+    setBit(&html.flags, VKHTMLExportPreference::kPreserveLocalOverride, readFlag(data));
+    html.flags |= VKHTMLExportPreference::kIncludeCSSDefinition;
+  }
+  // The two string lists (style sheets and scripts) have no place either.
+  VKRef<VKArray>::adopt(readStringList(this, data));
+  VKRef<VKArray>::adopt(readStringList(this, data));
+  if (v > 3327) setBit(&html.flags, VKHTMLExportPreference::kIncludeClassesInHTML, readFlag(data));
+}
+
+void InDesignDocument::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
+  for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>();
+  for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>::adopt(readString(data));
+}
+
+void InDesignDocument::readEPubExportPreferences() {
+  IDMarkerPacket *resources = resourcesObject();
+  const int32_t v = versionCode_;
+  IDDocumentSettingsExtras &extras = settingsExtras_;
+
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137754))) {
+    VKEPubExportPreference &epub = dataRec->ePubExportPreference;
+    epub.Version = readLong(data);
+    epub.ExportOrder = readLong(data);
+    epub.EpubCover = readLong(data);
+    replaceString(&epub.CoverImageFile, readString(data));
+    data->skip(2);
+    replaceString(&epub.TocStyleName, readString(data));
+    setBit(&epub.flags, VKEPubExportPreference::kUseTocStyle, epub.TocStyleName->length() > 0);
+    setBit(&epub.flags, VKEPubExportPreference::kBreakDocument, readFlag(data));
+    replaceString(&epub.ParagraphStyleName, readString(data));
+    epub.LeftMargin = data->readDouble();
+    epub.RightMargin = data->readDouble();
+    epub.TopMargin = data->readDouble();
+    epub.BottomMargin = data->readDouble();
+    setBit(&epub.flags, VKEPubExportPreference::kFootnoteFollowParagraph, readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kStripSoftReturn, readFlag(data));
+    epub.BulletExportOption = readLong(data);
+    epub.NumberedListExportOption = readLong(data);
+    setBit(&epub.flags, VKEPubExportPreference::kIncludeDocumentMetadata, readFlag(data));
+    replaceString(&epub.EpubPublisher, readString(data));
+    replaceString(&epub.Id, readString(data));
+    setBit(&epub.flags, VKEPubExportPreference::kViewDocumentAfterExport,
+           v > 2304 || readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kPreserveLayoutAppearence, readFlag(data));
+    epub.ImageExportResolution = readLong(data);
+    epub.CustomImageSizeOption = readLong(data);
+    epub.ImageAlignment = readLong(data);
+    epub.ImageSpaceBefore = data->readDouble();
+    epub.ImageSpaceAfter = data->readDouble();
+    setBit(&epub.flags, VKEPubExportPreference::kUseImagePageBreak, readFlag(data));
+    epub.ImagePageBreak = readLong(data);
+    setBit(&epub.flags, VKEPubExportPreference::kApplyImageAlignmentToAnchoredObjectSettings,
+           readFlag(data));
+    epub.ImageConversion = readLong(data);
+    epub.GIFOptionsPalette = readShort(data);
+    epub.SpaceUnit = readShort(data);
+    setBit(&epub.flags, VKEPubExportPreference::kGIFOptionsInterlaced, (data->readByte() & 1) != 0);
+    epub.JPEGOptionsFormat = readLong(data);
+    epub.JPEGOptionsQuality = readLong(data);
+    epub.Level = readLong(data);
+    if (v > 3839) {
+      data->skip(2);
+      extras.epubUseSVGAs = readShort(data);
+    }
+    setBit(&epub.flags, VKEPubExportPreference::kIgnoreObjectConversionSettings, readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kIncludeCSSDefinition, readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kPreserveLocalOverride, readFlag(data));
+    setBit(&epub.flags, VKEPubExportPreference::kEmbedFont, readFlag(data));
+    replaceList(&epub.ExternalCSSPath, readStringList(this, data));
+    replaceList(&epub.Javascripts, readStringList(this, data));
+    if (v > 3327) setBit(&epub.flags, kEPubIncludeClassesInHTML, readFlag(data));
+    if (v >= 2560) {
+      for (VKRef<VKString> &text : extras.epubStrings)
+        text = VKRef<VKString>::adopt(readString(data));
+      if (v >= 4864 && !data->isAtEnd()) {
+        readEPubMetadata(data, extras.epubAccessibility[0]);
+        extras.epubCreatePageNavigation[0] = 1;
+      }
+    }
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137796))) {
+    // A string and a 16-bit value without a use here.
+    VKRef<VKString>::adopt(readString(data));
+    data->readUInt16();
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137765))) {
+    VKEPubFixedLayoutExportPreference &fixed = dataRec->ePubFixedLayoutExportPreference;
+    fixed.EpubCover = readLong(data);
+    extras.fixedLayoutStrings[0] = VKRef<VKString>::adopt(readString(data));
+    extras.fixedLayoutValues[0] = readShort(data);
+    extras.fixedLayoutStrings[1] = VKRef<VKString>::adopt(readString(data));
+    extras.fixedLayoutValues[1] = readShort(data);
+    extras.fixedLayoutStrings[2] = VKRef<VKString>::adopt(readString(data));
+    extras.fixedLayoutStrings[3] = VKRef<VKString>::adopt(readString(data));
+    fixed.ImageExportResolution = readLong(data);
+    fixed.ImageConversion = readLong(data);
+    fixed.GIFOptionsPalette = readShort(data);
+    extras.fixedLayoutValues[2] = readShort(data);
+    fixed.GIFOptionsInterlaced = data->readByte();
+    fixed.JPEGOptionsFormat = readLong(data);
+    fixed.JPEGOptionsQuality = readLong(data);
+    fixed.Level = readLong(data);
+    replaceList(&fixed.ExternalStyleSheets, readStringList(this, data));
+    replaceList(&fixed.Javascripts, readStringList(this, data));
+    if (v >= 2560) {
+      VKString **texts[] = {&fixed.EpubTitle,       &fixed.EpubCreator, &fixed.EpubDate,
+                            &fixed.EpubDescription, &fixed.EpubRights,  &fixed.EpubSubject,
+                            &fixed.EpubPageRange};
+      for (VKString **slot : texts) replaceString(slot, readString(data));
+      fixed.EpubPageRangeFormat = readLong(data);
+      fixed.EpubSpreadControlOptions = readLong(data);
+      fixed.EpubNavigationStyles = readLong(data);
+      if (v >= 4864 && !data->isAtEnd()) {
+        readEPubMetadata(data, extras.epubAccessibility[1]);
+        extras.epubCreatePageNavigation[1] = 1;
+      }
+    }
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137764))) {
+    // A 32-bit value and four strings without a use here.
+    data->readUInt32();
+    for (int index = 0; index < 4; ++index) VKRef<VKString>::adopt(readString(data));
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137760))) {
+    VKPublishExportPreference &publish = dataRec->publishExportPreference;
+    data->readUInt32();  // ImageConversion
+    data->readUInt32();
+    VKRef<VKString>::adopt(readString(data));  // PublishFileName
+    VKRef<VKString>::adopt(readString(data));  // PublishDescription
+    VKRef<VKString>::adopt(readString(data));  // PublishPageRange
+    data->readUInt32();                        // PublishPageRangeFormat
+    publish.PublishFormat = readLong(data);
+    publish.ImageExportResolution = readLong(data);
+    publish.PublishCover = readLong(data);
+    replaceString(&publish.CoverImageFile, readString(data));
+    data->readUInt32();
+    data->readUInt32();
+    publish.JPEGOptionsQuality = readLong(data);
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137793))) {
+    readEPubMetadata(data, extras.epubAccessibility[0]);
+    extras.epubCreatePageNavigation[0] = 1;
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137794))) {
+    readEPubMetadata(data, extras.epubAccessibility[1]);
+    extras.epubCreatePageNavigation[1] = 1;
+  }
+}
+
+}  // namespace vkReader

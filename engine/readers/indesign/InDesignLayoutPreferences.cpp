@@ -1,0 +1,259 @@
+// Layout preferences of an InDesign document: page size, bleed and slug,
+// margins and columns, guides, the document and baseline grids, units and
+// rulers, transparency, the pasteboard and the watermark. A later packet
+// that sets the same value overwrites the earlier one.
+
+#include "engine/model/VKDocumentData.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::existingData;
+using parts::packetData;
+using parts::readFlag;
+using parts::readLong;
+using parts::readShort;
+using parts::replaceString;
+using parts::setBit;
+
+namespace {
+
+// DocumentPreference flag bits of this reader's own.
+constexpr uint32_t kColumnsFlag = 1u << 10;
+constexpr uint32_t kMarginsFlag = 1u << 11;
+constexpr uint32_t kLandscape = 1u << 12;
+// GridPreference flag bits from the grid packets.
+constexpr uint8_t kDocumentGridValue = 1u << 4;
+constexpr uint8_t kBaselineGridValue = 1u << 5;
+
+}  // namespace
+
+void InDesignDocument::readDocumentPreference() {
+  IDMarkerPacket *resources = resourcesObject();
+  VKDocumentPreference &document = dataRec->documentPreference;
+  VKMarginPreference &margins = dataRec->marginPreference;
+  const int32_t v = versionCode_;
+
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1331))) {
+    if (v >= 2048) {
+      document.PageWidth = data->readDouble();
+      document.PageHeight = data->readDouble();
+      data->skip(36);
+    } else {
+      VKRect bounds;
+      bounds.left = data->readDouble();
+      bounds.top = data->readDouble();
+      bounds.right = data->readDouble();
+      bounds.bottom = data->readDouble();
+      document.PageWidth = bounds.right - bounds.left;
+      document.PageHeight = bounds.bottom - bounds.top;
+    }
+    setBit(&document.flags, kLandscape, document.PageWidth > document.PageHeight);
+    data->readUInt16();
+    // The pages of a new document (PagesPerDocument). It is 1 in documents
+    // whose master text frame is off, so it does not stand for that flag.
+    settingsExtras_.pagesPerDocument = readLong(data);
+    setBit(&document.flags, VKDocumentPreference::kFacingPages, data->readUInt32() == 2);
+    data->skip(2);
+    document.PageBinding = readLong(data) + 1;
+    data->skip(2);
+    if (v >= 768) {
+      document.DocumentBleedInsideOrLeftOffset = data->readDouble();
+      document.DocumentBleedTopOffset = data->readDouble();
+      document.DocumentBleedOutsideOrRightOffset = data->readDouble();
+      document.DocumentBleedBottomOffset = data->readDouble();
+      setBit(&document.flags, VKDocumentPreference::kDocumentBleedUniformSize, readFlag(data));
+      document.SlugInsideOrLeftOffset = data->readDouble();
+      document.SlugTopOffset = data->readDouble();
+      document.SlugRightOrOutsideOffset = data->readDouble();
+      document.SlugBottomOffset = data->readDouble();
+      setBit(&document.flags, VKDocumentPreference::kDocumentSlugUniformSize, readFlag(data));
+      if (v >= 1792) {
+        data->skip(4);
+        document.Intent = readLong(data);
+        if (document.Intent > 2) document.Intent = 2;
+      }
+    }
+  }
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 1360))) {
+    margins.Left = data->readDouble();
+    margins.Top = data->readDouble();
+    margins.Right = data->readDouble();
+    margins.Bottom = data->readDouble();
+    setBit(&document.flags, kMarginsFlag, (data->readUInt32() & 1) != 0);
+    document.MarginGuideColor = readLong(data);
+    data->readUInt16();
+  }
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 1365))) {
+    margins.ColumnCount = readLong(data);
+    margins.ColumnGutter = data->readDouble();
+    margins.ColumnDirection = readShort(data);
+    document.ColumnDirection = margins.ColumnDirection;
+    setBit(&document.flags, kColumnsFlag, (data->readUInt32() & 1) != 0);
+    document.ColumnGuideColor = readLong(data);
+    if (v >= 1024)
+      setBit(&document.flags, VKDocumentPreference::kColumnGuideLocked, readFlag(data));
+  }
+  const struct {
+    int32_t tag;
+    uint32_t bit;
+  } kFlagPackets[] = {
+      {1436, VKDocumentPreference::kCreatePrimaryTextFrame},
+      {1387, VKDocumentPreference::kColumnGuideLocked},
+      {7989, VKDocumentPreference::kOverprintBlack},
+      {29490, VKDocumentPreference::kSnippetImportUsesOriginalLocation},
+      {1446, VKDocumentPreference::kAllowPageShuffle},
+  };
+  for (const auto &entry : kFlagPackets) {
+    VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, entry.tag));
+    if (data == nullptr) continue;
+    // Overprinting black is a byte; the others are 16-bit flags.
+    const bool on = entry.tag == 7989 ? (data->readByte() & 1) != 0 : readFlag(data);
+    setBit(&document.flags, entry.bit, on);
+  }
+}
+
+void InDesignDocument::readViewPreference() {
+  IDMarkerPacket *resources = resourcesObject();
+  VKViewPreference &view = dataRec->viewPreference;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 4610))) {
+    view.HorizontalMeasurementUnits = readLong(data);
+    view.VerticalMeasurementUnits = readLong(data);
+    settingsExtras_.typographicUnits = readLong(data);
+    settingsExtras_.textSizeUnits = readLong(data);
+    view.PrintDialogMeasurementUnits = readLong(data);
+    view.StrokeMeasurementUnits = readLong(data);
+    settingsExtras_.lineUnits = view.StrokeMeasurementUnits;
+    view.HorizontalCustomPoints = data->readDouble();
+    view.VerticalCustomPoints = data->readDouble();
+    view.CursorKeyIncrement = data->readDouble();
+    view.PointsPerInch = versionCode_ >= 1024 ? data->readDouble() : 72;
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2051)))
+    setBit(&view.flags, VKViewPreference::kShowRulers, readFlag(data));
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1427)))
+    setBit(&view.flags, VKViewPreference::kShowFrameEdges, readFlag(data));
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2056)))
+    view.RulerOrigin = readShort(data);
+}
+
+void InDesignDocument::readGuidePreference() {
+  IDMarkerPacket *resources = resourcesObject();
+  VKGuidePreference &guides = dataRec->guidePreference;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1343))) {
+    setBit(&guides.flags, VKGuidePreference::kGuidesInBack, readFlag(data));
+    setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
+    data->skip(2);
+    guides.RulerGuidesViewThreshold = data->readDouble();
+    data->readUInt32();
+    if (versionCode_ >= 768) guides.RulerGuidesColor = readLong(data);
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1384)))
+    setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1370))) {
+    setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
+    setBit(&dataRec->gridPreference.flags, VKGridPreference::kDocumentGridSnapto, readFlag(data));
+    dataRec->viewPreference.GuideSnaptoZone =
+        static_cast<double>(static_cast<int32_t>(data->readDouble()));
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1385)))
+    setBit(&guides.flags, VKGuidePreference::kGuidesLocked, readFlag(data));
+}
+
+void InDesignDocument::readGridPreference() {
+  IDMarkerPacket *resources = resourcesObject();
+  VKGridPreference &grid = dataRec->gridPreference;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1375))) {
+    setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
+    grid.BaselineDivision = data->readDouble();
+    grid.BaselineStart = data->readDouble();
+    grid.BaselineViewThreshold = data->readDouble();
+    setBit(&grid.flags, kBaselineGridValue, (data->readUInt32() & 1) != 0);
+    if (versionCode_ >= 768) grid.BaselineColor = readLong(data);
+    if (versionCode_ >= 1024) grid.BaselineGridRelativeOption = readShort(data);
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1386)))
+    setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 10292)))
+    readBaselineFrameGridOption(data, &dataRec->baselineFrameGridOption);
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1349))) {
+    setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
+    setBit(&grid.flags, kDocumentGridValue, (data->readUInt32() & 1) != 0);
+    setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
+    grid.HorizontalGridlineDivision = data->readDouble();
+    grid.HorizontalGridSubdivision = readLong(data);
+    grid.VerticalGridlineDivision = data->readDouble();
+    grid.VerticalGridSubdivision = readLong(data);
+    if (versionCode_ >= 768) grid.GridColor = readLong(data);
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1382)))
+    setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1383)))
+    setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 52527)))
+    readGridDataInformation(data, &dataRec->layoutGridDataInformation, true);
+}
+
+void InDesignDocument::readTransparencyPreference() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 67615));
+  if (data == nullptr) return;
+  VKTransparencyPreference &transparency = dataRec->transparencyPreference;
+  transparency.BlendingSpace = readLong(data);
+  settingsExtras_.transparencyValue = data->readDouble();
+  settingsExtras_.transparencyLong = readLong(data);
+  if (versionCode_ >= 1280) {
+    transparency.GlobalLightAngle = data->readDouble();
+    transparency.GlobalLightAltitude = data->readDouble();
+  } else {
+    transparency.GlobalLightAngle = 120;
+    transparency.GlobalLightAltitude = 30;
+  }
+}
+
+void InDesignDocument::readPasteboardPreference() {
+  VKPasteboardPreference &pasteboard = dataRec->pasteboardPreference;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(documentObject(), 1380))) {
+    double *margins = settingsExtras_.pasteboardExtraMargins;
+    margins[1] = data->readDouble();
+    margins[0] = data->readDouble();
+    margins[3] = data->readDouble();
+    margins[2] = data->readDouble();
+  }
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 1490));
+  if (data == nullptr) return;
+  if (versionCode_ > 1536) data->readDouble();
+  data->readDouble();
+  // The stored margins are not kept: new documents show these.
+  pasteboard.PasteboardMargins[0] = -1;
+  pasteboard.PasteboardMargins[1] = 72;
+  pasteboard.MinimumSpaceAboveAndBelow = 72;
+  settingsExtras_.pasteboardColor =
+      versionCode_ >= 1536 ? readLong(data) : dataRec->uiColorBase + 35;
+  pasteboard.BleedGuideColor = readLong(data);
+  pasteboard.SlugGuideColor = readLong(data);
+  pasteboard.PreviewBackgroundColor = readLong(data);
+  if (versionCode_ >= 2304) pasteboard.MatchPreviewBackgroundToThemeColor = readShort(data);
+}
+
+void InDesignDocument::readWatermarkPreference() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 90948));
+  if (data == nullptr) return;
+  VKWatermarkPreference &watermark = dataRec->watermarkPreference;
+  setBit(&watermark.flags, VKWatermarkPreference::kWatermarkVisibility, readFlag(data));
+  setBit(&watermark.flags, VKWatermarkPreference::kWatermarkDoPrint, readFlag(data));
+  setBit(&watermark.flags, VKWatermarkPreference::kWatermarkDrawInBack, readFlag(data));
+  replaceString(&watermark.WatermarkText, readString(data));
+  replaceString(&watermark.WatermarkFontFamily, readString(data));
+  replaceString(&watermark.WatermarkFontStyle, readString(data));
+  watermark.WatermarkFontPointSize = readLong(data);
+  watermark.WatermarkFontColor = readLong(data);
+  watermark.WatermarkOpacity = readLong(data);
+  watermark.WatermarkRotation = readLong(data);
+  watermark.WatermarkHorizontalPosition = readLong(data);
+  watermark.WatermarkHorizontalOffset = data->readDouble();
+  watermark.WatermarkVerticalPosition = readLong(data);
+  watermark.WatermarkVerticalOffset = data->readDouble();
+}
+
+}  // namespace vkReader

@@ -1,0 +1,254 @@
+// Text preferences of an InDesign document: the default text-frame options
+// (also the fallback of the text frames read later), TextPreference, the
+// default text wrap, story and anchored-object settings, the anchored
+// object defaults, and the footnote and endnote options.
+
+#include "engine/model/VKDocumentData.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::existingData;
+using parts::packetData;
+using parts::readFlag;
+using parts::readLong;
+using parts::readNonZeroFlag;
+using parts::readShort;
+using parts::replaceString;
+using parts::setBit;
+
+namespace {
+
+// Text-frame flag of the rotated quote characters, beside the model's own.
+constexpr uint32_t kTextFrameQuotesRotated = 1u << 7;
+
+}  // namespace
+
+void InDesignDocument::readTextWrapPreference() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 14112)))
+    readTextWrapOptions(data, &dataRec->textWrapPreference, true);
+}
+
+void InDesignDocument::readStoryPreference() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 750)))
+    readStoryOptions(data, &dataRec->storyPreference, true);
+}
+
+void InDesignDocument::readAnchoredObjectSetting() {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10240)))
+    readAnchoredObjectOptions(data, &dataRec->anchoredObjectSetting);
+}
+
+void InDesignDocument::readAnchoredObjectDefault() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10282));
+  if (data == nullptr) return;
+  VKAnchoredObjectDefault &record = dataRec->anchoredObjectDefault;
+  record.InitialAnchorHeight = data->readDouble();
+  record.InitialAnchorWidth = data->readDouble();
+  record.AnchoredObjectStyle = readLong(data);
+  record.AnchoredParagraphStyle = readLong(data);
+  record.AnchorContent = readShort(data);
+}
+
+void InDesignDocument::readTextPreferences() {
+  IDMarkerPacket *resources = resourcesObject();
+  VKTextPreference &text = dataRec->textPreference;
+  VKTextFramePreferenceRec &frame = dataRec->textFramePreference;
+  const int32_t v = versionCode_;
+
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 640))) {
+    text.SmallCap = data->readDouble();
+    text.SuperscriptSize = data->readDouble();
+    text.SubscriptSize = data->readDouble();
+    text.SuperscriptPosition = data->readDouble();
+    text.SubscriptPosition = data->readDouble();
+    frame.TextColumnGutter = data->readDouble();
+    frame.TextColumnFixedWidth = data->readDouble();
+    frame.InsetSpacing.left = data->readDouble();
+    frame.InsetSpacing.top = data->readDouble();
+    frame.InsetSpacing.right = data->readDouble();
+    frame.InsetSpacing.bottom = data->readDouble();
+    text.LeadingKeyIncrement = data->readDouble();
+    text.BaselineShiftKeyIncrement = data->readDouble();
+    text.KerningKeyIncrement = data->readDouble();
+    frame.TextColumnCount = readLong(data);
+    setBit(&text.flags, VKTextPreference::kUseCidMojikumi, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kTypographersQuotes, readFlag(data));
+    data->skip(6);
+    setBit(&frame.flags, kVKTextFrameUseFixedColumnWidth, readFlag(data));
+    data->skip(2);
+    setBit(&text.flags, VKTextPreference::kLinkTextFilesWhenImporting, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kUseOpticalSize, readFlag(data));
+    data->skip(2);
+    setBit(&frame.flags, kVKTextFrameIgnoreWrap, readFlag(data));
+    data->skip(4);
+    frame.FirstBaselineOffset = readShort(data);
+    frame.VerticalJustification = readShort(data);
+    frame.VerticalThreshold = data->readDouble();
+    frame.MinimumFirstBaselineOffset = data->readDouble();
+    setBit(&text.flags, VKTextPreference::kUseParagraphLeading, readNonZeroFlag(data));
+    setBit(&text.flags, VKTextPreference::kJustifyTextWraps, readFlag(data));
+    data->skip(2);
+    setBit(&text.flags, VKTextPreference::kUseNewVerticalScaling, readNonZeroFlag(data));
+    if (v >= 1024)
+      setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readNonZeroFlag(data));
+    if (v >= 1792 && data->length() > 173) {
+      setBit(&frame.flags, kVKTextFrameVerticalBalanceColumns, readFlag(data));
+      if (v >= 2048) {
+        setBit(&frame.flags, kVKTextFrameUseFlexibleColumnWidth, readFlag(data));
+        frame.TextColumnMaxWidth = data->readDouble();
+        const bool rotated = readFlag(data);
+        setBit(&frame.flags, kTextFrameQuotesRotated, rotated);
+        setBit(&text.flags, VKTextPreference::kQuoteCharactersRotatedInVertical, rotated);
+        frame.AutoSizingType = readShort(data);
+        frame.AutoSizingReferencePoint = readShort(data);
+        setBit(&frame.flags, kVKTextFrameUseMinimumHeightForAutoSizing, readFlag(data));
+        frame.MinimumHeightForAutoSizing = data->readDouble();
+        setBit(&frame.flags, kVKTextFrameUseMinimumWidthForAutoSizing, readFlag(data));
+        frame.MinimumWidthForAutoSizing = data->readDouble();
+        setBit(&frame.flags, kVKTextFrameUseNoLineBreaksForAutoSizing, readFlag(data));
+      }
+    }
+  }
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 14184))) {
+    setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kZOrderTextWrap, readFlag(data));
+    if (data->length() > 5)
+      setBit(&text.flags, VKTextPreference::kHonourTextIndentsWithTextWrap, readFlag(data));
+  }
+  const struct {
+    int32_t tag;
+    uint32_t bit;
+  } kHighlights[] = {
+      {51810, VKTextPreference::kHighlightHjViolations},
+      {51847, VKTextPreference::kHighlightSubstitutedFonts},
+      {51906, VKTextPreference::kHighlightKeeps},
+      {51911, VKTextPreference::kShowInvisibles},
+      {51912, VKTextPreference::kHighlightKinsoku},
+      {51923, VKTextPreference::kHighlightCustomSpacing},
+      {51924, VKTextPreference::kHighlightSubstitutedGlyphs},
+  };
+  for (const auto &entry : kHighlights) {
+    if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, entry.tag)))
+      setBit(&text.flags, entry.bit, readFlag(data));
+  }
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 10430))) {
+    text.smartTextReflow = readLong(data);  // AddPages
+    setBit(&text.flags, VKTextPreference::kSmartTextReflow, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kLimitToMasterTextFrames, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kDeleteEmptyPages, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kPreserveFacingPageSpreads, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kEnableStylePreviewMode, readFlag(data));
+    setBit(&text.flags, VKTextPreference::kSmartTextReflowSync, readFlag(data));
+  }
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 51955)))
+    settingsExtras_.textValue51955 = readShort(data);
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 140808))) {
+    frame.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
+    frame.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
+    frame.MinimumSpacingOption = data->readDouble();
+    frame.SpaceBetweenFootnotes = data->readDouble();
+  } else {
+    frame.EnableOverrides = 0;
+    frame.SpanFootnotesAcross = 0;
+    frame.MinimumSpacingOption = 12;
+    frame.SpaceBetweenFootnotes = 6;
+  }
+}
+
+void InDesignDocument::readFootnoteOption() {
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 10272));
+  if (data == nullptr) return;
+  VKFootnoteOption &record = dataRec->footnoteOption;
+  // The style ids; the model names the styles, which are read later.
+  settingsExtras_.footnoteMarkerStyle = readLong(data);
+  settingsExtras_.footnoteTextStyle = readLong(data);
+  record.FootnoteNumberingStyle = readLong(data);
+  record.StartAt = readLong(data);
+  record.RestartNumbering = readShort(data);
+  const bool switchA = data->readUInt16() != 0;
+  const bool switchB = data->readUInt16() != 0;
+  const bool switchC = data->readUInt16() != 0;
+  const int32_t positioning = switchA ? 1 : switchB ? 2 : switchC ? 3 : 0;
+  record.markerPosition = positioning == 1 ? 1 : 0;
+  record.subscriptMarker = positioning == 2 ? 1 : 0;
+  record.rubyMarker = positioning == 3 ? 1 : 0;
+  record.SpaceBetween = data->readDouble();
+  record.Spacer = data->readDouble();
+  setBit(&record.flags, VKFootnoteOption::kEosPlacement, readFlag(data));
+  record.ShowPrefixSuffix = readShort(data);
+  replaceString(&record.Prefix, readString(data));
+  replaceString(&record.Suffix, readString(data));
+  replaceString(&record.separatorText, readString(data));
+  setBit(&record.flags, VKFootnoteOption::kNoSplitting, readFlag(data));
+  record.FootnoteFirstBaselineOffset = readShort(data);
+  record.FootnoteMinimumFirstBaselineOffset = data->readDouble();
+  if (versionCode_ >= 3072)
+    setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
+  data->skip(4);
+  setBit(&record.flags, VKFootnoteOption::kRuleOn, readFlag(data));
+  record.RuleType = readLong(data);
+  data->readUInt32();  // the kind of the rule's stroke style
+  record.RuleColor = readLong(data);
+  record.RuleLineWeight = data->readDouble();
+  record.RuleTint = data->readDouble();
+  setBit(&record.flags, VKFootnoteOption::kRuleOverprint, readFlag(data));
+  record.RuleGapColor = readLong(data);
+  record.RuleGapTint = data->readDouble();
+  setBit(&record.flags, VKFootnoteOption::kRuleGapOverprint, readFlag(data));
+  record.RuleLeftIndent = data->readDouble();
+  record.RuleWidth = data->readDouble();
+  record.RuleOffset = data->readDouble();
+  data->skip(8);
+  setBit(&record.flags, VKFootnoteOption::kContinuingRuleOn, readFlag(data));
+  record.ContinuingRuleType = readLong(data);
+  data->readUInt32();
+  record.ContinuingRuleColor = readLong(data);
+  record.ContinuingRuleLineWeight = data->readDouble();
+  record.ContinuingRuleTint = data->readDouble();
+  setBit(&record.flags, VKFootnoteOption::kContinuingRuleOverprint, readFlag(data));
+  record.ContinuingRuleGapColor = readLong(data);
+  record.ContinuingRuleGapTint = data->readDouble();
+  setBit(&record.flags, VKFootnoteOption::kContinuingRuleGapOverprint, readFlag(data));
+  record.ContinuingRuleLeftIndent = data->readDouble();
+  record.ContinuingRuleWidth = data->readDouble();
+  record.ContinuingRuleOffset = data->readDouble();
+  data->skip(8);
+}
+
+void InDesignDocument::readEndnoteOption() {
+  VKData *data = existingData(InDesignFileMgr::packetOfObject(resourcesObject(), 140830));
+  if (data == nullptr) return;
+  VKEndnoteOption &record = dataRec->endnoteOption;
+  // Documents of version 13.0 saved before build 118 may start with the
+  // title switch.
+  if (versionCode_ == 3328 && savedBy_.build < 118) {
+    const int32_t value = readShort(data);
+    if (value == 0 || value == 1)
+      record.TitleCheck = value;
+    else
+      data->skip(-2);
+  }
+  replaceString(&record.EndnoteTitle, readString(data));
+  settingsExtras_.endnoteTitleStyle = readLong(data);
+  record.EndnoteNumberingStyle = readLong(data);
+  record.StartEndnoteNumberAt = readLong(data);
+  record.RestartEndnoteNumbering = data->readUInt16();
+  settingsExtras_.endnoteValues[0] = readShort(data);
+  record.EndnoteMarkerPositioning = data->readUInt16();
+  settingsExtras_.endnoteValues[1] = readShort(data);
+  settingsExtras_.endnoteMarkerStyle = readLong(data);
+  settingsExtras_.endnoteTextStyle = readLong(data);
+  replaceString(&record.EndnoteSeparatorText, readString(data));
+  record.ScopeValue = static_cast<uint16_t>(data->readUInt16());
+  settingsExtras_.endnoteValues[2] = readShort(data);
+  record.FrameCreateOption = static_cast<uint16_t>(data->readUInt16());
+  settingsExtras_.endnoteValues[3] = readShort(data);
+  record.ShowEndnotePrefixSuffix = static_cast<uint16_t>(data->readUInt16());
+  settingsExtras_.endnoteValues[4] = readShort(data);
+  replaceString(&record.EndnotePrefix, readString(data));
+  replaceString(&record.EndnoteSuffix, readString(data));
+}
+
+}  // namespace vkReader

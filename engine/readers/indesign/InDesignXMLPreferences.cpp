@@ -1,0 +1,197 @@
+// XML settings of an InDesign document: the default tag names and colours,
+// the export and import maps between styles and tags, the import options
+// (named option pairs), the export options and the document's XML tags.
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKNumberParse.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::existingData;
+using parts::packetData;
+using parts::readFlag;
+using parts::readLong;
+using parts::readShort;
+using parts::replaceString;
+using parts::setBit;
+
+namespace {
+
+// XMLImportPreference flag bits.
+constexpr uint16_t kCreateLinkToXML = 1u << 0;
+constexpr uint16_t kRepeatTextElements = 1u << 1;
+constexpr uint16_t kIgnoreUnmatchedIncoming = 1u << 2;
+constexpr uint16_t kImportTextIntoTables = 1u << 3;
+constexpr uint16_t kIgnoreWhitespace = 1u << 4;
+constexpr uint16_t kRemoveUnmatchedExisting = 1u << 5;
+constexpr uint16_t kAllowTransform = 1u << 7;
+constexpr uint16_t kImportCALSTables = 1u << 8;
+
+// XMLExportPreference flag bits, then those of the second flag byte.
+constexpr uint8_t kExportFromSelected = 1u << 1;
+constexpr uint8_t kRuby = 1u << 2;
+constexpr uint8_t kExcludeDtd = 1u << 3;
+constexpr uint8_t kCopyOriginalImages = 1u << 4;
+constexpr uint8_t kCopyFormattedImages = 1u << 0;
+constexpr uint8_t kGIFOptionsInterlaced = 1u << 1;
+constexpr uint8_t kExportAllowTransform = 1u << 2;
+
+// The maps of a packet: a count and pairs of ids, the style id first for
+// the export maps and the tag id first for the import maps.
+void readMaps(VKData *data, VKArray **slot, bool styleFirst) {
+  const int64_t count = parts::fittingCount(data, data->readUInt32(), 8);
+  if (*slot == nullptr) *slot = new VKArray(count > 0 ? count : 1, 8);
+  for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    auto map = VKRef<VKXMLMap>::adopt(new VKXMLMap());
+    const int32_t first = readLong(data);
+    const int32_t second = readLong(data);
+    map->record.mappedID = styleFirst ? first : second;
+    map->record.tagID = styleFirst ? second : first;
+    (*slot)->addObject(map.get());
+  }
+}
+
+}  // namespace
+
+void InDesignDocument::readXMLPreferences() {
+  IDMarkerPacket *resources = resourcesObject();
+  VKXMLPreference &xml = dataRec->xmlPreference;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48975))) {
+    const int entries = versionCode_ > 1024 ? 5 : 3;
+    for (int entry = 1; entry <= entries && !data->isAtEnd(); ++entry) {
+      VKString *name = readString(data);
+      const int32_t color = readLong(data);
+      switch (entry) {
+        case 1:
+          replaceString(&xml.DefaultStoryTagName, name);
+          xml.DefaultStoryTagColor = color;
+          break;
+        case 2:
+          replaceString(&xml.DefaultTableTagName, name);
+          xml.DefaultTableTagColor = color;
+          break;
+        case 3:
+        case 4:
+          replaceString(&xml.DefaultCellTagName, name);
+          xml.DefaultCellTagColor = color;
+          break;
+        default:
+          replaceString(&xml.DefaultImageTagName, name);
+          xml.DefaultImageTagColor = color;
+          break;
+      }
+    }
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48957))) {
+    readMaps(data, &dataRec->exportMaps, true);
+    if (versionCode_ > 1279) {
+      setBit(&dataRec->xmlMapOptions, 1u << 0, readFlag(data));
+      setBit(&dataRec->xmlMapOptions, 1u << 1, readFlag(data));
+      setBit(&dataRec->xmlMapOptions, 1u << 2, readFlag(data));
+    }
+  }
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48965)))
+    readMaps(data, &dataRec->importMaps, false);
+}
+
+void InDesignDocument::readXMLImportPreference() {
+  IDMarkerPacket *resources = resourcesObject();
+  IDPacket *options = InDesignFileMgr::packetOfObject(resources, 113675);
+  if (options == nullptr) return;
+  VKXMLImportPreference &import = dataRec->xmlImportPreference;
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 49003))) {
+    setBit(&import.flags, VKXMLImportPreference::kImportToSelected, readFlag(data));
+    import.ImportStyle = readLong(data);
+  } else {
+    import.ImportStyle = 2;
+  }
+  import.flags |= kRepeatTextElements | kImportTextIntoTables | kImportCALSTables;
+
+  VKData *data = packetData(options);
+  if (data == nullptr) return;
+  const struct {
+    const char *name;
+    uint16_t bit;
+  } kOptions[] = {
+      {"XMediaUI_CreateLink", kCreateLinkToXML},
+      {"XMediaUI_RunXSLTScriptEnabled", kAllowTransform},
+      {"XMediaUI_PreserveStoryTextStyling", kRepeatTextElements},
+      {"XMediaUI_DeleteUnmatchedIncoming", kIgnoreUnmatchedIncoming},
+      {"XMediaUI_MatchTextToTable", kImportTextIntoTables},
+      {"XMediaUI_SparseImport", kIgnoreWhitespace},
+      {"XMediaUI_DeleteUnmatchedExistinging", kRemoveUnmatchedExisting},
+      {"XMediaUI_ImportCALSTable", kImportCALSTables},
+  };
+  const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
+  for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    auto name = VKRef<VKString>::adopt(readString(data));
+    auto value = VKRef<VKString>::adopt(readString(data));
+    if (name->isEqualToCString("XMediaUI_RunXSLTScriptFileName")) {
+      replaceString(&import.TransformFilename, value.detach());
+      continue;
+    }
+    int32_t number = 0;
+    VKParseInt(value->cString(), &number);
+    for (const auto &option : kOptions) {
+      if (name->isEqualToCString(option.name)) setBit(&import.flags, option.bit, number != 0);
+    }
+  }
+}
+
+void InDesignDocument::readXMLExportPreference() {
+  if (versionCode_ < 768) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 49000));
+  if (data == nullptr) return;
+  VKXMLExportPreference &xml = dataRec->xmlExportPreference;
+  setBit(&xml.flags, kExportFromSelected, readFlag(data));
+  xml.FileEncoding = readLong(data);
+  xml.ImageConversion = readLong(data);
+  xml.JPEGOptionsFormat = readLong(data);
+  xml.JPEGOptionsQuality = readLong(data);
+  xml.GIFOptionsPalette = readLong(data);
+  setBit(&xml.moreFlags, kGIFOptionsInterlaced, (data->readByte() & 1) != 0);
+  setBit(&xml.flags, kCopyOriginalImages, (data->readByte() & 1) != 0);
+  xml.CopyOptimizedImages = data->readByte();
+  setBit(&xml.moreFlags, kCopyFormattedImages, (data->readByte() & 1) != 0);
+  setBit(&xml.flags, kRuby, readFlag(data));
+  setBit(&xml.flags, kExcludeDtd, readFlag(data));
+  if (versionCode_ < 1280) return;
+  setBit(&xml.moreFlags, kExportAllowTransform, readFlag(data));
+  xml.CharacterReferences = readShort(data);
+  xml.ExportUntaggedTablesFormat = readShort(data);
+  settingsExtras_.xmlExportValue = readShort(data);
+  if (versionCode_ >= 2048 || versionCode_ == 1872) {
+    data->skip(4);
+    xml.resolution = data->readDouble();
+  } else {
+    xml.resolution = 72;
+  }
+}
+
+void InDesignDocument::readXMLTags() {
+  if (dataRec->xmlTags != nullptr) return;
+  VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 48929));
+  if (data == nullptr) return;
+  const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
+  dataRec->xmlTags = new VKArray(count > 0 ? count : 1, 8);
+  for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    auto tag = VKRef<VKXMLTag>::adopt(new VKXMLTag());
+    VKXMLTagRec &record = tag->record;
+    record.Self = readLong(data);
+    if (auto object = VKRef<IDMarkerPacket>::adopt(loadObject(record.Self))) {
+      if (VKData *name = packetData(InDesignFileMgr::packetOfObject(object.get(), 48943))) {
+        record.Name = VKRef<VKString>::adopt(readString(name));
+        if (versionCode_ > 768) record.values[0] = readLong(name);
+      }
+      if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), 279)))
+        record.TagColor = readLong(color);
+    }
+    dataRec->xmlTags->addObject(tag.get());
+  }
+}
+
+}  // namespace vkReader
