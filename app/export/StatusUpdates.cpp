@@ -5,11 +5,10 @@
 #include <iostream>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include "app/shell/URLUtilities.h"
 #include "app/ui/UILog.h"
 #include "app/values/DocumentTypeNames.h"
+#include "app/values/JSONText.h"
 #include "app/values/URLComponents.h"
 #include "platform/launch/DesktopLaunch.h"
 
@@ -86,13 +85,19 @@ std::optional<ardix::platform::net::PutRequest> statusPutRequest(const std::stri
   if (report.pageCount > 0) (*items)["page_count"] = std::to_string(report.pageCount);
   (*items)["progresstext"] = statusPercentEncoded(report.text);
 
-  nlohmann::json body = nlohmann::json::object();
-  for (const auto &[name, value] : *items) body[name] = value;
+  // One item a line; invalid UTF-8 in a query value is replaced.
+  std::string body = "{";
+  const char *separator = "\n";
+  for (const auto &[name, value] : *items) {
+    body += separator;
+    body += "    " + jsonQuoted(name) + ": " + jsonQuoted(value);
+    separator = ",\n";
+  }
+  body += items->empty() ? "}" : "\n}";
   ardix::platform::net::PutRequest request;
   request.url = endpoint;
   request.headers = {{"API-Key", apiKey}};
-  // Invalid UTF-8 in a query value is replaced rather than refused.
-  request.body = body.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+  request.body = std::move(body);
   return request;
 }
 
