@@ -85,7 +85,35 @@ uint32_t handOffTypeFor(const std::string &source) {
   return 0;
 }
 
+// The view of a window whose screen is gone (the application is ending).
+class DetachedWindow : public ui::ConversionWindow {
+ public:
+  explicit DetachedWindow(ui::WindowId id) : id_(std::move(id)) {}
+  ui::WindowId id() const override { return id_; }
+  void setTitle(const std::string &) override {}
+  void setStatus(const std::string &) override {}
+  void setProgress(double) override {}
+  void setButtonTitle(const std::string &) override {}
+  void show() override {}
+  bool isShown() const override { return false; }
+  void close() override {}
+
+ private:
+  ui::WindowId id_;
+};
+
 }  // namespace
+
+void ConversionViewController::closeAllWindows() {
+  std::vector<std::shared_ptr<ConversionViewController>> windows;
+  windows.swap(gOpenWindows);
+  for (const auto &window : windows) {
+    window->closed_ = true;
+    window->view_->close();
+    // Work still on its way finds a view without a screen.
+    window->view_ = std::make_unique<DetachedWindow>(window->view_->id());
+  }
+}
 
 void ConversionViewController::setTerminate(std::function<void()> terminate) {
   std::lock_guard lock(gTerminateMutex);
@@ -568,8 +596,11 @@ void ConversionViewController::close() {
   closed_ = true;
   view_->close();
   countOut();
-  gOpenWindows.erase(std::remove(gOpenWindows.begin(), gOpenWindows.end(), self),
-                     gOpenWindows.end());
+  // Released from the main queue, never inside the button's own signal.
+  queue().post([self] {
+    gOpenWindows.erase(std::remove(gOpenWindows.begin(), gOpenWindows.end(), self),
+                       gOpenWindows.end());
+  });
 }
 
 void ConversionViewController::buttonClicked() {

@@ -57,6 +57,9 @@ class ConversionViewController : public DSConversionDelegate,
   using Services = ConversionWindowServices;
   // Quits the application ("closeOnCompletion"); set by the desktop runner.
   static void setTerminate(std::function<void()> terminate);
+  // Closes every window and detaches it from its screen (the application
+  // is ending). Main thread.
+  static void closeAllWindows();
   // Windows whose conversions have not all ended.
   static int64_t openConversionWindowCount();
 

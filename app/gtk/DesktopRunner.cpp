@@ -163,6 +163,7 @@ int runGui(const LaunchOptions &launch) {
       false);
   application->signal_shutdown().connect([&] {
     ConversionViewController::setTerminate(nullptr);
+    ConversionViewController::closeAllWindows();
     MainQueue::detach();
     ui::setCurrent(nullptr);
     ui::setCurrentPrinter(nullptr);
