@@ -39,7 +39,8 @@ testing/                  app/                    testing/
 # Third-party headers (a name or the start of one): the folders outside
 # platform/ whose files may include them. "test:FOLDER" allows a header in
 # the tests under FOLDER only, "test:" in every test. Headers not listed are
-# taken for standard C, C++ or POSIX ones and are allowed everywhere.
+# taken for standard C, C++ or POSIX ones and are allowed everywhere. A row
+# that names platform/ folders keeps the header to those inside platform/.
 #
 # header          allowed in
 THIRD_PARTY='
@@ -51,7 +52,7 @@ jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
 minizip/          engine/readers/idml/
 zstd.h            engine/readers/illustrator/
-nlohmann/         engine/readers/quark/ app/ui/ test:engine/
+nlohmann/         engine/readers/quark/ app/ui/ test:engine/ test:app/
 cairo             test:engine/pdf/
 gtest/            test:
 gmock/            test:
@@ -73,7 +74,7 @@ giomm             app/gtk/
 gobject/
 gdk               app/gtk/
 gtk               app/gtk/
-curl/
+curl/             platform/net/
 cups/
 '
 
@@ -157,7 +158,8 @@ BEGIN {
     header = substr(text, RSTART + 1, RLENGTH - 2)
     for (h in headers) {
       if (!startsWith(header, h)) continue
-      if (startsWith(file, "platform/")) next
+      # A header whose row names platform/ folders is kept to those.
+      if (startsWith(file, "platform/") && index(headers[h] " ", " platform/") == 0) next
       n = split(headers[h], places, " ")
       for (p = 1; p <= n; ++p) {
         place = places[p]

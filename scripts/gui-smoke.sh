@@ -86,6 +86,58 @@ else
   fail "the open action showed no chooser"
 fi
 
+# The export URL opens a conversion window that ends with Close and closes
+# itself 5 seconds later; a PDF header followed by garbage fails and the
+# window stays.
+mkdir -p "$work/docs"
+corpusPDF="$root/../shared/corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
+if [[ -f "$corpusPDF" ]]; then
+  cp "$corpusPDF" "$work/docs/Good.pdf"
+  chmod u+w "$work/docs/Good.pdf"
+  "$build/ardix" "ardix://export/?filepath=$work/docs/Good.pdf&format=idml" >"$work/export.out" 2>&1 ||
+    fail "the export URL was refused: $(cat "$work/export.out")"
+  timeout 300 xdotool search --sync --name '^Convert - Good\.pdf$' >/dev/null ||
+    fail "no window named Convert - Good.pdf"
+  waitFor 300 grep -q '"button":"Close"' "$ARDIX_UI_LOG" || fail "the conversion did not end with Close"
+  waitFor 60 bash -c "! xdotool search --onlyvisible --name '^Convert - Good\.pdf$'" ||
+    fail "the conversion window did not close itself"
+  # An application whose program appears only after three failed opens:
+  # the failed-open alert comes three times, and "Try to Open Again" (the
+  # default button) then opens the result and moves on.
+  printf '[Desktop Entry]\nType=Application\nName=Opener\nExec=%s %%f\n' "$work/opener.sh" \
+    >"$work/opener.desktop"
+  "$build/ardix" "ardix://export/?filepath=$work/docs/Good.pdf&format=idml&destinationPath=$work/docs/Opened.idml&appURL=$work/opener.desktop" \
+    >"$work/opener.out" 2>&1 || fail "the export URL with appURL was refused"
+  for attempt in 1 2 3; do
+    if ! waitFor 300 test "$(grep -c '"event":"alert","message":"Failed to Open in' "$ARDIX_UI_LOG")" -ge "$attempt"; then
+      fail "the failed-open alert did not come a ${attempt}. time"
+      break
+    fi
+    if ((attempt == 3)); then
+      printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$work/opened.log" >"$work/opener.sh"
+      chmod +x "$work/opener.sh"
+    fi
+    waitFor 60 xdotool search --onlyvisible --name '^Failed to Open in' || fail "no failed-open dialog"
+    dialog="$(xdotool search --onlyvisible --name '^Failed to Open in' | head -1)"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    waitFor 60 grep -q "\"event\":\"alertAnswer\".*\"response\":1000" "$ARDIX_UI_LOG" || true
+    sleep 1
+  done
+  waitFor 120 grep -q '"status":"Opened in' "$ARDIX_UI_LOG" || fail "the fourth try did not open the result"
+  [[ "$(grep -c '"event":"alert","message":"Failed to Open in' "$ARDIX_UI_LOG")" == 3 ]] ||
+    fail "the failed-open alert did not come exactly three times"
+fi
+printf '%%PDF-1.4\n%s\n' "$(head -c 2000 /dev/urandom | base64 -w0)" >"$work/docs/Bad.pdf"
+"$build/ardix" "ardix://export/?filepath=$work/docs/Bad.pdf&format=idml" >"$work/bad.out" 2>&1 ||
+  fail "the export URL of Bad.pdf was refused"
+timeout 300 xdotool search --sync --name '^Convert - Bad\.pdf$' >/dev/null ||
+  fail "no window named Convert - Bad.pdf"
+waitFor 300 grep -q '"status":"Conversion Failed!"' "$ARDIX_UI_LOG" || fail "Bad.pdf did not fail"
+sleep 7
+xdotool search --onlyvisible --name '^Convert - Bad\.pdf$' >/dev/null ||
+  fail "the failed conversion's window did not stay"
+
 action quit
 waitFor 300 bash -c "! kill -0 $first" || { fail "quit did not end the application"; kill "$first"; }
 wait "$first" || fail "the application exited with status $?"

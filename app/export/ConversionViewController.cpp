@@ -1,53 +1,230 @@
 #include "app/export/ConversionViewController.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-#include "app/shell/URLUtilities.h"
+#include <unistd.h>
+
+#include "app/export/VelkConversionController.h"
+#include "app/open_in/OpenInWorker.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/VelkAppTool.h"
 #include "app/shell/VelkErrorType.h"
+#include "app/stand_ins/ShellStandIns.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
+#include "app/values/AppIdentity.h"
+#include "app/values/ConversionTypeNames.h"
+#include "app/values/DocumentTypeNames.h"
+#include "app/values/MainQueue.h"
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "platform/dispatch/MainQueue.h"
 
 namespace {
 
-// Progress is shown in steps of this many percent, so a long reading does
-// not flood the terminal.
+namespace fs = std::filesystem;
+
+// Progress is shown in steps of this many percent on the terminal, so a
+// long reading does not flood it.
 constexpr int32_t kProgressStep = 10;
+// A window closes itself this long after a cancel or a run without failures.
+constexpr double kCloseDelaySeconds = 5.0;
+constexpr double kRetryOpenDelaySeconds = 0.1;
+
+// Windows stay alive here until they close; main thread only.
+std::vector<std::shared_ptr<ConversionViewController>> gOpenWindows;
+std::atomic<int64_t> gOpenConversionWindowCount{0};
+std::mutex gTerminateMutex;
+std::function<void()> gTerminate;
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Names placed into texts keep their words together.
+std::string withNoBreakSpaces(const std::string &name) {
+  std::string result;
+  for (char c : name) result += c == ' ' ? std::string("\u00A0") : std::string(1, c);
+  return result;
+}
+
+std::string extensionOf(ConversionType type) {
+  const char *extension = ConversionTypeExtension(type);
+  return extension != nullptr ? extension : "";
+}
+
+bool isReadable(const std::string &path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), R_OK) == 0;
+}
+
+// The type a sibling edition converts for this one: none when this edition
+// opens the source itself or no edition's row lists it.
+uint32_t handOffTypeFor(const std::string &source) {
+  const auto candidates = DSDocumentHelper::recognizeDoc(source);
+  if (!candidates || candidates->empty()) return 0;
+  const std::vector<uint32_t> openable = openableDocumentTypes();
+  for (const DSDocumentTypeVersion &candidate : *candidates) {
+    if (std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end()) {
+      return 0;
+    }
+  }
+  for (const DSDocumentTypeVersion &candidate : *candidates) {
+    if (VelkConversionController::someEditionOpens(candidate.documentType)) {
+      return candidate.documentType;
+    }
+  }
+  return 0;
+}
+
+// The view of a window whose screen is gone (the application is ending).
+class DetachedWindow : public ui::ConversionWindow {
+ public:
+  explicit DetachedWindow(ui::WindowId id) : id_(std::move(id)) {}
+  ui::WindowId id() const override { return id_; }
+  void setTitle(const std::string &) override {}
+  void setStatus(const std::string &) override {}
+  void setProgress(double) override {}
+  void setButtonTitle(const std::string &) override {}
+  void show() override {}
+  bool isShown() const override { return false; }
+  void close() override {}
+
+ private:
+  ui::WindowId id_;
+};
 
 }  // namespace
 
+void ConversionViewController::closeAllWindows() {
+  std::vector<std::shared_ptr<ConversionViewController>> windows;
+  windows.swap(gOpenWindows);
+  for (const auto &window : windows) {
+    window->closed_ = true;
+    window->view_->close();
+    // Work still on its way finds a view without a screen.
+    window->view_ = std::make_unique<DetachedWindow>(window->view_->id());
+  }
+}
+
+void ConversionViewController::setTerminate(std::function<void()> terminate) {
+  std::lock_guard lock(gTerminateMutex);
+  gTerminate = std::move(terminate);
+}
+
+int64_t ConversionViewController::openConversionWindowCount() {
+  return gOpenConversionWindowCount.load();
+}
+
+ConversionViewController::ConversionViewController() = default;
+
 ConversionViewController::ConversionViewController(std::ostream &out,
                                                    const std::atomic<bool> *cancelRequest)
-    : out_(out), cancelRequest_(cancelRequest) {}
+    : out_(&out), cancelRequest_(cancelRequest) {}
 
-ConversionViewController::~ConversionViewController() = default;
+ConversionViewController::~ConversionViewController() {
+  // Handed-off conversions outlive the window in the hand-off list: they
+  // must not call a delegate that is gone.
+  if (current_) current_->setConversionDelegate(nullptr);
+  for (auto &queued : queue_) queued->setConversionDelegate(nullptr);
+}
+
+MainQueue &ConversionViewController::queue() const {
+  return services_.queue != nullptr ? *services_.queue : MainQueue::shared();
+}
+
+bool ConversionViewController::hopToMain(std::function<void(ConversionViewController &)> work) {
+  if (ardix::platform::MainQueue::isMainThread()) return false;
+  auto self = shared_from_this();
+  queue().post([self, work = std::move(work)] { work(*self); });
+  return true;
+}
 
 std::string ConversionViewController::destinationBesideSource(const std::string &source,
                                                               ConversionType type) {
-  const std::filesystem::path sourcePath(source);
+  const fs::path sourcePath(source);
   const std::string base = sourcePath.stem().string();
   const std::string extension = DSConversionController::fileExtensionForConversionType(type);
   const std::string folder =
       uniqueFilePath((sourcePath.parent_path() / (base + "_" + extension)).string());
   if (type == ConversionTypePDF) return folder;
-  return (std::filesystem::path(folder) / (base + "." + extension)).string();
+  return (fs::path(folder) / (base + "." + extension)).string();
 }
 
+// The rendering.
+
 void ConversionViewController::updateWindowTitle(const char *layoutName) {
-  std::string title = "Convert - " + std::filesystem::path(sourcePath_).filename().string();
+  std::string title = "Convert - " + fs::path(sourcePath_).filename().string();
   if (layoutName != nullptr) title += std::string(" [") + layoutName + "]";
-  out_ << title << "\n";
+  if (!isWindow()) {
+    title_ = title;
+    *out_ << title << "\n";
+    return;
+  }
+  std::string name = layoutName != nullptr ? std::string(layoutName) : std::string();
+  const bool named = layoutName != nullptr;
+  if (hopToMain([name, named](ConversionViewController &window) {
+        window.updateWindowTitle(named ? name.c_str() : nullptr);
+      })) {
+    return;
+  }
+  title_ = title;
+  view_->setTitle(title);
 }
 
 void ConversionViewController::setStatus(const std::string &text) {
   if (text == status_) return;
   status_ = text;
-  out_ << "  " << text << "\n";
+  if (isWindow()) {
+    view_->setStatus(text);
+  } else {
+    *out_ << "  " << text << "\n";
+  }
 }
+
+void ConversionViewController::setProgress(double percent) {
+  progress_ = percent;
+  if (isWindow()) view_->setProgress(percent);
+}
+
+void ConversionViewController::setButtonTitle(const std::string &title) {
+  buttonTitle_ = title;
+  if (isWindow()) view_->setButtonTitle(title);
+}
+
+void ConversionViewController::reveal(const std::string &path) { ui::current().reveal(path); }
+
+void ConversionViewController::showAlert(const ui::Alert &alert,
+                                         std::function<void(int64_t)> done) {
+  if (!view_->isShown() && reporter_->enabled()) {
+    // Nobody sees a window that reports to a caller: the alert is logged.
+    ui::log("alert", {{"message", alert.message},
+                      {"informative", alert.informative},
+                      {"buttons", alert.buttons},
+                      {"window", view_->id()},
+                      {"unanswered", true}});
+    return;
+  }
+  ui::current().beginSheet(alert, view_->id(), [done](ui::AlertAnswer answer) {
+    if (done) done(answer.response);
+  });
+}
+
+// The terminal road.
 
 void ConversionViewController::presentConversion(const std::string &source,
                                                  const std::optional<std::string> &destination,
                                                  ConversionType type, DSConversionOptions options) {
   sourcePath_ = source;
+  conversionType_ = type;
   updateWindowTitle(nullptr);
   options.set("AllLayouts", int64_t{1});
   setStatus("Preparing\u2026");
@@ -60,12 +237,11 @@ void ConversionViewController::presentConversion(const std::string &source,
   if (!destination) {
     // Claim the folder beside the source at once, so that a conversion
     // running in parallel cannot pick the same name.
-    const std::filesystem::path named = type == ConversionTypePDF
-                                            ? std::filesystem::path(exportedPath_)
-                                            : std::filesystem::path(exportedPath_).parent_path();
+    const fs::path named = type == ConversionTypePDF ? fs::path(exportedPath_)
+                                                     : fs::path(exportedPath_).parent_path();
     const std::optional<std::string> folder = createUniqueFolder(named.string());
     if (!folder) {
-      out_ << "  Unable to create the folder " << named.string() << "\n";
+      *out_ << "  Unable to create the folder " << named.string() << "\n";
       conversionFinishedWithError(kDSStatusCannotCreate, type);
       return;
     }
@@ -73,19 +249,14 @@ void ConversionViewController::presentConversion(const std::string &source,
     const std::string extension = DSConversionController::fileExtensionForConversionType(type);
     exportedPath_ = type == ConversionTypePDF
                         ? *folder
-                        : (std::filesystem::path(*folder) /
-                           (std::filesystem::path(source).stem().string() + "." + extension))
+                        : (fs::path(*folder) / (fs::path(source).stem().string() + "." + extension))
                               .string();
   }
   current_ = VKRef<DSConversionController>::adopt(
       new DSConversionController(source, exportedPath_, type, std::move(options), this));
 
-  std::error_code error;
-  const auto permissions = std::filesystem::status(source, error).permissions();
-  const bool readable =
-      !error && (permissions & std::filesystem::perms::owner_read) != std::filesystem::perms::none;
-  if (!readable) {
-    out_ << "  Unable to Read File: " << source << "\n";
+  if (!isReadable(source)) {
+    *out_ << "  Unable to Read File: " << source << "\n";
     conversionFinishedWithError(kDSStatusCannotRead, type);
     return;
   }
@@ -105,39 +276,239 @@ void ConversionViewController::runQueue() {
   }
 }
 
+// The window.
+
+std::shared_ptr<ConversionViewController> ConversionViewController::presentConversion(
+    const std::string &source, const std::optional<std::string> &destination, ConversionType type,
+    DSConversionOptions options, std::shared_ptr<OpenInWorker> worker,
+    const std::optional<std::string> &statusUpdatesURL, Services services) {
+  ++gOpenConversionWindowCount;
+  std::shared_ptr<ConversionViewController> window(new ConversionViewController());
+  window->services_ = std::move(services);
+  window->openInWorker_ = std::move(worker);
+  window->sourcePath_ = source;
+  window->conversionType_ = type;
+  window->reporter_ = std::make_unique<StatusReporter>(statusUpdatesURL, window->queue().now(),
+                                                       window->services_.transport);
+  std::weak_ptr<ConversionViewController> weak = window;
+  auto clicked = [weak] {
+    if (auto strong = weak.lock()) strong->buttonClicked();
+  };
+  window->view_ = window->services_.makeWindow ? window->services_.makeWindow(clicked)
+                                               : ui::current().makeConversionWindow(clicked);
+  window->setStatus("Preparing\u2026");
+  window->setProgress(0);
+  window->setButtonTitle("Cancel");
+  window->updateWindowTitle(nullptr);
+  options.set("AllLayouts", int64_t{1});
+  if (auto close = options.integer("closeOnCompletion")) window->closeOnCompletion_ = *close != 0;
+  gOpenWindows.push_back(window);
+  // A window that reports to a caller does its work without appearing.
+  if (!window->reporter_->enabled()) window->view_->show();
+  window->startConversion(destination, type, std::move(options));
+  return window;
+}
+
+void ConversionViewController::startConversion(const std::optional<std::string> &destination,
+                                               ConversionType type, DSConversionOptions options) {
+  const std::string extension = extensionOf(type);
+  if (extension.empty()) {
+    conversionFinishedWithError(kDSStatusUnsupportedExportType, type);
+    return;
+  }
+  if (destination) {
+    exportedPath_ = *destination;
+    // An existing file of another kind is never replaced by the output.
+    std::error_code error;
+    if (fs::exists(exportedPath_, error) && !fs::is_directory(exportedPath_, error)) {
+      std::string existing = fs::path(exportedPath_).extension().string();
+      if (!existing.empty()) existing = existing.substr(1);
+      if (lowerCase(existing) != extension) {
+        ui::log("log", {{"text", std::string("The destination is a file of another kind")},
+                        {"path", exportedPath_}});
+        conversionFinishedWithError(kDSStatusCannotCreate, type);
+        return;
+      }
+    }
+  } else {
+    const std::string beside = destinationBesideSource(sourcePath_, type);
+    const fs::path named =
+        type == ConversionTypePDF ? fs::path(beside) : fs::path(beside).parent_path();
+    const std::optional<std::string> folder = createUniqueFolder(named.string());
+    if (!folder) {
+      conversionFinishedWithError(kDSStatusCannotCreate, type);
+      return;
+    }
+    createdFolder_ = *folder;
+    exportedPath_ = type == ConversionTypePDF
+                        ? *folder
+                        : (fs::path(*folder) / (fs::path(sourcePath_).stem().string() + "." +
+                                                extension))
+                              .string();
+  }
+  loResBefore_ = noteLoResPreviewsFolder(fs::path(exportedPath_).parent_path().string());
+
+  handOffType_ = isReadable(sourcePath_) ? handOffTypeFor(sourcePath_) : 0;
+  if (handOffType_ != 0) {
+    current_ = VKRef<DSConversionController>::adopt(
+        new VelkConversionController(sourcePath_, exportedPath_, type, std::move(options), this));
+    current_->setDocumentType(handOffType_);
+  } else {
+    current_ = VKRef<DSConversionController>::adopt(
+        new DSConversionController(sourcePath_, exportedPath_, type, std::move(options), this));
+  }
+
+  if (!isReadable(sourcePath_)) {
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::informational;
+    alert.message = "Unable to Read File";
+    alert.informative =
+        formatText("Check the file's permissions to make sure that %@ has permission to read %@",
+                   {AppIdentity::productName(), sourcePath_});
+    alert.buttons = {"Continue"};
+    alert.helpAnchor = "sysPrefsSecurityFileFolder";
+    showAlert(alert, nullptr);
+    conversionFinishedWithError(kDSStatusCannotRead, type);
+    return;
+  }
+  runCurrent();
+}
+
+void ConversionViewController::runCurrent() {
+  VKRef<DSConversionController> controller = current_;
+  auto self = shared_from_this();
+  std::function<void()> work = [self, controller] { controller->prepareConversion(); };
+  if (services_.runConversion) {
+    services_.runConversion(std::move(work));
+  } else {
+    std::thread(std::move(work)).detach();
+  }
+}
+
+// The driver's callbacks.
+
 void ConversionViewController::conversionProgressUpdate(uint32_t percent, const char *text) {
   const auto shown = static_cast<int32_t>(percent > 100 ? 100 : percent);
+  if (isWindow()) {
+    const std::optional<std::string> copy =
+        text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+    if (hopToMain([percent, copy](ConversionViewController &window) {
+          window.conversionProgressUpdate(percent, copy ? copy->c_str() : nullptr);
+        })) {
+      return;
+    }
+    setProgress(shown);
+    if (text != nullptr) setStatus(text);
+    if (reporter_->takeUpdateSlot(queue().now())) {
+      sendStatusUpdate("update", text != nullptr ? text : "");
+    }
+    return;
+  }
   if (text != nullptr) setStatus(text);
   if (shown == 0 || shown == 100 || shown >= shownPercent_ + kProgressStep ||
       shown < shownPercent_) {
-    if (shown != shownPercent_) out_ << "  [" << shown << "%]\n";
+    if (shown != shownPercent_) *out_ << "  [" << shown << "%]\n";
     shownPercent_ = shown;
   }
 }
 
 void ConversionViewController::conversionProgressUpdateText(const char *text) {
-  if (text != nullptr) setStatus(text);
+  if (text == nullptr) return;
+  if (isWindow()) {
+    const std::string copy = text;
+    if (hopToMain([copy](ConversionViewController &window) {
+          window.conversionProgressUpdateText(copy.c_str());
+        })) {
+      return;
+    }
+    setStatus(text);
+    if (reporter_->takeUpdateSlot(queue().now())) sendStatusUpdate("update", text);
+    return;
+  }
+  setStatus(text);
 }
 
-void ConversionViewController::conversionFinished(const char *destinationPath, ConversionType) {
+void ConversionViewController::conversionFinished(const char *destinationPath,
+                                                  ConversionType type) {
+  const std::string written = destinationPath != nullptr ? destinationPath : "";
+  if (isWindow()) {
+    if (hopToMain([written, type](ConversionViewController &window) {
+          window.conversionFinished(written.c_str(), type);
+        })) {
+      return;
+    }
+    const VKRef<DSConversionController> noted = current_;
+    uint32_t documentType = current_ ? current_->documentType() : 0;
+    AppAnalytics::shared().recordEvent(
+        "document_export", {{"export_type", extensionOf(type)},
+                            {"mode", "convert_only"},
+                            {"document_type", DocumentType::fileExtension(documentType).value_or("")}});
+    ++successCount_;
+    setProgress(100);
+    writtenPaths_.push_back(written);
+    ui::log("conversionWindow", {{"window", view_->id()}, {"written", written}});
+    openExportedFile(written);
+    sendStatusUpdate("success", "");
+    if (current_.get() == noted.get()) current_ = VKRef<DSConversionController>();
+    return;
+  }
   ++successCount_;
   conversionProgressUpdate(100, nullptr);
-  const std::string written = destinationPath != nullptr ? destinationPath : "";
   writtenPaths_.push_back(written);
-  out_ << "  Written: " << written << "\n";
+  *out_ << "  Written: " << written << "\n";
   processNextConversion();
 }
 
-void ConversionViewController::conversionFinishedWithError(int64_t status, ConversionType) {
+void ConversionViewController::conversionFinishedWithError(int64_t status, ConversionType type) {
+  if (isWindow()) {
+    if (hopToMain([status, type](ConversionViewController &window) {
+          window.conversionFinishedWithError(status, type);
+        })) {
+      return;
+    }
+    const VKRef<DSConversionController> noted = current_;
+    const std::string title = VelkErrorTitle(status);
+    std::cerr << "Conversion Finished With Error: " << title << "\n";
+    ui::log("conversionWindow", {{"window", view_->id()}, {"error", status}, {"title", title}});
+    AppAnalytics::shared().recordEvent(
+        "document_export_fail",
+        {{"export_type", extensionOf(type)}, {"mode", "convert_only"}, {"error", title}});
+    ++failedCount_;
+    setProgress(0);
+    removeEmptyDestinationFolder();
+    processNextConversion();
+    sendStatusUpdate("error", title);
+    if (current_.get() == noted.get()) current_ = VKRef<DSConversionController>();
+    return;
+  }
   std::cerr << "Conversion Finished With Error: " << VelkErrorTitle(status) << "\n";
-  out_ << "  Conversion Finished With Error: " << VelkErrorTitle(status) << " (" << status << ")\n";
+  *out_ << "  Conversion Finished With Error: " << VelkErrorTitle(status) << " (" << status
+        << ")\n";
   ++failedCount_;
   shownPercent_ = 0;
   removeEmptyDestinationFolder();
   processNextConversion();
 }
 
-void ConversionViewController::conversionCanceled(ConversionType) {
+void ConversionViewController::conversionCanceled(ConversionType type) {
+  if (isWindow()) {
+    if (hopToMain([type](ConversionViewController &window) { window.conversionCanceled(type); })) {
+      return;
+    }
+    queue_.clear();
+    canceled_ = true;
+    setProgress(0);
+    setStatus("Conversion Canceled!");
+    setButtonTitle("Close");
+    removeEmptyDestinationFolder();
+    closeAfterDelay();
+    sendStatusUpdate("cancel", "");
+    current_ = VKRef<DSConversionController>();
+    // Counted out here too, so that "closeOnCompletion" cannot wait for a
+    // window that was cancelled.
+    countOut();
+    return;
+  }
   queue_.clear();
   canceled_ = true;
   shownPercent_ = 0;
@@ -146,6 +517,7 @@ void ConversionViewController::conversionCanceled(ConversionType) {
 }
 
 bool ConversionViewController::shouldCancel() {
+  if (isWindow()) return doCancel_.load();
   return cancelRequest_ != nullptr && cancelRequest_->load();
 }
 
@@ -162,13 +534,13 @@ void ConversionViewController::setLayoutName(const char *name) {
 void ConversionViewController::removeEmptyDestinationFolder() {
   if (createdFolder_.empty()) return;
   std::error_code error;
-  if (std::filesystem::is_directory(createdFolder_, error) &&
-      std::filesystem::is_empty(createdFolder_, error)) {
-    std::filesystem::remove(createdFolder_, error);
+  if (fs::is_directory(createdFolder_, error) && fs::is_empty(createdFolder_, error)) {
+    fs::remove(createdFolder_, error);
   }
 }
 
 void ConversionViewController::processNextConversion() {
+  if (isWindow()) setProgress(100);
   if (!queue_.empty()) {
     setStatus("Processing\u2026");
   } else if (successCount_ > 0 && failedCount_ > 0) {
@@ -178,5 +550,166 @@ void ConversionViewController::processNextConversion() {
     setStatus("Conversion Failed!");
   } else {
     setStatus("Conversion Finished!");
+  }
+  if (!isWindow()) return;
+
+  if (current_) current_->dispose();
+  if (!queue_.empty()) {
+    current_ = queue_.front();
+    queue_.pop_front();
+    runCurrent();
+    return;
+  }
+  setButtonTitle("Close");
+  if (failedCount_ == 0) closeAfterDelay();
+  // The written result is shown when nobody else takes it.
+  if (!openInWorker_ && !reporter_->enabled() && !writtenPaths_.empty()) {
+    reveal(writtenPaths_.back());
+  }
+  countOut();
+}
+
+void ConversionViewController::countOut() {
+  if (countedOut_) return;
+  countedOut_ = true;
+  const int64_t left = --gOpenConversionWindowCount;
+  if (!closeOnCompletion_ || left != 0) return;
+  std::function<void()> terminate;
+  {
+    std::lock_guard lock(gTerminateMutex);
+    terminate = gTerminate;
+  }
+  ui::log("conversionWindow", {{"window", view_->id()}, {"terminate", true}});
+  if (terminate) terminate();
+}
+
+void ConversionViewController::closeAfterDelay() {
+  std::weak_ptr<ConversionViewController> weak = shared_from_this();
+  queue().postAfter(kCloseDelaySeconds, [weak] {
+    if (auto window = weak.lock()) window->close();
+  });
+}
+
+void ConversionViewController::close() {
+  if (closed_) return;
+  auto self = shared_from_this();  // the registry may hold the last reference
+  closed_ = true;
+  view_->close();
+  countOut();
+  // Released from the main queue, never inside the button's own signal.
+  queue().post([self] {
+    gOpenWindows.erase(std::remove(gOpenWindows.begin(), gOpenWindows.end(), self),
+                       gOpenWindows.end());
+  });
+}
+
+void ConversionViewController::buttonClicked() {
+  if (current_) {
+    setStatus("Canceling\u2026");
+    doCancel_.store(true);
+    VKRef<DSConversionController> controller = current_;
+    controller->cancelConversion();
+    return;
+  }
+  close();
+}
+
+// Status reports.
+
+StatusReport ConversionViewController::reportFields() const {
+  StatusReport report;
+  report.destinationPath = exportedPath_;
+  if (current_) {
+    report.documentType = current_->documentType();
+    report.pageCount = current_->pageCount();
+  }
+  return report;
+}
+
+void ConversionViewController::sendStatusUpdate(const std::string &status,
+                                                const std::string &text) {
+  if (!reporter_ || !reporter_->enabled() || exportedPath_.empty()) return;
+  // The PUT names the document's type and pages: only while a conversion
+  // is current.
+  if (reporter_->statusURL()->find("method=put") != std::string::npos && !current_) return;
+  StatusReport report = reportFields();
+  report.status = status;
+  report.text = text;
+  reporter_->send(report);
+}
+
+// Opening the result in another application.
+
+void ConversionViewController::openExportedFile(const std::string &path) {
+  if (!openInWorker_) {
+    processNextConversion();
+    return;
+  }
+  const std::string versionName = withNoBreakSpaces(
+      openInWorker_->version ? openInWorker_->version->displayName() : openInWorker_->appName());
+  setStatus(formatText("Opening in %@\u2026", {versionName}));
+  setProgress(96);
+  openInWorker_->suppressDialogs = false;
+  auto self = shared_from_this();
+  std::shared_ptr<OpenInWorker> worker = openInWorker_;
+  std::function<void()> work = [self, worker, path, versionName] {
+    const bool opened = worker->open(path);
+    self->queue().post([self, path, versionName, opened] {
+      if (opened) {
+        self->setStatus(formatText("Opened in %@\u2026", {versionName}));
+        if (self->loResBefore_) {
+          scheduleLoResFolderRemoval(fs::path(path).parent_path().string(), *self->loResBefore_,
+                                     self->queue());
+        }
+        self->processNextConversion();
+        return;
+      }
+      self->setStatus(formatText("Failed to Open in %@\u2026", {versionName}));
+      if (!self->view_->isShown()) {
+        ui::log("alert", {{"message", formatText("Failed to Open in %@\u2026", {versionName})},
+                          {"window", self->view_->id()},
+                          {"unanswered", true}});
+        self->reveal(path);
+        self->processNextConversion();
+        return;
+      }
+      const std::string upperType =
+          ConversionTypeNames::localizedName(self->conversionType_).value_or("");
+      const std::string appName = self->openInWorker_->appName();
+      ui::Alert alert;
+      alert.style = ui::AlertStyle::warning;
+      alert.message = formatText("Failed to Open in %@\u2026", {versionName});
+      alert.informative = formatText(
+          "Check %@ for any dialogs or error messages. Close them before trying to open the file "
+          "again.\n\nIf %@ is busy, your document may be large and complex and can take several "
+          "minutes or even hours to open. Dismiss this dialog and continue to let %@ attempt to "
+          "fully open the file.\n\nIf all else fails, you can try to open the %@ file manually. "
+          "Click Reveal in File Manager to view the %@ file.",
+          {appName, appName, appName, upperType, upperType});
+      alert.helpAnchor = "manualImpScrFailedToOpenFile";
+      alert.buttons = {"Try to Open Again",
+                       formatText("Reveal %@ in File Manager", {versionName}),
+                       "Contact Norvane Support\u2026", "Dismiss"};
+      std::weak_ptr<ConversionViewController> weak = self;
+      self->showAlert(alert, [weak, path](int64_t response) {
+        auto window = weak.lock();
+        if (!window) return;
+        if (response == ui::kFirstButton) {
+          window->queue().postAfter(kRetryOpenDelaySeconds, [weak, path] {
+            if (auto again = weak.lock()) again->openExportedFile(path);
+          });
+        } else if (response == ui::kSecondButton) {
+          window->reveal(path);
+          window->processNextConversion();
+        } else if (response == ui::kFirstButton + 2) {
+          AppSupport::contactSupport(std::string("Import Script Failed to Open File!"));
+        }
+      });
+    });
+  };
+  if (services_.runConversion) {
+    services_.runConversion(std::move(work));
+  } else {
+    std::thread(std::move(work)).detach();
   }
 }

@@ -1,33 +1,83 @@
 #pragma once
 
-// The conversion window, rendered on a terminal: converts one source file
-// without opening it, writing its title, status line and progress as lines,
-// and runs the further conversions the driver queues (one per extra layout
-// of a multi-layout project).
+// The conversion window: converts one source file without opening it in a
+// document window, showing its title ("Convert - NAME [Layout]"), a status
+// line, a progress bar and a Cancel/Close button, and runs the further
+// conversions the driver queues (one per extra layout of a multi-layout
+// project).
+//
+// Two renderings share the handling:
+// - the terminal road (`-convertToIDML` without `--gui`) writes the window's
+//   texts as lines and runs the conversions on the calling thread;
+// - the window (presentConversion's class-level form) runs each conversion
+//   on a worker thread; its callbacks hop to the main queue. At the end it
+//   opens the result in another application when given a worker, reports
+//   every stage to a status URL when given one (and then stays hidden),
+//   reveals the result otherwise, closes itself 5 seconds after a cancel or
+//   a run without failures, and quits the application after the last
+//   window when asked to ("closeOnCompletion").
+//
+// A source whose recognised type this edition does not open but a
+// sibling's row lists is handed to that sibling (VelkConversionController).
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "app/export/StatusUpdates.h"
+#include "app/shell/URLUtilities.h"
+#include "app/ui/UI.h"
 #include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 
 class DSConversionController;
+class MainQueue;
+class OpenInWorker;
 
-class ConversionViewController : public DSConversionDelegate {
+// What a conversion window asks of its surroundings; tests replace parts of it.
+struct ConversionWindowServices {
+  MainQueue *queue = nullptr;  // the shared main queue when null
+  StatusReporter::Transport transport = StatusReporter::desktopTransport();
+  // Makes the window's view (the current UI's when null).
+  std::function<std::unique_ptr<ui::ConversionWindow>(std::function<void()>)> makeWindow;
+  // Runs a conversion off the main thread (a thread of its own when null).
+  std::function<void(std::function<void()>)> runConversion;
+};
+
+class ConversionViewController : public DSConversionDelegate,
+                                 public std::enable_shared_from_this<ConversionViewController> {
  public:
-  // out receives the window's lines; cancelRequest (may be null) is read
-  // whenever the work asks whether to stop.
+  using Services = ConversionWindowServices;
+  // Quits the application ("closeOnCompletion"); set by the desktop runner.
+  static void setTerminate(std::function<void()> terminate);
+  // Closes every window and detaches it from its screen (the application
+  // is ending). Main thread.
+  static void closeAllWindows();
+  // Windows whose conversions have not all ended.
+  static int64_t openConversionWindowCount();
+
+  // The window: converts source to destination (beside the source when
+  // none), opens the result with the worker, reports to the status URL.
+  // Main thread. The window keeps itself alive until it has closed.
+  static std::shared_ptr<ConversionViewController> presentConversion(
+      const std::string &source, const std::optional<std::string> &destination,
+      ConversionType type, DSConversionOptions options, std::shared_ptr<OpenInWorker> worker,
+      const std::optional<std::string> &statusUpdatesURL, Services services = {});
+
+  // The terminal road: out receives the window's lines; cancelRequest (may
+  // be null) is read whenever the work asks whether to stop.
   ConversionViewController(std::ostream &out, const std::atomic<bool> *cancelRequest);
   ~ConversionViewController() override;
 
-  // Converts source (to destination, or beside the source when none is
-  // given) and every conversion queued meanwhile; returns when all ended.
+  // The terminal road: converts source and every conversion queued
+  // meanwhile; returns when all ended.
   void presentConversion(const std::string &source, const std::optional<std::string> &destination,
                          ConversionType type, DSConversionOptions options);
 
@@ -39,11 +89,23 @@ class ConversionViewController : public DSConversionDelegate {
   bool shouldCancel() override;
   bool queueAdditionalConversion(DSConversionController *controller) override;
   void setLayoutName(const char *name) override;
-  uint32_t getDocumentType() override { return 0; }
+  // 0, or the type of a source handed to a sibling edition.
+  uint32_t getDocumentType() override { return handOffType_; }
+
+  // The button's action: cancels the running conversion, else closes.
+  void buttonClicked();
+  // Opens a result with the worker (then moves on), or offers the
+  // failed-open alert.
+  void openExportedFile(const std::string &path);
 
   int64_t successCount() const { return successCount_; }
   int64_t failedCount() const { return failedCount_; }
   bool wasCanceled() const { return canceled_; }
+  bool isClosed() const { return closed_; }
+  const std::string &statusText() const { return status_; }
+  const std::string &title() const { return title_; }
+  const std::string &buttonTitle() const { return buttonTitle_; }
+  double progress() const { return progress_; }
   // The destination of the conversion the window started.
   const std::string &exportedPath() const { return exportedPath_; }
   // The files written by the conversions that finished.
@@ -54,19 +116,49 @@ class ConversionViewController : public DSConversionDelegate {
   static std::string destinationBesideSource(const std::string &source, ConversionType type);
 
  private:
+  ConversionViewController();
+
+  bool isWindow() const { return view_ != nullptr; }
+  MainQueue &queue() const;
+  // Runs the work on the main queue when called elsewhere (the window);
+  // true when it was handed over.
+  bool hopToMain(std::function<void(ConversionViewController &)> work);
+  void startConversion(const std::optional<std::string> &destination, ConversionType type,
+                       DSConversionOptions options);
+  void runCurrent();
   void updateWindowTitle(const char *layoutName);
   void setStatus(const std::string &text);
-  // The status line after a conversion ended.
+  void setProgress(double percent);
+  void setButtonTitle(const std::string &title);
   void processNextConversion();
-  // Runs the current conversion and then the queued ones, in order.
   void runQueue();
-  // Removes the destination folder this window made when it stayed empty.
   void removeEmptyDestinationFolder();
+  void closeAfterDelay();
+  void close();
+  void countOut();
+  void sendStatusUpdate(const std::string &status, const std::string &text);
+  StatusReport reportFields() const;
+  void showAlert(const ui::Alert &alert, std::function<void(int64_t)> done);
+  void reveal(const std::string &path);
 
-  std::ostream &out_;
-  const std::atomic<bool> *cancelRequest_;
+  // The terminal rendering.
+  std::ostream *out_ = nullptr;
+  const std::atomic<bool> *cancelRequest_ = nullptr;
+  // The window rendering.
+  std::unique_ptr<ui::ConversionWindow> view_;
+  Services services_;
+  std::shared_ptr<OpenInWorker> openInWorker_;
+  std::unique_ptr<StatusReporter> reporter_;
+  std::atomic<bool> doCancel_{false};
+  bool closeOnCompletion_ = false;
+  bool countedOut_ = false;
+  bool closed_ = false;
+  std::optional<LoResPreviewsBefore> loResBefore_;
+
   std::deque<VKRef<DSConversionController>> queue_;
   VKRef<DSConversionController> current_;
+  ConversionType conversionType_ = ConversionTypeIDML;
+  uint32_t handOffType_ = 0;
   int64_t successCount_ = 0;
   int64_t failedCount_ = 0;
   bool canceled_ = false;
@@ -74,6 +166,9 @@ class ConversionViewController : public DSConversionDelegate {
   std::string exportedPath_;
   std::string createdFolder_;
   std::string status_;
+  std::string title_;
+  std::string buttonTitle_;
+  double progress_ = 0;
   int32_t shownPercent_ = -1;
   std::deque<std::string> writtenPaths_;
 };

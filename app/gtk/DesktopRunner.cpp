@@ -18,7 +18,9 @@
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
+#include "app/shell/URLSchemeExport.h"
 #include "platform/dispatch/GLibMainLoop.h"
+#include "platform/net/HTTPClient.h"
 
 namespace desktop {
 
@@ -95,53 +97,25 @@ std::vector<char *> argvOf(std::vector<std::string> &arguments) {
   return argv;
 }
 
-// Conversions started at once run on threads of their own; the
-// application stays up until they end.
-class Conversions {
- public:
-  explicit Conversions(Glib::RefPtr<Gio::Application> application)
-      : application_(std::move(application)) {}
-  ~Conversions() { finish(); }
-
-  void start(const std::string &path) {
-    application_->hold();
-    std::lock_guard lock(mutex_);
-    threads_.emplace_back([this, path] {
-      ConversionViewController window(std::cout, &cancel_);
-      window.presentConversion(path, std::nullopt, ConversionTypeIDML, DSConversionOptions());
-      ui::log("conversionEnded", {{"path", path},
-                                  {"finished", window.successCount()},
-                                  {"failed", window.failedCount()},
-                                  {"canceled", window.wasCanceled()}});
-      auto application = application_;
-      MainQueue::runAsync([application] { application->release(); });
-    });
+// Waits, inside a command line's handling, until the conversion windows,
+// downloads and status reports the command started have ended; the loop
+// keeps running meanwhile (sibling editions' reports arrive through it).
+void waitForConversions() {
+  GMainContext *context = g_main_context_default();
+  while (ConversionViewController::openConversionWindowCount() > 0 ||
+         URLSchemeExport::pendingDownloads() > 0) {
+    g_main_context_iteration(context, TRUE);
   }
-
-  // Cancels what still runs and waits for it.
-  void finish() {
-    cancel_.store(true);
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    for (std::thread &thread : threads) thread.join();
+  ardix::platform::net::WaitForPendingTransfers(std::chrono::seconds(60));
+  while (MainQueue::drain() > 0) {
   }
-
- private:
-  Glib::RefPtr<Gio::Application> application_;
-  std::atomic<bool> cancel_{false};
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-};
+}
 
 int runGui(const LaunchOptions &launch) {
   auto application = Gtk::Application::create(AppIdentity::applicationIdentifier(),
                                                Gio::Application::Flags::HANDLES_COMMAND_LINE);
   AppDelegate &delegate = AppDelegate::shared();
   GLibMainLoop loop;
-  Conversions conversions(application);
   std::unique_ptr<Gtk::ApplicationWindow> window;
   std::shared_ptr<GtkUI> gtkUI;
   bool firstCommandLine = true;
@@ -153,7 +127,11 @@ int runGui(const LaunchOptions &launch) {
     ui::setCurrent(gtkUI);
     ui::setCurrentPrinter(std::make_shared<GtkPrinter>(application));
     delegate.applicationWillFinishLaunching(launch);
-    delegate.setConversionStarter([&conversions](const std::string &path) { conversions.start(path); });
+    delegate.setConversionStarter([](const std::string &path) {
+      ConversionViewController::presentConversion(path, std::nullopt, ConversionTypeIDML,
+                                                  DSConversionOptions(), nullptr, std::nullopt);
+    });
+    ConversionViewController::setTerminate([application] { application->quit(); });
     addActions(application);
     application->set_menubar(toolkitMenu(delegate.mainMenu().items));
     setAccelerators(application, delegate.mainMenu().items);
@@ -184,7 +162,8 @@ int runGui(const LaunchOptions &launch) {
       },
       false);
   application->signal_shutdown().connect([&] {
-    conversions.finish();
+    ConversionViewController::setTerminate(nullptr);
+    ConversionViewController::closeAllWindows();
     MainQueue::detach();
     ui::setCurrent(nullptr);
     ui::setCurrentPrinter(nullptr);
@@ -218,6 +197,11 @@ int runHeadless(const LaunchOptions &launch) {
           return 0;
         }
         const int status = delegate.handleCommandLine(options);
+        // This process's own command line ends when its conversions have;
+        // another instance's (a sibling's status report) at once.
+        if (!commandLine->is_remote()) {
+          waitForConversions();
+        }
         // Work handed to the main queue by the command (alerts from other
         // threads) runs before the process ends.
         while (MainQueue::drain() > 0) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/ui/UILog.h"
+#include "platform/launch/DesktopLaunch.h"
 
 namespace desktop {
 
@@ -270,13 +271,7 @@ bool GtkUI::openURI(const std::string &uri) {
 
 void GtkUI::reveal(const std::string &path) {
   ui::log("reveal", {{"path", path}});
-  const auto parent = Gio::File::create_for_path(path)->get_parent();
-  if (!parent) return;
-  try {
-    Gio::AppInfo::launch_default_for_uri(parent->get_uri());
-  } catch (const Glib::Error &) {
-    // No file manager: nothing to show.
-  }
+  ardix::platform::RevealInFileManager(path);
 }
 
 void GtkUI::setClipboardText(const std::string &text) {
@@ -331,6 +326,100 @@ void GtkUI::showAbout(const std::string &title, const std::string &version) {
   about_->set_hide_on_close(true);
   if (Gtk::Window *parent = parentFor({})) about_->set_transient_for(*parent);
   about_->present();
+}
+
+namespace {
+
+// The conversion window on GTK: a header bar without title buttons (no
+// close, minimise or maximise), a fixed size, the icon, the status line,
+// the bar and the button.
+class GtkConversionWindow : public ui::ConversionWindow {
+ public:
+  GtkConversionWindow(GtkUI &owner, Glib::RefPtr<Gtk::Application> application, ui::WindowId id,
+                      std::function<void()> clicked)
+      : owner_(owner), application_(std::move(application)), id_(std::move(id)) {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_resizable(false);
+    window_->set_deletable(false);
+    auto *header = Gtk::make_managed<Gtk::HeaderBar>();
+    header->set_show_title_buttons(false);
+    window_->set_titlebar(*header);
+    auto *box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
+    box->set_margin(20);
+    auto *icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("ardix");
+    icon->set_pixel_size(64);
+    box->append(*icon);
+    auto *column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    label_ = Gtk::make_managed<Gtk::Label>();
+    label_->set_xalign(0);
+    label_->set_size_request(320, -1);
+    bar_ = Gtk::make_managed<Gtk::ProgressBar>();
+    button_ = Gtk::make_managed<Gtk::Button>("Cancel");
+    button_->set_halign(Gtk::Align::END);
+    button_->signal_clicked().connect([clicked] {
+      if (clicked) clicked();
+    });
+    column->append(*label_);
+    column->append(*bar_);
+    column->append(*button_);
+    box->append(*column);
+    window_->set_child(*box);
+    owner_.registerWindow(id_, window_.get());
+  }
+  ~GtkConversionWindow() override { close(); }
+
+  ui::WindowId id() const override { return id_; }
+  void setTitle(const std::string &title) override {
+    ui::log("conversionWindow", {{"window", id_}, {"title", title}});
+    window_->set_title(title);
+  }
+  void setStatus(const std::string &text) override {
+    ui::log("conversionWindow", {{"window", id_}, {"status", text}});
+    label_->set_text(text);
+  }
+  void setProgress(double percent) override {
+    bar_->set_fraction(std::clamp(percent / 100.0, 0.0, 1.0));
+  }
+  void setButtonTitle(const std::string &title) override {
+    ui::log("conversionWindow", {{"window", id_}, {"button", title}});
+    button_->set_label(title);
+  }
+  void show() override {
+    ui::log("window", {{"title", std::string(window_->get_title())}, {"window", id_}});
+    if (application_) application_->add_window(*window_);
+    window_->present();
+  }
+  bool isShown() const override { return window_ && window_->get_visible(); }
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    ui::log("conversionWindow", {{"window", id_}, {"closed", true}});
+    owner_.registerWindow(id_, nullptr);
+    window_->hide();
+    if (application_) application_->remove_window(*window_);
+  }
+
+ private:
+  GtkUI &owner_;
+  Glib::RefPtr<Gtk::Application> application_;
+  ui::WindowId id_;
+  std::unique_ptr<Gtk::Window> window_;
+  Gtk::Label *label_ = nullptr;
+  Gtk::ProgressBar *bar_ = nullptr;
+  Gtk::Button *button_ = nullptr;
+  bool closed_ = false;
+};
+
+int64_t gConversionWindowNumber = 0;
+
+}  // namespace
+
+std::unique_ptr<ui::ConversionWindow> GtkUI::makeConversionWindow(
+    std::function<void()> buttonClicked) {
+  return std::make_unique<GtkConversionWindow>(
+      *this, application_, "conversion-" + std::to_string(++gConversionWindowNumber),
+      std::move(buttonClicked));
 }
 
 }  // namespace desktop

@@ -37,6 +37,8 @@ class GtkUI : public ui::UI {
   ui::Modifiers modifiers() override;
   bool readsModifiers() override;
   void showAbout(const std::string &title, const std::string &version) override;
+  std::unique_ptr<ui::ConversionWindow> makeConversionWindow(
+      std::function<void()> buttonClicked) override;
 
   // Windows the controllers name, for sheets.
   void registerWindow(const ui::WindowId &id, Gtk::Window *window);

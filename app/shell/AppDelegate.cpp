@@ -419,6 +419,28 @@ bool AppDelegate::openAndExport(const std::string &path, int conversionType) {
   return false;
 }
 
+bool AppDelegate::openAndExport(const std::string &path, ConversionType type,
+                                std::shared_ptr<OpenInWorker>) {
+  return openAndExport(path, static_cast<int>(type));
+}
+
+void AppDelegate::presentConversion(ExportRequest request) {
+  ui::LogFields fields = {{"source", request.source},
+                          {"destination", request.destination.value_or("")},
+                          {"type", static_cast<int64_t>(request.type)}};
+  for (const char *key : {"loResPreviewExtractMode", "loResPreviewRelink", "exportImageResolution",
+                          "closeOnCompletion"}) {
+    if (const auto value = request.options.integer(key)) fields.emplace_back(key, *value);
+  }
+  if (const auto folder = request.options.text("prefsRelinkImagesPath")) {
+    fields.emplace_back("prefsRelinkImagesPath", *folder);
+  }
+  ui::log("presentConversion", fields);
+  ConversionViewController::presentConversion(request.source, request.destination, request.type,
+                                              std::move(request.options), request.worker,
+                                              request.statusUpdatesURL);
+}
+
 void AppDelegate::setLayoutForFile(const std::string &path,
                                    const std::optional<std::string> &layoutName) {
   if (layoutName) {

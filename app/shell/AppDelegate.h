@@ -87,6 +87,9 @@ class AppDelegate : public URLSchemeTarget {
   void openAndConvert(const std::string &senderIdentifier);
   // Opening and then exporting needs the document window; refused.
   bool openAndExport(const std::string &path, int conversionType);
+  bool openAndExport(const std::string &path, ConversionType type,
+                     std::shared_ptr<OpenInWorker> worker) override;
+  void presentConversion(ExportRequest request) override;
 
   void setLayoutForFile(const std::string &path,
                         const std::optional<std::string> &layoutName) override;

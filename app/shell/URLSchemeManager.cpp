@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/shell/FileValidator.h"
-#include "app/stand_ins/ShellStandIns.h"
+#include "app/export/VelkConversionController.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/URLComponents.h"
@@ -73,11 +73,13 @@ bool handleStatusUpdate(const URLComponents &url) {
   if (progress) fields.emplace_back("progress", static_cast<int64_t>(*progress));
   if (progressText) fields.emplace_back("progresstext", *progressText);
   ui::log("statusUpdate", fields);
-  VelkConversionController::dispatchStatusUpdate(path, *kind, progress, progressText);
+  VelkConversionController::dispatchStatusUpdate(path, *kind, progress, progressText,
+                                                 decodedParameter(parameters, "token"));
   return true;
 }
 
-bool run(const URLComponents &url, Origin origin, URLSchemeTarget &target) {
+bool run(const std::string &text, const URLComponents &url, Origin origin,
+         URLSchemeTarget &target) {
   if (!url.scheme || lowerCase(*url.scheme) != AppIdentity::urlScheme()) return false;
   if (!url.authority || url.authority->empty()) return false;
   const std::string command = lowerCase(*url.authority);
@@ -91,7 +93,12 @@ bool run(const URLComponents &url, Origin origin, URLSchemeTarget &target) {
     return true;
   }
   if (command == "statusupdate") return handleStatusUpdate(url);
-  // "export", "openandexport" and "downloadandexport" are not built yet;
+  if (command == "export" || command == "openandexport") {
+    return URLSchemeExport::handleExportCommand(text, url, command, target);
+  }
+  if (command == "downloadandexport") {
+    return URLSchemeExport::handleDownloadAndExportCommand(text, url, target);
+  }
   // "scriptinstaller" has no installer on this platform.
   return false;
 }
@@ -152,7 +159,7 @@ bool isOwnSchemeURL(const std::string &text) {
 
 bool processURL(const std::string &url, Origin origin, URLSchemeTarget &target) {
   const std::optional<URLComponents> components = URLComponents::parse(url);
-  return components && run(*components, origin, target);
+  return components && run(url, *components, origin, target);
 }
 
 }  // namespace URLSchemeManager

@@ -6,9 +6,12 @@
 // onboarding pages) run only "preferences" and "getstarted".
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/shell/URLSchemeExport.h"
 
 class URLSchemeTarget {
  public:
@@ -20,6 +23,15 @@ class URLSchemeTarget {
                                 const std::optional<std::string> &layoutName) = 0;
   virtual void showPreferences(const std::optional<std::string> &tab) = 0;
   virtual void showGetStartedWindow() = 0;
+  // Converts in a conversion window ("export").
+  virtual void presentConversion(ExportRequest request) { (void)request; }
+  // Opens the file in a document window and exports it from there
+  // ("openandexport"); false when refused.
+  virtual bool openAndExport(const std::string &path, ConversionType type,
+                             std::shared_ptr<OpenInWorker> worker) {
+    (void)path, (void)type, (void)worker;
+    return false;
+  }
 };
 
 namespace URLSchemeManager {

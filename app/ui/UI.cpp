@@ -1,9 +1,11 @@
 #include "app/ui/UI.h"
 
+#include <atomic>
 #include <iostream>
 #include <mutex>
 
 #include "app/ui/HeadlessUI.h"
+#include "app/ui/UILog.h"
 
 namespace ui {
 
@@ -13,7 +15,43 @@ std::mutex gMutex;
 std::shared_ptr<UI> gCurrent;
 HelpRequest gHelpRequest;
 
+// A conversion window without a screen: what it would show goes to the
+// UI log.
+class LoggedConversionWindow : public ConversionWindow {
+ public:
+  explicit LoggedConversionWindow(WindowId id) : id_(std::move(id)) {}
+  WindowId id() const override { return id_; }
+  void setTitle(const std::string &title) override {
+    title_ = title;
+    log("conversionWindow", {{"window", id_}, {"title", title}});
+  }
+  void setStatus(const std::string &text) override {
+    if (text == status_) return;
+    status_ = text;
+    log("conversionWindow", {{"window", id_}, {"status", text}});
+  }
+  void setProgress(double) override {}
+  void setButtonTitle(const std::string &title) override {
+    log("conversionWindow", {{"window", id_}, {"button", title}});
+  }
+  void show() override { log("window", {{"title", title_}, {"window", id_}}); }
+  bool isShown() const override { return false; }
+  void close() override { log("conversionWindow", {{"window", id_}, {"closed", true}}); }
+
+ private:
+  WindowId id_;
+  std::string title_;
+  std::string status_;
+};
+
+std::atomic<int64_t> gConversionWindowNumber{0};
+
 }  // namespace
+
+std::unique_ptr<ConversionWindow> UI::makeConversionWindow(std::function<void()>) {
+  return std::make_unique<LoggedConversionWindow>(
+      "conversion-" + std::to_string(++gConversionWindowNumber));
+}
 
 UI &current() {
   std::lock_guard lock(gMutex);

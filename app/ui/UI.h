@@ -75,6 +75,24 @@ struct Modifiers {
   bool alt = false;
 };
 
+// A conversion window: the application's icon, a status line, a progress
+// bar and one button (Cancel, then Close), titled by its controller. It has
+// no close, minimise or resize controls; the controller closes it.
+class ConversionWindow {
+ public:
+  virtual ~ConversionWindow() = default;
+  // The name sheets of this window are shown on.
+  virtual WindowId id() const = 0;
+  virtual void setTitle(const std::string &title) = 0;
+  virtual void setStatus(const std::string &text) = 0;
+  virtual void setProgress(double percent) = 0;
+  virtual void setButtonTitle(const std::string &title) = 0;
+  virtual void show() = 0;
+  // Whether it is on screen (a window only logged never is).
+  virtual bool isShown() const = 0;
+  virtual void close() = 0;
+};
+
 class UI {
  public:
   virtual ~UI() = default;
@@ -114,6 +132,11 @@ class UI {
 
   // The application's About window, titled `title` ("About Ardix").
   virtual void showAbout(const std::string &title, const std::string &version) = 0;
+
+  // A new conversion window; buttonClicked runs on the main thread when its
+  // button is pressed. By default a window that only writes to the UI log.
+  virtual std::unique_ptr<ConversionWindow> makeConversionWindow(
+      std::function<void()> buttonClicked);
 };
 
 // The UI the application runs on; HeadlessUI until start-up sets another.

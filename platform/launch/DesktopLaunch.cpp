@@ -89,6 +89,90 @@ LaunchOutcome LaunchDesktopEntry(const std::string &path,
   return outcome;
 }
 
+LaunchOutcome LaunchDesktopEntryWithURIs(const std::string &path,
+                                         const std::vector<std::string> &uris) {
+  LaunchOutcome outcome;
+  GObjectPtr<GDesktopAppInfo> info = entryAt(path);
+  if (!info) {
+    outcome.errorMessage = "No application entry at " + path;
+    return outcome;
+  }
+  GList *list = nullptr;
+  for (const std::string &uri : uris) list = g_list_prepend(list, const_cast<char *>(uri.c_str()));
+  list = g_list_reverse(list);
+  GError *error = nullptr;
+  outcome.launched =
+      g_app_info_launch_uris(G_APP_INFO(info.get()), list, nullptr, &error) != FALSE;
+  g_list_free(list);
+  if (!outcome.launched) {
+    outcome.errorMessage = error != nullptr && error->message != nullptr
+                               ? std::string(error->message)
+                               : "The application could not be started";
+  }
+  if (error != nullptr) g_error_free(error);
+  return outcome;
+}
+
+std::optional<std::string> DefaultApplicationForURIScheme(const std::string &scheme) {
+  if (scheme.empty()) return std::nullopt;
+  GObjectPtr<GAppInfo> info(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+  if (!info || !G_IS_DESKTOP_APP_INFO(info.get())) return std::nullopt;
+  const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()));
+  if (file == nullptr) return std::nullopt;
+  return std::string(file);
+}
+
+LaunchOutcome OpenURIWithSchemeHandler(const std::string &uri) {
+  LaunchOutcome outcome;
+  GText scheme(g_uri_parse_scheme(uri.c_str()));
+  if (scheme == nullptr) {
+    outcome.errorMessage = "Not a URI: " + uri;
+    return outcome;
+  }
+  GText lower(g_ascii_strdown(scheme.get(), -1));
+  const std::string name = textOrEmpty(lower.get());
+  // Files, web pages and inline data are never opened for a caller: only
+  // an application that registered the scheme gets the URI.
+  if (name == "file" || name == "http" || name == "https" || name == "data") {
+    outcome.errorMessage = "Not opened: a " + name + ": URI";
+    return outcome;
+  }
+  const std::optional<std::string> entry = DefaultApplicationForURIScheme(name);
+  if (!entry) {
+    outcome.errorMessage = "No application handles " + name + ": URIs";
+    return outcome;
+  }
+  return LaunchDesktopEntryWithURIs(*entry, {uri});
+}
+
+bool RevealInFileManager(const std::string &path) {
+  GError *error = nullptr;
+  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus != nullptr) {
+    const std::string uri = FileURIForPath(path);
+    GVariantBuilder items;
+    g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&items, "s", uri.c_str());
+    GVariant *reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (reply != nullptr) {
+      g_variant_unref(reply);
+      return true;
+    }
+  } else if (error != nullptr) {
+    g_error_free(error);
+  }
+  // No file manager service: the folder opens instead.
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GObjectPtr<GFile> folder(g_file_get_parent(file.get()));
+  if (!folder) return false;
+  GText folderURI(g_file_get_uri(folder.get()));
+  return g_app_info_launch_default_for_uri(folderURI.get(), nullptr, nullptr) != FALSE;
+}
+
 std::optional<std::string> ContentTypeOfFile(const std::string &path) {
   // Enough of the start of the file for the magic rules of the types the
   // applications open.

@@ -42,6 +42,24 @@ struct LaunchOutcome {
 LaunchOutcome LaunchDesktopEntry(const std::string &path,
                                  const std::vector<std::string> &filePaths);
 
+// Starts the application of the entry at `path` with the URIs as its
+// arguments (an entry whose Exec line takes "%U" or "%u").
+LaunchOutcome LaunchDesktopEntryWithURIs(const std::string &path,
+                                         const std::vector<std::string> &uris);
+
+// The entry file of the application registered for URLs of the scheme
+// ("x-scheme-handler/" + scheme); none when there is none.
+std::optional<std::string> DefaultApplicationForURIScheme(const std::string &scheme);
+// Hands the URI to the application registered for its scheme. Never opens
+// file:, http:, https: or data: URIs, nor a scheme nothing is registered
+// for: those are not launched.
+LaunchOutcome OpenURIWithSchemeHandler(const std::string &uri);
+
+// Shows the file selected in the file manager (the desktop's
+// org.freedesktop.FileManager1 service), else opens its folder with the
+// folder's default application. False when neither was possible.
+bool RevealInFileManager(const std::string &path);
+
 // The content type of the file at `path`, by its name and its first bytes
 // (the desktop's shared MIME database); none when the file cannot be read.
 std::optional<std::string> ContentTypeOfFile(const std::string &path);

@@ -99,6 +99,18 @@ TEST_F(DesktopLaunchTest, AMissingEntryOrProgramFailsWithAMessage) {
   EXPECT_FALSE(outcome.errorMessage.empty());
 }
 
+TEST_F(DesktopLaunchTest, URIsWithSchemeHandlersAndURIArguments) {
+  // Files, web pages, inline data and unregistered schemes are never opened.
+  for (const char *uri : {"file:///etc/passwd", "http://example.com/", "HTTPS://example.com/",
+                          "data:text/plain,x", "ardixnohandler://status/?a=1", "no uri"}) {
+    EXPECT_FALSE(OpenURIWithSchemeHandler(uri).launched) << uri;
+  }
+  const std::string viewer = entry("viewer.desktop", viewer_.string() + " %U");
+  const std::string uri = "testapp://status/?status=success&destinationPath=%2Fa%20b";
+  ASSERT_TRUE(LaunchDesktopEntryWithURIs(viewer, {uri}).launched);
+  EXPECT_EQ(logLines(1), std::vector<std::string>{uri});
+}
+
 TEST_F(DesktopLaunchTest, URIsAndDescriptions) {
   EXPECT_EQ(FileURIForPath("/a b/c\"d#.pdf"), "file:///a%20b/c%22d%23.pdf");
   const std::string viewer = entry("viewer.desktop", viewer_.string() + " %F");

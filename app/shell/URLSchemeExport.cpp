@@ -1,0 +1,368 @@
+#include "app/shell/URLSchemeExport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/export/VelkConversionController.h"
+#include "app/open_in/OpenInApp.h"
+#include "app/open_in/OpenInWorker.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/FileValidator.h"
+#include "app/shell/URLSchemeManager.h"
+#include "app/shell/URLUtilities.h"
+#include "app/shell/VelkAppTool.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
+#include "app/values/ConversionTypeNames.h"
+#include "app/values/DocumentTypeNames.h"
+#include "app/values/MainQueue.h"
+#include "app/values/URLComponents.h"
+#include "app/values/UserDefaults.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "platform/net/HTTPClient.h"
+
+namespace URLSchemeExport {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaximumFileNameBytes = 200;
+constexpr int64_t kMinimumResolution = 1;
+constexpr int64_t kMaximumResolution = 2400;
+constexpr int64_t kMaximumLoResPreviewMode = 2;
+
+std::atomic<int> gPendingDownloads{0};
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<std::string> decoded(const std::map<std::string, std::string> &parameters,
+                                   const std::string &name) {
+  const auto found = parameters.find(name);
+  if (found == parameters.end()) return std::nullopt;
+  return percentDecoded(found->second);
+}
+
+std::optional<std::string> raw(const std::map<std::string, std::string> &parameters,
+                               const std::string &name) {
+  const auto found = parameters.find(name);
+  if (found == parameters.end()) return std::nullopt;
+  return found->second;
+}
+
+// "~" expanded and the path made absolute and free of "." and "..".
+std::string canonicalPath(const std::string &path) {
+  std::error_code error;
+  const fs::path expanded = FileValidator::expandTilde(path);
+  const fs::path canonical = fs::weakly_canonical(fs::absolute(expanded, error), error);
+  return error ? expanded.lexically_normal().string() : canonical.string();
+}
+
+// The worker of "app", else of "appURL" when it names a desktop entry.
+std::shared_ptr<OpenInWorker> workerFor(const std::map<std::string, std::string> &parameters) {
+  if (const auto name = decoded(parameters, "app")) {
+    if (const auto app = openInAppFromAppName(*name)) return makeWorker(*app);
+  }
+  if (const auto entry = decoded(parameters, "appURL")) {
+    // Only a desktop entry names an application; a program path never runs.
+    const std::string path = FileValidator::expandTilde(*entry);
+    std::error_code error;
+    if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0 &&
+        fs::is_regular_file(path, error)) {
+      return OpenInWorker::workerForApplicationURL(path);
+    }
+    ui::log("log", {{"text", std::string("appURL names no desktop entry")}, {"appURL", path}});
+  }
+  return nullptr;
+}
+
+// Whether this edition, or a sibling it hands off to, converts the source:
+// the first candidate type this edition opens or some edition's row lists.
+std::optional<uint32_t> convertibleType(const std::string &source) {
+  const auto candidates = DSDocumentHelper::recognizeDoc(source);
+  if (!candidates || candidates->empty()) return std::nullopt;
+  const std::vector<uint32_t> openable = openableDocumentTypes();
+  for (const DSDocumentTypeVersion &candidate : *candidates) {
+    if (std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end()) {
+      return candidate.documentType;
+    }
+  }
+  for (const DSDocumentTypeVersion &candidate : *candidates) {
+    if (VelkConversionController::someEditionOpens(candidate.documentType)) {
+      return candidate.documentType;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> homeCacheRoot() {
+  if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+    return std::string(cache);
+  }
+  if (const char *home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.cache";
+  }
+  return std::nullopt;
+}
+
+// Makes the folder with mode 0700, or checks that an existing one is a
+// folder of this user that nobody else can enter.
+bool makePrivateFolder(const std::string &path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (info.st_uid != ::getuid()) return false;
+  if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+// Moves without replacing anything at the target.
+bool moveWithoutReplacing(const std::string &from, const std::string &to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+void showDownloadFailedAlert(const std::string &downloadURL) {
+  showAlert(ui::AlertStyle::informational, "Error Processing Downloaded File!",
+            "Could not Process the File from URL " + downloadURL);
+}
+
+// The download's completion, on its own thread.
+void handleDownloadedFile(const std::string &url, const std::string &downloadURL, OpenInApp app,
+                          const std::string &name, const std::string &source,
+                          URLSchemeTarget *target) {
+  const std::optional<std::string> folder = privateCacheFolder("downloads");
+  if (!folder) {
+    ui::log("log", {{"text", std::string("No private folder for downloads")}});
+    return;
+  }
+  // A temporary name of our own in the private folder, then the final one.
+  char pattern[] = "/.download-XXXXXX";
+  std::string temporary = *folder + pattern;
+  const int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0) return;
+  ::close(descriptor);
+  ::unlink(temporary.c_str());
+  const ardix::platform::net::TransferResult result =
+      ardix::platform::net::DownloadToFile(downloadURL, temporary);
+  if (!result.ok) {
+    ui::log("log", {{"text", "Download failed: " + result.error}});
+    return;
+  }
+  std::string extension;
+  if (const auto candidates = DSDocumentHelper::recognizeDoc(temporary);
+      candidates && !candidates->empty()) {
+    extension = DocumentType::fileExtension(candidates->front().documentType).value_or("");
+  }
+  const std::string base = *folder + "/" + sanitisedFileName(name);
+  std::string stored;
+  for (int attempt = 0; attempt < 100 && stored.empty(); ++attempt) {
+    const std::string candidate =
+        uniqueFilePath(extension.empty() ? base : base + "." + extension);
+    if (moveWithoutReplacing(temporary, candidate)) stored = candidate;
+    else if (errno != EEXIST) break;
+  }
+  if (stored.empty()) {
+    ::unlink(temporary.c_str());
+    MainQueue::shared().post([downloadURL] { showDownloadFailedAlert(downloadURL); });
+    return;
+  }
+  const std::optional<std::string> exportURL =
+      settingQueryItems(url, {{"filepath", stored}, {"app", rawValue(app)}, {"source", source}});
+  if (!exportURL) return;
+  ui::log("downloaded", {{"path", stored}, {"bytes", static_cast<int64_t>(result.bytes)}});
+  MainQueue::shared().post([exportURL = *exportURL, target] {
+    if (const auto components = URLComponents::parse(exportURL)) {
+      handleExportCommand(exportURL, *components, "downloadandexport", *target);
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<ConversionType> conversionTypeForFormat(const std::string &word) {
+  static const std::pair<const char *, ConversionType> kFormats[] = {
+      {"idml", ConversionTypeIDML}, {"pdf", ConversionTypePDF},       {"tiff", ConversionTypeTIFF},
+      {"png", ConversionTypePNG},   {"jpg", ConversionTypeJPEG},      {"jpeg", ConversionTypeJPEG},
+      {"gif", ConversionTypeGIF},   {"json", ConversionTypeJSON},     {"txt", ConversionTypeTextASCII},
+      {"rtf", ConversionTypeRTF},   {"docx", ConversionTypeWord},     {"html", ConversionTypeHTML},
+  };
+  const std::string lower = lowerCase(word);
+  for (const auto &[name, type] : kFormats) {
+    if (lower == name) return type;
+  }
+  return std::nullopt;
+}
+
+DSConversionOptions conversionOptions(const std::map<std::string, std::string> &parameters,
+                                      ConversionType type) {
+  DSConversionOptions options;
+  UserDefaults &defaults = UserDefaults::standard();
+  if (type == ConversionTypeIDML) {
+    std::optional<int32_t> mode;
+    if (const auto text = raw(parameters, "loResPreviews")) mode = URLSchemeManager::parseProgress(*text);
+    options.set("loResPreviewExtractMode",
+                mode ? std::clamp<int64_t>(*mode, 0, kMaximumLoResPreviewMode)
+                     : defaults.integerForKey("loResPreviewExtractMode"));
+    const std::optional<std::string> relink = raw(parameters, "relink");
+    if (relink == "true" || relink == "false") {
+      options.set("loResPreviewRelink", int64_t{*relink == "true" ? 1 : 0});
+    } else {
+      options.set("loResPreviewRelink", defaults.integerForKey("loResPreviewRelink"));
+    }
+    if (const auto packaging = raw(parameters, "updatePathsForPackaging");
+        packaging && lowerCase(*packaging) == "true") {
+      options.set("prefsRelinkImagesPath", std::string("Images/"));
+    }
+  }
+  if (const auto text = raw(parameters, "resolution")) {
+    if (const auto resolution = URLSchemeManager::parseProgress(*text)) {
+      options.set("exportImageResolution",
+                  std::clamp<int64_t>(*resolution, kMinimumResolution, kMaximumResolution));
+    }
+  }
+  const std::optional<std::string> close = raw(parameters, "closeOnCompletion");
+  if (close == "true" || close == "false") {
+    options.set("closeOnCompletion", int64_t{*close == "true" ? 1 : 0});
+  }
+  return options;
+}
+
+std::optional<std::string> privateCacheFolder(const std::string &name) {
+  const std::optional<std::string> root = homeCacheRoot();
+  if (!root) return std::nullopt;
+  std::error_code error;
+  fs::create_directories(*root, error);
+  const std::string own = *root + "/ardix";
+  if (!makePrivateFolder(own)) return std::nullopt;
+  const std::string folder = own + "/" + name;
+  if (!makePrivateFolder(folder)) return std::nullopt;
+  return folder;
+}
+
+std::string sanitisedFileName(const std::string &name) {
+  std::string result;
+  for (char c : name) result += c == '/' || c == '\0' ? '_' : c;
+  const size_t start = result.find_first_not_of(".-");
+  result = start == std::string::npos ? std::string() : result.substr(start);
+  if (result.size() > kMaximumFileNameBytes) {
+    size_t cut = kMaximumFileNameBytes;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80) --cut;
+    result.resize(cut);
+  }
+  return result.empty() ? std::string("download") : result;
+}
+
+bool handleExportCommand(const std::string &url, const URLComponents &components,
+                         const std::string &command, URLSchemeTarget &target) {
+  if (!components.query) return false;
+  const auto parameters = URLSchemeManager::parseQueryString(*components.query);
+  const std::optional<std::string> filePath = decoded(parameters, "filepath");
+  if (!filePath) return false;
+  const std::string source = canonicalPath(*filePath);
+  const std::optional<std::string> format = raw(parameters, "format");
+  if (!format) return false;
+  const std::optional<ConversionType> type = conversionTypeForFormat(*format);
+  if (!type) return false;
+  std::shared_ptr<OpenInWorker> worker = workerFor(parameters);
+  std::error_code error;
+  if (!fs::is_regular_file(source, error)) return false;
+
+  if (command == "openandexport") {
+    AppAnalytics::shared().recordEvent("urlscheme_openandexport");
+    return target.openAndExport(source, *type, worker);
+  }
+
+  ExportRequest request;
+  request.source = source;
+  request.type = *type;
+  request.worker = worker;
+  if (const auto destination = decoded(parameters, "destinationPath")) {
+    request.destination = canonicalPath(*destination);
+  }
+  request.statusUpdatesURL = decoded(parameters, "statusUpdatesUrl");
+  request.options = conversionOptions(parameters, *type);
+
+  // A source that neither this edition nor a sibling converts is refused.
+  const std::optional<uint32_t> documentType = convertibleType(source);
+  if (!documentType) return false;
+  if (!request.destination) {
+    const fs::path sourcePath(source);
+    std::optional<std::string> folder;
+    if (*documentType == 7) {
+      folder = sourcePath.parent_path().string();
+    } else {
+      folder = privateCacheFolder("exports");
+    }
+    if (!folder) return false;
+    request.destination = (fs::path(*folder) / sourcePath.stem()).string();
+  }
+  target.presentConversion(std::move(request));
+
+  if (command == "downloadandexport") {
+    AppAnalytics::shared().recordEvent("urlscheme_downloadandexport",
+                                       {{"source", queryValue(url, "source").value_or("")},
+                                        {"export_enabled", "true"},
+                                        {"show_preview", "false"}});
+  } else {
+    AppAnalytics::shared().recordEvent("urlscheme_export");
+  }
+  return true;
+}
+
+bool handleDownloadAndExportCommand(const std::string &url, const URLComponents &components,
+                                    URLSchemeTarget &target) {
+  if (!components.query) return false;
+  const auto parameters = URLSchemeManager::parseQueryString(*components.query);
+  const std::optional<std::string> downloadURL = decoded(parameters, "downloadurl");
+  if (!downloadURL || !URLComponents::parse(*downloadURL)) return false;
+  // Downloads come over https (plain http only from this machine).
+  if (!ardix::platform::net::IsAllowedURL(*downloadURL)) return false;
+  const std::optional<std::string> appName = raw(parameters, "thirdpartyapp");
+  if (!appName) return false;
+  const std::optional<OpenInApp> app = openInAppFromAppName(*appName);
+  if (!app) return false;
+
+  std::optional<std::string> name = raw(parameters, "designid");
+  std::string source = "Canva";
+  if (!name) {
+    name = raw(parameters, "docsfilename");
+    source = "Google";
+  }
+  if (!name) {
+    // Nothing would name the file: nothing is downloaded.
+    ui::log("log", {{"text", std::string("downloadandexport without designid or docsfilename")}});
+    return true;
+  }
+  ++gPendingDownloads;
+  URLSchemeTarget *targetPointer = &target;
+  std::thread([url, downloadURL = *downloadURL, app = *app, name = *name, source, targetPointer] {
+    handleDownloadedFile(url, downloadURL, app, name, source, targetPointer);
+    // Counted down on the main queue, after the export it posted.
+    MainQueue::shared().post([] { --gPendingDownloads; });
+  }).detach();
+  return true;
+}
+
+int pendingDownloads() { return gPendingDownloads.load(); }
+
+}  // namespace URLSchemeExport

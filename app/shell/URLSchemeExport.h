@@ -1,0 +1,59 @@
+#pragma once
+
+// The URL commands that convert a file without user interaction:
+// "export" (in a conversion window), "openandexport" (in a document window,
+// which this build does not have yet: refused) and "downloadandexport"
+// (downloads the file first, then exports it like "export").
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/DSConversionOptions.h"
+
+class OpenInWorker;
+class URLSchemeTarget;
+class URLComponents;
+
+// What "export" asks the conversion window to do.
+struct ExportRequest {
+  std::string source;
+  std::optional<std::string> destination;
+  ConversionType type = ConversionTypeIDML;
+  DSConversionOptions options;
+  std::shared_ptr<OpenInWorker> worker;
+  std::optional<std::string> statusUpdatesURL;
+};
+
+namespace URLSchemeExport {
+
+// The output a "format" word names ("idml", "pdf", "tiff", "png", "jpg" or
+// "jpeg", "gif", "json", "txt", "rtf", "docx", "html"; case ignored).
+std::optional<ConversionType> conversionTypeForFormat(const std::string &word);
+
+// The conversion options of an export URL's parameters (still encoded).
+DSConversionOptions conversionOptions(const std::map<std::string, std::string> &parameters,
+                                      ConversionType type);
+
+// A private folder (mode 0700) under $XDG_CACHE_HOME/ardix/ (else
+// ~/.cache/ardix/); none when it cannot be made or is not the user's own.
+std::optional<std::string> privateCacheFolder(const std::string &name);
+
+// A download's file name: one path component without "/" or NUL, not
+// starting with "." or "-", at most 200 bytes; "download" when nothing is
+// left.
+std::string sanitisedFileName(const std::string &name);
+
+// "export", "openandexport" and the re-dispatched "downloadandexport".
+bool handleExportCommand(const std::string &url, const URLComponents &components,
+                         const std::string &command, URLSchemeTarget &target);
+// Starts the download and answers at once.
+bool handleDownloadAndExportCommand(const std::string &url, const URLComponents &components,
+                                    URLSchemeTarget &target);
+
+// Downloads not yet handed on.
+int pendingDownloads();
+
+}  // namespace URLSchemeExport

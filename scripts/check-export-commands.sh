@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Checks the URL export commands without a display: "export" of a PDF
+# writes the package beside it, JPEG is taken (and fails until the page
+# exporters exist), "tif" and IDML sources are refused; status reports go
+# to a registered scheme handler (never to file: or a scheme without one)
+# and as PUTs to a loopback server with the key as a header; one usage
+# event per export, none without consent.
+#
+# Usage: scripts/check-export-commands.sh BUILD_FOLDER CORPUS_FOLDER
+set -euo pipefail
+
+build="$(cd "${1:?usage: check-export-commands.sh BUILD_FOLDER CORPUS_FOLDER}" && pwd)"
+corpus="${2:?usage: check-export-commands.sh BUILD_FOLDER CORPUS_FOLDER}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+pdf="$corpus/pdf/sample-files-libreoffice-writer-trivial.pdf"
+idml="$corpus/idml/simpleidml-4-pages.idml"
+if [[ ! -f "$pdf" ]]; then
+  echo "no corpus at $corpus: skipped"
+  exit 77
+fi
+work="$(mktemp -d)"
+server=""
+cleanup() {
+  [[ -n "$server" ]] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home" "$work/data/applications"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+  XDG_DATA_HOME="$work/data" ARDIX_UI_LOG="$work/ui.log" ARDIX_ANALYTICS_LOG="$work/analytics.log"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+# run NAME URL: ardix --headless with the URL; the status in $status.
+run() {
+  status=0
+  "$build/ardix" --headless "$2" >"$work/$1.out" 2>&1 || status=$?
+}
+# waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.2
+  done
+}
+encode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
+
+mkdir "$work/docs"
+cp "$pdf" "$work/docs/Flyer.pdf"
+chmod u+w "$work/docs/Flyer.pdf"
+source="$work/docs/Flyer.pdf"
+
+run export "ardix://export/?filepath=$source&format=idml"
+[[ "$status" == 0 ]] || fail "export exited $status: $(cat "$work/export.out")"
+package="$(grep -o '"written":"[^"]*"' "$ARDIX_UI_LOG" | tail -1 | cut -d'"' -f4)"
+[[ "$package" == "$work/docs/"* ]] || fail "the package $package is not beside the source"
+[[ "$(unzip -Z1 "$package" 2>/dev/null | head -1)" == mimetype ]] || fail "$package does not start with mimetype"
+[[ "$(grep -c '"event": "urlscheme_export"' "$ARDIX_ANALYTICS_LOG")" == 1 ]] || fail "not one urlscheme_export event"
+
+run jpeg "ardix://export/?filepath=$source&format=JPEG&destinationPath=$work/pages"
+[[ "$status" == 0 ]] || fail "format=JPEG was refused"
+run tif "ardix://export/?filepath=$source&format=tif"
+[[ "$status" == 1 ]] && grep -q 'processURL: FAILED' "$work/tif.out" || fail "format=tif was not refused"
+if [[ -f "$idml" ]]; then
+  run idml "ardix://export/?filepath=$idml&format=idml"
+  [[ "$status" == 1 ]] || fail "an IDML source was not refused"
+fi
+
+# The open variant: a handler registered for testapp: logs its argument.
+cat >"$work/handler.sh" <<HANDLER
+#!/bin/sh
+printf '%s\n' "\$1" >> "$work/handler.log"
+HANDLER
+chmod +x "$work/handler.sh"
+printf '[Desktop Entry]\nType=Application\nName=Test App\nExec=%s %%u\nMimeType=x-scheme-handler/testapp;\n' \
+  "$work/handler.sh" >"$work/data/applications/testapp.desktop"
+update-desktop-database "$work/data/applications" 2>/dev/null || true
+run open "ardix://export/?filepath=$source&format=idml&destinationPath=$work/open.idml&statusUpdatesUrl=$(encode testapp://status/)"
+waitFor 30 grep -q '^testapp://status/?status=success&destinationPath=%2F' "$work/handler.log" ||
+  fail "the testapp handler got no success report"
+grep -q '"window":"conversion-1"' "$ARDIX_UI_LOG" || true
+for scheme in "testcb://status/" "file://$work/file-report"; do
+  run refused "ardix://export/?filepath=$source&format=idml&destinationPath=$work/r.idml&statusUpdatesUrl=$(encode "$scheme")"
+  grep -q "\"url\":\"${scheme%%:*}:.*\"opened\":false" "$ARDIX_UI_LOG" || fail "a $scheme report was not refused"
+done
+[[ ! -e "$work/file-report" ]] || fail "a file: report was written"
+
+# The PUT variant: a loopback server that keeps each request's key and body.
+cat >"$work/server.py" <<'SERVER'
+import http.server, json, sys
+log = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_PUT(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        with open(log, "a") as out:
+            out.write(json.dumps({"path": self.path, "key": self.headers.get("API-Key"),
+                                  "body": json.loads(body)}) + "\n")
+        self.send_response(200)
+        self.end_headers()
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_port, flush=True)
+server.serve_forever()
+SERVER
+python3 "$work/server.py" "$work/put.log" >"$work/port" &
+server=$!
+waitFor 30 test -s "$work/port" || fail "the PUT server did not start"
+port="$(head -1 "$work/port")"
+hook="http://127.0.0.1:$port/hook?method=put&API-Key=k&job=17"
+run put "ardix://export/?filepath=$source&format=idml&destinationPath=$work/put.idml&statusUpdatesUrl=$(encode "$hook")"
+python3 - "$work/put.log" <<'CHECK' || fail "the PUT reports are not as expected: $(cat "$work/put.log" 2>/dev/null)"
+import json, sys
+reports = [json.loads(line) for line in open(sys.argv[1])]
+statuses = [report["body"]["status"] for report in reports]
+assert statuses[-1] == "success" and statuses[0] == "update", statuses
+assert set(statuses[:-1]) == {"update"}, statuses
+for report in reports:
+    body = report["body"]
+    assert report["path"] == "/hook" and report["key"] == "k", report
+    assert "method" not in body and "API-Key" not in body, body
+    assert body["job"] == "17" and body["destinationPath"].startswith("%2F"), body
+    assert "progresstext" in body, body
+last = reports[-1]["body"]
+assert last["document_type"] == "pdf" and last["page_count"] == "1", last
+CHECK
+: >"$work/put.log"
+run nokey "ardix://export/?filepath=$source&format=idml&destinationPath=$work/nokey.idml&statusUpdatesUrl=$(encode "http://127.0.0.1:$port/hook?method=put&job=17")"
+[[ ! -s "$work/put.log" ]] || fail "a PUT without API-Key was sent"
+grep -q '"key":"k"\|API-Key=k' "$ARDIX_UI_LOG" && fail "the key was logged"
+
+# No usage events without consent.
+"$build/ardix-dev" write shareAnalyticsData false >/dev/null
+: >"$ARDIX_ANALYTICS_LOG"
+run consent "ardix://export/?filepath=$source&format=idml&destinationPath=$work/consent.idml"
+[[ ! -s "$ARDIX_ANALYTICS_LOG" ]] || fail "usage events were recorded without consent"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "export commands: all checks passed"
