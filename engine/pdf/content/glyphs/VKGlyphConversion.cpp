@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -80,9 +81,11 @@ std::optional<uint32_t> embeddedGlyphOfCode(const VKPDFFont *font, int32_t code)
 bool isSfnt(const VKPDFFont *font) { return (font->programFlags & kVKPDFProgramSfntRead) != 0; }
 bool isCFF(const VKPDFFont *font) { return (font->programFlags & kVKPDFProgramCFFRead) != 0; }
 
+// Unknown-glyph checking: the import setting and the document's own switch.
 bool checkingOn(const VKPDFContext *context) {
   return context != nullptr && context->content != nullptr &&
-         context->content->importSettings.checkGlyphs != 0;
+         context->content->importSettings.checkGlyphs != 0 &&
+         (context->owner == nullptr || context->owner->checkUnknownGlyphs);
 }
 
 // Step 2 of a lookup: installed glyphs without characters take the lowest
@@ -101,6 +104,24 @@ void giveInstalledCharacters(VKGlyphConversionRec *record) {
   // The table served its purpose.
   record->installedCharacters.clear();
   record->installedCharacters.shrink_to_fit();
+}
+
+// The embedded glyph of the name the encoding gives the code, else the
+// first with the code; -1 when none.
+int32_t glyphOfNameOrCode(const VKGlyphConversionRec *record, int32_t code) {
+  const VKPDFFont *font = record->font;
+  const std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
+  const int32_t count = static_cast<int32_t>(glyphs.size());
+  if (code >= 0 && code < 256 && font->codeTable[code].glyphName[0] != '\0') {
+    const char *name = font->codeTable[code].glyphName;
+    for (int32_t index = 0; index < count; ++index) {
+      if (std::strcmp(glyphs[index].name, name) == 0) return index;
+    }
+  }
+  for (int32_t index = 0; index < count; ++index) {
+    if (glyphs[index].code == code) return index;
+  }
+  return -1;
 }
 
 int32_t compareGlyph(VKPDFContext *context, VKData **holder, VKGlyphConversionRec *record,
@@ -352,25 +373,7 @@ int32_t VKLookupGlyphChars(VKPDFContext *context, VKData **holder, int32_t code,
       }
     }
   }
-  // Encoding names: the glyph of the name the encoding gives the code.
-  if (found < 0 && code >= 0 && code < 256 && font->codeTable[code].glyphName[0] != '\0') {
-    const char *name = font->codeTable[code].glyphName;
-    for (int32_t index = 0; index < count; ++index) {
-      if (std::strcmp(glyphs[index].name, name) == 0) {
-        found = index;
-        break;
-      }
-    }
-  }
-  // Code search.
-  if (found < 0) {
-    for (int32_t index = 0; index < count; ++index) {
-      if (glyphs[index].code == code) {
-        found = index;
-        break;
-      }
-    }
-  }
+  if (found < 0) found = glyphOfNameOrCode(record, code);
   if (found < 0) return 0;
   VKGlyphInfo &glyph = glyphs[found];
   glyph.flags |= kVKGlyphUsed;
@@ -399,6 +402,24 @@ int32_t VKPDFFontGlyphInfo(VKPDFContext *context, const VKPDFFont *font, uint16_
   if (found == 0 || chars.empty()) return 0;
   copyUnicode(chars, value);
   return 1;
+}
+
+void VKNoteGlyphUsed(VKPDFContext *context, const VKPDFFont *font, uint16_t code) {
+  if (context == nullptr || font == nullptr || font->programData == nullptr ||
+      (font->stateFlags & kVKPDFFontHasToUnicode) != 0) {
+    return;
+  }
+  auto *mutableFont = const_cast<VKPDFFont *>(font);
+  VKPrepareGlyphConversion(context, mutableFont);
+  VKGlyphConversionRec *record = recordIn(mutableFont->glyphData);
+  if (record == nullptr || record->embedded.glyphs.empty()) return;
+  int32_t found = -1;
+  if (isSfnt(font) || font->codeBytes == 2) {
+    const std::optional<uint32_t> glyphID = embeddedGlyphOfCode(font, code);
+    if (glyphID && *glyphID < record->embedded.glyphs.size()) found = static_cast<int32_t>(*glyphID);
+  }
+  if (found < 0) found = glyphOfNameOrCode(record, code);
+  if (found >= 0) record->embedded.glyphs[found].flags |= kVKGlyphUsed;
 }
 
 void VKFreeGlyphConversion(VKData **holder) {

@@ -223,6 +223,10 @@ void VKAssignCFFCodes(VKGlyphConversionRec *record);
 int32_t VKLoadInstalledFont(VKGlyphConversionRec *record);
 // The number of "gid12", "cid0123" or "s7"; 0 for other names.
 int32_t VKGlyphNumberFromName(const char *name);
+// Marks the glyph of a code that the font's tables map as used (for the
+// glyph editor's list of the document's glyphs), for a font without a
+// ToUnicode map.
+void VKNoteGlyphUsed(VKPDFContext *context, const VKPDFFont *font, uint16_t code);
 // Releases the record in the holder and empties the holder.
 void VKFreeGlyphConversion(VKData **holder);
 

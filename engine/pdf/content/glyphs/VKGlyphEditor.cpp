@@ -112,7 +112,10 @@ VKData *VKListGlyphEditorFonts(VKPDFContext *context, int32_t mode, int32_t) {
   for (int64_t index = 0; index < cached; ++index) {
     auto *font = static_cast<VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
     VKGlyphConversionRec *record = VKGlyphConversionOf(font);
-    if (record == nullptr || font->cgFont == nullptr || record->installed.glyphs.empty()) continue;
+    // Fonts whose installed font was looked for: none when unknown-glyph
+    // checking was off. A font no installed font matches is listed too, so
+    // that its glyphs can be named by hand.
+    if (record == nullptr || font->cgFont == nullptr || !record->installedTried) continue;
     prepareForEditor(record, font, mode, replacement);
     if (record->request.listedCount == 0) continue;
     if (VKPrepareGlyphBitmap(record, &record->matching, false) == 0 ||

@@ -368,10 +368,10 @@ int32_t VKMatchEditedGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph) {
 
 int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t alreadyDrawn,
                      int32_t apply, VKRankedList *given) {
-  if (record == nullptr || glyph == nullptr || record->installed.font == nullptr ||
-      record->installed.glyphs.empty()) {
-    return 0;
-  }
+  if (record == nullptr || glyph == nullptr) return 0;
+  // Without an installed font only the edited glyph set can name the glyph.
+  const bool hasInstalled = record->installed.font != nullptr && !record->installed.glyphs.empty();
+  if (!hasInstalled && (apply == 0 || record->glyphSet.entries.empty())) return 0;
   VKRankedList local;
   VKRankedList &list = given != nullptr ? *given : local;
   list = VKRankedList();
@@ -391,6 +391,7 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
   }
   if (!drawn && alreadyDrawn == 0) VKDrawGlyph(record, &record->embedded, glyph);
   if (apply != 0 && VKMatchEditedGlyph(record, glyph) != 0) return 1;
+  if (!hasInstalled) return 0;
   const int32_t epx = static_cast<int32_t>(std::trunc(bitmap.embeddedPenX));
   const int32_t epy = static_cast<int32_t>(std::trunc(bitmap.embeddedPenY));
   const int32_t ipx = static_cast<int32_t>(std::trunc(bitmap.installedPenX));

@@ -8,8 +8,17 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
+#include <sys/stat.h>
 
+#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
+#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
 #include "engine/pdf/content/glyphs/VKGlyphTestFixture.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/TextNormalization.h"
@@ -53,6 +62,69 @@ std::string convertedText(const std::string &pdf, bool check) {
   return fixture::storiesText(opened.document->dataRec);
 }
 
+// The glyph conversion records of the document's fonts.
+std::vector<VKGlyphConversionRec *> recordsOf(OpenedDocument &opened) {
+  std::vector<VKGlyphConversionRec *> records;
+  VKPDFContext *context = opened.document->context();
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (VKGlyphConversionRec *record = VKGlyphConversionOf(font)) records.push_back(record);
+  }
+  return records;
+}
+
+// Per font of `mutool trace`, the distinct glyph ids shown.
+std::map<std::string, std::set<std::string>> tracedGlyphs(const std::string &pdf) {
+  std::map<std::string, std::set<std::string>> glyphs;
+  std::string font;
+  std::istringstream lines(ardix::testing::toolOutput("mutool trace '" + pdf + "' 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    const auto attribute = [&line](const std::string &name) {
+      const size_t at = line.find(" " + name + "=\"");
+      if (at == std::string::npos) return std::string();
+      const size_t start = at + name.size() + 3;
+      return line.substr(start, line.find('"', start) - start);
+    };
+    if (line.find("<span ") != std::string::npos) font = attribute("font");
+    if (line.find("<g ") != std::string::npos) glyphs[font].insert(attribute("glyph"));
+  }
+  return glyphs;
+}
+
+// Answers the glyph editor: assigns "A" to the first listed glyph that needs
+// characters and that the pages show as unknown (codes the tables map are
+// listed too) and confirms, or cancels.
+class ScriptedEditor : public DSDocumentViewDelegate {
+ public:
+  void previewProgressUpdate(uint16_t, const char *) override {}
+  void previewProgressUpdateText(const char *) override {}
+  bool shouldCancel() override { return false; }
+  void showGlyphEditor(VKData *fonts, VKGlyphEditorAnswer *answer) override {
+    ++shown;
+    for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts) && !assigned && !assignNothing;
+         ++index) {
+      VKGlyphConversionRec *record = VKGlyphEditorFontAt(fonts, index);
+      for (VKGlyphInfo &glyph : record->embedded.glyphs) {
+        if (glyph.editorRow < 0 || (glyph.flags & kVKGlyphNeedsChars) == 0 ||
+            (glyph.flags & kVKGlyphLookedUp) == 0) {
+          continue;
+        }
+        glyph.assignment = VKGlyphChars();
+        glyph.assignment.units[0] = u'A';
+        assigned = true;
+        break;
+      }
+    }
+    answer->answer(!cancel, cancel);
+  }
+
+  bool cancel = false;
+  bool assignNothing = false;
+  bool assigned = false;
+  int shown = 0;
+};
+
 class GlyphFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +135,8 @@ class GlyphFixture : public ::testing::Test {
     ASSERT_TRUE(fixture::editPDF(original, stripped, fixture::withoutToUnicode));
     unnamed = folder.file("unnamed.pdf");
     ASSERT_TRUE(fixture::editPDF(original, unnamed, [](const std::string &text) {
-      return fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text));
+      return fixture::withSymbolCharacterMaps(
+          fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text)));
     }));
   }
   fixture::ScratchFolder folder;
@@ -82,11 +155,127 @@ TEST_F(GlyphFixture, ComparisonRecoversTheTextOfSubsetsWithoutToUnicode) {
   EXPECT_GE(share, 0.99) << checked;
 }
 
-}  // namespace
-namespace {
-TEST_F(GlyphFixture, DebugPrint) {
+// With names no table knows, the codes that the base encoding leaves
+// unmapped reach the glyph service; the comparison tells the accented
+// letters apart. Without checking nothing is compared and they stay "~".
+TEST_F(GlyphFixture, UnknownGlyphNamesAreReadFromThePictures) {
   ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
-  std::printf("ON:\n%s\nOFF:\n%s\n", convertedText(unnamed, true).c_str(), convertedText(unnamed, false).c_str());
-  std::system(("cp '" + stripped + "' /tmp/fx44/s.pdf; grep -c ToUnicode '" + stripped + "'; grep -a 'Subtype\\|BaseFont\\|FontFile' '" + stripped + "' | head -30").c_str());
+  const std::string checked = convertedText(unnamed, true);
+  EXPECT_EQ(checked.find('~'), std::string::npos) << checked;
+  // The base encoding maps the other accented codes (to other letters).
+  for (const char *expected : {"te à côt", "Ôtez ó ò ô", "ö, ", "façade", "ngström", "Zürich",
+                               "ó ò ô ı ö æ ç å 0123456789"}) {
+    EXPECT_NE(checked.find(expected), std::string::npos) << expected << " in\n" << checked;
+  }
+  OpenedDocument opened(fixture::fileText(unnamed));
+  opened.document->checkUnknownGlyphs = false;
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  const std::string unchecked = fixture::storiesText(opened.document->dataRec);
+  EXPECT_NE(unchecked.find("te ~ c~t"), std::string::npos) << unchecked;
+  for (const VKGlyphConversionRec *record : recordsOf(opened)) {
+    EXPECT_EQ(record->installed.font, nullptr);
+    EXPECT_FALSE(record->installedTried);
+    EXPECT_EQ(record->comparisons, 0);
+  }
+  const VKPDFGlyphAnalysisState &flags = opened.document->context()->content->glyphAnalysis;
+  EXPECT_EQ(flags.suggestionOffered, 0);
+  EXPECT_EQ(flags.recognisedGlyphFound, 0);
 }
+
+// Fonts no installed font matches: nothing is compared, and the editor's
+// list holds each font once, by name, with every glyph the pages show.
+TEST_F(GlyphFixture, FontsWithoutInstalledTwinAreListedWithTheirUsedGlyphs) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::string renamed = folder.file("renamed.pdf");
+  ASSERT_TRUE(fixture::editPDF(unnamed, renamed, fixture::withUnknownFontNames));
+  OpenedDocument opened(fixture::fileText(renamed));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  for (const VKGlyphConversionRec *record : recordsOf(opened)) {
+    EXPECT_TRUE(record->installed.glyphs.empty());
+    EXPECT_EQ(record->comparisons, 0);
+  }
+  VKRef<VKData> list =
+      VKRef<VKData>::adopt(VKListGlyphEditorFonts(opened.document->context(), 1, 0));
+  ASSERT_TRUE(list);
+  const auto traced = tracedGlyphs(renamed);
+  ASSERT_EQ(VKGlyphEditorFontCount(list.get()), 3);
+  std::string previous;
+  for (int64_t index = 0; index < VKGlyphEditorFontCount(list.get()); ++index) {
+    const VKGlyphConversionRec *record = VKGlyphEditorFontAt(list.get(), index);
+    const std::string name = VKGlyphRecordFontName(record);
+    EXPECT_LT(previous, name);
+    previous = name;
+    // mutool names the font with its subset prefix.
+    size_t glyphs = 0;
+    for (const auto &[font, ids] : traced) {
+      if (font.size() > 7 && font.substr(7) == name) glyphs = ids.size();
+    }
+    EXPECT_EQ(static_cast<size_t>(record->request.listedCount), glyphs) << name;
+  }
 }
+
+// The user's character is saved in the font's edited glyph set and
+// recognised in the next conversion without the editor; saving again
+// without changes leaves the file alone; cancelling saves nothing.
+TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::string small = folder.file("small.pdf");
+  ASSERT_TRUE(fixture::writeFixturePDF(small, {"cat c\u00e0t"}, 1));
+  const std::string edited = folder.file("edited.pdf");
+  ASSERT_TRUE(fixture::editPDF(small, edited, [](const std::string &text) {
+    return fixture::withUnknownFontNames(
+        fixture::withSymbolCharacterMaps(fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+  }));
+  const std::string setFile = folder.path + "/Norvane/EditedGlyphSets/ZqDejaVuSans_TT.vkg";
+  {
+    ScriptedEditor editor;
+    editor.cancel = true;
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->previewDelegate = &editor;
+    opened.document->prepareToRead();
+    EXPECT_EQ(opened.document->read(), -2);
+    EXPECT_EQ(editor.shown, 1);
+    EXPECT_FALSE(std::filesystem::exists(setFile));
+    opened.document->previewDelegate = nullptr;
+  }
+  {
+    ScriptedEditor editor;
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->previewDelegate = &editor;
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    EXPECT_EQ(editor.shown, 1);
+    EXPECT_TRUE(editor.assigned);
+    EXPECT_NE(fixture::storiesText(opened.document->dataRec).find("cat cAt"), std::string::npos);
+    opened.document->previewDelegate = nullptr;
+  }
+  ASSERT_TRUE(std::filesystem::exists(setFile));
+  {
+    // The editor opens again to review the recognised glyph ("edit
+    // recognised glyphs" is on by default); confirmed without changes, the
+    // set is saved again and keeps its file untouched.
+    struct stat before = {};
+    ASSERT_EQ(stat(setFile.c_str(), &before), 0);
+    ScriptedEditor editor;
+    editor.assignNothing = true;
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->previewDelegate = &editor;
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    EXPECT_EQ(editor.shown, 1);
+    const std::string text = fixture::storiesText(opened.document->dataRec);
+    EXPECT_NE(text.find("cat cAt"), std::string::npos) << text;
+    const VKPDFGlyphAnalysisState &flags = opened.document->context()->content->glyphAnalysis;
+    EXPECT_EQ(flags.recognisedGlyphFound, 1);
+    EXPECT_EQ(flags.unresolvedGlyphFound, 0);
+    struct stat after = {};
+    ASSERT_EQ(stat(setFile.c_str(), &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    opened.document->previewDelegate = nullptr;
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,9 +78,13 @@ struct ScratchFolder {
 
 // Writes the fixture (with its /ToUnicode maps) to path; false when a face
 // is missing or cairo fails. The faces are kept alive by fonts.
-inline bool writeFixturePDF(const std::string &path) {
+inline bool writeFixturePDF(const std::string &path,
+                            const std::vector<std::string> &lines = fixtureLines(),
+                            size_t faceCount = 3) {
   std::vector<std::unique_ptr<ardix::platform::Font>> fonts;
-  for (const FixtureFace &face : fixtureFaces()) {
+  std::vector<FixtureFace> faces = fixtureFaces();
+  faces.resize(std::min(faces.size(), faceCount));
+  for (const FixtureFace &face : faces) {
     std::unique_ptr<ardix::platform::Font> font;
     if (face.path.empty()) {
       font = ardix::platform::Font::WithPostScriptName(face.postScriptName, 12);
@@ -97,7 +102,7 @@ inline bool writeFixturePDF(const std::string &path) {
   for (const auto &font : fonts) {
     cairo_set_font_face(cr, font->cairoFontFace());
     cairo_set_font_size(cr, 14);
-    for (const std::string &line : fixtureLines()) {
+    for (const std::string &line : lines) {
       cairo_move_to(cr, 40, y);
       cairo_show_text(cr, line.c_str());
       y += 22;
@@ -168,6 +173,34 @@ inline std::string withUnknownGlyphNames(std::string text) {
   const std::string key = "/Encoding /WinAnsiEncoding";
   for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
     text.replace(at, key.size(), differences);
+  }
+  return text;
+}
+
+// Turns the Unicode character map (3, 1) of every embedded TrueType
+// program into a symbol map (3, 0) with the same codes: the program still
+// draws each code's glyph, but its map no longer tells the characters.
+// Works on QDF output, whose streams are not compressed.
+inline std::string withSymbolCharacterMaps(std::string text) {
+  const auto be16 = [&text](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[at]) << 8 | static_cast<uint8_t>(text[at + 1]));
+  };
+  const auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+  for (size_t at = text.find("stream\n"); at != std::string::npos; at = text.find("stream\n", at + 1)) {
+    const size_t start = at + 7;
+    if (start + 12 > text.size() || text.compare(start, 4, std::string("\0\1\0\0", 4)) != 0) continue;
+    const uint32_t tables = be16(start + 4);
+    for (uint32_t table = 0; table < tables; ++table) {
+      const size_t entry = start + 12 + 16 * table;
+      if (entry + 16 > text.size() || text.compare(entry, 4, "cmap") != 0) continue;
+      const size_t cmap = start + be32(entry + 8);
+      if (cmap + 4 > text.size()) break;
+      const uint32_t subtables = be16(cmap + 2);
+      for (uint32_t index = 0; index < subtables; ++index) {
+        const size_t record = cmap + 4 + 8 * index;
+        if (record + 4 <= text.size() && be16(record) == 3 && be16(record + 2) == 1) text[record + 3] = 0;
+      }
+    }
   }
   return text;
 }

@@ -91,7 +91,10 @@ void analyseCharacters(VKPDFContext *context, const VKPDFFont *font, VKData *cha
   for (int64_t index = 0; index < characters->count() && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFCharacterRecord &character = records[index];
     VKPDFUnicodeValue value = {};
-    if (resolved(context, font, character.code, &value)) continue;
+    if (resolved(context, font, character.code, &value)) {
+      VKNoteGlyphUsed(context, font, character.code);
+      continue;
+    }
     character.language = static_cast<uint16_t>(character.language | kVKPDFCharUnresolved);
     if (VKPDFFontGlyphInfo(context, font, character.code, &value) != 0) {
       character.language = static_cast<uint16_t>((character.language & ~kVKPDFCharUnresolved) |
