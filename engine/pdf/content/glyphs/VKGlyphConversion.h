@@ -196,7 +196,9 @@ struct VKGlyphConversionRec {
   VKGlyphBitmap editor;
   VKGlyphEditorRequest request;
   VKEditedGlyphSet glyphSet;
-  // Counts for measurements: pixel comparisons made.
+  // Counts for measurements: embedded glyphs compared with the installed
+  // glyphs, and pixel comparisons made.
+  int64_t glyphsCompared = 0;
   int64_t comparisons = 0;
 };
 

@@ -392,6 +392,7 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
   if (!drawn && alreadyDrawn == 0) VKDrawGlyph(record, &record->embedded, glyph);
   if (apply != 0 && VKMatchEditedGlyph(record, glyph) != 0) return 1;
   if (!hasInstalled) return 0;
+  ++record->glyphsCompared;
   const int32_t epx = static_cast<int32_t>(std::trunc(bitmap.embeddedPenX));
   const int32_t epy = static_cast<int32_t>(std::trunc(bitmap.embeddedPenY));
   const int32_t ipx = static_cast<int32_t>(std::trunc(bitmap.installedPenX));

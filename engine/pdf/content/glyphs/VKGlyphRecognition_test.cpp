@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -276,6 +277,34 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     opened.document->previewDelegate = nullptr;
   }
+}
+
+// A measurement, not a test (bench/glyph_matching_benchmark.sh): converts
+// the fixture whose glyphs only their pictures name, with checking on,
+// ARDIX_GLYPH_BENCHMARK times, and prints glyphs compared per second.
+TEST_F(GlyphFixture, Benchmark) {
+  const char *setting = std::getenv("ARDIX_GLYPH_BENCHMARK");
+  if (setting == nullptr) GTEST_SKIP() << "set ARDIX_GLYPH_BENCHMARK=ROUNDS to measure";
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const int rounds = std::max(1, std::atoi(setting));
+  int64_t glyphs = 0;
+  int64_t comparisons = 0;
+  double seconds = 0;
+  for (int round = 0; round < rounds; ++round) {
+    OpenedDocument opened(fixture::fileText(unnamed));
+    const auto start = std::chrono::steady_clock::now();
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const VKGlyphConversionRec *record : recordsOf(opened)) {
+      glyphs += record->glyphsCompared;
+      comparisons += record->comparisons;
+    }
+  }
+  std::printf("conversions %d, seconds %.3f, glyphs compared %lld (%.1f per second), pixel "
+              "comparisons %lld (%.1f per second)\n",
+              rounds, seconds, static_cast<long long>(glyphs), glyphs / seconds,
+              static_cast<long long>(comparisons), comparisons / seconds);
 }
 
 }  // namespace
