@@ -352,7 +352,7 @@ int32_t VKLookupGlyphChars(VKPDFContext *context, VKData **holder, int32_t code,
   const int32_t count = static_cast<int32_t>(glyphs.size());
   int32_t found = -1;
   // Program tables: the glyph the program's own maps give the code.
-  if (isSfnt(font) || font->codeBytes == 2) {
+  if (isSfnt(font)) {
     uint16_t cmapCode = static_cast<uint16_t>(code);
     VKPDFUnicodeValue cmapValue = {};
     const bool cmapAnswered = isSfnt(font) && VKPDFTrueTypeCmapToUnicode(font, &cmapCode, &cmapValue);
@@ -414,7 +414,7 @@ void VKNoteGlyphUsed(VKPDFContext *context, const VKPDFFont *font, uint16_t code
   VKGlyphConversionRec *record = recordIn(mutableFont->glyphData);
   if (record == nullptr || record->embedded.glyphs.empty()) return;
   int32_t found = -1;
-  if (isSfnt(font) || font->codeBytes == 2) {
+  if (isSfnt(font)) {
     const std::optional<uint32_t> glyphID = embeddedGlyphOfCode(font, code);
     if (glyphID && *glyphID < record->embedded.glyphs.size()) found = static_cast<int32_t>(*glyphID);
   }

@@ -10,6 +10,7 @@
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
+#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
 #include "engine/pdf/content/glyphs/VKGlyphMatching.h"
 #include "platform/text/Font.h"
 
@@ -197,6 +198,31 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     EXPECT_EQ(record.suggestion.units[0], u'o');
     EXPECT_NE(glyph.flags & kVKGlyphExactMatch, 0);
     EXPECT_EQ(glyph.matchIndex, static_cast<int32_t>(*latin));
+  }
+  {
+    // The editor's picture: the glyph in the glyph colour on the
+    // background, premultiplied.
+    VKGlyphConversionRec record;
+    prepare(&record);
+    VKGlyphInfo &glyph = record.embedded.glyphs[*latin];
+    VKDrawGlyph(&record, &record.embedded, &glyph);
+    VKFindInkBounds(&record, &record.embedded, &glyph);
+    ardix::platform::BitmapImage image;
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t paper[4] = {0, 0, 255, 128};
+    ASSERT_TRUE(VKGlyphEditorImage(&record, &glyph, red, paper, &image));
+    EXPECT_GT(image.width, 0);
+    EXPECT_GT(image.height, 0);
+    int inked = 0;
+    for (int32_t y = 0; y < image.height; ++y) {
+      for (int32_t x = 0; x < image.width; ++x) {
+        const uint8_t *pixel = image.row(y) + 4 * x;
+        if (pixel[0] == 255 && pixel[3] == 255) ++inked;
+        if (pixel[0] == 0) EXPECT_EQ(pixel[2], 128);  // paper: blue times its alpha
+      }
+    }
+    EXPECT_GT(inked, 20);
+    EXPECT_FALSE(VKGlyphEditorImage(&record, nullptr, red, paper, &image));
   }
   {
     VKGlyphConversionRec record;

@@ -214,6 +214,10 @@ TEST_F(GlyphFixture, FontsWithoutInstalledTwinAreListedWithTheirUsedGlyphs) {
       if (font.size() > 7 && font.substr(7) == name) glyphs = ids.size();
     }
     EXPECT_EQ(static_cast<size_t>(record->request.listedCount), glyphs) << name;
+    // Mode 1: glyphs the pages do not show (the subset's glyph 0) are not
+    // listed.
+    EXPECT_EQ((record->embedded.glyphs[0].flags & kVKGlyphUsed), 0) << name;
+    EXPECT_EQ(record->embedded.glyphs[0].editorRow, -1) << name;
   }
 }
 
