@@ -196,6 +196,8 @@ int32_t VKReadEditedGlyphSet(std::istream &in, VKEditedGlyphSet *set) {
         set->entries.clear();
         set->hasList = true;
         skip(in, header.length - 4);
+      } else {
+        skip(in, header.length);
       }
     } else if (tagIs(header, "FNTN")) {
       // The name is read up to its buffer; the rest of the chunk is skipped.
