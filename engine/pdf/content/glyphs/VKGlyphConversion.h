@@ -42,7 +42,7 @@ inline bool operator==(const VKShortRect &a, const VKShortRect &b) {
 }
 
 // The rectangle of a glyph without ink.
-constexpr VKShortRect kVKNoInkRect = {32767, 32767, -32767, -32767};
+constexpr VKShortRect kVKNoInkRect = {INT16_MAX, INT16_MAX, -INT16_MAX, -INT16_MAX};
 // 1 when the rectangle is the no-ink value or all zero.
 int32_t VKIsEmptyInkRect(const VKShortRect &rect);
 

@@ -4,13 +4,14 @@
 // member with that mark.
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "engine/pdf/content/glyphs/VKGlyphMatching.h"
 
 namespace {
 
-constexpr int16_t kUnset = 32767;
+constexpr int16_t kUnset = INT16_MAX;
 
 bool within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
