@@ -35,6 +35,7 @@ run() {
 (
   cd "$scratch/repo"
   run tools/generate_encoding_tables.py
+  run tools/glyphs/generate_look_alikes.py
   run tools/generate_multilingual_strings.py
   run tools/make_cmyk_grid.py
   run tools/make_sample_pdf.py

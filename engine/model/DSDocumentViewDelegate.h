@@ -12,7 +12,7 @@
 
 #include "engine/model/VKGlyphEditorAnswer.h"
 
-class VKArray;
+class VKData;
 
 class DSDocumentViewDelegate {
  public:
@@ -23,11 +23,14 @@ class DSDocumentViewDelegate {
   // text is UTF-8.
   virtual void previewProgressUpdateText(const char *text) = 0;
   virtual bool shouldCancel() = 0;
-  // Shows the glyph editor for the fonts' glyphs (FontAndGlyphPairs) and
-  // answers through answer, from any thread, once the user has decided; the
-  // reading thread waits meanwhile. A delegate without an editor answers at
-  // once that nothing was edited.
-  virtual void showGlyphEditor(VKArray * /*glyphSets*/, VKGlyphEditorAnswer *answer) {
+  // Shows the glyph editor for the fonts' glyphs and answers through answer,
+  // from any thread, once the user has decided; the reading thread waits
+  // meanwhile. fonts is a VKData of the PDF reader's glyph conversion
+  // records (VKGlyphConversionRec pointers, sorted by font name), which the
+  // editor reads and assigns characters to in place while the reading thread
+  // waits. A delegate without an editor answers at once that nothing was
+  // edited.
+  virtual void showGlyphEditor(VKData * /*fonts*/, VKGlyphEditorAnswer *answer) {
     answer->answer(false, false);
   }
 };

@@ -12,6 +12,7 @@
 #include <hb.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <span>
@@ -29,7 +30,13 @@ struct Font::Handles {
   std::shared_ptr<const std::vector<uint8_t>> bytes;
   hb_face_t *harfBuzzFace = nullptr;
   FT_Face shapingFace = nullptr;  // programs without OpenType tables
+  // A second face of the program for drawing glyphs at a pixel size, so
+  // that the main face keeps its unscaled state.
+  FT_Face rasterFace = nullptr;
+  std::string path;
+  int64_t faceIndex = 0;
   ~Handles() {
+    if (rasterFace != nullptr) FT_Done_Face(rasterFace);
     if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
     if (shapingFace != nullptr) FT_Done_Face(shapingFace);
     if (face != nullptr) FT_Done_Face(face);
@@ -99,6 +106,8 @@ std::unique_ptr<Font> Font::Open(const FontDescriptor &descriptor,
                         static_cast<FT_Long>(descriptor.faceIndex), &handles->face);
   }
   if (error != 0 || handles->face == nullptr) return nullptr;
+  handles->path = descriptor.path;
+  handles->faceIndex = descriptor.faceIndex;
   // A program without glyphs, or a scalable one without units per em, is
   // of no use for drawing and would divide by zero in the metrics.
   if (handles->face->num_glyphs <= 0) return nullptr;
@@ -449,6 +458,129 @@ double Font::advanceOfCharacter(char32_t character) const {
   FT_Fixed advance = 0;
   if (glyph == 0 || FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
   return static_cast<double>(advance) * pointSize_ / units;
+}
+
+FontUnitMetrics Font::unitMetrics() const {
+  FT_Face face = handles_->face;
+  FontUnitMetrics metrics;
+  metrics.unitsPerEm = unitsPerEm();
+  metrics.xMin = static_cast<int32_t>(face->bbox.xMin);
+  metrics.yMin = static_cast<int32_t>(face->bbox.yMin);
+  metrics.xMax = static_cast<int32_t>(face->bbox.xMax);
+  metrics.yMax = static_cast<int32_t>(face->bbox.yMax);
+  metrics.ascent = face->ascender;
+  metrics.descent = face->descender;
+  metrics.leading = std::max(0, face->height - (face->ascender - face->descender));
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->version >= 2) {
+    metrics.capHeight = os2->sCapHeight;
+    metrics.xHeight = os2->sxHeight;
+  }
+  auto *post = static_cast<TT_Postscript *>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  if (post != nullptr) metrics.italicAngle = post->italicAngle / 65536.0;
+  return metrics;
+}
+
+std::string Font::glyphName(uint32_t glyph) const {
+  FT_Face face = handles_->face;
+  if (!FT_HAS_GLYPH_NAMES(face) || glyph >= static_cast<uint64_t>(face->num_glyphs)) return {};
+  char buffer[256] = {};
+  if (FT_Get_Glyph_Name(face, glyph, buffer, sizeof buffer) != 0) return {};
+  buffer[sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
+std::vector<uint16_t> Font::lowestCharacterPerGlyph() const {
+  FT_Face face = handles_->face;
+  std::vector<uint16_t> lowest(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), 0);
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return lowest;
+  FT_UInt glyph = 0;
+  // The map is walked in ascending character order, so the first character
+  // seen for a glyph is its lowest.
+  for (FT_ULong character = FT_Get_First_Char(face, &glyph); glyph != 0 && character <= 0xFFFF;
+       character = FT_Get_Next_Char(face, character, &glyph)) {
+    if (character == 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
+    if (glyph < lowest.size() && lowest[glyph] == 0) lowest[glyph] = static_cast<uint16_t>(character);
+  }
+  return lowest;
+}
+
+bool Font::drawGlyph(uint32_t glyph, double pixelsPerEm, double penX, double penY, bool antialias,
+                     bool slant, GreyPixels &target) const {
+  Handles &handles = *handles_;
+  if (target.pixels == nullptr || !(pixelsPerEm > 0) || !std::isfinite(penX) ||
+      !std::isfinite(penY)) {
+    return false;
+  }
+  if (handles.rasterFace == nullptr) {
+    FT_Error error = 0;
+    if (handles.bytes) {
+      error = FT_New_Memory_Face(handles.library, handles.bytes->data(),
+                                 static_cast<FT_Long>(handles.bytes->size()),
+                                 static_cast<FT_Long>(handles.faceIndex), &handles.rasterFace);
+    } else {
+      error = FT_New_Face(handles.library, handles.path.c_str(),
+                          static_cast<FT_Long>(handles.faceIndex), &handles.rasterFace);
+    }
+    if (error != 0) {
+      handles.rasterFace = nullptr;
+      return false;
+    }
+  }
+  FT_Face face = handles.rasterFace;
+  if (glyph >= static_cast<uint64_t>(face->num_glyphs)) return false;
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixelsPerEm * 64)), 72, 72) !=
+      0) {
+    return false;
+  }
+  // The fractional part of the pen goes into the transformation; the whole
+  // pixels place the bitmap.
+  const double wholeX = std::floor(penX);
+  const double wholeY = std::floor(penY);
+  FT_Vector delta = {static_cast<FT_Pos>(std::lround((penX - wholeX) * 64)),
+                     static_cast<FT_Pos>(std::lround((penY - wholeY) * 64))};
+  FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
+  if (slant) matrix.xy = static_cast<FT_Fixed>(std::lround(std::tan(0.12217304763960307) * 65536));
+  FT_Set_Transform(face, &matrix, &delta);
+  const FT_Int32 flags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING |
+                         (antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  FT_Error error = FT_Load_Glyph(face, glyph, flags);
+  if (error == 0 && face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+    error = FT_Render_Glyph(face->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+  }
+  FT_Set_Transform(face, nullptr, nullptr);
+  if (error != 0) return false;
+  const FT_Bitmap &bitmap = face->glyph->bitmap;
+  if (bitmap.buffer == nullptr || bitmap.rows == 0 || bitmap.width == 0) return true;
+  const int64_t originX = static_cast<int64_t>(wholeX) + face->glyph->bitmap_left;
+  // Row 0 is the top of the buffer; the pen's y counts from its bottom.
+  const int64_t originY = target.height - static_cast<int64_t>(wholeY) - face->glyph->bitmap_top;
+  const int64_t left = std::max<int64_t>({0, target.clipLeft});
+  const int64_t right = std::min<int64_t>(target.width, target.clipRight);
+  const int64_t top = std::max<int64_t>({0, target.clipTop});
+  const int64_t bottom = std::min<int64_t>(target.height, target.clipBottom);
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const int64_t y = originY + row;
+    if (y < top || y >= bottom) continue;
+    const uint8_t *source = bitmap.buffer + static_cast<int64_t>(row) * bitmap.pitch;
+    if (bitmap.pitch < 0) source = bitmap.buffer + (static_cast<int64_t>(bitmap.rows) - 1 - row) * -bitmap.pitch;
+    uint8_t *line = target.pixels + y * target.bytesPerRow;
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+      const int64_t x = originX + column;
+      if (x < left || x >= right) continue;
+      uint8_t coverage = 0;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        coverage = (source[column >> 3] & (0x80 >> (column & 7))) != 0 ? 255 : 0;
+      } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        coverage = source[column];
+      } else {
+        continue;
+      }
+      const uint8_t value = static_cast<uint8_t>(255 - coverage);
+      if (value < line[x]) line[x] = value;
+    }
+  }
+  return true;
 }
 
 }  // namespace ardix::platform

@@ -20,6 +20,31 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace ardix::platform {
 
+// A font's design metrics in font units, y upwards from the baseline.
+struct FontUnitMetrics {
+  int32_t unitsPerEm = 0;  // 0 for a font without outlines to scale
+  int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // the font's bounding box
+  int32_t ascent = 0;
+  int32_t descent = 0;  // negative below the baseline
+  int32_t leading = 0;
+  int32_t capHeight = 0;
+  int32_t xHeight = 0;
+  double italicAngle = 0;  // degrees, counter-clockwise from vertical
+  double stemWidth = 0;
+};
+
+// An 8-bit grey pixel buffer that glyphs are drawn into: 255 is white
+// paper, 0 full ink; drawing only darkens. Glyphs are clipped to the clip
+// rectangle (columns left ... right - 1, rows top ... bottom - 1, row 0 the
+// top of the buffer) and to the buffer.
+struct GreyPixels {
+  uint8_t *pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bytesPerRow = 0;
+  int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+};
+
 // Name-table entries a font can answer.
 enum class FontNameID : int {
   copyright = 0,
@@ -129,6 +154,23 @@ class Font {
   std::optional<uint32_t> glyphForCode(uint32_t code) const;
   // The glyph of a Unicode character through the program's Unicode map.
   std::optional<uint32_t> glyphForCharacter(uint32_t character) const;
+
+  // Design metrics in font units.
+  FontUnitMetrics unitMetrics() const;
+  // The glyph's PostScript name from the program's own names; empty when it
+  // has none.
+  std::string glyphName(uint32_t glyph) const;
+  // Per glyph id, the lowest UTF-16 unit (a character of the Basic
+  // Multilingual Plane) that the program's Unicode map gives the glyph; 0
+  // when none does. One entry per glyph.
+  std::vector<uint16_t> lowestCharacterPerGlyph() const;
+  // Draws the glyph at pixelsPerEm pixels per em with its origin at (penX,
+  // penY), penY counted upwards from the buffer's bottom edge, into the
+  // buffer: monochrome (every covered pixel 0) or anti-aliased, optionally
+  // slanted by 7 degrees. False when the glyph cannot be drawn; a glyph
+  // without outline draws nothing and is true.
+  bool drawGlyph(uint32_t glyph, double pixelsPerEm, double penX, double penY, bool antialias,
+                 bool slant, GreyPixels &target) const;
 
  private:
   struct Handles;

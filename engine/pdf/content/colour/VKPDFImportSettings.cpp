@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/foundation/io/VKFilePath.h"
-#include "engine/pdf/content/stand_ins/VKAppSupportFolderStandIn.h"
+#include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void VKPDFGlyphCacheFolderName(char *buffer) { strcpy(buffer, kVKPDFGlyphCacheFo
 void VKPDFMakeGlyphCacheFolder(VKFileRef *folder) {
   if (folder != nullptr) VKFileRefClear(folder);
   VKFileRefClear(&gSupportFolder);
-  VKFilePath *support = VKAppSupportFolderPath();
+  VKFilePath *support = VKApplicationSupportFolder();
   if (support == nullptr) return;
   support->createDirectory();
   support->getUniPath(&gSupportFolder.path);

@@ -6,6 +6,7 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
@@ -67,7 +68,7 @@ void VKPDFFontRelease(VKPDFFont *font) {
   VKReleaseAndNull(&font->verticalMetrics);
   VKReleaseAndNull(&font->cidToGidMap);
   VKReleaseAndNull(&font->charProcs);
-  VKReleaseAndNull(&font->glyphData);
+  VKFreeGlyphConversion(&font->glyphData);
   VKFontProgramTablesRelease(&font->programTables);
   delete font->programStream;
   VKPDFFontInit(font);

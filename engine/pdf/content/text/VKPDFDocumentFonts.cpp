@@ -1,5 +1,7 @@
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 
+#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
+
 #include <new>
 #include <string>
 #include <vector>
@@ -328,6 +330,8 @@ void VKPDFReleasePlatformFonts(VKPDFContext *context) {
 
 void VKPDFFontReleasePlatformFont(VKPDFFont *font) {
   if (font == nullptr) return;
+  // The glyph data borrows the platform font.
+  VKFreeGlyphConversion(&font->glyphData);
   delete font->cgFont;
   font->cgFont = nullptr;
 }

@@ -22,7 +22,9 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
-#include "engine/pdf/content/stand_ins/VKPDFFontGlyphServiceStandIn.h"
+#include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
+#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
+#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
 #include "engine/pdf/content/text/VKPDFGlyphTables.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/model/VKDocument.h"
@@ -89,7 +91,10 @@ void analyseCharacters(VKPDFContext *context, const VKPDFFont *font, VKData *cha
   for (int64_t index = 0; index < characters->count() && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFCharacterRecord &character = records[index];
     VKPDFUnicodeValue value = {};
-    if (resolved(context, font, character.code, &value)) continue;
+    if (resolved(context, font, character.code, &value)) {
+      VKNoteGlyphUsed(context, font, character.code);
+      continue;
+    }
     character.language = static_cast<uint16_t>(character.language | kVKPDFCharUnresolved);
     if (VKPDFFontGlyphInfo(context, font, character.code, &value) != 0) {
       character.language = static_cast<uint16_t>((character.language & ~kVKPDFCharUnresolved) |
@@ -262,18 +267,27 @@ void VKPDFReleaseAllPageAnalysis(VKPDFContext *context) {
   for (VKPDFPage &page : context->pages) VKPDFReleasePageAnalysis(context, &page);
 }
 
-int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t) {
-  VKRef<VKArray> glyphSets = VKRef<VKArray>::adopt(VKPDFGlyphSetsToShow(context));
-  if (!glyphSets) return 0;
+int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t mode) {
   DSDocumentViewDelegate *delegate =
       context->owner != nullptr ? context->owner->previewDelegate : nullptr;
   if (delegate == nullptr) return 0;
+  VKRef<VKData> fonts = VKRef<VKData>::adopt(VKListGlyphEditorFonts(context, mode, 0));
+  if (!fonts) return 0;
   VKGlyphEditorAnswer answer;
-  delegate->showGlyphEditor(glyphSets.get(), &answer);
+  delegate->showGlyphEditor(fonts.get(), &answer);
   answer.wait();
-  // Confirmed edits are saved and applied through the font glyph service,
-  // which does not exist yet: nothing is applied.
-  return answer.didCancel() ? kVKPDFStatusCancelled : 0;
+  if (answer.didCancel()) return kVKPDFStatusCancelled;
+  if (answer.didEdit()) {
+    // The user's characters are kept for later documents, then given to the
+    // glyphs for the page loop.
+    std::vector<VKGlyphConversionRec *> records;
+    for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts.get()); ++index) {
+      records.push_back(VKGlyphEditorFontAt(fonts.get(), index));
+    }
+    VKSaveEditedGlyphSets(records);
+    VKApplyGlyphEdits(fonts.get());
+  }
+  return 0;
 }
 
 VKPDFFont *VKPDFCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state) {

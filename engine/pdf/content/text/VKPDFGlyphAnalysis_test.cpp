@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/DSDocumentViewDelegate.h"
-#include "engine/model/FontAndGlyphPairs.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
 namespace {
@@ -42,18 +40,13 @@ class EditorDelegate : public DSDocumentViewDelegate {
   void previewProgressUpdate(uint16_t, const char *) override {}
   void previewProgressUpdateText(const char *) override {}
   bool shouldCancel() override { return false; }
-  void showGlyphEditor(VKArray *glyphSets, VKGlyphEditorAnswer *answer) override {
+  void showGlyphEditor(VKData *, VKGlyphEditorAnswer *answer) override {
     ++shown;
-    for (int64_t index = 0; index < glyphSets->count(); ++index) {
-      const auto *set = static_cast<const FontAndGlyphPairs *>(glyphSets->objectAtIndex(index));
-      for (const VKGlyphPair &pair : set->pairs) codes.push_back(pair.code);
-    }
     answer->answer(!cancel, cancel);
   }
 
   bool cancel = false;
   int shown = 0;
-  std::vector<uint16_t> codes;
 };
 
 // One page showing codes 1 to 8 of a Type 3 font whose glyph names map to
@@ -81,26 +74,16 @@ std::string type3File() {
   return pdf.text();
 }
 
-TEST(VKPDFGlyphAnalysis, UnmappedType3GlyphsOpenTheEditorOnceAndCancelEndsTheRead) {
+// A Type 3 font has no program whose glyphs could be shown: its unmapped
+// glyphs stay unmapped and the editor does not open.
+TEST(VKPDFGlyphAnalysis, UnmappedType3GlyphsLeaveTheEditorClosed) {
   OpenedDocument document(type3File());
   EditorDelegate delegate;
   delegate.cancel = true;
   document.document->previewDelegate = &delegate;
   document.document->prepareToRead();
-  EXPECT_EQ(document.document->read(), -2);
-  EXPECT_EQ(delegate.shown, 1);
-  EXPECT_EQ(delegate.codes, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(document.document->context()->interpretedPageCount, 0);
-  document.document->previewDelegate = nullptr;
-}
-
-TEST(VKPDFGlyphAnalysis, ConfirmedEditorLetsThePageLoopFollow) {
-  OpenedDocument document(type3File());
-  EditorDelegate delegate;
-  document.document->previewDelegate = &delegate;
-  document.document->prepareToRead();
   EXPECT_EQ(document.document->read(), 0);
-  EXPECT_EQ(delegate.shown, 1);
+  EXPECT_EQ(delegate.shown, 0);
   EXPECT_EQ(document.document->context()->interpretedPageCount, 1);
   EXPECT_EQ(document.document->context()->convertedPageCount, 1);
   document.document->previewDelegate = nullptr;

@@ -33,6 +33,3 @@ double VKPDFGlyphAdvanceFromProgram(VKPDFContext *context, const VKPDFTextRecord
 // run's font, at the run's size; 0 when that font is not installed.
 double VKPDFMeasureCharWithSystemFont(VKPDFContext *context, const VKPDFTextRecord *text,
                                       uint16_t character);
-// Marks the object by the suffix of the glyph's name (swash, fractions,
-// superiors, inferiors, small capitals); a stand-in that marks nothing.
-void VKPDFApplyGlyphNameSuffix(VKPDFPageObject *object, const VKPDFFont *font, uint16_t code);

@@ -15,7 +15,8 @@
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
-#include "engine/pdf/content/stand_ins/VKPDFFontGlyphServiceStandIn.h"
+#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
+#include "engine/pdf/content/text/VKPDFGlyphNames.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
@@ -257,7 +258,7 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
       value.units[0] = glyph.actualTextCharacter != 0 ? glyph.actualTextCharacter : kZeroWidthSpace;
     if ((flags & kVKPDFCharUnmapped) == 0 && VKIsUnicodeSpace(value.units[0]))
       run.text.font.flags |= kVKPDFRunFontNoSpaceWidth;
-    VKPDFApplyGlyphNameSuffix(run.object, run.font, glyph.code);
+    VKPDFApplyGlyphNameFeatures(run.object, run.font, glyph.code);
     count = VKPDFExpandGlyphUnits(run.font, &value, units);
     if (count == 0) units[count++] = replacementChar(run.context);
   }

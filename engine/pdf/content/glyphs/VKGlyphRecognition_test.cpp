@@ -1,0 +1,314 @@
+// Conversions of the glyph fixture: glyphs of embedded subsets without
+// /ToUnicode maps are identified by comparing their pictures with the
+// installed fonts of the same names, listed for the glyph editor, edited,
+// saved and recognised again.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
+#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
+#include "engine/pdf/content/glyphs/VKGlyphTestFixture.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "platform/TextNormalization.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+namespace fixture = ardix::testing::glyphs;
+using ardix::testing::OpenedDocument;
+
+// The characters of U+0020 to U+017F in the text, spaces left out, with
+// their counts.
+std::map<char32_t, int64_t> latinCharacters(const std::string &text) {
+  std::map<char32_t, int64_t> counts;
+  for (char32_t c : ardix::platform::NormalizeNFKC(text)) {
+    if (c > 0x20 && c <= 0x17F) ++counts[c];
+  }
+  return counts;
+}
+
+// The share of the reference's characters the text holds as often.
+double sharedShare(const std::string &text, const std::string &reference) {
+  const auto found = latinCharacters(text);
+  const auto expected = latinCharacters(reference);
+  int64_t all = 0;
+  int64_t shared = 0;
+  for (const auto &[c, count] : expected) {
+    all += count;
+    const auto it = found.find(c);
+    shared += std::min(count, it != found.end() ? it->second : 0);
+  }
+  return all > 0 ? static_cast<double>(shared) / all : 0;
+}
+
+std::string convertedText(const std::string &pdf, bool check) {
+  OpenedDocument opened(fixture::fileText(pdf));
+  opened.document->checkUnknownGlyphs = check;
+  opened.document->prepareToRead();
+  if (opened.document->read() != 0) return "<read failed>";
+  return fixture::storiesText(opened.document->dataRec);
+}
+
+// The glyph conversion records of the document's fonts.
+std::vector<VKGlyphConversionRec *> recordsOf(OpenedDocument &opened) {
+  std::vector<VKGlyphConversionRec *> records;
+  VKPDFContext *context = opened.document->context();
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (VKGlyphConversionRec *record = VKGlyphConversionOf(font)) records.push_back(record);
+  }
+  return records;
+}
+
+// Per font of `mutool trace`, the distinct glyph ids shown.
+std::map<std::string, std::set<std::string>> tracedGlyphs(const std::string &pdf) {
+  std::map<std::string, std::set<std::string>> glyphs;
+  std::string font;
+  std::istringstream lines(ardix::testing::toolOutput("mutool trace '" + pdf + "' 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    const auto attribute = [&line](const std::string &name) {
+      const size_t at = line.find(" " + name + "=\"");
+      if (at == std::string::npos) return std::string();
+      const size_t start = at + name.size() + 3;
+      return line.substr(start, line.find('"', start) - start);
+    };
+    if (line.find("<span ") != std::string::npos) font = attribute("font");
+    if (line.find("<g ") != std::string::npos) glyphs[font].insert(attribute("glyph"));
+  }
+  return glyphs;
+}
+
+// Answers the glyph editor: assigns "A" to the first listed glyph that needs
+// characters and that the pages show as unknown (codes the tables map are
+// listed too) and confirms, or cancels.
+class ScriptedEditor : public DSDocumentViewDelegate {
+ public:
+  void previewProgressUpdate(uint16_t, const char *) override {}
+  void previewProgressUpdateText(const char *) override {}
+  bool shouldCancel() override { return false; }
+  void showGlyphEditor(VKData *fonts, VKGlyphEditorAnswer *answer) override {
+    ++shown;
+    for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts) && !assigned && !assignNothing;
+         ++index) {
+      VKGlyphConversionRec *record = VKGlyphEditorFontAt(fonts, index);
+      for (VKGlyphInfo &glyph : record->embedded.glyphs) {
+        if (glyph.editorRow < 0 || (glyph.flags & kVKGlyphNeedsChars) == 0 ||
+            (glyph.flags & kVKGlyphLookedUp) == 0) {
+          continue;
+        }
+        glyph.assignment = VKGlyphChars();
+        glyph.assignment.units[0] = u'A';
+        assigned = true;
+        break;
+      }
+    }
+    answer->answer(!cancel, cancel);
+  }
+
+  bool cancel = false;
+  bool assignNothing = false;
+  bool assigned = false;
+  int shown = 0;
+};
+
+class GlyphFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fixture::toolsPresent()) GTEST_SKIP() << "qpdf, fix-qdf or pdftotext is missing";
+    original = folder.file("fixture.pdf");
+    if (!fixture::writeFixturePDF(original)) GTEST_SKIP() << "a fixture face is not installed";
+    stripped = folder.file("stripped.pdf");
+    ASSERT_TRUE(fixture::editPDF(original, stripped, fixture::withoutToUnicode));
+    unnamed = folder.file("unnamed.pdf");
+    ASSERT_TRUE(fixture::editPDF(original, unnamed, [](const std::string &text) {
+      return fixture::withSymbolCharacterMaps(
+          fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text)));
+    }));
+  }
+  fixture::ScratchFolder folder;
+  std::string original;
+  std::string stripped;
+  std::string unnamed;
+};
+
+TEST_F(GlyphFixture, ComparisonRecoversTheTextOfSubsetsWithoutToUnicode) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::string reference =
+      ardix::testing::toolOutput("pdftotext -raw -enc UTF-8 '" + original + "' -");
+  const std::string checked = convertedText(stripped, true);
+  const double share = sharedShare(checked, reference);
+  std::printf("characters recovered: %.4f\n", share);
+  EXPECT_GE(share, 0.99) << checked;
+}
+
+// With names no table knows, the codes that the base encoding leaves
+// unmapped reach the glyph service; the comparison tells the accented
+// letters apart. Without checking nothing is compared and they stay "~".
+TEST_F(GlyphFixture, UnknownGlyphNamesAreReadFromThePictures) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::string checked = convertedText(unnamed, true);
+  EXPECT_EQ(checked.find('~'), std::string::npos) << checked;
+  // The base encoding maps the other accented codes (to other letters).
+  for (const char *expected : {"te à côt", "Ôtez ó ò ô", "ö, ", "façade", "ngström", "Zürich",
+                               "ó ò ô ı ö æ ç å 0123456789"}) {
+    EXPECT_NE(checked.find(expected), std::string::npos) << expected << " in\n" << checked;
+  }
+  OpenedDocument opened(fixture::fileText(unnamed));
+  opened.document->checkUnknownGlyphs = false;
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  const std::string unchecked = fixture::storiesText(opened.document->dataRec);
+  EXPECT_NE(unchecked.find("te ~ c~t"), std::string::npos) << unchecked;
+  for (const VKGlyphConversionRec *record : recordsOf(opened)) {
+    EXPECT_EQ(record->installed.font, nullptr);
+    EXPECT_FALSE(record->installedTried);
+    EXPECT_EQ(record->comparisons, 0);
+  }
+  const VKPDFGlyphAnalysisState &flags = opened.document->context()->content->glyphAnalysis;
+  EXPECT_EQ(flags.suggestionOffered, 0);
+  EXPECT_EQ(flags.recognisedGlyphFound, 0);
+}
+
+// Fonts no installed font matches: nothing is compared, and the editor's
+// list holds each font once, by name, with every glyph the pages show.
+TEST_F(GlyphFixture, FontsWithoutInstalledTwinAreListedWithTheirUsedGlyphs) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::string renamed = folder.file("renamed.pdf");
+  ASSERT_TRUE(fixture::editPDF(unnamed, renamed, fixture::withUnknownFontNames));
+  OpenedDocument opened(fixture::fileText(renamed));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  for (const VKGlyphConversionRec *record : recordsOf(opened)) {
+    EXPECT_TRUE(record->installed.glyphs.empty());
+    EXPECT_EQ(record->comparisons, 0);
+  }
+  VKRef<VKData> list =
+      VKRef<VKData>::adopt(VKListGlyphEditorFonts(opened.document->context(), 1, 0));
+  ASSERT_TRUE(list);
+  const auto traced = tracedGlyphs(renamed);
+  ASSERT_EQ(VKGlyphEditorFontCount(list.get()), 3);
+  std::string previous;
+  for (int64_t index = 0; index < VKGlyphEditorFontCount(list.get()); ++index) {
+    const VKGlyphConversionRec *record = VKGlyphEditorFontAt(list.get(), index);
+    const std::string name = VKGlyphRecordFontName(record);
+    EXPECT_LT(previous, name);
+    previous = name;
+    // mutool names the font with its subset prefix.
+    size_t glyphs = 0;
+    for (const auto &[font, ids] : traced) {
+      if (font.size() > 7 && font.substr(7) == name) glyphs = ids.size();
+    }
+    EXPECT_EQ(static_cast<size_t>(record->request.listedCount), glyphs) << name;
+    // Mode 1: glyphs the pages do not show (the subset's glyph 0) are not
+    // listed.
+    EXPECT_EQ((record->embedded.glyphs[0].flags & kVKGlyphUsed), 0) << name;
+    EXPECT_EQ(record->embedded.glyphs[0].editorRow, -1) << name;
+  }
+}
+
+// The user's character is saved in the font's edited glyph set and
+// recognised in the next conversion without the editor; saving again
+// without changes leaves the file alone; cancelling saves nothing.
+TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::string small = folder.file("small.pdf");
+  ASSERT_TRUE(fixture::writeFixturePDF(small, {"cat c\u00e0t"}, 1));
+  const std::string edited = folder.file("edited.pdf");
+  ASSERT_TRUE(fixture::editPDF(small, edited, [](const std::string &text) {
+    return fixture::withUnknownFontNames(
+        fixture::withSymbolCharacterMaps(fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+  }));
+  const std::string setFile = folder.path + "/Norvane/EditedGlyphSets/ZqDejaVuSans_TT.vkg";
+  {
+    ScriptedEditor editor;
+    editor.cancel = true;
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->previewDelegate = &editor;
+    opened.document->prepareToRead();
+    EXPECT_EQ(opened.document->read(), -2);
+    EXPECT_EQ(editor.shown, 1);
+    EXPECT_FALSE(std::filesystem::exists(setFile));
+    opened.document->previewDelegate = nullptr;
+  }
+  {
+    ScriptedEditor editor;
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->previewDelegate = &editor;
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    EXPECT_EQ(editor.shown, 1);
+    EXPECT_TRUE(editor.assigned);
+    EXPECT_NE(fixture::storiesText(opened.document->dataRec).find("cat cAt"), std::string::npos);
+    opened.document->previewDelegate = nullptr;
+  }
+  ASSERT_TRUE(std::filesystem::exists(setFile));
+  {
+    // The editor opens again to review the recognised glyph ("edit
+    // recognised glyphs" is on by default); confirmed without changes, the
+    // set is saved again and keeps its file untouched.
+    struct stat before = {};
+    ASSERT_EQ(stat(setFile.c_str(), &before), 0);
+    ScriptedEditor editor;
+    editor.assignNothing = true;
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->previewDelegate = &editor;
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    EXPECT_EQ(editor.shown, 1);
+    const std::string text = fixture::storiesText(opened.document->dataRec);
+    EXPECT_NE(text.find("cat cAt"), std::string::npos) << text;
+    const VKPDFGlyphAnalysisState &flags = opened.document->context()->content->glyphAnalysis;
+    EXPECT_EQ(flags.recognisedGlyphFound, 1);
+    EXPECT_EQ(flags.unresolvedGlyphFound, 0);
+    struct stat after = {};
+    ASSERT_EQ(stat(setFile.c_str(), &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    opened.document->previewDelegate = nullptr;
+  }
+}
+
+// A measurement, not a test (bench/glyph_matching_benchmark.sh): converts
+// the fixture whose glyphs only their pictures name, with checking on,
+// ARDIX_GLYPH_BENCHMARK times, and prints glyphs compared per second.
+TEST_F(GlyphFixture, Benchmark) {
+  const char *setting = std::getenv("ARDIX_GLYPH_BENCHMARK");
+  if (setting == nullptr) GTEST_SKIP() << "set ARDIX_GLYPH_BENCHMARK=ROUNDS to measure";
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const int rounds = std::max(1, std::atoi(setting));
+  int64_t glyphs = 0;
+  int64_t comparisons = 0;
+  double seconds = 0;
+  for (int round = 0; round < rounds; ++round) {
+    OpenedDocument opened(fixture::fileText(unnamed));
+    const auto start = std::chrono::steady_clock::now();
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const VKGlyphConversionRec *record : recordsOf(opened)) {
+      glyphs += record->glyphsCompared;
+      comparisons += record->comparisons;
+    }
+  }
+  std::printf("conversions %d, seconds %.3f, glyphs compared %lld (%.1f per second), pixel "
+              "comparisons %lld (%.1f per second)\n",
+              rounds, seconds, static_cast<long long>(glyphs), glyphs / seconds,
+              static_cast<long long>(comparisons), comparisons / seconds);
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "engine/pdf/content/stand_ins/VKAppSupportFolderStandIn.h"
-
-VKFilePath *VKAppSupportFolderPath() { return nullptr; }

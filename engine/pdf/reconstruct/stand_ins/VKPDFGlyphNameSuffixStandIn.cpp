@@ -1,3 +1,0 @@
-#include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
-
-void VKPDFApplyGlyphNameSuffix(VKPDFPageObject *, const VKPDFFont *, uint16_t) {}
