@@ -11,7 +11,6 @@ void QuarkDocument::finishCharacterRuns() {}
 void QuarkDocument::applyNormalStyles() {}
 void QuarkDocument::convertCharacterStyleSheets() {}
 void QuarkDocument::convertParagraphStyleSheets() {}
-void QuarkDocument::createDefaultStyleGroups() {}
 void QuarkDocument::linkStoryBoxes() {}
 void QuarkDocument::placeAnchoredItems() {}
 void QuarkDocument::finishStoryFrames() {}
