@@ -396,8 +396,8 @@ int32_t QuarkDocument::convertPicture(VKPageItem *item) {
   box.imageInfo.channelCount = space.channels;
   double horizontal = picture.fileResolution != 0 ? picture.fileResolution : box.imageInfo.horizontalResolution;
   if (horizontal == 0) horizontal = 72;
-  double vertical = box.imageInfo.verticalResolution;
-  if (vertical == 0) vertical = horizontal;
+  // The file gives one resolution for both directions.
+  const double vertical = horizontal;
   box.imageInfo.horizontalResolution = horizontal;
   box.imageInfo.verticalResolution = vertical;
   box.imageInfo.pixelWidth = static_cast<int32_t>((picture.bounds.right - picture.bounds.left) * horizontal / 72);
