@@ -686,7 +686,8 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       state.hasMembers = true;
       if (members) {
         const Fields list{members.get()->bytes(), members.get()->length(), little};
-        for (int64_t at = 0; at + 4 <= list.length; at += 4)
+        // A group holds at most the other items of its block.
+        for (int64_t at = 0; at + 4 <= list.length && at / 4 < count; at += 4)
           state.members.push_back(QuarkGroupMember{list.s32(at), nullptr});
       }
       manager->documentSettings.passFlags |= kQuarkPassHasGroups;
