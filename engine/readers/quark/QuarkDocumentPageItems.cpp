@@ -35,8 +35,6 @@ namespace {
 constexpr double kBoundsSentinel = 2147483647.0;
 constexpr double kOvalHandle = 0.55;
 constexpr int32_t kCurvedArrowHead = 6;
-constexpr int32_t kDashedStroke = 23082;
-constexpr int32_t kCannedDashed3x2 = 23096;
 constexpr int32_t kSpreadLayerValue = 0;
 
 bool sameCoordinates(const VKPathPoint &a, const VKPathPoint &b) {
@@ -165,11 +163,11 @@ void QuarkDocument::makeLineShape(VKPageItem *item) const {
 
   const double w = rec.StrokeWeight;
   const int32_t style = state != nullptr ? state->frameStyleCode : 0;
-  if (rec.StrokeType == kDashedStroke && style == 2) {
+  if (rec.StrokeType == kStrokeDashed && style == 2) {
     rec.dashes = makeDashes({3 * w, w});
-  } else if (rec.StrokeType == kDashedStroke && style == 3) {
+  } else if (rec.StrokeType == kStrokeDashed && style == 3) {
     rec.dashes = makeDashes({w, 2 * w, 6 * w, 2 * w});
-  } else if (rec.StrokeType == kCannedDashed3x2) {
+  } else if (rec.StrokeType == kStrokeCannedDashed3x2) {
     rec.dashes = makeDashes({3 * w, 2 * w});
   }
 }

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kMaxGroupDepth = 32;
 constexpr int32_t kTableGroupKind = 101;
-constexpr int32_t kTableGroupElement = 11365;
 constexpr int32_t kTableKind = 100;
 
 // The visited items of one walk; false (and the walk ends) on a repeat or
@@ -79,9 +78,9 @@ void linkMembers(QuarkDocument *document, VKPageItem *group, Walk *walk, int32_t
       } else if (kind >= 12 && kind <= 15 && (member->secondFlags & kQuarkItemTablePart) != 0 &&
                  (member->secondFlags & kQuarkItemTableRecord) == 0) {
         group->record.itemKind = kTableGroupKind;
-        group->record.classCode = kTableGroupElement;
+        group->record.classCode = kVKPageItemClassTableGroup;
         item->record.itemKind = kTableGroupKind;
-        item->record.classCode = kTableGroupElement;
+        item->record.classCode = kVKPageItemClassTableGroup;
       }
       break;
     }

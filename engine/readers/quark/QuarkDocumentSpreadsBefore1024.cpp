@@ -43,7 +43,6 @@ constexpr int64_t kCommonPartSize = 34;
 constexpr int64_t kExtensionSize = 6;
 constexpr int64_t kKindPartCapacity = 112;
 constexpr int32_t kOnePoint = 0x10000;
-constexpr int32_t kSolidStroke = 23081;
 constexpr double kThinnestLine = 0.125;
 
 // A buffer of a data record read through the file manager (null when
@@ -756,7 +755,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
         rec.StrokeType = strokeTypeForLineStyle(state.frameStyleCode);
       } else {
         state.frameStyleCode = 0;
-        rec.StrokeType = kSolidStroke;
+        rec.StrokeType = kVKSolidStrokeType;
       }
       state.textInset = body.fixed(26);
       const double inset = state.textInset;
