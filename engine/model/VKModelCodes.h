@@ -255,6 +255,8 @@ enum VKPageItemClass : int32_t {
 
 // Class ids of other model objects.
 constexpr int32_t kVKPageItemClassGuide = 13057;  // ruler guides
+// Table groups holding a picture cell and that cell (not written).
+constexpr int32_t kVKPageItemClassTableGroup = 11365;
 constexpr int32_t kTableGroupClass = 46696;  // classCode of the root table style group
 constexpr int32_t kCellGroupClass = 46697;  // classCode of the root cell style group
 constexpr int32_t kParagraphGroupClass = 51724;  // classCode of the root paragraph style group

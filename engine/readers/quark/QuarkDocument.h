@@ -23,12 +23,18 @@ class VKColorData;
 class VKData;
 class VKFilePath;
 class VKInputStream;
+class VKPageItem;
+class VKShape;
+class VKSpread;
+class VKSpreadLayer;
 struct VKCharAttribs;
 struct VKColorDataRec;
 struct VKPageItemRec;
 struct VKParaAttribs;
 
 namespace vkReader {
+
+struct QuarkPictureState;
 
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
@@ -137,6 +143,61 @@ class QuarkDocument : public VKDocument {
   void readDocumentTextEncoding();
   // 0, -2 when cancelled, or the status of a damaged spread record.
   int32_t readSpreadBefore1024(int32_t index);
+  // The page items of the spread record just read: 0, -1 without its
+  // spread, -2 cancelled, -3 damaged item data.
+  int32_t readPageItemsBefore1024(int32_t index);
+  // Host order of an item's kind part and of a polygon record (nothing in
+  // "II" files); length bounds the conversion.
+  void swapItemKindRecord(int32_t kind, uint8_t *part, int64_t length) const;
+  void swapPolygonRecord(uint8_t *record, int64_t length) const;
+  // A polygon record read into a new shape (null when the record is empty or
+  // holds no point), and the shape's one path from a converted record.
+  VKShape *readItemPolygon();
+  void buildPolygonPath(VKShape *shape, const uint8_t *polygon, int64_t length) const;
+  void readBoxShapeBefore1024(VKPageItem *item);
+  // Guide list of a page (pageIndex >= 0) or of the spread (-1) from the
+  // next data record.
+  void readSpreadGuides(int32_t pageIndex);
+  void skipPageExtras();
+  void nameMasterSpread(int32_t index, const VKData *record);
+
+  // Picture boxes.
+  void placeRotatedPicture(VKPageItem *item);
+  // Completes stored preview bytes into PICT data in place of *data.
+  void makePreviewPICT(VKRef<VKData> *data) const;
+  // Converts a stored Windows or HFS path to POSIX and looks the file up
+  // beside the document; the picture's path and found bit are updated.
+  void completePicturePath(QuarkPictureState *picture);
+  void readPicturePreviewBefore1024(VKPageItem *item);
+
+  // Spreads, pages, layers and sections.
+  int32_t buildSpread(int32_t spreadNumber, const VKData *pageList);
+  int32_t buildSpreadPages(VKSpread *spread, const VKData *pageList, int32_t pageCount);
+  void addDefaultLayer();
+  void addMasterOverrides(VKPageItem *page, VKPageItem *item);
+  int32_t placeGuide(VKSpread *spread, VKPageItem *guide);
+
+  // Page items.
+  int32_t convertPageItem(VKSpread *spread, VKPageItem *item);
+  int32_t convertPicture(VKPageItem *item);
+  static void offsetShape(VKShape *shape, double dx, double dy);
+  void makeOvalShape(VKPageItem *item) const;
+  void makeLineShape(VKPageItem *item) const;
+  VKPageItem *findBlockItemByLinkId(int32_t linkId) const;
+
+  // Groups and layer placement.
+  int32_t finishSpreadItems(VKSpread *spread);
+  int32_t placeItemsOnLayers(VKSpread *spread);
+  int32_t assembleGroups();
+  int32_t linkGroupMembers(VKPageItem *group);
+  void findGroupTopIndex(VKPageItem *group);
+  int32_t placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group);
+  // Stand-ins until the story and table readers exist.
+  int32_t readStoryBefore1024(VKPageItem *item);
+  int32_t convertStory(VKPageItem *item);
+  int32_t buildTable(VKPageItem *group);
+  int32_t buildTableBefore3840(VKPageItem *group);
+  VKPageItem *wrapTableInTextFrame(VKPageItem *table);
 
   // Fonts.
   void readFontList();
@@ -239,6 +300,18 @@ class QuarkDocument : public VKDocument {
   std::vector<QuarkParagraphExtras> paragraphFormatExtras;
   VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
   VKFilePath *sourcePath = nullptr;  // not retained
+  // The items of the spread being read, in file order, and the items
+  // anchored in text until their frames take them.
+  VKRef<VKArray> blockItems;
+  VKRef<VKArray> anchoredItems;  // VKAnchorBox
+  int32_t anchorCounter = 0;
+  VKRef<VKBinaryDict> textChains;  // VKTextChain by link id
+  // The x of the spine in Quark coordinates.
+  double spreadOffset = 0;
+  int32_t spreadProgressSpan = 0;
+  int32_t itemProgressStep = 0;
+  // Off: linked pictures are not looked for beside the document.
+  bool linkProbing = true;
   // The folder the last extraction wrote previews into; empty before.
   std::string lowResPreviewFolder;
 
@@ -253,11 +326,15 @@ class QuarkDocument : public VKDocument {
 // Pass status bits (QuarkDocumentSettings::passFlags).
 enum : uint16_t {
   kQuarkPassReadingMasters = 1u << 0,
+  kQuarkPassSpreadOffsetPending = 1u << 1,
+  kQuarkPassMasterOffsetPending = 1u << 2,
   kQuarkPassBefore1024Ran = 1u << 4,
+  kQuarkPassHasGroups = 1u << 8,
 };
 // readerFlags bits of the passes.
 enum : uint32_t {
   kQuarkPostReadStarted = 1u << 7,
+  kQuarkNewerTextLayout = 1u << 23,
   kQuarkFirstSpreadCheck = 1u << 27,
   kQuarkExtensionFontNames = 1u << 29,
 };

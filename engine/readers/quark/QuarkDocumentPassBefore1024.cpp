@@ -11,6 +11,9 @@
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/defaults/VKDefaultGraphicAttributes.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -175,6 +178,20 @@ void QuarkDocument::readTrapTableBefore1024() {
   VKReleaseAndNull(&raw);
 }
 
+void QuarkDocument::createDefaultStyleGroups() {
+  // The built-in style groups every package names; the file's own style
+  // sheets are converted into them later.
+  if (dataRec == nullptr) return;
+  if (dataRec->textDefaults == nullptr) dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
+  if (dataRec->graphicDefaults == nullptr)
+    dataRec->graphicDefaults = VKCreateDefaultGraphicAttributes(dataRec);
+  VKCreateDefaultCharacterStyles(dataRec, 0);
+  VKCreateDefaultParagraphStyles(dataRec, 0, 1);
+  VKCreateDefaultTableStyles(dataRec, 0);
+  VKCreateDefaultCellStyles(dataRec, 0);
+  VKCreateDefaultObjectStyles(dataRec, 0);
+}
+
 void QuarkDocument::skipRawRecord() {
   if (fileManager_ != nullptr) fileManager_->readRawDataRecord(nullptr);
 }
@@ -201,6 +218,10 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   buildFontFamilies();
   readColorTable1();
   readTrapTableBefore1024();
+  // Column rules of new frames are drawn in the file's own black.
+  VKColumnRuleRec &rule = dataRec->textFramePreference.columnRule;
+  if (dataRec->swatches == nullptr || dataRec->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
+    rule.ColumnRuleStrokeColor = dataRec->blackSwatchID;
   addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   readStyleSheetsBefore1024();

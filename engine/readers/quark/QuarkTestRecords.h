@@ -5,6 +5,7 @@
 // the record readers of the passes can be run on chosen bytes.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,5 +75,66 @@ struct RecordProject {
     return document->dataRec->errors != nullptr ? document->dataRec->errors->count() : 0;
   }
 };
+
+// The bytes of the empty records a version-3 project's pass reads after its
+// version record and before its first spread record: one more (the font
+// names) from format 816.
+inline size_t recordsBeforeSpreads(uint16_t version) { return version >= 816 ? 52 : 48; }
+
+// One spread record as the version-3 pass reads it: 2 skipped bytes, the
+// page list (a 16-bit page count, two bytes, 60-byte page entries), the
+// empty guide and page records of each page and of the spread, the master
+// name, the item count and the items' bytes.
+struct SpreadBytes {
+  std::vector<uint8_t> pageList;
+  int32_t pages = 1;
+  std::string name;
+  int32_t itemCount = 0;
+  std::vector<uint8_t> items;
+};
+
+// A page list of pages entries (or exactly length bytes when given) whose
+// pages are width x height points at the origin.
+// section: the first page's number in its section; format its numbering.
+inline std::vector<uint8_t> pageList(int16_t pages, double width = 612, double height = 792,
+                                     size_t length = 0, int16_t section = 0, uint8_t format = 0) {
+  std::vector<uint8_t> list(length != 0 ? length : 4 + 60 * static_cast<size_t>(pages), 0);
+  put16(&list, 0, static_cast<uint16_t>(pages));
+  for (int16_t page = 0; page < pages && 4 + 60 * static_cast<size_t>(page + 1) <= list.size(); ++page) {
+    const size_t at = 4 + 60 * static_cast<size_t>(page);
+    put32(&list, at + 8, static_cast<uint32_t>(height * 65536));
+    put32(&list, at + 12, static_cast<uint32_t>(width * 65536 * (page + 1)));
+    put32(&list, at + 4, static_cast<uint32_t>(width * 65536 * page));
+    put16(&list, at + 32, static_cast<uint16_t>(section != 0 ? section + page : 0));
+    list[at + 34] = format;
+  }
+  return list;
+}
+
+inline SpreadBytes templateSpread() { return SpreadBytes{pageList(1), 1, "", 0, {}}; }
+
+// The records of a project of the format version (its version record
+// first) up to and with the spreads.
+inline std::vector<uint8_t> spreadRecords(const std::vector<SpreadBytes> &spreads, uint16_t version = 816) {
+  std::vector<uint8_t> bytes =
+      record({static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version), 0, 0});
+  bytes.resize(recordsBeforeSpreads(version) + 8, 0);
+  for (const SpreadBytes &spread : spreads) {
+    bytes.push_back(0);
+    bytes.push_back(0);
+    const auto list = record(spread.pageList);
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    // Guides and page records of each page, then of the spread, a skipped
+    // record and the page extras of "II" files.
+    bytes.resize(bytes.size() + 8 * static_cast<size_t>(std::max(spread.pages, 0)) + 12, 0);
+    std::vector<uint8_t> name(spread.name.begin(), spread.name.end());
+    if (!name.empty()) name.push_back(0);
+    const auto nameRecord = record(name);
+    bytes.insert(bytes.end(), nameRecord.begin(), nameRecord.end());
+    put32(&bytes, bytes.size(), static_cast<uint32_t>(spread.itemCount));
+    bytes.insert(bytes.end(), spread.items.begin(), spread.items.end());
+  }
+  return bytes;
+}
 
 }  // namespace quarktest

@@ -1,0 +1,81 @@
+// Picture-box helpers shared by the item readers: a rotated picture kept in
+// place, stored preview bytes completed into PICT data, and the stored path
+// of a linked picture made a POSIX path and looked up beside the document.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/io/VKForeignPaths.h"
+#include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/readers/images/VKImageSettings.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int64_t kPICTHeaderSize = 512;
+constexpr int64_t kStoredHeadBefore1792 = 46;
+
+}  // namespace
+
+void QuarkDocument::placeRotatedPicture(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  if (state == nullptr) return;
+  QuarkPictureState &picture = state->picture;
+  if (picture.angle == 0 && picture.skew == 0) return;
+  const VKRect &box = item->record.geometricBounds;
+  const VKRect rect{box.top + picture.offset[1] + picture.bounds.top,
+                    box.left + picture.offset[0] + picture.bounds.left,
+                    box.top + picture.offset[1] + picture.scale[1] * picture.bounds.bottom,
+                    box.left + picture.offset[0] + picture.scale[0] * picture.bounds.right};
+  VKPoint point{rect.left, rect.top};
+  VKRotatePointAboutRectCenter(&rect, &point, picture.angle, picture.skew);
+  picture.offset[0] = point.x - box.left;
+  picture.offset[1] = point.y - box.top;
+}
+
+void QuarkDocument::makePreviewPICT(VKRef<VKData> *data) const {
+  if (data == nullptr || !*data || fileManager_ == nullptr) return;
+  const VKData *stored = data->get();
+  const int64_t length = stored->length();
+  if (fileManager_->byteOrder != kVKQuarkLittleEndian) {
+    auto pict = VKRef<VKData>::adopt(new VKData(kPICTHeaderSize + length, 1, 0, 1, true));
+    if (pict.get()->bytes() == nullptr) return;
+    std::memcpy(pict.get()->bytes() + kPICTHeaderSize, stored->bytes(), static_cast<size_t>(length));
+    *data = pict;
+  } else if (fileManager_->formatVersion < 1792) {
+    const int64_t kept = std::max<int64_t>(0, length - kStoredHeadBefore1792);
+    auto pict = VKRef<VKData>::adopt(new VKData(kept, 1, 0, 1, true));
+    if (kept > 0) {
+      if (pict.get()->bytes() == nullptr) return;
+      std::memcpy(pict.get()->bytes(), stored->bytes() + kStoredHeadBefore1792, static_cast<size_t>(kept));
+    }
+    *data = pict;
+  }
+}
+
+void QuarkDocument::completePicturePath(QuarkPictureState *picture) {
+  if (picture == nullptr || !picture->path || picture->path.get()->length() == 0) return;
+  VKUniStr1024 path = {};
+  const int64_t count = std::min<int64_t>(picture->path.get()->length(), 1024);
+  const char16_t *units = picture->path.get()->uniChars();
+  if (units == nullptr) return;
+  path.count = static_cast<uint32_t>(count);
+  std::copy(units, units + count, path.units);
+  if (VKUniStrWindowsToPOSIXPath(&path) || VKUniStrHFSToPOSIXPath(&path))
+    picture->path = VKRef<VKString>::adopt(new VKString(path.units, path.count));
+  // Looking for the file beside the document is a setting of its own.
+  if (!VKLinkProbingEnabled()) return;
+  if (VKLocateLinkedFile(sourcePath, &path)) {
+    picture->state |= 1u;
+    picture->path = VKRef<VKString>::adopt(new VKString(path.units, path.count));
+  }
+}
+
+}  // namespace vkReader

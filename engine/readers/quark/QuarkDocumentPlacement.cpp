@@ -1,0 +1,296 @@
+// The items of one spread's block into the model: groups are assembled from
+// their members (found by index in block or by link id), then every item is
+// moved into the spread layer of its document layer, the block read from
+// the last item to the first. Walks over file data carry a visited set and
+// a depth limit; a repeat is reported once and ends that walk.
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kMaxGroupDepth = 32;
+constexpr int32_t kTableGroupKind = 101;
+constexpr int32_t kTableKind = 100;
+
+// The visited items of one walk; false (and the walk ends) on a repeat or
+// beyond the depth limit.
+struct Walk {
+  std::set<const VKPageItem *> seen;
+  bool repeated = false;
+  bool enter(const VKPageItem *item, int32_t depth) {
+    if (depth > kMaxGroupDepth || !seen.insert(item).second) {
+      repeated = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+void reportRepeat(QuarkDocument *document, const Walk &walk) {
+  if (walk.repeated)
+    VKAddDocumentError(document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Group");
+}
+
+bool memberMatches(const QuarkItemState &member, int32_t key, int32_t version) {
+  if (version <= 1792) return member.itemIndex == key;
+  if (version >= 2048) return member.linkId == key;
+  return false;
+}
+
+void linkMembers(QuarkDocument *document, VKPageItem *group, Walk *walk, int32_t depth) {
+  QuarkItemState *state = VKQuarkItemState(group);
+  const VKArray *block = document->blockItems.get();
+  if (state == nullptr || !state->hasMembers || block == nullptr) return;
+  if (!walk->enter(group, depth)) return;
+  const int32_t version = document->quarkFileManager()->formatVersion;
+  for (int64_t index = 0; index < block->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(block->objectAtIndex(index));
+    QuarkItemState *member = VKQuarkItemState(item);
+    if (member == nullptr) continue;
+    for (QuarkGroupMember &entry : state->members) {
+      if (!memberMatches(*member, entry.key, version)) continue;
+      member->flags |= kQuarkItemGroupMember;
+      if (entry.item != nullptr) break;
+      const int32_t kind = item->record.itemKind;
+      const bool plainMember = kind != kVKPageItemGroup && kind != 4 && !(kind >= 12 && kind <= 15) &&
+                               (member->secondFlags & kQuarkItemTablePart) == 0;
+      if ((group->record.itemKind == kVKPageItemGroup && plainMember) ||
+          (state->layerIndex <= 0 && member->layerIndex != 0))
+        state->layerIndex = member->layerIndex;
+      if (item == group) break;
+      entry.item = static_cast<QuarkPageItem *>(item);
+      if (kind == kVKPageItemGroup) {
+        linkMembers(document, item, walk, depth + 1);
+      } else if (kind >= 12 && kind <= 15 && (member->secondFlags & kQuarkItemTablePart) != 0 &&
+                 (member->secondFlags & kQuarkItemTableRecord) == 0) {
+        group->record.itemKind = kTableGroupKind;
+        group->record.classCode = kVKPageItemClassTableGroup;
+        item->record.itemKind = kTableGroupKind;
+        item->record.classCode = kVKPageItemClassTableGroup;
+      }
+      break;
+    }
+  }
+}
+
+void topIndex(VKPageItem *group, Walk *walk, int32_t depth) {
+  QuarkItemState *state = VKQuarkItemState(group);
+  if (state == nullptr || !walk->enter(group, depth)) return;
+  for (const QuarkGroupMember &entry : state->members) {
+    if (entry.item == nullptr) continue;
+    if (entry.item->record.itemKind == kVKPageItemGroup) {
+      topIndex(entry.item, walk, depth + 1);
+    } else {
+      state->topIndex = std::max(state->topIndex, entry.item->quark.itemIndex);
+    }
+  }
+}
+
+void placeMembers(VKSpreadLayer *layer, VKPageItem *group, Walk *walk, int32_t depth) {
+  if (group == nullptr || !group->record.childItems || !walk->enter(group, depth)) return;
+  const VKPageItemRec &from = group->record;
+  VKArray *children = group->record.childItems.get();
+  for (int64_t index = 0; index < children->count(); ++index) {
+    auto *member = static_cast<VKPageItem *>(children->objectAtIndex(index));
+    if (member == nullptr) continue;
+    if (member->record.itemKind == kVKPageItemGroup) {
+      placeMembers(layer, member, walk, depth + 1);
+      continue;
+    }
+    VKPageItemRec &rec = member->record;
+    rec.parentSpread = from.parentSpread;
+    rec.parentList = from.parentList;
+    rec.ItemLayer = from.ItemLayer;
+    rec.itemFlags = (rec.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
+    rec.spreadID = from.spreadID;
+    rec.spreadLayerID = from.spreadLayerID;
+    rec.indexInSpread = from.indexInSpread;
+    rec.pageNumber = from.pageNumber;
+    rec.page = from.page;
+    rec.parentItem = group;
+  }
+}
+
+}  // namespace
+
+int32_t QuarkDocument::linkGroupMembers(VKPageItem *group) {
+  Walk walk;
+  linkMembers(this, group, &walk, 0);
+  reportRepeat(this, walk);
+  return 0;
+}
+
+void QuarkDocument::findGroupTopIndex(VKPageItem *group) {
+  Walk walk;
+  topIndex(group, &walk, 0);
+  reportRepeat(this, walk);
+}
+
+int32_t QuarkDocument::placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group) {
+  if (group == nullptr || !group->record.childItems) return -1;
+  Walk walk;
+  placeMembers(layer, group, &walk, 0);
+  reportRepeat(this, walk);
+  return 0;
+}
+
+int32_t QuarkDocument::assembleGroups() {
+  QuarkFileMgr *manager = fileManager_;
+  uint16_t &pass = manager->documentSettings.passFlags;
+  VKArray *block = blockItems.get();
+  if ((pass & kQuarkPassHasGroups) == 0 || block == nullptr) return 0;
+  pass &= static_cast<uint16_t>(~kQuarkPassHasGroups);
+
+  std::vector<VKRef<VKPageItem>> groups;
+  for (int64_t index = 0; index < block->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(block->objectAtIndex(index));
+    if (item == nullptr || item->record.itemKind != kVKPageItemGroup) continue;
+    linkGroupMembers(item);
+    groups.push_back(VKRef<VKPageItem>::retain(item));
+    findGroupTopIndex(item);
+    QuarkItemState *state = VKQuarkItemState(item);
+    auto key = [](const QuarkGroupMember &entry) {
+      return entry.item->record.itemKind == kVKPageItemGroup ? entry.item->quark.topIndex
+                                                             : entry.item->quark.itemIndex;
+    };
+    // Linked members in descending key order; unlinked entries keep their
+    // places.
+    std::vector<size_t> slots;
+    std::vector<QuarkGroupMember> linked;
+    for (size_t slot = 0; slot < state->members.size(); ++slot) {
+      if (state->members[slot].item == nullptr) continue;
+      slots.push_back(slot);
+      linked.push_back(state->members[slot]);
+    }
+    std::stable_sort(linked.begin(), linked.end(),
+                     [&](const QuarkGroupMember &a, const QuarkGroupMember &b) { return key(a) > key(b); });
+    for (size_t at = 0; at < slots.size(); ++at) state->members[slots[at]] = linked[at];
+  }
+
+  for (const VKRef<VKPageItem> &group : groups) {
+    QuarkItemState *state = VKQuarkItemState(group.get());
+    int32_t layer = state->layerIndex;
+    for (const QuarkGroupMember &entry : state->members) {
+      if (entry.item != nullptr && entry.item->record.itemKind == 4) {
+        layer = entry.item->quark.layerIndex;
+        break;
+      }
+    }
+    state->layerIndex = layer;
+    for (const QuarkGroupMember &entry : state->members)
+      if (entry.item != nullptr) entry.item->quark.layerIndex = layer;
+  }
+
+  for (const VKRef<VKPageItem> &group : groups) {
+    QuarkItemState *state = VKQuarkItemState(group.get());
+    if (group.get()->record.itemKind != kVKPageItemGroup || !state->hasMembers) continue;
+    bool first = true;
+    for (const QuarkGroupMember &entry : state->members) {
+      if (entry.item == nullptr) continue;
+      const int64_t at = block->indexOfObject(entry.item);
+      if (at < 0) continue;
+      if (first) {
+        first = false;
+        const int64_t own = block->indexOfObject(group.get());
+        if (own >= 0) block->exchangeObjectAtIndex(at, own);
+      }
+      VKPageItemRec &rec = group.get()->record;
+      if (!rec.childItems) rec.childItems = VKRef<VKArray>::adopt(new VKArray());
+      rec.childItems.get()->addObject(entry.item);
+      entry.item->record.parentItem = group.get();
+      block->removeObjectAtIndex(block->indexOfObject(entry.item));
+    }
+    state->members.clear();
+    state->hasMembers = false;
+    group.get()->record.groupMembers = group.get()->record.childItems;
+    if ((state->secondFlags & kQuarkItemTablePart) != 0) {
+      if (manager->formatVersion < 3840) {
+        buildTableBefore3840(group.get());
+      } else {
+        buildTable(group.get());
+      }
+    }
+    VKPrepareContainerItem(dataRec, group.get());
+  }
+  return 0;
+}
+
+int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
+  if (spread == nullptr) return -1;
+  VKArray *block = blockItems.get();
+  if (!spread->record.pageLayer || block == nullptr) return 0;
+  assembleGroups();
+  const bool master =
+      (fileManager_->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
+  for (int64_t index = block->count() - 1; index >= 0; --index) {
+    auto *item = static_cast<VKPageItem *>(block->objectAtIndex(index));
+    if (item == nullptr) continue;
+    QuarkItemState *state = VKQuarkItemState(item);
+    int32_t layerIndex = state != nullptr ? state->layerIndex : 0;
+    if (layerIndex == 0) layerIndex = -1;
+    int32_t layerId = 0;
+    for (int64_t l = 0; dataRec->layers != nullptr && l < dataRec->layers->count(); ++l) {
+      auto *layer = static_cast<VKDocLayer *>(dataRec->layers->objectAtIndex(l));
+      if (layer != nullptr && layer->record.nativeValues[0] == layerIndex) {
+        layerId = layer->record.Self;
+        break;
+      }
+    }
+    if (layerId < 1) layerId = dataRec->ActiveLayer;
+    VKSpreadLayer *target = nullptr;
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
+      auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(l));
+      if (layer != nullptr && layer->record.layerID == layerId) {
+        target = layer;
+        break;
+      }
+    }
+    if (target == nullptr) continue;
+    VKPageItemRec &rec = item->record;
+    rec.parentSpread = spread;
+    rec.parentList = target;
+    rec.ItemLayer = target->record.layerID;
+    rec.itemFlags = master ? rec.itemFlags | kVKPageItemMasterItem : rec.itemFlags & ~kVKPageItemMasterItem;
+    if (!target->record.items) target->record.items = VKRef<VKArray>::adopt(new VKArray());
+    if (state == nullptr || state->anchorMark == 0) {
+      if (rec.itemKind == kTableKind) {
+        VKPageItem *frame = wrapTableInTextFrame(item);
+        if (frame != nullptr) {
+          VKPageItemRec &wrapped = frame->record;
+          wrapped.parentSpread = spread;
+          wrapped.parentList = target;
+          wrapped.ItemLayer = rec.ItemLayer;
+          wrapped.spreadID = rec.spreadID;
+          wrapped.spreadLayerID = rec.spreadLayerID;
+          wrapped.indexInSpread = rec.indexInSpread;
+          wrapped.pageNumber = rec.pageNumber;
+          target->record.items.get()->addObject(frame);
+        }
+      } else {
+        if (rec.itemKind == kVKPageItemGroup && rec.childItems) placeGroupMembers(target, item);
+        target->record.items.get()->addObject(item);
+      }
+    }
+    block->removeObjectAtIndex(index);
+  }
+  return 0;
+}
+
+int32_t QuarkDocument::finishSpreadItems(VKSpread *spread) { return placeItemsOnLayers(spread); }
+
+}  // namespace vkReader

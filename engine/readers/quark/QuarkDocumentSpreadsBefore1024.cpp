@@ -1,0 +1,922 @@
+// The spread and page-item records of version-3 projects (format versions
+// below 1024): each spread record's page list is rebuilt in the page layout
+// of version 4 for the shared spread builder; guides and master names
+// follow; then the spread's item records, whose kind byte and data link are
+// masked with a running value, are decoded into page items, converted and
+// placed on their layers.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKNormalizeImageScale.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/labels/VKPageLabels.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/VKQuarkText.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int64_t kPageEntrySize = 60;
+constexpr int64_t kNewPageEntrySize = 104;
+constexpr int32_t kMaxSpreadPages = 49;
+constexpr int32_t kMaxMasterPages = 3;
+constexpr int64_t kCommonPartSize = 34;
+constexpr int64_t kExtensionSize = 6;
+constexpr int64_t kKindPartCapacity = 112;
+constexpr int32_t kOnePoint = 0x10000;
+constexpr double kThinnestLine = 0.125;
+
+// A buffer of a data record read through the file manager (null when
+// empty).
+VKRef<VKData> readRecord(QuarkFileMgr *manager, bool raw = false) {
+  VKData *data = nullptr;
+  if (raw) {
+    manager->readRawDataRecord(&data);
+  } else {
+    manager->readDataRecord(&data);
+  }
+  auto record = VKRef<VKData>::adopt(data);
+  if (record && record.get()->length() <= 0) return VKRef<VKData>();
+  return record;
+}
+
+// Reads values of the file's byte order from a fixed buffer.
+struct Fields {
+  const uint8_t *bytes;
+  int64_t length;
+  bool little;
+  uint16_t u16(int64_t at) const {
+    return at >= 0 && at + 2 <= length ? QuarkRecordCursor::load16(bytes + at, little) : 0;
+  }
+  int16_t s16(int64_t at) const { return static_cast<int16_t>(u16(at)); }
+  int32_t s32(int64_t at) const {
+    return at >= 0 && at + 4 <= length
+               ? static_cast<int32_t>(QuarkRecordCursor::load32(bytes + at, little))
+               : 0;
+  }
+  uint8_t u8(int64_t at) const { return at >= 0 && at < length ? bytes[at] : 0; }
+  double fixed(int64_t at) const { return VKQuarkFixedToDouble(s32(at)); }
+};
+
+// A 16-bit bit-field word in host bit order (first field in bit 0).
+uint16_t bitFields(const Fields &fields, int64_t at, const char *layout) {
+  const uint16_t stored = fields.u16(at);
+  if (fields.little) return stored;
+  const uint8_t source[2] = {static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored)};
+  uint8_t converted[2] = {};
+  VKConvertRecordLayout(source, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                        layout);
+  return static_cast<uint16_t>(converted[0] | converted[1] << 8);
+}
+
+void store16(uint8_t *at, int32_t value) {
+  const auto v = static_cast<int16_t>(value);
+  std::memcpy(at, &v, 2);
+}
+void store32(uint8_t *at, int32_t value) { std::memcpy(at, &value, 4); }
+
+// A prefix byte as a UTF-16 unit: Windows bytes pass through Mac OS Roman.
+char16_t prefixUnit(const QuarkDocument *document, uint8_t byte) {
+  if (byte < 0x80) return byte;
+  VKRef<VKString> string = VKRef<VKString>::adopt(VKQuarkTextToString(document, &byte, 1, 0));
+  if (!string || string.get()->length() < 1) return byte;
+  return string.get()->uniChars()[0];
+}
+
+// The kind part's length of a decoded item kind; 0 for kinds without one.
+int64_t kindPartLength(int32_t kind) {
+  switch (kind) {
+    case 0:
+    case 1: return 22;
+    case 2: return 2;
+    case 3: return 92;
+    case 4: return 38;
+    case 11: return 30;
+    case 9:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return 108;
+    default: return 0;
+  }
+}
+
+int32_t expectedKind(int32_t boxType, int32_t shape) {
+  switch (boxType) {
+    case 1: return 11;
+    case 2: return shape;
+    case 3: return 3;
+    case 4:
+    case 5: return shape >= 2 && shape <= 5 ? 12 + (shape - 2) : 12;
+    case 6: return 4;
+    default: return 2;
+  }
+}
+
+int32_t shapeCodeBefore816(int32_t kind) {
+  switch (kind) {
+    case 0: return 1;
+    case 1: return 2;
+    case 13: return 6;
+    case 14: return 9;
+    case 15: return 10;
+    default: return 5;
+  }
+}
+
+int32_t shapeCodeFrom816(int32_t shape) {
+  switch (shape) {
+    case 0: return 4;
+    case 1: return 2;
+    case 3: return 6;
+    case 4: return 9;
+    case 5: return 10;
+    case 6: return 11;
+    default: return 5;
+  }
+}
+
+int32_t contentCodeForKind(int32_t kind) {
+  switch (kind) {
+    case 0:
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 3;
+    case 4: return 5;
+    case 11: return 2;
+    default: return 4;
+  }
+}
+
+uint32_t tagValue(const uint8_t *tag) {
+  return static_cast<uint32_t>(tag[0]) << 24 | static_cast<uint32_t>(tag[1]) << 16 |
+         static_cast<uint32_t>(tag[2]) << 8 | tag[3];
+}
+
+bool tagIs(const uint8_t *tag, const char *name, bool bothOrders) {
+  if (std::memcmp(tag, name, 4) == 0) return true;
+  if (!bothOrders) return false;
+  const uint8_t reversed[4] = {tag[3], tag[2], tag[1], tag[0]};
+  return std::memcmp(reversed, name, 4) == 0;
+}
+
+// The saved place of the block reader, put back after a read elsewhere.
+struct ReaderPlace {
+  explicit ReaderPlace(QuarkFileMgr *manager)
+      : manager(manager),
+        filePosition(manager->filePosition),
+        linkPosition(manager->linkPosition),
+        blockOffset(manager->blockOffset),
+        readFailed(manager->readFailed) {
+    std::memcpy(block, manager->blockBuffer, sizeof block);
+  }
+  void restore() const {
+    manager->filePosition = filePosition;
+    manager->linkPosition = linkPosition;
+    manager->blockOffset = blockOffset;
+    manager->readFailed = readFailed;
+    std::memcpy(manager->blockBuffer, block, sizeof block);
+  }
+  QuarkFileMgr *manager;
+  int64_t filePosition;
+  int64_t linkPosition;
+  int32_t blockOffset;
+  int32_t readFailed;
+  uint8_t block[QuarkFileMgr::kMaxBlockSize];
+};
+
+}  // namespace
+
+int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -7;
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  const bool master = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
+  manager->readBytes(nullptr, 2);
+  VKRef<VKData> record = readRecord(manager);
+  const int64_t length = record ? record.get()->length() : 0;
+  const int64_t extraPages = (length - 64) / kPageEntrySize;
+  if (length < 64 || (length - 64) % kPageEntrySize != 0 ||
+      extraPages + 1 > (master ? kMaxMasterPages - 1 : kMaxSpreadPages - 1)) {
+    manager->readFailed = 1;
+    return -3;
+  }
+  const Fields fields{record.get()->bytes(), length, little};
+  int32_t pages = fields.s16(0);
+  if (!little && (manager->documentSettings.readerFlags & kQuarkFirstSpreadCheck) != 0) {
+    manager->documentSettings.readerFlags &= ~kQuarkFirstSpreadCheck;
+    if (pages != 1) {
+      manager->readFailed = 1;
+      return -3;
+    }
+  }
+  // The record never holds more pages than its entries.
+  pages = std::clamp<int32_t>(pages, 0, static_cast<int32_t>((length - 4) / kPageEntrySize));
+
+  if (!master || index >= 2) {
+    const int64_t size = 8 + kNewPageEntrySize * pages;
+    if (size <= 8) return -3;
+    auto layout = VKRef<VKData>::adopt(new VKData(size, 1, 0, 1, true));
+    uint8_t *out = layout.get()->bytes();
+    if (out == nullptr) return -3;
+    store16(out, pages);
+    out[2] = fields.u8(2);
+    out[3] = fields.u8(3);
+    for (int32_t page = 0; page < pages; ++page) {
+      const int64_t from = 4 + kPageEntrySize * page;
+      uint8_t *entry = out + 8 + kNewPageEntrySize * page;
+      for (int at = 0; at < 16; at += 4) store32(entry + at, fields.s32(from + at));
+      std::memcpy(entry + 16, fields.bytes + from + 16, 8);
+      store16(entry + 24, fields.s16(from + 24));
+      store16(entry + 26, bitFields(fields, from + 26, "4b,3b,1b,1b,7b"));
+      store16(entry + 28, fields.s16(from + 32));
+      entry[30] = fields.u8(from + 34);
+      int32_t used = 0;
+      for (int unit = 0; unit < 4; ++unit) {
+        const uint8_t byte = fields.u8(from + 28 + unit);
+        const char16_t value = prefixUnit(this, byte);
+        std::memcpy(entry + 32 + 2 * unit, &value, 2);
+        if (byte != 0) ++used;
+      }
+      for (int at = 0; at < 16; at += 4) store32(entry + 40 + at, fields.s32(from + 36 + at));
+      store16(entry + 56, fields.s16(from + 52));
+      store16(entry + 58, fields.s16(from + 54));
+      store32(entry + 60, fields.s32(from + 56));
+      store16(entry + 70, used);
+    }
+    const int32_t status = buildSpread(index, layout.get());
+    if (status != 0) return status;
+  }
+
+  pageCounter += pages;
+  for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
+    readSpreadGuides(page);
+    manager->readRawDataRecord(nullptr);
+  }
+  readSpreadGuides(-1);
+  manager->readDataRecord(nullptr);
+  if (little) skipPageExtras();
+  VKRef<VKData> name = readRecord(manager);
+  if (name && master && index >= 2) nameMasterSpread(index, name.get());
+  return readPageItemsBefore1024(index);
+}
+
+void QuarkDocument::readSpreadGuides(int32_t pageIndex) {
+  QuarkFileMgr *manager = fileManager_;
+  VKRef<VKData> list = readRecord(manager);
+  // Version-3 lists: two 16-bit counts, then 14-byte entries.
+  if (!list || list.get()->length() <= 8) return;
+  const Fields fields{list.get()->bytes(), list.get()->length(), manager->byteOrder ==
+                                                                     kVKQuarkLittleEndian};
+  const int32_t vertical = fields.s16(0);
+  const int32_t horizontal = fields.s16(2);
+  if (vertical < 0 || horizontal < 0) return;
+  VKBinaryDict *spreads =
+      (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0 ? dataRec->masterSpreads
+                                                                           : dataRec->spreads;
+  for (int32_t entry = 0; entry < vertical + horizontal; ++entry) {
+    const int64_t at = 4 + 14 * static_cast<int64_t>(entry);
+    if (at + 14 > fields.length) break;
+    const bool isVertical = entry < vertical;
+    const double origin = isVertical ? positions[1] : positions[0];
+    const auto position = static_cast<int64_t>(fields.s32(at)) - kOnePoint +
+                          static_cast<int64_t>(origin * 65536.0);
+    if (position <= 0 || position >= 0xD800000 || spreads == nullptr || spreads->count() == 0)
+      continue;
+    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreads->count() - 1));
+    auto guide = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+    VKInitPageItemRecord(dataRec, &guide.get()->record);
+    auto data = VKRef<VKData>::adopt(new VKData(sizeof(VKGuideRec), 1, 0, 1, true));
+    auto *record = reinterpret_cast<VKGuideRec *>(data.get()->bytes());
+    if (record == nullptr) continue;
+    *record = VKGuideRec{};
+    record->Location = VKQuarkFixedToDouble(static_cast<int32_t>(position));
+    record->Orientation = isVertical ? kVKGuideVertical : kVKGuideHorizontal;
+    record->ViewThreshold = dataRec->guidePreference.RulerGuidesViewThreshold;
+    record->FitToPage = pageIndex != -1 ? 1 : 0;
+    record->GuideColor = dataRec->guidePreference.RulerGuidesColor;
+    record->GuideZone = dataRec->viewPreference.GuideSnaptoZone;
+    record->Self = VKNextObjectID(dataRec);
+    record->PageIndex = pageIndex;
+    const uint16_t flags = bitFields(fields, at + 12, "1b,1b,1b,13b");
+    record->Locked = (flags & 3) != 0 ? 1 : 0;
+    guide.get()->record.buffer = data;
+    placeGuide(spread, guide.get());
+  }
+}
+
+void QuarkDocument::skipPageExtras() {
+  QuarkFileMgr *manager = fileManager_;
+  VKRef<VKData> record = readRecord(manager);
+  if (record && manager->isLibrary()) {
+    manager->readDataRecord(nullptr);
+    manager->readDataRecord(nullptr);
+  }
+}
+
+void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
+  if (dataRec->masterSpreads == nullptr || index < 2) return;
+  auto *spread = static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(index - 2));
+  if (spread == nullptr) return;
+  const int32_t number = index - 2;
+  std::u16string prefix;
+  if (number / 26 != 0) prefix += static_cast<char16_t>(u'A' + number / 26);
+  prefix += static_cast<char16_t>(u'A' + number % 26);
+  std::u16string name;
+  if (record != nullptr && record->length() > 0) {
+    const uint8_t *bytes = record->bytes();
+    int64_t start = 0;
+    int64_t count = record->length();
+    if (fileManager_->byteOrder != kVKQuarkLittleEndian) {
+      start = 1;
+      count = std::min<int64_t>(bytes[0], count - 1);
+    }
+    const void *end = std::memchr(bytes + start, 0, static_cast<size_t>(count));
+    if (end != nullptr) count = static_cast<const uint8_t *>(end) - (bytes + start);
+    VKRef<VKString> text =
+        VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
+    if (text) {
+      const std::u16string whole(text.get()->uniChars(), static_cast<size_t>(text.get()->length()));
+      const size_t dash = whole.find(u'-');
+      if (dash != std::u16string::npos) {
+        prefix = whole.substr(0, dash);
+        name = whole.substr(dash + 1);
+      } else {
+        name = whole;
+      }
+    }
+  }
+  spread->record.NamePrefix = VKRef<VKString>::adopt(new VKString(prefix.data(), prefix.size()));
+  if (!name.empty()) spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
+}
+
+void QuarkDocument::swapItemKindRecord(int32_t kind, uint8_t *part, int64_t length) const {
+  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  auto swap32At = [&](int64_t at) {
+    if (at + 4 <= length) std::reverse(part + at, part + at + 4);
+  };
+  auto swap16At = [&](int64_t at) {
+    if (at + 2 <= length) std::reverse(part + at, part + at + 2);
+  };
+  auto convertFlags = [&](int64_t at, const char *layout) {
+    if (at + 2 > length) return;
+    uint8_t converted[2] = {};
+    VKConvertRecordLayout(part + at, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                          layout);
+    part[at] = converted[0];
+    part[at + 1] = converted[1];
+  };
+  if (kind == 0 || kind == 1) {
+    for (int at = 0; at < 20; at += 4) swap32At(at);
+  } else if (kind == 3) {
+    for (int at : {0, 4, 8, 12, 16, 20, 26, 30, 34, 42, 46, 50, 54, 58, 62, 66, 72, 76, 80, 84, 88})
+      swap32At(at);
+    swap16At(38);
+    convertFlags(40, "5b,11b");
+  } else if (kind == 4) {
+    for (int at : {0, 4, 8, 12, 16, 20, 26, 30}) swap32At(at);
+  } else if (kind == 11) {
+    for (int at = 0; at <= 20; at += 4) swap32At(at);
+    swap16At(26);
+    convertFlags(28, "1b,1b,14b");
+  } else if (kind >= 12 && kind <= 15) {
+    for (int at : {0, 4, 8, 12, 16, 20, 26, 30, 34}) swap32At(at);
+    for (int at : {44, 46, 48, 50}) swap16At(at);
+    for (int at = 54; at <= 86; at += 4) swap32At(at);
+    swap32At(94);
+    swap32At(98);
+    convertFlags(102, "1b,7b,1b,1b,1b,1b,1b,1b,1b,1b");
+    swap32At(104);
+  }
+}
+
+void QuarkDocument::swapPolygonRecord(uint8_t *record, int64_t length) const {
+  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  if (length >= 2) std::reverse(record, record + 2);
+  for (int64_t at = 2; at + 4 <= length; at += 4) std::reverse(record + at, record + at + 4);
+}
+
+void QuarkDocument::buildPolygonPath(VKShape *shape, const uint8_t *polygon, int64_t length) const {
+  if (shape == nullptr || polygon == nullptr || length < 18) return;
+  int32_t size = 0;
+  int16_t stored = 0;
+  std::memcpy(&stored, polygon, 2);
+  size = static_cast<uint16_t>(stored);
+  // The point count the record claims, cut to the points it holds.
+  const int64_t count = std::max<int64_t>(0, std::min<int64_t>((size - 18) / 8, (length - 18) / 8));
+  auto load = [&](int64_t at) {
+    int32_t value = 0;
+    std::memcpy(&value, polygon + at, 4);
+    return VKQuarkFixedToDouble(value);
+  };
+  const double dy = positions[0];
+  const double dx = positions[1];
+  auto path = VKRef<VKPath>::adopt(new VKPath());
+  VKPathRec &rec = path.get()->record;
+  rec.bounds = VKRect{load(2) + dy, load(6) + dx, load(10) + dy, load(14) + dx};
+  rec.points = VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), count, count, kVKPathPointGrowStep, true));
+  auto *points = reinterpret_cast<VKPathPoint *>(rec.points.get()->bytes());
+  for (int64_t index = 0; points != nullptr && index < count; ++index) {
+    VKPathPoint &point = points[index];
+    point = VKPathPoint{};
+    point.kind = index == 0 ? 2 : 1;
+    point.anchor = VKPoint{load(18 + 8 * index + 4) + dx, load(18 + 8 * index) + dy};
+    point.leftDirection = point.anchor;
+    point.rightDirection = point.anchor;
+  }
+  rec.flags &= static_cast<uint16_t>(~kVKPathOpen);
+  VKShapeRec &shapeRec = shape->record;
+  shapeRec.paths = VKRef<VKArray>::adopt(new VKArray());
+  shapeRec.paths.get()->addObject(path.get());
+  shapeRec.pathCount = 1;
+  shapeRec.flags &= static_cast<uint8_t>(~kVKShapeHasOpenPath);
+}
+
+VKShape *QuarkDocument::readItemPolygon() {
+  VKRef<VKData> record = readRecord(fileManager_);
+  if (!record || record.get()->length() < 18) return nullptr;
+  uint8_t *bytes = record.get()->bytes();
+  const int64_t length = record.get()->length();
+  swapPolygonRecord(bytes, length);
+  auto *shape = new VKShape();
+  auto load = [&](int64_t at) {
+    int32_t value = 0;
+    std::memcpy(&value, bytes + at, 4);
+    return VKQuarkFixedToDouble(value);
+  };
+  shape->record.bounds =
+      VKRect{load(2) + positions[0], load(6) + positions[1], load(10) + positions[0], load(14) + positions[1]};
+  buildPolygonPath(shape, bytes, length);
+  return shape;
+}
+
+void QuarkDocument::readBoxShapeBefore1024(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  QuarkFileMgr *manager = fileManager_;
+  VKRef<VKData> record = readRecord(manager);
+  if (!record || state == nullptr) return;
+  const Fields fields{record.get()->bytes(), record.get()->length(),
+                      manager->byteOrder == kVKQuarkLittleEndian};
+  if (state->frameShape == 1) {
+    VKRect &insets = item->record.textFramePreferences.InsetSpacing;
+    insets = VKRect{fields.fixed(0), fields.fixed(4), fields.fixed(8), fields.fixed(12)};
+    return;
+  }
+  if (state->frameShape == 0) return;
+  const int32_t paths = fields.s16(0);
+  if (paths <= 0) {
+    manager->readFailed = 1;
+    return;
+  }
+  auto shape = VKRef<VKShape>::adopt(new VKShape());
+  shape.get()->record.paths = VKRef<VKArray>::adopt(new VKArray(std::min(paths, 64), 8));
+  // The record's own bounds are not 16.16 values; the paths carry theirs.
+  for (int32_t index = 0; index < paths && manager->readFailed == 0; ++index) {
+    VKRef<VKData> polygon = readRecord(manager);
+    if (!polygon) {
+      manager->readFailed = -3;
+      break;
+    }
+    swapPolygonRecord(polygon.get()->bytes(), polygon.get()->length());
+    auto single = VKRef<VKShape>::adopt(new VKShape());
+    buildPolygonPath(single.get(), polygon.get()->bytes(), polygon.get()->length());
+    if (single.get()->record.paths && single.get()->record.paths.get()->count() > 0) {
+      auto *path = static_cast<VKPath *>(single.get()->record.paths.get()->objectAtIndex(0));
+      if (shape.get()->record.pathCount == 0) {
+        shape.get()->record.bounds = path->record.bounds;
+      } else {
+        VKRectUnion(&shape.get()->record.bounds, &path->record.bounds, &shape.get()->record.bounds);
+      }
+      shape.get()->record.paths.get()->addObject(path);
+      shape.get()->record.pathCount += 1;
+    }
+  }
+  state->frameShapeData = shape;
+}
+
+void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  QuarkFileMgr *manager = fileManager_;
+  VKPicBoxRec *box = item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
+  if (state == nullptr || box == nullptr) return;
+  const ReaderPlace place(manager);
+  const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * 256;
+  bool ok = start >= 0 && start < manager->fileLength;
+  VKRef<VKData> preview;
+  if (ok) {
+    manager->startBlockChain(state->dataBlock - 1);
+    uint8_t head[14] = {};
+    manager->readBytes(head, sizeof head);
+    const Fields fields{head, sizeof head, manager->byteOrder == kVKQuarkLittleEndian};
+    const uint32_t size = static_cast<uint32_t>(fields.s32(0));
+    const bool big = manager->byteOrder != kVKQuarkLittleEndian;
+    if (manager->readFailed != 0 || (big && (size == 0 || (size & 0xFE000000u) != 0))) {
+      ok = false;
+    } else {
+      manager->documentSettings.readerFlags |= kQuarkStopAtBadLink;
+      manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
+      preview = readRecord(manager, true);
+      manager->documentSettings.readerFlags &= ~kQuarkStopAtBadLink;
+      if ((manager->documentSettings.readerFlags & kQuarkStoppedAtBadLink) != 0 || !preview ||
+          manager->readFailed != 0)
+        ok = false;
+      manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
+    }
+  }
+  place.restore();
+  if (!ok) {
+    makeMissingPicturePreview(&item->record);
+    return;
+  }
+  state->picture.state |= 1u << 10;
+  makePreviewPICT(&preview);
+  box->imageData = preview;
+}
+
+int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -7;
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  const bool master = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
+  const int32_t version = manager->formatVersion;
+  const int32_t count = manager->read32();
+  if (count < 0) {
+    manager->readFailed = 1;
+    return -3;
+  }
+  spreadProgressSpan = 1024;
+  if (count == 0) {
+    itemProgressStep = 1024;
+    return 0;
+  }
+  itemProgressStep = std::max(1, 1024 / count);
+
+  VKSpread *spread = nullptr;
+  if (master) {
+    if (index >= 2 && dataRec->masterSpreads != nullptr)
+      spread = static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(index - 2));
+  } else if (dataRec->spreads != nullptr) {
+    spread = static_cast<VKSpread *>(dataRec->spreads->objectAtIndex(index));
+  }
+  if (spread == nullptr) return -1;
+
+  blockItems = VKRef<VKArray>::adopt(new VKArray());
+  int32_t status = 0;
+  for (int32_t itemIndex = 0; itemIndex < count && status == 0; ++itemIndex) {
+    if (manager->readFailed != 0) {
+      status = manager->readFailed;
+      break;
+    }
+    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(dataRec));
+    VKPageItemRec &rec = item.get()->record;
+    QuarkItemState &state = item.get()->quark;
+    VKInitPageItemRecord(dataRec, &rec);
+    rec.self = &rec;
+    state.itemIndex = itemIndex;
+    rec.Self = VKNextObjectID(dataRec);
+    state.storyId = rec.Self;
+    state.linkId = rec.Self;
+
+    uint8_t common[kCommonPartSize] = {};
+    manager->readBytes(common, kCommonPartSize);
+    const Fields head{common, kCommonPartSize, little};
+    int32_t kind = (common[0] ^ static_cast<uint8_t>(countRunningValue)) & 0xFF;
+    const int32_t link = head.s32(6) ^ static_cast<int32_t>(countRunningValue);
+    countRunningValue = static_cast<int16_t>(countRunningValue + countStep);
+    if (kind >= 5 && kind <= 8) kind += 7;
+    if ((kind == 3 || (kind >= 12 && kind <= 15)) && link < 0) {
+      status = -3;
+      break;
+    }
+    int32_t boxType = 0;
+    int32_t extensionShape = 0;
+    int32_t extensionCorner = 0;
+    if (version >= 816) {
+      uint8_t extension[kExtensionSize] = {};
+      manager->readBytes(extension, kExtensionSize);
+      const Fields ext{extension, kExtensionSize, little};
+      boxType = extension[0];
+      extensionShape = extension[1];
+      extensionCorner = ext.s32(2);
+      if (extensionShape == 5 && (boxType == 4 || boxType == 5)) kind = 15;
+      if (expectedKind(boxType, extensionShape) != kind) {
+        status = -3;
+        break;
+      }
+    }
+    const int64_t partLength = kindPartLength(kind);
+    if (partLength == 0) {
+      // No record layout is known for this kind: the rest of the block
+      // cannot be read in step.
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Page Item");
+      break;
+    }
+
+    // The XTension list.
+    bool skipOle = false;
+    if (head.s32(24) != 0) {
+      VKRef<VKData> list = readRecord(manager);
+      if (list) {
+        uint8_t *bytes = list.get()->bytes();
+        const int64_t length = list.get()->length();
+        int64_t at = 0;
+        while (length - at > 6) {
+          const Fields entry{bytes, length, little};
+          const int32_t size = entry.s16(at);
+          const uint8_t *tag = bytes + at + 2;
+          const int64_t dataAt = at + 6;
+          if (size < 0 || size > length - dataAt) break;
+          static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
+                                                    "XPT7", "XPT9", "XPT8"};
+          for (int value = 0; value < 7; ++value) {
+            if (tagIs(tag, kValueTags[value], true) && size >= 4)
+              state.xtensionValues[value] = entry.s32(dataAt);
+          }
+          if (tagIs(tag, "OLE1", false)) skipOle = true;
+          at = (dataAt + size + 1) / 2 * 2;
+        }
+        state.xtensionData = list;
+      }
+    }
+
+    uint8_t part[kKindPartCapacity] = {};
+    manager->readBytes(part, partLength);
+    if (version >= 816 && kind >= 12 && kind <= 15) {
+      std::memmove(part + 34, part + 38, static_cast<size_t>(partLength - 38));
+      std::memset(part + partLength - 4, 0, 4);
+    }
+    swapItemKindRecord(kind, part, partLength);
+    if (skipOle) manager->readDataRecord(nullptr);
+    // The kind part in host order.
+    const Fields body{part, partLength, true};
+
+    state.contentCode = contentCodeForKind(kind);
+    int32_t shapeCode =
+        version >= 816 ? shapeCodeFrom816(extensionShape) : shapeCodeBefore816(kind);
+    const uint16_t flagsA = bitFields(head, 10, "1b,1b,1b,1b,1b,2b,3b,3b,3b");
+    const uint16_t flagsB = bitFields(head, 32, "1b,1b,1b,1b,1b,1b,1b,1b,1b,2b,1b,1b,1b,2b");
+    state.anchorMark = head.s16(30);
+
+    if (kind == 11) {
+      rec.itemKind = kVKPageItemGroup;
+      rec.shapeCode = kVKPageItemShapeRectangle;
+      state.flags |= kQuarkItemGroup;
+      VKRef<VKData> members = readRecord(manager);
+      state.hasMembers = true;
+      if (members) {
+        const Fields list{members.get()->bytes(), members.get()->length(), little};
+        // A group holds at most the other items of its block.
+        for (int64_t at = 0; at + 4 <= list.length && at / 4 < count; at += 4)
+          state.members.push_back(QuarkGroupMember{list.s32(at), nullptr});
+      }
+      manager->documentSettings.passFlags |= kQuarkPassHasGroups;
+      // A group has no geometry of its own: it takes its spread and page
+      // here and its bounds from its members when assembled.
+      rec.classCode = kVKPageItemClassGroup;
+      rec.spreadID = spread->record.Self;
+      VKMatrixSetIdentity(&rec.ItemTransform);
+      if (spread->record.pageLayer) {
+        rec.spreadLayerID = spread->record.pageLayer.get()->record.ownID;
+        const VKArray *pages = spread->record.pageLayer.get()->record.items.get();
+        if (pages != nullptr && pages->count() > 0) {
+          auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(0));
+          rec.page = page;
+          rec.indexInSpread = page->record.indexInSpread;
+          rec.pageNumber = page->record.pageNumber;
+        }
+      }
+      blockItems.get()->addObject(item.get());
+      continue;
+    }
+
+    rec.itemKind = kind;
+    state.dataBlock = link;
+    rec.FillColor = static_cast<int8_t>(common[1]);
+    rec.FillTint = VKQuarkFixedToPercent(head.s32(2));
+    if (shapeCode < 5 || (flagsA & 1) != 0) state.flags |= kQuarkItemNoFill;
+    for (int value = 0; value < 3; ++value)
+      state.threeBitValues[value] = flagsA >> (7 + 3 * value) & 7;
+    state.rotation = head.fixed(12);
+    state.skew = head.fixed(16);
+    state.itemValue = head.s16(28);
+    if ((flagsB >> 8 & 1) != 0) state.flags |= kQuarkItemNonprinting;
+
+    // Geometry: lines and shapes lose a point all round, boxes two at the
+    // right and bottom.
+    int32_t bounds[4] = {body.s32(0), body.s32(4), body.s32(8), body.s32(12)};
+    if (shapeCode < 5 || shapeCode == 11) {
+      for (int32_t &side : bounds) side -= kOnePoint;
+    } else {
+      bounds[2] -= 2 * kOnePoint;
+      bounds[3] -= 2 * kOnePoint;
+    }
+    rec.geometricBounds =
+        VKRect{VKQuarkFixedToDouble(bounds[0]) + positions[0], VKQuarkFixedToDouble(bounds[1]) + positions[1],
+               VKQuarkFixedToDouble(bounds[2]) + positions[0], VKQuarkFixedToDouble(bounds[3]) + positions[1]};
+    rec.StrokeAlignment = manager->header8(111) == 0 ? 2 : 1;
+    static const int32_t kFrameShapes[4] = {1, 0, 8, 6};
+    state.frameShape = kFrameShapes[flagsA >> 5 & 3];
+
+    const bool isBox = kind == 3 || kind == 4 || (kind >= 12 && kind <= 15);
+    if (kind == 0 || kind == 1) {
+      rec.StrokeColor = static_cast<int8_t>(common[1]);
+      rec.StrokeTint = VKQuarkFixedToPercent(head.s32(2));
+      rec.StrokeWeight = body.fixed(16);
+      if (rec.StrokeWeight == 0) rec.StrokeWeight = kThinnestLine;
+      state.frameStyleCode = body.u8(20);
+      rec.StrokeType = strokeTypeForLineStyle(state.frameStyleCode);
+    } else if (isBox) {
+      rec.StrokeColor = static_cast<int8_t>(body.u8(24));
+      rec.StrokeTint = VKQuarkFixedToPercent(body.s32(20));
+      rec.StrokeWeight = body.fixed(16);
+      if (rec.StrokeWeight == 0 && shapeCode < 5) rec.StrokeWeight = kThinnestLine;
+      if (rec.StrokeWeight != 0) {
+        state.frameStyleCode = body.u8(25);
+        rec.StrokeType = strokeTypeForLineStyle(state.frameStyleCode);
+      } else {
+        state.frameStyleCode = 0;
+        rec.StrokeType = kVKSolidStrokeType;
+      }
+      state.textInset = body.fixed(26);
+      const double inset = state.textInset;
+      rec.textFramePreferences.InsetSpacing = VKRect{inset, inset, inset, inset};
+      const int32_t corner = version >= 816 ? extensionCorner : body.s32(34);
+      if (!(version >= 816 && kind == 15)) {
+        rec.CornerRadius = VKQuarkFixedToDouble(static_cast<int32_t>(corner / 2 + 0.5));
+        if (rec.CornerRadius != 0) {
+          static const int32_t kCornerOptions[4] = {23061, 23064, 23062, 23061};
+          rec.CornerOption = kCornerOptions[flagsB >> 9 & 3];
+        }
+      }
+    }
+
+    if (kind == 3) {
+      VKTextFramePreferenceRec &text = rec.textFramePreferences;
+      const uint16_t textFlags = static_cast<uint16_t>(body.u16(40));
+      const int32_t baseline = textFlags >> 3 & 3;
+      text.FirstBaselineOffset = baseline == 3 ? 0 : baseline == 1 ? 2 : 1;
+      text.TextColumnGutter = body.fixed(42);
+      text.TextColumnCount = std::max<int32_t>(1, static_cast<int8_t>(body.u8(70)));
+      text.VerticalJustification = std::clamp<int32_t>(static_cast<int8_t>(body.u8(71)), 0, 3);
+      text.VerticalThreshold = body.fixed(72);
+      text.MinimumFirstBaselineOffset = body.fixed(76);
+      state.chainNext = body.s32(80);
+      state.chainPrevious = body.s32(84);
+      if (state.chainPrevious != 0 || link == 0) {
+        state.chainStory = link;
+        if (link != 0) state.storyId = link;
+      }
+      if (version >= 816 && extensionShape == 5) {
+        rec.pathShape = VKRef<VKShape>::adopt(readItemPolygon());
+        if (!rec.pathShape) shapeCode = 5;
+      }
+      if (state.chainPrevious == 0) {
+        manager->read32();
+        const int32_t value = manager->read32();
+        manager->readBytes(nullptr, 4);
+        if (value != 0) manager->readRawDataRecord(nullptr);
+        if (link == 0) manager->readBytes(nullptr, 12);
+      }
+    } else if (kind == 4) {
+      if (std::memcmp(part + 34, "XPTA", 4) == 0) {
+        state.flags |= kQuarkItemNoFill;
+      } else {
+        rec.itemKind = static_cast<int32_t>(part[34] | part[35] << 8 | part[36] << 16 |
+                                            static_cast<uint32_t>(part[37]) << 24);
+      }
+    } else if (kind >= 12 && kind <= 15) {
+      rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+      VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
+      state.hasPicture = true;
+      QuarkPictureState &picture = state.picture;
+      picture.pictureByte = body.u8(39);
+      const double top = body.s16(44), left = body.s16(46), bottom = body.s16(48), right = body.s16(50);
+      picture.bounds = little ? VKRect{left, top, right, bottom} : VKRect{top, left, bottom, right};
+      for (int side = 0; side < 4; ++side) picture.fixedBounds[side] = body.s16(44 + 2 * side) * 65536.0;
+      picture.contentByte = body.u8(52);
+      picture.colour = body.u8(53);
+      picture.shade = VKQuarkFixedToPercent(body.s32(54));
+      for (int byte = 0; byte < 4; ++byte) picture.bytes[byte] = body.u8(90 + byte);
+      picture.values[0] = body.fixed(94);
+      picture.values[1] = body.fixed(98);
+      const uint16_t pictureFlags = body.u16(102);
+      picture.flags = static_cast<uint16_t>((pictureFlags & 1) << 3 | (pictureFlags >> 8 & 1) << 4 |
+                                            (pictureFlags >> 9 & 1) << 5 | (pictureFlags >> 11 & 1) << 6 |
+                                            (pictureFlags >> 12 & 1) << 7);
+      if ((pictureFlags >> 10 & 1) != 0) picture.state |= 1u << 5;
+      if (version == 800 || (little && version < 800)) manager->readBytes(nullptr, 4);
+      if (kind == 15) {
+        rec.pathShape = VKRef<VKShape>::adopt(readItemPolygon());
+        if (!rec.pathShape) shapeCode = 5;
+      }
+      const double horizontal = body.s32(82) / 65536.0;
+      const double vertical = body.s32(86) / 65536.0;
+      picture.resolution[0] = horizontal;
+      picture.resolution[1] = vertical;
+      if (horizontal != 0) {
+        picture.bounds.left /= horizontal;
+        picture.bounds.right /= horizontal;
+      }
+      if (vertical != 0) {
+        picture.bounds.top /= vertical;
+        picture.bounds.bottom /= vertical;
+      }
+      picture.scale[0] = VKQuarkFixedToDouble(static_cast<int32_t>(body.s32(74) * horizontal));
+      picture.scale[1] = VKQuarkFixedToDouble(static_cast<int32_t>(body.s32(78) * vertical));
+      picture.angle = body.fixed(58);
+      picture.skew = body.fixed(62);
+      picture.offset[0] = body.fixed(66);
+      picture.offset[1] = body.fixed(70);
+      if ((flagsB >> 7 & 1) != 0) picture.state |= 1u << 2;
+      if ((flagsB >> 8 & 1) != 0) picture.state |= 1u << 3;
+      placeRotatedPicture(item.get());
+      if (body.s32(40) != 0) {
+        VKRef<VKData> reference = readRecord(manager);
+        if (reference && reference.get()->length() >= 34) {
+          const Fields ref{reference.get()->bytes(), reference.get()->length(), little};
+          picture.fileType = tagValue(reference.get()->bytes());
+          const uint16_t referenceFlags = bitFields(ref, 4, "5b,1b,1b,1b,5b,1b,1b,1b");
+          if ((referenceFlags >> 6 & 1) != 0) picture.flags |= 1u << 13;
+          if ((referenceFlags >> 7 & 1) != 0) picture.flags |= 1u << 14;
+          if ((referenceFlags >> 15 & 1) != 0) picture.flags |= 1u << 12;
+          const uint8_t *text = nullptr;
+          int64_t textCount = 0;
+          QuarkRecordCursor cursor(reference.get()->bytes(), reference.get()->length(),
+                                   static_cast<uint16_t>(manager->byteOrder));
+          if (cursor.skip(32) && cursor.readNameField(&text, &textCount) && textCount > 0) {
+            picture.path = VKRef<VKString>::adopt(VKQuarkTextToString(this, text, textCount, textEncoding));
+            completePicturePath(&picture);
+          }
+        }
+      }
+      if (link != 0) {
+        state.secondFlags |= 1ull << 4;
+        if (!picture.path || picture.path.get()->length() == 0) {
+          picture.fileType = tagValue(reinterpret_cast<const uint8_t *>("PICT"));
+          picture.state |= 1u << 7;
+        }
+        readPicturePreviewBefore1024(item.get());
+      }
+    }
+    if (isBox && body.s32(30) != 0) {
+      readBoxShapeBefore1024(item.get());
+      if (!state.frameShapeData && state.frameShape != 1) state.frameShape = 1;
+    }
+    if (kind >= 12 && kind <= 15 && body.s32(104) != 0) manager->readDataRecord(nullptr);
+    rec.shapeCode = shapeCode;
+    if (shapeCode == kVKPageItemShapeOval) state.flags |= kQuarkItemOval;
+
+    // Values out of range are brought back.
+    auto clampTint = [](double *tint) {
+      if (*tint < 0 || *tint > 100) *tint = 100;
+    };
+    clampTint(&rec.FillTint);
+    clampTint(&rec.StrokeTint);
+    if (rec.StrokeWeight < 0 || rec.StrokeWeight > 86400) rec.StrokeWeight = 0;
+    if (rec.StrokeType < 0) rec.StrokeType = 0;
+
+    if (convertPageItem(spread, item.get()) != 0) continue;
+    if (state.anchorMark != 0) {
+      auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+      anchor.get()->record.anchorID = 0x414D0000 + anchorCounter++;
+      auto holder = VKRef<VKArray>::adopt(new VKArray());
+      holder.get()->addObject(item.get());
+      anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
+      if (!anchoredItems) anchoredItems = VKRef<VKArray>::adopt(new VKArray());
+      anchoredItems.get()->addObject(anchor.get());
+    }
+    if (kind == 3 && state.chainPrevious == 0 && link != 0) readStoryBefore1024(item.get());
+    blockItems.get()->addObject(item.get());
+  }
+  if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
+  if (status == 0) status = finishSpreadItems(spread);
+  blockItems = VKRef<VKArray>();
+  if (status != 0 && status != -2) {
+    char text[256] = "Page Item";
+    VKAppendSpreadLabel(index, master ? 1 : 0, text);
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, text);
+  }
+  return status;
+}
+
+}  // namespace vkReader

@@ -1,0 +1,144 @@
+#pragma once
+
+// A page item as the QuarkXPress item readers fill it: the model's page item
+// with what the file says beside it (item kind and codes, data link, text
+// chain, flag words, runaround, group members and the picture's settings),
+// read by the page-item conversion and the layer placement.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKShape.h"
+
+namespace vkReader {
+
+class QuarkPageItem;
+
+// Bits of QuarkItemState::flags.
+enum : uint64_t {
+  kQuarkItemNoFill = 1ull << 0,
+  kQuarkItemFlipHorizontal = 1ull << 1,
+  kQuarkItemFlipVertical = 1ull << 2,
+  kQuarkItemOval = 1ull << 3,
+  kQuarkItemShadowCarrier = 1ull << 7,
+  kQuarkItemShadowOpacityKept = 1ull << 8,
+  kQuarkItemNonprinting = 1ull << 11,
+  kQuarkItemTextOnPath = 1ull << 20,
+  kQuarkItemUseAlternateBounds = 1ull << 24,
+  kQuarkItemGroupMember = 1ull << 27,
+  kQuarkItemMasterItem = 1ull << 30,
+  kQuarkItemGroup = 1ull << 36,
+};
+
+// Bits of QuarkItemState::secondFlags.
+enum : uint64_t {
+  kQuarkItemSecondNoFill = 1ull << 0,
+  kQuarkItemFillBlend = 1ull << 2,
+  kQuarkItemFillBlendNew = 1ull << 3,
+  kQuarkItemFrameBlend = 1ull << 4,
+  kQuarkItemAnchorFromHeight = 1ull << 7,
+  kQuarkItemTablePart = 1ull << 12,
+  kQuarkItemTableRecord = 1ull << 13,
+};
+
+// One member of a group: its key (index in block or link id) and the item
+// once linked (borrowed: the block item list or the group owns it).
+struct QuarkGroupMember {
+  int32_t key = 0;
+  QuarkPageItem *item = nullptr;
+};
+
+// The settings of a picture box's picture as the file gives them.
+struct QuarkPictureState {
+  VKRect bounds;         // picture units
+  double fixedBounds[4] = {};
+  double resolution[2] = {1, 1};  // horizontal, vertical factors
+  double scale[2] = {1, 1};
+  double angle = 0;
+  double skew = 0;
+  double offset[2] = {};  // horizontal, vertical
+  int32_t colour = 0;
+  double shade = 100;
+  double secondShade = 100;
+  uint8_t pictureByte = 0;
+  uint8_t contentByte = 0;
+  uint8_t bytes[4] = {};
+  double values[2] = {};
+  uint16_t flags = 0;  // bit 2 flip horizontal, bit 3 flip vertical, bit 5 non-printing
+  uint32_t state = 0;  // bit 0 found, 2 and 3 from the item, 5, 7 no path, 10 PICT preview
+  uint32_t fileType = 0;
+  VKRef<VKString> path;
+  double opacity = 100;
+  int32_t blendMode = 0;
+  int32_t clippingType = 0;
+  int32_t overprint = 0;
+  int32_t fileResolution = 0;
+  int32_t bitDepth = 0;
+  uint32_t colorSpaceTag = 0;
+  int32_t fillColour = -1;
+  double fillTint = -1;
+};
+
+struct QuarkItemState {
+  int32_t itemIndex = 0;  // position in its block
+  int32_t linkId = 0;
+  int32_t layerIndex = 0;  // the Quark layer number until placed
+  int32_t storyId = 0;
+  int32_t contentCode = 0;
+  int32_t boxKind = 0;
+  int32_t dataBlock = 0;
+  int32_t chainNext = 0;
+  int32_t chainPrevious = 0;
+  int32_t chainStory = 0;
+  int32_t frameShape = 0;
+  int32_t frameStyleCode = 0;
+  uint64_t flags = 0;
+  uint64_t secondFlags = 0;
+  double rotation = 0;
+  double skew = 0;
+  VKRect alternateBounds;
+  int32_t runaroundType = 0;
+  VKRect runaroundOutsets;
+  uint32_t runaroundFlags = 0;
+  int32_t anchorMark = 0;
+  double anchorOffset = 0;
+  double textInset = 0;
+  int32_t topIndex = 0;
+  int32_t itemValue = 0;
+  int32_t xtensionValues[7] = {};
+  int32_t hyperlinkIds[2] = {};
+  double fillOpacity = 100;
+  double strokeOpacity = 100;
+  int32_t fillBlendMode = 0;
+  int32_t strokeBlendMode = 0;
+  int32_t threeBitValues[3] = {};
+  bool hasMembers = false;
+  std::vector<QuarkGroupMember> members;
+  VKRef<VKShape> frameShapeData;
+  VKRef<VKData> xtensionData;
+  VKRef<VKData> dropShadow;  // one 128-byte entry
+  bool hasPicture = false;
+  QuarkPictureState picture;
+};
+
+class QuarkPageItem : public VKPageItem {
+ public:
+  explicit QuarkPageItem(VKDocumentDataRec *document) : VKPageItem(document) {}
+  QuarkItemState quark;
+
+ protected:
+  ~QuarkPageItem() override = default;
+};
+
+// The reader's state of an item made by the QuarkXPress readers; null for
+// any other item.
+inline QuarkItemState *VKQuarkItemState(VKPageItem *item) {
+  auto *quarkItem = dynamic_cast<QuarkPageItem *>(item);
+  return quarkItem != nullptr ? &quarkItem->quark : nullptr;
+}
+
+}  // namespace vkReader

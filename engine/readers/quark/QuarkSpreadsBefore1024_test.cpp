@@ -1,0 +1,303 @@
+// Version-3 spread and item records made in the test, read by the whole
+// pass: page-list lengths, master records, masked item kinds, lines, text
+// boxes, XTension lists and groups placed on their layer.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSection.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkTestRecords.h"
+
+namespace {
+
+using quarktest::pageList;
+using quarktest::put16;
+using quarktest::put32;
+using quarktest::RecordProject;
+using quarktest::SpreadBytes;
+using quarktest::spreadRecords;
+using quarktest::templateSpread;
+
+constexpr uint32_t kStepKey = 0x00030005;  // running value 3, step 0x30005
+
+std::vector<std::pair<size_t, uint8_t>> header(uint8_t masters, int16_t spreads, uint32_t key = 0) {
+  std::vector<std::pair<size_t, uint8_t>> bytes = {
+      {117, masters}, {64, static_cast<uint8_t>(spreads)}, {65, static_cast<uint8_t>(spreads >> 8)}};
+  // "II" headers keep the two halves of the key exchanged.
+  const uint32_t stored = key >> 16 | key << 16;
+  for (int k = 0; k < 4; ++k) bytes.push_back({272 + static_cast<size_t>(k), static_cast<uint8_t>(stored >> (8 * k))});
+  return bytes;
+}
+
+uint32_t fixed(double value) { return static_cast<uint32_t>(static_cast<int32_t>(value * 65536)); }
+
+// One item record of a version-3 "II" file; the kind byte and data link are
+// masked with mask.
+struct ItemBytes {
+  int kind = 0;
+  int colour = 0;
+  int32_t link = 0;
+  uint16_t flagsA = 0;
+  int boxType = -1;  // -1: no extension (before 816)
+  int shape = 0;
+  std::vector<uint8_t> xtension;  // the XTension list's data, when any
+  std::vector<uint8_t> part;      // the kind part as stored
+  std::vector<uint8_t> after;     // records that follow the kind part
+};
+
+std::vector<uint8_t> itemBytes(const ItemBytes &item, int16_t mask) {
+  std::vector<uint8_t> bytes(34, 0);
+  bytes[0] = static_cast<uint8_t>(item.kind ^ static_cast<uint8_t>(mask));
+  bytes[1] = static_cast<uint8_t>(item.colour);
+  put32(&bytes, 2, fixed(1));
+  put32(&bytes, 6, static_cast<uint32_t>(item.link ^ static_cast<int32_t>(mask)));
+  put16(&bytes, 10, item.flagsA);
+  if (!item.xtension.empty()) put32(&bytes, 24, 1);
+  if (item.boxType >= 0) {
+    bytes.push_back(static_cast<uint8_t>(item.boxType));
+    bytes.push_back(static_cast<uint8_t>(item.shape));
+    bytes.resize(bytes.size() + 4, 0);
+  }
+  if (!item.xtension.empty()) {
+    const auto list = quarktest::record(item.xtension);
+    bytes.insert(bytes.end(), list.begin(), list.end());
+  }
+  bytes.insert(bytes.end(), item.part.begin(), item.part.end());
+  bytes.insert(bytes.end(), item.after.begin(), item.after.end());
+  return bytes;
+}
+
+std::vector<uint8_t> bounds(size_t size, double top, double left, double bottom, double right) {
+  std::vector<uint8_t> part(size, 0);
+  put32(&part, 0, fixed(top));
+  put32(&part, 4, fixed(left));
+  put32(&part, 8, fixed(bottom));
+  put32(&part, 12, fixed(right));
+  return part;
+}
+
+// The items read into the first spread's first layer, in drawing order.
+const VKArray *layerItems(vkReader::QuarkDocument *document) {
+  VKBinaryDict *spreads = document->spreads();
+  if (spreads == nullptr || spreads->count() == 0) return nullptr;
+  auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(0));
+  auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers.get()->objectAtIndex(0));
+  return layer->record.items.get();
+}
+
+int32_t pagesOf(vkReader::QuarkDocument *document, int64_t spread) {
+  auto *found = static_cast<VKSpread *>(document->spreads()->objectAtIndex(spread));
+  return static_cast<int32_t>(found->record.pageLayer.get()->record.items.get()->count());
+}
+
+TEST(QuarkSpreadsBefore1024Test, SpreadRecordLengths) {
+  struct Case {
+    size_t length;
+    int16_t pages;
+    int32_t status;
+    int32_t madePages;
+  };
+  const Case cases[] = {{64, 1, 0, 1}, {124, 2, 0, 2}, {66, 1, -3, 0}, {124, 5, 0, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    SpreadBytes spread{pageList(c.pages, 612, 792, c.length), c.pages, "", 0, {}};
+    RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816, header(2, 1));
+    ASSERT_EQ(project.document->read(), 0);
+    EXPECT_EQ(project.document->postRead(0), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(project.manager->readFailed, 1);
+      continue;
+    }
+    EXPECT_EQ(pagesOf(project.document.get(), 0), c.madePages);
+    EXPECT_EQ(project.document->dataRec->pageCount, c.madePages);
+  }
+}
+
+TEST(QuarkSpreadsBefore1024Test, MasterRecords) {
+  // The two templates make no master; the third record does, named.
+  SpreadBytes master{pageList(2), 2, "B-Body", 0, {}};
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), master, templateSpread()}), 816,
+                        header(3, 1));
+  ASSERT_EQ(project.document->read(), 0);
+  EXPECT_EQ(project.document->postRead(0), 0);
+  ASSERT_EQ(project.document->masterSpreads()->count(), 1);
+  auto *made = static_cast<VKSpread *>(project.document->masterSpreads()->objectAtIndex(0));
+  EXPECT_EQ(made->record.pageLayer.get()->record.items.get()->count(), 2);
+  EXPECT_STREQ(made->record.NamePrefix.get()->cString(), "B");
+  EXPECT_STREQ(made->record.BaseName.get()->cString(), "Body");
+
+  // A master record of four pages is refused.
+  SpreadBytes four{pageList(4), 4, "", 0, {}};
+  RecordProject refused(spreadRecords({templateSpread(), templateSpread(), four}), 816, header(3, 0));
+  ASSERT_EQ(refused.document->read(), 0);
+  EXPECT_EQ(refused.document->postRead(0), -3);
+}
+
+TEST(QuarkSpreadsBefore1024Test, SpreadsStackDownwards) {
+  auto numbered = [](int16_t section, uint8_t format) {
+    return SpreadBytes{pageList(1, 612, 792, 0, section, format), 1, "", 0, {}};
+  };
+  // Page numbers 1, 2 and then 1 again: a second section.
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), numbered(1, 0), numbered(2, 0),
+                                       numbered(1, 12)}),
+                        816, header(2, 3));
+  ASSERT_EQ(project.document->read(), 0);
+  ASSERT_EQ(project.document->postRead(0), 0);
+  const VKDocumentDataRec *data = project.document->dataRec;
+  const double step = data->documentPreference.PageHeight + 2.5 * data->pasteboardPreference.PasteboardMargins[1];
+  for (int64_t index = 0; index < 3; ++index) {
+    auto *spread = static_cast<VKSpread *>(data->spreads->objectAtIndex(index));
+    EXPECT_DOUBLE_EQ(spread->record.ItemTransform.ty, step * static_cast<double>(index));
+    auto *page = static_cast<VKPageItem *>(spread->record.pageLayer.get()->record.items.get()->objectAtIndex(0));
+    EXPECT_EQ(page->record.pageNumber, index + 1);
+  }
+  // A section starts where the numbering jumps.
+  ASSERT_NE(data->sections, nullptr);
+  ASSERT_EQ(data->sections->count(), 2);
+  const auto *second = static_cast<VKSection *>(data->sections->objectAtIndex(1));
+  EXPECT_EQ(second->record.PageNumberStart, 1);
+  EXPECT_EQ(second->record.PageNumberStyle, 19477);
+}
+
+TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
+  // A line of width 0, a text box continuing a chain, a box with an
+  // XTension list of an odd-length entry, all masked by the running value.
+  ItemBytes line;
+  line.kind = 0;
+  line.boxType = 2;
+  line.shape = 0;
+  line.part = bounds(22, 100, 100, 100, 300);
+  ItemBytes text;
+  text.kind = 3;
+  text.link = 7;
+  text.boxType = 3;
+  text.shape = 2;
+  text.part = bounds(92, 50, 50, 150, 250);
+  put32(&text.part, 84, 99);  // the previous box of its chain
+  text.part[71] = 2;          // bottom aligned
+  ItemBytes box;
+  box.kind = 5;  // read as 12
+  box.boxType = 4;
+  box.shape = 2;
+  box.xtension = {3, 0, 'A', 'B', 'C', 'D', 1, 2, 3, 0, 4, 0, 'X', 'P', 'T', '1', 42, 0, 0, 0};
+  box.part = bounds(108, 200, 200, 300, 400);
+
+  std::vector<uint8_t> items;
+  int16_t running = static_cast<int16_t>(kStepKey >> 16);
+  for (const ItemBytes *item : {&line, &text, &box}) {
+    const auto bytes = itemBytes(*item, running);
+    items.insert(items.end(), bytes.begin(), bytes.end());
+    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
+  }
+  SpreadBytes spread{pageList(1), 1, "", 3, items};
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816, header(2, 1, kStepKey));
+  ASSERT_EQ(project.document->read(), 0);
+  ASSERT_EQ(project.document->postRead(0), 0);
+  const VKArray *placed = layerItems(project.document.get());
+  ASSERT_NE(placed, nullptr);
+  ASSERT_EQ(placed->count(), 3);
+  // The block is placed from its last item: the box first.
+  auto *first = static_cast<VKPageItem *>(placed->objectAtIndex(0));
+  auto *second = static_cast<VKPageItem *>(placed->objectAtIndex(1));
+  auto *third = static_cast<VKPageItem *>(placed->objectAtIndex(2));
+  EXPECT_EQ(first->record.itemKind, 12);
+  EXPECT_EQ(vkReader::VKQuarkItemState(first)->xtensionValues[0], 42);
+  EXPECT_EQ(second->record.itemKind, kVKPageItemTextFrame);
+  EXPECT_EQ(vkReader::VKQuarkItemState(second)->storyId, 7);
+  EXPECT_EQ(second->record.textFramePreferences.VerticalJustification, 2);
+  EXPECT_EQ(third->record.itemKind, 0);
+  EXPECT_EQ(third->record.StrokeWeight, 0.125);
+  EXPECT_EQ(third->record.shapeCode, kVKPageItemShapeLine);
+  ASSERT_TRUE(third->record.pathShape);
+  // A line moves 1 pt up and left, a box loses 2 pt at its right and bottom.
+  const VKRect &page = static_cast<VKPageItem *>(
+                           static_cast<VKSpread *>(project.document->spreads()->objectAtIndex(0))
+                               ->record.pageLayer.get()->record.items.get()->objectAtIndex(0))
+                           ->record.geometricBounds;
+  EXPECT_DOUBLE_EQ(third->record.PathBoundingBox.left - page.left, 99);
+  EXPECT_DOUBLE_EQ(third->record.PathBoundingBox.top - page.top, 99);
+  EXPECT_DOUBLE_EQ(first->record.PathBoundingBox.right - page.left, 398);
+  EXPECT_DOUBLE_EQ(first->record.PathBoundingBox.bottom - page.top, 298);
+}
+
+TEST(QuarkSpreadsBefore1024Test, OvalBefore816AndBadKinds) {
+  // Before 816 a masked 7 is an oval picture box; "II" files of these
+  // versions keep 4 more bytes after the part.
+  ItemBytes oval;
+  oval.kind = 7;
+  oval.part = bounds(108, 10, 10, 110, 210);
+  oval.after = {0, 0, 0, 0};
+  auto items = itemBytes(oval, 3);
+  SpreadBytes spread{pageList(1), 1, "", 1, items};
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}, 800), 800,
+                        header(2, 1, kStepKey));
+  ASSERT_EQ(project.document->read(), 0);
+  ASSERT_EQ(project.document->postRead(0), 0);
+  const VKArray *placed = layerItems(project.document.get());
+  ASSERT_EQ(placed->count(), 1);
+  auto *item = static_cast<VKPageItem *>(placed->objectAtIndex(0));
+  EXPECT_EQ(item->record.itemKind, 14);
+  EXPECT_EQ(item->record.shapeCode, kVKPageItemShapeOval);
+  ASSERT_TRUE(item->record.pathShape);
+
+  // A kind without a record layout ends the spread's items with a warning.
+  ItemBytes bad;
+  bad.kind = 10;
+  bad.boxType = 0;
+  items = itemBytes(bad, 3);
+  SpreadBytes badSpread{pageList(1), 1, "", 1, items};
+  RecordProject refused(spreadRecords({templateSpread(), templateSpread(), badSpread}), 816,
+                        header(2, 1, kStepKey));
+  ASSERT_EQ(refused.document->read(), 0);
+  EXPECT_EQ(refused.document->postRead(0), -3);  // the extension names another kind
+}
+
+TEST(QuarkSpreadsBefore1024Test, GroupsAreAssembled) {
+  ItemBytes a;
+  a.kind = 5;
+  a.boxType = 4;
+  a.shape = 2;
+  a.part = bounds(108, 10, 10, 50, 50);
+  ItemBytes b = a;
+  b.part = bounds(108, 60, 60, 90, 90);
+  ItemBytes group;
+  group.kind = 11;
+  group.boxType = 1;
+  group.part.assign(30, 0);
+  std::vector<uint8_t> members;
+  put32(&members, 0, 1);
+  put32(&members, 4, 0);
+  group.after = quarktest::record(members);
+  std::vector<uint8_t> items;
+  int16_t running = static_cast<int16_t>(kStepKey >> 16);
+  for (const ItemBytes *item : {&a, &b, &group}) {
+    const auto bytes = itemBytes(*item, running);
+    items.insert(items.end(), bytes.begin(), bytes.end());
+    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
+  }
+  SpreadBytes spread{pageList(1), 1, "", 3, items};
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816, header(2, 1, kStepKey));
+  ASSERT_EQ(project.document->read(), 0);
+  ASSERT_EQ(project.document->postRead(0), 0);
+  const VKArray *placed = layerItems(project.document.get());
+  ASSERT_EQ(placed->count(), 1);
+  auto *made = static_cast<VKPageItem *>(placed->objectAtIndex(0));
+  EXPECT_EQ(made->record.itemKind, kVKPageItemGroup);
+  EXPECT_EQ(made->record.classCode, 1025);
+  ASSERT_TRUE(made->record.childItems);
+  ASSERT_EQ(made->record.childItems.get()->count(), 2);
+  // Members in descending block index: the second box first.
+  auto *top = static_cast<VKPageItem *>(made->record.childItems.get()->objectAtIndex(0));
+  EXPECT_EQ(vkReader::VKQuarkItemState(top)->itemIndex, 1);
+  EXPECT_EQ(top->record.parentItem, made);
+}
+
+}  // namespace
