@@ -1226,6 +1226,29 @@ int32_t MSPubReader::readTextChunks() {
         }
       }
     }
+    // A story no text-box entry names (tables among them) goes to the page
+    // items whose drawing names it by its key.
+    if (findTextBox(key, nullptr) == nullptr) {
+      bool first = true;
+      for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
+        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+        if (box == nullptr || box->textId() != key || key == 0) continue;
+        if (first) {
+          box->setTextRangeValues(0, 2 * length);
+          if (box->table() != nullptr) {
+            readTableText(box, story, static_cast<int32_t>(s));
+          } else {
+            box->setStory(story, true, story->textLength());
+          }
+        }
+        story->addComponent(box);
+        if (box->story() == nullptr) {
+          box->setStory(story, false, story->textLength());
+          box->setTextRangeValues(2 * length, 0);
+        }
+        first = false;
+      }
+    }
     if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
     story->release();
   }
