@@ -450,9 +450,9 @@ void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int
 
 void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKObject *object) {
   auto *source = dynamic_cast<MSP_VKTextStory *>(object);
-  // A frame that continues a story shown before it holds no text of its own.
-  const bool continuation = box->textRangeLength() == 0 && box->textRangeStart() > 0;
-  const MSP_VKUniString *units = source != nullptr && !continuation ? source->text16() : nullptr;
+  // Frames are not threaded: every frame that shows a story holds all of it.
+  (void)box;
+  const MSP_VKUniString *units = source != nullptr ? source->text16() : nullptr;
   const std::u16string text =
       closedText(units != nullptr ? units->units() : nullptr, units != nullptr ? units->length() : 0);
   VKStory *story = makeStory(frame, text.data(), static_cast<int64_t>(text.size()));

@@ -42,8 +42,8 @@ namespace {
 
 constexpr double kPercent = 100.0;
 // The character switches of bold and italic text.
-constexpr int32_t kBoldAttribute = 207;
-constexpr int32_t kItalicAttribute = 208;
+constexpr int32_t kBoldAttribute = 208;
+constexpr int32_t kItalicAttribute = 207;
 
 bool isWhiteName(const char *name) {
   VKUniStr1024 text;
