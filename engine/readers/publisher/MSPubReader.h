@@ -268,6 +268,12 @@ class MSPubReader : public MSP_VKReader {
   void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
   vkReader::VK_MSPubReader *document() const { return document_; }
   MSP_ReaderDelegate *delegate() const { return delegate_; }
+  // What parse sets, for reading single record families: the delegate (not
+  // retained) and the Quill contents stream (retained).
+  void setDelegate(MSP_ReaderDelegate *delegate) { delegate_ = delegate; }
+  void setQuillStream(MSP_VKInputStream *stream);
+  void setTextBoxes(MSP_VKArray *boxes);
+  void setInks(MSP_VKArray *inks);
   int16_t versionId() const { return versionId_; }
   int32_t majorVersion() const { return majorVersion_; }
   PubHeader *header() const { return header_; }

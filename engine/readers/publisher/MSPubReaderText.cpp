@@ -113,6 +113,24 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high) { return std::max(low,
 
 }  // namespace
 
+void MSPubReader::setQuillStream(MSP_VKInputStream *stream) {
+  MSP_Retain(stream);
+  MSP_ReleaseAndNull(quillStream_);
+  quillStream_ = stream;
+}
+
+void MSPubReader::setTextBoxes(MSP_VKArray *boxes) {
+  MSP_Retain(boxes);
+  MSP_ReleaseAndNull(textBoxes_);
+  textBoxes_ = boxes;
+}
+
+void MSPubReader::setInks(MSP_VKArray *inks) {
+  MSP_Retain(inks);
+  MSP_ReleaseAndNull(inks_);
+  inks_ = inks;
+}
+
 // --- Fonts
 
 void MSPubReader::readFontChunk() {
