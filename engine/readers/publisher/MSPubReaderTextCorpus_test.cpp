@@ -15,9 +15,9 @@
 #include "engine/readers/publisher/library/MSP_VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
-#include "engine/readers/publisher/PubRecord.h"
 #include "testing/SharedFiles.h"
 
 namespace {
@@ -54,14 +54,49 @@ TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
     MSP_VKTable *table = box->table();
     for (int32_t r = 0; r < table->rows(); ++r)
       for (int32_t c = 0; c < table->columns(); ++c)
-        if (MSP_VKTableCell *cell = table->cellAt(c, r)) texts.push_back(narrow(cell->text()));
+        if (MSP_VKTableCell *cell = table->cellAt(c, r); cell != nullptr && cell->text()->length() > 0)
+          texts.push_back(narrow(cell->text()));
   }
-  printf("tb chunk %d off %lld fontlist %d\n", parser->record()->textBoxChunk, (long long)parser->chunkOffset(parser->record()->textBoxChunk), parser->record()->fontListChunk);
-  printf("chunk2 %d chunk3 %d chunk5 %d\n", parser->record()->chunk2, parser->record()->chunk3, parser->record()->chunk5);
-  for (int64_t i = 0; i < parser->shapeList()->count(); ++i) { auto *b = dynamic_cast<MSP_VKBox *>(parser->shapeList()->objectAt(i)); printf("box key %d table %p textid %d\n", b->objectKey(), (void*)b->table(), b->textId()); }
-  for (auto &t : texts) printf("[%s]\n", t.c_str());
-  printf("stories %d boxes %lld text %s\n", reader->delegate()->textStoryCount(),
-         (long long)(parser->textBoxes() ? parser->textBoxes()->count() : -1), narrow(parser->text()).c_str());
+  // pub2raw's cells, row by row.
+  const std::vector<std::string> expected = {"a b c", "d", "e f k l q r", "g m", "h", "i o u",
+                                             "j", "n t", "p", "s", "v w", "x"};
+  EXPECT_EQ(texts, expected);
+}
+
+TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("pub"));
+  auto reader = openSample("libmspub-14.0-REG-TXT1-pub2010.pub");
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->delegate()->textStoryCount(), 1);
+  auto *story = dynamic_cast<MSP_VKTextStory *>(reader->delegate()->textStoryAt(0));
+  ASSERT_NE(story, nullptr);
+  const std::string text = narrow(story->text16());
+  // Sizes and switches of pub2raw's spans, found by their text.
+  struct Span {
+    const char *text;
+    double size;
+    int32_t flag;  // 208 bold, 207 italic, 0 none
+  };
+  const Span spans[] = {{"Donec a diam lectus", 14, 0},
+                        {"Sed sit amet ipsum mauris.", 8, 0},
+                        {"Maecenas congue ligula", 10, 208},
+                        {"Donec et mollis dolor.", 10, 207}};
+  for (const Span &span : spans) {
+    SCOPED_TRACE(span.text);
+    const size_t at = text.find(span.text);
+    ASSERT_NE(at, std::string::npos);
+    const MSP_VKStyle *found = nullptr;
+    for (int64_t i = 0; i < story->characterRuns()->count(); ++i) {
+      auto *run = dynamic_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(i));
+      const MSP_Range range = run->range();
+      if (range.start <= static_cast<int64_t>(at) && static_cast<int64_t>(at) < range.start + range.length)
+        found = run;
+    }
+    ASSERT_NE(found, nullptr);
+    // Runs without a size of their own take the style sheet's 10 points.
+    EXPECT_DOUBLE_EQ(found->numberAttribute(202, 10), span.size);
+    if (span.flag != 0) EXPECT_TRUE(found->flagAttribute(span.flag, false));
+  }
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ class VK_MSPubReader : public VKDocument {
 
   MSPubReader *parser() const { return parser_; }
   MSP_ReaderDelegate *delegate() const { return delegate_; }
+  // Converts from a delegate filled elsewhere (retained), the one held
+  // before released.
+  void attachDelegate(MSP_ReaderDelegate *delegate);
   double pageWidth() const { return pageWidth_; }
   double pageHeight() const { return pageHeight_; }
   bool facingPages() const { return facingPages_ != 0; }

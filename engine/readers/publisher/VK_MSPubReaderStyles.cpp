@@ -101,6 +101,12 @@ bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
 
 }  // namespace
 
+void VK_MSPubReader::attachDelegate(MSP_ReaderDelegate *delegate) {
+  MSP_Retain(delegate);
+  MSP_ReleaseAndNull(delegate_);
+  delegate_ = delegate;
+}
+
 int32_t VK_MSPubReader::strokeTypeForLineStyle(int32_t lineStyle) {
   switch (lineStyle) {
     case 1: return 45063;
