@@ -287,7 +287,9 @@ def read_package_text(package):
                 elif element.tag == "Br":
                     texts.append(" ")
             cells.append(collapse("".join(texts)))
-        if story or alignments:
+        # A frame's story that holds a table is the table's; an empty story
+        # may hold no paragraph at all.
+        if story or root.find(".//Table") is None:
             stories.append((alignments, story))
     return stories, cells, problems
 
