@@ -9,7 +9,9 @@ collapsed, a paragraph end per closed paragraph) is the text of one story
 and every table cell's text that of one cell; along those texts each
 character's font family, size (within 0.01 pt), weight, slope and colour
 (within 1/255) and each paragraph's justification; every applied style is
-defined in Styles.xml. Within 0.01 in: the page count and page sizes; every text object, table object and picture polygon has a page item
+defined in Styles.xml; every page item of a polygon's bounds has its fill
+and stroke colour (within 1/255; no fill for "draw:fill: none", bitmap fills
+left out). Within 0.01 in: the page count and page sizes; every text object, table object and picture polygon has a page item
 of its bounds (a text box's bounds are those of the unstroked polygon drawn
 just before it; a table's frame is 2 pt larger at the right and bottom);
 every other polygon and path larger than a point lies within a page item
@@ -36,7 +38,7 @@ def read_oracle(path):
         if t.startswith("startPage"):
             d = dict(re.findall(r"(svg:\w+): ([\d.]+)in", t))
             page = {"w": inches(d["svg:width"]), "h": inches(d["svg:height"]), "text": [],
-                    "table": [], "pic": [], "other": [], "arcs": [], "tables": []}
+                    "table": [], "pic": [], "other": [], "arcs": [], "tables": [], "paints": []}
             pages.append(page)
         elif t.startswith("setStyle"):
             style = dict(re.findall(r"([\w:-]+): ([^,)]+)", t))
@@ -60,6 +62,10 @@ def read_oracle(path):
                 page["other"].append((box, width))
             if not stroked:
                 last_unstroked = box
+            if style.get("draw:fill") != "bitmap":
+                fill = style.get("draw:fill-color") if style.get("draw:fill") == "solid" else None
+                stroke = style.get("svg:stroke-color") if stroked else None
+                page["paints"].append((box, fill, stroke, stroked))
         elif t.startswith("startTextObject"):
             page["text"].append(last_unstroked)
         elif t.startswith("startTableObject"):
@@ -99,7 +105,7 @@ def read_package(path):
     pages = []
     for part in parts:
         spread = ET.fromstring(package.read(part))[0]
-        spread_pages, items = [], []
+        spread_pages, items, paints = [], [], []
         for element in spread:
             if element.tag == "Page":
                 m = matrix(element.get("ItemTransform"))
@@ -114,10 +120,13 @@ def read_package(path):
                 if points:
                     xs, ys = [p[0] for p in points], [p[1] for p in points]
                     items.append((element.tag, (min(xs), min(ys), max(xs), max(ys))))
-        for tag, box in items:
+                    paints.append((element.get("FillColor"), element.get("FillTint"),
+                                   element.get("StrokeColor"), element.get("StrokeTint")))
+        for (tag, box), paint in zip(items, paints):
             page = spread_pages[0]
             page["items"].append((tag, ((box[0] - page["x"]) / 72, (box[1] - page["y"]) / 72,
                                         (box[2] - page["x"]) / 72, (box[3] - page["y"]) / 72)))
+            page.setdefault("paints", []).append(paint)
         pages += spread_pages
     tables = []
     for name in sorted(package.namelist()):
@@ -348,6 +357,7 @@ def near(a, b):
 def main():
     oracle = read_oracle(sys.argv[1])
     pages, tables = read_package(sys.argv[2])
+    package = zipfile.ZipFile(sys.argv[2])
     problems = []
     if len(pages) != len(oracle):
         problems.append(f"page count {len(pages)}, pub2raw {len(oracle)}")
@@ -385,6 +395,31 @@ def main():
             if not found:
                 problems.append(f"page {index + 1}: no item holds the arc {box}")
             used.update(found)
+        colours = swatch_colours(package)
+
+        def paint_rgb(swatch, tint):
+            if swatch is None or swatch == "Swatch/None" or swatch not in colours:
+                return None
+            t = float(tint) if tint not in (None, "") and float(tint) >= 0 else 100
+            return [255 - (255 - v) * t / 100 for v in colours[swatch]]
+
+        def same(want, have):
+            if want is None or have is None:
+                return want is None and have is None
+            wanted = [int(want[i:i + 2], 16) for i in (1, 3, 5)]
+            return all(abs(a - b) <= 1.0001 for a, b in zip(wanted, have))
+
+        for box, fill, stroke, stroked in want["paints"]:
+            found = [j for j, (_, b) in enumerate(items) if near(b, box)]
+            if not found:
+                continue
+            fills = [paint_rgb(*have["paints"][j][0:2]) for j in found]
+            if not any(same(fill, f) for f in fills):
+                problems.append(f"page {index + 1}: fill of {box}: {fills[0]}, pub2raw {fill}")
+            if stroked and stroke is not None:
+                strokes = [paint_rgb(*have["paints"][j][2:4]) for j in found]
+                if not any(same(stroke, c) for c in strokes):
+                    problems.append(f"page {index + 1}: stroke of {box}: {strokes[0]}, pub2raw {stroke}")
         for j, (tag, box) in enumerate(items):
             if j not in used:
                 problems.append(f"page {index + 1}: {tag} {box} holds no pub2raw object")
