@@ -77,19 +77,27 @@ bool typedFlag(MSPubReader *reader, MSP_VKInputStream *stream, int16_t type) {
 
 int32_t mapAlignment(int32_t code) {
   switch (code) {
-    case 1: return 2;
-    case 2: return 1;
-    case 6: return 3;
-    default: return 0;
+    case 1:
+      return 2;
+    case 2:
+      return 1;
+    case 6:
+      return 3;
+    default:
+      return 0;
   }
 }
 
 int32_t mapLineStyle(int32_t code) {
   switch (code) {
-    case 3: return 1;
-    case 4: return 3;
-    case 7: return 4;
-    default: return 0;
+    case 3:
+      return 1;
+    case 4:
+      return 3;
+    case 7:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -109,7 +117,9 @@ MSP_VKColor *colourAt(const MSP_VKArray *colours, int32_t number) {
   return dynamic_cast<MSP_VKColor *>(colours->objectAt(number));
 }
 
-int64_t clampTo(int64_t value, int64_t low, int64_t high) { return std::max(low, std::min(value, high)); }
+int64_t clampTo(int64_t value, int64_t low, int64_t high) {
+  return std::max(low, std::min(value, high));
+}
 
 }  // namespace
 
@@ -159,7 +169,8 @@ void MSPubReader::readFontChunk() {
 }
 
 void MSPubReader::readFontList() {
-  if (record_ == nullptr || record_->fontListChunk == 0 || !seekChunk(record_->fontListChunk)) return;
+  if (record_ == nullptr || record_->fontListChunk == 0 || !seekChunk(record_->fontListChunk))
+    return;
   MSP_VKInputStream *contents = stream();
   const auto length = readInt32(contents);
   if (length < 1) return;
@@ -312,7 +323,8 @@ void MSPubReader::readColourEntry() {
     walkFields(this, contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
       if (field == 1 && fieldType == kInt32Type) {
         const auto value = static_cast<uint32_t>(readInt32(contents));
-        packed = static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
+        packed =
+            static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
         return true;
       }
       if (field == 6 && isBlockType(fieldType)) {
@@ -354,7 +366,8 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t 
       channels[i] = static_cast<double>(word & 0xFF) / 255.0;
       word >>= 8;
     }
-    colour = new MSP_VKColor(MSP_VKColor::kCMYK, channels[0], channels[1], channels[2], channels[3], 1);
+    colour =
+        new MSP_VKColor(MSP_VKColor::kCMYK, channels[0], channels[1], channels[2], channels[3], 1);
     colour->setTint(1);
   } else {
     colour = new MSP_VKColor(MSP_VKColor::kRGB, (value & 0xFF) / 255.0, (value >> 8 & 0xFF) / 255.0,
@@ -461,7 +474,8 @@ int32_t MSPubReader::readFontNumberBlock(MSP_VKInputStream *chunk, int32_t *font
   return blockBytes(length);
 }
 
-int32_t MSPubReader::readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontNumber, bool *found) {
+int32_t MSPubReader::readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontNumber,
+                                        bool *found) {
   *found = false;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
@@ -515,7 +529,8 @@ int32_t MSPubReader::readListColourBlock(MSP_VKInputStream *chunk, int32_t *colo
   return static_cast<int32_t>(size);
 }
 
-int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode, int32_t *numbering) {
+int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode,
+                                     int32_t *numbering) {
   *bulletCode = 0;
   *numbering = 0;
   const int64_t start = chunk->position();
@@ -548,10 +563,18 @@ void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKAr
         position = scalar(this, chunk, type) / unitsPerInch();
       } else if (id == 1) {
         switch (scalar(this, chunk, type) & 0xFF) {
-          case 1: alignment = 2; break;
-          case 2: alignment = 1; break;
-          case 3: alignment = 3; break;
-          default: alignment = 0; break;
+          case 1:
+            alignment = 2;
+            break;
+          case 2:
+            alignment = 1;
+            break;
+          case 3:
+            alignment = 3;
+            break;
+          default:
+            alignment = 0;
+            break;
         }
       } else if (id == 2) {
         leader = static_cast<int16_t>(scalar(this, chunk, type));
@@ -593,15 +616,24 @@ MSP_VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
 
 char16_t MSPubReader::bulletCharacter(int32_t code) {
   switch (code) {
-    case 167: return 0x2663;
-    case 168: return 0x2666;
-    case 169: return 0x2665;
-    case 170: return 0x2660;
-    case 174: return 0x2192;
-    case 187: return 0x2248;
-    case 222: return 0x21D2;
-    case 224: return 0x25CA;
-    default: return 0x2022;
+    case 167:
+      return 0x2663;
+    case 168:
+      return 0x2666;
+    case 169:
+      return 0x2665;
+    case 170:
+      return 0x2660;
+    case 174:
+      return 0x2192;
+    case 187:
+      return 0x2248;
+    case 222:
+      return 0x21D2;
+    case 224:
+      return 0x25CA;
+    default:
+      return 0x2022;
   }
 }
 
@@ -812,7 +844,8 @@ void MSPubReader::readSecondStyleSheet() {
       if (chunk->status() != 0 || offset < 0 || 20 + offset + 10 >= chunk->length()) continue;
       chunk->setPosition(20 + offset + 10);
       if (i / 2 < sheetStyles_->count()) {
-        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(i / 2)), i % 2 == 1);
+        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(i / 2)),
+                        i % 2 == 1);
       }
     }
   }
@@ -832,7 +865,8 @@ void MSPubReader::readStyleSheets() {
     for (int64_t i = 0; i < count; ++i) {
       chunk->setPosition(20 + 4 * i);
       const int64_t offset = readInt32(chunk);
-      const bool readable = chunk->status() == 0 && offset >= 0 && 20 + offset + 2 < chunk->length();
+      const bool readable =
+          chunk->status() == 0 && offset >= 0 && 20 + offset + 2 < chunk->length();
       if (readable) chunk->setPosition(20 + offset + 2);
       if (i == 0) {
         if (readable) readStyleFields(chunk, base, false);
@@ -938,7 +972,8 @@ int32_t MSPubReader::readTextChunks() {
 
   MSP_VKArray *inlineMarkers = nullptr;
   int32_t ordinal = 0;
-  for (int64_t p = text_->indexOf(kInlineMarker); p >= 0; p = text_->indexOfFrom(kInlineMarker, p + 1)) {
+  for (int64_t p = text_->indexOf(kInlineMarker); p >= 0;
+       p = text_->indexOfFrom(kInlineMarker, p + 1)) {
     auto *marker = new MSP_VKInlineStyle(MSP_Range{p, 1});
     marker->setOrdinal(ordinal++);
     if (delegate_ != nullptr) delegate_->addInlineObject(marker);
@@ -998,36 +1033,93 @@ int32_t MSPubReader::readTextChunks() {
         auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
         walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
           switch (id) {
-            case 514: bulletSize_ = points(type); return true;
-            case 516: f.alignment = true; f.alignmentCode = static_cast<int16_t>(scalar(this, chunk, type)); return true;
-            case 520: f.listKind = static_cast<int16_t>(scalar(this, chunk, type)); return true;
-            case 524: f.has[0] = true; f.numbers[0] = inches(type); return true;
-            case 525: f.has[1] = true; f.numbers[1] = inches(type); return true;
-            case 526: f.has[2] = true; f.numbers[2] = inches(type); return true;
-            case 530: f.has[3] = true; f.numbers[3] = points(type); return true;
-            case 531: f.has[4] = true; f.numbers[4] = points(type); return true;
-            case 533: f.numberingStart = scalar(this, chunk, type); return true;
-            case 537: f.sheet = static_cast<int16_t>(scalar(this, chunk, type)); return true;
-            case 556: f.list18 = static_cast<int16_t>(scalar(this, chunk, type)); return true;
-            case 557: f.list19 = static_cast<int16_t>(scalar(this, chunk, type)); return true;
+            case 514:
+              bulletSize_ = points(type);
+              return true;
+            case 516:
+              f.alignment = true;
+              f.alignmentCode = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 520:
+              f.listKind = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 524:
+              f.has[0] = true;
+              f.numbers[0] = inches(type);
+              return true;
+            case 525:
+              f.has[1] = true;
+              f.numbers[1] = inches(type);
+              return true;
+            case 526:
+              f.has[2] = true;
+              f.numbers[2] = inches(type);
+              return true;
+            case 530:
+              f.has[3] = true;
+              f.numbers[3] = points(type);
+              return true;
+            case 531:
+              f.has[4] = true;
+              f.numbers[4] = points(type);
+              return true;
+            case 533:
+              f.numberingStart = scalar(this, chunk, type);
+              return true;
+            case 537:
+              f.sheet = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 556:
+              f.list18 = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 557:
+              f.list19 = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
             case 562:
               if (!isBlockType(type)) return false;
               MSP_ReleaseAndNull(f.tabs);
               f.tabs = readTabField(chunk);
               return true;
-            case 564: f.has[5] = true; f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits; return true;
-            case 575: f.rule1 = type == 1; return false;
-            case 577: f.rule1Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type))); return true;
-            case 578: f.rule1Values[0] = inches(type); return true;
-            case 579: f.rule1Values[1] = inches(type); return true;
-            case 580: f.rule1Values[2] = points(type); return true;
-            case 581: f.rule1Values[3] = points(type); return true;
-            case 582: f.rule2 = type == 1; return false;
-            case 584: f.rule2Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type))); return true;
-            case 585: f.rule2Values[0] = inches(type); return true;
-            case 586: f.rule2Values[1] = inches(type); return true;
-            case 587: f.rule2Values[2] = points(type); return true;
-            case 588: f.rule2Values[3] = points(type); return true;
+            case 564:
+              f.has[5] = true;
+              f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
+              return true;
+            case 575:
+              f.rule1 = type == 1;
+              return false;
+            case 577:
+              f.rule1Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+              return true;
+            case 578:
+              f.rule1Values[0] = inches(type);
+              return true;
+            case 579:
+              f.rule1Values[1] = inches(type);
+              return true;
+            case 580:
+              f.rule1Values[2] = points(type);
+              return true;
+            case 581:
+              f.rule1Values[3] = points(type);
+              return true;
+            case 582:
+              f.rule2 = type == 1;
+              return false;
+            case 584:
+              f.rule2Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+              return true;
+            case 585:
+              f.rule2Values[0] = inches(type);
+              return true;
+            case 586:
+              f.rule2Values[1] = inches(type);
+              return true;
+            case 587:
+              f.rule2Values[2] = points(type);
+              return true;
+            case 588:
+              f.rule2Values[3] = points(type);
+              return true;
             case 593:
             case 594: {
               if (!isBlockType(type)) return false;
@@ -1037,7 +1129,9 @@ int32_t MSPubReader::readTextChunks() {
               (id == 593 ? f.rule1Colour : f.rule2Colour) = colour;
               return true;
             }
-            case 595: f.listFont = static_cast<int16_t>(scalar(this, chunk, type)); return true;
+            case 595:
+              f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
             case 598:
               if (!isBlockType(type)) return false;
               readListColourBlock(chunk, &f.listColour);
@@ -1138,13 +1232,23 @@ int32_t MSPubReader::readTextChunks() {
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
           switch (id) {
-            case 512: style->setFlagAttribute(300, true); return false;
+            case 512:
+              style->setFlagAttribute(300, true);
+              return false;
             case 514:
-            case 567: style->setFlagAttribute(208, typedFlag(this, chunk, type)); return true;
+            case 567:
+              style->setFlagAttribute(208, typedFlag(this, chunk, type));
+              return true;
             case 515:
-            case 568: style->setFlagAttribute(207, typedFlag(this, chunk, type)); return true;
-            case 516: style->setFlagAttribute(213, type == 1); return false;
-            case 524: style->setNumberAttribute(202, points(type)); return true;
+            case 568:
+              style->setFlagAttribute(207, typedFlag(this, chunk, type));
+              return true;
+            case 516:
+              style->setFlagAttribute(213, type == 1);
+              return false;
+            case 524:
+              style->setNumberAttribute(202, points(type));
+              return true;
             case 527: {
               const int32_t bits = scalar(this, chunk, type);
               if ((bits & 1) != 0) {
@@ -1154,12 +1258,26 @@ int32_t MSPubReader::readTextChunks() {
               }
               return true;
             }
-            case 531: if (type == 1) style->setFlagAttribute(217, true); return false;
-            case 532: if (type == 1) style->setFlagAttribute(215, true); return false;
-            case 539: style->setNumberAttribute(230, points(type)); return true;
-            case 542: style->setFlagAttribute(209, typedFlag(this, chunk, type)); return true;
-            case 543: style->setNumberAttribute(229, static_cast<int16_t>(scalar(this, chunk, type)) / 10.0); return true;
-            case 544: style->setNumberAttribute(227, static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0); return true;
+            case 531:
+              if (type == 1) style->setFlagAttribute(217, true);
+              return false;
+            case 532:
+              if (type == 1) style->setFlagAttribute(215, true);
+              return false;
+            case 539:
+              style->setNumberAttribute(230, points(type));
+              return true;
+            case 542:
+              style->setFlagAttribute(209, typedFlag(this, chunk, type));
+              return true;
+            case 543:
+              style->setNumberAttribute(229,
+                                        static_cast<int16_t>(scalar(this, chunk, type)) / 10.0);
+              return true;
+            case 544:
+              style->setNumberAttribute(227,
+                                        static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0);
+              return true;
             case 548: {
               if (!isBlockType(type)) return false;
               int32_t number = 0;
@@ -1380,8 +1498,8 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
         p->setNumberAttribute(2, p->numberAttribute(2, 0) + b + a);
       }
       if (p->flagAttribute(42, false)) {
-        p->setNumberAttribute(3, p->numberAttribute(3, 0) + p->numberAttribute(49, 0) +
-                                     p->numberAttribute(45, 0));
+        p->setNumberAttribute(
+            3, p->numberAttribute(3, 0) + p->numberAttribute(49, 0) + p->numberAttribute(45, 0));
       }
     }
     cr.start += length;

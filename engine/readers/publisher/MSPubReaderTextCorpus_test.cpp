@@ -54,12 +54,13 @@ TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
     MSP_VKTable *table = box->table();
     for (int32_t r = 0; r < table->rows(); ++r)
       for (int32_t c = 0; c < table->columns(); ++c)
-        if (MSP_VKTableCell *cell = table->cellAt(c, r); cell != nullptr && cell->text()->length() > 0)
+        if (MSP_VKTableCell *cell = table->cellAt(c, r);
+            cell != nullptr && cell->text()->length() > 0)
           texts.push_back(narrow(cell->text()));
   }
   // pub2raw's cells, row by row.
-  const std::vector<std::string> expected = {"a b c", "d", "e f k l q r", "g m", "h", "i o u",
-                                             "j", "n t", "p", "s", "v w", "x"};
+  const std::vector<std::string> expected = {"a b c", "d",   "e f k l q r", "g m", "h",   "i o u",
+                                             "j",     "n t", "p",           "s",   "v w", "x"};
   EXPECT_EQ(texts, expected);
 }
 
@@ -89,7 +90,8 @@ TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {
     for (int64_t i = 0; i < story->characterRuns()->count(); ++i) {
       auto *run = dynamic_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(i));
       const MSP_Range range = run->range();
-      if (range.start <= static_cast<int64_t>(at) && static_cast<int64_t>(at) < range.start + range.length)
+      if (range.start <= static_cast<int64_t>(at) &&
+          static_cast<int64_t>(at) < range.start + range.length)
         found = run;
     }
     ASSERT_NE(found, nullptr);

@@ -40,7 +40,8 @@ Bytes utf16(const std::u16string &text) {
 
 // A run table chunk: ends (byte offsets into the Quill stream) and one block
 // per run; paragraph blocks count their length field, character blocks not.
-Bytes runChunk(const std::vector<uint32_t> &ends, const std::vector<Bytes> &fields, bool paragraph) {
+Bytes runChunk(const std::vector<uint32_t> &ends, const std::vector<Bytes> &fields,
+               bool paragraph) {
   Bytes out;
   out.u16(static_cast<uint16_t>(ends.size())).u16(0).u32(0);
   for (uint32_t end : ends) out.u32(end);
@@ -87,13 +88,16 @@ Bytes fontChunk(const std::vector<std::pair<std::u16string, int32_t>> &fonts) {
   out.u32(0).u32(static_cast<uint32_t>(fonts.size())).u32(0).u32(0).u32(0);
   for (size_t i = 0; i < fonts.size(); ++i) out.u32(0);
   for (const auto &[name, number] : fonts) {
-    out.u16(static_cast<uint16_t>(name.size())).append(utf16(name)).u32(static_cast<uint32_t>(number));
+    out.u16(static_cast<uint16_t>(name.size()))
+        .append(utf16(name))
+        .u32(static_cast<uint32_t>(number));
   }
   return out;
 }
 
 TEST(MSPubReaderText, FontChunkNamesStopAtAZeroUnitAndDuplicatesStay) {
-  Parser parser({{"FONT", 0, fontChunk({{u"Ar\u0100ial", 3}, {u"Ar\u0100ial", 4}, {u"Tahoma", 5}})}});
+  Parser parser(
+      {{"FONT", 0, fontChunk({{u"Ar\u0100ial", 3}, {u"Ar\u0100ial", 4}, {u"Tahoma", 5}})}});
   parser.reader->readFontChunk();
   ASSERT_EQ(parser.delegate->fontCount(), 3);
   auto *first = dynamic_cast<MSP_VKFont *>(parser.delegate->fontAt(0));
@@ -125,17 +129,18 @@ Bytes paletteEntry(int32_t value, int32_t a, int32_t b, const std::u16string &na
   Bytes fields;
   fields.tag(4, 513).u32(static_cast<uint32_t>(value)).tag(4, 516).u32(static_cast<uint32_t>(a));
   fields.tag(4, 517).u32(static_cast<uint32_t>(b));
-  if (!name.empty()) fields.tag(16, 518).u32(static_cast<uint32_t>(4 + 2 * name.size())).append(utf16(name));
+  if (!name.empty())
+    fields.tag(16, 518).u32(static_cast<uint32_t>(4 + 2 * name.size())).append(utf16(name));
   return Bytes().block(fields);
 }
 
 TEST(MSPubReaderText, PaletteColoursInksTintsAndSharedColours) {
   Bytes palette;
   palette.u32(4).u32(0).u32(0);
-  palette.append(paletteEntry(0xFF0000, 0, 0, u""));          // blue 1
+  palette.append(paletteEntry(0xFF0000, 0, 0, u""));              // blue 1
   palette.append(paletteEntry(0x0000FF, 0, 0, u"x,Second,Red"));  // named by its names
-  palette.append(paletteEntry(0x123456, 3, 0, u""));          // ink 3's value
-  palette.append(paletteEntry(0xFF0000, 0, 0, u""));          // equal to the first
+  palette.append(paletteEntry(0x123456, 3, 0, u""));              // ink 3's value
+  palette.append(paletteEntry(0xFF0000, 0, 0, u""));              // equal to the first
   Parser parser({{"PL  ", 0, palette}});
   auto *inks = new MSP_VKArray();
   for (int16_t i = 0; i < 4; ++i) {
@@ -238,12 +243,12 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
   const Bytes paragraph0 = Bytes().block(Bytes().tag(3, 516).u16(0x0106));
   const Bytes character1 = Bytes().block(Bytes());
   const Bytes paragraph1 = Bytes().block(Bytes().tag(4, 530).u32(6 * 12700));
-  const Bytes names = sheetChunk({Bytes().u16(0).u32(static_cast<uint32_t>(-67)),
-                                  Bytes().u16(2).u16('H').u16('1')},
-                                 0);
-  Parser parser({{"FONT", 0, fontChunk({{u"Georgia", 0}})},
-                 {"STSH", 0, names},
-                 {"STSH", 1, sheetChunk({base, character0, paragraph0, character1, paragraph1}, 2)}});
+  const Bytes names = sheetChunk(
+      {Bytes().u16(0).u32(static_cast<uint32_t>(-67)), Bytes().u16(2).u16('H').u16('1')}, 0);
+  Parser parser(
+      {{"FONT", 0, fontChunk({{u"Georgia", 0}})},
+       {"STSH", 0, names},
+       {"STSH", 1, sheetChunk({base, character0, paragraph0, character1, paragraph1}, 2)}});
   parser.reader->readFontChunk();
   parser.reader->readStyleSheets();
   MSP_VKArray *styles = parser.reader->sheetStyles();
@@ -279,7 +284,8 @@ struct TextFixture {
       lengths.u32(storyLengths[i]);
       keys.u32(static_cast<uint32_t>(i + 1));
     }
-    std::vector<QuillChunk> all = {{"TEXT", 0, utf16(text)}, {"STRS", 0, lengths}, {"SYID", 0, keys}};
+    std::vector<QuillChunk> all = {
+        {"TEXT", 0, utf16(text)}, {"STRS", 0, lengths}, {"SYID", 0, keys}};
     all.insert(all.end(), runs.begin(), runs.end());
     all.insert(all.end(), extra.begin(), extra.end());
     return all;
@@ -299,14 +305,12 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
   // Chunk 0 has no entries: chunk 1 is opened at once.
   f.runs[0].bytes = runChunk({}, {}, true);
   auto bullet = [](int code) { return Bytes().tag(17, 599).block(Bytes().tag(4, 513).u32(code)); };
-  f.runs[1].bytes = runChunk(
-      {f.at(2), f.at(4), f.at(6), f.at(8), f.at(10)},
-      {Bytes().tag(4, 514).u32(20 * 12700).tag(3, 516).u16(6).append(bullet(65)),
-       Bytes().tag(3, 516).u16(4).append(bullet(167)),
-       Bytes().tag(3, 516).u16(1),
-       Bytes().tag(3, 516).u16(2),
-       Bytes().tag(3, 516).u16(9)},
-      true);
+  f.runs[1].bytes =
+      runChunk({f.at(2), f.at(4), f.at(6), f.at(8), f.at(10)},
+               {Bytes().tag(4, 514).u32(20 * 12700).tag(3, 516).u16(6).append(bullet(65)),
+                Bytes().tag(3, 516).u16(4).append(bullet(167)), Bytes().tag(3, 516).u16(1),
+                Bytes().tag(3, 516).u16(2), Bytes().tag(3, 516).u16(9)},
+               true);
   f.runs[2].bytes = runChunk({f.at(10)}, {Bytes().tag(0, 514)}, false);
   Parser parser(f.chunks());
   parser.reader->readTextChunks();
@@ -404,7 +408,8 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   auto *reader = new MSPubReader();
   reader->mergeStoryRuns(story);
   EXPECT_EQ(story->characterRuns(), paragraphs);
-  for (MSP_VKObject *object : std::initializer_list<MSP_VKObject *>{paragraph, paragraphs, story, reader})
+  for (MSP_VKObject *object :
+       std::initializer_list<MSP_VKObject *>{paragraph, paragraphs, story, reader})
     object->release();
 }
 
@@ -414,7 +419,8 @@ struct TableFixture {
   MSP_VKTable *table;
   MSP_VKTextStory *story = new MSP_VKTextStory();
 
-  TableFixture(int rows, int columns, const std::u16string &text) : table(new MSP_VKTable(rows, columns)) {
+  TableFixture(int rows, int columns, const std::u16string &text)
+      : table(new MSP_VKTable(rows, columns)) {
     box->setTable(table);
     story->appendText16Units(text.data(), static_cast<int64_t>(text.size()));
     auto *run = new MSP_VKStyle();

@@ -84,7 +84,8 @@ bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
     spec->components[1] = colour->magenta();
     spec->components[2] = colour->yellow();
     spec->components[3] = colour->black();
-  } else if (colour->model() == MSP_VKColor::kRGB || (colour->model() >= 2 && colour->model() <= 4)) {
+  } else if (colour->model() == MSP_VKColor::kRGB ||
+             (colour->model() >= 2 && colour->model() <= 4)) {
     spec->space = 3;
     spec->components[0] = colour->red();
     spec->components[1] = colour->green();
@@ -109,16 +110,26 @@ void VK_MSPubReader::attachDelegate(MSP_ReaderDelegate *delegate) {
 
 int32_t VK_MSPubReader::strokeTypeForLineStyle(int32_t lineStyle) {
   switch (lineStyle) {
-    case 1: return 45063;
-    case 2: return 45082;
-    case 3: return 23097;
-    case 4: return 23096;
-    case 5: return 23082;
-    case 6: return 45062;
-    case 7: return 45061;
-    case 8: return 45064;
-    case 9: return 45065;
-    default: return 23081;
+    case 1:
+      return 45063;
+    case 2:
+      return 45082;
+    case 3:
+      return 23097;
+    case 4:
+      return 23096;
+    case 5:
+      return 23082;
+    case 6:
+      return 45062;
+    case 7:
+      return 45061;
+    case 8:
+      return 45064;
+    case 9:
+      return 45065;
+    default:
+      return 23081;
   }
 }
 
@@ -161,7 +172,8 @@ VKColorData *VK_MSPubReader::createSwatch(const MSPubColourSpec &spec) {
   record.alpha = std::min(spec.secondTint, kPercent);
   record.SwatchCreatorID = kVKReaderSwatchCreatorID;
   record.AlternateSpace = kVKReaderSwatchAlternateSpace;
-  record.flags |= kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
+  record.flags |=
+      kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
   if (spec.pantone) {
     record.flags |= kVKColorRecordSpotInkAlias;
     VKNormalizeSpotColorName(&record);
@@ -220,9 +232,9 @@ VKColorData *VK_MSPubReader::convertGradient(MSP_VKColor *colour) {
         tintRecord.alpha = kPercent;
         tintRecord.SwatchCreatorID = kVKReaderSwatchCreatorID;
         if (auto *baseSwatch = dynamic_cast<VKColorData *>(swatches->objectForKey(base))) {
-          tintRecord.flags = baseSwatch->record.flags & (kVKColorRecordColorEditable |
-                                                         kVKColorRecordColorRemovable |
-                                                         kVKColorRecordVisible);
+          tintRecord.flags =
+              baseSwatch->record.flags &
+              (kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible);
         }
         VKSetupTintColor(dataRec, &tintRecord);
         swatches->setObjectForKey(tinted.get(), tintRecord.colorID, kVKValueTypeObject, 0);
@@ -246,7 +258,8 @@ void VK_MSPubReader::convertColours() {
     MSP_VKColor *colour = delegate_->colourAt(i);
     if (colour == nullptr) continue;
     if (colour->gradientStopCount() > 0) {
-      if (VKColorData *gradient = convertGradient(colour)) colour->setSwatchId(gradient->record.colorID);
+      if (VKColorData *gradient = convertGradient(colour))
+        colour->setSwatchId(gradient->record.colorID);
       continue;
     }
     // Tints refer to their base colour's swatch (see swatchIdOf).
@@ -300,8 +313,7 @@ VKFontFamily *VK_MSPubReader::fontFamilyNamed(const char *name) const {
   if (families == nullptr || name == nullptr || name[0] == 0) return nullptr;
   for (int64_t i = 0; i < families->count(); ++i) {
     auto *family = dynamic_cast<VKFontFamily *>(families->objectAtIndex(i));
-    if (family != nullptr && family->record.Name &&
-        family->record.Name->isEqualToCString(name))
+    if (family != nullptr && family->record.Name && family->record.Name->isEqualToCString(name))
       return family;
   }
   return nullptr;
@@ -330,7 +342,8 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
     if (s.hasAttribute(26)) paragraph->ruleAboveLineWeight = s.numberAttribute(26, 1);
     if (s.integerAttribute(27, 0) != 0)
       paragraph->ruleAboveType = strokeTypeForLineStyle(s.integerAttribute(27, 0));
-    if (s.hasAttribute(28)) paragraph->ruleAboveLeftIndent = s.numberAttribute(28, 0) * kPointsPerInch;
+    if (s.hasAttribute(28))
+      paragraph->ruleAboveLeftIndent = s.numberAttribute(28, 0) * kPointsPerInch;
     if (s.hasAttribute(30)) paragraph->ruleAboveOffset = s.numberAttribute(30, 0);
   }
   if (s.flagAttribute(42, false)) {
@@ -340,7 +353,8 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
     if (s.hasAttribute(45)) paragraph->ruleBelowLineWeight = s.numberAttribute(45, 1);
     if (s.integerAttribute(46, 0) != 0)
       paragraph->ruleBelowType = strokeTypeForLineStyle(s.integerAttribute(46, 0));
-    if (s.hasAttribute(47)) paragraph->ruleBelowLeftIndent = s.numberAttribute(47, 0) * kPointsPerInch;
+    if (s.hasAttribute(47))
+      paragraph->ruleBelowLeftIndent = s.numberAttribute(47, 0) * kPointsPerInch;
     if (s.hasAttribute(49)) paragraph->ruleBelowOffset = s.numberAttribute(49, 0);
   }
   paragraph->minimumWordSpacing = 0.8;
@@ -364,7 +378,8 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
 void VK_MSPubReader::applyCharacterSettings(const MSP_VKStyle *style, VKCharAttribs *character) {
   if (style == nullptr || character == nullptr) return;
   const MSP_VKStyle &s = *style;
-  if (VKFontFamily *family = fontFamilyNamed(s.fontName())) character->appliedFont = family->record.Self;
+  if (VKFontFamily *family = fontFamilyNamed(s.fontName()))
+    character->appliedFont = family->record.Self;
   if (s.hasAttribute(202)) {
     const double size = s.numberAttribute(202, 0);
     character->pointSize = size > 0 ? size : 12;
@@ -444,7 +459,8 @@ VKStyle *addStyle(VKDocumentDataRec *document, VKStylesGroup *group, const char 
   VKInitStyleRecord(document, &record);
   record.kind = group->record.kind;
   record.Self = VKNextObjectID(document);
-  record.Name = VKRef<VKString>::adopt(new VKString(name != nullptr && name[0] != 0 ? name : "Noname"));
+  record.Name =
+      VKRef<VKString>::adopt(new VKString(name != nullptr && name[0] != 0 ? name : "Noname"));
   record.BasedOn = group->record.noStyleID;
   record.parentLink.ownerID = group->record.rootGroupID;
   record.parentLink.value = group->record.rootGroupID;

@@ -26,7 +26,8 @@ using vkReader::VK_MSPubReader;
 // A document with the model's default swatches and styles, converting from
 // a delegate of its own.
 struct Document {
-  VKRef<VK_MSPubReader> reader = VKRef<VK_MSPubReader>::adopt(VK_MSPubReader::create(nullptr, nullptr));
+  VKRef<VK_MSPubReader> reader =
+      VKRef<VK_MSPubReader>::adopt(VK_MSPubReader::create(nullptr, nullptr));
   MSP_ReaderDelegate *delegate = new MSP_ReaderDelegate(nullptr);
 
   Document() {
@@ -56,8 +57,8 @@ TEST(VK_MSPubReaderStyles, ColoursBecomeSwatches) {
                                     "C=20 M=40 Y=60 K=10");
   MSP_VKColor *again = document.add(new MSP_VKColor(0, 0.5, 0.5, 0.5, 0, 1), "C=20 M=40 Y=60 K=10");
   // The conversion names swatches the model does not make on first use.
-  MSP_VKColor *process = document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0, 0, 0, 1, 1),
-                                      "Process Black");
+  MSP_VKColor *process =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0, 0, 0, 1, 1), "Process Black");
   document.reader->convertColours();
   const VKDocumentDataRec &data = *document.reader->dataRec;
   EXPECT_EQ(white->swatchId(), data.paperSwatchID);
@@ -92,8 +93,8 @@ TEST(VK_MSPubReaderStyles, GradientsAreNumberedAndTheirStopsSnapAndTint) {
   document.reader->convertColours();
   ASSERT_NE(last->swatchId(), 0);
   EXPECT_EQ(document.swatchName(last->swatchId()), "Gradient 3");
-  auto *swatch =
-      dynamic_cast<VKColorData *>(document.reader->dataRec->swatches->objectForKey(last->swatchId()));
+  auto *swatch = dynamic_cast<VKColorData *>(
+      document.reader->dataRec->swatches->objectForKey(last->swatchId()));
   ASSERT_EQ(swatch->record.gradientStops->count(), 2);
   auto *first = dynamic_cast<VKGradientStop *>(swatch->record.gradientStops->objectAtIndex(0));
   auto *second = dynamic_cast<VKGradientStop *>(swatch->record.gradientStops->objectAtIndex(1));

@@ -118,7 +118,9 @@ void MSP_VKStyle::setIntegerAttribute(int32_t number, int32_t value) {
 void MSP_VKStyle::setNumberAttribute(int32_t number, double value) {
   properties_->setDouble(number, value);
 }
-void MSP_VKStyle::setFlagAttribute(int32_t number, bool value) { properties_->setBool(number, value); }
+void MSP_VKStyle::setFlagAttribute(int32_t number, bool value) {
+  properties_->setBool(number, value);
+}
 void MSP_VKStyle::setTextAttribute(int32_t number, const char *text) {
   properties_->setString(number, text);
 }
@@ -218,7 +220,8 @@ void MSP_VKFontMetrics::setFontName(const char *text) {
   if (text != nullptr) fontName_->append(text);
 }
 
-double MSP_VKFontMetrics::measureLine(const char16_t *, int64_t, double *, double *, double *) const {
+double MSP_VKFontMetrics::measureLine(const char16_t *, int64_t, double *, double *,
+                                      double *) const {
   return 100;
 }
 
@@ -270,19 +273,44 @@ struct BuiltInName {
 };
 
 constexpr BuiltInName kBuiltInNames[] = {
-    {-1, "Normal"},          {-2, "Heading 1"},         {-3, "Heading 2"},
-    {-4, "Heading 3"},       {-5, "Heading 4"},         {-6, "Heading 5"},
-    {-7, "Heading 6"},       {-8, "Heading 7"},         {-32, "Header"},
-    {-49, "List Bullet"},    {-55, "List Bullet 2"},    {-63, "Title"},
-    {-67, "Body Text"},      {-81, "Body Text 2"},      {-82, "Body Text 3"},
-    {-91, "Plain Text"},     {-102, "Title 2"},         {-103, "Title 3"},
-    {-104, "Title 4"},       {-105, "Title 5"},         {-106, "Body Text 4"},
-    {-107, "Body Text 5"},   {-108, "Accent Text"},     {-109, "Accent Text 2"},
-    {-110, "Accent Text 3"}, {-111, "Accent Text 4"},   {-112, "Accent Text 5"},
-    {-113, "Accent Text 6"}, {-114, "Accent Text 7"},   {-115, "Accent Text 8"},
-    {-116, "Accent Text 9"}, {-117, "Accent Text 10"},  {-118, "Organization Name"},
-    {-119, "Organization Name 2"}, {-120, "Personal Name"}, {-121, "Job Title"},
-    {-122, "Address"},       {-123, "Tagline"},
+    {-1, "Normal"},
+    {-2, "Heading 1"},
+    {-3, "Heading 2"},
+    {-4, "Heading 3"},
+    {-5, "Heading 4"},
+    {-6, "Heading 5"},
+    {-7, "Heading 6"},
+    {-8, "Heading 7"},
+    {-32, "Header"},
+    {-49, "List Bullet"},
+    {-55, "List Bullet 2"},
+    {-63, "Title"},
+    {-67, "Body Text"},
+    {-81, "Body Text 2"},
+    {-82, "Body Text 3"},
+    {-91, "Plain Text"},
+    {-102, "Title 2"},
+    {-103, "Title 3"},
+    {-104, "Title 4"},
+    {-105, "Title 5"},
+    {-106, "Body Text 4"},
+    {-107, "Body Text 5"},
+    {-108, "Accent Text"},
+    {-109, "Accent Text 2"},
+    {-110, "Accent Text 3"},
+    {-111, "Accent Text 4"},
+    {-112, "Accent Text 5"},
+    {-113, "Accent Text 6"},
+    {-114, "Accent Text 7"},
+    {-115, "Accent Text 8"},
+    {-116, "Accent Text 9"},
+    {-117, "Accent Text 10"},
+    {-118, "Organization Name"},
+    {-119, "Organization Name 2"},
+    {-120, "Personal Name"},
+    {-121, "Job Title"},
+    {-122, "Address"},
+    {-123, "Tagline"},
 };
 
 }  // namespace

@@ -174,7 +174,8 @@ class MSP_VKFontMetrics : public MSP_VKObject {
   // 100 for every line; the outputs are left as they are.
   double measureLine(const char16_t *text, int64_t length, double *ascent, double *descent,
                      double *leading) const;
-  double measureText(const char16_t *text, int64_t length, double *height, bool leaveOutLeading) const;
+  double measureText(const char16_t *text, int64_t length, double *height,
+                     bool leaveOutLeading) const;
   // The line after (start, length): up to the next 13 or the end; false at
   // or past the end.
   static bool nextLine(const char16_t *text, int64_t length, MSP_Range *line);

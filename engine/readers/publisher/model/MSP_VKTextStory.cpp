@@ -86,11 +86,9 @@ void MSP_VKTextStory::addComponent(MSP_VKComponent *component) {
   if (component != nullptr) components_.push_back(component);
 }
 
-int32_t MSP_VKTextStory::componentCount() const {
-  return static_cast<int32_t>(components_.size());
-}
+int32_t MSP_VKTextStory::componentCount() const { return static_cast<int32_t>(components_.size()); }
 
 MSP_VKComponent *MSP_VKTextStory::componentAt(int64_t index) const {
   return index >= 0 && index < static_cast<int64_t>(components_.size()) ? components_[index]
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
