@@ -42,6 +42,7 @@ ALLOWED = {
     ('kAbout', 460117): 'main menu item tag',
     ('kHide', 14103): 'main menu item tag',
     # file formats
+    ('kFirstPrivateAttribute', 32500): 'Publisher style attribute numbers: the first private one',
     ('kReservedNameIndex', 32768): 'sfnt post table: first glyph-name index past the standard names',
     ('kPhotoshopResources', 34377): 'TIFF tag number',
     ('kICCProfile', 34675): 'TIFF tag number',

@@ -21,7 +21,9 @@
 #include "engine/readers/publisher/library/MSP_VKInputStream.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/library/PubBullet.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
 #include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
 #include "engine/readers/publisher/model/PubBorder.h"
 
@@ -72,6 +74,14 @@ MSPubReader::~MSPubReader() {
   MSP_ReleaseAndNull(pictureStore_);
   MSP_ReleaseAndNull(imageLoader_);
   MSP_ReleaseAndNull(pictureNames_);
+  MSP_ReleaseAndNull(colours_);
+  MSP_ReleaseAndNull(fonts_);
+  MSP_ReleaseAndNull(styleNames_);
+  MSP_ReleaseAndNull(sheetStyles_);
+  MSP_ReleaseAndNull(text_);
+  MSP_ReleaseAndNull(paragraphRuns_);
+  MSP_ReleaseAndNull(characterRuns_);
+  MSP_ReleaseAndNull(fontMetrics_);
 }
 
 int MSPubReader::open(MSP_VKInputStream *stream) {
@@ -339,12 +349,12 @@ void MSPubReader::readTextBoxSection() {
 }
 
 void MSPubReader::readTextAndStyles() {
-  readFontListChunk();
+  readFontList();
   if (quillStream_ == nullptr) return;
-  readQuillFonts();
+  readFontChunk();
   readPaletteChunk();
-  readStyleSheet();
-  readText();
+  readStyleSheets();
+  readTextChunks();
 }
 
 void MSPubReader::readEmbeddedObjects() {

@@ -37,6 +37,13 @@ class MSP_VKString;
 class MSP_VKUniString;
 class PubHeader;
 class PubRecord;
+class PubTextBox;
+class MSP_VKComponent;
+class MSP_VKFont;
+class MSP_VKFontMetrics;
+class MSP_VKStyle;
+class MSP_VKTextStory;
+class QuillStream;
 
 namespace vkReader {
 class VK_MSPubReader;
@@ -174,6 +181,76 @@ class MSPubReader : public MSP_VKReader {
   static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
   PubImageLoader *imageLoader() const { return imageLoader_; }
 
+  // --- Inks and colours.
+
+  // The ink chunk at the stream's position into the ink list; its length.
+  int32_t readInkChunk();
+  // One ink block into the current ink (skipped when the ink list has no
+  // such ink); its length.
+  int32_t readInkBlock();
+  // One entry of the colour section, listed with the delegate.
+  void readColourEntry();
+  // "PL  " into the colour list: one entry per palette entry, a no-colour
+  // colour where none can be made, so that later numbers keep their place.
+  void readPaletteChunk();
+  MSP_VKArray *colours() const { return colours_; }
+
+  // --- Fonts, style sheets and text of the Quill stream.
+
+  // "FONT" into the delegate's font list (duplicates kept).
+  void readFontChunk();
+  // The Contents stream's font-list chunk into the parser's font array.
+  void readFontList();
+  // One font entry at the stream's position (count 1, never null).
+  MSP_VKFont *readFontEntry();
+  MSP_VKArray *fonts() const { return fonts_; }
+  // "STSH" 0, 1 and 2: named style-sheet styles to the delegate.
+  void readStyleSheets();
+  void readStyleNames();
+  // A copy of the style (count 1), or the base style without one.
+  MSP_VKStyle *makeSheetStyle(const MSP_VKStyle *style);
+  // One style-sheet block (the stream at its length) into the style.
+  void readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, bool paragraph);
+  void readSecondStyleSheet();
+  MSP_VKArray *sheetStyles() const { return sheetStyles_; }
+  // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
+  int32_t readTextChunks();
+  MSP_VKUniString *text() const { return text_; }
+  MSP_VKArray *paragraphRuns() const { return paragraphRuns_; }
+  MSP_VKArray *characterRuns() const { return characterRuns_; }
+
+  // Sub-blocks of the text and style fields; each answers the bytes its
+  // caller counts.
+  int32_t readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontNumber, bool *found);
+  int32_t readFontNumberBlock(MSP_VKInputStream *chunk, int32_t *fontNumber);
+  int32_t readColourIndexBlock(MSP_VKInputStream *chunk, int32_t *colourNumber);
+  int32_t readListColourBlock(MSP_VKInputStream *chunk, int32_t *colourNumber);
+  int32_t readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode, int32_t *numbering);
+  // The tab stops of a tab field (count 1) or null; the stream at the field's
+  // length.
+  MSP_VKArray *readTabField(MSP_VKInputStream *chunk);
+  void readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKArray *tabs);
+  // The Unicode character of a symbol-font bullet code.
+  static char16_t bulletCharacter(int32_t code);
+
+  // --- Stories, text boxes and table text.
+
+  // Copies (count 1) of the runs covering [start, start + length), their
+  // ranges relative to start and kept within the slice.
+  static MSP_VKArray *sliceStyleRuns(const MSP_VKArray *runs, int64_t start, int64_t length);
+  // The same for inline markers; null when none covers the slice.
+  static MSP_VKArray *sliceInlineRuns(const MSP_VKArray *runs, int64_t start, int64_t length);
+  // Character runs laid over the paragraph runs.
+  void mergeStoryRuns(MSP_VKTextStory *story);
+  // The next text box with the key at or after *position (0 without one).
+  PubTextBox *findTextBox(int32_t key, int64_t *position) const;
+  void readTextBoxEntry();
+  // The first box of the page items with that object key; null when none.
+  MSP_VKComponent *boxForObjectKey(int32_t key) const;
+  // Shares the story's text and runs out among the cells of the
+  // component's table; "TCD " of the story's number gives the cell ends.
+  void readTableText(MSP_VKComponent *component, MSP_VKTextStory *story, int32_t storyNumber);
+
   MSP_VKArray *drawingList() const { return drawingList_; }
   MSP_VKArray *shapeList() const { return shapeList_; }
   MSP_VKArray *pictureStore() const { return pictureStore_; }
@@ -191,6 +268,12 @@ class MSPubReader : public MSP_VKReader {
   void setDocument(vkReader::VK_MSPubReader *document) { document_ = document; }
   vkReader::VK_MSPubReader *document() const { return document_; }
   MSP_ReaderDelegate *delegate() const { return delegate_; }
+  // What parse sets, for reading single record families: the delegate (not
+  // retained) and the Quill contents stream (retained).
+  void setDelegate(MSP_ReaderDelegate *delegate) { delegate_ = delegate; }
+  void setQuillStream(MSP_VKInputStream *stream);
+  void setTextBoxes(MSP_VKArray *boxes);
+  void setInks(MSP_VKArray *inks);
   int16_t versionId() const { return versionId_; }
   int32_t majorVersion() const { return majorVersion_; }
   PubHeader *header() const { return header_; }
@@ -232,15 +315,6 @@ class MSPubReader : public MSP_VKReader {
   template <typename OnList, typename ReadElement>
   void readCountedListSection(OnList onList, ReadElement readElement);
 
-  // Record readers of later work (stand-ins until then).
-  void readInkChunk();
-  void readColourEntry();
-  void readTextBoxEntry();
-  void readFontListChunk();
-  void readQuillFonts();
-  void readPaletteChunk();
-  void readStyleSheet();
-  void readText();
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
   MSP_ReaderDelegate *delegate_ = nullptr;        // not retained
@@ -261,6 +335,16 @@ class MSPubReader : public MSP_VKReader {
   MSP_VKArray *drawingList_ = nullptr;
   MSP_VKArray *shapeList_ = nullptr;
   MSP_VKArray *pictureStore_ = nullptr;
+  MSP_VKArray *colours_ = nullptr;
+  MSP_VKArray *fonts_ = nullptr;
+  MSP_VKArray *styleNames_ = nullptr;
+  MSP_VKArray *sheetStyles_ = nullptr;
+  MSP_VKUniString *text_ = nullptr;
+  MSP_VKArray *paragraphRuns_ = nullptr;
+  MSP_VKArray *characterRuns_ = nullptr;
+  MSP_VKFontMetrics *fontMetrics_ = nullptr;
+  // The bullet size of paragraph blocks carries over from run to run.
+  double bulletSize_ = 10;
   PubImageLoader *imageLoader_ = nullptr;
   MSP_VKDictionary *pictureNames_ = nullptr;
   int32_t shapeDepth_ = 0;

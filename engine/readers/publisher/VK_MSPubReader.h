@@ -27,10 +27,32 @@ class MSP_VKInputStream;
 class MSP_VKUrl;
 class OLEReader;
 class VKAppPreferences;
+class VKColorData;
+class VKFontFamily;
+class MSP_VKColor;
+class MSP_VKFont;
+class MSP_VKStyle;
+class MSP_VKArray;
+struct VKCharAttribs;
+struct VKParaAttribs;
 class VKFilePath;
 class VKInputStream;
 
 namespace vkReader {
+
+// What a swatch is made from: a name, the Publisher colour model (0 RGB, 1
+// CMYK, 2 to 4 other), the colour space (3 RGB, 4 CMYK), components from 0
+// to 1, flags, and tints in percent.
+struct MSPubColourSpec {
+  char name[1024] = {};
+  int32_t model = 0;
+  int32_t space = 0;
+  double components[4] = {};
+  bool pantone = false;
+  bool noColour = false;
+  double tint = 100;
+  double secondTint = 100;
+};
 
 class VK_MSPubReader : public VKDocument {
  public:
@@ -58,6 +80,9 @@ class VK_MSPubReader : public VKDocument {
 
   MSPubReader *parser() const { return parser_; }
   MSP_ReaderDelegate *delegate() const { return delegate_; }
+  // Converts from a delegate filled elsewhere (retained), the one held
+  // before released.
+  void attachDelegate(MSP_ReaderDelegate *delegate);
   double pageWidth() const { return pageWidth_; }
   double pageHeight() const { return pageHeight_; }
   bool facingPages() const { return facingPages_ != 0; }
@@ -67,6 +92,27 @@ class VK_MSPubReader : public VKDocument {
   int32_t spreadCount() const { return spreadCount_; }
   int32_t pageCount() const { return pageCount_; }
   int32_t versionCode() const { return versionCode_; }
+
+  // The model's stroke type of a Publisher line style.
+  static int32_t strokeTypeForLineStyle(int32_t lineStyle);
+
+  // Colours, fonts and styles into the model.
+  void convertColours();
+  // The gradient swatch of a colour with two stops or more; null otherwise.
+  VKColorData *convertGradient(MSP_VKColor *colour);
+  VKColorData *createSwatch(const MSPubColourSpec &spec);
+  void convertFonts();
+  // 1 when converted or already done, 0 for a font without a name.
+  int32_t convertFont(MSP_VKFont *font);
+  void convertCharacterStyles();
+  void convertCharacterStyle(MSP_VKStyle *style);
+  void convertParagraphStyles();
+  void convertParagraphStyle(MSP_VKStyle *style);
+  void applyParagraphSettings(const MSP_VKStyle *style, VKParaAttribs *paragraph);
+  void applyCharacterSettings(const MSP_VKStyle *style, VKCharAttribs *character);
+  VKFontFamily *fontFamilyNamed(const char *name) const;
+  // The swatch id of a colour: its own, its base's, or 0.
+  int32_t swatchIdOf(const MSP_VKColor *colour) const;
 
   // Bounds in points of a rectangle in inches (x, y, width, height), the
   // origin not added.
@@ -83,17 +129,15 @@ class VK_MSPubReader : public VKDocument {
 
  private:
   int32_t openAndParse(VKInputStream *stream);
-  // Conversion of the delegate's objects into the model (later work).
-  void convertColours();
-  void convertFonts();
-  void convertCharacterStyles();
-  void convertParagraphStyles();
   void convertMasterPages();
   void convertPages();
   void applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item);
   void convertTextFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKObject *story);
   void convertTableFrame(MSP_VKBox *box, VKPageItem *item, MSP_VKTable *table);
   VKStory *makeStory(VKPageItem *item, const char16_t *units, int64_t count);
+  // Runs of the Publisher run lists over [first, last) of the story.
+  void convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int32_t first, int32_t last);
+  void convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int32_t first, int32_t last);
   void convertTable(MSP_VKBox *box, VKPageItem *item, VKStory *story, MSP_VKTable *table);
   void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
 
@@ -115,6 +159,7 @@ class VK_MSPubReader : public VKDocument {
   int32_t furtherCounts_[2] = {};
   int32_t versionCode_ = 0;
   int32_t pictureCounter_ = 0;
+  int32_t gradientCounter_ = 0;
 };
 
 }  // namespace vkReader

@@ -28,6 +28,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
@@ -36,11 +37,15 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKArray.h"
 #include "engine/readers/publisher/library/MSP_VKData.h"
 #include "engine/readers/publisher/library/MSP_VKString.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/MSP_VKTextStory.h"
 
 namespace vkReader {
 
@@ -136,9 +141,12 @@ void addWholeRun(VKArray *runs, int32_t style, int32_t end) {
   run->release();
 }
 
-int32_t swatchOf(const MSP_VKBox *box, int32_t key, int32_t fallback) {
-  // Colours are not converted to swatches yet: every colour is swatch 0.
-  return box->objectValue(key, nullptr) != nullptr ? 0 : fallback;
+// The units of a Publisher text, closed by a paragraph end when the text
+// does not end with one.
+std::u16string closedText(const char16_t *units, int64_t count) {
+  std::u16string text(units != nullptr ? units : u"", units != nullptr ? count : 0);
+  if (text.empty() || text.back() != 13) text.push_back(13);
+  return text;
 }
 
 }  // namespace
@@ -312,15 +320,19 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
 
 void VK_MSPubReader::applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *item) {
   if (auto *fill = dynamic_cast<MSP_VKColor *>(box->objectValue(kFillSetting, nullptr))) {
-    item->FillColor = swatchOf(box, kFillSetting, item->FillColor);
-    item->FillTint = std::min(fill->tint() * 100, 100.0);
+    if (const int32_t swatch = swatchIdOf(fill)) {
+      item->FillColor = swatch;
+      item->FillTint = std::min(fill->tint() * 100, 100.0);
+    }
   }
   const double weight = box->doubleValue(kLineWidthSetting, 0);
   if (auto *line = dynamic_cast<MSP_VKColor *>(box->objectValue(kLineColourSetting, nullptr));
       line != nullptr && weight > 0) {
-    item->StrokeColor = swatchOf(box, kLineColourSetting, item->StrokeColor);
-    item->StrokeWeight = weight;
-    item->StrokeTint = std::min(line->tint() * 100, 100.0);
+    if (const int32_t swatch = swatchIdOf(line)) {
+      item->StrokeColor = swatch;
+      item->StrokeWeight = weight;
+      item->StrokeTint = std::min(line->tint() * 100, 100.0);
+    }
   }
   if (box->has(kStrokeTypeSetting)) item->StrokeType = box->intValue(kStrokeTypeSetting, 0);
   const int32_t shape = item->shapeCode;
@@ -347,24 +359,116 @@ VKStory *VK_MSPubReader::makeStory(VKPageItem *frame, const char16_t *units, int
   VKStoryRec &record = story->record;
   record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
-  // Runs come with the text readers: one run of the default styles.
-  addWholeRun(record.paragraphRuns.get(), noStyleOf(dataRec->paragraphStyleGroup),
-              record.textLength);
-  addWholeRun(record.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup),
-              record.textLength);
   return story;
 }
 
-void VK_MSPubReader::convertTextFrame(MSP_VKBox *, VKPageItem *frame, MSP_VKObject *) {
-  // Story text comes with the text readers: an empty paragraph until then.
-  const char16_t end = 13;
-  VKStory *story = makeStory(frame, &end, 1);
+namespace {
+
+// Walks Publisher runs in order over [first, last): each run of length n > 0
+// takes the next n units, cut at last.
+template <typename Visit>
+void walkRuns(MSP_VKArray *runs, int32_t first, int32_t last, Visit visit) {
+  int64_t position = first;
+  for (int64_t i = 0; runs != nullptr && i < runs->count() && position < last; ++i) {
+    auto *run = dynamic_cast<MSP_VKStyle *>(runs->objectAt(i));
+    if (run == nullptr || run->range().length <= 0) continue;
+    const int64_t end = std::min<int64_t>(position + run->range().length, last);
+    visit(run, static_cast<int32_t>(position), static_cast<int32_t>(end));
+    position = end;
+  }
+}
+
+VKAttributesRun *appendRun(VKArray *runs, int32_t style, int32_t start, int32_t end) {
+  auto *run = new VKAttributesRun();
+  run->record.appliedStyle = style;
+  run->record.start = start;
+  run->record.end = end;
+  runs->addObject(run);
+  run->release();
+  return run;
+}
+
+}  // namespace
+
+void VK_MSPubReader::convertParagraphRuns(VKStory *story, MSP_VKArray *runs, int32_t first,
+                                          int32_t last) {
+  VKArray *target = story->record.paragraphRuns.get();
+  const int32_t noStyle = noStyleOf(dataRec->paragraphStyleGroup);
+  const int32_t before = static_cast<int32_t>(target->count());
+  walkRuns(runs, first, last, [&](MSP_VKStyle *run, int32_t start, int32_t end) {
+    auto *sheet = delegate_ != nullptr
+                      ? dynamic_cast<MSP_VKStyle *>(delegate_->styleAt(run->sheetIndex()))
+                      : nullptr;
+    const int32_t styleId = sheet != nullptr && sheet->paragraphStyleId != 0 ? sheet->paragraphStyleId
+                                                                           : noStyle;
+    run->markParagraphStyle();
+    // The run writes what differs from the style it applies.
+    VKParaAttribs base;
+    VKResetParaAttribs(dataRec, &base);
+    VKCharAttribs baseCharacter;
+    VKResetCharAttribs(dataRec, &baseCharacter);
+    if (sheet != nullptr) {
+      applyParagraphSettings(sheet, &base);
+      applyCharacterSettings(sheet, &baseCharacter);
+    }
+    VKParaAttribs paragraph;
+    VKCopyParaAttribs(&base, &paragraph);
+    applyParagraphSettings(run, &paragraph);
+    VKBinaryDict *dictionary = nullptr;
+    VKWriteParagraphRangeAttributes(styleId == noStyle ? nullptr : &base, &paragraph, &dictionary);
+    appendRun(target, styleId, start, end)->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+    VKReleaseParaAttribs(&paragraph);
+    VKReleaseParaAttribs(&base);
+    VKReleaseCharAttribs(&baseCharacter);
+  });
+  if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
+}
+
+void VK_MSPubReader::convertCharacterRuns(VKStory *story, MSP_VKArray *runs, int32_t first,
+                                          int32_t last) {
+  VKArray *target = story->record.characterRuns.get();
+  const int32_t noStyle = noStyleOf(dataRec->characterStyleGroup);
+  const int32_t before = static_cast<int32_t>(target->count());
+  walkRuns(runs, first, last, [&](MSP_VKStyle *run, int32_t start, int32_t end) {
+    auto *sheet = delegate_ != nullptr
+                      ? dynamic_cast<MSP_VKStyle *>(delegate_->styleAt(run->sheetIndex()))
+                      : nullptr;
+    // The paragraph style carries the sheet's character settings; a run
+    // writes every setting it resolves to, so that nothing of another style
+    // shows through.
+    VKCharAttribs character;
+    VKResetCharAttribs(dataRec, &character);
+    if (sheet != nullptr) applyCharacterSettings(sheet, &character);
+    applyCharacterSettings(run, &character);
+    VKBinaryDict *dictionary = nullptr;
+    VKWriteCharacterRangeAttributes(nullptr, &character, &dictionary);
+    appendRun(target, noStyle, start, end)->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+    VKReleaseCharAttribs(&character);
+  });
+  if (static_cast<int32_t>(target->count()) == before) addWholeRun(target, noStyle, last);
+}
+
+void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKObject *object) {
+  auto *source = dynamic_cast<MSP_VKTextStory *>(object);
+  // Frames are not threaded: every frame that shows a story holds all of it.
+  (void)box;
+  const MSP_VKUniString *units = source != nullptr ? source->text16() : nullptr;
+  const std::u16string text =
+      closedText(units != nullptr ? units->units() : nullptr, units != nullptr ? units->length() : 0);
+  VKStory *story = makeStory(frame, text.data(), static_cast<int64_t>(text.size()));
+  const int32_t last = story->record.textLength;
+  convertParagraphRuns(story, units != nullptr ? source->paragraphRuns() : nullptr, 0, last);
+  convertCharacterRuns(story, units != nullptr ? source->characterRuns() : nullptr, 0, last);
   VKFinishStory(dataRec, story);
 }
 
 void VK_MSPubReader::convertTableFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VKTable *table) {
   const char16_t units[2] = {kVKTableMarker, 13};
   VKStory *story = makeStory(frame, units, 2);
+  addWholeRun(story->record.paragraphRuns.get(), noStyleOf(dataRec->paragraphStyleGroup),
+              story->record.textLength);
+  addWholeRun(story->record.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup),
+              story->record.textLength);
   convertTable(box, frame, story, table);
   frame->record.storyLink.textLength = story->record.textLength;
   VKFinishStory(dataRec, story);
@@ -385,7 +489,6 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
   record.values[0] = VKNextObjectID(dataRec);
   record.BodyRowCount = rows;
   record.ColumnCount = columns;
-  record.cellStory = story;
   if (VKMakeTableGrid(table) != 0) {
     table->release();
     return;
@@ -428,6 +531,37 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
       cell->cellAttributes = VKWriteCellAttributes(dataRec, cell);
     }
   }
+  // Cell texts, each closed by a paragraph end, in a story of the table's
+  // own: the frame's story holds the table's anchor only.
+  auto cellStory = VKRef<VKStory>::adopt(new VKStory());
+  VKStoryRec &cells = cellStory->record;
+  cells.Self = VKNextObjectID(dataRec);
+  cells.text = VKRef<VKData>::adopt(new VKData(2, 0, 64, 64, true));
+  cells.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
+  cells.characterRuns = VKRef<VKArray>::adopt(new VKArray());
+  index = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c, ++index) {
+      VKTableCellRec *cell = table->cellAt(index);
+      const MSP_VKTableCell *from = source->cellAt(c, r);
+      if (cell == nullptr || from == nullptr || (cell->state & kEmptyCellFlag) != 0) continue;
+      const MSP_VKUniString *text = from->text();
+      const int32_t start = static_cast<int32_t>(cells.text->count());
+      if (text->length() > 0) VKAppendStoryText(cellStory.get(), text->units(), static_cast<int32_t>(text->length()));
+      const int32_t end = static_cast<int32_t>(cells.text->count());
+      const char16_t paragraphEnd = 13;
+      VKAppendStoryText(cellStory.get(), &paragraphEnd, 1);
+      cell->textStart = start;
+      cell->textLength = end - start;
+      convertParagraphRuns(cellStory.get(), from->paragraphRuns(), start, end + 1);
+      convertCharacterRuns(cellStory.get(), from->characterRuns(), start, end + 1);
+    }
+  }
+  cells.textLength = static_cast<int32_t>(cells.text->count());
+  cells.textLengthWithEnd = cells.textLength;
+  record.cellStory = cellStory.get();
+  record.readerObject = VKRef<VKObject>::retain(cellStory.get());
+
   // Cells covered by another's span keep no text of their own.
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {

@@ -47,6 +47,10 @@ class MSP_VKHashTable : public MSP_VKObject {
   int32_t keyAt(int64_t i) const;
   int32_t intAt(int64_t i) const;
   MSP_VKObject *objectAt(int64_t i) const;
+  // The whole entry at the position; null at or past the count.
+  const MSP_HashEntry *entryAt(int64_t i) const {
+    return i >= 0 && i < count_ ? &entries_[i] : nullptr;
+  }
   int64_t count() const { return count_; }
   // True once the entries have moved to a memory block.
   bool usesBlock() const { return block_ != nullptr; }

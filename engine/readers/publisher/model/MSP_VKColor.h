@@ -54,6 +54,9 @@ class MSP_VKColor : public MSP_VKObject {
   void setPantone(bool flag) { pantone_ = flag; }
   bool isNoColour() const { return noColour_; }
   void setNoColour(bool flag) { noColour_ = flag; }
+  // The engine swatch id the conversion gave the colour (0: none).
+  int32_t swatchId() const { return swatchId_; }
+  void setSwatchId(int32_t id) { swatchId_ = id; }
   // Not retained: the colour a tint is made from.
   MSP_VKColor *baseColour() const { return baseColour_; }
   void setBaseColour(MSP_VKColor *colour) { baseColour_ = colour; }
@@ -110,4 +113,5 @@ class MSP_VKColor : public MSP_VKObject {
   int32_t gradientKind_ = 0;
   MSP_VKArray *stops_ = nullptr;
   MSP_VKColor *baseColour_ = nullptr;
+  int32_t swatchId_ = 0;
 };

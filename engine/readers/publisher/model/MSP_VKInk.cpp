@@ -1,5 +1,8 @@
 #include "engine/readers/publisher/model/MSP_VKInk.h"
 
+#include <string>
+#include <vector>
+
 MSPubInk::MSPubInk(int16_t index, const MSP_VKString *name) : MSP_VKInk(index) {
   if (name != nullptr) appendString(name);
 }
@@ -10,4 +13,28 @@ void MSPubInk::setSecondName(MSP_VKString *name) {
   MSP_VKString *old = secondName_;
   secondName_ = MSP_Retain(name);
   if (old != nullptr) old->release();
+}
+
+void MSPubInk::setNames(const char *text) {
+  clear();
+  if (text == nullptr) return;
+  std::vector<std::string> items;
+  std::string item;
+  for (const char *c = text;; ++c) {
+    if (*c == ',' || *c == 0) {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+      if (*c == 0) break;
+    } else {
+      item.push_back(*c);
+    }
+  }
+  if (items.size() == 3) {
+    append(items[2].c_str());
+    auto *second = new MSP_VKString(items[1].c_str());
+    setSecondName(second);
+    second->release();
+  } else if (items.size() == 1) {
+    append(items[0].c_str());
+  }
 }

@@ -33,6 +33,11 @@ class MSPubInk : public MSP_VKInk {
   // The name's text is copied when one is given.
   MSPubInk(int16_t index, const MSP_VKString *name);
 
+  // Names from a comma-separated list (runs of commas count as one, empty
+  // items vanish): of three items the third is the name and the second the
+  // second name; one item is the name; any other count leaves it empty.
+  void setNames(const char *text);
+
   // Lent; null when there is none.
   const MSP_VKString *secondName() const { return secondName_; }
   // Retains the new name and releases the old one.

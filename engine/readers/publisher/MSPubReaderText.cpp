@@ -1,0 +1,1623 @@
+// The Quill side of the Publisher parser: fonts, the palette, inks and
+// colours, style sheets, the text with its paragraph and character runs,
+// stories, text boxes and table text.
+//
+// Blocks are walked field by field while their bytes last; every reader
+// counts what it moved the stream by, sub-block readers leave the stream
+// just after their block, and nothing is read past a chunk's end.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/MSPubReaderList.h"
+#include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/PubTextBox.h"
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKData.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/library/QuillStream.h"
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKInk.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
+#include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/MSP_VKTextStory.h"
+
+namespace {
+
+constexpr double kUnitsPerPoint = 12700.0;
+constexpr double kLeadingUnits = 1219200.0;
+constexpr char16_t kParagraphEnd = 13;
+constexpr char16_t kTab = 9;
+constexpr char16_t kInlineMarker = 0xFFFC;
+constexpr const char *kDefaultFont = "Times New Roman";
+
+// Walks the fields of a block of `left` bytes: field(id, type) reads what
+// it knows and answers true; other fields are skipped by type. What the
+// stream moved by is counted against the block.
+template <typename Field>
+void walkFields(MSPubReader *reader, MSP_VKInputStream *stream, int64_t left, Field field) {
+  while (left > 0 && !MSPubReader::atEnd(stream)) {
+    int32_t id = 0;
+    const int16_t type = reader->readTagFrom(stream, &id);
+    left -= 2;
+    const int64_t before = stream->position();
+    if (!field(id, type)) reader->skipField(type, stream, nullptr);
+    left -= stream->position() - before;
+    if (stream->status() != 0) break;
+  }
+}
+
+// The value of a 2- or 4-byte field, read by its type (0 for other types,
+// whose payload is skipped).
+int32_t scalar(MSPubReader *reader, MSP_VKInputStream *stream, int16_t type) {
+  int32_t value = 0;
+  reader->skipField(type, stream, &value);
+  return MSPubReader::isBlockType(type) ? 0 : value;
+}
+
+int32_t readInt32(MSP_VKInputStream *stream) { return static_cast<int32_t>(stream->readUInt32()); }
+
+// A flag told by the field type: type 1 true; type 2 true when the value's
+// first byte is not 0; other types false (their payload skipped).
+bool typedFlag(MSPubReader *reader, MSP_VKInputStream *stream, int16_t type) {
+  if (type == 1) return true;
+  if (type == 2) {
+    const uint8_t first = stream->readByte();
+    stream->readByte();
+    return first != 0;
+  }
+  reader->skipField(type, stream, nullptr);
+  return false;
+}
+
+int32_t mapAlignment(int32_t code) {
+  switch (code) {
+    case 1:
+      return 2;
+    case 2:
+      return 1;
+    case 6:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+int32_t mapLineStyle(int32_t code) {
+  switch (code) {
+    case 3:
+      return 1;
+    case 4:
+      return 3;
+    case 7:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+QuillStream *openChunk(MSP_VKInputStream *quill, const char *type, int index) {
+  return quill != nullptr ? new QuillStream(quill, type, index, nullptr) : nullptr;
+}
+
+bool isEmpty(const QuillStream *chunk) { return chunk == nullptr || chunk->length() <= 0; }
+
+MSP_VKFont *fontAt(MSP_ReaderDelegate *delegate, int32_t number) {
+  if (delegate == nullptr || number < 0 || number >= delegate->fontCount()) return nullptr;
+  return dynamic_cast<MSP_VKFont *>(delegate->fontAt(number));
+}
+
+MSP_VKColor *colourAt(const MSP_VKArray *colours, int32_t number) {
+  if (colours == nullptr || number < 0 || number >= colours->count()) return nullptr;
+  return dynamic_cast<MSP_VKColor *>(colours->objectAt(number));
+}
+
+int64_t clampTo(int64_t value, int64_t low, int64_t high) {
+  return std::max(low, std::min(value, high));
+}
+
+}  // namespace
+
+void MSPubReader::setQuillStream(MSP_VKInputStream *stream) {
+  MSP_Retain(stream);
+  MSP_ReleaseAndNull(quillStream_);
+  quillStream_ = stream;
+}
+
+void MSPubReader::setTextBoxes(MSP_VKArray *boxes) {
+  MSP_Retain(boxes);
+  MSP_ReleaseAndNull(textBoxes_);
+  textBoxes_ = boxes;
+}
+
+void MSPubReader::setInks(MSP_VKArray *inks) {
+  MSP_Retain(inks);
+  MSP_ReleaseAndNull(inks_);
+  inks_ = inks;
+}
+
+// --- Fonts
+
+void MSPubReader::readFontChunk() {
+  QuillStream *chunk = openChunk(quillStream_, "FONT", 0);
+  if (!isEmpty(chunk) && delegate_ != nullptr) {
+    chunk->setPosition(0);
+    chunk->readUInt32();
+    int64_t count = readInt32(chunk);
+    chunk->skip(12, nullptr);
+    // Every entry takes 6 bytes at least.
+    count = std::min(count, chunk->length() / 6);
+    if (count > 0) chunk->skip(4 * count, nullptr);
+    for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
+      const int16_t units = chunk->readInt16();
+      const int64_t at = chunk->position();
+      MSP_VKString *name = units > 0 ? readCString(chunk, units) : new MSP_VKString();
+      chunk->setPosition(at + 2 * int64_t{std::max<int16_t>(units, 0)});
+      const int32_t number = readInt32(chunk);
+      auto *font = new MSP_VKFont(name != nullptr ? name->characters() : "", number);
+      delegate_->addFont(font, true);
+      font->release();
+      MSP_ReleaseAndNull(name);
+    }
+  }
+  MSP_ReleaseAndNull(chunk);
+}
+
+void MSPubReader::readFontList() {
+  if (record_ == nullptr || record_->fontListChunk == 0 || !seekChunk(record_->fontListChunk))
+    return;
+  MSP_VKInputStream *contents = stream();
+  const auto length = readInt32(contents);
+  if (length < 1) return;
+  int32_t count = 0;
+  walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (id == 2 && isBlockType(type)) {
+      readList(count, [this] {
+        MSP_VKFont *font = readFontEntry();
+        font->markUsed();
+        if (fonts_ == nullptr) fonts_ = new MSP_VKArray();
+        fonts_->addObject(font);
+        font->release();
+      });
+      return true;
+    }
+    const int32_t value = scalar(this, contents, type);
+    if (id == 1) count = value;
+    return true;
+  });
+}
+
+MSP_VKFont *MSPubReader::readFontEntry() {
+  auto *font = new MSP_VKFont();
+  MSP_VKInputStream *contents = stream();
+  if (contents == nullptr) return font;
+  readTag(nullptr);
+  const int64_t start = contents->position();
+  const auto length = readInt32(contents);
+  if (length > 0) {
+    walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
+      if (id == 3) {
+        const uint8_t flags = contents->readByte();
+        contents->readByte();
+        if ((flags & 1) != 0) font->setFlag1();
+        if ((flags & 2) != 0) font->setFlag2();
+        return true;
+      }
+      if (id == 4) {
+        MSP_VKString *name = readByteString(nullptr, contents);
+        font->setName(name->characters());
+        name->release();
+        return true;
+      }
+      if (id == 12) font->setField12Mark();
+      return false;
+    });
+  }
+  contents->setPosition(start + blockBytes(length));
+  return font;
+}
+
+// --- Inks and colours
+
+int32_t MSPubReader::readInkBlock() {
+  MSP_VKInputStream *contents = stream();
+  const int64_t start = contents->position();
+  const auto length = readInt32(contents);
+  auto *ink = inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAt(currentInk_)) : nullptr;
+  // Blocks of inks the list does not hold are skipped, nested ones with them.
+  if (ink == nullptr || ++readDepth_ > 32) {
+    if (ink != nullptr) --readDepth_;
+    contents->setPosition(start + blockBytes(length));
+    return length;
+  }
+  walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (type == kBlockType || (id == 2 && type == 19)) {
+      readInkBlock();
+      return true;
+    }
+    if (id == 1 && type == 3) {
+      ink->setIndex(contents->readInt16());
+      return true;
+    }
+    if (id >= 2 && id <= 5 && type == kInt32Type) {
+      ink->setValue(static_cast<int16_t>(id), readInt32(contents));
+      return true;
+    }
+    if (id == 6 && isBlockType(type)) {
+      MSP_VKString *names = readByteString(nullptr, contents);
+      ink->setNames(names->characters());
+      names->release();
+      return true;
+    }
+    return false;
+  });
+  --readDepth_;
+  contents->setPosition(start + blockBytes(length));
+  return length;
+}
+
+int32_t MSPubReader::readInkChunk() {
+  MSP_VKInputStream *contents = stream();
+  if (contents == nullptr) return 0;
+  if (inks_ == nullptr) inks_ = new MSP_VKArray();
+  const int64_t start = contents->position();
+  const auto length = readInt32(contents);
+  int32_t count = 0;
+  walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (type == kBlockType && id != 2) {
+      readInkBlock();
+      return true;
+    }
+    if (id == 1 && type == 3) {
+      count = contents->readInt16();
+      // Each ink takes a tag of the array at least.
+      count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
+      for (int32_t j = 0; j < count; ++j) {
+        auto *ink = new MSPubInk(static_cast<int16_t>(j), nullptr);
+        inks_->setObject(ink, j);
+        ink->release();
+      }
+      return true;
+    }
+    if (id == 2 && (type == kOtherListType || type == kListType) && count >= 1) {
+      const int64_t listStart = contents->position();
+      const auto listLength = readInt32(contents);
+      const int64_t end = std::min(listStart + blockBytes(listLength), contents->length());
+      for (int32_t j = 0; j < count && contents->position() + 2 <= end; ++j) {
+        int32_t elementId = 0;
+        const int16_t elementType = readTag(&elementId);
+        if (elementType == 19 || elementType == kBlockType) {
+          currentInk_ = j;
+          readInkBlock();
+        } else {
+          skipField(type, nullptr, nullptr);
+        }
+      }
+      contents->setPosition(listStart + blockBytes(listLength));
+      return true;
+    }
+    if (id == 2 && (type == kBlockType || type == 19)) {
+      readInkBlock();
+      return true;
+    }
+    return false;
+  });
+  contents->setPosition(start + blockBytes(length));
+  return length;
+}
+
+void MSPubReader::readColourEntry() {
+  MSP_VKInputStream *contents = stream();
+  int32_t id = 0;
+  const int16_t type = readTag(&id);
+  int32_t packed = 0;
+  MSPubInk *names = nullptr;
+  if (type == kBlockType) {
+    const int64_t start = contents->position();
+    const auto length = readInt32(contents);
+    walkFields(this, contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
+      if (field == 1 && fieldType == kInt32Type) {
+        const auto value = static_cast<uint32_t>(readInt32(contents));
+        packed =
+            static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
+        return true;
+      }
+      if (field == 6 && isBlockType(fieldType)) {
+        MSP_VKString *text = readByteString(nullptr, contents);
+        MSP_ReleaseAndNull(names);
+        names = new MSPubInk(0, nullptr);
+        names->setNames(text->characters());
+        text->release();
+        return true;
+      }
+      return false;
+    });
+    contents->setPosition(start + blockBytes(length));
+  } else {
+    skipField(type, nullptr, nullptr);
+  }
+  auto *colour = new MSP_VKColor(packed, 255);
+  colour->setName(names != nullptr ? names->name() : "");
+  if (delegate_ != nullptr) colour->setDocumentNumber(delegate_->addColour(colour, true) + 1);
+  MSP_ReleaseAndNull(names);
+  colour->release();
+}
+
+MSP_VKColor *MSPubReader::makeColour(int32_t value, MSP_VKObject *name, int32_t a, int32_t b) {
+  MSP_VKColor *colour = nullptr;
+  if (value == -1) {
+    colour = new MSP_VKColor();
+    colour->setNoColour(true);
+  } else if ((static_cast<uint32_t>(value) & 0xFF000000u) != 0) {
+    colour = delegate_ != nullptr ? delegate_->colourAt(value & 0xFFF) : nullptr;
+    MSP_Retain(colour);
+  } else if ((a & 8) != 0 && ((a != 0 && a != -1) || (b != 0 && b != -1))) {
+    // The channel bytes follow bit 9 of B:A, present channels only.
+    uint64_t word = (uint64_t{static_cast<uint32_t>(b)} << 32 | static_cast<uint32_t>(a)) >> 9;
+    double channels[4] = {};
+    const int presentBits[4] = {8, 7, 6, 5};
+    for (int i = 0; i < 4; ++i) {
+      if ((a >> presentBits[i] & 1) == 0) continue;
+      channels[i] = static_cast<double>(word & 0xFF) / 255.0;
+      word >>= 8;
+    }
+    colour =
+        new MSP_VKColor(MSP_VKColor::kCMYK, channels[0], channels[1], channels[2], channels[3], 1);
+    colour->setTint(1);
+  } else {
+    colour = new MSP_VKColor(MSP_VKColor::kRGB, (value & 0xFF) / 255.0, (value >> 8 & 0xFF) / 255.0,
+                             (value >> 16 & 0xFF) / 255.0, 0, 1);
+    colour->setTint(1);
+    if (a != 0 && a != -1) colour->convertToCMYK();
+  }
+  auto *ink = new MSPubInk(0, nullptr);
+  if (auto *text = dynamic_cast<MSP_VKString *>(name)) {
+    ink->setNames(text->characters());
+  } else if (auto *data = dynamic_cast<MSP_VKData *>(name)) {
+    auto *bytes = new MSP_VKString(data->bytes(), data->length());
+    ink->setNames(bytes->characters());
+    bytes->release();
+  }
+  if (colour == nullptr) {
+    ink->release();
+    return nullptr;
+  }
+  auto *candidate = new MSP_VKString(ink->name());
+  ink->release();
+  for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
+    auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAt(i));
+    if (listed == nullptr || listed->value(2) != value) continue;
+    colour->setInkColour(true);
+    candidate->clear();
+    candidate->append(listed->name());
+    colour->setInkNumber(a);
+  }
+  if (candidate->length() > 0) {
+    if (candidate->hasPrefix("PANTONE")) colour->setPantone(true);
+    colour->setName(candidate->characters());
+  }
+  candidate->release();
+  MSP_VKColor *base = a > 0 && delegate_ != nullptr ? delegate_->colourForNumber(a) : nullptr;
+  if (base != nullptr && base != colour && base->componentSum() != 0) {
+    colour->setTint(colour->componentSum() / base->componentSum());
+    auto *tintName = new MSP_VKString(base->name()->characters());
+    tintName->append(" ");
+    tintName->appendNumber(colour->tint() * 100, 0);
+    tintName->append("%");
+    colour->setName(tintName->characters());
+    tintName->release();
+    colour->setPantone(base->isPantone());
+    colour->setInkColour(base->isInkColour());
+    colour->setBaseColour(base);
+  }
+  return registerColour(colour);
+}
+
+void MSPubReader::readPaletteChunk() {
+  MSP_ReleaseAndNull(colours_);
+  colours_ = new MSP_VKArray();
+  QuillStream *chunk = openChunk(quillStream_, "PL  ", 0);
+  if (!isEmpty(chunk)) {
+    chunk->setPosition(0);
+    int64_t count = readInt32(chunk);
+    chunk->skip(8, nullptr);
+    count = std::min(count, chunk->length() / 4);
+    for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
+      const int64_t start = chunk->position();
+      const auto length = readInt32(chunk);
+      int32_t value = 0, a = 0, b = 0;
+      MSP_VKString *name = nullptr;
+      walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+        if (id == 518 && isBlockType(type)) {
+          MSP_ReleaseAndNull(name);
+          name = readByteString(nullptr, chunk);
+          if (name->length() == 0) MSP_ReleaseAndNull(name);
+          return true;
+        }
+        const int32_t v = scalar(this, chunk, type);
+        if (id == 513) value = v;
+        if (id == 516) a = v;
+        if (id == 517) b = v;
+        return true;
+      });
+      chunk->setPosition(start + blockBytes(length));
+      MSP_VKColor *colour = makeColour(value, name, a, b);
+      MSP_ReleaseAndNull(name);
+      if (colour == nullptr) {
+        // The entry keeps its place: later numbers keep their meaning.
+        colour = new MSP_VKColor();
+        colour->setNoColour(true);
+      }
+      colours_->addObject(colour);
+      colour->release();
+    }
+  }
+  MSP_ReleaseAndNull(chunk);
+}
+
+// --- Sub-blocks of text and style fields
+
+int32_t MSPubReader::readFontNumberBlock(MSP_VKInputStream *chunk, int32_t *fontNumber) {
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (id != 0) return false;
+    *fontNumber = static_cast<int16_t>(scalar(this, chunk, type));
+    return true;
+  });
+  chunk->setPosition(start + blockBytes(length));
+  return blockBytes(length);
+}
+
+int32_t MSPubReader::readFontIndexBlock(MSP_VKInputStream *chunk, int32_t *fontNumber,
+                                        bool *found) {
+  *found = false;
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !atEnd(chunk) && !*found) {
+    int32_t id = 0;
+    const int16_t type = readTagFrom(chunk, &id);
+    left -= 2;
+    if ((id == 0 || id == 1) && isBlockType(type)) {
+      readFontNumberBlock(chunk, fontNumber);
+      *found = true;
+    } else {
+      left -= skipField(type, chunk, nullptr);
+    }
+  }
+  chunk->setPosition(start + blockBytes(length));
+  return blockBytes(length);
+}
+
+int32_t MSPubReader::readColourIndexBlock(MSP_VKInputStream *chunk, int32_t *colourNumber) {
+  *colourNumber = 0;
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (id != 512) return false;
+    *colourNumber = scalar(this, chunk, type);
+    return true;
+  });
+  chunk->setPosition(start + blockBytes(length));
+  return blockBytes(length);
+}
+
+int32_t MSPubReader::readListColourBlock(MSP_VKInputStream *chunk, int32_t *colourNumber) {
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  int32_t on = 0;
+  walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
+    if (id == 512) {
+      on = scalar(this, chunk, type);
+      return true;
+    }
+    if (id == 602) {
+      const int32_t number = static_cast<int16_t>(scalar(this, chunk, type));
+      if (on != 0) *colourNumber = number;
+      return true;
+    }
+    return false;
+  });
+  const int64_t size = std::max<int64_t>(int64_t{length}, 0) + 4;
+  chunk->setPosition(start + size);
+  return static_cast<int32_t>(size);
+}
+
+int32_t MSPubReader::readBulletBlock(MSP_VKInputStream *chunk, int32_t *bulletCode,
+                                     int32_t *numbering) {
+  *bulletCode = 0;
+  *numbering = 0;
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (id == 512) {
+      *numbering = scalar(this, chunk, type);
+      return true;
+    }
+    if (id == 513) {
+      *bulletCode = static_cast<uint16_t>(scalar(this, chunk, type));
+      return true;
+    }
+    return false;
+  });
+  chunk->setPosition(start + blockBytes(length));
+  return blockBytes(length);
+}
+
+void MSPubReader::readTabStops(MSP_VKInputStream *chunk, int32_t count, MSP_VKArray *tabs) {
+  for (int32_t i = 0; i < count && !atEnd(chunk); ++i) {
+    chunk->readInt16();
+    const int64_t start = chunk->position();
+    const auto length = readInt32(chunk);
+    double position = 0;
+    int32_t alignment = 0;
+    int16_t leader = 0;
+    walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+      if (id == 0) {
+        position = scalar(this, chunk, type) / unitsPerInch();
+      } else if (id == 1) {
+        switch (scalar(this, chunk, type) & 0xFF) {
+          case 1:
+            alignment = 2;
+            break;
+          case 2:
+            alignment = 1;
+            break;
+          case 3:
+            alignment = 3;
+            break;
+          default:
+            alignment = 0;
+            break;
+        }
+      } else if (id == 2) {
+        leader = static_cast<int16_t>(scalar(this, chunk, type));
+      } else {
+        return false;
+      }
+      return true;
+    });
+    chunk->setPosition(start + blockBytes(length));
+    auto *tab = new MSP_VKTab(alignment, leader, position);
+    tabs->addObject(tab);
+    tab->release();
+  }
+}
+
+MSP_VKArray *MSPubReader::readTabField(MSP_VKInputStream *chunk) {
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  MSP_VKArray *tabs = nullptr;
+  int32_t count = 0;
+  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (id == 551) {
+      count = scalar(this, chunk, type);
+      return true;
+    }
+    if (id == 552 && isBlockType(type)) {
+      const int64_t blockStart = chunk->position();
+      const auto blockLength = readInt32(chunk);
+      if (tabs == nullptr) tabs = new MSP_VKArray();
+      readTabStops(chunk, count, tabs);
+      chunk->setPosition(blockStart + blockBytes(blockLength));
+      return true;
+    }
+    return false;
+  });
+  chunk->setPosition(start + blockBytes(length));
+  return tabs;
+}
+
+char16_t MSPubReader::bulletCharacter(int32_t code) {
+  switch (code) {
+    case 167:
+      return 0x2663;
+    case 168:
+      return 0x2666;
+    case 169:
+      return 0x2665;
+    case 170:
+      return 0x2660;
+    case 174:
+      return 0x2192;
+    case 187:
+      return 0x2248;
+    case 222:
+      return 0x21D2;
+    case 224:
+      return 0x25CA;
+    default:
+      return 0x2022;
+  }
+}
+
+// --- Style sheets
+
+MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
+  if (style != nullptr) return new MSP_VKStyle(style);
+  auto *base = new MSP_VKStyle();
+  base->markFlag();
+  base->setNumberAttribute(202, 10);
+  if (MSP_VKFont *font = fontAt(delegate_, 0)) {
+    base->setFontName(font->name());
+    font->markUsed();
+  }
+  base->setIntegerAttribute(200, 0);
+  return base;
+}
+
+void MSPubReader::readStyleFields(MSP_VKInputStream *chunk, MSP_VKStyle *style, bool paragraph) {
+  if (style == nullptr) return;
+  const int64_t start = chunk->position();
+  const auto length = readInt32(chunk);
+  struct {
+    bool font = false;
+    int32_t fontNumber = 0;
+    bool size = false;
+    double sizeValue = 0;
+    MSP_VKColor *colour = nullptr;
+    bool flags[6] = {};  // 208, 207, 209, 217, 215, 213
+    bool alignment = false;
+    int32_t alignmentValue = 0;
+    bool has[6] = {};  // numbers 4, 5, 6, 2, 3, 13
+    double numbers[6] = {};
+    bool tracking = false, kerning = false, scale = false;
+    double trackingValue = 0, kerningValue = 0, scaleValue = 0;
+    int32_t bulletCode = 0;
+    double bulletSize = 10;
+  } v;
+  auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
+  auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
+  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    const bool on = type == 1;
+    switch (id) {
+      case 514:
+        if (paragraph) {
+          v.bulletSize = points(type);
+        } else {
+          v.flags[0] |= on;
+          skipField(type, chunk, nullptr);
+        }
+        return true;
+      case 515:
+        if (paragraph) return false;
+        v.flags[1] |= on;
+        return false;
+      case 516:
+        if (paragraph) {
+          v.alignment = true;
+          v.alignmentValue = mapAlignment(scalar(this, chunk, type) & 0xFF);
+          return true;
+        }
+        v.flags[5] |= on;
+        return false;
+      case 524:
+        if (paragraph) {
+          v.has[0] = true;
+          v.numbers[0] = inches(type);
+        } else {
+          v.size = true;
+          v.sizeValue = points(type);
+        }
+        return true;
+      case 525:
+      case 526:
+        if (!paragraph) return false;
+        v.has[id - 524] = true;
+        v.numbers[id - 524] = inches(type);
+        return true;
+      case 530:
+        if (!paragraph) return false;
+        v.has[3] = true;
+        v.numbers[3] = points(type);
+        return true;
+      case 531:
+        if (paragraph) {
+          v.has[4] = true;
+          v.numbers[4] = points(type);
+          return true;
+        }
+        v.flags[3] |= on;
+        return false;
+      case 532:
+        if (!paragraph) v.flags[4] |= on;
+        return false;
+      case 539:
+        if (paragraph) return false;
+        v.kerning = true;
+        v.kerningValue = points(type);
+        return true;
+      case 542:
+        v.flags[2] |= on;
+        return false;
+      case 543:
+        v.tracking = true;
+        v.trackingValue = static_cast<int16_t>(scalar(this, chunk, type)) / 10.0;
+        return true;
+      case 544:
+        v.scale = true;
+        v.scaleValue = static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0;
+        return true;
+      case 548: {
+        if (!isBlockType(type)) return false;
+        int32_t number = 0;
+        bool found = false;
+        readFontIndexBlock(chunk, &number, &found);
+        if (found && fontAt(delegate_, number) != nullptr) {
+          v.font = true;
+          v.fontNumber = number;
+        }
+        return true;
+      }
+      case 564:
+        if (!paragraph) return false;
+        v.has[5] = true;
+        v.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
+        return true;
+      case 567:
+        v.flags[0] |= on;
+        return false;
+      case 568:
+        v.flags[1] |= on;
+        return false;
+      case 580: {
+        if (!isBlockType(type)) return false;
+        int32_t number = 0;
+        readColourIndexBlock(chunk, &number);
+        if (MSP_VKColor *colour = colourAt(colours_, number)) v.colour = colour;
+        return true;
+      }
+      case 599: {
+        if (!isBlockType(type)) return false;
+        int32_t numbering = 0;
+        readBulletBlock(chunk, &v.bulletCode, &numbering);
+        return true;
+      }
+      default:
+        return false;
+    }
+  });
+  chunk->setPosition(start + blockBytes(length));
+
+  if (v.font) {
+    MSP_VKFont *font = fontAt(delegate_, v.fontNumber);
+    style->setFontName(font->name());
+    style->setIntegerAttribute(200, v.fontNumber);
+    font->markUsed();
+  }
+  if (v.size) style->setNumberAttribute(202, v.sizeValue);
+  if (v.colour != nullptr) {
+    style->setColour(v.colour);
+    style->setSecondColour(v.colour);
+    v.colour->setMarkFlag(1);
+  }
+  const int32_t flagNumbers[6] = {208, 207, 209, 217, 215, 213};
+  for (int i = 0; i < 6; ++i)
+    if (v.flags[i]) style->setFlagAttribute(flagNumbers[i], true);
+  if (v.alignment) style->setIntegerAttribute(1, v.alignmentValue);
+  const int32_t numberIds[6] = {4, 5, 6, 2, 3, 13};
+  for (int i = 0; i < 6; ++i)
+    if (v.has[i]) style->setNumberAttribute(numberIds[i], v.numbers[i]);
+  if (v.tracking) style->setNumberAttribute(229, v.trackingValue);
+  if (v.kerning) style->setNumberAttribute(230, v.kerningValue);
+  if (v.scale) style->setNumberAttribute(227, v.scaleValue);
+  if (v.bulletCode != 0) {
+    style->setIntegerAttribute(70, bulletCharacter(v.bulletCode));
+    style->setNumberAttribute(71, v.bulletSize);
+  }
+}
+
+void MSPubReader::readStyleNames() {
+  MSP_ReleaseAndNull(styleNames_);
+  styleNames_ = new MSP_VKArray();
+  QuillStream *chunk = openChunk(quillStream_, "STSH", 0);
+  if (!isEmpty(chunk)) {
+    chunk->setPosition(4);
+    const int64_t count = std::min<int64_t>(readInt32(chunk), chunk->length() / 4);
+    for (int64_t i = 0; i < count; ++i) {
+      chunk->setPosition(20 + 4 * i);
+      const int64_t offset = readInt32(chunk);
+      if (chunk->status() != 0 || 20 + offset >= chunk->length() || offset < 0) break;
+      chunk->setPosition(20 + offset);
+      auto *name = new PubStylename(chunk);
+      styleNames_->addObject(name);
+      name->release();
+    }
+  }
+  MSP_ReleaseAndNull(chunk);
+}
+
+void MSPubReader::readSecondStyleSheet() {
+  QuillStream *chunk = openChunk(quillStream_, "STSH", 2);
+  if (!isEmpty(chunk) && sheetStyles_ != nullptr) {
+    chunk->setPosition(4);
+    const int64_t count = std::min<int64_t>(readInt32(chunk), chunk->length() / 4);
+    for (int64_t i = 0; i < count; ++i) {
+      chunk->setPosition(20 + 4 * i);
+      const int64_t offset = readInt32(chunk);
+      if (chunk->status() != 0 || offset < 0 || 20 + offset + 10 >= chunk->length()) continue;
+      chunk->setPosition(20 + offset + 10);
+      if (i / 2 < sheetStyles_->count()) {
+        readStyleFields(chunk, dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(i / 2)),
+                        i % 2 == 1);
+      }
+    }
+  }
+  MSP_ReleaseAndNull(chunk);
+}
+
+void MSPubReader::readStyleSheets() {
+  readStyleNames();
+  MSP_ReleaseAndNull(sheetStyles_);
+  sheetStyles_ = new MSP_VKArray();
+  QuillStream *chunk = openChunk(quillStream_, "STSH", 1);
+  if (!isEmpty(chunk)) {
+    chunk->setPosition(4);
+    const int64_t count = std::min<int64_t>(readInt32(chunk), chunk->length() / 4);
+    MSP_VKStyle *base = count > 0 ? makeSheetStyle(nullptr) : nullptr;
+    MSP_VKStyle *current = nullptr;
+    for (int64_t i = 0; i < count; ++i) {
+      chunk->setPosition(20 + 4 * i);
+      const int64_t offset = readInt32(chunk);
+      const bool readable =
+          chunk->status() == 0 && offset >= 0 && 20 + offset + 2 < chunk->length();
+      if (readable) chunk->setPosition(20 + offset + 2);
+      if (i == 0) {
+        if (readable) readStyleFields(chunk, base, false);
+      } else if (i % 2 == 1) {
+        current = makeSheetStyle(base);
+        sheetStyles_->addObject(current);
+        current->release();
+        if (readable) readStyleFields(chunk, current, false);
+      } else if (readable) {
+        readStyleFields(chunk, current, true);
+      }
+    }
+    MSP_ReleaseAndNull(base);
+  }
+  MSP_ReleaseAndNull(chunk);
+  readSecondStyleSheet();
+  for (int64_t k = 0; k < sheetStyles_->count() && k < styleNames_->count(); ++k) {
+    auto *style = dynamic_cast<MSP_VKStyle *>(sheetStyles_->objectAt(k));
+    auto *name = dynamic_cast<PubStylename *>(styleNames_->objectAt(k));
+    if (style == nullptr || name == nullptr) continue;
+    style->setName(name->name()->cString());
+    if (delegate_ != nullptr) delegate_->addStyle(style);
+  }
+}
+
+// --- Text
+
+namespace {
+
+// The values of one paragraph block; each run starts from these defaults.
+struct ParagraphFields {
+  bool alignment = false;
+  int32_t alignmentCode = 0;
+  int32_t listKind = 0;
+  bool has[6] = {};  // numbers 4, 5, 6, 2, 3, 13
+  double numbers[6] = {};
+  int32_t numberingStart = 0;
+  int32_t sheet = 0;
+  int32_t list18 = 0;
+  int32_t list19 = 1;
+  MSP_VKArray *tabs = nullptr;
+  bool rule1 = false;
+  int32_t rule1Style = 0;
+  double rule1Values[4] = {0, 0, 1, 0};  // 28, 29, 26, 30
+  bool rule2 = false;
+  int32_t rule2Style = 0;
+  double rule2Values[4] = {0, 0, 0, 1};  // 47, 48, 49, 45
+  MSP_VKColor *rule1Colour = nullptr;
+  MSP_VKColor *rule2Colour = nullptr;
+  int32_t listFont = -1;
+  int32_t listColour = 0;
+  bool bulletRead = false;
+  int32_t bulletCode = 0;
+  int32_t numbering = 0;
+};
+
+// The fields of one text run table chunk ("FDPP" or "FDPC"), entry by entry.
+struct RunTable {
+  QuillStream *chunk = nullptr;
+  int64_t count = 0;
+  int64_t entry = 0;
+  int64_t endAt = 0;
+  int64_t blockAt = 0;
+  int index = 0;
+};
+
+// Opens the next chunk with entries; false when there is none.
+bool nextRunChunk(MSP_VKInputStream *quill, const char *type, RunTable *table) {
+  while (true) {
+    MSP_ReleaseAndNull(table->chunk);
+    table->chunk = openChunk(quill, type, table->index++);
+    if (isEmpty(table->chunk) || table->index > 100000) return false;
+    table->chunk->setPosition(0);
+    table->count = table->chunk->readInt16();
+    table->chunk->skip(6, nullptr);
+    table->count = std::clamp<int64_t>(table->count, 0, (table->chunk->length() - 8) / 6);
+    table->entry = 0;
+    table->endAt = 8;
+    table->blockAt = 8 + 4 * table->count;
+    if (table->count > 0) return true;
+  }
+}
+
+}  // namespace
+
+int32_t MSPubReader::readTextChunks() {
+  QuillStream *textChunk = openChunk(quillStream_, "TEXT", 0);
+  if (isEmpty(textChunk)) {
+    MSP_ReleaseAndNull(textChunk);
+    return 0;
+  }
+  const int64_t textOffset = textChunk->windowStart();
+  MSP_ReleaseAndNull(text_);
+  text_ = new MSP_VKUniString();
+  textChunk->setPosition(0);
+  while (textChunk->position() + 2 <= textChunk->length()) {
+    const auto unit = static_cast<char16_t>(textChunk->readInt16());
+    if (unit == 0) break;
+    text_->appendUnit(unit);
+  }
+  MSP_ReleaseAndNull(textChunk);
+  const int64_t textLength = text_->length();
+
+  MSP_VKArray *inlineMarkers = nullptr;
+  int32_t ordinal = 0;
+  for (int64_t p = text_->indexOf(kInlineMarker); p >= 0;
+       p = text_->indexOfFrom(kInlineMarker, p + 1)) {
+    auto *marker = new MSP_VKInlineStyle(MSP_Range{p, 1});
+    marker->setOrdinal(ordinal++);
+    if (delegate_ != nullptr) delegate_->addInlineObject(marker);
+    if (inlineMarkers == nullptr) inlineMarkers = new MSP_VKArray();
+    inlineMarkers->addObject(marker);
+    marker->release();
+  }
+
+  QuillStream *lengths = openChunk(quillStream_, "STRS", 0);
+  QuillStream *keys = openChunk(quillStream_, "SYID", 0);
+  if (isEmpty(lengths) || isEmpty(keys)) {
+    MSP_ReleaseAndNull(lengths);
+    MSP_ReleaseAndNull(keys);
+    MSP_ReleaseAndNull(inlineMarkers);
+    return 0;
+  }
+  lengths->setPosition(0);
+  const int64_t storyCount = std::min<int64_t>(readInt32(lengths), lengths->length() / 4);
+  lengths->skip(8, nullptr);
+  keys->setPosition(8);
+  MSP_ReleaseAndNull(paragraphRuns_);
+  MSP_ReleaseAndNull(characterRuns_);
+  paragraphRuns_ = new MSP_VKArray();
+  characterRuns_ = new MSP_VKArray();
+
+  // Run ranges in code units of the whole text, kept within it.
+  auto runRange = [&](int64_t previousEnd, int64_t end) {
+    const int64_t start = clampTo((previousEnd - textOffset) >> 1, 0, textLength);
+    const int64_t stop = clampTo((end - textOffset) >> 1, 0, textLength);
+    return MSP_Range{start, std::max<int64_t>(stop - start, 0)};
+  };
+
+  // Paragraph runs.
+  bulletSize_ = 10;
+  {
+    RunTable table;
+    int64_t runStart = 0;
+    int64_t previousEnd = textOffset;
+    while (runStart < textLength) {
+      if (table.entry >= table.count && !nextRunChunk(quillStream_, "FDPP", &table)) break;
+      QuillStream *chunk = table.chunk;
+      chunk->setPosition(table.endAt);
+      const int64_t end = readInt32(chunk);
+      chunk->setPosition(table.blockAt);
+      const int64_t blockOffset = static_cast<uint16_t>(chunk->readInt16());
+      table.endAt += 4;
+      table.blockAt += 2;
+      ++table.entry;
+      const MSP_Range range = runRange(previousEnd, end);
+      previousEnd = end;
+
+      ParagraphFields f;
+      if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
+        chunk->setPosition(blockOffset);
+        const auto length = readInt32(chunk);
+        auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
+        auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
+        walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+          switch (id) {
+            case 514:
+              bulletSize_ = points(type);
+              return true;
+            case 516:
+              f.alignment = true;
+              f.alignmentCode = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 520:
+              f.listKind = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 524:
+              f.has[0] = true;
+              f.numbers[0] = inches(type);
+              return true;
+            case 525:
+              f.has[1] = true;
+              f.numbers[1] = inches(type);
+              return true;
+            case 526:
+              f.has[2] = true;
+              f.numbers[2] = inches(type);
+              return true;
+            case 530:
+              f.has[3] = true;
+              f.numbers[3] = points(type);
+              return true;
+            case 531:
+              f.has[4] = true;
+              f.numbers[4] = points(type);
+              return true;
+            case 533:
+              f.numberingStart = scalar(this, chunk, type);
+              return true;
+            case 537:
+              f.sheet = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 556:
+              f.list18 = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 557:
+              f.list19 = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 562:
+              if (!isBlockType(type)) return false;
+              MSP_ReleaseAndNull(f.tabs);
+              f.tabs = readTabField(chunk);
+              return true;
+            case 564:
+              f.has[5] = true;
+              f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
+              return true;
+            case 575:
+              f.rule1 = type == 1;
+              return false;
+            case 577:
+              f.rule1Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+              return true;
+            case 578:
+              f.rule1Values[0] = inches(type);
+              return true;
+            case 579:
+              f.rule1Values[1] = inches(type);
+              return true;
+            case 580:
+              f.rule1Values[2] = points(type);
+              return true;
+            case 581:
+              f.rule1Values[3] = points(type);
+              return true;
+            case 582:
+              f.rule2 = type == 1;
+              return false;
+            case 584:
+              f.rule2Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+              return true;
+            case 585:
+              f.rule2Values[0] = inches(type);
+              return true;
+            case 586:
+              f.rule2Values[1] = inches(type);
+              return true;
+            case 587:
+              f.rule2Values[2] = points(type);
+              return true;
+            case 588:
+              f.rule2Values[3] = points(type);
+              return true;
+            case 593:
+            case 594: {
+              if (!isBlockType(type)) return false;
+              int32_t number = 0;
+              readColourIndexBlock(chunk, &number);
+              MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr;
+              (id == 593 ? f.rule1Colour : f.rule2Colour) = colour;
+              return true;
+            }
+            case 595:
+              f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
+              return true;
+            case 598:
+              if (!isBlockType(type)) return false;
+              readListColourBlock(chunk, &f.listColour);
+              return true;
+            case 599:
+              if (!isBlockType(type)) return false;
+              f.bulletRead = true;
+              readBulletBlock(chunk, &f.bulletCode, &f.numbering);
+              return true;
+            default:
+              return false;
+          }
+        });
+      }
+
+      auto *style = new MSP_VKStyle();
+      style->markParagraphStyle();
+      const int64_t sheets = sheetStyles_ != nullptr ? sheetStyles_->count() : 0;
+      style->setSheetIndex(f.sheet >= sheets ? 0 : f.sheet);
+      if (f.alignment) style->setIntegerAttribute(1, mapAlignment(f.alignmentCode));
+      const int32_t numberIds[6] = {4, 5, 6, 2, 3, 13};
+      for (int i = 0; i < 6; ++i)
+        if (f.has[i]) style->setNumberAttribute(numberIds[i], f.numbers[i]);
+      style->setIntegerAttribute(15, f.listKind);
+      if (f.listKind != 0) {
+        style->setIntegerAttribute(19, f.list19);
+        style->setIntegerAttribute(18, f.list18);
+        if (MSP_VKFont *font = fontAt(delegate_, f.listFont)) {
+          style->setTextAttribute(16, font->name());
+          font->markUsed();
+        }
+        if (f.listColour > 0) {
+          if (MSP_VKColor *colour = colourAt(colours_, f.listColour)) {
+            style->setColour(colour);
+            style->setSecondColour(colour);
+          }
+        }
+      }
+      if (f.rule1) {
+        style->setFlagAttribute(23, true);
+        style->setNumberAttribute(26, f.rule1Values[2]);
+        style->setNumberAttribute(28, f.rule1Values[0]);
+        style->setNumberAttribute(29, f.rule1Values[1]);
+        style->setNumberAttribute(30, f.rule1Values[3]);
+        style->setIntegerAttribute(27, f.rule1Style);
+        if (f.rule1Colour != nullptr) style->setLineGroup1Colour(f.rule1Colour);
+      }
+      if (f.rule2) {
+        style->setFlagAttribute(42, true);
+        style->setNumberAttribute(45, f.rule2Values[3]);
+        style->setNumberAttribute(47, f.rule2Values[0]);
+        style->setNumberAttribute(48, f.rule2Values[1]);
+        style->setNumberAttribute(49, f.rule2Values[2]);
+        style->setIntegerAttribute(46, f.rule2Style);
+        if (f.rule2Colour != nullptr) style->setLineGroup2Colour(f.rule2Colour);
+      }
+      if (f.tabs != nullptr) style->setTabs(f.tabs);
+      MSP_ReleaseAndNull(f.tabs);
+      if (f.bulletCode != 0) {
+        style->setIntegerAttribute(70, bulletCharacter(f.bulletCode));
+        style->setNumberAttribute(71, bulletSize_);
+      } else if (f.bulletRead && f.numbering + 1 != 0) {
+        style->setIntegerAttribute(75, f.numbering + 1);
+        style->setIntegerAttribute(76, f.numberingStart);
+      }
+      style->setRange(range);
+      paragraphRuns_->addObject(style);
+      style->release();
+      runStart += range.length;
+      // Runs that do not move on still use up their entry.
+    }
+    MSP_ReleaseAndNull(table.chunk);
+  }
+
+  // Character runs.
+  {
+    RunTable table;
+    int64_t runStart = 0;
+    int64_t previousEnd = textOffset;
+    while (runStart < textLength) {
+      if (table.entry >= table.count && !nextRunChunk(quillStream_, "FDPC", &table)) break;
+      QuillStream *chunk = table.chunk;
+      chunk->setPosition(table.endAt);
+      const int64_t end = readInt32(chunk);
+      chunk->setPosition(table.blockAt);
+      const int64_t blockOffset = static_cast<uint16_t>(chunk->readInt16());
+      table.endAt += 4;
+      table.blockAt += 2;
+      ++table.entry;
+      const MSP_Range range = runRange(previousEnd, end);
+      previousEnd = end;
+
+      auto *style = new MSP_VKStyle();
+      style->markFlag();
+      if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
+        chunk->setPosition(blockOffset);
+        const auto length = readInt32(chunk);
+        auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
+        walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
+          switch (id) {
+            case 512:
+              style->setFlagAttribute(300, true);
+              return false;
+            case 514:
+            case 567:
+              style->setFlagAttribute(208, typedFlag(this, chunk, type));
+              return true;
+            case 515:
+            case 568:
+              style->setFlagAttribute(207, typedFlag(this, chunk, type));
+              return true;
+            case 516:
+              style->setFlagAttribute(213, type == 1);
+              return false;
+            case 524:
+              style->setNumberAttribute(202, points(type));
+              return true;
+            case 527: {
+              const int32_t bits = scalar(this, chunk, type);
+              if ((bits & 1) != 0) {
+                style->setFlagAttribute(219, true);
+              } else if ((bits & 2) != 0) {
+                style->setFlagAttribute(218, true);
+              }
+              return true;
+            }
+            case 531:
+              if (type == 1) style->setFlagAttribute(217, true);
+              return false;
+            case 532:
+              if (type == 1) style->setFlagAttribute(215, true);
+              return false;
+            case 539:
+              style->setNumberAttribute(230, points(type));
+              return true;
+            case 542:
+              style->setFlagAttribute(209, typedFlag(this, chunk, type));
+              return true;
+            case 543:
+              style->setNumberAttribute(229,
+                                        static_cast<int16_t>(scalar(this, chunk, type)) / 10.0);
+              return true;
+            case 544:
+              style->setNumberAttribute(227,
+                                        static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0);
+              return true;
+            case 548: {
+              if (!isBlockType(type)) return false;
+              int32_t number = 0;
+              bool found = false;
+              readFontIndexBlock(chunk, &number, &found);
+              if (MSP_VKFont *font = found ? fontAt(delegate_, number) : nullptr) {
+                style->setFontName(font->name());
+                font->markUsed();
+              }
+              return true;
+            }
+            case 580: {
+              if (!isBlockType(type)) return false;
+              int32_t number = 0;
+              readColourIndexBlock(chunk, &number);
+              if (MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr) {
+                style->setColour(colour);
+                style->setSecondColour(colour);
+              }
+              return true;
+            }
+            default:
+              return false;
+          }
+        });
+      }
+      if (style->fontName()[0] == 0) style->setFontName(kDefaultFont);
+      style->setRange(range);
+      characterRuns_->addObject(style);
+      style->release();
+      runStart += range.length;
+    }
+    MSP_ReleaseAndNull(table.chunk);
+  }
+
+  // Stories: each story's share of the text and its runs.
+  int64_t position = 0;
+  for (int64_t s = 0; s < storyCount; ++s) {
+    if (lengths->position() + 4 > lengths->length()) break;
+    const int64_t declared = std::max<int64_t>(readInt32(lengths), 0);
+    const int32_t key = keys->position() + 4 <= keys->length() ? readInt32(keys) : 0;
+    // Stories past the end of the text are cut there.
+    const int64_t length = std::min(declared, textLength - position);
+    auto *story = new MSP_VKTextStory();
+    MSP_VKArray *runs = sliceStyleRuns(characterRuns_, position, length);
+    story->setCharacterRuns(runs);
+    runs->release();
+    if (inlineMarkers != nullptr) {
+      if (MSP_VKArray *markers = sliceInlineRuns(inlineMarkers, position, length)) {
+        story->setInlineRuns(markers);
+        markers->release();
+      }
+    }
+    runs = sliceStyleRuns(paragraphRuns_, position, length);
+    story->setParagraphRuns(runs);
+    runs->release();
+    char16_t *units = text_->mutableUnits();
+    for (int64_t i = position; i < position + length; ++i) {
+      if (units[i] < 32 && units[i] != kParagraphEnd && units[i] != kTab) units[i] = 32;
+    }
+    story->appendText16Units(units + position, length);
+    position += length;
+    mergeStoryRuns(story);
+
+    int64_t place = 0;
+    if (PubTextBox *box = findTextBox(key, &place)) {
+      if (MSP_VKComponent *component = box->component()) {
+        component->setTextRangeValues(0, 2 * length);
+        if (component->table() != nullptr) {
+          readTableText(component, story, static_cast<int32_t>(s));
+        } else {
+          component->setStory(story, true, story->textLength());
+        }
+      }
+      for (; box != nullptr; ++place, box = findTextBox(key, &place)) {
+        MSP_VKComponent *component = box->component();
+        if (component == nullptr) continue;
+        story->addComponent(component);
+        if (component->story() == nullptr) {
+          component->setStory(story, false, story->textLength());
+          component->setTextRangeValues(2 * length, 0);
+        }
+      }
+    }
+    // A story no text-box entry names (tables among them) goes to the page
+    // items whose drawing names it by its key.
+    if (findTextBox(key, nullptr) == nullptr) {
+      bool first = true;
+      for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
+        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+        if (box == nullptr || box->textId() != key || key == 0) continue;
+        if (first) {
+          box->setTextRangeValues(0, 2 * length);
+          if (box->table() != nullptr) {
+            readTableText(box, story, static_cast<int32_t>(s));
+          } else {
+            box->setStory(story, true, story->textLength());
+          }
+        }
+        story->addComponent(box);
+        if (box->story() == nullptr) {
+          box->setStory(story, false, story->textLength());
+          box->setTextRangeValues(2 * length, 0);
+        }
+        first = false;
+      }
+    }
+    if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
+    story->release();
+  }
+  MSP_ReleaseAndNull(lengths);
+  MSP_ReleaseAndNull(keys);
+  MSP_ReleaseAndNull(inlineMarkers);
+  return 0;
+}
+
+// --- Stories
+
+MSP_VKArray *MSPubReader::sliceStyleRuns(const MSP_VKArray *runs, int64_t start, int64_t length) {
+  auto *slice = new MSP_VKArray();
+  if (runs == nullptr) return slice;
+  bool first = true;
+  for (int64_t i = 0; i < runs->count(); ++i) {
+    const auto *run = dynamic_cast<const MSP_VKStyle *>(runs->objectAt(i));
+    if (run == nullptr) continue;
+    MSP_Range range = run->range();
+    if (first && range.start + range.length <= start) continue;
+    auto *copy = new MSP_VKStyle(run);
+    copy->markFlag();
+    if (run->isParagraphStyle()) copy->markParagraphStyle();
+    if (first) {
+      range.length = range.start + range.length - start;
+      range.start = 0;
+      first = false;
+    } else {
+      range.start -= start;
+    }
+    range.start = clampTo(range.start, 0, length);
+    if (range.start + range.length > length) range.length = length - range.start;
+    range.length = std::max<int64_t>(range.length, 0);
+    copy->setRange(range);
+    slice->addObject(copy);
+    copy->release();
+    if (range.start + range.length >= length) break;
+  }
+  return slice;
+}
+
+MSP_VKArray *MSPubReader::sliceInlineRuns(const MSP_VKArray *runs, int64_t start, int64_t length) {
+  if (runs == nullptr) return nullptr;
+  MSP_VKArray *slice = nullptr;
+  bool first = true;
+  for (int64_t i = 0; i < runs->count(); ++i) {
+    const auto *run = dynamic_cast<const MSP_VKInlineStyle *>(runs->objectAt(i));
+    if (run == nullptr) continue;
+    MSP_Range range = run->range();
+    if (first && range.start + range.length <= start) continue;
+    if (range.start >= start + length) break;
+    auto *copy = new MSP_VKInlineStyle(run);
+    if (first) {
+      range.length = range.start + range.length - start;
+      range.start = 0;
+      first = false;
+    } else {
+      range.start -= start;
+    }
+    range.start = clampTo(range.start, 0, length);
+    if (range.start + range.length > length) range.length = length - range.start;
+    range.length = std::max<int64_t>(range.length, 0);
+    copy->setRange(range);
+    if (slice == nullptr) slice = new MSP_VKArray();
+    slice->addObject(copy);
+    copy->release();
+    if (range.start + range.length >= length) break;
+  }
+  return slice;
+}
+
+void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
+  if (story == nullptr) return;
+  MSP_VKArray *characters = story->characterRuns();
+  MSP_VKArray *paragraphs = story->paragraphRuns();
+  if (characters->count() == 0) {
+    story->setCharacterRuns(paragraphs);
+    return;
+  }
+  // Character runs without paragraph runs serve alone.
+  if (paragraphs->count() == 0) return;
+  const int64_t textLength = story->textLength();
+  int64_t ci = 0, pi = 0, handled = -1;
+  auto *c = dynamic_cast<MSP_VKStyle *>(characters->objectAt(0));
+  auto *p = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAt(0));
+  if (c == nullptr || p == nullptr) return;
+  MSP_Range cr = c->range(), pr = p->range();
+  auto *merged = new MSP_VKArray();
+  for (int64_t current = 0; current < textLength;) {
+    auto *style = new MSP_VKStyle(p);
+    style->markFlag();
+    style->mergeFrom(c, true);
+    style->setSheetIndex(p->sheetIndex());
+    const int64_t start = cr.start;
+    const int64_t end = std::min(cr.start + cr.length, pr.start + pr.length);
+    const int64_t length = std::max<int64_t>(end - start, 1);
+    style->setRange(MSP_Range{start, length});
+    merged->addObject(style);
+    style->release();
+    if (pi != handled) {
+      handled = pi;
+      if (p->flagAttribute(23, false)) {
+        const double a = p->numberAttribute(26, 0), b = p->numberAttribute(30, 0);
+        if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
+        fontMetrics_->setSize(c->hasAttribute(202) ? c->numberAttribute(202, 12) : 12);
+        if (c->fontName()[0] != 0) fontMetrics_->setFontName(c->fontName());
+        double ascent = 0, descent = 0, leading = 0;
+        const char16_t letter = u'T';
+        fontMetrics_->measureLine(&letter, 1, &ascent, &descent, &leading);
+        p->setNumberAttribute(30, ascent - descent + b - a);
+        p->setNumberAttribute(2, p->numberAttribute(2, 0) + b + a);
+      }
+      if (p->flagAttribute(42, false)) {
+        p->setNumberAttribute(
+            3, p->numberAttribute(3, 0) + p->numberAttribute(49, 0) + p->numberAttribute(45, 0));
+      }
+    }
+    cr.start += length;
+    cr.length -= length;
+    pr.start += length;
+    pr.length -= length;
+    if (pr.length <= 0 && pi + 1 < paragraphs->count()) {
+      if (auto *next = dynamic_cast<MSP_VKStyle *>(paragraphs->objectAt(pi + 1))) {
+        ++pi;
+        p = next;
+        pr = p->range();
+      }
+    }
+    if (cr.length <= 0 && ci + 1 < characters->count()) {
+      if (auto *next = dynamic_cast<MSP_VKStyle *>(characters->objectAt(ci + 1))) {
+        ++ci;
+        c = next;
+        cr = c->range();
+      }
+    }
+    current += length;
+  }
+  story->setCharacterRuns(merged);
+  merged->release();
+}
+
+PubTextBox *MSPubReader::findTextBox(int32_t key, int64_t *position) const {
+  if (textBoxes_ == nullptr) return nullptr;
+  int64_t place = position != nullptr ? std::max<int64_t>(*position, 0) : 0;
+  for (; place < textBoxes_->count(); ++place) {
+    if (position != nullptr) *position = place;
+    auto *box = dynamic_cast<PubTextBox *>(textBoxes_->objectAt(place));
+    if (box != nullptr && box->storyKey() == key) return box;
+  }
+  return nullptr;
+}
+
+void MSPubReader::readTextBoxEntry() {
+  int32_t id = 0;
+  const int16_t type = readTag(&id);
+  if (id != 0) {
+    skipField(type, nullptr, nullptr);
+    return;
+  }
+  auto *box = new PubTextBox(this);
+  if (textBoxes_ == nullptr) textBoxes_ = new MSP_VKArray();
+  textBoxes_->addObject(box);
+  box->release();
+}
+
+MSP_VKComponent *MSPubReader::boxForObjectKey(int32_t key) const {
+  for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
+    auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAt(i));
+    if (box != nullptr && box->objectKey() == key) return box;
+  }
+  return nullptr;
+}
+
+// --- Table text
+
+void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *story,
+                                int32_t storyNumber) {
+  MSP_VKTable *table = component != nullptr ? component->table() : nullptr;
+  if (table == nullptr || story == nullptr) return;
+  MSP_VKUniString *text = story->text16();
+  const char16_t *units = text->units();
+  const int64_t length = text->length();
+  if (table->dimension1() == 1 && table->dimension2() == 1) {
+    if (MSP_VKTableCell *cell = table->cellAtPlace(0)) {
+      cell->setText(units, length);
+      cell->setCharacterRuns(story->characterRuns());
+      cell->setParagraphRuns(story->paragraphRuns());
+      if (story->inlineRuns() != nullptr) cell->setInlineRuns(story->inlineRuns());
+    }
+    return;
+  }
+  QuillStream *ends = openChunk(quillStream_, "TCD ", storyNumber);
+  const int64_t endBytes = ends != nullptr ? ends->length() : 0;
+  if (ends != nullptr) ends->setPosition(12);
+  int64_t index = 0;
+  const bool listed = table->listedCellCount() > 0;
+  const int64_t cells = listed ? table->listedCellCount() : table->cellCount();
+  for (int64_t c = 0; c < cells; ++c) {
+    int64_t cellEnd = 0;
+    if (ends != nullptr && ends->position() + 4 <= endBytes) {
+      cellEnd = readInt32(ends);
+    } else {
+      cellEnd = index;
+      while (cellEnd < length && units[cellEnd] != 0) {
+        if (units[cellEnd++] == kParagraphEnd) break;
+      }
+    }
+    // Cell ends are kept within the story and never go back.
+    cellEnd = clampTo(cellEnd, index, length);
+    int64_t start = index;
+    int64_t count = cellEnd - index;
+    if (cellEnd > index && units[cellEnd - 1] == kParagraphEnd) --count;
+    if (count > 0 && units[start] == kParagraphEnd) {
+      ++start;
+      --count;
+    }
+    count = std::max<int64_t>(count, 0);
+    if (MSP_VKTableCell *cell = listed ? table->listedCellAt(c) : table->cellAtPlace(c)) {
+      cell->setText(units + start, count);
+      MSP_VKArray *runs = sliceStyleRuns(story->characterRuns(), start, count);
+      cell->setCharacterRuns(runs);
+      runs->release();
+      runs = sliceStyleRuns(story->paragraphRuns(), start, count);
+      cell->setParagraphRuns(runs);
+      runs->release();
+      if (story->inlineRuns() != nullptr) {
+        if (MSP_VKArray *markers = sliceInlineRuns(story->inlineRuns(), start, count)) {
+          cell->setInlineRuns(markers);
+          markers->release();
+        }
+      }
+    }
+    index = cellEnd;
+  }
+  MSP_ReleaseAndNull(ends);
+}

@@ -1,0 +1,104 @@
+// The text side of the shared Publisher samples: stories, table cell texts
+// and character formatting as pub2raw gives them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKArray.h"
+#include "engine/readers/publisher/library/MSP_VKUniString.h"
+#include "engine/readers/publisher/model/MSP_VKBox.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
+#include "engine/readers/publisher/model/MSP_VKTable.h"
+#include "engine/readers/publisher/model/MSP_VKTextStory.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string narrow(const MSP_VKUniString *text) {
+  std::string out;
+  for (int64_t i = 0; text != nullptr && i < text->length(); ++i)
+    out.push_back(text->units()[i] < 128 ? static_cast<char>(text->units()[i]) : '?');
+  return out;
+}
+
+// The document opened and parsed (not read).
+VKRef<vkReader::VK_MSPubReader> openSample(const char *name) {
+  const fs::path path = ardix::testing::corpusFile("pub") / name;
+  auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
+  auto stream = VKRef<VKInputStream>::adopt(file->openInputStream());
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+  if (!stream || reader->openFile(stream.get()) != 0) return {};
+  return reader;
+}
+
+TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("pub"));
+  auto reader = openSample("libmspub-11.0-table-merged.pub");
+  ASSERT_TRUE(reader);
+  MSPubReader *parser = reader->parser();
+  std::vector<std::string> texts;
+  for (int64_t i = 0; i < parser->shapeList()->count(); ++i) {
+    auto *box = dynamic_cast<MSP_VKBox *>(parser->shapeList()->objectAt(i));
+    if (box == nullptr || box->table() == nullptr) continue;
+    MSP_VKTable *table = box->table();
+    for (int32_t r = 0; r < table->rows(); ++r)
+      for (int32_t c = 0; c < table->columns(); ++c)
+        if (MSP_VKTableCell *cell = table->cellAt(c, r);
+            cell != nullptr && cell->text()->length() > 0)
+          texts.push_back(narrow(cell->text()));
+  }
+  // pub2raw's cells, row by row.
+  const std::vector<std::string> expected = {"a b c", "d",   "e f k l q r", "g m", "h",   "i o u",
+                                             "j",     "n t", "p",           "s",   "v w", "x"};
+  EXPECT_EQ(texts, expected);
+}
+
+TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("pub"));
+  auto reader = openSample("libmspub-14.0-REG-TXT1-pub2010.pub");
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->delegate()->textStoryCount(), 1);
+  auto *story = dynamic_cast<MSP_VKTextStory *>(reader->delegate()->textStoryAt(0));
+  ASSERT_NE(story, nullptr);
+  const std::string text = narrow(story->text16());
+  // Sizes and switches of pub2raw's spans, found by their text.
+  struct Span {
+    const char *text;
+    double size;
+    int32_t flag;  // 208 bold, 207 italic, 0 none
+  };
+  const Span spans[] = {{"Donec a diam lectus", 14, 0},
+                        {"Sed sit amet ipsum mauris.", 8, 0},
+                        {"Maecenas congue ligula", 10, 208},
+                        {"Donec et mollis dolor.", 10, 207}};
+  for (const Span &span : spans) {
+    SCOPED_TRACE(span.text);
+    const size_t at = text.find(span.text);
+    ASSERT_NE(at, std::string::npos);
+    const MSP_VKStyle *found = nullptr;
+    for (int64_t i = 0; i < story->characterRuns()->count(); ++i) {
+      auto *run = dynamic_cast<MSP_VKStyle *>(story->characterRuns()->objectAt(i));
+      const MSP_Range range = run->range();
+      if (range.start <= static_cast<int64_t>(at) &&
+          static_cast<int64_t>(at) < range.start + range.length)
+        found = run;
+    }
+    ASSERT_NE(found, nullptr);
+    // Runs without a size of their own take the style sheet's 10 points.
+    EXPECT_DOUBLE_EQ(found->numberAttribute(202, 10), span.size);
+    if (span.flag != 0) EXPECT_TRUE(found->flagAttribute(span.flag, false));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "engine/readers/publisher/PubTextBox.h"
+
+#include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKInputStream.h"
+#include "engine/readers/publisher/model/MSP_VKComponent.h"
+
+PubTextBox::PubTextBox(MSPubReader *reader) {
+  MSP_VKInputStream *stream = reader != nullptr ? reader->stream() : nullptr;
+  if (stream == nullptr) return;
+  const int64_t start = stream->position();
+  const auto length = static_cast<int32_t>(stream->readUInt32());
+  if (length < 1) return;
+  int64_t left = int64_t{length} - 4;
+  while (left > 0 && !MSPubReader::atEnd(stream)) {
+    int32_t id = 0;
+    const int16_t type = reader->readTag(&id);
+    left -= 2;
+    if (id >= 1 && id <= 3) {
+      const auto value = static_cast<int32_t>(stream->readUInt32());
+      left -= 4;
+      if (id == 1) storyKey_ = value;
+      if (id == 2) second_ = value;
+      if (id == 3) {
+        objectKey_ = value;
+        setComponent(reader->boxForObjectKey(value));
+      }
+    } else {
+      left -= reader->skipField(type, nullptr, nullptr);
+    }
+  }
+  stream->setPosition(start + MSPubReader::blockBytes(length));
+}
+
+PubTextBox::~PubTextBox() { MSP_ReleaseAndNull(component_); }
+
+void PubTextBox::setComponent(MSP_VKComponent *component) {
+  if (component == component_) return;
+  MSP_Retain(component);
+  MSP_ReleaseAndNull(component_);
+  component_ = component;
+}

@@ -1,0 +1,525 @@
+// Publisher colours, fonts and styles into the model: the delegate's
+// colours become swatches (gradients with tint stops), its used fonts font
+// families, its style-sheet styles character and paragraph styles. Each
+// Publisher object keeps the engine id it received.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKValueType.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/swatches/VKSwatchRecords.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/MSP_VKString.h"
+#include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr double kPercent = 100.0;
+// The character switches of bold and italic text.
+constexpr int32_t kBoldAttribute = 208;
+constexpr int32_t kItalicAttribute = 207;
+
+bool isWhiteName(const char *name) {
+  VKUniStr1024 text;
+  VKUniStrSetCString(&text, name);
+  return VKMatchesLocalizedString(&text, &kVKLocalizedWhite);
+}
+
+// 0 to 0.02 gives 0, 0.23 to 0.27 0.25, 0.48 to 0.52 0.5, 0.73 to 0.77
+// 0.75, from 0.98 on 1, on a scale of `full`.
+double snapQuarter(double value, double full) {
+  const double v = value / full;
+  if (v >= 0 && v <= 0.02) return 0;
+  if (v >= 0.23 && v <= 0.27) return 0.25 * full;
+  if (v >= 0.48 && v <= 0.52) return 0.5 * full;
+  if (v >= 0.73 && v <= 0.77) return 0.75 * full;
+  if (v >= 0.98) return full;
+  return value;
+}
+
+VKBinaryDict *swatchDictionary(VKDocumentDataRec *document) {
+  if (document->swatches == nullptr) document->swatches = new VKBinaryDict(64, 64);
+  return document->swatches;
+}
+
+// The colour specification of a solid Publisher colour; false for a model
+// that gives no swatch.
+bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
+  const char *name = colour->name()->characters();
+  if (isWhiteName(name)) {
+    VKLocalizedCString(&kVKLocalizedPaper, spec->name);
+  } else {
+    std::snprintf(spec->name, sizeof spec->name, "%s", name);
+  }
+  spec->model = colour->model();
+  if (colour->model() == MSP_VKColor::kCMYK) {
+    spec->space = 4;
+    spec->components[0] = colour->cyan();
+    spec->components[1] = colour->magenta();
+    spec->components[2] = colour->yellow();
+    spec->components[3] = colour->black();
+  } else if (colour->model() == MSP_VKColor::kRGB ||
+             (colour->model() >= 2 && colour->model() <= 4)) {
+    spec->space = 3;
+    spec->components[0] = colour->red();
+    spec->components[1] = colour->green();
+    spec->components[2] = colour->blue();
+  } else {
+    return false;
+  }
+  spec->tint = colour->tint() > 0 ? colour->tint() * kPercent : kPercent;
+  spec->secondTint = spec->tint;
+  spec->pantone = colour->isPantone();
+  spec->noColour = colour->isNoColour();
+  return true;
+}
+
+}  // namespace
+
+void VK_MSPubReader::attachDelegate(MSP_ReaderDelegate *delegate) {
+  MSP_Retain(delegate);
+  MSP_ReleaseAndNull(delegate_);
+  delegate_ = delegate;
+}
+
+int32_t VK_MSPubReader::strokeTypeForLineStyle(int32_t lineStyle) {
+  switch (lineStyle) {
+    case 1:
+      return 45063;
+    case 2:
+      return 45082;
+    case 3:
+      return 23097;
+    case 4:
+      return 23096;
+    case 5:
+      return 23082;
+    case 6:
+      return 45062;
+    case 7:
+      return 45061;
+    case 8:
+      return 45064;
+    case 9:
+      return 45065;
+    default:
+      return 23081;
+  }
+}
+
+VKColorData *VK_MSPubReader::createSwatch(const MSPubColourSpec &spec) {
+  VKBinaryDict *swatches = swatchDictionary(dataRec);
+  const std::string name = spec.name;
+  int32_t id = 0;
+  if (name == "None" || name == "Swatch/None") {
+    id = dataRec->noneSwatchID;
+  } else if (name == "Paper") {
+    id = dataRec->paperSwatchID;
+  } else if (name == "Black") {
+    id = dataRec->blackSwatchID;
+  } else if (name == "Registration" || name == "[Registration]") {
+    id = dataRec->registrationSwatchID;
+  }
+  // The model's own swatches stay as they are.
+  if (id != 0) {
+    if (auto *held = dynamic_cast<VKColorData *>(swatches->objectForKey(id))) return held;
+  }
+  // Named swatches the model does not make are made on first use.
+  if (!name.empty()) {
+    if (VKColorData *held = VKFindColorByName(dataRec, name.c_str())) return held;
+  }
+  if (id == 0) id = VKNextObjectID(dataRec);
+
+  VKColorSpec colour;
+  colour.space = spec.space == 4 ? kVKColorSpaceCMYK : kVKColorSpaceRGB;
+  colour.model = spec.pantone ? kVKColorModelSpot : kVKColorModelProcess;
+  colour.componentCount = spec.space == 4 ? 4 : 3;
+  for (int i = 0; i < 4; ++i) colour.components[i] = std::clamp(spec.components[i], 0.0, 1.0);
+  colour.colorID = id;
+  colour.name = VKRef<VKString>::adopt(new VKString(spec.name));
+  auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
+  VKColorDataRec &record = swatch->record;
+  VKColorRecordFromColor(&record, colour);
+  record.colorID = id;
+  if (!record.Name) record.Name = VKRef<VKString>::adopt(new VKString(spec.name));
+  record.tint = std::min(spec.tint, kPercent);
+  record.alpha = std::min(spec.secondTint, kPercent);
+  record.SwatchCreatorID = kVKReaderSwatchCreatorID;
+  record.AlternateSpace = kVKReaderSwatchAlternateSpace;
+  record.flags |=
+      kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
+  if (spec.pantone) {
+    record.flags |= kVKColorRecordSpotInkAlias;
+    VKNormalizeSpotColorName(&record);
+  }
+  swatches->setObjectForKey(swatch.get(), id, kVKValueTypeObject, 0);
+  return dynamic_cast<VKColorData *>(swatches->objectForKey(id));
+}
+
+VKColorData *VK_MSPubReader::convertGradient(MSP_VKColor *colour) {
+  if (colour == nullptr || colour->gradientStopCount() < 2) return nullptr;
+  auto gradient = VKRef<VKColorData>::adopt(new VKColorData());
+  VKColorDataRec &record = gradient->record;
+  record.colorID = VKNextObjectID(dataRec);
+  record.Model = 1;
+  record.Space = 1;
+  record.SwatchCreatorID = kVKReaderSwatchCreatorID;
+  record.flags |= kVKColorRecordGradient | kVKColorRecordVisible | kVKColorRecordColorEditable |
+                  kVKColorRecordColorRemovable;
+  record.swatchKind = kVKSwatchKindGradient;
+  record.tint = record.alpha = kPercent;
+  char word[kVKCStringBufferSize];
+  VKLocalizedCString(&kVKLocalizedGradient, word);
+  const std::string name = std::string(word) + " " + std::to_string(++gradientCounter_);
+  record.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
+  record.Type = colour->gradientKind() == 3 ? 2 : 1;
+  record.gradientValue = colour->gradientNumber(0);
+  record.gradientStops = VKRef<VKArray>::adopt(new VKArray());
+  VKBinaryDict *swatches = swatchDictionary(dataRec);
+  for (int64_t i = 0; i < colour->gradientStopCount(); ++i) {
+    MSP_VKColor *stopColour = colour->gradientStopAt(i);
+    if (stopColour == nullptr) continue;
+    // The stop's base swatch is made before the stop refers to it.
+    int32_t base = 0;
+    MSPubColourSpec spec;
+    if (specFor(stopColour, &spec)) {
+      spec.tint = spec.secondTint = kPercent;
+      if (VKColorData *swatch = createSwatch(spec)) base = swatch->record.colorID;
+    }
+    int32_t stopId = base;
+    const double tint = stopColour->tint() * kPercent;
+    if (base != 0 && tint > 0 && tint < kPercent) {
+      stopId = 0;
+      for (int64_t k = 0; k < swatches->count(); ++k) {
+        auto *held = dynamic_cast<VKColorData *>(swatches->objectAtIndex(k));
+        if (held != nullptr && held->record.baseColorID == base && held->record.tint == tint) {
+          stopId = held->record.colorID;
+          break;
+        }
+      }
+      if (stopId == 0) {
+        auto tinted = VKRef<VKColorData>::adopt(new VKColorData());
+        VKColorDataRec &tintRecord = tinted->record;
+        tintRecord.colorID = VKNextObjectID(dataRec);
+        tintRecord.baseColorID = base;
+        tintRecord.tint = tint;
+        tintRecord.alpha = kPercent;
+        tintRecord.SwatchCreatorID = kVKReaderSwatchCreatorID;
+        if (auto *baseSwatch = dynamic_cast<VKColorData *>(swatches->objectForKey(base))) {
+          tintRecord.flags =
+              baseSwatch->record.flags &
+              (kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible);
+        }
+        VKSetupTintColor(dataRec, &tintRecord);
+        swatches->setObjectForKey(tinted.get(), tintRecord.colorID, kVKValueTypeObject, 0);
+        stopId = tintRecord.colorID;
+      }
+    }
+    auto stop = VKRef<VKGradientStop>::adopt(new VKGradientStop());
+    stop->record.colorID = stopId;
+    stop->record.Location = snapQuarter(stopColour->gradientNumber(2), 1.0);
+    stop->record.Midpoint = snapQuarter(stopColour->gradientNumber(1), 1.0);
+    stop->record.opacity = 1.0;
+    record.gradientStops->addObject(stop.get());
+  }
+  swatches->setObjectForKey(gradient.get(), record.colorID, kVKValueTypeObject, 0);
+  return dynamic_cast<VKColorData *>(swatches->objectForKey(record.colorID));
+}
+
+void VK_MSPubReader::convertColours() {
+  if (delegate_ == nullptr) return;
+  for (int32_t i = 0; i < delegate_->colourCount(); ++i) {
+    MSP_VKColor *colour = delegate_->colourAt(i);
+    if (colour == nullptr) continue;
+    if (colour->gradientStopCount() > 0) {
+      if (VKColorData *gradient = convertGradient(colour))
+        colour->setSwatchId(gradient->record.colorID);
+      continue;
+    }
+    // Tints refer to their base colour's swatch (see swatchIdOf).
+    if (colour->baseColour() != nullptr || colour->isNoColour()) continue;
+    MSPubColourSpec spec;
+    if (!specFor(colour, &spec)) continue;
+    if (VKColorData *held = VKFindColorByName(dataRec, spec.name)) {
+      colour->setSwatchId(held->record.colorID);
+      continue;
+    }
+    if (VKColorData *swatch = createSwatch(spec)) colour->setSwatchId(swatch->record.colorID);
+  }
+}
+
+int32_t VK_MSPubReader::swatchIdOf(const MSP_VKColor *colour) const {
+  if (colour == nullptr) return 0;
+  if (colour->isNoColour()) return dataRec->noneSwatchID;
+  if (colour->swatchId() != 0) return colour->swatchId();
+  const MSP_VKColor *base = colour->baseColour();
+  return base != nullptr ? base->swatchId() : 0;
+}
+
+int32_t VK_MSPubReader::convertFont(MSP_VKFont *font) {
+  if (font == nullptr) return 0;
+  if (font->familyId != 0) return 1;
+  if (font->name()[0] == 0) return 0;
+  if (VKFontFamily *held = fontFamilyNamed(font->name())) {
+    font->familyId = held->record.Self;
+    return 1;
+  }
+  if (dataRec->fontFamilies == nullptr) dataRec->fontFamilies = new VKBinaryDict();
+  auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+  family->record.Self = VKNextObjectID(dataRec);
+  family->record.secondID = family->record.Self;
+  family->record.Name = VKRef<VKString>::adopt(new VKString(font->name()));
+  dataRec->fontFamilies->setObjectForKey(family.get(), family->record.Self, kVKValueTypeObject, 0);
+  font->familyId = family->record.Self;
+  return 1;
+}
+
+void VK_MSPubReader::convertFonts() {
+  if (delegate_ == nullptr) return;
+  for (int32_t i = 0; i < delegate_->fontCount(); ++i) {
+    auto *font = dynamic_cast<MSP_VKFont *>(delegate_->fontAt(i));
+    if (font != nullptr && font->isUsed()) convertFont(font);
+  }
+}
+
+VKFontFamily *VK_MSPubReader::fontFamilyNamed(const char *name) const {
+  VKBinaryDict *families = dataRec->fontFamilies;
+  if (families == nullptr || name == nullptr || name[0] == 0) return nullptr;
+  for (int64_t i = 0; i < families->count(); ++i) {
+    auto *family = dynamic_cast<VKFontFamily *>(families->objectAtIndex(i));
+    if (family != nullptr && family->record.Name && family->record.Name->isEqualToCString(name))
+      return family;
+  }
+  return nullptr;
+}
+
+void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttribs *paragraph) {
+  if (style == nullptr || paragraph == nullptr) return;
+  constexpr double kPointsPerInch = 72.0;
+  const MSP_VKStyle &s = *style;
+  if (s.hasAttribute(1)) paragraph->justification = s.integerAttribute(1, 0);
+  if (s.hasAttribute(2)) paragraph->spaceBefore = s.numberAttribute(2, 0);
+  if (s.hasAttribute(3)) paragraph->spaceAfter = s.numberAttribute(3, 0);
+  if (s.hasAttribute(4)) paragraph->firstLineIndent = s.numberAttribute(4, 0) * kPointsPerInch;
+  if (s.hasAttribute(5)) paragraph->leftIndent = s.numberAttribute(5, 0) * kPointsPerInch;
+  if (s.hasAttribute(6)) paragraph->rightIndent = s.numberAttribute(6, 0) * kPointsPerInch;
+  if (s.hasAttribute(8)) paragraph->keepLinesTogether = s.flagAttribute(8, false) ? 1 : 0;
+  if (s.hasAttribute(9)) paragraph->keepWithNext = s.flagAttribute(9, false) ? 1 : 0;
+  if (s.hasAttribute(10)) paragraph->keepWithPrevious = s.flagAttribute(10, false) ? 1 : 0;
+  if (s.hasAttribute(11)) paragraph->keepLastLines = s.flagAttribute(11, false) ? 1 : 0;
+  if (s.hasAttribute(18)) paragraph->dropCapLines = s.integerAttribute(18, 0);
+  if (s.hasAttribute(19)) paragraph->dropCapCharacters = s.integerAttribute(19, 0);
+  if (s.flagAttribute(23, false)) {
+    paragraph->ruleAbove = 1;
+    paragraph->ruleAboveColor = swatchIdOf(s.lineGroup1Colour());
+    if (s.hasAttribute(25)) paragraph->ruleAboveTint = s.numberAttribute(25, 100);
+    if (s.hasAttribute(26)) paragraph->ruleAboveLineWeight = s.numberAttribute(26, 1);
+    if (s.integerAttribute(27, 0) != 0)
+      paragraph->ruleAboveType = strokeTypeForLineStyle(s.integerAttribute(27, 0));
+    if (s.hasAttribute(28))
+      paragraph->ruleAboveLeftIndent = s.numberAttribute(28, 0) * kPointsPerInch;
+    if (s.hasAttribute(30)) paragraph->ruleAboveOffset = s.numberAttribute(30, 0);
+  }
+  if (s.flagAttribute(42, false)) {
+    paragraph->ruleBelow = 1;
+    paragraph->ruleBelowColor = swatchIdOf(s.lineGroup2Colour());
+    if (s.hasAttribute(44)) paragraph->ruleBelowTint = s.numberAttribute(44, 100);
+    if (s.hasAttribute(45)) paragraph->ruleBelowLineWeight = s.numberAttribute(45, 1);
+    if (s.integerAttribute(46, 0) != 0)
+      paragraph->ruleBelowType = strokeTypeForLineStyle(s.integerAttribute(46, 0));
+    if (s.hasAttribute(47))
+      paragraph->ruleBelowLeftIndent = s.numberAttribute(47, 0) * kPointsPerInch;
+    if (s.hasAttribute(49)) paragraph->ruleBelowOffset = s.numberAttribute(49, 0);
+  }
+  paragraph->minimumWordSpacing = 0.8;
+  paragraph->desiredWordSpacing = 1;
+  paragraph->maximumWordSpacing = 1.33;
+  paragraph->minimumLetterSpacing = 0;
+  paragraph->desiredLetterSpacing = 0;
+  paragraph->maximumLetterSpacing = 0;
+  paragraph->hyphenation = 0;
+  paragraph->hyphenateCapitalizedWords = 1;
+  paragraph->hyphenateBeforeLast = 2;
+  paragraph->hyphenateAfterFirst = 2;
+  paragraph->hyphenateWordsLongerThan = 5;
+  paragraph->hyphenateLastWord = 1;
+  paragraph->hyphenateLadderLimit = 3;
+  paragraph->hyphenationZone = 36;
+  paragraph->hyphenWeight = 5;
+  paragraph->hyphenateAcrossColumns = 1;
+}
+
+void VK_MSPubReader::applyCharacterSettings(const MSP_VKStyle *style, VKCharAttribs *character) {
+  if (style == nullptr || character == nullptr) return;
+  const MSP_VKStyle &s = *style;
+  if (VKFontFamily *family = fontFamilyNamed(s.fontName()))
+    character->appliedFont = family->record.Self;
+  if (s.hasAttribute(202)) {
+    const double size = s.numberAttribute(202, 0);
+    character->pointSize = size > 0 ? size : 12;
+  }
+  if (const MSP_VKColor *colour = s.colour()) {
+    if (const int32_t swatch = swatchIdOf(colour)) {
+      character->fillColor = swatch;
+      // A tint of another colour shows as its base at that tint.
+      character->fillTint = colour->baseColour() != nullptr && colour->tint() > 0
+                                ? std::min(colour->tint() * kPercent, kPercent)
+                                : 100;
+    }
+  }
+  if (s.hasAttribute(206)) character->fillTint = s.numberAttribute(206, 100);
+  if (s.hasAttribute(232)) character->overprintFill = s.flagAttribute(232, false) ? 1 : 0;
+  const bool outline = s.flagAttribute(213, false);
+  const bool effect = s.flagAttribute(214, false);
+  if (outline || effect) {
+    const int32_t stroke = swatchIdOf(s.secondColour());
+    character->strokeColor = stroke != 0 ? stroke : dataRec->blackSwatchID;
+    if (outline) {
+      character->fillColor = dataRec->noneSwatchID;
+      character->strokeTint = s.numberAttribute(243, 100);
+      character->fillTint = -1;
+      character->strokeWeight = 0.25;
+    } else {
+      if (character->fillTint >= 0) character->strokeTint = character->fillTint / 2;
+      character->strokeWeight = 0.5;
+    }
+    if (s.hasAttribute(244)) character->overprintStroke = s.flagAttribute(244, false) ? 1 : 0;
+  }
+  if (s.hasAttribute(209)) character->underline = s.flagAttribute(209, false) ? 1 : 0;
+  if (s.hasAttribute(210)) character->strikeThru = s.flagAttribute(210, false) ? 1 : 0;
+  if (s.hasAttribute(211)) character->ligatures = s.flagAttribute(211, false) ? 1 : 0;
+  if (s.hasAttribute(204)) character->skew = s.numberAttribute(204, 0);
+  if (s.hasAttribute(229)) character->tracking = s.numberAttribute(229, 0) / 1000;
+  if (s.hasAttribute(227)) character->horizontalScale = s.numberAttribute(227, 1);
+  if (s.hasAttribute(228)) character->verticalScale = s.numberAttribute(228, 1);
+  if (s.hasAttribute(231)) character->baselineShift = s.numberAttribute(231, 0);
+  if (s.flagAttribute(219, false)) {
+    character->position = 1;
+  } else if (s.flagAttribute(218, false)) {
+    character->position = 2;
+  }
+  if (s.flagAttribute(217, false)) {
+    character->capitalization = 1;
+  } else if (s.flagAttribute(215, false)) {
+    character->capitalization = 2;
+  }
+  // Bold and italic pick the face of the family.
+  const bool bold = s.flagAttribute(kBoldAttribute, false);
+  const bool italic = s.flagAttribute(kItalicAttribute, false);
+  if (s.hasAttribute(kBoldAttribute) || s.hasAttribute(kItalicAttribute)) {
+    const char *face = bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
+    character->fontStyleName = VKRef<VKString>::adopt(new VKString(face));
+  }
+}
+
+namespace {
+
+VKStylesGroup *styleGroup(VKObject **slot, int32_t kind) {
+  auto *group = dynamic_cast<VKStylesGroup *>(*slot);
+  if (group == nullptr) {
+    if (*slot != nullptr) return nullptr;
+    group = new VKStylesGroup();
+    group->record.kind = kind;
+    *slot = group;
+  }
+  if (!group->record.styles) group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  return group;
+}
+
+// A new named style of the group; null when it could not be stored.
+VKStyle *addStyle(VKDocumentDataRec *document, VKStylesGroup *group, const char *name) {
+  auto style = VKRef<VKStyle>::adopt(new VKStyle());
+  VKStyleRec &record = style->record;
+  VKInitStyleRecord(document, &record);
+  record.kind = group->record.kind;
+  record.Self = VKNextObjectID(document);
+  record.Name =
+      VKRef<VKString>::adopt(new VKString(name != nullptr && name[0] != 0 ? name : "Noname"));
+  record.BasedOn = group->record.noStyleID;
+  record.parentLink.ownerID = group->record.rootGroupID;
+  record.parentLink.value = group->record.rootGroupID;
+  VKBinaryDict *styles = group->record.styles.get();
+  styles->setObjectForKey(style.get(), record.Self, kVKValueTypeObject, 0);
+  return dynamic_cast<VKStyle *>(styles->objectForKey(record.Self));
+}
+
+}  // namespace
+
+void VK_MSPubReader::convertCharacterStyle(MSP_VKStyle *source) {
+  if (source == nullptr || source->characterStyleId != 0) return;
+  VKStylesGroup *group = styleGroup(&dataRec->characterStyleGroup, 0);
+  if (group == nullptr) return;
+  VKStyle *style = addStyle(dataRec, group, source->name());
+  if (style == nullptr) return;
+  source->characterStyleId = style->record.Self;
+  VKCharAttribs character;
+  VKResetCharAttribs(dataRec, &character);
+  if (!(source->numberAttribute(202, 0) > 0)) character.pointSize = 12;
+  applyCharacterSettings(source, &character);
+  VKBinaryDict *dictionary = nullptr;
+  VKWriteCharacterStyleAttributes(&dataRec->defaultCharAttribs, &character, &dictionary);
+  style->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+  VKReleaseCharAttribs(&character);
+}
+
+void VK_MSPubReader::convertCharacterStyles() {
+  if (delegate_ == nullptr) return;
+  for (int32_t i = 0; i < delegate_->styleCount(); ++i)
+    convertCharacterStyle(dynamic_cast<MSP_VKStyle *>(delegate_->styleAt(i)));
+}
+
+void VK_MSPubReader::convertParagraphStyle(MSP_VKStyle *source) {
+  if (source == nullptr || source->paragraphStyleId != 0) return;
+  VKStylesGroup *group = styleGroup(&dataRec->paragraphStyleGroup, 1);
+  if (group == nullptr) return;
+  VKStyle *style = addStyle(dataRec, group, source->name());
+  if (style == nullptr) return;
+  source->paragraphStyleId = style->record.Self;
+  VKParaAttribs paragraph;
+  VKResetParaAttribs(dataRec, &paragraph);
+  applyParagraphSettings(source, &paragraph);
+  VKCharAttribs character;
+  VKResetCharAttribs(dataRec, &character);
+  if (!(source->numberAttribute(202, 0) > 0)) character.pointSize = 12;
+  applyCharacterSettings(source, &character);
+  VKBinaryDict *dictionary = nullptr;
+  VKWriteParagraphStyleAttributes(&dataRec->defaultParaAttribs, &paragraph, &dictionary);
+  VKWriteCharacterStyleAttributes(&dataRec->defaultCharAttribs, &character, &dictionary);
+  style->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+  VKReleaseParaAttribs(&paragraph);
+  VKReleaseCharAttribs(&character);
+}
+
+void VK_MSPubReader::convertParagraphStyles() {
+  if (delegate_ == nullptr) return;
+  for (int32_t i = 0; i < delegate_->styleCount(); ++i)
+    convertParagraphStyle(dynamic_cast<MSP_VKStyle *>(delegate_->styleAt(i)));
+}
+
+}  // namespace vkReader

@@ -1,0 +1,134 @@
+// Publisher colours, fonts and styles into the model.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
+
+namespace {
+
+using vkReader::VK_MSPubReader;
+
+// A document with the model's default swatches and styles, converting from
+// a delegate of its own.
+struct Document {
+  VKRef<VK_MSPubReader> reader =
+      VKRef<VK_MSPubReader>::adopt(VK_MSPubReader::create(nullptr, nullptr));
+  MSP_ReaderDelegate *delegate = new MSP_ReaderDelegate(nullptr);
+
+  Document() {
+    VKInitDocumentDefaults(reader->dataRec);
+    VKCreateDefaultStylesAndSwatches(reader->dataRec, 1);
+    reader->attachDelegate(delegate);
+  }
+  ~Document() { delegate->release(); }
+
+  MSP_VKColor *add(MSP_VKColor *colour, const char *name) {
+    colour->setName(name);
+    delegate->addColour(colour, true);
+    colour->release();
+    return colour;
+  }
+  std::string swatchName(int32_t id) const {
+    auto *swatch = dynamic_cast<VKColorData *>(reader->dataRec->swatches->objectForKey(id));
+    return swatch != nullptr && swatch->record.Name ? swatch->record.Name->cString() : "";
+  }
+};
+
+TEST(VK_MSPubReaderStyles, ColoursBecomeSwatches) {
+  Document document;
+  MSP_VKColor *white = document.add(new MSP_VKColor(0, 1, 1, 1, 0, 1), "White");
+  MSP_VKColor *black = document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0, 0, 0, 1, 1), "Black");
+  MSP_VKColor *mixed = document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0.2, 0.4, 0.6, 0.1, 1),
+                                    "C=20 M=40 Y=60 K=10");
+  MSP_VKColor *again = document.add(new MSP_VKColor(0, 0.5, 0.5, 0.5, 0, 1), "C=20 M=40 Y=60 K=10");
+  // The conversion names swatches the model does not make on first use.
+  MSP_VKColor *process =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0, 0, 0, 1, 1), "Process Black");
+  document.reader->convertColours();
+  const VKDocumentDataRec &data = *document.reader->dataRec;
+  EXPECT_EQ(white->swatchId(), data.paperSwatchID);
+  EXPECT_EQ(black->swatchId(), data.blackSwatchID);
+  ASSERT_NE(mixed->swatchId(), 0);
+  EXPECT_EQ(again->swatchId(), mixed->swatchId());
+  auto *swatch = dynamic_cast<VKColorData *>(data.swatches->objectForKey(mixed->swatchId()));
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->record.Space, 1);
+  EXPECT_NEAR(swatch->record.ColorValue[0], 20, 1e-9);
+  EXPECT_NEAR(swatch->record.ColorValue[1], 40, 1e-9);
+  EXPECT_NEAR(swatch->record.ColorValue[2], 60, 1e-9);
+  EXPECT_NEAR(swatch->record.ColorValue[3], 10, 1e-9);
+  EXPECT_EQ(document.swatchName(process->swatchId()), "Process Black");
+}
+
+TEST(VK_MSPubReaderStyles, GradientsAreNumberedAndTheirStopsSnapAndTint) {
+  Document document;
+  MSP_VKColor *last = nullptr;
+  for (int g = 0; g < 3; ++g) {
+    auto *gradient = new MSP_VKColor(0, 0, 0, 0, 0, 1);
+    for (double location : {0.26, 0.3}) {
+      auto *stop = new MSP_VKColor(0, 0, 0, 1, 0, 1);
+      stop->setName("Blue");
+      stop->setTint(location == 0.3 ? 0.5 : 1);
+      stop->setGradientNumber(2, location);
+      gradient->addGradientStop(stop);
+      stop->release();
+    }
+    last = document.add(gradient, "");
+  }
+  document.reader->convertColours();
+  ASSERT_NE(last->swatchId(), 0);
+  EXPECT_EQ(document.swatchName(last->swatchId()), "Gradient 3");
+  auto *swatch = dynamic_cast<VKColorData *>(
+      document.reader->dataRec->swatches->objectForKey(last->swatchId()));
+  ASSERT_EQ(swatch->record.gradientStops->count(), 2);
+  auto *first = dynamic_cast<VKGradientStop *>(swatch->record.gradientStops->objectAtIndex(0));
+  auto *second = dynamic_cast<VKGradientStop *>(swatch->record.gradientStops->objectAtIndex(1));
+  EXPECT_DOUBLE_EQ(first->record.Location, 0.25);
+  EXPECT_DOUBLE_EQ(second->record.Location, 0.3);
+  // The first stop is the base swatch, the second its half tint.
+  EXPECT_EQ(document.swatchName(first->record.colorID), "Blue");
+  auto *tint = dynamic_cast<VKColorData *>(
+      document.reader->dataRec->swatches->objectForKey(second->record.colorID));
+  ASSERT_NE(tint, nullptr);
+  EXPECT_EQ(tint->record.baseColorID, first->record.colorID);
+  EXPECT_DOUBLE_EQ(tint->record.tint, 50);
+}
+
+TEST(VK_MSPubReaderStyles, CharacterSettings) {
+  Document document;
+  auto *style = new MSP_VKStyle();
+  // Stored as an integer, the size reads 0 as a number: 12 is used.
+  style->setIntegerAttribute(202, 12);
+  style->setFlagAttribute(208, true);
+  style->setFlagAttribute(219, true);
+  style->setNumberAttribute(229, 50);
+  VKCharAttribs character;
+  VKResetCharAttribs(document.reader->dataRec, &character);
+  document.reader->applyCharacterSettings(style, &character);
+  EXPECT_DOUBLE_EQ(character.pointSize, 12);
+  EXPECT_EQ(character.position, 1);
+  EXPECT_DOUBLE_EQ(character.tracking, 0.05);
+  ASSERT_TRUE(character.fontStyleName);
+  EXPECT_STREQ(character.fontStyleName->cString(), "Bold");
+  VKReleaseCharAttribs(&character);
+  style->release();
+  EXPECT_EQ(VK_MSPubReader::strokeTypeForLineStyle(3), 23097);
+  EXPECT_EQ(VK_MSPubReader::strokeTypeForLineStyle(42), 23081);
+}
+
+}  // namespace
