@@ -30,4 +30,7 @@ class DSDocumentViewDelegate {
   virtual void showGlyphEditor(VKArray * /*glyphSets*/, VKGlyphEditorAnswer *answer) {
     answer->answer(false, false);
   }
+  // The page views report the id of the page item the user clicked (0 for
+  // none), on the main thread.
+  virtual void didClickObject(uint32_t /*objectID*/) {}
 };
