@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSDocumentObject.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/canvas/PDFCanvas.h"
@@ -299,6 +300,33 @@ TEST_F(PreviewTest, AReadDocumentIsShownWithoutReading) {
   controller = VKRef<DSDocumentViewController>();
   EXPECT_EQ(document->dataRec->pagesView, nullptr);
   EXPECT_EQ(document->retainCount(), 1);
+}
+
+TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
+  auto document = VKRef<FakeReader>::adopt(new FakeReader(kVKDocumentTypeIDML, {.pages = 2}));
+  auto facade = DSDocumentObject::create(document.get());
+  // Before the views exist: no data, and a list with a place per page.
+  EXPECT_EQ(facade->pageView(), nullptr);
+  EXPECT_TRUE(facade->pdfDataForPage(1).empty());
+  EXPECT_FALSE(facade->imagePreviewForPage(1));
+  ASSERT_EQ(facade->pagePreviews().size(), 2u);
+  EXPECT_FALSE(facade->pagePreviews()[0]);
+
+  auto controller = DSDocumentViewController::initWithVkDocument(document.get(), std::make_shared<Recorder>());
+  controller->preparePreview(false, false, true);
+  ASSERT_NE(facade->pageView(), nullptr);
+  const auto &previews = facade->pagePreviews();
+  ASSERT_EQ(previews.size(), 2u);
+  for (const auto &preview : previews) {
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->width, 612);
+    EXPECT_EQ(preview->height, 792);
+  }
+  EXPECT_EQ(&facade->pagePreviews(), &previews);
+  EXPECT_EQ(facade->pagePreviews()[1]->pixels, previews[1]->pixels);
+  EXPECT_FALSE(facade->pdfDataForPage(2).empty());
+  // A page beyond the last gives the builder's default rectangle.
+  EXPECT_GT(facade->pageRectForPage(9).width, 0);
 }
 
 TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
