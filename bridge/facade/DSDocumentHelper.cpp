@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -55,6 +56,10 @@ FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
 }
 
 std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string &path) {
+  // Only regular files are probed: opening a FIFO or a device could block.
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return std::nullopt;
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
   if (!stream) return std::nullopt;

@@ -308,6 +308,7 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     return;
   }
   const uint32_t type = asked->documentType;
+  setDocumentType(type);
   run->documentType = type;
   run->document = reader;
   reader->previewDelegate = relay_.get();
