@@ -14,6 +14,7 @@
 
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSDocumentObject.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/canvas/PDFCanvas.h"
@@ -410,6 +411,45 @@ TEST(PreviewOfPDFs, TheRoadOfACorpusPDF) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 612);
   EXPECT_EQ(image->height, 792);
+}
+
+TEST(PreviewOfOtherFormats, ASampleOfEachKindEndsOnce) {
+  // How each ends depends on how far its reader is built; each ends once.
+  struct Case {
+    const char *file;
+    const char *ending;  // the final message expected, when it is known
+  };
+  const Case cases[] = {
+      {"idml/simpleidml-4-pages.idml", nullptr},
+      {"indd/simpleidml-4-pages.indd", nullptr},
+      {"qxp/qxp40mac-formatting.qxd", nullptr},
+      {"pub/libmspub-9.0-text-format.pub", nullptr},
+      {"pub/libmspub-2.0-origami.pub", nullptr},
+      {"psd/psd-tools-2layers.psd", nullptr},
+      {"ai/file-type-fixture-normal.ai", "finished"},
+      // No image reader in this build yet: nobody reads the candidate.
+      {"png/pillow-hopper.png", "aborted 16 0.0"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.file);
+    const fs::path path = ardix::testing::corpusFile(test.file);
+    ARDIX_REQUIRE_SHARED(path);
+    auto recorder = std::make_shared<Recorder>();
+    auto controller = previewed(path, recorder);
+    const Events events = recorder->roadEvents();
+    int finals = 0;
+    for (const std::string &event : events) {
+      finals += event == "finished" || event == "canceled" || event.rfind("error ", 0) == 0 ||
+                event.rfind("aborted ", 0) == 0 || event == "layout";
+    }
+    EXPECT_EQ(finals, 1) << ::testing::PrintToString(events);
+    if (test.ending != nullptr) {
+      EXPECT_EQ(events.back(), test.ending);
+    }
+    if (test.ending != nullptr && std::string(test.ending) == "finished") {
+      EXPECT_GT(controller->pageCount(), 0u);
+    }
+  }
 }
 
 // The pixel at (x, y) of an RGBA image as one number.
