@@ -546,6 +546,17 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
   ASSERT_TRUE(fromWorker);
   EXPECT_EQ(fromWorker->pixels, image->pixels);
 
+  // The document facade's previews: one image per page, kept.
+  auto facade = DSDocumentObject::create(controller->vkDocument());
+  const auto &previews = facade->pagePreviews();
+  ASSERT_EQ(previews.size(), 3u);
+  for (const auto &preview : previews) {
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->width, 595);
+  }
+  EXPECT_EQ(previews[0]->pixels, image->pixels);
+  EXPECT_EQ(&facade->pagePreviews(), &previews);
+
   // Printing: one sheet per page, each of its page's size, in order.
   const auto operation = controller->printOperation();
   ASSERT_TRUE(operation);
