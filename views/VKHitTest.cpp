@@ -155,7 +155,7 @@ void DVSpreadLayerView::mouseDown(const DVEvent &event) {
       !mSpreadPtr->record.pageLayer)
     return;
   DSDocumentViewDelegate *delegate = document->previewDelegate;
-  if (delegate == nullptr || document->dataRec->clicksDisabled != 0) return;
+  if (delegate == nullptr || (document->dataRec->viewFlags & kDVViewFlagClicksDisabled) != 0) return;
   VKPoint point = convertPoint(event.locationInWindow, nullptr);
   point.x += mSpreadPtr->viewRect.x;
   point.y += mSpreadPtr->viewRect.y;

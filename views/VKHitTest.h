@@ -14,6 +14,10 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 
+// A bit of the document record's view flag word: while it is set the page
+// views ignore clicks.
+inline constexpr uint32_t kDVViewFlagClicksDisabled = 1u << 16;
+
 // What a text frame test looks at.
 enum VKHitTestTextFrameMode : int32_t {
   kVKHitTestFrameRect = 0,        // the frame's own rectangle

@@ -149,7 +149,7 @@ TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
   layerView->mouseDown(event);
   EXPECT_EQ(clicks.ids, (std::vector<uint32_t>{idOf(text), idOf(text), 0}));
 
-  document_->dataRec->clicksDisabled = 1;
+  document_->dataRec->viewFlags |= kDVViewFlagClicksDisabled;
   layerView->mouseDown(event);
   EXPECT_EQ(clicks.ids.size(), 3u);
   document_->previewDelegate = nullptr;

@@ -239,6 +239,15 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
   return makeReader(readerRow(documentType), arguments);
 }
 
+bool keepSourceWithDocument(vkReader::VKDocument *document, VKInputStream *stream) {
+  if (document == nullptr || stream == nullptr || document->dataRec == nullptr) return false;
+  VKObject *&attached = document->dataRec->attachedObject;
+  if (attached == stream) return true;
+  if (attached != nullptr) return false;
+  attached = stream->retain();
+  return true;
+}
+
 vkReader::VKDocument *createVkDocument(const std::string &path) {
   VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
       VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
@@ -259,7 +268,10 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
   }
   vkReader::VKDocument *reader = makeReader(row, arguments);
   // Nobody else holds the stream the reader borrows.
-  if (reader != nullptr && stream) reader->keptSource = VKRef<VKObject>::retain(stream.get());
+  if (reader != nullptr && stream && !keepSourceWithDocument(reader, stream.get())) {
+    reader->release();
+    return nullptr;
+  }
   return reader;
 }
 

@@ -96,6 +96,10 @@ class DSScopedReaderRow {
 // given.
 vkReader::VKDocument *createReaderFor(DSReaderColumn column, const DSReaderArguments &arguments);
 
+// Keeps the loaded stream a reader borrows alive as long as the document
+// (in its record's attached object); false when that place is taken.
+bool keepSourceWithDocument(vkReader::VKDocument *document, VKInputStream *stream);
+
 // A new unread reader of the first candidate recognition finds for the file
 // (count 1, the caller's), asking nobody; PDF and Illustrator readers get
 // the file loaded into memory. Null for an unrecognised or unopenable file

@@ -324,7 +324,7 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     }
   } else {
     // The reader borrows the loaded stream: it lives as long as the document.
-    reader->keptSource = VKRef<VKObject>::retain(run->stream.get());
+    if (!DSDocumentHelper::keepSourceWithDocument(reader.get(), run->stream.get())) sourceStream_ = run->stream;
     if (pdf != nullptr && pdf->context() != nullptr) pdf->context()->owner = reader.get();
   }
   reader->prepareToRead();

@@ -31,6 +31,7 @@
 #include "bridge/facade/DSPrintOperation.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "platform/imageio/BitmapImage.h"
 #include "views/DVPageViews.h"
@@ -182,4 +183,6 @@ class DSDocumentViewController : public VKObject {
   std::optional<std::string> layoutName_;
   std::optional<std::string> defaultLayoutName_;
   VKPDFPasswordProvider passwordProvider_;
+  // The stream the reader borrows, where the document cannot keep it.
+  VKRef<VKInputStream> sourceStream_;
 };

@@ -372,7 +372,7 @@ TEST(ReaderTable, ColumnsAndCreationByPath) {
   ASSERT_TRUE(document);
   EXPECT_NE(dynamic_cast<vkReader::VKPDFDocument *>(document.get()), nullptr);
   EXPECT_FALSE(document->loaded);
-  const auto *stream = dynamic_cast<VKInputStream *>(document->keptSource.get());
+  const auto *stream = dynamic_cast<VKInputStream *>(document->dataRec->attachedObject);
   ASSERT_NE(stream, nullptr);
   EXPECT_NE(stream->currentBytes(), nullptr) << "the stream is in memory";
 }

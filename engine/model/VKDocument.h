@@ -179,9 +179,6 @@ class VKDocument : public VKObject {
   // work.
   bool portalStepsSuppressed = false;
   bool loaded = false;
-  // What the reader reads from when nobody else keeps it alive (the loaded
-  // input stream a reader borrows); released with the document.
-  VKRef<VKObject> keptSource;
 
   // Shared with the facades that borrow this document: true until the data
   // record's objects are released (releaseDocumentData, or the document's

@@ -281,7 +281,6 @@ struct VKDocumentDataRec {
 
   int32_t selectedObjectID = 0;
   int32_t selectionValue = 0;
-  int32_t clicksDisabled = 0;  // not 0: the page views ignore clicks
 
   VKString *aiPromptText = nullptr;
   // What the usage scan finds, by object id; each made on first insertion.
