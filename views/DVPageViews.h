@@ -47,6 +47,10 @@ class DVSpreadLayerView : public DVView {
  public:
   explicit DVSpreadLayerView(const VKCGRect &frame) : DVView(frame) {}
   int32_t getViewType() const override { return kDVViewTypeSpreadLayer; }
+  // A click reports the id of the page item under it (0 for none) to the
+  // document's preview delegate; Command reaches through the selected item.
+  bool acceptsFirstMouse(const DVEvent *event) const override;
+  void mouseDown(const DVEvent &event) override;
   // The indexes among the subviews of the front-most and of the back-most
   // box view; both 2^63 - 1 without one.
   void getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *boxes) const;
@@ -80,6 +84,9 @@ class DVBoxView : public DVView {
  public:
   explicit DVBoxView(const VKCGRect &frame) : DVView(frame) {}
   int32_t getViewType() const override { return kDVViewTypeBox; }
+  // Clicks go to the spread-layer view that holds the box.
+  bool acceptsFirstMouse(const DVEvent *event) const override;
+  void mouseDown(const DVEvent &event) override;
   void setBoxView(vkReader::VKDocument *document, VKPageItem *pageItem);
   void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
   // The item's rectangle in the superview: the frame less the margins it was

@@ -13,6 +13,21 @@ ui::PrintResult GtkPrinter::print(const ui::PrintJob &job, const ui::WindowId &w
   operation->set_job_name(job.title);
   operation->set_n_pages(std::max(job.pageCount, 1));
   operation->set_unit(Gtk::Unit::POINTS);
+  // Pages are drawn from the sheet's corner (no margins); the dialog offers
+  // copies, range, paper, orientation, scale, preview and printing to a file.
+  operation->set_use_full_page(true);
+  operation->set_embed_page_setup(true);
+  if (job.pageSize && job.pageCount > 0) {
+    const auto [width, height] = job.pageSize(0);
+    auto setup = Gtk::PageSetup::create();
+    setup->set_paper_size(Gtk::PaperSize("page", "page", width, height, Gtk::Unit::POINTS));
+    setup->set_orientation(width > height ? Gtk::PageOrientation::LANDSCAPE : Gtk::PageOrientation::PORTRAIT);
+    setup->set_top_margin(0, Gtk::Unit::POINTS);
+    setup->set_bottom_margin(0, Gtk::Unit::POINTS);
+    setup->set_left_margin(0, Gtk::Unit::POINTS);
+    setup->set_right_margin(0, Gtk::Unit::POINTS);
+    operation->set_default_page_setup(setup);
+  }
   operation->signal_request_page_setup().connect(
       [&job](const Glib::RefPtr<Gtk::PrintContext> &, int page,
              const Glib::RefPtr<Gtk::PageSetup> &setup) {

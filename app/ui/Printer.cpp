@@ -61,6 +61,15 @@ PrintResult PDFFilePrinter::print(const PrintJob &job, const WindowId &window) {
   return written ? PrintResult::printed : PrintResult::failed;
 }
 
+PrintJob printJobFor(const DSPrintOperation &operation) {
+  PrintJob job;
+  job.title = operation.title;
+  job.pageCount = operation.pageCount;
+  job.pageSize = operation.pageSize;
+  job.drawPage = operation.drawPage;
+  return job;
+}
+
 Printer &currentPrinter() {
   std::lock_guard lock(gPrinterMutex);
   if (!gPrinter) gPrinter = std::make_shared<PDFFilePrinter>();

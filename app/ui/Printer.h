@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/ui/UI.h"
+#include "bridge/facade/DSPrintOperation.h"
 
 namespace ardix::platform {
 class Canvas;
@@ -27,6 +28,10 @@ struct PrintJob {
   // Draws a page with the origin at its top left, in points.
   std::function<void(ardix::platform::Canvas &canvas, int32_t page)> drawPage;
 };
+
+// The job of a previewed document's print operation: its title, pages,
+// sheet sizes and drawing.
+PrintJob printJobFor(const DSPrintOperation &operation);
 
 enum class PrintResult { printed, canceled, failed };
 

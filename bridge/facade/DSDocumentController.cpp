@@ -116,8 +116,13 @@ void DSDocumentController::prepareVkDocument() {
   documentType_ = type;
 
   // Nobody is asked for a password on this road.
+  DSDocumentHelper::DSReaderArguments arguments;
+  arguments.documentType = type;
+  arguments.path = filePath.get();
+  arguments.stream = stream.get();
+  arguments.settings = settings.get();
   VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
-      DSDocumentHelper::createReader(type, filePath.get(), stream.get(), settings.get(), nullptr));
+      DSDocumentHelper::createReaderFor(DSDocumentHelper::DSReaderColumn::documentController, arguments));
   if (!reader) {
     finishWithError(kDSControllerReadFailed);
     return;

@@ -8,6 +8,7 @@
 // the types whose readers this build lacks have none.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,76 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
 // The FileVersion a probe's code stands for in a document type.
 FileVersion fileVersionForCode(uint32_t documentType, int32_t code);
 
+// What a reader is made from: the source's path, its loaded input stream,
+// the settings, the document type and, for PDF files, who is asked for a
+// password.
+struct DSReaderArguments {
+  uint32_t documentType = 0;
+  VKFilePath *path = nullptr;
+  VKInputStream *stream = nullptr;
+  VKAppPreferences *settings = nullptr;
+  VKPDFPasswordProvider passwordProvider;
+};
+
+// The three places that make readers, each serving its own set of types.
+enum class DSReaderColumn { preview, documentController, createVkDocument };
+
+// One row of the reader table: how a type's reader is made (a new object of
+// count 1, or null) and which places make it.
+struct DSReaderRow {
+  std::function<vkReader::VKDocument *(const DSReaderArguments &)> make;
+  bool preview = true;
+  bool documentController = true;
+  bool createVkDocument = true;
+  // The reader reads the stream it is given at creation (no openFile).
+  bool takesStream = false;
+  // The layout operations of a format whose files hold several layouts
+  // (QuarkXPress projects): the names in file order, the layout the file
+  // marks as current, and the choice of the layout to build.
+  std::function<std::vector<std::string>(vkReader::VKDocument *)> layoutNames;
+  std::function<int64_t(vkReader::VKDocument *)> currentLayout;
+  std::function<void(vkReader::VKDocument *, int64_t)> selectLayout;
+  // The type's finishing step after a read; 0 without one.
+  std::function<int64_t(vkReader::VKDocument *)> postProcess;
+
+  bool serves(DSReaderColumn column) const;
+};
+
+// The row of a document type; absent when no reader is registered for it.
+std::optional<DSReaderRow> readerRow(uint32_t documentType);
+// Registers (or replaces) a type's row and gives back the row it replaced;
+// an empty make function removes the row. Reader libraries register their
+// rows, tests their fakes.
+std::optional<DSReaderRow> registerReader(uint32_t documentType, DSReaderRow row);
+
+// Puts a row in place for the scope's life and the former one back after.
+class DSScopedReaderRow {
+ public:
+  DSScopedReaderRow(uint32_t documentType, DSReaderRow row);
+  ~DSScopedReaderRow();
+  DSScopedReaderRow(const DSScopedReaderRow &) = delete;
+  DSScopedReaderRow &operator=(const DSScopedReaderRow &) = delete;
+
+ private:
+  uint32_t documentType_;
+  std::optional<DSReaderRow> previous_;
+};
+
+// The reader a place makes for a type: null when the type has no row, the
+// row does not serve that place, or the row needs a stream and none is
+// given.
+vkReader::VKDocument *createReaderFor(DSReaderColumn column, const DSReaderArguments &arguments);
+
+// Keeps the loaded stream a reader borrows alive as long as the document
+// (in its record's attached object); false when that place is taken.
+bool keepSourceWithDocument(vkReader::VKDocument *document, VKInputStream *stream);
+
+// A new unread reader of the first candidate recognition finds for the file
+// (count 1, the caller's), asking nobody; PDF and Illustrator readers get
+// the file loaded into memory. Null for an unrecognised or unopenable file
+// and for types without a reader here.
+vkReader::VKDocument *createVkDocument(const std::string &path);
+
 // The unread reader of documentType over path (count 1, the caller's), or
 // null when this build has no reader for the type. The PDF reader reads from
 // stream, which must outlive it, and asks passwordProvider when the file is
@@ -43,7 +114,8 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
                                    VKAppPreferences *settings,
                                    VKPDFPasswordProvider passwordProvider = nullptr);
 
-// Whether a document type needs the loaded input stream at creation.
+// Whether a document type's reader takes the loaded input stream at
+// creation instead of opening it in openFile.
 bool readerTakesStream(uint32_t documentType);
 
 // The finishing step after a read: 0, or the status of the type's build.

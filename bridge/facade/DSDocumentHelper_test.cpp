@@ -1,6 +1,7 @@
 #include "bridge/facade/DSDocumentHelper.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,11 @@ TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
     EXPECT_EQ(*candidates, recognition.expected);
   }
   EXPECT_FALSE(DSDocumentHelper::recognizeDoc((folder.path() / "missing.pdf").string()));
+  // A FIFO is not opened (that would wait for a writer), nor a folder.
+  const fs::path fifo = folder.path() / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(DSDocumentHelper::recognizeDoc(fifo.string()));
+  EXPECT_FALSE(DSDocumentHelper::recognizeDoc(folder.path().string()));
 }
 
 TEST(DSDocumentHelperTest, IDMLPackagesAreRecognised) {

@@ -28,6 +28,10 @@
 #include <vector>
 
 #include "bridge/facade/DSObject.h"
+#include "engine/foundation/geometry/VKCGRect.h"
+#include "platform/imageio/BitmapImage.h"
+
+class DVDocumentView;
 
 class DSDocumentObject;
 class DSPageObject;
@@ -223,6 +227,22 @@ class DSDocumentObject : public DSObject {
   // The unit a bleed text is given in: 1 inches, 2 millimetres, 0 points.
   int32_t bleedUnits() const;
 
+  // Page previews, cut out of the page views a preview built (the record's
+  // spreads view). Page numbers count from 1 over all spreads.
+  DVDocumentView *pageView() const;
+  // Page n's rectangle in pageView; the builder's default rectangle when
+  // there is no page n.
+  VKCGRect pageRectForPage(uint32_t pageNumber) const;
+  // A one-page PDF of that rectangle, vectors kept; empty without a view.
+  std::vector<uint8_t> pdfDataForPage(uint32_t pageNumber);
+  // That rectangle as an image at one pixel per point; absent without a
+  // view.
+  std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t pageNumber);
+  // One entry per page, in page order: its image, or none where the page
+  // gives no image. Built on the first call and kept; built again when the
+  // list was made before the page views existed.
+  const std::vector<std::optional<ardix::platform::BitmapImage>> &pagePreviews();
+
  protected:
   explicit DSDocumentObject(vkReader::VKDocument *document);
   ~DSDocumentObject() override;
@@ -257,6 +277,9 @@ class DSDocumentObject : public DSObject {
   std::map<std::string, int32_t> colorCounts_;
   int64_t swatchWalks_ = 0;
   std::optional<std::string> aiPromptStr_;
+  std::vector<std::optional<ardix::platform::BitmapImage>> pagePreviews_;
+  bool pagePreviewsBuilt_ = false;
+  bool pagePreviewsHadView_ = false;
 
   int32_t blendMode_ = 16;
   int32_t fontCount_ = -1;

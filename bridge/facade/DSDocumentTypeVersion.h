@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-struct FileVersion {
-  int32_t major = 0;
-  int32_t minor = 0;
-  bool operator==(const FileVersion &other) const = default;
-};
+#include "engine/foundation/io/VKFileVersion.h"
 
 struct DSDocumentTypeVersion {
   uint32_t documentType = 0;

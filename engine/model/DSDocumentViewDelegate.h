@@ -33,4 +33,7 @@ class DSDocumentViewDelegate {
   virtual void showGlyphEditor(VKData * /*fonts*/, VKGlyphEditorAnswer *answer) {
     answer->answer(false, false);
   }
+  // The page views report the id of the page item the user clicked (0 for
+  // none), on the main thread.
+  virtual void didClickObject(uint32_t /*objectID*/) {}
 };

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 struct FileVersion {
-  int32_t major;
-  int32_t minor;
+  int32_t major = 0;
+  int32_t minor = 0;
+  bool operator==(const FileVersion &other) const = default;
 };
 
 // major plus the minor, which is divided by 10 (the remainder dropped) while

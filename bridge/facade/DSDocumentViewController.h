@@ -1,0 +1,188 @@
+#pragma once
+
+// The preview driver: gets a document on screen for the document window.
+// preparePreview runs the whole road on the calling thread (a worker in the
+// application): recognition, the delegate's choice of document type, the
+// reader, the read, post-processing and the page views, reporting progress
+// and exactly one final message to the delegate. Afterwards the controller
+// owns the engine document and answers the window's queries about it (page
+// counts and rectangles, page PDF data and images, a print job, layouts,
+// errors, the page views).
+//
+// The controller holds one reference to the engine document, which it gives
+// up when it goes; the read holds one of its own, so the document outlives a
+// controller dropped mid-read. cancelPreview may be called from any thread:
+// the engine's cancellation test then answers yes for this preview. Views
+// are made and drawn on the main thread; the queries that draw hop there
+// synchronously, so the main thread must never wait for a preview.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/DSDocumentError.h"
+#include "bridge/facade/DSDocumentTypeVersion.h"
+#include "bridge/facade/DSDocumentViewControllerDelegate.h"
+#include "bridge/facade/DSPrintOperation.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKCGRect.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/pdf/file/security/VKPDFEncryption.h"
+#include "platform/imageio/BitmapImage.h"
+#include "views/DVPageViews.h"
+
+class VKFilePath;
+class VKInputStream;
+namespace vkReader {
+class VKDocument;
+}
+
+// Statuses of the preview road.
+constexpr int64_t kDSPreviewNoSpreadView = -7;
+constexpr int64_t kDSPreviewNothingRecognised = -8;
+constexpr int64_t kDSPreviewNoFilePath = -23;
+constexpr int64_t kDSPreviewNoStream = -24;
+constexpr int64_t kDSPreviewOpenFailed = -25;
+
+// The largest file a preview loads into memory (bytes); a larger one ends
+// the preview with -24. Process-wide; a program may lower it before it
+// previews.
+inline constexpr int64_t kDSPreviewDefaultFileSizeLimit = (int64_t{1} << 32) - 1;
+int64_t DSPreviewFileSizeLimit();
+void DSSetPreviewFileSizeLimit(int64_t bytes);
+
+class DSPreviewRelay;
+
+class DSDocumentViewController : public VKObject {
+ public:
+  using Delegate = DSDocumentViewControllerDelegate;
+
+  // For a file; nothing is read yet.
+  static VKRef<DSDocumentViewController> initWithFilePath(const std::string &path,
+                                                          std::shared_ptr<Delegate> delegate);
+  // Around a document that is already read (retained): its preview builds
+  // the views without reading.
+  static VKRef<DSDocumentViewController> initWithVkDocument(vkReader::VKDocument *document,
+                                                            std::shared_ptr<Delegate> delegate);
+
+  // True when recognition finds at least one candidate for the file.
+  static bool recognizeDoc(const std::string &path);
+
+  // The preview road, on the calling thread.
+  void preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs);
+  // The second half of the road after the read (post-processing); drops the
+  // road's stream and path. The status of post-processing when it failed,
+  // else err.
+  int64_t continueAfterRead(vkReader::VKDocument *document, int64_t err, uint32_t documentType,
+                            VKRef<VKInputStream> fileStream, VKRef<VKFilePath> filePath);
+  // Builds the page views and hands them over; ends with previewFinished,
+  // or previewFinishedWithError -8 (no document) or -7 (no spread view for a
+  // type that needs one).
+  void finalizePreview(vkReader::VKDocument *document, bool selectableText);
+  // Recognises documentPath and asks the delegate about each candidate until
+  // it accepts one, which becomes documentType. The whole list; absent when
+  // the file cannot be opened.
+  std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc();
+  void cancelPreview();
+  bool isCanceling() const { return canceling_->load(); }
+
+  // Queries.
+  uint32_t pageCount() const;
+  uint32_t spreadCount() const;
+  uint32_t masterSpreadCount() const;
+  // The layouts of a multi-layout project (absent for other types), fetched
+  // once; the chosen one; the one the file marks as current.
+  const std::optional<std::vector<std::string>> &layoutNames();
+  const std::optional<std::string> &layoutName() const { return layoutName_; }
+  void setLayoutName(std::optional<std::string> name) { layoutName_ = std::move(name); }
+  const std::optional<std::string> &defaultLayoutName();
+  // Selects the layout of that name for post-processing; false when none has it.
+  bool setLayout(const std::string &name);
+  // Page number from 1 over all spreads; the zero rectangle without a
+  // document.
+  VKCGRect pageRectForPage(uint32_t pageNumber) const;
+  VKCGRect pageViewForPage(uint32_t pageNumber) const;
+  // A one-page PDF of the page's rectangle in the spreads view, vectors
+  // kept; empty without views. Drawn on the main thread.
+  std::vector<uint8_t> pdfDataForPage(uint32_t pageNumber);
+  // The same rectangle as an image at one pixel per point; absent without
+  // views.
+  std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t pageNumber);
+  // A print job of every page; absent without a document.
+  std::optional<DSPrintOperation> printOperation();
+  double documentVersion() const;
+  uint32_t getDocumentType() const { return documentType_.load(); }
+  std::optional<std::vector<DSDocumentError>> documentErrors() const;
+  // The master-page views of the first layer's spread-layer views, in page
+  // order; built once.
+  const std::vector<VKRef<DVView>> &getPageViews();
+  void didSelectObject(uint32_t objectID);
+  void setCurSelectedObj(vkReader::VKDocument *document, uint32_t objectID);
+  void redraw() {}
+  void setToolType(int32_t) {}
+
+  // Accessors.
+  std::string documentPath() const;
+  void setDocumentPath(const std::string &path);
+  vkReader::VKDocument *vkDocument() const { return vkDocument_.load(); }
+  vkReader::VKDocument *getVkDocument() const { return vkDocument(); }
+  // Takes a reference to the document and gives up the former one.
+  void setVkDocument(vkReader::VKDocument *document);
+  uint32_t documentType() const { return documentType_.load(); }
+  void setDocumentType(uint32_t type) { documentType_.store(type); }
+  std::shared_ptr<Delegate> documentViewDelegate() const;
+  void setDocumentViewDelegate(std::shared_ptr<Delegate> delegate);
+  bool canceling() const { return isCanceling(); }
+  void setCanceling(bool canceling) { canceling_->store(canceling); }
+  VKRef<DVDocumentView> masterPagesView() const;
+  VKRef<DVDocumentView> spreadPagesView() const;
+  void setMasterPagesView(VKRef<DVDocumentView> view);
+  void setSpreadPagesView(VKRef<DVDocumentView> view);
+  void setPageViews(std::vector<VKRef<DVView>> views) { pageViews_ = std::move(views); }
+  bool showRulers() const { return showRulers_.load(); }
+  void setShowRulers(bool show) { showRulers_.store(show); }
+  bool showBoundingBoxes() const { return showBoundingBoxes_.load(); }
+  void setShowBoundingBoxes(bool show) { showBoundingBoxes_.store(show); }
+  bool useBuiltInPreview() const { return useBuiltInPreview_.load(); }
+  void setUseBuiltInPreview(bool use) { useBuiltInPreview_.store(use); }
+  // Who is asked for the password of an encrypted PDF; without one the read
+  // of such a file is cancelled.
+  void setPasswordProvider(VKPDFPasswordProvider provider) { passwordProvider_ = std::move(provider); }
+
+ protected:
+  DSDocumentViewController();
+  ~DSDocumentViewController() override;
+
+ private:
+  struct Run;
+  void finishRoad(const std::shared_ptr<Run> &run);
+  void sendProgress(uint16_t percent, const char *text);
+  std::shared_ptr<Delegate> delegate() const;
+  vkReader::VKDocument *readDocumentForQueries() const;
+
+  mutable std::mutex mutex_;  // the path, the delegate and the views
+  std::string documentPath_;
+  std::atomic<vkReader::VKDocument *> vkDocument_{nullptr};  // one reference, the controller's
+  std::atomic<uint32_t> documentType_{0};
+  std::shared_ptr<DSPreviewRelay> relay_;
+  std::shared_ptr<std::atomic<bool>> canceling_ = std::make_shared<std::atomic<bool>>(false);
+  VKRef<DVDocumentView> masterPagesView_;
+  VKRef<DVDocumentView> spreadPagesView_;
+  std::vector<VKRef<DVView>> pageViews_;
+  bool pageViewsBuilt_ = false;
+  std::atomic<bool> showRulers_{false};
+  std::atomic<bool> showBoundingBoxes_{false};
+  std::atomic<bool> useBuiltInPreview_{false};
+  std::optional<std::vector<std::string>> layoutNames_;
+  bool layoutNamesFetched_ = false;
+  std::optional<std::string> layoutName_;
+  std::optional<std::string> defaultLayoutName_;
+  VKPDFPasswordProvider passwordProvider_;
+  // The stream the reader borrows, where the document cannot keep it.
+  VKRef<VKInputStream> sourceStream_;
+};

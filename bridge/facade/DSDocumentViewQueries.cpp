@@ -1,0 +1,196 @@
+// What the document window asks the preview driver once a preview has
+// finished: counts, layouts, page rectangles, page PDF data and images, a
+// print job, the version, the errors and the page views.
+
+#include <filesystem>
+
+#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSDocumentViewController.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/dispatch/MainQueue.h"
+#include "views/VKViewBuilder.h"
+
+namespace {
+
+void onMainThread(const std::function<void()> &work) {
+  if (ardix::platform::MainQueue::isMainThread()) {
+    work();
+  } else {
+    ardix::platform::MainQueue::runSync(work);
+  }
+}
+
+uint32_t unsignedCount(int32_t count) { return count > 0 ? static_cast<uint32_t>(count) : 0; }
+
+}  // namespace
+
+vkReader::VKDocument *DSDocumentViewController::readDocumentForQueries() const {
+  vkReader::VKDocument *document = vkDocument();
+  if (document == nullptr || document->dataRec == nullptr || !document->dataLiveness()->load()) return nullptr;
+  return document;
+}
+
+uint32_t DSDocumentViewController::pageCount() const {
+  const vkReader::VKDocument *document = readDocumentForQueries();
+  return document != nullptr ? unsignedCount(document->dataRec->pageCount) : 0;
+}
+
+uint32_t DSDocumentViewController::spreadCount() const {
+  const vkReader::VKDocument *document = readDocumentForQueries();
+  return document != nullptr ? unsignedCount(document->dataRec->spreadCount) : 0;
+}
+
+uint32_t DSDocumentViewController::masterSpreadCount() const {
+  const vkReader::VKDocument *document = readDocumentForQueries();
+  return document != nullptr ? unsignedCount(document->dataRec->masterSpreadCount) : 0;
+}
+
+const std::optional<std::vector<std::string>> &DSDocumentViewController::layoutNames() {
+  if (!layoutNamesFetched_) {
+    if (vkReader::VKDocument *document = readDocumentForQueries()) {
+      layoutNames_ = DSDocumentHelper::layoutNames(documentType(), document);
+      layoutNamesFetched_ = true;
+    }
+  }
+  return layoutNames_;
+}
+
+const std::optional<std::string> &DSDocumentViewController::defaultLayoutName() {
+  if (!defaultLayoutName_) {
+    const auto &names = layoutNames();
+    vkReader::VKDocument *document = readDocumentForQueries();
+    if (names && document != nullptr) {
+      const int64_t index = DSDocumentHelper::currentLayout(documentType(), document);
+      if (index >= 0 && static_cast<size_t>(index) < names->size()) defaultLayoutName_ = (*names)[index];
+    }
+  }
+  return defaultLayoutName_;
+}
+
+bool DSDocumentViewController::setLayout(const std::string &name) {
+  const auto &names = layoutNames();
+  if (!names) return false;
+  for (size_t index = 0; index < names->size(); ++index) {
+    if ((*names)[index] != name) continue;
+    layoutName_ = name;
+    if (vkReader::VKDocument *document = readDocumentForQueries()) {
+      DSDocumentHelper::selectLayout(documentType(), document, static_cast<int64_t>(index));
+      return true;
+    }
+  }
+  return false;
+}
+
+VKCGRect DSDocumentViewController::pageRectForPage(uint32_t pageNumber) const {
+  VKCGRect rect{};
+  if (vkReader::VKDocument *document = readDocumentForQueries())
+    VKPageRectForPage(document, document->dataRec->spreads, pageNumber, &rect);
+  return rect;
+}
+
+VKCGRect DSDocumentViewController::pageViewForPage(uint32_t pageNumber) const {
+  VKCGRect rect{};
+  if (vkReader::VKDocument *document = readDocumentForQueries())
+    VKPageViewForPage(document, document->dataRec->spreads, pageNumber, &rect, false);
+  return rect;
+}
+
+std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumber) {
+  VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
+  std::vector<uint8_t> data;
+  onMainThread([&] {
+    const VKCGRect rect = pageRectForPage(pageNumber);
+    if (VKRef<DVDocumentView> view = spreadPagesView()) data = view->dataWithPDFInsideRect(rect);
+  });
+  return data;
+}
+
+std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePreviewForPage(uint32_t pageNumber) {
+  VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
+  std::optional<ardix::platform::BitmapImage> image;
+  onMainThread([&] {
+    const VKCGRect rect = pageRectForPage(pageNumber);
+    if (VKRef<DVDocumentView> view = spreadPagesView()) image = view->cacheDisplayInRect(rect, 1.0);
+  });
+  return image;
+}
+
+std::optional<DSPrintOperation> DSDocumentViewController::printOperation() {
+  vkReader::VKDocument *document = readDocumentForQueries();
+  if (document == nullptr) return std::nullopt;
+  const double pageWidth = document->dataRec->documentPreference.PageWidth;
+  const double pageHeight = document->dataRec->documentPreference.PageHeight;
+  DSPrintOperation operation;
+  const std::string path = documentPath();
+  operation.title = path.empty() ? std::string("Untitled") : std::filesystem::path(path).stem().string();
+  operation.pageCount = static_cast<int32_t>(pageCount());
+  VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
+  // Each sheet is its page's size; the document's page size where a page
+  // has none.
+  operation.pageSize = [keep, pageWidth, pageHeight](int32_t page) {
+    const VKCGRect rect = keep->pageRectForPage(static_cast<uint32_t>(page) + 1);
+    if (rect.width > 0 && rect.height > 0) return std::pair{rect.width, rect.height};
+    return std::pair{pageWidth, pageHeight};
+  };
+  operation.drawPage = [keep](ardix::platform::Canvas &canvas, int32_t page) {
+    onMainThread([&] {
+      VKRef<DVDocumentView> view = keep->spreadPagesView();
+      const VKCGRect rect = keep->pageRectForPage(static_cast<uint32_t>(page) + 1);
+      if (!view || !(rect.width > 0) || !(rect.height > 0)) return;
+      canvas.saveState();
+      canvas.clipToRect({0, 0, rect.width, rect.height});
+      canvas.translate(-rect.x, -rect.y);
+      view->displayRect(canvas, rect);
+      canvas.restoreState();
+    });
+  };
+  return operation;
+}
+
+double DSDocumentViewController::documentVersion() const {
+  const vkReader::VKDocument *document = vkDocument();
+  if (document == nullptr) return -1.0;
+  return (document->fileVersion >> 8) + (document->fileMinorVersion >> 4) / 10.0;
+}
+
+std::optional<std::vector<DSDocumentError>> DSDocumentViewController::documentErrors() const {
+  return DSDocumentErrors(readDocumentForQueries());
+}
+
+const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
+  if (pageViewsBuilt_) return pageViews_;
+  VKRef<DVDocumentView> root = spreadPagesView();
+  if (!root) return pageViews_;
+  std::vector<VKRef<DVView>> views;
+  onMainThread([&] {
+    for (DVView *child : root->subviews()) {
+      auto *layerView = dynamic_cast<DVSpreadLayerView *>(child);
+      if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
+      // With several layers only the first layer's view of each spread.
+      const VKSpread *spread = layerView->mSpreadPtr;
+      if (spread != nullptr && spread->firstLayerViewIndex >= 0 &&
+          layerView->mSpreadLayerIndex != static_cast<uint64_t>(spread->firstLayerViewIndex))
+        continue;
+      for (DVView *pageView : layerView->subviews()) {
+        if (dynamic_cast<DVMasterPageView *>(pageView) != nullptr && pageView->getViewType() == kDVViewTypeMasterPage)
+          views.push_back(VKRef<DVView>::retain(pageView));
+      }
+    }
+  });
+  setPageViews(std::move(views));
+  pageViewsBuilt_ = true;
+  return pageViews_;
+}
+
+void DSDocumentViewController::didSelectObject(uint32_t objectID) {
+  if (vkReader::VKDocument *document = readDocumentForQueries())
+    document->dataRec->selectedObjectID = static_cast<int32_t>(objectID);
+}
+
+void DSDocumentViewController::setCurSelectedObj(vkReader::VKDocument *document, uint32_t objectID) {
+  if (document != nullptr && document->dataRec != nullptr && document->dataLiveness()->load())
+    document->dataRec->selectedObjectID = static_cast<int32_t>(objectID);
+}
