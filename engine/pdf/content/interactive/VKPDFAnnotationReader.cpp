@@ -271,7 +271,12 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/C")) {
     readColor(context, annotation);
   } else if (VKPDFTokenIs(context, "/H")) {
-    VKPDFReadValueToken(context);
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFPeekChar(context) != '/') {
+      VKPDFSkipObjectValue(context);
+      return true;
+    }
+    VKPDFNextToken(context);
     const int32_t mode = highlightMode(context);
     if (mode != 0) {
       annotation->flags = (annotation->flags & ~kVKPDFAnnotHighlightMask) |
@@ -420,6 +425,46 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   return true;
 }
 
+// The references of an /Annots array after its "[", appended to *refs in
+// one piece; past the page's limit they are dropped with a warning.
+void readReferenceArray(VKPDFContext *context, VKData **refs) {
+  std::vector<VKPDFObjectRef> read;
+  bool limitHit = false;
+  while (VKPDFAtEnd(context) == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "]") || VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, ">>") ||
+        VKPDFTokenIsEmpty(context))
+      break;
+    if (VKPDFTokenIs(context, "<<")) {
+      VKPDFSkipDictionary(context, 0);
+    } else if (VKPDFTokenIsNumber(context)) {
+      VKPDFObjectRef ref;
+      VKPDFReadObjectRef(context, &ref);
+      ref.stream = nullptr;
+      if (read.size() < kVKPDFMaxPageAnnotations) {
+        read.push_back(ref);
+      } else {
+        limitHit = true;
+      }
+      if (!VKPDFTokenIs(context, "R") && VKPDFTokenIs(context, "]")) break;
+    }
+  }
+  if (limitHit) VKPDFReportInteractiveLimit(context, "Too many annotations on a page");
+  if (read.empty()) return;
+  const int64_t existing = *refs != nullptr ? (*refs)->count() : 0;
+  VKData *list = new VKData(sizeof(VKPDFObjectRef), 0, existing + static_cast<int64_t>(read.size()), 64, true);
+  void *bytes = list->appendElements(existing + static_cast<int64_t>(read.size()), true);
+  if (bytes == nullptr) {
+    list->release();
+    return;
+  }
+  if (existing > 0) std::memcpy(bytes, (*refs)->bytes(), static_cast<size_t>(existing) * sizeof(VKPDFObjectRef));
+  std::memcpy(static_cast<char *>(bytes) + existing * static_cast<int64_t>(sizeof(VKPDFObjectRef)), read.data(),
+              read.size() * sizeof(VKPDFObjectRef));
+  VKReleaseAndNull(refs);
+  *refs = list;
+}
+
 }  // namespace
 
 bool VKPDFAnyAnnotationOption(const VKPDFContext *context) {
@@ -472,7 +517,7 @@ void VKPDFReadAnnotsValue(VKPDFContext *context, VKData **refs, int32_t readInli
   VKPDFSkipWhiteSpace(context, 1);
   const int32_t first = VKPDFPeekChar(context);
   if (first >= '0' && first <= '9') {
-    VKPDFReadObjectRefList(context, refs, 1);
+    readReferenceArray(context, refs);
     return;
   }
   if (readInline == 0) {
@@ -521,6 +566,9 @@ void readInlinePageAnnotations(VKPDFContext *context) {
 }
 
 void readOneAnnotation(VKPDFContext *context, VKPDFObjectRef *ref) {
+  // A reference met again on the page adds nothing: it is not read again.
+  VKPDFInteractiveState *state = VKPDFInteractive(context);
+  if (state != nullptr && ref->number > 0 && state->annotationNumbers.count(ref->number) != 0) return;
   VKPDFAnnotation annotation;
   VKPDFAnnotationInit(&annotation);
   VKPDFReadAnnotation(context, ref, &annotation);
@@ -535,6 +583,8 @@ void VKPDFReadPageAnnotations(VKPDFContext *context, VKPDFObjectRef *ref) {
     readInlinePageAnnotations(context);
     return;
   }
+  VKPDFInteractiveState *state = VKPDFInteractive(context);
+  if (state != nullptr && state->annotationNumbers.count(ref->number) != 0) return;
   // The object is a dictionary (one annotation) or an array of references.
   bool isArray = false;
   VKData *refs = nullptr;
@@ -574,16 +624,13 @@ void VKPDFAddAnnotation(VKPDFContext *context, VKPDFAnnotation *annotation) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr) return;
   const int32_t number = annotation->objectRef.number;
-  if (number != 0) {
-    for (const VKPDFAnnotation &existing : state->annotations) {
-      if (existing.objectRef.number == number) return;
-    }
-  }
+  if (number != 0 && state->annotationNumbers.count(number) != 0) return;
   if (state->annotations.size() >= kVKPDFMaxPageAnnotations) {
     VKPDFReportInteractiveLimit(context, "Too many annotations on a page");
     return;
   }
   state->annotationListMade = true;
+  if (number != 0) state->annotationNumbers.insert(number);
   state->annotations.push_back(std::move(*annotation));
   state->annotations.back().objectRef.stream = nullptr;
 }
@@ -601,6 +648,7 @@ void VKPDFFreeAnnotationList(VKPDFContext *context) {
   if (state == nullptr) return;
   state->annotations.clear();
   state->annotations.shrink_to_fit();
+  state->annotationNumbers.clear();
   state->annotationListMade = false;
 }
 

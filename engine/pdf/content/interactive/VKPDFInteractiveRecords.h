@@ -253,6 +253,7 @@ constexpr size_t kVKPDFMaxInteractiveEntries = 1u << 20;
 struct VKPDFInteractiveState {
   // The annotations of the page being read (none until the first is added).
   std::vector<VKPDFAnnotation> annotations;
+  std::unordered_set<int32_t> annotationNumbers;  // their object numbers (not 0)
   bool annotationListMade = false;
   // Named destinations and those of links, bookmarks and actions.
   std::vector<VKPDFDestination> destinations;
