@@ -78,15 +78,8 @@ int32_t highlightMode(const VKPDFContext *context) {
   return 0;
 }
 
-// The numbers of an array at the key just read (through a reference), at
-// most limit of them; nested arrays are flattened. False when the value is
-// not an array.
-bool readNumbers(VKPDFContext *context, std::vector<double> *numbers, size_t limit) {
-  VKPDFReadValueToken(context);
-  if (!VKPDFTokenIs(context, "[")) {
-    if (VKPDFTokenIs(context, "<<")) VKPDFSkipDictionary(context, 0);
-    return false;
-  }
+// The numbers of an array (flattened), from its "[" at the token.
+void readArrayNumbers(VKPDFContext *context, std::vector<double> *numbers, size_t limit) {
   int32_t depth = 1;
   while (depth > 0 && VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
@@ -100,29 +93,55 @@ bool readNumbers(VKPDFContext *context, std::vector<double> *numbers, size_t lim
       numbers->push_back(tokenReal(context));
     }
   }
+}
+
+// The numbers of an array value after the key just read, given directly or
+// by reference, at most limit of them; nested arrays are flattened. False
+// when the value is not an array.
+bool readNumbers(VKPDFContext *context, std::vector<double> *numbers, size_t limit) {
+  VKPDFSkipWhiteSpace(context, 1);
+  const int32_t next = VKPDFPeekChar(context);
+  if (next >= '0' && next <= '9') {
+    VKPDFNextToken(context);
+    VKPDFObjectRef ref;
+    VKPDFReadObjectRef(context, &ref);
+    ref.stream = nullptr;
+    if (ref.rFlag == 0 || ref.number <= 0) return false;
+    bool isArray = false;
+    VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
+      VKPDFNextToken(visiting);
+      if (!VKPDFTokenIs(visiting, "[")) return;
+      isArray = true;
+      readArrayNumbers(visiting, numbers, limit);
+    });
+    return isArray;
+  }
+  if (next != '[') {
+    VKPDFSkipObjectValue(context);
+    return false;
+  }
+  VKPDFNextToken(context);
+  readArrayNumbers(context, numbers, limit);
   return true;
 }
 
-// /InkList: one point list per inner array.
-void readInkList(VKPDFContext *context, VKPDFAnnotation *annotation) {
-  VKPDFReadValueToken(context);
-  if (!VKPDFTokenIs(context, "[")) return;
+// The strokes of /InkList from its "[" at the token.
+void readInkArray(VKPDFContext *context, VKPDFAnnotation *annotation) {
   int32_t depth = 1;
   std::vector<double> values;
-  auto flush = [&] {
-    if (annotation->inkList.size() >= kVKPDFMaxInteractiveEntries) return;
-    std::vector<VKPDFPoint2> points;
-    for (size_t index = 0; index + 1 < values.size(); index += 2) points.push_back({values[index], values[index + 1]});
-    annotation->inkList.push_back(std::move(points));
-    values.clear();
-  };
   while (depth > 0 && VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "[")) {
       ++depth;
       values.clear();
     } else if (VKPDFTokenIs(context, "]")) {
-      if (depth == 2) flush();
+      if (depth == 2 && annotation->inkList.size() < kVKPDFMaxInteractiveEntries) {
+        std::vector<VKPDFPoint2> points;
+        for (size_t index = 0; index + 1 < values.size(); index += 2)
+          points.push_back({values[index], values[index + 1]});
+        annotation->inkList.push_back(std::move(points));
+        values.clear();
+      }
       --depth;
     } else if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, ">>")) {
       break;
@@ -130,6 +149,30 @@ void readInkList(VKPDFContext *context, VKPDFAnnotation *annotation) {
       values.push_back(tokenReal(context));
     }
   }
+}
+
+// /InkList: one point list per inner array; directly or by reference.
+void readInkList(VKPDFContext *context, VKPDFAnnotation *annotation) {
+  VKPDFSkipWhiteSpace(context, 1);
+  const int32_t next = VKPDFPeekChar(context);
+  if (next >= '0' && next <= '9') {
+    VKPDFNextToken(context);
+    VKPDFObjectRef ref;
+    VKPDFReadObjectRef(context, &ref);
+    ref.stream = nullptr;
+    if (ref.rFlag == 0 || ref.number <= 0) return;
+    VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
+      VKPDFNextToken(visiting);
+      if (VKPDFTokenIs(visiting, "[")) readInkArray(visiting, annotation);
+    });
+    return;
+  }
+  if (next != '[') {
+    VKPDFSkipObjectValue(context);
+    return;
+  }
+  VKPDFNextToken(context);
+  readInkArray(context, annotation);
 }
 
 void readQuadPoints(VKPDFContext *context, VKPDFAnnotation *annotation) {
@@ -195,13 +238,6 @@ void readStreamHeader(VKPDFContext *context, VKPDFAnnotation *annotation) {
 }
 
 bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation);
-
-void readExtraAnnotation(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
-  VKPDFAnnotation extra;
-  VKPDFAnnotationInit(&extra);
-  VKPDFReadAnnotation(context, ref, &extra);
-  VKPDFAddAnnotation(context, &extra);
-}
 
 bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
@@ -402,7 +438,9 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
     }
     VKReleaseAndNull(&kids);
   } else if (VKPDFTokenIs(context, "/AAPL:AKExtras")) {
-    readDictionaryValue(context, readExtraAnnotation, nullptr);
+    // Apple's private copy of the same annotation: read as a record of its
+    // own it would make every such annotation twice. Passed over.
+    VKPDFSkipValue(context);
   } else if (VKPDFTokenIs(context, "/AAPL:AKPDFAnnotationDictionary")) {
     readDictionaryValue(context, VKPDFReadAnnotation, annotation);
   } else if (VKPDFTokenIs(context, "/Annots")) {

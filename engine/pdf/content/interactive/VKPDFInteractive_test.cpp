@@ -379,10 +379,10 @@ TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
   // Annotations reading annotations: deep nesting stops with the warning.
   std::vector<std::string> chain;
   for (int index = 0; index < 40; ++index)
-    chain.push_back("<< /Subtype /Text /AAPL:AKExtras " + std::to_string(11 + index) + " 0 R >>");
+    chain.push_back("<< /Subtype /Text /AAPL:AKPDFAnnotationDictionary " + std::to_string(11 + index) + " 0 R >>");
   chain.push_back("<< /Subtype /Text >>");
   ReadDocument deep(onePageFile("", "/Annots [10 0 R]", chain));
-  EXPECT_GT(deep.annotations().size(), 1u);
+  EXPECT_EQ(deep.annotations().size(), 1u);
   bool warned = false;
   for (const auto &[level, id] : deep.errors()) warned = warned || id == kVKPDFErrorCorruptData;
   EXPECT_TRUE(warned);
