@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"

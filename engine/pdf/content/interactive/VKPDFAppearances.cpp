@@ -183,8 +183,12 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page, VKPDF
   emitMarker(context, page, kVKPDFObjectAppearanceStart);
 
   // The frame: the annotation's rectangle on the page.
+  // The rectangle in page space: through the page's rotation, then its
+  // base matrix (y growing downwards).
+  VKMatrix toPage;
+  VKMatrixConcat(&context->basePageMatrix, &savedInitial, &toPage);
   VKRect rect = annotation->rect;
-  VKMatrixApplyToRect(&savedInitial, &rect, true);
+  VKMatrixApplyToRect(&toPage, &rect, true);
   VKPDFCurrentObject &frame = reading->currentObject;
   VKPDFResetCurrentObject(&frame);
   frame.kind = kVKPDFObjectAnnotationFrame;

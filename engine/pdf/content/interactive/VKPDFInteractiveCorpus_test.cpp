@@ -267,4 +267,71 @@ TEST(VKPDFInteractiveCorpus, MatchesQpdfPdfinfoAndMutool) {
   EXPECT_GT(compared, 5);
 }
 
+// Each annotation's appearance draws only between its two markers and
+// inside its rectangle; a highlight draws with multiply and leaves the blend
+// mode as it was.
+TEST(VKPDFInteractiveCorpus, AppearancesDrawInsideTheirRectangles) {
+  int drawn = 0;
+  for (const char *name : {"sample-files-annotated_pdf.pdf", "pdfplumber-annotations.pdf"}) {
+    const std::filesystem::path pdf = ardix::testing::corpusFile(std::string("pdf/") + name);
+    ARDIX_REQUIRE_SHARED(pdf);
+    SCOPED_TRACE(name);
+    ardix::testing::OpenedDocument document(fileBytes(pdf));
+    VKPDFContext *context = document.document->context();
+    VKPDFApplyImportDefaults(context);
+    VKPDFBuildPageRecords(context);
+    VKPDFMeasurePages(context);
+    for (size_t index = 0; index < context->pages.size(); ++index) {
+      VKPDFPage *page = &context->pages[index];
+      VKPDFReadPage(context, page);
+      std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
+      for (size_t at = 0; list != nullptr && at < list->size(); ++at) {
+        VKPDFAnnotation &annotation = (*list)[at];
+        if (annotation.kind == 0 || annotation.kind == kVKPDFAnnotPopup) continue;
+        VKMatrix toPage;
+        VKMatrixConcat(&context->basePageMatrix, &context->initialMatrix, &toPage);
+        VKRect rect = annotation.rect;
+        VKMatrixApplyToRect(&toPage, &rect, true);
+        const int32_t blendBefore = page->reading->graphicsState.parameters.blendMode;
+        const int64_t before = VKPDFPageObjectCount(page->objects);
+        VKPDFDrawAnnotationAppearance(context, page, &annotation);
+        const int64_t after = VKPDFPageObjectCount(page->objects);
+        if (after == before) continue;
+        ++drawn;
+        const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+        EXPECT_EQ(records[before].kind, kVKPDFObjectAppearanceStart);
+        EXPECT_EQ(records[after - 1].kind, kVKPDFObjectAppearanceEnd);
+        EXPECT_EQ(page->reading->graphicsState.parameters.blendMode, blendBefore);
+        for (int64_t record = before + 1; record < after - 1; ++record) {
+          const VKPDFPageObject &object = records[record];
+          const bool drawing = object.kind == kVKPDFObjectPath || object.kind == kVKPDFObjectRectangle ||
+                               object.kind == kVKPDFObjectText || object.kind == kVKPDFObjectImage;
+          if (!drawing || object.bounds.left > object.bounds.right) continue;
+          const std::string where = "annotation " + std::to_string(annotation.objectRef.number);
+          // Placed on the annotation's rectangle. (The stamp of
+          // pdfplumber-annotations draws one rectangle whose bounds reach
+          // past it: bounds are not cut by the appearance's clip.)
+          EXPECT_LT(object.bounds.left, rect.right + 1) << where;
+          EXPECT_GT(object.bounds.right, rect.left - 1) << where;
+          EXPECT_LT(object.bounds.top, rect.bottom + 1) << where;
+          EXPECT_GT(object.bounds.bottom, rect.top - 1) << where;
+          if (annotation.kind != kVKPDFAnnotStamp) {
+            EXPECT_GE(object.bounds.left, rect.left - 1) << where;
+            EXPECT_LE(object.bounds.right, rect.right + 1) << where;
+            EXPECT_GE(object.bounds.top, rect.top - 1) << where;
+            EXPECT_LE(object.bounds.bottom, rect.bottom + 1) << where;
+          }
+          if (annotation.kind == kVKPDFAnnotHighlight) {
+            EXPECT_EQ(object.blendMode, 1) << where;
+          }
+        }
+      }
+      VKPDFFreeAnnotationList(context);
+      context->currentPage = nullptr;
+      VKPDFPageReleaseObjects(page);
+    }
+  }
+  EXPECT_GT(drawn, 4);
+}
+
 }  // namespace

@@ -91,7 +91,10 @@ void VKPDFConvertPageAnnotations(VKPDFContext *context, VKPDFPage *page, const V
   std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
   if (list == nullptr) return;
   VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
-  const VKMatrix matrix = context->initialMatrix;
+  // PDF user space to page space: the page's rotation, then its base
+  // matrix (y growing downwards).
+  VKMatrix matrix;
+  VKMatrixConcat(&context->basePageMatrix, &context->initialMatrix, &matrix);
   // By index: a maker may read more of the document, never this list's length.
   for (size_t index = 0; index < list->size(); ++index) {
     VKPDFAnnotation *annotation = &(*list)[index];
