@@ -39,38 +39,31 @@ void readAppearanceValue(VKPDFContext *context, VKPDFAppearanceSet *set) {
     if (VKPDFTokenIs(context, "[")) VKPDFSkipArray(context, 0);
     return;
   }
-  int32_t depth = 1;
-  while (depth > 0 && VKPDFAtEnd(context) == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "<<")) {
-      ++depth;
-    } else if (VKPDFTokenIs(context, ">>")) {
-      --depth;
-    } else if (VKPDFTokenIs(context, "endobj")) {
-      return;
-    } else if (depth == 1 && context->token.count > 0 && context->token.units[0] == '/') {
-      VKPDFAppearanceState state;
-      const uint32_t count = std::min<uint32_t>(context->token.count, 64);
-      state.stateName.assign(context->token.units + 1, context->token.units + count);
-      VKPDFNextToken(context);
-      if (VKPDFTokenIsNumber(context)) {
-        VKPDFReadObjectRef(context, &state.streamRef);
-        state.streamRef.stream = nullptr;
-        if (state.streamRef.rFlag == 0) state.streamRef = VKPDFObjectRef();
-      } else if (VKPDFTokenIs(context, "<<")) {
-        VKPDFSkipDictionary(context, 0);
-      } else if (VKPDFTokenIs(context, "[")) {
-        VKPDFSkipArray(context, 0);
-      } else if (VKPDFTokenIs(context, ">>")) {
-        --depth;
-      }
-      if (set->states.size() < kMaxStatesPerSet) set->states.push_back(std::move(state));
-    } else if (VKPDFTokenIs(context, "(")) {
-      VKPDFReadLiteralString(context);
-    } else if (VKPDFTokenIs(context, "[")) {
-      VKPDFSkipArray(context, 0);
+  // Named states: each name with the reference that follows.
+  VKPDFWalkShape shape;
+  shape.readFirst = false;
+  VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [set](VKPDFContext *walking, int32_t *depth) {
+    if (*depth != 1 || walking->token.count == 0 || walking->token.units[0] != '/') {
+      if (VKPDFTokenIs(walking, "(")) VKPDFReadLiteralString(walking);
+      if (VKPDFTokenIs(walking, "[")) VKPDFSkipArray(walking, 0);
+      return true;
     }
-  }
+    VKPDFAppearanceState state;
+    const uint32_t count = std::min<uint32_t>(walking->token.count, 64);
+    state.stateName.assign(walking->token.units + 1, walking->token.units + count);
+    VKPDFSkipWhiteSpace(walking, 1);
+    const int32_t next = VKPDFPeekChar(walking);
+    if (next >= '0' && next <= '9') {
+      VKPDFNextToken(walking);
+      VKPDFReadObjectRef(walking, &state.streamRef);
+      state.streamRef.stream = nullptr;
+      if (state.streamRef.rFlag == 0) state.streamRef = VKPDFObjectRef();
+    } else if (next != '>') {
+      VKPDFSkipObjectValue(walking);
+    }
+    if (set->states.size() < kMaxStatesPerSet) set->states.push_back(std::move(state));
+    return true;
+  });
 }
 
 // The matrix that brings the form's box, through its /Matrix, onto the

@@ -334,27 +334,23 @@ bool readActionKey(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *
         VKPDFSetTextOnce(context, &annotation->inheritedName);
         return true;
       }
-      int32_t level = 1;
-      while (level > 0 && VKPDFAtEnd(context) == 0) {
-        VKPDFNextToken(context);
-        if (VKPDFTokenIs(context, "<<")) {
-          ++level;
-        } else if (VKPDFTokenIs(context, ">>")) {
-          --level;
-        } else if (VKPDFTokenIs(context, "endobj")) {
-          return false;
-        } else if (VKPDFTokenIs(context, "/N")) {
+      // A target dictionary: /N names the embedded file's destination.
+      VKPDFWalkShape shape;
+      shape.readFirst = false;
+      VKPDFWalkTokens(context, shape, VKPDFLeaveFirstLevel, [annotation](VKPDFContext *walking, int32_t *) {
+        if (VKPDFTokenIs(walking, "/N")) {
           annotation->destination.pageNumber = 0;
-          VKPDFReadTextString(context, 0, 0);
-          VKPDFSetTextOnce(context, &annotation->uri);
-        } else if (VKPDFTokenIs(context, "/R")) {
-          VKPDFNextToken(context);
-        } else if (VKPDFTokenIs(context, "(")) {
-          VKPDFReadLiteralString(context);
-        } else if (VKPDFTokenIs(context, "[")) {
-          VKPDFSkipArray(context, 0);
+          VKPDFReadTextString(walking, 0, 0);
+          VKPDFSetTextOnce(walking, &annotation->uri);
+        } else if (VKPDFTokenIs(walking, "/R")) {
+          VKPDFNextToken(walking);
+        } else if (VKPDFTokenIs(walking, "(")) {
+          VKPDFReadLiteralString(walking);
+        } else if (VKPDFTokenIs(walking, "[")) {
+          VKPDFSkipArray(walking, 0);
         }
-      }
+        return true;
+      });
     } else {
       VKPDFReadTextString(context, 0, 0);
       VKPDFSetTextOnce(context, &annotation->inheritedName);

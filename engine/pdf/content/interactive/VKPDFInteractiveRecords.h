@@ -246,7 +246,7 @@ struct VKPDFOutlineItem {
 constexpr int32_t kVKPDFMaxInteractiveNesting = 32;
 // The most annotations one page keeps, and the most destinations, outline
 // items and form fields of a document.
-constexpr size_t kVKPDFMaxPageAnnotations = 65536;
+constexpr size_t kVKPDFMaxPageAnnotations = size_t{1} << 16;
 constexpr size_t kVKPDFMaxInteractiveEntries = 1u << 20;
 
 // The document-wide interactive state of a reading context.
