@@ -66,6 +66,14 @@ seed_folder() {
     [ -d "$shared/$kind" ] || continue
     find "$shared/$kind" -type f -size -"${FUZZ_SEED_KB:-300}"k -exec ln -sf {} "$folder/" \;
   done
+  # The PDFs with annotations, outlines and forms (fuzz/annotated-seeds.txt)
+  # seed the PDF targets whatever their size.
+  if [ "$kinds" = pdf ]; then
+    local name
+    while read -r name; do
+      [ -f "$shared/pdf/$name" ] && ln -sf "$shared/pdf/$name" "$folder/"
+    done < fuzz/annotated-seeds.txt
+  fi
   echo "$folder"
 }
 

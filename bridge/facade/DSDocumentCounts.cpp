@@ -281,6 +281,7 @@ int32_t DSDocumentObject::masterSpreadCount() {
 int32_t DSDocumentObject::interactiveElementCount() {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return 0;
+  if (record->interactiveElements == nullptr) return record->interactiveElementCount;
   return countOf(record->interactiveElements);
 }
 

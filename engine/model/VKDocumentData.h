@@ -257,6 +257,8 @@ struct VKDocumentDataRec {
   int32_t masterSpreadCount = 0;
   int32_t spreadCount = 0;
   int32_t pageCount = 0;
+  // Links, widgets, media and other interactive annotations of a PDF.
+  int32_t interactiveElementCount = 0;
   int32_t imageNameCounter = 0;  // generated image names so far
   // Counts of a native file's units, added into the progress total.
   int32_t progressCounts[3] = {};

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
@@ -19,7 +20,9 @@
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "engine/model/VKDocument.h"
@@ -114,11 +117,20 @@ int interpretPDFPages(const uint8_t *data, size_t size) {
   auto document = VKRef<vkReader::VKPDFDocument>::adopt(new vkReader::VKPDFDocument(nullptr, stream.get(), nullptr));
   VKPDFContext *context = document->context();
   if (context->errorCode != 0 || context->damagedFileMark != 0) return 0;
+  VKPDFApplyImportDefaults(context);
   VKPDFBuildPageRecords(context);
   VKPDFMeasurePages(context);
+  VKPDFReadOutlinesAndNames(context);
+  VKPDFReadAcroForms(context);
   for (size_t index = 0; index < context->pages.size() && index < kInterpretedPages; ++index) {
     VKPDFPage *page = &context->pages[index];
     VKPDFReadPage(context, page);
+    // Each annotation's appearance is drawn after the page's content.
+    if (std::vector<VKPDFAnnotation> *annotations = VKPDFAnnotationList(context)) {
+      for (size_t at = 0; at < annotations->size() && context->errorCode == 0; ++at)
+        VKPDFDrawAnnotationAppearance(context, page, &(*annotations)[at]);
+    }
+    VKPDFFreeAnnotationList(context);
     context->currentPage = nullptr;
     VKPDFPageReleaseObjects(page);
     if (context->errorCode != 0) break;

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interactive/VKPDFInteractiveRecords.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
@@ -15,6 +16,7 @@ void releaseContentState(VKPDFContext *context, bool destroy) {
   for (VKPDFPage &page : context->pages) VKPDFPageReleaseObjects(&page);
   VKPDFPageReleaseObjects(&context->rootRecord);
   VKPDFPageReleaseObjects(&context->nodeRecord);
+  VKPDFReleaseInteractiveState(context);
   VKReleaseAndNull(&state->colorList);
   VKPDFReleaseResourceCaches(context);
   VKPDFDeleteExtractedImageFiles(&state->extractedImages);

@@ -19,6 +19,7 @@
 class VKBinaryDict;
 class VKData;
 struct VKPDFContext;
+struct VKPDFInteractiveState;
 
 struct VKPDFContentState {
   VKPDFImportSettings importSettings{};
@@ -49,6 +50,9 @@ struct VKPDFContentState {
   int32_t ocrLayerId = 0;
   int32_t ocrLayerFirst = 0;
   int32_t firstLayerTaken = 0;
+  // Annotations, destinations, outlines and form fields (owned, made on
+  // first use).
+  VKPDFInteractiveState *interactive = nullptr;
 };
 
 // Gives the context its content state when it has none; the context's

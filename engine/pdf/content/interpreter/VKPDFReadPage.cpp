@@ -6,7 +6,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/pdf/content/stand_ins/VKPDFInteractiveStandIn.h"
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
@@ -33,12 +33,6 @@ namespace {
 constexpr uint8_t kPageFlagsClearedPerPage = 0x01 | 0x02 | 0x04 | 0x20;
 constexpr uint8_t kPageFlagBit6 = 0x40;
 constexpr uint8_t kContentsArrayFlag = 0x02;
-
-bool anyAnnotationOption(const VKPDFImportSettings &settings) {
-  return settings.importHyperlinks != 0 || settings.importBookmarks != 0 ||
-         settings.importForms != 0 || settings.importAnnotations != 0 ||
-         settings.keepAnnotations != 0;
-}
 
 void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
   VKPDFResetCurrentObject(&page->reading->currentObject);
@@ -104,14 +98,16 @@ void readPageContent(VKPDFContext *context, VKPDFPage *page) {
 }
 
 void readPageAnnotations(VKPDFContext *context, VKPDFPage *page) {
+  // The list holds the annotations of one page: a page read again (the
+  // glyph analysis reads before the conversion) starts it anew.
+  VKPDFFreeAnnotationList(context);
   VKData *annotations = page->annotations;
-  if (annotations == nullptr || annotations->count() == 0 ||
-      !anyAnnotationOption(context->content->importSettings))
+  if (annotations == nullptr || annotations->count() == 0 || !VKPDFAnyAnnotationOption(context))
     return;
   for (int64_t index = 0; index < annotations->count() && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFObjectRef ref = reinterpret_cast<VKPDFObjectRef *>(annotations->bytes())[index];
     ref.stream = nullptr;
-    VKPDFReadAnnotation(context, &ref, page);
+    VKPDFReadPageAnnotations(context, &ref);
   }
   context->errorCode = 0;
 }

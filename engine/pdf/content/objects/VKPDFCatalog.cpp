@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFCatalog.h"
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/objects/VKPDFOptionalContent.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
@@ -29,13 +30,22 @@ constexpr ListKey kListKeys[] = {
     {"/FICL:Enfocus", &VKPDFContext::enfocusRefs},
 };
 
-// Keys whose value is a dictionary when given directly, else a reference
-// kept in the list. Direct dictionaries are read by their own readers; until
-// those exist they are passed over.
-constexpr ListKey kDirectOrReferenceKeys[] = {
-    {"/Dests", &VKPDFContext::destinationRefs},
-    {"/Names", &VKPDFContext::namesRefs},
-    {"/AcroForm", &VKPDFContext::formRefs},
+// Keys whose value is a dictionary when given directly, read at once by
+// its reader, else a reference kept in the list.
+void readInlineDests(VKPDFContext *context) { VKPDFReadNameTreeNode(context, nullptr, nullptr); }
+void readInlineNames(VKPDFContext *context) { VKPDFReadNameDictionary(context, nullptr, nullptr); }
+void readInlineAcroForm(VKPDFContext *context) { VKPDFReadAcroForm(context, nullptr); }
+
+struct DirectOrReferenceKey {
+  const char *key;
+  VKData *VKPDFContext::*list;
+  void (*readInline)(VKPDFContext *context);
+};
+
+constexpr DirectOrReferenceKey kDirectOrReferenceKeys[] = {
+    {"/Dests", &VKPDFContext::destinationRefs, readInlineDests},
+    {"/Names", &VKPDFContext::namesRefs, readInlineNames},
+    {"/AcroForm", &VKPDFContext::formRefs, readInlineAcroForm},
 };
 
 constexpr const char *kSkippedDictionaries[] = {
@@ -58,11 +68,16 @@ bool readListKey(VKPDFContext *context) {
     VKPDFReadObjectRefList(context, &(context->*entry.list), 0);
     return true;
   }
-  for (const ListKey &entry : kDirectOrReferenceKeys) {
+  for (const DirectOrReferenceKey &entry : kDirectOrReferenceKeys) {
     if (!VKPDFTokenIs(context, entry.key)) continue;
     VKPDFSkipWhiteSpace(context, 1);
     if (VKPDFPeekChar(context) == '<') {
-      VKPDFSkipDictionary(context, 1);
+      VKPDFNextToken(context);
+      if (VKPDFTokenIs(context, "<<") && context->content != nullptr) {
+        entry.readInline(context);
+      } else if (VKPDFTokenIs(context, "<<")) {
+        VKPDFSkipDictionary(context, 0);
+      }
     } else {
       VKPDFReadObjectRefList(context, &(context->*entry.list), 0);
     }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
@@ -150,7 +151,7 @@ bool readNodeKey(VKPDFContext *context, VKPDFPage *node, NodeState *state) {
     VKPDFReadObjectRefList(context, &node->contents, 0);
     state->isPage = true;
   } else if (VKPDFTokenIs(context, "/Annots")) {
-    VKPDFReadObjectRefList(context, &node->annotations, 0);
+    VKPDFReadAnnotsValue(context, &node->annotations, 0);
   } else if (VKPDFTokenIs(context, "/Thumb")) {
     VKPDFReadObjectRefList(context, &node->thumbnails, 0);
   } else if (VKPDFTokenIs(context, "/UserUnit")) {

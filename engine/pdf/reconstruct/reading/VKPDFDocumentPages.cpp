@@ -8,7 +8,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "engine/pdf/content/stand_ins/VKPDFInteractiveStandIn.h"
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"

@@ -6,7 +6,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/pdf/content/stand_ins/VKPDFInteractiveStandIn.h"
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
@@ -85,6 +85,7 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     }
     context->currentPage = nullptr;
     VKPDFPageReleaseObjects(page);
+    VKPDFFreeAnnotationList(context);
     if (context->currentPageNumber >= context->lastPage) break;
   }
   if (inRange > kVKPDFMaxConvertedPages)

@@ -8,8 +8,6 @@ void VKPDFApplyLineDecorations(VKPDFContext *, VKPDFPage *) {}
 
 void VKPDFRaiseTextFrames(VKPDFContext *, VKPDFPage *) {}
 
-void VKPDFConvertPageAnnotations(VKPDFContext *, VKPDFPage *) {}
-
 void VKPDFMakeSections(VKPDFContext *) {}
 
 namespace vkReader {

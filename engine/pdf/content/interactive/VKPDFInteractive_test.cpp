@@ -1,0 +1,391 @@
+#include "engine/pdf/content/interactive/VKPDFInteractive.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
+
+namespace {
+
+using ardix::testing::onePageFile;
+using ardix::testing::OpenedDocument;
+
+// A one-page document (the page is object 3) read as the driver reads it:
+// page records, outline and names, forms, then the page with its
+// annotations.
+struct ReadDocument {
+  explicit ReadDocument(const std::string &file, bool allGatesOff = false)
+      : document(std::make_unique<OpenedDocument>(file)) {
+    context = document->document->context();
+    VKPDFApplyImportDefaults(context);
+    if (allGatesOff) {
+      VKPDFImportSettings &settings = context->content->importSettings;
+      settings.importHyperlinks = settings.importBookmarks = settings.importForms = 0;
+      settings.importAnnotations = settings.keepAnnotations = 0;
+    }
+    VKPDFBuildPageRecords(context);
+    VKPDFMeasurePages(context);
+    VKPDFReadOutlinesAndNames(context);
+    VKPDFReadAcroForms(context);
+    if (!context->pages.empty()) {
+      page = &context->pages[0];
+      VKPDFReadPage(context, page);
+    }
+  }
+  std::vector<VKPDFAnnotation> &annotations() {
+    static std::vector<VKPDFAnnotation> none;
+    std::vector<VKPDFAnnotation> *list = VKPDFAnnotationList(context);
+    return list != nullptr ? *list : none;
+  }
+  std::vector<std::pair<int32_t, int32_t>> errors() const { return document->errors(); }
+
+  std::unique_ptr<OpenedDocument> document;
+  VKPDFContext *context = nullptr;
+  VKPDFPage *page = nullptr;
+};
+
+// A page whose /Annots is [10 0 R] and object 10 is the annotation body.
+std::string annotationFile(const std::string &body, const std::vector<std::string> &more = {}) {
+  std::vector<std::string> objects = {body};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return onePageFile("", "/Annots [10 0 R]", objects);
+}
+
+TEST(VKPDFAnnotations, ReferencesAreReadOnceAndInlineDictionariesAllKept) {
+  ReadDocument twice(onePageFile("", "/Annots [10 0 R 10 0 R]", {"<< /Subtype /Text /Rect [1 2 3 4] >>"}));
+  ASSERT_EQ(twice.annotations().size(), 1u);
+  EXPECT_EQ(twice.annotations()[0].objectRef.number, 10);
+  EXPECT_EQ(twice.annotations()[0].kind, kVKPDFAnnotText);
+
+  ReadDocument inlined(onePageFile(
+      "", "/Annots [<< /Subtype /Square /Rect [0 0 10 10] >> << /Subtype /Square /Rect [0 0 10 10] >>]"));
+  ASSERT_EQ(inlined.annotations().size(), 2u);
+  EXPECT_EQ(inlined.annotations()[0].objectRef.number, 0);
+  EXPECT_EQ(inlined.annotations()[1].kind, kVKPDFAnnotSquare);
+
+  // An /Annots array given by reference, with a null entry.
+  ReadDocument referenced(onePageFile("", "/Annots 10 0 R",
+                                      {"[11 0 R null 12 0 R]", "<< /Subtype /Link /Rect [0 0 5 5] >>",
+                                       "<< /Subtype /Popup /Rect [0 0 5 5] >>"}));
+  ASSERT_EQ(referenced.annotations().size(), 2u);
+  EXPECT_EQ(referenced.annotations()[1].kind, kVKPDFAnnotPopup);
+}
+
+TEST(VKPDFAnnotations, KeyValuesAsTable) {
+  struct Case {
+    const char *body;
+    void (*check)(const VKPDFAnnotation &);
+  };
+  const Case cases[] = {
+      {"<< /C [] >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.colorCount, 0); }},
+      {"<< /C [0.123 0.456 0.789] >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.colorCount, 3);
+         EXPECT_DOUBLE_EQ(a.color[0], 0.12);
+         EXPECT_DOUBLE_EQ(a.color[1], 0.46);
+         EXPECT_DOUBLE_EQ(a.color[2], 0.79);
+       }},
+      {"<< /C [1 0 0 0 1] >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.colorCount, 4); }},
+      {"<< /Rect [1 2 3 4] >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.colorCount, 3); }},
+      {"<< /Subtype /Watermark >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.kind, kVKPDFAnnotWatermark); }},
+      {"<< /Subtype /Unheard >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.kind, 0); }},
+      {"<< /H /P >>", [](const VKPDFAnnotation &a) { EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 4u); }},
+      {"<< /H /T >>", [](const VKPDFAnnotation &a) { EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 4u); }},
+      {"<< /H 2 /Contents (next) >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ((a.flags >> kVKPDFAnnotHighlightShift) & 7, 0u);
+         EXPECT_EQ(a.contents, u"next");
+       }},
+      {"<< /L [10 20 110 120] >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.line.left, 10);
+         EXPECT_EQ(a.line.top, 20);
+         EXPECT_EQ(a.line.right, 110);
+         EXPECT_EQ(a.line.bottom, 120);
+       }},
+      {"<< /Subtype /Link /A << /S /JavaScript /JS (app.alert\\(1\\)) >> >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.kind, kVKPDFAnnotJavaScript);
+         EXPECT_EQ(a.actionKind, kVKPDFAnnotJavaScript);
+       }},
+      {"<< /A << /S /JavaScript >> /Subtype /Link >>",
+       [](const VKPDFAnnotation &a) { EXPECT_EQ(a.kind, kVKPDFAnnotLink); }},
+      {"<< /Subtype /Link /A << /S /URI /URI (http://a.example/) /URI (http://b.example/) >> >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.uri, u"http://a.example/");
+         EXPECT_EQ(a.actionKind, kVKPDFActionURI);
+       }},
+      {"<< /A << /S /Named /N /PF >> >>", [](const VKPDFAnnotation &a) { EXPECT_EQ(a.namedAction, 8); }},
+      {"<< /A << /S /Named /N /SinglePage >> >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.namedAction, 9);
+         EXPECT_EQ(a.viewCommand, 8);
+       }},
+      {"<< /A << /S /Launch /F (run.sh) >> >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.actionKind, kVKPDFActionLaunch);
+         EXPECT_EQ(a.fileName, u"run.sh");
+       }},
+      {"<< /T (first) /T (second) /Contents <FEFF00480069> >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.title, u"first");
+         EXPECT_EQ(a.contents, u"Hi");
+       }},
+      {"<< /Subtype /Highlight /QuadPoints [10 40 50 40 10 20 50 20] /IRT 7 0 R /Popup 8 0 R >>",
+       [](const VKPDFAnnotation &a) {
+         ASSERT_EQ(a.quadPaths.size(), 1u);
+         EXPECT_EQ(a.quadPaths[0].left, 10);
+         EXPECT_EQ(a.quadPaths[0].bottom, 40);
+         EXPECT_EQ(a.inReplyTo, 7);
+         EXPECT_EQ(a.popupObject, 8);
+       }},
+      {"<< /InkList [[1 2 3 4] [5 6]] /Vertices [1 2 3 4 5 6] >>",
+       [](const VKPDFAnnotation &a) {
+         ASSERT_EQ(a.inkList.size(), 2u);
+         EXPECT_EQ(a.inkList[0].size(), 2u);
+         EXPECT_EQ(a.inkList[1][0].y, 6);
+         EXPECT_EQ(a.vertices.size(), 3u);
+       }},
+      {"<< /BS << /W 3 /S /D /D [2 1] >> /Border [0 0 5] >>",
+       [](const VKPDFAnnotation &a) {
+         EXPECT_EQ(a.borderStyle, 1);
+         EXPECT_EQ(a.borderWidth, 5);
+       }},
+      // A private value holding ")" and escapes is skipped as one string.
+      {"<< /AAPL:AKAnnotationObject (a\\) (b) c) /Contents (after) >>",
+       [](const VKPDFAnnotation &a) { EXPECT_EQ(a.contents, u"after"); }},
+  };
+  for (const Case &test : cases) {
+    ReadDocument read(annotationFile(test.body));
+    ASSERT_EQ(read.annotations().size(), 1u) << test.body;
+    SCOPED_TRACE(test.body);
+    test.check(read.annotations()[0]);
+  }
+}
+
+TEST(VKPDFAnnotations, AllGatesOffReadNothing) {
+  ReadDocument read(annotationFile("<< /Subtype /Text /Rect [1 2 3 4] >>"), true);
+  EXPECT_EQ(VKPDFAnnotationList(read.context), nullptr);
+  ReadDocument inlined(onePageFile("", "/Annots [<< /Subtype /Text >>]"), true);
+  EXPECT_EQ(VKPDFAnnotationList(inlined.context), nullptr);
+}
+
+TEST(VKPDFDestinations, ExplicitArraysAndNamedDestinations) {
+  struct Case {
+    const char *dest;
+    int32_t fitKind;
+    VKRect position;
+    int32_t page;
+  };
+  const Case cases[] = {
+      {"[3 0 R /XYZ null null null]", kVKPDFFitXYZ, {0, 0, 0, 0}, 1},
+      {"[3 0 R /XYZ 72 700 0]", kVKPDFFitXYZ, {700, 72, 0, 0}, 1},
+      {"[3 0 R /FitR 10 20 300 400]", kVKPDFFitR, {400, 10, 20, 300}, 1},
+      {"[3 0 R /FitH 500]", kVKPDFFitH, {500, 0, 0, 0}, 1},
+      {"[0 /Fit]", kVKPDFFit, {0, 0, 0, 0}, 0},
+  };
+  for (const Case &test : cases) {
+    ReadDocument read(annotationFile(std::string("<< /Subtype /Link /Rect [0 0 9 9] /Dest ") + test.dest + " >>"));
+    ASSERT_EQ(read.annotations().size(), 1u) << test.dest;
+    const VKPDFDestination &destination = read.annotations()[0].destination;
+    EXPECT_EQ(destination.fitKind, test.fitKind) << test.dest;
+    EXPECT_TRUE(VKRectEqual(&destination.position, &test.position)) << test.dest;
+    EXPECT_EQ(destination.pageNumber, test.page) << test.dest;
+    EXPECT_EQ(destination.zoom, 0) << test.dest;
+    // An explicit destination with a page joins the list once.
+    const std::vector<VKPDFDestination> *list = VKPDFDestinationList(read.context);
+    EXPECT_EQ(list != nullptr ? list->size() : 0u, test.page != 0 ? 1u : 0u) << test.dest;
+  }
+
+  // Name tree: a leaf by /D dictionary, one by bare array, one inline; an
+  // indirect /Names array contributes nothing; a kid names itself.
+  ReadDocument tree(onePageFile(
+      "", "/Annots [10 0 R]",
+      {"<< /Subtype /Link /Rect [0 0 9 9] /Dest (byArray) >>", "<< /Dests 12 0 R >>",
+       "<< /Kids [13 0 R 14 0 R 12 0 R] >>",
+       "<< /Limits [(a) (z)] /Names [(byDict) 15 0 R (byArray) 16 0 R (inline) [3 0 R /Fit]] >>",
+       "<< /Names 17 0 R /Kids [14 0 R] >>", "<< /D [3 0 R /FitV 5] >>", "[3 0 R /XYZ 1 2 3]",
+       "[(ignored) 16 0 R]"},
+      "/Names 11 0 R"));
+  const std::vector<VKPDFDestination> *names = VKPDFDestinationList(tree.context);
+  ASSERT_NE(names, nullptr);
+  std::vector<std::u16string> found;
+  for (const VKPDFDestination &destination : *names) {
+    found.push_back(destination.name);
+    if (!destination.name.empty()) {
+      EXPECT_EQ(destination.pageNumber, 1);
+    }
+  }
+  EXPECT_EQ(found, (std::vector<std::u16string>{u"byDict", u"byArray", u"inline"}));
+  VKPDFAnnotation &link = tree.annotations()[0];
+  EXPECT_EQ(VKPDFResolveAnnotationDestination(tree.context, &link), 1);
+  EXPECT_EQ(link.destination.fitKind, kVKPDFFitXYZ);
+  EXPECT_EQ(link.destination.pageNumber, 1);
+
+  // Old-style catalog /Dests, read when a name first asks for it.
+  ReadDocument old(onePageFile("", "/Annots [10 0 R]",
+                               {"<< /Subtype /Link /Rect [0 0 9 9] /Dest /intro >>", "<< /intro [3 0 R /Fit] >>"},
+                               "/Dests 11 0 R"));
+  VKPDFAnnotation &named = old.annotations()[0];
+  EXPECT_EQ(named.destination.name, u"intro");
+  EXPECT_EQ(VKPDFResolveAnnotationDestination(old.context, &named), 1);
+  EXPECT_EQ(named.destination.fitKind, kVKPDFFit);
+  EXPECT_EQ(named.destination.pageNumber, 1);
+}
+
+TEST(VKPDFOutlines, NumbersPreOrderWithDepthsColoursAndActions) {
+  // Root 10: A (11), B (12) with B1 (14), B2 (15), C (13).
+  ReadDocument read(onePageFile(
+      "", "",
+      {"<< /Type /Outlines /First 11 0 R /Last 13 0 R /Count 5 >>",
+       "<< /Title (A) /Parent 10 0 R /Next 12 0 R /Dest [3 0 R /Fit] /C [1 0 0] >>",
+       "<< /Title (B) /Parent 10 0 R /Prev 11 0 R /Next 13 0 R /First 14 0 R /Last 15 0 R /C [0.25] >>",
+       "<< /Title (C) /Parent 10 0 R /Prev 12 0 R /A << /S /URI /URI (http://c.example/) >> >>",
+       "<< /Title (B1) /Parent 12 0 R /Next 15 0 R /Dest /chapter12 >>",
+       "<< /Title (B2) /Parent 12 0 R /Prev 14 0 R /Next 11 0 R >>"},
+      "/Outlines 10 0 R"));
+  const std::vector<VKPDFOutlineItem> *items = VKPDFOutlineItems(read.context);
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->size(), 5u);
+  struct Expected {
+    int32_t number;
+    int32_t order;
+    int32_t depth;
+  };
+  for (const Expected &expected :
+       {Expected{11, 0, 0}, Expected{12, 1, 0}, Expected{14, 2, 1}, Expected{15, 3, 1}, Expected{13, 4, 0}}) {
+    const VKPDFOutlineItem *item = VKPDFFindOutlineItem(read.context, expected.number);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->order, expected.order) << expected.number;
+    EXPECT_EQ(item->depth, expected.depth) << expected.number;
+  }
+  const VKPDFOutlineItem *a = VKPDFFindOutlineItem(read.context, 11);
+  EXPECT_EQ(a->color[0], 0);
+  EXPECT_EQ(a->color[1], 1);
+  EXPECT_EQ(a->color[2], 1);
+  EXPECT_EQ(a->color[3], 0);
+  const VKPDFOutlineItem *b = VKPDFFindOutlineItem(read.context, 12);
+  EXPECT_DOUBLE_EQ(b->color[3], 0.75);
+  const VKPDFOutlineItem *c = VKPDFFindOutlineItem(read.context, 13);
+  EXPECT_EQ(c->destination.name, u"http://c.example/");
+  EXPECT_EQ(c->actionType, 0);
+  // A name that matches no destination gets no page from its digits.
+  VKPDFOutlineItem *b1 = VKPDFFindOutlineItem(read.context, 14);
+  EXPECT_EQ(VKPDFResolveOutlineDestination(read.context, b1), 0);
+  EXPECT_EQ(b1->destination.pageNumber, 0);
+  EXPECT_EQ(VKPDFOutlineParent(read.context, b1), b);
+}
+
+TEST(VKPDFForms, WidgetsInheritFromTheirFieldAndAppearanceStatesDraw) {
+  // Check box 11 with widgets 12 and 13 (13 on the page only through the
+  // field); a text field 14 that is its own widget.
+  const std::string file = onePageFile(
+      "", "/Annots [12 0 R 13 0 R 14 0 R]",
+      {"<< /Fields [11 0 R 14 0 R 11 0 R] /SigFlags 3 >>",
+       "<< /FT /Btn /T (agree) /V /Yes /Ff 4 /Kids [12 0 R 13 0 R] >>",
+       "<< /Subtype /Widget /Parent 11 0 R /Rect [10 10 20 20] /AS /Yes "
+       "/AP << /N << /Yes 15 0 R /Off 16 0 R >> /D 16 0 R >> >>",
+       "<< /Subtype /Widget /Parent 11 0 R /Rect [30 10 40 20] /TU (own) >>",
+       "<< /FT /Tx /Subtype /Widget /T (name) /V (Ann) /Rect [50 10 90 20] >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 13 >>\nstream\n0 0 10 10 re f\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"},
+      "/AcroForm 10 0 R");
+  ReadDocument read(file);
+  const std::vector<VKPDFAnnotation> *fields = VKPDFFormFields(read.context);
+  ASSERT_NE(fields, nullptr);
+  EXPECT_EQ(fields->size(), 2u);
+  ASSERT_EQ(read.annotations().size(), 3u);
+  for (int32_t index : {0, 1}) {
+    const VKPDFAnnotation &widget = read.annotations()[static_cast<size_t>(index)];
+    EXPECT_EQ(widget.fieldType, kVKPDFFieldButton);
+    EXPECT_EQ(widget.fieldFlags, 4);
+    EXPECT_EQ(widget.value, u"Yes");
+    EXPECT_EQ(widget.inheritedName, u"agree");
+  }
+  // The field has no /TU: the widget keeps its own.
+  EXPECT_EQ(read.annotations()[1].tooltip, u"own");
+  EXPECT_EQ(read.annotations()[2].fieldType, kVKPDFFieldText);
+  EXPECT_EQ(read.annotations()[2].value, u"Ann");
+
+  VKPDFAnnotation &box = read.annotations()[0];
+  ASSERT_EQ(box.appearances.size(), 2u);
+  EXPECT_EQ(box.appearances[0].kind, 1);
+  ASSERT_EQ(box.appearances[0].states.size(), 2u);
+  EXPECT_EQ(box.appearances[0].states[1].stateName, u"Off");
+  EXPECT_EQ(box.appearances[1].kind, 3);
+  const int64_t before = VKPDFPageObjectCount(read.page->objects);
+  VKPDFDrawAnnotationAppearance(read.context, read.page, &box);
+  EXPECT_NE(box.flags & kVKPDFAnnotStateOn, 0u);
+  const VKPDFPageObject *records = VKPDFPageObjects(read.page->objects);
+  const int64_t after = VKPDFPageObjectCount(read.page->objects);
+  ASSERT_GE(after - before, 4);
+  EXPECT_EQ(records[before].kind, kVKPDFObjectAppearanceStart);
+  EXPECT_EQ(records[before + 1].kind, kVKPDFObjectAnnotationFrame);
+  EXPECT_EQ(records[after - 1].kind, kVKPDFObjectAppearanceEnd);
+  for (int64_t index = before + 1; index < after - 1; ++index) EXPECT_EQ(records[index].annotationId, 12);
+  EXPECT_EQ(box.appearances[0].states[0].drawId + 1, box.appearances[0].states[1].drawId);
+}
+
+TEST(VKPDFForms, StateOffLeavesTheFlagClearAndTextWithoutAppearanceStillFrames) {
+  ReadDocument read(onePageFile(
+      "", "/Annots [10 0 R 12 0 R]",
+      {"<< /Subtype /Widget /V /Off /Rect [0 0 9 9] /AP << /N << /Yes 11 0 R >> >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Length 0 >>\nstream\n\nendstream",
+       "<< /Subtype /Text /Rect [20 20 30 30] >>"}));
+  ASSERT_EQ(read.annotations().size(), 2u);
+  VKPDFDrawAnnotationAppearance(read.context, read.page, &read.annotations()[0]);
+  EXPECT_EQ(read.annotations()[0].flags & kVKPDFAnnotStateOn, 0u);
+  const int64_t before = VKPDFPageObjectCount(read.page->objects);
+  VKPDFDrawAnnotationAppearance(read.context, read.page, &read.annotations()[1]);
+  const VKPDFPageObject *records = VKPDFPageObjects(read.page->objects);
+  ASSERT_EQ(VKPDFPageObjectCount(read.page->objects) - before, 3);
+  EXPECT_EQ(records[before + 1].kind, kVKPDFObjectAnnotationFrame);
+}
+
+TEST(VKPDFInteractiveHostile, LoopsAndFloodsEndCleanly) {
+  // A name tree whose kids contain themselves, an outline whose /Next comes
+  // back, and a /D chain that loops.
+  ReadDocument loops(onePageFile(
+      "", "/Annots [15 0 R]",
+      {"<< /Kids [10 0 R 11 0 R] >>", "<< /Kids [10 0 R 11 0 R] /Names [(x) [3 0 R /Fit]] >>", "<< /Dests 10 0 R >>",
+       "<< /First 14 0 R >>", "<< /Title (loop) /Parent 13 0 R /Next 14 0 R /First 14 0 R >>",
+       "<< /Subtype /Link /Rect [0 0 9 9] /Dest 16 0 R >>", "<< /D 16 0 R >>"},
+      "/Names 12 0 R /Outlines 13 0 R"));
+  ASSERT_NE(VKPDFOutlineItems(loops.context), nullptr);
+  EXPECT_EQ(VKPDFOutlineItems(loops.context)->size(), 1u);
+  EXPECT_EQ(loops.annotations().size(), 1u);
+  ASSERT_NE(VKPDFDestinationList(loops.context), nullptr);
+  EXPECT_EQ(VKPDFDestinationList(loops.context)->front().name, u"x");
+
+  // 100,000 entries of /Annots.
+  std::string many = "/Annots [";
+  for (int index = 0; index < 100000; ++index) many += "10 0 R ";
+  many += "]";
+  ReadDocument flood(onePageFile("", many, {"<< /Subtype /Text >>"}));
+  EXPECT_EQ(flood.annotations().size(), 1u);
+  bool floodWarned = false;
+  for (const auto &[level, id] : flood.errors()) floodWarned = floodWarned || id == kVKPDFErrorCorruptData;
+  EXPECT_TRUE(floodWarned);
+
+  // An unterminated private string value ends the read, nothing more.
+  ReadDocument open(annotationFile("<< /Subtype /Text /AAPL:AKAnnotationObject (never closed >>"));
+  EXPECT_LE(open.annotations().size(), 1u);
+
+  // Annotations reading annotations: deep nesting stops with the warning.
+  std::vector<std::string> chain;
+  for (int index = 0; index < 40; ++index)
+    chain.push_back("<< /Subtype /Text /AAPL:AKPDFAnnotationDictionary " + std::to_string(11 + index) + " 0 R >>");
+  chain.push_back("<< /Subtype /Text >>");
+  ReadDocument deep(onePageFile("", "/Annots [10 0 R]", chain));
+  EXPECT_EQ(deep.annotations().size(), 1u);
+  bool warned = false;
+  for (const auto &[level, id] : deep.errors()) warned = warned || id == kVKPDFErrorCorruptData;
+  EXPECT_TRUE(warned);
+}
+
+}  // namespace
