@@ -75,7 +75,7 @@ class DSPreviewRelay : public DSDocumentViewDelegate {
     auto target = this->target();
     return target != nullptr && target->shouldCancel();
   }
-  void showGlyphEditor(VKArray *glyphSets, VKGlyphEditorAnswer *answer) override {
+  void showGlyphEditor(VKData *glyphSets, VKGlyphEditorAnswer *answer) override {
     if (auto target = this->target()) {
       target->showGlyphEditor(glyphSets, answer);
     } else {
