@@ -535,27 +535,26 @@ void VKPDFReadAnnotation(VKPDFContext *context, VKPDFObjectRef *ref, void *data)
 }
 
 void VKPDFReadAnnotsValue(VKPDFContext *context, VKData **refs, int32_t readInline) {
+  // References are always kept (the page's list says whether it has
+  // annotations); the records themselves are read only when an import
+  // option asks for them.
   const bool gated = VKPDFAnyAnnotationOption(context);
   VKPDFSkipWhiteSpace(context, 1);
   const int32_t next = VKPDFPeekChar(context);
   if (next >= '0' && next <= '9') {
-    if (gated) {
-      VKPDFReadObjectRefList(context, refs, 0);
-    } else {
-      VKPDFSkipObjectValue(context);
-    }
+    VKPDFReadObjectRefList(context, refs, 0);
     return;
   }
   if (next != '[') return;
-  if (!gated) {
-    VKPDFSkipArray(context, 1);
-    return;
-  }
   VKPDFNextToken(context);  // "["
   VKPDFSkipWhiteSpace(context, 1);
   const int32_t first = VKPDFPeekChar(context);
   if (first >= '0' && first <= '9') {
     readReferenceArray(context, refs);
+    return;
+  }
+  if (!gated) {
+    VKPDFSkipArray(context, 0);
     return;
   }
   if (readInline == 0) {
