@@ -29,6 +29,14 @@ void DSConversionController::prepareVkDocument() {
     finishWithError(kDSStatusFilePathError);
     return;
   }
+  // A FIFO or a device would block the stream (or never end): only regular
+  // files are read; a missing file fails when its stream is opened.
+  std::error_code statusError;
+  const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+  if (!statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    finishWithError(kDSStatusFileStreamError);
+    return;
+  }
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
   if (!stream) {

@@ -1,6 +1,7 @@
 #include "bridge/conversion/DSConversionController.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,9 @@ TEST(DSConversionControllerTest, FilesThatCannotBeReadEndWithTheReadingStatus) {
   writeFile(png, std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
   const fs::path damaged = folder.path() / "damaged.pdf";
   writeFile(damaged, "%PDF-1.4\nnothing of a PDF follows\n");
+  // A FIFO nobody writes to would block the read for ever.
+  const fs::path fifo = folder.path() / "fifo.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
   const std::pair<std::string, int64_t> cases[] = {
       {"", kDSStatusFilePathError},
@@ -94,6 +98,8 @@ TEST(DSConversionControllerTest, FilesThatCannotBeReadEndWithTheReadingStatus) {
       {text.string(), kDSStatusFileStreamError},
       {png.string(), kDSStatusCannotImport},
       {damaged.string(), kDSStatusCannotRead},
+      {fifo.string(), kDSStatusFileStreamError},
+      {folder.path().string(), kDSStatusFileStreamError},
   };
   for (const auto &[source, status] : cases) {
     SCOPED_TRACE(source);

@@ -243,39 +243,6 @@ int32_t namedActionOf(const VKPDFContext *context, int32_t *viewCommand) {
   return 0;
 }
 
-// /Fields of a form action: each reference names a field, or an array of
-// fields.
-void readActionFields(VKPDFContext *context) {
-  VKData *refs = nullptr;
-  VKPDFReadObjectRefList(context, &refs, 0);
-  if (refs == nullptr) return;
-  const int64_t position = VKPDFTell(context);
-  for (int64_t index = 0; index < refs->count() && VKPDFAtEnd(context) == 0; ++index) {
-    VKPDFObjectRef ref = reinterpret_cast<const VKPDFObjectRef *>(refs->bytes())[index];
-    ref.stream = nullptr;
-    if (ref.number <= 0) continue;
-    std::vector<VKPDFObjectRef> fields;
-    bool isArray = false;
-    VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
-      VKPDFNextToken(visiting);
-      if (!VKPDFTokenIs(visiting, "[")) return;
-      isArray = true;
-      while (VKPDFAtEnd(visiting) == 0 && fields.size() < kVKPDFMaxInteractiveEntries) {
-        VKPDFNextToken(visiting);
-        if (!VKPDFTokenIsNumber(visiting)) break;
-        VKPDFObjectRef field;
-        VKPDFReadObjectRef(visiting, &field);
-        field.stream = nullptr;
-        fields.push_back(field);
-      }
-    });
-    if (!isArray) fields.push_back(ref);
-    for (VKPDFObjectRef &field : fields) VKPDFReadFormField(context, &field);
-  }
-  VKPDFSeek(context, position);
-  VKReleaseAndNull(&refs);
-}
-
 bool readActionKey(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *depth) {
   if (VKPDFTokenIs(context, "/Type") || VKPDFTokenIs(context, "/type")) {
     VKPDFReadValueToken(context);
@@ -360,7 +327,7 @@ bool readActionKey(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *
   } else if (VKPDFTokenIs(context, "/R")) {
     VKPDFNextToken(context);
   } else if (VKPDFTokenIs(context, "/Fields")) {
-    readActionFields(context);
+    VKPDFReadFieldList(context);
   } else if (VKPDFTokenIs(context, "[")) {
     VKPDFSkipArray(context, 0);
   } else {

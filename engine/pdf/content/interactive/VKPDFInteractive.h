@@ -101,6 +101,10 @@ void VKPDFReadAcroForms(VKPDFContext *context);
 // One AcroForm dictionary (null: inline at the token).
 void VKPDFReadAcroForm(VKPDFContext *context, VKPDFObjectRef *ref);
 void VKPDFReadFormField(VKPDFContext *context, VKPDFObjectRef *ref);
+// A /Fields value (of the form or of a form action): each reference names a
+// field or an array of fields, each read with VKPDFReadFormField; the read
+// position is restored.
+void VKPDFReadFieldList(VKPDFContext *context);
 void VKPDFAddFormField(VKPDFContext *context, VKPDFAnnotation *field);
 int32_t VKPDFHasFormField(VKPDFContext *context, const VKPDFAnnotation *field);
 // Copies the reference into the annotation and lets it inherit from the

@@ -346,39 +346,43 @@ void VKPDFReadAcroForms(VKPDFContext *context) {
   }
 }
 
+void VKPDFReadFieldList(VKPDFContext *context) {
+  VKData *refs = nullptr;
+  VKPDFReadObjectRefList(context, &refs, 0);
+  if (refs == nullptr) return;
+  const int64_t position = VKPDFTell(context);
+  for (int64_t index = 0; index < refs->count() && VKPDFAtEnd(context) == 0; ++index) {
+    VKPDFObjectRef ref = reinterpret_cast<const VKPDFObjectRef *>(refs->bytes())[index];
+    ref.stream = nullptr;
+    if (ref.number <= 0) continue;
+    std::vector<VKPDFObjectRef> fields;
+    bool isArray = false;
+    VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
+      VKPDFNextToken(visiting);
+      if (!VKPDFTokenIs(visiting, "[")) return;
+      isArray = true;
+      while (VKPDFAtEnd(visiting) == 0 && fields.size() < kVKPDFMaxInteractiveEntries) {
+        VKPDFNextToken(visiting);
+        if (!VKPDFTokenIsNumber(visiting)) break;
+        VKPDFObjectRef field;
+        VKPDFReadObjectRef(visiting, &field);
+        field.stream = nullptr;
+        fields.push_back(field);
+      }
+    });
+    if (!isArray) fields.push_back(ref);
+    for (VKPDFObjectRef &field : fields) VKPDFReadFormField(context, &field);
+  }
+  VKPDFSeek(context, position);
+  VKReleaseAndNull(&refs);
+}
+
 void VKPDFReadAcroForm(VKPDFContext *context, VKPDFObjectRef *ref) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr) return;
   VKPDFWalkDictionary(context, ref, [state](VKPDFContext *walking) {
     if (VKPDFTokenIs(walking, "/Fields")) {
-      VKData *refs = nullptr;
-      VKPDFReadObjectRefList(walking, &refs, 0);
-      if (refs == nullptr) return true;
-      const int64_t position = VKPDFTell(walking);
-      for (int64_t index = 0; index < refs->count() && VKPDFAtEnd(walking) == 0; ++index) {
-        VKPDFObjectRef field = reinterpret_cast<const VKPDFObjectRef *>(refs->bytes())[index];
-        field.stream = nullptr;
-        if (field.number <= 0) continue;
-        std::vector<VKPDFObjectRef> fields;
-        bool isArray = false;
-        VKPDFVisitReference(walking, &field, [&](VKPDFContext *visiting) {
-          VKPDFNextToken(visiting);
-          if (!VKPDFTokenIs(visiting, "[")) return;
-          isArray = true;
-          while (VKPDFAtEnd(visiting) == 0 && fields.size() < kVKPDFMaxInteractiveEntries) {
-            VKPDFNextToken(visiting);
-            if (!VKPDFTokenIsNumber(visiting)) break;
-            VKPDFObjectRef entry;
-            VKPDFReadObjectRef(visiting, &entry);
-            entry.stream = nullptr;
-            fields.push_back(entry);
-          }
-        });
-        if (!isArray) fields.push_back(field);
-        for (VKPDFObjectRef &entry : fields) VKPDFReadFormField(walking, &entry);
-      }
-      VKPDFSeek(walking, position);
-      VKReleaseAndNull(&refs);
+      VKPDFReadFieldList(walking);
     } else if (VKPDFTokenIs(walking, "/SigFlags")) {
       state->signatureFlags = VKPDFReadIntegerValue(walking);
     } else if (VKPDFTokenIs(walking, "/DA")) {
