@@ -97,16 +97,38 @@ STORY = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-def package_bytes(stories):
+def package_bytes(stories, spreads=()):
+    """A package of stories; spreads lists, per spread, the Self of the story
+    each of its frames holds (one page a spread)."""
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
         archive.writestr("Resources/Styles.xml", STYLES)
         archive.writestr("Resources/Preferences.xml",
                          '<Preferences><TextPreference SuperscriptSize="50"/></Preferences>')
+        packaging = 'xmlns:idPkg="http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging"'
+        archive.writestr("designmap.xml", "<Document %s>%s</Document>" % (packaging, "".join(
+            '<idPkg:Spread src="Spreads/Spread_s%d.xml"/>' % index for index in range(len(spreads)))))
+        for index, frames in enumerate(spreads):
+            archive.writestr("Spreads/Spread_s%d.xml" % index,
+                             '<idPkg:Spread %s><Spread Self="s%d"><Page Self="p%d"/>%s</Spread>'
+                             '</idPkg:Spread>' % (packaging, index, index, "".join(
+                                 '<TextFrame Self="f%s" ParentStory="%s"/>' % (story, story)
+                                 for story in frames)))
         for index, story in enumerate(stories):
             archive.writestr("Stories/Story_u%d.xml" % index, story)
     buffer.seek(0)
     return buffer
+
+
+def simple_story(self_name, ranges):
+    """A story of one paragraph whose ranges are (font, text) pairs, each range
+    with its font in a Properties element as the converter writes it."""
+    return ('<idPkg:Story xmlns:idPkg="http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging">'
+            '<Story Self="%s"><ParagraphStyleRange AppliedParagraphStyle="ParagraphStyle/Body">%s'
+            '</ParagraphStyleRange></Story></idPkg:Story>' % (self_name, "".join(
+                '<CharacterStyleRange AppliedCharacterStyle="CharacterStyle/$ID/[No character style]">'
+                '<Properties><AppliedFont type="string">%s</AppliedFont></Properties>'
+                '<Content>%s</Content></CharacterStyleRange>' % (font, text) for font, text in ranges)))
 
 
 class TraceWords(unittest.TestCase):
@@ -153,6 +175,33 @@ class PackageWords(unittest.TestCase):
         self.assertEqual(words["next"].height, 5.5)
         own = words["own"]  # the range's own values come first
         self.assertEqual((own.height, own.width, own.family), (7, 10.5, "Courier"))
+
+    def test_words_run_across_ranges_of_equal_attributes(self):
+        # Ranges that differ only in what the check does not read (tracking)
+        # make one word; a change of font ends the word, as a new span does in
+        # the PDF.
+        story = simple_story("u1", [("Arial", "mes"), ("Arial", "u"), ("Arial", "rer a1 ["),
+                                    ("Courier", "x2701"), ("Arial", "]")])
+        words = check.idml_words(package_bytes([story]))
+        self.assertEqual([(w.text, w.family) for w in words],
+                         [("mesurer", "Arial"), ("a1", "Arial"), ("[", "Arial"),
+                          ("x2701", "Courier"), ("]", "Arial")])
+
+    def test_pairing_keeps_to_the_page(self):
+        # The same sentence on two pages in two fonts: each page's words pair
+        # with the story on that page's spread, whatever the stories' order.
+        sentence = "the quick brown fox"
+        stories = [simple_story("u2", [("Times", sentence)]),
+                   simple_story("u1", [("Courier", sentence)])]
+        package = check.idml_words(package_bytes(stories, spreads=[["u1"], ["u2"]]))
+        self.assertEqual(package.pages_per_spread, [1, 1])
+        pdf = [check.Word(text, 12, 12, family, False, False, page=page)
+               for page, family in ((0, "Courier"), (1, "Times")) for text in sentence.split()]
+        counts = check.compare(pdf, package)
+        self.assertEqual((counts["paired"], counts["family"]), (8, 8))
+        # Words on no spread (no designmap) still pair over the whole document.
+        loose = check.idml_words(package_bytes(stories))
+        self.assertEqual(check.compare(pdf, loose)["paired"], 8)
 
     def test_pairing_and_shares(self):
         pdf = [check.Word(t, 10, 10, "Arial", False, False) for t in ("a", "b", "a", "c")]

@@ -9,8 +9,10 @@ Package side: the stories' words with their attributes resolved as a layout
 program does: the character range, its character style chain, the paragraph
 range, its paragraph style chain, then the defaults.
 
-Words are paired by their text (the n-th occurrence of a text on one side
-with the n-th on the other). Per file it prints the share of paired words
+Words are paired by their text, page by page first (a word of a PDF page
+with a word of a story whose first frame stands on the spread of that page),
+then across the document for what is left (the n-th occurrence of a text on
+one side with the n-th on the other). Per file it prints the share of paired words
 whose height is within 0.25 pt, width within 5 %, and family, bold and
 italic equal.
 
@@ -50,11 +52,21 @@ SCRIPT_SIZES = {"Superscript": 58.3, "Subscript": 58.3}
 
 
 class Word:
-    __slots__ = ("text", "height", "width", "family", "bold", "italic", "font")
+    __slots__ = ("text", "height", "width", "family", "bold", "italic", "font", "page", "spread")
 
-    def __init__(self, text, height, width, family, bold, italic, font=""):
+    def __init__(self, text, height, width, family, bold, italic, font="", page=None):
         self.text, self.height, self.width = text, height, width
         self.family, self.bold, self.italic, self.font = family, bold, italic, font
+        # The PDF page (0-based) and the package spread the word stands on; None when unknown.
+        self.page, self.spread = page, None
+
+
+class PackageWords(list):
+    """A package's words with the number of pages of each of its spreads."""
+
+    def __init__(self, words=(), pages_per_spread=()):
+        super().__init__(words)
+        self.pages_per_spread = list(pages_per_spread)
 
 
 # ---------------------------------------------------------------- fonts
@@ -123,6 +135,7 @@ def pdf_words(trace_text):
     """The words of a `mutool trace` listing."""
     words = []
     ctm = [1, 0, 0, 1, 0, 0]
+    page = -1
     span = None
     current = []  # glyph characters of the word being read
     last = None   # (x, y, advance) of the previous glyph, in text space
@@ -133,7 +146,7 @@ def pdf_words(trace_text):
             family, style = postscript_parts(span["font"])
             bold, italic = style_flags(style)
             words.append(Word(text, span["height"], span["width"], family, bold, italic,
-                              span["font"]))
+                              span["font"], page))
         current.clear()
 
     for line in trace_text.splitlines():
@@ -166,6 +179,9 @@ def pdf_words(trace_text):
             height, width = glyph_metrics(trm, ctm)
             span = {"font": values.get("font", ""), "trm": trm, "height": height, "width": width}
             last = None
+        elif stripped.startswith("<page "):
+            finish()
+            page += 1
         elif stripped.startswith("</span"):
             finish()
             span = None
@@ -285,6 +301,8 @@ def story_characters(story_root, styles):
                 elif child.tag == "TextVariableInstance":
                     for character in child.attrib.get("ResultText", ""):
                         out.append((character, values))
+                elif child.tag == "Properties":
+                    continue  # the range's attributes (AppliedFont …), not text
                 else:
                     out.append(("\n", values))
                     walk_other(child)
@@ -302,24 +320,71 @@ def story_characters(story_root, styles):
     return out
 
 
+def local_name(tag):
+    return tag.rsplit("}", 1)[-1]
+
+
+def story_spreads(archive, names):
+    """{story Self: index of the spread of its first frame} and the page count
+    of each spread, in the designmap's spread order."""
+    if "designmap.xml" not in names:
+        return {}, []
+    try:
+        designmap = ET.fromstring(archive.read("designmap.xml"))
+    except ET.ParseError:
+        return {}, []
+    sources = [element.get("src") for element in designmap
+               if local_name(element.tag) == "Spread" and element.get("src")]
+    spreads, pages = {}, []
+    for index, source in enumerate(sources):
+        count = 0
+        if source in names:
+            try:
+                root = ET.fromstring(archive.read(source))
+            except ET.ParseError:
+                root = None
+            for element in root.iter() if root is not None else ():
+                kind = local_name(element.tag)
+                if kind == "Page":
+                    count += 1
+                elif kind == "TextFrame" and element.get("ParentStory"):
+                    spreads.setdefault(element.get("ParentStory"), index)
+        pages.append(count)
+    return spreads, pages
+
+
 def idml_words(package):
-    words = []
+    words = PackageWords()
     with zipfile.ZipFile(package) as archive:
         names = archive.namelist()
         part = lambda name: archive.read(name) if name in names else None  # noqa: E731
         styles = Styles(part("Resources/Styles.xml"), part("Resources/Preferences.xml"))
+        spreads, words.pages_per_spread = story_spreads(archive, names)
         for name in names:
             if not (name.startswith("Stories/") and name.endswith(".xml")):
                 continue
-            characters = story_characters(ET.fromstring(archive.read(name)), styles)
+            root = ET.fromstring(archive.read(name))
+            story = next((element.get("Self") for element in root.iter()
+                          if local_name(element.tag) == "Story" and element.get("Self")), None)
+            spread = spreads.get(story)
+            characters = story_characters(root, styles)
             current, values = [], None
+
+            def finish():
+                if current and values is not None:
+                    height, width, font, bold, italic = values
+                    words.append(Word("".join(current), height, width, font, bold, italic))
+                    words[-1].spread = spread
+
             for character, attributes_ in characters + [(" ", None)]:
                 if character.isspace() or character in "\u00a0\u200b\ufeff":
-                    if current and values is not None:
-                        height, width, font, bold, italic = values
-                        words.append(Word("".join(current), height, width, font, bold, italic))
+                    finish()
                     current, values = [], None
                     continue
+                # A change of font or size ends a word, as a new span does on the PDF side.
+                if current and attributes_ != values:
+                    finish()
+                    current = []
                 if not current:
                     values = attributes_
                 current.append(character)
@@ -427,6 +492,33 @@ def trace_fill_colours(trace_text):
 # ---------------------------------------------------------------- comparison
 
 def pairs(pdf, package):
+    """(pdf word, package word) pairs, spread by spread first (the same
+    sentence on several pages pairs on its own page), then over what is left
+    on both sides (stories that run on to later spreads, pages the package
+    does not place)."""
+    counts = getattr(package, "pages_per_spread", [])
+    spread_of_page = [index for index, count in enumerate(counts) for _ in range(count)]
+    for word in pdf:
+        word.spread = spread_of_page[word.page] \
+            if word.page is not None and 0 <= word.page < len(spread_of_page) else None
+    by_spread_pdf, by_spread_package = defaultdict(list), defaultdict(list)
+    for word in pdf:
+        if word.spread is not None:
+            by_spread_pdf[word.spread].append(word)
+    for word in package:
+        if word.spread is not None:
+            by_spread_package[word.spread].append(word)
+    paired_pdf, paired_package = set(), set()
+    for spread, words in by_spread_pdf.items():
+        for word, other in pairs_by_text(words, by_spread_package.get(spread, [])):
+            paired_pdf.add(id(word))
+            paired_package.add(id(other))
+            yield word, other
+    yield from pairs_by_text([word for word in pdf if id(word) not in paired_pdf],
+                             [word for word in package if id(word) not in paired_package])
+
+
+def pairs_by_text(pdf, package):
     """(pdf word, package word) pairs: first runs of equal texts in order
     (MATCHED_RUN words or more), then words between the same neighbours,
     then the rest by text, each with the occurrence at the nearest
