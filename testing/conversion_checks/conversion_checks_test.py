@@ -290,6 +290,15 @@ class Shapes(unittest.TestCase):
         self.assertEqual(kinds.count("Oval"), 3, kinds)
         self.assertEqual(kinds.count("Polygon"), 3, kinds)
         self.assertEqual(kinds.count("GraphicLine"), 0, kinds)
+        # The source's frame that only clips a group comes back as a frame
+        # without fill, of its outline, holding what it clips.
+        self.assertGreaterEqual(kinds.count("Rectangle"), 3, kinds)
+        frames = [anchors for kind, fill, anchors in check.package_shapes(source)
+                  if kind == "Rectangle" and fill is None]
+        self.assertEqual(len(frames), 1)
+        self.assertTrue(any(kind == "Rectangle" and fill is None and
+                            check.same_outline(frames[0], anchors)
+                            for kind, fill, anchors in converted), converted)
         fills = check.trace_fill_colours(check.trace(pdf))
         # Every filled shape of the source is there, of its kind, within a point.
         wanted = [(kind, anchors) for kind, fill, anchors in check.package_shapes(source)

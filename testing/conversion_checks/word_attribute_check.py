@@ -434,7 +434,9 @@ def package_shapes(package):
                         else matrix
                     if child.tag in ("Rectangle", "Oval", "Polygon", "GraphicLine"):
                         anchors = []
-                        for point in child.iter("PathPointType"):
+                        # Its own outline, not those of the items it holds.
+                        for point in child.findall("Properties/PathGeometry/GeometryPathType/"
+                                                   "PathPointArray/PathPointType"):
                             x, y = (as_number(v, 0) for v in point.attrib["Anchor"].split())
                             x, y = transform_point(inner, x, y)
                             anchors.append((x - origin[0], y - origin[1]))

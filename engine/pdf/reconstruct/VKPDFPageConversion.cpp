@@ -128,6 +128,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFFinishTextBlocks(context, page);
   VKPDFApplyLineDecorations(context, page);
   VKPDFRaiseTextFrames(context, page);
+  wrapClippedFrames();
   VKPDFConvertPageAnnotations(context, page);
   VKPDFReleaseTextBlocks(context);
   leavePageConversion(context);

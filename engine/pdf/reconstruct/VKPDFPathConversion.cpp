@@ -251,6 +251,8 @@ int32_t VKPDFDocument::convertPathObject(VKPDFPageObject *object) {
 
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr || object->paths == nullptr) return 0;
+  // Before the shape builder moves the paths, which the clip may share.
+  noteClippedFrame(frame, object);
   const VKPDFReconstructionState &state = *context->reconstruction;
   VKShape *shape = buildShapeFromPaths(object->paths, -1, object->objectFlags & kShapeBuilderFlag,
                                        state.horizontalOffset, state.verticalOffset, 0, 0);
@@ -319,6 +321,7 @@ int32_t VKPDFDocument::convertMultiPathObject(VKPDFPageObject *object) {
 
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr) return 0;
+  noteClippedFrame(frame, object);
   frame->record.itemKind = kVKPageItemGraphicLine;
   frame->record.shapeCode = kVKPageItemShapeLine;
   VKShape *shape = buildShapeFromPaths(object->paths, -1, object->objectFlags & kShapeBuilderFlag,

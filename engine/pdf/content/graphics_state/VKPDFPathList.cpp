@@ -1,5 +1,6 @@
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -254,6 +255,40 @@ void VKPDFClassifyPaths(VKArray *list) {
       path->record.value = kVKPDFPathGeneral;
     }
   }
+}
+
+bool VKPDFPathListUprightRectangle(VKArray *list, VKRect *out) {
+  const auto nearCorner = [](double a, double b) { return std::fabs(a - b) <= 0.01; };
+  if (list == nullptr || list->count() != 1) return false;
+  auto *path = static_cast<VKPath *>(list->objectAtIndex(0));
+  if (path == nullptr || !path->record.points) return false;
+  const int64_t count = pointCount(path);
+  if (count != 4 && count != 5) return false;
+  const VKPathPoint *corners = points(path);
+  VKRect bounds{corners[0].anchor.y, corners[0].anchor.x, corners[0].anchor.y, corners[0].anchor.x};
+  for (int64_t index = 0; index < count; ++index) {
+    if (VKPathPointIsCurved(&corners[index])) return false;
+    const VKPoint &p = corners[index].anchor;
+    bounds.left = std::min(bounds.left, p.x);
+    bounds.right = std::max(bounds.right, p.x);
+    bounds.top = std::min(bounds.top, p.y);
+    bounds.bottom = std::max(bounds.bottom, p.y);
+  }
+  if (count == 5 && !(nearCorner(corners[4].anchor.x, corners[0].anchor.x) &&
+                      nearCorner(corners[4].anchor.y, corners[0].anchor.y)))
+    return false;
+  for (int64_t index = 0; index < 4; ++index) {
+    const VKPoint &p = corners[index].anchor;
+    if (!(nearCorner(p.x, bounds.left) || nearCorner(p.x, bounds.right)) ||
+        !(nearCorner(p.y, bounds.top) || nearCorner(p.y, bounds.bottom)))
+      return false;
+    // Neighbouring corners share a side: no diagonal step.
+    const VKPoint &q = corners[(index + 1) % 4].anchor;
+    if (!nearCorner(p.x, q.x) && !nearCorner(p.y, q.y)) return false;
+  }
+  if (VKRectIsDegenerate(&bounds, kVKRectDegenerateEitherSide)) return false;
+  *out = bounds;
+  return true;
 }
 
 void VKPDFPathListBounds(VKArray *list, VKRect *out) { listBounds(list, out, false); }

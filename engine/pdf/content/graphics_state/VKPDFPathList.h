@@ -49,6 +49,9 @@ int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
 // 0 for no list; 1 for several paths; else the kind of its one path when
 // that has more than one point, else 0.
 int32_t VKPDFPathListKind(VKArray *list);
+// True, with its bounds, when the list is one upright rectangle: four
+// corners, or five with the first repeated, without curves.
+bool VKPDFPathListUprightRectangle(VKArray *list, VKRect *out);
 // The bounds of the list (one path: its bounds as they are); out may be null.
 void VKPDFPathListBounds(VKArray *list, VKRect *out);
 // The union of the paths' bounds, also for a single path.

@@ -170,6 +170,10 @@ void takePaths(VKPDFPage *page, VKPDFPageObject *record) {
   if (page->reading->paths != nullptr) {
     record->paths = page->reading->paths;
     page->reading->paths = nullptr;
+    VKRect clip;
+    if ((kind == kVKPDFObjectPath || kind == kVKPDFObjectRectangle) &&
+        VKPDFPathListUprightRectangle(page->reading->graphicsState.clipPaths, &clip))
+      record->clipRectangle = clip;
   } else if (drawing && page->reading->graphicsState.clipPaths != nullptr) {
     record->paths = page->reading->graphicsState.clipPaths;
     record->paths->retain();

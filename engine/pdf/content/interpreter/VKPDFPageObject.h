@@ -95,6 +95,9 @@ struct VKPDFPageObject {
   VKPDFXObject *image;  // inside imageHolder
   VKArray *paths;       // owned (retained when shared with the clip)
   VKArray *clipPaths;   // owned: page reconstruction's second path list
+  // A drawn path's clip when that is one upright rectangle (page
+  // coordinates); all zero when the path has no such clip.
+  VKRect clipRectangle;
   int32_t reconstructionValue;
   int32_t renderingIntent;
   int32_t blendMode;

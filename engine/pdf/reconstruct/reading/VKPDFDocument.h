@@ -7,6 +7,7 @@
 // read().
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -90,6 +91,19 @@ class VKPDFDocument : public VKDocument {
   // and images. False when the object is done with (result holds what to
   // return).
   bool passesCommonTests(VKPDFPageObject *object, int32_t *result);
+  // Clip frames. A path frame drawn under an upright rectangular clip that
+  // neither covers the page nor equals the path's own bounds is noted with
+  // its clip; at the end of the page each run of such frames under one clip
+  // moves into a frame of the clip's shape, without fill or stroke, as a
+  // layout program holds artwork pasted into a frame.
+  void noteClippedFrame(VKPageItem *frame, const VKPDFPageObject *object);
+  void wrapClippedFrames();
+
+  struct ClippedFrame {
+    int32_t self;  // the frame's Self
+    VKRect clip;   // page coordinates, as the object's bounds
+  };
+  std::vector<ClippedFrame> clippedFrames_;
 
   VKPDFContext context_;
   VKPDFContext *contextPointer_ = &context_;
