@@ -288,6 +288,9 @@ void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool mast
     record.spreadLayerID = layer->record.ownID;
     layer->record.items->addObject(item);
   }
+  // A group on the spread is at level 1, its members at 1 and nested
+  // groups deeper, as assignGroupLevels gave them.
+  if (record.itemKind == kVKPageItemGroup || record.classCode == kVKPageItemClassGroup) record.groupDepth = 1;
   if (master) setItemFlag(&record.itemFlags, kVKPageItemMasterItem, true);
   if (!master && isContainerClass(record.classCode)) VKPrepareContainerItem(dataRec, item);
 }
