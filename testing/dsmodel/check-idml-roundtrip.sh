@@ -109,7 +109,9 @@ def compare(package, source, output, both=False):
                 other = pages_out.get(page_self)
                 if other is None:
                     continue
-                for attribute in ("GeometricBounds", "ItemTransform"):
+                for attribute in ("GeometricBounds", "ItemTransform", "MasterPageTransform"):
+                    if page.get(attribute) is None:
+                        continue
                     if not close(numbers(page.get(attribute)), numbers(other.get(attribute))):
                         fail(package, f"page {page_self} {attribute} {page.get(attribute)} became {other.get(attribute)}")
             items_in, items_out = {}, {}

@@ -403,12 +403,7 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
       if (tokenAsDoubles(values, 4) == 4) record.PathBoundingBox = VKRect{values[0], values[1], values[2], values[3]};
     } else if (name == "ItemTransform") {
       double values[6] = {1, 0, 0, 1, 0, 0};
-      if (tokenAsDoubles(values, 6) == 6) {
-        record.pageTransform = matrixFromValues(values);
-        // A master page's transform is the one its master page transform
-        // is written from.
-        if (master) record.ItemTransform = record.pageTransform;
-      }
+      if (tokenAsDoubles(values, 6) == 6) record.pageTransform = matrixFromValues(values);
     } else if (name == "Name") {
       record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "AppliedTrapPreset") {
@@ -422,7 +417,12 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
       record.AppliedMaster = tokenAsObjectID(nullptr);
     } else if (name == "MasterPageTransform") {
       double values[6] = {1, 0, 0, 1, 0, 0};
-      if (tokenAsDoubles(values, 6) == 6) record.MasterPageTransform = matrixFromValues(values);
+      if (tokenAsDoubles(values, 6) == 6) {
+        record.MasterPageTransform = matrixFromValues(values);
+        // A master page keeps its master page transform in its item
+        // transform, as the writer and the views read it.
+        if (master) record.ItemTransform = record.MasterPageTransform;
+      }
     } else if (name == "TabOrder") {
       const std::vector<int32_t> ids = tokenAsObjectIDs();
       const int64_t current = spreadRecord.TabOrder ? spreadRecord.TabOrder->count() : 0;

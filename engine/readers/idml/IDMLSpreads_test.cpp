@@ -32,6 +32,7 @@
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLTestPackages.h"
 #include "engine/readers/idml/VKIDMLReadLimits.h"
@@ -119,6 +120,36 @@ std::vector<VKGuideRec> guidesOf(const VKBinaryDict *spreads) {
     }
   }
   return guides;
+}
+
+// Width and height of a TIFF (its first directory); 0, 0 when unreadable.
+std::pair<uint32_t, uint32_t> tiffSize(const VKData *data) {
+  if (data == nullptr || data->length() < 8) return {0, 0};
+  const uint8_t *bytes = data->bytes();
+  const bool little = bytes[0] == 'I';
+  const int64_t length = data->length();
+  auto read = [&](int64_t at, int size) -> uint32_t {
+    if (at < 0 || at + size > length) return 0;
+    uint32_t value = 0;
+    for (int index = 0; index < size; ++index) {
+      const uint32_t byte = bytes[at + (little ? index : size - 1 - index)];
+      value |= byte << (8 * index);
+    }
+    return value;
+  };
+  const int64_t directory = read(4, 4);
+  const uint32_t count = read(directory, 2);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  for (uint32_t index = 0; index < count; ++index) {
+    const int64_t entry = directory + 2 + 12 * static_cast<int64_t>(index);
+    const uint32_t tag = read(entry, 2);
+    const uint32_t type = read(entry + 2, 2);
+    const uint32_t value = type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+  }
+  return {width, height};
 }
 
 // The XML side.
@@ -352,7 +383,7 @@ TEST(IDMLSpreadsCorpus, GuidesAndThePlacedPhoto) {
   EXPECT_DOUBLE_EQ(picture->rectangle.bottom - picture->rectangle.top, 360);
   // The photo is missing: a placeholder of the graphic's size stands in.
   ASSERT_TRUE(picture->imageData);
-  EXPECT_GT(picture->imageData->length(), 8);
+  EXPECT_EQ(tiffSize(picture->imageData.get()), std::make_pair(303u, 360u));
 }
 
 // Small packages. The designmap names one layer, one master spread and one
@@ -365,6 +396,7 @@ std::string designmap(bool withMaster, bool withSpread) {
       "<Layer Self=\"ua5\" Name=\"Layer 2\" Visible=\"true\"/>\n";
   if (withMaster) text += "<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_ua.xml\" />\n";
   if (withSpread) text += "<idPkg:Spread src=\"Spreads/Spread_ub.xml\" />\n";
+  text += "<idPkg:Story src=\"Stories/Story_uc.xml\" />\n";
   return text + "</Document>\n";
 }
 
@@ -386,11 +418,17 @@ std::string rectanglePath(double width, double height) {
 
 class IDMLSpreadPackage : public ::testing::Test {
  protected:
-  ReadResult read(const std::string &spreadBody, bool withMaster = true, bool withSpread = true) {
+  ReadResult read(const std::string &spreadBody, bool withMaster = true, bool withSpread = true,
+                  const std::string &storyBody = "") {
     std::vector<ZipTestEntry> entries = MinimalPackage();
     for (ZipTestEntry &entry : entries) {
       if (entry.name == "designmap.xml") entry.data = designmap(withMaster, withSpread);
       if (entry.name == "Spreads/Spread_ub.xml") entry.data = spreadPart(spreadBody);
+      if (entry.name == "Stories/Story_uc.xml" && !storyBody.empty()) {
+        entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+                     "DOMVersion=\"16.0\">" + storyBody + "</idPkg:Story>\n";
+      }
     }
     const std::string path = (folder.path() / "package.idml").string();
     WriteZip(path, entries);
@@ -572,8 +610,7 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   EXPECT_EQ(missing.link->record.fileType, 0x54494646u);  // unknown extension: 'TIFF'
   ASSERT_TRUE(missing.imageData);
   // The placeholder is a TIFF of the graphic's size.
-  const uint8_t *tiff = missing.imageData->bytes();
-  EXPECT_TRUE((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'));
+  EXPECT_EQ(tiffSize(missing.imageData.get()), std::make_pair(303u, 360u));
 
   const VKPicBoxRec &kept = items[0x60].item->record.graphicContent->record;
   EXPECT_EQ(kept.ImageRenderingIntent, -1);
@@ -615,11 +652,50 @@ TEST_F(IDMLSpreadPackage, LinksThatAreNoRegularFilesAreNotRead) {
         "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" + target + "\"/></Image></Rectangle></Spread>");
     ASSERT_EQ(result.status, 0);
     const VKPicBoxRec &picture = modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
-    // Only the placeholder: a small TIFF, never the file's content.
+    // Only the placeholder: a TIFF of the graphic's size, never the file's content.
     ASSERT_TRUE(picture.imageData);
-    EXPECT_LT(picture.imageData->length(), 1 << 20);
+    EXPECT_EQ(tiffSize(picture.imageData.get()), std::make_pair(20u, 30u));
+  }
+
+  // A readable image is placed, and not even opened when probing is off.
+  const fs::path png = ardix::testing::corpusFile("png/pillow-hopper.png");
+  if (fs::exists(png)) {
+    for (const bool probe : {true, false}) {
+      limits.probeLinks = probe;
+      limits.linkedFileBytes = int64_t{64} << 20;
+      VKIDMLSetDefaultReadLimits(limits);
+      ReadResult result = read(
+          "<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(20, 30) +
+          "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"30\"/>"
+          "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" + png.string() + "\"/></Image></Rectangle></Spread>");
+      ASSERT_EQ(result.status, 0);
+      const VKPicBoxRec &picture = modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
+      ASSERT_TRUE(picture.imageData);
+      if (probe) {
+        EXPECT_GT(picture.imageInfo.pixelWidth, 20) << "placed";
+      } else {
+        EXPECT_EQ(tiffSize(picture.imageData.get()), std::make_pair(20u, 30u)) << "placeholder";
+      }
+    }
   }
   VKIDMLSetDefaultReadLimits(saved);
+}
+
+TEST_F(IDMLSpreadPackage, SpreadWithoutSelfAndDeepGroups) {
+  ReadResult result = read("<Spread PageCount=\"1\"><Page Self=\"uc\"/>"
+                           "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(5, 5) + "</Rectangle></Spread>");
+  ASSERT_EQ(result.status, 0);
+  ASSERT_EQ(result.data()->spreads->count(), 1);
+  auto *spread = static_cast<VKSpread *>(result.data()->spreads->objectAtIndex(0));
+  EXPECT_NE(spread->record.Self, 0);
+  EXPECT_NE(pageWithID(spread, 0xc), nullptr);
+  EXPECT_TRUE(modelItems(result.data()->spreads).count(0x50));
+
+  // Groups count against the depth limit: the read fails, it does not crash.
+  std::string deep;
+  for (int level = 0; level < 600; ++level) deep += "<Group>";
+  for (int level = 0; level < 600; ++level) deep += "</Group>";
+  EXPECT_EQ(read("<Spread Self=\"ub\">" + deep + "</Spread>").status, -3);
 }
 
 TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
@@ -658,6 +734,24 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   };
   EXPECT_EQ(attribute16(83258), 0);  // hidden in PDF; the later PrintableInPdf does not change it
   EXPECT_EQ(attribute16(83257), 0);
+}
+
+TEST_F(IDMLSpreadPackage, AnchoredItemsGetTheirBoxes) {
+  ReadResult result = read("<Spread Self=\"ub\"><Page Self=\"ud\"/></Spread>", true, true,
+                           "<Story Self=\"uc\"><ParagraphStyleRange><CharacterStyleRange><Content>A</Content>"
+                           "<Rectangle Self=\"u90\">" + rectanglePath(8, 9) + "</Rectangle>"
+                           "<Content>B</Content></CharacterStyleRange></ParagraphStyleRange></Story>");
+  ASSERT_EQ(result.status, 0);
+  auto *story = static_cast<VKStory *>(result.data()->stories->objectForKey(0xc));
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.inlineBoxes);
+  ASSERT_EQ(story->record.inlineBoxes->count(), 1);
+  auto *box = static_cast<VKAnchorBox *>(story->record.inlineBoxes->objectAtIndex(0));
+  auto *item = dynamic_cast<VKPageItem *>(box->record.item.get());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->record.Self, 0x90);
+  EXPECT_NE(item->record.itemFlags & kVKPageItemAnchored, 0u);
+  EXPECT_DOUBLE_EQ(item->record.PathBoundingBox.bottom, 9);
 }
 
 }  // namespace
