@@ -3,6 +3,7 @@
 // groups at any depth, their path geometry, and the form items with their
 // states.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -33,8 +34,6 @@ using designmap::indexIn;
 using designmap::withoutIDPrefix;
 
 namespace {
-
-constexpr int32_t kFormItemClass = 83212;
 
 struct ItemKind {
   const char *name;
@@ -426,7 +425,7 @@ VKPageItem *IDMLReader::readFormItem() {
   VKPageItemRec &record = item->record;
   VKInitPageItemRecord(dataRec, &record);
   record.self = item;
-  record.classCode = kFormItemClass;
+  record.classCode = kVKPageItemClassFormField;
   record.itemKind = kVKPageItemFrame;
   record.shapeCode = kVKPageItemShapeRectangle;
   record.ContentType = 1;

@@ -506,12 +506,10 @@ int32_t IDMLReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pa
     return 0;
   });
 
-  // The guide goes to the guide layer of its layer on the spread registered
-  // last; one without such a layer is dropped.
-  VKSpread *last = target != nullptr && target->count() > 0
-                       ? static_cast<VKSpread *>(target->objectAtIndex(target->count() - 1))
-                       : nullptr;
-  VKSpreadLayer *layer = findSpreadLayer(last, guide.ItemLayer, 1);
+  // The guide goes to the guide layer of its layer on the spread being
+  // read; one without such a layer is dropped.
+  (void)target;
+  VKSpreadLayer *layer = findSpreadLayer(spread, guide.ItemLayer, 1);
   if (layer != nullptr && spread != nullptr) {
     if (!layer->record.items) layer->record.items = VKRef<VKArray>::adopt(new VKArray());
     guide.ownerID = guide.FitToPage == 1 ? pageID : spread->record.Self;

@@ -713,7 +713,7 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
   ASSERT_TRUE(items.count(0x70));
   const VKPageItemRec &button = items[0x70].item->record;
-  EXPECT_EQ(button.classCode, 83212);
+  EXPECT_EQ(button.classCode, kVKPageItemClassFormField);
   EXPECT_DOUBLE_EQ(button.secondTransform.tx, 3);
   ASSERT_TRUE(button.objectStates);
   ASSERT_EQ(button.objectStates->count(), 2);
