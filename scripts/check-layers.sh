@@ -56,7 +56,7 @@ nlohmann/         engine/readers/quark/ app/ui/ test:engine/ test:app/
 cairo             test:engine/pdf/
 gtest/            test:
 gmock/            test:
-libxml/           test:engine/idml_writer/ test:bridge/
+libxml/           test:engine/idml_writer/ test:engine/readers/idml/ test:bridge/
 png.h
 tiffio.h
 gif_lib.h

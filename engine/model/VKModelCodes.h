@@ -251,6 +251,7 @@ enum VKPageItemClass : int32_t {
   kVKPageItemClassPage = 1295,
   kVKPageItemClassFrame = 25089,  // frames, lines, polygons, ovals, text frames
   kVKPageItemClassEPSText = 26123,
+  kVKPageItemClassFormField = 83212,  // buttons and the other form fields
 };
 
 // Class ids of other model objects.

@@ -197,14 +197,11 @@ int32_t IDMLReader::readPartFromBytes(const char *partName, const uint8_t *bytes
   for (const Row &row : kRows) {
     if (currentPart_ == row.name) reader = row.reader;
   }
-  const char *root = nullptr;
   if (reader == nullptr && currentPart_.rfind("Stories/", 0) == 0) reader = &IDMLReader::readStoryPart;
-  if (reader == nullptr) {
-    if (currentPart_.rfind("MasterSpreads/", 0) == 0) root = "idPkg:MasterSpread";
-    else if (currentPart_.rfind("Spreads/", 0) == 0) root = "idPkg:Spread";
-    else return -3;
-  }
-  int32_t result = reader != nullptr ? (this->*reader)() : readPartSkippingChildren(root);
+  if (reader == nullptr && currentPart_.rfind("MasterSpreads/", 0) == 0) reader = &IDMLReader::readMasterSpreadPart;
+  if (reader == nullptr && currentPart_.rfind("Spreads/", 0) == 0) reader = &IDMLReader::readSpreadPart;
+  if (reader == nullptr) return -3;
+  int32_t result = (this->*reader)();
   result = finishPart(result);
   fileMgr_->closePart();
   return result;
@@ -241,14 +238,6 @@ int32_t IDMLReader::readResources() {
   return readPart("Resources/Styles.xml", 772, &IDMLReader::readStylesPart);
 }
 
-// The part readers of the spreads are still root loops that skip every
-// child.
-int32_t IDMLReader::readDesignmapElement() { return readPartSkippingChildren(nullptr); }
-
-int32_t IDMLReader::readListedPart(const std::string &name, int32_t missingCode) {
-  return readPart(name.c_str(), missingCode, &IDMLReader::readDesignmapElement);
-}
-
 int32_t IDMLReader::readXMLParts() {
   const int32_t status = readPart("XML/Tags.xml", 1793, &IDMLReader::readTagsPart, true);
   if (status != 0) return status;
@@ -257,27 +246,6 @@ int32_t IDMLReader::readXMLParts() {
 
 int32_t IDMLReader::readMetadata() {
   return readPart("META-INF/metadata.xml", 2050, &IDMLReader::readMetadataText, true);
-}
-
-int32_t IDMLReader::readMasterSpreads() {
-  for (const std::string &name : masterSpreadParts_) {
-    const int32_t status = readListedPart(name, 1024);
-    if (status != 0) return status;
-  }
-  return 0;
-}
-
-int32_t IDMLReader::readSpreads() {
-  const int count = static_cast<int>(spreadParts_.size());
-  for (int index = 0; index < count; ++index) {
-    if (stepProgress()) return kVKStatusCancelled;
-    char text[96];
-    std::snprintf(text, sizeof text, "Reading Page Spread (%d of %d)...", index + 1, count);
-    reportProgressText(text);
-    const int32_t status = readListedPart(spreadParts_[static_cast<size_t>(index)], 1280);
-    if (status != 0) return status;
-  }
-  return 0;
 }
 
 int32_t IDMLReader::readMetadataText() {

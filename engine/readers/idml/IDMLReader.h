@@ -27,6 +27,11 @@ class VKAttributesRun;
 class VKLinkFileInfo;
 class VKObjectExportOptions;
 class VKPageItem;
+class VKPicBox;
+struct VKPicBoxRec;
+class VKShape;
+class VKSpread;
+class VKSpreadLayer;
 class VKStory;
 class VKStyle;
 struct VKTableCellRec;
@@ -82,6 +87,9 @@ constexpr int32_t kVKIDMLErrorDroppedPrintElement = 4;
 // size limits, a row, column or cell past its table's size, a text variable
 // instance in a document without text variables); it is passed over.
 constexpr int32_t kVKIDMLErrorSkippedElement = 5;
+// Warning: a page item whose ItemLayer names no layer of its spread; it goes
+// to the spread's first layer.
+constexpr int32_t kVKIDMLErrorUnknownItemLayer = 6;
 
 // The first line of the mimetype entry.
 inline constexpr const char *kVKIDMLMimeType = "application/vnd.adobe.indesign-idml-package";
@@ -153,6 +161,7 @@ class IDMLReader : public VKDocument {
   int32_t readMetadataText();
   int32_t readMasterSpreads();
   int32_t readSpreads();
+  int32_t readSpreadParts(const std::vector<std::string> &names, bool master);
   // The root loop of a part whose children this reader does not read yet:
   // every child element is skipped.
   int32_t readPartSkippingChildren(const char *rootName);
@@ -461,8 +470,70 @@ class IDMLReader : public VKDocument {
   int32_t readHyperlinkTextSource(VKStory *story, const ChildHandler &children);
   int32_t readHyperlinkTextDestination(VKStory *story);
   int32_t readTextVariableInstance(VKStory *story);
-  // The link of a story (a new VKLinkFileInfo), or null when none was read.
+  // The Link element whose name is in the token buffer (a new
+  // VKLinkFileInfo with its defaults where the element is silent).
   VKLinkFileInfo *readLink();
+
+  // Spreads and master spreads. Each spread is registered under its Self
+  // (a spread without one gets a fresh id) with an item layer and a guide
+  // layer per document layer and the page layer on the first layer.
+  int32_t readSpreadPart();
+  int32_t readMasterSpreadPart();
+  int32_t readSpread();
+  int32_t readMasterSpread();
+  int32_t readSpreadElement(bool master);
+  int32_t setUpSpread(VKBinaryDict *target, VKSpread *spread);
+  // list 0: the item layers, 1: the guide layers.
+  static VKSpreadLayer *findSpreadLayer(VKSpread *spread, int32_t layerID, int32_t list);
+  int32_t readFlattenerPreference();
+  // Puts an item read on a spread into the item layer of its layer (the
+  // first layer, with a warning, when its layer is unknown).
+  void placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool master);
+  // -1 for "UseMasterColor", 0 for "Nothing" or a name that is no stock
+  // colour, else the stock colour id.
+  int32_t pageColorFromName(const char *name) const;
+  int32_t readPage(VKBinaryDict *target, VKSpread *spread);
+  int32_t readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pageID);
+  // The token's id pairs as VKMasterOverrides (an unpaired last id is
+  // dropped); null for an empty token.
+  VKArray *readMasterOverrides();
+  std::vector<int32_t> tokenAsObjectIDs();
+  VKData *tokenAsIntListIfAny() const;
+
+  // Page items. readPageItem reads the element whose name is in the token
+  // buffer and returns a new item (one reference for the caller), or null
+  // for a name that is no page item.
+  VKPageItem *readPageItem();
+  void readItemAttribute(VKPageItem *item, const std::string &name, const VKIDMLSchemaEntry *entries);
+  // 1 when name was a nested page item or graphic content and was read.
+  int32_t readItemChild(VKPageItem *item, const std::string &name);
+  int32_t readLayoutConstraints(int32_t *out);
+  // The applied object style named by the token: its name into name, and
+  // its id (-1 when no object style has that name; 0 for "n").
+  int32_t appliedObjectStyle(VKRef<VKString> *name);
+  // The shape of a PathGeometry's records (one reference for the caller);
+  // null without points away from the origin.
+  VKShape *readPathGeometry(VKBinaryDict *properties);
+  VKPageItem *readFormItem();
+  int32_t readState(VKPageItem *item, const std::string &formName);
+
+  // Graphic content of frames and its link.
+  VKPicBox *pictureBoxOf(VKPageItem *item);
+  bool readPictureAttribute(VKPicBoxRec *picture, const std::string &name);
+  int32_t readGraphic(VKPageItem *item, const std::string &elementName);
+  int32_t readGraphicChild(VKPageItem *item, const std::string &name);
+  int32_t readMedia(VKPageItem *item, const std::string &elementName);
+  // Places the linked file, or a placeholder of the graphic's size when the
+  // picture has no image data; full also fills the link from the file.
+  void resolveGraphicLink(VKPageItem *item, bool full);
+  // The bytes of a linked file: 0 when it is a regular file within the
+  // size limit and link probing is on, else -8 without reading it.
+  int32_t openLinkedFile(const char *path, std::string *bytes, int64_t *size);
+  int32_t readClippingPathSettings(VKPicBoxRec *picture);
+  int32_t readImageIOPreference(VKPicBoxRec *picture);
+  int32_t readPDFAttribute(VKPageItem *item);
+  int32_t readGraphicLayerOption(VKPageItem *item);
+  int32_t readGraphicLayer(VKPageItem *item);
 
   // XML/Tags.xml and XML/BackingStory.xml, and the XMLElement wrappers of
   // story text (read through: their text is read as if they were absent;
@@ -496,8 +567,6 @@ class IDMLReader : public VKDocument {
   // Opens name (missing: missingCode, or a warning and 0 when optional),
   // runs reader, closes the part and turns damaged data into -3.
   int32_t readPart(const char *name, int32_t missingCode, PartReader reader, bool optional = false);
-  int32_t readListedPart(const std::string &name, int32_t missingCode);
-  int32_t readDesignmapElement();
   int32_t finishPart(int32_t result);
   // The loop over a part's top level: the declaration, processing
   // instructions, comments and the root element's start tag are passed over;
@@ -506,6 +575,8 @@ class IDMLReader : public VKDocument {
   using ChildReader = int32_t (IDMLReader::*)();
   int32_t readRootLoop(const char *rootName, ChildReader child);
   int32_t readDesignmapChild();
+  int32_t readSpreadChild();
+  int32_t readMasterSpreadChild();
   int32_t readFontsChild();
   int32_t readGraphicChild();
   int32_t readPreferencesChild();

@@ -452,16 +452,21 @@ void IDMLReader::addInlineMarker(VKStory *story, int32_t objectID, int32_t kind,
 }
 
 int32_t IDMLReader::readAnchoredItem(VKStory *story) {
-  // The page items of anchored frames are read with the spreads' page-item
-  // reader once it exists; until then the element is passed over and its
-  // place keeps its marker and an empty anchor box.
+  // The anchored page item gets a box of its own under the marker's id.
   const int32_t position = textLength(story);
-  const int32_t status = skipElement();
-  if (status != 0) return status;
+  VKPageItem *item = readPageItem();
+  if (failure_ != 0) {
+    if (item != nullptr) item->release();
+    return failure_;
+  }
   VKStoryRec &record = story->record;
   if (!record.inlineBoxes) record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
   auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   box->record.anchorID = kAnchorBoxKeyTag + static_cast<int32_t>(record.inlineBoxes->count());
+  if (item != nullptr) {
+    item->record.itemFlags |= kVKPageItemAnchored;
+    box->record.item = VKRef<VKObject>::adopt(item);
+  }
   addInlineMarker(story, box->record.anchorID, kInlineAnchoredItem, position);
   appendTextUnit(story, kVKAnchoredItemMarker);
   record.inlineBoxes->addObject(box.get());

@@ -24,6 +24,10 @@ struct VKIDMLReadLimits {
   // Bytes kept from the input in one piece: the metadata copy, CDATA text,
   // captured element XML, quoted values longer than a token, Base64 text.
   int64_t capturedBytes = int64_t{64} << 20;
+  // Linked files of placed graphics: opened only when probing is on, and
+  // read only when they are regular files of at most this many bytes.
+  bool probeLinks = true;
+  int64_t linkedFileBytes = int64_t{256} << 20;
 };
 
 VKIDMLReadLimits VKIDMLDefaultReadLimits();

@@ -1,0 +1,757 @@
+// Spreads, pages, guides, page items, paths, graphic content, links and form
+// items: the shared sample packages checked against their own spread XML
+// (read with libxml2), and small packages that show the edge cases.
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKLayoutSupport.h"
+#include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLTestPackages.h"
+#include "engine/readers/idml/VKIDMLReadLimits.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::MinimalPackage;
+using ardix::testing::WriteZip;
+using ardix::testing::ZipTestEntry;
+using vkReader::IDMLReader;
+
+struct ReadResult {
+  int32_t status = 0;
+  VKRef<IDMLReader> reader;
+  VKDocumentDataRec *data() const { return reader->dataRec; }
+};
+
+ReadResult readPackage(const std::string &path) {
+  ReadResult result;
+  auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  result.reader = VKRef<IDMLReader>::adopt(IDMLReader::create(filePath.get(), nullptr));
+  result.status = result.reader->openFile(nullptr);
+  if (result.status != 0) return result;
+  result.reader->prepareToRead();
+  result.status = result.reader->read();
+  return result;
+}
+
+// Every page item of the spreads and master spreads, nested ones included,
+// by Self, with its group nesting as counted from the spread.
+struct ModelItem {
+  VKPageItem *item = nullptr;
+  int32_t nesting = 0;
+};
+
+void collectItems(const VKArray *items, int32_t nesting, std::map<int32_t, ModelItem> *out) {
+  for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr) continue;
+    (*out)[item->record.Self] = {item, nesting};
+    collectItems(item->record.groupMembers.get(), nesting + 1, out);
+    collectItems(item->record.childItems.get(), nesting + 1, out);
+  }
+}
+
+std::map<int32_t, ModelItem> modelItems(const VKBinaryDict *spreads) {
+  std::map<int32_t, ModelItem> items;
+  for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
+    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+      collectItems(static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get(), 0, &items);
+    }
+  }
+  return items;
+}
+
+VKSpread *spreadWithID(const VKBinaryDict *spreads, int32_t id) {
+  return spreads != nullptr ? static_cast<VKSpread *>(spreads->objectForKey(id)) : nullptr;
+}
+
+VKPageItem *pageWithID(VKSpread *spread, int32_t id) {
+  const VKArray *pages = spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+  for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
+    auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(index));
+    if (page->record.Self == id) return page;
+  }
+  return nullptr;
+}
+
+std::vector<VKGuideRec> guidesOf(const VKBinaryDict *spreads) {
+  std::vector<VKGuideRec> guides;
+  for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
+    const VKArray *layers = static_cast<VKSpread *>(spreads->objectAtIndex(index))->record.guideLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      for (int64_t at = 0; items != nullptr && at < items->count(); ++at) {
+        auto *item = static_cast<VKPageItem *>(items->objectAtIndex(at));
+        guides.push_back(*reinterpret_cast<const VKGuideRec *>(item->record.buffer->bytes()));
+      }
+    }
+  }
+  return guides;
+}
+
+// Width and height of a TIFF (its first directory); 0, 0 when unreadable.
+std::pair<uint32_t, uint32_t> tiffSize(const VKData *data) {
+  if (data == nullptr || data->length() < 8) return {0, 0};
+  const uint8_t *bytes = data->bytes();
+  const bool little = bytes[0] == 'I';
+  const int64_t length = data->length();
+  auto read = [&](int64_t at, int size) -> uint32_t {
+    if (at < 0 || at + size > length) return 0;
+    uint32_t value = 0;
+    for (int index = 0; index < size; ++index) {
+      const uint32_t byte = bytes[at + (little ? index : size - 1 - index)];
+      value |= byte << (8 * index);
+    }
+    return value;
+  };
+  const int64_t directory = read(4, 4);
+  const uint32_t count = read(directory, 2);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  for (uint32_t index = 0; index < count; ++index) {
+    const int64_t entry = directory + 2 + 12 * static_cast<int64_t>(index);
+    const uint32_t tag = read(entry, 2);
+    const uint32_t type = read(entry + 2, 2);
+    const uint32_t value = type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+  }
+  return {width, height};
+}
+
+// The XML side.
+std::string attribute(xmlNode *node, const char *name) {
+  xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
+  if (value == nullptr) return "";
+  std::string text(reinterpret_cast<const char *>(value));
+  xmlFree(value);
+  return text;
+}
+
+int32_t idOf(const std::string &text) {
+  if (text.empty() || text == "n") return 0;
+  return static_cast<int32_t>(std::strtoul(text.c_str() + (text[0] == 'u' ? 1 : 0), nullptr, 16));
+}
+
+std::vector<double> numbers(const std::string &text) {
+  std::vector<double> values;
+  std::istringstream stream(text);
+  double value = 0;
+  while (stream >> value) values.push_back(value);
+  return values;
+}
+
+bool named(xmlNode *node, const char *name) {
+  return node->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char *>(node->name)) == name;
+}
+
+const std::map<std::string, std::pair<int32_t, int32_t>> &itemKinds() {
+  static const std::map<std::string, std::pair<int32_t, int32_t>> kinds = {
+      {"TextFrame", {kVKPageItemClassFrame, kVKPageItemTextFrame}},
+      {"Rectangle", {kVKPageItemClassFrame, kVKPageItemFrame}},
+      {"GraphicLine", {kVKPageItemClassFrame, kVKPageItemGraphicLine}},
+      {"Polygon", {kVKPageItemClassFrame, kVKPageItemPolygon}},
+      {"Oval", {kVKPageItemClassFrame, kVKPageItemOval}},
+      {"EPSText", {kVKPageItemClassEPSText, kVKPageItemFrame}},
+      {"Group", {kVKPageItemClassGroup, kVKPageItemGroup}},
+  };
+  return kinds;
+}
+
+void expectMatrix(const VKMatrix &matrix, const std::string &text, const std::string &where) {
+  const std::vector<double> values = numbers(text);
+  ASSERT_EQ(values.size(), 6u) << where;
+  const double model[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty};
+  for (int index = 0; index < 6; ++index) EXPECT_NEAR(model[index], values[index], 0.001) << where;
+}
+
+// The anchors and direction points of the item's PathGeometry, in order.
+std::vector<double> xmlPathPoints(xmlNode *item) {
+  std::vector<double> points;
+  std::function<void(xmlNode *)> walk = [&](xmlNode *node) {
+    for (xmlNode *child = node->children; child != nullptr; child = child->next) {
+      if (named(child, "PathPointType")) {
+        for (const char *name : {"Anchor", "LeftDirection", "RightDirection"}) {
+          for (double value : numbers(attribute(child, name))) points.push_back(value);
+        }
+      } else if (child->type == XML_ELEMENT_NODE && !itemKinds().count(reinterpret_cast<const char *>(child->name)) &&
+                 !named(child, "Image") && !named(child, "EPS") && !named(child, "PDF")) {
+        walk(child);
+      }
+    }
+  };
+  for (xmlNode *child = item->children; child != nullptr; child = child->next) {
+    if (named(child, "Properties")) walk(child);
+  }
+  return points;
+}
+
+std::vector<double> modelPathPoints(const VKPageItem *item) {
+  std::vector<double> points;
+  const VKShape *shape = item->record.pathShape.get();
+  const VKArray *paths = shape != nullptr ? shape->record.paths.get() : nullptr;
+  for (int64_t index = 0; paths != nullptr && index < paths->count(); ++index) {
+    const VKData *data = static_cast<VKPath *>(paths->objectAtIndex(index))->record.points.get();
+    const auto *point = reinterpret_cast<const VKPathPoint *>(data->bytes());
+    for (int64_t at = 0; at < data->count(); ++at) {
+      for (const VKPoint &xy : {point[at].anchor, point[at].leftDirection, point[at].rightDirection}) {
+        points.push_back(xy.x);
+        points.push_back(xy.y);
+      }
+    }
+  }
+  return points;
+}
+
+// Compares one page item element and its nested items with the model.
+void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem> &items, const std::string &where,
+               int32_t *count) {
+  const std::string kind(reinterpret_cast<const char *>(node->name));
+  const int32_t self = idOf(attribute(node, "Self"));
+  const std::string here = where + " " + kind + " " + attribute(node, "Self");
+  const auto found = items.find(self);
+  ASSERT_NE(found, items.end()) << here;
+  ++*count;
+  const VKPageItemRec &record = found->second.item->record;
+  EXPECT_EQ(record.classCode, itemKinds().at(kind).first) << here;
+  // A top-level group becomes a group whatever it was; others keep their kind.
+  EXPECT_EQ(record.itemKind, itemKinds().at(kind).second) << here;
+  EXPECT_EQ(found->second.nesting, nesting) << here;
+  if (nesting == 0) EXPECT_EQ(record.ItemLayer, idOf(attribute(node, "ItemLayer"))) << here;
+  if (!attribute(node, "ItemTransform").empty()) expectMatrix(record.ItemTransform, attribute(node, "ItemTransform"), here);
+  const std::vector<double> expected = xmlPathPoints(node);
+  const std::vector<double> actual = modelPathPoints(found->second.item);
+  if (kind != "Group" && kind != "EPSText") {
+    ASSERT_EQ(actual.size(), expected.size()) << here;
+    for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(actual[index], expected[index], 0.001) << here;
+  }
+  if (kind == "TextFrame") {
+    EXPECT_EQ(record.storyLink.ParentStory, idOf(attribute(node, "ParentStory"))) << here;
+    EXPECT_EQ(record.storyLink.PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame"))) << here;
+    EXPECT_EQ(record.storyLink.NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
+    if (record.storyLink.ParentStory != 0) EXPECT_NE(record.storyLink.story, nullptr) << here;
+  }
+  for (xmlNode *child = node->children; child != nullptr; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE && itemKinds().count(reinterpret_cast<const char *>(child->name))) {
+      checkItem(child, nesting + 1, items, where, count);
+    }
+  }
+}
+
+struct SpreadCounts {
+  int32_t spreads = 0;
+  int32_t pages = 0;
+  int32_t items = 0;
+  int32_t guides = 0;
+};
+
+// Checks every spread part of the package against the model.
+SpreadCounts checkSpreadParts(const fs::path &package, const VKDocumentDataRec *data) {
+  SpreadCounts counts;
+  const std::string list = ardix::testing::toolOutput("unzip -Z1 '" + package.string() + "'");
+  std::istringstream lines(list);
+  std::string entry;
+  while (std::getline(lines, entry)) {
+    const bool master = entry.rfind("MasterSpreads/", 0) == 0;
+    if (!master && entry.rfind("Spreads/", 0) != 0) continue;
+    const std::string xml = ardix::testing::toolOutput("unzip -p '" + package.string() + "' '" + entry + "'");
+    xmlDoc *document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), entry.c_str(), nullptr, XML_PARSE_NONET);
+    EXPECT_NE(document, nullptr) << entry;
+    if (document == nullptr) continue;
+    const std::map<int32_t, ModelItem> items = modelItems(master ? data->masterSpreads : data->spreads);
+    for (xmlNode *root = xmlDocGetRootElement(document)->children; root != nullptr; root = root->next) {
+      if (!named(root, master ? "MasterSpread" : "Spread")) continue;
+      const std::string where = package.filename().string() + " " + entry;
+      VKSpread *spread = spreadWithID(master ? data->masterSpreads : data->spreads, idOf(attribute(root, "Self")));
+      EXPECT_NE(spread, nullptr) << where;
+      if (spread == nullptr) continue;
+      ++counts.spreads;
+      for (xmlNode *child = root->children; child != nullptr; child = child->next) {
+        if (named(child, "Page")) {
+          VKPageItem *page = pageWithID(spread, idOf(attribute(child, "Self")));
+          EXPECT_NE(page, nullptr) << where << " page " << attribute(child, "Self");
+          if (page == nullptr) continue;
+          ++counts.pages;
+          const std::vector<double> bounds = numbers(attribute(child, "GeometricBounds"));
+          EXPECT_EQ(bounds.size(), 4u) << where;
+          if (bounds.size() != 4) continue;
+          const VKRect &rect = page->record.PathBoundingBox;
+          EXPECT_NEAR(rect.top, bounds[0], 0.001) << where;
+          EXPECT_NEAR(rect.left, bounds[1], 0.001) << where;
+          EXPECT_NEAR(rect.bottom, bounds[2], 0.001) << where;
+          EXPECT_NEAR(rect.right, bounds[3], 0.001) << where;
+          expectMatrix(page->record.pageTransform, attribute(child, "ItemTransform"), where);
+          for (xmlNode *guide = child->children; guide != nullptr; guide = guide->next) {
+            if (named(guide, "Guide")) ++counts.guides;
+          }
+        } else if (child->type == XML_ELEMENT_NODE && itemKinds().count(reinterpret_cast<const char *>(child->name))) {
+          checkItem(child, 0, items, where, &counts.items);
+        }
+      }
+    }
+    xmlFreeDoc(document);
+  }
+  return counts;
+}
+
+TEST(IDMLSpreadsCorpus, EveryPackageReadsItsSpreadsPagesAndItems) {
+  const fs::path folder = ardix::testing::corpusFile("idml");
+  ARDIX_REQUIRE_SHARED(folder);
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  int packages = 0;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".idml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ReadResult result = readPackage(entry.path().string());
+    ASSERT_EQ(result.status, 0);
+    const SpreadCounts counts = checkSpreadParts(entry.path(), result.data());
+    EXPECT_EQ(counts.spreads, result.data()->spreads->count() + result.data()->masterSpreads->count());
+    EXPECT_EQ(static_cast<int64_t>(guidesOf(result.data()->spreads).size() + guidesOf(result.data()->masterSpreads).size()),
+              counts.guides);
+    EXPECT_GT(counts.pages, 0);
+    ++packages;
+  }
+  EXPECT_GT(packages, 0);
+}
+
+TEST(IDMLSpreadsCorpus, GuidesAndThePlacedPhoto) {
+  const fs::path guides = ardix::testing::corpusFile("idml/simpleidml-4-pages-layers-with-guides.idml");
+  const fs::path photo = ardix::testing::corpusFile("idml/simpleidml-article-1photo.idml");
+  ARDIX_REQUIRE_SHARED(guides);
+  ARDIX_REQUIRE_SHARED(photo);
+
+  ReadResult result = readPackage(guides.string());
+  ASSERT_EQ(result.status, 0);
+  const std::vector<VKGuideRec> found = guidesOf(result.data()->spreads);
+  EXPECT_EQ(found.size(), 16u);
+  // Each guide belongs to a page or a spread of the document.
+  for (const VKGuideRec &guide : found) {
+    bool owned = spreadWithID(result.data()->spreads, guide.ownerID) != nullptr;
+    for (int64_t index = 0; !owned && index < result.data()->spreads->count(); ++index) {
+      owned = pageWithID(static_cast<VKSpread *>(result.data()->spreads->objectAtIndex(index)), guide.ownerID) != nullptr;
+    }
+    EXPECT_TRUE(owned) << guide.Self;
+  }
+
+  result = readPackage(photo.string());
+  ASSERT_EQ(result.status, 0);
+  VKPicBoxRec *picture = nullptr;
+  for (const auto &[id, entry] : modelItems(result.data()->spreads)) {
+    if (entry.item->record.graphicContent) picture = &entry.item->record.graphicContent->record;
+  }
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(picture->link);
+  const std::string uri = picture->link->record.LinkResourceURI->cString();
+  EXPECT_EQ(uri.rfind("file:/", 0), 0u) << uri;
+  EXPECT_NE(uri.find("default.jpg"), std::string::npos) << uri;
+  EXPECT_EQ(picture->imageInfo.horizontalResolution, 72);
+  EXPECT_EQ(picture->imageInfo.verticalResolution, 72);
+  EXPECT_DOUBLE_EQ(picture->rectangle.right - picture->rectangle.left, 303);
+  EXPECT_DOUBLE_EQ(picture->rectangle.bottom - picture->rectangle.top, 360);
+  // The photo is missing: a placeholder of the graphic's size stands in.
+  ASSERT_TRUE(picture->imageData);
+  EXPECT_EQ(tiffSize(picture->imageData.get()), std::make_pair(303u, 360u));
+}
+
+// Small packages. The designmap names one layer, one master spread and one
+// spread; the test supplies the spread (and master spread) parts.
+std::string designmap(bool withMaster, bool withSpread) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<Document xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\" Self=\"d\">\n"
+      "<Layer Self=\"ua4\" Name=\"Layer 1\" Visible=\"true\"/>\n"
+      "<Layer Self=\"ua5\" Name=\"Layer 2\" Visible=\"true\"/>\n";
+  if (withMaster) text += "<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_ua.xml\" />\n";
+  if (withSpread) text += "<idPkg:Spread src=\"Spreads/Spread_ub.xml\" />\n";
+  text += "<idPkg:Story src=\"Stories/Story_uc.xml\" />\n";
+  return text + "</Document>\n";
+}
+
+std::string spreadPart(const std::string &body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<idPkg:Spread xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" DOMVersion=\"16.0\">\n" +
+         body + "\n</idPkg:Spread>\n";
+}
+
+std::string rectanglePath(double width, double height) {
+  auto point = [](double x, double y) {
+    const std::string xy = std::to_string(x) + " " + std::to_string(y);
+    return "<PathPointType Anchor=\"" + xy + "\" LeftDirection=\"" + xy + "\" RightDirection=\"" + xy + "\"/>";
+  };
+  return "<Properties><PathGeometry><GeometryPathType PathOpen=\"false\"><PathPointArray>" + point(0, 0) +
+         point(0, height) + point(width, height) + point(width, 0) +
+         "</PathPointArray></GeometryPathType></PathGeometry></Properties>";
+}
+
+class IDMLSpreadPackage : public ::testing::Test {
+ protected:
+  ReadResult read(const std::string &spreadBody, bool withMaster = true, bool withSpread = true,
+                  const std::string &storyBody = "") {
+    std::vector<ZipTestEntry> entries = MinimalPackage();
+    for (ZipTestEntry &entry : entries) {
+      if (entry.name == "designmap.xml") entry.data = designmap(withMaster, withSpread);
+      if (entry.name == "Spreads/Spread_ub.xml") entry.data = spreadPart(spreadBody);
+      if (entry.name == "Stories/Story_uc.xml" && !storyBody.empty()) {
+        entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+                     "DOMVersion=\"16.0\">" + storyBody + "</idPkg:Story>\n";
+      }
+    }
+    const std::string path = (folder.path() / "package.idml").string();
+    WriteZip(path, entries);
+    return readPackage(path);
+  }
+  ardix::testing::TemporaryDirectory folder;
+};
+
+TEST_F(IDMLSpreadPackage, SpreadsWithoutPartsAndWithoutMasters) {
+  EXPECT_EQ(read("", true, false).status, -1);
+  ReadResult result = read("<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\" AppliedMaster=\"n\"/></Spread>", false);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.data()->spreads->count(), 1);
+  EXPECT_EQ(result.data()->masterSpreads->count(), 0);
+}
+
+TEST_F(IDMLSpreadPackage, SpreadPagesAndGuides) {
+  ReadResult result = read(
+      "<Spread Self=\"ub\" PageCount=\"2\" FlattenerOverride=\"Custom\" ShowMasterItems=\"false\">"
+      "<Properties><PageColor type=\"enumeration\">UseMasterColor</PageColor></Properties>"
+      "<FlattenerPreference LineArtAndTextResolution=\"300\"><Properties>"
+      "<RasterVectorBalance type=\"double\">50</RasterVectorBalance></Properties></FlattenerPreference>"
+      "<Page Self=\"u1a2\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 -612 -396\" "
+      "OverrideList=\"ue2 uf3 u104 u105 u106\" TabOrder=\"u1 u2 u3\">"
+      "<Guide Self=\"u30\" Orientation=\"Vertical\" Location=\"100\" FitToPage=\"true\" ViewThreshold=\"5\" "
+      "ItemLayer=\"ua5\" GuideType=\"GrowZone\"/>"
+      "<Guide Orientation=\"Horizontal\" Location=\"50\" FitToPage=\"false\" ItemLayer=\"ua4\"/>"
+      "<Guide Location=\"7\" ItemLayer=\"u999\"/>"
+      "</Page>"
+      "<Page Self=\"u1a3\" GeometricBounds=\"0 0 792 612\" ItemTransform=\"1 0 0 1 0 -396\" TabOrder=\"u1 u2\">"
+      "<Properties><PageColor type=\"enumeration\">Nothing</PageColor></Properties></Page>"
+      "<SomethingNew PageCount=\"7\" Self=\"u77\"><Child FlattenerOverride=\"None\"/></SomethingNew>"
+      "</Spread>");
+  ASSERT_EQ(result.status, 0);
+  VKDocumentDataRec *data = result.data();
+  EXPECT_EQ(data->pageCount, 2);
+  VKSpread *spread = spreadWithID(data->spreads, 0xb);
+  ASSERT_NE(spread, nullptr);
+  const VKSpreadRec &record = spread->record;
+  // The unknown child is skipped whole: its attributes are not the spread's.
+  EXPECT_EQ(record.PageCount, 2);
+  EXPECT_EQ(record.flattener.FlattenerOverride, 2);
+  EXPECT_EQ(record.flags & kVKSpreadShowMasterItems, 0u);
+  EXPECT_EQ(record.flags & kVKSpreadMaster, 0u);
+  // "Nothing" on the second page came last.
+  EXPECT_EQ(record.value, 0);
+  ASSERT_TRUE(record.TabOrder);
+  EXPECT_EQ(record.TabOrder->count(), 3);
+  EXPECT_EQ(record.itemLayers->count(), 2);
+  EXPECT_EQ(record.guideLayers->count(), 2);
+
+  VKPageItem *page = pageWithID(spread, 0x1a2);
+  ASSERT_NE(page, nullptr);
+  const VKRect &bounds = page->record.geometricBounds;
+  EXPECT_DOUBLE_EQ(bounds.top, -396);
+  EXPECT_DOUBLE_EQ(bounds.left, -612);
+  EXPECT_DOUBLE_EQ(bounds.bottom, 396);
+  EXPECT_DOUBLE_EQ(bounds.right, 0);
+  // Two pairs; the unpaired last id is dropped.
+  ASSERT_TRUE(page->record.OverrideList);
+  ASSERT_EQ(page->record.OverrideList->count(), 2);
+  auto *second = static_cast<VKMasterOverride *>(page->record.OverrideList->objectAtIndex(1));
+  EXPECT_EQ(second->record.masterItemID, 0x104);
+  EXPECT_EQ(second->record.overridingItemID, 0x105);
+
+  const std::vector<VKGuideRec> guides = guidesOf(data->spreads);
+  ASSERT_EQ(guides.size(), 2u);  // the one on an unknown layer is dropped
+  const VKGuideRec &fitted = guides[0].Self == 0x30 ? guides[0] : guides[1];
+  const VKGuideRec &other = guides[0].Self == 0x30 ? guides[1] : guides[0];
+  EXPECT_EQ(fitted.ownerID, 0x1a2);
+  EXPECT_EQ(fitted.Orientation, 1);
+  EXPECT_DOUBLE_EQ(fitted.ViewThreshold, 0.05);
+  EXPECT_EQ(fitted.GuideType, 3);
+  EXPECT_EQ(other.ownerID, 0xb);
+  EXPECT_EQ(other.Self, 1);
+}
+
+TEST_F(IDMLSpreadPackage, PageColorNames) {
+  const struct {
+    const char *name;
+    int32_t colour;
+  } rows[] = {{"UseMasterColor", -1}, {"Nothing", 0}, {"NotAColour", 0}};
+  for (const auto &row : rows) {
+    ReadResult result = read(std::string("<Spread Self=\"ub\"><Properties><PageColor type=\"enumeration\">") + row.name +
+                             "</PageColor></Properties></Spread>");
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(spreadWithID(result.data()->spreads, 0xb)->record.value, row.colour) << row.name;
+  }
+  ReadResult result = read("<Spread Self=\"ub\"><Properties><PageColor type=\"enumeration\">LightBlue</PageColor>"
+                           "</Properties></Spread>");
+  EXPECT_GT(spreadWithID(result.data()->spreads, 0xb)->record.value, 0);
+}
+
+TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
+  ReadResult result = read(
+      "<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\"/>"
+      "<Group Self=\"u40\" ItemLayer=\"ua5\" ItemTransform=\"1 0 0 1 10 20\">"
+      "<Rectangle ItemTransform=\"1 0 0 1 5 5\">" + rectanglePath(50, 100) + "</Rectangle>"
+      "<Group Self=\"u42\"><Oval Self=\"u43\">" + rectanglePath(10, 10) + "</Oval>"
+      "<Button Self=\"u44\"/></Group>"
+      "<TextFrame Self=\"u45\" ParentStory=\"n\" PreviousTextFrame=\"n\" NextTextFrame=\"u46\" "
+      "HorizontalLayoutConstraints=\"FlexibleDimension FixedDimension FlexibleDimension\" LockState=\"CheckedOutStory\">"
+      "<TextPath Self=\"u47\" PathAlignment=\"Center\"/></TextFrame>"
+      "</Group>"
+      "<Rectangle Self=\"u50\" ItemLayer=\"u999\" AppliedObjectStyle=\"n\"/>"
+      "<EPSText Self=\"u51\" ItemLayer=\"ua4\"/>"
+      "</Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  ASSERT_TRUE(items.count(0x40));
+  const VKPageItemRec &group = items[0x40].item->record;
+  EXPECT_EQ(group.classCode, kVKPageItemClassGroup);
+  ASSERT_TRUE(group.groupMembers);
+  ASSERT_EQ(group.groupMembers->count(), 3);  // the Button inside the group is no child
+  auto *rectangle = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(0));
+  EXPECT_EQ(rectangle->record.Self, 1);
+  EXPECT_EQ(rectangle->record.groupDepth, 1);
+  const VKRect &path = rectangle->record.PathBoundingBox;
+  EXPECT_DOUBLE_EQ(path.bottom, 100);
+  EXPECT_DOUBLE_EQ(path.right, 50);
+  const VKPathPoint *point = reinterpret_cast<const VKPathPoint *>(
+      static_cast<VKPath *>(rectangle->record.pathShape->record.paths->objectAtIndex(0))->record.points->bytes());
+  EXPECT_EQ(point[1].kind, 2);
+  EXPECT_DOUBLE_EQ(point[1].anchor.y, 100);
+  auto *inner = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(1));
+  EXPECT_EQ(inner->record.groupDepth, 2);
+  EXPECT_EQ(static_cast<VKPageItem *>(inner->record.groupMembers->objectAtIndex(0))->record.groupDepth, 2);
+  auto *frame = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(2));
+  EXPECT_EQ(frame->record.groupDepth, 1);
+  EXPECT_EQ(frame->record.storyLink.NextTextFrame, 0x46);
+  EXPECT_EQ(frame->record.HorizontalLayoutConstraints, 2);
+  EXPECT_NE(frame->record.itemFlags & kVKPageItemLockState, 0u);
+  // TextPath is passed over whole: the frame's later siblings are read.
+  EXPECT_TRUE(items.count(0x51));
+  EXPECT_EQ(items[0x51].item->record.classCode, kVKPageItemClassEPSText);
+
+  // An unknown layer puts the item on the first layer, with a warning.
+  ASSERT_TRUE(items.count(0x50));
+  EXPECT_EQ(items[0x50].item->record.ItemLayer, 0xa4);
+  EXPECT_FALSE(items[0x50].item->record.appliedObjectStyleName);
+  bool warned = false;
+  VKArray *errors = result.data()->errors;
+  for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
+    auto *error = static_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index));
+    warned = warned || error->errorID == kVKIDMLErrorUnknownItemLayer;
+  }
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
+  const fs::path stampFile = folder.path() / "linked.dat";
+  std::ofstream(stampFile) << "not an image";
+  const std::string embedded = "AAECAwQF";  // bytes 0 ... 5
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
+      "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(303, 360) +
+      "<Image Self=\"u51\" ActualPpi=\"299.7 300.2\" ImageRenderingIntent=\"Perceptual\">"
+      "<Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"303\" Bottom=\"360\"/></Properties>"
+      "<Link Self=\"u52\" LinkResourceURI=\"file:/nonexistent/photo%20one.xyz\"/></Image></Rectangle>"
+      "<Rectangle Self=\"u60\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) +
+      "<Image Self=\"u61\" ImageRenderingIntent=\"UseColorSettings\"><Properties><Contents><![CDATA[" + embedded +
+      "]]></Contents><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" Bottom=\"10\"/></Properties>"
+      "<Link Self=\"u62\" LinkResourceURI=\"file:/nonexistent/embedded.png\"/></Image></Rectangle>"
+      "<Rectangle Self=\"u70\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) +
+      "<Image Self=\"u71\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" Bottom=\"10\"/></Properties>"
+      "<Link Self=\"u72\" LinkResourceURI=\"file:" + stampFile.string() + "\"/></Image></Rectangle>"
+      "<Rectangle Self=\"u80\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) +
+      "<Movie Self=\"u81\" FloatingWindowSize=\"Full\" PlayMode=\"RepeatPlay\"/></Rectangle>"
+      "</Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+
+  const VKPicBoxRec &missing = items[0x50].item->record.graphicContent->record;
+  EXPECT_EQ(missing.Self, 0x51);
+  EXPECT_EQ(missing.imageInfo.horizontalResolution, 299);
+  EXPECT_EQ(missing.imageInfo.verticalResolution, 300);
+  EXPECT_EQ(missing.ImageRenderingIntent, 0);
+  EXPECT_STREQ(missing.link->record.LinkResourceURI->cString(), "file:/nonexistent/photo one.xyz");
+  EXPECT_EQ(missing.link->record.fileType, 0x54494646u);  // unknown extension: 'TIFF'
+  ASSERT_TRUE(missing.imageData);
+  // The placeholder is a TIFF of the graphic's size.
+  EXPECT_EQ(tiffSize(missing.imageData.get()), std::make_pair(303u, 360u));
+
+  const VKPicBoxRec &kept = items[0x60].item->record.graphicContent->record;
+  EXPECT_EQ(kept.ImageRenderingIntent, -1);
+  ASSERT_TRUE(kept.imageData);
+  ASSERT_EQ(kept.imageData->length(), 6);
+  EXPECT_EQ(kept.imageData->bytes()[5], 5);
+
+  const VKPicBoxRec &stamped = items[0x70].item->record.graphicContent->record;
+  ASSERT_TRUE(stamped.link->record.LinkImportStamp);
+  const std::string stamp = stamped.link->record.LinkImportStamp->cString();
+  EXPECT_EQ(stamp.rfind("file ", 0), 0u) << stamp;
+  EXPECT_EQ(stamp.substr(stamp.rfind(' ') + 1), "12") << stamp;
+
+  const VKPicBoxRec &movie = items[0x80].item->record.graphicContent->record;
+  ASSERT_TRUE(movie.media);
+  EXPECT_EQ(movie.media->record.floatingWindowSize, 12);
+  EXPECT_EQ(movie.media->record.playMode, 2);
+}
+
+TEST_F(IDMLSpreadPackage, LinksThatAreNoRegularFilesAreNotRead) {
+  const VKIDMLReadLimits saved = VKIDMLDefaultReadLimits();
+  VKIDMLReadLimits limits = saved;
+  limits.linkedFileBytes = 1 << 20;
+  VKIDMLSetDefaultReadLimits(limits);
+  const fs::path fifo = folder.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path sparse = folder.path() / "sparse.png";
+  {
+    std::ofstream(sparse).close();
+    fs::resize_file(sparse, 2 << 20);
+  }
+  const fs::path directory = folder.path() / "folder.png";
+  fs::create_directory(directory);
+  for (const std::string &target : {std::string("/dev/zero"), fifo.string(), directory.string(), sparse.string()}) {
+    SCOPED_TRACE(target);
+    ReadResult result = read(
+        "<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(20, 30) +
+        "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"30\"/>"
+        "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" + target + "\"/></Image></Rectangle></Spread>");
+    ASSERT_EQ(result.status, 0);
+    const VKPicBoxRec &picture = modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
+    // Only the placeholder: a TIFF of the graphic's size, never the file's content.
+    ASSERT_TRUE(picture.imageData);
+    EXPECT_EQ(tiffSize(picture.imageData.get()), std::make_pair(20u, 30u));
+  }
+
+  // A readable image is placed, and not even opened when probing is off.
+  const fs::path png = ardix::testing::corpusFile("png/pillow-hopper.png");
+  if (fs::exists(png)) {
+    for (const bool probe : {true, false}) {
+      limits.probeLinks = probe;
+      limits.linkedFileBytes = int64_t{64} << 20;
+      VKIDMLSetDefaultReadLimits(limits);
+      ReadResult result = read(
+          "<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(20, 30) +
+          "<Image Self=\"u51\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"30\"/>"
+          "</Properties><Link Self=\"u52\" LinkResourceURI=\"file:" + png.string() + "\"/></Image></Rectangle></Spread>");
+      ASSERT_EQ(result.status, 0);
+      const VKPicBoxRec &picture = modelItems(result.data()->spreads)[0x50].item->record.graphicContent->record;
+      ASSERT_TRUE(picture.imageData);
+      if (probe) {
+        EXPECT_GT(picture.imageInfo.pixelWidth, 20) << "placed";
+      } else {
+        EXPECT_EQ(tiffSize(picture.imageData.get()), std::make_pair(20u, 30u)) << "placeholder";
+      }
+    }
+  }
+  VKIDMLSetDefaultReadLimits(saved);
+}
+
+TEST_F(IDMLSpreadPackage, SpreadWithoutSelfAndDeepGroups) {
+  ReadResult result = read("<Spread PageCount=\"1\"><Page Self=\"uc\"/>"
+                           "<Rectangle Self=\"u50\" ItemLayer=\"ua4\">" + rectanglePath(5, 5) + "</Rectangle></Spread>");
+  ASSERT_EQ(result.status, 0);
+  ASSERT_EQ(result.data()->spreads->count(), 1);
+  auto *spread = static_cast<VKSpread *>(result.data()->spreads->objectAtIndex(0));
+  EXPECT_NE(spread->record.Self, 0);
+  EXPECT_NE(pageWithID(spread, 0xc), nullptr);
+  EXPECT_TRUE(modelItems(result.data()->spreads).count(0x50));
+
+  // Groups count against the depth limit: the read fails, it does not crash.
+  std::string deep;
+  for (int level = 0; level < 600; ++level) deep += "<Group>";
+  for (int level = 0; level < 600; ++level) deep += "</Group>";
+  EXPECT_EQ(read("<Spread Self=\"ub\">" + deep + "</Spread>").status, -3);
+}
+
+TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
+      "<Button Self=\"u70\" ItemLayer=\"ua4\" VisibilityInPdf=\"HiddenInPdf\" PrintableInPdf=\"true\" "
+      "HiddenUntilTriggered=\"true\" ItemTransform=\"1 0 0 1 3 4\">" + rectanglePath(40, 20) +
+      "<ObjectExportOption AltTextSourceType=\"SourceCustom\" CustomAltText=\"Press me\"/>"
+      "<State Self=\"u71\" Active=\"false\"><Group Self=\"u72\"><Rectangle Self=\"u73\">" + rectanglePath(40, 20) +
+      "</Rectangle></Group></State>"
+      "<State Self=\"u74\" Active=\"true\"><Group><Rectangle Self=\"u76\">" + rectanglePath(40, 20) +
+      "</Rectangle></Group></State>"
+      "</Button></Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  ASSERT_TRUE(items.count(0x70));
+  const VKPageItemRec &button = items[0x70].item->record;
+  EXPECT_EQ(button.classCode, kVKPageItemClassFormField);
+  EXPECT_DOUBLE_EQ(button.secondTransform.tx, 3);
+  ASSERT_TRUE(button.objectStates);
+  ASSERT_EQ(button.objectStates->count(), 2);
+  auto *first = static_cast<VKAppearanceHierarchyNodeData *>(button.objectStates->objectAtIndex(0));
+  auto *second = static_cast<VKAppearanceHierarchyNodeData *>(button.objectStates->objectAtIndex(1));
+  EXPECT_EQ(first->record.Self, 0x71);
+  EXPECT_EQ(first->record.Active, 0);
+  EXPECT_EQ(second->record.Active, 1);
+  auto *children = dynamic_cast<VKArray *>(second->record.member.get());
+  ASSERT_NE(children, nullptr);
+  ASSERT_EQ(children->count(), 1);
+  EXPECT_EQ(static_cast<VKPageItem *>(children->objectAtIndex(0))->record.Self, 1);  // a Group without Self
+  ASSERT_TRUE(button.objectExportOptions);
+  EXPECT_STREQ(button.objectExportOptions->record.CustomAltText->cString(), "Press me");
+  auto attribute16 = [&](int32_t id) {
+    auto *value = static_cast<VKAttribute *>(button.attributes->objectForKey(id));
+    return value != nullptr ? value->attributeValue.value.int16 : -1;
+  };
+  EXPECT_EQ(attribute16(83258), 0);  // hidden in PDF; the later PrintableInPdf does not change it
+  EXPECT_EQ(attribute16(83257), 0);
+}
+
+TEST_F(IDMLSpreadPackage, AnchoredItemsGetTheirBoxes) {
+  ReadResult result = read("<Spread Self=\"ub\"><Page Self=\"ud\"/></Spread>", true, true,
+                           "<Story Self=\"uc\"><ParagraphStyleRange><CharacterStyleRange><Content>A</Content>"
+                           "<Rectangle Self=\"u90\">" + rectanglePath(8, 9) + "</Rectangle>"
+                           "<Content>B</Content></CharacterStyleRange></ParagraphStyleRange></Story>");
+  ASSERT_EQ(result.status, 0);
+  auto *story = static_cast<VKStory *>(result.data()->stories->objectForKey(0xc));
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.inlineBoxes);
+  ASSERT_EQ(story->record.inlineBoxes->count(), 1);
+  auto *box = static_cast<VKAnchorBox *>(story->record.inlineBoxes->objectAtIndex(0));
+  auto *item = dynamic_cast<VKPageItem *>(box->record.item.get());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->record.Self, 0x90);
+  EXPECT_NE(item->record.itemFlags & kVKPageItemAnchored, 0u);
+  EXPECT_DOUBLE_EQ(item->record.PathBoundingBox.bottom, 9);
+}
+
+}  // namespace

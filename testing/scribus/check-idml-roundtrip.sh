@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Scribus's view of a round trip: a few IDML packages of the shared corpus
+# and their copies converted through the model (dsmodel --to-idml) are
+# opened in Scribus and saved as .sla; both must give the same page and
+# master-page counts, page sizes (within 0.01 pt) and the same multiset of
+# page objects by type and geometry (within 0.01 pt). Exits 77 (skipped)
+# without the corpus, Scribus, xvfb-run or xdotool.
+#   testing/scribus/check-idml-roundtrip.sh DSMODEL [CORPUS_DIR]
+set -euo pipefail
+dsmodel="$1"
+corpus="${2:-$(dirname "$0")/../../../shared/corpus}/idml"
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -d "$corpus" ]; then echo "SKIP: no corpus at $corpus"; exit 77; fi
+for tool in scribus xvfb-run xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+exec python3 - "$dsmodel" "$corpus" "$here/idml-to-sla.sh" <<'PY'
+import glob, os, shutil, subprocess, sys, tempfile
+import xml.etree.ElementTree as ET
+
+dsmodel, corpus, to_sla = sys.argv[1], sys.argv[2], sys.argv[3]
+SAMPLES = ["simpleidml-magazineA-courrier-des-lecteurs-3pages.idml", "simpleidml-4-pages-layers-with-guides.idml",
+           "idml-to-pdf-shapes.idml"]
+failures = []
+
+def summary(sla):
+    document = ET.parse(sla).getroot().find("DOCUMENT")
+    pages = [(round(float(page.get("PAGEWIDTH")), 2), round(float(page.get("PAGEHEIGHT")), 2))
+             for page in document.findall("PAGE")]
+    masters = len(document.findall("MASTERPAGE"))
+    objects = sorted((item.get("PTYPE"),) + tuple(round(float(item.get(name)), 2)
+                                                  for name in ("XPOS", "YPOS", "WIDTH", "HEIGHT"))
+                     for item in document.findall("PAGEOBJECT"))
+    return pages, masters, objects
+
+def near(a, b):
+    return a[0] == b[0] and all(abs(x - y) <= 0.011 for x, y in zip(a[1:], b[1:]))
+
+work = tempfile.mkdtemp()
+try:
+    for name in SAMPLES:
+        source = os.path.join(corpus, name)
+        if not os.path.exists(source):
+            continue
+        copy = os.path.join(work, name)
+        shutil.copy(source, copy)
+        out_dir = os.path.join(work, name + "-out")
+        run = subprocess.run([dsmodel, copy, "--to-idml", out_dir], capture_output=True, text=True)
+        written = glob.glob(os.path.join(out_dir, "*.idml"))
+        if run.returncode != 0 or len(written) != 1:
+            failures.append(f"{name}: the round trip failed (exit {run.returncode})")
+            continue
+        summaries = []
+        for package, sla in ((copy, copy + ".sla"), (written[0], written[0] + ".sla")):
+            saved = subprocess.run(["bash", to_sla, package, sla], capture_output=True, text=True)
+            if saved.returncode != 0:
+                failures.append(f"{name}: Scribus did not save {os.path.basename(package)}: {saved.stderr.strip()}")
+                break
+            summaries.append(summary(sla))
+        if len(summaries) != 2:
+            continue
+        (pages_in, masters_in, objects_in), (pages_out, masters_out, objects_out) = summaries
+        print(f"{name}: {len(pages_in)} pages, {masters_in} master pages, {len(objects_in)} objects")
+        if len(pages_in) != len(pages_out) or any(abs(a - b) > 0.011 for p, q in zip(pages_in, pages_out)
+                                                  for a, b in zip(p, q)):
+            failures.append(f"{name}: pages {pages_in} became {pages_out}")
+        if masters_in != masters_out:
+            failures.append(f"{name}: {masters_in} master pages became {masters_out}")
+        if len(objects_in) != len(objects_out) or not all(near(a, b) for a, b in zip(objects_in, objects_out)):
+            failures.append(f"{name}: page objects {objects_in} became {objects_out}")
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+for failure in failures:
+    print(failure)
+sys.exit(1 if failures else 0)
+PY
