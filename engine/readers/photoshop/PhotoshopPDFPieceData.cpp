@@ -146,9 +146,11 @@ void readImageResources(PhotoshopReader *reader, const VKData *bytes, VKImageInf
 // layer count (negative when the first alpha channel holds the merged
 // transparency), the layer records, their channel data and further blocks.
 void readLayers(PhotoshopReader *reader, const VKData *bytes) {
-  if (bytes == nullptr || bytes->length() == 0 || !openOn(reader, bytes)) return;
-  PhotoshopFileMgr *file = reader->photoshopFileManager();
+  if (bytes == nullptr || bytes->length() == 0) return;
   PhotoshopDocInfo &info = reader->docInfo();
+  info.layerDataLength = bytes->length();
+  if (!openOn(reader, bytes)) return;
+  PhotoshopFileMgr *file = reader->photoshopFileManager();
   file->seek(0);
   if (file->remaining() >= 14 && file->readUInt32() == PhotoshopKey("8BIM") &&
       file->readUInt32() == PhotoshopKey("Layr")) {

@@ -159,6 +159,7 @@ TEST_F(PhotoshopPieceData, HeaderResourcesAndLayersReachTheReader) {
   EXPECT_EQ(info().depth, 8);
   EXPECT_EQ(info().colorMode, kPhotoshopModeRGB);
   EXPECT_EQ(info().channels, 3);
+  EXPECT_EQ(info().layerDataLength, static_cast<int64_t>(layerBlock(kTwoLayers, 2).size()));
 
   // The reader worked on the PDF document's record.
   const VKImageInfo &imageInfo = opened.document->dataRec->imageInfo;
