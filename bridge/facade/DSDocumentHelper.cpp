@@ -12,8 +12,10 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
+#include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -149,6 +151,8 @@ DSReaderRow quarkRow() {
 // register their rows when they are built.
 std::map<uint32_t, DSReaderRow> builtInRows() {
   std::map<uint32_t, DSReaderRow> rows;
+  // PDFs saved by Photoshop give their layers to the Photoshop reader.
+  VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
   DSReaderRow pdf;
   pdf.takesStream = true;
   pdf.make = [](const DSReaderArguments &arguments) -> vkReader::VKDocument * {

@@ -17,6 +17,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
+#include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
@@ -30,6 +31,7 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 
 namespace ardix::fuzzing {
 
@@ -113,6 +115,7 @@ int readPDFObjects(const uint8_t *data, size_t size) {
 
 int interpretPDFPages(const uint8_t *data, size_t size) {
   useFuzzingLimits();
+  VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
   auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
   auto document = VKRef<vkReader::VKPDFDocument>::adopt(new vkReader::VKPDFDocument(nullptr, stream.get(), nullptr));
   VKPDFContext *context = document->context();

@@ -12,6 +12,8 @@ namespace vk_image_bytes {
 
 inline uint32_t big16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
 inline uint32_t big32(const uint8_t *p) { return (big16(p) << 16) | big16(p + 2); }
+inline uint32_t little16(const uint8_t *p) { return (static_cast<uint32_t>(p[1]) << 8) | p[0]; }
+inline uint32_t little32(const uint8_t *p) { return (little16(p + 2) << 16) | little16(p); }
 
 // True when count bytes from offset lie within length.
 inline bool fits(int64_t length, int64_t offset, int64_t count) {
@@ -35,30 +37,40 @@ constexpr uint32_t kPhotoshopSignature = 0x38425053;  // "8BPS"
 // within the bytes. Answers 0 when the walk ends at a block that does not
 // fit, -8 when it ends at a signature that is neither "8BIM" nor (with
 // allowPhotoshopSignature) "8BPS".
+// With little set, the numbers are little-endian, as Photoshop writes them
+// inside little-endian files: the signature bytes then read "MIB8".
 template <typename Visit>
-int walkPhotoshopResources(const uint8_t *bytes, int64_t length, int64_t at,
-                           bool allowPhotoshopSignature, Visit visit) {
+int walkPhotoshopResourcesInOrder(const uint8_t *bytes, int64_t length, int64_t at,
+                                  bool allowPhotoshopSignature, bool little, Visit visit) {
+  auto read16 = [little](const uint8_t *p) { return little ? little16(p) : big16(p); };
+  auto read32 = [little](const uint8_t *p) { return little ? little32(p) : big32(p); };
   while (fits(length, at, 4 + 2 + 1)) {
-    const uint32_t signature = big32(bytes + at);
+    const uint32_t signature = read32(bytes + at);
     if (signature != kResourceSignature &&
         !(allowPhotoshopSignature && signature == kPhotoshopSignature)) {
       return -8;
     }
     PhotoshopResourceBlock block;
     block.signature = signature;
-    block.id = big16(bytes + at + 4);
+    block.id = read16(bytes + at + 4);
     block.nameAt = at + 6;
     int64_t name = 1 + bytes[at + 6];
     name += name & 1;
     const int64_t sizeAt = at + 6 + name;
     if (!fits(length, sizeAt, 4)) return 0;
-    block.size = big32(bytes + sizeAt);
+    block.size = read32(bytes + sizeAt);
     block.dataAt = sizeAt + 4;
     if (!fits(length, block.dataAt, block.size)) return 0;
     visit(block);
     at = block.dataAt + block.size + (block.size & 1);
   }
   return 0;
+}
+
+template <typename Visit>
+int walkPhotoshopResources(const uint8_t *bytes, int64_t length, int64_t at,
+                           bool allowPhotoshopSignature, Visit visit) {
+  return walkPhotoshopResourcesInOrder(bytes, length, at, allowPhotoshopSignature, false, visit);
 }
 
 // Calls visit(id, data, size) for each resource block from at on; stops at

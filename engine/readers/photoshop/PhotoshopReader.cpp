@@ -36,13 +36,21 @@ VKRef<VKData> copyBytes(const uint8_t *bytes, int64_t count) {
   return VKRef<VKData>::adopt(new VKData(bytes, count));
 }
 
+// The numbers of image resources: big-endian, or little-endian inside a
+// little-endian stream whose resources say so.
+struct ResourceOrder {
+  bool little = false;
+  uint32_t u16(const uint8_t *p) const { return little ? vk_image_bytes::little16(p) : big16(p); }
+  uint32_t u32(const uint8_t *p) const { return little ? vk_image_bytes::little32(p) : big32(p); }
+};
+
 // Display-information entries with their three numbers in host order.
-void appendDisplayEntry(VKData *list, const uint8_t *entry) {
+void appendDisplayEntry(VKData *list, const uint8_t *entry, ResourceOrder order) {
   uint8_t copy[kDisplayInfoEntry];
   std::memcpy(copy, entry, sizeof copy);
-  const auto first = static_cast<uint16_t>(big16(entry));
-  const uint32_t middle = big32(entry + 8);
-  const auto last = static_cast<uint16_t>(big16(entry + 12));
+  const auto first = static_cast<uint16_t>(order.u16(entry));
+  const uint32_t middle = order.u32(entry + 8);
+  const auto last = static_cast<uint16_t>(order.u16(entry + 12));
   std::memcpy(copy, &first, 2);
   std::memcpy(copy + 8, &middle, 4);
   std::memcpy(copy + 12, &last, 2);
@@ -261,8 +269,12 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
     if (!copy) return kStatusNotReadable;
     bytes = copy->bytes();
   }
-  const int32_t status = vk_image_bytes::walkPhotoshopResources(
-      bytes, available, 0, true, [&](const vk_image_bytes::PhotoshopResourceBlock &block) {
+  // A little-endian stream holds little-endian resources when their first
+  // signature reads "MIB8"; resources written big-endian are read as such.
+  ResourceOrder order;
+  order.little = fileMgr_->byteOrder() == 0x4949 && available >= 4 && std::memcmp(bytes, "MIB8", 4) == 0;
+  const int32_t status = vk_image_bytes::walkPhotoshopResourcesInOrder(
+      bytes, available, 0, true, order.little, [&](const vk_image_bytes::PhotoshopResourceBlock &block) {
         const auto id = static_cast<int16_t>(block.id);
         const uint8_t *data = bytes + block.dataAt;
         const int64_t size = block.size;
@@ -280,14 +292,14 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
           case 1000:
             if (size >= 10) {
               for (int index = 0; index < 5; ++index) {
-                info_.legacyHeader[index] = static_cast<uint16_t>(big16(data + 2 * index));
+                info_.legacyHeader[index] = static_cast<uint16_t>(order.u16(data + 2 * index));
               }
             }
             break;
           case 1005:
             if (size >= 16) {
               std::memcpy(info_.resolutionInfo, data, 16);
-              info_.dpi = big32(data) / 65536.0;
+              info_.dpi = order.u32(data) / 65536.0;
               if (info_.dpi > 0) {
                 info_.pointsPerPixel = 72.0 / info_.dpi;
                 info_.heightPoints = info_.height * info_.pointsPerPixel;
@@ -314,7 +326,7 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
             info_.displayInfo = newDisplayList();
             for (int64_t at = kDisplayInfoEntry; fits(size, at, kDisplayInfoEntry);
                  at += kDisplayInfoEntry) {
-              appendDisplayEntry(info_.displayInfo.get(), data + at);
+              appendDisplayEntry(info_.displayInfo.get(), data + at, order);
             }
             break;
           }
@@ -330,7 +342,7 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
             break;
           }
           case 1046:
-            if (size >= 2) info_.indexedColorCount = static_cast<int16_t>(big16(data));
+            if (size >= 2) info_.indexedColorCount = static_cast<int16_t>(order.u16(data));
             break;
           case 1053:
             info_.channelInfoPresent = 1;
@@ -346,14 +358,14 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
                 complete = false;
                 break;
               }
-              const uint32_t count = big32(data + at);
+              const uint32_t count = order.u32(data + at);
               at += 4;
               if (count < 1 || count > kLongestVersionName || !fits(size, at, 2 * int64_t{count})) {
                 complete = false;
                 break;
               }
               for (uint32_t index = 0; index < count; ++index) {
-                name.push_back(static_cast<char16_t>(big16(data + at + 2 * index)));
+                name.push_back(static_cast<char16_t>(order.u16(data + at + 2 * index)));
               }
               at += 2 * int64_t{count};
             }
@@ -392,10 +404,10 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
           case 1077: {
             info_.displayInfo = newDisplayList();
             if (size < 4) break;
-            const int64_t count = big32(data);
+            const int64_t count = order.u32(data);
             int64_t at = 4;
             for (int64_t index = 0; index < count && fits(size, at, kDisplayInfoEntry); ++index) {
-              appendDisplayEntry(info_.displayInfo.get(), data + at);
+              appendDisplayEntry(info_.displayInfo.get(), data + at, order);
               at += kDisplayInfoEntry;
             }
             break;
@@ -412,16 +424,16 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
                 }
               }
             }
-            if (fits(size, 1 + count, 4)) info_.clippingPathFlatness = big32(data + 1 + count) / 65536.0;
+            if (fits(size, 1 + count, 4)) info_.clippingPathFlatness = order.u32(data + 1 + count) / 65536.0;
             break;
           }
           case 10000:
             if (size >= 10) {
-              info_.printFlagsVersion = static_cast<uint16_t>(big16(data));
+              info_.printFlagsVersion = static_cast<uint16_t>(order.u16(data));
               info_.printFlagsBytes[0] = data[2];
               info_.printFlagsBytes[1] = data[3];
-              info_.bleedWidth = big32(data + 4);
-              info_.bleedWidthScale = static_cast<uint16_t>(big16(data + 8));
+              info_.bleedWidth = order.u32(data + 4);
+              info_.bleedWidthScale = static_cast<uint16_t>(order.u16(data + 8));
             }
             break;
           default:

@@ -249,6 +249,9 @@ struct PhotoshopDocInfo {
   uint32_t bleedWidth = 0;
   uint16_t bleedWidthScale = 0;
   int32_t layerCount = 0, storedLayerCount = 0;
+  // The bytes of layer data read from outside a Photoshop file (a PDF's
+  // piece data); 0 for a file's own section.
+  int64_t layerDataLength = 0;
   std::vector<std::unique_ptr<PhotoshopLayerRec>> layers;
   int32_t indexedColorCount = 0;
   uint8_t colorTable[768] = {};

@@ -35,7 +35,9 @@ struct VKPDFPieceInformation {
   VKRef<VKString> creatorText;    // "%%Creator:"
   VKRef<VKData> placedList;
 
-  // Photoshop's entries.
+  // Photoshop's entries: the flattened image (an image XObject), the image
+  // resources and, in /StandardImageFileData, the layer data (both streams
+  // of Photoshop data, numbers little-endian).
   VKPDFObjectRef compositeImage;
   VKPDFObjectRef spotChannels;
   VKPDFObjectRef imageResources;
@@ -46,6 +48,10 @@ struct VKPDFPieceInformation {
   int32_t useTextOutlines = 0;
   VKPDFObjectRef standardImageFileData;
   int32_t standardImageFileLength = 0;
+  // The decoded image resources and layer data while the Photoshop reader
+  // reads them.
+  VKRef<VKData> imageResourcesData;
+  VKRef<VKData> layerData;
 };
 
 // With the reader just after the "<<" of a direct /PieceInfo dictionary:

@@ -6,7 +6,7 @@
 
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/stand_ins/VKPDFPhotoshopPrivateDataStandIn.h"
+#include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
@@ -144,7 +144,7 @@ void VKPDFReadPrivateDataDictionary(VKPDFContext *context, VKPDFObjectRef *ref, 
   }
   if (isPhotoshop(context)) {
     context->readingOptions |= kVKPDFReadingPhotoshopData;
-    VKPDFReadPhotoshopPrivateData(context);
+    VKPDFRunPhotoshopPieceReader(context);
   } else {
     context->readingOptions &= ~kVKPDFReadingPhotoshopData;
   }

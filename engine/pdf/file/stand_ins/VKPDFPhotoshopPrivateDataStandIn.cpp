@@ -1,3 +1,0 @@
-#include "engine/pdf/file/stand_ins/VKPDFPhotoshopPrivateDataStandIn.h"
-
-void VKPDFReadPhotoshopPrivateData(VKPDFContext *) {}
