@@ -56,6 +56,19 @@ constexpr int32_t kTagValue = tag('X', 'P', 'X', 2);
 constexpr int32_t kTagEnd = 0x45;
 constexpr int32_t kTagBookmark = tag('Q', 'M', 'B', 2);
 
+// Stores a switch attribute in the value form its schema entry asks for.
+void setFlagAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *schema, const char *name, bool on) {
+  const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(schema, name);
+  if (entry == nullptr) return;
+  const uint8_t flag = on ? 1 : 0;
+  const int16_t shortValue = on ? 1 : 0;
+  const int32_t value = on ? 1 : 0;
+  const void *stored = (entry->flags & kVKIDMLFlagBoolean) != 0        ? static_cast<const void *>(&flag)
+                       : (entry->flags & kVKIDMLFlagShortInteger) != 0 ? static_cast<const void *>(&shortValue)
+                                                                       : static_cast<const void *>(&value);
+  VKSetAttributeByName(dictionary, schema, name, stored);
+}
+
 // int32 entries of a run table.
 int32_t *entries(const VKRef<VKData> &table) {
   return table ? reinterpret_cast<int32_t *>(table.get()->bytes()) : nullptr;
@@ -566,8 +579,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       if ((character.composerOptions & 0x1000000) != 0) runRec.lastValue |= 0x10;
       if (inLink && linkUnderlined && kind == 0 && character.underline == 0) {
         if (dictionary == nullptr) dictionary = new VKBinaryDict(64, 64);
-        const uint8_t value = linkEnded ? 0 : 1;
-        VKSetAttributeByName(dictionary, schema, "Underline", &value);
+        setFlagAttribute(dictionary, schema, "Underline", !linkEnded);
         if (linkEnded) {
           inLink = false;
           linkEnded = false;

@@ -156,7 +156,8 @@ int32_t QuarkDocument::convertCharStyleSheet(int32_t index) {
                     : nullptr;
   if (sheet == nullptr || dataRec == nullptr) return 0;
   VKStylesGroup *group = styleGroup(&dataRec->characterStyleGroup, kVKStyleCharacter);
-  if (group == nullptr) return 0;
+  // Of sheets sharing an id the first is the one lookups find.
+  if (group == nullptr || group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr) return 0;
   const QuarkStyleSheetExtras &extras = characterStyleSheetExtras[static_cast<size_t>(index)];
   auto style = VKRef<VKStyle>::adopt(new VKStyle());
   VKStyleRec &rec = style.get()->record;
@@ -214,7 +215,7 @@ int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
                     : nullptr;
   if (sheet == nullptr || dataRec == nullptr) return 0;
   VKStylesGroup *group = styleGroup(&dataRec->paragraphStyleGroup, kVKStyleParagraph);
-  if (group == nullptr) return 0;
+  if (group == nullptr || group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr) return 0;
   QuarkStyleSheetExtras &extras = styleSheetExtras[static_cast<size_t>(index)];
   VKParaAttribs &paragraph = sheet->record.paragraphAttributes;
   auto style = VKRef<VKStyle>::adopt(new VKStyle());
