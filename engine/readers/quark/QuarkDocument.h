@@ -31,6 +31,7 @@ class VKSpreadLayer;
 struct VKCharAttribs;
 struct VKColorDataRec;
 struct VKPageItemRec;
+struct VKStoryRec;
 struct VKParaAttribs;
 class VKCharStyle;
 class VKParaStyle;
@@ -340,6 +341,8 @@ class QuarkDocument : public VKDocument {
   // item's text and records the story's markers.
   void prepareStoryText(VKPageItem *item);
   static int32_t mapSpecialCharacters(char16_t *units, int64_t count);
+  // A note of parent from the data run of a note object.
+  void addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units, int64_t length);
   // The model story of a text box: 0, or -1 without text, runs or formats.
   int32_t convertStory(VKPageItem *item);
   // The character record a run without its own sheet falls back to, and the
@@ -489,6 +492,7 @@ class QuarkDocument : public VKDocument {
   std::vector<QuarkFootnoteRecord> footnoteRecords;
   std::vector<QuarkTOCList> tocLists;
   QuarkFootnoteOptions footnoteOptions;
+  std::unordered_map<int32_t, int32_t> tocStylesByList;  // TOC style id by list number
   int32_t footnoteStartNumber = 1;
   // The superior style's vertical and horizontal scales (16.16 as doubles).
   double superiorScales[2] = {0.5, 0.5};

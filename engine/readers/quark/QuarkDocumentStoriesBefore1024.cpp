@@ -9,6 +9,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKMacRoman.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/defaults/VKLanguageTable.h"
@@ -347,12 +348,18 @@ int32_t QuarkDocument::decodeStoryText(VKPageItem *item) {
             VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
                                "Unsupported Text Encoding");
           }
-          encoding = 0;
+          const bool windows = byteOrder == kVKQuarkLittleEndian;
+          for (int64_t k = 0; k < count; ++k) {
+            uint8_t byte = in[position + k];
+            if (byte >= 0x80 && windows) byte = VKWinAnsiToMacRoman(byte);
+            out[position + k] = VKMacRomanToUnicode(byte);
+          }
+        } else {
+          auto decoded = VKRef<VKString>::adopt(VKQuarkTextToString(this, in + position, count, encoding));
+          const char16_t *text = decoded ? decoded.get()->uniChars() : nullptr;
+          const int64_t length = text != nullptr ? decoded.get()->uniLength() : 0;
+          for (int64_t k = 0; k < count; ++k) out[position + k] = k < length ? text[k] : kShortTextFiller;
         }
-        auto decoded = VKRef<VKString>::adopt(VKQuarkTextToString(this, in + position, count, encoding));
-        const char16_t *text = decoded ? decoded.get()->uniChars() : nullptr;
-        const int64_t length = text != nullptr ? decoded.get()->uniLength() : 0;
-        for (int64_t k = 0; k < count; ++k) out[position + k] = k < length ? text[k] : kShortTextFiller;
       }
     }
     if (end >= last) break;

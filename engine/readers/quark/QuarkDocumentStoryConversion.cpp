@@ -18,7 +18,9 @@
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKStyleSheets.h"
+#include "engine/foundation/io/VKFileTime.h"
 #include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -244,10 +246,17 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           first = kFootnoteAnchor;
           pending = 128;
         } else if (pending == kTagNote) {
+          addNote(link.story, marker, text, length);
           pending = 128;
         } else if (pending == kTagGeneratedList) {
           if (!needs(2)) break;
-          if (story.tocStyleId == 0) story.tocStyleId = word32();
+          if (story.tocStyleId == 0) {
+            const auto found = tocStylesByList.find(word32());
+            if (found != tocStylesByList.end()) {
+              story.tocStyleId = found->second;
+              link.story->appliedTOCStyle = found->second;
+            }
+          }
           pending = 128;
         } else if (pending == kTagIndexMark) {
           if (!needs(2)) break;
@@ -296,6 +305,51 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
     }
     position = end;
   }
+}
+
+void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units,
+                            int64_t length) {
+  // The fixed part of a note's data: 62 bytes, 31 units.
+  if (parent == nullptr || length < 31) return;
+  auto note = VKRef<VKNote>::adopt(new VKNote());
+  VKNoteRec &rec = note.get()->record;
+  rec.key = kVKNoteKeyTag + (marker.markerId & 0xFFFF);
+  rec.anchorPosition = marker.position;
+  rec.value = -1;
+  rec.readValue = -1;
+  uint32_t seconds = 0;
+  for (int k = 0; k < 4; ++k) seconds |= static_cast<uint32_t>(units[13 + k] & 0xFF) << (8 * k);
+  rec.CreationDate = VKMacSecondsToFileTime(seconds);
+  rec.ModificationDate = rec.CreationDate;
+  // Items of two units from unit 31: the user name's units, up to a count
+  // or a 0 item, then the note's text up to an item whose first byte is 4.
+  const int64_t count = static_cast<int64_t>(static_cast<uint32_t>(units[27]) << 16 | units[28]);
+  std::u16string name;
+  std::u16string body;
+  int64_t at = 31;
+  for (int64_t item = 0; item < count && at + 1 < length; ++item, at += 2) {
+    if (units[at] == 0 && units[at + 1] == 0) {
+      at += 2;
+      break;
+    }
+    name.push_back(units[at]);
+  }
+  for (; at + 1 < length; at += 2) {
+    if ((units[at] & 0xFF) == 4) break;
+    body.push_back(units[at + 1]);
+  }
+  body.push_back(13);
+  rec.UserName = VKRef<VKString>::adopt(new VKString(name.data(), static_cast<int64_t>(name.size())));
+  auto story = VKRef<VKStory>::adopt(new VKStory());
+  VKStoryRec &text = story.get()->record;
+  text.Self = parent->Self;
+  text.text = VKRef<VKData>::adopt(new VKData(body.data(), static_cast<int64_t>(body.size() * sizeof(char16_t))));
+  text.textLength = static_cast<int32_t>(body.size()) - 1;
+  text.textLengthWithEnd = static_cast<int32_t>(body.size());
+  rec.textLength = text.textLengthWithEnd;
+  rec.story = story;
+  if (!parent->notes) parent->notes = VKRef<VKArray>::adopt(new VKArray());
+  parent->notes.get()->addObject(note.get());
 }
 
 int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t position) const {

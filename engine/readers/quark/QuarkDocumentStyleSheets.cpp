@@ -265,6 +265,7 @@ int32_t QuarkDocument::convertListsToTOCStyles() {
     rec.Title = copyOf(contents);
     rec.switches = kVKTOCCreateBookmarks | kVKTOCSetStoryDirection;
     rec.StoryDirection = 2;
+    tocStylesByList[list != nullptr ? list->listIndex + 1 : -1] = rec.Self;
     if (list != nullptr) {
       rec.Name = stringOf(list->name);
       rec.entries = VKRef<VKArray>::adopt(new VKArray());

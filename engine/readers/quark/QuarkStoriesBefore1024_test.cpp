@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
@@ -140,6 +141,25 @@ TEST(QuarkStoriesBefore1024Test, AShortStringIsFilledWithMarkers) {
                      {japanese});
   EXPECT_EQ(story.status, 0);
   EXPECT_EQ(story.text(), std::u16string(u"\u3042x\xEF11\r"));
+}
+
+TEST(QuarkStoriesBefore1024Test, ScriptsWithoutATableFallBackToMacRoman) {
+  uint32_t hebrew = ardix::platform::kStringEncodingMacHebrew;
+  VKEnsureAvailableEncoding(&hebrew);
+  if (hebrew == ardix::platform::kStringEncodingMacHebrew) GTEST_SKIP() << "the platform converts Mac Hebrew";
+  vkReader::QuarkCharacterExtras extras;
+  extras.textEncoding = ardix::platform::kStringEncodingMacHebrew;
+  StoryProject story(storyRecords(2, blockMap({{4, 2}}), runs3({{0, 1}, {0, 1}}), runs3({{0, 2}}), {0xE9, 'a'}),
+                     {extras});
+  EXPECT_EQ(story.status, 0);
+  EXPECT_EQ(story.text(), std::u16string(u"\u00E9a\r"));
+  int64_t warnings = 0;
+  const VKArray *errors = story.project.document->dataRec->errors;
+  for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
+    auto *error = dynamic_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index));
+    if (error != nullptr && error->level == vkReader::kVKDocumentErrorWarn) ++warnings;
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST(QuarkStoriesBefore1024Test, RunsAndBlocksAreCutToTheText) {

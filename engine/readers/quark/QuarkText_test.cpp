@@ -27,6 +27,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -400,6 +401,48 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   ASSERT_EQ(text.doc->convertStory(shortRun.get()), 0);
   EXPECT_GT(text.errorCount(6), before);
   EXPECT_TRUE(text.doc->storyStates[text.storyOf(shortRun.get())->record.Self].markers.empty());
+}
+
+TEST(QuarkTextTest, NotesAndGeneratedLists) {
+  TextDocument text;
+  text.addParagraphFormat();
+  QuarkCharacterExtras noteTag;
+  noteTag.specialKind = tag('Q', 'C', 'D', 'P');
+  QuarkCharacterExtras listTag;
+  listTag.specialKind = tag('Q', 'P', 'F', '!');
+  QuarkCharacterExtras data;
+  data.specialKind = 128;
+  const int32_t note = text.addCharacterFormat(noteTag);
+  const int32_t list = text.addCharacterFormat(listTag);
+  const int32_t object = text.addCharacterFormat(data);
+  // A note's data: the fixed part, a user name of two units ended by a 0
+  // item, then the text "Hi" up to an item whose first byte is 4.
+  std::u16string noteData(31, 0);
+  noteData[28] = 5;
+  noteData += u"A";
+  noteData += u'\0';
+  noteData += u"B";
+  noteData += u'\0';
+  noteData += std::u16string{0, 0, 0, u'H', 0, u'i', 4, 0};
+  text.doc->tocLists.resize(1);
+  text.doc->tocLists[0].listIndex = 2;
+  text.doc->tocLists[0].slotCount = 1;
+  text.doc->convertListsToTOCStyles();
+  const std::u16string units = u"n" + noteData + u"l" + std::u16string{0, 3} + u"\r";
+  auto box = text.textBox(units, {{note, 1}, {object, static_cast<int32_t>(noteData.size())}, {list, 1}, {object, 2}},
+                          {{0, static_cast<int32_t>(units.size() - 1)}});
+  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  VKStory *story = text.storyOf(box.get());
+  ASSERT_TRUE(story->record.notes);
+  ASSERT_EQ(story->record.notes.get()->count(), 1);
+  auto *made = dynamic_cast<VKNote *>(story->record.notes.get()->objectAtIndex(0));
+  EXPECT_EQ(made->record.key, 0x4E4D0000);
+  EXPECT_EQ(made->record.anchorPosition, 1);
+  EXPECT_STREQ(made->record.UserName.get()->cString(), "AB");
+  EXPECT_EQ(text.textOf(made->record.story.get()), std::u16string(u"Hi\r"));
+  // The list numbered 3 (index 2) names the story's table-of-contents style.
+  EXPECT_EQ(story->record.appliedTOCStyle, text.doc->tocStylesByList[3]);
+  EXPECT_NE(story->record.appliedTOCStyle, 0);
 }
 
 TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
