@@ -512,6 +512,10 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       const int32_t numbering[3] = {paragraph.numberingApplyRestartPolicy, paragraph.numberingStartAt,
                                     paragraph.numberingContinue};
       if ((runRec.lastValue & 0x8) != 0) paragraph.firstLineIndent *= pointSizeAt(start);
+      if (extras.tabListIndex >= 0 && tabLists && extras.tabListIndex < tabLists.get()->count()) {
+        if (auto *tabs = dynamic_cast<VKData *>(tabLists.get()->objectAtIndex(extras.tabListIndex)))
+          paragraph.tabList = VKRef<VKData>::retain(tabs);
+      }
       for (double &offset : paragraph.borderOffsets) offset = 0;
       if (paragraph.gridAlignment != 0 && version >= 2048) {
         StoryState::GridRange range;

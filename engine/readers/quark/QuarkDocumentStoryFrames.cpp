@@ -131,6 +131,8 @@ void QuarkDocument::attachAnchoredItems() {
           }
         }
         marker.kind = 1;
+        // The writers find an anchored box by the text position of its marker.
+        anchor->record.anchorID = marker.position;
         if (!story->record.inlineBoxes) story->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
         story->record.inlineBoxes.get()->addObject(anchor);
         pending->removeObjectAtIndex(at);

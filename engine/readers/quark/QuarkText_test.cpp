@@ -17,6 +17,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
@@ -590,6 +591,49 @@ TEST(QuarkTextTest, AChainThatComesBackEndsWithAWarning) {
   EXPECT_EQ(b.get()->record.storyLink.NextTextFrame, 0);
   auto *entry = dynamic_cast<VKTextChain *>(text.doc->textChains.get()->objectForKey(b.get()->quark.linkId));
   EXPECT_EQ(entry->record.NextTextFrame, 0);
+}
+
+TEST(QuarkTextTest, AnchoredBoxesJoinTheStoriesThatAnchorThem) {
+  TextDocument text;
+  text.addParagraphFormat();
+  const int32_t plain = text.addCharacterFormat();
+  QuarkCharacterExtras anchorTag;
+  anchorTag.specialKind = 1;
+  QuarkCharacterExtras data;
+  data.specialKind = 128;
+  const int32_t anchor = text.addCharacterFormat(anchorTag);
+  const int32_t object = text.addCharacterFormat(data);
+  // Two anchors, values 0x0102 and 0x0304, with their data at positions 3 and 7.
+  auto box = text.textBox(u"abx\x01\x02" u"cx\x03\x04" u"d\r",
+                          {{plain, 2}, {anchor, 1}, {object, 2}, {plain, 1}, {anchor, 1}, {object, 2}, {plain, 1}},
+                          {{0, 10}});
+  box.get()->quark.layerIndex = 1;
+  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  // A box on the frame's layer, and a box on another layer that is not a table.
+  text.doc->anchoredItems = VKRef<VKArray>::adopt(new VKArray());
+  std::vector<VKRef<QuarkPageItem>> items;
+  for (const auto &[mark, layer] : {std::pair{0x0102, 1}, std::pair{0x0304, 2}}) {
+    items.push_back(text.textBox(u"", {}, {}));
+    items.back().get()->quark.anchorMark = mark;
+    items.back().get()->quark.layerIndex = layer;
+    auto holder = VKRef<VKArray>::adopt(new VKArray());
+    holder.get()->addObject(items.back().get());
+    auto entry = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+    entry.get()->record.item = VKRef<VKObject>::retain(holder.get());
+    text.doc->anchoredItems.get()->addObject(entry.get());
+  }
+  text.doc->attachAnchoredItems();
+  const VKStoryRec &story = text.storyOf(box.get())->record;
+  ASSERT_TRUE(story.inlineBoxes);
+  ASSERT_EQ(story.inlineBoxes.get()->count(), 1);
+  auto *attached = dynamic_cast<VKAnchorBox *>(story.inlineBoxes.get()->objectAtIndex(0));
+  EXPECT_EQ(attached->record.anchorID, 3);
+  EXPECT_EQ(text.textOf(text.storyOf(box.get()))[3], u'\xEF11');
+  EXPECT_FALSE(text.doc->anchoredItems);
+  const auto &markers = text.doc->storyStates[story.Self].markers;
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].kind, 1);
+  EXPECT_EQ(markers[1].kind, 0);
 }
 
 TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
