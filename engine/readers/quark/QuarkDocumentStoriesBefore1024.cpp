@@ -252,7 +252,7 @@ int32_t QuarkDocument::readStoryText(VKPageItem *item, const VKData *blockMap, i
     if (count > kStoryBlockSize) break;
     // A negative count names no bytes.
     if (count <= 0) continue;
-    if (stream->seek((block - 1) * kStoryBlockSize) != 0 || block < 1) {
+    if (block < 1 || stream->seek((block - 1) * kStoryBlockSize) != 0) {
       status = -108;
       break;
     }
