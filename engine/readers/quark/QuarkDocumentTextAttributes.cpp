@@ -6,6 +6,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -15,8 +16,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kKerningMetrics = 15972;
-constexpr int32_t kSolidStroke = 23081;
 constexpr double kAutomatic = -9999;
 
 int32_t bit(uint32_t word, int n) { return (word >> n & 1) != 0 ? 1 : 0; }
@@ -27,15 +26,15 @@ void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterEx
   if (record == nullptr || extras == nullptr) return;
   const uint32_t style = extras->typeStyle;
   const int32_t none = dataRec != nullptr ? dataRec->noneSwatchID : 0;
-  record->kerningMethod = kKerningMetrics;
+  record->kerningMethod = kVKKerningMetrics;
 
   record->underline = (style & 0x4) != 0 || (style & 0x1000) != 0 ? 1 : 0;
-  record->underlineType = kSolidStroke;
+  record->underlineType = kVKSolidStrokeType;
   record->underlineTint = -1;
   record->underlineWeight = kAutomatic;
   record->underlineOffset = kAutomatic;
   record->strikeThru = (style & 0x200) != 0 ? 1 : 0;
-  record->strikeThroughType = kSolidStroke;
+  record->strikeThroughType = kVKSolidStrokeType;
   record->strikeThroughTint = -1;
   record->strikeThroughOffset = kAutomatic;
   record->strikeThroughWeight = kAutomatic;
