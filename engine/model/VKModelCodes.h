@@ -220,6 +220,8 @@ enum VKPageNumberStyle : int32_t {
 
 // Other enumeration values the model stores.
 constexpr int32_t kVKNumberingFormatArabic = 107639;  // numbering format 1, 2, 3, 4...
+// The kerning method that uses the font's pairs (Metrics).
+constexpr int32_t kVKKerningMetrics = 15972;
 // An optical margin code that means on (1 is the plain true).
 constexpr int32_t kOpticalMarginOn = 79876;
 constexpr int32_t kOpticalMarginOnToo = 262660;  // another optical margin code that means on

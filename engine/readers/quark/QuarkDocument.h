@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -30,7 +31,10 @@ class VKSpreadLayer;
 struct VKCharAttribs;
 struct VKColorDataRec;
 struct VKPageItemRec;
+struct VKStoryRec;
 struct VKParaAttribs;
+class VKCharStyle;
+class VKParaStyle;
 
 namespace vkReader {
 
@@ -75,6 +79,16 @@ struct QuarkCharacterExtras {
   int32_t rawText = 0;        // not 0: runs in this format are taken byte for byte
   int32_t furtherValue = 0;
   uint32_t textEncoding = 0;
+  // QuarkXPress terms the normalisation turns into the model's.
+  double fillShade = 100;    // percent; 100 = the tint as it stands
+  double strokeShade = 100;
+  int32_t outline = 0;  // the type-style bits 0x8, 0x10 and 0x100 as flags
+  int32_t shadow = 0;
+  int32_t superior = 0;
+  uint32_t openTypeFeatures[2] = {};
+  uint32_t openTypeFlags = 0;  // OpenType bits 7, 4, 14, 15, 16 and 17 as kept
+  int32_t specialKind = 0;     // 5-7 page numbers, 11/12 breaks, 128 object data, XTension tags
+  uint32_t textFlags = 0;      // 0x200: outlined text keeps no fill
 };
 
 // What a paragraph format carries beside the model's attribute record.
@@ -85,6 +99,127 @@ struct QuarkParagraphExtras {
   int32_t tabListIndex = -1;
   int32_t tabCount = 0;
   double autoLeading = 0;
+  // H&J set and list style the paragraph names, with what binding found.
+  int32_t hjId = 0;
+  int32_t hjFlag = 0;
+  int32_t hjNextValue = 0;
+  int32_t listStyleId = 0;
+  int32_t listKind = 0;  // 11 bullet or numbering style, 12 outline style
+  int32_t numberingLevel = 0;
+  int32_t bulletNumberingStyle = -1;  // indexes into the reader's lists; -1 none
+  int32_t outlineStyle = -1;
+  int32_t outlineLevel = -1;
+  int32_t ruleOffsetShares = 0;  // bit 0 rule-above offset, bit 1 rule-below offset as a share of the line
+  int32_t gridIds[2] = {};       // baseline grids the paragraph locks to
+  uint32_t runFlags = 0;         // the three flag bits the attribute runs carry
+};
+
+// An H&J set as paragraphs name it.
+struct QuarkHJSet {
+  int32_t id = 0;
+  uint16_t flags = 0;  // 0x10 automatic hyphenation, 0x800 copied to the paragraph
+  int32_t smallestWord = 0;
+  int32_t noCapitalizedBreak = 0;
+  int32_t minimumBefore = 0;
+  int32_t minimumAfter = 0;
+  int32_t hyphensInARow = 0;
+  double hyphenationZone = 0;
+  double wordSpacing[3] = {};  // minimum, optimum, maximum as a fraction minus 1
+  double letterSpacing[3] = {};
+};
+
+// A bullet or numbering style (class 1 numbers) and an outline style with
+// the bullet or numbering style id of each of its levels.
+struct QuarkBulletNumberingStyle {
+  int32_t id = 0;
+  int32_t styleClass = 0;
+  int32_t numberFormat = 0;
+  int32_t counter = 0;  // the running number of the story being converted
+};
+struct QuarkOutlineStyle {
+  int32_t id = 0;
+  std::vector<int32_t> levels;  // at most nine; 0 = empty slot
+};
+
+// The first footnote style and separator of newer projects.
+struct QuarkFootnoteStyle {
+  int32_t id = 0;
+  int32_t markerPosition = 0;
+  int32_t numberingStyleId = 0;
+  int32_t textStyleId = 0;
+  int32_t restart = 0;
+  int32_t startAt = 0;
+  int32_t markerStyleId = -1;
+  std::u16string prefix, suffix, separator;
+};
+struct QuarkFootnoteSeparator {
+  double ruleWeight = 0;
+  int32_t ruleType = 0;
+  int32_t ruleColor = 0;
+  double ruleTint = 0;
+  double ruleLeftIndent = 0;
+  double continuingRuleWeight = 0;
+  int32_t continuingRuleType = 0;
+  int32_t continuingRuleColor = 0;
+  double continuingRuleTint = 0;
+  double continuingRuleLeftIndent = 0;
+};
+// A footnote record of a story's footnote references.
+struct QuarkFootnoteRecord {
+  int32_t id = 0;
+  int32_t footnoteClass = 0;
+  int32_t restart = 0;
+  int32_t startAt = 0;
+};
+
+// The model's footnote options as the footnote styles give them.
+struct QuarkFootnoteOptions {
+  int32_t StartAt = 1;
+  std::u16string Prefix, Suffix, SeparatorText;
+  bool hasPrefix = false, hasSuffix = false, hasSeparatorText = false;
+  int32_t textStyleId = 0;
+  int32_t numberingStyle = 0;
+  int32_t SpaceBetween = 0;
+  int32_t Spacer = 0;
+  uint32_t flags = 0;  // 0x4 RuleOn, 0x20 ContinuingRuleOn
+  double RuleLineWeight = 0, RuleTint = 0, RuleLeftIndent = 0;
+  double ContinuingRuleLineWeight = 0, ContinuingRuleTint = 0, ContinuingRuleLeftIndent = 0;
+  int32_t RestartNumbering = 0;
+  int32_t markerPosition = 1;  // 0 normal, 1 superscript, 2 subscript
+  int32_t RuleType = 0, RuleColor = 0, ContinuingRuleType = 0, ContinuingRuleColor = 0;
+  int32_t markerStyleId = 0;
+};
+
+// A list of newer projects: the paragraph style sheets it gathers.
+struct QuarkTOCList {
+  struct Slot {
+    int32_t paraStyleSheetId = -1;  // -1 or below: not in use
+    int32_t level = 0;              // 0-based
+    int32_t numbering = 0;          // 0, 1 or 2
+    int32_t unused = 0;
+    int32_t formatStyleSheetId = -1;
+  };
+  std::u16string name;
+  int32_t listIndex = 0;
+  int32_t alphabetical = 0;
+  Slot slots[32];
+  int32_t slotCount = 0;
+};
+
+// One inline object of a story's text, recorded where its data run lies.
+struct QuarkStoryMarker {
+  int32_t markerId = 0;
+  int32_t kind = 0;  // 0; later 1 anchored box, 2 table, 3 footnote, 5 note, 6 hyperlink anchor, 8 index mark
+  int32_t owner = 0;  // the XTension tag
+  int32_t position = 0;
+  int32_t length = 0;
+  int32_t rangeStart = -1;
+  int32_t rangeEnd = -1;
+  int32_t value = 0;
+  int32_t markerClass = 0;
+  int32_t pageNumberKind = 0;
+  int32_t reserved[3] = {0, -1, 0};
+  int32_t footnoteNumber = 0;
 };
 
 // A style sheet of a version-3 project: the model style and the extras of
@@ -192,9 +327,38 @@ class QuarkDocument : public VKDocument {
   int32_t linkGroupMembers(VKPageItem *group);
   void findGroupTopIndex(VKPageItem *group);
   int32_t placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group);
-  // Stand-ins until the story and table readers exist.
+  // Stories of versions below 1024 (and of 1024 to 1535): 0, -108 for bad
+  // text data, or the status of a failed read.
   int32_t readStoryBefore1024(VKPageItem *item);
+  int32_t readStory1024(VKPageItem *item);
+  // The text bytes the block map names into the item, decoded and converted.
+  int32_t readStoryText(VKPageItem *item, const VKData *blockMap, int32_t textLength, bool wideMap);
+  // Replaces the item's byte text by UTF-16 text: 0, or -108.
+  int32_t decodeStoryText(VKPageItem *item);
+  // Stories of versions 4 and later from the story index.
+  int32_t readTextStory(VKPageItem *item);
+  // Special characters: rewrites control codes and inline objects of the
+  // item's text and records the story's markers.
+  void prepareStoryText(VKPageItem *item);
+  static int32_t mapSpecialCharacters(char16_t *units, int64_t count);
+  // A note of parent from the data run of a note object.
+  void addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units, int64_t length);
+  // The model story of a text box: 0, or -1 without text, runs or formats.
   int32_t convertStory(VKPageItem *item);
+  // The character record a run without its own sheet falls back to, and the
+  // paragraph format of the run at position (index into paragraphFormats,
+  // -1 for none).
+  const VKCharAttribs *paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position);
+  int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
+  // Footnotes, notes, hyperlinks and index marks of stories; tables in text.
+  int32_t spliceStoryInserts(VKPageItem *item, int32_t which);
+  int32_t attachHyperlinkSource(VKPageItem *item, int32_t marker);
+  int32_t insertTableIntoStory(VKObject *story, VKPageItem *table, int32_t position);
+  // The document passes after a set of spreads.
+  void linkStoryFrames();
+  void attachAnchoredItems();
+  void applyFrameBaselineGrids();
+  void applyFrameBaselineGrid(VKPageItem *item);
   int32_t buildTable(VKPageItem *group);
   int32_t buildTableBefore3840(VKPageItem *group);
   VKPageItem *wrapTableInTextFrame(VKPageItem *table);
@@ -257,16 +421,33 @@ class QuarkDocument : public VKDocument {
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
   VKData *normaliseHyphenationSetsXPRa(VKData *record) const;
 
-  // The style conversions and story finishing of the text and spread
-  // passes.
-  void finishCharacterRuns();
-  void applyNormalStyles();
-  void convertCharacterStyleSheets();
-  void convertParagraphStyleSheets();
-  void createDefaultStyleGroups();
-  void linkStoryBoxes();
-  void placeAnchoredItems();
-  void finishStoryFrames();
+  // Character attributes in the model's terms.
+  void normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras);
+  void applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras);
+  void normalizeCharFormats();
+  // H&J sets and list styles into a paragraph record; bindListStyle gives 1
+  // when the list style was resolved.
+  void applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *extras);
+  int32_t bindListStyle(VKParaAttribs *record, QuarkParagraphExtras *extras);
+
+  // Style sheets and the document's text defaults.
+  void createDefaultStyles();
+  void setDocumentTextDefaults();
+  int32_t convertCharStyleSheets();
+  int32_t convertParaStyleSheets();
+  int32_t convertCharStyleSheet(int32_t index);
+  int32_t convertParaStyleSheet(int32_t index);
+  // The first sheet of the list with id, or null; index receives its place.
+  VKCharStyle *charStyleSheetById(int32_t id, int32_t *index = nullptr) const;
+  VKParaStyle *paraStyleSheetById(int32_t id, int32_t *index = nullptr) const;
+  // The paragraph style sheets' ids (the style number below version 4).
+  int32_t paraStyleSheetId(int32_t index) const;
+  // Rule offsets given as a share of the line into points.
+  static void convertRuleOffsetShares(VKParaAttribs *record, const QuarkParagraphExtras *extras,
+                                      double pointSize);
+  int32_t convertListsToTOCStyles();
+  int32_t readFootnoteOptions();
+
   void buildSections();
   void resolveHyperlinkPages();
 
@@ -299,6 +480,40 @@ class QuarkDocument : public VKDocument {
   VKRef<VKArray> paragraphFormats;  // VKParaAttribsRun
   std::vector<QuarkParagraphExtras> paragraphFormatExtras;
   VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
+  // Character style sheets (none below version 4) with their extras and
+  // header words, and the reader-side lists of newer projects.
+  VKRef<VKArray> characterStyleSheets;  // VKCharStyle
+  std::vector<QuarkStyleSheetExtras> characterStyleSheetExtras;
+  std::vector<QuarkHJSet> hjSets;
+  std::vector<QuarkBulletNumberingStyle> bulletNumberingStyles;
+  std::vector<QuarkOutlineStyle> outlineStyles;
+  std::vector<QuarkFootnoteStyle> footnoteStyles;
+  std::vector<QuarkFootnoteSeparator> footnoteSeparators;
+  std::vector<QuarkFootnoteRecord> footnoteRecords;
+  std::vector<QuarkTOCList> tocLists;
+  QuarkFootnoteOptions footnoteOptions;
+  std::unordered_map<int32_t, int32_t> tocStylesByList;  // TOC style id by list number
+  int32_t footnoteStartNumber = 1;
+  // The superior style's vertical and horizontal scales (16.16 as doubles).
+  double superiorScales[2] = {0.5, 0.5};
+  // Per story: its markers, footnote counter and grid ranges.
+  struct StoryState {
+    std::vector<QuarkStoryMarker> markers;
+    int32_t footnoteCounter = 0;
+    int32_t tocStyleId = 0;
+    struct GridRange {
+      int32_t gridIds[2] = {};
+      int32_t start = 0;
+      int32_t end = 0;
+      int32_t paraStyleSheetId = 0;
+    };
+    std::vector<GridRange> gridRanges;
+  };
+  std::unordered_map<int32_t, StoryState> storyStates;
+  bool frameBaselineGrids = false;  // a paragraph locks to the design grid
+  bool rightToLeftText = false;
+  double baselineGridIncrement = 12;
+  VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.

@@ -178,20 +178,6 @@ void QuarkDocument::readTrapTableBefore1024() {
   VKReleaseAndNull(&raw);
 }
 
-void QuarkDocument::createDefaultStyleGroups() {
-  // The built-in style groups every package names; the file's own style
-  // sheets are converted into them later.
-  if (dataRec == nullptr) return;
-  if (dataRec->textDefaults == nullptr) dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
-  if (dataRec->graphicDefaults == nullptr)
-    dataRec->graphicDefaults = VKCreateDefaultGraphicAttributes(dataRec);
-  VKCreateDefaultCharacterStyles(dataRec, 0);
-  VKCreateDefaultParagraphStyles(dataRec, 0, 1);
-  VKCreateDefaultTableStyles(dataRec, 0);
-  VKCreateDefaultCellStyles(dataRec, 0);
-  VKCreateDefaultObjectStyles(dataRec, 0);
-}
-
 void QuarkDocument::skipRawRecord() {
   if (fileManager_ != nullptr) fileManager_->readRawDataRecord(nullptr);
 }
@@ -204,7 +190,7 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   status |= kQuarkPassBefore1024Ran;
 
   adjustDefaults();
-  createDefaultStyleGroups();
+  createDefaultStyles();
   manager->linkWidth = (manager->header16(26) & 1) != 0 ? 4 : 2;
   readDocumentTextEncoding();
 
@@ -231,10 +217,10 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   manager->readDataRecord(nullptr);
   readCharacterFormatsBefore1024();
   readParagraphFormatsBefore1024();
-  finishCharacterRuns();
-  applyNormalStyles();
-  convertCharacterStyleSheets();
-  convertParagraphStyleSheets();
+  normalizeCharFormats();
+  setDocumentTextDefaults();
+  convertCharStyleSheets();
+  convertParaStyleSheets();
   skipRawRecord();
 
   positions[0] = positions[1] = 0;
@@ -265,9 +251,9 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
     if (manager->readFailed != 0) return manager->readFailed;
     ++mastersRead;
     if (index >= 2) {
-      linkStoryBoxes();
-      placeAnchoredItems();
-      finishStoryFrames();
+      linkStoryFrames();
+      attachAnchoredItems();
+      applyFrameBaselineGrids();
       if (manager->readFailed != 0 && manager->layoutCount == 1) return manager->readFailed;
     }
   }
@@ -307,9 +293,9 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   if (result == 0) {
     if (stepProgress()) return -2;
     buildSections();
-    linkStoryBoxes();
-    placeAnchoredItems();
-    finishStoryFrames();
+    linkStoryFrames();
+    attachAnchoredItems();
+    applyFrameBaselineGrids();
     resolveHyperlinkPages();
     if (manager->readFailed != 0 && manager->layoutCount == 1) return manager->readFailed;
   }

@@ -158,6 +158,7 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
   attributes->keepFirstLines = format[6];
   attributes->keepLastLines = format[7];
   extras->paragraphValue = format[10];
+  extras->hjId = format[10];
   const uint16_t byteOrder =
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
@@ -357,6 +358,7 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return;
   hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
+  hjSets.clear();
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
@@ -399,6 +401,22 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
     for (int index = 0; index < 8; ++index)
       rec.spacing[index] = VKQuarkFixedToDouble(i32(entry + doubles[index]));
     hyphenationSets.get()->addObject(set.get());
+    // The set as paragraphs name it, by its number.
+    QuarkHJSet hj;
+    hj.id = rec.values[0];
+    hj.flags = (entry[2] & 1) != 0 ? 0x10 : 0;
+    hj.noCapitalizedBreak = entry[3];
+    hj.smallestWord = entry[4];
+    hj.minimumBefore = entry[5];
+    hj.minimumAfter = entry[6];
+    hj.hyphensInARow = entry[7];
+    hj.hyphenationZone = rec.spacing[0];
+    // Word spacing is stored as a fraction minus 1, as newer sets keep it.
+    for (int k = 0; k < 3; ++k) {
+      hj.wordSpacing[k] = rec.spacing[1 + k];
+      hj.letterSpacing[k] = rec.spacing[4 + k];
+    }
+    hjSets.push_back(hj);
     offset += (kHyphenationFixed + 1 + n + 1) / 2 * 2;
   }
 }

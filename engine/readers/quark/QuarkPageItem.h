@@ -123,6 +123,13 @@ struct QuarkItemState {
   VKRef<VKData> dropShadow;  // one 128-byte entry
   bool hasPicture = false;
   QuarkPictureState picture;
+  // The story being built: its text (bytes, then UTF-16 units) and run
+  // tables (character runs: format index and count; paragraph runs: format
+  // index, count and a third word, all int32).
+  VKRef<VKData> textData;
+  VKRef<VKData> charRunTable;
+  VKRef<VKData> paraRunTable;
+  int32_t secondStoryId = 0;  // the object id of a text path's story link
 };
 
 class QuarkPageItem : public VKPageItem {

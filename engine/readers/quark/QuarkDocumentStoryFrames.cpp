@@ -1,0 +1,216 @@
+// The text side finished after a set of spreads: stories tied to the chains
+// of text boxes they flow through, boxes anchored in text moved into their
+// stories, and frame baseline grids for frames that follow the design grid.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+
+namespace vkReader {
+
+namespace {
+
+VKTextLinkRec &storyLinkOf(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  const bool onPath = state != nullptr && (state->flags & kQuarkItemTextOnPath) != 0;
+  return onPath ? item->record.secondTextLink : item->record.storyLink;
+}
+
+VKStory *storyAt(const VKBinaryDict *stories, int64_t index) {
+  return dynamic_cast<VKStory *>(stories->objectAtIndex(index));
+}
+
+}  // namespace
+
+void QuarkDocument::linkStoryFrames() {
+  if (dataRec == nullptr || dataRec->stories == nullptr || !textChains) return;
+  const VKBinaryDict *stories = dataRec->stories;
+  VKBinaryDict *chains = textChains.get();
+  bool warned = false;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    VKStory *story = storyAt(stories, index);
+    if (story == nullptr) continue;
+    VKStoryRec &rec = story->record;
+    std::unordered_set<int32_t> visited;
+    VKTextChainRec *previous = nullptr;
+    for (int32_t id = rec.firstChainID; id > 0;) {
+      auto *entry = dynamic_cast<VKTextChain *>(chains->objectForKey(id));
+      if (entry == nullptr) break;
+      if (!visited.insert(id).second) {
+        // A chain that comes back to a box it passed ends there.
+        if (!warned) {
+          warned = true;
+          VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Text Chain");
+        }
+        if (previous != nullptr) previous->NextTextFrame = 0;
+        break;
+      }
+      VKTextChainRec &current = entry->record;
+      if (!rec.frameChain) rec.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+      rec.frameChain.get()->setObjectForKey(entry, id, kVKValueTypeObject, 0);
+      current.ParentStory = rec.Self;
+      auto *item = dynamic_cast<VKPageItem *>(current.pageItem);
+      if (item == nullptr) break;
+      VKTextLinkRec &link = storyLinkOf(item);
+      QuarkItemState *state = VKQuarkItemState(item);
+      if (state != nullptr && (state->flags & kQuarkItemTextOnPath) != 0)
+        current.frameValues[1] = state->secondStoryId;
+      link.story = &rec;
+      link.ParentStory = rec.Self;
+      if (current.NextTextFrame == id) current.NextTextFrame = 0;
+      if (previous != nullptr) {
+        auto *earlier = dynamic_cast<VKPageItem *>(previous->pageItem);
+        previous->textLength = std::max(current.textStart - previous->textStart, 0);
+        if (earlier != nullptr) {
+          VKTextLinkRec &earlierLink = storyLinkOf(earlier);
+          earlierLink.textLength = previous->textLength;
+          earlierLink.NextTextFrame = item->record.Self;
+          link.values[0] = earlierLink.values[0];
+          link.PreviousTextFrame = earlier->record.Self;
+        }
+        previous->NextTextFrame = id;
+        current.PreviousTextFrame = previous->Self != 0 ? previous->frameValues[0] : 0;
+      }
+      link.textStart = current.textStart;
+      const bool last = current.NextTextFrame <= 0 || chains->objectForKey(current.NextTextFrame) == nullptr;
+      if (last) {
+        current.textLength = std::max(rec.textLengthWithEnd - 1 - current.textStart, 0);
+        link.textLength = current.textLength;
+        link.NextTextFrame = 0;
+      }
+      previous = &current;
+      id = current.NextTextFrame;
+    }
+  }
+}
+
+void QuarkDocument::attachAnchoredItems() {
+  if (!anchoredItems || dataRec == nullptr || dataRec->stories == nullptr) {
+    anchoredItems = VKRef<VKArray>();
+    return;
+  }
+  VKArray *pending = anchoredItems.get();
+  const VKBinaryDict *stories = dataRec->stories;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    VKStory *story = storyAt(stories, index);
+    if (story == nullptr) continue;
+    auto found = storyStates.find(story->record.Self);
+    if (found == storyStates.end()) continue;
+    auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame);
+    QuarkItemState *frameState = frame != nullptr ? VKQuarkItemState(frame) : nullptr;
+    if (frameState == nullptr) continue;
+    for (QuarkStoryMarker &marker : found->second.markers) {
+      if (marker.owner != 1) continue;
+      for (int64_t at = 0; at < pending->count(); ++at) {
+        auto *anchor = dynamic_cast<VKAnchorBox *>(pending->objectAtIndex(at));
+        auto *holder = anchor != nullptr ? dynamic_cast<VKArray *>(anchor->record.item.get()) : nullptr;
+        auto *first = holder != nullptr && holder->count() > 0 ? dynamic_cast<VKPageItem *>(holder->objectAtIndex(0))
+                                                               : nullptr;
+        QuarkItemState *state = first != nullptr ? VKQuarkItemState(first) : nullptr;
+        if (state == nullptr) continue;
+        const int32_t anchorId = state->anchorMark & 0xFFFFFF;
+        const bool table = (state->secondFlags & kQuarkItemTablePart) != 0;
+        if (anchorId == 0 || anchorId != marker.value || (!table && state->layerIndex != frameState->layerIndex))
+          continue;
+        if (table) {
+          marker.kind = 2;
+          if (insertTableIntoStory(story, first, marker.position) == 0) {
+            pending->removeObjectAtIndex(at);
+            break;
+          }
+        }
+        marker.kind = 1;
+        // The writers find an anchored box by the text position of its marker.
+        anchor->record.anchorID = marker.position;
+        if (!story->record.inlineBoxes) story->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
+        story->record.inlineBoxes.get()->addObject(anchor);
+        pending->removeObjectAtIndex(at);
+        break;
+      }
+    }
+  }
+  anchoredItems = VKRef<VKArray>();
+}
+
+void QuarkDocument::applyFrameBaselineGrids() {
+  if (!frameBaselineGrids || dataRec == nullptr || dataRec->stories == nullptr) return;
+  const VKBinaryDict *stories = dataRec->stories;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    VKStory *story = storyAt(stories, index);
+    if (story == nullptr) continue;
+    auto found = storyStates.find(story->record.Self);
+    if (found == storyStates.end() || found->second.gridRanges.empty()) continue;
+    if (!story->record.frameChain || !textChains) {
+      if (auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame)) applyFrameBaselineGrid(frame);
+      continue;
+    }
+    std::unordered_set<int32_t> visited;
+    for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
+      auto *entry = dynamic_cast<VKTextChain *>(textChains.get()->objectForKey(id));
+      if (entry == nullptr) break;
+      if (auto *frame = dynamic_cast<VKPageItem *>(entry->record.pageItem)) applyFrameBaselineGrid(frame);
+      id = entry->record.NextTextFrame;
+    }
+  }
+}
+
+void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  if (state == nullptr || dataRec == nullptr || dataRec->masterSpreads == nullptr) return;
+  VKPageItemRec &rec = item->record;
+  const VKTextLinkRec &link = state->secondStoryId > 0 ? rec.secondTextLink : rec.storyLink;
+  if (link.story == nullptr) return;
+  auto found = storyStates.find(link.story->Self);
+  if (found == storyStates.end()) return;
+  const int32_t start = link.textStart;
+  const int32_t end = link.textStart + link.textLength;
+  bool any = false;
+  for (const StoryState::GridRange &range : found->second.gridRanges) {
+    if (range.start < start || range.start >= end) continue;
+    if (range.gridIds[1] != 0) return;
+    any = true;
+  }
+  if (!any) return;
+  auto *page = rec.page;
+  if (page == nullptr) return;
+  int32_t master = -1;
+  for (int64_t index = 0; index < dataRec->masterSpreads->count(); ++index) {
+    auto *spread = dataRec->masterSpreads->objectAtIndex(index);
+    if (spread != nullptr && dataRec->masterSpreads->keyAtIndex(index) == page->record.AppliedMaster) {
+      master = static_cast<int32_t>(index);
+      break;
+    }
+  }
+  if (master < 0) return;
+  VKBaselineFrameGridRec &grid = rec.baselineFrameGrid;
+  grid.value = 1;
+  grid.UseCustomBaselineFrameGrid = 0;
+  const VKData *design = designGrids ? dynamic_cast<VKData *>(designGrids.get()->objectAtIndex(master + 2)) : nullptr;
+  if (design != nullptr && design->length() >= 227) {
+    const uint8_t *bytes = design->bytes();
+    const auto fixedAt = [bytes](int64_t offset) {
+      return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+                                  static_cast<uint32_t>(bytes[offset + 2]) << 16 |
+                                  static_cast<uint32_t>(bytes[offset + 3]) << 24);
+    };
+    grid.BaselineFrameGridRelativeOption = 3;
+    grid.StartingOffsetForBaselineFrameGrid = std::max(VKQuarkFixedToDouble(fixedAt(223)), 0.0);
+    double increment = VKQuarkFixedToDouble(fixedAt(215));
+    if (increment < 1 || increment > 120) increment = baselineGridIncrement;
+    grid.BaselineFrameGridIncrement = increment;
+    grid.BaselineFrameGridColor = 0;
+  }
+}
+
+}  // namespace vkReader

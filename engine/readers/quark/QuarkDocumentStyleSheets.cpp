@@ -1,0 +1,376 @@
+// Style sheets into the model's character and paragraph styles, the
+// document's text defaults from its first paragraph style sheet, lists as
+// table-of-contents styles and the footnote options.
+
+#include <algorithm>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/defaults/VKDefaultGraphicAttributes.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStyleSheets.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/styles/VKTOCStyle.h"
+#include "engine/readers/quark/QuarkDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr const char *kNoParagraphStyle = "[No paragraph style]";
+constexpr const char *kNoCharacterStyle = "[No character style]";
+
+VKRef<VKString> copyOf(const VKRef<VKString> &text) {
+  return text ? VKRef<VKString>::adopt(text.get()->copy()) : VKRef<VKString>();
+}
+
+VKRef<VKString> stringOf(const std::u16string &text) {
+  return VKRef<VKString>::adopt(new VKString(text.data(), static_cast<int64_t>(text.size())));
+}
+
+// The document's style group of a family, made with its dictionary when
+// missing.
+VKStylesGroup *styleGroup(VKObject **field, int32_t kind) {
+  auto *group = dynamic_cast<VKStylesGroup *>(*field);
+  if (group == nullptr) {
+    if (*field != nullptr) return nullptr;
+    group = new VKStylesGroup();
+    group->record.kind = kind;
+    *field = group;
+  }
+  if (!group->record.styles) group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  return group;
+}
+
+}  // namespace
+
+void QuarkDocument::createDefaultStyles() {
+  // The built-in style groups every package names; the file's own style
+  // sheets are converted into them later.
+  if (dataRec == nullptr) return;
+  if (dataRec->textDefaults == nullptr) dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
+  if (dataRec->graphicDefaults == nullptr)
+    dataRec->graphicDefaults = VKCreateDefaultGraphicAttributes(dataRec);
+  VKCreateDefaultCharacterStyles(dataRec, 0);
+  VKCreateDefaultParagraphStyles(dataRec, 0, 1);
+  VKCreateDefaultTableStyles(dataRec, 0);
+  VKCreateDefaultCellStyles(dataRec, 0);
+  VKCreateDefaultObjectStyles(dataRec, 0);
+}
+
+VKCharStyle *QuarkDocument::charStyleSheetById(int32_t id, int32_t *index) const {
+  if (!characterStyleSheets) return nullptr;
+  const VKArray *list = characterStyleSheets.get();
+  for (int64_t at = 0; at < list->count(); ++at) {
+    auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(at));
+    if (sheet != nullptr && sheet->record.values[0] == id) {
+      if (index != nullptr) *index = static_cast<int32_t>(at);
+      return sheet;
+    }
+  }
+  return nullptr;
+}
+
+int32_t QuarkDocument::paraStyleSheetId(int32_t index) const {
+  if (!styleSheets || index < 0 || index >= styleSheets.get()->count()) return 0;
+  auto *sheet = dynamic_cast<VKParaStyle *>(styleSheets.get()->objectAtIndex(index));
+  return sheet != nullptr ? sheet->record.values[0] : 0;
+}
+
+VKParaStyle *QuarkDocument::paraStyleSheetById(int32_t id, int32_t *index) const {
+  if (!styleSheets) return nullptr;
+  const VKArray *list = styleSheets.get();
+  for (int64_t at = 0; at < list->count(); ++at) {
+    auto *sheet = dynamic_cast<VKParaStyle *>(list->objectAtIndex(at));
+    if (sheet != nullptr && sheet->record.values[0] == id) {
+      if (index != nullptr) *index = static_cast<int32_t>(at);
+      return sheet;
+    }
+  }
+  return nullptr;
+}
+
+void QuarkDocument::setDocumentTextDefaults() {
+  if (dataRec == nullptr) return;
+  int32_t paraIndex = 0;
+  VKParaStyle *base = nullptr;
+  if (styleSheets && styleSheets.get()->count() > 0) {
+    base = dynamic_cast<VKParaStyle *>(styleSheets.get()->objectAtIndex(0));
+  } else {
+    base = paraStyleSheetById(1, &paraIndex);
+  }
+  VKInitDefaultTextAttribs(dataRec);
+  if (base == nullptr) return;
+  styleSheetExtras.resize(static_cast<size_t>(styleSheets.get()->count()));
+  QuarkStyleSheetExtras &baseExtras = styleSheetExtras[static_cast<size_t>(paraIndex)];
+  applyHJSet(&base->record.paragraphAttributes, &baseExtras.paragraph);
+
+  // The character source: the sheet's character style sheet, else the
+  // first character sheet or the one with id 1, else its own record.
+  characterStyleSheetExtras.resize(
+      static_cast<size_t>(characterStyleSheets ? characterStyleSheets.get()->count() : 0));
+  int32_t charIndex = 0;
+  VKCharStyle *character = charStyleSheetById(base->record.values[1], &charIndex);
+  if (character == nullptr && characterStyleSheets && characterStyleSheets.get()->count() > 0) {
+    character = dynamic_cast<VKCharStyle *>(characterStyleSheets.get()->objectAtIndex(0));
+    charIndex = 0;
+  }
+  if (character == nullptr) character = charStyleSheetById(1, &charIndex);
+  const VKCharAttribs *source = &base->record.characterAttributes;
+  QuarkCharacterExtras extras = baseExtras.character;
+  if (character != nullptr) {
+    source = &character->record.attributes;
+    extras = characterStyleSheetExtras[static_cast<size_t>(charIndex)].character;
+  }
+
+  VKReleaseDefaultTextAttribs(dataRec);
+  VKCopyParaAttribs(&base->record.paragraphAttributes, &dataRec->defaultParaAttribs);
+  VKCopyCharAttribs(source, &dataRec->defaultCharAttribs);
+  normalizeCharAttribs(&dataRec->defaultCharAttribs, &extras);
+  VKReleaseAndNull(&dataRec->textDefaults);
+  dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
+}
+
+int32_t QuarkDocument::convertCharStyleSheets() {
+  VKCreateDefaultCharacterStyles(dataRec, 0);
+  if (!characterStyleSheets) return 0;
+  VKArray *list = characterStyleSheets.get();
+  characterStyleSheetExtras.resize(static_cast<size_t>(list->count()));
+  for (int64_t index = 0; index < list->count(); ++index) {
+    auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(index));
+    if (sheet == nullptr) continue;
+    QuarkStyleSheetExtras &extras = characterStyleSheetExtras[static_cast<size_t>(index)];
+    normalizeCharAttribs(&sheet->record.attributes, &extras.character);
+    convertCharStyleSheet(static_cast<int32_t>(index));
+  }
+  return 0;
+}
+
+int32_t QuarkDocument::convertCharStyleSheet(int32_t index) {
+  auto *sheet = characterStyleSheets && index >= 0 && index < characterStyleSheets.get()->count()
+                    ? dynamic_cast<VKCharStyle *>(characterStyleSheets.get()->objectAtIndex(index))
+                    : nullptr;
+  if (sheet == nullptr || dataRec == nullptr) return 0;
+  VKStylesGroup *group = styleGroup(&dataRec->characterStyleGroup, kVKStyleCharacter);
+  // Of sheets sharing an id the first is the one lookups find.
+  if (group == nullptr || group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr) return 0;
+  const QuarkStyleSheetExtras &extras = characterStyleSheetExtras[static_cast<size_t>(index)];
+  auto style = VKRef<VKStyle>::adopt(new VKStyle());
+  VKStyleRec &rec = style.get()->record;
+  VKInitStyleRecord(dataRec, &rec);
+  rec.kind = kVKStyleCharacter;
+  rec.Self = sheet->record.values[0];
+  rec.Name = copyOf(sheet->record.name);
+  if (VKCharStyle *parent = charStyleSheetById(extras.basedOn); parent != nullptr && parent->record.name) {
+    rec.BasedOn = parent->record.values[0];
+    rec.basedOnName = copyOf(parent->record.name);
+  }
+  VKCharStyle *next = charStyleSheetById(extras.nextStyle);
+  rec.NextStyle = next != nullptr && next->record.name ? next->record.values[0] : 0;
+  rec.thirdName = VKRef<VKString>::adopt(
+      next != nullptr && next->record.name ? next->record.name.get()->copy() : new VKString(kNoCharacterStyle));
+  rec.parentLink.ownerID = group->record.rootGroupID;
+  rec.parentLink.value = group->record.rootGroupID;
+  VKBinaryDict *dictionary = nullptr;
+  VKWriteCharacterStyleAttributes(nullptr, &sheet->record.attributes, &dictionary);
+  rec.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+  group->record.styles.get()->setObjectForKey(style.get(), rec.Self, kVKValueTypeObject, 0);
+  return 0;
+}
+
+int32_t QuarkDocument::convertParaStyleSheets() {
+  VKCreateDefaultParagraphStyles(dataRec, 0, 1);
+  if (!styleSheets) return 0;
+  VKArray *list = styleSheets.get();
+  styleSheetExtras.resize(static_cast<size_t>(list->count()));
+  for (int64_t index = 0; index < list->count(); ++index) {
+    auto *sheet = dynamic_cast<VKParaStyle *>(list->objectAtIndex(index));
+    if (sheet == nullptr) continue;
+    normalizeCharAttribs(&sheet->record.characterAttributes,
+                         &styleSheetExtras[static_cast<size_t>(index)].character);
+    convertParaStyleSheet(static_cast<int32_t>(index));
+  }
+  return 0;
+}
+
+void QuarkDocument::convertRuleOffsetShares(VKParaAttribs *record, const QuarkParagraphExtras *extras,
+                                            double pointSize) {
+  if (record == nullptr || extras == nullptr || (record->ruleAbove == 0 && record->ruleBelow == 0)) return;
+  double leading = record->leading;
+  if (leading == -1) leading = pointSize * (record->autoLeading != 0 ? record->autoLeading : 1.2);
+  const double gap = leading - pointSize;
+  if (record->ruleAbove != 0 && (extras->ruleOffsetShares & 1) != 0)
+    record->ruleAboveOffset = pointSize * 0.75 + gap * record->ruleAboveOffset;
+  if (record->ruleBelow != 0 && (extras->ruleOffsetShares & 2) != 0)
+    record->ruleBelowOffset = pointSize * 0.25 + gap * record->ruleBelowOffset;
+}
+
+int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
+  auto *sheet = styleSheets && index >= 0 && index < styleSheets.get()->count()
+                    ? dynamic_cast<VKParaStyle *>(styleSheets.get()->objectAtIndex(index))
+                    : nullptr;
+  if (sheet == nullptr || dataRec == nullptr) return 0;
+  VKStylesGroup *group = styleGroup(&dataRec->paragraphStyleGroup, kVKStyleParagraph);
+  if (group == nullptr || group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr) return 0;
+  QuarkStyleSheetExtras &extras = styleSheetExtras[static_cast<size_t>(index)];
+  VKParaAttribs &paragraph = sheet->record.paragraphAttributes;
+  auto style = VKRef<VKStyle>::adopt(new VKStyle());
+  VKStyleRec &rec = style.get()->record;
+  VKInitStyleRecord(dataRec, &rec);
+  rec.kind = kVKStyleParagraph;
+  rec.Self = sheet->record.values[0];
+  rec.Name = copyOf(sheet->record.name);
+  if (VKParaStyle *parent = paraStyleSheetById(extras.basedOn);
+      parent != nullptr && parent != sheet && parent->record.name) {
+    rec.BasedOn = parent->record.values[0];
+    rec.basedOnName = copyOf(parent->record.name);
+  }
+  // A next style that names no sheet is "[No paragraph style]".
+  VKParaStyle *next = paraStyleSheetById(extras.nextStyle);
+  if (next != nullptr && next->record.name) {
+    rec.NextStyle = next->record.values[0];
+    rec.thirdName = copyOf(next->record.name);
+  } else {
+    rec.NextStyle = group->record.noStyleID != 0 ? group->record.noStyleID : -1;
+    rec.thirdName = VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
+  }
+  rec.parentLink.ownerID = group->record.rootGroupID;
+  rec.parentLink.value = group->record.rootGroupID;
+  for (double &offset : paragraph.borderOffsets) offset = 0;
+  applyHJSet(&paragraph, &extras.paragraph);
+  bindListStyle(&paragraph, &extras.paragraph);
+  applyOpenTypeFeatures(&sheet->record.characterAttributes, &extras.character);
+  convertRuleOffsetShares(&paragraph, &extras.paragraph, sheet->record.characterAttributes.pointSize);
+  extras.paragraph.ruleOffsetShares = 0;
+  VKBinaryDict *dictionary = nullptr;
+  VKWriteParagraphStyleAttributes(nullptr, &paragraph, &dictionary);
+  VKWriteCharacterStyleAttributes(nullptr, &sheet->record.characterAttributes, &dictionary);
+  rec.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+  group->record.styles.get()->setObjectForKey(style.get(), rec.Self, kVKValueTypeObject, 0);
+  return 0;
+}
+
+int32_t QuarkDocument::convertListsToTOCStyles() {
+  if (dataRec == nullptr) return 0;
+  if (dataRec->tocStyles == nullptr) dataRec->tocStyles = new VKBinaryDict();
+  auto contents = VKRef<VKString>::adopt(new VKString("Contents"));
+  const auto addStyle = [&](const QuarkTOCList *list) {
+    auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
+    VKTOCStyleRec &rec = style.get()->record;
+    rec.Self = VKNextObjectID(dataRec);
+    rec.Title = copyOf(contents);
+    rec.switches = kVKTOCCreateBookmarks | kVKTOCSetStoryDirection;
+    rec.StoryDirection = 2;
+    tocStylesByList[list != nullptr ? list->listIndex + 1 : -1] = rec.Self;
+    if (list != nullptr) {
+      rec.Name = stringOf(list->name);
+      rec.entries = VKRef<VKArray>::adopt(new VKArray());
+      for (const QuarkTOCList::Slot &slot : list->slots) {
+        if (slot.paraStyleSheetId < 0) continue;
+        auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
+        VKTOCStyleEntryRec &item = entry.get()->record;
+        VKParaStyle *named = paraStyleSheetById(slot.paraStyleSheetId);
+        item.Name = named != nullptr && named->record.name ? copyOf(named->record.name)
+                                                           : VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
+        item.Level = slot.level + 1;
+        item.SortAlphabet = list->alphabetical;
+        item.PageNumberPosition = slot.numbering == 1 ? 0 : slot.numbering == 2 ? 1 : 2;
+        VKParaStyle *format = paraStyleSheetById(slot.formatStyleSheetId);
+        item.FormatStyle = format != nullptr && format->record.name
+                               ? copyOf(format->record.name)
+                               : VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
+        item.Separator = VKRef<VKString>::adopt(new VKString("\t"));
+        rec.entries.get()->addObject(entry.get());
+      }
+    }
+    dataRec->tocStyles->setObjectForKey(style.get(), rec.Self, kVKValueTypeObject, 0);
+  };
+  addStyle(nullptr);
+  for (const QuarkTOCList &list : tocLists) {
+    if (list.slotCount != 0) addStyle(&list);
+  }
+  return 0;
+}
+
+int32_t QuarkDocument::readFootnoteOptions() {
+  if (footnoteStyles.empty() || dataRec == nullptr) return 0;
+  const QuarkFootnoteStyle &style = footnoteStyles.front();
+  QuarkFootnoteOptions &options = footnoteOptions;
+  options.markerPosition = style.markerPosition == 1 ? 2 : style.markerPosition == 2 ? 0 : 1;
+  options.numberingStyle = 4;
+  for (const QuarkBulletNumberingStyle &numbering : bulletNumberingStyles) {
+    if (numbering.id != style.numberingStyleId) continue;
+    switch (numbering.numberFormat) {
+      case 1: case 46: case 47: options.numberingStyle = 0; break;
+      case 2: options.numberingStyle = 1; break;
+      case 3: options.numberingStyle = 2; break;
+      case 4: options.numberingStyle = 3; break;
+      case 10: case 11: options.numberingStyle = 6; break;
+      default: options.numberingStyle = 4; break;
+    }
+    break;
+  }
+  options.textStyleId = style.textStyleId;
+  options.RestartNumbering = style.restart;
+  options.StartAt = std::max(1, style.startAt);
+  options.markerStyleId = style.markerStyleId;
+  options.hasPrefix = !style.prefix.empty();
+  options.hasSuffix = !style.suffix.empty();
+  options.hasSeparatorText = !style.separator.empty();
+  options.Prefix = style.prefix;
+  options.Suffix = style.suffix;
+  options.SeparatorText = style.separator;
+  if (!footnoteSeparators.empty()) {
+    const QuarkFootnoteSeparator &separator = footnoteSeparators.front();
+    options.flags |= 0x4 | 0x20;
+    options.RuleLineWeight = separator.ruleWeight > 0 ? separator.ruleWeight : 1.0;
+    options.RuleType = separator.ruleType;
+    options.RuleColor = separator.ruleColor < 0 ? 1 : separator.ruleColor;
+    options.RuleTint = separator.ruleTint > 0 ? separator.ruleTint : 100;
+    options.RuleLeftIndent = separator.ruleLeftIndent;
+    options.ContinuingRuleLineWeight =
+        separator.continuingRuleWeight > 0 ? separator.continuingRuleWeight : 1.0;
+    options.ContinuingRuleType = separator.continuingRuleType;
+    options.ContinuingRuleColor = separator.continuingRuleColor < 0 ? 1 : separator.continuingRuleColor;
+    options.ContinuingRuleTint = separator.continuingRuleTint > 0 ? separator.continuingRuleTint : 100;
+    options.ContinuingRuleLeftIndent = separator.continuingRuleLeftIndent;
+    options.SpaceBetween = 0;
+    options.Spacer = 0;
+  }
+
+  // The model's footnote options.
+  VKFootnoteOption &model = dataRec->footnoteOption;
+  model.StartAt = options.StartAt;
+  const auto replace = [](VKString **field, bool present, const std::u16string &text) {
+    VKReleaseAndNull(field);
+    if (present) *field = new VKString(text.data(), static_cast<int64_t>(text.size()));
+  };
+  replace(&model.Prefix, options.hasPrefix, options.Prefix);
+  replace(&model.Suffix, options.hasSuffix, options.Suffix);
+  replace(&model.separatorText, options.hasSeparatorText, options.SeparatorText);
+  model.FootnoteNumberingStyle = options.numberingStyle;
+  model.RestartNumbering = options.RestartNumbering;
+  model.markerPosition = options.markerPosition;
+  if ((options.flags & 0x4) != 0) {
+    model.flags |= VKFootnoteOption::kRuleOn | VKFootnoteOption::kContinuingRuleOn;
+    model.RuleLineWeight = options.RuleLineWeight;
+    model.RuleType = options.RuleType;
+    model.RuleColor = options.RuleColor;
+    model.RuleTint = options.RuleTint;
+    model.RuleLeftIndent = options.RuleLeftIndent;
+    model.ContinuingRuleLineWeight = options.ContinuingRuleLineWeight;
+    model.ContinuingRuleType = options.ContinuingRuleType;
+    model.ContinuingRuleColor = options.ContinuingRuleColor;
+    model.ContinuingRuleTint = options.ContinuingRuleTint;
+    model.ContinuingRuleLeftIndent = options.ContinuingRuleLeftIndent;
+    model.SpaceBetween = 0;
+    model.Spacer = 0;
+  }
+  return 0;
+}
+
+}  // namespace vkReader
