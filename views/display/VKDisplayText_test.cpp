@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "engine/fonts_colours/colours/VKColor.h"
+#include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/model/attributes/VKTabStop.h"
+#include "platform/text/InstalledFonts.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
@@ -312,6 +314,21 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   ASSERT_TRUE(symbol) << "an absent family ends at an installed substitute";
   EXPECT_EQ(symbol->pointSize(), 10);
   EXPECT_EQ(VKDisplayFontForID(nullptr, 2, "", 10), nullptr);
+
+  // A document font file bound to the id wins over the installed font of
+  // the family's name.
+  auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
+  if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
+  auto *file = new VKFontFile();
+  file->embeddedFontID = 2;
+  file->descriptors = ardix::platform::FontDescriptorsForFile(serif->path);
+  document_->dataRec->documentFontFiles = new VKArray();
+  document_->dataRec->documentFontFiles->addObject(file);
+  file->release();
+  auto bound = VKDisplayFontForID(document_, 2, "Bold", 9);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->familyName(), "DejaVu Serif");
+  EXPECT_EQ(bound->pointSize(), 9);
 }
 
 TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
