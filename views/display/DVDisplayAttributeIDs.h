@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/model/VKModelCodes.h"
+
 // Character attributes.
 constexpr int32_t kDVFillColor = 6913;
 constexpr int32_t kDVFontStyle = 6914;
@@ -53,27 +55,27 @@ constexpr int32_t kDVSpanSplitColumnCount = 7102;
 constexpr int32_t kDVParagraphShadingColor = 7122;
 constexpr int32_t kDVParagraphShadingTint = 7123;
 constexpr int32_t kDVParagraphShadingOn = 7126;
-constexpr int32_t kDVGridAlignment = 16998;
+constexpr int32_t kDVGridAlignment = kGridAlignmentID;
 
 // Bullets and numbering.
-constexpr int32_t kDVListType = 107521;
-constexpr int32_t kDVBulletChar = 107526;
-constexpr int32_t kDVNumberingStartAt = 107527;
-constexpr int32_t kDVNumberingFormat = 107531;
-constexpr int32_t kDVBulletsFont = 107539;
-constexpr int32_t kDVBulletsFontStyle = 107540;
-constexpr int32_t kDVUnnamedBullets = 107541;
-constexpr int32_t kDVAppliedNumberingList = 107543;
-constexpr int32_t kDVNumberingLevel = 107544;
-constexpr int32_t kDVNumberingContinue = 107545;
-constexpr int32_t kDVNumberingApplyRestartPolicy = 107549;
-constexpr int32_t kDVNumberingRestartPolicies = 107550;
-constexpr int32_t kDVBulletsCharacterStyle = 107551;
-constexpr int32_t kDVNumberingCharacterStyle = 107552;
-constexpr int32_t kDVBulletsAlignment = 107553;
-constexpr int32_t kDVNumberingAlignment = 107554;
-constexpr int32_t kDVNumberingExpression = 107555;
-constexpr int32_t kDVBulletsTextAfter = 107556;
+constexpr int32_t kDVListType = kListType;
+constexpr int32_t kDVBulletChar = kBulletChar;
+constexpr int32_t kDVNumberingStartAt = kNumberingStartAt;
+constexpr int32_t kDVNumberingFormat = kNumberingFormat;
+constexpr int32_t kDVBulletsFont = kBulletsFont;
+constexpr int32_t kDVBulletsFontStyle = kBulletsFontStyle;
+constexpr int32_t kDVUnnamedBullets = kUnnamedBullets;
+constexpr int32_t kDVAppliedNumberingList = kAppliedNumberingList;
+constexpr int32_t kDVNumberingLevel = kNumberingLevel;
+constexpr int32_t kDVNumberingContinue = kNumberingContinue;
+constexpr int32_t kDVNumberingApplyRestartPolicy = kNumberingApplyRestartPolicy;
+constexpr int32_t kDVNumberingRestartPolicies = kNumberingRestartPolicies;
+constexpr int32_t kDVBulletsCharacterStyle = kBulletsCharacterStyle;
+constexpr int32_t kDVNumberingCharacterStyle = kNumberingCharacterStyle;
+constexpr int32_t kDVBulletsAlignment = kBulletsAlignment;
+constexpr int32_t kDVNumberingAlignment = kNumberingAlignment;
+constexpr int32_t kDVNumberingExpression = kNumberingExpression;
+constexpr int32_t kDVBulletsTextAfter = kBulletsTextAfter;
 
 // The attributes of one paragraph rule.
 struct DVRuleIDs {
