@@ -1,4 +1,5 @@
 #include "views/VKViewBuilder.h"
+#include "views/display/VKDisplayText.h"
 
 #include <cmath>
 #include <limits>
@@ -181,7 +182,7 @@ DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDic
     view->mSpreadColor = DVPasteboardColor();
     view->mPageColor = DVPageColor();
     VKBuildSpreadLayerViews(document, spreads, view, rect.width);
-    // The display text and the text views are built by the text layout.
+    VKBuildStoriesDisplayText(document, spreads);
   });
   return view;
 }

@@ -21,12 +21,6 @@ VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex, DSDocume
 VKRef<DSObject> DSMakeColorObject(uint32_t id, DSDocumentObject *) {
   return makeElement(id, DSObjectTypeColor);
 }
-VKRef<DSObject> DSMakeStoryObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeStory);
-}
-VKRef<DSObject> DSMakeTextBoxObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeTextBox);
-}
 VKRef<DSObject> DSMakeLineObject(uint32_t id, DSDocumentObject *) {
   return makeElement(id, DSObjectTypeLine);
 }

@@ -136,6 +136,7 @@ constexpr int32_t kKentenFillColor = 16983;  // KentenFillColor
 constexpr int32_t kKentenOverprintFill = 16985;  // KentenOverprintFill
 constexpr int32_t kKentenStrokeColor = 16986;  // KentenStrokeColor
 constexpr int32_t kKentenOverprintStroke = 16988;  // KentenOverprintStroke
+constexpr int32_t kGridAlignmentID = 16998;  // GridAlignment
 constexpr int32_t kAppliedNamedGrid = 52498;  // AppliedNamedGrid
 constexpr int32_t kListType = 107521;  // BulletsAndNumberingListType
 constexpr int32_t kBulletChar = 107526;  // BulletChar
@@ -166,6 +167,17 @@ constexpr int32_t kEndRowStrokeType = 46729;  // EndRowStrokeType
 constexpr int32_t kStartColumnStrokeType = 46734;  // StartColumnStrokeType
 constexpr int32_t kEndColumnLineStyle = 46735;  // EndColumnLineStyle
 constexpr int32_t kClipContentToTextCellID = 46814;  // ClipContentToCell
+constexpr int32_t kNumberingStartAt = 107527;  // NumberingStartAt
+constexpr int32_t kNumberingFormat = 107531;  // NumberingFormat
+constexpr int32_t kBulletsFont = 107539;  // BulletsFont
+constexpr int32_t kBulletsFontStyle = 107540;  // BulletsFontStyle
+constexpr int32_t kUnnamedBullets = 107541;  // a bullets attribute without an IDML name
+constexpr int32_t kNumberingLevel = 107544;  // NumberingLevel
+constexpr int32_t kNumberingContinue = 107545;  // NumberingContinue
+constexpr int32_t kNumberingApplyRestartPolicy = 107549;  // NumberingApplyRestartPolicy
+constexpr int32_t kNumberingRestartPolicies = 107550;  // NumberingRestartPolicies
+constexpr int32_t kBulletsAlignment = 107553;  // BulletsAlignment
+constexpr int32_t kNumberingAlignment = 107554;  // NumberingAlignment
 // The extra record of an InDesign font style: a byte and three 16.16 numbers.
 constexpr int32_t kFontStyleExtraID = 1920501;
 

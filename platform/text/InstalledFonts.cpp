@@ -85,8 +85,14 @@ std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyN
 }
 
 std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic) {
-  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+  return SubstituteFontForFamily("sans-serif", bold, italic);
+}
+
+std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
+                                                      bool italic) {
+  FcPattern *pattern = FcPatternCreate();
   if (pattern == nullptr) return std::nullopt;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familyName.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

@@ -28,6 +28,12 @@ std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyN
 // the traits; nothing only when no font is installed at all.
 std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic);
 
+// The face fontconfig substitutes for a family with the traits, whatever its
+// own family (URW's Standard Symbols PS for Symbol, say); nothing only when
+// no font is installed at all.
+std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
+                                                      bool italic);
+
 // The configured font folders: the user's own, the computer's local one and
 // the system's. A folder the configuration does not name stays empty.
 struct FontFolderPaths {

@@ -1,10 +1,12 @@
 // dsinspect FILE --json [--password PASSWORD]
+// dsinspect FILE --runs [--password PASSWORD]
 //
 // Reads a document as the preview does and prints what its document facade
 // answers: the document properties and counts, every page (number, printed
 // number, size, boxes) and, for a PDF, its PDF information and permissions.
 // A test tool, not installed. Exit status 0 when the document was read, 1
-// when it was not, 2 for a usage error.
+// when it was not, 2 for a usage error. With --runs it prints each story's
+// display text and its attribute runs instead.
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
+#include "testing/dsinspect/DSInspectRuns.h"
 
 namespace {
 
@@ -229,9 +232,12 @@ int main(int argc, char **argv) {
   std::string path;
   std::string password;
   bool json = false;
+  bool runs = false;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--json") == 0) {
       json = true;
+    } else if (std::strcmp(argv[index], "--runs") == 0) {
+      runs = true;
     } else if (std::strcmp(argv[index], "--password") == 0 && index + 1 < argc) {
       password = argv[++index];
     } else if (path.empty()) {
@@ -241,8 +247,8 @@ int main(int argc, char **argv) {
       break;
     }
   }
-  if (path.empty() || !json) {
-    std::fprintf(stderr, "usage: dsinspect FILE --json [--password PASSWORD]\n");
+  if (path.empty() || json == runs) {
+    std::fprintf(stderr, "usage: dsinspect FILE --json|--runs [--password PASSWORD]\n");
     return 2;
   }
   VKRef<VKInputStream> stream;
@@ -250,6 +256,10 @@ int main(int argc, char **argv) {
   if (!reader) {
     std::printf("{\"read\": false}\n");
     return 1;
+  }
+  if (runs) {
+    std::printf("%s\n", DSInspectRuns(reader.get()).c_str());
+    return 0;
   }
   VKRef<DSDocumentController> controller = DSDocumentController::create(reader.get());
   DSDocumentObject *document = controller->document();

@@ -1,0 +1,184 @@
+#include "views/display/VKDisplayFonts.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "engine/fonts_colours/fonts/VKFallbackDisplayFont.h"
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "platform/text/InstalledFonts.h"
+
+using ardix::platform::Font;
+using ardix::platform::FontDescriptor;
+
+namespace {
+
+constexpr size_t kNameLimit = 1024;
+
+std::string cut(std::string text) {
+  if (text.size() > kNameLimit - 1) text.resize(kNameLimit - 1);
+  return text;
+}
+
+std::string textOf(const VKString *string) { return string != nullptr ? string->cString() : std::string(); }
+
+// Opened fonts by descriptor file, face and size, shared across the process.
+std::shared_ptr<const Font> cachedFont(const FontDescriptor &descriptor, double size) {
+  static std::mutex lock;
+  static std::map<std::tuple<std::string, int64_t, std::string, double>, std::shared_ptr<const Font>> fonts;
+  std::lock_guard guard(lock);
+  auto key = std::make_tuple(descriptor.path, static_cast<int64_t>(descriptor.faceIndex), descriptor.postScriptName,
+                             size);
+  if (auto found = fonts.find(key); found != fonts.end()) return found->second;
+  std::shared_ptr<const Font> font(Font::FromDescriptor(descriptor, size).release());
+  if (font && fonts.size() < 4096) fonts.emplace(key, font);
+  return font;
+}
+
+std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID, const VKDisplayFontNameSet &names,
+                                         double size) {
+  if (data->documentFontFiles == nullptr) return nullptr;
+  for (int64_t index = 0; index < data->documentFontFiles->count(); ++index) {
+    auto *file = dynamic_cast<VKFontFile *>(data->documentFontFiles->objectAtIndex(index));
+    if (file == nullptr) continue;
+    if (file->embeddedFontID != 0) {
+      if (static_cast<int32_t>(file->embeddedFontID) != fontID || file->descriptors.empty()) continue;
+      if (auto font = cachedFont(file->descriptors.front(), size)) return font;
+      continue;
+    }
+    for (const FontDescriptor &descriptor : file->descriptors) {
+      const bool byName = !descriptor.postScriptName.empty() && descriptor.postScriptName == names.name;
+      const bool byFamily = !descriptor.familyName.empty() && descriptor.familyName == names.family &&
+                            descriptor.styleName == names.style;
+      if (!byName && !byFamily) continue;
+      if (auto font = cachedFont(descriptor, size)) return font;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID, const char *style,
+                                        const char *fallbackName) {
+  VKDisplayFontNameSet names;
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr)
+    return names;
+  names.style = cut(style != nullptr ? style : "");
+  VKBinaryDict *families = document->dataRec->fontFamilies;
+  if (fontID != -1) {
+    auto *family = dynamic_cast<VKFontFamily *>(families->objectForKey(fontID));
+    if (family != nullptr) {
+      names.family = cut(textOf(family->record.Name.get()));
+      const VKArray *fonts = family->record.fonts.get();
+      for (int64_t index = 0; fonts != nullptr && index < fonts->count(); ++index) {
+        auto *font = dynamic_cast<VKFontStyle *>(fonts->objectAtIndex(index));
+        if (font == nullptr || textOf(font->record.FontStyleName.get()) != names.style) continue;
+        names.style = cut(textOf(font->record.FontStyleName.get()));
+        if (font->record.PostScriptName) names.name = cut(textOf(font->record.PostScriptName.get()));
+        break;
+      }
+    }
+  }
+  if (fallbackName == nullptr) return names;
+  if (names.family.empty()) names.family = cut(fallbackName);
+  std::string suffix;
+  if (names.name.empty()) {
+    names.name = cut(fallbackName);
+    if (size_t dash = names.name.find('-'); dash != std::string::npos) {
+      suffix = names.name.substr(dash + 1);
+      names.name.resize(dash);
+    }
+    switch (VKFontStyleClassFromCompactName(names.style.c_str(), kVKStyleClassRegular) & 0xF) {
+      case kVKStyleClassBold: names.style = "Bold"; break;
+      case kVKStyleClassItalic: names.style = "Italic"; break;
+      case kVKStyleClassBoldItalic: names.style = "BoldItalic"; break;
+      default: names.style = suffix.empty() ? "Regular" : suffix; break;
+    }
+    if (!names.style.empty()) names.name = cut(names.name + "-" + names.style);
+  }
+  return names;
+}
+
+void VKRefineDisplayFontName(vkReader::VKDocument *document, VKDisplayFontNameSet &names) {
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr) return;
+  VKBinaryDict *families = document->dataRec->fontFamilies;
+  for (int64_t index = 0; index < families->count(); ++index) {
+    auto *family = dynamic_cast<VKFontFamily *>(families->objectAtIndex(index));
+    if (family == nullptr || textOf(family->record.Name.get()) != names.family) continue;
+    const VKArray *fonts = family->record.fonts.get();
+    for (int64_t position = 0; fonts != nullptr && position < fonts->count(); ++position) {
+      auto *font = dynamic_cast<VKFontStyle *>(fonts->objectAtIndex(position));
+      if (font == nullptr) continue;
+      const std::string name = textOf(font->record.PostScriptName.get());
+      if (name.empty() || textOf(font->record.FontStyleName.get()) != names.style) continue;
+      if (name == names.name) break;
+      names.name = name;
+      return;
+    }
+  }
+  for (int64_t index = 0; index < families->count(); ++index) {
+    auto *family = dynamic_cast<VKFontFamily *>(families->objectAtIndex(index));
+    const VKArray *fonts = family != nullptr ? family->record.fonts.get() : nullptr;
+    if (fonts == nullptr) continue;
+    bool holds = false;
+    for (int64_t position = 0; position < fonts->count() && !holds; ++position) {
+      auto *font = dynamic_cast<VKFontStyle *>(fonts->objectAtIndex(position));
+      holds = font != nullptr && textOf(font->record.PostScriptName.get()) == names.name;
+    }
+    if (!holds) continue;
+    for (int64_t position = 0; position < fonts->count(); ++position) {
+      auto *font = dynamic_cast<VKFontStyle *>(fonts->objectAtIndex(position));
+      if (font == nullptr || textOf(font->record.FontStyleName.get()) != names.style) continue;
+      const std::string name = textOf(font->record.PostScriptName.get());
+      if (!name.empty()) names.name = name;
+      return;
+    }
+  }
+}
+
+std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, int32_t fontID, const char *style,
+                                               double size) {
+  if (document == nullptr || document->dataRec == nullptr) return nullptr;
+  const VKDisplayFontNameSet asGiven = VKDisplayFontNames(document, fontID, style, kVKDefaultDisplayFontName);
+  VKDisplayFontNameSet names = asGiven;
+  VKRefineDisplayFontName(document, names);
+  const int styleClass = VKFontStyleClassFromCompactName(names.style.c_str(), kVKStyleClassRegular) & 0xF;
+  if (size == 0 || !std::isfinite(size)) size = 12;
+  if (size < 0) size = 12;
+
+  if (!names.name.empty()) {
+    if (auto font = documentFont(document->dataRec, fontID, asGiven, size)) return font;
+    if (auto descriptor = ardix::platform::InstalledFontWithPostScriptName(names.name))
+      if (auto font = cachedFont(*descriptor, size)) return font;
+  }
+  const bool bold = styleClass == kVKStyleClassBold || styleClass == kVKStyleClassBoldItalic;
+  const bool italic = styleClass == kVKStyleClassItalic || styleClass == kVKStyleClassBoldItalic;
+  if (!names.family.empty()) {
+    if (auto descriptor = ardix::platform::InstalledFontWithFamily(names.family, bold, italic)) {
+      std::shared_ptr<const Font> font = cachedFont(*descriptor, size);
+      if (font && (font->isBold() != bold || font->isItalic() != italic)) {
+        if (auto plain = ardix::platform::InstalledFontWithFamily(names.family, false, false))
+          if (auto second = cachedFont(*plain, size)) font = second;
+      }
+      if (font) return font;
+    }
+    // A family that is not installed: the face fontconfig puts in its place.
+    if (auto descriptor = ardix::platform::SubstituteFontForFamily(names.family, bold, italic))
+      if (auto font = cachedFont(*descriptor, size)) return font;
+  }
+  std::unique_ptr<Font> fallback = VKFallbackDisplayFont(document->dataRec, styleClass, size);
+  return std::shared_ptr<const Font>(fallback.release());
+}
+
+std::shared_ptr<const Font> VKDisplayFontWithSize(const std::shared_ptr<const Font> &font, double size) {
+  if (!font) return nullptr;
+  if (font->pointSize() == size) return font;
+  if (auto sized = cachedFont(font->descriptor(), size)) return sized;
+  return std::shared_ptr<const Font>(font->withSize(size).release());
+}

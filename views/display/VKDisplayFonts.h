@@ -1,0 +1,42 @@
+#pragma once
+
+// The fonts of the display text: a document font id plus a style name and a
+// size become an opened font, from the document's own font files, the
+// installed fonts by PostScript name, by family and traits, fontconfig's
+// substitute for the family, or the fallback of the style class.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/text/Font.h"
+
+namespace vkReader {
+class VKDocument;
+}
+
+// The default PostScript name of a font the document does not name.
+inline constexpr const char *kVKDefaultDisplayFontName = "MinionPro-Regular";
+
+struct VKDisplayFontNameSet {
+  std::string name;    // full PostScript name
+  std::string family;
+  std::string style;
+};
+
+// The names of a font id (-1 for none) with the style; with a fallback name,
+// missing names are made from it and the style class ("MinionPro-Bold").
+VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID, const char *style,
+                                        const char *fallbackName);
+// Replaces the name by the name of the document's font that has the style in
+// the family, when there is one.
+void VKRefineDisplayFontName(vkReader::VKDocument *document, VKDisplayFontNameSet &names);
+
+// The font of the id, style (null or empty: regular) and size (0 becomes
+// 12); null without document or when no font at all can be made.
+std::shared_ptr<const ardix::platform::Font> VKDisplayFontForID(vkReader::VKDocument *document, int32_t fontID,
+                                                               const char *style, double size);
+
+// The font at another size (shared, cached); null for a null font.
+std::shared_ptr<const ardix::platform::Font> VKDisplayFontWithSize(
+    const std::shared_ptr<const ardix::platform::Font> &font, double size);

@@ -1,0 +1,442 @@
+#include "views/display/VKDisplayText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+#include "platform/dispatch/MainQueue.h"
+#include "views/DVPageViews.h"
+#include "views/DVTextView.h"
+#include "views/display/DVDisplayAttributeIDs.h"
+#include "views/display/DVDisplayCache.h"
+#include "views/display/DVTextAttributes.h"
+#include "views/display/VKDisplayAttributes.h"
+#include "views/display/VKDisplayFonts.h"
+#include "views/display/VKSymbolFonts.h"
+#include "views/stand_ins/VKDisplayTextPasses.h"
+
+using ardix::platform::AttributedString;
+using ardix::platform::ParagraphStyle;
+using ardix::platform::TextRange;
+
+namespace {
+
+// The upper half of the stored single-byte characters.
+char16_t upperHalf(char16_t unit) {
+  static constexpr char16_t kLow[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x00FF};
+  if (unit >= 0x80 && unit < 0xA0) return kLow[unit - 0x80];
+  if (unit == 0xA0) return u' ';
+  return unit;
+}
+
+bool isMarker(char16_t unit) {
+  switch (unit) {
+    case 3: case 4: case 5: case 7: case 61213: case 61220: case 61221: return true;
+    default: return unit >= 61201 && unit <= 61207;
+  }
+}
+
+const char16_t *storyUnits(const VKStoryRec *story, int32_t *count) {
+  *count = 0;
+  if (story == nullptr || !story->text || story->text->bytes() == nullptr) return nullptr;
+  *count = static_cast<int32_t>(story->text->length() / 2);
+  return reinterpret_cast<const char16_t *>(story->text->bytes());
+}
+
+VKStory *storyByID(vkReader::VKDocument *document, int32_t id) {
+  if (document->dataRec == nullptr || document->dataRec->stories == nullptr) return nullptr;
+  return dynamic_cast<VKStory *>(document->dataRec->stories->objectForKey(id));
+}
+
+void runOnMain(const std::function<void()> &work) {
+  if (ardix::platform::MainQueue::isMainThread()) work();
+  else ardix::platform::MainQueue::runSync(work);
+}
+
+int32_t chainCount(const VKStoryRec *story) {
+  return story != nullptr && story->frameChain ? static_cast<int32_t>(story->frameChain->count()) : 0;
+}
+
+void applyStoryBits(VKStoryRec *story, uint32_t paragraphFlags) {
+  if (story == nullptr) return;
+  if (paragraphFlags & kDVParagraphHasLeaderTab) story->storyFlags |= kDVStoryHasLeaderTab;
+  if (paragraphFlags & kDVParagraphRuleAboveOn) story->storyFlags |= kDVStoryRuleAbove;
+  if (paragraphFlags & kDVParagraphRuleBelowOn) story->storyFlags |= kDVStoryRuleBelow;
+}
+
+}  // namespace
+
+DVDisplayTextObject *VKStoryDisplayObject(const VKStoryRec *story) {
+  return story != nullptr ? dynamic_cast<DVDisplayTextObject *>(story->textObject.get()) : nullptr;
+}
+
+std::shared_ptr<AttributedString> VKStoryDisplayText(const VKStoryRec *story) {
+  DVDisplayTextObject *object = VKStoryDisplayObject(story);
+  return object != nullptr ? object->text : nullptr;
+}
+
+std::shared_ptr<AttributedString> VKSlotDisplayText(const VKTextLinkRec *slot) {
+  auto *object = slot != nullptr ? dynamic_cast<DVDisplayTextObject *>(slot->platformText.get()) : nullptr;
+  return object != nullptr ? object->text : nullptr;
+}
+
+VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot) {
+  VKSlotRange range;
+  if (slot == nullptr) return range;
+  auto *object = dynamic_cast<DVDisplayTextObject *>(slot->platformText.get());
+  if (object != nullptr && object->displayPositions.size() == 2) {
+    range.start = object->displayPositions[0];
+    range.length = object->displayPositions[1];
+    range.part = chainCount(slot->story) > 1;
+  } else {
+    range.start = slot->textStart;
+    range.length = slot->textLength;
+  }
+  return range;
+}
+
+std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start, int32_t end,
+                         size_t builtLength, const VKBinaryDict *runAttributes) {
+  std::u16string out;
+  int32_t count = 0;
+  const char16_t *units = storyUnits(story, &count);
+  if (units == nullptr || start >= end || start < 0) return out;
+  end = std::min(end, count);
+  for (int32_t position = start; position < end; ++position) {
+    const char16_t unit = units[position];
+    const size_t built = builtLength + out.size();
+    if (unit == 0 || unit == 61208) {
+      out += u'\uFEFF';
+    } else if (isMarker(unit)) {
+      if (!VKAppendMarkerText(document, story, position, out, built)) out += u'\uFEFF';
+    } else if (unit == 8) {
+      out += u'\t';
+    } else if (unit == 11) {
+      out += u'\x0c';
+    } else if (unit == 12 || unit == 13) {
+      out += u'\r';
+    } else if (unit == kVKTextVariableMarker) {
+      if (!VKAppendTextVariable(document, story, position, out, built)) out += u'\uFEFF';
+    } else if (unit == 25) {
+      if (!VKAppendSectionMarker(document, story, position, out, built)) out += u'\uFEFF';
+    } else if (unit == 26 || unit == 0xFFFD) {
+      // A custom glyph: shown by its glyph where the run names one.
+      char16_t shown = 0x200B;
+      if (runAttributes != nullptr) {
+        VKAttributeValue *glyph = VKGetAttribute(runAttributes, kDVCustomGlyph, nullptr);
+        double fontID = 0;
+        VKAttributeValue *font = VKGetAttribute(runAttributes, kDVAppliedFont, &fontID);
+        if (glyph != nullptr && font != nullptr && glyph->type == kVKAttributeTypeIntPair) {
+          if (auto display = VKDisplayFontForID(document, static_cast<int32_t>(fontID), "", 12)) {
+            const auto glyphID = static_cast<uint32_t>(glyph->value.pair[0]);
+            if (uint32_t character = VKCharacterForGlyph(*display, glyphID); character > 0 && character <= 0xFFFF)
+              shown = static_cast<char16_t>(character);
+          }
+        }
+      }
+      out += shown;
+    } else if (unit == 10) {
+      out += u'\u2028';
+    } else if (unit == 0x2060) {
+      out += u'\u200B';
+    } else {
+      out += upperHalf(unit);
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *document, VKStoryRec *story,
+                                                       std::vector<int32_t> *positions) {
+  if (document == nullptr || story == nullptr) return nullptr;
+  int32_t count = 0;
+  storyUnits(story, &count);
+  std::u16string characters;
+  std::vector<int32_t> map(static_cast<size_t>(count) + 1, 0);
+  // The characters, unit by unit, so that each story position has its
+  // display position; a character run's attributes choose custom glyphs.
+  const VKArray *characterRuns = story->characterRuns.get();
+  int64_t runIndex = 0;
+  for (int32_t position = 0; position < count; ++position) {
+    const VKBinaryDict *attributes = nullptr;
+    while (characterRuns != nullptr && runIndex < characterRuns->count()) {
+      auto *run = dynamic_cast<const VKAttributesRun *>(characterRuns->objectAtIndex(runIndex));
+      if (run != nullptr && run->record.end > position) {
+        if (run->record.start <= position) attributes = run->record.attributes.get();
+        break;
+      }
+      ++runIndex;
+    }
+    map[static_cast<size_t>(position)] = static_cast<int32_t>(characters.size());
+    characters += VKRunText(document, story, position, position + 1, characters.size(), attributes);
+  }
+  map[static_cast<size_t>(count)] = static_cast<int32_t>(characters.size());
+  if (characters.empty()) {
+    characters = u"\r";
+    std::fill(map.begin(), map.end(), 0);
+    map.back() = 1;
+  }
+  auto text = std::make_shared<AttributedString>(characters);
+  const auto total = static_cast<int32_t>(text->length());
+  auto displayRange = [&](int32_t start, int32_t end) -> TextRange {
+    start = std::clamp(start, 0, count);
+    end = std::clamp(end, start, count);
+    int32_t from = map[static_cast<size_t>(start)];
+    int32_t to = map[static_cast<size_t>(end)];
+    if (to <= from && from == 0 && total == 1) to = 1;
+    return TextRange{static_cast<size_t>(from), static_cast<size_t>(std::max(0, to - from))};
+  };
+
+  if (DVTextAttributes *defaults = VKDocumentDisplayDefaults(document)) {
+    VKApplyDisplayAttributes(document, &defaults->record, text.get(), {0, text->length()}, story);
+    applyStoryBits(story, defaults->record.paragraph.flags);
+  }
+  auto applyRuns = [&](const VKArray *runs, bool paragraph) {
+    if (runs == nullptr) return;
+    for (int64_t index = 0; index < runs->count(); ++index) {
+      auto *run = dynamic_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+      if (run == nullptr) continue;
+      const TextRange range = displayRange(run->record.start, run->record.end);
+      if (range.length == 0) continue;
+      DVTextAttributesRec record;
+      if (DVTextAttributes *style = VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
+        record.copyFrom(style->record);
+      VKFillDisplayAttributes(document, run->record.attributes.get(), &record);
+      if (paragraph) applyStoryBits(story, record.paragraph.flags);
+      VKApplyDisplayAttributes(document, &record, text.get(), range, story);
+      VKCheckSymbolFont(document, story, record.character);
+      if (paragraph) VKApplyNestedStylesAndDropCaps(document, story, *text, range, record);
+      record.releaseMembers();
+    }
+  };
+  applyRuns(story->paragraphRuns.get(), true);
+  applyRuns(story->characterRuns.get(), false);
+  if (story->storyFlags & kDVStoryUsesSymbolFont) VKRemapSymbolFontText(document, *text);
+  if (positions != nullptr) *positions = std::move(map);
+  return text;
+}
+
+int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *spreads) {
+  if (document == nullptr || spreads == nullptr) return 0;
+  for (int64_t index = 0; index < spreads->count(); ++index) {
+    if (document->isCancelled()) return -1;
+    auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(index));
+    if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items) continue;
+    runOnMain([&] { VKBuildSpreadDisplayText(document, spread); });
+  }
+  return 0;
+}
+
+void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) {
+  if (document == nullptr || spread == nullptr || document->dataRec == nullptr) return;
+  DVDisplayCache *cache = DVDisplayCacheOf(document);
+  if (cache == nullptr || cache->builtSpreads.contains(spread)) return;
+  if (document->isCancelled()) return;
+  const VKArray *pages = spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
+  const VKArray *layers = spread->record.itemLayers.get();
+  if (pages != nullptr && layers != nullptr) {
+    for (int64_t p = 0; p < pages->count(); ++p) {
+      const VKObject *page = pages->objectAtIndex(p);
+      for (int64_t l = 0; l < layers->count(); ++l) {
+        auto *layer = dynamic_cast<VKSpreadLayer *>(layers->objectAtIndex(l));
+        const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+        for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
+          auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(i));
+          if (item != nullptr && item->record.page == page) VKBuildItemDisplayText(document, item);
+        }
+      }
+    }
+  }
+  cache->builtSpreads.insert(spread);
+}
+
+namespace {
+
+// Groups nest at most this deep; a group that holds itself stops there.
+constexpr int kMaxItemDepth = 64;
+
+void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
+  if (document == nullptr || item == nullptr || item->document == nullptr || depth > kMaxItemDepth) return;
+  if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
+    for (VKTextLinkRec *slot : {&item->record.storyLink, &item->record.secondTextLink}) {
+      if (slot->ParentStory == 0) continue;
+      if (slot->story == nullptr || VKStoryDisplayObject(slot->story) == nullptr)
+        VKBuildStoryDisplayText(document, item, slot);
+      VKAssignFrameText(document, item, slot);
+      if (slot->story != nullptr && slot->story->inlineBoxes) VKSetAttachmentParents(document, item, slot);
+      if (auto text = VKSlotDisplayText(slot)) {
+        VKApplyGridAlignment(document, item, text.get());
+        if (slot->story != nullptr) VKApplyFrameFootnotes(document, item, slot->story, *text);
+      }
+      VKMakeItemTextStorage(document, item, slot);
+    }
+  }
+  for (const VKArray *children : {item->record.groupMembers.get(), item->record.childItems.get()}) {
+    for (int64_t index = 0; children != nullptr && index < children->count(); ++index)
+      if (auto *child = dynamic_cast<VKPageItem *>(children->objectAtIndex(index)))
+        buildItem(document, child, depth + 1);
+  }
+}
+
+}  // namespace
+
+void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item) { buildItem(document, item, 0); }
+
+void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
+  if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr) return;
+  if (slot->textLength < 1 || slot->textStart < 0) return;
+  if (slot->story == nullptr) {
+    if (slot->ParentStory == 0) return;
+    VKStory *story = storyByID(document, slot->ParentStory);
+    if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten) != 0) return;
+    slot->story = &story->record;
+  }
+  VKStoryRec *story = slot->story;
+  if (VKStoryDisplayObject(story) != nullptr) return;
+  std::vector<int32_t> positions;
+  std::shared_ptr<AttributedString> text = VKBuildStoryRunsText(document, story, &positions);
+  if (!text) {
+    text = std::make_shared<AttributedString>(u"\r");
+    positions.assign(2, 0);
+    positions.back() = 1;
+  }
+  VKApplyInlineItems(document, item, story, *text);
+  VKApplyTables(document, item, story, *text);
+  if (story->storyFlags & kDVStoryHasBullets) VKApplyBullets(document, item, story, *text);
+  if (story->storyFlags & kDVStoryHasColumnBreaks) VKApplyColumnBreaks(document, item, story, *text);
+  VKApplyFootnoteNumbers(document, item, story, *text);
+  VKApplyTextShadow(document, item, *text);
+  auto *object = new DVDisplayTextObject();
+  object->text = std::move(text);
+  object->displayPositions = std::move(positions);
+  story->textObject.reset(object);
+}
+
+void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
+  if (document == nullptr || item == nullptr || slot == nullptr || item->document == nullptr) return;
+  if (slot->story != nullptr && VKSlotDisplayText(slot)) return;
+  DVDisplayTextObject *cache = VKStoryDisplayObject(slot->story);
+  if (cache == nullptr || !cache->text) return;
+  const auto total = static_cast<int32_t>(cache->text->length());
+  // The slot's story positions in display positions.
+  const auto &map = cache->displayPositions;
+  auto displayAt = [&](int64_t position) -> int32_t {
+    if (map.empty()) return static_cast<int32_t>(std::clamp<int64_t>(position, 0, total));
+    return map[static_cast<size_t>(std::clamp<int64_t>(position, 0, static_cast<int64_t>(map.size()) - 1))];
+  };
+  auto *object = new DVDisplayTextObject();
+  if (chainCount(slot->story) > 1) {
+    if (slot->textLength < 1 || slot->textStart < 0) {
+      delete object;
+      return;
+    }
+    int32_t start = displayAt(slot->textStart);
+    int32_t length = displayAt(static_cast<int64_t>(slot->textStart) + slot->textLength) - start;
+    if (start + length > total) length = total - start;
+    if (length < 1 || start < 0) {
+      delete object;
+      return;
+    }
+    if (length != total) {
+      auto share = std::make_shared<AttributedString>(
+          cache->text->attributedSubstring({static_cast<size_t>(start), static_cast<size_t>(length)}));
+      item->record.itemFlags |= kDVItemShowsPartOfStory;
+      const TextRange paragraph = cache->text->paragraphRange({static_cast<size_t>(start), 0});
+      if (paragraph.location < static_cast<size_t>(start)) {
+        // The frame's first paragraph began in an earlier frame.
+        TextRange effective;
+        share->attribute(ardix::platform::NSParagraphStyleAttributeName, 0, &effective);
+        if (auto style = ardix::platform::ParagraphStyleAttribute(share->attributes(0))) {
+          auto copy = std::make_shared<ParagraphStyle>(*style);
+          copy->firstLineHeadIndent = copy->headIndent;
+          share->addAttribute(ardix::platform::NSParagraphStyleAttributeName,
+                              std::shared_ptr<const ParagraphStyle>(copy), effective);
+        }
+        share->removeAttribute(kDVDropCapChars, effective);
+        share->removeAttribute(kDVDropCapLinesKey, effective);
+      }
+      object->text = std::move(share);
+      object->displayPositions = {start, length};
+      slot->platformText.reset(object);
+      return;
+    }
+  }
+  // One frame, or the frame shows the whole text: it takes the text over.
+  object->text = cache->text;
+  object->displayPositions = {0, total};
+  slot->platformText.reset(object);
+  slot->story->textObject.reset();
+}
+
+void VKSetAttachmentParents(vkReader::VKDocument *, VKPageItem *item, VKTextLinkRec *slot) {
+  // Attachment cells learn their frame from the inline-item pass, which is
+  // not built yet; nothing to do without them.
+  if (item == nullptr || slot == nullptr || slot->story == nullptr || !slot->story->inlineBoxes) return;
+}
+
+void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, AttributedString *text) {
+  if (document == nullptr || item == nullptr || text == nullptr || !item->drawCache.boxView) return;
+  size_t index = 0;
+  while (index < text->length()) {
+    TextRange range;
+    const auto *value = text->attribute(kDVGridAlignmentID, index, &range);
+    if (value != nullptr && ardix::platform::TextAttributeNumber(*value).value_or(0) != 0) {
+      item->record.itemFlags |= kDVItemGridAligned;
+      double increment = item->record.baselineFrameGrid.BaselineFrameGridIncrement;
+      if (increment < 0 || !std::isfinite(increment)) increment = 0;
+      auto current = ardix::platform::ParagraphStyleAttribute(text->attributes(range.location));
+      auto style = current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();
+      if (!(style->lineSpacing == 0 && style->minimumLineHeight == increment && style->lineHeightMultiple == 0 &&
+            style->maximumLineHeight == 0)) {
+        style->lineSpacing = 0;
+        style->minimumLineHeight = increment;
+        style->lineHeightMultiple = 0;
+        style->maximumLineHeight = 0;
+        text->addAttribute(ardix::platform::NSParagraphStyleAttributeName, std::shared_ptr<const ParagraphStyle>(style),
+                           range);
+      }
+    }
+    index = range.length > 0 ? range.end() : index + 1;
+  }
+}
+
+DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
+  if (document == nullptr || item == nullptr || slot == nullptr) return nullptr;
+  auto *boxView = dynamic_cast<DVBoxView *>(item->drawCache.boxView.get());
+  if (boxView == nullptr) return nullptr;
+  std::shared_ptr<AttributedString> text = slot->story != nullptr ? VKSlotDisplayText(slot) : nullptr;
+  if (!text) {
+    text = std::make_shared<AttributedString>(u"\r");
+    if (DVTextAttributes *defaults = VKDocumentDisplayDefaults(document))
+      VKApplyDisplayAttributes(document, &defaults->record, text.get(), {0, 1}, slot->story);
+    auto *object = new DVDisplayTextObject();
+    object->text = text;
+    object->displayPositions = {0, 1};
+    slot->platformText.reset(object);
+  }
+  auto layout = VKRef<DVLayoutManager>::adopt(new DVLayoutManager());
+  layout->mVKDocumentPtr = document;
+  layout->layout.textStorage().replaceCharacters({0, layout->layout.textStorage().length()}, *text);
+  boxView->mDVLayoutMgr = VKRef<VKObject>::retain(layout.get());
+  DVTextView *view = VKBuildTextFrameViews(document, boxView, slot, *text);
+  item->drawCache.textView = view;
+  return view;
+}

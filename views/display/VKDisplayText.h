@@ -1,0 +1,83 @@
+#pragma once
+
+// The display text: each story of a read document becomes one attributed
+// string, built once, and every text frame (or text path) gets the share of
+// it that flows through it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKObject.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/LayoutManager.h"
+
+namespace vkReader {
+class VKDocument;
+}
+class VKBinaryDict;
+class VKPageItem;
+class VKSpread;
+class DVTextView;
+struct VKStoryRec;
+struct VKTextLinkRec;
+
+// What a story (its cache) or a text slot holds: the display text, and for
+// a story the display position of each story position (one more entry than
+// the story has code units).
+struct DVDisplayTextObject : VKPlatformObject {
+  std::shared_ptr<ardix::platform::AttributedString> text;
+  std::vector<int32_t> displayPositions;
+};
+
+// The story's cached display text and its positions; null when it has none.
+DVDisplayTextObject *VKStoryDisplayObject(const VKStoryRec *story);
+std::shared_ptr<ardix::platform::AttributedString> VKStoryDisplayText(const VKStoryRec *story);
+// The slot's display text (its share of its story); null when none.
+std::shared_ptr<ardix::platform::AttributedString> VKSlotDisplayText(const VKTextLinkRec *slot);
+// The slot's range in its story's display text.
+struct VKSlotRange {
+  int32_t start = 0;
+  int32_t length = 0;
+  bool part = false;  // the slot shows part of a story of several frames
+};
+VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot);
+
+// The display characters of the story units [start, end) of a run; empty for
+// an empty or reversed range. builtLength is the length of the text so far.
+std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start, int32_t end,
+                         size_t builtLength, const VKBinaryDict *runAttributes = nullptr);
+
+// The story's attributed text with the document defaults, the paragraph
+// runs and the character runs applied; null without document. positions,
+// when given, receives the display position of each story position.
+std::shared_ptr<ardix::platform::AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *document,
+                                                                        VKStoryRec *story,
+                                                                        std::vector<int32_t> *positions = nullptr);
+
+// Builds the display text of every spread of the dictionary: 0 when done
+// (also for null arguments), -1 when the document reported cancellation.
+int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *spreads);
+void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread);
+void VKBuildItemDisplayText(vkReader::VKDocument *document, VKPageItem *item);
+void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
+void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
+void VKSetAttachmentParents(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
+void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, ardix::platform::AttributedString *text);
+DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
+
+// The layout of a text frame's text, kept by its box view.
+class DVLayoutManager : public VKObject {
+ public:
+  DVLayoutManager() = default;
+  vkReader::VKDocument *mVKDocumentPtr = nullptr;
+  ardix::platform::LayoutManager layout;
+
+ protected:
+  ~DVLayoutManager() override { mVKDocumentPtr = nullptr; }
+};
+
+// Item flag bits the display text sets.
+constexpr uint64_t kDVItemGridAligned = 1ull << 29;
+constexpr uint64_t kDVItemShowsPartOfStory = 1ull << 35;

@@ -1,0 +1,414 @@
+#include "views/display/VKDisplayText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/fonts_colours/colours/VKColor.h"
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/model/attributes/VKTabStop.h"
+#include "platform/text/InstalledFonts.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "views/display/DVDisplayAttributeIDs.h"
+#include "views/display/DVTextAttributes.h"
+#include "views/display/VKDisplayAttributes.h"
+#include "views/display/VKDisplayColors.h"
+#include "views/display/VKDisplayFonts.h"
+#include "views/display/VKSymbolFonts.h"
+#include "views/testing/ViewTestDocument.h"
+
+namespace {
+
+using ardix::platform::AttributedString;
+using ardix::platform::Font;
+using ardix::platform::TextAttributeValue;
+using ardix::platform::TextRange;
+using view_test::Document;
+
+double numberAt(const AttributedString &text, std::string_view key, size_t index) {
+  const TextAttributeValue *value = text.attribute(key, index);
+  return value != nullptr ? ardix::platform::TextAttributeNumber(*value).value_or(-99) : -99;
+}
+
+std::shared_ptr<const Font> fontAt(const AttributedString &text, size_t index) {
+  return ardix::platform::FontAttribute(text.attributes(index));
+}
+
+VKBinaryDict *newDictionary() { return new VKBinaryDict(); }
+
+void setInt(VKBinaryDict *dictionary, int32_t id, int32_t value) { Document::setNumber(dictionary, id, value, false); }
+void setReal(VKBinaryDict *dictionary, int32_t id, double value) { Document::setNumber(dictionary, id, value, true); }
+void setPair(VKBinaryDict *dictionary, int32_t id, int32_t first, int32_t second) {
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = kVKAttributeTypeIntPair;
+  attribute->attributeValue.value.pair[0] = first;
+  attribute->attributeValue.value.pair[1] = second;
+  dictionary->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
+  attribute->release();
+}
+void setTabs(VKBinaryDict *dictionary, const std::vector<VKTabStopRec> &stops) {
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = kDVTabList;
+  attribute->attributeValue.type = kVKAttributeTypeObject;
+  attribute->attributeValue.value.object = new VKData(stops.data(), static_cast<int64_t>(stops.size() * sizeof(VKTabStopRec)));
+  dictionary->setObjectForKey(attribute, kDVTabList, kVKValueTypeObject, 0);
+  attribute->release();
+}
+
+class DisplayText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    document_ = new Document();
+    spread_ = document_->addSpread();
+  }
+  void TearDown() override { document_->release(); }
+
+  // A text frame of a new story holding the units (a closing return is
+  // added).
+  VKPageItem *addFrame(const std::u16string &units, VKStory **story) {
+    VKPageItem *frame = document_->addRect(spread_, 10, 10, 200, 100);
+    frame->record.itemKind = kVKPageItemTextFrame;
+    std::u16string text = units + u"\r";
+    auto *data = new VKData(text.data(), static_cast<int64_t>(text.size() * 2));
+    *story = VKAddFrameStory(document_->dataRec, frame, data);
+    return frame;
+  }
+  static void addRun(VKStory *story, bool paragraph, int32_t start, int32_t end, VKBinaryDict *attributes,
+                     int32_t style = 0) {
+    VKRef<VKArray> &runs = paragraph ? story->record.paragraphRuns : story->record.characterRuns;
+    if (!runs) runs = VKRef<VKArray>::adopt(new VKArray());
+    auto *run = new VKAttributesRun();
+    run->record.start = start;
+    run->record.end = end;
+    run->record.appliedStyle = style;
+    run->record.attributes = VKRef<VKBinaryDict>::adopt(attributes);
+    runs->addObject(run);
+    run->release();
+  }
+  void addFamily(int32_t id, const char *name) {
+    if (document_->dataRec->fontFamilies == nullptr) document_->dataRec->fontFamilies = new VKBinaryDict();
+    auto *family = new VKFontFamily();
+    family->record.Self = id;
+    family->record.Name = VKRef<VKString>::adopt(new VKString(name));
+    document_->dataRec->fontFamilies->setObjectForKey(family, id, kVKValueTypeObject, 0);
+    family->release();
+  }
+  // The text with a record made from the dictionary applied over all of it
+  // (after the document defaults).
+  AttributedString applied(const std::u16string &units, VKBinaryDict *attributes, DVTextAttributesRec *out = nullptr) {
+    AttributedString text(units);
+    VKApplyDisplayAttributes(document_, &VKDocumentDisplayDefaults(document_)->record, &text, {0, text.length()},
+                             nullptr);
+    DVTextAttributesRec record;
+    VKFillDisplayAttributes(document_, attributes, &record);
+    VKApplyDisplayAttributes(document_, &record, &text, {0, text.length()}, nullptr);
+    if (out != nullptr) *out = record;
+    VKReleaseAndNull(&attributes);
+    return text;
+  }
+
+  Document *document_ = nullptr;
+  VKSpread *spread_ = nullptr;
+};
+
+TEST_F(DisplayText, RecordFillsTintsClampsAndLeaders) {
+  VKBinaryDict *attributes = newDictionary();
+  setReal(attributes, kDVFillTint, -1);
+  setReal(attributes, kDVStrokeWeight, -1);
+  setReal(attributes, kDVAutoLeading, 0);
+  setInt(attributes, kDVDropCapLines, 30);
+  setInt(attributes, kDVDropCapCharacters, -4);
+  setInt(attributes, kDVNumberingLevel, 12);
+  VKTabStopRec dot{72, 0, 0, 1, {u'.'}};
+  VKTabStopRec under{144, 3, u',', 1, {u'_'}};
+  VKTabStopRec dash{200, 1, 0, 1, {u'-'}};
+  setTabs(attributes, {dot, under, dash});
+  DVTextAttributesRec record;
+  VKFillDisplayAttributes(document_, attributes, &record);
+  EXPECT_EQ(record.character.fillTint, 100);
+  EXPECT_EQ(record.character.strokeWeight, 0);
+  EXPECT_EQ(record.paragraph.autoLeading, 1.2);
+  EXPECT_EQ(record.character.dropCapLines, 25);
+  EXPECT_EQ(record.character.dropCapCharacters, 0);
+  EXPECT_EQ(record.bullets.numberingLevel, 9);
+  ASSERT_TRUE(record.paragraph.tabStops);
+  ASSERT_EQ(record.paragraph.tabStops->size(), 3u);
+  EXPECT_EQ((*record.paragraph.tabStops)[0].options.at(std::string(kDVLeaderStrID)), 2097198);
+  EXPECT_EQ((*record.paragraph.tabStops)[1].options.at(std::string(kDVLeaderStrID)), 95);
+  EXPECT_EQ((*record.paragraph.tabStops)[1].alignment, ardix::platform::TextAlignment::right);
+  EXPECT_EQ((*record.paragraph.tabStops)[1].columnTerminators, u",");
+  EXPECT_TRUE((*record.paragraph.tabStops)[2].options.empty());
+  EXPECT_NE(record.paragraph.flags & kDVParagraphHasLeaderTab, 0u);
+
+  // A copy keeps the shared tabs and has colours of its own; applying
+  // leaves the record's tabs in place.
+  DVTextAttributesRec copy;
+  copy.copyFrom(record);
+  EXPECT_EQ(copy.paragraph.tabStops, record.paragraph.tabStops);
+  AttributedString text(u"a\tb\r");
+  VKApplyDisplayAttributes(document_, &copy, &text, {0, 4}, nullptr);
+  EXPECT_TRUE(copy.paragraph.tabStops);
+  auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->tabStops.size(), 3u);
+  record.releaseMembers();
+  EXPECT_TRUE(copy.paragraph.tabStops);
+  VKReleaseAndNull(&attributes);
+}
+
+TEST_F(DisplayText, NoneFillGivesTheClearColour) {
+  VKBinaryDict *attributes = newDictionary();
+  setInt(attributes, kDVFillColor, Document::kNone);
+  AttributedString text = applied(u"Hi", attributes);
+  auto record = VKDisplayColorRecordAt(text, kDVFillColorData, 0);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->colorID, kVKClearColorID);
+  auto color = ardix::platform::ColorAttribute(text.attributes(0), ardix::platform::NSForegroundColorAttributeName);
+  ASSERT_TRUE(color);
+  EXPECT_EQ(color->alpha, 0);
+}
+
+TEST_F(DisplayText, SuperscriptUnderlineAndSmallCaps) {
+  document_->dataRec->textPreference.SuperscriptSize = 58.3;
+  document_->dataRec->textPreference.SuperscriptPosition = 33.3;
+  VKBinaryDict *attributes = newDictionary();
+  setReal(attributes, kDVPointSize, 10);
+  setInt(attributes, kDVPosition, 1);
+  AttributedString text = applied(u"x", attributes);
+  ASSERT_TRUE(fontAt(text, 0));
+  EXPECT_NEAR(fontAt(text, 0)->pointSize(), 5.83, 1e-9);
+  EXPECT_NEAR(numberAt(text, ardix::platform::NSBaselineOffsetAttributeName, 0), 3.33, 1e-9);
+
+  struct Case {
+    int32_t type;
+    double weight;
+    int64_t style;
+  };
+  for (const Case &c : {Case{23082, 0.5, 512}, Case{23082, 0.6, 514}, Case{23082, 0, -99}, Case{45062, 0.5, 9},
+                        Case{23081, 1, 3}, Case{23097, 0.2, 256}}) {
+    VKBinaryDict *underline = newDictionary();
+    setReal(underline, kDVPointSize, 12);
+    AttributedString base = applied(u"u", underline);
+    underline = newDictionary();
+    setInt(underline, kDVUnderline, 1);
+    setPair(underline, kDVUnderlineType, 0, c.type);
+    setReal(underline, kDVUnderlineWeight, c.weight);
+    DVTextAttributesRec record;
+    VKFillDisplayAttributes(document_, underline, &record);
+    VKApplyDisplayAttributes(document_, &record, &base, {0, 1}, nullptr);
+    VKReleaseAndNull(&underline);
+    const double style = numberAt(base, ardix::platform::NSUnderlineStyleAttributeName, 0);
+    EXPECT_EQ(style, static_cast<double>(c.style)) << c.type << " " << c.weight;
+  }
+
+  VKBinaryDict *caps = newDictionary();
+  setReal(caps, kDVPointSize, 12);
+  setInt(caps, kDVCapitalization, 1);
+  AttributedString small = applied(u"Hello", caps);
+  EXPECT_EQ(small.string(), u"HELLO");
+  ASSERT_TRUE(fontAt(small, 0) && fontAt(small, 1));
+  EXPECT_EQ(fontAt(small, 0)->pointSize(), 12);
+  EXPECT_EQ(fontAt(small, 1)->pointSize(), 9);
+  EXPECT_EQ(fontAt(small, 4)->pointSize(), 9);
+
+  VKBinaryDict *all = newDictionary();
+  setInt(all, kDVCapitalization, 2);
+  EXPECT_EQ(applied(u"stra\u00dfe", all).string(), u"STRA\u00dfE") << "the length stays";
+}
+
+TEST_F(DisplayText, ColoursNamedPrimariesAndTintsOverAColour) {
+  VKRef<VKColor> magenta = VKRef<VKColor>::adopt(VKColor::createCMYK(0, 1, 0, 0, 1, 0));
+  magenta->colorData.colorID = 77;
+  AttributedString text(u"ab");
+  VKApplyDisplayColor(text, {0, 2}, ardix::platform::NSForegroundColorAttributeName, magenta.get(), kDVFillColorData,
+                      kDVFillColorID, 100, false);
+  auto shown = ardix::platform::ColorAttribute(text.attributes(0), ardix::platform::NSForegroundColorAttributeName);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->red, 1);
+  EXPECT_EQ(shown->green, 0);
+  EXPECT_EQ(shown->blue, 1);
+  auto record = VKDisplayColorRecordAt(text, kDVFillColorData, 0);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->cyan, 0);
+  EXPECT_EQ(record->magenta, 1);
+  EXPECT_EQ(record->black, 0);
+  EXPECT_EQ(numberAt(text, kDVFillColorID, 0), 77);
+  const uint64_t changes = text.changeCount();
+  VKApplyDisplayColor(text, {0, 2}, ardix::platform::NSForegroundColorAttributeName, magenta.get(), kDVFillColorData,
+                      kDVFillColorID, 100, false);
+  EXPECT_EQ(text.changeCount(), changes) << "the same colour again changes nothing";
+
+  VKRef<VKColor> mixed = VKRef<VKColor>::adopt(VKColor::createCMYK(0.2, 0.4, 0.6, 0.8, 1, 0));
+  AttributedString tinted(u"c");
+  VKApplyDisplayColor(tinted, {0, 1}, "C", mixed.get(), "D", "I", 100, false);
+  VKApplyDisplayColor(tinted, {0, 1}, "C", mixed.get(), "D", "I", 50, false);
+  record = VKDisplayColorRecordAt(tinted, "D", 0);
+  ASSERT_TRUE(record);
+  EXPECT_NEAR(record->cyan, 0.1, 1e-9);
+  EXPECT_NEAR(record->magenta, 0.2, 1e-9);
+  EXPECT_NEAR(record->yellow, 0.3, 1e-9);
+  EXPECT_NEAR(record->black, 0.4, 1e-9);
+  EXPECT_EQ(tinted.attribute("I", 0), nullptr) << "id 0 stores no id key";
+}
+
+TEST_F(DisplayText, RunTextMapsStoredCharacters) {
+  VKStory *story = nullptr;
+  const std::u16string units = {u'a', 0x0A, 0xA0, 0x80, 0x9F, 24, 8, 0, 0x2060, u'b'};
+  addFrame(units, &story);
+  const std::u16string text = VKRunText(document_, &story->record, 0, static_cast<int32_t>(units.size()) + 1, 0);
+  EXPECT_EQ(text, u"a\u2028 \u20ac\u00ff\uFEFF\t\uFEFF\u200Bb\r");
+  EXPECT_TRUE(VKRunText(document_, &story->record, 3, 3, 0).empty());
+  EXPECT_TRUE(VKRunText(document_, &story->record, 4, 2, 0).empty());
+}
+
+TEST_F(DisplayText, SymbolFontsMoveToTheirCharacters) {
+  struct Case {
+    const char *family;
+    uint16_t code;
+    uint32_t expected;
+  };
+  for (const Case &c : {Case{"Wingdings", 0x21, 0xF021}, Case{"ZapfDingbats", 0x21, 0x2721},
+                        Case{"ZapfDingbatsITC", 0x21, 0xE021}, Case{"Symbol", 0x61, 0x03B1},
+                        Case{"Webdings", 0x20, 0x20}})
+    EXPECT_EQ(VKSymbolFontUnicode(nullptr, c.family, c.code, true), c.expected) << c.family;
+
+  // Through a story: the run's font family decides, whatever font is
+  // installed in its place.
+  addFamily(900, "Wingdings");
+  addFamily(901, "Symbol");
+  VKStory *story = nullptr;
+  VKPageItem *frame = addFrame(u"!a!a", &story);
+  VKBinaryDict *wing = newDictionary();
+  setInt(wing, kDVAppliedFont, 900);
+  addRun(story, false, 0, 2, wing);
+  VKBinaryDict *symbol = newDictionary();
+  setInt(symbol, kDVAppliedFont, 901);
+  addRun(story, false, 2, 4, symbol);
+  VKBuildItemDisplayText(document_, frame);
+  auto text = VKSlotDisplayText(&frame->record.storyLink);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->string(), u"\uF021\uF061!\u03B1\r");
+  EXPECT_NE(story->record.storyFlags & kDVStoryUsesSymbolFont, 0u);
+}
+
+TEST_F(DisplayText, FontNamesAndFonts) {
+  const VKDisplayFontNameSet names = VKDisplayFontNames(document_, 4242, "Bold", kVKDefaultDisplayFontName);
+  addFamily(1, "Other");  // a document with a font list
+  const VKDisplayFontNameSet known = VKDisplayFontNames(document_, 4242, "Bold", kVKDefaultDisplayFontName);
+  EXPECT_EQ(known.name, "MinionPro-Bold");
+  EXPECT_EQ(known.family, "MinionPro-Regular");
+  EXPECT_EQ(known.style, "Bold");
+  EXPECT_TRUE(names.name.empty()) << "no font list, no names";
+
+  addFamily(2, "DejaVu Sans");
+  auto bold = VKDisplayFontForID(document_, 2, "Bold", 0);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ(bold->postScriptName(), "DejaVuSans-Bold");
+  EXPECT_EQ(bold->pointSize(), 12);
+  addFamily(3, "Symbol");
+  auto symbol = VKDisplayFontForID(document_, 3, "", 10);
+  ASSERT_TRUE(symbol) << "an absent family ends at an installed substitute";
+  EXPECT_EQ(symbol->pointSize(), 10);
+  EXPECT_EQ(VKDisplayFontForID(nullptr, 2, "", 10), nullptr);
+
+  // A document font file bound to the id wins over the installed font of
+  // the family's name.
+  auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
+  if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
+  auto *file = new VKFontFile();
+  file->embeddedFontID = 2;
+  file->descriptors = ardix::platform::FontDescriptorsForFile(serif->path);
+  document_->dataRec->documentFontFiles = new VKArray();
+  document_->dataRec->documentFontFiles->addObject(file);
+  file->release();
+  auto bound = VKDisplayFontForID(document_, 2, "Bold", 9);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->familyName(), "DejaVu Serif");
+  EXPECT_EQ(bound->pointSize(), 9);
+}
+
+TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
+  VKStory *story = nullptr;
+  VKPageItem *first = addFrame(u"One two\rthree four", &story);
+  VKPageItem *second = document_->addRect(spread_, 10, 200, 200, 100);
+  second->record.itemKind = kVKPageItemTextFrame;
+  // The thread: the first frame shows "One two\rthree ", the second "four".
+  story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  for (VKPageItem *frame : {first, second}) {
+    auto *chain = new VKTextChain();
+    story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
+    chain->release();
+  }
+  first->record.storyLink.textLength = 14;
+  second->record.storyLink.story = first->record.storyLink.story;
+  second->record.storyLink.ParentStory = first->record.storyLink.ParentStory;
+  second->record.storyLink.textStart = 14;
+  second->record.storyLink.textLength = 50;  // past the end: cut
+  VKBinaryDict *paragraph = newDictionary();
+  setReal(paragraph, kDVLeftIndent, 10);
+  setReal(paragraph, kDVFirstLineIndent, 20);
+  setInt(paragraph, kDVDropCapLines, 3);
+  setInt(paragraph, kDVDropCapCharacters, 1);
+  addRun(story, true, 8, 19, paragraph);
+
+  ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
+  auto one = VKSlotDisplayText(&first->record.storyLink);
+  auto two = VKSlotDisplayText(&second->record.storyLink);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->string(), u"One two\rthree ");
+  EXPECT_EQ(two->string(), u"four\r");
+  EXPECT_TRUE(VKStoryDisplayText(&story->record)) << "a threaded story keeps its text";
+  auto style = ardix::platform::ParagraphStyleAttribute(two->attributes(0));
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->firstLineHeadIndent, style->headIndent);
+  EXPECT_EQ(two->attribute(kDVDropCapLinesKey, 0), nullptr);
+  auto firstStyle = ardix::platform::ParagraphStyleAttribute(one->attributes(8));
+  ASSERT_TRUE(firstStyle);
+  EXPECT_EQ(firstStyle->firstLineHeadIndent, 30);
+  EXPECT_NE(numberAt(*one, kDVDropCapLinesKey, 8), -99);
+
+  // A second call changes nothing.
+  ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
+  EXPECT_EQ(VKSlotDisplayText(&first->record.storyLink), one);
+
+  // One frame takes the very string; the story's cache empties.
+  VKStory *single = nullptr;
+  VKPageItem *alone = addFrame(u"Alone", &single);
+  VKBuildItemDisplayText(document_, alone);
+  EXPECT_FALSE(VKStoryDisplayText(&single->record));
+  ASSERT_TRUE(VKSlotDisplayText(&alone->record.storyLink));
+  EXPECT_EQ(VKSlotDisplayText(&alone->record.storyLink)->string(), u"Alone\r");
+}
+
+TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {
+  VKStory *story = nullptr;
+  VKPageItem *frame = addFrame(u"", &story);
+  story->record.text = VKRef<VKData>::adopt(new VKData(u"", 0));
+  frame->record.storyLink.textLength = 1;
+  auto text = VKBuildStoryRunsText(document_, &story->record);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->string(), u"\r");
+  ASSERT_TRUE(fontAt(*text, 0)) << "the document's default font";
+  EXPECT_EQ(fontAt(*text, 0)->pointSize(), 12);
+
+  VKStory *other = nullptr;
+  VKPageItem *empty = addFrame(u"abc", &other);
+  empty->record.storyLink.textLength = 0;
+  VKBuildItemDisplayText(document_, empty);
+  EXPECT_FALSE(VKSlotDisplayText(&empty->record.storyLink)) << "length 0 gives no text";
+
+  struct Cancelled : Document {
+    bool isCancelled() override { return true; }
+  };
+  auto *cancelled = new Cancelled();
+  cancelled->addSpread();
+  EXPECT_EQ(VKBuildStoriesDisplayText(cancelled, cancelled->dataRec->spreads), -1);
+  EXPECT_EQ(VKBuildStoriesDisplayText(nullptr, nullptr), 0);
+  cancelled->release();
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "views/display/VKSymbolFonts.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/pdf/content/text/VKPDFGlyphTables.h"
+#include "engine/pdf/content/text/VKUnicodeFromGlyphName.h"
+#include "views/display/DVDisplayAttributeIDs.h"
+#include "views/display/DVTextAttributes.h"
+
+using ardix::platform::AttributedString;
+using ardix::platform::Font;
+using ardix::platform::TextRange;
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kSymbolFontNames = {
+    "Wingdings",     "Wingdings-Regular", "Wingdings2", "Wingdings 2", "Wingdings3", "Wingdings 3",
+    "Webdings",      "Zapf Dingbats",     "ZapfDingbats", "ZapfDingbatsITC", "Zapf Dingbats ITC by BT",
+    "Zapfino",       "Symbol",            "SymbolMT"};
+
+bool isWingdings(std::string_view name) {
+  return name == "Wingdings" || name == "Wingdings-Regular" || name == "Wingdings2" || name == "Wingdings 2" ||
+         name == "Wingdings3" || name == "Wingdings 3" || name == "Webdings";
+}
+bool isSymbol(std::string_view name) { return name == "Symbol" || name == "SymbolMT"; }
+
+std::string familyNameOf(vkReader::VKDocument *document, int32_t fontID) {
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr)
+    return {};
+  auto *family = dynamic_cast<VKFontFamily *>(document->dataRec->fontFamilies->objectForKey(fontID));
+  if (family == nullptr || !family->record.Name) return {};
+  return family->record.Name->cString();
+}
+
+uint32_t glyphNameValue(const std::string &name) {
+  uint16_t values[4] = {};
+  if (VKUnicodeFromGlyphName(name.c_str(), values) == 0) return 0;
+  return values[0];
+}
+
+}  // namespace
+
+bool VKIsSymbolFontName(std::string_view familyName) {
+  for (std::string_view name : kSymbolFontNames)
+    if (name == familyName) return true;
+  return false;
+}
+
+void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story, const DVCharacterBlock &block) {
+  if (document == nullptr || story == nullptr || (story->storyFlags & kDVStoryUsesSymbolFont) != 0 ||
+      block.fontID == 0)
+    return;
+  if (VKIsSymbolFontName(familyNameOf(document, block.fontID))) story->storyFlags |= kDVStoryUsesSymbolFont;
+}
+
+uint32_t VKCharacterForGlyph(const Font &font, uint32_t glyph) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int64_t>, std::unordered_map<uint32_t, uint32_t>> maps;
+  std::lock_guard guard(lock);
+  auto key = std::make_pair(font.descriptor().path, font.descriptor().faceIndex);
+  auto found = maps.find(key);
+  if (found == maps.end()) {
+    std::unordered_map<uint32_t, uint32_t> reverse;
+    // Ascending, so the highest character of each glyph stays.
+    for (uint32_t character = 0x21; character <= 0xFFFF; ++character) {
+      if (character >= 0xD800 && character <= 0xDFFF) continue;
+      if (auto mapped = font.glyphForCharacter(character); mapped && *mapped != 0) reverse[*mapped] = character;
+    }
+    found = maps.emplace(key, std::move(reverse)).first;
+  }
+  auto hit = found->second.find(glyph);
+  return hit != found->second.end() ? hit->second : 0;
+}
+
+uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint16_t code, bool byFamily) {
+  if (code < 33 || code > 255) return code;
+  if (!byFamily) {
+    if (font != nullptr)
+      if (uint32_t character = VKCharacterForGlyph(*font, code)) return character;
+  }
+  if (isWingdings(familyName)) return code + 0xF000u;
+  if (familyName == "Zapf Dingbats" || familyName == "ZapfDingbats") return code + 0x2700u;
+  if (familyName == "ZapfDingbatsITC" || familyName == "Zapf Dingbats ITC by BT") return code + 0xE000u;
+  const VKPDFGlyphNameRow *symbolTable = VKPDFSymbolCodeOrderTable();
+  if (isSymbol(familyName) && symbolTable != nullptr && symbolTable[code].units[0] != 0)
+    return symbolTable[code].units[0];
+  if (font == nullptr) return 0;
+  std::optional<uint32_t> glyph = font->glyphForCode(code);
+  if (!glyph || *glyph == 0 || static_cast<int64_t>(*glyph) >= font->glyphCount()) return 0;
+  std::string name = font->glyphName(*glyph);
+  if (name.size() > 256) name.resize(256);
+  if (name.empty()) return 0;
+  if (isSymbol(familyName) && symbolTable != nullptr) {
+    for (int row = 0; row < 256; ++row) {
+      if (symbolTable[row].name == nullptr || name != symbolTable[row].name) continue;
+      if (symbolTable[row].units[0] != 0) return symbolTable[row].units[0];
+      return 0;
+    }
+  }
+  return glyphNameValue(name);
+}
+
+void VKRemapSymbolFontText(vkReader::VKDocument *document, AttributedString &text) {
+  if (document == nullptr || document->dataRec == nullptr || document->dataRec->fontFamilies == nullptr) return;
+  size_t index = 0;
+  while (index < text.length()) {
+    TextRange range;
+    const ardix::platform::TextAttributeValue *id = text.attribute(kDVFontID, index, &range);
+    const size_t end = std::max(range.end(), index + 1);
+    if (id != nullptr) {
+      const int32_t fontID = static_cast<int32_t>(ardix::platform::TextAttributeNumber(*id).value_or(0));
+      const std::string family = familyNameOf(document, fontID);
+      if (VKIsSymbolFontName(family)) {
+        auto font = ardix::platform::FontAttribute(text.attributes(index));
+        std::u16string units = text.string().substr(range.location, range.length);
+        bool changed = false;
+        for (char16_t &unit : units) {
+          if (unit < 33 || unit > 255) continue;
+          const uint32_t value = VKSymbolFontUnicode(font.get(), family, unit, true);
+          if (value != 0 && value != unit && value <= 0xFFFF) {
+            unit = static_cast<char16_t>(value);
+            changed = true;
+          }
+        }
+        // Same length: the attributes stay in place.
+        if (changed)
+          for (size_t offset = 0; offset < units.size(); ++offset)
+            if (units[offset] != text.string()[range.location + offset])
+              text.replaceCharacters({range.location + offset, 1}, std::u16string_view(&units[offset], 1));
+      }
+    }
+    index = end;
+  }
+}
