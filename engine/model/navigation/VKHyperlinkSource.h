@@ -44,6 +44,9 @@ struct VKHyperlinkSourceRec {
   int32_t destinationKey = 0;
   VKUniStr1024 sourceName;       // the name text of the source
   VKUniStr1024 destinationText;  // the URL or page name
+  // Made from PDF: 1 for an address found in text, else the target page
+  // number of the link (0 none).
+  int32_t origin = 0;
   // A HyperlinkPageItemSource's page item (sourceStory is then 0).
   int32_t sourcePageItem = 0;
   // A data-merge image placeholder: its field and its page item.
