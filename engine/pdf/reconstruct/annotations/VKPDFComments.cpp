@@ -77,7 +77,8 @@ bool isSilentParentKind(int32_t kind) {
 bool degenerate(const VKRect &rect) { return VKRectIsDegenerate(&rect, kVKRectDegenerateEitherSide); }
 
 VKRef<VKString> stringOf(const std::u16string &text) {
-  return VKRef<VKString>::adopt(new VKString(text.data(), static_cast<int64_t>(text.size())));
+  const std::u16string decoded = VKPDFDocEncodedText(text);
+  return VKRef<VKString>::adopt(new VKString(decoded.data(), static_cast<int64_t>(decoded.size())));
 }
 
 // The last component of the context's file path.

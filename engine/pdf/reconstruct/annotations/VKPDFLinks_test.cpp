@@ -1,4 +1,5 @@
 #include "engine/pdf/reconstruct/annotations/VKPDFLinks.h"
+#include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,10 @@ TEST(VKPDFLinks, UnsafeURIsAndHyperlinkNames) {
   EXPECT_STREQ(names[1], "Hyperlink02");
   EXPECT_STREQ(names[2], "Hyperlink123");
   EXPECT_EQ(number, 123);
+}
+
+TEST(VKPDFLinks, DocEncodedTextGetsItsCharacters) {
+  EXPECT_EQ(VKPDFDocEncodedText(u"d\u0090une \u0080 \u0018 \u00e9 \u2019"), u"d\u2019une \u2022 \u02d8 \u00e9 \u2019");
 }
 
 }  // namespace

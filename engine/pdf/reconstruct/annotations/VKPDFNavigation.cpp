@@ -145,7 +145,23 @@ std::string uniqueDestinationName(const VKDocumentDataRec *data, const std::u16s
   return name;
 }
 
+// PDFDocEncoding of 0x18 ... 0x1F and of 0x80 ... 0x9E.
+constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr char16_t kDocEncodingHigh[31] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
+                                           0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
+                                           0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
+                                           0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+
 }  // namespace
+
+std::u16string VKPDFDocEncodedText(const std::u16string &text) {
+  std::u16string result = text;
+  for (char16_t &unit : result) {
+    if (unit >= 0x18 && unit <= 0x1F) unit = kDocEncodingLow[unit - 0x18];
+    if (unit >= 0x80 && unit <= 0x9E) unit = kDocEncodingHigh[unit - 0x80];
+  }
+  return result;
+}
 
 void VKPDFMakeSections(VKPDFContext *context) {
   VKDocumentDataRec *data = documentOf(context);
@@ -265,8 +281,9 @@ int32_t makeBookmark(VKPDFContext *context, VKPDFOutlineItem *item, int32_t nest
   VKBookmarkRec &record = bookmark->record;
   record.Self = VKNextObjectID(data);
   item->bookmarkId = record.Self;
+  const std::u16string text = VKPDFDocEncodedText(item->title);
   VKUniStr1024 title;
-  VKUniStrSetChars(&title, item->title.data(), static_cast<int64_t>(std::min<size_t>(item->title.size(), 1024)));
+  VKUniStrSetChars(&title, text.data(), static_cast<int64_t>(std::min<size_t>(text.size(), 1024)));
   record.Name = VKRef<VKString>::adopt(new VKString(&title));
   record.level = item->depth;
   record.topLevel = item->depth == 0 ? 1 : 0;
@@ -281,7 +298,7 @@ int32_t makeBookmark(VKPDFContext *context, VKPDFOutlineItem *item, int32_t nest
   target.ownID = record.destinationID;
   target.Hidden = 1;
   target.DestinationUniqueKey = item->order + 1;
-  target.Name = VKRef<VKString>::adopt(new VKString(uniqueDestinationName(data, item->title).c_str()));
+  target.Name = VKRef<VKString>::adopt(new VKString(uniqueDestinationName(data, text).c_str()));
   target.DestinationURL = VKRef<VKString>::adopt(new VKString(""));
   // Pages count from the first one read.
   target.DestinationPage = VKPDFPageIDAtIndex(context, page - firstPageRead(context) + 1);

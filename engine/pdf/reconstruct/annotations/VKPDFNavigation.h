@@ -6,6 +6,7 @@
 // from link annotations.
 
 #include <cstdint>
+#include <string>
 
 struct VKPDFContext;
 struct VKPDFOutlineItem;
@@ -25,3 +26,8 @@ int32_t VKPDFMakeBookmark(VKPDFContext *context, VKPDFOutlineItem *item);
 int32_t VKPDFPageIDAtIndex(VKPDFContext *context, int32_t pageNumber);
 // Gives the destination of every page hyperlink the id of its page.
 void VKPDFResolveLinkPages(VKPDFContext *context);
+
+// A text string of the PDF with the PDFDocEncoding characters its reader
+// kept as code units 0x18 ... 0x1F and 0x80 ... 0x9E (control codes in
+// Unicode) turned into the characters they stand for: 0x90 is U+2019.
+std::u16string VKPDFDocEncodedText(const std::u16string &text);
