@@ -95,7 +95,11 @@ void analyseLabel(const VKPDFContext *context, VKPDFPageLabel *label) {
   VKUniStrClear(&secondPart);
   int32_t firstKind = 0;
   int32_t secondKind = 0;
-  if (!VKSplitListMarker(&label->prefix, &firstPart, &secondPart, &firstKind, &secondKind)) return;
+  if (!VKSplitListMarker(&label->prefix, &firstPart, &secondPart, &firstKind, &secondKind)) {
+    // A prefix alone: numbered in decimal.
+    label->style = kVKPDFLabelDecimal;
+    return;
+  }
   const uint32_t length = VKUniStrLength(&label->prefix);
   if (length > 0 && label->prefix.units[length - 1] == u'?') firstKind = kUnrecognisedStyle;
   const int32_t creator = context->producerCode;

@@ -124,6 +124,9 @@ TEST(VKPDFSections, PageLabelRangesBecomeSections) {
        {{0, kVKPageNumberUpperRoman, 1, ""}}},
       {"0 << /S /A /P (App-) /St 3 >> 5 << /S /a >>",
        {{0, kVKPageNumberUpperLetters, 3, "App-"}, {5, kVKPageNumberLowerLetters, 1, ""}}},
+      // Prefixes alone are numbered in decimal: the first is the default.
+      {"0 << /P () /St 1 >> 2 << /S /r >> 4 << /P () >>",
+       {{2, kVKPageNumberLowerRoman, 1, ""}, {4, kVKPageNumberArabic, 1, ""}}},
       // A range past the last page is left out.
       {"0 << /S /r >> 9 << /S /D >>", {{0, kVKPageNumberLowerRoman, 1, ""}}},
   };
