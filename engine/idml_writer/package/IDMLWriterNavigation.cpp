@@ -16,6 +16,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -34,8 +35,6 @@ constexpr int32_t kWidthTable = 122;
 constexpr int32_t kViewSettingTable = 123;
 constexpr int32_t kInheritZoom = 5;
 constexpr int32_t kTextDestination = 1;
-// The fourth list item of a file destination.
-constexpr int32_t kFileDestinationCode = 35841;
 // How deep bookmarks nest at most.
 constexpr int32_t kMaxBookmarkDepth = 64;
 
@@ -320,7 +319,7 @@ int32_t IDMLWriter::writeHyperlink(const VKHyperlinkSource *source, const VKHype
     std::string posixPath = path.rfind("file:", 0) == 0 ? path.substr(5) : path;
     VKRef<VKFilePath> file = VKRef<VKFilePath>::adopt(new VKFilePath(posixPath, false, false));
     listItem("long", std::to_string(file->parentFolderFileNumber()));
-    listItem("long", std::to_string(kFileDestinationCode));
+    listItem("long", std::to_string(kVKFileDestinationListCode));
     listItem("long", "0");
     indent(3);
     writeString("</Destination>\n");
