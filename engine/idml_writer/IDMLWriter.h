@@ -27,8 +27,10 @@ class VKArray;
 class VKStory;
 class VKStyle;
 class VKStylesGroup;
+class VKBookmark;
 class VKHyperlinkDestination;
 class VKHyperlinkSource;
+struct VKHyperlinkAppearanceRec;
 class VKTextVariable;
 struct VKStorySegment;
 class VKBinaryDict;
@@ -523,17 +525,33 @@ class IDMLWriter : public VKObject {
   int32_t writePublishExportPreference();
   int32_t writeIndexes();
   int32_t writeStyleMappings();
+  int32_t writeIndexingSortOptions();
+
+  // Hyperlinks, bookmarks and PDF comments. These element writers give the
+  // entry's write status.
+  // Page destinations (urlPass 0) or URL destinations (urlPass 1).
   int32_t writeHyperlinkDestinations(int32_t urlPass);
   int32_t writeExternalPageDestinations();
   int32_t writeHyperlinkPageItemSources();
   int32_t writeHyperlinks();
-  int32_t writeBookmarks();
-  int32_t writeHyphenationExceptions();
+  int32_t writeHyperlink(const VKHyperlinkSource *source, const VKHyperlinkAppearanceRec *appearance);
+  // Copies the first hyperlink whose id or destination key is key; false
+  // when none.
+  bool findHyperlinkByKey(int32_t key, VKHyperlinkAppearanceRec *found);
+  // The first destination whose unique key (byUniqueKey 1) or id (0) is
+  // key; null for key 0 or none.
+  const VKHyperlinkDestination *findDestinationByKey(int32_t key, int32_t byUniqueKey);
+  // A bookmark at the current depth with its nested bookmarks.
+  int32_t writeBookmark(const VKBookmark *bookmark);
   int32_t writePDFCommentPageDestinations();
   int32_t writePDFCommentPageItemDestinations();
   int32_t writePDFCommentTextDestinations();
   int32_t writePDFComments();
-  int32_t writeIndexingSortOptions();
+  // Top-level bookmarks, hyphenation exceptions, bullets (five built-in ones
+  // without a bullet table), assignments (a built-in one without any),
+  // articles, data-merge image placeholders and preflight profiles.
+  int32_t writeBookmarks();
+  int32_t writeHyphenationExceptions();
   int32_t writeABullets();
   int32_t writeAssignments();
   int32_t writeArticles();

@@ -280,3 +280,5 @@ constexpr int32_t kObjectGroupClass = 112932;  // classCode of the root object s
 constexpr int32_t kDefaultLinkClassID = 35906;  // LinkClassID of a plain link
 constexpr int32_t kExportedLinkClassID = 35908;  // LinkClassID of an exported (contained) link
 constexpr int32_t kStoryLinkClassID = 138499;  // LinkClassID of a story link
+// Fourth list item of a hyperlink file destination.
+constexpr int32_t kVKFileDestinationListCode = 35841;

@@ -40,37 +40,7 @@ int32_t IDMLWriter::writeIndexes() { return 0; }
 
 int32_t IDMLWriter::writeStyleMappings() { return 0; }
 
-int32_t IDMLWriter::writeHyperlinkDestinations(int32_t) { return 0; }
-
-int32_t IDMLWriter::writeExternalPageDestinations() { return 0; }
-
-int32_t IDMLWriter::writeHyperlinkPageItemSources() { return 0; }
-
-int32_t IDMLWriter::writeHyperlinks() { return 0; }
-
-int32_t IDMLWriter::writeBookmarks() { return 0; }
-
-int32_t IDMLWriter::writeHyphenationExceptions() { return 0; }
-
-int32_t IDMLWriter::writePDFCommentPageDestinations() { return 0; }
-
-int32_t IDMLWriter::writePDFCommentPageItemDestinations() { return 0; }
-
-int32_t IDMLWriter::writePDFCommentTextDestinations() { return 0; }
-
-int32_t IDMLWriter::writePDFComments() { return 0; }
-
 int32_t IDMLWriter::writeIndexingSortOptions() { return 0; }
-
-int32_t IDMLWriter::writeABullets() { return 0; }
-
-int32_t IDMLWriter::writeAssignments() { return 0; }
-
-int32_t IDMLWriter::writeArticles() { return 0; }
-
-int32_t IDMLWriter::writeDataMergeImagePlaceholders() { return 0; }
-
-int32_t IDMLWriter::writePreflightProfiles() { return 0; }
 
 int32_t IDMLWriter::writeXMLPreference() { return 0; }
 

@@ -68,6 +68,13 @@ inline bool isXMLStructureElement(const std::string &name) {
 inline bool isCheckedReference(const std::string &attribute, const std::string &value) {
   if (value.empty() || value == "n") return false;
   if (attribute == "ItemLayer" || attribute == "ParentStory") return true;
+  // Hyperlinks, bookmarks and comments (a preference's Source is a word).
+  if (attribute == "CommentDestination" || attribute == "SourcePageItem" || attribute == "Destination")
+    return true;
+  if (attribute == "Source" && value.size() > 1 && value[0] == 'u' &&
+      value.find_first_not_of("0123456789abcdef", 1) == std::string::npos) {
+    return true;
+  }
   static const char *const kPrefixes[] = {"Color/",          "Swatch/",         "Tint/",
                                           "ParagraphStyle/", "CharacterStyle/", "ObjectStyle/",
                                           "CellStyle/",      "TableStyle/"};

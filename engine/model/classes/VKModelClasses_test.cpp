@@ -470,10 +470,10 @@ TEST(VKModelClasses, RemainingClassesStartZeroAndReleaseEachMember) {
                                           [](VKPropertyAttributeRec &r, MemberFiller &f) { f(r.name, r.value); });
   expectOwnsEachOnce<VKProfile>("VKProfile", 2, [](VKProfileRec &r, MemberFiller &f) { f(r.members); });
   expectOwnsEachOnce<VKPDFComment>("VKPDFComment", 5, [](VKPDFCommentRec &r, MemberFiller &f) {
-    f(r.texts, r.replies, r.members);
+    f(r.reviewer, r.filePath, r.content, r.pathGeometry, r.replies);
   });
   expectOwnsEachOnce<VKPDFCommentReply>("VKPDFCommentReply", 2,
-                                        [](VKPDFCommentReplyRec &r, MemberFiller &f) { f(r.texts); });
+                                        [](VKPDFCommentReplyRec &r, MemberFiller &f) { f(r.reviewer, r.content); });
   expectOwnsEachOnce<VKPrintPreference>("VKPrintPreference", 22,
                                         [](VKPrintPreferenceRec &r, MemberFiller &f) { f(r.PrintFile, r.strings); });
   expectOwnsEachOnce<VKPrintBookletOption>("VKPrintBookletOption", 1,

@@ -29,18 +29,21 @@ enum VKPDFCommentType : int32_t {
 // Other types are kept.
 int32_t VKPDFCommentTypeForIntent(int32_t baseType, const char *intent);
 
+// A PDFComment. Strings are the annotation's texts as read; the writer
+// escapes them.
 struct VKPDFCommentRec {
   int32_t commentID = 0;
   int32_t type = 0;  // 0 ... 19
-  int32_t destinationID = 0;
-  int16_t shortValues[2] = {};
-  int32_t value = 0;
-  VKRef<VKString> texts[2];  // the annotation's contents and author
-  VKRef<VKObject> replies;
-  double bounds[4] = {};
-  uint64_t modificationTime = 0;
-  VKRef<VKObject> members[2];
-  int32_t sourceValue = 0;  // copied from the source annotation
+  int32_t destinationID = 0;  // 0 for none
+  int16_t orphan = 0;
+  int16_t status = 0;  // 0 open, 1 resolved
+  VKRef<VKString> reviewer;
+  VKRef<VKString> filePath;  // the PDF file the comment was read from
+  VKRef<VKString> content;   // tagged kVKStringTagBuiltInName for a host string key
+  int64_t date = 0;          // 100-ns ticks since 1601; 0 for now
+  VKRef<VKObject> pathGeometry;  // VKShape, or null
+  VKRef<VKObject> replies;       // VKBinaryDict of VKPDFCommentReplies by id
+  int32_t annotationNumber = 0;  // object number of the annotation it came from
 };
 
 class VKPDFComment : public VKModelObject<VKPDFCommentRec> {
@@ -50,9 +53,10 @@ class VKPDFComment : public VKModelObject<VKPDFCommentRec> {
 
 struct VKPDFCommentReplyRec {
   int32_t replyID = 0;
-  VKRef<VKString> texts[2];
-  uint64_t modificationTime = 0;
-  int32_t value = 0;
+  VKRef<VKString> reviewer;
+  VKRef<VKString> content;
+  int64_t date = 0;
+  int32_t commentID = 0;
 };
 
 class VKPDFCommentReply : public VKModelObject<VKPDFCommentReplyRec> {
@@ -60,11 +64,13 @@ class VKPDFCommentReply : public VKModelObject<VKPDFCommentReplyRec> {
   ~VKPDFCommentReply() override = default;
 };
 
+// Where a comment points: a range of a story's text ...
 struct VKPDFCommentTextDestinationRec {
   int32_t destinationID = 0;
+  int32_t commentID = 0;
   int32_t storyID = 0;
-  int32_t frameStoryID = 0;  // the story of the frame the comment lies in
-  int32_t textPosition = 0;
+  int32_t startIndex = 0;
+  int32_t endIndex = 0;
 };
 
 class VKPDFCommentTextDestination : public VKModelObject<VKPDFCommentTextDestinationRec> {
@@ -72,10 +78,13 @@ class VKPDFCommentTextDestination : public VKModelObject<VKPDFCommentTextDestina
   ~VKPDFCommentTextDestination() override = default;
 };
 
+// ... a page item ...
 struct VKPDFCommentPageItemDestinationRec {
   int32_t destinationID = 0;
+  int32_t commentID = 0;
   int32_t pageItemID = 0;
-  double position[2] = {};
+  double targetPoint[2] = {};    // x, y
+  double highlightRect[4] = {};  // left, top, right, bottom
 };
 
 class VKPDFCommentPageItemDestination : public VKModelObject<VKPDFCommentPageItemDestinationRec> {
@@ -83,10 +92,13 @@ class VKPDFCommentPageItemDestination : public VKModelObject<VKPDFCommentPageIte
   ~VKPDFCommentPageItemDestination() override = default;
 };
 
+// ... or a page.
 struct VKPDFCommentPageDestinationRec {
   int32_t destinationID = 0;
+  int32_t commentID = 0;
   int32_t pageID = 0;
-  double position[2] = {};
+  double targetPoint[2] = {};
+  double highlightRect[4] = {};
 };
 
 class VKPDFCommentPageDestination : public VKModelObject<VKPDFCommentPageDestinationRec> {

@@ -34,6 +34,7 @@ class VKPath : public VKModelObject<VKPathRec> {
 enum VKShapeFlag : uint8_t {
   kVKShapeHasOpenPath = 1u << 0,
   kVKShapeHasDirectionHandles = 1u << 1,
+  kVKShapeEllipse = 1u << 2,
 };
 
 struct VKShapeRec {

@@ -13,6 +13,7 @@
 // Bits of VKHyperlinkSourceRec::flags.
 enum VKHyperlinkSourceFlag : uint32_t {
   kVKHyperlinkHidden = 0x1,
+  kVKHyperlinkDataMergePlaceholder = 0x2,  // a data-merge image placeholder
 };
 
 // kindValue of a hyperlink read from IDML.
@@ -43,6 +44,14 @@ struct VKHyperlinkSourceRec {
   int32_t destinationKey = 0;
   VKUniStr1024 sourceName;       // the name text of the source
   VKUniStr1024 destinationText;  // the URL or page name
+  // Made from PDF: 1 for an address found in text, else the target page
+  // number of the link (0 none).
+  int32_t origin = 0;
+  // A HyperlinkPageItemSource's page item (sourceStory is then 0).
+  int32_t sourcePageItem = 0;
+  // A data-merge image placeholder: its field and its page item.
+  VKRef<VKString> dataMergeField;
+  int32_t placeholderPageItem = 0;
 };
 
 class VKHyperlinkSource : public VKModelObject<VKHyperlinkSourceRec> {

@@ -7,7 +7,7 @@
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFPageConversionStandIn.h"
+#include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 

@@ -78,7 +78,15 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
     VKAddMasterSpread(
         this, (document.documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
   }
-  if (!addPageSpread(page)) return 0;
+  if (!addPageSpread(page)) {
+    // A page without objects keeps its comments and links all the same.
+    if (document.layers != nullptr && document.layers->count() > 0 && context->errorCode == 0) {
+      enterPageConversion(context, *page);
+      VKPDFConvertPageAnnotations(context, page);
+      leavePageConversion(context);
+    }
+    return 0;
+  }
   auto *spread = static_cast<VKSpread *>(document.currentSpread);
   VKPDFSetCurrentTextFrame(context, nullptr);
   state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));

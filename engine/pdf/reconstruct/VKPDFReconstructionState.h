@@ -55,6 +55,9 @@ struct VKPDFReconstructionState {
   // The number in the name of the last gradient swatch made ("Gradient 01").
   int32_t gradientCount = 0;
 
+  // The number in the name of the last hyperlink made ("Hyperlink07").
+  int32_t hyperlinkCounter = 0;
+
   // Images: the number given to the last image object converted.
   int32_t imageCounter = 0;
 

@@ -14,7 +14,8 @@
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFAnnotationMakersStandIn.h"
+#include "engine/pdf/reconstruct/annotations/VKPDFComments.h"
+#include "engine/pdf/reconstruct/annotations/VKPDFLinks.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 namespace {
@@ -65,7 +66,11 @@ bool within(double a, double b, double tolerance) { return std::fabs(a - b) <= t
 
 }  // namespace
 
-VKPDFAnnotationMakers VKPDFDefaultAnnotationMakers() { return {VKPDFMakeHyperlink, VKPDFMakeComment}; }
+VKPDFAnnotationMakers VKPDFDefaultAnnotationMakers() {
+  return {VKPDFConvertLinkAnnotation, [](VKPDFContext *context, VKPDFPage *page, VKPDFAnnotation *annotation) {
+            VKPDFConvertAnnotationComment(context, page, annotation);
+          }};
+}
 
 bool VKPDFIsInteractiveKind(int32_t kind) {
   return (kind >= 1 && kind <= 3) || (kind >= 5 && kind <= 7) || kind == 17 || kind == 18 || kind == 23 ||

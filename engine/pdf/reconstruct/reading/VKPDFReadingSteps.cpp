@@ -8,6 +8,7 @@
 #include "engine/pdf/file/document/VKPDFMetadata.h"
 #include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
 
 namespace {
 
@@ -41,4 +42,10 @@ void VKPDFApplyImportDefaults(VKPDFContext *context) { context->content->importS
 
 void VKPDFSetUpDefaultFont(VKPDFContext *) {}
 
-void VKPDFFinishDocument(VKPDFContext *context) { VKPDFOrderLayers(context); }
+void VKPDFFinishDocument(VKPDFContext *context) {
+  // Now that every page exists: sections, bookmarks and the pages of links.
+  VKPDFMakeSections(context);
+  VKPDFMakeBookmarks(context);
+  VKPDFResolveLinkPages(context);
+  VKPDFOrderLayers(context);
+}

@@ -8,8 +8,6 @@ void VKPDFApplyLineDecorations(VKPDFContext *, VKPDFPage *) {}
 
 void VKPDFRaiseTextFrames(VKPDFContext *, VKPDFPage *) {}
 
-void VKPDFMakeSections(VKPDFContext *) {}
-
 namespace vkReader {
 
 int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *) { return 0; }

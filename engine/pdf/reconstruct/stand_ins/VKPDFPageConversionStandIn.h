@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-ins for the steps of page conversion that come later: tables,
-// line decorations and sections. Each does nothing and consumes no objects.
+// Stand-ins for the steps of page conversion that come later: tables
+// and line decorations. Each does nothing and consumes no objects.
 
 #include <cstdint>
 
@@ -16,5 +16,3 @@ void VKPDFDetectTables(VKPDFContext *context, VKPDFPage *page);
 void VKPDFApplyLineDecorations(VKPDFContext *context, VKPDFPage *page);
 // Moves text frames in front of the graphics drawn among their text.
 void VKPDFRaiseTextFrames(VKPDFContext *context, VKPDFPage *page);
-// Sections from the document's page labels.
-void VKPDFMakeSections(VKPDFContext *context);
