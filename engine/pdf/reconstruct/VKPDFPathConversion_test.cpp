@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
@@ -253,7 +254,16 @@ TEST(VKPDFPathConversion, OutlinesBecomeShapesAndOpenStrokesLines) {
   ASSERT_EQ(opened.document->read(), 0);
   std::map<std::string, int> kinds;
   const VKPageItem *oval = nullptr;
+  // The clipped ellipse stands in a frame of its clip's outline.
+  std::vector<const VKPageItem *> items;
   for (const VKPageItem *item : firstSpreadItems(opened.document->dataRec)) {
+    items.push_back(item);
+    if (const VKArray *held = item->record.childItems.get()) {
+      for (int64_t index = 0; index < held->count(); ++index)
+        items.push_back(static_cast<const VKPageItem *>(held->objectAtIndex(index)));
+    }
+  }
+  for (const VKPageItem *item : items) {
     const VKPageItemRec &record = item->record;
     if (!record.pathShape) continue;
     const int paths = record.pathShape->record.pathCount;
@@ -264,8 +274,8 @@ TEST(VKPDFPathConversion, OutlinesBecomeShapesAndOpenStrokesLines) {
     if (name == "oval") oval = item;
     ++kinds[name + "/" + std::to_string(paths)];
   }
-  const std::map<std::string, int> expected = {{"polygon/1", 2}, {"polygon/2", 1},
-                                               {"oval/1", 1}, {"line/1", 1}};
+  const std::map<std::string, int> expected = {
+      {"polygon/1", 2}, {"polygon/2", 1}, {"oval/1", 1}, {"line/1", 1}, {"rectangle/1", 1}};
   EXPECT_EQ(kinds, expected);
   ASSERT_NE(oval, nullptr);
   EXPECT_NE(oval->record.itemFlags & kVKPageItemPolygonOrOval, 0u);
