@@ -2,10 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include "app/shell/AppDelegate.h"
 #include "app/start/AgreementWindow.h"
 #include "app/start/NoticeWindow.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
+#include "app/values/MainQueue.h"
 
 namespace desktop {
 
@@ -47,9 +49,9 @@ class NoticeWindow : public start::NoticeWindowView {
     address->set_wrap_mode(Pango::WrapMode::CHAR);
     auto *buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     buttons->set_halign(Gtk::Align::END);
-    auto *close = Gtk::make_managed<Gtk::Button>("Close");
-    auto *ignore = Gtk::make_managed<Gtk::Button>("Ignore");
-    auto *open = Gtk::make_managed<Gtk::Button>("Open in Browser");
+    auto *close = Gtk::make_managed<Gtk::Button>("_Close", true);
+    auto *ignore = Gtk::make_managed<Gtk::Button>("_Ignore", true);
+    auto *open = Gtk::make_managed<Gtk::Button>("_Open in Browser", true);
     close->signal_clicked().connect([&controller] { controller.closeWindow(); });
     ignore->signal_clicked().connect([&controller] { controller.ignore(); });
     open->signal_clicked().connect([&controller] { controller.openInBrowser(); });
@@ -120,13 +122,13 @@ void StartWindows::runAgreement(AgreementViewController &controller) {
   scroller->set_child(*text);
   box->append(*scroller);
   auto *buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  auto *save = Gtk::make_managed<Gtk::Button>(controller.saveTitle.value_or("Save\u2026"));
-  auto *print = Gtk::make_managed<Gtk::Button>(controller.printTitle.value_or("Print\u2026"));
+  auto *save = Gtk::make_managed<Gtk::Button>("_" + controller.saveTitle.value_or("Save\u2026"), true);
+  auto *print = Gtk::make_managed<Gtk::Button>("_" + controller.printTitle.value_or("Print\u2026"), true);
   auto *spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
   auto *disagree =
-      Gtk::make_managed<Gtk::Button>(controller.disagreeTitle.value_or("Disagree"));
-  auto *agree = Gtk::make_managed<Gtk::Button>(controller.agreeButtonTitle());
+      Gtk::make_managed<Gtk::Button>("_" + controller.disagreeTitle.value_or("Disagree"), true);
+  auto *agree = Gtk::make_managed<Gtk::Button>("_" + controller.agreeButtonTitle(), true);
   agree->add_css_class("suggested-action");
   for (Gtk::Button *secondary : {save, print, disagree}) {
     secondary->set_visible(controller.showsSecondaryButtons());
@@ -198,7 +200,7 @@ void StartWindows::buildStartWindow(GetStartedViewController &controller) {
   overlay->add_overlay(*hint);
   auto *types = Gtk::make_managed<Gtk::Label>(GetStartedViewController::fileTypesLabel());
   types->set_wrap(true);
-  auto *open = Gtk::make_managed<Gtk::Button>("Open\u2026");
+  auto *open = Gtk::make_managed<Gtk::Button>("_Open\u2026", true);
   open->set_halign(Gtk::Align::CENTER);
   open->signal_clicked().connect([&controller] { controller.openFiles(); });
   box->append(*overlay);
@@ -206,6 +208,10 @@ void StartWindows::buildStartWindow(GetStartedViewController &controller) {
   box->append(*open);
   window.set_child(*box);
 
+  // The documents open after the drop has finished (opening may ask).
+  dropView_.setOpenFiles([](const std::vector<std::string> &paths) {
+    ::MainQueue::shared().post([paths] { AppDelegate::shared().openFiles(paths); });
+  });
   dropView_.setNeedsDisplay([area, hint, this] {
     const std::string text = dropView_.dragText();
     hint->set_text(text.empty() ? "Drop documents here" : text);

@@ -242,7 +242,7 @@ void NotificationManager::chooseNotification() {
 
 void NotificationManager::showNotification() {
   if (!notificationToShow_) return;
-  ui::log("notice", {{"id", notificationToShow_->mId}, {"url", notificationToShow_->mURL}});
+  ui::log("noticeShown", {{"id", notificationToShow_->mId}, {"url", notificationToShow_->mURL}});
   if (environment_.present) environment_.present(*this);
 }
 
