@@ -188,6 +188,7 @@ sleep 2
   fail "a drag with a text file first was dropped"
 action quit
 waitFor 300 bash -c "! kill -0 $launch" || fail "quit did not end the application"
+wait "$launch" || fail "the application with its notice windows exited with status $?"
 
 # 5. The next launch: no agreement, no ignored notice.
 phase

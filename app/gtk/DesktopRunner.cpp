@@ -15,6 +15,7 @@
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/StartWindows.h"
 #include "app/start/HelpActions.h"
+#include "app/start/NoticeWindow.h"
 #include "app/start/StartUI.h"
 #include "app/ui/Printer.h"
 #include "app/shell/EditionChoice.h"
@@ -178,6 +179,7 @@ int runGui(const LaunchOptions &launch) {
     ConversionViewController::setTerminate(nullptr);
     ConversionViewController::closeAllWindows();
     MainQueue::detach();
+    releaseNoticeWindow();
     start::setCurrent(nullptr);
     ui::setCurrent(nullptr);
     ui::setCurrentPrinter(nullptr);

@@ -59,3 +59,5 @@ void presentNoticeWindow(NotificationManager &manager) {
 }
 
 NotificationViewController *currentNoticeWindow() { return gNoticeWindow.get(); }
+
+void releaseNoticeWindow() { gNoticeWindow.reset(); }

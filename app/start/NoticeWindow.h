@@ -45,3 +45,5 @@ class NotificationViewController {
 void presentNoticeWindow(NotificationManager &manager);
 // The notice window held by the process (none before the first).
 NotificationViewController *currentNoticeWindow();
+// Lets the notice window go (before the toolkit ends).
+void releaseNoticeWindow();
