@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop application on a virtual display: ardix --gui
-# starts and shows its window; a second process's URL goes to the running
+# starts with the agreement, and after "Agree" shows the start window and
+# its own window; a second process's URL goes to the running
 # one (a refused URL exits 1 there and is logged by the first); the "about"
 # action, activated over D-Bus, shows "About Ardix"; the "open" action shows
 # the chooser and Escape closes it; "quit" ends it. Runs itself under
@@ -13,7 +14,7 @@ set -euo pipefail
 build="$(cd "${1:?usage: gui-smoke.sh BUILD_FOLDER}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [[ -z "${ARDIX_GUI_SMOKE_INNER:-}" ]]; then
-  for tool in xvfb-run dbus-run-session xdotool gdbus; do
+  for tool in xvfb-run dbus-run-session xdotool gdbus jq; do
     if ! command -v "$tool" >/dev/null; then
       echo "$tool is missing: skipped"
       exit 77
@@ -59,7 +60,20 @@ action() {
 
 "$build/ardix" --gui >"$work/first.out" 2>&1 &
 first=$!
+# A fresh configuration shows the agreement first; "Agree" (Alt+A) stores
+# the flag in the secondary settings and the start window follows.
+if waitFor 600 xdotool search --onlyvisible --name '^License Agreement$'; then
+  agreement="$(xdotool search --onlyvisible --name '^License Agreement$' | head -1)"
+  xdotool windowfocus --sync "$agreement" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+a
+else
+  fail "no agreement window"
+fi
 waitFor 600 grep -q '"event":"launched"' "$ARDIX_UI_LOG" || fail "ardix --gui did not start"
+secondary="$XDG_CONFIG_HOME/ardix/com.norvane.ardix.secondary.json"
+[[ "$(jq '.hasShownEULAWindow' "$secondary" 2>/dev/null)" == true ]] ||
+  fail "Agree did not store hasShownEULAWindow"
+waitFor 300 xdotool search --onlyvisible --name '^Get Started$' || fail "no start window"
 waitFor 300 xdotool search --onlyvisible --name '^Ardix$' || fail "no window named Ardix"
 
 status=0

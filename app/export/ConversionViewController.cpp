@@ -15,7 +15,7 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/shell/VelkErrorType.h"
-#include "app/stand_ins/ShellStandIns.h"
+#include "app/start/HelpActions.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/AppIdentity.h"

@@ -13,6 +13,10 @@
 #include "app/export/ConversionViewController.h"
 #include "app/gtk/GtkPrinter.h"
 #include "app/gtk/GtkUI.h"
+#include "app/gtk/StartWindows.h"
+#include "app/start/HelpActions.h"
+#include "app/start/NoticeWindow.h"
+#include "app/start/StartUI.h"
 #include "app/ui/Printer.h"
 #include "app/shell/EditionChoice.h"
 #include "app/ui/HeadlessUI.h"
@@ -60,6 +64,14 @@ void addActions(const Glib::RefPtr<Gio::Application> &application) {
   application->add_action("preferences", [&delegate] { delegate.showPreferences(std::nullopt); });
   application->add_action("getstarted", [&delegate] { delegate.showGetStartedWindow(); });
   application->add_action("quit", [application] { application->quit(); });
+  application->add_action("manual", [] { HelpActions::showManual(); });
+  application->add_action("tutorials", [] { HelpActions::showTutorials(); });
+  application->add_action("checkforupdate", [] { HelpActions::checkForUpdate(); });
+  application->add_action("support", [] { AppSupport::contactSupport(std::nullopt); });
+  application->add_action("featurerequest",
+                          [] { HelpActions::openSupportRequest(std::nullopt, true); });
+  application->add_action("evrith", [] { HelpActions::showEvrith(); });
+  application->add_action("resetonboarding", [] { HelpActions::resetOnboarding(); });
 }
 
 // The adjusted main menu as the toolkit's menu; the application menu's Hide
@@ -125,6 +137,7 @@ int runGui(const LaunchOptions &launch) {
     MainQueue::attach(&loop);
     gtkUI = std::make_shared<GtkUI>(application);
     ui::setCurrent(gtkUI);
+    start::setCurrent(std::make_shared<StartWindows>(application));
     ui::setCurrentPrinter(std::make_shared<GtkPrinter>(application));
     delegate.applicationWillFinishLaunching(launch);
     delegate.setConversionStarter([](const std::string &path) {
@@ -156,6 +169,7 @@ int runGui(const LaunchOptions &launch) {
           delegate.promptResetPreferences(options.fullReset);
         }
         firstCommandLine = false;
+        if (delegate.launchRefused()) return 1;
         window->present();
         delegate.applicationDidBecomeActive();
         return delegate.handleCommandLine(options);
@@ -165,6 +179,8 @@ int runGui(const LaunchOptions &launch) {
     ConversionViewController::setTerminate(nullptr);
     ConversionViewController::closeAllWindows();
     MainQueue::detach();
+    releaseNoticeWindow();
+    start::setCurrent(nullptr);
     ui::setCurrent(nullptr);
     ui::setCurrentPrinter(nullptr);
   });

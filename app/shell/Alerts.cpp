@@ -1,6 +1,6 @@
 #include "app/shell/Alerts.h"
 
-#include "app/stand_ins/ShellStandIns.h"
+#include "app/start/HelpActions.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {

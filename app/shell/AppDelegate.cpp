@@ -16,8 +16,13 @@
 #include "app/shell/FileValidator.h"
 #include "app/shell/HelpHandler.h"
 #include "app/shell/VelkAppTool.h"
+#include "app/start/AgreementWindow.h"
+#include "app/start/GetStartedWindow.h"
+#include "app/start/NotificationManager.h"
+#include "app/start/StartUI.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/Settings.h"
@@ -197,6 +202,9 @@ AppDelegate &AppDelegate::shared() {
 }
 
 void AppDelegate::reset() {
+  agreementRunning_ = false;
+  launchRefused_ = false;
+  waitingForAgreement_.clear();
   layoutForFileURL_.clear();
   mainMenu_ = {};
   conversionStarter_ = nullptr;
@@ -217,8 +225,24 @@ void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+  AppAnalytics::shared();
+  agreementRunning_ = true;
+  const bool agreed = AgreementController::show("hasShownEULAWindow", "EULA", false, std::nullopt,
+                                                std::nullopt);
+  agreementRunning_ = false;
+  std::vector<LaunchOptions> waiting = std::move(waitingForAgreement_);
+  waitingForAgreement_.clear();
+  if (!agreed) {
+    launchRefused_ = true;
+    ui::log("launchRefused", {{"dropped", static_cast<int64_t>(waiting.size())}});
+    start::current().terminate();
+    return;
+  }
   ui::log("launched", {{"product", AppIdentity::productName()},
                        {"applicationId", AppIdentity::applicationIdentifier()}});
+  if (UserDefaults::standard().boolForKey("onLaunchShowGetStarted")) showGetStartedWindow();
+  NotificationManager::shared();
+  for (const LaunchOptions &options : waiting) handleCommandLine(options);
 }
 
 void AppDelegate::applicationDidBecomeActive() {
@@ -226,6 +250,11 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 int AppDelegate::handleCommandLine(const LaunchOptions &options) {
+  if (launchRefused_) return 1;
+  if (agreementRunning_) {
+    waitingForAgreement_.push_back(options);
+    return 0;
+  }
   if (options.convertToIDML) convertArgument_ = true;
   bool allAccepted = true;
   for (const std::string &item : options.items) {
@@ -462,8 +491,8 @@ void AppDelegate::showPreferences(const std::optional<std::string> &tab) {
 }
 
 void AppDelegate::showGetStartedWindow() {
-  // The start window comes with its own work; the request is logged.
   ui::log("action", {{"call", std::string("showGetStartedWindow")}});
+  GetStartedViewController::shared().showWindow();
 }
 
 void AppDelegate::about() {

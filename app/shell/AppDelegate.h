@@ -61,9 +61,13 @@ class AppDelegate : public URLSchemeTarget {
   // Start-up, first half: the reset prompt when asked for (Ctrl+Alt held or
   // "--reset-preferences"), the registered defaults, the main menu.
   void applicationWillFinishLaunching(const LaunchOptions &options);
-  // Start-up, second half (the agreement, start window and notices come
-  // with their windows).
+  // Start-up, second half: the analytics, the agreement (modal; files and
+  // URLs that arrive meanwhile wait for it and are dropped when the user
+  // disagrees), the start window when "onLaunchShowGetStarted" is true,
+  // then the notices.
   void applicationDidFinishLaunching();
+  // Whether the user disagreed to the agreement (the application ends).
+  bool launchRefused() const { return launchRefused_; }
   bool applicationShouldOpenUntitledFile() const { return false; }
   // Runs the pending alerts of document windows.
   void applicationDidBecomeActive();
@@ -118,6 +122,9 @@ class AppDelegate : public URLSchemeTarget {
 
   std::map<std::string, std::string> layoutForFileURL_;
   MenuModel mainMenu_;
+  bool agreementRunning_ = false;
+  bool launchRefused_ = false;
+  std::vector<LaunchOptions> waitingForAgreement_;
   ConversionStarter conversionStarter_;
   bool convertArgument_ = false;
 };

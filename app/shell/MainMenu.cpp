@@ -72,7 +72,12 @@ MenuModel defaultMenu() {
             item(117113170, "AutoFill"), item(111311177063, "Substitutions")}),
       menu(kFormatMenu, "Format", {item(0, "Font")}),
       menu(kViewMenu, "View", {item(kFullScreen, "Enter Full Screen")}),
-      menu(0, "Help", {item(0, "Ardix Help", "manual")}),
+      menu(0, "Help",
+           {item(0, "Ardix Help", "manual"), item(0, "Tutorials", "tutorials"),
+            item(0, "Check for Updates\u2026", "checkforupdate"),
+            item(0, "Contact Support\u2026", "support"),
+            item(0, "Request a Feature\u2026", "featurerequest"),
+            item(0, "Evrith", "evrith"), item(0, "Reset Onboarding", "resetonboarding")}),
   };
   return model;
 }

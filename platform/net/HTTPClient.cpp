@@ -119,6 +119,23 @@ size_t writeToFile(char *data, size_t size, size_t count, void *context) {
   return length;
 }
 
+struct MemorySink {
+  std::string *body = nullptr;
+  uint64_t maximum = 0;
+  bool tooLarge = false;
+};
+
+size_t writeToMemory(char *data, size_t size, size_t count, void *context) {
+  auto *sink = static_cast<MemorySink *>(context);
+  const size_t length = size * count;
+  if (sink->body->size() + length > sink->maximum) {
+    sink->tooLarge = true;
+    return 0;  // stops the transfer
+  }
+  sink->body->append(data, length);
+  return length;
+}
+
 size_t dropBody(char *, size_t size, size_t count, void *) { return size * count; }
 
 struct ReadSource {
@@ -194,6 +211,38 @@ TransferResult DownloadToFile(const std::string &url, const std::string &filePat
   return result;
 }
 
+TransferResult Fetch(const std::string &url, std::string &body, const TransferLimits &limits) {
+  TransferResult result;
+  body.clear();
+  if (!IsAllowedURL(url)) {
+    result.error = "not an https address";
+    return result;
+  }
+  initialiseOnce();
+  Easy handle(curl_easy_init());
+  if (!handle) {
+    result.error = "no transfer";
+    return result;
+  }
+  MemorySink sink;
+  sink.body = &body;
+  sink.maximum = limits.maximumBytes;
+  char errorBuffer[CURL_ERROR_SIZE];
+  setCommonOptions(handle.get(), url, limits.connectTimeout, limits.totalTimeout, errorBuffer);
+  curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, limits.maximumRedirects);
+  curl_easy_setopt(handle.get(), CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(limits.maximumBytes));
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToMemory);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
+  const CURLcode code = curl_easy_perform(handle.get());
+  if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) result.error = "the answer is too large";
+  finishResult(handle.get(), code, errorBuffer, result);
+  result.bytes = body.size();
+  return result;
+}
+
 TransferResult Put(const PutRequest &request) {
   TransferResult result;
   if (!IsAllowedURL(request.url)) {
@@ -253,6 +302,22 @@ void PutAsync(PutRequest request, std::function<void(const TransferResult &)> do
   std::thread([request = std::move(request), done = std::move(done)] {
     const TransferResult result = Put(request);
     if (done) done(result);
+    std::lock_guard lock(gPendingMutex);
+    --gPending;
+    gPendingChanged.notify_all();
+  }).detach();
+}
+
+void FetchAsync(std::string url, std::function<void(std::optional<std::string>)> done,
+                const TransferLimits &limits) {
+  {
+    std::lock_guard lock(gPendingMutex);
+    ++gPending;
+  }
+  std::thread([url = std::move(url), done = std::move(done), limits] {
+    std::string body;
+    const TransferResult result = Fetch(url, body, limits);
+    if (done) done(result.ok ? std::optional<std::string>(std::move(body)) : std::nullopt);
     std::lock_guard lock(gPendingMutex);
     --gPending;
     gPendingChanged.notify_all();

@@ -1,8 +1,8 @@
 #pragma once
 
-// HTTP transfers on libcurl, for the URL commands that download a document
-// and the status reports sent to a caller: a GET into a file and a PUT with
-// headers and a body. Only https URLs are used, and plain http to this
+// HTTP transfers on libcurl, for the URL commands that download a document,
+// the status reports sent to a caller and the notices feed: a GET into a
+// file or into memory and a PUT with headers and a body. Only https URLs are used, and plain http to this
 // machine (127.0.0.0/8, ::1, "localhost"), which tests serve from. A
 // download follows at most a few redirects, each to https; a PUT follows
 // none. Every transfer has a connection and a total time limit, and a
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,16 @@ struct PutRequest {
   std::chrono::seconds timeout{30};
 };
 
+// A GET whose body is kept in memory (at most limits.maximumBytes; a
+// larger body fails). `body` holds what arrived, also on failure.
+TransferResult Fetch(const std::string &url, std::string &body, const TransferLimits &limits = {});
+
+// The same on a thread of its own, returning at once; `done` gets the body
+// (none when the GET failed) on that thread. WaitForPendingTransfers waits
+// for these too.
+void FetchAsync(std::string url, std::function<void(std::optional<std::string>)> done,
+                const TransferLimits &limits);
+
 // Sends the PUT and waits for the answer; the answer's body is dropped.
 TransferResult Put(const PutRequest &request);
 
@@ -57,7 +68,7 @@ TransferResult Put(const PutRequest &request);
 // null) gets the result on that thread. WaitForPendingTransfers waits for
 // these.
 void PutAsync(PutRequest request, std::function<void(const TransferResult &)> done);
-// Waits until no transfer started by PutAsync is running, for at most
+// Waits until no transfer started by PutAsync or FetchAsync is running, for at most
 // `timeout`; true when none is.
 bool WaitForPendingTransfers(std::chrono::milliseconds timeout);
 

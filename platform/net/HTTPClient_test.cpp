@@ -137,3 +137,36 @@ TEST_F(HTTPClientTest, AsynchronousPutsAreAwaited) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HTTPClientFetchTest, KeepsTheBodyInMemoryWithinTheCap) {
+  using namespace ardix::platform::net;
+  using ardix::testing::LoopbackServer;
+  using ardix::testing::answer;
+  {
+    LoopbackServer server(answer("200 OK", "{\"notifications\": []}"));
+    std::string body;
+    const TransferResult result = Fetch(server.url("/feed.json"), body);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(body, "{\"notifications\": []}");
+    EXPECT_EQ(server.received().rfind("GET /feed.json HTTP/1.1\r\n", 0), 0u);
+  }
+  {
+    LoopbackServer server(answer("500 Internal Server Error", "oops"));
+    std::string body;
+    EXPECT_FALSE(Fetch(server.url("/feed.json"), body).ok);
+  }
+  {
+    LoopbackServer server(answer("200 OK", std::string(5000, 'x')));
+    TransferLimits limits;
+    limits.maximumBytes = 1000;
+    std::string body;
+    EXPECT_FALSE(Fetch(server.url("/feed.json"), body, limits).ok);
+    EXPECT_LE(body.size(), 1000u);
+  }
+  std::string body;
+  EXPECT_FALSE(Fetch("http://example.com/feed.json", body).ok);
+}
+
+}  // namespace

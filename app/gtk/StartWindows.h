@@ -1,0 +1,39 @@
+#pragma once
+
+// The start-up windows on GTK 4: the modal agreement window, the start
+// window with its drop area (a drop target for file lists, drawn with
+// cairo) and the notice window (the notice's address with "Open in
+// Browser", "Ignore" and "Close"). Pages are not shown as web content: the
+// agreement appears as markup converted from its HTML, and the start window
+// holds only its drop area and button.
+
+#include <memory>
+
+#include <gtkmm.h>
+
+#include "app/start/GetStartedWindow.h"
+#include "app/start/StartUI.h"
+
+namespace desktop {
+
+class StartWindows : public start::StartUI {
+ public:
+  explicit StartWindows(Glib::RefPtr<Gtk::Application> application);
+  ~StartWindows() override;
+
+  bool showsWindows() const override { return true; }
+  void runAgreement(AgreementViewController &controller) override;
+  void showStartWindow(GetStartedViewController &controller) override;
+  std::unique_ptr<start::NoticeWindowView> makeNoticeWindow(
+      NotificationViewController &controller) override;
+  void terminate() override;
+
+ private:
+  void buildStartWindow(GetStartedViewController &controller);
+
+  Glib::RefPtr<Gtk::Application> application_;
+  std::unique_ptr<Gtk::Window> startWindow_;
+  DragAndDropView dropView_;
+};
+
+}  // namespace desktop

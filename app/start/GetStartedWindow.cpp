@@ -1,0 +1,146 @@
+#include "app/start/GetStartedWindow.h"
+
+#include "app/shell/AppDelegate.h"
+#include "app/shell/FileValidator.h"
+#include "app/shell/URLSchemeManager.h"
+#include "app/shell/VelkAppTool.h"
+#include "app/start/NotificationManager.h"
+#include "app/start/StartUI.h"
+#include "app/ui/UI.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
+#include "app/values/DocumentTypeNames.h"
+#include "bridge/facade/DSDocumentHelper.h"
+#include "platform/MainBundle.h"
+#include "platform/net/HTTPClient.h"
+
+GetStartedViewController &GetStartedViewController::shared() {
+  static GetStartedViewController controller;
+  return controller;
+}
+
+std::string GetStartedViewController::fileTypesLabel() {
+  std::string names;
+  for (const uint32_t type : openableDocumentTypes()) {
+    const std::optional<std::string> name = DocumentType::displayName(type);
+    if (!name) continue;
+    if (!names.empty()) names += ", ";
+    names += *name;
+  }
+  return "Supported File Types: " + names;
+}
+
+std::optional<std::string> GetStartedViewController::startPageURL() {
+  const std::optional<std::string> server = NotificationManager::noticesServer();
+  if (!server) return std::nullopt;
+  const std::string url =
+      *server + NotificationManager::noticesPath("get_started.php?build=") +
+      ardix::platform::MainBundleValue("CFBundleVersion").value_or("");
+  if (!ardix::platform::net::IsAllowedURL(url)) return std::nullopt;
+  return url;
+}
+
+void GetStartedViewController::showWindow() { start::current().showStartWindow(*this); }
+
+void GetStartedViewController::openFiles() { AppDelegate::shared().openDocument(); }
+
+bool GetStartedViewController::decidePolicy(bool linkActivated,
+                                            const std::optional<std::string> &url) {
+  if (!linkActivated || !url) return true;
+  // A link of the own scheme would come back from the desktop as a command
+  // from outside; it runs here, limited to what web content may run.
+  if (URLSchemeManager::isOwnSchemeURL(*url)) {
+    URLSchemeManager::processURL(*url, URLSchemeManager::Origin::webContent);
+  } else {
+    ui::current().openURI(*url);
+  }
+  AppAnalytics::shared().recordEvent("click_get_started_item", {{"link", *url}});
+  return false;
+}
+
+DragAndDropView::Operation DragAndDropView::draggingEntered(const std::vector<std::string> &paths) {
+  accepted_ = !paths.empty() && FileValidator::isOpenable(paths.front());
+  if (!accepted_) return Operation::none;
+  doHighlight_ = true;
+  dragText_ = OpenPanelAccessoryVC::textForSelection({paths.front()});
+  redraw();
+  return Operation::copy;
+}
+
+DragAndDropView::Operation DragAndDropView::draggingUpdated(
+    const std::vector<std::string> &paths) const {
+  return !paths.empty() && FileValidator::isOpenable(paths.front()) ? Operation::copy
+                                                                     : Operation::none;
+}
+
+void DragAndDropView::draggingExited() {
+  doHighlight_ = false;
+  accepted_ = false;
+  dragText_.clear();
+  redraw();
+}
+
+bool DragAndDropView::performDragOperation(const std::vector<std::string> &paths) {
+  const bool accepted = accepted_;
+  doHighlight_ = false;
+  accepted_ = false;
+  dragText_.clear();
+  redraw();
+  // Only the first item is judged while dragging; a drag refused then
+  // cannot be dropped.
+  if (!accepted) return false;
+  std::vector<std::string> documents;
+  for (const std::string &path : paths) {
+    const std::vector<std::string> found = FileValidator::documentFiles(path);
+    documents.insert(documents.end(), found.begin(), found.end());
+  }
+  if (documents.empty()) return false;
+  ui::log("action", {{"call", std::string("application:openFiles:")}, {"paths", documents}});
+  if (open_) {
+    open_(documents);
+  } else {
+    AppDelegate::shared().openFiles(documents);
+  }
+  return true;
+}
+
+bool DragAndDropView::performDragOperation(const std::string &uriList) {
+  return performDragOperation(FileValidator::pathsOfURIList(uriList));
+}
+
+namespace OpenPanelAccessoryVC {
+
+std::string showDocumentType(const std::optional<VersionEnum> &version, bool multipleFiles) {
+  std::string type;
+  if (version) {
+    for (const char c : version->displayName()) {
+      if (c == ' ') {
+        type += "\u00A0";
+      } else {
+        type += c;
+      }
+    }
+  }
+  if (multipleFiles) type += "[Multiple Files Selected]";
+  return "Document Type: " + type;
+}
+
+double versionNumber(int64_t major, int64_t minor) {
+  double fraction = static_cast<double>(minor);
+  if (minor < 1) fraction = 0;
+  while (fraction >= 1) fraction /= 10;
+  return static_cast<double>(major) + fraction;
+}
+
+std::string textForSelection(const std::vector<std::string> &paths) {
+  if (paths.size() != 1) return showDocumentType(std::nullopt, paths.size() > 1);
+  const auto candidates = DSDocumentHelper::recognizeDoc(paths.front());
+  if (!candidates || candidates->empty()) return showDocumentType(std::nullopt, false);
+  const DSDocumentTypeVersion &first = candidates->front();
+  return showDocumentType(
+      VersionEnum::from(first.documentType,
+                        versionNumber(first.fileVersion.major, first.fileVersion.minor)),
+      false);
+}
+
+}  // namespace OpenPanelAccessoryVC
