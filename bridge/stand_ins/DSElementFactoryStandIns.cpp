@@ -12,14 +12,8 @@ VKRef<DSObject> makeElement(uint32_t id, int32_t type, int32_t index = 0) {
 
 }  // namespace
 
-VKRef<DSObject> DSMakeImageBoxObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeImageBox);
-}
 VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex, DSDocumentObject *) {
   return makeElement(familyId, DSObjectTypeFont, styleIndex);
-}
-VKRef<DSObject> DSMakeColorObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeColor);
 }
 VKRef<DSObject> DSMakeStoryObject(uint32_t id, DSDocumentObject *) {
   return makeElement(id, DSObjectTypeStory);
@@ -27,9 +21,3 @@ VKRef<DSObject> DSMakeStoryObject(uint32_t id, DSDocumentObject *) {
 VKRef<DSObject> DSMakeTextBoxObject(uint32_t id, DSDocumentObject *) {
   return makeElement(id, DSObjectTypeTextBox);
 }
-VKRef<DSObject> DSMakeLineObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeLine);
-}
-
-std::optional<std::string> DSElementName(const DSObject *) { return std::nullopt; }
-std::optional<std::string> DSElementFileName(const DSObject *) { return std::nullopt; }
