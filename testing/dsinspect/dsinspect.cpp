@@ -1,8 +1,9 @@
-// dsinspect FILE --json [--password PASSWORD]
+// dsinspect FILE --json [--password PASSWORD] [--images] [--colors]
 //
 // Reads a document as the preview does and prints what its document facade
 // answers: the document properties and counts, every page (number, printed
-// number, size, boxes) and, for a PDF, its PDF information and permissions.
+// number, size, boxes) and, for a PDF, its PDF information and permissions;
+// with --images every image box and with --colors every colour swatch.
 // A test tool, not installed. Exit status 0 when the document was read, 1
 // when it was not, 2 for a usage error.
 
@@ -16,6 +17,7 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "bridge/facade/DSPageObject.h"
+#include "testing/dsinspect/DSInspectImagesColors.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -229,9 +231,15 @@ int main(int argc, char **argv) {
   std::string path;
   std::string password;
   bool json = false;
+  bool images = false;
+  bool colors = false;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--json") == 0) {
       json = true;
+    } else if (std::strcmp(argv[index], "--images") == 0) {
+      images = true;
+    } else if (std::strcmp(argv[index], "--colors") == 0) {
+      colors = true;
     } else if (std::strcmp(argv[index], "--password") == 0 && index + 1 < argc) {
       password = argv[++index];
     } else if (path.empty()) {
@@ -242,7 +250,7 @@ int main(int argc, char **argv) {
     }
   }
   if (path.empty() || !json) {
-    std::fprintf(stderr, "usage: dsinspect FILE --json [--password PASSWORD]\n");
+    std::fprintf(stderr, "usage: dsinspect FILE --json [--password PASSWORD] [--images] [--colors]\n");
     return 2;
   }
   VKRef<VKInputStream> stream;
@@ -257,7 +265,10 @@ int main(int argc, char **argv) {
     std::printf("{\"read\": false}\n");
     return 1;
   }
-  std::printf("%s\n", inspect(document).c_str());
+  std::string output = inspect(document);
+  if (images) output.insert(output.size() - 1, ", \"images\": " + dsinspect_facades::imageBoxes(document));
+  if (colors) output.insert(output.size() - 1, ", \"colors\": " + dsinspect_facades::colors(document));
+  std::printf("%s\n", output.c_str());
   std::fflush(stdout);
   controller->dispose();
   return 0;
