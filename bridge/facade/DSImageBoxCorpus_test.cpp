@@ -115,7 +115,7 @@ TEST(DSImageBoxCorpus, BoxesMatchPdfimagesAndExtractAtTheirPixelSize) {
 }
 
 TEST(DSImageBoxCorpus, APlacedPDFOpensAsADocumentOnce) {
-  const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-cmyk-image.pdf");
+  const fs::path pdf = ardix::testing::corpusFile("pdf/sample-files-imagemagick-images.pdf");
   if (!fs::exists(pdf)) GTEST_SKIP() << "no shared corpus";
   if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfinfo is missing";
   auto document = VKRef<view_test::Document>::adopt(new view_test::Document(kVKDocumentTypeIDML));
@@ -140,6 +140,7 @@ TEST(DSImageBoxCorpus, APlacedPDFOpensAsADocumentOnce) {
   for (std::string line; std::getline(info, line);) {
     if (line.rfind("Pages:", 0) == 0) pages = std::stoi(line.substr(6));
   }
+  EXPECT_GT(pages, 1);
   EXPECT_EQ(opened->pageCount(), pages);
   EXPECT_EQ(missing->getAsDocumentObject(), nullptr);
 }

@@ -305,6 +305,18 @@ TEST(DSImageBoxObject, AFacadeWithoutItsPictureAnswersNeutrally) {
   EXPECT_FALSE(orphan->extractToURL("/tmp/x.png", 0));
   EXPECT_EQ(orphan->getAsDocumentObject(), nullptr);
   EXPECT_FALSE(orphan->image().has_value());
+
+  // Cloud-synchronised files do not exist here; the bulk relinks change
+  // nothing.
+  DSImageBoxObject *box = boxes.box(0);
+  bool completed = false;
+  EXPECT_FALSE(box->beginCloudDownload([&completed] { completed = true; }));
+  EXPECT_FALSE(completed);
+  EXPECT_FALSE(box->isCloudImage());
+  EXPECT_EQ(box->cloudStatus(), std::nullopt);
+  EXPECT_FALSE(box->updateWithImageURLs({"file:///x.png"}));
+  EXPECT_FALSE(box->updateWithDirectoryPaths({"/x"}));
+  EXPECT_EQ(box->status(), 5);
 }
 
 }  // namespace
