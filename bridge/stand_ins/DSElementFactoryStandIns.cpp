@@ -12,18 +12,6 @@ VKRef<DSObject> makeElement(uint32_t id, int32_t type, int32_t index = 0) {
 
 }  // namespace
 
-VKRef<DSObject> DSMakeImageBoxObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeImageBox);
-}
 VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex, DSDocumentObject *) {
   return makeElement(familyId, DSObjectTypeFont, styleIndex);
 }
-VKRef<DSObject> DSMakeColorObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeColor);
-}
-VKRef<DSObject> DSMakeLineObject(uint32_t id, DSDocumentObject *) {
-  return makeElement(id, DSObjectTypeLine);
-}
-
-std::optional<std::string> DSElementName(const DSObject *) { return std::nullopt; }
-std::optional<std::string> DSElementFileName(const DSObject *) { return std::nullopt; }

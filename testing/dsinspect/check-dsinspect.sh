@@ -9,8 +9,9 @@
 # skipped, and the information texts of files the manifest marks as damaged
 # (a broken cross-reference loses the Info dictionary). To keep the run
 # short it reads the encrypted files and the 20 smallest others;
-# DSINSPECT_ALL=1 reads every PDF. Exits 77 (skipped) when the corpus or
-# pdfinfo is missing.
+# DSINSPECT_ALL=1 reads every PDF. On three files it checks that --images
+# and --colors list as many entries as the counts say. Exits 77 (skipped)
+# when the corpus or pdfinfo is missing.
 #   testing/dsinspect/check-dsinspect.sh DSINSPECT [CORPUS_DIR]
 set -euo pipefail
 dsinspect="$1"
@@ -121,6 +122,14 @@ for path in paths:
         box = pdf[ours]
         if not (close(abs(box["width"]), box_width) and close(abs(box["height"]), box_height)):
             failures.append(f"{relative}: {ours} {box['width']} x {box['height']}, pdfinfo {box_width} x {box_height}")
+
+# --images and --colors list one entry per image box and per swatch.
+for path in paths[:3]:
+    result = subprocess.run([dsinspect, path, "--json", "--images", "--colors"], capture_output=True, timeout=600)
+    if result.returncode == 0:
+        facade = json.loads(result.stdout.decode("utf-8"))
+        if (len(facade["images"]), len(facade["colors"])) != (facade["counts"]["imageBoxCount"], facade["counts"]["colorCount"]):
+            failures.append(f"{os.path.relpath(path, corpus)}: --images/--colors lists differ from the counts")
 
 print(f"{checked} PDFs compared")
 for failure in failures:

@@ -1,9 +1,10 @@
-// dsinspect FILE --json [--password PASSWORD]
+// dsinspect FILE --json [--password PASSWORD] [--images] [--colors]
 // dsinspect FILE --runs [--password PASSWORD]
 //
 // Reads a document as the preview does and prints what its document facade
 // answers: the document properties and counts, every page (number, printed
-// number, size, boxes) and, for a PDF, its PDF information and permissions.
+// number, size, boxes) and, for a PDF, its PDF information and permissions;
+// with --images every image box and with --colors every colour swatch.
 // A test tool, not installed. Exit status 0 when the document was read, 1
 // when it was not, 2 for a usage error. With --runs it prints each story's
 // display text and its attribute runs instead.
@@ -18,6 +19,7 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "bridge/facade/DSPageObject.h"
+#include "testing/dsinspect/DSInspectImagesColors.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -233,11 +235,17 @@ int main(int argc, char **argv) {
   std::string password;
   bool json = false;
   bool runs = false;
+  bool images = false;
+  bool colors = false;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--json") == 0) {
       json = true;
     } else if (std::strcmp(argv[index], "--runs") == 0) {
       runs = true;
+    } else if (std::strcmp(argv[index], "--images") == 0) {
+      images = true;
+    } else if (std::strcmp(argv[index], "--colors") == 0) {
+      colors = true;
     } else if (std::strcmp(argv[index], "--password") == 0 && index + 1 < argc) {
       password = argv[++index];
     } else if (path.empty()) {
@@ -247,8 +255,10 @@ int main(int argc, char **argv) {
       break;
     }
   }
-  if (path.empty() || json == runs) {
-    std::fprintf(stderr, "usage: dsinspect FILE --json|--runs [--password PASSWORD]\n");
+  if (path.empty() || json == runs || (runs && (images || colors))) {
+    std::fprintf(stderr,
+                 "usage: dsinspect FILE --json [--images] [--colors] [--password PASSWORD]\n"
+                 "       dsinspect FILE --runs [--password PASSWORD]\n");
     return 2;
   }
   VKRef<VKInputStream> stream;
@@ -267,7 +277,10 @@ int main(int argc, char **argv) {
     std::printf("{\"read\": false}\n");
     return 1;
   }
-  std::printf("%s\n", inspect(document).c_str());
+  std::string output = inspect(document);
+  if (images) output.insert(output.size() - 1, ", \"images\": " + dsinspect_facades::imageBoxes(document));
+  if (colors) output.insert(output.size() - 1, ", \"colors\": " + dsinspect_facades::colors(document));
+  std::printf("%s\n", output.c_str());
   std::fflush(stdout);
   controller->dispose();
   return 0;

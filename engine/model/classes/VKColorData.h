@@ -88,6 +88,9 @@ struct VKColorDataRec {
   uint32_t modeBits = 0;  // two bits
   uint32_t flagBlock[4] = {};  // 83 flags, then 24 flags
   VKColorUsage usage;
+  // The swatch's total ink as the colour facade computed it; 0 until then,
+  // -1 for none.
+  double colorSumCache = 0;
 };
 
 class VKColorData : public VKModelObject<VKColorDataRec> {

@@ -1,0 +1,163 @@
+#pragma once
+
+// What dsinspect prints for --images and --colors: every image box facade
+// and every colour facade of a document as a JSON array.
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "bridge/facade/DSColorObject.h"
+#include "bridge/facade/DSDocumentObject.h"
+#include "bridge/facade/DSFacadeText.h"
+#include "bridge/facade/DSImageBoxObject.h"
+#include "engine/model/classes/VKPageItem.h"
+
+namespace dsinspect_facades {
+
+inline std::string text(const std::string &value) {
+  std::string out = "\"";
+  for (unsigned char character : DSValidUTF8(value)) {
+    if (character == '"' || character == '\\') {
+      out += '\\';
+      out.push_back(static_cast<char>(character));
+    } else if (character < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", character);
+      out += escape;
+    } else {
+      out.push_back(static_cast<char>(character));
+    }
+  }
+  return out + "\"";
+}
+
+inline std::string text(const std::optional<std::string> &value) {
+  return value ? text(*value) : "null";
+}
+
+inline std::string number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char out[64];
+  std::snprintf(out, sizeof out, "%.10g", value);
+  return out;
+}
+
+inline std::string flag(bool value) { return value ? "true" : "false"; }
+
+class Object {
+ public:
+  Object &add(const char *name, const std::string &value) {
+    text_ += (text_.empty() ? "" : ", ") + text(std::string(name)) + ": " + value;
+    return *this;
+  }
+  std::string str() const { return "{" + text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
+inline std::string imageBoxes(DSDocumentObject *document) {
+  std::string list;
+  for (int32_t index = 0; index < document->imageBoxCount(); ++index) {
+    auto *box = dynamic_cast<DSImageBoxObject *>(document->imageBox(index));
+    if (box == nullptr) continue;
+    const VKPicBoxRec *picture = box->vkPicBoxRec();
+    const VKCGRect frame = box->frame();
+    Object entry;
+    entry.add("id", std::to_string(box->objectId()))
+        .add("title", text(box->title()))
+        .add("fileName", text(box->fileName()))
+        .add("name", text(box->name()))
+        .add("filePath", text(box->filePath()))
+        .add("url", text(box->url()))
+        .add("masterPageStr", text(box->masterPageStr()))
+        .add("pageNumber", std::to_string(box->pageNumber()))
+        .add("usedInMaster", flag(box->usedInMaster()))
+        .add("frame", Object()
+                          .add("x", number(frame.x))
+                          .add("y", number(frame.y))
+                          .add("width", number(frame.width))
+                          .add("height", number(frame.height))
+                          .str())
+        .add("status", std::to_string(box->status()))
+        .add("fileExists", flag(box->fileExists()))
+        .add("isMissing", flag(box->isMissing()))
+        .add("isEmbedded", flag(box->isEmbedded()))
+        .add("nonPrinting", flag(box->nonPrinting()))
+        .add("hidden", flag(box->hidden()))
+        .add("size", std::to_string(box->size()))
+        .add("imageType", std::to_string(box->imageType()))
+        .add("colorMode", std::to_string(box->colorMode()))
+        .add("pixelWidth", std::to_string(picture != nullptr ? picture->imageInfo.pixelWidth : 0))
+        .add("pixelHeight", std::to_string(picture != nullptr ? picture->imageInfo.pixelHeight : 0))
+        .add("xScale", number(box->xScale()))
+        .add("yScale", number(box->yScale()))
+        .add("ppi", number(box->ppi()))
+        .add("hRes", number(box->hRes()))
+        .add("vRes", number(box->vRes()))
+        .add("width", number(box->width()))
+        .add("height", number(box->height()))
+        .add("bitsPerChannel", std::to_string(box->bitsPerChannel()))
+        .add("compression", std::to_string(box->compression()))
+        .add("opacity", number(box->opacity()))
+        .add("hasAlphaChannel", flag(box->hasAlphaChannel()))
+        .add("hasSpotChannel", flag(box->hasSpotChannel()))
+        .add("hasContentCredentials", std::to_string(box->hasContentCredentials()))
+        .add("usesGenerativeAI", std::to_string(box->usesGenerativeAI()))
+        .add("aiPrompt", text(box->getAIPromptStr()))
+        .add("iccProfileOverride", flag(box->iccProfileOverride()))
+        .add("iccProfileStr", text(box->iccProfileStr()))
+        .add("transparencyBlendMode", std::to_string(box->transparencyBlendMode()))
+        .add("isCCImage", flag(box->isCCImage()))
+        .add("siblingCount", std::to_string(box->siblings().size()))
+        .add("frameType", std::to_string(box->frameType()))
+        .add("frameWeight", number(box->frameWeight()));
+    list += (list.empty() ? "" : ", ") + entry.str();
+  }
+  return "[" + list + "]";
+}
+
+inline std::string colors(DSDocumentObject *document) {
+  std::string list;
+  for (int32_t index = 0; index < document->colorCount(); ++index) {
+    auto *color = dynamic_cast<DSColorObject *>(document->color(index));
+    if (color == nullptr) continue;
+    Object entry;
+    entry.add("id", std::to_string(color->objectId()))
+        .add("name", text(color->name()))
+        .add("unifiedName", text(color->unifiedName()))
+        .add("colorType", std::to_string(color->colorType()))
+        .add("space", std::to_string(color->space()))
+        .add("swatchCreator", std::to_string(color->swatchCreator()))
+        .add("colorMode", std::to_string(color->colorMode()))
+        .add("isPantone", flag(color->colorIsPantone()))
+        .add("isGradient", flag(color->isGradient()))
+        .add("gradientType", std::to_string(color->gradientType()))
+        .add("isAllowedColor", flag(color->isAllowedColor()))
+        .add("isUsed", flag(color->isUsed()))
+        .add("isUsedInFill", flag(color->isUsedInFill()))
+        .add("isUsedInStroke", flag(color->isUsedInStroke()))
+        .add("isUsedInText", flag(color->isUsedInText()))
+        .add("isUsedInImage", flag(color->isUsedInImage()))
+        .add("isUsedInGradient", flag(color->isUsedInGradient()))
+        .add("components", "[" + number(color->cyanComponent()) + ", " +
+                               number(color->magentaComponent()) + ", " +
+                               number(color->yellowComponent()) + ", " +
+                               number(color->blackComponent()) + "]")
+        .add("alpha", number(color->alphaComponent()))
+        .add("colorSum", std::to_string(color->colorSum()))
+        .add("rgb", "[" + std::to_string(color->red()) + ", " + std::to_string(color->green()) +
+                        ", " + std::to_string(color->blue()) + "]")
+        .add("cmyk", "[" + std::to_string(color->cyan()) + ", " +
+                         std::to_string(color->magenta()) + ", " +
+                         std::to_string(color->yellow()) + ", " + std::to_string(color->black()) +
+                         "]")
+        .add("gradientHexStr", text(color->gradientHexStr()));
+    list += (list.empty() ? "" : ", ") + entry.str();
+  }
+  return "[" + list + "]";
+}
+
+}  // namespace dsinspect_facades
