@@ -65,6 +65,8 @@ struct VKPDFCommentTextDestinationRec {
   int32_t storyID = 0;
   int32_t frameStoryID = 0;  // the story of the frame the comment lies in
   int32_t textPosition = 0;
+  int32_t textEnd = 0;    // where the text the comment points at ends
+  int32_t reference = 0;  // the object the destination names
 };
 
 class VKPDFCommentTextDestination : public VKModelObject<VKPDFCommentTextDestinationRec> {
