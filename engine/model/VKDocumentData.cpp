@@ -70,10 +70,6 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->printBookletOption);
   VKReleaseAndNull(&rec->printPreferenceXML);
   VKReleaseAndNull(&rec->printBookletPrintPreferenceXML);
-  VKReleaseAndNull(&rec->printPreferencePacket);
-  VKReleaseAndNull(&rec->printBookletPreferencePacket);
-  VKReleaseAndNull(&rec->printPreference);
-  VKReleaseAndNull(&rec->printBookletPrintPreference);
   VKReleaseAndNull(&footnote.FootnoteTextStyle);
   VKReleaseAndNull(&footnote.FootnoteMarkerStyle);
   VKReleaseAndNull(&rec->xmlImportPreference.TransformFilename);

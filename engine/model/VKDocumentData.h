@@ -149,13 +149,6 @@ struct VKDocumentDataRec {
   // package as read: one well-formed element each, written back unchanged.
   VKData *printPreferenceXML = nullptr;
   VKData *printBookletPrintPreferenceXML = nullptr;
-  // The print settings of a native document: the stored print and booklet
-  // packets as read (platform print record and preset) and what they parse
-  // into (VKPrintPreference), each made by the first one read.
-  VKData *printPreferencePacket = nullptr;
-  VKData *printBookletPreferencePacket = nullptr;
-  VKObject *printPreference = nullptr;
-  VKObject *printBookletPrintPreference = nullptr;
 
   // Model dictionaries and lists.
   VKBinaryDict *linguistics = nullptr;

@@ -166,6 +166,13 @@ struct IDDocumentListExtras {
   // tab-delimited switch, PreserveSpaces, Encoding, Platform.
   VKRef<VKObject> dataMergeSource;
   int32_t dataMergeImport[4] = {};
+  // The print settings: the stored print and booklet packets as read
+  // (platform print record and preset) and what they parse into
+  // (VKPrintPreference), each made by the first one read.
+  VKRef<VKData> printPreferencePacket;
+  VKRef<VKData> printBookletPreferencePacket;
+  VKRef<VKObject> printPreference;
+  VKRef<VKObject> printBookletPrintPreference;
 };
 
 // A text-to-image marker: a name and the object holding its prompt.

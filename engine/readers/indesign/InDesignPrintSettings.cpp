@@ -51,7 +51,10 @@ class PresetReader {
   double real() { return data_->readDouble(); }
   VKRef<VKString> string() { return VKRef<VKString>::adopt(reader_->readString(data_)); }
   void bit(int number) { bitTo(number, (data_->readUInt16() & 1) != 0); }
-  void bitTo(int number, bool on) { setBit(&preset_.flags, uint64_t{1} << number, on); }
+  void bitTo(int number, bool on) {
+    const uint64_t bit = uint64_t{1} << number;
+    preset_.flags = on ? preset_.flags | bit : preset_.flags & ~bit;
+  }
   void stored(double value) {
     if (preset_.storedCount < static_cast<int32_t>(std::size(preset_.stored))) preset_.stored[preset_.storedCount++] = value;
   }
@@ -286,21 +289,18 @@ void InDesignDocument::readPrintPreset(VKData *data, VKPrintPreference *preferen
 }
 
 void InDesignDocument::readPrintPreferenceRecord(int32_t tag) {
-  VKData **slot = tag == 2802 ? &dataRec->printBookletPreferencePacket : &dataRec->printPreferencePacket;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), tag))) {
-    if (*slot != nullptr) (*slot)->release();
-    data->retain();
-    *slot = data;
-  }
+  VKRef<VKData> &slot = tag == 2802 ? listExtras_.printBookletPreferencePacket : listExtras_.printPreferencePacket;
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), tag)))
+    slot = VKRef<VKData>::retain(data);
   parsePrintPreference(tag == 2802);
 }
 
 void InDesignDocument::parsePrintPreference(bool isBooklet) {
-  VKData *data = isBooklet ? dataRec->printBookletPreferencePacket : dataRec->printPreferencePacket;
+  VKData *data = (isBooklet ? listExtras_.printBookletPreferencePacket : listExtras_.printPreferencePacket).get();
   if (data == nullptr) return;
-  VKObject **slot = isBooklet ? &dataRec->printBookletPrintPreference : &dataRec->printPreference;
-  if (*slot == nullptr) *slot = new VKPrintPreference();
-  auto *preference = static_cast<VKPrintPreference *>(*slot);
+  VKRef<VKObject> &slot = isBooklet ? listExtras_.printBookletPrintPreference : listExtras_.printPreference;
+  if (!slot) slot = VKRef<VKObject>::adopt(new VKPrintPreference());
+  auto *preference = static_cast<VKPrintPreference *>(slot.get());
   VKInitPrintPreferenceDefaults(dataRec, preference);
   VKPrintPresetRec &preset = preference->record.preset;
   data->seek(0);
