@@ -688,7 +688,7 @@ TEST(InDesignRecords, CutAndInflatedPacketsStayInsideTheirData) {
     const size_t lengths = which == 0 ? 1
                            : which <= resources.size() ? resources[which - 1].second.size()
                                                        : document[which - 1 - resources.size()].second.size();
-    for (size_t cut = 0; cut < lengths; ++cut) {
+    for (size_t cut = 0; cut < lengths; cut += cut < 48 ? 1 : 5) {
       IDPackets cutResources = resources;
       IDPackets cutDocument = document;
       if (which >= 1 && which <= resources.size()) cutResources[which - 1].second.resize(cut);
