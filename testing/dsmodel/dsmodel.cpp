@@ -51,6 +51,7 @@
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
+#include "testing/dsmodel/DocumentRecordsJSON.h"
 #include "testing/dsmodel/DocumentSettingsJSON.h"
 
 namespace {
@@ -106,6 +107,7 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   addNumber(fields, "loaded", document->loaded ? 1 : 0);
   fields->push_back({"lists", documentListsJSON(document), false});
   fields->push_back({"settings", dsmodel::documentSettingsJSON(document), false});
+  fields->push_back({"records", dsmodel::documentRecordsJSON(document), false});
 }
 
 std::string jsonText(const std::string &text);

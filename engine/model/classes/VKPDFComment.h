@@ -71,6 +71,7 @@ struct VKPDFCommentTextDestinationRec {
   int32_t storyID = 0;
   int32_t startIndex = 0;
   int32_t endIndex = 0;
+  int32_t reference = 0;  // the object the destination names
 };
 
 class VKPDFCommentTextDestination : public VKModelObject<VKPDFCommentTextDestinationRec> {

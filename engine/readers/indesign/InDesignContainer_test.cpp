@@ -390,8 +390,9 @@ TEST(InDesignRead, ProgressAndFailures) {
   auto ten = openInDesign(spreads.build());
   EXPECT_EQ(ten->prepareToRead(), 22);
   EXPECT_EQ(ten->read(), 0);
-  // A document without fonts, layers, swatches and inks says so, and reads.
-  const std::vector<IDErrorEntry> emptyLists{{2, 9, ""}, {3, 15, ""}, {2, 7, ""}, {1, 8, ""}};
+  // A document without sections, fonts, layers, swatches and inks says so,
+  // and reads.
+  const std::vector<IDErrorEntry> emptyLists{{1, 14, ""}, {2, 9, ""}, {3, 15, ""}, {2, 7, ""}, {1, 8, ""}};
   EXPECT_EQ(ardix::testing::errorsOf(ten.document.get()), emptyLists);
   EXPECT_TRUE(ten->loaded);
 

@@ -448,3 +448,26 @@ TEST(InDesignCorpus, LinguisticSettingsJoinTheirLanguages) {
 }
 
 }  // namespace
+
+// The XMP packet of the container's metadata block equals what exiftool
+// extracts from the same file.
+TEST(InDesignCorpus, MetadataPacketEqualsExiftool) {
+  const std::pair<const char *, int64_t> files[] = {{"simpleidml-4-pages.indd", 15378},
+                                                    {"jorisros-IDMLlib-example.indd", 23003},
+                                                    {"simpleidml-article-1photo.indd", 27530}};
+  const bool haveExiftool = !ardix::testing::toolOutput("command -v exiftool").empty();
+  for (const auto &[name, length] : files) {
+    SCOPED_TRACE(name);
+    const fs::path file = ardix::testing::corpusFile(std::string("indd/") + name);
+    ARDIX_REQUIRE_SHARED(file);
+    OpenedDocument opened = openBytes(fileBytes(file));
+    opened.document->readMetadataPacket();
+    const VKData *xmp = opened.document->dataRec->xmpMetadata;
+    ASSERT_NE(xmp, nullptr);
+    ASSERT_EQ(xmp->length(), length + 1);
+    EXPECT_EQ(xmp->bytes()[length], 0);
+    const std::string packet(reinterpret_cast<const char *>(xmp->bytes()), static_cast<size_t>(length));
+    EXPECT_NE(packet.find("</x:xmpmeta>"), std::string::npos);
+    if (haveExiftool) EXPECT_EQ(packet, ardix::testing::toolOutput("exiftool -b -XMP '" + file.string() + "'"));
+  }
+}

@@ -28,6 +28,7 @@ class VKCompositeFontEntry;
 class VKFontFamily;
 class VKInk;
 class VKLinkFileInfo;
+class VKPrintPreference;
 class VKShape;
 struct VKAnchoredObjectSettingRec;
 struct VKBaselineFrameGridOption;
@@ -136,6 +137,42 @@ struct IDDocumentSettingsExtras {
   int32_t epubUseSVGAs = 0;
   VKRef<VKString> fixedLayoutStrings[4];  // cover image, TOC style, publisher, id
   int32_t fixedLayoutValues[3] = {};      // the 16-bit value, ExportOrder, SpaceUnit
+};
+
+// Values of the document lists that the model has no place for, kept as
+// read.
+struct IDDocumentListExtras {
+  // The index options' separators in the order following topic, between
+  // page numbers, between entries, before cross-reference, page range, entry
+  // end; the style names level 1 to 4, section heading, page number,
+  // cross-reference, cross-reference topic; the further string.
+  VKRef<VKString> indexSeparators[6];
+  VKRef<VKString> indexStyles[8];
+  VKRef<VKString> indexOptionString;
+  int32_t indexOptionValue = 0;
+  uint8_t indexOptionFlags = 0;  // bits 1 to 4: book documents, hidden entries, section headings, empty sections
+  int32_t indexHeaderSettingValue = 0;
+  // The index instances (VKIndexInstance: values[0] its id, members[0] a
+  // VKArray of VKIndexTextStory, members[1] its name).
+  VKRef<VKArray> indexInstances;
+  // Bit 5 of the linked story option; the hyphenation exceptions' language
+  // ids of old documents are kept in their Self.
+  bool linkedStoryFurtherOption = false;
+  bool linkedPageItemPreserveKind = false;
+  // The bullets' 16-bit value and the numbering defaults.
+  int32_t bulletsValue = 0;
+  int32_t numberingDefaults[4] = {};
+  // The data-merge source file (VKLinkFileInfo) and import options: the
+  // tab-delimited switch, PreserveSpaces, Encoding, Platform.
+  VKRef<VKObject> dataMergeSource;
+  int32_t dataMergeImport[4] = {};
+  // The print settings: the stored print and booklet packets as read
+  // (platform print record and preset) and what they parse into
+  // (VKPrintPreference), each made by the first one read.
+  VKRef<VKData> printPreferencePacket;
+  VKRef<VKData> printBookletPreferencePacket;
+  VKRef<VKObject> printPreference;
+  VKRef<VKObject> printBookletPrintPreference;
 };
 
 // A text-to-image marker: a name and the object holding its prompt.
@@ -297,37 +334,54 @@ class InDesignDocument : public VKDocument {
   // What the settings readers keep that the model has no place for.
   const IDDocumentSettingsExtras &settingsExtras() const { return settingsExtras_; }
 
-  // Read steps of the parts this build does not read yet: each reads
-  // nothing and leaves the defaults in place.
-  void readDictionaryPreference();
+  // The index: topics, options, sort options, header setting, instances.
   void readTopics();
+  void readIndexOptions();
+  void readIndexingSortOptions();
+  void readIndexHeaderSetting();
+  void readIndexInstances();
+  // count header groups at the data's position (the caller's), or null for
+  // a count of 0 or a damaged list.
+  VKArray *readIndexHeaderGroups(VKData *data, int64_t count);
+  // Dictionary, linked options, style mappings, text variables, sections.
+  void readDictionaryPreference();
   void readLinkedStoryOption();
   void readLinkedPageItemOption();
   void readStyleMappings();
   void readTextVariables();
   void readSections();
-  void readIndexOptions();
-  void readIndexingSortOptions();
-  void readIndexHeaderSetting();
-  void readIndexInstances();
+  // Labels, users, assignments, articles and bullets.
+  void readDocumentLabels();
   void readDocumentUsers();
   void readAssignments();
   void readArticles();
-  void readDocumentLabels();
+  void readBulletsAndNumbering();
+  // The XMP packet of the container's metadata block, data merge, motion
+  // presets.
   void readMetadataPacket();
   void readDataMerge();
   void readMotionPresets();
+  // Print settings: packet 2636 (print) or 2802 (booklet) is kept and
+  // parsed into the document's print preference of that kind.
   void readPrintPreferenceRecord(int32_t tag);
+  void parsePrintPreference(bool isBooklet);
+  // The preset of a print packet at the data's position into preference,
+  // whose preset offset and wrapper bits the caller set.
+  void readPrintPreset(VKData *data, VKPrintPreference *preference);
   void readPrintBookletOption();
   void readPDFComments();
+  void readPreflightProfiles();
+  // What the list readers keep that the model has no place for.
+  const IDDocumentListExtras &listExtras() const { return listExtras_; }
+
+  // Read steps of the parts this build does not read yet: each reads
+  // nothing and leaves the defaults in place.
   void readCharacterStyles();
   void readParagraphStyles();
   void readTableStyles();
   void readCellStyles();
   void readObjectStyles();
   void readTOCStyles();
-  void readBulletsAndNumbering();
-  void readPreflightProfiles();
   void readStories();
   void readMasterSpreads();
   void readSpreads();
@@ -456,6 +510,7 @@ class InDesignDocument : public VKDocument {
   int32_t textObjectLoads_ = 0;
   VKRef<VKBinaryDict> strokeStyles_;
   IDDocumentSettingsExtras settingsExtras_;
+  IDDocumentListExtras listExtras_;
 };
 
 }  // namespace vkReader

@@ -1,0 +1,253 @@
+// The review lists of an InDesign document: the PDF comments imported from
+// a reviewed PDF, with their replies, outlines and destinations (a page, a
+// page item or a range of text), and the preflight profiles with their rule
+// instances and rule data.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPDFComment.h"
+#include "engine/model/classes/VKPreflight.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::bytesLeft;
+using parts::fittingCount;
+using parts::packetData;
+using parts::readLong;
+using parts::readShort;
+
+namespace {
+
+// Rule data below this magnitude is stored as 0.
+constexpr double kSmallestRuleValue = 0.001;
+
+enum RuleDataType : int32_t {
+  kRuleBoolean = 1,
+  kRuleString = 2,
+  kRuleShort = 3,
+  kRuleInteger = 4,
+  kRuleLongInteger = 5,
+  kRuleReal = 6,
+};
+
+// The next list of packet 72885: a count and that many ids, cut to the ids
+// the packet holds.
+std::vector<int32_t> nextIDList(VKData *data) {
+  std::vector<int32_t> ids;
+  if (bytesLeft(data) < 4) return ids;
+  const int64_t count = fittingCount(data, data->readUInt32(), 4);
+  ids.reserve(static_cast<size_t>(count));
+  for (int64_t index = 0; index < count; ++index) ids.push_back(static_cast<int32_t>(data->readUInt32()));
+  return ids;
+}
+
+VKBinaryDict *newDictionary(VKBinaryDict **slot, size_t count) {
+  *slot = new VKBinaryDict(static_cast<int64_t>(count), 64);
+  return *slot;
+}
+
+}  // namespace
+
+void InDesignDocument::readPDFComments() {
+  if (dataRec->pdfComments != nullptr || dataRec->pdfCommentTextDestinations != nullptr ||
+      dataRec->pdfCommentPageItemDestinations != nullptr)
+    return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 72885));
+  if (list == nullptr) return;
+
+  const std::vector<int32_t> commentIDs = nextIDList(list);
+  if (!commentIDs.empty()) {
+    VKBinaryDict *comments = newDictionary(&dataRec->pdfComments, commentIDs.size());
+    for (const int32_t id : commentIDs) {
+      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      if (!object) continue;
+      auto comment = VKRef<VKPDFComment>::adopt(new VKPDFComment());
+      VKPDFCommentRec &record = comment->record;
+      record.commentID = id;
+      comments->setObjectForKey(comment.get(), id, 0, 0);
+      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72842))) {
+        record.type = readLong(data);
+        record.destinationID = readLong(data);
+        record.shortValues[0] = static_cast<int16_t>(readShort(data));  // CommentIsOrphan
+        record.shortValues[1] = static_cast<int16_t>(readShort(data));  // CommentStatus
+        record.value = readShort(data);
+        record.texts[1] = VKRef<VKString>::adopt(readString(data));  // the reviewer
+        record.members[0] = VKRef<VKObject>::adopt(readString(data));  // the file path
+        record.texts[0] = VKRef<VKString>::adopt(readString(data));  // the contents
+        record.modificationTime = static_cast<uint64_t>(data->readInt64());
+      }
+      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72881))) {
+        const int64_t count = fittingCount(data, data->readUInt32(), 4);
+        if (!record.replies) record.replies = VKRef<VKObject>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
+        auto *replies = static_cast<VKBinaryDict *>(record.replies.get());
+        for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+          const auto replyId = static_cast<int32_t>(data->readUInt32());
+          if (replyId == id) continue;  // a reply naming its own comment
+          auto replyObject = VKRef<IDMarkerPacket>::adopt(loadObject(replyId));
+          VKData *fields = packetData(InDesignFileMgr::packetOfObject(replyObject.get(), 72880));
+          if (fields == nullptr) continue;
+          auto reply = VKRef<VKPDFCommentReply>::adopt(new VKPDFCommentReply());
+          reply->record.replyID = replyId;
+          reply->record.texts[1] = VKRef<VKString>::adopt(readString(fields));
+          reply->record.texts[0] = VKRef<VKString>::adopt(readString(fields));
+          reply->record.modificationTime = static_cast<uint64_t>(fields->readInt64());
+          reply->record.value = readLong(fields);
+          replies->setObjectForKey(reply.get(), replyId, 0, 0);
+        }
+      }
+      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 5675))) {
+        VKMatrix identity{};
+        record.members[1] = VKRef<VKObject>::adopt(readPathGeometry(data, &identity));
+      }
+    }
+  }
+
+  // Page and page-item destinations: a reference, then a value, a rectangle
+  // and a point.
+  for (const bool pageItems : {false, true}) {
+    const std::vector<int32_t> ids = nextIDList(list);
+    if (ids.empty()) continue;
+    VKBinaryDict *destinations = newDictionary(
+        pageItems ? &dataRec->pdfCommentPageItemDestinations : &dataRec->pdfCommentPageDestinations, ids.size());
+    const int32_t referenceTag = pageItems ? 72848 : 72846;
+    const int32_t placeTag = pageItems ? 72849 : 72847;
+    for (const int32_t id : ids) {
+      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      if (!object) continue;
+      int32_t reference = 0;
+      double point[2] = {};
+      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), referenceTag)))
+        reference = readLong(data);
+      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), placeTag))) {
+        data->skip(4 + 4 * 8);  // a value and the rectangle, which the model does not keep
+        point[0] = data->readDouble();
+        point[1] = data->readDouble();
+      }
+      if (pageItems) {
+        auto destination = VKRef<VKPDFCommentPageItemDestination>::adopt(new VKPDFCommentPageItemDestination());
+        destination->record.destinationID = id;
+        destination->record.pageItemID = reference;
+        std::copy(point, point + 2, destination->record.position);
+        destinations->setObjectForKey(destination.get(), id, 0, 0);
+      } else {
+        auto destination = VKRef<VKPDFCommentPageDestination>::adopt(new VKPDFCommentPageDestination());
+        destination->record.destinationID = id;
+        destination->record.pageID = reference;
+        std::copy(point, point + 2, destination->record.position);
+        destinations->setObjectForKey(destination.get(), id, 0, 0);
+      }
+    }
+  }
+
+  const std::vector<int32_t> textIDs = nextIDList(list);
+  if (textIDs.empty()) return;
+  VKBinaryDict *destinations = newDictionary(&dataRec->pdfCommentTextDestinations, textIDs.size());
+  for (const int32_t id : textIDs) {
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto destination = VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
+    VKPDFCommentTextDestinationRec &record = destination->record;
+    record.destinationID = id;
+    destinations->setObjectForKey(destination.get(), id, 0, 0);
+    if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72850))) record.reference = readLong(data);
+    int32_t chainId = 0;
+    if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72851))) {
+      auto textObject = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      if (VKData *story = packetData(InDesignFileMgr::packetOfObject(textObject.get(), 51934)))
+        record.storyID = readLong(story);
+      if (VKData *chain = packetData(InDesignFileMgr::packetOfObject(textObject.get(), 90406)))
+        chainId = readLong(chain);
+    }
+    int32_t start = -1;
+    int32_t length = 0;
+    if (chainId != 0) textRangePosition(id, chainId, &start, &length);
+    record.startIndex = start;
+    record.endIndex = start + length;
+  }
+}
+
+void InDesignDocument::readPreflightProfiles() {
+  if (dataRec->preflightProfiles != nullptr) return;
+  VKData *list = packetData(InDesignFileMgr::packetOfObject(documentObject(), 80423));
+  if (list == nullptr) return;
+  const auto count = static_cast<int32_t>(list->readUInt32());
+  if (count < 1) return;
+  dataRec->preflightProfiles = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
+  for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
+    const auto id = static_cast<int32_t>(list->readUInt32());
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object) continue;
+    auto profile = VKRef<VKPreflightProfile>::adopt(new VKPreflightProfile());
+    profile->record.Self = id;
+    dataRec->preflightProfiles->setObjectForKey(profile.get(), id, 0, 0);
+    for (int64_t position = 0; position < object->count(); ++position) {
+      IDPacket *packet = object->packetAt(position);
+      if (!hasPacketData(packet)) continue;
+      VKData *data = packet->data.get();
+      if (packet->tag == 80411) {
+        profile->record.Name = VKRef<VKString>::adopt(readString(data));
+        profile->record.Description = VKRef<VKString>::adopt(readString(data));
+        continue;
+      }
+      if (packet->tag != 80412) continue;
+      const int64_t rules = fittingCount(data, data->readUInt32(), 4);
+      auto instances = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(rules, 1), 64));
+      profile->record.rules = VKRef<VKObject>::retain(instances.get());
+      for (int64_t entry = 0; entry < rules && !data->isAtEnd(); ++entry) {
+        const auto ruleId = static_cast<int32_t>(data->readUInt32());
+        auto ruleObject = VKRef<IDMarkerPacket>::adopt(loadObject(ruleId));
+        if (!ruleObject) continue;
+        auto rule = VKRef<VKPreflightRuleInstance>::adopt(new VKPreflightRuleInstance());
+        VKPreflightRuleInstanceRec &record = rule->record;
+        record.Self = ruleId;
+        instances->setObjectForKey(rule.get(), ruleId, 0, 0);
+        record.dataObjects = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(ruleObject->count(), 1), 2));
+        for (int64_t at = 0; at < ruleObject->count(); ++at) {
+          IDPacket *field = ruleObject->packetAt(at);
+          if (!hasPacketData(field)) continue;
+          VKData *fields = field->data.get();
+          if (field->tag == 80408) {
+            record.Name = VKRef<VKString>::adopt(readString(fields));
+            record.Id = record.Name;
+            readLong(fields);  // a value of no known use
+            record.Description = VKRef<VKString>::adopt(readString(fields));
+            record.members[0] = VKRef<VKObject>::adopt(readString(fields));
+            record.Flag = readLong(fields);
+          } else if (field->tag == 80454) {
+            const int64_t values = fields->readUInt32();
+            for (int64_t value = 0; value < values && !fields->isAtEnd(); ++value) {
+              auto ruleData = VKRef<VKPreflightRuleDataObject>::adopt(new VKPreflightRuleDataObject());
+              record.dataObjects->addObject(ruleData.get());
+              VKPreflightRuleDataObjectRec &item = ruleData->record;
+              item.Name = VKRef<VKString>::adopt(readString(fields));
+              item.DataType = readLong(fields);
+              switch (item.DataType) {
+                case kRuleBoolean: item.integerValue = readShort(fields); break;
+                case kRuleString: VKRef<VKString>::adopt(readString(fields)); break;
+                case kRuleShort: item.integerValue = static_cast<int16_t>(fields->readUInt32() & 0xFFFF); break;
+                case kRuleInteger: item.integerValue = readLong(fields); break;
+                case kRuleLongInteger: item.integerValue = fields->readInt64(); break;
+                case kRuleReal: {
+                  const double real = fields->readDouble();
+                  item.realValue = std::fabs(real) < kSmallestRuleValue ? 0 : real;
+                  break;
+                }
+                default: break;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vkReader
