@@ -568,21 +568,21 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   const VKPDFCommentRec &comment = entry<VKPDFComment>(opened->dataRec->pdfComments, 0x90)->record;
   EXPECT_EQ(comment.type, 10);
   EXPECT_EQ(comment.destinationID, 0x95);
-  EXPECT_EQ(text(comment.texts[0].get()), "Fix this");
-  EXPECT_EQ(text(comment.texts[1].get()), "Rev");
-  EXPECT_EQ(text(comment.members[0].get()), "/f.pdf");
-  EXPECT_EQ(comment.modificationTime, (uint64_t{1} << 32) | 2);
+  EXPECT_EQ(text(comment.content.get()), "Fix this");
+  EXPECT_EQ(text(comment.reviewer.get()), "Rev");
+  EXPECT_EQ(text(comment.filePath.get()), "/f.pdf");
+  EXPECT_EQ(comment.date, (int64_t{1} << 32) | 2);
   // The reply naming its own comment and the one without an object are left out.
   auto *replies = dynamic_cast<VKBinaryDict *>(comment.replies.get());
   ASSERT_EQ(replies->count(), 1);
-  EXPECT_EQ(text(entry<VKPDFCommentReply>(replies, 0x91)->record.texts[0].get()), "Done");
-  EXPECT_EQ(entry<VKPDFCommentReply>(replies, 0x91)->record.value, 9);
+  EXPECT_EQ(text(entry<VKPDFCommentReply>(replies, 0x91)->record.content.get()), "Done");
+  EXPECT_EQ(entry<VKPDFCommentReply>(replies, 0x91)->record.commentID, 9);
   EXPECT_FALSE(entry<VKPDFComment>(opened->dataRec->pdfComments, 0x93)->record.replies);
 
   const auto *page = entry<VKPDFCommentPageDestination>(opened->dataRec->pdfCommentPageDestinations, 0x95);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->record.pageID, 0x300);
-  EXPECT_EQ(page->record.position[1], 34);
+  EXPECT_EQ(page->record.targetPoint[1], 34);
   EXPECT_EQ(opened->dataRec->pdfCommentPageItemDestinations, nullptr);
   const auto *textDestination = entry<VKPDFCommentTextDestination>(opened->dataRec->pdfCommentTextDestinations, 0x96);
   ASSERT_NE(textDestination, nullptr);

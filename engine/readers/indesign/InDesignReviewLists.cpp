@@ -76,13 +76,13 @@ void InDesignDocument::readPDFComments() {
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72842))) {
         record.type = readLong(data);
         record.destinationID = readLong(data);
-        record.shortValues[0] = static_cast<int16_t>(readShort(data));  // CommentIsOrphan
-        record.shortValues[1] = static_cast<int16_t>(readShort(data));  // CommentStatus
-        record.value = readShort(data);
-        record.texts[1] = VKRef<VKString>::adopt(readString(data));  // the reviewer
-        record.members[0] = VKRef<VKObject>::adopt(readString(data));  // the file path
-        record.texts[0] = VKRef<VKString>::adopt(readString(data));  // the contents
-        record.modificationTime = static_cast<uint64_t>(data->readInt64());
+        record.orphan = static_cast<int16_t>(readShort(data));
+        record.status = static_cast<int16_t>(readShort(data));
+        readShort(data);  // a value the model does not keep
+        record.reviewer = VKRef<VKString>::adopt(readString(data));
+        record.filePath = VKRef<VKString>::adopt(readString(data));
+        record.content = VKRef<VKString>::adopt(readString(data));
+        record.date = data->readInt64();
       }
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72881))) {
         const int64_t count = fittingCount(data, data->readUInt32(), 4);
@@ -96,16 +96,16 @@ void InDesignDocument::readPDFComments() {
           if (fields == nullptr) continue;
           auto reply = VKRef<VKPDFCommentReply>::adopt(new VKPDFCommentReply());
           reply->record.replyID = replyId;
-          reply->record.texts[1] = VKRef<VKString>::adopt(readString(fields));
-          reply->record.texts[0] = VKRef<VKString>::adopt(readString(fields));
-          reply->record.modificationTime = static_cast<uint64_t>(fields->readInt64());
-          reply->record.value = readLong(fields);
+          reply->record.reviewer = VKRef<VKString>::adopt(readString(fields));
+          reply->record.content = VKRef<VKString>::adopt(readString(fields));
+          reply->record.date = fields->readInt64();
+          reply->record.commentID = readLong(fields);
           replies->setObjectForKey(reply.get(), replyId, 0, 0);
         }
       }
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 5675))) {
         VKMatrix identity{};
-        record.members[1] = VKRef<VKObject>::adopt(readPathGeometry(data, &identity));
+        record.pathGeometry = VKRef<VKObject>::adopt(readPathGeometry(data, &identity));
       }
     }
   }
@@ -135,13 +135,13 @@ void InDesignDocument::readPDFComments() {
         auto destination = VKRef<VKPDFCommentPageItemDestination>::adopt(new VKPDFCommentPageItemDestination());
         destination->record.destinationID = id;
         destination->record.pageItemID = reference;
-        std::copy(point, point + 2, destination->record.position);
+        std::copy(point, point + 2, destination->record.targetPoint);
         destinations->setObjectForKey(destination.get(), id, 0, 0);
       } else {
         auto destination = VKRef<VKPDFCommentPageDestination>::adopt(new VKPDFCommentPageDestination());
         destination->record.destinationID = id;
         destination->record.pageID = reference;
-        std::copy(point, point + 2, destination->record.position);
+        std::copy(point, point + 2, destination->record.targetPoint);
         destinations->setObjectForKey(destination.get(), id, 0, 0);
       }
     }
