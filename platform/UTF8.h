@@ -4,6 +4,7 @@
 // forms only, no surrogates, nothing above U+10FFFF.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ardix::platform {
@@ -14,5 +15,9 @@ size_t UTF8SequenceLength(std::string_view text, size_t index);
 
 // True when the whole text is strict UTF-8.
 bool IsValidUTF8(std::string_view text);
+
+// Appends the code point's UTF-8 form; a surrogate or a value above
+// U+10FFFF appends U+FFFD.
+void AppendUTF8(std::string &out, char32_t code);
 
 }  // namespace ardix::platform

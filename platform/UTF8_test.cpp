@@ -6,6 +6,7 @@
 
 namespace {
 
+using ardix::platform::AppendUTF8;
 using ardix::platform::IsValidUTF8;
 using ardix::platform::UTF8SequenceLength;
 
@@ -33,6 +34,22 @@ TEST(UTF8, AcceptsShortestFormsUpToTheLastCodePoint) {
     EXPECT_EQ(IsValidUTF8(test.text), test.valid) << test.text;
   }
   EXPECT_EQ(UTF8SequenceLength("ab", 2), 0u);
+}
+
+TEST(UTF8, AppendWritesShortestFormsAndReplacesWhatIsNoCharacter) {
+  const struct {
+    char32_t code;
+    const char *bytes;
+  } cases[] = {
+      {U'A', "A"},           {0xE9, "\xC3\xA9"},        {0x20AC, "\xE2\x82\xAC"},
+      {0x1F600, "\xF0\x9F\x98\x80"}, {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto &test : cases) {
+    std::string out;
+    AppendUTF8(out, test.code);
+    EXPECT_EQ(out, test.bytes) << static_cast<uint32_t>(test.code);
+    EXPECT_TRUE(IsValidUTF8(out));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/start/HelpActions.h"
 #include "app/ui/UI.h"
 #include "app/ui/UILog.h"
+#include "platform/UTF8.h"
 #include "app/values/UserDefaults.h"
 
 void OnboardingViewController::close() {
@@ -45,22 +46,7 @@ std::string escaped(const std::string &text) {
 }
 
 void appendUTF8(std::string &out, uint32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  ardix::platform::AppendUTF8(out, code == 0 ? 0xFFFD : code);
 }
 
 // The text with its character references decoded.

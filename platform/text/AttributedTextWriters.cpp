@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/UTF8.h"
 #include "platform/text/Font.h"
 
 namespace ardix::platform {
@@ -80,23 +81,7 @@ void forEachParagraph(const AttributedString &text, Visit visit) {
   if (start < units.size()) visit(TextRange{start, units.size() - start});
 }
 
-void appendUTF8(std::string &out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
+void appendUTF8(std::string &out, char32_t code) { AppendUTF8(out, code); }
 
 // XML text of UTF-16 units with &, <, > and " escaped; characters XML does
 // not allow are left out.

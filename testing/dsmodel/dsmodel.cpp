@@ -53,6 +53,7 @@
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "testing/dsmodel/DocumentRecordsJSON.h"
 #include "testing/dsmodel/DocumentSettingsJSON.h"
+#include "platform/UTF8.h"
 
 namespace {
 
@@ -535,21 +536,7 @@ std::string utf8Text(const VKData *text) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = 0xFFFD;
     }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    ardix::platform::AppendUTF8(out, code);
   }
   return out;
 }
