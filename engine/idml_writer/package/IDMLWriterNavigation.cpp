@@ -391,32 +391,54 @@ int32_t IDMLWriter::writeBookmark(const VKBookmark *bookmark) {
   return output.status();
 }
 
+namespace {
+
+// The names of a comment destination that points at a place: on a page or
+// on a page item.
+struct PlaceDestinationNames {
+  const char *element;
+  const char *target;     // the page or page item
+  const char *point;      // the target point
+  const char *highlight;  // the highlight rectangle
+};
+
+void writePlaceDestination(IDMLWriter &writer, const PlaceDestinationNames &names, int32_t self,
+                           int32_t target, const double point[2], const double highlight[4]) {
+  writer.indent(1);
+  writer.beginElement(names.element);
+  writer.writeObjectRefAttribute("Self", self);
+  writer.writeObjectRefAttribute(names.target, target);
+  writer.writePointAttribute(names.point, point[0], point[1]);
+  writer.closeTag(false);
+  writer.indent(2);
+  writer.beginProperties();
+  writer.indent(3);
+  writer.beginElement(names.highlight);
+  writer.writeNumberAttribute("Left", highlight[0]);
+  writer.writeNumberAttribute("Top", highlight[1]);
+  writer.writeNumberAttribute("Right", highlight[2]);
+  writer.writeNumberAttribute("Bottom", highlight[3]);
+  writer.closeTag(true);
+  writer.indent(2);
+  writer.endProperties();
+  writer.indent(1);
+  writer.endElement(names.element);
+}
+
+}  // namespace
+
 int32_t IDMLWriter::writePDFCommentPageDestinations() {
   const VKBinaryDict *destinations = documentData ? documentData->pdfCommentPageDestinations : nullptr;
   if (destinations == nullptr) return 0;
+  static constexpr PlaceDestinationNames kNames{"PDFCommentPageDestination", "CommentPageDestinationPage",
+                                                "CommentPageDestinationTargetPoint",
+                                                "CommentPageDestinationHighlightRect"};
   for (int64_t index = 0; index < destinations->count(); ++index) {
     const auto *destination = entryAt<VKPDFCommentPageDestination>(destinations, index);
     if (destination == nullptr) continue;
     const VKPDFCommentPageDestinationRec &record = destination->record;
-    indent(1);
-    beginElement("PDFCommentPageDestination");
-    writeObjectRefAttribute("Self", record.destinationID);
-    writeObjectRefAttribute("CommentPageDestinationPage", record.pageID);
-    writePointAttribute("CommentPageDestinationTargetPoint", record.targetPoint[0], record.targetPoint[1]);
-    closeTag(false);
-    indent(2);
-    beginProperties();
-    indent(3);
-    beginElement("CommentPageDestinationHighlightRect");
-    writeNumberAttribute("Left", record.highlightRect[0]);
-    writeNumberAttribute("Top", record.highlightRect[1]);
-    writeNumberAttribute("Right", record.highlightRect[2]);
-    writeNumberAttribute("Bottom", record.highlightRect[3]);
-    closeTag(true);
-    indent(2);
-    endProperties();
-    indent(1);
-    endElement("PDFCommentPageDestination");
+    writePlaceDestination(*this, kNames, record.destinationID, record.pageID, record.targetPoint,
+                          record.highlightRect);
   }
   return output.status();
 }
@@ -424,29 +446,15 @@ int32_t IDMLWriter::writePDFCommentPageDestinations() {
 int32_t IDMLWriter::writePDFCommentPageItemDestinations() {
   const VKBinaryDict *destinations = documentData ? documentData->pdfCommentPageItemDestinations : nullptr;
   if (destinations == nullptr) return 0;
+  static constexpr PlaceDestinationNames kNames{
+      "PDFCommentPageItemDestination", "CommentPageItemDestinationPageItem",
+      "CommentPageItemDestinationTargetPoint", "CommentPageItemDestinationHighlightRect"};
   for (int64_t index = 0; index < destinations->count(); ++index) {
     const auto *destination = entryAt<VKPDFCommentPageItemDestination>(destinations, index);
     if (destination == nullptr) continue;
     const VKPDFCommentPageItemDestinationRec &record = destination->record;
-    indent(1);
-    beginElement("PDFCommentPageItemDestination");
-    writeObjectRefAttribute("Self", record.destinationID);
-    writeObjectRefAttribute("CommentPageItemDestinationPageItem", record.pageItemID);
-    writePointAttribute("CommentPageItemDestinationTargetPoint", record.targetPoint[0], record.targetPoint[1]);
-    closeTag(false);
-    indent(2);
-    beginProperties();
-    indent(3);
-    beginElement("CommentPageItemDestinationHighlightRect");
-    writeNumberAttribute("Left", record.highlightRect[0]);
-    writeNumberAttribute("Top", record.highlightRect[1]);
-    writeNumberAttribute("Right", record.highlightRect[2]);
-    writeNumberAttribute("Bottom", record.highlightRect[3]);
-    closeTag(true);
-    indent(2);
-    endProperties();
-    indent(1);
-    endElement("PDFCommentPageItemDestination");
+    writePlaceDestination(*this, kNames, record.destinationID, record.pageItemID, record.targetPoint,
+                          record.highlightRect);
   }
   return output.status();
 }
