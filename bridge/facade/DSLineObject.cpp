@@ -18,11 +18,7 @@ DSLineObject::DSLineObject(uint32_t id, DSDocumentObject *document) : DSObject(i
 }
 
 std::optional<std::string> DSLineObject::title() const {
-  const std::string format = DSLocalizedString(lineType() != 0 ? "Frame - ID:%d" : "Line - ID:%d");
-  std::string text = format;
-  if (const size_t at = format.find("%d"); at != std::string::npos)
-    text = format.substr(0, at) + std::to_string(objectId()) + format.substr(at + 2);
-  return text;
+  return DSLocalizedNumbered(lineType() != 0 ? "Frame - ID:%d" : "Line - ID:%d", objectId());
 }
 
 VKPageItem *DSLineObject::vkPageItem() const {

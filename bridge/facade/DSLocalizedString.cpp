@@ -8,6 +8,12 @@ std::string DSLocalizedString(const char *key) {
   return key != nullptr ? std::string(key) : std::string();
 }
 
+std::string DSLocalizedNumbered(const char *key, uint32_t number) {
+  std::string text = DSLocalizedString(key);
+  if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  return text;
+}
+
 bool DSCurrentLocaleIsUSEnglish() {
   const std::optional<std::string> language = ardix::platform::PreferredInterfaceLanguage();
   if (!language) return false;

@@ -53,10 +53,7 @@ VKSpread *DSSpreadObject::vkSpreadRec() const {
 }
 
 std::optional<std::string> DSSpreadObject::title() const {
-  const std::string format = DSLocalizedString("Spread: %d");
-  const size_t at = format.find("%d");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + std::to_string(objectId()) + format.substr(at + 2);
+  return DSLocalizedNumbered("Spread: %d", objectId());
 }
 
 double DSSpreadObject::width() const {

@@ -23,13 +23,6 @@ using ardix::platform::AttributedString;
 
 namespace {
 
-std::string formatted(const char *key, uint32_t id) {
-  const std::string format = DSLocalizedString(key);
-  const size_t at = format.find("%d");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + std::to_string(id) + format.substr(at + 2);
-}
-
 std::string pathOf(const std::string &url) {
   constexpr std::string_view kScheme = "file://";
   if (url.rfind(kScheme, 0) != 0) return url;
@@ -157,8 +150,8 @@ DSStoryObject::DSStoryObject(uint32_t storyId, DSDocumentObject *document) : DSO
   if (document != nullptr) link_ = document->link();
 }
 
-std::optional<std::string> DSStoryObject::title() const { return formatted("Story: %d", objectId()); }
-std::optional<std::string> DSStoryObject::name() const { return formatted("story_%d", objectId()); }
+std::optional<std::string> DSStoryObject::title() const { return DSLocalizedNumbered("Story: %d", objectId()); }
+std::optional<std::string> DSStoryObject::name() const { return DSLocalizedNumbered("story_%d", objectId()); }
 
 VKStoryRec *DSStoryObject::vkStoryInfoRecPtr() {
   if (story_ != nullptr) return story_;

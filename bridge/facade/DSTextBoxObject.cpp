@@ -13,17 +13,6 @@
 
 using ardix::platform::AttributedString;
 
-namespace {
-
-std::string formatted(const char *key, uint32_t id) {
-  const std::string format = DSLocalizedString(key);
-  const size_t at = format.find("%d");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + std::to_string(id) + format.substr(at + 2);
-}
-
-}  // namespace
-
 VKRef<DSObject> DSMakeTextBoxObject(uint32_t id, DSDocumentObject *document) {
   VKRef<DSTextBoxObject> box = DSTextBoxObject::create(id, document);
   return VKRef<DSObject>::retain(box.get());
@@ -38,8 +27,8 @@ DSTextBoxObject::DSTextBoxObject(uint32_t itemId, DSDocumentObject *document) : 
   if (document != nullptr) link_ = document->link();
 }
 
-std::optional<std::string> DSTextBoxObject::title() const { return formatted("Text Frame: %d", objectId()); }
-std::optional<std::string> DSTextBoxObject::name() const { return formatted("textframe_%d", objectId()); }
+std::optional<std::string> DSTextBoxObject::title() const { return DSLocalizedNumbered("Text Frame: %d", objectId()); }
+std::optional<std::string> DSTextBoxObject::name() const { return DSLocalizedNumbered("textframe_%d", objectId()); }
 
 VKPageItem *DSTextBoxObject::vkPageItem() {
   if (item_ != nullptr) return item_;
