@@ -169,19 +169,38 @@ bool IsAllowedURL(const std::string &url) {
   return scheme == "http" && isLoopbackHost(host);
 }
 
-TransferResult DownloadToFile(const std::string &url, const std::string &filePath,
-                              const TransferLimits &limits) {
-  TransferResult result;
+namespace {
+
+// A transfer handle for an allowed address, or none with result.error set.
+Easy openTransfer(const std::string &url, TransferResult &result) {
   if (!IsAllowedURL(url)) {
     result.error = "not an https address";
-    return result;
+    return Easy();
   }
   initialiseOnce();
   Easy handle(curl_easy_init());
-  if (!handle) {
-    result.error = "no transfer";
-    return result;
-  }
+  if (!handle) result.error = "no transfer";
+  return handle;
+}
+
+// A GET that follows up to the limits' redirects and hands the body to
+// writer, refusing answers larger than the limits allow.
+void setGetOptions(CURL *handle, const TransferLimits &limits, curl_write_callback writer, void *sink) {
+  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits.maximumRedirects);
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writer);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, sink);
+}
+
+}  // namespace
+
+TransferResult DownloadToFile(const std::string &url, const std::string &filePath,
+                              const TransferLimits &limits) {
+  TransferResult result;
+  Easy handle = openTransfer(url, result);
+  if (!handle) return result;
   DownloadSink sink;
   sink.maximum = limits.maximumBytes;
   sink.descriptor = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -191,13 +210,7 @@ TransferResult DownloadToFile(const std::string &url, const std::string &filePat
   }
   char errorBuffer[CURL_ERROR_SIZE];
   setCommonOptions(handle.get(), url, limits.connectTimeout, limits.totalTimeout, errorBuffer);
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
-  curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, limits.maximumRedirects);
-  curl_easy_setopt(handle.get(), CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(limits.maximumBytes));
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToFile);
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
+  setGetOptions(handle.get(), limits, writeToFile, &sink);
   const CURLcode code = curl_easy_perform(handle.get());
   if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) result.error = "the file is too large";
   if (sink.writeFailed) result.error = "cannot write the file";
@@ -214,28 +227,14 @@ TransferResult DownloadToFile(const std::string &url, const std::string &filePat
 TransferResult Fetch(const std::string &url, std::string &body, const TransferLimits &limits) {
   TransferResult result;
   body.clear();
-  if (!IsAllowedURL(url)) {
-    result.error = "not an https address";
-    return result;
-  }
-  initialiseOnce();
-  Easy handle(curl_easy_init());
-  if (!handle) {
-    result.error = "no transfer";
-    return result;
-  }
+  Easy handle = openTransfer(url, result);
+  if (!handle) return result;
   MemorySink sink;
   sink.body = &body;
   sink.maximum = limits.maximumBytes;
   char errorBuffer[CURL_ERROR_SIZE];
   setCommonOptions(handle.get(), url, limits.connectTimeout, limits.totalTimeout, errorBuffer);
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
-  curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, limits.maximumRedirects);
-  curl_easy_setopt(handle.get(), CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(limits.maximumBytes));
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToMemory);
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
+  setGetOptions(handle.get(), limits, writeToMemory, &sink);
   const CURLcode code = curl_easy_perform(handle.get());
   if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) result.error = "the answer is too large";
   finishResult(handle.get(), code, errorBuffer, result);
@@ -245,16 +244,8 @@ TransferResult Fetch(const std::string &url, std::string &body, const TransferLi
 
 TransferResult Put(const PutRequest &request) {
   TransferResult result;
-  if (!IsAllowedURL(request.url)) {
-    result.error = "not an https address";
-    return result;
-  }
-  initialiseOnce();
-  Easy handle(curl_easy_init());
-  if (!handle) {
-    result.error = "no transfer";
-    return result;
-  }
+  Easy handle = openTransfer(request.url, result);
+  if (!handle) return result;
   HeaderList headers(curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str()));
   for (const auto &[name, value] : request.headers) {
     // A header line cannot carry a line break: it would start another one.
