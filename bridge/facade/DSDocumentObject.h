@@ -140,6 +140,24 @@ class DSDocumentObject : public DSObject {
   const std::vector<std::string> &fontSearchPaths() const { return fontSearchPaths_; }
   const std::vector<std::string> &imageSearchPaths() const { return imageSearchPaths_; }
 
+  // Relinking fonts and images to files ("file:" URLs or paths). updateFonts
+  // gives the font wrappers the files resolved (a wrapper once per entry
+  // that names it); updateLocatedFonts does so for the font files of a
+  // folder, which joins the search list, and gives none when the folder
+  // holds no font. A relink that changed a font resets the font counts.
+  std::vector<DSObject *> updateFonts(const std::vector<std::string> &urls);
+  std::optional<std::vector<DSObject *>> updateLocatedFonts(const std::string &folderURL);
+  // The folders passed in are not used: the search list decides.
+  std::vector<std::string> setFontDirectories(const std::vector<std::string> &) { return {}; }
+  const std::vector<std::string> &fontDirectories() const { return fontSearchPaths_; }
+  // The image boxes whose link the files mended.
+  std::vector<DSObject *> updateImages(const std::vector<std::string> &urls);
+  std::vector<DSObject *> updateLocatedImages(const std::string &) { return {}; }
+  std::vector<std::string> setImageDirectories(const std::vector<std::string> &) { return {}; }
+  std::vector<std::string> imageDirectories() const { return {}; }
+  // "Image_1", "Image_2" ... through the string table.
+  std::string nextUnnamedImageFilename();
+
   // Counts.
   int32_t imageBoxCount();
   int32_t missingImageCount();
@@ -273,6 +291,7 @@ class DSDocumentObject : public DSObject {
   VKRef<DSPrintInfoObject> printInfo_;
   VKRef<DSPDFInfoObject> pdfInfo_;
   std::vector<std::string> fontSearchPaths_;
+  int32_t unnamedImageIndex_ = 0;
   std::vector<std::string> imageSearchPaths_;
   std::map<std::string, int32_t> colorCounts_;
   int64_t swatchWalks_ = 0;

@@ -11,7 +11,7 @@
 #include "bridge/facade/DSPrintInfoObject.h"
 #include "bridge/facade/DSSpreadObject.h"
 #include "bridge/facade/DSStyleObjects.h"
-#include "bridge/stand_ins/DSElementObject.h"
+#include "bridge/facade/DSFontObject.h"
 #include "engine/fonts_colours/usage/VKColorUsageMarks.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/strings/VKLanguageType.h"
@@ -161,10 +161,10 @@ TEST(DSDocumentObject, FontsAreFlattenedOverFamiliesAndTheirStyles) {
     int32_t style;
   } cases[] = {{0, 11, 0}, {1, 12, 0}, {3, 12, 2}};
   for (const auto &expected : cases) {
-    auto *font = dynamic_cast<DSElementObject *>(facade->font(expected.index));
+    auto *font = dynamic_cast<DSFontObject *>(facade->font(expected.index));
     ASSERT_NE(font, nullptr) << expected.index;
     EXPECT_EQ(font->getId(), expected.family);
-    EXPECT_EQ(font->elementIndex(), expected.style);
+    EXPECT_EQ(font->index(), static_cast<uint32_t>(expected.style));
     EXPECT_EQ(font->type(), DSObjectTypeFont);
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What dsinspect prints for --images and --colors: every image box facade
-// and every colour facade of a document as a JSON array.
+// What dsinspect prints for --images, --colors and --fonts: every image box,
+// colour or font facade of a document as a JSON array.
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "bridge/facade/DSColorObject.h"
 #include "bridge/facade/DSDocumentObject.h"
 #include "bridge/facade/DSFacadeText.h"
+#include "bridge/facade/DSFontObject.h"
 #include "bridge/facade/DSImageBoxObject.h"
 #include "engine/model/classes/VKPageItem.h"
 
@@ -155,6 +156,41 @@ inline std::string colors(DSDocumentObject *document) {
                          std::to_string(color->yellow()) + ", " + std::to_string(color->black()) +
                          "]")
         .add("gradientHexStr", text(color->gradientHexStr()));
+    list += (list.empty() ? "" : ", ") + entry.str();
+  }
+  return "[" + list + "]";
+}
+
+inline std::string fonts(DSDocumentObject *document) {
+  std::string list;
+  for (int32_t index = 0; index < document->fontCount(); ++index) {
+    auto *font = dynamic_cast<DSFontObject *>(document->font(index));
+    if (font == nullptr) continue;
+    Object entry;
+    entry.add("id", std::to_string(font->objectId()))
+        .add("index", std::to_string(font->index()))
+        .add("name", text(font->name()))
+        .add("postscriptName", text(font->postscriptName()))
+        .add("familyName", text(font->familyName()))
+        .add("version", text(font->version()))
+        .add("manufacturer", text(font->manufacturer()))
+        .add("fileLocation", std::to_string(font->fileLocation()))
+        .add("locationTitle", text(DSFontObject::locationTitleFrom(font->fileLocation())))
+        .add("filePath", text(font->filePath()))
+        .add("url", text(font->url()))
+        .add("fileSize", std::to_string(font->fileSize()))
+        .add("fileExists", flag(font->fileExists()))
+        .add("isDisabled", flag(font->isDisabled()))
+        .add("isMissing", flag(font->isMissing()))
+        .add("isEmbedded", flag(font->isEmbedded()))
+        .add("isBase14", flag(font->isBase14()))
+        .add("isUsed", flag(font->isUsed()))
+        .add("isSystemFont", flag(font->isSystemFont()))
+        .add("fontType", std::to_string(font->fontType()))
+        .add("fontEncoding", std::to_string(font->fontEncoding()))
+        .add("minPointSize", number(font->minPointSize()))
+        .add("maxPointSize", number(font->maxPointSize()))
+        .add("numberOfGlyphs", std::to_string(font->numberOfGlyphs()));
     list += (list.empty() ? "" : ", ") + entry.str();
   }
   return "[" + list + "]";

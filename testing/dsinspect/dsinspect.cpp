@@ -1,10 +1,11 @@
-// dsinspect FILE --json [--password PASSWORD] [--images] [--colors]
+// dsinspect FILE --json [--password PASSWORD] [--images] [--colors] [--fonts]
 // dsinspect FILE --runs [--password PASSWORD]
 //
 // Reads a document as the preview does and prints what its document facade
 // answers: the document properties and counts, every page (number, printed
 // number, size, boxes) and, for a PDF, its PDF information and permissions;
-// with --images every image box and with --colors every colour swatch.
+// with --images every image box, with --colors every colour swatch and
+// with --fonts every font.
 // A test tool, not installed. Exit status 0 when the document was read, 1
 // when it was not, 2 for a usage error. With --runs it prints each story's
 // display text and its attribute runs instead.
@@ -237,6 +238,7 @@ int main(int argc, char **argv) {
   bool runs = false;
   bool images = false;
   bool colors = false;
+  bool fonts = false;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--json") == 0) {
       json = true;
@@ -246,6 +248,8 @@ int main(int argc, char **argv) {
       images = true;
     } else if (std::strcmp(argv[index], "--colors") == 0) {
       colors = true;
+    } else if (std::strcmp(argv[index], "--fonts") == 0) {
+      fonts = true;
     } else if (std::strcmp(argv[index], "--password") == 0 && index + 1 < argc) {
       password = argv[++index];
     } else if (path.empty()) {
@@ -255,9 +259,9 @@ int main(int argc, char **argv) {
       break;
     }
   }
-  if (path.empty() || json == runs || (runs && (images || colors))) {
+  if (path.empty() || json == runs || (runs && (images || colors || fonts))) {
     std::fprintf(stderr,
-                 "usage: dsinspect FILE --json [--images] [--colors] [--password PASSWORD]\n"
+                 "usage: dsinspect FILE --json [--images] [--colors] [--fonts] [--password PASSWORD]\n"
                  "       dsinspect FILE --runs [--password PASSWORD]\n");
     return 2;
   }
@@ -280,6 +284,7 @@ int main(int argc, char **argv) {
   std::string output = inspect(document);
   if (images) output.insert(output.size() - 1, ", \"images\": " + dsinspect_facades::imageBoxes(document));
   if (colors) output.insert(output.size() - 1, ", \"colors\": " + dsinspect_facades::colors(document));
+  if (fonts) output.insert(output.size() - 1, ", \"fonts\": " + dsinspect_facades::fonts(document));
   std::printf("%s\n", output.c_str());
   std::fflush(stdout);
   controller->dispose();

@@ -28,6 +28,7 @@ struct VKFontInformation {
   int32_t fontType = kVKFontTypeUnknown;
   int32_t fontSource = 0;
   uint32_t flags = 0;  // nine flags
+  VKRef<VKString> overridePath;  // the font file the user chose; null when none
 };
 
 // How a family or font is used in the document, as the usage scan records

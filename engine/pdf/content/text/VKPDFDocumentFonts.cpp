@@ -257,6 +257,11 @@ void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platf
   file->kind = font->programKind;
   file->descriptors.push_back(platformFont.descriptor());
   VKFontFileLoadFaces(file.get(), false);
+  // The face keeps a font of its own over the same program bytes, so the
+  // program outlives the page reading for the font facades' glyphs.
+  if (VKFontFace *face = file->faceAt(0)) {
+    VKFontFaceInit(file.get(), &file->descriptors.front(), platformFont.withSize(0).release(), face);
+  }
   if (document->documentFontFiles == nullptr) document->documentFontFiles = new VKArray(4, 4);
   document->documentFontFiles->addObject(file.get());
 }

@@ -1,0 +1,575 @@
+#include "bridge/facade/DSFontObject.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "bridge/facade/DSElementFactories.h"
+#include "bridge/facade/DSFacadeText.h"
+#include "bridge/facade/DSLocalizedString.h"
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/fonts_colours/fonts/VKFontFileInfo.h"
+#include "engine/fonts_colours/fonts/VKFontNames.h"
+#include "engine/fonts_colours/fonts/VKFontResolution.h"
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "platform/canvas/CanvasPath.h"
+#include "platform/canvas/ImageCanvas.h"
+#include "platform/text/Font.h"
+
+using ardix::platform::BitmapImage;
+using ardix::platform::CanvasColor;
+using ardix::platform::CanvasPath;
+using ardix::platform::CanvasRect;
+using ardix::platform::Font;
+
+namespace {
+
+// Font flag bits (the records' flags).
+constexpr uint32_t kFromDocument = 1u << 5;
+constexpr uint32_t kEmbeddedProgram = 1u << 9;
+constexpr uint32_t kStandard14 = 1u << 10;
+// File flag bits (fontInformation.flags).
+constexpr uint32_t kFileExists = 1u << 0;
+constexpr uint32_t kFileDisabled = 1u << 1;
+constexpr uint32_t kProgramPresent = 1u << 2;
+// Location flag masks.
+constexpr int32_t kDocumentFolder = 0x1;
+constexpr int32_t kAdobeFonts = 0x4;
+constexpr int32_t kApplicationFolders = 0x700;
+constexpr int32_t kSystemFolders = 0x18F0;
+constexpr int kEncodingSlot = 1;
+// The largest glyph image side in pixels.
+constexpr double kMaxGlyphImageSide = 4096;
+
+// What the facade reads of a family or font record, which keep the same
+// facts under partly different names.
+struct RecordView {
+  uint32_t flags = 0;
+  int32_t locationFlags = 0;
+  const VKFontUsage *usage = nullptr;
+  const VKFontInformation *file = nullptr;
+  const VKUniStr64 *fixedNames = nullptr;
+  int32_t fontType = kVKFontTypeUnknown;
+  int32_t encoding = -1;
+
+  bool has(uint32_t bit) const { return (flags & bit) != 0; }
+  bool fileHas(uint32_t bit) const { return (file->flags & bit) != 0; }
+};
+
+RecordView viewOf(const VKFontStyleRec &style) {
+  return {style.flags,        style.fontSource, &style.usage,
+          &style.fontInformation, style.fixedNames, style.FontType,
+          style.values[kEncodingSlot]};
+}
+
+RecordView viewOf(const VKFontFamilyRec &family) {
+  return {family.flags,        family.fontSource, &family.usage,
+          &family.fontInformation, family.fixedNames, family.fontType,
+          family.values[kEncodingSlot]};
+}
+
+std::optional<std::string> present(const VKString *text) {
+  if (text == nullptr || text->length() <= 0) return std::nullopt;
+  return DSText(text);
+}
+
+std::optional<std::string> present(const VKUniStr64 &units) {
+  if (units.count == 0) return std::nullopt;
+  char buffer[kVKCStringBufferSize];
+  VKUniStrToUTF8Chars(units.units, std::min<int64_t>(units.count, 66), buffer);
+  return std::string(buffer);
+}
+
+std::optional<std::string> fileName(const RecordView &record, int slot) {
+  return present(record.file->names[slot].get());
+}
+
+bool hasPath(const RecordView &record) { return VKFontFileInfoHasPath(*record.file); }
+
+}  // namespace
+
+VKRef<DSObject> DSMakeFontObject(uint32_t familyId, int32_t styleIndex, DSDocumentObject *document) {
+  VKRef<DSFontObject> font =
+      DSFontObject::create(familyId, static_cast<uint32_t>(std::max(styleIndex, 0)), document);
+  return VKRef<DSObject>::retain(font.get());
+}
+
+VKRef<DSFontObject> DSFontObject::create(uint32_t familyId, uint32_t styleIndex,
+                                         DSDocumentObject *document) {
+  return VKRef<DSFontObject>::adopt(new DSFontObject(familyId, styleIndex, document));
+}
+
+DSFontObject::DSFontObject(uint32_t familyId, uint32_t styleIndex, DSDocumentObject *document)
+    : DSObject(familyId), index_(styleIndex) {
+  setType(DSObjectTypeFont);
+  if (document != nullptr) link_ = document->link();
+}
+
+DSFontObject::~DSFontObject() = default;
+
+VKFontFamily *DSFontObject::vkFontFamilyPtr() const {
+  if (family_ != nullptr) return family_;
+  DSDocumentObject *document = documentObject();
+  VKDocumentDataRec *record = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
+  if (record == nullptr || record->fontFamilies == nullptr) return nullptr;
+  family_ = dynamic_cast<VKFontFamily *>(record->fontFamilies->objectForKey(static_cast<int32_t>(objectId())));
+  return family_;
+}
+
+VKFontFamilyRec *DSFontObject::vkFontFamilyRecPtr() const {
+  VKFontFamily *family = vkFontFamilyPtr();
+  return family != nullptr ? &family->record : nullptr;
+}
+
+VKFontStyleRec *DSFontObject::vkFontStyleRecPtr() const {
+  if (style_ != nullptr) return &style_->record;
+  VKFontFamilyRec *family = vkFontFamilyRecPtr();
+  if (family == nullptr || !family->fonts) return nullptr;
+  if (static_cast<int64_t>(index_) >= family->fonts->count()) return nullptr;
+  auto *style = dynamic_cast<VKFontStyle *>(family->fonts->objectAtIndex(index_));
+  if (style != nullptr) style_ = style;
+  return style_ != nullptr ? &style_->record : nullptr;
+}
+
+uint32_t DSFontObject::documentTypeCode() const {
+  DSDocumentObject *document = documentObject();
+  VKDocumentDataRec *record = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
+  return record != nullptr ? record->documentType : 0;
+}
+
+// Names.
+
+std::optional<std::string> DSFontObject::name() const {
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    const RecordView view = viewOf(*style);
+    if (view.has(kEmbeddedProgram) || view.has(kFromDocument)) {
+      if (auto text = present(style->fixedNames[1])) return text;
+      if (auto text = present(style->fixedNames[0])) return text;
+      if (auto text = present(style->PostScriptName.get())) return text;
+    }
+    if (auto text = present(style->FullName.get())) return text;
+    if (auto text = present(style->PostScriptName.get())) return text;
+    if (auto text = present(style->FontFamily.get())) return text;
+  }
+  if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
+    const RecordView view = viewOf(*family);
+    if (view.has(kEmbeddedProgram) || view.has(kFromDocument)) {
+      if (auto text = present(family->fixedNames[1])) return text;
+      if (auto text = present(family->fixedNames[0])) return text;
+    }
+    if (auto text = present(family->Name.get())) return text;
+    if (auto text = present(family->strings[0].get())) return text;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DSFontObject::postscriptName() const {
+  const VKFontStyleRec *style = vkFontStyleRecPtr();
+  return style != nullptr ? present(style->PostScriptName.get()) : std::nullopt;
+}
+
+std::optional<std::string> DSFontObject::familyName() const {
+  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
+  return family != nullptr ? present(family->Name.get()) : std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> fileNameOf(const VKFontStyleRec *style, const VKFontFamilyRec *family, int slot) {
+  if (style != nullptr) {
+    if (auto text = fileName(viewOf(*style), slot)) return text;
+  }
+  if (family != nullptr) return fileName(viewOf(*family), slot);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DSFontObject::version() const {
+  return fileNameOf(vkFontStyleRecPtr(), vkFontFamilyRecPtr(), kVKFontNameVersion);
+}
+std::optional<std::string> DSFontObject::manufacturer() const {
+  return fileNameOf(vkFontStyleRecPtr(), vkFontFamilyRecPtr(), kVKFontNameManufacturer);
+}
+std::optional<std::string> DSFontObject::copyright() const {
+  return fileNameOf(vkFontStyleRecPtr(), vkFontFamilyRecPtr(), kVKFontNameCopyright);
+}
+std::optional<std::string> DSFontObject::trademark() const {
+  return fileNameOf(vkFontStyleRecPtr(), vkFontFamilyRecPtr(), kVKFontNameTrademark);
+}
+
+VKFontStyle *DSFontObject::vkFontStylePtr() const {
+  vkFontStyleRecPtr();
+  return style_;
+}
+
+// The file.
+
+namespace {
+
+// Asks the font, then the family: test gets the record and whether the
+// engine finds it available; false when neither answers true.
+template <typename Test>
+bool eitherRecord(const VKFontStyle *style, const VKFontFamily *family, Test test) {
+  if (style != nullptr && test(viewOf(style->record), VKFontStyleIsAvailable(style))) return true;
+  return family != nullptr && test(viewOf(family->record), VKFontFamilyIsAvailable(family));
+}
+
+bool isAdobeType(uint32_t type) { return VKIsAdobeDocumentType(type); }
+
+}  // namespace
+
+bool DSFontObject::fileExists() const {
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool available) {
+    return available || view.fileHas(kFileExists);
+  });
+}
+
+// An existing file whose font the font services do not offer. (Being
+// available does not make a font disabled.)
+bool DSFontObject::isDisabled() const {
+  if (!fileExists()) return false;
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(),
+                      [](const RecordView &view, bool) { return view.fileHas(kFileDisabled); });
+}
+
+// The program is present when the record says so or when the document
+// keeps the embedded program read for the family.
+bool DSFontObject::isEmbedded() const {
+  const bool programRead = embeddedProgramFont() != nullptr;
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [programRead](const RecordView &view, bool) {
+    return view.has(kFromDocument) &&
+           (view.has(kEmbeddedProgram) || view.fileHas(kProgramPresent) || programRead);
+  });
+}
+
+bool DSFontObject::isBase14() const {
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool) {
+    return view.has(kFromDocument) && view.has(kStandard14);
+  });
+}
+
+bool DSFontObject::isUsed() const {
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool) {
+    return (view.usage->flags & kVKFontUsed) != 0;
+  });
+}
+
+bool DSFontObject::isDocInstalledFont() const {
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool) {
+    return (view.locationFlags & kDocumentFolder) != 0;
+  });
+}
+
+bool DSFontObject::isAdobeTypekitFont() const {
+  if (!isAdobeType(documentTypeCode())) return false;
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    if ((style->fontSource & kAdobeFonts) != 0 || style->TypekitID) return true;
+  }
+  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
+  return family != nullptr && (family->fontSource & kAdobeFonts) != 0;
+}
+
+bool DSFontObject::isAdobeApplicationFont() const {
+  if (!isAdobeType(documentTypeCode())) return false;
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool) {
+    return (view.locationFlags & kApplicationFolders) != 0;
+  });
+}
+
+bool DSFontObject::isSystemFont() const {
+  const bool adobe = isAdobeType(documentTypeCode());
+  return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [adobe](const RecordView &view, bool) {
+    return hasPath(view) && ((view.locationFlags & kSystemFolders) != 0 ||
+                             (!adobe && (view.locationFlags & kAdobeFonts) != 0));
+  });
+}
+
+bool DSFontObject::isMissing() const {
+  if (isEmbedded() || isBase14() || isDocInstalledFont() || isAdobeApplicationFont()) return false;
+  return !fileExists();
+}
+
+bool DSFontObject::printerFontExists() const {
+  return documentTypeCode() == kVKDocumentTypePDF || fileExists();
+}
+
+bool DSFontObject::screenFontExists() const { return printerFontExists(); }
+
+FontLocation DSFontObject::fileLocation() const {
+  if (isEmbedded()) return FontLocationEmbedded;
+  if (isDocInstalledFont()) return FontLocationDocumentFolder;
+  if (isAdobeTypekitFont()) return fileExists() ? FontLocationAdobeFonts : FontLocationAdobeFontsNotInstalled;
+  if (isAdobeApplicationFont()) return FontLocationApplication;
+  if (isSystemFont()) return isDisabled() ? FontLocationSystemDisabled : FontLocationSystem;
+  return fileExists() ? FontLocationFound : FontLocationMissing;
+}
+
+std::optional<std::string> DSFontObject::filePath() const {
+  if (isEmbedded()) return std::nullopt;
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    if (style->fontInformation.systemName) return DSText(style->fontInformation.systemName.get());
+  }
+  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
+  if (family != nullptr && family->fontInformation.systemName)
+    return DSText(family->fontInformation.systemName.get());
+  return std::nullopt;
+}
+
+std::optional<std::string> DSFontObject::url() const {
+  if (isEmbedded()) return std::nullopt;
+  const std::optional<std::string> path = filePath();
+  if (!path || path->empty()) return std::nullopt;
+  return DSFileURLFromPath(*path);
+}
+
+int64_t DSFontObject::fileSize() const {
+  auto sizeOf = [](const RecordView &view) -> int64_t {
+    if (view.file->value != 0 && (view.has(kEmbeddedProgram) || view.file->systemName))
+      return static_cast<int64_t>(view.file->value);
+    return -1;
+  };
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    if (int64_t size = sizeOf(viewOf(*style)); size >= 0) return size;
+  }
+  if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) return sizeOf(viewOf(*family));
+  return -1;
+}
+
+// Type and metrics.
+
+int32_t DSFontObject::fontType() const {
+  int32_t type = kVKFontTypeUnknown;
+  const VKFontStyleRec *style = vkFontStyleRecPtr();
+  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
+  if (style != nullptr && style->FontType != kVKFontTypeUnknown) {
+    type = style->FontType;
+  } else if (family != nullptr && family->fontType != kVKFontTypeUnknown) {
+    type = family->fontType;
+  }
+  return type >= 0 && type <= 26 ? type : kVKFontTypeUnknown;
+}
+
+bool DSFontObject::isTrueType() const {
+  const int32_t type = fontType();
+  return type == 1 || type == 10 || type == 19 || type == 21;
+}
+bool DSFontObject::isOpenType() const {
+  const int32_t type = fontType();
+  return type == 6 || type == 7 || type == 8 || type == 9 || type == 20 || type == 22;
+}
+bool DSFontObject::isType1() const {
+  const int32_t type = fontType();
+  return type == 0 || type == 11 || type == 12 || type == 13 || type == 15 || type == 16 || type == 17;
+}
+bool DSFontObject::isEmoji() const {
+  const int32_t type = fontType();
+  return type == 19 || type == 20;
+}
+
+int32_t DSFontObject::fontEncoding() const {
+  int32_t encoding = -1;
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    encoding = style->values[kEncodingSlot];
+  } else if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
+    encoding = family->values[kEncodingSlot];
+  }
+  if (encoding >= 1 && encoding <= 8) return encoding + 1;
+  return encoding == 9 ? 1 : 0;
+}
+
+double DSFontObject::minPointSize() const {
+  const VKFontUsage *usage = nullptr;
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    usage = &style->usage;
+  } else if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
+    usage = &family->usage;
+  }
+  return usage != nullptr && usage->smallestSize > 0 ? usage->smallestSize : -1;
+}
+
+double DSFontObject::maxPointSize() const {
+  const VKFontUsage *usage = nullptr;
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    usage = &style->usage;
+  } else if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
+    usage = &family->usage;
+  }
+  return usage != nullptr && usage->largestSize > 0 ? usage->largestSize : -1;
+}
+
+// Locations.
+
+namespace {
+
+struct LocationText {
+  const char *title;
+  const char *key;
+};
+
+std::optional<LocationText> locationText(int32_t location) {
+  switch (location) {
+    case 0: return LocationText{"Embedded", "[EMBEDDED]"};
+    case 1: return LocationText{"Document folder", "[DOCUMENT]"};
+    case 2: return LocationText{"Adobe Fonts", "[ADOBE]"};
+    case 3: return LocationText{"Adobe Fonts <not installed>", "[ADOBENOTINSTALLED]"};
+    case 4:
+    case 5: return LocationText{"User Fonts", "[USER]"};
+    case 6: return LocationText{"Network Fonts", "[NETWORK]"};
+    case 7:
+    case 9: return LocationText{"System Fonts", "[SYSTEM]"};
+    case 10: return LocationText{"System Fonts <disabled>", "[DISABLED]"};
+    case 11:
+    case 12:
+    case 13: return LocationText{"Application Fonts", "[APPLICATION]"};
+    case 14: return LocationText{"Found", "[FOUND]"};
+    case 15: return LocationText{"Missing", "[MISSING]"};
+    default:
+      std::fprintf(stderr, "Unhandled FontLocation Type: %i\n", static_cast<int>(location));
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> DSFontObject::locationTitleFrom(int32_t location) {
+  const std::optional<LocationText> text = locationText(location);
+  return text ? std::optional<std::string>(DSLocalizedString(text->title)) : std::nullopt;
+}
+
+std::optional<std::string> DSFontObject::locationKeyFrom(int32_t location) {
+  const std::optional<LocationText> text = locationText(location);
+  return text ? std::optional<std::string>(DSLocalizedString(text->key)) : std::nullopt;
+}
+
+// Platform fonts and glyph images.
+
+std::shared_ptr<Font> DSFontObject::getCTFont(const Font *font, double size) {
+  if (font == nullptr) return nullptr;
+  return std::shared_ptr<Font>(font->withSize(size));
+}
+
+const Font *DSFontObject::embeddedProgramFont() const {
+  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
+  DSDocumentObject *document = documentObject();
+  VKDocumentDataRec *record = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
+  if (family == nullptr || record == nullptr || record->documentFontFiles == nullptr) return nullptr;
+  // The document's embedded programs stand in the list as font files under
+  // the id of the family they were read for.
+  for (int64_t index = 0; index < record->documentFontFiles->count(); ++index) {
+    const auto *file = dynamic_cast<const VKFontFile *>(record->documentFontFiles->objectAtIndex(index));
+    if (file == nullptr || file->embeddedFontID == 0 ||
+        file->embeddedFontID != static_cast<uint32_t>(family->Self))
+      continue;
+    const VKFontFace *face = file->faceAt(0);
+    return face != nullptr ? face->font : nullptr;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Font> DSFontObject::getEmbeddedFont(double size) {
+  if (auto found = fonts_.find(size); found != fonts_.end()) return found->second;
+  if (!isEmbedded()) return nullptr;
+  std::shared_ptr<Font> font = getCTFont(embeddedProgramFont(), size);
+  if (font) fonts_[size] = font;
+  return font;
+}
+
+std::shared_ptr<Font> DSFontObject::getFont(double size) {
+  if (auto found = fonts_.find(size); found != fonts_.end()) return found->second;
+  if (isEmbedded()) return getEmbeddedFont(size);
+  std::shared_ptr<Font> font;
+  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
+    font = getCTFont(static_cast<const Font *>(style->fontInformation.platformObjects[2]), size);
+    if (!font && (style->fontSource & kSystemFolders) != 0 && style->PostScriptName)
+      font = std::shared_ptr<Font>(Font::WithPostScriptName(DSText(style->PostScriptName.get()), size));
+  }
+  if (!font) {
+    if (const VKFontFamilyRec *family = vkFontFamilyRecPtr())
+      font = getCTFont(static_cast<const Font *>(family->fontInformation.platformObjects[2]), size);
+  }
+  if (font) fonts_[size] = font;
+  return font;
+}
+
+uint64_t DSFontObject::numberOfGlyphs() const {
+  if (!isEmbedded()) return 0;
+  const Font *font = embeddedProgramFont();
+  return font != nullptr ? static_cast<uint64_t>(std::max<int64_t>(font->glyphCount(), 0)) : 0;
+}
+
+namespace {
+
+// The box around a path's points (control points included); empty for a
+// path without points.
+CanvasRect pathBounds(const CanvasPath &path) {
+  bool any = false;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  for (const CanvasPath::Element &element : path.elements()) {
+    const int count = element.kind == CanvasPath::Kind::curveTo ? 3
+                      : element.kind == CanvasPath::Kind::close ? 0
+                                                                : 1;
+    for (int point = 0; point < count; ++point) {
+      const double x = element.points[point].x;
+      const double y = element.points[point].y;
+      if (!any) {
+        left = right = x;
+        top = bottom = y;
+        any = true;
+      }
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return any ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{};
+}
+
+}  // namespace
+
+std::shared_ptr<BitmapImage> DSFontObject::glyphImageForGlyphIndex(uint32_t glyph, double size,
+                                                                   const CanvasColor &color) {
+  const uint64_t count = numberOfGlyphs();
+  if (count == 0 || glyph >= count || !(size > 0) || !std::isfinite(size)) return nullptr;
+  std::map<uint32_t, std::shared_ptr<BitmapImage>> &images = glyphImages_[size];
+  if (auto found = images.find(glyph); found != images.end()) return found->second;
+  const Font *program = embeddedProgramFont();
+  if (program == nullptr) return nullptr;
+  std::unique_ptr<Font> font = program->withSize(size);
+  if (!font) return nullptr;
+
+  auto image = std::make_shared<BitmapImage>();
+  image->width = 0;
+  image->height = 0;
+  const CanvasPath path = font->glyphPath(static_cast<uint16_t>(glyph));
+  const CanvasRect ink = pathBounds(path);
+  if (ink.width > 0 && ink.height > 0) {
+    // The canvas is the font's box at the size (y upwards, x and y the
+    // lower left corner), or the glyph's own box when the font's is empty.
+    CanvasRect box = font->boundingBox();
+    if (!(box.width > 0 && box.height > 0) || !box.isFinite()) {
+      box = CanvasRect{ink.x, -(ink.y + ink.height), ink.width, ink.height};
+    }
+    const int64_t width = static_cast<int64_t>(std::ceil(std::min(box.width, kMaxGlyphImageSide)));
+    const int64_t height = static_cast<int64_t>(std::ceil(std::min(box.height, kMaxGlyphImageSide)));
+    if (std::unique_ptr<ardix::platform::ImageCanvas> canvas =
+            ardix::platform::ImageCanvas::Create(std::max<int64_t>(width, 1), std::max<int64_t>(height, 1))) {
+      // The glyph's origin lies -x from the left edge and its baseline
+      // y + height below the top edge.
+      canvas->translate(-box.x, box.y + box.height);
+      canvas->setFillColor(color);
+      canvas->fillPath(path);
+      *image = canvas->image();
+    }
+  }
+  images[glyph] = image;
+  return image;
+}
