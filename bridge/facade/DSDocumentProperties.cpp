@@ -2,12 +2,12 @@
 // documents made from one image. All but the blend mode are read from the
 // record at each call.
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSDocumentObject.h"
+#include "bridge/facade/DSFacadeText.h"
 #include "bridge/facade/DSLocalizedString.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -26,11 +26,6 @@ std::optional<std::string> textOf(const VKString *text) {
   return std::string(text->cString());
 }
 
-bool isUnreserved(unsigned char byte) {
-  return std::isalnum(byte) != 0 || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
-         byte == '/';
-}
-
 }  // namespace
 
 std::optional<std::string> DSDocumentObject::filePath() const {
@@ -44,17 +39,7 @@ std::optional<std::string> DSDocumentObject::filePath() const {
 std::optional<std::string> DSDocumentObject::url() const {
   const std::optional<std::string> path = filePath();
   if (!path) return std::nullopt;
-  std::string text = "file://";
-  for (unsigned char byte : *path) {
-    if (isUnreserved(byte)) {
-      text.push_back(static_cast<char>(byte));
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", byte);
-      text += escape;
-    }
-  }
-  return text;
+  return DSFileURLFromPath(*path);
 }
 
 std::optional<std::string> DSDocumentObject::name() const {

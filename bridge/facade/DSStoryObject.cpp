@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "bridge/facade/DSElementFactories.h"
+#include "bridge/facade/DSFacadeText.h"
 #include "bridge/facade/DSLocalizedString.h"
 #include "bridge/facade/DSTextBoxObject.h"
 #include "engine/model/VKDocument.h"
@@ -22,25 +23,6 @@
 using ardix::platform::AttributedString;
 
 namespace {
-
-std::string pathOf(const std::string &url) {
-  constexpr std::string_view kScheme = "file://";
-  if (url.rfind(kScheme, 0) != 0) return url;
-  std::string path = url.substr(kScheme.size());
-  // file://localhost/path and file:///path.
-  if (path.rfind("localhost/", 0) == 0) path = path.substr(9);
-  std::string decoded;
-  for (size_t index = 0; index < path.size(); ++index) {
-    if (path[index] == '%' && index + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[index + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(path[index + 2]))) {
-      decoded += static_cast<char>(std::stoi(path.substr(index + 1, 2), nullptr, 16));
-      index += 2;
-    } else {
-      decoded += path[index];
-    }
-  }
-  return decoded;
-}
 
 // Writes beside the target and renames over it, so a failed write leaves an
 // earlier file as it was.
@@ -131,7 +113,7 @@ bool save(const std::string &url, ConversionType type, const std::optional<std::
     default:
       return false;
   }
-  return writeAtomically(pathOf(url), data);
+  return writeAtomically(DSPathFromFileURL(url), data);
 }
 
 }  // namespace DSTextExport
