@@ -16,6 +16,25 @@ namespace ardix::platform {
 // give nothing.
 std::optional<std::string> PreferredInterfaceLanguage();
 
+// The user's locale as a language tag for the region ("en_GB.UTF-8" gives
+// "en-GB"): from LC_ALL, else LANG, the first set and not empty; the codeset
+// and modifier are dropped. C, POSIX and an empty setting give nothing.
+std::optional<std::string> RegionLocaleTag();
+
+struct PaperMillimetres {
+  int width = 0;
+  int height = 0;
+};
+
+// The paper size of the locale's LC_PAPER category (LC_ALL, LC_PAPER, LANG as
+// the C library reads them, LOCPATH honoured); nothing when that locale is
+// not installed or sets no paper. The process locale is never changed.
+std::optional<PaperMillimetres> LocalePaperSize();
+
+// True for a metric LC_MEASUREMENT, false for US units; nothing when that
+// locale is not installed.
+std::optional<bool> LocaleUsesMetricUnits();
+
 struct OperatingSystemVersion {
   int major = 0;
   int minor = 0;

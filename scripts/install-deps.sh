@@ -23,6 +23,8 @@ packages=(
   qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip libtiff-tools
   imagemagick python3-olefile ghostscript jq libqxp-tools libmspub-tools
   libimage-exiftool-perl icc-profiles-free libharfbuzz-bin
+  # a private print scheduler with sample queues, and locales compiled by tests
+  cups-daemon cups-ppdc cups-client locales
   python3-gi python3-gi-cairo gir1.2-pango-1.0 scribus
   # window tests: a virtual display, a session bus, input and desktop tools
   xvfb xauth xdotool dbus libglib2.0-bin desktop-file-utils

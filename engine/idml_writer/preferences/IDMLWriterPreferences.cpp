@@ -7,6 +7,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKAppRegion.h"
 
 namespace {
 
@@ -352,6 +353,11 @@ int32_t IDMLWriter::writePasteboardPreference() {
   indent(1);
   endElement("PasteboardPreference");
   return 0;
+}
+
+int32_t IDMLWriter::applicationRegionCode() {
+  VKSetUpAppRegionCode();
+  return VKAppRegionCode();
 }
 
 int32_t IDMLWriter::writeViewPreference() {

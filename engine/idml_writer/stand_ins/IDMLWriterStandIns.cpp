@@ -3,8 +3,6 @@
 // Parts whose writers are not part of this library yet: their entries are
 // made and left empty, and their designmap elements are left out.
 
-int32_t IDMLWriter::applicationRegionCode() { return -1; }
-
 int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *,
                                                const VKTextFramePreferenceRec *) {
   return 0;

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 
 #include "engine/foundation/io/VKSystemEnvironment.h"
+#include "engine/model/defaults/VKAppRegion.h"
 
 namespace {
 
@@ -158,7 +160,9 @@ int32_t VKNormalizeNumberingStyle(int32_t code) {
 }
 
 int32_t VKNormalizeMeasurementUnits(int32_t code, int32_t regionCode) {
-  int32_t fallback = regionCode != -1 && regionCode != 0 ? kMillimetersCode : 0;
+  const std::optional<bool> metric = VKAppLocaleUsesMetricUnits();
+  const bool millimetres = metric ? *metric : regionCode != -1 && regionCode != 0;
+  const int32_t fallback = millimetres ? kMillimetersCode : 0;
   return normalize(code, kMeasurementUnits, fallback);
 }
 
@@ -214,7 +218,9 @@ int32_t VKTextVariableTypeEnumID(int32_t code) { return enumID(code, kTextVariab
 
 int32_t VKMeasurementUnitsEnumID(int32_t code, int32_t regionCode) {
   if (code == 12) return 4609;
-  return enumID(code, kMeasurementUnits, regionCode != 0 ? 4613 : 4609);
+  const std::optional<bool> metric = VKAppLocaleUsesMetricUnits();
+  const bool millimetres = metric ? *metric : regionCode != 0;
+  return enumID(code, kMeasurementUnits, millimetres ? 4613 : 4609);
 }
 
 uint32_t VKColorPolicyCode(int32_t code) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "testing/GeneratedLocales.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -123,6 +124,7 @@ TEST(VKEnumNormalizers, AcceptCodesAndInDesignIDs) {
 }
 
 TEST(VKEnumNormalizers, MeasurementUnitsFollowTheRegion) {
+  ardix::testing::ScopedNoLocale none;
   EXPECT_EQ(VKNormalizeMeasurementUnits(4620, 0), 7);
   EXPECT_EQ(VKNormalizeMeasurementUnits(4619, 14), 0);
   EXPECT_EQ(VKNormalizeMeasurementUnits(12, 14), 0);
@@ -133,6 +135,23 @@ TEST(VKEnumNormalizers, MeasurementUnitsFollowTheRegion) {
   EXPECT_EQ(VKMeasurementUnitsEnumID(7, 0), 4620);
   EXPECT_EQ(VKMeasurementUnitsEnumID(99, -1), 4613);
   EXPECT_EQ(VKMeasurementUnitsEnumID(99, 0), 4609);
+}
+
+TEST(VKEnumNormalizers, MeasurementUnitsFollowAnInstalledLocaleFirst) {
+  const ardix::testing::GeneratedLocales locales{"en_US.UTF-8", "de_DE.UTF-8"};
+  if (!locales.available("en_US.UTF-8") || !locales.available("de_DE.UTF-8"))
+    GTEST_SKIP() << "localedef could not make en_US and de_DE";
+  {
+    // Points under US units whatever the region says.
+    ardix::testing::ScopedLocale american(locales, "en_US.UTF-8");
+    EXPECT_EQ(VKNormalizeMeasurementUnits(99, 3), 0);
+    EXPECT_EQ(VKMeasurementUnitsEnumID(99, -1), 4609);
+  }
+  ardix::testing::ScopedLocale german(locales, "de_DE.UTF-8");
+  EXPECT_EQ(VKNormalizeMeasurementUnits(99, 0), 4);
+  EXPECT_EQ(VKMeasurementUnitsEnumID(99, 0), 4613);
+  // A known code keeps its own unit.
+  EXPECT_EQ(VKNormalizeMeasurementUnits(4620, 0), 7);
 }
 
 TEST(VKEnumNormalizers, ReverseFunctionsAndConverters) {

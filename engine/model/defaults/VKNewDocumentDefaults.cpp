@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/io/VKSystemEnvironment.h"
 #include "engine/model/VKDocumentData.h"
@@ -365,6 +366,7 @@ void VKInitDocumentDefaults(VKDocumentDataRec *rec) {
   if (rec == nullptr) return;
   if (VKOSVersion() == 0) VKRecordOSVersion();
   if (VKLanguageType() == kVKLanguageTypeUnset) VKSetLanguageType(VKSystemLanguageType());
+  VKSetUpAppRegionCode();
   const int32_t languageType = VKLanguageType();
 
   VKSetInDesignVersionStrings(rec);

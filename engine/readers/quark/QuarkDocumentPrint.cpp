@@ -9,10 +9,10 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/classes/VKPrinterInfo.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
-#include "engine/readers/quark/stand_ins/VKPrinterList.h"
 
 namespace vkReader {
 
@@ -153,10 +153,10 @@ void QuarkDocument::readPrintPreferences() {
   preference.strings[kQuarkPrintStringPrinter] =
       VKRef<VKString>::adopt(new VKString(settings->printerName.get()));
   if (deviceIndependent || settings->paperIndex < 1) return;
-  const std::vector<VKPrinterInfo> *printers = VKLoadPrinterList();
+  const std::vector<VKPrinterInfo> *printers = VKBuildPrinterList();
   if (printers == nullptr) return;
   for (const VKPrinterInfo &info : *printers) {
-    if (!VKHasPrefix(info.printerName.c_str(), settings->printerName.get()->cString(), true))
+    if (!VKHasPrefix(info.name.c_str(), settings->printerName.get()->cString(), true))
       continue;
     const auto index = static_cast<size_t>(settings->paperIndex - 1);
     if (index < info.paperNames.size()) {

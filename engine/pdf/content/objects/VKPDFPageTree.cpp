@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
@@ -13,7 +14,6 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
-#include "engine/pdf/file/stand_ins/VKPDFRegionStandIn.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
@@ -36,8 +36,6 @@ constexpr const char *kPageModes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", 
 constexpr const char *kPageLayouts[] = {"/SinglePage",  "/OneColumn",   "/TwoColumnLeft",
                                         "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
 
-constexpr VKRect kUSLetter = {0, 0, 792, 612};
-constexpr VKRect kA4 = {0, 0, 841.889763778, 595.275590551};
 
 // The walk's guards: the nodes on the way down (a node met again there is a
 // cycle) and every node read (a node is read once).
@@ -298,7 +296,8 @@ void VKPDFSortRect(VKRect *rect) {
 void VKPDFNormalisePageBoxes(VKPDFContext *context, VKPDFPage *page) {
   VKRect *boxes = page->boxes;
   if (VKRectIsDegenerate(&boxes[kVKPDFMediaBox], kVKRectDegenerateEitherSide)) {
-    boxes[kVKPDFMediaBox] = VKApplicationRegionCode() == 0 ? kUSLetter : kA4;
+    const VKPaperSize paper = VKAppDefaultPaperSize();
+    boxes[kVKPDFMediaBox] = {0, 0, paper.height, paper.width};
   }
   VKPDFSortRect(&boxes[kVKPDFMediaBox]);
   if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide)) boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "testing/GeneratedLocales.h"
 
 namespace {
 
@@ -149,6 +151,9 @@ TEST(VKPDFPageTree, PageModesFollowTheCatalogNumbering) {
 }
 
 TEST(VKPDFPageTree, NormalisesBoxes) {
+  ardix::testing::ScopedNoLocale none;
+  const int32_t region = VKAppRegionCode();
+  VKSetAppRegionCode(kVKAppRegionUnitedStates);
   VKPDFContentContext context;
   VKPDFPage page;
   page.boxes[kVKPDFMediaBox] = box(792, 612, 0, 0);
@@ -169,6 +174,28 @@ TEST(VKPDFPageTree, NormalisesBoxes) {
   rotated.boxes[kVKPDFArtBox] = box(700, 500, 100, 100);
   VKPDFNormalisePageBoxes(&context, &rotated);
   EXPECT_TRUE(sameRect(rotated.boxes[kVKPDFArtBox], box(700, 500, 100, 100)));
+  VKSetAppRegionCode(region);
+}
+
+TEST(VKPDFPageTree, EmptyMediaBoxTakesTheLocalesPaper) {
+  const ardix::testing::GeneratedLocales locales{"en_US.UTF-8", "en_CA.UTF-8", "en_GB.UTF-8",
+                                                 "de_DE.UTF-8"};
+  const struct {
+    const char *locale;
+    double width;
+    double height;
+  } cases[] = {{"en_US.UTF-8", 612, 792},
+               {"en_CA.UTF-8", 612, 792},
+               {"en_GB.UTF-8", 595.275590551, 841.889763778},
+               {"de_DE.UTF-8", 595.275590551, 841.889763778}};
+  for (const auto &entry : cases) {
+    if (!locales.available(entry.locale)) GTEST_SKIP() << "localedef could not make " << entry.locale;
+    ardix::testing::ScopedLocale scoped(locales, entry.locale);
+    VKPDFContentContext context;
+    VKPDFPage empty;
+    VKPDFNormalisePageBoxes(&context, &empty);
+    EXPECT_TRUE(sameRect(empty.boxes[kVKPDFMediaBox], box(0, 0, entry.height, entry.width))) << entry.locale;
+  }
 }
 
 TEST(VKPDFPageTree, MissingPageTreeGivesOneEmptyPageAndAnError) {

@@ -7,6 +7,7 @@
 
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/objects/VKPDFPageTree.h"
@@ -17,7 +18,6 @@
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
-#include "engine/pdf/file/stand_ins/VKPDFRegionStandIn.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/reconstruct/VKPDFDocumentSetUp.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
@@ -27,10 +27,6 @@
 namespace {
 
 constexpr double kUniformTolerance = 0.025;
-constexpr double kLetterWidth = 612;
-constexpr double kLetterHeight = 792;
-constexpr double kA4Width = 595.275590551;
-constexpr double kA4Height = 841.889763778;
 
 // Reading-options bits of the driver (the private data's are in
 // VKPDFPrivateData.h).
@@ -177,8 +173,8 @@ void VKPDFMeasurePages(VKPDFContext *context) {
   if (size.first == 0 || size.second == 0)
     size = {context->pages[0].width, context->pages[0].height};
   if (size.first == 0 || size.second == 0) {
-    size = VKApplicationRegionCode() == 0 ? std::pair{kLetterWidth, kLetterHeight}
-                                          : std::pair{kA4Width, kA4Height};
+    const VKPaperSize paper = VKAppDefaultPaperSize();
+    size = {paper.width, paper.height};
   }
   context->documentPageWidth = size.first;
   context->documentPageHeight = size.second;
