@@ -532,7 +532,13 @@ void DocumentViewController::previewCanceled() {
     return;
   }
   if (!window_ || windowClosed_) return;
-  doCancel_.store(false);
+  // The driver reports every read that stopped as cancelled here; one the
+  // user did not cancel stopped at the password prompt.
+  if (!doCancel_.exchange(false)) {
+    analytics().recordEvent("document_open_cancel", {{"error", "password_protected"}});
+    closeDocument();
+    return;
+  }
   analytics().recordEvent("document_open_cancel");
   promptPreviewCanceled();
 }

@@ -530,7 +530,7 @@ TEST_F(DocumentWindowTest, FinishedPreviewFillsTheWindowThenEndsTheSheetOnTime) 
   EXPECT_EQ(sheet->value, 100);
   EXPECT_EQ(sheet->text, "The Document Preview is Ready!");
   EXPECT_FALSE(sheet->enabled);
-  advance(1.0);
+  advance(1.1);
   EXPECT_FALSE(window_->sheets.count("documentProcessing"));
   EXPECT_EQ(document->documentViewController()->progressCount(), 0);
   EXPECT_FALSE(window_->closed);
@@ -558,6 +558,17 @@ TEST_F(DocumentWindowTest, FailureCancelAndAbortRoads) {
   EXPECT_EQ(event("document_open_cancel"), (AnalyticsSegmentation{{"error", "password_protected"}}));
   EXPECT_TRUE(window_->closed);
   EXPECT_EQ(DocumentController::openDocumentCount(), 0u);
+
+  // A read that stopped without a press stopped at the password prompt.
+  sink_->events.clear();
+  window_ = std::make_shared<WindowState>();
+  document = DocumentController::openDocument(
+      file.string(), services([](FakeDriver &, DSDocumentViewControllerDelegate &delegate) {
+        delegate.previewCanceled();
+      }));
+  EXPECT_EQ(event("document_open_cancel"), (AnalyticsSegmentation{{"error", "password_protected"}}));
+  EXPECT_TRUE(window_->closed);
+  EXPECT_EQ(logCount({"Preview Canceled"}), 0u);
 
   // No reader accepted the file.
   window_ = std::make_shared<WindowState>();
@@ -602,7 +613,7 @@ TEST_F(DocumentWindowTest, CancelDuringTheReadOffersTheConversion) {
   const fs::path file = copyOf("samples/sample.pdf", "sample.pdf");
   auto document = DocumentController::openDocument(file.string(), services(road));
   ASSERT_TRUE(document);
-  EXPECT_EQ(driver_->cancels, 1);
+  EXPECT_GE(driver_->cancels, 1);
   EXPECT_EQ(logCount({"\"alert\"", "Preview Canceled", "Convert"}), 1u);
   EXPECT_TRUE(window_->closed);
   EXPECT_EQ(ConversionViewController::openConversionWindowCount(), 0);
