@@ -195,13 +195,18 @@ std::string DocumentViewController::fileURL() const {
 }
 
 void DocumentViewController::setDocument(const std::shared_ptr<Document> &document) {
-  const bool first = document_.expired();
   document_ = document;
-  if (!first || !document) return;
+  registerNotices();
+}
+
+void DocumentViewController::registerNotices() {
+  auto owner = document();
+  if (!owner || !window_) return;
   // The notice controller of the file; the first one made for it stays.
-  const std::string id = document->fileURL();
+  const ui::WindowId window = window_->id();
   InfoPopupController::controllerForURL(
-      id, [id] { return std::make_unique<WindowNoticePanel>(id); }, queue());
+      owner->fileURL(), [window] { return std::make_unique<WindowNoticePanel>(window); },
+      queue());
 }
 
 void DocumentViewController::loadWindow() {
@@ -211,6 +216,7 @@ void DocumentViewController::loadWindow() {
   scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
   scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
   infoText_.clear();
+  registerNotices();
 }
 
 void DocumentViewController::viewDidAppear() { showProgress(kDocumentProcessing, std::nullopt); }
@@ -465,6 +471,9 @@ void DocumentViewController::recordDocumentOpen() {
     if (const char *name = DSDocumentErrorLevelName(*level)) segmentation["error_level"] = name;
   }
   analytics().recordEvent("document_open", segmentation);
+  ui::log("documentOpen", {{"path", owner->path()},
+                           {"pages", static_cast<int64_t>(object->pageCount())},
+                           {"errors", static_cast<int64_t>(errors ? errors->size() : 0)}});
 }
 
 void DocumentViewController::showEstimateNotice() {

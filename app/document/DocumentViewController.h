@@ -168,6 +168,8 @@ class DocumentViewController : public CancelProgressProtocol,
   // The document's window closes (the document with it).
   void closeDocument();
   void recordDocumentOpen();
+  // Registers the window's notice panel for its document's file.
+  void registerNotices();
   std::string fileURL() const;
 
   DocumentWindowServices services_;

@@ -111,6 +111,7 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   }
 
   ~GtkDocumentWindow() override {
+    *alive_ = false;
     close();
     // The window may be going from inside one of its own handlers: it is
     // deleted once the loop is idle again.
@@ -152,6 +153,15 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     view_ = std::move(view);
     if (view_) view_->setHost(this);
     resizeArea();
+    // Until the zoom fits the pages, a new view shows the middle of its
+    // first spread.
+    std::shared_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+      if (!*alive || closed_) return;
+      auto horizontal = scrolled_->get_hadjustment();
+      horizontal->set_value((horizontal->get_upper() - horizontal->get_page_size()) / 2);
+      scrolled_->get_vadjustment()->set_value(0);
+    });
   }
   void moveDocumentView(double dx, double dy) override {
     offsetX_ += dx;
@@ -391,6 +401,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   double lastY_ = 0;
   bool spaceDown_ = false;
   bool closed_ = false;
+  // False once the window object is gone (for work queued on the loop).
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
