@@ -13,9 +13,11 @@
 #include "app/shell/URLUtilities.h"
 #include "app/ui/UILog.h"
 #include "app/values/DisplayUnits.h"
+#include "app/values/MainQueue.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
+#include "platform/dispatch/MainQueue.h"
 
 namespace {
 
@@ -34,6 +36,14 @@ void endRead() {
   std::lock_guard lock(gRunsMutex);
   --gRunningReads;
   gRunsEnded.notify_all();
+}
+
+// Drops a reference to the document on the main queue: the last one takes
+// the window with it, whose toolkit side lives on the main thread.
+void releaseOnMain(std::shared_ptr<Document> document, MainQueue *queue) {
+  if (ardix::platform::MainQueue::isMainThread()) return;
+  MainQueue &target = queue != nullptr ? *queue : MainQueue::shared();
+  target.post([document = std::move(document)] {});
 }
 
 // The version's case in the family: its whole-number part's.
@@ -140,6 +150,11 @@ bool Document::hasDeleteObserver() const {
   return deleteUrlObserver_ != nullptr;
 }
 
+bool Document::isDisposed() {
+  std::lock_guard lock(runMutex_);
+  return disposed_;
+}
+
 bool Document::hasWriteObserver() const {
   std::lock_guard lock(watchMutex_);
   return writeUrlObserver_ != nullptr;
@@ -171,8 +186,12 @@ void Document::makeWindowControllers() {
   }
   beginRead();
   std::weak_ptr<Document> weak = weak_from_this();
-  auto work = [weak] {
-    if (auto document = weak.lock()) document->runPreview();
+  MainQueue *queue = services_.window.queue;
+  auto work = [weak, queue] {
+    if (auto document = weak.lock()) {
+      document->runPreview();
+      releaseOnMain(std::move(document), queue);
+    }
     endRead();
   };
   if (services_.window.runInBackground) {

@@ -81,6 +81,8 @@ class Document : public std::enable_shared_from_this<Document> {
   // When the last write event was passed to the window.
   std::optional<double> lastModified() const;
   bool hasDeleteObserver() const;
+  // Whether the engine data has been disposed of (after closing).
+  bool isDisposed();
   bool hasWriteObserver() const;
 
   // The watchers' handlers (a watcher's thread).

@@ -602,8 +602,13 @@ void DocumentViewController::promptToUpdateSelectedLayoutWithClosure(
   // The road goes on in the background once a layout is chosen, as part of
   // the document's read; a closed document drops it.
   std::weak_ptr<Document> weakDocument = owner;
-  std::function<void()> tracked = [weakDocument, closure] {
-    if (auto open = weakDocument.lock()) open->runContinuation(closure);
+  MainQueue *mainQueue = &queue();
+  std::function<void()> tracked = [weakDocument, closure, mainQueue] {
+    auto open = weakDocument.lock();
+    if (!open) return;
+    open->runContinuation(closure);
+    // The last reference goes on the main queue, with the window.
+    if (!ardix::platform::MainQueue::isMainThread()) mainQueue->post([open] {});
   };
   auto proceed = [this, tracked] { background(tracked); };
   if (const auto layout = AppDelegate::shared().layoutForFile(owner->path())) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -714,6 +717,37 @@ TEST_F(DocumentWindowTest, WritesAreDebouncedAndADeleteIsReportedOnce) {
   EXPECT_EQ(logCount({"sourceFileChanged", "\"deleted\":true"}), 1u);
   EXPECT_FALSE(document->hasDeleteObserver());
   EXPECT_TRUE(document->hasWriteObserver());
+}
+
+TEST_F(DocumentWindowTest, ClosingDuringTheReadCancelsItAndDisposesAfterIt) {
+  std::atomic<bool> sawCancel{false};
+  std::atomic<bool> disposedDuringRead{false};
+  std::atomic<bool> started{false};
+  std::shared_ptr<Document> document;
+  auto road = [&](FakeDriver &, DSDocumentViewControllerDelegate &delegate) {
+    started = true;
+    // The reader polls until it is told to stop (or gives up after 10 s).
+    for (int tries = 0; tries < 1000 && !delegate.shouldCancel(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    sawCancel = delegate.shouldCancel();
+    if (document && document->isDisposed()) disposedDuringRead = true;
+    delegate.previewCanceled();  // dropped: the window is gone
+  };
+  DocumentServices made = services(road);
+  made.window.runInBackground = [](std::function<void()> work) { std::thread(work).detach(); };
+  document = DocumentController::openDocument(write("slow.pdf", "%PDF-1.4\n").string(), made);
+  ASSERT_TRUE(document);
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  document->close();
+  EXPECT_TRUE(window_->closed);
+  EXPECT_TRUE(DocumentController::waitForReads(std::chrono::seconds(30)));
+  EXPECT_TRUE(sawCancel);
+  EXPECT_FALSE(disposedDuringRead);
+  EXPECT_TRUE(document->isDisposed());
+  queue_.runDue();
+  EXPECT_FALSE(event("document_open_cancel"));
+  EXPECT_EQ(logCount({"Preview Canceled"}), 0u);
 }
 
 TEST_F(DocumentWindowTest, OpeningAnOpenFileBringsItsWindowBack) {
