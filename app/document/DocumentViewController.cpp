@@ -231,6 +231,7 @@ void DocumentViewController::closeWindow() {
     if (window_) window_->removeProgressSheet(entry.first);
   }
   progressViewControllers_.clear();
+  shownSheets_.clear();
   progressCount_ = 0;
   scrollView_.reset();
   prompt_.reset();
@@ -270,6 +271,13 @@ std::shared_ptr<ProgressViewController> DocumentViewController::showProgress(
     sheet->setDelegate(std::weak_ptr<CancelProgressProtocol>(shared_from_this()));
   }
   std::shared_ptr<ProgressViewController> shown = sheet;
+  // A sheet on screen already is not laid over the window (or counted)
+  // twice; it takes the new text.
+  if (shownSheets_.count(progressId) != 0) {
+    if (text) shown->setProgressText(*text);
+    return shown;
+  }
+  shownSheets_.insert(progressId);
   if (window_ && !windowClosed_) {
     std::weak_ptr<ProgressViewController> weakSheet = shown;
     shown->viewDidLoad(window_->addProgressSheet(progressId, [weakSheet] {
@@ -286,6 +294,7 @@ void DocumentViewController::removeProgress(const std::string &progressId) {
   if (found == progressViewControllers_.end()) return;
   found->second->releaseView();
   progressViewControllers_.erase(found);
+  shownSheets_.erase(progressId);
   if (window_ && !windowClosed_) window_->removeProgressSheet(progressId);
   --progressCount_;
 }

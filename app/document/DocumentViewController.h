@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::string infoText_;
   std::optional<ui::LayoutPopUp> layoutPopUp_;
   std::map<std::string, std::shared_ptr<ProgressViewController>> progressViewControllers_;
+  std::set<std::string> shownSheets_;  // the ids whose sheet is on the window
   int progressCount_ = 0;
   std::atomic<bool> doCancel_{false};
   std::atomic<bool> windowGone_{false};

@@ -15,6 +15,7 @@
 #include "app/document/DropDownPromptViewController.h"
 #include "app/document/ProgressViewController.h"
 #include "app/export/ConversionViewController.h"
+#include "app/open_in/VersionEnum.h"
 #include "app/shell/AppDelegate.h"
 #include "app/start/InfoPopup.h"
 #include "app/ui/HeadlessUI.h"
@@ -750,6 +751,67 @@ TEST_F(DocumentWindowTest, ClosingDuringTheReadCancelsItAndDisposesAfterIt) {
   EXPECT_EQ(logCount({"Preview Canceled"}), 0u);
 }
 
+TEST_F(DocumentWindowTest, SheetsShownFromAWorkerAppearOnTheMainQueue) {
+  auto controller = DocumentViewController::create(services().window);
+  controller->loadWindow();
+  std::shared_ptr<ProgressViewController> sheet;
+  std::thread([&] { sheet = controller->showProgress("exportIdml", std::string("Exporting")); })
+      .join();
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(window_->sheets.count("exportIdml"));
+  queue_.runDue();
+  ASSERT_TRUE(window_->sheets.count("exportIdml"));
+  EXPECT_EQ(window_->sheets["exportIdml"]->text, "Exporting");
+  EXPECT_EQ(controller->progressSheet("exportIdml"), sheet);
+  // Shown again: the same sheet, counted once.
+  EXPECT_EQ(controller->showProgress("exportIdml", std::string("Again")), sheet);
+  EXPECT_EQ(controller->progressCount(), 1);
+  EXPECT_EQ(window_->sheets["exportIdml"]->text, "Again");
+  controller->removeProgress("exportIdml");
+  controller->removeProgress("exportIdml");
+  controller->removeProgress("neverShown");
+  EXPECT_EQ(controller->progressCount(), 0);
+  EXPECT_FALSE(window_->sheets.count("exportIdml"));
+}
+
+TEST_F(DocumentWindowTest, TitlesNameTheTypeAndTheWholeVersion) {
+  const auto inDesign = [](double raw) {
+    return VersionEnum::fromRawValue(VersionFamily::inDesign, raw)->displayName();
+  };
+  struct Case {
+    uint32_t type;
+    double version;
+    std::string title;
+  } cases[] = {
+      {2, 7.6, "T.x - " + inDesign(7.5)},
+      {2, 7.0, "T.x - " + inDesign(7)},
+      {3, -1, "T.x - IDML"},
+      {4, 1e9, "T.x - QuarkXPress"},
+      {5, 1e9, "T.x - Affinity Publisher " +
+                   VersionEnum::unknown(VersionFamily::afPublisher)->versionString().value_or("")},
+      {8, -1, "T.x - Adobe Photoshop"},
+      {10, 0, "T.x - TIFF"},
+      {13, 0, "T.x - JPEG 2000"},
+      {15, 0, "T.x - Multi Picture Object"},
+      {19, 0, "T.x - EPSF"},
+      {23, 0, "T.x"},
+      {0, -1, "T.x"},
+  };
+  for (const Case &test : cases) {
+    configure_ = [&test](FakeDriver &driver) {
+      driver.type = test.type;
+      driver.version = test.version;
+    };
+    window_ = std::make_shared<WindowState>();
+    auto document = DocumentController::openDocument(write("T.x", "x").string(),
+                                                     services([](FakeDriver &, auto &) {}));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->windowTitle(), test.title) << test.type << " " << test.version;
+    EXPECT_EQ(document->displayUnits(), 552u);  // no document read
+    document->close();
+  }
+}
+
 TEST_F(DocumentWindowTest, OpeningAnOpenFileBringsItsWindowBack) {
   const fs::path file = write("twice.pdf", "%PDF-1.4\n");
   auto first = DocumentController::openDocument(file.string(), services(finishes));
@@ -797,7 +859,17 @@ TEST_F(DocumentCorpusTest, TracemonkeyOpensWithItsTitlePagesAndEvent) {
   EXPECT_EQ(opened->count("error_level"), errors && !errors->empty() ? 1u : 0u);
   EXPECT_EQ(opened->count("creator"), 0u);
   EXPECT_EQ(opened->count("producer"), 0u);
+  // The display units: the setting unless it says "Document Default" or is
+  // no unit; then the document's own.
+  const uint32_t own =
+      static_cast<uint32_t>(document->dsDocumentController()->document()->displayUnits());
+  for (const auto &[setting, units] :
+       std::vector<std::pair<int64_t, uint32_t>>{{553, 553}, {551, own}, {600, own}, {560, 560}}) {
+    UserDefaults::standard().set("documentDisplayUnits", setting);
+    EXPECT_EQ(document->displayUnits(), units) << setting;
+  }
   document->close();
+  EXPECT_TRUE(document->isDisposed());
 }
 
 TEST_F(DocumentCorpusTest, EncryptedPDFs) {
