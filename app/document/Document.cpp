@@ -86,8 +86,7 @@ Document::~Document() {
 
 double Document::now() const {
   if (services_.clock) return services_.clock();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool Document::readFromURL(const std::string &path) {
@@ -310,14 +309,14 @@ std::string Document::windowTitle() {
       break;
     }
     case 5:
-      typeText = "Affinity Publisher " +
-                 versionText(wholeVersion(VersionFamily::afPublisher, version),
-                             VersionFamily::afPublisher);
+      typeText =
+          "Affinity Publisher " + versionText(wholeVersion(VersionFamily::afPublisher, version),
+                                              VersionFamily::afPublisher);
       break;
     case 6:
-      typeText = "Adobe Illustrator " +
-                 versionText(wholeVersion(VersionFamily::illustrator, version),
-                             VersionFamily::illustrator);
+      typeText =
+          "Adobe Illustrator " + versionText(wholeVersion(VersionFamily::illustrator, version),
+                                             VersionFamily::illustrator);
       break;
     case 7: {
       typeText = "PDF";
@@ -376,9 +375,9 @@ std::string Document::windowTitle() {
       typeText = "PCX";
       break;
     case 24:
-      typeText = "Microsoft Publisher " +
-                 versionText(wholeVersion(VersionFamily::msPublisher, version),
-                             VersionFamily::msPublisher);
+      typeText =
+          "Microsoft Publisher " + versionText(wholeVersion(VersionFamily::msPublisher, version),
+                                               VersionFamily::msPublisher);
       break;
     default:
       break;

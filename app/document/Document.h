@@ -26,8 +26,6 @@
 #include "bridge/facade/DSDocumentController.h"
 #include "engine/foundation/containers/VKObject.h"
 
-
-
 // What a document asks of its surroundings; tests replace parts.
 struct DocumentServices {
   DocumentWindowServices window;

@@ -19,11 +19,10 @@ void DocumentNotifications::observe(Token token, const std::string &name, Handle
 }
 
 void DocumentNotifications::remove(Token token) {
-  observations_.erase(std::remove_if(observations_.begin(), observations_.end(),
-                                     [token](const Observation &entry) {
-                                       return entry.token == token;
-                                     }),
-                      observations_.end());
+  observations_.erase(
+      std::remove_if(observations_.begin(), observations_.end(),
+                     [token](const Observation &entry) { return entry.token == token; }),
+      observations_.end());
 }
 
 void DocumentNotifications::post(const std::string &name, const std::string &object,

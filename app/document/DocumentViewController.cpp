@@ -205,14 +205,13 @@ void DocumentViewController::registerNotices() {
   // The notice controller of the file; the first one made for it stays.
   const ui::WindowId window = window_->id();
   InfoPopupController::controllerForURL(
-      owner->fileURL(), [window] { return std::make_unique<WindowNoticePanel>(window); },
-      queue());
+      owner->fileURL(), [window] { return std::make_unique<WindowNoticePanel>(window); }, queue());
 }
 
 void DocumentViewController::loadWindow() {
   if (window_) return;
-  window_ = services_.makeWindow ? services_.makeWindow(*this)
-                                 : ui::current().makeDocumentWindow(*this);
+  window_ =
+      services_.makeWindow ? services_.makeWindow(*this) : ui::current().makeDocumentWindow(*this);
   scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
   scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
   infoText_.clear();
@@ -451,7 +450,8 @@ void DocumentViewController::documentDidLoad() {
     const uint32_t type = driver ? driver->getDocumentType() : 0;
     if (!UserDefaults::onboarding().boolForKey("ignorePreviewEstimatedPopup") &&
         !DocumentType::isImageType(type)) {
-      controller.onMainAfter(0.1, [](DocumentViewController &later) { later.showEstimateNotice(); });
+      controller.onMainAfter(0.1,
+                             [](DocumentViewController &later) { later.showEstimateNotice(); });
     }
     // A window without a screen ends once its document has loaded.
     if (controller.window_ && controller.window_->closesWhenLoaded()) {
@@ -487,8 +487,7 @@ void DocumentViewController::recordDocumentOpen() {
 
 void DocumentViewController::showEstimateNotice() {
   InfoPopupContent content;
-  content.message =
-      "This Preview is only an ESTIMATE (and will not affect the actual conversion).";
+  content.message = "This Preview is only an ESTIMATE (and will not affect the actual conversion).";
   content.state = InfoPopupContent::State::info;
   content.helpLink =
       DocumentationUtil::documentationURL(DocumentationTopic::onScreenPreviewLimitations);
@@ -583,7 +582,8 @@ void DocumentViewController::promptToUpdateSelectedLayoutWithClosure(
     // (not for the answer); a main loop that has gone answers at once.
     std::weak_ptr<DocumentViewController> weak = weak_from_this();
     auto ask = [weak, closure] {
-      if (auto controller = weak.lock()) controller->promptToUpdateSelectedLayoutWithClosure(closure);
+      if (auto controller = weak.lock())
+        controller->promptToUpdateSelectedLayoutWithClosure(closure);
     };
     if (services_.queue == nullptr) {
       ardix::platform::MainQueue::runSync(ask);

@@ -178,8 +178,8 @@ class RecordingSink : public AnalyticsSink {
 };
 
 DSDocumentError documentError(int32_t level) {
-  auto error = VKRef<vkReader::VKDocumentError>::adopt(
-      new vkReader::VKDocumentError(1, level, 1, nullptr));
+  auto error =
+      VKRef<vkReader::VKDocumentError>::adopt(new vkReader::VKDocumentError(1, level, 1, nullptr));
   return DSDocumentError(error.get());
 }
 
@@ -420,8 +420,7 @@ TEST_F(DocumentWindowTest, ScrollViewToolsFollowTheKeyNotifications) {
   notifications_.post("SpaceKeyUp");
   EXPECT_EQ(window_->originX, 12);
   EXPECT_EQ(window_->originY, -7);
-  EXPECT_EQ(window_->cursors,
-            (std::vector<std::string>{"grab", "grabbing", "grab", "default"}));
+  EXPECT_EQ(window_->cursors, (std::vector<std::string>{"grab", "grabbing", "grab", "default"}));
   // The zoom tool at magnification 2.
   window_->magnification = 2.0;
   notifications_.post("CommandKeyDown");
@@ -545,8 +544,8 @@ TEST_F(DocumentWindowTest, FinishedPreviewFillsTheWindowThenEndsTheSheetOnTime) 
     driver.defaultLayout = "Only";
   };
   window_ = std::make_shared<WindowState>();
-  auto single = DocumentController::openDocument(write("One.pdf", "%PDF-1.4\n").string(),
-                                                 services(finishes));
+  auto single =
+      DocumentController::openDocument(write("One.pdf", "%PDF-1.4\n").string(), services(finishes));
   ASSERT_TRUE(single);
   EXPECT_FALSE(window_->layouts);
 }
@@ -559,7 +558,8 @@ TEST_F(DocumentWindowTest, FailureCancelAndAbortRoads) {
         delegate.previewFinishedWithError(-2);
       }));
   ASSERT_TRUE(document);
-  EXPECT_EQ(event("document_open_cancel"), (AnalyticsSegmentation{{"error", "password_protected"}}));
+  EXPECT_EQ(event("document_open_cancel"),
+            (AnalyticsSegmentation{{"error", "password_protected"}}));
   EXPECT_TRUE(window_->closed);
   EXPECT_EQ(DocumentController::openDocumentCount(), 0u);
 
@@ -570,7 +570,8 @@ TEST_F(DocumentWindowTest, FailureCancelAndAbortRoads) {
       file.string(), services([](FakeDriver &, DSDocumentViewControllerDelegate &delegate) {
         delegate.previewCanceled();
       }));
-  EXPECT_EQ(event("document_open_cancel"), (AnalyticsSegmentation{{"error", "password_protected"}}));
+  EXPECT_EQ(event("document_open_cancel"),
+            (AnalyticsSegmentation{{"error", "password_protected"}}));
   EXPECT_TRUE(window_->closed);
   EXPECT_EQ(logCount({"Preview Canceled"}), 0u);
 
@@ -755,8 +756,9 @@ TEST_F(DocumentWindowTest, SheetsShownFromAWorkerAppearOnTheMainQueue) {
   auto controller = DocumentViewController::create(services().window);
   controller->loadWindow();
   std::shared_ptr<ProgressViewController> sheet;
-  std::thread([&] { sheet = controller->showProgress("exportIdml", std::string("Exporting")); })
-      .join();
+  std::thread([&] {
+    sheet = controller->showProgress("exportIdml", std::string("Exporting"));
+  }).join();
   ASSERT_TRUE(sheet);
   EXPECT_FALSE(window_->sheets.count("exportIdml"));
   queue_.runDue();
@@ -787,8 +789,9 @@ TEST_F(DocumentWindowTest, TitlesNameTheTypeAndTheWholeVersion) {
       {2, 7.0, "T.x - " + inDesign(7)},
       {3, -1, "T.x - IDML"},
       {4, 1e9, "T.x - QuarkXPress"},
-      {5, 1e9, "T.x - Affinity Publisher " +
-                   VersionEnum::unknown(VersionFamily::afPublisher)->versionString().value_or("")},
+      {5, 1e9,
+       "T.x - Affinity Publisher " +
+           VersionEnum::unknown(VersionFamily::afPublisher)->versionString().value_or("")},
       {8, -1, "T.x - Adobe Photoshop"},
       {10, 0, "T.x - TIFF"},
       {13, 0, "T.x - JPEG 2000"},
@@ -886,7 +889,8 @@ TEST_F(DocumentCorpusTest, EncryptedPDFs) {
       ardix::testing::corpusFile("pdf/sample-files-libreoffice-writer-password.pdf"), "pw.pdf");
   document = DocumentController::openDocument(locked.string(), realServices());
   EXPECT_EQ(logCount({"\"alert\"", "The PDF is Password Protected!", "\"secure\":true"}), 1u);
-  EXPECT_EQ(event("document_open_cancel"), (AnalyticsSegmentation{{"error", "password_protected"}}));
+  EXPECT_EQ(event("document_open_cancel"),
+            (AnalyticsSegmentation{{"error", "password_protected"}}));
   EXPECT_TRUE(window_->closed);
 
   // An encryption handler nobody knows.
@@ -896,9 +900,9 @@ TEST_F(DocumentCorpusTest, EncryptedPDFs) {
   document = DocumentController::openDocument(unknown.string(), realServices());
   EXPECT_EQ(event("document_open_fail"),
             (AnalyticsSegmentation{{"error", "unsupported_encryption"}}));
-  EXPECT_EQ(logCount({"\"alert\"", "Preview Error",
-                      "The document uses an Unsupported Encryption Type!"}),
-            1u);
+  EXPECT_EQ(
+      logCount({"\"alert\"", "Preview Error", "The document uses an Unsupported Encryption Type!"}),
+      1u);
   EXPECT_TRUE(window_->closed);
 }
 

@@ -45,8 +45,8 @@ TEST(GioURLObserverTest, ReportsDeletesWritesAndAtomicSavesOfTheWatchedFile) {
     if (std::this_thread::get_id() == mainThread) offMain = false;
     ++writes;
   });
-  auto deleted = desktop::makeGioURLObserver(file.string(), URLObserver::Event::deleted,
-                                             [&] { ++deletes; });
+  auto deleted =
+      desktop::makeGioURLObserver(file.string(), URLObserver::Event::deleted, [&] { ++deletes; });
   ASSERT_TRUE(written);
   ASSERT_TRUE(deleted);
 

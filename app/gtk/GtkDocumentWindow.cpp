@@ -69,7 +69,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
  public:
   GtkDocumentWindow(GtkUI &owner, Glib::RefPtr<Gtk::Application> application,
                     ui::DocumentWindowDelegate &delegate, ui::WindowId id)
-      : owner_(owner), application_(std::move(application)), delegate_(delegate),
+      : owner_(owner),
+        application_(std::move(application)),
+        delegate_(delegate),
         id_(std::move(id)) {
     window_ = new Gtk::Window();
     window_->set_default_size(900, 700);
@@ -92,9 +94,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     scrolled_->set_hexpand(true);
     area_ = Gtk::make_managed<Gtk::DrawingArea>();
     area_->set_focusable(true);
-    area_->set_draw_func([this](const Cairo::RefPtr<Cairo::Context> &context, int, int) {
-      draw(context->cobj());
-    });
+    area_->set_draw_func(
+        [this](const Cairo::RefPtr<Cairo::Context> &context, int, int) { draw(context->cobj()); });
     scrolled_->set_child(*area_);
     column->append(*scrolled_);
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
@@ -182,10 +183,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
       layoutPopUp_->set_visible(false);
       return;
     }
-    const std::string defaultName =
-        popUp->defaultItem && *popUp->defaultItem < popUp->names.size()
-            ? popUp->names[*popUp->defaultItem]
-            : std::string();
+    const std::string defaultName = popUp->defaultItem && *popUp->defaultItem < popUp->names.size()
+                                        ? popUp->names[*popUp->defaultItem]
+                                        : std::string();
     layoutPopUp_->set_model(stringList(popUp->names));
     layoutPopUp_->set_factory(markedFactory(defaultName, std::nullopt));
     layoutPopUp_->set_selected(static_cast<guint>(popUp->selected));
@@ -408,7 +408,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
 }  // namespace
 
 std::unique_ptr<ui::DocumentWindow> makeGtkDocumentWindow(
-    GtkUI &owner, Glib::RefPtr<Gtk::Application> application, ui::DocumentWindowDelegate &delegate) {
+    GtkUI &owner, Glib::RefPtr<Gtk::Application> application,
+    ui::DocumentWindowDelegate &delegate) {
   return std::make_unique<GtkDocumentWindow>(owner, std::move(application), delegate,
                                              "document-" + std::to_string(++gDocumentWindowNumber));
 }

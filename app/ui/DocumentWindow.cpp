@@ -61,7 +61,8 @@ class LoggedDocumentWindow : public DocumentWindow {
   void setDocumentView(VKRef<DVDocumentView> view) override {
     if (!view) return;
     const VKCGRect frame = view->frame();
-    log("documentWindow", {{"window", id_}, {"documentViewWidth", frame.width},
+    log("documentWindow", {{"window", id_},
+                           {"documentViewWidth", frame.width},
                            {"documentViewHeight", frame.height}});
   }
   void moveDocumentView(double, double) override {}
