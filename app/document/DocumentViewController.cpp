@@ -153,6 +153,16 @@ AppAnalytics &DocumentViewController::analytics() const {
   return services_.analytics != nullptr ? *services_.analytics : AppAnalytics::shared();
 }
 
+void DocumentViewController::recordEvent(const std::string &key,
+                                         const AnalyticsSegmentation &segmentation) {
+  analytics().recordEvent(key, segmentation);
+  // The UI log follows the window's usage events too, with the same consent.
+  if (!UserDefaults::standard().boolForKey("shareAnalyticsData")) return;
+  ui::LogFields fields = {{"key", key}};
+  for (const auto &[name, value] : segmentation) fields.emplace_back(name, value);
+  ui::log("usageEvent", fields);
+}
+
 DocumentNotifications &DocumentViewController::notifications() const {
   return services_.notifications != nullptr ? *services_.notifications
                                             : DocumentNotifications::shared();
@@ -479,7 +489,7 @@ void DocumentViewController::recordDocumentOpen() {
   if (const auto level = highestLevel(errors)) {
     if (const char *name = DSDocumentErrorLevelName(*level)) segmentation["error_level"] = name;
   }
-  analytics().recordEvent("document_open", segmentation);
+  recordEvent("document_open", segmentation);
   ui::log("documentOpen", {{"path", owner->path()},
                            {"pages", static_cast<int64_t>(object->pageCount())},
                            {"errors", static_cast<int64_t>(errors ? errors->size() : 0)}});
@@ -507,17 +517,17 @@ void DocumentViewController::previewFinishedWithError(int64_t status) {
   if (!window_ || windowClosed_) return;
   if (doCancel_.load()) {
     doCancel_.store(false);
-    analytics().recordEvent("document_open_cancel");
+    recordEvent("document_open_cancel");
     promptPreviewCanceled();
     return;
   }
   if (status == -2) {
-    analytics().recordEvent("document_open_cancel", {{"error", "password_protected"}});
+    recordEvent("document_open_cancel", {{"error", "password_protected"}});
     closeDocument();
     return;
   }
   if (status == -9) {
-    analytics().recordEvent("document_open_fail", {{"error", "unsupported_encryption"}});
+    recordEvent("document_open_fail", {{"error", "unsupported_encryption"}});
     std::weak_ptr<DocumentViewController> weak = weak_from_this();
     showAlertWithSupportButton("Preview Error", "The document uses an Unsupported Encryption Type!",
                                std::string("Unsupported Encryption"), window_->id(), std::nullopt,
@@ -536,7 +546,7 @@ void DocumentViewController::previewFinishedWithError(int64_t status) {
     }
     segmentation["error_count"] = std::to_string(errors->size());
   }
-  analytics().recordEvent("document_open_fail", segmentation);
+  recordEvent("document_open_fail", segmentation);
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
   showEventLog([weak] {
     if (auto controller = weak.lock()) controller->closeDocument();
@@ -552,11 +562,11 @@ void DocumentViewController::previewCanceled() {
   // The driver reports every read that stopped as cancelled here; one the
   // user did not cancel stopped at the password prompt.
   if (!doCancel_.exchange(false)) {
-    analytics().recordEvent("document_open_cancel", {{"error", "password_protected"}});
+    recordEvent("document_open_cancel", {{"error", "password_protected"}});
     closeDocument();
     return;
   }
-  analytics().recordEvent("document_open_cancel");
+  recordEvent("document_open_cancel");
   promptPreviewCanceled();
 }
 
@@ -567,7 +577,7 @@ void DocumentViewController::previewAborted(uint32_t documentType, FileVersion v
     });
     return;
   }
-  analytics().recordEvent(
+  recordEvent(
       "document_open_abort",
       {{"documentType", DocumentType::fileExtension(documentType).value_or("unknown")},
        {"documentVersion", std::to_string(version.major) + "." + std::to_string(version.minor)}});
@@ -635,7 +645,7 @@ void DocumentViewController::promptToUpdateSelectedLayoutWithClosure(
     return;
   }
   prompt_ = presentDropDownPrompt("Select the Layout to View:", *names, *defaultName, tracked);
-  analytics().recordEvent("prompt_for_layout");
+  recordEvent("prompt_for_layout");
   if (!window_) return;
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
   window_->presentDropDownPrompt(prompt_->viewDidLoad(), [weak](std::optional<size_t> choice) {

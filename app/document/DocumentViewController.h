@@ -161,6 +161,9 @@ class DocumentViewController : public CancelProgressProtocol,
   MainQueue &queue() const;
   DocumentNotifications &notifications() const;
   AppAnalytics &analytics() const;
+  // Records a usage event (and writes it to the UI log).
+  void recordEvent(const std::string &key,
+                   const std::map<std::string, std::string> &segmentation = {});
   // Runs work on the main queue holding this controller weakly; at once
   // when already on the main thread.
   void onMain(std::function<void(DocumentViewController &)> work);
