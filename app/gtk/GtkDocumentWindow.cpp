@@ -170,7 +170,11 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     area_->queue_draw();
   }
   double magnification() const override { return magnification_; }
-  void setCursor(const std::string &name) override { area_->set_cursor(name); }
+  void setCursor(const std::string &name) override {
+    // The desktop's cursor themes have no neutral magnifier: the zoom tool
+    // at rest shows the zoom-in glass.
+    area_->set_cursor(name == "zoom" ? std::string("zoom-in") : name);
+  }
   void setInfoText(const std::string &text) override {
     ui::log("documentWindow", {{"window", id_}, {"info", text}});
     info_->set_text(text);
