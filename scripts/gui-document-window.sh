@@ -3,7 +3,8 @@
 # sample PDF shows a window titled "NAME - PDF"; once the preview is ready
 # the processing sheet is gone and the page in the middle of the window is
 # drawn (its pixel differs from the window's background); a drag with the
-# space bar held moves the pages (the next screenshot differs). Runs itself
+# space bar held moves the pages (the next screenshot differs), one with
+# Ctrl held asks for a zoom level. Runs itself
 # under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
 # already accepted, no start window); exits 77 (skipped) when those tools,
 # xdotool, ImageMagick's import and convert, or the sample are missing.
@@ -101,6 +102,18 @@ if [[ -n "$window" ]]; then
   if cmp -s <(convert "$work/first.png" rgb:-) <(convert "$work/second.png" rgb:-); then
     fail "a drag with the space bar held did not move the pages"
   fi
+  # With Ctrl held a drag to the right asks for a larger zoom level.
+  xdotool keydown ctrl
+  xdotool mousedown 1
+  for step in 1 2 3; do
+    xdotool mousemove_relative -- 10 0
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  xdotool keyup ctrl
+  waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
+    fail "a drag with Ctrl held asked for no zoom level above 100"
+
 fi
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
