@@ -178,7 +178,11 @@ void Document::makeWindowControllers() {
     window->show();
   }
   controller->viewDidAppear();
-  if (!driver_) return;
+  // Without a driver nothing would ever end the window's preview.
+  if (!driver_) {
+    close();
+    return;
+  }
   {
     std::lock_guard lock(runMutex_);
     previewRunning_ = true;
