@@ -10,7 +10,10 @@
 #include <gtk/gtk.h>
 #include <gtkmm.h>
 
+#include "app/document/Document.h"
+#include "app/document/URLObserver.h"
 #include "app/export/ConversionViewController.h"
+#include "app/gtk/GioURLObserver.h"
 #include "app/gtk/GtkPrinter.h"
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/StartWindows.h"
@@ -114,7 +117,10 @@ std::vector<char *> argvOf(std::vector<std::string> &arguments) {
 // keeps running meanwhile (sibling editions' reports arrive through it).
 void waitForConversions() {
   GMainContext *context = g_main_context_default();
-  while (ConversionViewController::openConversionWindowCount() > 0 ||
+  // Document windows without a screen close themselves once loaded; the
+  // conversions they start (a cancelled preview's) are waited for too.
+  while (DocumentController::openDocumentCount() > 0 ||
+         ConversionViewController::openConversionWindowCount() > 0 ||
          URLSchemeExport::pendingDownloads() > 0) {
     g_main_context_iteration(context, TRUE);
   }
@@ -135,6 +141,7 @@ int runGui(const LaunchOptions &launch) {
   application->signal_startup().connect([&] {
     MainQueue::setMainThread();
     MainQueue::attach(&loop);
+    URLObserver::setMaker(makeGioURLObserver);
     gtkUI = std::make_shared<GtkUI>(application);
     ui::setCurrent(gtkUI);
     start::setCurrent(std::make_shared<StartWindows>(application));
@@ -178,7 +185,11 @@ int runGui(const LaunchOptions &launch) {
   application->signal_shutdown().connect([&] {
     ConversionViewController::setTerminate(nullptr);
     ConversionViewController::closeAllWindows();
+    DocumentController::closeAllDocuments();
     MainQueue::detach();
+    // Reads still running were cancelled; none waits for the loop now.
+    DocumentController::waitForReads(std::chrono::seconds(30));
+    URLObserver::setMaker(nullptr);
     releaseNoticeWindow();
     start::setCurrent(nullptr);
     ui::setCurrent(nullptr);
@@ -199,6 +210,7 @@ int runHeadless(const LaunchOptions &launch) {
   application->signal_startup().connect([&] {
     MainQueue::setMainThread();
     MainQueue::attach(&loop);
+    URLObserver::setMaker(makeGioURLObserver);
     ui::setCurrent(ui::HeadlessUI::fromEnvironment(std::cerr));
     ui::setCurrentPrinter(std::make_shared<ui::PDFFilePrinter>());
     delegate.applicationWillFinishLaunching(launch);
@@ -225,7 +237,12 @@ int runHeadless(const LaunchOptions &launch) {
         return status;
       },
       false);
-  application->signal_shutdown().connect([&] { MainQueue::detach(); });
+  application->signal_shutdown().connect([&] {
+    DocumentController::closeAllDocuments();
+    MainQueue::detach();
+    DocumentController::waitForReads(std::chrono::seconds(30));
+    URLObserver::setMaker(nullptr);
+  });
   std::vector<std::string> arguments = gProcessArguments;
   std::vector<char *> argv = argvOf(arguments);
   return application->run(static_cast<int>(arguments.size()), argv.data());

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/gtk/GtkDocumentWindow.h"
 #include "app/ui/UILog.h"
 #include "platform/launch/DesktopLaunch.h"
 
@@ -76,6 +77,8 @@ Gtk::MessageDialog *GtkUI::makeDialog(const ui::Alert &alert, Gtk::Window *paren
     auto *entry = Gtk::make_managed<Gtk::Entry>();
     entry->set_size_request(static_cast<int>(*alert.textFieldWidth), -1);
     entry->set_activates_default(true);
+    // A password is not shown as typed.
+    if (alert.secureTextField) entry->set_visibility(false);
     dialog->get_message_area()->append(*entry);
     *field = entry;
   }
@@ -420,6 +423,10 @@ std::unique_ptr<ui::ConversionWindow> GtkUI::makeConversionWindow(
   return std::make_unique<GtkConversionWindow>(
       *this, application_, "conversion-" + std::to_string(++gConversionWindowNumber),
       std::move(buttonClicked));
+}
+
+std::unique_ptr<ui::DocumentWindow> GtkUI::makeDocumentWindow(ui::DocumentWindowDelegate &delegate) {
+  return makeGtkDocumentWindow(*this, application_, delegate);
 }
 
 }  // namespace desktop

@@ -39,6 +39,8 @@ class GtkUI : public ui::UI {
   void showAbout(const std::string &title, const std::string &version) override;
   std::unique_ptr<ui::ConversionWindow> makeConversionWindow(
       std::function<void()> buttonClicked) override;
+  std::unique_ptr<ui::DocumentWindow> makeDocumentWindow(
+      ui::DocumentWindowDelegate &delegate) override;
 
   // Windows the controllers name, for sheets.
   void registerWindow(const ui::WindowId &id, Gtk::Window *window);

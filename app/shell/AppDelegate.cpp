@@ -11,6 +11,7 @@
 
 #include "app/export/ConversionViewController.h"
 #include "app/shell/Alerts.h"
+#include "app/document/Document.h"
 #include "app/shell/DocumentRegistry.h"
 #include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
@@ -202,6 +203,8 @@ AppDelegate &AppDelegate::shared() {
 }
 
 void AppDelegate::reset() {
+  DocumentController::closeAllDocuments();
+  DocumentController::waitForReads(std::chrono::seconds(60));
   agreementRunning_ = false;
   launchRefused_ = false;
   waitingForAgreement_.clear();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/document/Document.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/ui/UILog.h"
@@ -59,10 +60,8 @@ void openDocument(const std::string &path,
     return;
   }
   ui::log("openDocument", {{"path", path}});
-  showAlert(ui::AlertStyle::informational, name,
-            formatText("%@ recognised this document. Document windows are not available in this "
-                       "version; convert it with \u201cConvert to IDML\u2026\u201d instead.",
-                       {AppIdentity::productName()}));
+  // An unreadable file has been told about in an alert already.
+  DocumentController::openDocument(path);
   if (completion) completion(std::nullopt);
 }
 

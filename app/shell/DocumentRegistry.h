@@ -1,9 +1,9 @@
 #pragma once
 
-// The shared document controller, until document windows exist: it takes a
-// file as a desktop's name-based document types do, refusing a name without
-// one of the edition's extensions (so that the extension repair applies),
-// records the opening request and tells the user in an informational alert.
+// The front of the document controller: it takes a file as a desktop's
+// name-based document types do, refusing a name without one of the
+// edition's extensions (so that the extension repair applies), and opens
+// the others in document windows (DocumentController).
 
 #include <functional>
 #include <optional>

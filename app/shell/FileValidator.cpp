@@ -8,7 +8,9 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/shell/DocumentRegistry.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/values/URLComponents.h"
 #include "bridge/facade/DSDocumentHelper.h"
@@ -93,6 +95,15 @@ std::vector<std::string> documentFiles(const std::string &path) {
   std::set<FolderId> visited;
   std::vector<std::string> files;
   collectDocumentFiles(path, visited, files);
+  // A document named on its own that this process may not read cannot be
+  // recognised; it still goes to the document window, which tells the user
+  // that it could not be read.
+  const std::string file = expandTilde(path);
+  std::error_code error;
+  if (files.empty() && std::filesystem::is_regular_file(file, error) &&
+      ::access(file.c_str(), R_OK) != 0 && DocumentRegistry::hasEditionExtension(file)) {
+    files.push_back(path);
+  }
   return files;
 }
 

@@ -7,9 +7,10 @@
 
 namespace FileValidator {
 
-// The openable documents at path: the path itself for an openable file, every
-// openable file inside a folder (recursively, hidden entries included), or
-// nothing.
+// The openable documents at path: the path itself for an openable file (or
+// for a file with one of the edition's extensions that cannot be read, so
+// that opening it reports so), every openable file inside a folder
+// (recursively, hidden entries included), or nothing.
 std::vector<std::string> documentFiles(const std::string &path);
 // True for an existing folder, and for a file whose recognised candidates
 // include a document type this edition opens.

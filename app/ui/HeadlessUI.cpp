@@ -69,8 +69,14 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
   if (alert.helpAnchor) fields.emplace_back("helpAnchor", *alert.helpAnchor);
   if (alert.textFieldWidth) fields.emplace_back("textField", *alert.textFieldWidth);
   if (!window.empty()) fields.emplace_back("window", window);
+  if (alert.secureTextField) fields.emplace_back("secure", true);
   const nlohmann::json scripted = parseAnswer(request("alert", fields));
   AlertAnswer answer;
+  // A password prompt left unanswered is cancelled: its first button with an
+  // empty field would only ask again.
+  if (alert.secureTextField && scripted.empty() && !alert.buttons.empty()) {
+    answer.response = kFirstButton + static_cast<int64_t>(alert.buttons.size()) - 1;
+  }
   if (scripted.contains("response") && scripted["response"].is_number_integer()) {
     const int64_t response = scripted["response"].get<int64_t>();
     if (response >= kFirstButton &&
@@ -90,7 +96,7 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
     answer.text = scripted["text"].get<std::string>();
   }
   LogFields answered = {{"message", alert.message}, {"response", answer.response}};
-  if (alert.textFieldWidth) answered.emplace_back("text", answer.text);
+  if (alert.textFieldWidth && !alert.secureTextField) answered.emplace_back("text", answer.text);
   log("alertAnswer", answered);
   return answer;
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/ui/DocumentWindow.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
 
@@ -51,6 +52,10 @@ std::atomic<int64_t> gConversionWindowNumber{0};
 std::unique_ptr<ConversionWindow> UI::makeConversionWindow(std::function<void()>) {
   return std::make_unique<LoggedConversionWindow>(
       "conversion-" + std::to_string(++gConversionWindowNumber));
+}
+
+std::unique_ptr<DocumentWindow> UI::makeDocumentWindow(DocumentWindowDelegate &delegate) {
+  return makeLoggedDocumentWindow(delegate);
 }
 
 UI &current() {

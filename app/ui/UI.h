@@ -35,6 +35,9 @@ struct Alert {
   std::optional<std::string> helpAnchor;
   // An editable text field below the texts, of this width in points.
   std::optional<double> textFieldWidth;
+  // The text field hides what is typed (a password). Without a display such
+  // an alert counts as a prompt: unscripted, it is cancelled (last button).
+  bool secureTextField = false;
 };
 
 struct AlertAnswer {
@@ -93,6 +96,9 @@ class ConversionWindow {
   virtual void close() = 0;
 };
 
+class DocumentWindow;
+class DocumentWindowDelegate;
+
 class UI {
  public:
   virtual ~UI() = default;
@@ -137,6 +143,9 @@ class UI {
   // button is pressed. By default a window that only writes to the UI log.
   virtual std::unique_ptr<ConversionWindow> makeConversionWindow(
       std::function<void()> buttonClicked);
+  // A new document window reporting to the delegate. By default a window
+  // that only writes to the UI log and closes itself once loaded.
+  virtual std::unique_ptr<DocumentWindow> makeDocumentWindow(DocumentWindowDelegate &delegate);
 };
 
 // The UI the application runs on; HeadlessUI until start-up sets another.

@@ -1,0 +1,134 @@
+#pragma once
+
+// One file opened in a document window. Opening arms two watchers on the
+// file (its deletion and writes to it) and reads nothing; making the window
+// creates the preview driver and starts the preview on a worker, which
+// reports to the window's DocumentViewController. The document owns the
+// bridge controllers of its engine document and empties the engine
+// document's data when it closes; it also gives the window its title and
+// display units. Main thread, except the watchers' handlers.
+//
+// Closing while the preview still reads cancels it; the engine data is
+// disposed of when the read has ended, never under the reading thread.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/document/DocumentViewController.h"
+#include "app/document/PreviewDriver.h"
+#include "app/document/URLObserver.h"
+#include "bridge/facade/DSDocumentController.h"
+#include "engine/foundation/containers/VKObject.h"
+
+// What a document asks of its surroundings; tests replace parts.
+struct DocumentServices {
+  DocumentWindowServices window;
+  // Makes the preview driver (the bridge's when null).
+  PreviewDriverMaker makeDriver;
+  // Seconds on a steady clock, for the write debounce (steady_clock when
+  // null).
+  std::function<double()> clock;
+};
+
+class Document : public std::enable_shared_from_this<Document> {
+ public:
+  enum class ReadError { unreadable };
+
+  static std::shared_ptr<Document> create(DocumentServices services = {});
+  ~Document();
+
+  // Opening: arms the watchers on the file. False (after the alert "Unable
+  // to Read File") when either cannot be made.
+  bool readFromURL(const std::string &path);
+  // Makes the window and its controller and starts the preview.
+  void makeWindowControllers();
+  // Closes the window and removes the document from the registry; the
+  // engine data is disposed of now, or when a running read ends.
+  void close();
+  bool isClosed() const { return closed_.load(); }
+  // Runs the rest of the preview road (after the layout choice) as part of
+  // the read; nothing once the document has closed. A worker.
+  void runContinuation(const std::function<void()> &work);
+
+  // "NAME - TYPE" (the type text by the document type and its version).
+  std::string windowTitle();
+  // The unit lengths are shown in (552 points without a document).
+  uint32_t displayUnits();
+  // Makes both watchers; true when both exist.
+  bool startObservingFile(const std::string &path);
+
+  const std::string &path() const { return path_; }
+  std::string fileURL() const;
+  // The file name as the window shows it.
+  std::string displayName() const;
+
+  std::shared_ptr<PreviewDriver> dsDocumentViewController() const { return driver_; }
+  // The facade controller of the engine document, made on first use once
+  // one has been read; null before.
+  DSDocumentController *dsDocumentController();
+  std::shared_ptr<DocumentViewController> documentViewController() const {
+    return documentViewController_;
+  }
+  bool hasMissingGlyphs = false;
+  // When the last write event was passed to the window.
+  std::optional<double> lastModified() const;
+  bool hasDeleteObserver() const;
+  // Whether the engine data has been disposed of (after closing).
+  bool isDisposed();
+  bool hasWriteObserver() const;
+
+  // The watchers' handlers (a watcher's thread).
+  void fileDeleted();
+  void fileWritten();
+
+ private:
+  explicit Document(DocumentServices services) : services_(std::move(services)) {}
+  double now() const;
+  // The preview's work item (a worker).
+  void runPreview();
+  // The end of a read: the data of a closed document goes.
+  void endRun();
+  // Disposes of the engine data once no read runs.
+  void disposeWhenIdle();
+
+  DocumentServices services_;
+  std::string path_;
+  std::shared_ptr<PreviewDriver> driver_;
+  std::shared_ptr<DocumentViewController> documentViewController_;
+  VKRef<DSDocumentController> dsDocumentController_;
+
+  mutable std::mutex watchMutex_;  // the watchers and lastModified
+  std::unique_ptr<URLObserver> deleteUrlObserver_;
+  std::unique_ptr<URLObserver> writeUrlObserver_;
+  std::optional<double> lastModified_;
+
+  std::mutex runMutex_;  // the preview's run state
+  bool previewRunning_ = false;
+  bool disposeAfterRun_ = false;
+  bool disposed_ = false;
+  std::atomic<bool> closed_{false};
+};
+
+// The documents open in windows, in the order they were opened.
+namespace DocumentController {
+
+// Opens the file in a window, or brings its open window to the front. The
+// document, or null when it could not be read.
+std::shared_ptr<Document> openDocument(const std::string &path, DocumentServices services = {});
+std::shared_ptr<Document> documentForPath(const std::string &path);
+std::vector<std::shared_ptr<Document>> documents();
+size_t openDocumentCount();
+void removeDocument(const Document *document);
+// Closes every document (the application ends); their reads are cancelled.
+void closeAllDocuments();
+// Waits until no read runs on a worker; false when the time ran out. The
+// main loop must not be needed meanwhile (detached, or none).
+bool waitForReads(std::chrono::milliseconds timeout);
+
+}  // namespace DocumentController

@@ -1,0 +1,778 @@
+#include "app/document/DocumentViewController.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "app/document/Document.h"
+#include "app/export/ConversionViewController.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/HelpHandler.h"
+#include "app/shell/VelkErrorType.h"
+#include "app/start/InfoPopup.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
+#include "app/values/DocumentTypeNames.h"
+#include "app/values/MainQueue.h"
+#include "app/values/UserDefaults.h"
+#include "bridge/facade/DSDocumentController.h"
+#include "bridge/facade/DSPDFInfoObject.h"
+#include "platform/dispatch/MainQueue.h"
+#include "views/DVPageViews.h"
+
+namespace {
+
+// What the preview driver holds: the controller weakly, so that a closed
+// window stops the reading (shouldCancel answers yes) and hears nothing.
+class PreviewRelay : public DSDocumentViewControllerDelegate {
+ public:
+  explicit PreviewRelay(std::weak_ptr<DocumentViewController> controller)
+      : controller_(std::move(controller)) {}
+  void didClickObject(uint32_t objectID) override {
+    if (auto target = controller_.lock()) target->didClickObject(objectID);
+  }
+  void promptToUpdateSelectedLayoutWithClosure(std::function<void()> closure) override {
+    if (auto target = controller_.lock()) {
+      target->promptToUpdateSelectedLayoutWithClosure(std::move(closure));
+    }
+  }
+  bool canPreview(uint32_t documentType, double version) override {
+    auto target = controller_.lock();
+    return target && target->canPreview(documentType, version);
+  }
+  void previewProgressUpdate(uint16_t percent, const char *text) override {
+    if (auto target = controller_.lock()) target->previewProgressUpdate(percent, text);
+  }
+  void previewProgressUpdateText(const char *text) override {
+    if (auto target = controller_.lock()) target->previewProgressUpdateText(text);
+  }
+  void previewFinished() override {
+    if (auto target = controller_.lock()) target->previewFinished();
+  }
+  void previewFinishedWithError(int64_t status) override {
+    if (auto target = controller_.lock()) target->previewFinishedWithError(status);
+  }
+  void previewCanceled() override {
+    if (auto target = controller_.lock()) target->previewCanceled();
+  }
+  bool shouldCancel() override {
+    auto target = controller_.lock();
+    return !target || target->shouldCancel() || target->isWindowClosed();
+  }
+  void previewAborted(uint32_t documentType, FileVersion version) override {
+    if (auto target = controller_.lock()) target->previewAborted(documentType, version);
+  }
+
+ private:
+  std::weak_ptr<DocumentViewController> controller_;
+};
+
+// The notice panel of a window: the notice goes to the UI's overlay.
+class WindowNoticePanel : public InfoPopupPanel {
+ public:
+  explicit WindowNoticePanel(ui::WindowId window) : window_(std::move(window)) {}
+  void update(const InfoPopupVC &popup) override { message_ = popup.message(); }
+  void setProgress(double, double) override {}
+  void slideIn(double) override {
+    ui::log("notice", {{"window", window_}, {"message", message_}});
+    ui::current().showOverlayNotice(window_, message_);
+  }
+  void slideOut(double, std::function<void()> done) override {
+    if (done) done();
+  }
+
+ private:
+  ui::WindowId window_;
+  std::string message_;
+};
+
+std::string countText(uint32_t count, const char *singular, const char *plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+// The shortest decimal text of a whole number held in a double ("17.0").
+std::string wholeNumberText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
+
+std::optional<int32_t> highestLevel(const std::optional<std::vector<DSDocumentError>> &errors) {
+  if (!errors || errors->empty()) return std::nullopt;
+  int32_t level = (*errors)[0].level;
+  for (const DSDocumentError &error : *errors) level = std::max(level, error.level);
+  return level;
+}
+
+const char *intentName(int32_t intent) {
+  switch (intent) {
+    case 0:
+      return "Print";
+    case 1:
+      return "Web";
+    case 2:
+      return "Mobile";
+    case 3:
+      return "Unknown";
+    default:
+      return "ERROR";
+  }
+}
+
+}  // namespace
+
+const std::string &DocumentViewController::openErrorText() {
+  static const std::string text = "Error Attempting to Open the Document!";
+  return text;
+}
+
+std::shared_ptr<DocumentViewController> DocumentViewController::create(
+    DocumentWindowServices services) {
+  auto controller =
+      std::shared_ptr<DocumentViewController>(new DocumentViewController(std::move(services)));
+  controller->relay_ = std::make_shared<PreviewRelay>(controller);
+  return controller;
+}
+
+DocumentViewController::DocumentViewController(DocumentWindowServices services)
+    : services_(std::move(services)) {}
+
+DocumentViewController::~DocumentViewController() {
+  scrollView_.reset();
+  for (auto &entry : progressViewControllers_) entry.second->releaseView();
+}
+
+MainQueue &DocumentViewController::queue() const {
+  return services_.queue != nullptr ? *services_.queue : MainQueue::shared();
+}
+
+AppAnalytics &DocumentViewController::analytics() const {
+  return services_.analytics != nullptr ? *services_.analytics : AppAnalytics::shared();
+}
+
+void DocumentViewController::recordEvent(const std::string &key,
+                                         const AnalyticsSegmentation &segmentation) {
+  analytics().recordEvent(key, segmentation);
+  // The UI log follows the window's usage events too, with the same consent.
+  if (!UserDefaults::standard().boolForKey("shareAnalyticsData")) return;
+  ui::LogFields fields = {{"key", key}};
+  for (const auto &[name, value] : segmentation) fields.emplace_back(name, value);
+  ui::log("usageEvent", fields);
+}
+
+DocumentNotifications &DocumentViewController::notifications() const {
+  return services_.notifications != nullptr ? *services_.notifications
+                                            : DocumentNotifications::shared();
+}
+
+void DocumentViewController::onMain(std::function<void(DocumentViewController &)> work) {
+  if (ardix::platform::MainQueue::isMainThread()) {
+    work(*this);
+    return;
+  }
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  queue().post([weak, work = std::move(work)] {
+    if (auto controller = weak.lock()) work(*controller);
+  });
+}
+
+void DocumentViewController::onMainAfter(double seconds,
+                                         std::function<void(DocumentViewController &)> work) {
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  queue().postAfter(seconds, [weak, work = std::move(work)] {
+    if (auto controller = weak.lock()) work(*controller);
+  });
+}
+
+void DocumentViewController::background(std::function<void()> work) {
+  if (services_.runInBackground) {
+    services_.runInBackground(std::move(work));
+  } else {
+    std::thread(std::move(work)).detach();
+  }
+}
+
+std::shared_ptr<DSDocumentViewControllerDelegate> DocumentViewController::previewDelegate() {
+  return relay_;
+}
+
+std::string DocumentViewController::fileURL() const {
+  auto owner = document();
+  return owner ? owner->fileURL() : std::string();
+}
+
+void DocumentViewController::setDocument(const std::shared_ptr<Document> &document) {
+  document_ = document;
+  registerNotices();
+}
+
+void DocumentViewController::registerNotices() {
+  auto owner = document();
+  if (!owner || !window_) return;
+  // The notice controller of the file; the first one made for it stays.
+  const ui::WindowId window = window_->id();
+  InfoPopupController::controllerForURL(
+      owner->fileURL(), [window] { return std::make_unique<WindowNoticePanel>(window); }, queue());
+}
+
+void DocumentViewController::loadWindow() {
+  if (window_) return;
+  window_ =
+      services_.makeWindow ? services_.makeWindow(*this) : ui::current().makeDocumentWindow(*this);
+  scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
+  scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
+  infoText_.clear();
+  registerNotices();
+}
+
+void DocumentViewController::viewDidAppear() { showProgress(kDocumentProcessing, std::nullopt); }
+
+void DocumentViewController::closeWindow() {
+  if (windowClosed_) return;
+  windowClosed_ = true;
+  windowGone_.store(true);
+  doCancel_.store(true);
+  for (auto &entry : progressViewControllers_) {
+    entry.second->releaseView();
+    if (window_) window_->removeProgressSheet(entry.first);
+  }
+  progressViewControllers_.clear();
+  shownSheets_.clear();
+  progressCount_ = 0;
+  scrollView_.reset();
+  prompt_.reset();
+  if (window_) window_->close();
+}
+
+void DocumentViewController::closeDocument() {
+  if (auto owner = document()) {
+    owner->close();
+  } else {
+    closeWindow();
+  }
+}
+
+// Progress sheets.
+
+std::shared_ptr<ProgressViewController> DocumentViewController::showProgress(
+    const std::string &progressId, const std::optional<std::string> &text) {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    auto sheet = ProgressViewController::create(services_.queue);
+    sheet->setDelegate(std::weak_ptr<CancelProgressProtocol>(shared_from_this()));
+    if (text) sheet->setProgressText(*text);
+    std::weak_ptr<DocumentViewController> weak = weak_from_this();
+    queue().post([weak, progressId, text, sheet] {
+      auto controller = weak.lock();
+      if (!controller) return;
+      if (controller->progressViewControllers_.count(progressId) == 0) {
+        controller->progressViewControllers_[progressId] = sheet;
+      }
+      controller->showProgress(progressId, text);
+    });
+    return sheet;
+  }
+  std::shared_ptr<ProgressViewController> &sheet = progressViewControllers_[progressId];
+  if (!sheet) {
+    sheet = ProgressViewController::create(services_.queue);
+    sheet->setDelegate(std::weak_ptr<CancelProgressProtocol>(shared_from_this()));
+  }
+  std::shared_ptr<ProgressViewController> shown = sheet;
+  // A sheet on screen already is not laid over the window (or counted)
+  // twice; it takes the new text.
+  if (shownSheets_.count(progressId) != 0) {
+    if (text) shown->setProgressText(*text);
+    return shown;
+  }
+  shownSheets_.insert(progressId);
+  if (window_ && !windowClosed_) {
+    std::weak_ptr<ProgressViewController> weakSheet = shown;
+    shown->viewDidLoad(window_->addProgressSheet(progressId, [weakSheet] {
+      if (auto pressed = weakSheet.lock()) pressed->cancel();
+    }));
+  }
+  if (text) shown->setProgressText(*text);
+  ++progressCount_;
+  return shown;
+}
+
+void DocumentViewController::removeProgress(const std::string &progressId) {
+  const auto found = progressViewControllers_.find(progressId);
+  if (found == progressViewControllers_.end()) return;
+  found->second->releaseView();
+  progressViewControllers_.erase(found);
+  shownSheets_.erase(progressId);
+  if (window_ && !windowClosed_) window_->removeProgressSheet(progressId);
+  --progressCount_;
+}
+
+std::shared_ptr<ProgressViewController> DocumentViewController::progressSheet(
+    const std::string &progressId) const {
+  const auto found = progressViewControllers_.find(progressId);
+  return found == progressViewControllers_.end() ? nullptr : found->second;
+}
+
+void DocumentViewController::cancelProgress() {
+  if (auto owner = document()) {
+    if (auto driver = owner->dsDocumentViewController()) driver->cancelPreview();
+  }
+  doCancel_.store(true);
+}
+
+void DocumentViewController::postNotice(const std::string &message) {
+  InfoPopupContent content;
+  content.message = message;
+  InfoPopupController::post(fileURL(), content, std::nullopt);
+}
+
+// The preview road.
+
+bool DocumentViewController::canPreview(uint32_t documentType, double) const {
+  switch (documentType) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 24:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DocumentViewController::didClickObject(uint32_t) {}
+
+void DocumentViewController::previewProgressUpdate(uint16_t percent, const char *text) {
+  std::optional<std::string> copied;
+  if (text != nullptr) copied = text;
+  // The reading phase fills at most 90 of the 100.
+  const double value = percent * 0.9;
+  onMain([value, copied](DocumentViewController &controller) {
+    auto sheet = controller.progressSheet(kDocumentProcessing);
+    if (!sheet) return;
+    sheet->setProgressValue(value);
+    if (copied) sheet->setProgressText(*copied);
+  });
+}
+
+void DocumentViewController::previewProgressUpdateText(const char *text) {
+  if (text == nullptr) return;
+  std::string copied = text;
+  onMain([copied](DocumentViewController &controller) {
+    if (auto sheet = controller.progressSheet(kDocumentProcessing)) sheet->setProgressText(copied);
+  });
+}
+
+void DocumentViewController::previewFinished() {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([](DocumentViewController &controller) { controller.previewFinished(); });
+    return;
+  }
+  auto owner = document();
+  if (!owner || windowClosed_) return;
+  std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
+  if (!driver) return;
+  VKRef<DVDocumentView> view = driver->spreadPagesView();
+  if (!view) return;
+  if (window_) {
+    window_->setDocumentView(view);
+    window_->present();
+  }
+  infoText_ = countText(driver->pageCount(), "page", "pages") + " in " +
+              countText(driver->spreadCount(), "spread", "spreads");
+  infoText_ = "of " + infoText_;
+  if (window_) window_->setInfoText(infoText_);
+
+  // The layout controls, for a project with two or more layouts.
+  layoutPopUp_.reset();
+  const std::optional<std::string> current = driver->layoutName();
+  const std::optional<std::vector<std::string>> names = driver->layoutNames();
+  const std::optional<std::string> defaultName = driver->defaultLayoutName();
+  if (current && names && names->size() > 1 && defaultName) {
+    ui::LayoutPopUp popUp;
+    popUp.names = *names;
+    for (size_t index = 0; index < names->size(); ++index) {
+      if ((*names)[index] == *current) popUp.selected = index;
+      if ((*names)[index] == *defaultName && !popUp.defaultItem) popUp.defaultItem = index;
+    }
+    layoutPopUp_ = popUp;
+  }
+  if (window_) window_->setLayoutPopUp(layoutPopUp_);
+
+  fillPagePopUp();
+  if (window_) window_->setTitle(owner->windowTitle());
+  makePageCaptions();
+  setUpThumbnails();
+
+  // The timed steps: the window's size (the toolkit keeps its minimum
+  // itself), then the ready sheet and the event log.
+  onMainAfter(0.1, [](DocumentViewController &controller) {
+    std::shared_ptr<DocumentViewController> strong = controller.shared_from_this();
+    controller.queue().postAfter(1.0, [strong] {
+      strong->markPreviewReady();
+      strong->showEventLog(nullptr);
+    });
+  });
+}
+
+void DocumentViewController::markPreviewReady() {
+  if (windowClosed_) return;
+  if (auto sheet = progressSheet(kDocumentProcessing)) {
+    sheet->setCanCancel(false);
+    sheet->setProgressValue(100);
+    sheet->setProgressText("The Document Preview is Ready!");
+  }
+  documentDidLoad();
+}
+
+void DocumentViewController::documentDidLoad() {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([](DocumentViewController &controller) { controller.documentDidLoad(); });
+    return;
+  }
+  if (windowClosed_) return;
+  UserDefaults &defaults = UserDefaults::standard();
+  if (defaults.boolForKey("onDocumentOpenShowInspector")) toggleInspector();
+  switch (defaults.integerForKey("documentZoomMode")) {
+    case 1:
+      fitSpread(true);
+      break;
+    case 2:
+      fitPage(false);
+      setZoomWithLevel(100, true);
+      break;
+    default:
+      fitPage(true);
+      break;
+  }
+  onMainAfter(1.0, [](DocumentViewController &controller) {
+    if (controller.windowClosed_) return;
+    controller.runOnOpenAutomation();
+    controller.removeProgress(kDocumentProcessing);
+    auto owner = controller.document();
+    std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
+    const uint32_t type = driver ? driver->getDocumentType() : 0;
+    if (!UserDefaults::onboarding().boolForKey("ignorePreviewEstimatedPopup") &&
+        !DocumentType::isImageType(type)) {
+      controller.onMainAfter(0.1,
+                             [](DocumentViewController &later) { later.showEstimateNotice(); });
+    }
+    // A window without a screen ends once its document has loaded.
+    if (controller.window_ && controller.window_->closesWhenLoaded()) {
+      controller.onMainAfter(0.2, [](DocumentViewController &later) { later.closeDocument(); });
+    }
+  });
+  recordDocumentOpen();
+}
+
+void DocumentViewController::recordDocumentOpen() {
+  auto owner = document();
+  if (!owner) return;
+  DSDocumentController *facade = owner->dsDocumentController();
+  DSDocumentObject *object = facade != nullptr ? facade->document() : nullptr;
+  if (object == nullptr) return;
+  AnalyticsSegmentation segmentation;
+  segmentation["file_type"] = DocumentType::fileExtension(object->documentType()).value_or("");
+  segmentation["file_version"] = wholeNumberText(std::floor(object->documentVersion()));
+  segmentation["page_count"] = std::to_string(object->pageCount());
+  segmentation["spread_count"] = std::to_string(object->spreadCount());
+  segmentation["intent"] = intentName(object->intent());
+  std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
+  const auto errors = driver ? driver->documentErrors() : std::nullopt;
+  segmentation["error_count"] = std::to_string(errors ? errors->size() : 0);
+  if (const auto level = highestLevel(errors)) {
+    if (const char *name = DSDocumentErrorLevelName(*level)) segmentation["error_level"] = name;
+  }
+  recordEvent("document_open", segmentation);
+  ui::log("documentOpen", {{"path", owner->path()},
+                           {"pages", static_cast<int64_t>(object->pageCount())},
+                           {"errors", static_cast<int64_t>(errors ? errors->size() : 0)}});
+}
+
+void DocumentViewController::showEstimateNotice() {
+  InfoPopupContent content;
+  content.message = "This Preview is only an ESTIMATE (and will not affect the actual conversion).";
+  content.state = InfoPopupContent::State::info;
+  content.helpLink =
+      DocumentationUtil::documentationURL(DocumentationTopic::onScreenPreviewLimitations);
+  content.actionText = "Ignore";
+  content.action = [] { UserDefaults::onboarding().set("ignorePreviewEstimatedPopup", true); };
+  InfoPopupController::post(fileURL(), content, std::nullopt);
+}
+
+void DocumentViewController::previewFinishedWithError(int64_t status) {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([status](DocumentViewController &controller) {
+      controller.previewFinishedWithError(status);
+    });
+    return;
+  }
+  if (auto sheet = progressSheet(kDocumentProcessing)) sheet->setCanCancel(false);
+  if (!window_ || windowClosed_) return;
+  if (doCancel_.load()) {
+    doCancel_.store(false);
+    recordEvent("document_open_cancel");
+    promptPreviewCanceled();
+    return;
+  }
+  if (status == -2) {
+    recordEvent("document_open_cancel", {{"error", "password_protected"}});
+    closeDocument();
+    return;
+  }
+  if (status == -9) {
+    recordEvent("document_open_fail", {{"error", "unsupported_encryption"}});
+    std::weak_ptr<DocumentViewController> weak = weak_from_this();
+    showAlertWithSupportButton("Preview Error", "The document uses an Unsupported Encryption Type!",
+                               std::string("Unsupported Encryption"), window_->id(), std::nullopt,
+                               [weak](int64_t) {
+                                 if (auto controller = weak.lock()) controller->closeDocument();
+                               });
+    return;
+  }
+  AnalyticsSegmentation segmentation = {{"error", VelkErrorTitle(status)}};
+  auto owner = document();
+  std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
+  const auto errors = driver ? driver->documentErrors() : std::nullopt;
+  if (errors && !errors->empty()) {
+    if (const char *name = DSDocumentErrorLevelName(*highestLevel(errors))) {
+      segmentation["error_level"] = name;
+    }
+    segmentation["error_count"] = std::to_string(errors->size());
+  }
+  recordEvent("document_open_fail", segmentation);
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  showEventLog([weak] {
+    if (auto controller = weak.lock()) controller->closeDocument();
+  });
+}
+
+void DocumentViewController::previewCanceled() {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([](DocumentViewController &controller) { controller.previewCanceled(); });
+    return;
+  }
+  if (!window_ || windowClosed_) return;
+  // The driver reports every read that stopped as cancelled here; one the
+  // user did not cancel stopped at the password prompt.
+  if (!doCancel_.exchange(false)) {
+    recordEvent("document_open_cancel", {{"error", "password_protected"}});
+    closeDocument();
+    return;
+  }
+  recordEvent("document_open_cancel");
+  promptPreviewCanceled();
+}
+
+void DocumentViewController::previewAborted(uint32_t documentType, FileVersion version) {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([documentType, version](DocumentViewController &controller) {
+      controller.previewAborted(documentType, version);
+    });
+    return;
+  }
+  recordEvent(
+      "document_open_abort",
+      {{"documentType", DocumentType::fileExtension(documentType).value_or("unknown")},
+       {"documentVersion", std::to_string(version.major) + "." + std::to_string(version.minor)}});
+  removeProgress(kDocumentProcessing);
+  closeDocument();
+}
+
+void DocumentViewController::promptToUpdateSelectedLayoutWithClosure(
+    std::function<void()> closure) {
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    // The reading thread waits until the main thread has taken the question
+    // (not for the answer); a main loop that has gone answers at once.
+    std::weak_ptr<DocumentViewController> weak = weak_from_this();
+    auto ask = [weak, closure] {
+      if (auto controller = weak.lock())
+        controller->promptToUpdateSelectedLayoutWithClosure(closure);
+    };
+    if (services_.queue == nullptr) {
+      ardix::platform::MainQueue::runSync(ask);
+      return;
+    }
+    struct Handled {
+      std::mutex mutex;
+      std::condition_variable done;
+      bool finished = false;
+    };
+    auto handled = std::make_shared<Handled>();
+    queue().post([ask, handled] {
+      ask();
+      std::lock_guard lock(handled->mutex);
+      handled->finished = true;
+      handled->done.notify_all();
+    });
+    std::unique_lock lock(handled->mutex);
+    handled->done.wait(lock, [&] { return handled->finished || windowGone_.load(); });
+    return;
+  }
+  if (windowClosed_) return;
+  auto owner = document();
+  if (!owner) return;
+  // The road goes on in the background once a layout is chosen, as part of
+  // the document's read; a closed document drops it.
+  std::weak_ptr<Document> weakDocument = owner;
+  MainQueue *mainQueue = &queue();
+  std::function<void()> tracked = [weakDocument, closure, mainQueue] {
+    auto open = weakDocument.lock();
+    if (!open) return;
+    open->runContinuation(closure);
+    // The last reference goes on the main queue, with the window.
+    if (!ardix::platform::MainQueue::isMainThread()) mainQueue->post([open] {});
+  };
+  auto proceed = [this, tracked] { background(tracked); };
+  if (const auto layout = AppDelegate::shared().layoutForFile(owner->path())) {
+    AppDelegate::shared().setLayoutForFile(owner->path(), std::nullopt);
+    selectLayout(*layout);
+    proceed();
+    return;
+  }
+  std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
+  const auto names = driver ? driver->layoutNames() : std::nullopt;
+  const auto defaultName = driver ? driver->defaultLayoutName() : std::nullopt;
+  if (!names || !defaultName) {
+    // Nothing to choose from: the preview goes on with the current layout.
+    proceed();
+    return;
+  }
+  prompt_ = presentDropDownPrompt("Select the Layout to View:", *names, *defaultName, tracked);
+  recordEvent("prompt_for_layout");
+  if (!window_) return;
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  window_->presentDropDownPrompt(prompt_->viewDidLoad(), [weak](std::optional<size_t> choice) {
+    auto controller = weak.lock();
+    if (!controller || controller->windowClosed_ || !controller->prompt_) return;
+    std::shared_ptr<DropDownPromptViewController> prompt = std::move(controller->prompt_);
+    // Unanswered (no display): the road goes on with the current layout.
+    prompt->didClickSelect(choice, [controller](std::function<void()> work) {
+      controller->background(std::move(work));
+    });
+  });
+}
+
+std::shared_ptr<DropDownPromptViewController> DocumentViewController::presentDropDownPrompt(
+    const std::string &title, const std::vector<std::string> &options,
+    const std::string &selectedItem, std::function<void()> closure) {
+  auto prompt = std::make_shared<DropDownPromptViewController>();
+  prompt->titleString = title;
+  prompt->optionsArray = options;
+  prompt->selectedItem = selectedItem;
+  prompt->selectionHandler = std::weak_ptr<SelectionHandler>(shared_from_this());
+  prompt->closure = std::move(closure);
+  return prompt;
+}
+
+void DocumentViewController::selectLayout(const std::string &name) {
+  auto owner = document();
+  std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
+  if (!driver) return;
+  if (!driver->setLayout(name)) {
+    showAlert(ui::AlertStyle::warning, "Error Setting the Layout",
+              "There was an error attempting to set the current Layout!");
+  }
+}
+
+void DocumentViewController::showEventLog(std::function<void()> completion) {
+  auto owner = document();
+  std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
+  const auto errors = driver ? driver->documentErrors() : std::nullopt;
+  const auto level = highestLevel(errors);
+  if (level && *level > 0 && window_) {
+    // The event-log sheet comes with its own work; until then its problems
+    // are logged and the sheet counts as dismissed at once.
+    ui::log("eventLog", {{"window", window_->id()},
+                         {"count", static_cast<int64_t>(errors->size())},
+                         {"level", std::string(DSDocumentErrorLevelName(*level) != nullptr
+                                                   ? DSDocumentErrorLevelName(*level)
+                                                   : "")}});
+  }
+  if (completion) completion();
+}
+
+void DocumentViewController::promptConvertAfterCanceledPreview() {
+  if (!window_ || windowClosed_) return;
+  ui::Alert alert;
+  alert.style = ui::AlertStyle::warning;
+  alert.message = "Preview Canceled";
+  alert.informative =
+      "The Preview has been Canceled. Would you like to convert the document to IDML anyway?";
+  alert.buttons = {"Convert", "Cancel"};
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  ui::current().beginSheet(alert, window_->id(), [weak](ui::AlertAnswer answer) {
+    auto controller = weak.lock();
+    if (!controller) return;
+    auto owner = controller->document();
+    const std::string path = owner ? owner->path() : std::string();
+    controller->closeDocument();
+    if (answer.response != ui::kFirstButton || path.empty()) return;
+    ConversionViewController::presentConversion(path, std::nullopt, ConversionTypeIDML,
+                                                DSConversionOptions(), nullptr, std::nullopt);
+  });
+}
+
+// The window's user events.
+
+void DocumentViewController::windowCloseRequested() { closeDocument(); }
+
+void DocumentViewController::modifierFlagsChanged(bool command) {
+  if (!command) notifications().post("CommandKeyUp");
+}
+
+void DocumentViewController::spaceKeyChanged(bool down) {
+  notifications().post(down ? "SpaceKeyDown" : "SpaceKeyUp");
+}
+
+void DocumentViewController::commandKeyDown() { notifications().post("CommandKeyDown"); }
+
+void DocumentViewController::mouseExited() { notifications().post("ExitedView"); }
+
+void DocumentViewController::mouseDown(const DVEvent &event) {
+  if (!scrollView_) return;
+  scrollView_->mouseDown();
+  if (scrollView_->spaceKeyIsDown() || scrollView_->commandKeyIsDown()) return;
+  // A click on the pages goes to the spread layer under it.
+  auto owner = document();
+  std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
+  VKRef<DVDocumentView> root = driver ? driver->spreadPagesView() : VKRef<DVDocumentView>();
+  if (!root) return;
+  DVView *target = nullptr;
+  DVView *view = root.get();
+  VKPoint point = event.locationInView;
+  while (view != nullptr) {
+    if (view->getViewType() == kDVViewTypeSpreadLayer) target = view;
+    DVView *next = nullptr;
+    const auto &subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+      const VKCGRect frame = (*it)->frame();
+      const VKPoint local = (*it)->convertPoint(point, view);
+      if (!(*it)->isHidden() && point.x >= frame.x && point.x < frame.x + frame.width &&
+          point.y >= frame.y && point.y < frame.y + frame.height) {
+        next = *it;
+        point = local;
+        break;
+      }
+    }
+    view = next;
+  }
+  if (target == nullptr) return;
+  DVEvent local = event;
+  local.locationInView = target->convertPoint(event.locationInView, root.get());
+  if (target->acceptsFirstMouse(&local)) target->mouseDown(local);
+}
+
+void DocumentViewController::mouseDragged(double dx, double dy) {
+  if (scrollView_) scrollView_->mouseDragged(dx, dy);
+}
+
+void DocumentViewController::mouseUp() {
+  if (scrollView_) scrollView_->mouseUp();
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+// The content controller of a document window: it receives its document's
+// preview (progress on the "documentProcessing" sheet, the finished page
+// views, the failure, cancel and abort roads and the layout question), keeps
+// the window's progress sheets by id, posts the window's notices and key
+// notifications, and hosts the scrolling area's mouse tools.
+//
+// Threads: the preview driver's messages arrive on the reading thread; the
+// controller moves them to the main queue, holding itself weakly, so that a
+// closed window hears nothing more. The sheet registry and everything on
+// screen are touched on the main queue only. The cancel flag is an atomic
+// that the reading thread polls.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/document/DocumentScrollView.h"
+#include "app/document/DropDownPromptViewController.h"
+#include "app/document/ProgressViewController.h"
+#include "app/ui/DocumentWindow.h"
+#include "bridge/facade/DSDocumentViewControllerDelegate.h"
+
+class AppAnalytics;
+class Document;
+class MainQueue;
+
+// What a document window asks of its surroundings; tests replace parts.
+struct DocumentWindowServices {
+  MainQueue *queue = nullptr;  // the shared main queue when null
+  // Runs work off the main thread (a thread of its own when null).
+  std::function<void(std::function<void()>)> runInBackground;
+  // Makes the window's view (the current UI's when null).
+  std::function<std::unique_ptr<ui::DocumentWindow>(ui::DocumentWindowDelegate &)> makeWindow;
+  DocumentNotifications *notifications = nullptr;  // the shared centre when null
+  AppAnalytics *analytics = nullptr;               // the shared analytics when null
+};
+
+class DocumentViewController : public CancelProgressProtocol,
+                               public DocumentScrollViewDelegate,
+                               public SelectionHandler,
+                               public ui::DocumentWindowDelegate,
+                               public std::enable_shared_from_this<DocumentViewController> {
+ public:
+  // The zoom mode; its raw value is what "documentZoomMode" stores.
+  enum class ZoomMode : int { none = -1, fitPage = 0, fitSpread = 1, actual = 2 };
+  // The progress ids of the window's own sheets.
+  static constexpr const char *kDocumentProcessing = "documentProcessing";
+  // The text of open failures of the export and open-in sides.
+  static const std::string &openErrorText();
+
+  static std::shared_ptr<DocumentViewController> create(DocumentWindowServices services = {});
+  ~DocumentViewController() override;
+
+  // The window's document (set once by the document, which owns this
+  // controller); its notice controller is registered for its file.
+  void setDocument(const std::shared_ptr<Document> &document);
+  std::shared_ptr<Document> document() const { return document_.lock(); }
+  // Makes the window and its scrolling area (main thread).
+  void loadWindow();
+  ui::DocumentWindow *window() const { return window_.get(); }
+  // The window appeared: the "documentProcessing" sheet is shown.
+  void viewDidAppear();
+  // Takes the window off screen and forgets the sheets (the document
+  // closes).
+  void closeWindow();
+  bool isWindowClosed() const { return windowClosed_; }
+
+  // The delegate the preview driver reports to: it holds this controller
+  // weakly, so a closed window's driver stops (shouldCancel answers yes).
+  std::shared_ptr<DSDocumentViewControllerDelegate> previewDelegate();
+
+  // Progress sheets. showProgress may be called from any thread; off the
+  // main thread the sheet is registered on the main queue (the one already
+  // shown under the id wins there) and the new sheet is returned at once.
+  std::shared_ptr<ProgressViewController> showProgress(const std::string &progressId,
+                                                       const std::optional<std::string> &text);
+  void removeProgress(const std::string &progressId);
+  std::shared_ptr<ProgressViewController> progressSheet(const std::string &progressId) const;
+  int progressCount() const { return progressCount_; }
+
+  // The cancel button of a sheet.
+  void cancelProgress() override;
+  bool shouldCancel() const { return doCancel_.load(); }
+  bool doCancel() const { return doCancel_.load(); }
+  void setDoCancel(bool cancel) { doCancel_.store(cancel); }
+
+  // A notice over the window ("PostedUserNotification" for its file).
+  void postNotice(const std::string &message);
+
+  // Preview delegate messages (Parts of the reading road). Any thread.
+  bool canPreview(uint32_t documentType, double version) const;
+  void didClickObject(uint32_t objectID);
+  void previewProgressUpdate(uint16_t percent, const char *text);
+  void previewProgressUpdateText(const char *text);
+  void previewFinished();
+  void previewFinishedWithError(int64_t status);
+  void previewCanceled();
+  void previewAborted(uint32_t documentType, FileVersion version);
+  void promptToUpdateSelectedLayoutWithClosure(std::function<void()> closure);
+
+  // Steps after the preview.
+  void markPreviewReady();
+  void documentDidLoad();
+  void showEstimateNotice();
+  void selectLayout(const std::string &name);
+  void handleSelection(const std::string &title) override { selectLayout(title); }
+  void showEventLog(std::function<void()> completion);
+  std::shared_ptr<DropDownPromptViewController> presentDropDownPrompt(
+      const std::string &title, const std::vector<std::string> &options,
+      const std::string &selectedItem, std::function<void()> closure);
+  // "Preview Canceled": either answer closes the window; "Convert" converts
+  // the file to IDML in a conversion window.
+  void promptConvertAfterCanceledPreview();
+  void promptPreviewCanceled() { promptConvertAfterCanceledPreview(); }
+  // The inspector toggle.
+  void showDocumentInspector();
+  void toggleInspector() { showDocumentInspector(); }
+
+  // Steps of work not built yet; they do nothing and the road goes on.
+  void setUpThumbnails();
+  void fillPagePopUp();
+  void makePageCaptions();
+  void updatePageCaptions();
+  void fitPage(bool animate);
+  void fitSpread(bool animate);
+  void setZoomWithLevel(int32_t level, bool animate) override;
+  void setIsZooming(bool zooming) override { isZooming_ = zooming; }
+  void runOnOpenAutomation();
+  // The source file was deleted (true) or written (false).
+  void sourceFileChanged(bool deleted);
+
+  // The window's user events.
+  void windowCloseRequested() override;
+  void modifierFlagsChanged(bool command) override;
+  void spaceKeyChanged(bool down) override;
+  void commandKeyDown() override;
+  void mouseExited() override;
+  void mouseDown(const DVEvent &event) override;
+  void mouseDragged(double dx, double dy) override;
+  void mouseUp() override;
+
+  // State the window shows.
+  const std::string &infoText() const { return infoText_; }
+  const std::optional<ui::LayoutPopUp> &layoutPopUp() const { return layoutPopUp_; }
+  ZoomMode zoomMode() const { return zoomMode_; }
+  bool isZooming() const { return isZooming_; }
+  uint32_t currentPageNumber() const { return currentPageNumber_; }
+  DocumentScrollView *documentScrollView() { return scrollView_.get(); }
+  std::shared_ptr<DropDownPromptViewController> dropDownPrompt() const { return prompt_; }
+
+ private:
+  explicit DocumentViewController(DocumentWindowServices services);
+  MainQueue &queue() const;
+  DocumentNotifications &notifications() const;
+  AppAnalytics &analytics() const;
+  // Records a usage event (and writes it to the UI log).
+  void recordEvent(const std::string &key,
+                   const std::map<std::string, std::string> &segmentation = {});
+  // Runs work on the main queue holding this controller weakly; at once
+  // when already on the main thread.
+  void onMain(std::function<void(DocumentViewController &)> work);
+  void onMainAfter(double seconds, std::function<void(DocumentViewController &)> work);
+  void background(std::function<void()> work);
+  // The document's window closes (the document with it).
+  void closeDocument();
+  void recordDocumentOpen();
+  // Registers the window's notice panel for its document's file.
+  void registerNotices();
+  std::string fileURL() const;
+
+  DocumentWindowServices services_;
+  std::weak_ptr<Document> document_;
+  std::unique_ptr<ui::DocumentWindow> window_;
+  std::unique_ptr<DocumentScrollView> scrollView_;
+  std::string infoText_;
+  std::optional<ui::LayoutPopUp> layoutPopUp_;
+  std::map<std::string, std::shared_ptr<ProgressViewController>> progressViewControllers_;
+  std::set<std::string> shownSheets_;  // the ids whose sheet is on the window
+  int progressCount_ = 0;
+  std::atomic<bool> doCancel_{false};
+  std::atomic<bool> windowGone_{false};
+  bool windowClosed_ = false;
+  uint32_t currentPageNumber_ = 1;
+  bool isZooming_ = false;
+  ZoomMode zoomMode_ = ZoomMode::fitPage;
+  std::shared_ptr<DropDownPromptViewController> prompt_;
+  std::shared_ptr<DSDocumentViewControllerDelegate> relay_;
+};

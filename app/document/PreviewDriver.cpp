@@ -1,0 +1,79 @@
+#include "app/document/PreviewDriver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/ui/UI.h"
+#include "bridge/facade/DSDocumentViewController.h"
+#include "engine/pdf/file/security/VKPDFAuthenticate.h"
+#include "platform/dispatch/MainQueue.h"
+
+namespace {
+
+// The password alert: asked on the main thread while the reading thread
+// waits; "Cancel" (or a main loop that has gone) ends the read.
+bool askPassword(int32_t attempt, char *password, size_t capacity) {
+  if (password == nullptr || capacity == 0) return false;
+  password[0] = '\0';
+  bool accepted = false;
+  std::string typed;
+  const auto ran = ardix::platform::MainQueue::runSync([&] {
+    ui::Alert alert;
+    alert.style = ui::AlertStyle::warning;
+    alert.message = VKPDFPasswordPromptMessage(attempt);
+    alert.informative = kVKPDFPasswordPromptText;
+    alert.buttons = {"Continue", "Cancel"};
+    alert.textFieldWidth = 200;
+    alert.secureTextField = true;
+    const ui::AlertAnswer answer = ui::current().runAlert(alert);
+    accepted = answer.response == ui::kFirstButton;
+    typed = answer.text;
+  });
+  if (ran != ardix::platform::MainQueueResult::ran || !accepted) return false;
+  const size_t length = std::min(typed.size(), capacity - 1);
+  std::memcpy(password, typed.data(), length);
+  password[length] = '\0';
+  return true;
+}
+
+class DSPreviewDriver : public PreviewDriver {
+ public:
+  explicit DSPreviewDriver(VKRef<DSDocumentViewController> controller)
+      : controller_(std::move(controller)) {
+    controller_->setPasswordProvider(askPassword);
+  }
+  void preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs) override {
+    controller_->preparePreview(selectableText, reportUsage, checkUnknownGlyphs);
+  }
+  void cancelPreview() override { controller_->cancelPreview(); }
+  VKRef<DVDocumentView> spreadPagesView() const override { return controller_->spreadPagesView(); }
+  uint32_t pageCount() const override { return controller_->pageCount(); }
+  uint32_t spreadCount() const override { return controller_->spreadCount(); }
+  std::optional<std::string> layoutName() const override { return controller_->layoutName(); }
+  std::optional<std::vector<std::string>> layoutNames() override {
+    return controller_->layoutNames();
+  }
+  std::optional<std::string> defaultLayoutName() override {
+    return controller_->defaultLayoutName();
+  }
+  bool setLayout(const std::string &name) override { return controller_->setLayout(name); }
+  std::optional<std::vector<DSDocumentError>> documentErrors() const override {
+    return controller_->documentErrors();
+  }
+  uint32_t getDocumentType() const override { return controller_->getDocumentType(); }
+  double documentVersion() const override { return controller_->documentVersion(); }
+  vkReader::VKDocument *getVkDocument() const override { return controller_->getVkDocument(); }
+
+ private:
+  VKRef<DSDocumentViewController> controller_;
+};
+
+}  // namespace
+
+std::shared_ptr<PreviewDriver> makeDSPreviewDriver(
+    const std::string &path, std::shared_ptr<DSDocumentViewControllerDelegate> delegate) {
+  VKRef<DSDocumentViewController> controller =
+      DSDocumentViewController::initWithFilePath(path, std::move(delegate));
+  if (!controller) return nullptr;
+  return std::make_shared<DSPreviewDriver>(std::move(controller));
+}

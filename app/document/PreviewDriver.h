@@ -1,0 +1,54 @@
+#pragma once
+
+// What a document window asks of its preview driver: the preview road and
+// the queries about the document it read. DSPreviewDriver answers with the
+// bridge's DSDocumentViewController; tests put fakes in its place.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/DSDocumentError.h"
+#include "bridge/facade/DSDocumentViewControllerDelegate.h"
+#include "engine/foundation/containers/VKObject.h"
+
+class DVDocumentView;
+namespace vkReader {
+class VKDocument;
+}
+
+class PreviewDriver {
+ public:
+  virtual ~PreviewDriver() = default;
+
+  // The preview road, on the calling thread (a worker).
+  virtual void preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs) = 0;
+  // From any thread.
+  virtual void cancelPreview() = 0;
+
+  virtual VKRef<DVDocumentView> spreadPagesView() const = 0;
+  virtual uint32_t pageCount() const = 0;
+  virtual uint32_t spreadCount() const = 0;
+  virtual std::optional<std::string> layoutName() const = 0;
+  virtual std::optional<std::vector<std::string>> layoutNames() = 0;
+  virtual std::optional<std::string> defaultLayoutName() = 0;
+  virtual bool setLayout(const std::string &name) = 0;
+  virtual std::optional<std::vector<DSDocumentError>> documentErrors() const = 0;
+  virtual uint32_t getDocumentType() const = 0;
+  // -1 before a document was read.
+  virtual double documentVersion() const = 0;
+  // The engine document read, or null.
+  virtual vkReader::VKDocument *getVkDocument() const = 0;
+};
+
+// Makes the driver of a file reporting to the delegate.
+using PreviewDriverMaker = std::function<std::shared_ptr<PreviewDriver>(
+    const std::string &path, std::shared_ptr<DSDocumentViewControllerDelegate> delegate)>;
+
+// The bridge's preview driver. An encrypted PDF's password is asked with the
+// password alert on the main thread.
+std::shared_ptr<PreviewDriver> makeDSPreviewDriver(
+    const std::string &path, std::shared_ptr<DSDocumentViewControllerDelegate> delegate);

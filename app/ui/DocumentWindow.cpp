@@ -1,0 +1,117 @@
+#include "app/ui/DocumentWindow.h"
+
+#include <atomic>
+
+#include "app/ui/UILog.h"
+#include "views/DVPageViews.h"
+
+namespace ui {
+
+namespace {
+
+std::atomic<int64_t> gDocumentWindowNumber{0};
+
+// A progress sheet without a screen: its steps go to the UI log.
+class LoggedProgressSheet : public ProgressSheetView {
+ public:
+  LoggedProgressSheet(WindowId window, std::string id)
+      : window_(std::move(window)), id_(std::move(id)) {}
+  void setValue(double percent) override {
+    if (percent == value_) return;
+    value_ = percent;
+    log("progress", {{"window", window_}, {"id", id_}, {"percent", percent}});
+  }
+  void setText(const std::string &text) override {
+    if (text == text_) return;
+    text_ = text;
+    log("progress", {{"window", window_}, {"id", id_}, {"text", text}});
+  }
+  void setButtonEnabled(bool enabled) override {
+    log("progress", {{"window", window_}, {"id", id_}, {"canCancel", enabled}});
+  }
+  void setButtonTitle(const std::string &title) override {
+    log("progress", {{"window", window_}, {"id", id_}, {"button", title}});
+  }
+
+ private:
+  WindowId window_;
+  std::string id_;
+  double value_ = -1;
+  std::string text_;
+};
+
+// A document window without a screen: what it would show goes to the UI
+// log; a prompt is answered through the current UI (scripted or cancelled).
+class LoggedDocumentWindow : public DocumentWindow {
+ public:
+  explicit LoggedDocumentWindow(WindowId id) : id_(std::move(id)) {}
+  WindowId id() const override { return id_; }
+  void setTitle(const std::string &title) override {
+    if (title == title_) return;
+    title_ = title;
+    log("documentWindow", {{"window", id_}, {"title", title}});
+  }
+  void show() override { log("window", {{"title", title_}, {"window", id_}}); }
+  void present() override {}
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    log("documentWindow", {{"window", id_}, {"closed", true}});
+  }
+  void setDocumentView(VKRef<DVDocumentView> view) override {
+    if (!view) return;
+    const VKCGRect frame = view->frame();
+    log("documentWindow", {{"window", id_},
+                           {"documentViewWidth", frame.width},
+                           {"documentViewHeight", frame.height}});
+  }
+  void moveDocumentView(double, double) override {}
+  double magnification() const override { return 1; }
+  void setCursor(const std::string &) override {}
+  void setInfoText(const std::string &text) override {
+    log("documentWindow", {{"window", id_}, {"info", text}});
+  }
+  void setLayoutPopUp(const std::optional<LayoutPopUp> &popUp) override {
+    if (!popUp) return;
+    LogFields fields = {{"window", id_}, {"layouts", popUp->names}};
+    if (popUp->selected < popUp->names.size()) {
+      fields.emplace_back("selectedLayout", popUp->names[popUp->selected]);
+    }
+    if (popUp->defaultItem && *popUp->defaultItem < popUp->names.size()) {
+      fields.emplace_back("defaultLayout", popUp->names[*popUp->defaultItem]);
+    }
+    log("documentWindow", fields);
+  }
+  std::unique_ptr<ProgressSheetView> addProgressSheet(const std::string &id,
+                                                      std::function<void()>) override {
+    log("progressBegin", {{"id", id}, {"window", id_}});
+    return std::make_unique<LoggedProgressSheet>(id_, id);
+  }
+  void removeProgressSheet(const std::string &id) override {
+    log("progressEnd", {{"id", id}, {"window", id_}});
+  }
+  void presentDropDownPrompt(const DropDownPromptSheet &prompt,
+                             std::function<void(std::optional<size_t>)> done) override {
+    DropDownPrompt request;
+    request.message = prompt.title;
+    request.choices = prompt.options;
+    request.selected = prompt.selected;
+    std::optional<size_t> choice = current().runDropDownPrompt(request);
+    if (done) done(choice);
+  }
+  bool closesWhenLoaded() const override { return true; }
+
+ private:
+  WindowId id_;
+  std::string title_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentWindow> makeLoggedDocumentWindow(DocumentWindowDelegate &) {
+  return std::make_unique<LoggedDocumentWindow>("document-" +
+                                                std::to_string(++gDocumentWindowNumber));
+}
+
+}  // namespace ui

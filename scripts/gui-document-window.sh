@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The document window on a virtual display: ardix --gui with a copy of a
+# sample PDF shows a window titled "NAME - PDF"; once the preview is ready
+# the processing sheet is gone and the page in the middle of the window is
+# drawn (its pixel differs from the window's background); a drag with the
+# space bar held moves the pages (the next screenshot differs), one with
+# Ctrl held asks for a zoom level. Runs itself
+# under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
+# already accepted, no start window); exits 77 (skipped) when those tools,
+# xdotool, ImageMagick's import and convert, or the sample are missing.
+#
+# Usage: scripts/gui-document-window.sh BUILD_FOLDER [CORPUS_FOLDER]
+set -euo pipefail
+
+build="$(cd "${1:?usage: gui-document-window.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="${2:-$root/../shared/corpus}"
+sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
+if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
+  for tool in xvfb-run dbus-run-session xdotool import convert; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is missing: skipped"
+      exit 77
+    fi
+  done
+  if [[ ! -f "$sample" ]]; then
+    echo "$sample is missing: skipped"
+    exit 77
+  fi
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix" "$work/docs"
+  chmod 700 "$work/runtime"
+  cp "$sample" "$work/docs/"
+  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
+  echo '{"onLaunchShowGetStarted": false}' >"$work/config/ardix/com.norvane.ardix.json"
+  status=0
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
+    ARDIX_GUI_DOCUMENT_INNER="$work" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$corpus" ||
+    status=$?
+  exit "$status"
+fi
+
+work="$ARDIX_GUI_DOCUMENT_INNER"
+export ARDIX_UI_LOG="$work/ui.log"
+export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
+touch "$ARDIX_UI_LOG"
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.5
+  done
+}
+# pixel FILE X Y: the colour of one pixel as "r,g,b".
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+title='pdfjs-tracemonkey.pdf - PDF'
+"$build/ardix" --gui "$work/docs/pdfjs-tracemonkey.pdf" >"$work/ardix.out" 2>&1 &
+app=$!
+window=""
+if waitFor 600 xdotool search --onlyvisible --name "^$title\$"; then
+  window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
+else
+  fail "no window titled $title"
+fi
+waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
+  fail "the processing sheet did not go"
+if [[ -n "$window" ]]; then
+  sleep 1
+  import -window "$window" "$work/first.png"
+  read -r width height < <(convert "$work/first.png" -format '%w %h\n' info:)
+  centre="$(pixel "$work/first.png" $((width / 2)) $((height / 2)))"
+  corner="$(pixel "$work/first.png" 2 $((height - 2)))"
+  background="$(pixel "$work/first.png" $((width - 4)) 4)"
+  echo "window ${width}x${height}: centre $centre, corner $corner, top right $background"
+  [[ "$centre" != "$background" ]] || fail "the page centre looks like the window background"
+
+
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
+  xdotool keydown space
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove_relative -- 20 15
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  xdotool keyup space
+  sleep 1
+  import -window "$window" "$work/second.png"
+  if cmp -s <(convert "$work/first.png" rgb:-) <(convert "$work/second.png" rgb:-); then
+    fail "a drag with the space bar held did not move the pages"
+  fi
+  # With Ctrl held a drag to the right asks for a larger zoom level.
+  xdotool keydown ctrl
+  xdotool mousedown 1
+  for step in 1 2 3; do
+    xdotool mousemove_relative -- 10 0
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  xdotool keyup ctrl
+  waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
+    fail "a drag with Ctrl held asked for no zoom level above 100"
+
+fi
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+if ((failures > 0)); then
+  echo "--- ui.log"
+  tail -30 "$ARDIX_UI_LOG"
+  echo "--- output"
+  tail -30 "$work/ardix.out"
+  exit 1
+fi
+echo "document window: passed"
