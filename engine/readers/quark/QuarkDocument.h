@@ -433,6 +433,8 @@ class QuarkDocument : public VKDocument {
   // style was found (result filled), else 0.
   int32_t applyTableStyleBorders(VKTable *table, const VKTableCellRec *cell, int32_t tableStyleId,
                                  QuarkCellBorders *result);
+  // Takes the story out of the document's stories and releases it.
+  void retireStory(int32_t storyId);
   static void mergeBorder(QuarkBorder *target, const QuarkBorder &source, const uint8_t *mask,
                           int32_t widthDefault);
 

@@ -5,6 +5,8 @@
 // the cells' texts follow the story's own text and the cell stories retire.
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -100,7 +102,8 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   const int32_t linkId = tableState != nullptr ? tableState->linkId : 0;
   const char16_t units[4] = {4, static_cast<char16_t>(((linkId >> 16) & 0xFF) * 256),
                              static_cast<char16_t>(linkId & 0xFFFF), 13};
-  state.textData = VKRef<VKData>::adopt(new VKData(units, sizeof units));
+  state.textData = VKRef<VKData>::adopt(new VKData(sizeof(char16_t), 4, 0, 16, true));
+  if (state.textData.get()->bytes() != nullptr) std::memcpy(state.textData.get()->bytes(), units, sizeof units);
   if (!characterFormats) characterFormats = VKRef<VKArray>::adopt(new VKArray());
   if (!paragraphFormats) paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
   characterFormatExtras.resize(static_cast<size_t>(characterFormats.get()->count()));
@@ -154,9 +157,11 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
   QuarkItemState *itemState = VKQuarkItemState(tableItem);
   if (story == nullptr || !story->record.segments || itemState == nullptr || !itemState->table) return -1;
   VKStoryRec &s = story->record;
+  // Cell texts are appended as UTF-16 units.
+  if (s.text && s.text.get()->elementSize() != sizeof(char16_t)) return -1;
   VKTable *table = itemState->table.get();
   VKTableRec &t = table->record;
-  int32_t offset = s.text ? static_cast<int32_t>(s.text.get()->count()) : 0;
+  int32_t offset = s.text ? static_cast<int32_t>(std::min<int64_t>(s.text.get()->count(), INT32_MAX)) : 0;
 
   VKArray *tables = madeArray(&s.tables, 2, 2);
   tables->addObject(table);
@@ -187,10 +192,10 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
     const VKTextLinkRec &link = box->record.storyLink;
     VKStoryRec *q = link.story;
     const int32_t boxLinkId = boxState != nullptr ? boxState->linkId : 0;
-    const bool moves = q != nullptr && q != &s && q->text && q->text.get()->count() > 0 &&
+    const bool moves = q != nullptr && q != &s && q->text && q->text.get()->length() >= 2 &&
                        (boxLinkId == q->firstChainID || link.values[0] == 0);
     if (moves) {
-      const auto count = static_cast<int32_t>(q->text.get()->count());
+      const auto count = static_cast<int32_t>(std::min<int64_t>(q->text.get()->length() / 2, INT32_MAX - offset));
       if (VKAppendStoryText(story, reinterpret_cast<const char16_t *>(q->text.get()->bytes()), count) == 0) {
         cell->textStart = link.textStart + offset;
         cell->textLength = link.textLength;
@@ -243,7 +248,10 @@ int32_t QuarkDocument::insertTableIntoStory(VKObject *storyObject, VKPageItem *t
         offset += count;
       }
     }
-    if (q != nullptr && q != &s && dataRec->stories != nullptr) dataRec->stories->removeObjectForKey(q->Self);
+    if (q != nullptr && q != &s) {
+      box->record.storyLink.story = nullptr;
+      retireStory(q->Self);
+    }
     VKReleaseAndNull(&cell->pageItems);
   }
 

@@ -124,6 +124,14 @@ void releaseEmptyChildren(VKPageItem *group) {
 
 }  // namespace
 
+void QuarkDocument::retireStory(int32_t storyId) {
+  VKBinaryDict *stories = dataRec != nullptr ? dataRec->stories : nullptr;
+  VKObject *story = stories != nullptr ? stories->objectForKey(storyId) : nullptr;
+  if (story == nullptr) return;
+  stories->removeObject(story);
+  story->release();
+}
+
 QuarkBorder QuarkBorder::fromBytes(const uint8_t *bytes) {
   QuarkBorder border;
   border.width = load32(bytes);
@@ -395,9 +403,10 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
                        rowSpan < 0;
   if (invalid) {
     cell->state |= kCellInvalid;
-    VKStoryRec *story = m.storyLink.story;
-    if (story != nullptr && document->dataRec->stories != nullptr)
-      document->dataRec->stories->removeObjectForKey(story->Self);
+    if (VKStoryRec *story = m.storyLink.story) {
+      m.storyLink.story = nullptr;
+      document->retireStory(story->Self);
+    }
     return;
   }
   cell->ColumnSpan = std::max(columnSpan, 1);
