@@ -412,9 +412,11 @@ void QuarkDocument::readSpreadsheetLink(uint8_t *data, int64_t length, VKPageIte
   if (const char *text = uri.get()->cString(); text != nullptr) path = text;
   if (path.rfind("file://", 0) == 0) path.erase(0, 7);
   else if (path.rfind("file:", 0) == 0) path.erase(0, 5);
+  // Files are looked at only while looking for links is allowed.
+  const bool probing = VKLinkProbingEnabled();
   struct stat status{};
-  bool exists = !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-  if (!exists && VKLinkProbingEnabled() && !strings[2].empty()) {
+  bool exists = probing && !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (!exists && probing && !strings[2].empty()) {
     VKUniStr1024 found = {};
     const size_t count = std::min<size_t>(strings[2].size(), 1024);
     found.count = static_cast<uint32_t>(count);

@@ -17,6 +17,7 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
@@ -110,7 +111,9 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   paragraphFormatExtras.resize(static_cast<size_t>(paragraphFormats.get()->count()));
   const auto addCharacterFormat = [this](int32_t kind) {
     const auto index = static_cast<int32_t>(characterFormats.get()->count());
+    // The document's defaults, so that the runs differ from them in nothing.
     auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
+    VKCopyCharAttribs(&dataRec->defaultCharAttribs, &format.get()->record.attributes);
     characterFormats.get()->addObject(format.get());
     QuarkCharacterExtras extras;
     extras.specialKind = kind;
@@ -122,6 +125,7 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   const auto paragraphFormat = static_cast<int32_t>(paragraphFormats.get()->count());
   {
     auto format = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
+    VKCopyParaAttribs(&dataRec->defaultParaAttribs, &format.get()->record.attributes);
     paragraphFormats.get()->addObject(format.get());
     paragraphFormatExtras.emplace_back();
   }

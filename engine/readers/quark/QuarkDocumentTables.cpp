@@ -102,7 +102,9 @@ VKCellStroke defaultStyledEdge() {
   return edge;
 }
 
-// The group's members in order, taken out of its child list.
+// The group's members in order, taken out of its child list; the table
+// record first, since the cells need the grid it gives (the group's members
+// are in reverse block order, which puts it last).
 std::vector<VKRef<VKPageItem>> takeMembers(VKPageItem *group) {
   std::vector<VKRef<VKPageItem>> members;
   VKArray *children = group->record.childItems.get();
@@ -111,6 +113,10 @@ std::vector<VKRef<VKPageItem>> takeMembers(VKPageItem *group) {
     if (member != nullptr) members.push_back(VKRef<VKPageItem>::retain(member));
     children->removeObjectAtIndex(0);
   }
+  std::stable_partition(members.begin(), members.end(), [](const VKRef<VKPageItem> &member) {
+    const QuarkItemState *state = VKQuarkItemState(member.get());
+    return state != nullptr && (state->secondFlags & kQuarkItemTableRecord) != 0;
+  });
   return members;
 }
 

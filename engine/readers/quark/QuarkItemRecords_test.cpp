@@ -15,7 +15,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/foundation/io/VKFileTime.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 
 namespace {
@@ -373,6 +375,38 @@ TEST(QuarkItemExtension, OddEntryBeforeTenPointZeroTakesAPadByte) {
   ExtensionRead read(e, 1792, false);
   EXPECT_EQ(read.state().xptValues[0], 5.0);
   EXPECT_TRUE(read.project.atSentinel());
+}
+
+TEST(QuarkItemExtension, SpreadsheetLinkToAMissingFileKeepsTheStoredDate) {
+  Extension e(false);
+  Bytes data;
+  data.u8(1).u8(0).u8(0).u8(0).u8(0);
+  for (const std::u16string &text : {std::u16string(u"Sheet1"), std::u16string(u"A1:B2"),
+                                     std::u16string(u"/nowhere/ardix-missing/book.xlsx")}) {
+    data.u32(static_cast<uint32_t>(text.size()));
+    for (char16_t unit : text) data.u16(unit);
+  }
+  data.u32(3000000000u);
+  quarktest::entry(&e.entries, "QEXC", data.v);
+  ExtensionRead read(e, 2560, false);
+  QuarkItemState &state = read.state();
+  ASSERT_TRUE(state.hasSpreadsheetImport);
+  EXPECT_EQ(state.spreadsheetImport.values[1], 1);  // byte 0 set
+  EXPECT_EQ(state.spreadsheetImport.values[4], 1);  // byte 1 clear
+  EXPECT_STREQ(state.spreadsheetImport.sheet.get()->cString(), "Sheet1");
+  ASSERT_TRUE(read.item->record.link);
+  const VKLinkFileInfoRec &link = read.item->record.link.get()->record;
+  EXPECT_STREQ(link.LinkResourceFormat.get()->cString(), "Microsoft Office Excel 2007 Import Filter");
+  EXPECT_EQ(link.flag, 0);
+  EXPECT_EQ(link.times[kVKLinkCreationTime], static_cast<int64_t>(VKMacSecondsToFileTime(3000000000u)));
+  EXPECT_EQ(link.times[kVKLinkModificationTime], link.times[kVKLinkCreationTime]);
+  // A count beyond the entry reads nothing.
+  Extension bad(false);
+  Bytes short_;
+  short_.u8(0).u8(0).u8(0).u8(0).u8(0).u32(0x40000000);
+  quarktest::entry(&bad.entries, "QEXC", short_.v);
+  ExtensionRead damaged(bad, 2560, false);
+  EXPECT_FALSE(damaged.state().hasSpreadsheetImport);
 }
 
 TEST(QuarkItemExtension, LengthsBeyondTheRecordEndTheWalk) {
