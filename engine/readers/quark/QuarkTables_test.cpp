@@ -19,6 +19,7 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 
 namespace {
@@ -449,6 +450,42 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
   EXPECT_EQ(run->record.start, 4);
   // A table item without table is refused.
   EXPECT_EQ(f.t.document->insertTableIntoStory(story, f.tableItem.get(), 3), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuarkTableStories, LoopingFrameChainOfACellStoryEnds) {
+  StoryFixture f;
+  auto holder = f.t.item(kVKPageItemTextFrame, 0);
+  auto *units = new VKData(2, 2, 0, 16, true);
+  const char16_t own[2] = {u'x', 13};
+  std::memcpy(units->bytes(), own, 4);
+  VKStory *story = VKAddFrameStory(f.t.data, holder.get(), units);
+  VKFinishStory(f.t.data, story);
+  auto table = VKRef<VKTable>::adopt(new VKTable());
+  table->record.ColumnCount = 1;
+  table->record.BodyRowCount = 1;
+  ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
+  f.tableItem->quark.table = table;
+  auto box = f.cellBox(u"ab\r", 0x41);
+  box->quark.cellIndex = 0;
+  table->cellAt(0)->pageItems = new VKArray();
+  table->cellAt(0)->pageItems->addObject(box.get());
+  // Two frames of the cell's story whose next links point at each other.
+  VKStoryRec *cellStory = box->record.storyLink.story;
+  cellStory->frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  for (const auto &[key, next] : {std::pair<int32_t, int32_t>{0x41, 0x42}, {0x42, 0x41}}) {
+    auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
+    entry->record.pageItem = box.get();
+    entry->record.NextTextFrame = next;
+    cellStory->frameChain->setObjectForKey(entry.get(), key, kVKValueTypeObject, 0);
+  }
+  const int64_t errors = f.t.project.errorCount();
+  ASSERT_EQ(f.t.document->insertTableIntoStory(story, f.tableItem.get(), 0), 0);
+  EXPECT_EQ(f.t.project.errorCount(), errors + 1);
+  EXPECT_EQ(table->cellAt(0)->textStart, 2);
 }
 
 }  // namespace
