@@ -281,6 +281,8 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
           wrapped.spreadLayerID = rec.spreadLayerID;
           wrapped.indexInSpread = rec.indexInSpread;
           wrapped.pageNumber = rec.pageNumber;
+          wrapped.page = rec.page;
+          wrapped.itemFlags = (wrapped.itemFlags & ~kVKPageItemMasterItem) | (rec.itemFlags & kVKPageItemMasterItem);
           target->record.items.get()->addObject(frame);
         }
       } else {
