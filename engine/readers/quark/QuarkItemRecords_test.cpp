@@ -409,6 +409,36 @@ TEST(QuarkItemExtension, SpreadsheetLinkToAMissingFileKeepsTheStoredDate) {
   EXPECT_FALSE(damaged.state().hasSpreadsheetImport);
 }
 
+TEST(QuarkItemExtension, PictureNameAndDropShadow) {
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "MM" : "II");
+    Extension e(big);
+    Bytes name{big};
+    name.zeros(12).u16(3).u16(u'P').u16(u'i').u16(u'c');
+    quarktest::entry(&e.entries, "XQDP", name.v);
+    Bytes shadow{big};
+    shadow.u32(0).u32(0x99).u16(4).u16(0).u32(5 << 16).u32(45 << 16).u32(2 << 16).u32(0x8000);
+    shadow.zeros(12).u8(1).u8(2).u8(3).u8(4).u8(0xFF).u8(0);
+    if (big) {
+      shadow.text("MM");
+    } else {
+      shadow.text("II");
+    }
+    quarktest::entry(&e.entries, "SHDQ", shadow.v);
+    ExtensionRead read(e, 2560, big);
+    ASSERT_TRUE(read.item->record.graphicContent);
+    EXPECT_STREQ(read.item->record.graphicContent.get()->record.Name.get()->cString(), "Pic");
+    EXPECT_NE(read.state().flags & kQuarkItemShadowCarrier, 0u);
+    ASSERT_TRUE(read.state().dropShadow);
+    const auto *values = reinterpret_cast<const int32_t *>(read.state().dropShadow.get()->bytes());
+    EXPECT_EQ(values[0], 0x99);  // target link id
+    EXPECT_EQ(values[1], 4);     // effect colour
+    double distance = 0;
+    std::memcpy(&distance, values + 2, 8);
+    EXPECT_EQ(distance, 5);
+  }
+}
+
 TEST(QuarkItemExtension, LengthsBeyondTheRecordEndTheWalk) {
   Extension e(false);
   e.entries.u32(0x7FFFFFF0).text("XPT1").u32(3).zeros(4);
