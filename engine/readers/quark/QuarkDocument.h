@@ -7,6 +7,7 @@
 // styles are built afterwards by the format passes of the post-processing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/tables/VKTable.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
@@ -39,6 +42,65 @@ class VKParaStyle;
 namespace vkReader {
 
 struct QuarkPictureState;
+struct QuarkItemRecord;
+struct QuarkSideStroke;
+
+// A table style of newer projects: its 578-byte record (host order), its
+// region rules (888 bytes each) and its per-cell records (102 bytes each).
+struct QuarkTableStyle {
+  std::vector<uint8_t> record;
+  std::vector<std::vector<uint8_t>> regionRules;
+  std::vector<std::vector<uint8_t>> cellRecords;
+};
+
+// A table's grid as the extension data of its table record gives it.
+struct QuarkTableGrid {
+  const uint8_t *bytes = nullptr;  // the "WZZZ" payload, borrowed
+  int64_t length = 0;
+};
+
+// What scanTableExtension finds for a table record or a cell.
+struct QuarkTableScan {
+  VKRef<VKData> gridLines;     // 32-byte grid lines, host order
+  VKRef<VKData> columnWidths;  // int32 16.16 each
+  VKRef<VKData> rowHeights;
+  int32_t columnCount = 0;
+  int32_t rowCount = 0;
+  int32_t flags = 0;
+};
+struct QuarkCellPosition {
+  int32_t column = 0;
+  int32_t row = 0;
+  int32_t third = 0;
+  int32_t columnSpan = 0;
+  int32_t rowSpan = 0;
+};
+struct QuarkTableStyleRef {
+  int32_t styleId = -1;
+  int32_t extra = -1;
+  bool found = false;
+};
+
+// A resolved border of a table style (36-byte stored form, host order).
+struct QuarkBorder {
+  int32_t width = 0;
+  int32_t lineStyle = kVKSolidStrokeType;
+  int16_t colour = 1;
+  int32_t shade = 100;
+  int32_t opacity = 100;
+  int32_t fourth = 0;
+  int16_t gapColour = -3;
+  int32_t gapShade = 100;
+  int32_t gapOpacity = 100;
+  int32_t ninth = 0;
+  // The border stored at bytes (36 bytes, host order).
+  static QuarkBorder fromBytes(const uint8_t *bytes);
+};
+// Borders a table style gives one cell: top, left, bottom, right, inner
+// horizontal, inner vertical.
+struct QuarkCellBorders {
+  QuarkBorder sides[6];
+};
 
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
@@ -362,6 +424,45 @@ class QuarkDocument : public VKDocument {
   int32_t buildTable(VKPageItem *group);
   int32_t buildTableBefore3840(VKPageItem *group);
   VKPageItem *wrapTableInTextFrame(VKPageItem *table);
+  // The table entries of an item's extension data into the outputs given
+  // (each may be null): 1 when any requested entry was found.
+  int32_t scanTableExtension(const VKData *extension, QuarkTableScan *table, QuarkCellPosition *cell,
+                             QuarkTableGrid *grid, QuarkTableStyleRef *style) const;
+  static void copyTableBorders(VKCellAttributes *borders, const QuarkSideStroke *sides);
+  // The borders the cell's table style and cell style give it: 1 when the
+  // style was found (result filled), else 0.
+  int32_t applyTableStyleBorders(VKTable *table, const VKTableCellRec *cell, int32_t tableStyleId,
+                                 QuarkCellBorders *result);
+  // Takes the story out of the document's stories and releases it.
+  void retireStory(int32_t storyId);
+  static void mergeBorder(QuarkBorder *target, const QuarkBorder &source, const uint8_t *mask,
+                          int32_t widthDefault);
+
+  // Item records of format 1024 and later: header, extension data,
+  // type-specific record and their mapping into the page item.
+  int32_t readItemHeader(QuarkItemRecord *record, VKPageItem *item);
+  int32_t readItemHeader1792(QuarkItemRecord *record, VKPageItem *item);
+  void readItemHeader2560(uint8_t *buffer, uint8_t *sideBlock);
+  void swapItemHeader(QuarkItemRecord *record) const;
+  void swapItemHeader1792(uint8_t *buffer, uint8_t *sideBlock) const;
+  void swapStrokeRecord(uint8_t *record) const;
+  void mapStrokeRecord(QuarkSideStroke *side, const uint8_t *strokeRecord) const;
+  // Unmasks the header just read and derives the item kind: 0, or -3 for a
+  // refused box kind.
+  int32_t unmaskItemHeader(QuarkItemRecord *record, VKPageItem *item);
+  int32_t readItemExtensionData(QuarkItemRecord *record, VKPageItem *item);
+  // The "XQDP" picture name and the "QEXC" spreadsheet link of an entry's
+  // data (converted in place).
+  void readPictureNameEntry(uint8_t *data, int64_t length, VKPageItem *item);
+  void readSpreadsheetLink(uint8_t *data, int64_t length, VKPageItem *item);
+  int32_t readItemTypeRecord(QuarkItemRecord *record, VKPageItem *item);
+  void swapItemTypeRecord(QuarkItemRecord *record, int32_t itemKind) const;
+  int32_t readItemTypeRecord1792(QuarkItemRecord *record, int32_t boxKind);
+  int32_t readItemTypeRecord2560(uint8_t *buffer, int32_t boxKind);
+  void swapItemTypeRecord1792(uint8_t *buffer, int32_t boxKind) const;
+  void mapItemRecord(const QuarkItemRecord *record, VKPageItem *item);
+  void mapShapeItemRecord(const QuarkItemRecord *record, VKPageItem *item);
+  int32_t swapBlendEntry(uint8_t *entry, int64_t length) const;
 
   // Fonts.
   void readFontList();
@@ -514,6 +615,9 @@ class QuarkDocument : public VKDocument {
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
+  // Table and cell styles of newer projects (absent: not read).
+  std::optional<std::vector<QuarkTableStyle>> tableStyles;
+  std::optional<std::vector<std::vector<uint8_t>>> cellStyles;  // 270-byte records
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.

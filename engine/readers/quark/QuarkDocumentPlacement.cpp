@@ -224,7 +224,8 @@ int32_t QuarkDocument::assembleGroups() {
         buildTable(group.get());
       }
     }
-    VKPrepareContainerItem(dataRec, group.get());
+    // A table item keeps its kind: its members went into the table's cells.
+    if (group.get()->record.itemKind != kTableKind) VKPrepareContainerItem(dataRec, group.get());
   }
   return 0;
 }
@@ -269,8 +270,9 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
     if (!target->record.items) target->record.items = VKRef<VKArray>::adopt(new VKArray());
     if (state == nullptr || state->anchorMark == 0) {
       if (rec.itemKind == kTableKind) {
-        VKPageItem *frame = wrapTableInTextFrame(item);
-        if (frame != nullptr) {
+        // The new frame is ours; the layer keeps its own reference.
+        VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(wrapTableInTextFrame(item));
+        if (VKPageItem *frame = wrapper.get()) {
           VKPageItemRec &wrapped = frame->record;
           wrapped.parentSpread = spread;
           wrapped.parentList = target;
@@ -279,6 +281,8 @@ int32_t QuarkDocument::placeItemsOnLayers(VKSpread *spread) {
           wrapped.spreadLayerID = rec.spreadLayerID;
           wrapped.indexInSpread = rec.indexInSpread;
           wrapped.pageNumber = rec.pageNumber;
+          wrapped.page = rec.page;
+          wrapped.itemFlags = (wrapped.itemFlags & ~kVKPageItemMasterItem) | (rec.itemFlags & kVKPageItemMasterItem);
           target->record.items.get()->addObject(frame);
         }
       } else {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -102,9 +103,15 @@ void QuarkDocument::attachAnchoredItems() {
   }
   VKArray *pending = anchoredItems.get();
   const VKBinaryDict *stories = dataRec->stories;
+  // Moving a table into a story retires its cells' stories: walk a
+  // snapshot and pass over stories retired on the way.
+  std::vector<VKRef<VKStory>> snapshot;
   for (int64_t index = 0; index < stories->count(); ++index) {
-    VKStory *story = storyAt(stories, index);
-    if (story == nullptr) continue;
+    if (VKStory *story = storyAt(stories, index)) snapshot.push_back(VKRef<VKStory>::retain(story));
+  }
+  for (const VKRef<VKStory> &held : snapshot) {
+    VKStory *story = held.get();
+    if (stories->objectForKey(story->record.Self) != story) continue;
     auto found = storyStates.find(story->record.Self);
     if (found == storyStates.end()) continue;
     auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame);

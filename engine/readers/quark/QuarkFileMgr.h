@@ -272,6 +272,11 @@ class QuarkFileMgr : public VKObject {
 
   QuarkDocumentSettings documentSettings;
   int32_t documentCounts[6] = {};
+  // Unmasking of item headers: the item mask M, the item key word K (its low
+  // 16 bits the mask increment) and the key-block mode (2, 1, then 0).
+  int16_t itemMask = 0;
+  int32_t itemKey = 0;
+  int32_t keyBlockMode = 0;
 
  protected:
   ~QuarkFileMgr() override;

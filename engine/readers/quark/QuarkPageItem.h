@@ -12,6 +12,7 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/tables/VKTable.h"
 #include "engine/model/classes/VKShape.h"
 
 namespace vkReader {
@@ -43,6 +44,39 @@ enum : uint64_t {
   kQuarkItemAnchorFromHeight = 1ull << 7,
   kQuarkItemTablePart = 1ull << 12,
   kQuarkItemTableRecord = 1ull << 13,
+  kQuarkItemArabicEnhanced = 1ull << 43,
+  kQuarkItemArabic = 1ull << 44,
+};
+
+// Bits of QuarkItemState::flags beyond those above.
+enum : uint64_t {
+  kQuarkItemOverprintFill = 1ull << 14,
+  kQuarkItemOverprintStroke = 1ull << 15,
+  kQuarkItemOverprintGap = 1ull << 16,
+};
+
+// One side's stroke of newer items (top, left, bottom, right as stored).
+struct QuarkSideStroke {
+  double width = 0;
+  uint8_t flags = 0;
+  int32_t style = 0;
+  int32_t strokeType = 0;
+  double shade = 0;
+  double opacity = 0;
+  int32_t colour = 0;
+  int32_t blendMode = 0;
+  double gapShade = 0;
+  double gapOpacity = 0;
+  int32_t gapColour = 0;
+  int32_t gapBlendMode = 0;
+  double last = 0;  // -1 when the gap has no tint, else the shade
+};
+
+// What a spreadsheet link entry gives an item: the import preferences.
+struct QuarkSpreadsheetImport {
+  int32_t values[10] = {};
+  VKRef<VKString> sheet;
+  VKRef<VKString> range;
 };
 
 // One member of a group: its key (index in block or link id) and the item
@@ -130,6 +164,53 @@ struct QuarkItemState {
   VKRef<VKData> charRunTable;
   VKRef<VKData> paraRunTable;
   int32_t secondStoryId = 0;  // the object id of a text path's story link
+
+  // Newer items (format 1024 and later): what the item records give beside
+  // the model's fields.
+  int32_t contentId = 0;
+  int32_t trapCodes[6] = {};  // A, B, C, D, E, F
+  double itemAuxValue = 0;
+  uint32_t itemAuxWord = 0;
+  double anchorParam = 0;
+  int32_t gapBlendMode = 0;
+  int32_t runaroundParam1 = 0;
+  int32_t runaroundParam2 = 0;
+  double runaroundParam3 = 0;
+  double runaroundParam4 = 0;
+  int32_t runaroundParam5 = 0;
+  int32_t runaroundFlagWord = 0;
+  double runaroundTopRaw = 0;
+  int32_t runaroundLevel = 0;
+  bool runaroundFlag4 = false;
+  bool runaroundFlag5 = false;
+  int32_t runaroundPathValue = 0;
+  int32_t runaroundPathFlag = 0;
+  bool textFrameSettings = false;
+  bool ignoreWrap = false;
+  double textValueA = 0;
+  double textValueB = 0;
+  int32_t storyLinkRecordId = 0;
+  int32_t textValueC = 0;
+  int32_t textValueD = 0;
+  int32_t chainLink = 0;
+  uint8_t pathBytes[4] = {};
+  int32_t pathEffect = 0;
+  int32_t pathTextAlignment = 0;
+  int32_t pathAlignment = 0;
+  QuarkSideStroke sides[4];
+  bool hasSides = false;
+  // Extension entries.
+  double xptValues[7] = {};  // "XPT1", "XPT2", "XPT:", "XPT3", "XPT7", "XPT9", "XPT8"
+  int32_t czceIndex = 0;
+  int32_t qddgValue = 0;
+  int32_t zzzxValues[2] = {};  // A, B
+  bool hasSpreadsheetImport = false;
+  QuarkSpreadsheetImport spreadsheetImport;
+  // Tables: the table a table group became (item kind 100) and, for a
+  // cell's box, its index in the table's cell list.
+  VKRef<VKTable> table;
+  int32_t cellIndex = -1;
+  VKRect textInsets;  // top, left, bottom, right of a text box
 };
 
 class QuarkPageItem : public VKPageItem {

@@ -1,8 +1,8 @@
 // The steps of the QuarkXPress passes whose readers are not built yet:
 // story finishing of hyperlink pages, the story reader of versions 4 and
 // later, the inserts of stories (footnotes, notes, hyperlinks, index marks),
-// tables in text and the tables of table groups. Each does nothing and
-// answers 0 or null.
+// the graphic-shape part of newer items and the blend entries of their
+// extension data. Each does nothing and answers 0 or null.
 
 #include "engine/readers/quark/QuarkDocument.h"
 
@@ -13,9 +13,7 @@ void QuarkDocument::resolveHyperlinkPages() {}
 int32_t QuarkDocument::readTextStory(VKPageItem *) { return 0; }
 int32_t QuarkDocument::spliceStoryInserts(VKPageItem *, int32_t) { return 0; }
 int32_t QuarkDocument::attachHyperlinkSource(VKPageItem *, int32_t) { return 0; }
-int32_t QuarkDocument::insertTableIntoStory(VKObject *, VKPageItem *, int32_t) { return 0; }
-int32_t QuarkDocument::buildTable(VKPageItem *) { return 0; }
-int32_t QuarkDocument::buildTableBefore3840(VKPageItem *) { return 0; }
-VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *) { return nullptr; }
+void QuarkDocument::mapShapeItemRecord(const QuarkItemRecord *, VKPageItem *) {}
+int32_t QuarkDocument::swapBlendEntry(uint8_t *, int64_t) const { return 0; }
 
 }  // namespace vkReader
