@@ -33,7 +33,6 @@ constexpr int64_t kCurveHeader = 5;
 constexpr int64_t kSubPathHead = 5;
 constexpr int64_t kCoordinateRecord = 18;
 constexpr int64_t kShortestCurveData = 32;
-constexpr int32_t kSolidStrokeType = 23081;
 constexpr uint32_t kLowByteMask = ~0xFFu;
 
 VKRect boundsFromFile(const double values[4]) {
@@ -295,7 +294,7 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   rec.strokePercent = -1;
   rec.GapColor = dataRec->noneSwatchID;
   rec.GapTint = -1;
-  rec.StrokeType = kSolidStrokeType;
+  rec.StrokeType = kVKSolidStrokeType;
 
   rec.FillColor = swatchForColorRecord(&rec, item->fill);
   const double weight = item->lineStyle.weight * scale;
