@@ -13,6 +13,8 @@
 // not read (AsAr, PrfP, AfBk); openFile answers 1 on failure.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
@@ -22,6 +24,7 @@
 #include "engine/readers/affinity/VKAFPFileMgr.h"
 
 class VKAppPreferences;
+class VKColorData;
 class VKFilePath;
 class VKPageItem;
 struct VKPageItemRec;
@@ -248,13 +251,18 @@ class AFPReader : public VKDocument {
   int32_t currentEntry_ = -1;
   std::vector<Section> sections_;
   int32_t currentSection_ = -1;
-  // Reader-wide tables of the builders.
-  struct CachedSwatch {
-    uint32_t key;
-    int32_t swatch;
-  };
-  std::vector<CachedSwatch> colorCache_;
-  std::vector<AFPLineStyle> lineStyles_;
+  // Entries walked so far in this read: the walks of sections that go on
+  // into the next ones walk some entries again, up to a bound.
+  int64_t walkedEntries_ = 0;
+  // Reader-wide tables of the builders, keyed by reference key with its low
+  // byte cleared: the first swatch and the first line style of each.
+  std::unordered_map<uint32_t, int32_t> colorCache_;
+  std::unordered_map<uint32_t, AFPLineStyle> lineStyles_;
+  // The document's colours by name (the first of each), made on first use.
+  std::unordered_map<std::string, int32_t> colorNames_;
+  bool colorNamesMade_ = false;
+  VKColorData *colorNamed(const std::string &name);
+  void rememberColorName(const std::string &name, int32_t id);
 };
 
 }  // namespace vkReader

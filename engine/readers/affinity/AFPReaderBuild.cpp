@@ -131,16 +131,40 @@ int32_t AFPReader::addSpread(const AFPSpreadRecord *, bool master) {
     // Two pages on the masters of a facing-pages document.
     spread = VKAddMasterSpread(this, facing);
   } else {
-    spread = VKAddSpread(this);
-    if (spread != nullptr) {
-      // Below the previous spread by this spread's pasteboard height and
-      // half the spread spacing.
-      if (const VKSpread *previous = lastSpreadOf(dataRec->spreads, spread)) {
-        const VKRect &board = spread->record.pasteboardBounds;
-        spread->record.ItemTransform.ty =
-            previous->record.ItemTransform.ty + (board.bottom - board.top) + kSpreadSpacing / 2;
+    if (dataRec->spreads == nullptr) dataRec->spreads = new VKBinaryDict();
+    const int32_t id = VKNextObjectID(dataRec);
+    auto *made = new VKSpread();
+    VKSpreadRec &record = made->record;
+    VKInitSpreadRecord(dataRec, &record);
+    record.index = static_cast<int32_t>(dataRec->spreads->count());
+    record.Self = id;
+    record.flags &= ~kVKSpreadMaster;
+    record.PageCount = 1;
+    record.itemLayers = VKRef<VKArray>::adopt(new VKArray());
+    record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
+    record.values[1] = 0;
+    record.values[2] = VKNextObjectID(dataRec);
+    VKMatrixNormalize(&record.ItemTransform);
+    // Below the previous spread by this spread's pasteboard height and half
+    // the spread spacing.
+    if (const VKSpread *previous = lastSpreadOf(dataRec->spreads, nullptr)) {
+      const VKRect &board = record.pasteboardBounds;
+      record.ItemTransform.ty = previous->record.ItemTransform.ty + (board.bottom - board.top) + kSpreadSpacing / 2;
+    }
+    dataRec->spreads->setObjectForKey(made, id, 0, 0);
+    made->release();
+    spread = made;
+    // The first layer holds the page; every layer gets its spread layers.
+    VKBinaryDict *layers = dataRec->layers;
+    bool first = true;
+    for (int64_t index = 0; index < layers->count(); ++index) {
+      auto *layer = dynamic_cast<VKDocLayer *>(layers->objectAtIndex(index));
+      if (layer == nullptr) continue;
+      if (first) {
+        VKAddPageToSpread(this, spread, layer->record.Self);
+        first = false;
       } else {
-        spread->record.ItemTransform.ty = 0;
+        VKAddSpreadLayer(this, spread, layer->record.Self);
       }
     }
   }
@@ -161,13 +185,8 @@ int32_t AFPReader::buildPageItems(AFPSpreadRecord *record) {
 }
 
 void AFPReader::shareLineStyle(AFPLineStyle *style) {
-  for (const AFPLineStyle &known : lineStyles_) {
-    if ((known.key & kLowByteMask) == (style->key & kLowByteMask)) {
-      *style = known;
-      return;
-    }
-  }
-  lineStyles_.push_back(*style);
+  const auto [known, added] = lineStyles_.try_emplace(style->key & kLowByteMask, *style);
+  if (!added) *style = known->second;
 }
 
 int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {

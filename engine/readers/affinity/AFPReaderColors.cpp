@@ -106,9 +106,8 @@ VKBinaryDict *swatchDictionary(VKDocumentDataRec *rec) {
 int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &color) {
   if ((color.flags & AFPColorRecord::kNone) != 0) return dataRec->noneSwatchID;
   if ((color.flags & AFPColorRecord::kRegistered) == 0) {
-    for (const CachedSwatch &cached : colorCache_) {
-      if ((cached.key & kLowByteMask) == (color.key & kLowByteMask)) return cached.swatch;
-    }
+    const auto cached = colorCache_.find(color.key & kLowByteMask);
+    if (cached != colorCache_.end()) return cached->second;
   }
   std::string name;
   if (color.name) name.assign(color.name->cString(), static_cast<size_t>(std::min<int64_t>(color.name->length(), kLongestName)));
@@ -123,7 +122,7 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
   const bool tinted = (color.flags & AFPColorRecord::kTintGiven) != 0 && color.tint != 1 && std::isfinite(color.tint);
 
   int32_t result = 0;
-  VKColorData *found = VKFindColorByName(dataRec, name.c_str());
+  VKColorData *found = colorNamed(name);
   if (found == nullptr) {
     const int32_t id = VKNextObjectID(dataRec);
     spec.colorID = id;
@@ -137,11 +136,12 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
     VKNormalizeSpotColorName(&record);
     const std::string normalised = record.Name ? record.Name->cString() : "";
     if (!normalised.empty() && normalised != name) {
-      found = VKFindColorByName(dataRec, normalised.c_str());
+      found = colorNamed(normalised);
       if (found == nullptr) name = normalised;
     }
     if (found == nullptr) {
       swatchDictionary(dataRec)->setObjectForKey(swatch.get(), id, kVKValueTypeObject, 0);
+      rememberColorName(record.Name ? record.Name->cString() : name, id);
       found = swatch.get();
       result = id;
     }
@@ -164,8 +164,30 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
     swatchDictionary(dataRec)->setObjectForKey(tint.get(), record.colorID, kVKValueTypeObject, 0);
     result = record.colorID;
   }
-  colorCache_.push_back(CachedSwatch{color.key, result});
+  colorCache_.try_emplace(color.key & kLowByteMask, result);
   return result;
+}
+
+// The document colour with the name: the first one stored under it, as
+// VKFindColorByName finds it, through an index of the names.
+VKColorData *AFPReader::colorNamed(const std::string &name) {
+  if (name.empty()) return nullptr;
+  if (!colorNamesMade_) {
+    colorNamesMade_ = true;
+    for (int64_t index = 0; dataRec->swatches != nullptr && index < dataRec->swatches->count(); ++index) {
+      auto *swatch = dynamic_cast<VKColorData *>(dataRec->swatches->objectAtIndex(index));
+      if (swatch != nullptr && swatch->record.Name && swatch->record.Name->length() > 0)
+        colorNames_.try_emplace(swatch->record.Name->cString(), swatch->record.colorID);
+    }
+  }
+  const auto found = colorNames_.find(name);
+  if (found == colorNames_.end()) return nullptr;
+  return dataRec->swatches != nullptr ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(found->second))
+                                      : nullptr;
+}
+
+void AFPReader::rememberColorName(const std::string &name, int32_t id) {
+  if (!name.empty()) colorNames_.try_emplace(name, id);
 }
 
 }  // namespace vkReader

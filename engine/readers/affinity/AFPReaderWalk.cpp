@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/model/VKDocumentError.h"
 #include "engine/readers/affinity/AFPReader.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
 
@@ -111,7 +112,15 @@ int32_t AFPReader::readSection(AFPSpreadRecord *record) {
     text.pieces = 0;
   };
 
+  // Walks that go on into later sections may walk entries again: all walks
+  // of a read together visit at most this many entries.
+  const int64_t walkLimit = int64_t{16} * static_cast<int64_t>(entries_.size()) + (int64_t{1} << 20);
   while (true) {
+    if (++walkedEntries_ > walkLimit && endOfData_ == 0) {
+      endOfData_ = 1;
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 0,
+                         "The document's sections repeat each other too often; the rest is not read.");
+    }
     if (sectionEnded()) {
       if ((record->flags & AFPSpreadRecord::kDocument) != 0) break;
       const Section *next = section(currentSection_ + 1);

@@ -149,6 +149,19 @@ TEST(AffinityReader, WithoutSpreadCountOneSpreadAndOneMaster) {
   EXPECT_EQ(opened.reader->dataRec->masterSpreads->count(), 1);
 }
 
+// Sections without bitmaps make every walk go on into all later sections;
+// many of them stay within a bound of walked entries instead of taking
+// time that grows with the square of their number.
+TEST(AffinityReader, ManySectionsThatGoOnIntoEachOther) {
+  AFPData data = AFPDocumentStart(1, 1 << 30);
+  for (int i = 0; i < 100 * 1000; ++i) data.tag("CLiT").raw({1, 0, 0xB1}).int32("Wght", 1);
+  const AFPOpened opened = AFPOpenBytes(AFPContainer(data.bytes()));
+  ASSERT_EQ(opened.open, 0);
+  EXPECT_EQ(opened.status, 0);
+  ASSERT_NE(opened.reader->dataRec->errors, nullptr);
+  EXPECT_GE(opened.reader->dataRec->errors->count(), 1);
+}
+
 class CancelAfter : public VKProgressPortal {
  public:
   explicit CancelAfter(int steps) : steps_(steps) {}
