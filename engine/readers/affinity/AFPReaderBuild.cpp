@@ -251,6 +251,8 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   } else {
     rec.itemKind = kVKPageItemFrame;
     rec.shapeCode = (item->flags & AFPItemRecord::kEllipse) != 0 ? kVKPageItemShapeOval : kVKPageItemShapeRectangle;
+    // The model writes an ellipse as an oval only with this flag.
+    if (rec.shapeCode == kVKPageItemShapeOval) rec.itemFlags |= kVKPageItemPolygonOrOval;
     rec.ContentType = item->tag == VKAFPTag("ImgN") || (item->flags & AFPItemRecord::kIsVF) != 0 ? 1 : 0;
   }
 
