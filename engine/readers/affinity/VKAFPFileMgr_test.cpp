@@ -179,6 +179,39 @@ TEST(AffinityContainer, TruncatedAndHostileContainersGiveAStatus) {
   EXPECT_EQ(plain.status, 0);
 }
 
+// Documents with bytes changed at random (a fixed seed): each opens and reads
+// to a status.
+TEST(AffinityContainer, ChangedBytesGiveAStatus) {
+  AFPData data = AFPDocumentStart(1, 2, true);
+  AFPSection(data);
+  AFPSection(data);
+  AFPRectangle(data, {0, 0, 1000, 500});
+  AFPTextFrame(data, {0, 0, 500, 500}, "Hello", 2, 50);
+  data.empty("PCrv").reals("CvsB", {0, 0, 100, 100}).empty("PCvD").tag("Data").raw({1, 1, 1, 1, 1, 1, 1, 2, 2, 1}).i32(4);
+  for (int i = 0; i < 4; ++i) data.raw({4, 4}).f64(10 * i + 1).f64(20 * i + 1);
+  AFPFill(data, 0x100, 0, 0, 1);
+  AFPSection(data);
+  AFPTextFrame(data, {0, 0, 500, 500}, "World", 0, 0);
+  AFPContainerOptions plain;
+  plain.compressed = false;
+  const Bytes file = AFPContainer(data.bytes(), plain);
+  uint32_t state = 12345;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 400; ++round) {
+    Bytes changed = file;
+    const int changes = 1 + static_cast<int>(next() % 8);
+    for (int i = 0; i < changes; ++i) {
+      const size_t at = 80 + next() % (changed.size() - 80);
+      changed[at] = static_cast<uint8_t>(next());
+    }
+    const AFPOpened opened = AFPOpenBytes(changed);
+    EXPECT_TRUE(opened.open == 1 || opened.status <= 0) << round;
+  }
+}
+
 TEST(AffinityContainer, DecodedDataStopsAtTheSizeLimitWithAnError) {
   AFPData data = AFPDocumentStart();
   data.tag("Data").raw(Bytes(3u << 20, 0x20));
