@@ -179,8 +179,8 @@ TEST(AffinityContainer, TruncatedAndHostileContainersGiveAStatus) {
   EXPECT_EQ(plain.status, 0);
 }
 
-// Documents with bytes changed at random (a fixed seed): each opens and reads
-// to a status.
+// Documents, stored plain and compressed, with bytes changed at random (a
+// fixed seed): each opens and reads to a status.
 TEST(AffinityContainer, ChangedBytesGiveAStatus) {
   AFPData data = AFPDocumentStart(1, 2, true);
   AFPSection(data);
@@ -194,14 +194,14 @@ TEST(AffinityContainer, ChangedBytesGiveAStatus) {
   AFPTextFrame(data, {0, 0, 500, 500}, "World", 0, 0);
   AFPContainerOptions plain;
   plain.compressed = false;
-  const Bytes file = AFPContainer(data.bytes(), plain);
+  const Bytes files[] = {AFPContainer(data.bytes(), plain), AFPContainer(data.bytes())};
   uint32_t state = 12345;
   auto next = [&state]() {
     state = state * 1103515245u + 12345u;
     return state >> 8;
   };
   for (int round = 0; round < 400; ++round) {
-    Bytes changed = file;
+    Bytes changed = files[round % 2];
     const int changes = 1 + static_cast<int>(next() % 8);
     for (int i = 0; i < changes; ++i) {
       const size_t at = 80 + next() % (changed.size() - 80);
