@@ -51,7 +51,7 @@ openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
 minizip/          engine/readers/idml/
-zstd.h            engine/readers/illustrator/
+zstd.h            engine/readers/illustrator/ engine/readers/affinity/
 nlohmann/         engine/readers/quark/ app/ui/ app/start/ test:engine/ test:app/
 cairo             test:engine/pdf/
 gtest/            test:

@@ -42,6 +42,7 @@ seed_folder() {
     ardix_fuzz_photoshop_read) kinds="psd" ;;
     ardix_fuzz_idml_part) kinds="" ;;
     ardix_fuzz_illustrator_text) kinds="eps" ;;
+    ardix_fuzz_affinity_read) kinds="" ;;
     *) kinds="pdf" ;;
   esac
   local folder="build/fuzz/seeds/$1"
@@ -61,6 +62,11 @@ seed_folder() {
       { printf '\014'; unzip -p "$package" 'Resources/Styles.xml'; } > "$folder/$(basename "$package" .idml)-12"
       { printf '\012'; unzip -p "$package" 'Spreads/*' | head -c 300000; } > "$folder/$(basename "$package" .idml)-10"
     done
+  fi
+  # The Affinity target: a small document and the Designer samples with
+  # their bodies wrapped again as this reader expects them.
+  if [ "$1" = ardix_fuzz_affinity_read ]; then
+    python3 fuzz/make-affinity-seeds.py "$folder" "$shared"
   fi
   for kind in $kinds; do
     [ -d "$shared/$kind" ] || continue

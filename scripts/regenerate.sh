@@ -39,6 +39,7 @@ run() {
   run tools/generate_multilingual_strings.py
   run tools/make_cmyk_grid.py
   run tools/make_sample_pdf.py
+  run tools/affinity/generate_tag_table.py
   run tools/defaults/generate_language_table.py
   run tools/defaults/generate_text_defaults.py
   run tools/idml_enumerations/generate.py

@@ -14,6 +14,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/readers/affinity/AFPReader.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
@@ -147,8 +148,8 @@ DSReaderRow quarkRow() {
   return row;
 }
 
-// The readers of this build. The Affinity Publisher and image readers
-// register their rows when they are built.
+// The readers of this build. The image readers register their rows when
+// they are built.
 std::map<uint32_t, DSReaderRow> builtInRows() {
   std::map<uint32_t, DSReaderRow> rows;
   // PDFs saved by Photoshop give their layers to the Photoshop reader.
@@ -171,6 +172,7 @@ std::map<uint32_t, DSReaderRow> builtInRows() {
   rows[kVKDocumentTypeInDesign] = pathReaderRow(&vkReader::InDesignDocument::create);
   rows[kVKDocumentTypeQuarkXPress] = quarkRow();
   rows[kVKDocumentTypePublisher] = pathReaderRow(&vkReader::VK_MSPubReader::create);
+  rows[kVKDocumentTypeAffinityPublisher] = pathReaderRow(&vkReader::AFPReader::create);
   rows[kVKDocumentTypePhotoshop] = pathReaderRow(&vkReader::PhotoshopReader::create);
   rows[kVKDocumentTypePhotoshopLarge] = pathReaderRow(&vkReader::PhotoshopReader::create);
   return rows;

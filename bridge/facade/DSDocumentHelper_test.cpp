@@ -111,9 +111,15 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 5u, 11u, 19u, 99u}) {
+  for (uint32_t type : {0u, 1u, 11u, 19u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
+  // A PDF is no Affinity Publisher container: its reader does not open it.
+  auto affinity = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeAffinityPublisher, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(affinity);
+  EXPECT_EQ(affinity->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeAffinityPublisher));
+  EXPECT_EQ(affinity->openFile(stream.get()), 1);
   auto illustrator = VKRef<vkReader::VKDocument>::adopt(
       DSDocumentHelper::createReader(kVKDocumentTypeIllustrator, path.get(), stream.get(), nullptr));
   EXPECT_TRUE(illustrator);

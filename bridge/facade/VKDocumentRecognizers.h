@@ -12,6 +12,7 @@
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/idml/VKRecognizeIDML.h"
 #include "engine/readers/photoshop/PhotoshopVersion.h"
+#include "engine/readers/affinity/VKAFPRecognize.h"
 
 class VKInputStream;
 
@@ -27,5 +28,3 @@ int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t requestedVersion);
 // The version of a Photoshop file: the one its version resource names, or an
 // estimate from the highest resource ids it holds; at least 1.
 int32_t VKPhotoshopFileVersion(VKInputStream *stream);
-// The probes of readers this build does not contain; they answer -1.
-int32_t VKRecognizeAffinityPublisher(VKInputStream *stream, int32_t requestedVersion);

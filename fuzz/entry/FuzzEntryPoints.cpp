@@ -13,6 +13,7 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "engine/readers/affinity/VKAFPFileMgr.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -201,6 +202,21 @@ int readPublisher(const uint8_t *data, size_t size) {
   reader->prepareToRead();
   if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypePublisher, reader.get());
   reader->closeFile();
+  reader->closeFile();
+  reader->releaseDocumentData();
+  return 0;
+}
+
+int readAffinity(const uint8_t *data, size_t size) {
+  // A small input may not decode to more than the fuzzer's memory allows.
+  gAffinityMaxDataBytes = int64_t{64} << 20;
+  VKRef<VKInputStream> stream =
+      VKRef<VKInputStream>::adopt(new VKInputStream(data, static_cast<int64_t>(size), 0x4949));
+  VKRef<vkReader::VKDocument> reader = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeAffinityPublisher, nullptr, stream.get(), nullptr));
+  if (!reader || reader->openFile(stream.get()) != 0) return 0;
+  reader->prepareToRead();
+  reader->read();
   reader->closeFile();
   reader->releaseDocumentData();
   return 0;

@@ -30,6 +30,9 @@ int readQuarkProject(const uint8_t *data, size_t size);
 // "Contents" stream), reads it into the model as the conversion does after
 // recognising one, and closes it.
 int readPublisher(const uint8_t *data, size_t size);
+// Opens the bytes as an Affinity Publisher file, reads it into the model and
+// closes it, with the document data held to 64 MiB.
+int readAffinity(const uint8_t *data, size_t size);
 // Reads the bytes after the first as one XML part of an IDML package: the
 // first byte chooses the part reader (kIDMLFuzzParts), or, past them, a
 // Properties block or a schema-driven style element.
