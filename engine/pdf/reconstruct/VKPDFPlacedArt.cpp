@@ -63,29 +63,20 @@ bool nearlyAt(const VKRect &entry, const VKPDFPageObject &object) {
          VKRectNearlyEqual(&entry, &object.placement.frame, kMatchTolerance);
 }
 
-// The entry that describes the object's image, or null.
+// The entry that describes the object's image, or null: the first whose
+// page and image numbers both match, else the first candidate at the
+// object's place.
 const VKAIPlacedRec *matchingEntry(const VKData *list, int32_t pageNumber, int32_t imageNumber,
                                    const VKPDFPageObject &object) {
   const auto *entries = reinterpret_cast<const VKAIPlacedRec *>(list->bytes());
-  const int64_t count = list->count();
   const VKAIPlacedRec *remembered = nullptr;
-  for (int64_t index = 0; index < count; ++index) {
+  for (int64_t index = 0; index < list->count(); ++index) {
     const VKAIPlacedRec &entry = entries[index];
-    const bool last = index == count - 1;
     if (entry.serial <= 0 || (entry.positionIndex != pageNumber && entry.serial != imageNumber)) continue;
-    const bool bothEqual = entry.positionIndex == pageNumber && entry.serial == imageNumber;
-    if (bothEqual) return &entry;
-    if (nearlyAt(entry.itemRect, object)) {
-      if (remembered == nullptr) {
-        remembered = &entry;
-      } else if (last) {
-        return remembered;
-      }
-    } else if (last && remembered != nullptr) {
-      return remembered;
-    }
+    if (entry.positionIndex == pageNumber && entry.serial == imageNumber) return &entry;
+    if (remembered == nullptr && nearlyAt(entry.itemRect, object)) remembered = &entry;
   }
-  return nullptr;
+  return remembered;
 }
 
 // The picture's matrix from its scales, angles and offsets, in the frame's
@@ -205,7 +196,8 @@ VKPageItem *VKPDFPlaceImageFrame(vkReader::VKPDFDocument *document, VKPDFArtSour
 }
 
 int32_t VKPDFMatchPieceInfoImage(VKPDFContext *context, VKPDFPageObject *object) {
-  if (context == nullptr || object == nullptr || context->producerCode != kVKPDFApplicationIllustrator) return 0;
+  if (context == nullptr || object == nullptr) return 0;
+  if (context->producerCode != kVKPDFApplicationIllustrator) return 0;
   const VKData *list = context->pieceInformation.placedList.get();
   if (list == nullptr || list->count() == 0 || object->image == nullptr || object->modelObject == nullptr) return 0;
   auto *frame = static_cast<VKPageItem *>(object->modelObject);

@@ -115,7 +115,7 @@ int SwatchesNamed(const vkReader::IllustratorReader *reader, const std::string &
 }
 
 std::vector<VKAIPlacedRec> Placed(const vkReader::IllustratorReader *reader) {
-  const VKData *list = reader->privateData->placedList.get();
+  const VKData *list = reader->placedRecords.get();
   if (list == nullptr) return {};
   const auto *first = reinterpret_cast<const VKAIPlacedRec *>(list->bytes());
   return std::vector<VKAIPlacedRec>(first, first + list->count());
@@ -497,15 +497,16 @@ std::string ArtDictionary(const std::string &xmp) {
   };
   for (size_t at = 0; at < xmp.size(); at += 4)
     put(reinterpret_cast<const unsigned char *>(xmp.data()) + at, std::min<size_t>(4, xmp.size() - at));
+  encoded += "~>";
   std::string lines;
   for (size_t at = 0; at < encoded.size(); at += 60) lines += "%" + encoded.substr(at, 60) + "\n";
   return "%_/ArtDictionary :\n%_/XMLUID : (uid) ,\n%_(AI12 Placed XMP Data) ,\n%_/Binary : "
          "/ASCII85Decode ,\n" +
-         lines + "%~>\n%_; (AI12 Placed XMP Data) ,\n";
+         lines + "%_; (AI12 Placed XMP Data) ,\n%_/XMLUID : (uid2) ; (AI10_ArtUID) ,\n";
 }
 
 TEST(IllustratorPlaced, EmbeddedSizesSerialsAndPositions) {
-  const std::string xmp = "<x><tiff:ImageWidth>300</tiff:ImageWidth>\n<tiff:XResolution>3000000/10000"
+  const std::string xmp = "<x>\n<tiff:ImageWidth>300</tiff:ImageWidth>\n<tiff:XResolution>3000000/10000"
                           "</tiff:XResolution>\n<tiff:YResolution>150</tiff:YResolution>\n"
                           "<tiff:ResolutionUnit>3</tiff:ResolutionUnit></x>";
   const std::string embedded = "[1 0 0 1 0 0] 0 0 100 50\n(C:\\Art\\pic.png)\n%%IncludeFile: pic.png\n";
@@ -558,14 +559,14 @@ const VKPicBoxRec &PictureOf(const VKPageItem *frame) { return frame->record.gra
 TEST(IllustratorRaster, PixelsBecomeAnUncompressedTIFF) {
   std::string pixels;
   for (int index = 0; index < 300; ++index) pixels += static_cast<char>(index % 251);
-  const std::string rgb = Raster("photo.psd", "/DeviceRGB\n", "[1 0 0 1 0 0] 10 10 8 3 0 0", pixels);
+  const std::string rgb = Raster("photo.psd", "/DeviceRGB\n", "[ 1 0 0 1 0 0 ] 10 10 8 3 0 0", pixels);
   const std::string separation =
       Raster("/private/tmp/spot.tif", "[0.1 0.2 0.3 /DeviceCMYK (Spot Blue) /Separation\n",
-             "[1 0 0 1 0 0] 10 10 8 1 0 0", pixels.substr(0, 100));
-  const std::string headerOnly = "%AI5_BeginRaster\n(h.tif) 0 XG\n/DeviceGray\n[1 0 0 1 0 0] 4 4 8 Xh\n"
-                                 "[1 0 0 1 0 0] 0 0 4 4 4 4 8 1 0 0\n%%BeginData: 19\nXI\n0123456789abcdef\n%%EndData\n"
+             "[ 1 0 0 1 0 0 ] 10 10 8 1 0 0", pixels.substr(0, 100));
+  const std::string headerOnly = "%AI5_BeginRaster\n(h.tif) 0 XG\n/DeviceGray\n[ 1 0 0 1 0 0 ] 4 4 8 Xh\n"
+                                 "[ 1 0 0 1 0 0 ] 0 0 4 4 4 4 8 1 0 0\n%%BeginData: 19\nXI\n0123456789abcdef\n%%EndData\n"
                                  "%AI5_EndRaster\n";
-  const std::string shortData = "%AI5_BeginRaster\n(s.tif) 0 XG\n/DeviceRGB\n[1 0 0 1 0 0] 10 10 8 3 0 0\n"
+  const std::string shortData = "%AI5_BeginRaster\n(s.tif) 0 XG\n/DeviceRGB\n[ 1 0 0 1 0 0 ] 10 10 8 3 0 0\n"
                                 "%%BeginData: 100\nXI\nabc";
   auto file = ReadBody(Body("", Layer(rgb + separation + headerOnly + shortData)), false);
   const std::vector<VKPageItem *> frames = Frames(file->reader);
@@ -633,7 +634,10 @@ TEST(IllustratorPlaced, DrawnImagesOfCompatibleFilesTakeTheirLinks) {
   options.objects = {{50, "<< /Type /XObject /Subtype /Image /Width 100 /Height 50 /ColorSpace /DeviceRGB"
                           " /BitsPerComponent 8 /Length " +
                               std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream"}};
+  // The artboard is the page: its top-left and bottom-right corners.
   const std::string compatible = "%AI9_BeginDocumentData\n%_1 /Bool (kAIParametersPDFCompatibility) ,\n"
+                                 "%_0 300 /RealPointRelToROrigin\n%_ (PositionPoint1) ,\n"
+                                 "%_400 0 /RealPointRelToROrigin\n%_ (PositionPoint2) ,\n"
                                  "%AI9_EndDocumentData\n";
   struct Case {
     const char *name;
@@ -641,7 +645,8 @@ TEST(IllustratorPlaced, DrawnImagesOfCompatibleFilesTakeTheirLinks) {
     bool linked;
   };
   for (const Case &test : {Case{"included", "%%IncludeFile: picture.png\n", true}, Case{"linked", "0 Xx\n", false}}) {
-    const std::string art = PlaceBlock("[1 0 0 1 0 0] 0 0 100 50\n(" + png.string() + ")\n" + test.after);
+    // Placed where the page draws the image.
+    const std::string art = PlaceBlock("[1 0 0 1 0 0] 0 250 100 300\n(" + png.string() + ")\n" + test.after);
     auto file = ReadBody(Body(compatible, Layer(art)), false, options);
     ASSERT_EQ(Placed(file->reader).size(), 1u) << test.name;
     std::vector<VKPageItem *> pictures;

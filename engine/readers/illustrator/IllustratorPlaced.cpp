@@ -105,6 +105,7 @@ void IllustratorReader::addPlacedRecord(const VKAIPlacedRec *record) {
     privateData->placedList =
         VKRef<VKData>::adopt(new VKData(sizeof(VKAIPlacedRec), 0, kPlacedListCapacity, kListGrowStep, true));
   }
+  placedRecords = privateData->placedList;
   auto *slot = static_cast<VKAIPlacedRec *>(privateData->placedList->appendElements(1, false));
   if (slot == nullptr) return;
   *slot = *record;
@@ -316,11 +317,10 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
     readParenString(stringBuffer);
     skipLine();
     if (stringBuffer[0] == 0) continue;
-    readToken(false);
-    const bool included = is(tokenBuffer, "%%IncludeFile:");
-    // A linked entry may be the block's last line: its end marker is then
-    // the token just read.
-    const bool blockEnds = is(tokenBuffer, "%AI5_EndPlace");
+    // Only the "%%IncludeFile:" comment is taken here: what else follows a
+    // linked entry (the next entry, the block's end) is left to the loop.
+    skipWhitespace();
+    const bool included = textContinuesWith("%%IncludeFile:", false);
     VKUTF8ToUniStr(stringBuffer, &record.path);
     VKUniStrWindowsToPOSIXPath(&record.path);
     if (included) {
@@ -337,7 +337,6 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
     VKPDFPlaceImageFrame(this, this, &picture, &record);
     releaseDrawState(&picture);
     addPlacedRecord(&record);
-    if (blockEnds) break;
   }
 
   // The art dictionary after the block: the XMP sizes of an embedded file.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/pdf/reconstruct/VKPDFPlacedArt.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -217,6 +218,9 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   char layerName[kTextLimit + 2] = {};
   int32_t placedSerial = 0;
   int32_t markedPlacedSerial = 0;
+  // The private data's placedList, kept after the PDF read releases the
+  // private data.
+  VKRef<VKData> placedRecords;
   // The folder a conversion writes into: with writeAIThumbnail on, the
   // thumbnail is written there as "NAME.bmp" (never over an existing file).
   std::string thumbnailFolder;
