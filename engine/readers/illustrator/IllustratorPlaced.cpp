@@ -406,7 +406,9 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
         writer.width = record.pixelWidth;
         writer.height = record.pixelHeight;
         writer.colorMode = colorMode;
-        writer.bitsPerSample = record.bitsPerComponent;
+        // The pixel data size counts 8 bits a sample (1 for bitmaps): the
+        // TIFF holds just those bytes, never an area left unwritten.
+        writer.bitsPerSample = colorMode == kVKTIFFModeBitmap ? 1 : 8;
         const VKRect &item = record.itemRect;
         if (width(item) != 0) writer.xResolution = width(record.contentRect) / width(item) * kPointsPerInch;
         if (height(item) != 0) writer.yResolution = height(record.contentRect) / height(item) * kPointsPerInch;
