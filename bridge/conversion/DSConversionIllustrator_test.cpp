@@ -217,8 +217,11 @@ TEST(DSConversionIllustrator, VectorArtAndPlacedFilesReachThePackage) {
   size_t anchors = 0;
   for (size_t at = spreads.find("<PathPointType"); at != std::string::npos; at = spreads.find("<PathPointType", at + 1))
     ++anchors;
-  // The triangle's three points, the picture frame's four and the page's.
+  // The triangle's three points and the picture frame's four.
   EXPECT_GE(anchors, 7u) << spreads;
+  // (x, -y) of the art plus the page origin (0, -50 on a 100-point page).
+  for (const char *anchor : {"Anchor=\"0 -50\"", "Anchor=\"10 -50\"", "Anchor=\"10 -60\""})
+    EXPECT_NE(spreads.find(anchor), std::string::npos) << anchor;
   EXPECT_NE(spreads.find("<Link "), std::string::npos);
   EXPECT_NE(spreads.find("picture.tif"), std::string::npos);
 }

@@ -472,9 +472,12 @@ TEST(IllustratorPlaced, LinkedFileGivesAPictureFrame) {
   const VKPicBoxRec &picture = frame.graphicContent->record;
   ASSERT_TRUE(picture.file.location);
   EXPECT_EQ(std::string(picture.file.location->cString()), png.string());
-  // The probe reads the file's own size.
+  // The probe reads the file's own size, as identify does.
   EXPECT_EQ(picture.imageInfo.pixelWidth, 120);
   EXPECT_EQ(picture.imageInfo.pixelHeight, 60);
+  if (!ardix::testing::toolOutput("command -v identify").empty()) {
+    EXPECT_EQ(ardix::testing::toolOutput("identify -format '%w %h' '" + png.string() + "'"), "120 60");
+  }
 }
 
 // An art dictionary whose XMP gives the embedded file's size.
