@@ -677,13 +677,29 @@ TEST(IllustratorArt, SampleFileLayerGivesNoFrame) {
   const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
   // With the vector switch on or off the same frames come: the layer's art
   // is text only, and the PDF page gives the frames.
+  // pdfimages lists the images the page draws: as many picture frames.
+  int images = -1;
+  if (!ardix::testing::toolOutput("command -v pdfimages").empty()) {
+    const std::string list = ardix::testing::toolOutput("pdfimages -list '" + ai.string() + "'");
+    images = 0;
+    for (size_t at = list.find('\n', list.find("----")); at != std::string::npos && at + 1 < list.size();
+         at = list.find('\n', at + 1))
+      ++images;
+  }
   size_t counts[2] = {};
   for (bool vectorArt : {false, true}) {
     ReadFile file(bytes, ai.string(), vectorArt);
     EXPECT_EQ(file.read(), 0);
     EXPECT_TRUE(file.nativeContentRead());
     EXPECT_EQ(Placed(file.reader).size(), 0u);
-    counts[vectorArt ? 1 : 0] = Frames(file.reader).size();
+    const std::vector<VKPageItem *> frames = Frames(file.reader);
+    counts[vectorArt ? 1 : 0] = frames.size();
+    int pictures = 0;
+    for (VKPageItem *frame : frames) pictures += frame->record.graphicContent ? 1 : 0;
+    if (images >= 0) EXPECT_EQ(pictures, images);
+    // pdfinfo: 595.276 x 841.89 pts.
+    EXPECT_NEAR(file.reader->pageWidth, 595.276, 0.001);
+    EXPECT_NEAR(file.reader->pageHeight, 841.89, 0.001);
   }
   EXPECT_EQ(counts[0], counts[1]);
 }
