@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/pdf/file/document/VKPDFPrivateData.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -196,9 +196,8 @@ bool IllustratorReader::readPlacedXMPSizes(VKData *xmp, VKAIPlacedRec *record) {
 
 namespace {
 
-// The position area of a picture and the serial rule, shared by both
-// readers. item is the first item rectangle, moved into the area's space;
-// flipped says whether the area's top is counted downwards (placed files).
+// The serial of one place or raster block: its first picture counts it,
+// the further ones share it.
 struct PictureBlock {
   bool counted = false;
   int32_t serial = 0;
