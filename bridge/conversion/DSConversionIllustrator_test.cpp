@@ -16,6 +16,8 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/CorpusConversion.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -178,6 +180,50 @@ TEST(DSConversionIllustrator, CancellingWhileReadingWritesNoPackage) {
   ASSERT_EQ(delegate.terminals.size(), 1u);
   EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Canceled);
   EXPECT_FALSE(fs::exists(output.path() / "out" / "long.idml"));
+}
+
+// With "vectorArtEnabled" on, a file built from its text alone converts its
+// painted path to a frame with its generated swatch, and its placed file to
+// a linked picture.
+TEST(DSConversionIllustrator, VectorArtAndPlacedFilesReachThePackage) {
+  if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  const fs::path picture = output.path() / "picture.tif";
+  {
+    VKData *tiff = VKMakeGrayTIFF(100, 50);
+    ASSERT_NE(tiff, nullptr);
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char *>(tiff->bytes()), static_cast<std::streamsize>(tiff->length()));
+    tiff->release();
+  }
+  const fs::path file = output.path() / "art.ai";
+  std::ofstream(file, std::ios::binary) << PrivateDataFile(
+      "%!PS-Adobe-3.0\n%%Creator: (Test)\n%%EndComments\n%%BeginSetup\n%%EndSetup\n%AI5_BeginLayer\n"
+      "1 1 1 1 0 0 1 0 79 128 255 0 50 Lb\n(Art) Ln\n0.5 0.2 0 0 k\n0 0 m\n10 0 l\n10 10 l\nf\n"
+      "%AI5_BeginPlace\n[1 0 0 1 0 0] 0 0 100 50\n(" +
+      picture.string() + ")\n%AI5_EndPlace\nLB\n%AI5_EndLayer--\n%%EOF\n");
+  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(kDSPreferencesDomain));
+  preferences->setInt("vectorArtEnabled", 1);
+
+  double seconds = 0;
+  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(file, output.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const fs::path package = outcome.package;
+  for (const std::string &problem : ardix::testing::packageProblems(package)) ADD_FAILURE() << problem;
+  const std::string spreads = toolOutput("unzip -p " + quoted(package) + " 'Spreads/*'");
+  const std::string graphic = toolOutput("unzip -p " + quoted(package) + " Resources/Graphic.xml");
+  EXPECT_NE(graphic.find("Name=\"C=50 M=20 Y=0 K=0\""), std::string::npos);
+  size_t anchors = 0;
+  for (size_t at = spreads.find("<PathPointType"); at != std::string::npos; at = spreads.find("<PathPointType", at + 1))
+    ++anchors;
+  // The triangle's three points and the picture frame's four.
+  EXPECT_GE(anchors, 7u) << spreads;
+  // (x, -y) of the art plus the page origin (0, -50 on a 100-point page).
+  for (const char *anchor : {"Anchor=\"0 -50\"", "Anchor=\"10 -50\"", "Anchor=\"10 -60\""})
+    EXPECT_NE(spreads.find(anchor), std::string::npos) << anchor;
+  EXPECT_NE(spreads.find("<Link "), std::string::npos);
+  EXPECT_NE(spreads.find("picture.tif"), std::string::npos);
 }
 
 }  // namespace

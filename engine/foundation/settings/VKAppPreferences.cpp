@@ -101,6 +101,7 @@ void VKAppPreferences::load(const char *domain, const char *libraryName) {
   textSeparateFiles = 0;
   readAIThumbnail = 0;
   writeAIThumbnail = 0;
+  vectorArtEnabled = 0;
   omitMetadataPacket = 0;
 
   VKRef<VKString> defaultFolder = VKRef<VKString>::adopt(VKDefaultOutputFolder(libraryName));
@@ -152,6 +153,7 @@ void VKAppPreferences::load(const char *domain, const char *libraryName) {
   store.read("textSeparateFiles", &textSeparateFiles);
   store.read("readAIThumbnail", &readAIThumbnail);
   store.read("writeAIThumbnail", &writeAIThumbnail);
+  store.read("vectorArtEnabled", &vectorArtEnabled);
   store.read("dslistsfile", folder, &dslistsfile);
   store.read("preflightfile", folder, &preflightfile);
   store.read("flightplanfile", folder, &flightplanfile);

@@ -85,6 +85,9 @@ class VKAppPreferences : public VKObject {
   int32_t textSeparateFiles = 0;
   int32_t readAIThumbnail = 0;
   int32_t writeAIThumbnail = 0;
+  // Illustrator files: their vector art is read from the native text (the
+  // PDF page content is the art otherwise).
+  int32_t vectorArtEnabled = 0;
   // Not stored.
   int32_t omitMetadataPacket = 0;
   VKRef<VKString> dslistsfile;

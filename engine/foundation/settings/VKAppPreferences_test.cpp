@@ -85,6 +85,7 @@ TEST_F(VKAppPreferencesTest, EmptyStoreGivesEveryDefault) {
       {"textSeparateFiles", settings->textSeparateFiles},
       {"readAIThumbnail", settings->readAIThumbnail},
       {"writeAIThumbnail", settings->writeAIThumbnail},
+      {"vectorArtEnabled", settings->vectorArtEnabled},
       {"omitMetadataPacket", settings->omitMetadataPacket},
   };
   const std::pair<const char *, int32_t> expectedIntegers[] = {
@@ -104,7 +105,8 @@ TEST_F(VKAppPreferencesTest, EmptyStoreGivesEveryDefault) {
       {"transBgnd", 0},         {"imageType", 1},
       {"textType", 0},          {"stories", 0},
       {"textSeparateFiles", 0}, {"readAIThumbnail", 0},
-      {"writeAIThumbnail", 0},  {"omitMetadataPacket", 0},
+      {"writeAIThumbnail", 0},  {"vectorArtEnabled", 0},
+      {"omitMetadataPacket", 0},
   };
   ASSERT_EQ(std::size(integers), std::size(expectedIntegers));
   for (size_t index = 0; index < std::size(integers); ++index) {

@@ -33,6 +33,7 @@
 #include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 #include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
+#include "engine/pdf/reconstruct/VKPDFPlacedArt.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/content/VKPDFContentState.h"
@@ -327,6 +328,9 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   } else {
     picture.flags &= ~kPictureHasImageFile;
   }
+  // An Illustrator file's own record of the image gives its link and
+  // placement.
+  VKPDFMatchPieceInfoImage(context, object);
 
   // A file the PDF names is linked when it is there, or when the image is
   // a linked one; the system never reads, moves or deletes that file.

@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
+#include "engine/readers/images/VKPlacedPictures.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void IllustratorReader::readColorList(const char *modelTag, int32_t components, 
     VKAIColorRec color;
     std::memcpy(color.modelTag, modelTag, 4);
     color.componentCount = components;
-    color.custom = custom ? 1 : 0;
+    color.flags = custom ? kVKAIColorCustom : 0;
     for (int32_t index = 0; index < components; ++index) {
       readToken(false);
       color.components[index] = VKParseDouble(tokenBuffer);
@@ -322,13 +323,15 @@ int32_t IllustratorReader::readSections() {
     } else if (is(tokenBuffer, "%AI10_BeginSVGFilter")) {
       skipSection("%AI10_EndSVGFilter");
     } else if (is(tokenBuffer, "%AI5_BeginPalette")) {
-      // Palettes, gradients and layers are passed over until their readers
-      // exist.
-      skipSection("%AI5_EndPalette");
+      readPalette();
     } else if (is(tokenBuffer, "%AI5_BeginGradient:")) {
-      skipSection("%AI5_EndGradient");
+      readGradient();
     } else if (is(tokenBuffer, "%AI5_BeginLayer")) {
-      skipSection("%AI5_EndLayer--");
+      // The document data have said by now whether the PDF pages stay the
+      // document; if not, the art's frames go on the page spreads.
+      if (dataRec != nullptr && (dataRec->spreads == nullptr || dataRec->spreads->count() == 0))
+        VKAddSpreadsForPDFPages(this);
+      readLayerArt();
     }
     skipLine();
   }

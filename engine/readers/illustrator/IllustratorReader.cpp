@@ -105,7 +105,9 @@ void IllustratorReader::initFields() {
   privateData = &pdf->pieceInformation;
   privateData->headerText = VKRef<VKData>();
   privateData->payload = VKRef<VKData>();
-  privateData->vectorArtEnabled = 0;
+  // The PDF pages are the art of PDF-compatible files; the vector art of the
+  // text is read only when the setting asks for it.
+  privateData->vectorArtEnabled = preferences != nullptr ? preferences->vectorArtEnabled : 0;
   if (dataRec != nullptr) {
     pageWidth = dataRec->documentPreference.PageWidth;
     pageHeight = dataRec->documentPreference.PageHeight;
@@ -149,7 +151,7 @@ int32_t IllustratorReader::readNativeContent() {
   // The page spreads are made once the document data have said whether the
   // page content stays the document (then the PDF pages make them): made
   // before, a file whose XMP does not declare PDF would get them twice.
-  VKAddSpreadsForPDFPages(this);
+  if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0) VKAddSpreadsForPDFPages(this);
   finishDocumentInfo();
   return status;
 }

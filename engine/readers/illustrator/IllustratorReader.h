@@ -14,20 +14,46 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/pdf/reconstruct/VKPDFPlacedArt.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
+class VKArray;
 class VKData;
+class VKPageItem;
+class VKPath;
+class VKShape;
+struct VKPathPoint;
 struct VKMatrix;
 struct VKPDFPieceInformation;
 
-// A colour of the header, a palette or the art.
+// A colour of the header, a palette, a raster's colour space or the art.
+// A cleared record stands for no colour.
 struct VKAIColorRec {
+  int32_t swatchId = 0;  // the document swatch made or found for it
   char name[1026] = {};
-  char modelTag[4] = {};  // "CMYK" or "RGBC"
+  char op[3] = {};  // the first two characters of the operator that set it
+  char modelTag[4] = {};  // "CMYK", "RGBC"; raster colour spaces also "LABC", "GRAY", "HSBC"
   int32_t componentCount = 0;
-  double components[4] = {};  // cyan, magenta, yellow, black or red, green, blue
-  int32_t custom = 0;
+  double components[17] = {};  // the operands in file order
+  uint8_t flags = 0;           // VKAIColorFlag bits
+};
+
+enum VKAIColorFlag : uint8_t {
+  kVKAIColorCustom = 1u << 0,
+  kVKAIColorGradient = 1u << 1,
+  kVKAIColorUsed = 1u << 2,
+  kVKAIColorUsedAsFill = 1u << 3,
+  kVKAIColorUsedAsStroke = 1u << 4,
+  kVKAIColorRasterSpace = 1u << 5,
+};
+
+// The drawing state of one art layer: the colours, the stroke weight, the
+// path being built and the paint flags.
+struct VKAIDrawState : VKPDFArtRecord {
+  VKAIColorRec fillColor;
+  VKAIColorRec strokeColor;
 };
 
 // A font of "%%DocumentFonts:" (needed 0) or "%%DocumentNeededFonts:" (1).
@@ -49,7 +75,7 @@ struct VKAIPositionRec {
 
 namespace vkReader {
 
-class IllustratorReader : public VKPDFDocument {
+class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
  public:
   // Bytes of a token, a string or an operand, without the terminating 0.
   static constexpr int32_t kTextLimit = 1024;
@@ -116,6 +142,49 @@ class IllustratorReader : public VKPDFDocument {
   VKData *readDataBlock(const char *endLiteral);
   void readThumbnail();
 
+  // Palettes and gradients (20.106).
+  int32_t readPalette();
+  int32_t readGradient();
+
+  // Art layers (20.110): 0, or -2 when cancelled.
+  int32_t readLayerArt();
+  void clearDrawState(VKAIDrawState *state);
+  void releaseDrawState(VKAIDrawState *state);
+  void beginPathList(VKAIDrawState *state);
+  void addPathPoint(VKAIDrawState *state, const VKPathPoint *point, bool curveFlag);
+  void setColorFromOperator(VKAIColorRec *color);
+
+  // Colours and swatches (20.111).
+  static void copyColorOperator(VKAIColorRec *color, const char *token);
+  int32_t applyColorOperator(VKAIColorRec *color);
+  int32_t swatchForColor(VKAIDrawState *state, int32_t which);
+  int32_t createSwatch(VKAIColorRec *color);
+
+  // Placed files and rasters (20.112).
+  void readPlacedArt(VKAIDrawState *state);
+  void readRaster(VKAIDrawState *state);
+  void addPlacedRecord(const VKAIPlacedRec *record);
+  bool readPlacedXMPSizes(VKData *xmp, VKAIPlacedRec *record);
+  void readXMPValue(VKData *xmp, char *buffer);
+  const VKAIPositionRec *findRecordIntersecting(const VKRect *rect);
+  void placeItemBounds(VKAIPlacedRec *record, VKRect *rect);
+
+  // Path shapes (20.114).
+  VKShape *buildShape(VKArray *paths, double dx, double dy);
+  void measurePaths(VKArray *paths);
+  void measurePath(VKPath *path);
+  void classifyPaths(VKArray *paths);
+  static void resetPathBounds(VKRect *rect);
+
+  // The frame builder's questions.
+  double artOffsetX() const override { return pageOriginX; }
+  double artOffsetY() const override { return pageOriginY; }
+  VKShape *buildArtShape(VKArray *paths, double dx, double dy) override { return buildShape(paths, dx, dy); }
+  int32_t artSwatch(VKPDFArtRecord *art, int32_t which) override {
+    return swatchForColor(static_cast<VKAIDrawState *>(art), which);
+  }
+  void placeArtPicture(VKPageItem *frame, const VKAIPlacedRec *placed) override;
+
   // Reading state, open to the section readers and the tests.
   char stringBuffer[kTextLimit + 2] = {};
   char valueBuffers[kValueSlots][kTextLimit + 2] = {};
@@ -143,6 +212,15 @@ class IllustratorReader : public VKPDFDocument {
   VKData *currentText = nullptr;  // the header text or bodyText; not owned
   VKData *bodyText = nullptr;     // owned
   char tokenBuffer[kTextLimit + 4] = {};
+  // The art readers'.
+  double currentPointX = 0;
+  double currentPointY = 0;
+  char layerName[kTextLimit + 2] = {};
+  int32_t placedSerial = 0;
+  int32_t markedPlacedSerial = 0;
+  // The private data's placedList, kept after the PDF read releases the
+  // private data.
+  VKRef<VKData> placedRecords;
   // The folder a conversion writes into: with writeAIThumbnail on, the
   // thumbnail is written there as "NAME.bmp" (never over an existing file).
   std::string thumbnailFolder;

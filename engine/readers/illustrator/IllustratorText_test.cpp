@@ -160,15 +160,15 @@ TEST(IllustratorHeader, ColourLists) {
   ASSERT_EQ(colors.size(), 5u);
   EXPECT_STREQ(colors[0].name, "Red");
   EXPECT_EQ(std::string(colors[0].modelTag, 4), "CMYK");
-  EXPECT_EQ(colors[0].custom, 1);
+  EXPECT_EQ(colors[0].flags & kVKAIColorCustom, kVKAIColorCustom);
   EXPECT_EQ(colors[0].components[1], 1);
   EXPECT_STREQ(colors[1].name, "Black");
-  EXPECT_EQ(colors[1].custom, 1);
+  EXPECT_EQ(colors[1].flags & kVKAIColorCustom, kVKAIColorCustom);
   EXPECT_EQ(colors[1].components[3], 1);
   EXPECT_STREQ(colors[2].name, "Pure Red");
   EXPECT_EQ(std::string(colors[2].modelTag, 4), "RGBC");
   EXPECT_EQ(colors[2].componentCount, 3);
-  EXPECT_EQ(colors[2].custom, 0);
+  EXPECT_EQ(colors[2].flags & kVKAIColorCustom, 0);
   EXPECT_STREQ(colors[3].name, "Spot A");
   EXPECT_STREQ(colors[4].name, "Spot B");
   // The list handed "%%EndComments" on, which ended the header.
