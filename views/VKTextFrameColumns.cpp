@@ -396,7 +396,9 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   const VKCGRect &f = frame();
   // Only a column that has another to its right.
   if (!((box->mColumnWidth + box->mColumnGutter) * (box->mNumColumns - 1) > f.x + f.width)) return;
-  const double x = box->mColumnWidth - kColumnExtra + box->mColumnGutter / 2 + 5 + finiteOrZero(rule.ColumnRuleOffset);
+  // The middle of the gutter right of this column.
+  const double x =
+      f.x + box->mColumnWidth - kColumnExtra + box->mColumnGutter / 2 + 5 + finiteOrZero(rule.ColumnRuleOffset);
   const ardix::platform::CanvasPoint start{x, f.y + finiteOrZero(rule.ColumnRuleTopInset) - 5};
   const ardix::platform::CanvasPoint end{x, f.y + f.height - finiteOrZero(rule.ColumnRuleBottomInset) - 14};
   const VKItemDrawCache &cache = mPageItem->drawCache;
