@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model/text/VKStory.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
