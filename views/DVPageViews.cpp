@@ -412,8 +412,8 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
     canvas.saveState();
     canvas.translate(itemRect.x - masterRect.x - kBoxMargin, itemRect.y - masterRect.y - kBoxMargin);
     // The box with its text views.
-    box->displayRect(canvas, {std::max(0.0, visible.x - itemRect.x), std::max(0.0, visible.y - itemRect.y),
-                              visible.width, visible.height});
+    box->displayRect(canvas, {std::max(0.0, visible.x - itemRect.x) + kBoxMargin,
+                              std::max(0.0, visible.y - itemRect.y) + kBoxMargin, visible.width, visible.height});
     canvas.restoreState();
     if (item->record.graphicContent && item->drawCache.masterItemRect.width == 0 &&
         item->drawCache.masterItemRect.height == 0) {

@@ -85,7 +85,12 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   }
   // Baselines are measured from the layout rectangle's top here.
   const double shift = finiteOrZero(firstAscent - first.origin.y);
-  const VKTextFramePreferenceRec &preferences = item->record.textFramePreferences;
+  // A frame whose own preference was never read (a reconstructed PDF frame,
+  // placed by its first line's ascent) follows the document's.
+  const VKTextFramePreferenceRec &own = item->record.textFramePreferences;
+  const VKDocumentDataRec *data = item->document;
+  const VKTextFramePreferenceRec &preferences =
+      (own.flags & kVKTextFramePreferenceGiven) == 0 && data != nullptr ? data->textFramePreference : own;
   if (preferences.FirstBaselineOffset != 0) {
     rect->y += shift;
     rect->height -= shift;
