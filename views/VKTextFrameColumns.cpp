@@ -40,6 +40,8 @@ constexpr double kHeightExtra = 9;
 constexpr double kLayoutSlack = 256;
 // Angles below this (degrees) count as none.
 constexpr double kAngleTolerance = 1e-6;
+// A drop cap larger than this keeps its font (a hostile line count).
+constexpr double kMaxDropCapSize = 4000;
 // Frames have at most this many columns.
 constexpr int32_t kMaxColumns = 1000;
 
@@ -131,7 +133,9 @@ void enlargeDropCaps(AttributedString &text) {
           size = font->pointSize();
           text.addAttribute(kDVFontSize, *size, range);
         }
-        std::unique_ptr<ardix::platform::Font> enlarged = font->withSize(*size * static_cast<double>(lines));
+        const double enlargedSize = *size * static_cast<double>(lines);
+        std::unique_ptr<ardix::platform::Font> enlarged =
+            enlargedSize <= kMaxDropCapSize ? font->withSize(enlargedSize) : nullptr;
         if (enlarged) {
           text.addAttribute(ardix::platform::NSFontAttributeName,
                             std::shared_ptr<const ardix::platform::Font>(std::move(enlarged)), range);

@@ -144,6 +144,7 @@ TEST(TextFrameColumns, DropCapsEnlargeOnceAndOnlyWhenTheyFit) {
       {"three lines", 1, 3, 36},
       {"one line", 1, 1, 12},
       {"reaching the end", 12, 3, 12},  // "Drop cap te\r" is 12 long
+      {"a hostile line count", 1, 1000000, 12},
   };
   for (const Case &c : cases) {
     TextFrame frame(10, 10, 200, 100, plain());
@@ -254,6 +255,25 @@ TEST(TextFrameColumns, ViewSettingsAndLayoutFlags) {
   EXPECT_FALSE(frame.layout->showsInvisibleCharacters());
   // A plain rectangle without exclusions is a simple container.
   EXPECT_TRUE(view->textContainer()->isSimpleRectangularTextContainer());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextFrameColumns, OnScreenDrawsStampTheSpreadsPreviewTime) {
+  TextFrame frame(10, 10, 200, 100, StyledText(u"Stamp\r"));
+  DVTextView *view = frame.first;
+  ASSERT_NE(view, nullptr);
+  auto draw = [&] {
+    view_test::DrawInk(220, 120, 1, [&](ardix::platform::Canvas &canvas) { view->drawRect(canvas, view->bounds()); });
+  };
+  frame.document->exportDrawing = true;
+  draw();
+  EXPECT_EQ(frame.spread->previewLastUpdated, 0) << "export canvases leave the time alone";
+  frame.document->exportDrawing = false;
+  draw();
+  EXPECT_GT(frame.spread->previewLastUpdated, 1.0e9);
 }
 
 }  // namespace
