@@ -13,6 +13,8 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/readers/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
+#include "views/DVTextOnPathView.h"
+#include "views/DVTextView.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKViewBuilder.h"
 #include "views/stand_ins/VKItemPainting.h"
@@ -300,7 +302,24 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   }
 
   if (stroke.weight != 0 && stroke.alignment != 2 && !strokeDrawn && strokePaint) drawStroke();
-  // Text on a path and rotated text frames are drawn by the text layout.
+  // The text: along the path, through the matrix of a rotated frame, or by
+  // the column views (subviews), whose rules lie in the gutters here.
+  if (hasTextOnPath(item)) {
+    for (DVView *subview : subviews()) {
+      if (auto *pathView = dynamic_cast<DVTextOnPathView *>(subview)) pathView->drawTextOnPath(canvas, dirty);
+    }
+  } else if (item->record.itemKind == kVKPageItemTextFrame) {
+    double rotation = 0, shear = 0;
+    dv_text::ItemAngles(item, &rotation, &shear);
+    if (rotation != 0 || shear != 0) {
+      drawRotatedTextBox(canvas, dirty);
+    } else if (item->record.textFramePreferences.columnRule.ColumnRuleOverride != 0) {
+      for (DVView *subview : subviews()) {
+        auto *view = dynamic_cast<DVTextView *>(subview);
+        if (view != nullptr && view->getViewType() == kDVViewTypeText) view->drawColumnRule(canvas);
+      }
+    }
+  }
   canvas.restoreState();
 }
 
@@ -367,7 +386,7 @@ DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t
   return nullptr;
 }
 
-void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem * /*page*/, const VKArray *overrideList,
+void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem *page, const VKArray *overrideList,
                        const VKCGRect &masterRect, const VKCGRect &pageRect) {
   if (masterView == nullptr || masterView->mVKDocumentPtr == nullptr || masterView->mVKDocumentPtr->dataRec == nullptr)
     return;
@@ -387,10 +406,14 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
     const VKCGRect &itemRect = item->drawCache.boxRect;
     VKCGRect visible;
     if (!VKCGRectIntersection(&itemRect, &masterRect, &visible)) continue;
+    // Page numbers in the frame's text show this page's number.
+    if (auto *textView = dynamic_cast<DVTextView *>(item->drawCache.textView); textView != nullptr && page != nullptr)
+      textView->setPageNum(page->record.pageNumber);
     canvas.saveState();
     canvas.translate(itemRect.x - masterRect.x - kBoxMargin, itemRect.y - masterRect.y - kBoxMargin);
-    box->drawRect(canvas, {std::max(0.0, visible.x - itemRect.x), std::max(0.0, visible.y - itemRect.y),
-                           visible.width, visible.height});
+    // The box with its text views.
+    box->displayRect(canvas, {std::max(0.0, visible.x - itemRect.x) + kBoxMargin,
+                              std::max(0.0, visible.y - itemRect.y) + kBoxMargin, visible.width, visible.height});
     canvas.restoreState();
     if (item->record.graphicContent && item->drawCache.masterItemRect.width == 0 &&
         item->drawCache.masterItemRect.height == 0) {

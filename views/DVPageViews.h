@@ -21,6 +21,40 @@
 #include "views/DVView.h"
 
 class VKColor;
+class DVBoxView;
+class DVTextContainer;
+
+// TextWrapMode and TextWrapSide values.
+enum DVTextWrapMode : int32_t {
+  kDVNoTextWrap = 0,
+  kDVJumpObjectTextWrap = 1,
+  kDVNextColumnTextWrap = 2,
+  kDVBoundingBoxTextWrap = 3,
+  kDVContourTextWrap = 6,
+};
+enum DVTextWrapSide : int32_t {
+  kDVBothSides = 0,
+  kDVLeftSide = 1,
+  kDVRightSide = 2,
+  kDVSideTowardsSpine = 3,
+  kDVSideAwayFromSpine = 4,
+  kDVLargestArea = 5,
+};
+
+// What the document view collects for one item that wraps a text frame.
+struct DVTextExclusionRequest {
+  DVBoxView *textBox = nullptr;
+  VKPageItem *wrapItem = nullptr;  // the item, or the group that holds it
+  VKSpread *spread = nullptr;
+  VKCGRect textBoxRect;  // the text frame's box rectangle
+  int32_t wrapMode = 0;
+  int32_t wrapSide = 0;
+  VKRect wrapOffsets;  // top, left, bottom, right
+  DVBoxView *wrappingBox = nullptr;
+  VKCGRect wrapRect;
+  // The last column container that received an exclusion.
+  DVTextContainer *result = nullptr;
+};
 
 // Switches of an item's draw cache that the views use: the item lies inside
 // a frame, and the frame is drawing it now.
@@ -32,6 +66,14 @@ class DVDocumentView : public DVView {
   explicit DVDocumentView(const VKCGRect &frame) : DVView(frame) {}
   int32_t getViewType() const override { return kDVViewTypeDocument; }
   void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+
+  // Rebuilds the text frame's exclusions from the items that wrap it: the
+  // last column container that received one, or null.
+  DVTextContainer *setTextExclusions(DVBoxView *textBox);
+  // Shapes the request's rectangle by its wrap mode and side and adds it to
+  // every column it meets.
+  void setTextExclusionRects(DVTextExclusionRequest *request);
+  void resetTextExclusions();
 
   vkReader::VKDocument *mVKDocumentPtr = nullptr;
   const VKColor *mSpreadColor = nullptr;      // pasteboard; light grey when unset
@@ -96,6 +138,12 @@ class DVBoxView : public DVView {
   // shadow's offset and size.
   void adjustShadowRect();
   void setBoxShapeChanged();
+  // Recomputes the column rectangles and moves and resizes the frame-text
+  // views and containers to them.
+  void setTextContainerFrames();
+  // Draws a rotated or sheared text frame's columns through the item's
+  // matrix.
+  void drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRect &dirty);
 
   vkReader::VKDocument *mVKDocumentPtr = nullptr;
   VKPageItem *mPageItem = nullptr;

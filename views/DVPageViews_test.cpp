@@ -7,7 +7,9 @@
 
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "platform/canvas/ImageCanvas.h"
+#include "engine/model/text/VKStory.h"
 #include "views/VKItemDrawing.h"
+#include "views/display/VKDisplayText.h"
 #include "views/VKViewBuilder.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -133,6 +135,29 @@ TEST(MasterPageView, MasterItemsShowUnlessOverriddenOrSwitchedOff) {
   fixture.second->record.flags &= ~kVKSpreadShowMasterItems;
   Trees trees(fixture.document.get());
   EXPECT_EQ(renderPage(trees, fixture.second).at(125, 125), kWhite);
+}
+
+TEST(MasterPageView, PageNumbersInMasterFramesShowEachPage) {
+  Masters fixture;
+  Document::page(fixture.first, 0)->record.pageNumber = 3;
+  Document::page(fixture.second, 0)->record.pageNumber = 12;
+  VKPageItem *frame = fixture.document->addRect(fixture.master, 100, 100, 200, 50);
+  frame->record.itemKind = kVKPageItemTextFrame;
+  const std::u16string text = u"Page #\r";
+  VKStory *story = VKAddFrameStory(fixture.document->dataRec, frame,
+                                   new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+  auto *markers = new VKData(sizeof(VKPageNumberMarker), 1, 0, 0, true);
+  *reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) = {kVKCurrentPageNumberMarker, 5, 5, 6, -1};
+  story->record.pageNumberMarkers = VKRef<VKData>::adopt(markers);
+  Trees trees(fixture.document.get());
+  auto *box = dynamic_cast<DVBoxView *>(frame->drawCache.boxView.get());
+  ASSERT_NE(box, nullptr);
+  auto *layout = dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get());
+  ASSERT_NE(layout, nullptr);
+  renderPage(trees, fixture.first);
+  EXPECT_EQ(layout->textStorage().utf8String(), "Page 3\r");
+  renderPage(trees, fixture.second);
+  EXPECT_EQ(layout->textStorage().utf8String(), "Page 12\r");
 }
 
 TEST(MasterPageView, BasedOnMastersDrawDeepestFirstAndCyclesEnd) {

@@ -70,4 +70,7 @@ double DSSpreadObject::height() const {
   return bounds.bottom - bounds.top;
 }
 
-double DSSpreadObject::previewLastUpdated() const { return vkSpreadRec() != nullptr ? 0 : -1; }
+double DSSpreadObject::previewLastUpdated() const {
+  const VKSpread *spread = vkSpreadRec();
+  return spread != nullptr ? spread->previewLastUpdated : -1;
+}

@@ -848,4 +848,15 @@ TextSize SizeOfAttributedString(const AttributedString &text) {
   return size;
 }
 
+void DrawAttributedString(const AttributedString &text, CanvasPoint point, Canvas &canvas) {
+  if (text.length() == 0 || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
+  LayoutManager manager;
+  manager.textStorage().replaceCharacters(TextRange{0, 0}, text);
+  constexpr double kUnbounded = 1.0e7;
+  TextContainer *container =
+      manager.addTextContainer(std::make_unique<TextContainer>(kUnbounded, kUnbounded));
+  container->setLineFragmentPadding(0);
+  manager.drawGlyphsForGlyphRange({0, manager.numberOfGlyphs()}, point, canvas);
+}
+
 }  // namespace ardix::platform

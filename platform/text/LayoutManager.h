@@ -168,4 +168,8 @@ struct TextSize {
 };
 TextSize SizeOfAttributedString(const AttributedString &text);
 
+// Draws the text as SizeOfAttributedString lays it out (one line per
+// paragraph, no padding) with the top left of its first line at the point.
+void DrawAttributedString(const AttributedString &text, CanvasPoint point, Canvas &canvas);
+
 }  // namespace ardix::platform

@@ -10,10 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/canvas/PDFCanvas.h"
+#include "platform/text/Font.h"
+#include "platform/text/LayoutManager.h"
 #include "platform/imageio/BitmapImage.h"
 #include "platform/imageio/ImageCodecs.h"
 
@@ -144,6 +149,118 @@ TEST(DSRender, ShapesMatchPoppler) {
   const std::vector<double> blank = meanAt(mine, 400, 650);
   for (double value : blank) EXPECT_GE(value, 250) << "the page is white";
   // Kept for a look when the test failed.
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// Ragged-right paragraphs in DejaVu Sans 11 drawn with the platform's text
+// drawing (cairo's text API): one column across the page and three columns
+// below it. False when the font is not installed.
+struct TextPage {
+  double columnTop = 0;
+  std::vector<std::pair<double, double>> gutters;  // x ranges between the columns
+};
+bool makeTextPDF(const std::string &path, TextPage *page) {
+  std::shared_ptr<const ardix::platform::Font> font =
+      ardix::platform::Font::WithPostScriptName("DejaVuSans", 11);
+  if (!font) return false;
+  ardix::platform::TextAttributes attributes;
+  attributes[std::string(ardix::platform::NSFontAttributeName)] = font;
+  const std::u16string words[] = {
+      u"Every column of this page is set ragged right so that the lines end where the words end and the",
+      u"reader has to find the same breaks again. Quiet harbours keep their boats moored until the tide",
+      u"turns and the wind rises over the grey water; then the sails are raised and the fleet goes out.",
+  };
+  auto canvas = PDFCanvas::CreateFile(path);
+  if (!canvas || !canvas->beginPage(612, 792)) return false;
+  canvas->setFillColor({0, 0, 0, 1});
+  auto setText = [&](const std::u16string &text, double x, double y, double width) {
+    const ardix::platform::AttributedString string(text, attributes);
+    for (const auto &line : ardix::platform::LayOutTextInRect(string, width, 300)) {
+      ardix::platform::DrawAttributedString(string.attributedSubstring(line.characters),
+                                            {x + line.origin.x, y + line.origin.y - line.ascent}, *canvas);
+    }
+  };
+  setText(words[0] + u" " + words[1] + u" " + words[2], 72, 72, 468);
+  page->columnTop = 300;
+  for (int column = 0; column < 3; ++column) {
+    const double x = 72 + column * (140 + 24);
+    setText(words[column], x, page->columnTop, 140);
+    if (column > 0) page->gutters.push_back({x - 24, x});
+  }
+  return canvas->finish();
+}
+
+std::string commandOutput(const std::string &command) {
+  std::string output;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// Per block of pdftotext -bbox-layout, the bottoms of its lines.
+std::vector<std::vector<double>> lineBottoms(const std::string &pdf) {
+  const std::string xml = commandOutput("pdftotext -bbox-layout '" + pdf + "' - 2>/dev/null");
+  std::vector<std::vector<double>> blocks;
+  const std::regex tag(R"re(<(block|line) xMin="[^"]+" yMin="[^"]+" xMax="[^"]+" yMax="([^"]+)")re");
+  for (auto match = std::sregex_iterator(xml.begin(), xml.end(), tag); match != std::sregex_iterator(); ++match) {
+    if ((*match)[1] == "block") {
+      blocks.emplace_back();
+    } else if (!blocks.empty()) {
+      blocks.back().push_back(std::stod((*match)[2]));
+    }
+  }
+  return blocks;
+}
+
+std::vector<std::string> wordsOf(const std::string &pdf) {
+  std::istringstream text(commandOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null"));
+  std::vector<std::string> words;
+  for (std::string word; text >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(DSRender, TextColumnsKeepTheirLines) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("dsrender_text_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string source = (folder / "columns.pdf").string();
+  TextPage page;
+  if (!makeTextPDF(source, &page)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::string ours = (folder / "ours.pdf").string();
+  const std::string png = (folder / "ours.png").string();
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' -o '" + ours + "' 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' --dpi 72 -o '" + png + "' 2>/dev/null").c_str()), 0);
+
+  // The reader places a frame by its own measure of the first line, so the
+  // lines may sit lower or break elsewhere than in the source; what the
+  // columns themselves decide holds: each block keeps the source's line
+  // pitch, and the text reads in the same order.
+  const auto expected = lineBottoms(source);
+  const auto drawn = lineBottoms(ours);
+  ASSERT_EQ(drawn.size(), expected.size());
+  for (size_t block = 0; block < expected.size(); ++block) {
+    ASSERT_GE(drawn[block].size(), 2u) << "block " << block;
+    ASSERT_GE(expected[block].size(), 2u) << "block " << block;
+    EXPECT_NEAR(drawn[block][1] - drawn[block][0], expected[block][1] - expected[block][0], 0.1) << "block " << block;
+    EXPECT_NEAR(drawn[block][0], expected[block][0], 2.5) << "block " << block;
+  }
+  EXPECT_EQ(wordsOf(ours), wordsOf(source));
+
+  // No ink in the gutters between the columns.
+  BitmapImage image;
+  ASSERT_TRUE(readPNG(png, &image));
+  for (const auto &[left, right] : page.gutters) {
+    for (int y = static_cast<int>(page.columnTop); y < static_cast<int>(page.columnTop) + 120; ++y) {
+      for (int x = static_cast<int>(left) + 1; x < static_cast<int>(right) - 1; ++x) {
+        const uint8_t *pixel = image.row(y) + 4 * x;
+        ASSERT_FALSE(pixel[3] > 128 && pixel[0] < 160) << "ink at " << x << ", " << y;
+      }
+    }
+  }
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 

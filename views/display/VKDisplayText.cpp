@@ -13,6 +13,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -28,6 +29,7 @@
 #include "views/display/VKDisplayAttributes.h"
 #include "views/display/VKDisplayFonts.h"
 #include "views/display/VKSymbolFonts.h"
+#include "views/VKTextFrameColumns.h"
 #include "views/stand_ins/VKDisplayTextPasses.h"
 
 using ardix::platform::AttributedString;
@@ -434,9 +436,17 @@ DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *it
   }
   auto layout = VKRef<DVLayoutManager>::adopt(new DVLayoutManager());
   layout->mVKDocumentPtr = document;
-  layout->layout.textStorage().replaceCharacters({0, layout->layout.textStorage().length()}, *text);
   boxView->mDVLayoutMgr = VKRef<VKObject>::retain(layout.get());
+  // The containers, their frames and the exclusions exist before the text
+  // storage is made; the column pass gives the text its drop caps.
   DVTextView *view = VKBuildTextFrameViews(document, boxView, slot, *text);
   item->drawCache.textView = view;
+  if (view != nullptr) {
+    view->setTextViewSettings(false, document->preferences != nullptr && document->preferences->allowSelecting != 0);
+    DVView *layerView = boxView->superview();
+    if (auto *documentView = dynamic_cast<DVDocumentView *>(layerView != nullptr ? layerView->superview() : nullptr))
+      documentView->setTextExclusions(boxView);
+  }
+  layout->textStorage().replaceCharacters({0, layout->textStorage().length()}, *text);
   return view;
 }

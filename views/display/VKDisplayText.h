@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/LayoutManager.h"
+#include "views/DVTextLayout.h"
 
 namespace vkReader {
 class VKDocument;
@@ -66,17 +67,6 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
 void VKSetAttachmentParents(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
 void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, ardix::platform::AttributedString *text);
 DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot);
-
-// The layout of a text frame's text, kept by its box view.
-class DVLayoutManager : public VKObject {
- public:
-  DVLayoutManager() = default;
-  vkReader::VKDocument *mVKDocumentPtr = nullptr;
-  ardix::platform::LayoutManager layout;
-
- protected:
-  ~DVLayoutManager() override { mVKDocumentPtr = nullptr; }
-};
 
 // Item flag bits the display text sets.
 constexpr uint64_t kDVItemGridAligned = 1ull << 29;

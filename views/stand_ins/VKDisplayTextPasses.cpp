@@ -14,8 +14,3 @@ void VKApplyColumnBreaks(vkReader::VKDocument *, VKPageItem *, VKStoryRec *, ard
 void VKApplyFootnoteNumbers(vkReader::VKDocument *, VKPageItem *, VKStoryRec *, ardix::platform::AttributedString &) {}
 void VKApplyTextShadow(vkReader::VKDocument *, VKPageItem *, ardix::platform::AttributedString &) {}
 void VKApplyFrameFootnotes(vkReader::VKDocument *, VKPageItem *, VKStoryRec *, ardix::platform::AttributedString &) {}
-
-DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *, DVBoxView *, VKTextLinkRec *,
-                                  ardix::platform::AttributedString &) {
-  return nullptr;
-}

@@ -2,12 +2,11 @@
 
 // The display-text passes that belong to the text services not built yet:
 // marker, variable and section texts, nested styles and drop caps, inline
-// items, tables, bullets, column breaks, footnotes, text shadows and the
-// text views of a frame's columns.
+// items, tables, bullets, column breaks, footnotes and text shadows.
 //
 // Stand-ins until those services are built: the text appenders append
 // nothing (the caller then puts U+FEFF in the marker's place), the passes
-// change nothing and no text views are made.
+// change nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +53,3 @@ void VKApplyTextShadow(vkReader::VKDocument *document, VKPageItem *item, ardix::
 // The footnotes at a frame's end.
 void VKApplyFrameFootnotes(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
                            ardix::platform::AttributedString &text);
-
-// The text containers and views of the frame's columns; the first text view,
-// or null.
-DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *boxView, VKTextLinkRec *slot,
-                                  ardix::platform::AttributedString &text);

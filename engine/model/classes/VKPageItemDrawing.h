@@ -69,6 +69,9 @@ struct VKItemDrawCache {
   VKRef<VKObject> dropShadowView;
   VKPageItem *anchorParent = nullptr;  // borrowed
   double anchorOffsets[2] = {};
+  // A text frame's wrap exclusions, one list per column (views' object),
+  // owned; null without any.
+  VKRef<VKObject> exclusionList;
   VKCGRect boxRect;         // document-view coordinates
   VKCGRect masterItemRect;  // where a master item was first drawn on a page
 };

@@ -102,6 +102,9 @@ class VKSpread : public VKModelObject<VKSpreadRec> {
   // first spread's transformed top edge.
   VKMatrix viewMatrix;  // identity
   VKCGRect viewRect;
+  // When the spread's text was last drawn on screen (seconds since 1970);
+  // 0 until then.
+  double previewLastUpdated = 0;
   // Indexes among the document view's subviews of the spread's first and
   // last spread-layer view; -1 until built.
   int32_t firstLayerViewIndex = -1;

@@ -60,6 +60,19 @@ struct VKCountedList {
   VKRef<VKArray> list;
 };
 
+// An automatic page number or section marker of a story: its kind, its story
+// position, its range in the display text and a second story position (-1
+// for none) that moves when text before it changes length.
+struct VKPageNumberMarker {
+  int32_t kind = 0;  // 11 current page number, 12 section marker
+  int32_t storyPosition = 0;
+  int32_t start = 0;
+  int32_t end = 0;
+  int32_t secondPosition = -1;
+};
+inline constexpr int32_t kVKCurrentPageNumberMarker = 11;
+inline constexpr int32_t kVKSectionMarkerKind = 12;
+
 struct VKStoryRec {
   int32_t Self = 0;
   int32_t value = 0;
@@ -101,6 +114,7 @@ struct VKStoryRec {
   int32_t endnoteValue = 0;
   VKRef<VKArray> notes;  // VKNotes
   VKRef<VKArray> textMarkers;  // VKTextMarkers
+  VKRef<VKData> pageNumberMarkers;  // VKPageNumberMarker entries; null without any
   VKRef<VKData> buffer4;
   // The key of the story's element in the document's XML elements and a
   // second value; the story is wrapped in its element only when both are set.

@@ -1,0 +1,248 @@
+// Text wrap: the rectangles of the items that push a text frame's lines
+// aside, clipped to each of its columns and kept per column on the frame's
+// page item.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "platform/dispatch/MainQueue.h"
+#include "views/DVPageViews.h"
+#include "views/DVTextLayout.h"
+#include "views/DVTextView.h"
+
+namespace {
+
+void runOnMain(const std::function<void()> &work) {
+  if (ardix::platform::MainQueue::isMainThread()) work();
+  else ardix::platform::MainQueue::runSync(work);
+}
+
+DVTextContainer *containerOf(DVTextView *view) {
+  DVTextContainer *container = nullptr;
+  runOnMain([&] { container = view->textContainer(); });
+  return container;
+}
+
+bool meets(const VKCGRect &a, const VKCGRect &b) {
+  VKCGRect unused;
+  return VKCGRectIntersection(&a, &b, &unused);
+}
+
+VKCGRect grownByOffsets(const VKCGRect &rect, const VKRect &offsets) {
+  auto finite = [](double value) { return std::isfinite(value) ? value : 0; };
+  return {rect.x - finite(offsets.left), rect.y - finite(offsets.top),
+          rect.width + finite(offsets.left) + finite(offsets.right),
+          rect.height + finite(offsets.top) + finite(offsets.bottom)};
+}
+
+void fillWrap(DVTextExclusionRequest *request, const VKTextWrapRec &wrap) {
+  request->wrapMode = wrap.TextWrapMode;
+  request->wrapSide = wrap.TextWrapSide;
+  request->wrapOffsets = wrap.TextWrapOffset;
+}
+
+// The index of the item's page within its spread.
+int32_t pageIndexOf(const VKPageItem *item) {
+  if (item == nullptr) return 0;
+  return item->record.page != nullptr ? item->record.page->record.indexInSpread : item->record.indexInSpread;
+}
+
+}  // namespace
+
+DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
+  if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr || textBox == nullptr) return nullptr;
+  if (textBox->subviews().empty()) return nullptr;
+  VKPageItem *frameItem = textBox->mPageItem;
+  // The lists are rebuilt from nothing: the columns forget theirs first.
+  for (DVView *subview : textBox->subviews()) {
+    auto *view = dynamic_cast<DVTextView *>(subview);
+    if (view == nullptr) continue;
+    if (DVTextContainer *container = containerOf(view)) {
+      container->mExclusions = nullptr;
+      if (auto *layout = container->layoutManager()) layout->textContainerChangedGeometry(container);
+    }
+  }
+  if (frameItem != nullptr) frameItem->drawCache.exclusionList = VKRef<VKObject>();
+  if (frameItem == nullptr || (frameItem->record.textFramePreferences.flags & kVKTextFrameIgnoreWrap) != 0)
+    return nullptr;
+  const VKCGRect frameRect = textBox->getDVBoxViewRect();
+  VKSpread *spread = frameItem->record.parentSpread;
+  if (subviews().empty() || spread == nullptr) return nullptr;
+  const VKDocumentDataRec *data = mVKDocumentPtr->dataRec;
+  const bool zOrder = (data->textPreference.flags & VKTextPreference::kZOrderTextWrap) != 0;
+  const VKBinaryDict *layers = data->layers;
+  DVTextContainer *result = nullptr;
+  bool stop = false;
+  auto send = [&](DVTextExclusionRequest &request) {
+    setTextExclusionRects(&request);
+    if (request.result != nullptr) result = request.result;
+  };
+  for (int64_t layerIndex = layers != nullptr ? layers->count() - 1 : -1; layerIndex >= 0 && !stop; --layerIndex) {
+    const auto *layer = dynamic_cast<const VKDocLayer *>(layers->objectAtIndex(layerIndex));
+    if (layer == nullptr) continue;
+    const uint32_t flags = layer->record.flags;
+    if ((flags & kVKDocLayerVisible) == 0 && (flags & kVKDocLayerIgnoreWrap) != 0) continue;
+    const auto &views = subviews();
+    for (int64_t index = std::max(0, spread->firstLayerViewIndex);
+         index <= spread->lastLayerViewIndex && index < static_cast<int64_t>(views.size()) && !stop; ++index) {
+      auto *layerView = dynamic_cast<DVSpreadLayerView *>(views[static_cast<size_t>(index)]);
+      if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
+      if (layerView->mSpreadPtr != spread || layerView->mDocLayerPtr != layer) continue;
+      const auto &items = layerView->subviews();
+      for (size_t position = items.size(); position-- > 0 && !stop;) {
+        auto *box = dynamic_cast<DVBoxView *>(items[position]);
+        if (box == nullptr || box->mPageItem == nullptr) continue;
+        if (box == textBox) {
+          // Items behind the frame wrap it only without z-order wrap.
+          if (zOrder) stop = true;
+          continue;
+        }
+        VKPageItem *item = box->mPageItem;
+        VKPageItem *group = item->record.parentItem;
+        if (group != nullptr && group->record.itemKind == kVKPageItemGroup && group != frameItem->record.parentItem) {
+          VKCGRect bounds{};
+          bool any = false;
+          const VKArray *members = group->record.groupMembers.get();
+          for (int64_t member = 0; members != nullptr && member < members->count(); ++member) {
+            const auto *child = dynamic_cast<const VKPageItem *>(members->objectAtIndex(member));
+            if (child == nullptr || !std::isfinite(child->appearance.itemBox.width)) continue;
+            const VKCGRect &box2 = child->appearance.itemBox;
+            if (!any) {
+              bounds = box2;
+              any = true;
+            } else {
+              const double right = std::max(bounds.x + bounds.width, box2.x + box2.width);
+              const double bottom = std::max(bounds.y + bounds.height, box2.y + box2.height);
+              bounds.x = std::min(bounds.x, box2.x);
+              bounds.y = std::min(bounds.y, box2.y);
+              bounds.width = right - bounds.x;
+              bounds.height = bottom - bounds.y;
+            }
+          }
+          DVTextExclusionRequest request;
+          request.textBox = textBox;
+          request.wrapItem = group;
+          request.spread = spread;
+          request.textBoxRect = frameRect;
+          fillWrap(&request, group->record.textWrap);
+          request.wrappingBox = box;
+          request.wrapRect = bounds;
+          if (any && request.wrapMode != 0) {
+            request.wrapRect = grownByOffsets(bounds, request.wrapOffsets);
+            if (meets(request.wrapRect, frameRect)) send(request);
+          }
+        }
+        DVTextExclusionRequest request;
+        request.textBox = textBox;
+        request.wrapItem = item;
+        request.spread = spread;
+        request.textBoxRect = frameRect;
+        request.wrappingBox = box;
+        request.wrapRect = box->getDVBoxViewRect();
+        const VKPicBox *picture = item->record.graphicContent.get();
+        if (picture != nullptr && picture->record.textWrap.TextWrapMode != 0) {
+          const VKPicBoxRec &pic = picture->record;
+          fillWrap(&request, pic.textWrap);
+          request.wrapRect = {request.wrapRect.x + pic.horizontalOffset, request.wrapRect.y + pic.verticalOffset,
+                              pic.contentBounds.right - pic.contentBounds.left,
+                              pic.contentBounds.bottom - pic.contentBounds.top};
+        } else {
+          fillWrap(&request, item->record.textWrap);
+        }
+        if (request.wrapMode != 0) {
+          request.wrapRect = grownByOffsets(request.wrapRect, request.wrapOffsets);
+          if (meets(request.wrapRect, frameRect)) send(request);
+        }
+      }
+    }
+  }
+  return result;
+}
+
+void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
+  if (request == nullptr || request->textBox == nullptr || request->textBox->mPageItem == nullptr) return;
+  VKCGRect W = request->wrapRect;
+  const VKCGRect &F = request->textBoxRect;
+  auto keepLeft = [&](VKCGRect rect) {
+    rect.width = F.x + F.width - rect.x + 5;
+    return rect;
+  };
+  auto keepRight = [&](VKCGRect rect) {
+    rect.width = rect.x - F.x + rect.width;
+    rect.x = F.x;
+    return rect;
+  };
+  switch (request->wrapMode) {
+    case kDVJumpObjectTextWrap:
+      W.x = F.x;
+      W.width = F.width + 5;
+      break;
+    case kDVBoundingBoxTextWrap:
+    case kDVContourTextWrap:
+      switch (request->wrapSide) {
+        case kDVLeftSide: W = keepLeft(W); break;
+        case kDVRightSide: W = keepRight(W); break;
+        case kDVSideTowardsSpine:
+        case kDVSideAwayFromSpine: {
+          const int32_t binding = request->spread != nullptr ? request->spread->record.BindingLocation : 0;
+          W = pageIndexOf(request->wrapItem) >= binding ? keepLeft(W) : keepRight(W);
+          break;
+        }
+        case kDVLargestArea: {
+          const VKCGRect left = keepLeft(W);
+          const VKCGRect right = keepRight(W);
+          W = left.width >= right.width ? right : left;
+          break;
+        }
+        default: break;
+      }
+      break;
+    default: break;
+  }
+  VKPageItem *frameItem = request->textBox->mPageItem;
+  for (DVView *subview : request->textBox->subviews()) {
+    auto *view = dynamic_cast<DVTextView *>(subview);
+    if (view == nullptr || view->mPageItem != frameItem) continue;
+    DVTextContainer *container = containerOf(view);
+    if (container == nullptr) continue;
+    const VKCGRect &frame = view->frame();
+    const VKCGRect V{frame.x + F.x, frame.y + F.y - 10, frame.width, frame.height + 5};
+    VKCGRect I;
+    if (!VKCGRectIntersection(&W, &V, &I) || !(I.width > 0) || !(I.height > 0)) continue;
+    request->result = container;
+    I.x -= V.x;
+    I.y -= V.y;
+    auto *lists = dynamic_cast<DVTextExclusions *>(frameItem->drawCache.exclusionList.get());
+    if (lists == nullptr) {
+      lists = new DVTextExclusions();
+      frameItem->drawCache.exclusionList = VKRef<VKObject>::adopt(lists);
+    }
+    const auto column = static_cast<size_t>(std::max(0, container->containerIndex));
+    if (lists->columns.size() <= column) lists->columns.resize(column + 1);
+    DVTextExclusionList &list = lists->columns[column];
+    DVTextExclusion entry;
+    entry.x = I.x;
+    entry.y = I.y;
+    entry.width = I.width;
+    entry.height = I.height;
+    entry.wrappingBox = VKRef<VKObject>::retain(request->wrappingBox);
+    auto place = std::find_if(list.begin(), list.end(), [&](const DVTextExclusion &e) { return e.x > I.x; });
+    list.insert(place, std::move(entry));
+    // Growing the list may move it: every column looks its list up again.
+    for (DVView *other : request->textBox->subviews()) {
+      auto *otherView = dynamic_cast<DVTextView *>(other);
+      DVTextContainer *otherContainer = otherView != nullptr ? containerOf(otherView) : nullptr;
+      if (otherContainer == nullptr) continue;
+      const auto index = static_cast<size_t>(std::max(0, otherContainer->containerIndex));
+      if (index < lists->columns.size() && !lists->columns[index].empty())
+        otherContainer->mExclusions = &lists->columns[index];
+      if (auto *layout = otherContainer->layoutManager()) layout->textContainerChangedGeometry(otherContainer);
+    }
+  }
+}
+
+void DVDocumentView::resetTextExclusions() {}
