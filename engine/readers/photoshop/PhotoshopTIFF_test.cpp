@@ -446,4 +446,41 @@ TEST(LinkedPhotoshopHeader, ResolutionAndMissingFiles) {
   EXPECT_EQ(VKReadPhotoshopImageInfo(folder.path().c_str(), &missing), -43);
 }
 
+// Cut files end in a status, never in a read outside the data: TIFF
+// headers, Photoshop documents through the model build, layered TIFFs.
+TEST(TruncatedFiles, GiveAStatus) {
+  const fs::path corpus = fs::path(ARDIX_CORPUS_DIR);
+  const fs::path tiffFileName = corpus / "tiff" / "pillow-tiff_strip_cmyk_jpeg.tif";
+  const fs::path psdFile = corpus / "psd" / "psd-tools-type-layer.psd";
+  if (!fs::exists(tiffFileName) || !fs::exists(psdFile)) GTEST_SKIP() << "no shared samples at " << corpus;
+  const std::vector<uint8_t> tiff = readFileBytes(tiffFileName);
+  for (size_t length : {0, 1, 4, 7, 8, 9, 10, 21, 100, 200, 1000, 5000}) {
+    if (length > tiff.size()) continue;
+    auto data = VKRef<VKData>::adopt(new VKData(tiff.data(), static_cast<int64_t>(length)));
+    VKImageInfo info;
+    const int32_t status = VKReadTIFFImageInfo(data.get(), &info);
+    EXPECT_TRUE(status == 0 || status == -43) << length;
+  }
+  const std::vector<uint8_t> psd = readFileBytes(psdFile);
+  for (size_t length = 0; length < psd.size(); length += length < 200 ? 13 : 397) {
+    SCOPED_TRACE(length);
+    auto read = ardix::testing::readPhotoshopBytes(psd.data(), length);
+    if (read.status == 0) EXPECT_EQ(VKBuildImageDocumentModel(read.reader.get(), 1), 0);
+    else EXPECT_TRUE(read.status == -8 || read.status == -2) << read.status;
+  }
+  if (!haveTool("convert")) return;
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path layered = folder.path() / "layered.psd";
+  toolOutput("convert \\( -size 20x10 xc:white \\) \\( -size 4x4 xc:red -set page +2+2 \\) -depth 8 '" +
+             layered.string() + "'");
+  const std::vector<uint8_t> psdBytes = readFileBytes(layered);
+  if (psdBytes.empty()) return;
+  const Bytes whole = layeredTIFF(true, 20, 10, littleEndianLayerInfo(layerInfoOf(psdBytes)));
+  for (size_t length = 0; length <= whole.size(); length += 7) {
+    int32_t status = 0;
+    readTIFFDocument(whole.substr(0, length), &status);
+    EXPECT_LE(status, 0);
+  }
+}
+
 }  // namespace
