@@ -339,4 +339,33 @@ TEST_F(PhotoshopModel, TextColourSwatchesByName) {
   EXPECT_NE(swatch->record.flags & 0x8u, 0u);
 }
 
+// The image list holds the whole document: its composite while the reader
+// has it, and an entry even for bytes that no decoder reads.
+TEST_F(PhotoshopModel, ImageListHasOneEntry) {
+  const auto file = photoshopCorpus() / "pillow-hopper.psd";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared samples at " << photoshopCorpus();
+  auto read = readPhotoshopBytes(readFileBytes(file));
+  ASSERT_EQ(read.status, 0);
+  VKBuildImageDocumentModel(read.reader.get(), 0);
+  EXPECT_EQ(read.reader->collectImages(), 1);
+  VKDocumentDataRec *rec = read.reader->dataRec;
+  ASSERT_NE(rec->images, nullptr);
+  ASSERT_EQ(rec->images->count(), 1);
+  const auto *entry = static_cast<VKPageItem *>(rec->images->objectAtIndex(0));
+  ASSERT_TRUE(entry->record.graphicContent);
+  // 128 pixels at 96 dpi, as whole points.
+  EXPECT_EQ(entry->record.graphicContent->record.imageInfo.pixelWidth, 96);
+  // Again: the list is made anew, one entry.
+  EXPECT_EQ(read.reader->collectImages(), 1);
+  EXPECT_EQ(rec->images->count(), 1);
+
+  auto bare = buildFrom(documentWith("", "", 3, 3));
+  auto &info = bare.reader->docInfo();
+  info.compositeImage = VKRef<VKData>::adopt(new VKData(reinterpret_cast<const uint8_t *>("not an image"), 12));
+  EXPECT_EQ(bare.reader->collectImages(), 1);
+  ASSERT_EQ(bare.reader->dataRec->images->count(), 1);
+  const auto *undecoded = static_cast<VKPageItem *>(bare.reader->dataRec->images->objectAtIndex(0));
+  EXPECT_FALSE(undecoded->record.graphicContent && undecoded->record.graphicContent->record.imageData);
+}
+
 }  // namespace
