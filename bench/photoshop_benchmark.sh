@@ -10,6 +10,8 @@
 #
 # Needs the release build of evrith (built when missing), ImageMagick's
 # convert and GNU time (/usr/bin/time). EVRITH_BINARY names another build.
+# ImageMagick's resource policy (policy.xml) must allow the size: Debian's
+# default disk and memory limits refuse 8000 x 8000 layered files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size="${1:-8000}"
@@ -26,10 +28,13 @@ trap 'rm -rf "$work"' EXIT
 # A white background and two layers, a quarter and a tenth of the image.
 quarter=$((size / 4))
 tenth=$((size / 10))
-convert \( -size "${size}x${size}" xc:white \) \
+if ! convert \( -size "${size}x${size}" xc:white \) \
   \( -size "${quarter}x${quarter}" plasma: -set page "+${tenth}+${tenth}" \) \
   \( -size "${tenth}x${tenth}" xc:blue -set page "+$((size / 2))+$((size / 2))" \) \
-  -depth 8 "$work/layers.psd"
+  -depth 8 "$work/layers.psd"; then
+  echo "ImageMagick could not make a ${size} x ${size} document (see its resource policy)" >&2
+  exit 1
+fi
 convert "$work/layers.psd" "PSB:$work/layers-large.psb"
 
 printf "%-18s %9s | %-7s %8s %9s | %8s %9s\n" file "kB" evrith seconds "peak MiB" convert "peak MiB"
