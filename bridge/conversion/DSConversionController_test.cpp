@@ -96,7 +96,7 @@ TEST(DSConversionControllerTest, FilesThatCannotBeReadEndWithTheReadingStatus) {
       {"", kDSStatusFilePathError},
       {(folder.path() / "missing.pdf").string(), kDSStatusFileStreamError},
       {text.string(), kDSStatusFileStreamError},
-      {png.string(), kDSStatusCannotImport},
+      {png.string(), kDSStatusCannotRead},  // the image reader reads no picture in it
       {damaged.string(), kDSStatusCannotRead},
       {fifo.string(), kDSStatusFileStreamError},
       {folder.path().string(), kDSStatusFileStreamError},

@@ -15,7 +15,7 @@ class VKDocument;
 bool DSIsSingleImageType(uint32_t documentType);
 
 // After a good read of a one-image type: the single-image read on the
-// source stream. 0 when it built the page (and for every other type), -2
+// source stream; of a Photoshop document (types 8 and 9): its model build. 0 when it built the page (and for every other type), -2
 // when it was cancelled, -22 when the image did not build: a failed build is
 // a failed read, never an empty page.
 int64_t DSFinishSingleImageRead(uint32_t documentType, vkReader::VKDocument *reader, VKInputStream *stream);

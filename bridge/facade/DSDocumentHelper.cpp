@@ -18,9 +18,11 @@
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
+#include "engine/readers/photoshop/PhotoshopTIFF.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/images/ImageDocReader.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace DSDocumentHelper {
@@ -148,12 +150,14 @@ DSReaderRow quarkRow() {
   return row;
 }
 
-// The readers of this build. The image readers register their rows when
-// they are built.
+// The readers of this build.
 std::map<uint32_t, DSReaderRow> builtInRows() {
   std::map<uint32_t, DSReaderRow> rows;
   // PDFs saved by Photoshop give their layers to the Photoshop reader.
   VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
+  // TIFF headers and layers and placed Photoshop headers come from the
+  // Photoshop reader.
+  VKInstallPhotoshopServices();
   DSReaderRow pdf;
   pdf.takesStream = true;
   pdf.make = [](const DSReaderArguments &arguments) -> vkReader::VKDocument * {
@@ -175,6 +179,11 @@ std::map<uint32_t, DSReaderRow> builtInRows() {
   rows[kVKDocumentTypeAffinityPublisher] = pathReaderRow(&vkReader::AFPReader::create);
   rows[kVKDocumentTypePhotoshop] = pathReaderRow(&vkReader::PhotoshopReader::create);
   rows[kVKDocumentTypePhotoshopLarge] = pathReaderRow(&vkReader::PhotoshopReader::create);
+  DSReaderRow image;
+  image.make = [](const DSReaderArguments &arguments) -> vkReader::VKDocument * {
+    return vkReader::ImageDocReader::create(arguments.path, arguments.settings, arguments.documentType);
+  };
+  for (uint32_t type = kVKDocumentTypeTIFF; type <= kVKDocumentTypeBMP; ++type) rows[type] = image;
   return rows;
 }
 

@@ -111,7 +111,12 @@ TEST(DSDocumentHelperTest, ReadersByDocumentType) {
       DSDocumentHelper::createReader(kVKDocumentTypeInDesign, path.get(), nullptr, nullptr));
   ASSERT_TRUE(indesign);
   EXPECT_EQ(indesign->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeInDesign));
-  for (uint32_t type : {0u, 1u, 11u, 19u, 99u}) {
+  auto jpeg = VKRef<vkReader::VKDocument>::adopt(
+      DSDocumentHelper::createReader(kVKDocumentTypeJPEG, path.get(), stream.get(), nullptr));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeJPEG));
+  EXPECT_EQ(jpeg->dataRec->singleImage, 1);
+  for (uint32_t type : {0u, 1u, 19u, 99u}) {
     EXPECT_EQ(DSDocumentHelper::createReader(type, path.get(), stream.get(), nullptr), nullptr) << type;
   }
   // A PDF is no Affinity Publisher container: its reader does not open it.

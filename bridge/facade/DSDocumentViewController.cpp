@@ -7,7 +7,7 @@
 
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSLocalizedString.h"
-#include "bridge/stand_ins/VKImageDocumentStandIns.h"
+#include "engine/readers/photoshop/PhotoshopDocumentModel.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -16,6 +16,7 @@
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/readers/images/VKSingleImageDocument.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKViewBuilder.h"
 

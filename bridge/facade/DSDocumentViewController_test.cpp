@@ -363,7 +363,10 @@ TEST(ReaderTable, ColumnsAndCreationByPath) {
   ardix::testing::TemporaryDirectory folder;
   const fs::path jp2 = folder.path() / "a.jp2";
   std::ofstream(jp2, std::ios::binary) << "\xFF\xD8\xFF\xE0 not really";
-  EXPECT_EQ(DSDocumentHelper::createVkDocument(jp2.string()), nullptr);
+  // JPEG data named like a JPEG 2000 file gets the image reader.
+  auto jpeg = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createVkDocument(jp2.string()));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeJPEG2000));
   EXPECT_EQ(DSDocumentHelper::createVkDocument((folder.path() / "missing.pdf").string()), nullptr);
 
   const fs::path pdf = "samples/sample.pdf";
@@ -427,8 +430,7 @@ TEST(PreviewOfOtherFormats, ASampleOfEachKindEndsOnce) {
       {"pub/libmspub-2.0-origami.pub", nullptr},
       {"psd/psd-tools-2layers.psd", nullptr},
       {"ai/file-type-fixture-normal.ai", "finished"},
-      // No image reader in this build yet: nobody reads the candidate.
-      {"png/pillow-hopper.png", "aborted 16 0.0"},
+      {"png/pillow-hopper.png", "finished"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.file);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/containers/VKArray.h"
@@ -712,6 +713,8 @@ void readDocument(const std::string &path, Report *report) {
   }
   reader->prepareToRead();
   status = reader->read();
+  // Photoshop documents and single images are built after their read.
+  if (status == 0) status = static_cast<int32_t>(DSFinishSingleImageRead(first.documentType, reader.get(), stream.get()));
   addNumber(&report->document, "status", status);
 
   const VKArray *errors = reader->dataRec->errors;

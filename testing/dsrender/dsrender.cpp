@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/conversion/DSSingleImageRead.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -94,6 +95,8 @@ VKRef<vkReader::VKDocument> readDocument(const std::string &path) {
   if (status == 0) {
     reader->prepareToRead();
     status = reader->read();
+    // Photoshop documents and single images are built after their read.
+    if (status == 0) status = static_cast<int32_t>(DSFinishSingleImageRead(type, reader.get(), stream.get()));
   }
   if (status != 0 || reader->dataRec == nullptr) {
     std::fprintf(stderr, "dsrender: %s: read status %d\n", path.c_str(), status);

@@ -28,6 +28,9 @@ class VKInputStream final : public VKObject {
   FILE *fileHandle() const { return file_; }
   uint16_t byteOrder() const { return byteOrder_; }
   bool isAtEndFlagSet() const { return endFlag_; }
+  // The order of the typed reads: "II" (0x4949) little-endian, any other
+  // word big-endian.
+  void setByteOrder(uint16_t byteOrder) { byteOrder_ = byteOrder == 0x4949 ? 0x4949 : 0x4D4D; }
 
   // Reads up to n bytes; *outCount (when given) receives the number read.
   // Fewer than n (or none) sets the end flag and moves the position to the

@@ -1,5 +1,7 @@
 #include "engine/readers/images/VKImageHeaderInfo.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/export/VKImageHeaderInfo.h"
@@ -174,7 +176,80 @@ void readResourceBlocks(const uint8_t *bytes, int64_t length, VKImageInfo *info)
   });
 }
 
+std::atomic<VKTIFFHeaderReader> gTIFFHeaderReader{nullptr};
+
+// The first count bytes of the data, zeros where the data is shorter.
+template <size_t N>
+void headerBytes(const VKData *data, uint8_t (&bytes)[N]) {
+  std::memset(bytes, 0, N);
+  const int64_t length = data->length();
+  if (data->bytes() != nullptr && length > 0)
+    std::memcpy(bytes, data->bytes(), static_cast<size_t>(length < static_cast<int64_t>(N) ? length : N));
+}
+
+int32_t littleInt32(const uint8_t *p) { return static_cast<int32_t>(vk_image_bytes::little32(p)); }
+int16_t littleInt16(const uint8_t *p) { return static_cast<int16_t>(vk_image_bytes::little16(p)); }
+
+// Formats without a channel count in their header: RGB of 8 bits, or a
+// bitmap for 1 bit per pixel.
+void deriveRGBColour(VKImageInfo *info) {
+  info->channelCount = info->bitsPerChannel == 1 ? 1 : 3;
+  VKDeriveColourFromChannels(info);
+}
+
 }  // namespace
+
+int32_t VKReadBMPHeaderInfo(const VKData *data, VKImageInfo *info) {
+  constexpr double kPixelsPerMetrePerDPI = 39.361111111;
+  if (data == nullptr || info == nullptr) return -43;
+  uint8_t bytes[54];
+  headerBytes(data, bytes);
+  if (vk_image_bytes::little32(bytes + 14) == 12) {
+    info->pixelWidth = static_cast<int32_t>(vk_image_bytes::little16(bytes + 18));
+    info->pixelHeight = static_cast<int32_t>(vk_image_bytes::little16(bytes + 20));
+    info->bitsPerChannel = littleInt16(bytes + 24);
+    info->horizontalResolution = 72;
+    info->verticalResolution = 72;
+  } else {
+    info->pixelWidth = littleInt32(bytes + 18);
+    const int32_t height = littleInt32(bytes + 22);
+    info->pixelHeight = height == INT32_MIN ? 0 : std::abs(height);
+    info->bitsPerChannel = littleInt16(bytes + 28);
+    info->horizontalResolution =
+        static_cast<int32_t>(littleInt32(bytes + 38) / kPixelsPerMetrePerDPI + 0.5);
+    info->verticalResolution = static_cast<int32_t>(littleInt32(bytes + 42) / kPixelsPerMetrePerDPI + 0.5);
+  }
+  if (info->horizontalResolution <= 0) info->horizontalResolution = 72;
+  if (info->verticalResolution <= 0) info->verticalResolution = 72;
+  deriveRGBColour(info);
+  return 0;
+}
+
+int32_t VKReadGIFHeaderInfo(const VKData *data, VKImageInfo *info) {
+  if (data == nullptr || info == nullptr) return -43;
+  uint8_t bytes[10];
+  headerBytes(data, bytes);
+  info->pixelWidth = static_cast<int32_t>(vk_image_bytes::little16(bytes + 6));
+  info->pixelHeight = static_cast<int32_t>(vk_image_bytes::little16(bytes + 8));
+  info->horizontalResolution = 72.0;
+  info->verticalResolution = 72.0;
+  info->formatVersion = 87;
+  info->bitsPerChannel = 8;
+  deriveRGBColour(info);
+  return 0;
+}
+
+namespace {
+
+bool startsWith(const VKData *data, const char *signature) {
+  const size_t length = std::strlen(signature);
+  return data->bytes() != nullptr && data->length() >= static_cast<int64_t>(length) &&
+         std::memcmp(data->bytes(), signature, length) == 0;
+}
+
+}  // namespace
+
+void VKSetTIFFHeaderReader(VKTIFFHeaderReader reader) { gTIFFHeaderReader.store(reader); }
 
 void VKDeriveColourFromChannels(VKImageInfo *info) {
   if (info->channelCount == 1 && info->bitsPerChannel == 1) {
@@ -195,9 +270,18 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
   info->fileType = fileType;
   bool read = false;
   switch (fileType) {
+    // The header readers trust the signature; a file only named like one
+    // is not read.
     case VKFileTypeCode("BMP\0"):
+      read = startsWith(data, "BM") && VKReadBMPHeaderInfo(data, info) == 0;
+      break;
     case VKFileTypeCode("GIFf"):
-    case VKFileTypeCode("TIFF"): read = VKReadRasterHeaderInfo(data, info, fileType); break;
+      read = startsWith(data, "GIF") && VKReadGIFHeaderInfo(data, info) == 0;
+      break;
+    case VKFileTypeCode("TIFF"):
+      if (const VKTIFFHeaderReader reader = gTIFFHeaderReader.load()) read = reader(data, info) == 0;
+      else read = VKReadRasterHeaderInfo(data, info, fileType);
+      break;
     case VKFileTypeCode("PNGf"): read = VKReadPNGHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("EPSF"): read = VKReadEPSHeaderInfo(data, info) == 0; break;
     case VKFileTypeCode("JPEG"):

@@ -12,11 +12,31 @@
 class VKData;
 
 // Stores the code in the description's fileType and runs the header reader
-// of the code: BMP, GIF, TIFF and PNG through the raster header readers,
+// of the code: BMP and GIF through their readers above, TIFF through the
+// installed TIFF reader (VKSetTIFFHeaderReader) or else the raster header
+// reader, PNG through the PNG reader,
 // EPSF through the EPS probe, JPEG, JP2, JPF, JPS and MPO through the JPEG
 // reader. True when that reader accepted the bytes; false for null data or
 // a code without a reader.
 bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileType);
+
+// The reader of TIFF headers, which lives with the Photoshop reader (it
+// reads the Photoshop data TIFF files carry): 0 when read. Installed once,
+// before the first reading; null restores the raster header reader.
+using VKTIFFHeaderReader = int32_t (*)(const VKData *data, VKImageInfo *info);
+void VKSetTIFFHeaderReader(VKTIFFHeaderReader reader);
+
+// The headers of BMP and GIF files: 0, or -43 for null data or a null
+// description. Short or odd headers still give 0 with what the bytes held
+// (missing bytes read as zeros), so callers test the pixel size. Both
+// report RGB with 8 bits (a BMP of 1 bit per pixel: a bitmap).
+// BMP: the core header (12 bytes) gives 16-bit sizes at 72 dpi; any other
+// header 32-bit sizes (a negative height, rows stored top-down, counts by
+// its size) and the resolution from pixels per metre.
+int32_t VKReadBMPHeaderInfo(const VKData *data, VKImageInfo *info);
+// GIF: the logical screen's size at 72 dpi, format version 87; the
+// signature is the recogniser's concern.
+int32_t VKReadGIFHeaderInfo(const VKData *data, VKImageInfo *info);
 
 // The colour of an image from its channel count (the last step of the JPEG
 // reader): 1 channel of 1 bit is a bitmap, 1 channel grey, 3 RGB, any

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -21,11 +22,12 @@
 #include "engine/readers/images/VKImageHeaderInfo.h"
 #include "engine/readers/images/VKImageSettings.h"
 #include "engine/readers/images/VKPlaceImageFromStream.h"
-#include "engine/readers/images/stand_ins/VKPhotoshopImageInfo.h"
 
 namespace {
 
 constexpr uint32_t kPictureFileFound = 1u << 0;
+
+std::atomic<VKPhotoshopHeaderReader> gPhotoshopHeaderReader{nullptr};
 constexpr size_t kStoredPathLimit = 1024;
 
 bool startsWithIgnoringCase(const std::string &text, const char *prefix) {
@@ -63,6 +65,8 @@ bool isRegularWithinLimit(const std::string &path) {
 }
 
 }  // namespace
+
+void VKSetPhotoshopHeaderReader(VKPhotoshopHeaderReader reader) { gPhotoshopHeaderReader.store(reader); }
 
 VKInputStream *VKOpenLinkedFile(const char *path) {
   const std::string file = withoutFileScheme(path);
@@ -102,7 +106,8 @@ bool VKReadLinkedImageInfo(VKDocumentDataRec *, VKPicBoxRec *picture, bool keepD
   bool read = false;
   if (type == VKFileTypeCode("8BPS")) {
     if (!isRegularWithinLimit(filePath)) return false;
-    read = VKReadPhotoshopImageInfo(filePath.c_str(), &info) == 0;
+    const VKPhotoshopHeaderReader reader = gPhotoshopHeaderReader.load();
+    read = reader != nullptr && reader(filePath.c_str(), &info) == 0;
   }
   auto bytes = VKRef<VKData>::adopt(VKReadLinkedFile(path));
   if (!bytes) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/classes/VKImageInfo.h"
 
 class VKInputStream;
 class VKPageItem;
@@ -30,6 +31,13 @@ VKData *VKReadLinkedFile(const char *path);
 // file, over the size limit or of no kind the readers know, and when link
 // probing is turned off (VKSetLinkProbingEnabled).
 bool VKReadLinkedImageInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture, bool keepData);
+
+// The header reader of placed Photoshop files, which lives with the
+// Photoshop reader: 0 when the file at the UTF-8 path was read into the
+// description. Installed once, before the first reading; without one,
+// placed Photoshop files give no header.
+using VKPhotoshopHeaderReader = int32_t (*)(const char *path, VKImageInfo *info);
+void VKSetPhotoshopHeaderReader(VKPhotoshopHeaderReader reader);
 
 // Rewrites a stored picture path as a "file:/Volumes/" URL: colon-separated
 // classic paths and Windows paths are turned into slash-separated ones;

@@ -17,5 +17,9 @@ void VKInstallSingleImageServices();
 // memory, then one progress step. -2 when that step says stop, otherwise
 // buildFromImage's result (0 built; -1 a type without a one-image form or an
 // image whose header cannot be read); -8 for a null argument or a stream
-// whose content cannot be had in memory.
+// whose content cannot be had in memory. The stereoscopic and multi-picture
+// JPEGs, and JPEG data named like a JPEG 2000 file, are laid out as JPEG.
 int32_t VKReadSingleImageDocument(vkReader::VKDocument *document, VKInputStream *stream);
+// The same on the stream an image document reader (vkReader::ImageDocReader)
+// was opened on; -8 for any other document or one never opened.
+int32_t VKReadSingleImageDocument(vkReader::VKDocument *document);

@@ -81,6 +81,9 @@ class PhotoshopReader : public VKDocument {
   void adjustDefaults() override {}
   int64_t prepareToRead() override;
   int32_t read() override;
+  // The document's image list: one entry, the whole file as a placed
+  // picture (its composite image while the reader holds it).
+  int32_t collectImages() override;
 
   // read without the new-document set-up (fonts, defaults, styles): the
   // sections from the header to the composite image, with the progress
