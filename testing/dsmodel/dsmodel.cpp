@@ -53,6 +53,7 @@
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "testing/dsmodel/DocumentRecordsJSON.h"
 #include "testing/dsmodel/DocumentSettingsJSON.h"
+#include "testing/dsmodel/SpreadsJSON.h"
 #include "platform/UTF8.h"
 
 namespace {
@@ -109,6 +110,7 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   fields->push_back({"lists", documentListsJSON(document), false});
   fields->push_back({"settings", dsmodel::documentSettingsJSON(document), false});
   fields->push_back({"records", dsmodel::documentRecordsJSON(document), false});
+  fields->push_back({"spreads", dsmodel::spreadsJSON(document), false});
 }
 
 std::string jsonText(const std::string &text);

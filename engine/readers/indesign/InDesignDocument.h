@@ -29,8 +29,15 @@ class VKFontFamily;
 class VKInk;
 class VKLinkFileInfo;
 class VKPrintPreference;
+class VKPageItem;
 class VKShape;
+class VKSpread;
 struct VKAnchoredObjectSettingRec;
+struct VKDynamicTargetRec;
+struct VKFlattenerSettingsRec;
+struct VKGuideRec;
+struct VKPageItemRec;
+struct VKSpreadRec;
 struct VKBaselineFrameGridOption;
 struct VKColumnRuleRec;
 struct VKContourRec;
@@ -41,6 +48,26 @@ struct VKObjectStyleExportTagMapRec;
 struct VKStoryPreferenceRec;
 struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
+
+// Where the page-item reader keeps what the model has no named field for:
+// slots of VKPageItemRec::nativeValues, bits of itemFlags and of moreFlags.
+enum IDPageItemValue : int32_t {
+  kItemChildWord1 = 0,
+  kItemChildWord2 = 1,
+  kItemChildCount = 2,
+  kItemFirstChild = 3,
+  kItemContentKind = 4,  // -1 when the item has none
+  kItem48916First = 5,
+  kItem48916Second = 6,
+};
+constexpr uint64_t kItemFlippedHorizontally = 1ull << 1;
+constexpr uint64_t kItemFlippedVertically = 1ull << 2;
+constexpr uint64_t kItemHasNestedItems = 1ull << 21;
+constexpr uint64_t kItemIsNestedItem = 1ull << 22;
+constexpr uint64_t kItemIncludeGraphicProxies = 1ull << 33;
+constexpr uint64_t kItemIncludeAllResources = 1ull << 34;
+constexpr uint64_t kItemMoreFlag11311 = 1ull << 0;
+constexpr uint64_t kItemMoreFlagClass35892Child = 1ull << 1;
 
 // The link flag of a resource with no local file.
 constexpr uint32_t kIDLinkNoLocalFile = 1u << 6;
@@ -383,8 +410,37 @@ class InDesignDocument : public VKDocument {
   void readObjectStyles();
   void readTOCStyles();
   void readStories();
+  // Stands in until stories are read: text frames stay empty.
+  void completeTextFrame(VKPageItem *item);
+
+  // Master spreads (list class 5121) and spreads (1281), each only while
+  // the document has none; their spread layers and page items.
   void readMasterSpreads();
   void readSpreads();
+  void readSpreadList(int32_t listClass);
+  // The new spread (its dictionary's), or null when the object is missing.
+  VKSpread *readSpread(int32_t listClass, int32_t objectId);
+  void readSpreadLayers(VKData *data, VKSpread *spread, int32_t listClass);
+  void readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId);
+  void readFlattenerSettings(VKData *data, VKFlattenerSettingsRec *record);
+  void readDynamicTargets(VKData *data, VKSpreadRec *record);
+  // The timing of a spread or page item into the dynamic-target block:
+  // values the list count, trigger + 1 and group count, attributes the
+  // VKTimingGroups under their index.
+  void readTimingSetting(VKData *data, VKDynamicTargetRec *record);
+
+  // Page items. spreadKind is 5121 on master spreads, 0 in stories and
+  // another value on spreads. A list at the data's position (a count and
+  // the ids; the caller's), null for null data; items whose objects are
+  // missing are left out with an error entry. An item (the caller's), or
+  // null when its object is missing or names one of its own ancestors.
+  VKArray *readPageItemList(int32_t spreadKind, VKData *data);
+  VKPageItem *readPageItem(int32_t spreadKind, int32_t objectId);
+  // Kind, shape, bounds and transform parts of an item whose packets are
+  // read.
+  void classifyPageItem(VKPageItem *item);
+  void markHyperlinkSourcesOfItem(int32_t itemId);
+  void readGuideRecord(VKData *data, VKGuideRec *guide);
 
   // Object ids: packet tag of the resources object (32-bit n, n ids), else
   // every object of classCode (0: none); null when neither gives one.
@@ -483,6 +539,13 @@ class InDesignDocument : public VKDocument {
   void readHyperlinkAppearances(VKData *data);
   void readBookmarks(VKData *data);
   void readCrossReferenceFormats(VKData *data);
+  void addPageItemError(const char *text);
+  void readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind);
+  void readColumns(VKData *data, VKPageItemRec *record);
+  void readMasterOverrides(VKData *data, VKPageItemRec *record);
+  void classifyShape(VKPageItemRec *record);
+  static void setPolygonFlag(VKPageItemRec *record, bool on);
+  bool hasDocumentPreferences();
 
   int32_t versionCode_ = 0;
   int32_t minorCode_ = 0;
@@ -511,6 +574,11 @@ class InDesignDocument : public VKDocument {
   VKRef<VKBinaryDict> strokeStyles_;
   IDDocumentSettingsExtras settingsExtras_;
   IDDocumentListExtras listExtras_;
+  // The spread being read (its 1-based number among its kind) and the ids
+  // of the page items being read, outermost first.
+  int32_t currentSpreadNumber_ = 0;
+  bool currentSpreadMaster_ = false;
+  std::vector<int32_t> itemPath_;
 };
 
 }  // namespace vkReader

@@ -1,0 +1,447 @@
+// Spreads, spread layers and page items of InDesign documents made by the
+// test container writer, and the classification of items by their paths.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKLayoutSupport.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/readers/indesign/InDesignTestDocuments.h"
+
+namespace {
+
+using ardix::testing::addRootObjects;
+using ardix::testing::errorsOf;
+using ardix::testing::IDBytes;
+using ardix::testing::IDContainerWriter;
+using ardix::testing::IDErrorEntry;
+using ardix::testing::IDPackets;
+using ardix::testing::objectData;
+using ardix::testing::OpenedInDesign;
+using ardix::testing::openInDesign;
+
+constexpr int32_t kFrameClass = kVKPageItemClassFrame;
+
+struct Fixture {
+  explicit Fixture(uint32_t major = 8, uint32_t minor = 0) : writer(true, major, minor) {}
+
+  IDBytes bytes() const { return writer.bytesInOrder(); }
+  void object(int32_t id, const IDPackets &packets, int32_t classCode = kFrameClass) {
+    writer.addObjectInPages(id, classCode, objectData(writer, packets), {});
+  }
+  OpenedInDesign open(const IDPackets &documentPackets = {}) {
+    addRootObjects(writer, documentPackets, {});
+    return openInDesign(writer.build());
+  }
+  std::vector<uint8_t> ids(const std::vector<uint32_t> &list, uint32_t skipped = 0) const {
+    IDBytes out = bytes();
+    for (uint32_t at = 0; at < skipped; ++at) out.u32(0);
+    out.u32(static_cast<uint32_t>(list.size()));
+    for (uint32_t id : list) out.u32(id);
+    return out.bytes();
+  }
+  std::vector<uint8_t> matrix(double a, double d, double tx, double ty) const {
+    return bytes().real(a).real(0).real(0).real(d).real(tx).real(ty).bytes();
+  }
+  std::vector<uint8_t> bounds(double left, double top, double right, double bottom) const {
+    return bytes().real(left).real(top).real(right).real(bottom).bytes();
+  }
+
+  IDContainerWriter writer;
+};
+
+VKPageItem *itemAt(const VKArray *items, int64_t index) {
+  return items != nullptr && index < items->count() ? static_cast<VKPageItem *>(items->objectAtIndex(index)) : nullptr;
+}
+
+VKSpread *spreadAt(const VKBinaryDict *spreads, int64_t index) {
+  return spreads != nullptr && index < spreads->count() ? static_cast<VKSpread *>(spreads->objectAtIndex(index))
+                                                        : nullptr;
+}
+
+// One spread (20) of one page (30) with a page layer (21), a second slot
+// (22, never read), a content layer (23) of a group (40) of three children
+// of which one (43) is missing, and a guide layer (24).
+TEST(InDesignSpreads, LayersPagesAndItems) {
+  Fixture f;
+  f.object(20, {{1283, f.ids({21, 22, 23, 24}, 2)}, {1390, f.matrix(1, 1, 10, 20)}}, 1281);
+  f.object(21, {{770, f.bytes().u32(300).u16(0).bytes()}, {771, f.ids({30}, 2)}}, 1289);
+  f.object(23, {{770, f.bytes().u32(300).u16(0).bytes()}, {771, f.ids({40}, 2)}}, 1289);
+  f.object(24, {{770, f.bytes().u32(300).u16(1).bytes()}, {771, f.ids({}, 2)}}, 1289);
+  f.object(30, {{1501, f.bounds(0, 0, 612, 792)}, {1484, f.matrix(1, 1, -306, -396)}}, 1295);
+  f.object(40, {{347, f.bytes().u32(0).u32(0).u32(3).u32(41).u32(43).u32(42).bytes()}}, 1025);
+  f.object(41, {{337, f.matrix(1, 1, 5, 6)}});
+  f.object(42, {{11314, f.bytes().u16(0).bytes()}, {11309, f.bytes().u32(1).bytes()}});
+  auto opened = f.open({{1281, f.ids({20})}});
+  ASSERT_EQ(opened->read(), 0);
+
+  const VKDocumentDataRec *rec = opened->dataRec;
+  EXPECT_EQ(rec->spreadCount, 1);
+  EXPECT_EQ(rec->pageCount, 1);
+  VKSpread *spread = spreadAt(rec->spreads, 0);
+  ASSERT_NE(spread, nullptr);
+  EXPECT_EQ(spread->record.Self, 20);
+  EXPECT_EQ(spread->record.PageCount, 1);
+  EXPECT_DOUBLE_EQ(spread->record.ItemTransform.tx, 10);
+  ASSERT_TRUE(spread->record.pageLayer);
+  VKPageItem *page = itemAt(spread->record.pageLayer->record.items.get(), 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->record.classCode, 1295);
+  EXPECT_DOUBLE_EQ(page->record.PathBoundingBox.bottom, 792);
+  EXPECT_DOUBLE_EQ(page->record.geometricBounds.left, -306);
+
+  ASSERT_EQ(spread->record.itemLayers->count(), 1);
+  ASSERT_EQ(spread->record.guideLayers->count(), 1);
+  auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers->objectAtIndex(0));
+  EXPECT_EQ(layer->record.layerID, 300);
+  VKPageItem *group = itemAt(layer->record.items.get(), 0);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->record.itemKind, kVKPageItemGroup);
+  ASSERT_TRUE(group->record.groupMembers);
+  ASSERT_EQ(group->record.groupMembers->count(), 2);
+  VKPageItem *second = itemAt(group->record.groupMembers.get(), 1);
+  EXPECT_EQ(second->record.Self, 42);
+  EXPECT_EQ(second->record.itemFlags & kVKPageItemVisible, 0u);
+  EXPECT_NE(second->record.itemFlags & kVKPageItemLocked, 0u);
+  EXPECT_EQ(second->record.parentItem, group);
+
+  // The missing child is named with its spread; the second slot (22, no
+  // object) is never looked up.
+  const std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), IDErrorEntry{3, 17, "Page Item on Spread #1"}), 1);
+  for (const IDErrorEntry &error : errors) EXPECT_EQ(error.text.find("Spread Layer"), std::string::npos);
+}
+
+// Master spreads come from the objects of their class when the document
+// lists none, step no progress, and a spread without pages is recorded.
+TEST(InDesignSpreads, MastersByClassAndMissingPieces) {
+  Fixture f;
+  f.object(50, {{5122, f.bytes().string8("A").string8("Master").bytes()}, {1283, f.ids({51}, 2)}}, 5121);
+  f.object(51, {{771, f.ids({}, 2)}}, 1289);
+  f.object(60, {{1283, f.ids({61}, 2)}}, 1281);
+  auto opened = f.open({{1281, f.ids({60, 99})}});
+  ASSERT_EQ(opened->read(), 0);
+  const VKDocumentDataRec *rec = opened->dataRec;
+  EXPECT_EQ(rec->masterSpreadCount, 1);
+  VKSpread *master = spreadAt(rec->masterSpreads, 0);
+  ASSERT_NE(master, nullptr);
+  EXPECT_STREQ(master->record.NamePrefix->cString(), "A");
+  EXPECT_STREQ(master->record.BaseName->cString(), "Master");
+  EXPECT_NE(master->record.flags & kVKSpreadMaster, 0u);
+  // Spread 99 is missing: a placeholder keeps one spread per entry.
+  EXPECT_EQ(rec->spreads->count(), 2);
+  const std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
+  auto has = [&](const IDErrorEntry &entry) { return std::count(errors.begin(), errors.end(), entry) == 1; };
+  EXPECT_TRUE(has({3, 17, "Spread Page on Master Spread #1"}));
+  EXPECT_TRUE(has({3, 17, "Spread Layer on Spread #1"}));
+  EXPECT_TRUE(has({3, 17, "Spread Page on Spread #1"}));
+  EXPECT_TRUE(has({3, 17, "Spread #2"}));
+}
+
+TEST(InDesignSpreads, NoListAndNoObjects) {
+  Fixture f;
+  auto opened = f.open();
+  ASSERT_EQ(opened->read(), 0);
+  const std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), IDErrorEntry{3, 16, "Master Spread #1"}), 1);
+  EXPECT_EQ(opened->dataRec->masterSpreads, nullptr);
+}
+
+// Spread settings: the transform before 5.0, an ignored 12-byte 83328, the
+// timing placements and the flattener.
+TEST(InDesignSpreads, SpreadSettings) {
+  for (const uint32_t major : {5u, 6u}) {
+    Fixture f(major);
+    IDBytes timing = f.bytes();
+    timing.u32(1).u32(3).u32(1);  // list count, trigger + 1, one group
+    timing.u32(2);                // two targets
+    for (uint32_t target = 0; target < 2; ++target) {
+      timing.u32(70 + target).u32(1).u32(2).u16(1).u16(9).real(0.5);
+    }
+    timing.u32(4).u16(1);
+    f.object(20, {{337, f.matrix(2, 2, 1, 1)},
+                  {83328, f.bytes().u32(0).u32(0).u32(5).bytes()},
+                  {132461, timing.bytes()},
+                  {67635, f.bytes().u32(2).u32(0).real(0.75).u32(0x91).real(150).real(300).real(0).real(0).bytes()},
+                  {1283, f.ids({21}, 2)}},
+             1281);
+    f.object(21, {{771, f.ids({30}, 2)}}, 1289);
+    f.object(30, {{1501, f.bounds(0, 0, 10, 10)}}, 1295);
+    auto opened = f.open({{1281, f.ids({20})}});
+    ASSERT_EQ(opened->read(), 0);
+    VKSpread *spread = spreadAt(opened->dataRec->spreads, 0);
+    ASSERT_NE(spread, nullptr);
+    EXPECT_DOUBLE_EQ(spread->record.ItemTransform.a, major == 5 ? 2.0 : 1.0) << major;
+    EXPECT_FALSE(spread->record.TabOrder);
+    const VKDynamicTargetRec &target = spread->record.dynamicTarget;
+    EXPECT_EQ(target.values[1], 3);
+    ASSERT_TRUE(target.attributes);
+    auto *group = static_cast<VKTimingGroup *>(target.attributes->objectForKey(0));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->record.targetCount, 2);
+    const auto *entries = reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());
+    EXPECT_EQ(entries[0].Placement, 0);
+    EXPECT_EQ(entries[1].Placement, 1);
+    EXPECT_EQ(entries[1].objectID, 71);
+    EXPECT_DOUBLE_EQ(entries[1].DelaySeconds, 0.5);
+    EXPECT_EQ(group->record.Plays, 4);
+    EXPECT_EQ(spread->record.flattener.value, 1);
+    EXPECT_EQ(spread->record.flattener.FlattenerOverride, 2);
+    EXPECT_EQ(spread->record.flattener.flags, 0x91u);
+    EXPECT_DOUBLE_EQ(spread->record.flattener.values[1], 300);
+  }
+}
+
+// An item that lists itself among its children is read once, with an
+// error, instead of recursing without end.
+TEST(InDesignPageItems, ItemNamingItsAncestor) {
+  Fixture f;
+  f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}}, 1025);
+  f.object(41, {{347, f.bytes().u32(0).u32(0).u32(1).u32(40).bytes()}}, 1025);
+  auto opened = f.open();
+  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  VKPageItem *child = itemAt(item->record.groupMembers.get(), 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->record.groupMembers->count(), 0);
+  EXPECT_EQ(errorsOf(opened.document.get()).size(), 1u);
+}
+
+// Packets read by version and by length.
+TEST(InDesignPageItems, PacketEdgeCases) {
+  struct Case {
+    uint32_t major;
+    uint32_t minor;
+    IDPackets (*packets)(const Fixture &);
+    void (*check)(const VKPageItemRec &);
+  };
+  const Case cases[] = {
+      // A 6.0 page with only 337: the master transform follows it; 340 after
+      // a page packet gives the page bounds.
+      {6, 0,
+       [](const Fixture &f) -> IDPackets {
+         return {{337, f.matrix(1, 1, 7, 8)}, {1306, f.bounds(1, 2, 3, 4)}, {340, f.bounds(0, 0, 50, 60)}};
+       },
+       [](const VKPageItemRec &r) {
+         EXPECT_DOUBLE_EQ(r.MasterPageTransform.tx, 7);
+         EXPECT_DOUBLE_EQ(r.pageTransform.ty, 8);
+         EXPECT_DOUBLE_EQ(r.PathBoundingBox.right, 50);
+         EXPECT_DOUBLE_EQ(r.PathBoundingBox.bottom, 60);
+       }},
+      // A 53-byte 5135 at 7.0: only the applied master.
+      {7, 0,
+       [](const Fixture &f) -> IDPackets {
+         IDBytes packet = f.bytes();
+         packet.u32(77).u16(0);
+         for (int at = 0; at < 47; ++at) packet.u8(0x40);
+         return {{5135, packet.bytes()}};
+       },
+       [](const VKPageItemRec &r) {
+         EXPECT_EQ(r.AppliedMaster, 77);
+         EXPECT_TRUE(VKTransformIsIdentity(&r.MasterPageTransform));
+       }},
+      // 41991 at 5.0: only the graphic proxies flag changes.
+      {5, 0, [](const Fixture &f) -> IDPackets { return {{41991, f.bytes().u16(0).u16(1).bytes()}}; },
+       [](const VKPageItemRec &r) {
+         EXPECT_EQ(r.itemFlags & kItemIncludeGraphicProxies, 0u);
+         EXPECT_EQ(r.itemFlags & kItemIncludeAllResources, 0u);
+         EXPECT_EQ(r.exportValue, 1);
+       }},
+      // A text path with stored zeros: effect 0, alignments 3 and 2.
+      {8, 0,
+       [](const Fixture &f) -> IDPackets {
+         return {{45834, f.bytes().u32(9).u32(0).u16(0).u16(0).u16(0).u16(4).u16(1).real(1.5).real(2.5).bytes()}};
+       },
+       [](const VKPageItemRec &r) {
+         EXPECT_EQ(r.textPathCount, 9);
+         EXPECT_EQ(r.textValues[2], 0);
+         EXPECT_EQ(r.textValues[1], 3);
+         EXPECT_EQ(r.textValues[0], 2);
+         EXPECT_EQ(r.textValues[4], 4);
+         EXPECT_DOUBLE_EQ(r.textMeasures[1], 2.5);
+       }},
+      // Layout constraints in one byte; a 12-byte label packet is no label.
+      {8, 0,
+       [](const Fixture &f) -> IDPackets {
+         return {{139816, {0x21}}, {25092, f.bytes().u32(0).u32(0).u32(1).bytes()}};
+       },
+       [](const VKPageItemRec &r) {
+         EXPECT_EQ(r.HorizontalLayoutConstraints, 2);
+         EXPECT_EQ(r.VerticalLayoutConstraints, 1);
+         EXPECT_FALSE(r.fifthList);
+       }},
+      // Master overrides n 3, m 2, k 5: two overrides with the first two
+      // master ids; a count past the packet stops at its end.
+      {8, 0,
+       [](const Fixture &f) -> IDPackets {
+         return {{5124, f.bytes().u32(3).u32(2).u32(11).u32(12).u32(5).u32(21).u32(22).u32(23).bytes()},
+                 {5157, f.bytes().u32(1000).u32(1).u32(2).bytes()}};
+       },
+       [](const VKPageItemRec &r) {
+         ASSERT_TRUE(r.OverrideList);
+         ASSERT_EQ(r.OverrideList->count(), 2);
+         auto *first = static_cast<VKMasterOverride *>(r.OverrideList->objectAtIndex(0));
+         auto *second = static_cast<VKMasterOverride *>(r.OverrideList->objectAtIndex(1));
+         EXPECT_EQ(first->record.overridingItemID, 11);
+         EXPECT_EQ(first->record.masterItemID, 21);
+         EXPECT_EQ(second->record.masterItemID, 22);
+         ASSERT_TRUE(r.thirdList);
+         EXPECT_EQ(r.thirdList->count(), 1);
+       }},
+  };
+  for (const Case &test : cases) {
+    Fixture f(test.major, test.minor);
+    f.object(40, test.packets(f), 1295);
+    auto opened = f.open();
+    auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+    ASSERT_TRUE(item);
+    SCOPED_TRACE(test.major);
+    test.check(item->record);
+  }
+}
+
+// Items classified by their paths alone (no children).
+struct PathCase {
+  const char *name;
+  std::vector<VKPathPoint> points;
+  bool open;
+  int32_t itemKind;
+  int32_t shapeCode;
+  bool irregular;
+};
+
+VKPathPoint corner(double x, double y) {
+  VKPathPoint point;
+  point.anchor = point.leftDirection = point.rightDirection = VKPoint{x, y};
+  return point;
+}
+
+VKPathPoint curve(double x, double y, double lx, double ly, double rx, double ry) {
+  VKPathPoint point;
+  point.kind = 1;
+  point.anchor = VKPoint{x, y};
+  point.leftDirection = VKPoint{lx, ly};
+  point.rightDirection = VKPoint{rx, ry};
+  return point;
+}
+
+VKShape *shapeOf(const std::vector<VKPathPoint> &points, bool open, bool curves) {
+  auto *shape = new VKShape();
+  shape->record.paths = VKRef<VKArray>::adopt(new VKArray());
+  auto path = VKRef<VKPath>::adopt(new VKPath());
+  path->record.points = VKRef<VKData>::adopt(
+      new VKData(points.data(), static_cast<int64_t>(points.size() * sizeof(VKPathPoint))));
+  if (open) path->record.flags |= kVKPathOpen;
+  if (curves) path->record.flags |= kVKPathHasDirectionHandles;
+  double left = points[0].anchor.x, right = left, top = points[0].anchor.y, bottom = top;
+  for (const VKPathPoint &point : points) {
+    left = std::min(left, point.anchor.x);
+    right = std::max(right, point.anchor.x);
+    top = std::min(top, point.anchor.y);
+    bottom = std::max(bottom, point.anchor.y);
+  }
+  shape->record.bounds = VKRect{top, left, bottom, right};
+  shape->record.paths->addObject(path.get());
+  shape->record.pathCount = 1;
+  return shape;
+}
+
+TEST(InDesignClassify, ShapesOfPaths) {
+  const VKPathPoint a = corner(0, 0), b = corner(0, 50), c = corner(100, 50), d = corner(100, 0);
+  const PathCase cases[] = {
+      {"corners", {a, b, c, d}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
+      {"corners from another start", {c, d, a, b}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
+      {"corners the other way", {a, d, c, b}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
+      {"closing point", {a, b, c, d, a}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, false},
+      {"rounded away from zero",
+       {corner(0, 0), corner(100.1, 0), corner(100.3, 50), corner(0, 50)}, false, kVKPageItemFrame,
+       kVKPageItemShapeRectangle, false},
+      {"whole against rounded",
+       {corner(0, 0), corner(100, 0), corner(100.3, 50), corner(0, 50)}, false, kVKPageItemFrame,
+       kVKPageItemShapeRectangle, true},
+      {"open four points", {a, b, c, d}, true, kVKPageItemFrame, kVKPageItemShapeRectangle, true},
+      {"closed three points", {a, b, c}, false, kVKPageItemFrame, kVKPageItemShapeRectangle, true},
+      {"six points", {a, b, c, d, corner(50, -10), corner(20, -5)}, false, kVKPageItemFrame,
+       kVKPageItemShapeRectangle, true},
+      {"straight closed line", {a, c}, false, kVKPageItemGraphicLine, kVKPageItemShapeLine, false},
+      {"straight open line", {a, c}, true, kVKPageItemGraphicLine, kVKPageItemShapeLine, true},
+      {"curved line", {curve(0, 0, 0, 0, 10, 10), c}, true, kVKPageItemGraphicLine, 2, true},
+      {"ellipse",
+       {curve(50, 0, 22, 0, 78, 0), curve(100, 25, 100, 11, 100, 39), curve(50, 50, 78, 50, 22, 50),
+        curve(0, 25, 0, 39, 0, 11)},
+       false, kVKPageItemFrame, kVKPageItemShapeOval, true},
+  };
+  Fixture f;
+  auto opened = f.open();
+  for (const PathCase &test : cases) {
+    SCOPED_TRACE(test.name);
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    VKPageItemRec &record = item->record;
+    VKInitPageItemRecord(opened->dataRec, &record);
+    record.classCode = kFrameClass;
+    bool curves = false;
+    for (const VKPathPoint &point : test.points) curves = curves || point.kind == 1;
+    record.pathShape = VKRef<VKShape>::adopt(shapeOf(test.points, test.open, curves));
+    opened->classifyPageItem(item.get());
+    EXPECT_EQ(record.itemKind, test.itemKind);
+    EXPECT_EQ(record.shapeCode, test.shapeCode);
+    EXPECT_EQ((record.itemFlags & kVKPageItemPolygonOrOval) != 0, test.irregular);
+  }
+}
+
+// The first child's class: a text frame keeps its kind on a straight
+// two-point path; a picture class makes a picture box; a text path without
+// children is a path item.
+TEST(InDesignClassify, FirstChildClasses) {
+  Fixture f;
+  f.object(41, {{1, {0, 0, 0, 0}}}, 611);
+  f.object(42, {{1, {0, 0, 0, 0}}}, 9499);
+  f.object(43, {{1, {0, 0, 0, 0}}}, 26169);
+  auto opened = f.open();
+  struct Case {
+    int32_t child;
+    int32_t textPath;
+    bool line;
+    int32_t itemKind;
+    int32_t contentType;
+    bool picture;
+  } cases[] = {
+      {41, 0, true, kVKPageItemTextFrame, 2, false},
+      {42, 0, false, kVKPageItemFrame, 0, false},
+      {43, 0, false, kVKPageItemFrame, 0, true},
+      {0, 5, false, kVKPageItemPolygon, 0, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.child);
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    VKPageItemRec &record = item->record;
+    VKInitPageItemRecord(opened->dataRec, &record);
+    record.classCode = kFrameClass;
+    record.nativeValues[kItemChildCount] = test.child != 0 ? 1 : 0;
+    record.nativeValues[kItemFirstChild] = test.child;
+    record.textPathCount = test.textPath;
+    if (test.line) record.pathShape = VKRef<VKShape>::adopt(shapeOf({corner(0, 0), corner(10, 0)}, true, false));
+    opened->classifyPageItem(item.get());
+    EXPECT_EQ(record.itemKind, test.itemKind);
+    EXPECT_EQ(record.ContentType, test.contentType);
+    EXPECT_EQ((record.itemFlags & kVKPageItemPictureContainer) != 0, test.picture);
+    EXPECT_EQ(static_cast<bool>(record.graphicContent), test.picture);
+    if (test.textPath > 0) EXPECT_NE(record.itemFlags & kVKPageItemTextOnPath, 0u);
+    if (test.line) EXPECT_EQ(record.shapeCode, kVKPageItemShapeLine);
+  }
+}
+
+}  // namespace
