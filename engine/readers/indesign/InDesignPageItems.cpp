@@ -358,6 +358,21 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   record.Name = givenName && givenName->length() > 0 ? givenName : name;
 
   classifyPageItem(item);
+  if (record.itemKind == kVKPageItemTextFrame) {
+    // In IDML a text frame carries neither a story title (its story does)
+    // nor frame fitting options; the file keeps both on the frame.
+    record.StoryTitle = VKRef<VKString>();
+    if (VKBinaryDict *attributes = record.attributes.get()) {
+      for (const int32_t id : {kFittingOnEmptyFrame, kFittingAlignment, kLeftCrop, kTopCrop, kRightCrop, kBottomCrop,
+                               kAutoFit}) {
+        // Removing hands the dictionary's reference over.
+        if (VKObject *attribute = attributes->objectForKey(id)) {
+          attributes->removeObjectForKey(id);
+          attribute->release();
+        }
+      }
+    }
+  }
   // Text frames stay empty until stories are read.
   if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) completeTextFrame(item);
   if ((record.itemFlags & kVKPageItemBoundsFromPath) != 0) {
