@@ -15,7 +15,9 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -78,6 +80,32 @@ inline bool isFrameContent(int32_t classCode) {
   return false;
 }
 
+// The placed graphic of a frame (one the writer writes): Self, transform, pixel size, resolution,
+// file type and link URI; null without one.
+inline std::string pictureJSON(const VKPageItemRec &record) {
+  if (!record.graphicContent || (record.itemFlags & kVKPageItemPictureContainer) == 0) return "null";
+  const VKPicBoxRec &picture = record.graphicContent->record;
+  // A picture box without bounds holds no graphic (the writer writes none).
+  if (picture.Self == 0 || VKRectIsEmpty(&picture.rectangle)) return "null";
+  char type[5] = {};
+  for (int index = 0; index < 4; ++index) {
+    const auto byte = static_cast<char>((picture.imageType >> (24 - 8 * index)) & 0xFF);
+    type[index] = byte >= 0x20 && byte < 0x7F ? byte : '.';
+  }
+  const VKString *uri = picture.link ? picture.link->record.LinkResourceURI.get() : nullptr;
+  std::string uriText = uri != nullptr ? uri->cString() : "";
+  std::string escaped;
+  for (const char c : uriText) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
+  }
+  return "{\"Self\": " + std::to_string(picture.Self) + ", \"ItemTransform\": " + matrixJSON(picture.ItemTransform) +
+         ", \"pixels\": [" + std::to_string(picture.imageInfo.pixelWidth) + ", " +
+         std::to_string(picture.imageInfo.pixelHeight) + "], \"ppi\": [" +
+         number(picture.imageInfo.horizontalResolution) + ", " + number(picture.imageInfo.verticalResolution) +
+         "], \"type\": \"" + type + "\", \"uri\": \"" + escaped + "\"}";
+}
+
 inline std::string itemJSON(const VKPageItemRec &record) {
   const VKArray *children = record.groupMembers ? record.groupMembers.get() : record.childItems.get();
   return "{\"Self\": " + std::to_string(record.Self) + ", \"kind\": \"" + itemElementName(record) +
@@ -85,7 +113,8 @@ inline std::string itemJSON(const VKPageItemRec &record) {
          ", \"visible\": " + std::to_string((record.itemFlags & kVKPageItemVisible) != 0 ? 1 : 0) +
          ", \"locked\": " + std::to_string((record.itemFlags & kVKPageItemLocked) != 0 ? 1 : 0) +
          ", \"ItemTransform\": " + matrixJSON(record.ItemTransform) + ", \"anchors\": " +
-         anchorsJSON(record.pathShape.get()) + ", \"children\": " + itemsJSON(children) + "}";
+         anchorsJSON(record.pathShape.get()) + ", \"picture\": " + pictureJSON(record) +
+         ", \"children\": " + itemsJSON(children) + "}";
 }
 
 inline std::string itemsJSON(const VKArray *items) {

@@ -29,6 +29,9 @@ import zipfile
 
 ITEMS = {"TextFrame", "Rectangle", "GraphicLine", "Polygon", "Oval", "EPSText", "Group"}
 failures = []
+# Placed images whose size the document itself records.
+PICTURES = {"simpleidml-article-1photo.indd": {386: {"Self": 534, "pixels": [303, 360], "ppi": [72.0, 72.0],
+                                                      "type": "JPEG"}}}
 
 
 def fail(name, text):
@@ -75,6 +78,9 @@ def flatten(spreads):
 def compare_models(name, document, twin):
     for key in sorted(set(document) | set(twin)):
         a, b = document.get(key), twin.get(key)
+        # A twin whose linked file is missing knows no pixel size.
+        if a and b and a.get("picture") and b.get("picture") and b["picture"]["pixels"] == [0, 0]:
+            b = dict(b, picture=dict(b["picture"], pixels=a["picture"]["pixels"]))
         if a is None or b is None:
             fail(name, f"{key} only in the {'twin' if a is None else 'document'}")
         elif set(a) != set(b) or not all(close(a[field], b[field]) for field in a):
@@ -189,6 +195,10 @@ def main():
                 fail(name, "dsmodel --json failed")
                 continue
             compare_models(name, flatten(ours), flatten(theirs))
+            for item, picture in PICTURES.get(name, {}).items():
+                found = flatten(ours).get(f"item {item}", {}).get("picture")
+                if not found or any(found.get(key) != value for key, value in picture.items()):
+                    fail(name, f"the picture of item {item} is {found}, expected {picture}")
             out_dir = os.path.join(work, name)
             run = subprocess.run([dsmodel, document, "--to-idml", out_dir], capture_output=True, text=True)
             written = glob.glob(os.path.join(out_dir, "*.idml"))

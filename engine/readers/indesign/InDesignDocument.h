@@ -37,6 +37,7 @@ struct VKDynamicTargetRec;
 struct VKFlattenerSettingsRec;
 struct VKGuideRec;
 struct VKPageItemRec;
+struct VKPicBoxRec;
 struct VKSpreadRec;
 struct VKBaselineFrameGridOption;
 struct VKColumnRuleRec;
@@ -68,6 +69,19 @@ constexpr uint64_t kItemIncludeGraphicProxies = 1ull << 33;
 constexpr uint64_t kItemIncludeAllResources = 1ull << 34;
 constexpr uint64_t kItemMoreFlag11311 = 1ull << 0;
 constexpr uint64_t kItemMoreFlagClass35892Child = 1ull << 1;
+// Bits of a placed graphic's VKPicBoxRec::flags and, for those the model
+// names otherwise there, of its lastFlags.
+constexpr uint32_t kPictureFileFound = 1u << 0;
+constexpr uint32_t kPictureMedia = 1u << 15;
+constexpr uint32_t kPictureNoFileLink = 1u << 7;        // lastFlags
+constexpr uint32_t kPictureEmbeddedObject = 1u << 8;    // lastFlags
+constexpr uint32_t kPicturePageDescription = 1u << 11;  // lastFlags
+constexpr uint32_t kPictureAllowOverrides = 1u << 13;   // lastFlags
+constexpr uint32_t kPicturePacket31752 = 1u << 14;      // lastFlags
+constexpr uint32_t kPictureEmbeddedPreview = 1u << 16;  // lastFlags
+constexpr uint32_t kPictureQRCode = 1u << 17;           // lastFlags
+constexpr uint32_t kPictureGenerated = 1u << 18;        // lastFlags
+constexpr uint32_t kPictureProfileDiffers = 1u << 27;   // lastFlags
 
 // The link flag of a resource with no local file.
 constexpr uint32_t kIDLinkNoLocalFile = 1u << 6;
@@ -440,6 +454,17 @@ class InDesignDocument : public VKDocument {
   // read.
   void classifyPageItem(VKPageItem *item);
   void markHyperlinkSourcesOfItem(int32_t itemId);
+  // The graphic of a frame (its first child) into its picture box.
+  void readFrameContent(VKPageItemRec *record);
+  // The file type of an image kind code ('TIFF' for an unknown one);
+  // *media tells whether it is a media kind.
+  static uint32_t fileTypeForImageKind(int32_t kindCode, bool *media);
+  // The copy of a metadata packet (5896) in native order, or null when the
+  // data ends before its entries do (the caller's).
+  static VKData *copyImageMetadata(VKData *data);
+  void readImageInformation(VKData *data, VKPicBoxRec *picture);
+  // How many graphics named an embedded image object.
+  int32_t embeddedImageCount() const { return embeddedImageCount_; }
   void readGuideRecord(VKData *data, VKGuideRec *guide);
 
   // Object ids: packet tag of the resources object (32-bit n, n ids), else
@@ -546,6 +571,8 @@ class InDesignDocument : public VKDocument {
   void classifyShape(VKPageItemRec *record);
   static void setPolygonFlag(VKPageItemRec *record, bool on);
   bool hasDocumentPreferences();
+  void readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType);
+  void readGraphicLayers(VKData *data, VKPicBoxRec *picture);
 
   int32_t versionCode_ = 0;
   int32_t minorCode_ = 0;
@@ -579,6 +606,7 @@ class InDesignDocument : public VKDocument {
   int32_t currentSpreadNumber_ = 0;
   bool currentSpreadMaster_ = false;
   std::vector<int32_t> itemPath_;
+  int32_t embeddedImageCount_ = 0;
 };
 
 }  // namespace vkReader

@@ -375,6 +375,12 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   }
   // Text frames stay empty until stories are read.
   if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) completeTextFrame(item);
+  if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
+    readFrameContent(&record);
+    if ((record.itemFlags & kItemHasNestedItems) != 0 && (record.moreFlags & kItemMoreFlagClass35892Child) != 0) {
+      markHyperlinkSourcesOfItem(objectId);
+    }
+  }
   if ((record.itemFlags & kVKPageItemBoundsFromPath) != 0) {
     // A page: its bounds on the spread, as the views place it.
     record.geometricBounds = record.PathBoundingBox;
