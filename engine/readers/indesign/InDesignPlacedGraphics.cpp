@@ -526,7 +526,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
   }
   if (generated) picture->lastFlags |= kPictureGenerated;
   picture->lastFlags |= kPictureNoFileLink;
-  char extension[16] = {};
+  char extension[kVKFileTypeTextSize] = {};
   picture->imageType = kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
   if (kindType == 0) picture->imageType = kFileTypeTIFF;
   embeddedId();

@@ -14,6 +14,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -441,6 +442,112 @@ TEST(InDesignClassify, FirstChildClasses) {
     EXPECT_EQ(static_cast<bool>(record.graphicContent), test.picture);
     if (test.textPath > 0) EXPECT_NE(record.itemFlags & kVKPageItemTextOnPath, 0u);
     if (test.line) EXPECT_EQ(record.shapeCode, kVKPageItemShapeLine);
+  }
+}
+
+// The graphic of a frame: one frame (40) whose first child (41, an image)
+// holds the packets of each case.
+TEST(InDesignPlacedGraphics, GraphicPackets) {
+  struct Case {
+    const char *name;
+    uint32_t major;
+    IDPackets (*packets)(const Fixture &);
+    void (*check)(const VKPicBoxRec &);
+  };
+  const Case cases[] = {
+      {"PDF options", 7,
+       [](const Fixture &f) -> IDPackets { return {{9499, f.bytes().u32(3).u16(0).u16(1).u32(2).bytes()}}; },
+       [](const VKPicBoxRec &p) {
+         EXPECT_EQ(p.values[3], 3);
+         EXPECT_EQ(p.layerValues[2], 2);
+         EXPECT_EQ(p.layerValues[3], 1);
+       }},
+      {"PDF page alone", 7, [](const Fixture &f) -> IDPackets { return {{9477, f.bytes().u32(2).bytes()}}; },
+       [](const VKPicBoxRec &p) { EXPECT_EQ(p.values[3], 3); }},
+      {"26148 out of range", 8,
+       [](const Fixture &f) -> IDPackets {
+         IDBytes packet = f.bytes();
+         for (int at = 0; at < 19; ++at) packet.u32(0);
+         return {{26148, packet.u32(5).bytes()}};
+       },
+       [](const VKPicBoxRec &p) { EXPECT_EQ(p.layerValues[4], 0); }},
+      {"image information", 8,
+       [](const Fixture &f) -> IDPackets {
+         IDBytes info = f.bytes();
+         info.u32(4);
+         auto add = [&](uint16_t kind, const std::vector<uint8_t> &payload, const std::vector<uint8_t> &block) {
+           info.u16(kind).u16(0).u32(static_cast<uint32_t>(payload.size())).raw(payload);
+           info.u32(static_cast<uint32_t>(block.size())).raw(block).u32(0);
+         };
+         // Image resources, big-endian in a little-endian document: 1018
+         // holds 0x0102, 2999 the path name "Clip".
+         const std::vector<uint8_t> resources = {'8', 'B', 'I', 'M', 0x03, 0xFA, 0, 0, 0, 0, 0, 2, 1, 2,
+                                                 '8', 'B', 'I', 'M', 0x0B, 0xB7, 0, 0, 0, 0, 0, 5, 4,
+                                                 'C', 'l', 'i', 'p', 0};
+         add(30, resources, {});
+         add(34, std::vector<uint8_t>(80, 'n'), {});
+         add(33, f.bounds(0, 0, 72, 50), {});
+         add(37, {}, f.bytes().u16(300).u16(200).u16(8).u16(3).u16(0).u16(0).u16(0).bytes());
+         return {{26131, info.bytes()}};
+       },
+       [](const VKPicBoxRec &p) {
+         EXPECT_EQ(p.native.moreValues[0], 0x0102);
+         ASSERT_TRUE(p.strings[0]);
+         EXPECT_STREQ(p.strings[0]->cString(), "Clip");
+         EXPECT_EQ(std::string(p.fixedText), std::string(63, 'n'));
+         EXPECT_EQ(p.imageInfo.pixelWidth, 300);
+         EXPECT_EQ(p.imageInfo.pixelHeight, 200);
+         EXPECT_DOUBLE_EQ(p.imageInfo.horizontalResolution, 300);
+         EXPECT_EQ(p.imageInfo.colorMode, 3);
+       }},
+      {"unlinked flash video", 8,
+       [](const Fixture &f) -> IDPackets { return {{5901, f.bytes().u32(50).bytes()}}; },
+       [](const VKPicBoxRec &p) {
+         EXPECT_EQ(p.imageType, 0x464C5600u);  // 'FLV\0'
+         EXPECT_EQ(p.flags & kPictureMedia, 0u);
+         EXPECT_NE(p.lastFlags & kPictureNoFileLink, 0u);
+       }},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    Fixture f(test.major);
+    f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}, {1, {0, 0, 0, 0}}});
+    IDPackets packets = test.packets(f);
+    packets.insert(packets.begin(), {5683, f.bounds(0, 0, 100, 100)});
+    f.object(41, packets, 5890);
+    f.object(50, {{5897, f.bytes().u32(95766).bytes()}, {281, f.bytes().u32(51).bytes()}}, 5899);
+    auto opened = f.open();
+    auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->record.graphicContent);
+    const VKPicBoxRec &picture = item->record.graphicContent->record;
+    EXPECT_EQ(picture.Self, 41);
+    EXPECT_DOUBLE_EQ(picture.rectangle.right, 100);
+    test.check(picture);
+  }
+}
+
+// A metadata packet whose entry sizes run past it is dropped; a whole one
+// is copied in native order.
+TEST(InDesignPlacedGraphics, MetadataCopy) {
+  for (const bool little : {true, false}) {
+    IDBytes good(little);
+    good.u32(2).u32(100).u32(4).u8(3).u32(303).u32(101).u32(4).u8(3).u32(360);
+    auto data = VKRef<VKData>::adopt(new VKData(good.bytes().data(), static_cast<int64_t>(good.size())));
+    data->setByteOrder(little ? kVKByteOrderLittleEndian : uint16_t{0x4D4D});
+    auto copy = VKRef<VKData>::adopt(vkReader::InDesignDocument::copyImageMetadata(data.get()));
+    ASSERT_TRUE(copy);
+    int32_t values[2];
+    std::memcpy(&values[0], copy->bytes() + 13, 4);
+    std::memcpy(&values[1], copy->bytes() + 13 + 13, 4);
+    EXPECT_EQ(values[0], 303);
+    EXPECT_EQ(values[1], 360);
+
+    IDBytes bad(little);
+    bad.u32(1).u32(100).u32(1000).u8(0).u32(1);
+    data = VKRef<VKData>::adopt(new VKData(bad.bytes().data(), static_cast<int64_t>(bad.size())));
+    data->setByteOrder(little ? kVKByteOrderLittleEndian : uint16_t{0x4D4D});
+    EXPECT_FALSE(VKRef<VKData>::adopt(vkReader::InDesignDocument::copyImageMetadata(data.get())));
   }
 }
 
