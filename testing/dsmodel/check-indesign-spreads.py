@@ -11,6 +11,10 @@ under idml/):
   spreads, master spreads, pages and page items equal the twin's by Self
   (element, transforms, bounds, path points); with jing, its spread parts
   report no schema error that the twin's do not.
+`dsmodel --previews` writes the low-resolution previews the document keeps
+(simpleidml-article-1photo: "Lo-Res Previews/default.jpg", a 303 x 360 JPEG
+by `identify` where it is installed; the other twins nothing) and answers 0,
+or -7 for a folder that does not exist.
 Then every InDesign document of the corpus, cut short or with a damaged page,
 reads to a status and a report without a sanitizer finding.
 Exits 0 when all agree, 77 without the corpus.
@@ -213,6 +217,35 @@ def main():
                     for prefix, messages in found.items():
                         for message in sorted(messages - known.get(prefix, set()))[:3]:
                             fail(name, f"jing {prefix}: {message}")
+
+        # Low-resolution previews.
+        expected_previews = {"simpleidml-article-1photo.indd": {"default.jpg": "JPEG 303x360"}}
+        for document in documents:
+            name = os.path.basename(document)
+            if not os.path.exists(os.path.join(corpus, "idml", name[:-5] + ".idml")):
+                continue
+            folder = os.path.join(work, "previews-" + name)
+            os.makedirs(folder)
+            run = subprocess.run([dsmodel, document, "--json", "--previews", folder], capture_output=True, text=True)
+            answer = json.loads(run.stdout)["document"].get("previews") if run.stdout.startswith("{") else None
+            if answer != 0:
+                fail(name, f"--previews answered {answer}")
+            previews = os.path.join(folder, "Lo-Res Previews")
+            written = sorted(os.listdir(previews)) if os.path.isdir(previews) else []
+            wanted = expected_previews.get(name, {})
+            if written != sorted(wanted):
+                fail(name, f"previews {written}, expected {sorted(wanted)}")
+            for file, description in wanted.items():
+                if shutil.which("identify") and os.path.exists(os.path.join(previews, file)):
+                    shown = subprocess.run(["identify", os.path.join(previews, file)], capture_output=True,
+                                           text=True).stdout
+                    if description not in shown:
+                        fail(name, f"preview {file}: identify says {shown.strip()}")
+            run = subprocess.run([dsmodel, document, "--json", "--previews", os.path.join(work, "no-such-folder")],
+                                 capture_output=True, text=True)
+            answer = json.loads(run.stdout)["document"].get("previews") if run.stdout.startswith("{") else None
+            if answer != -7:
+                fail(name, f"--previews into a missing folder answered {answer}")
 
         # Damaged documents: cut short, or with a page of zeros or of
         # scrambled bytes inside. The reader answers a status and its

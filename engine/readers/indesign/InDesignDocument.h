@@ -9,6 +9,7 @@
 // only a file whose root objects cannot be found even after recovery fails.
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,7 @@ constexpr uint64_t kItemFlippedHorizontally = 1ull << 1;
 constexpr uint64_t kItemFlippedVertically = 1ull << 2;
 constexpr uint64_t kItemHasNestedItems = 1ull << 21;
 constexpr uint64_t kItemIsNestedItem = 1ull << 22;
+constexpr uint64_t kItemPosterItem = 1ull << 6;
 constexpr uint64_t kItemIncludeGraphicProxies = 1ull << 33;
 constexpr uint64_t kItemIncludeAllResources = 1ull << 34;
 constexpr uint64_t kItemMoreFlag11311 = 1ull << 0;
@@ -465,6 +467,13 @@ class InDesignDocument : public VKDocument {
   void readImageInformation(VKData *data, VKPicBoxRec *picture);
   // How many graphics named an embedded image object.
   int32_t embeddedImageCount() const { return embeddedImageCount_; }
+  // Writes the preview of every placed graphic into the folder's
+  // "Lo-Res Previews" (made when missing; existing files are kept): 0, -7
+  // without an existing folder, -2 when cancelled.
+  int32_t extractLowResPreviews(VKFilePath *folder) override;
+  // The "Lo-Res Previews" folder the last extraction wrote into; empty
+  // until one wrote an image.
+  const std::string &lowResPreviewFolder() const { return lowResPreviewFolder_; }
   void readGuideRecord(VKData *data, VKGuideRec *guide);
 
   // Object ids: packet tag of the resources object (32-bit n, n ids), else
@@ -573,6 +582,12 @@ class InDesignDocument : public VKDocument {
   bool hasDocumentPreferences();
   void readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType);
   void readGraphicLayers(VKData *data, VKPicBoxRec *picture);
+  // The image data of a linked graphic: its embedded object, the image of
+  // packet 9505, else its preview.
+  void readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture);
+  // The link packet of a graphic: 36028, or before 6.0 the link object's
+  // 35844 (else 35867 itself); the link object is kept in *linkObject.
+  IDPacket *graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject);
 
   int32_t versionCode_ = 0;
   int32_t minorCode_ = 0;
@@ -607,6 +622,9 @@ class InDesignDocument : public VKDocument {
   bool currentSpreadMaster_ = false;
   std::vector<int32_t> itemPath_;
   int32_t embeddedImageCount_ = 0;
+  // The flags of the item whose graphic is being read.
+  uint64_t currentItemFlags_ = 0;
+  std::string lowResPreviewFolder_;
 };
 
 }  // namespace vkReader

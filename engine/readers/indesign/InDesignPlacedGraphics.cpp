@@ -13,6 +13,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeTypeTables.h"
@@ -270,6 +271,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     VKInitPicBoxRecord(dataRec, &record->graphicContent->record);
   }
   VKPicBoxRec &picture = record->graphicContent->record;
+  currentItemFlags_ = record->itemFlags;
   picture.Self = childId;
   VKMarkObjectIDUsed(dataRec, childId);
   if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 48916))) {
@@ -432,17 +434,8 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
 }
 
 void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
-  IDPacket *linkPacket = nullptr;
   VKRef<IDMarkerPacket> linkObject;
-  if (versionCode_ < 1536) {
-    if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 35867))) {
-      linkObject = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
-      IDPacket *inner = InDesignFileMgr::packetOfObject(linkObject.get(), 35844);
-      if (hasPacketData(inner)) linkPacket = inner;
-    }
-  } else {
-    linkPacket = InDesignFileMgr::packetOfObject(object, 36028);
-  }
+  IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
   auto embeddedId = [&]() {
     if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 35875))) {
       picture->native.values[kEmbeddedImageObject] = readLong(data);
@@ -487,6 +480,7 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
     picture->value = static_cast<uint64_t>(record.times[kVKLinkCreationTime]);
     parts::setBit(&picture->flags, kPictureFileFound, record.flag != 0);
     embeddedId();
+    readGraphicImage(object, picture);
     for (const int32_t tag : {75306, 75297, 75293, 75305}) {
       VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
       if (data == nullptr) continue;
@@ -530,6 +524,33 @@ void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pict
   picture->imageType = kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
   if (kindType == 0) picture->imageType = kFileTypeTIFF;
   embeddedId();
+  const int32_t embedded = picture->native.values[kEmbeddedImageObject];
+  if (embedded != 0) {
+    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+  } else if (picture->native.values[kImageObject] != 0) {
+    const VKAppPreferences *settings = preferences;
+    const bool poster = (currentItemFlags_ & kItemPosterItem) != 0;
+    const int32_t mode = settings != nullptr ? settings->previews : 0;
+    if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
+        (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
+      picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+      if (picture->imageData) picture->lastFlags |= kPictureEmbeddedPreview;
+    }
+  }
+}
+
+void InDesignDocument::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
+  const int32_t embedded = picture->native.values[kEmbeddedImageObject];
+  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+  if (picture->imageData) return;
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 9505))) {
+    const int32_t id = readLong(data);
+    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(id));
+    if (picture->imageData) picture->native.values[kImageObject] = id;
+  }
+  if (!picture->imageData && picture->native.values[kImageObject] != 0) {
+    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+  }
 }
 
 void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {

@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/readers/indesign/InDesignEPSImage.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
 
 namespace {
@@ -549,6 +550,53 @@ TEST(InDesignPlacedGraphics, MetadataCopy) {
     data->setByteOrder(little ? kVKByteOrderLittleEndian : uint16_t{0x4D4D});
     EXPECT_FALSE(VKRef<VKData>::adopt(vkReader::InDesignDocument::copyImageMetadata(data.get())));
   }
+}
+
+// Raw previews: the header, then samples; the TIFF's image bytes are its
+// last width x height x samples bytes.
+std::vector<uint8_t> epsImage(const char *marker, uint32_t width, uint32_t height, uint32_t bits, uint32_t mode,
+                              const std::vector<uint8_t> &samples) {
+  IDBytes out(true);
+  out.text(marker).u32(0).u32(width).u32(height).u32(bits).u32(mode).raw(samples);
+  return out.bytes();
+}
+
+std::vector<uint8_t> tiffPixels(const VKData *tiff, size_t count) {
+  const uint8_t *end = tiff->bytes() + tiff->length();
+  return std::vector<uint8_t>(end - count, end);
+}
+
+TEST(InDesignPreviews, EPSImageConversion) {
+  // RGB 10 x 2 with 50 sample bytes: 16 whole pixels, then white.
+  std::vector<uint8_t> samples(50);
+  for (size_t index = 0; index < samples.size(); ++index) samples[index] = static_cast<uint8_t>(index);
+  Fixture f;
+  f.object(60, {}, 5890);
+  f.writer.addObjectInPages(70, 297, epsImage("EPSIMAGE", 10, 2, 8, 3, samples), {});
+  f.writer.addObjectInPages(71, 297, epsImage("EPSImage", 10, 2, 1, 1, {0x80, 0x40, 0xFF}), {});
+  f.writer.addObjectInPages(72, 297, epsImage("EPSImage", 70000, 70000, 8, 3, {}), {});
+  f.writer.addObjectInPages(73, 297, epsImage("EPSImage", 4, 1, 16, 3, {}), {});
+  auto opened = f.open();
+  auto rgb = VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(70));
+  ASSERT_TRUE(rgb);
+  ASSERT_EQ(rgb->bytes()[0], 'M');
+  const std::vector<uint8_t> pixels = tiffPixels(rgb.get(), 60);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 48),
+            std::vector<uint8_t>(samples.begin(), samples.begin() + 48));
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 48, pixels.end()), std::vector<uint8_t>(12, 255));
+
+  // 1-bit rows start on a new byte; bytes past the data are white.
+  auto bitmap = VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(71));
+  ASSERT_TRUE(bitmap);
+  const std::vector<uint8_t> rows = tiffPixels(bitmap.get(), 20);
+  const std::vector<uint8_t> expected = {255, 0, 0, 0, 0, 0, 0, 0, 0, 255,  // 0x80, then 0x40's top bits
+                                         255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  EXPECT_EQ(rows, expected);
+
+  // Sizes past the pixel limit and 16-bit samples are refused.
+  EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(72)));
+  EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(73)));
+  EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(0)));
 }
 
 }  // namespace
