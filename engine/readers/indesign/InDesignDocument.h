@@ -475,6 +475,9 @@ class InDesignDocument : public VKDocument {
   // until one wrote an image.
   const std::string &lowResPreviewFolder() const { return lowResPreviewFolder_; }
   void readGuideRecord(VKData *data, VKGuideRec *guide);
+  // Packet 26129 into the item's EPS text: its texts, and a copy of the
+  // packet in big-endian order.
+  void readEPSText(VKPageItemRec *record, VKData *data);
 
   // Object ids: packet tag of the resources object (32-bit n, n ids), else
   // every object of classCode (0: none); null when neither gives one.

@@ -261,6 +261,21 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
           }
         }
         break;
+      case 26129:
+        readEPSText(&record, data);
+        break;
+      case 26130: {
+        if (!record.epsText) record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
+        VKRect bounds;
+        readBounds(data, &bounds);
+        // Kept as the writer writes them: top, left, bottom, right.
+        int32_t *values = record.epsText->record.values;
+        values[0] = static_cast<int32_t>(bounds.top);
+        values[1] = static_cast<int32_t>(bounds.left);
+        values[2] = static_cast<int32_t>(bounds.bottom);
+        values[3] = static_cast<int32_t>(bounds.right);
+        break;
+      }
       case 28163: {
         record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), true, true));
         if (record.attributes) {

@@ -599,4 +599,55 @@ TEST(InDesignPreviews, EPSImageConversion) {
   EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(0)));
 }
 
+// EPS text in either byte order: the stored copy is big-endian, 8-bit runs
+// as they are, 16-bit characters swapped.
+std::vector<uint8_t> epsTextPacket(bool little) {
+  IDBytes out(little);
+  out.u32(0x01020304);
+  // First text: word, byte, count 7: an 8-bit run of 5, a 16-bit run of 2.
+  out.u16(0x0A0B).u8(0x0C).u16(7).u16(0x4005).text("Hello").u16(0x8002).u16(0x0416).u16(0x0417);
+  for (int value = 0; value < 9; ++value) out.real(value + 0.5);
+  // Second text: one 16-bit character.
+  out.u16(0x0D0E).u8(0x0F).u16(1).u16(0x8001).u16(0x20AC);
+  out.u32(0x05060708);
+  return out.bytes();
+}
+
+TEST(InDesignEPSText, StoredBigEndian) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    IDContainerWriter writer(little, 8, 0);
+    const std::vector<uint8_t> packet = epsTextPacket(little);
+    IDBytes bounds(little);
+    bounds.real(10).real(20).real(110).real(220);
+    writer.addObjectInPages(40, kFrameClass, objectData(writer, {{26129, packet}, {26130, bounds.bytes()}}), {});
+    addRootObjects(writer, {}, {});
+    auto opened = openInDesign(writer.build());
+    auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->record.epsText);
+    const VKEPSTextRec &text = item->record.epsText->record;
+    ASSERT_TRUE(text.data);
+    EXPECT_EQ(std::vector<uint8_t>(text.data->bytes(), text.data->bytes() + text.data->length()),
+              epsTextPacket(false));
+    EXPECT_EQ(text.values[0], 20);   // top
+    EXPECT_EQ(text.values[3], 110);  // right
+    EXPECT_EQ(item->record.itemKind, kVKPageItemFrame);
+    EXPECT_EQ(item->record.ContentType, 1);
+  }
+  // A count that runs past the copy stops at its end.
+  std::vector<uint8_t> damaged = epsTextPacket(true);
+  damaged[7] = 0xFF;
+  damaged[8] = 0x7F;
+  damaged.resize(30);
+  IDContainerWriter writer(true, 8, 0);
+  writer.addObjectInPages(40, kFrameClass, objectData(writer, {{26129, damaged}}), {});
+  addRootObjects(writer, {}, {});
+  auto opened = openInDesign(writer.build());
+  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->record.epsText);
+  EXPECT_EQ(item->record.epsText->record.data->length(), 30);
+}
+
 }  // namespace
