@@ -238,6 +238,43 @@ class IDText2ImageEntry : public VKObject {
   ~IDText2ImageEntry() override = default;
 };
 
+// One behaviour of a button (the model has no record of these fields): its
+// object and kind (the packet tag), then the fields its kind stores.
+class IDBehavior : public VKObject {
+ public:
+  int32_t objectId = 0;
+  int32_t kind = 0;
+  int32_t values[2] = {};
+  VKRef<VKString> name;
+  int32_t enabled = 0;
+  VKRef<VKString> url;  // URL or file path
+  int32_t anchor = 0;
+  int32_t targetItem = 0;  // for show/hide fields, the field count
+  int32_t zoom = 0;
+  int32_t operation = 0;
+  int32_t navigationPoint = 0;
+  int32_t rollOff = 0;
+  int32_t pageNumber = 0;
+  int32_t stateObject = 0;
+  int32_t stateValue = 0;
+  int32_t fieldId = 0;
+  int32_t showFields = 0;
+
+ protected:
+  ~IDBehavior() override = default;
+};
+
+// The behaviours of a button for one event.
+class IDBehaviorList : public VKObject {
+ public:
+  int32_t eventCode = 0;
+  int32_t count = 0;
+  VKRef<VKArray> behaviors;  // IDBehavior
+
+ protected:
+  ~IDBehaviorList() override = default;
+};
+
 namespace vkReader {
 
 class InDesignDocument : public VKDocument {
@@ -478,6 +515,23 @@ class InDesignDocument : public VKDocument {
   // Packet 26129 into the item's EPS text: its texts, and a copy of the
   // packet in big-endian order.
   void readEPSText(VKPageItemRec *record, VKData *data);
+
+  // Interactive items. Button behaviours (packet 87553) go into the item's
+  // lastMembers[0] as a VKArray of IDBehaviorList; the states of a
+  // multi-state object (83233) into thirdBuffer (20-byte entries: 0, id,
+  // 0, enabled, type; the active state in dynamicTarget.values[0]); its
+  // appearance nodes (83238) into objectStates, each node's items in its
+  // member and the last node's first item's bounds in thirdRectangle.
+  void readBehaviors(VKData *data, VKPageItemRec *record);
+  IDBehavior *readBehavior(int32_t objectId, int32_t kind, VKData *data);
+  void readStates(VKData *data, VKPageItemRec *record);
+  void readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind);
+  // Media (81924) and media content (81954) of a graphic, its media path
+  // and poster (mediaMembers 0 and 1), and its QR code (packet 281).
+  void readMedia(VKData *data, VKPicBoxRec *picture);
+  void readMediaContent(VKData *data, VKPicBoxRec *picture);
+  void readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record);
+  void readQRCode(int32_t qrObjectId, VKPicBoxRec *picture);
 
   // Object ids: packet tag of the resources object (32-bit n, n ids), else
   // every object of classCode (0: none); null when neither gives one.

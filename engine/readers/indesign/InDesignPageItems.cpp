@@ -92,7 +92,6 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     addPageItemError("Page Item");
     return nullptr;
   }
-  (void)spreadKind;
   itemPath_.push_back(objectId);
 
   auto *item = new VKPageItem(dataRec);
@@ -332,6 +331,18 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 67469:
         setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, (data->readUInt16() & 1) != 0);
+        break;
+      case 83233:
+        readStates(data, &record);
+        break;
+      case 83238:
+        readAppearanceNodes(data, &record, spreadKind);
+        break;
+      case 83239:
+        data->readMatrix(&record.transforms[0]);
+        break;
+      case 87553:
+        readBehaviors(data, &record);
         break;
       case 112918:
         record.AppliedObjectStyle = readLong(data);

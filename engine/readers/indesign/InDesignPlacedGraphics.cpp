@@ -263,8 +263,19 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
   if (const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(childId, false) : nullptr) {
     if (!isFrameContentClass(tag->classCode)) return;
   }
+  // A graphic whose poster or grandchild names an object being read, or a
+  // chain deeper than any document holds, is not read again.
+  if (std::find(itemPath_.begin(), itemPath_.end(), childId) != itemPath_.end() || itemPath_.size() >= 64) {
+    addPageItemError("Page Item");
+    return;
+  }
   auto graphic = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
   if (!graphic) return;
+  itemPath_.push_back(childId);
+  struct PathEntry {
+    std::vector<int32_t> &path;
+    ~PathEntry() { path.pop_back(); }
+  } pathEntry{itemPath_};
   record->itemFlags |= kVKPageItemPictureContainer;
   if (!record->graphicContent) {
     record->graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
@@ -379,6 +390,7 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     picture.secondMember = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
+  if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);
   if (VKData *data = packet(31752)) {
     parts::setBit(&picture.lastFlags, kPicturePacket31752, (data->readUInt16() & 1) != 0);
     picture.ImageRenderingIntent = readLong(data);
@@ -412,6 +424,10 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     picture.values[kPDFPageNumber] = readLong(data) + 1;
   }
   if (VKData *data = packet(6010)) readGraphicLayers(data, &picture);
+
+  if (VKData *data = packet(81924)) readMedia(data, &picture);
+  if (VKData *data = packet(81954)) readMediaContent(data, &picture);
+  readMediaPathAndPoster(object, record);
 
   // The kind of image the graphic holds.
   uint32_t kindType = 0;
