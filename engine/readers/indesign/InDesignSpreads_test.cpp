@@ -15,6 +15,9 @@
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKQRCode.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -648,6 +651,85 @@ TEST(InDesignEPSText, StoredBigEndian) {
   ASSERT_TRUE(item);
   ASSERT_TRUE(item->record.epsText);
   EXPECT_EQ(item->record.epsText->record.data->length(), 30);
+}
+
+// Buttons and multi-state objects: behaviours, states, appearance nodes.
+TEST(InDesignInteractive, BehavioursAndStates) {
+  Fixture f;
+  // List of one event with two behaviour objects: Go To URL and Go To Page
+  // (stored 3), and a show/hide behaviour without fields.
+  f.object(70, {{87586, f.bytes().u32(1).u32(2).string8("go").u16(1).string8("https://x.test").bytes()}}, 87585);
+  f.object(71, {{87774, f.bytes().u32(0).u32(0).string8("page").u16(1).u32(9).u32(3).u32(2).bytes()}}, 87773);
+  f.object(72, {{87604, f.bytes().u32(0).u32(0).string8("show").u16(1).u32(0).u32(77).bytes()}}, 87603);
+  IDBytes behaviours = f.bytes();
+  behaviours.u32(2).u32(5).u32(2).u32(70).u32(71).u32(6).u32(1).u32(72);
+  IDBytes states = f.bytes();
+  states.u32(81).u32(2).u32(81).u16(1).u32(0).u32(82).u16(0).u32(1);
+  f.object(40, {{87553, behaviours.bytes()},
+                {83233, states.bytes()},
+                {83238, f.bytes().u32(0).u32(0).u32(3).u32(0).u32(0).bytes()}},
+           83211);
+  auto opened = f.open();
+  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  auto *lists = dynamic_cast<VKArray *>(item->record.lastMembers[0].get());
+  ASSERT_NE(lists, nullptr);
+  ASSERT_EQ(lists->count(), 2);
+  auto *first = static_cast<IDBehaviorList *>(lists->objectAtIndex(0));
+  EXPECT_EQ(first->eventCode, 5);
+  ASSERT_EQ(first->behaviors->count(), 2);
+  auto *url = static_cast<IDBehavior *>(first->behaviors->objectAtIndex(0));
+  auto *page = static_cast<IDBehavior *>(first->behaviors->objectAtIndex(1));
+  EXPECT_STREQ(url->url->cString(), "https://x.test");
+  EXPECT_EQ(page->pageNumber, 4);
+  EXPECT_EQ(page->zoom, 2);
+  auto *show = static_cast<IDBehavior *>(static_cast<IDBehaviorList *>(lists->objectAtIndex(1))->behaviors->objectAtIndex(0));
+  EXPECT_EQ(show->targetItem, 0);
+  EXPECT_EQ(show->fieldId, 0);
+  // Two states; a 20-byte appearance packet holds no nodes.
+  ASSERT_TRUE(item->record.thirdBuffer);
+  EXPECT_EQ(item->record.thirdBuffer->count(), 2);
+  const auto *entries = reinterpret_cast<const int32_t *>(item->record.thirdBuffer->bytes());
+  EXPECT_EQ(entries[5 + 1], 82);
+  EXPECT_EQ(entries[5 + 4], 1);
+  EXPECT_FALSE(item->record.objectStates);
+}
+
+// Media with 25 navigation points announced reads none; a QR object with
+// plain text and a hyperlink is a hyperlink code that keeps both texts; a
+// graphic whose poster is itself is read once.
+TEST(InDesignInteractive, MediaAndQRCodes) {
+  Fixture f;
+  IDBytes media = f.bytes();
+  media.u32(2).u32(81932).u16(1).u32(82175).u16(1);
+  media.u32(1);                       // kind word
+  media.u32(0).u32(0).u32(0).u32(0);  // four values
+  media.u32(0).u32(0).u32(1).u32(81920).string8("clip");
+  media.u32(0).u32(0).u32(25).string8("p").u32(1);
+  f.object(41, {{5683, f.bounds(0, 0, 10, 10)},
+                {81924, media.bytes()},
+                {281, f.bytes().u32(90).bytes()},
+                {347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}},
+           5890);
+  f.object(90, {{26195, f.bytes().string8("plain").bytes()}, {26194, f.bytes().string8("https://q.test").bytes()}},
+           26190);
+  f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
+  auto opened = f.open();
+  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->record.graphicContent);
+  const VKPicBoxRec &picture = item->record.graphicContent->record;
+  ASSERT_TRUE(picture.media);
+  EXPECT_EQ(picture.media->record.ShowController, 1);
+  EXPECT_STREQ(picture.media->record.Name->cString(), "clip");
+  EXPECT_FALSE(picture.media->record.attachment);
+  ASSERT_TRUE(picture.qrCode);
+  EXPECT_EQ(picture.qrCode->record.type, 26194);
+  EXPECT_STREQ(picture.qrCode->record.UrlLink->cString(), "https://q.test");
+  EXPECT_STREQ(picture.qrCode->record.PlainText->cString(), "plain");
+  // Graphic 41 lists itself: as the frame's nested item, as that item's
+  // graphic and as the poster of the frame's graphic, one error each.
+  EXPECT_EQ(errorsOf(opened.document.get()).size(), 3u);
 }
 
 }  // namespace
