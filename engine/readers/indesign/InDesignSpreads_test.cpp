@@ -15,6 +15,8 @@
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKQRCode.h"
@@ -730,6 +732,34 @@ TEST(InDesignInteractive, MediaAndQRCodes) {
   // Graphic 41 lists itself: as the frame's nested item, as that item's
   // graphic and as the poster of the frame's graphic, one error each.
   EXPECT_EQ(errorsOf(opened.document.get()).size(), 3u);
+}
+
+// A generated image: its link names the asset in capitals and has no local
+// file.
+TEST(InDesignPlacedGraphics, GeneratedImageLink) {
+  Fixture f;
+  const std::string uri = "GENAI://ASSETS/TEXT2IMAGE?ID=42abc";
+  IDBytes resource = f.bytes();
+  resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(0).u32(0).u32(0).u32(0);
+  resource.string8("").u32(0).u32(0).u32(0).u32(0).string8("JPEG");
+  f.object(81, {{35986, resource.bytes()}, {148751, f.bytes().u16(1).bytes()}}, 35905);
+  IDBytes linkObject = f.bytes();
+  linkObject.u32(0).u32(0).u32(81);
+  for (int at = 0; at < 5; ++at) linkObject.u32(0);
+  linkObject.string8("").u32(0).u32(0).u32(0).u32(0);
+  f.object(80, {{35995, linkObject.bytes()}}, 35906);
+  f.object(41, {{5683, f.bounds(0, 0, 10, 10)}, {36028, f.bytes().u32(0).u32(0).u32(80).bytes()}}, 5890);
+  f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
+  auto opened = f.open();
+  auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->record.graphicContent);
+  const VKPicBoxRec &picture = item->record.graphicContent->record;
+  ASSERT_TRUE(picture.link);
+  EXPECT_NE(picture.lastFlags & kPictureNoFileLink, 0u);
+  ASSERT_TRUE(picture.file.names[3]);
+  EXPECT_STREQ(picture.file.names[3]->cString(), "GenAIImage_42abc");
+  EXPECT_EQ(picture.file.value, 42);
 }
 
 }  // namespace
