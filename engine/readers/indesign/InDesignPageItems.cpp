@@ -234,6 +234,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         readGuideRecord(data, &guide);
         guide.Self = objectId;
         record.buffer = VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
+        // The model keeps ruler guides under their own class.
+        record.classCode = kVKPageItemClassGuide;
         break;
       }
       case 14083:

@@ -348,6 +348,11 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     const uint8_t value = data->readByte();
     picture.HorizontalLayoutConstraints = value >> 4;
     picture.VerticalLayoutConstraints = value & 0x0F;
+  } else {
+    // As for page items, a graphic without the packet has the width fixed
+    // and both margins flexible (the document's own IDML says so).
+    picture.HorizontalLayoutConstraints = 2;
+    picture.VerticalLayoutConstraints = 2;
   }
   if (VKData *data = packet(11275)) {
     if (data->length() > 6) {

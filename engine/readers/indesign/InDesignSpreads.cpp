@@ -15,6 +15,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -68,6 +69,14 @@ void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool mas
     if (topLevel) record.parentList = layer;
     if (layer->record.layerID != 0) record.ItemLayer = layer->record.layerID;
     if (master) record.itemFlags |= kVKPageItemMasterItem;
+    if (record.classCode == kVKPageItemClassGuide && record.buffer &&
+        record.buffer->length() >= static_cast<int64_t>(sizeof(VKGuideRec))) {
+      // A guide belongs to its layer and, as the file does not say which
+      // page, to its spread.
+      auto *guide = reinterpret_cast<VKGuideRec *>(record.buffer->bytes());
+      guide->ItemLayer = layer->record.layerID;
+      guide->ownerID = spread->record.Self;
+    }
     placeItems(record.groupMembers.get(), spread, layer, master, false);
     placeItems(record.childItems.get(), spread, layer, master, false);
   }

@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKQRCode.h"
@@ -760,6 +761,57 @@ TEST(InDesignPlacedGraphics, GeneratedImageLink) {
   ASSERT_TRUE(picture.file.names[3]);
   EXPECT_STREQ(picture.file.names[3]->cString(), "GenAIImage_42abc");
   EXPECT_EQ(picture.file.value, 42);
+}
+
+// A frame holding a frame: the outer has nested items, the inner is one.
+// A guide item keeps its guide record under the guide class; an
+// appearance node holds its items one level deep.
+TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
+  Fixture f;
+  f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
+  f.object(41, {{340, f.bounds(0, 0, 10, 10)}});
+  IDBytes guide = f.bytes();
+  guide.real(72).u32(0).u16(0).real(5).u32(0).u16(1).real(0).u32(7).u32(1).real(2.5);
+  f.object(50, {{13064, guide.bytes()}}, 13057);
+  f.object(60, {{83238, f.bytes().u32(0).u32(0).u32(1).u32(0).u32(1).u32(61).bytes()}}, 83211);
+  f.object(61, {{347, f.bytes().u32(0).u32(0).u32(1).u32(62).bytes()}}, 1025);
+  f.object(62, {{340, f.bounds(1, 2, 3, 4)}});
+  auto opened = f.open();
+
+  auto frame = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+  ASSERT_TRUE(frame);
+  EXPECT_NE(frame->record.itemFlags & kItemHasNestedItems, 0u);
+  VKPageItem *inner = itemAt(frame->record.childItems.get(), 0);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(inner->record.itemFlags & kItemIsNestedItem, 0u);
+
+  auto guideItem = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 50));
+  ASSERT_TRUE(guideItem);
+  EXPECT_EQ(guideItem->record.classCode, kVKPageItemClassGuide);
+  ASSERT_TRUE(guideItem->record.buffer);
+  const auto *record = reinterpret_cast<const VKGuideRec *>(guideItem->record.buffer->bytes());
+  EXPECT_DOUBLE_EQ(record->Location, 72);
+  EXPECT_EQ(record->Orientation, 1);
+  EXPECT_EQ(record->FitToPage, 1);
+  EXPECT_EQ(record->GuideColor, 7);
+  EXPECT_EQ(record->GuideType, 1);
+  EXPECT_DOUBLE_EQ(record->GuideZone, 2.5);
+  EXPECT_EQ(record->Self, 50);
+
+  auto states = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 60));
+  ASSERT_TRUE(states);
+  ASSERT_TRUE(states->record.objectStates);
+  ASSERT_EQ(states->record.objectStates->count(), 1);
+  auto *node = static_cast<VKAppearanceHierarchyNodeData *>(states->record.objectStates->objectAtIndex(0));
+  auto *items = dynamic_cast<VKArray *>(node->record.member.get());
+  ASSERT_NE(items, nullptr);
+  VKPageItem *group = itemAt(items, 0);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->record.Self, 61);
+  EXPECT_EQ(group->record.groupDepth, 1);
+  VKPageItem *member = itemAt(group->record.groupMembers.get(), 0);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->record.groupDepth, 2);
 }
 
 }  // namespace
