@@ -814,4 +814,62 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   EXPECT_EQ(member->record.groupDepth, 2);
 }
 
+// Every packet the page-item, graphic and spread readers take, filled with
+// scrambled bytes of many lengths in either byte order: the readers keep to
+// the data (the sanitizers watch) and always return.
+TEST(InDesignPageItems, ScrambledPackets) {
+  const int32_t itemTags[] = {337,   340,   347,   1037,  1048,   1306,   1320,   1379,   1484,   1501,  1535,
+                              2667,  5124,  5135,  5156,  5157,   5165,   5667,   5675,   11275,  11280, 11309,
+                              11311, 11314, 11371, 13064, 14083,  14115,  14141,  25092,  26129,  26130, 28163,
+                              35904, 36028, 41991, 42060, 45834,  48916,  52482,  52484,  67469,  83233, 83238,
+                              83239, 87553, 112918, 123398, 123435, 132447, 132461, 139816};
+  const int32_t graphicTags[] = {5683,  337,   5165,  5156,  11314, 139816, 11275, 5896,  26130, 26131, 112918,
+                                 28163, 14083, 14141, 11290, 281,   31752,  461,   26148, 9499,  6010,  5901,
+                                 81924, 81954, 36028, 35875, 9505,  75306};
+  int withGraphic = 0;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const bool little : {true, false}) {
+    for (const uint32_t length : {1u, 3u, 7u, 13u, 24u, 41u, 80u}) {
+      SCOPED_TRACE(length);
+      IDContainerWriter writer(little, 8, 0);
+      IDPackets item;
+      for (const int32_t tag : itemTags) {
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t &byte : bytes) byte = next();
+        item.push_back({static_cast<uint32_t>(tag), bytes});
+      }
+      // The children packet names the graphic so that its packets are read.
+      item.push_back({347, IDBytes(little).u32(0).u32(0).u32(1).u32(41).bytes()});
+      IDPackets graphic;
+      for (const int32_t tag : graphicTags) {
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t &byte : bytes) byte = next();
+        graphic.push_back({static_cast<uint32_t>(tag), bytes});
+      }
+      writer.addObjectInPages(40, kFrameClass, objectData(writer, item), {});
+      writer.addObjectInPages(41, 5890, objectData(writer, graphic), {});
+      IDPackets spread;
+      for (const int32_t tag : {337, 424, 440, 1283, 1381, 1390, 5122, 14207, 67635, 83328, 132364, 132460, 132461}) {
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t &byte : bytes) byte = next();
+        spread.push_back({static_cast<uint32_t>(tag), bytes});
+      }
+      writer.addObjectInPages(20, 1281, objectData(writer, spread), {});
+      addRootObjects(writer, {{1281, IDBytes(little).u32(1).u32(20).bytes()}}, {});
+      auto opened = openInDesign(writer.build());
+      auto read = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
+      ASSERT_TRUE(read);
+      // Most items stay frames and read their graphic (a scrambled path may
+      // make one a line).
+      if (read->record.graphicContent) ++withGraphic;
+      EXPECT_EQ(opened->read(), 0);
+    }
+  }
+  EXPECT_GE(withGraphic, 10);
+}
+
 }  // namespace
