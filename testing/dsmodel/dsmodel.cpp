@@ -1,10 +1,13 @@
-// dsmodel FILE [--json] [--to-idml DIR]
+// dsmodel FILE [--json] [--to-idml DIR] [--previews DIR]
 //
 // A test tool: reads a document as a conversion does (recognition, the
 // reader of the first candidate, open, prepare, read) and prints what was
 // read: type, version, status, the error list, the part counters and the
 // model's contents. With --to-idml it also converts the file to an IDML
-// package in DIR through the conversion controller and prints the outcome.
+// package in DIR through the conversion controller and prints the outcome;
+// with --previews the reader writes the low-resolution previews of the
+// document's graphics into DIR's "Lo-Res Previews" and its answer is
+// printed as "previews".
 //
 // Readers add their own fields with a function of the kind of
 // addIDMLFields, listed in kReaderFields.
@@ -54,6 +57,7 @@
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "testing/dsmodel/DocumentRecordsJSON.h"
 #include "testing/dsmodel/DocumentSettingsJSON.h"
+#include "testing/dsmodel/SpreadsJSON.h"
 #include "platform/UTF8.h"
 
 namespace {
@@ -110,6 +114,7 @@ void addModelFields(vkReader::VKDocument *document, Fields *fields) {
   fields->push_back({"lists", documentListsJSON(document), false});
   fields->push_back({"settings", dsmodel::documentSettingsJSON(document), false});
   fields->push_back({"records", dsmodel::documentRecordsJSON(document), false});
+  fields->push_back({"spreads", dsmodel::spreadsJSON(document), false});
 }
 
 std::string jsonText(const std::string &text);
@@ -676,7 +681,7 @@ void printReport(const Report &report, bool json) {
 }
 
 // Reads path as the conversion does; the status goes into the report.
-void readDocument(const std::string &path, Report *report) {
+void readDocument(const std::string &path, const std::string &previewsFolder, Report *report) {
   addText(&report->document, "path", path);
   const auto candidates = DSDocumentHelper::recognizeDoc(path);
   if (!candidates || candidates->empty()) {
@@ -716,6 +721,10 @@ void readDocument(const std::string &path, Report *report) {
   // Photoshop documents and single images are built after their read.
   if (status == 0) status = static_cast<int32_t>(DSFinishSingleImageRead(first.documentType, reader.get(), stream.get()));
   addNumber(&report->document, "status", status);
+  if (!previewsFolder.empty()) {
+    auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(previewsFolder, true, false));
+    addNumber(&report->document, "previews", reader->extractLowResPreviews(folder.get()));
+  }
 
   const VKArray *errors = reader->dataRec->errors;
   for (int64_t index = 0; index < countOf(errors); ++index) {
@@ -767,6 +776,7 @@ int convertToIDML(const std::string &path, const std::string &folder, Report *re
 int main(int argc, char **argv) {
   std::string path;
   std::string idmlFolder;
+  std::string previewsFolder;
   bool json = false;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index];
@@ -774,6 +784,8 @@ int main(int argc, char **argv) {
       json = true;
     } else if (argument == "--to-idml" && index + 1 < argc) {
       idmlFolder = argv[++index];
+    } else if (argument == "--previews" && index + 1 < argc) {
+      previewsFolder = argv[++index];
     } else if (path.empty() && !argument.empty() && argument[0] != '-') {
       path = argument;
     } else {
@@ -782,14 +794,14 @@ int main(int argc, char **argv) {
     }
   }
   if (path.empty()) {
-    std::fprintf(stderr, "usage: dsmodel FILE [--json] [--to-idml DIR]\n");
+    std::fprintf(stderr, "usage: dsmodel FILE [--json] [--to-idml DIR] [--previews DIR]\n");
     return 2;
   }
   Report report;
-  readDocument(path, &report);
+  readDocument(path, previewsFolder, &report);
   int exitStatus = 0;
   for (const Field &field : report.document) {
-    if (field.name == "status" && field.value != "0") exitStatus = 1;
+    if ((field.name == "status" || field.name == "previews") && field.value != "0") exitStatus = 1;
   }
   if (!idmlFolder.empty() && convertToIDML(path, idmlFolder, &report) != 0) exitStatus = 1;
   printReport(report, json);

@@ -3,7 +3,9 @@
 # and their copies converted through the model (dsmodel --to-idml) are
 # opened in Scribus and saved as .sla; both must give the same page and
 # master-page counts, page sizes (within 0.01 pt) and the same multiset of
-# page objects by type and geometry (within 0.01 pt). Exits 77 (skipped)
+# page objects by type and geometry (within 0.01 pt). The InDesign documents
+# of the corpus that have an IDML twin are converted the same way and must
+# give what the twin gives. Exits 77 (skipped)
 # without the corpus, Scribus, xvfb-run or xdotool.
 #   testing/scribus/check-idml-roundtrip.sh DSMODEL [CORPUS_DIR]
 set -euo pipefail
@@ -36,14 +38,20 @@ def summary(sla):
 def near(a, b):
     return a[0] == b[0] and all(abs(x - y) <= 0.011 for x, y in zip(a[1:], b[1:]))
 
+TWINS = ["simpleidml-4-pages", "simpleidml-article-1photo", "jorisros-IDMLlib-example"]
+
 work = tempfile.mkdtemp()
 try:
-    for name in SAMPLES:
-        source = os.path.join(corpus, name)
-        if not os.path.exists(source):
+    runs = [(name, os.path.join(corpus, name), None) for name in SAMPLES]
+    runs += [(twin + ".indd", os.path.join(corpus, "..", "indd", twin + ".indd"), os.path.join(corpus, twin + ".idml"))
+             for twin in TWINS]
+    for name, source, reference in runs:
+        if not os.path.exists(source) or (reference is not None and not os.path.exists(reference)):
             continue
         copy = os.path.join(work, name)
-        shutil.copy(source, copy)
+        shutil.copy(reference or source, copy if reference is None else copy + ".idml")
+        if reference is not None:
+            shutil.copy(source, copy)
         out_dir = os.path.join(work, name + "-out")
         run = subprocess.run([dsmodel, copy, "--to-idml", out_dir], capture_output=True, text=True)
         written = glob.glob(os.path.join(out_dir, "*.idml"))
@@ -51,7 +59,8 @@ try:
             failures.append(f"{name}: the round trip failed (exit {run.returncode})")
             continue
         summaries = []
-        for package, sla in ((copy, copy + ".sla"), (written[0], written[0] + ".sla")):
+        compared = copy if reference is None else copy + ".idml"
+        for package, sla in ((compared, compared + ".sla"), (written[0], written[0] + ".sla")):
             saved = subprocess.run(["bash", to_sla, package, sla], capture_output=True, text=True)
             if saved.returncode != 0:
                 failures.append(f"{name}: Scribus did not save {os.path.basename(package)}: {saved.stderr.strip()}")

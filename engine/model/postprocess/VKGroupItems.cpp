@@ -62,7 +62,22 @@ void takeStateBounds(VKPageItemRec *container) {
   }
 }
 
+void setNestingDepth(const VKArray *items, int32_t depth, std::unordered_set<const VKPageItem *> *visited) {
+  if (items == nullptr || depth > kVKMaxItemNesting) return;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr || !visited->insert(item).second) continue;
+    item->record.groupDepth = depth;
+    if (item->record.itemKind == kVKPageItemGroup) setNestingDepth(VKGroupChildren(item), depth + 1, visited);
+  }
+}
+
 }  // namespace
+
+void VKSetItemNestingDepth(const VKArray *items, int32_t depth) {
+  std::unordered_set<const VKPageItem *> visited;
+  setNestingDepth(items, depth, &visited);
+}
 
 void VKSetGroupDepth(const VKArray *items, int32_t depth) {
   std::unordered_set<const VKPageItem *> visited;

@@ -45,6 +45,9 @@ void VKThreadStorySegments(VKStoryRec *story);
 
 // Groups get depth + 1 and hand it to their children; other items get depth.
 void VKSetGroupDepth(const VKArray *items, int32_t depth);
+// Each item gets depth, the members of groups one more, recursively (an
+// item met twice keeps its first depth).
+void VKSetItemNestingDepth(const VKArray *items, int32_t depth);
 // Makes a group of a group or container item and gives it the bounds of its
 // first child; 1 for these items and for pages, 0 for all others.
 int32_t VKPrepareContainerItem(VKDocumentDataRec *rec, VKPageItem *item);

@@ -392,8 +392,12 @@ TEST(InDesignRead, ProgressAndFailures) {
   EXPECT_EQ(ten->read(), 0);
   // A document without sections, fonts, layers, swatches and inks says so,
   // and reads.
-  const std::vector<IDErrorEntry> emptyLists{{1, 14, ""}, {2, 9, ""}, {3, 15, ""}, {2, 7, ""}, {1, 8, ""}};
-  EXPECT_EQ(ardix::testing::errorsOf(ten.document.get()), emptyLists);
+  const std::vector<IDErrorEntry> emptyLists{{1, 14, ""}, {2, 9, ""}, {3, 15, ""}, {2, 7, ""}, {1, 8, ""},
+                                             {3, 16, "Master Spread #1"}};
+  // The ten spreads have no data: each is missing, and none was found.
+  std::vector<IDErrorEntry> tenErrors = emptyLists;
+  tenErrors.insert(tenErrors.end(), 10, IDErrorEntry{3, 17, "Spread #1"});
+  EXPECT_EQ(ardix::testing::errorsOf(ten.document.get()), tenErrors);
   EXPECT_TRUE(ten->loaded);
 
   std::vector<uint8_t> wrong = spreads.build();
@@ -414,6 +418,7 @@ TEST(InDesignRead, ProgressAndFailures) {
   EXPECT_EQ(lastResort->read(), 0);
   std::vector<IDErrorEntry> lastResortErrors{{3, 1, ""}};
   lastResortErrors.insert(lastResortErrors.end(), emptyLists.begin(), emptyLists.end());
+  lastResortErrors.push_back({3, 16, "Spread #1"});
   EXPECT_EQ(ardix::testing::errorsOf(lastResort.document.get()), lastResortErrors);
 }
 

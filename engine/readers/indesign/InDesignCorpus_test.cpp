@@ -31,6 +31,7 @@
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/styles/VKLanguageSettings.h"
+#include "engine/model/DSConversionDelegate.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -166,6 +167,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TwinCase{"jorisros-IDMLlib-example.indd", 1, 1, 3, 2, "8.0", "8.0(370)", 1},
                       TwinCase{"simpleidml-4-pages.indd", 3, 1, 6, 5, "7.5", "7.5(142)", 1},
                       TwinCase{"simpleidml-article-1photo.indd", 1, 1, 3, 4, "10.0", "10.0(70)", 0}));
+
+// Collects the status texts of a read.
+class TextRecorder : public DSConversionDelegate {
+ public:
+  void conversionProgressUpdate(uint32_t, const char *) override {}
+  void conversionProgressUpdateText(const char *text) override { texts.emplace_back(text != nullptr ? text : ""); }
+  bool shouldCancel() override { return false; }
+  std::vector<std::string> texts;
+};
+
+// Each document spread is announced by its number; master spreads are not.
+TEST(InDesignCorpus, SpreadProgressTexts) {
+  const fs::path file = ardix::testing::corpusFile("indd/simpleidml-4-pages.indd");
+  ARDIX_REQUIRE_SHARED(file);
+  const std::vector<uint8_t> bytes = fileBytes(file);
+  OpenedDocument opened = openBytes(bytes);
+  TextRecorder recorder;
+  opened.document->conversionDelegate = &recorder;
+  ASSERT_EQ(opened.document->read(), 0);
+  opened.document->conversionDelegate = nullptr;
+  std::vector<std::string> spreads;
+  for (const std::string &text : recorder.texts) {
+    if (text.rfind("Reading Page Spread", 0) == 0) spreads.push_back(text);
+  }
+  EXPECT_EQ(spreads, (std::vector<std::string>{"Reading Page Spread (1 of 3)...", "Reading Page Spread (2 of 3)...",
+                                               "Reading Page Spread (3 of 3)..."}));
+  EXPECT_EQ(opened.document->dataRec->pageCount, 4);
+}
 
 TEST(InDesignCorpus, SizeAndTimesOfTheSourceFile) {
   const fs::path file = ardix::testing::corpusFile("indd/simpleidml-4-pages.indd");

@@ -9,6 +9,7 @@
 // only a file whose root objects cannot be found even after recovery fails.
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +30,16 @@ class VKFontFamily;
 class VKInk;
 class VKLinkFileInfo;
 class VKPrintPreference;
+class VKPageItem;
 class VKShape;
+class VKSpread;
 struct VKAnchoredObjectSettingRec;
+struct VKDynamicTargetRec;
+struct VKFlattenerSettingsRec;
+struct VKGuideRec;
+struct VKPageItemRec;
+struct VKPicBoxRec;
+struct VKSpreadRec;
 struct VKBaselineFrameGridOption;
 struct VKColumnRuleRec;
 struct VKContourRec;
@@ -41,6 +50,40 @@ struct VKObjectStyleExportTagMapRec;
 struct VKStoryPreferenceRec;
 struct VKTextFramePreferenceRec;
 struct VKTextWrapRec;
+
+// Where the page-item reader keeps what the model has no named field for:
+// slots of VKPageItemRec::nativeValues, bits of itemFlags and of moreFlags.
+enum IDPageItemValue : int32_t {
+  kItemChildWord1 = 0,
+  kItemChildWord2 = 1,
+  kItemChildCount = 2,
+  kItemFirstChild = 3,
+  kItemContentKind = 4,  // -1 when the item has none
+  kItem48916First = 5,
+  kItem48916Second = 6,
+};
+constexpr uint64_t kItemFlippedHorizontally = 1ull << 1;
+constexpr uint64_t kItemFlippedVertically = 1ull << 2;
+constexpr uint64_t kItemHasNestedItems = 1ull << 21;
+constexpr uint64_t kItemIsNestedItem = 1ull << 22;
+constexpr uint64_t kItemPosterItem = 1ull << 6;
+constexpr uint64_t kItemIncludeGraphicProxies = 1ull << 33;
+constexpr uint64_t kItemIncludeAllResources = 1ull << 34;
+constexpr uint64_t kItemMoreFlag11311 = 1ull << 0;
+constexpr uint64_t kItemMoreFlagClass35892Child = 1ull << 1;
+// Bits of a placed graphic's VKPicBoxRec::flags and, for those the model
+// names otherwise there, of its lastFlags.
+constexpr uint32_t kPictureFileFound = 1u << 0;
+constexpr uint32_t kPictureMedia = 1u << 15;
+constexpr uint32_t kPictureNoFileLink = 1u << 7;        // lastFlags
+constexpr uint32_t kPictureEmbeddedObject = 1u << 8;    // lastFlags
+constexpr uint32_t kPicturePageDescription = 1u << 11;  // lastFlags
+constexpr uint32_t kPictureAllowOverrides = 1u << 13;   // lastFlags
+constexpr uint32_t kPicturePacket31752 = 1u << 14;      // lastFlags
+constexpr uint32_t kPictureEmbeddedPreview = 1u << 16;  // lastFlags
+constexpr uint32_t kPictureQRCode = 1u << 17;           // lastFlags
+constexpr uint32_t kPictureGenerated = 1u << 18;        // lastFlags
+constexpr uint32_t kPictureProfileDiffers = 1u << 27;   // lastFlags
 
 // The link flag of a resource with no local file.
 constexpr uint32_t kIDLinkNoLocalFile = 1u << 6;
@@ -193,6 +236,43 @@ class IDText2ImageEntry : public VKObject {
 
  protected:
   ~IDText2ImageEntry() override = default;
+};
+
+// One behaviour of a button (the model has no record of these fields): its
+// object and kind (the packet tag), then the fields its kind stores.
+class IDBehavior : public VKObject {
+ public:
+  int32_t objectId = 0;
+  int32_t kind = 0;
+  int32_t values[2] = {};
+  VKRef<VKString> name;
+  int32_t enabled = 0;
+  VKRef<VKString> url;  // URL or file path
+  int32_t anchor = 0;
+  int32_t targetItem = 0;  // for show/hide fields, the field count
+  int32_t zoom = 0;
+  int32_t operation = 0;
+  int32_t navigationPoint = 0;
+  int32_t rollOff = 0;
+  int32_t pageNumber = 0;
+  int32_t stateObject = 0;
+  int32_t stateValue = 0;
+  int32_t fieldId = 0;
+  int32_t showFields = 0;
+
+ protected:
+  ~IDBehavior() override = default;
+};
+
+// The behaviours of a button for one event.
+class IDBehaviorList : public VKObject {
+ public:
+  int32_t eventCode = 0;
+  int32_t count = 0;
+  VKRef<VKArray> behaviors;  // IDBehavior
+
+ protected:
+  ~IDBehaviorList() override = default;
 };
 
 namespace vkReader {
@@ -383,8 +463,75 @@ class InDesignDocument : public VKDocument {
   void readObjectStyles();
   void readTOCStyles();
   void readStories();
+  // Stands in until stories are read: text frames stay empty.
+  void completeTextFrame(VKPageItem *item);
+
+  // Master spreads (list class 5121) and spreads (1281), each only while
+  // the document has none; their spread layers and page items.
   void readMasterSpreads();
   void readSpreads();
+  void readSpreadList(int32_t listClass);
+  // The new spread (its dictionary's), or null when the object is missing.
+  VKSpread *readSpread(int32_t listClass, int32_t objectId);
+  void readSpreadLayers(VKData *data, VKSpread *spread, int32_t listClass);
+  void readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId);
+  void readFlattenerSettings(VKData *data, VKFlattenerSettingsRec *record);
+  void readDynamicTargets(VKData *data, VKSpreadRec *record);
+  // The timing of a spread or page item into the dynamic-target block:
+  // values the list count, trigger + 1 and group count, attributes the
+  // VKTimingGroups under their index.
+  void readTimingSetting(VKData *data, VKDynamicTargetRec *record);
+
+  // Page items. spreadKind is 5121 on master spreads, 0 in stories and
+  // another value on spreads. A list at the data's position (a count and
+  // the ids; the caller's), null for null data; items whose objects are
+  // missing are left out with an error entry. An item (the caller's), or
+  // null when its object is missing or names one of its own ancestors.
+  VKArray *readPageItemList(int32_t spreadKind, VKData *data);
+  VKPageItem *readPageItem(int32_t spreadKind, int32_t objectId);
+  // Kind, shape, bounds and transform parts of an item whose packets are
+  // read.
+  void classifyPageItem(VKPageItem *item);
+  void markHyperlinkSourcesOfItem(int32_t itemId);
+  // The graphic of a frame (its first child) into its picture box.
+  void readFrameContent(VKPageItemRec *record);
+  // The file type of an image kind code ('TIFF' for an unknown one);
+  // *media tells whether it is a media kind.
+  static uint32_t fileTypeForImageKind(int32_t kindCode, bool *media);
+  // The copy of a metadata packet (5896) in native order, or null when the
+  // data ends before its entries do (the caller's).
+  static VKData *copyImageMetadata(VKData *data);
+  void readImageInformation(VKData *data, VKPicBoxRec *picture);
+  // How many graphics named an embedded image object.
+  int32_t embeddedImageCount() const { return embeddedImageCount_; }
+  // Writes the preview of every placed graphic into the folder's
+  // "Lo-Res Previews" (made when missing; existing files are kept): 0, -7
+  // without an existing folder, -2 when cancelled.
+  int32_t extractLowResPreviews(VKFilePath *folder) override;
+  // The "Lo-Res Previews" folder the last extraction wrote into; empty
+  // until one wrote an image.
+  const std::string &lowResPreviewFolder() const { return lowResPreviewFolder_; }
+  void readGuideRecord(VKData *data, VKGuideRec *guide);
+  // Packet 26129 into the item's EPS text: its texts, and a copy of the
+  // packet in big-endian order.
+  void readEPSText(VKPageItemRec *record, VKData *data);
+
+  // Interactive items. Button behaviours (packet 87553) go into the item's
+  // lastMembers[0] as a VKArray of IDBehaviorList; the states of a
+  // multi-state object (83233) into thirdBuffer (20-byte entries: 0, id,
+  // 0, enabled, type; the active state in dynamicTarget.values[0]); its
+  // appearance nodes (83238) into objectStates, each node's items in its
+  // member and the last node's first item's bounds in thirdRectangle.
+  void readBehaviors(VKData *data, VKPageItemRec *record);
+  IDBehavior *readBehavior(int32_t objectId, int32_t kind, VKData *data);
+  void readStates(VKData *data, VKPageItemRec *record);
+  void readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind);
+  // Media (81924) and media content (81954) of a graphic, its media path
+  // and poster (mediaMembers 0 and 1), and its QR code (packet 281).
+  void readMedia(VKData *data, VKPicBoxRec *picture);
+  void readMediaContent(VKData *data, VKPicBoxRec *picture);
+  void readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record);
+  void readQRCode(int32_t qrObjectId, VKPicBoxRec *picture);
 
   // Object ids: packet tag of the resources object (32-bit n, n ids), else
   // every object of classCode (0: none); null when neither gives one.
@@ -483,6 +630,21 @@ class InDesignDocument : public VKDocument {
   void readHyperlinkAppearances(VKData *data);
   void readBookmarks(VKData *data);
   void readCrossReferenceFormats(VKData *data);
+  void addPageItemError(const char *text);
+  void readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind);
+  void readColumns(VKData *data, VKPageItemRec *record);
+  void readMasterOverrides(VKData *data, VKPageItemRec *record);
+  void classifyShape(VKPageItemRec *record);
+  static void setPolygonFlag(VKPageItemRec *record, bool on);
+  bool hasDocumentPreferences();
+  void readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType);
+  void readGraphicLayers(VKData *data, VKPicBoxRec *picture);
+  // The image data of a linked graphic: its embedded object, the image of
+  // packet 9505, else its preview.
+  void readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture);
+  // The link packet of a graphic: 36028, or before 6.0 the link object's
+  // 35844 (else 35867 itself); the link object is kept in *linkObject.
+  IDPacket *graphicLinkPacket(IDMarkerPacket *object, VKRef<IDMarkerPacket> *linkObject);
 
   int32_t versionCode_ = 0;
   int32_t minorCode_ = 0;
@@ -511,6 +673,15 @@ class InDesignDocument : public VKDocument {
   VKRef<VKBinaryDict> strokeStyles_;
   IDDocumentSettingsExtras settingsExtras_;
   IDDocumentListExtras listExtras_;
+  // The spread being read (its 1-based number among its kind) and the ids
+  // of the page items being read, outermost first.
+  int32_t currentSpreadNumber_ = 0;
+  bool currentSpreadMaster_ = false;
+  std::vector<int32_t> itemPath_;
+  int32_t embeddedImageCount_ = 0;
+  // The flags of the item whose graphic is being read.
+  uint64_t currentItemFlags_ = 0;
+  std::string lowResPreviewFolder_;
 };
 
 }  // namespace vkReader

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <strings.h>
 #include <unordered_set>
 
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocument.h"
+#include "engine/readers/indesign/InDesignEPSImage.h"
 
 namespace vkReader {
 
@@ -54,6 +58,30 @@ class IDObjectReader {
  public:
   IDObjectReader(InDesignFileMgr &manager, const std::vector<IDDataRecord> &pieces, IDMarkerPacket *object)
       : manager_(manager), pieces_(pieces), object_(object) {}
+
+  // Every byte of the object's pieces and continuation blocks, in order,
+  // without splitting them into packets; 0 when the walk reached its end.
+  int32_t readAll(std::vector<uint8_t> *out, const std::function<bool()> &cancelled) {
+    int32_t status = openPiece(0, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
+    while (status == 0) {
+      if (remaining_ > 0) {
+        if (total_ + remaining_ > manager_.fileLength()) return kIDDataEndsInPacket;
+        out->insert(out->end(), page_ + cursor_, page_ + cursor_ + remaining_);
+        total_ += remaining_;
+        cursor_ += remaining_;
+        remaining_ = 0;
+      }
+      if (cancelled && cancelled()) return kIDDataEndsInPacket;
+      if (isBlock_ && continued_) {
+        status = openContinuation();
+      } else if (pieceIndex_ + 1 < pieces_.size()) {
+        status = openNextPiece();
+      } else {
+        return kIDObjectComplete;
+      }
+    }
+    return status;
+  }
 
   int32_t run() {
     int32_t status = openPiece(0, kIDPiecePageOutsideMap, kIDPiecePageUnreadable, kIDPieceBlockMissing);
@@ -475,6 +503,30 @@ IDMarkerPacket *InDesignFileMgr::readObject(int32_t key, bool byClass) {
   IDObjectReader reader(*this, *pieces, object);
   object->finish(reader.run());
   return object;
+}
+
+VKData *InDesignFileMgr::readObjectData(int32_t objectId) {
+  const IDTagRecord *tag = findTag(objectId, false);
+  if (objectId == 0 || tag == nullptr) return nullptr;
+  const std::vector<IDDataRecord> *pieces = piecesOf(tag->objectId);
+  if (pieces == nullptr || pieces->empty()) return nullptr;
+  std::vector<uint8_t> bytes;
+  IDObjectReader reader(*this, *pieces, nullptr);
+  VKDocument *document = document_;
+  const int32_t status = reader.readAll(&bytes, [document] { return document != nullptr && document->isCancelled(); });
+  if (status != kIDObjectComplete) return nullptr;
+  auto *data = new VKData(bytes.data(), static_cast<int64_t>(bytes.size()));
+  data->setByteOrder(byteOrder_);
+  return data;
+}
+
+VKData *InDesignFileMgr::readEmbeddedImage(int32_t objectId) {
+  if (objectId == 0) return nullptr;
+  VKData *data = readObjectData(objectId);
+  if (data != nullptr && data->length() >= 8 && strncasecmp(reinterpret_cast<const char *>(data->bytes()), "EPSImage", 8) == 0) {
+    VKConvertEPSImageToTIFF(&data);
+  }
+  return data;
 }
 
 IDPacket *InDesignFileMgr::packetOfObject(IDMarkerPacket *object, int32_t tag) {

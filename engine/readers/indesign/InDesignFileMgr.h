@@ -136,6 +136,13 @@ class InDesignFileMgr : public VKObject {
   // The first packet of the tag with its data at position 0; null when
   // object is null or has none. Not retained.
   static IDPacket *packetOfObject(IDMarkerPacket *object, int32_t tag);
+  // Every byte of an object's data without its packet structure (the
+  // caller's), or null for an unknown object, a broken piece chain or a
+  // cancelled read.
+  VKData *readObjectData(int32_t objectId);
+  // The data of an image object, an "EPSImage" preview turned into TIFF;
+  // null for id 0 or when it cannot be read.
+  VKData *readEmbeddedImage(int32_t objectId);
   // Finds a block on a page held in page (4096 bytes): 0 with *offset at its
   // head, -1 when absent. Block id 0 is found at once at offset 0.
   static int32_t findBlock(int32_t blockId, const uint8_t *page, int32_t *offset);

@@ -1,5 +1,5 @@
 // Read steps of the InDesign document parts this build does not read yet:
-// style groups, stories and spreads.
+// style groups and stories, and the completion of text frames.
 // Each reads nothing, so the document keeps the defaults of a new document.
 
 #include "engine/readers/indesign/InDesignDocument.h"
@@ -13,7 +13,6 @@ void InDesignDocument::readCellStyles() {}
 void InDesignDocument::readObjectStyles() {}
 void InDesignDocument::readTOCStyles() {}
 void InDesignDocument::readStories() {}
-void InDesignDocument::readMasterSpreads() {}
-void InDesignDocument::readSpreads() {}
+void InDesignDocument::completeTextFrame(VKPageItem *) {}
 
 }  // namespace vkReader

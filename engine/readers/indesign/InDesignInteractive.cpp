@@ -1,0 +1,361 @@
+// Interactive page items: button behaviours, the states and appearance
+// nodes of multi-state objects, and the media, media content, poster and
+// QR code a graphic carries.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKQRCode.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::fittingCount;
+using parts::readLong;
+using parts::readShort;
+
+namespace {
+
+constexpr uint32_t kFileTypeEPSF = 0x45505346;  // 'EPSF'
+constexpr int32_t kMaxNavigationPoints = 19;
+
+bool hasZoomSetting(int32_t kind) {
+  switch (kind) {
+    case 87572: case 87577: case 87578: case 87579: case 87661: case 87677: case 87680: case 87774: case 87792:
+    case 87807: case 87811: case 87818:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isBehaviorKind(int32_t kind) {
+  switch (kind) {
+    case 87572: case 87577: case 87578: case 87579: case 87586: case 87596: case 87604: case 87632: case 87642:
+    case 87652: case 87660: case 87661: case 87677: case 87680: case 87774: case 87792: case 87807: case 87811:
+    case 87818: case 87836: case 87841:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+IDBehavior *InDesignDocument::readBehavior(int32_t objectId, int32_t kind, VKData *data) {
+  auto *behavior = new IDBehavior();
+  behavior->objectId = objectId;
+  behavior->kind = kind;
+  behavior->values[0] = readLong(data);
+  behavior->values[1] = readLong(data);
+  behavior->name = VKRef<VKString>::adopt(readString(data));
+  behavior->enabled = readShort(data);
+  switch (kind) {
+    case 87586:
+    case 87652:
+      behavior->url = VKRef<VKString>::adopt(readString(data));
+      break;
+    case 87596:
+      behavior->targetItem = readLong(data);
+      behavior->operation = readLong(data);
+      behavior->navigationPoint = readLong(data);
+      break;
+    case 87604:
+      behavior->targetItem = readLong(data);  // the field count
+      if (behavior->targetItem != 0) {
+        behavior->fieldId = readLong(data);
+        behavior->showFields = readLong(data);
+      }
+      break;
+    case 87642:
+      behavior->targetItem = readLong(data);
+      behavior->url = VKRef<VKString>::adopt(readString(data));
+      break;
+    case 87660:
+      behavior->targetItem = readLong(data);
+      behavior->operation = readLong(data);
+      behavior->rollOff = readShort(data);
+      break;
+    case 87661:
+    case 87677:
+    case 87680:
+      behavior->stateObject = readLong(data);
+      behavior->targetItem = readLong(data);
+      behavior->rollOff = readShort(data);
+      behavior->stateValue = readShort(data);
+      break;
+    case 87774:
+      behavior->targetItem = readLong(data);
+      behavior->pageNumber = readLong(data) + 1;
+      break;
+    case 87792:
+      behavior->url = VKRef<VKString>::adopt(readString(data));
+      behavior->anchor = readLong(data);
+      break;
+    case 87836:
+      behavior->targetItem = readLong(data);
+      data->skip(12);
+      behavior->operation = readLong(data);
+      break;
+    case 87632:
+    case 87818:
+    case 87841:
+      break;
+    default:
+      behavior->targetItem = readLong(data);
+      break;
+  }
+  if (hasZoomSetting(kind)) behavior->zoom = readLong(data);
+  return behavior;
+}
+
+void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
+  // A list takes at least its event code and count.
+  const int64_t lists = fittingCount(data, data->readUInt32(), 8);
+  if (lists == 0) return;
+  auto all = VKRef<VKArray>::adopt(new VKArray(lists, 2));
+  for (int64_t index = 0; index < lists && !data->isAtEnd(); ++index) {
+    auto list = VKRef<IDBehaviorList>::adopt(new IDBehaviorList());
+    list->eventCode = readLong(data);
+    const int64_t count = fittingCount(data, data->readUInt32(), 4);
+    list->count = static_cast<int32_t>(count);
+    list->behaviors = VKRef<VKArray>::adopt(new VKArray(count, 2));
+    for (int64_t entry = 0; entry < count; ++entry) {
+      const int32_t id = readLong(data);
+      auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+      for (int64_t at = 0; object && at < object->count(); ++at) {
+        IDPacket *packet = object->packetAt(at);
+        if (!hasPacketData(packet) || !isBehaviorKind(packet->tag)) continue;
+        auto behavior = VKRef<IDBehavior>::adopt(readBehavior(id, packet->tag, packet->data.get()));
+        list->behaviors->addObject(behavior.get());
+      }
+    }
+    all->addObject(list.get());
+  }
+  record->lastMembers[0] = VKRef<VKObject>::retain(all.get());
+}
+
+void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
+  record->dynamicTarget.values[0] = readLong(data);  // the active state
+  // A state takes its id, enabled word and type: 10 bytes.
+  const int64_t count = fittingCount(data, data->readUInt32(), 10);
+  auto states = VKRef<VKData>::adopt(new VKData(20, 0, count, 2, true));
+  for (int64_t index = 0; index < count; ++index) {
+    int32_t entry[5] = {};
+    entry[1] = readLong(data);
+    entry[3] = readShort(data);
+    entry[4] = readLong(data);
+    if (void *slot = states->appendElements(1, false)) std::memcpy(slot, entry, sizeof entry);
+  }
+  record->thirdBuffer = states;
+  record->bufferValues[0] = static_cast<int32_t>(count);
+}
+
+void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
+  record->listValues[0] = readLong(data);
+  record->listValues[1] = readLong(data);
+  const int32_t stored = readLong(data);
+  record->listValues[2] = stored;
+  if (data->length() <= 23 || stored == 0) return;
+  // A node takes its three values: 12 bytes.
+  const int64_t count = fittingCount(data, stored, 12);
+  record->objectStates = VKRef<VKArray>::adopt(new VKArray(count, 2));
+  for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    auto node = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
+    VKAppearanceHierarchyNodeDataRec &entry = node->record;
+    entry.Self = readLong(data);
+    entry.Active = readLong(data);   // the number of its items
+    entry.Enabled = readLong(data);  // its first item
+    data->skip(-8);
+    VKArray *items = readPageItemList(spreadKind, data);
+    if (items != nullptr) {
+      VKSetItemNestingDepth(items, 1);
+      if (items->count() > 0) {
+        const auto *first = static_cast<const VKPageItem *>(items->objectAtIndex(0));
+        record->thirdRectangle =
+            first->record.itemKind == kVKPageItemGroup ? first->record.contentBounds : first->record.PathBoundingBox;
+      }
+      entry.member = VKRef<VKObject>::adopt(items);
+    }
+    record->objectStates->addObject(node.get());
+  }
+}
+
+void InDesignDocument::readMedia(VKData *data, VKPicBoxRec *picture) {
+  picture->flags |= kPictureMedia;
+  picture->media = VKRef<VKMedia>::adopt(new VKMedia());
+  VKMediaRec &media = picture->media->record;
+  const int64_t pairs = fittingCount(data, data->readUInt32(), 6);
+  int32_t hasNavigationPoints = 0;
+  for (int64_t index = 0; index < pairs; ++index) {
+    const int32_t key = readLong(data);
+    const int32_t value = readShort(data);
+    switch (key) {
+      case 81923: media.CustomPoster = value != 0; break;
+      case 81926: media.PlayOnPageTurn = value != 0; break;
+      case 81932: media.ShowController = value != 0; break;
+      case 81934: media.playMode = value != 0; break;
+      case 82175: hasNavigationPoints = value != 0; break;
+      case 83971: media.FloatingWindow = value != 0; break;
+      case 83970: media.floatingWindowSize = value; break;
+      default: break;
+    }
+  }
+  const int32_t kindWord = readLong(data);
+  media.values[0] = kindWord;
+  if (kindWord != 1) {
+    media.values[1] = readLong(data);
+    readLong(data);
+  }
+  int32_t four[4];
+  for (int32_t &value : four) value = readLong(data);
+  if (four[3] != 0) {
+    media.hasPosition = readLong(data);
+    media.floatingWindowPosition[0] = data->readDouble();
+    media.floatingWindowPosition[1] = data->readDouble();
+  }
+  media.moreValues[0] = readLong(data);
+  media.moreValues[1] = readLong(data);
+  const int64_t texts = fittingCount(data, data->readUInt32(), 6);
+  for (int64_t index = 0; index < texts; ++index) {
+    const int32_t kind = readLong(data);
+    auto text = VKRef<VKString>::adopt(readString(data));
+    if (kind == 81920) media.Name = text;
+    else if (kind == 81922) media.Description = text;
+    else if (kind == 81928) media.ControllerSkin = text;
+  }
+  if (!hasNavigationPoints) return;
+  readLong(data);
+  readLong(data);
+  const int32_t n = readLong(data);
+  if (n < 1 || n > kMaxNavigationPoints) return;
+  auto points = VKRef<VKArray>::adopt(new VKArray(n, 2));
+  for (int32_t index = 0; index < n && !data->isAtEnd(); ++index) {
+    auto point = VKRef<VKNavigationPoint>::adopt(new VKNavigationPoint());
+    point->record.Name = VKRef<VKString>::adopt(readString(data));
+    point->record.Time = readLong(data);
+    point->record.Id = index;
+    points->addObject(point.get());
+  }
+  media.attachment = VKRef<VKObject>::retain(points.get());
+}
+
+void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
+  picture->flags |= kPictureMedia;
+  picture->mediaContent = VKRef<VKMediaContent>::adopt(new VKMediaContent());
+  VKMediaContentRec &content = picture->mediaContent->record;
+  const int64_t pairs = fittingCount(data, data->readUInt32(), 6);
+  for (int64_t index = 0; index < pairs; ++index) {
+    readLong(data);
+    readShort(data);
+  }
+  int32_t values[4];
+  for (int32_t &value : values) value = readLong(data);
+  content.contentKind = values[3];
+  if (values[3] == 81927 || values[3] == 85760) {
+    readLong(data);
+    readLong(data);
+    if (values[0] == 3) {
+      readLong(data);
+      readLong(data);
+    }
+  }
+  for (int32_t &value : values) value = readLong(data);
+  if (values[3] != 0) {
+    readLong(data);
+    data->readDouble();
+  }
+  if (readLong(data) != 0) {
+    readLong(data);
+    VKRect bounds;
+    readBounds(data, &bounds);
+  }
+  const int32_t textKind = readLong(data);
+  readLong(data);
+  content.members[0] = VKRef<VKObject>::adopt(readString(data));
+  if (textKind == 2) {
+    readLong(data);
+    content.members[1] = VKRef<VKObject>::adopt(readString(data));
+  }
+}
+
+void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
+  VKPicBoxRec &picture = record->graphicContent->record;
+  if ((picture.flags & kPictureMedia) == 0) return;
+  picture.mediaMembers[0] = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
+  IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
+  if (!hasPacketData(children) || children->data->length() <= 15) return;
+  VKData *data = children->data.get();
+  auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+  VKPageItemRec &temporary = poster->record;
+  temporary.nativeValues[kItemChildWord1] = readLong(data);
+  temporary.nativeValues[kItemChildWord2] = readLong(data);
+  temporary.nativeValues[kItemChildCount] = readLong(data);
+  temporary.nativeValues[kItemFirstChild] = readLong(data);
+  temporary.itemFlags |= kItemPosterItem;
+  const uint64_t saved = currentItemFlags_;
+  readFrameContent(&temporary);
+  currentItemFlags_ = saved;
+  if (temporary.graphicContent) picture.mediaMembers[1] = VKRef<VKObject>::retain(temporary.graphicContent.get());
+}
+
+void InDesignDocument::readQRCode(int32_t qrObjectId, VKPicBoxRec *picture) {
+  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(qrObjectId));
+  if (!object) return;
+  picture->lastFlags |= kPictureQRCode;
+  picture->imageType = kFileTypeEPSF;
+  picture->qrCode = VKRef<VKQRCode>::adopt(new VKQRCode());
+  VKQRCodeRec &code = picture->qrCode->record;
+  code.Self = qrObjectId;
+  auto packet = [&](int32_t tag) { return parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag)); };
+  auto text = [&](VKData *data) { return VKRef<VKString>::adopt(readString(data)); };
+  if (VKData *data = packet(26192)) {
+    data->skip(4);
+    code.QrCodeSwatch = readLong(data);
+  }
+  if (VKData *data = packet(26197)) {
+    code.type = 26197;
+    code.CellNumber = text(data);
+    code.TextMessage = text(data);
+  }
+  if (VKData *data = packet(26193)) {
+    code.type = 26193;
+    code.EmailAddress = text(data);
+    code.Subject = text(data);
+    code.Body = text(data);
+  }
+  if (VKData *data = packet(26195)) {
+    code.type = 26195;
+    code.PlainText = text(data);
+  }
+  if (VKData *data = packet(26194)) {
+    code.type = 26194;
+    code.UrlLink = text(data);
+  }
+  if (VKData *data = packet(26196)) {
+    code.type = 26196;
+    for (VKRef<VKString> *field : {&code.FirstName, &code.LastName, &code.JobTitle, &code.Phone, &code.CellPhone,
+                                   &code.Email, &code.Website, &code.Organisation, &code.StreetAddress, &code.City,
+                                   &code.PostalCode, &code.Country}) {
+      *field = text(data);
+    }
+    if (VKData *more = packet(26215)) {
+      if (readLong(more) != 0) {
+        code.extraText = text(more);
+        code.AdrState = text(more);
+      }
+    }
+  }
+}
+
+}  // namespace vkReader

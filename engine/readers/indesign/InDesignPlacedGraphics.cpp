@@ -1,0 +1,616 @@
+// Placed graphics: the first child of a graphic frame (an image, PDF, EPS,
+// media file or generated image) read into the frame's picture box: its
+// bounds and transform, the stored image description, clipping path,
+// graphic layers, colour profile and PDF options, its link with the file
+// type, and the embedded image data.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
+#include "engine/foundation/strings/VKNumberParse.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFileTypes.h"
+#include "engine/model/VKNormalizeImageScale.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKGraphicLayer.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/readers/images/VKImageHeaderInfo.h"
+#include "engine/readers/images/VKLinkedImageInfo.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::fittingCount;
+using parts::readLong;
+using parts::readShort;
+
+namespace {
+
+constexpr double kDecompositionTolerance = 6.25e-5;
+constexpr uint32_t kFileTypeTIFF = 0x54494646;  // 'TIFF'
+constexpr uint32_t kFileTypeEPSF = 0x45505346;  // 'EPSF'
+// Positions in VKPicBoxRec::values, as the other readers keep them.
+constexpr int kPDFPageNumber = 3;
+// Positions in VKPicBoxRec::layerValues.
+constexpr int kPDFCrop = 2;
+constexpr int kPDFTransparentBackground = 3;
+constexpr int kPacket26148Value = 4;
+// Positions in VKPicBoxRec::native.values.
+constexpr int kImageObject = 0;
+constexpr int kEmbeddedImageObject = 1;
+// Where the bytes of a metadata copy may grow beyond the packet.
+constexpr int64_t kMetadataSlack = 64;
+constexpr char kGeneratedImagePrefix[] = "genai://assets/text2image?id=";
+
+bool isFrameContentClass(int32_t classCode) {
+  switch (classCode) {
+    case 5890: case 9473: case 11365: case 26113: case 26114: case 26115: case 26119: case 26169: case 35892:
+    case 37121: case 83416: case 83969: case 85761: case 139528:
+      return true;
+    default:
+      return classCode >= 83209 && classCode <= 83218;
+  }
+}
+
+uint32_t code(const char (&text)[5]) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) | static_cast<uint8_t>(text[3]);
+}
+
+bool isPageDescription(uint32_t type) {
+  for (const uint32_t known : {code("EPS\0"), code("EPS "), code("EPSF"), code("EPSP"), code("EPSf"), code("PDF\0"),
+                               code("PDF "), code("PDFf"), code("SVG "), code("TEXT")}) {
+    if (type == known) return true;
+  }
+  return false;
+}
+
+bool isMediaType(uint32_t type) {
+  for (const uint32_t known : {code("AIFF"), code("ATOM"), code("AU\0\0"), code("AVI\0"), code("F4V\0"),
+                               code("FLV\0"), code("MOV\0"), code("MP3\0"), code("MP4\0"), code("MPG\0"),
+                               code("POS\0"), code("SWF\0"), code("URL\0"), code("WAV\0"), code("WMV\0")}) {
+    if (type == known) return true;
+  }
+  return false;
+}
+
+uint16_t bigEndian16(const uint8_t *bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
+uint32_t bigEndian32(const uint8_t *bytes) {
+  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+         (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+}
+
+// Photoshop image resource blocks ("8BIM", always big-endian): resource
+// 1018's value and the clipping path name of resource 2999.
+void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *picture) {
+  int64_t at = 0;
+  while (at + 6 <= length && bigEndian32(bytes + at) == 0x3842494D) {
+    const uint16_t id = bigEndian16(bytes + at + 4);
+    at += 6;
+    if (at >= length) return;
+    const int64_t nameLength = bytes[at];
+    at += (nameLength + 2) & ~int64_t{1};  // length byte and name, padded to even
+    if (at + 4 > length) return;
+    const int64_t size = bigEndian32(bytes + at);
+    at += 4;
+    if (size > length - at) return;
+    if (id == 1018 && size >= 2) {
+      picture->native.moreValues[0] = bigEndian16(bytes + at);
+    } else if (id == 2999 && size >= 1) {
+      const int64_t textLength = bytes[at];
+      if (textLength + 1 <= size) {
+        const std::string name(reinterpret_cast<const char *>(bytes + at + 1), static_cast<size_t>(textLength));
+        picture->strings[0] = VKRef<VKString>::adopt(new VKString(name.c_str()));
+      }
+    }
+    at += (size + 1) & ~int64_t{1};
+  }
+}
+
+}  // namespace
+
+uint32_t InDesignDocument::fileTypeForImageKind(int32_t kindCode, bool *media) {
+  struct Entry {
+    int32_t kind;
+    const char *type;
+    bool media;
+  };
+  static const Entry kEntries[] = {
+      {7425, "JPEG", false},      {10753, "TIFF", false},    {14849, "..CT", false},    {15105, "GIFf", false},
+      {15361, "BMP\0", false},    {15617, "PCX\0", false},   {26118, "EPSF", false},    {37124, "PDF ", false},
+      {37377, "8BPS", false},     {80897, "PNGf", false},    {95745, "URL\0", true},    {95747, "POS\0", true},
+      {95748, "MOV\0", true},     {95761, "MOV\0", true},    {95750, "AVI\0", true},    {95752, "MPG\0", true},
+      {95753, "SWF\0", true},     {95757, "AIFF", true},     {95758, "AU\0\0", true},   {95759, "WAV\0", true},
+      {95764, "ATOM", true},      {95766, "FLV\0", false},   {95767, "F4V\0", false},   {95768, "MP3\0", true},
+      {147969, "HEIF", false},    {148225, "WEBP", false},   {148481, "JP2\0", false},
+  };
+  for (const Entry &entry : kEntries) {
+    if (entry.kind != kindCode) continue;
+    if (media != nullptr) *media = entry.media;
+    const auto *t = reinterpret_cast<const uint8_t *>(entry.type);
+    return (static_cast<uint32_t>(t[0]) << 24) | (static_cast<uint32_t>(t[1]) << 16) |
+           (static_cast<uint32_t>(t[2]) << 8) | t[3];
+  }
+  if (media != nullptr) *media = false;
+  return kFileTypeTIFF;
+}
+
+VKData *InDesignDocument::copyImageMetadata(VKData *data) {
+  const int64_t length = data->length();
+  auto copy = VKRef<VKData>::adopt(new VKData(1, length, kMetadataSlack, 64, true));
+  int64_t written = 0;
+  // Every write is checked against the copy's size: the sizes come from the
+  // file.
+  auto put = [&](const void *bytes, int64_t count) {
+    if (count < 0 || count > copy->length() - written) return false;
+    std::memcpy(copy->bytes() + written, bytes, static_cast<size_t>(count));
+    written += count;
+    return true;
+  };
+  const int32_t count = readLong(data);
+  if (!put(&count, 4)) return nullptr;
+  for (int32_t entry = 0; entry < count; ++entry) {
+    if (data->isAtEnd()) return nullptr;
+    const int32_t key = readLong(data);
+    const int32_t size = readLong(data);
+    if (size < 0) break;
+    const uint8_t kind = data->readByte();
+    if (!put(&key, 4) || !put(&size, 4) || !put(&kind, 1)) return nullptr;
+    const int64_t valueStart = data->position();
+    if (size > length - valueStart) return nullptr;
+    if (kind == 2 && size >= 2) {
+      const int16_t value = data->readUInt16();
+      if (!put(&value, 2) || !put(data->bytes() + valueStart + 2, size - 2)) return nullptr;
+    } else if ((kind == 3 || kind == 4) && size >= 4) {
+      const int32_t value = readLong(data);
+      if (!put(&value, 4) || !put(data->bytes() + valueStart + 4, size - 4)) return nullptr;
+    } else {
+      if (!put(data->bytes() + valueStart, size)) return nullptr;
+    }
+    data->seek(valueStart + size);
+  }
+  return copy.detach();
+}
+
+void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) {
+  const int64_t count = fittingCount(data, data->readUInt32(), 8);
+  for (int64_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
+    const uint16_t kind = static_cast<uint16_t>(data->readUInt16());
+    data->skip(2);
+    const int64_t length = std::clamp<int64_t>(readLong(data), 0, parts::bytesLeft(data));
+    const int64_t start = data->position();
+    const uint8_t *payload = data->bytes() + start;
+    switch (kind) {
+      case 30:
+        readImageResources(payload, length, picture);
+        break;
+      case 33:
+        readBounds(data, &picture->clip.bounds);
+        break;
+      case 34: {
+        const int64_t kept = std::min<int64_t>(length, kVKPicBoxFixedTextLength - 3);
+        std::memcpy(picture->fixedText, payload, static_cast<size_t>(kept));
+        picture->fixedText[kept] = 0;
+        break;
+      }
+      case 37: {
+        data->seek(start + length);
+        data->skip(4);
+        int32_t values[7];
+        for (int32_t &value : values) value = readShort(data);
+        std::copy(std::begin(values), std::end(values), picture->clip.values);
+        picture->clip.value = 1;
+        const double width = picture->clip.bounds.right - picture->clip.bounds.left;
+        const double resolution = width != 0 ? values[0] / width * 72 : 72;
+        picture->clip.tolerance = resolution;
+        VKImageInfo &info = picture->imageInfo;
+        if (info.pixelWidth == 0 || info.pixelHeight == 0) {
+          info.pixelWidth = values[0];
+          info.pixelHeight = values[1];
+          info.bitsPerChannel = values[2];
+          info.horizontalResolution = info.verticalResolution = resolution;
+          switch (values[3]) {
+            case 1:
+              if (values[2] == 1) {
+                info.channelCount = 1, info.colorMode = 1, info.colorType = 83;
+              } else {
+                info.bitsPerChannel = 8, info.channelCount = 1, info.colorMode = 2, info.colorType = 84;
+              }
+              break;
+            case 2:
+              info.channelCount = 3, info.bitsPerChannel = 8, info.colorMode = 311, info.colorType = 87;
+              break;
+            case 3:
+              info.channelCount = 3, info.bitsPerChannel = 8, info.colorMode = 3, info.colorType = 86;
+              break;
+            default:
+              info.channelCount = 4, info.bitsPerChannel = 8, info.colorMode = 4, info.colorType = 88;
+              break;
+          }
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    // The payload, then two blocks of a size and that many bytes.
+    data->seek(start + length);
+    for (int block = 0; block < 2; ++block) {
+      const int64_t size = std::clamp<int64_t>(readLong(data), 0, parts::bytesLeft(data));
+      data->skip(size);
+    }
+  }
+}
+
+void InDesignDocument::readFrameContent(VKPageItemRec *record) {
+  const int32_t childId = record->nativeValues[kItemFirstChild];
+  if (record->nativeValues[kItemChildCount] == 0 || childId == 0) return;
+  if (const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(childId, false) : nullptr) {
+    if (!isFrameContentClass(tag->classCode)) return;
+  }
+  // A graphic whose poster or grandchild names an object being read, or a
+  // chain deeper than any document holds, is not read again.
+  if (std::find(itemPath_.begin(), itemPath_.end(), childId) != itemPath_.end() || itemPath_.size() >= 64) {
+    addPageItemError("Page Item");
+    return;
+  }
+  auto graphic = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
+  if (!graphic) return;
+  itemPath_.push_back(childId);
+  struct PathEntry {
+    std::vector<int32_t> &path;
+    ~PathEntry() { path.pop_back(); }
+  } pathEntry{itemPath_};
+  record->itemFlags |= kVKPageItemPictureContainer;
+  if (!record->graphicContent) {
+    record->graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+    VKInitPicBoxRecord(dataRec, &record->graphicContent->record);
+  }
+  VKPicBoxRec &picture = record->graphicContent->record;
+  currentItemFlags_ = record->itemFlags;
+  picture.Self = childId;
+  VKMarkObjectIDUsed(dataRec, childId);
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 48916))) {
+    picture.layerValues[0] = readLong(data);
+    picture.layerValues[1] = readLong(data);
+    picture.fifthValue = childId;
+  }
+
+  IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
+  if (!hasPacketData(boundsPacket)) {
+    boundsPacket = nullptr;
+    VKData *children = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 347));
+    int32_t grandchild = 0;
+    if (children != nullptr && children->length() >= 16) {
+      children->skip(12);
+      grandchild = readLong(children);
+    }
+    graphic = VKRef<IDMarkerPacket>();
+    if (grandchild != 0 && std::find(itemPath_.begin(), itemPath_.end(), grandchild) == itemPath_.end()) {
+      graphic = VKRef<IDMarkerPacket>::adopt(loadObject(grandchild));
+      boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), 5683);
+      if (!hasPacketData(boundsPacket)) boundsPacket = nullptr;
+    }
+    if (boundsPacket == nullptr) {
+      record->itemFlags |= kItemHasNestedItems;
+      return;
+    }
+  }
+  IDMarkerPacket *object = graphic.get();
+  readBounds(boundsPacket->data.get(), &picture.rectangle);
+
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 337))) {
+    data->readMatrix(&picture.ItemTransform);
+    const VKRect origin{0, 0, picture.rectangle.bottom - picture.rectangle.top,
+                        picture.rectangle.right - picture.rectangle.left};
+    VKTransformedRect parts;
+    VKTransformRectCorners(&origin, &picture.ItemTransform, kDecompositionTolerance, &parts, true);
+    picture.rotation = -parts.rotation;
+    picture.skew = -parts.skew;
+    picture.horizontalScale = parts.scaleX;
+    picture.verticalScale = parts.scaleY;
+    picture.flipBits = (parts.horizontalFlip != 0 ? 1u : 0u) | (parts.verticalFlip != 0 ? 2u : 0u);
+    picture.horizontalOffset = picture.ItemTransform.tx;
+    picture.verticalOffset = picture.ItemTransform.ty;
+    VKNormalizeImageScale(&picture);
+  }
+
+  auto packet = [&](int32_t tag) { return parts::packetData(InDesignFileMgr::packetOfObject(object, tag)); };
+  if (VKData *data = packet(5165)) parts::setBit(&picture.lastFlags, kPictureAllowOverrides, readLong(data) == 0);
+  if (VKData *data = packet(5156)) {
+    picture.fourthValue = readLong(data);
+    const int64_t n = fittingCount(data, data->readUInt32(), 4);
+    if (n > 0) {
+      picture.secondBuffer = VKRef<VKData>::adopt(new VKData(4, 0, n, 8, true));
+      for (int64_t entry = 0; entry < n; ++entry) {
+        const int32_t value = readLong(data);
+        if (void *slot = picture.secondBuffer->appendElements(1, false)) std::memcpy(slot, &value, 4);
+      }
+    }
+  }
+  if (VKData *data = packet(11314)) parts::setBit(&picture.flags, kVKPicBoxVisible, (data->readUInt16() & 1) != 0);
+  if (VKData *data = packet(139816)) {
+    const uint8_t value = data->readByte();
+    picture.HorizontalLayoutConstraints = value >> 4;
+    picture.VerticalLayoutConstraints = value & 0x0F;
+  } else {
+    // As for page items, a graphic without the packet has the width fixed
+    // and both margins flexible (the document's own IDML says so).
+    picture.HorizontalLayoutConstraints = 2;
+    picture.VerticalLayoutConstraints = 2;
+  }
+  if (VKData *data = packet(11275)) {
+    if (data->length() > 6) {
+      data->skip(6);
+      picture.list = VKRef<VKArray>::adopt(readLabel(data));
+    }
+  }
+  if (VKData *data = packet(5896)) {
+    if (data->length() > 4) {
+      picture.buffer = VKRef<VKData>::adopt(copyImageMetadata(data));
+      if (picture.buffer) VKImageInfoFromTaggedProperties(picture.buffer.get(), &picture.imageInfo);
+    }
+  }
+  if (VKData *data = packet(26130)) readBounds(data, &picture.contentBounds);
+  if (VKData *data = packet(26131)) readImageInformation(data, &picture);
+  if (VKData *data = packet(112918)) picture.AppliedObjectStyle = readLong(data);
+  if (VKData *data = packet(28163)) {
+    picture.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), true, true));
+    if (picture.attributes) {
+      if (auto *attribute = static_cast<VKAttribute *>(picture.attributes->objectForKey(28280))) {
+        parts::setBit(&picture.flags, kVKPicBoxNonprinting, (attribute->attributeValue.value.int16 & 1) != 0);
+      }
+    }
+  }
+  if (VKData *data = packet(14083)) readTextWrapOptions(data, &picture.textWrap, false);
+  if (VKData *data = packet(14141)) readContourOptions(data, &picture.contour);
+  VKData *clipping = packet(11290);
+  if (clipping == nullptr) clipping = packet(34835);
+  if (clipping != nullptr) {
+    VKPicBoxNativeRecord &clip = picture.native;
+    clip.values[2] = 1;
+    clip.moreValues[1] = readLong(clipping);  // clipping type
+    clip.value = clipping->readDouble();      // tolerance
+    picture.thirdValue = clipping->readDouble();  // inset
+    clip.shortValue = clipping->readByte();       // threshold
+    picture.moreValues[2] = readShort(clipping);
+    picture.moreValues[3] = readShort(clipping);
+    const uint32_t bits = clipping->readUInt32();
+    clip.flags = (bits & 1) | ((bits & 4) >> 1) | ((bits & 8) >> 1) | ((bits & 2) << 2);
+    picture.secondMember = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
+  }
+  picture.ImageRenderingIntent = -1;
+  if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);
+  if (VKData *data = packet(31752)) {
+    parts::setBit(&picture.lastFlags, kPicturePacket31752, (data->readUInt16() & 1) != 0);
+    picture.ImageRenderingIntent = readLong(data);
+  }
+  if (VKData *data = packet(461)) {
+    auto profile = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+    if (VKData *name = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 316))) {
+      picture.profile.profileName = VKRef<VKString>::adopt(readString(name));
+    }
+    if (VKData *values = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 31771))) {
+      for (int index = 2; index < 5; ++index) picture.profile.lastValues[index - 2] = readLong(values);
+    }
+    if (VKData *value = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 32006))) {
+      picture.profile.values[0] = readLong(value);
+    }
+    if (VKData *value = parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), 32007))) {
+      picture.profile.values[1] = readLong(value);
+    }
+  }
+  if (VKData *data = packet(26148)) {
+    data->skip(76);
+    const int32_t value = readLong(data);
+    picture.layerValues[kPacket26148Value] = value >= 0 && value <= 2 ? value : 0;
+  }
+  if (VKData *data = packet(9499)) {
+    picture.values[kPDFPageNumber] = readLong(data);
+    data->skip(2);
+    picture.layerValues[kPDFTransparentBackground] = readShort(data);
+    picture.layerValues[kPDFCrop] = readLong(data);
+  } else if (VKData *data = packet(9477)) {
+    picture.values[kPDFPageNumber] = readLong(data) + 1;
+  }
+  if (VKData *data = packet(6010)) readGraphicLayers(data, &picture);
+
+  if (VKData *data = packet(81924)) readMedia(data, &picture);
+  if (VKData *data = packet(81954)) readMediaContent(data, &picture);
+  readMediaPathAndPoster(object, record);
+
+  // The kind of image the graphic holds.
+  uint32_t kindType = 0;
+  bool kindIsMedia = false;
+  if (VKData *data = packet(5901)) {
+    auto image = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+    int32_t kindCode = 0;
+    if (VKData *kind = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 5897))) kindCode = readLong(kind);
+    if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
+      picture.native.values[kImageObject] = readLong(id);
+    }
+    if (picture.native.values[kImageObject] != 0) {
+      kindType = fileTypeForImageKind(kindCode, &kindIsMedia);
+      picture.native.moreValues[1] = static_cast<int32_t>(kindType);
+      if (kindIsMedia) picture.flags |= kPictureMedia;
+    }
+  }
+
+  readGraphicLink(object, &picture, kindType);
+}
+
+void InDesignDocument::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *picture, uint32_t kindType) {
+  VKRef<IDMarkerPacket> linkObject;
+  IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
+  auto embeddedId = [&]() {
+    if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 35875))) {
+      picture->native.values[kEmbeddedImageObject] = readLong(data);
+    }
+    if (picture->native.values[kEmbeddedImageObject] != 0) {
+      picture->lastFlags |= kPictureEmbeddedObject;
+      ++embeddedImageCount_;
+    }
+  };
+
+  if (hasPacketData(linkPacket)) {
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    readLink(linkPacket, link.get(), &picture->file);
+    VKLinkFileInfoRec &record = link->record;
+    if (record.linkKind == 0 || (record.flags & kIDLinkNoLocalFile) != 0) {
+      picture->lastFlags |= kPictureNoFileLink;
+      if ((record.flags & kIDLinkNoLocalFile) != 0) picture->imageInfo.flags |= kIDLinkNoLocalFile;
+      const std::string uri = record.LinkResourceURI ? record.LinkResourceURI->cString() : "";
+      const size_t prefix = sizeof kGeneratedImagePrefix - 1;
+      if (uri.size() >= prefix && strncasecmp(uri.c_str(), kGeneratedImagePrefix, prefix) == 0) {
+        const std::string rest = uri.substr(prefix);
+        picture->file.names[3] = VKRef<VKString>::adopt(new VKString(("GenAIImage_" + rest).c_str()));
+        int32_t id = 0;
+        VKParseInt(rest.c_str(), &id);
+        picture->file.value = id;
+        picture->file.seventhName = VKRef<VKString>::adopt(text2ImagePrompt(id));
+      }
+    }
+    if (record.fileType == 0) {
+      if (picture->qrCode) {
+        record.fileType = kFileTypeEPSF;
+      } else {
+        const VKString *path = picture->file.location.get();
+        record.fileType = path != nullptr ? VKFileTypeFromPathString(path->cString()) : 0;
+        if (record.fileType == 0) record.fileType = kFileTypeTIFF;
+      }
+    }
+    picture->link = link;
+    picture->imageType = record.fileType;
+    if (isMediaType(record.fileType)) picture->flags |= kPictureMedia;
+    if (isPageDescription(record.fileType)) picture->lastFlags |= kPicturePageDescription;
+    picture->value = static_cast<uint64_t>(record.times[kVKLinkCreationTime]);
+    parts::setBit(&picture->flags, kPictureFileFound, record.flag != 0);
+    embeddedId();
+    readGraphicImage(object, picture);
+    for (const int32_t tag : {75306, 75297, 75293, 75305}) {
+      VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, tag));
+      if (data == nullptr) continue;
+      auto preview = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(data)));
+      IDPacket *stored = InDesignFileMgr::packetOfObject(preview.get(), 75269);
+      if (stored != nullptr && stored->data && stored->data->length() > 10) picture->embeddedData = stored->data;
+      break;
+    }
+    VKReadLinkedImageInfo(dataRec, picture, false);
+    if ((picture->lastFlags & kPicturePacket31752) != 0 && picture->profile.profileName &&
+        picture->profile.profileName->length() > 0) {
+      const auto *description = static_cast<const VKString *>(
+          picture->imageInfo.members[kVKImageInfoProfileDescriptionText].get());
+      const bool differs = picture->profile.values[0] != 0 ||
+                           (description != nullptr && description->length() > 0 &&
+                            std::strcmp(description->cString(), picture->profile.profileName->cString()) != 0);
+      if (differs) picture->lastFlags |= kPictureProfileDiffers;
+    }
+    return;
+  }
+
+  // An unlinked or generated graphic.
+  bool generated = false;
+  for (const int32_t tag : {139589, 139542, 139579, 340}) {
+    if (InDesignFileMgr::packetOfObject(object, tag) != nullptr) generated = true;
+  }
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139542))) {
+    picture->strings[1] = VKRef<VKString>::adopt(readString(data));
+  }
+  picture->byteValue = 1;
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 139579))) {
+    picture->byteValue = data->readUInt16() != 0 ? 1 : 0;
+    picture->lastString = VKRef<VKString>::adopt(readString(data));
+  }
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 340))) {
+    readBounds(data, &picture->placement.placedBounds);
+  }
+  if (generated) picture->lastFlags |= kPictureGenerated;
+  picture->lastFlags |= kPictureNoFileLink;
+  char extension[kVKFileTypeTextSize] = {};
+  picture->imageType = kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
+  if (kindType == 0) picture->imageType = kFileTypeTIFF;
+  embeddedId();
+  const int32_t embedded = picture->native.values[kEmbeddedImageObject];
+  if (embedded != 0) {
+    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+  } else if (picture->native.values[kImageObject] != 0) {
+    const VKAppPreferences *settings = preferences;
+    const bool poster = (currentItemFlags_ & kItemPosterItem) != 0;
+    const int32_t mode = settings != nullptr ? settings->previews : 0;
+    if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
+        (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
+      picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+      if (picture->imageData) picture->lastFlags |= kPictureEmbeddedPreview;
+    }
+  }
+}
+
+void InDesignDocument::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
+  const int32_t embedded = picture->native.values[kEmbeddedImageObject];
+  if (embedded != 0) picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(embedded));
+  if (picture->imageData) return;
+  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object, 9505))) {
+    const int32_t id = readLong(data);
+    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(id));
+    if (picture->imageData) picture->native.values[kImageObject] = id;
+  }
+  if (!picture->imageData && picture->native.values[kImageObject] != 0) {
+    picture->imageData = VKRef<VKData>::adopt(fileMgr_->readEmbeddedImage(picture->native.values[kImageObject]));
+  }
+}
+
+void InDesignDocument::readGraphicLayers(VKData *data, VKPicBoxRec *picture) {
+  auto option = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
+  VKGraphicLayerOptionRec &record = option->record;
+  record.value = readShort(data);
+  if (versionCode_ >= 1024) {
+    record.UpdateLinkOption = readLong(data);
+    record.secondValue = readLong(data);
+    // A layer takes at least its name's length word and five 32-bit values.
+    const int64_t count = fittingCount(data, data->readUInt32(), 22);
+    if (count != 0) {
+      record.graphicLayers = VKRef<VKArray>::adopt(new VKArray(count, 2));
+      for (int64_t index = 0; index < count; ++index) {
+        auto layer = VKRef<VKGraphicLayer>::adopt(new VKGraphicLayer());
+        VKGraphicLayerRec &entry = layer->record;
+        entry.Name = VKRef<VKString>::adopt(readString(data));
+        entry.Id = readLong(data);
+        uint32_t flags = 0;
+        if (data->readUInt32() & 1) flags |= 1;
+        if (data->readUInt32() & 1) flags |= 2;
+        const uint32_t state = data->readUInt32();
+        const uint32_t word = data->readUInt32();
+        const struct {
+          uint32_t bit;
+          uint32_t flag;
+        } kLayerBits[] = {{0, 4}, {1, 8}, {2, 16}, {3, 32}, {4, 64}, {6, 256}, {8, 1024}};
+        for (const auto &entryBit : kLayerBits) {
+          if (word & (1u << entryBit.bit)) flags |= entryBit.flag;
+        }
+        if ((word & (1u << 4)) && (state & (1u << 5))) flags |= 128;
+        if ((word & (1u << 6)) && (state & (1u << 7))) flags |= 512;
+        if ((word & (1u << 8)) && (state & (1u << 9))) flags |= 2048;
+        entry.flags = flags;
+        record.graphicLayers->addObject(layer.get());
+      }
+    }
+  }
+  picture->graphicLayerOption = option;
+}
+
+}  // namespace vkReader

@@ -1,0 +1,400 @@
+// Master spreads and spreads: the spread lists of the document object, one
+// spread object each with its settings, its spread layers (the page layer,
+// then the content and guide layers of the document layers) and the page
+// items that sit on them. Missing pieces are recorded in the error list and
+// reading goes on; a missing spread leaves a placeholder in its place.
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/labels/VKPageLabels.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+using parts::fittingCount;
+using parts::readLong;
+using parts::readShort;
+
+namespace {
+
+constexpr int32_t kMasterSpreadClass = 5121;
+constexpr int32_t kSpreadClass = 1281;
+constexpr int32_t kCorruptSpreadsList = 16;
+constexpr int32_t kCorruptData = 17;
+constexpr uint32_t kSpreadFlag11300 = 1u << 5;
+constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
+
+void setFlag(uint32_t *flags, uint32_t bit, bool on) {
+  if (on) {
+    *flags |= bit;
+  } else {
+    *flags &= ~bit;
+  }
+}
+
+// "<text> on Spread #n" (or Master Spread) recorded as a corrupt-data entry.
+void addSpreadError(VKDocument *document, int32_t errorId, const char *text, int32_t number, bool master) {
+  char message[kVKCStringBufferSize] = {};
+  std::snprintf(message, sizeof message, "%s", text);
+  VKAppendSpreadLabel(number - 1, master ? 1 : 0, message);
+  VKAddDocumentError(document, kVKDocumentErrorRead, kVKDocumentErrorCritical, errorId, message);
+}
+
+// Sets the spread, the spread layer and the layer of a top-level item and
+// of everything it holds, as the views and the writer find them.
+void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool master, bool topLevel) {
+  for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr) continue;
+    VKPageItemRec &record = item->record;
+    record.parentSpread = spread;
+    record.spreadID = spread->record.Self;
+    record.spreadLayerID = layer->record.ownID;
+    if (topLevel) record.parentList = layer;
+    if (layer->record.layerID != 0) record.ItemLayer = layer->record.layerID;
+    if (master) record.itemFlags |= kVKPageItemMasterItem;
+    if (record.classCode == kVKPageItemClassGuide && record.buffer &&
+        record.buffer->length() >= static_cast<int64_t>(sizeof(VKGuideRec))) {
+      // A guide belongs to its layer and, as the file does not say which
+      // page, to its spread.
+      auto *guide = reinterpret_cast<VKGuideRec *>(record.buffer->bytes());
+      guide->ItemLayer = layer->record.layerID;
+      guide->ownerID = spread->record.Self;
+    }
+    placeItems(record.groupMembers.get(), spread, layer, master, false);
+    placeItems(record.childItems.get(), spread, layer, master, false);
+  }
+}
+
+}  // namespace
+
+bool InDesignDocument::hasDocumentPreferences() {
+  return InDesignFileMgr::packetOfObject(resourcesObject(), 1331) != nullptr;
+}
+
+void InDesignDocument::readMasterSpreads() {
+  if (dataRec->masterSpreads != nullptr) return;
+  readSpreadList(kMasterSpreadClass);
+}
+
+void InDesignDocument::readSpreads() {
+  if (dataRec->spreads != nullptr) return;
+  readSpreadList(kSpreadClass);
+}
+
+void InDesignDocument::readSpreadList(int32_t listClass) {
+  const bool master = listClass == kMasterSpreadClass;
+  if (dataRec->layers == nullptr) VKAddDefaultLayer(this);
+  VKRef<VKData> ids;
+  IDPacket *list = InDesignFileMgr::packetOfObject(documentObject(), listClass);
+  if (hasPacketData(list)) {
+    VKData *data = list->data.get();
+    ids = VKRef<VKData>::adopt(readIDList(data, data->readUInt32()));
+  }
+  if ((!ids || ids->length() == 0) && fileMgr_) {
+    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(listClass, nullptr));
+  }
+  const int64_t count = ids ? ids->length() / 4 : 0;
+  if (count == 0) {
+    addSpreadError(this, kCorruptSpreadsList, "", 1, master);
+    return;
+  }
+  const auto *values = reinterpret_cast<const int32_t *>(ids->bytes());
+  for (int64_t index = 0; index < count; ++index) {
+    if (!master) {
+      if (stepProgress()) break;
+      char text[96];
+      std::snprintf(text, sizeof text, "Reading Page Spread (%lld of %lld)...", static_cast<long long>(index + 1),
+                    static_cast<long long>(count));
+      reportProgressText(text);
+    }
+    readSpread(listClass, values[index]);
+  }
+}
+
+VKSpread *InDesignDocument::readSpread(int32_t listClass, int32_t objectId) {
+  const bool master = listClass == kMasterSpreadClass;
+  if (dataRec->layers == nullptr) VKAddDefaultLayer(this);
+  VKBinaryDict *&dictionary = master ? dataRec->masterSpreads : dataRec->spreads;
+  if (dictionary == nullptr) dictionary = new VKBinaryDict();
+  int32_t &counter = master ? dataRec->masterSpreadCount : dataRec->spreadCount;
+
+  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  if (!object || object->count() == 0) {
+    addSpreadError(this, kCorruptData, "", counter + 1, master);
+    // Placeholders are not counted among the spreads found.
+    const int32_t found = counter;
+    if (master) {
+      const bool facing = damagedFlags_[0] != 0 || !hasDocumentPreferences() ||
+                          (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
+      VKAddMasterSpread(this, facing);
+    } else {
+      VKAddSpread(this);
+    }
+    counter = found;
+    return nullptr;
+  }
+  ++counter;
+  currentSpreadNumber_ = counter;
+  currentSpreadMaster_ = master;
+
+  auto spread = VKRef<VKSpread>::adopt(new VKSpread());
+  VKSpreadRec &record = spread->record;
+  dictionary->setObjectForKey(spread.get(), objectId, 0, 0);
+  record.index = static_cast<int32_t>(dictionary->count()) - 1;
+  setFlag(&record.flags, kVKSpreadMaster, master);
+  const int64_t layerCount = dataRec->layers != nullptr ? dataRec->layers->count() : 0;
+  record.itemLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
+  record.guideLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
+  record.Self = objectId;
+  VKMarkObjectIDUsed(dataRec, objectId);
+  VKInitSpreadRecord(dataRec, &record);
+
+  for (int64_t index = 0; index < object->count(); ++index) {
+    IDPacket *packet = object->packetAt(index);
+    if (!hasPacketData(packet)) continue;
+    VKData *data = packet->data.get();
+    switch (packet->tag) {
+      case 337:
+        data->readMatrix(&record.transforms[0]);
+        record.transforms[1] = record.transforms[0];
+        if (versionCode_ <= 1280) record.ItemTransform = record.transforms[0];
+        break;
+      case 424:
+        setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
+        break;
+      case 440:
+        record.secondValue = readLong(data);
+        break;
+      case 1283:
+        readSpreadLayers(data, spread.get(), listClass);
+        if (record.pageLayer && record.pageLayer->record.items) {
+          record.PageCount = static_cast<int32_t>(record.pageLayer->record.items->count());
+          if (!master) dataRec->pageCount += record.PageCount;
+        }
+        break;
+      case 1381:
+        readBounds(data, &record.pasteboardBounds);
+        break;
+      case 1390:
+        data->readMatrix(&record.ItemTransform);
+        break;
+      case 1484:
+        data->readMatrix(&record.transforms[2]);
+        break;
+      case 1501:
+        readBounds(data, &record.rectangles[0]);
+        break;
+      case 5122:
+        record.NamePrefix = VKRef<VKString>::adopt(readString(data));
+        record.BaseName = VKRef<VKString>::adopt(readString(data));
+        break;
+      case 5130:
+        record.values[0] = readLong(data);
+        setFlag(&record.flags, kSpreadHasPrimaryTextFrame, record.values[0] != 0);
+        break;
+      case 5133:
+        setFlag(&record.flags, kVKSpreadShowMasterItems, (data->readUInt16() & 1) != 0);
+        break;
+      case 11300:
+        setFlag(&record.flags, kSpreadFlag11300, (data->readUInt32() & 1) != 0);
+        break;
+      case 14207:
+        data->skip(4);
+        if (data->readUInt32() != 0) record.thirdValue = readLong(data);
+        break;
+      case 67635:
+        readFlattenerSettings(data, &record.flattener);
+        break;
+      case 83328: {
+        if (data->length() <= 12) break;
+        data->skip(8);
+        const int64_t n = fittingCount(data, data->readUInt32(), 4);
+        if (!record.TabOrder) record.TabOrder = VKRef<VKData>::adopt(new VKData(4, 0, n, 64, true));
+        for (int64_t entry = 0; entry < n; ++entry) {
+          const uint32_t id = data->readUInt32();
+          if (void *slot = record.TabOrder->appendElements(1, false)) std::memcpy(slot, &id, 4);
+        }
+        break;
+      }
+      case 132364:
+        record.PageTransitionType = readLong(data);
+        record.PageTransitionDuration = readLong(data);
+        record.PageTransitionDirection = readLong(data);
+        break;
+      case 132460:
+        readDynamicTargets(data, &record);
+        break;
+      case 132461:
+        readTimingSetting(data, &record.dynamicTarget);
+        break;
+      case 139831:
+        setFlag(&record.flags, kVKSpreadHidden, (data->readUInt16() & 1) != 0);
+        break;
+      default:
+        break;
+    }
+  }
+  if (record.PageCount == 0) addSpreadError(this, kCorruptData, "Spread Page", counter, master);
+  return spread.get();
+}
+
+void InDesignDocument::readSpreadLayers(VKData *data, VKSpread *spread, int32_t listClass) {
+  if (data == nullptr || spread == nullptr) return;
+  data->skip(8);
+  const int64_t count = fittingCount(data, data->readUInt32(), 4);
+  VKRef<VKData> ids = VKRef<VKData>::adopt(readIDList(data, count));
+  const auto *values = reinterpret_cast<const int32_t *>(ids->bytes());
+  for (int64_t position = 0; position < ids->length() / 4; ++position) {
+    // The second slot is never read.
+    if (position == 1) continue;
+    readSpreadLayer(spread, static_cast<int32_t>(position), listClass, values[position]);
+  }
+}
+
+void InDesignDocument::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass, int32_t layerObjectId) {
+  const bool master = listClass == kMasterSpreadClass;
+  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(layerObjectId));
+  if (!object || object->count() == 0) {
+    addSpreadError(this, kCorruptData, master ? "Master Spread Layer" : "Spread Layer", currentSpreadNumber_, master);
+    return;
+  }
+  auto layer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+  VKSpreadLayerRec &record = layer->record;
+  record.spreadID = spread->record.Self;
+  record.ownID = layerObjectId;
+  VKInitSpreadLayerRecord(dataRec, &record);
+  for (int64_t index = 0; index < object->count(); ++index) {
+    IDPacket *packet = object->packetAt(index);
+    if (!hasPacketData(packet)) continue;
+    VKData *data = packet->data.get();
+    switch (packet->tag) {
+      case 337:
+        data->readMatrix(&record.transforms[0]);
+        break;
+      case 770:
+        record.layerID = readLong(data);
+        record.kind = readShort(data) == 1 ? kVKSpreadLayerGuides : kVKSpreadLayerItems;
+        break;
+      case 771: {
+        data->skip(8);
+        VKArray *items = readPageItemList(listClass, data);
+        record.items = items != nullptr ? VKRef<VKArray>::adopt(items) : VKRef<VKArray>::adopt(new VKArray());
+        break;
+      }
+      case 1484:
+        data->readMatrix(&record.transforms[1]);
+        break;
+      case 1501:
+        readBounds(data, &record.rectangles[0]);
+        break;
+      default:
+        break;
+    }
+  }
+  if (position == 0) {
+    record.kind = 2;
+    VKArray *pages = record.items.get();
+    for (int64_t index = 0; pages != nullptr && index < pages->count(); ++index) {
+      auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(index));
+      if (page == nullptr) continue;
+      page->record.indexInSpread = static_cast<int32_t>(index);
+      page->record.parentSpread = spread;
+      page->record.parentList = layer.get();
+      page->record.spreadID = spread->record.Self;
+      page->record.spreadLayerID = layerObjectId;
+    }
+    spread->record.pageLayer = layer;
+    return;
+  }
+  placeItems(record.items.get(), spread, layer.get(), master, true);
+  VKArray *slots = record.kind == kVKSpreadLayerGuides ? spread->record.guideLayers.get()
+                                                       : spread->record.itemLayers.get();
+  slots->addObject(layer.get());
+}
+
+void InDesignDocument::readFlattenerSettings(VKData *data, VKFlattenerSettingsRec *record) {
+  if (data == nullptr || record == nullptr) return;
+  record->value = 1;
+  record->FlattenerOverride = readLong(data);
+  record->secondValue = readLong(data);
+  record->resolution = data->readDouble();
+  // Option bits: 7 ClipComplexRegions, 4 ConvertAllStrokesToOutlines, 0
+  // ConvertAllTextToOutlines, kept as stored.
+  record->flags = data->readUInt32();
+  for (double &value : record->values) value = data->readDouble();
+}
+
+void InDesignDocument::readDynamicTargets(VKData *data, VKSpreadRec *record) {
+  if (data == nullptr || record == nullptr) return;
+  const int64_t first = fittingCount(data, data->readUInt32(), 10);
+  record->firstBufferValue = static_cast<int32_t>(first);
+  record->firstBuffer = VKRef<VKData>::adopt(new VKData(12, 0, first, 8, true));
+  for (int64_t index = 0; index < first; ++index) {
+    int32_t entry[3] = {};
+    entry[0] = readLong(data);
+    entry[1] = readLong(data);
+    entry[2] = readShort(data);
+    if (void *slot = record->firstBuffer->appendElements(1, false)) std::memcpy(slot, entry, sizeof entry);
+  }
+  const int64_t second = fittingCount(data, data->readUInt32(), 4);
+  record->secondBufferValue = static_cast<int32_t>(second);
+  record->secondBuffer = VKRef<VKData>::adopt(new VKData(4, 0, second, 8, true));
+  for (int64_t index = 0; index < second; ++index) {
+    const int32_t id = readLong(data);
+    if (void *slot = record->secondBuffer->appendElements(1, false)) std::memcpy(slot, &id, 4);
+  }
+}
+
+void InDesignDocument::readTimingSetting(VKData *data, VKDynamicTargetRec *record) {
+  if (data == nullptr || record == nullptr) return;
+  record->values[0] = readLong(data);
+  if (record->values[0] <= 0) return;
+  record->values[1] = readLong(data);
+  // A group takes at least its count, Plays and PlaysLoop: 10 bytes.
+  const int64_t groups = fittingCount(data, data->readUInt32(), 10);
+  record->values[2] = static_cast<int32_t>(groups);
+  if (groups == 0) return;
+  record->attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(groups, 8));
+  for (int64_t group = 0; group < groups; ++group) {
+    auto timing = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
+    VKTimingGroupRec &entry = timing->record;
+    // A stored target takes 24 bytes.
+    const int64_t targets = fittingCount(data, data->readUInt32(), 24);
+    entry.targetCount = static_cast<int32_t>(targets);
+    entry.targets = VKRef<VKData>::adopt(
+        new VKData(static_cast<int64_t>(sizeof(VKTimingTargetEntry)), 0, targets, 8, true));
+    for (int64_t index = 0; index < targets; ++index) {
+      VKTimingTargetEntry target;
+      target.objectID = readLong(data);
+      target.TargetRole = readLong(data);
+      target.TargetAction = readLong(data);
+      target.ReverseAnimation = readShort(data);
+      data->skip(2);
+      target.DelaySeconds = data->readDouble();
+      target.Placement = static_cast<int32_t>(index);
+      if (void *slot = entry.targets->appendElements(1, false)) std::memcpy(slot, &target, sizeof target);
+    }
+    entry.Plays = readLong(data);
+    entry.PlaysLoop = readShort(data);
+    record->attributes->setObjectForKey(timing.get(), static_cast<int32_t>(group), 0, 0);
+  }
+}
+
+}  // namespace vkReader
