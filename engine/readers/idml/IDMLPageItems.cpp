@@ -83,8 +83,6 @@ void setItemFlag(uint64_t *flags, uint64_t bit, bool on) {
   }
 }
 
-const char *nameOf(const VKString *string) { return string != nullptr ? string->cString() : ""; }
-
 bool isNamed(const VKProperty *property, const char *name) {
   return property != nullptr && property->record.Name && std::strcmp(property->record.Name->cString(), name) == 0;
 }

@@ -250,7 +250,7 @@ void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem
   // A top-level group becomes a group whatever it was; others keep their kind.
   EXPECT_EQ(record.itemKind, itemKinds().at(kind).second) << here;
   EXPECT_EQ(found->second.nesting, nesting) << here;
-  if (nesting == 0) EXPECT_EQ(record.ItemLayer, idOf(attribute(node, "ItemLayer"))) << here;
+  if (nesting == 0) { EXPECT_EQ(record.ItemLayer, idOf(attribute(node, "ItemLayer"))) << here; }
   if (!attribute(node, "ItemTransform").empty()) expectMatrix(record.ItemTransform, attribute(node, "ItemTransform"), here);
   const std::vector<double> expected = xmlPathPoints(node);
   const std::vector<double> actual = modelPathPoints(found->second.item);
@@ -262,7 +262,7 @@ void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem
     EXPECT_EQ(record.storyLink.ParentStory, idOf(attribute(node, "ParentStory"))) << here;
     EXPECT_EQ(record.storyLink.PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame"))) << here;
     EXPECT_EQ(record.storyLink.NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
-    if (record.storyLink.ParentStory != 0) EXPECT_NE(record.storyLink.story, nullptr) << here;
+    if (record.storyLink.ParentStory != 0) { EXPECT_NE(record.storyLink.story, nullptr) << here; }
   }
   for (xmlNode *child = node->children; child != nullptr; child = child->next) {
     if (child->type == XML_ELEMENT_NODE && itemKinds().count(reinterpret_cast<const char *>(child->name))) {

@@ -696,7 +696,7 @@ TEST(IllustratorArt, SampleFileLayerGivesNoFrame) {
     counts[vectorArt ? 1 : 0] = frames.size();
     int pictures = 0;
     for (VKPageItem *frame : frames) pictures += frame->record.graphicContent ? 1 : 0;
-    if (images >= 0) EXPECT_EQ(pictures, images);
+    if (images >= 0) { EXPECT_EQ(pictures, images); }
     // pdfinfo: 595.276 x 841.89 pts.
     EXPECT_NEAR(file.reader->pageWidth, 595.276, 0.001);
     EXPECT_NEAR(file.reader->pageHeight, 841.89, 0.001);

@@ -354,7 +354,7 @@ TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {
   };
   const int64_t limit = VKLinkedFileSizeLimit();
   VKSetLinkedFileSizeLimit(1000);
-  for (const std::string path : {fifo.string(), std::string("/dev/zero"), directory.string(), large.string(),
+  for (const std::string &path : {fifo.string(), std::string("/dev/zero"), directory.string(), large.string(),
                                  textFile.string(), pcx.string(), psd.string(), std::string("/no/such/file.jpg"), std::string()}) {
     VKPicBoxRec record = picture(path);
     EXPECT_FALSE(VKReadLinkedImageInfo(nullptr, &record, true)) << path;

@@ -497,6 +497,6 @@ TEST(InDesignCorpus, MetadataPacketEqualsExiftool) {
     EXPECT_EQ(xmp->bytes()[length], 0);
     const std::string packet(reinterpret_cast<const char *>(xmp->bytes()), static_cast<size_t>(length));
     EXPECT_NE(packet.find("</x:xmpmeta>"), std::string::npos);
-    if (haveExiftool) EXPECT_EQ(packet, ardix::testing::toolOutput("exiftool -b -XMP '" + file.string() + "'"));
+    if (haveExiftool) { EXPECT_EQ(packet, ardix::testing::toolOutput("exiftool -b -XMP '" + file.string() + "'")); }
   }
 }

@@ -149,7 +149,7 @@ TEST_F(PhotoshopCorpusTest, HeaderResourcesAndCountsAgreeWithTheTools) {
     const double dpi = std::atof(toolOutput("exiftool -n -s3 -Photoshop:XResolution " + quotedPath(file)).c_str());
     EXPECT_NEAR(info.dpi, dpi, 1e-6);
     const std::string readerName = trimmed(toolOutput("exiftool -s3 -Photoshop:ReaderName " + quotedPath(file)));
-    if (!readerName.empty()) EXPECT_EQ(info.versionName, readerName);
+    if (!readerName.empty()) { EXPECT_EQ(info.versionName, readerName); }
     const std::string created = trimmed(toolOutput("exiftool -s3 -d %s -XMP:CreateDate " + quotedPath(file)));
     if (!created.empty()) {
       constexpr uint64_t kTicksTo1970 = 116444736000000000ull;
@@ -162,7 +162,7 @@ TEST_F(PhotoshopCorpusTest, HeaderResourcesAndCountsAgreeWithTheTools) {
     }
     ASSERT_TRUE(storedCounts.count(name)) << "a sample the table does not know";
     EXPECT_EQ(info.storedLayerCount, storedCounts.at(name));
-    if (name == "file-type-fixture.psd") EXPECT_TRUE(info.layers.empty());
+    if (name == "file-type-fixture.psd") { EXPECT_TRUE(info.layers.empty()); }
   }
   EXPECT_EQ(files, 7);
 }

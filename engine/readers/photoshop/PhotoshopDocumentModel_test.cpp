@@ -144,7 +144,7 @@ TEST_F(PhotoshopModel, SmartObjectPictureIsEmbedded) {
   EXPECT_NE(picture.flags & 0x100u, 0u);
   EXPECT_NE(picture.values[4], 0);
   // The embedded file has no path, so no link of its own.
-  if (picture.link) EXPECT_EQ(picture.link->record.StoredState, 3);
+  if (picture.link) { EXPECT_EQ(picture.link->record.StoredState, 3); }
   EXPECT_EQ(picture.fileSize, 378);
 }
 
