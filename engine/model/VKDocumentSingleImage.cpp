@@ -204,52 +204,15 @@ VKPageItem *VKDocument::addGraphicFrame(int32_t width, int32_t height) {
     auto *candidate = static_cast<VKSpreadLayer *>(layers->objectAtIndex(index));
     if (candidate != nullptr && candidate->record.layerID == rec->ActiveLayer) layer = candidate;
   }
-  if (layer == nullptr) return nullptr;
-  if (!layer->record.items) layer->record.items = VKRef<VKArray>::adopt(new VKArray());
-
-  auto *frame = new VKPageItem(rec);
-  layer->record.items->addObject(frame);
-  frame->release();
+  VKPageItem *frame = VKAppendRectangleFrame(rec, spread, layer, -(width / 2));
+  if (frame == nullptr) return nullptr;
   VKPageItemRec &item = frame->record;
-  VKInitPageItemRecord(rec, &item);
-  if ((rec->documentPreference.flags & VKDocumentPreference::kFacingPages) == 0)
-    item.ItemTransform.tx = -(width / 2);
-  item.Self = VKNextObjectID(rec);
-  item.parentSpread = spread;
-  item.parentList = layer;
-  item.ItemLayer = layer->record.layerID;
-  item.spreadID = spread->record.Self;
-  item.spreadLayerID = layer->record.ownID;
-  item.indexInSpread = 0;
-  item.pageNumber = 1;
-  if (VKSpreadLayer *pages = spread->record.pageLayer.get();
-      pages != nullptr && pages->record.items && pages->record.items->count() > 0) {
-    const auto *page = static_cast<const VKPageItem *>(pages->record.items->objectAtIndex(0));
-    item.indexInSpread = page->record.indexInSpread;
-    item.pageNumber = page->record.pageNumber;
-  }
-  item.classCode = kVKPageItemClassFrame;
-  item.itemKind = kVKPageItemFrame;
-  item.shapeCode = kVKPageItemShapeRectangle;
-  item.ContentType = 0;
 
   const double top = -(height / 2);
   item.geometricBounds = VKRect{top, 0, top + height, static_cast<double>(width)};
   item.visibleBounds = item.geometricBounds;
 
-  item.FillColor = rec->noneSwatchID;
-  item.FillTint = 100;
-  item.StrokeWeight = 0;
-  item.StrokeColor = rec->noneSwatchID;
-  item.StrokeTint = -1;
-  item.StrokeType = kVKSolidStrokeType;
-  item.GapColor = rec->noneSwatchID;
-  item.GapTint = -1;
-  item.fillPercent = 100;
-  item.strokePercent = 100;
-  item.gapPercent = 100;
-  item.itemFlags |= 1u;
-  item.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&item));
+  VKFinishPlainFrame(rec, frame);
   return frame;
 }
 

@@ -13,7 +13,9 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 
 namespace {
@@ -279,4 +281,53 @@ VKPageItem *VKAddPageToSpread(vkReader::VKDocument *reader, VKSpread *spread, in
   page->record.LayoutRule = kLayoutRuleUseMaster;
   VKAddSpreadLayer(reader, spread, layerID);
   return page;
+}
+
+VKPageItem *VKAppendRectangleFrame(VKDocumentDataRec *rec, VKSpread *spread, VKSpreadLayer *layer,
+                                   double singlePageX) {
+  if (rec == nullptr || spread == nullptr || layer == nullptr) return nullptr;
+  if (!layer->record.items) layer->record.items = VKRef<VKArray>::adopt(new VKArray());
+  auto frame = VKRef<VKPageItem>::adopt(new VKPageItem(rec));
+  layer->record.items->addObject(frame.get());
+  VKPageItemRec &item = frame->record;
+  VKInitPageItemRecord(rec, &item);
+  if ((rec->documentPreference.flags & VKDocumentPreference::kFacingPages) == 0)
+    item.ItemTransform.tx = singlePageX;
+  item.Self = VKNextObjectID(rec);
+  item.parentSpread = spread;
+  item.parentList = layer;
+  item.ItemLayer = layer->record.layerID;
+  item.spreadID = spread->record.Self;
+  item.spreadLayerID = layer->record.ownID;
+  item.indexInSpread = 0;
+  item.pageNumber = 1;
+  if (VKSpreadLayer *pages = spread->record.pageLayer.get();
+      pages != nullptr && pages->record.items && pages->record.items->count() > 0) {
+    const auto *page = static_cast<const VKPageItem *>(pages->record.items->objectAtIndex(0));
+    item.indexInSpread = page->record.indexInSpread;
+    item.pageNumber = page->record.pageNumber;
+  }
+  item.classCode = kVKPageItemClassFrame;
+  item.itemKind = kVKPageItemFrame;
+  item.shapeCode = kVKPageItemShapeRectangle;
+  item.ContentType = 0;
+  return frame.get();
+}
+
+void VKFinishPlainFrame(VKDocumentDataRec *rec, VKPageItem *frame) {
+  if (rec == nullptr || frame == nullptr) return;
+  VKPageItemRec &item = frame->record;
+  item.FillColor = rec->noneSwatchID;
+  item.FillTint = 100;
+  item.StrokeColor = rec->noneSwatchID;
+  item.StrokeWeight = 0;
+  item.StrokeTint = -1;
+  item.GapColor = rec->noneSwatchID;
+  item.GapTint = -1;
+  item.fillPercent = 100;
+  item.strokePercent = 100;
+  item.gapPercent = 100;
+  item.StrokeType = kVKSolidStrokeType;
+  item.itemFlags |= 1u;
+  item.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&item));
 }

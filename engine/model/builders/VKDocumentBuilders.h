@@ -11,6 +11,8 @@
 class VKDocLayer;
 class VKPageItem;
 class VKSpread;
+class VKSpreadLayer;
+struct VKDocumentDataRec;
 
 namespace vkReader {
 class VKDocument;
@@ -34,3 +36,15 @@ void VKAddInitialPages(vkReader::VKDocument *reader, VKSpread *spread, int32_t l
 // One more page on the spread, placed by its side on facing-pages
 // documents; null for a null spread.
 VKPageItem *VKAddPageToSpread(vkReader::VKDocument *reader, VKSpread *spread, int32_t layerID);
+
+// A rectangle frame appended to an item layer of the spread, with a new id,
+// its spread, layer and first page, moved by singlePageX when pages do not
+// face (a single page is centred on its spread). Its bounds are the
+// caller's to set; VKFinishPlainFrame completes it. Borrowed like the
+// builders' results.
+VKPageItem *VKAppendRectangleFrame(VKDocumentDataRec *rec, VKSpread *spread, VKSpreadLayer *layer,
+                                   double singlePageX);
+
+// No fill, stroke or gap, visible, and the item's attribute dictionary made
+// from its record.
+void VKFinishPlainFrame(VKDocumentDataRec *rec, VKPageItem *frame);

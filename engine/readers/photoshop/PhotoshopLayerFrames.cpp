@@ -16,6 +16,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
@@ -68,34 +69,11 @@ VKPageItem *VKAddLayerFrame(PhotoshopReader *reader, const PhotoshopLayerRec *la
   if (spread == nullptr) return nullptr;
   VKSpreadLayer *spreadLayer = activeSpreadLayer(rec, spread);
   if (spreadLayer == nullptr) return nullptr;
-  if (!spreadLayer->record.items) spreadLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
-
-  auto frame = VKRef<VKPageItem>::adopt(new VKPageItem(rec));
-  spreadLayer->record.items->addObject(frame.get());
-  VKPageItemRec &item = frame->record;
-  VKInitPageItemRecord(rec, &item);
-  item.self = &item;
   const PhotoshopDocInfo &info = reader->docInfo();
-  if ((rec->documentPreference.flags & VKDocumentPreference::kFacingPages) == 0)
-    item.ItemTransform.tx = -(info.widthPoints / 2);
-  item.Self = VKNextObjectID(rec);
-  item.parentSpread = spread;
-  item.parentList = spreadLayer;
-  item.ItemLayer = spreadLayer->record.layerID;
-  item.spreadID = spread->record.Self;
-  item.spreadLayerID = spreadLayer->record.ownID;
-  item.indexInSpread = 0;
-  item.pageNumber = 1;
-  if (VKSpreadLayer *pages = spread->record.pageLayer.get();
-      pages != nullptr && pages->record.items && pages->record.items->count() > 0) {
-    const auto *page = static_cast<const VKPageItem *>(pages->record.items->objectAtIndex(0));
-    item.indexInSpread = page->record.indexInSpread;
-    item.pageNumber = page->record.pageNumber;
-  }
-  item.classCode = kVKPageItemClassFrame;
-  item.itemKind = kVKPageItemFrame;
-  item.shapeCode = kVKPageItemShapeRectangle;
-  item.ContentType = 0;
+  VKPageItem *frame = VKAppendRectangleFrame(rec, spread, spreadLayer, -(info.widthPoints / 2));
+  if (frame == nullptr) return nullptr;
+  VKPageItemRec &item = frame->record;
+  item.self = &item;
 
   const double scale = info.pointsPerPixel;
   const double halfHeight = info.heightPoints / 2;
@@ -107,20 +85,8 @@ VKPageItem *VKAddLayerFrame(PhotoshopReader *reader, const PhotoshopLayerRec *la
   }
   item.visibleBounds = item.geometricBounds;
 
-  item.FillColor = rec->noneSwatchID;
-  item.FillTint = 100;
-  item.StrokeColor = rec->noneSwatchID;
-  item.StrokeWeight = 0;
-  item.StrokeTint = -1;
-  item.GapColor = rec->noneSwatchID;
-  item.GapTint = -1;
-  item.fillPercent = 100;
-  item.strokePercent = 100;
-  item.gapPercent = 100;
-  item.StrokeType = kVKSolidStrokeType;
-  item.itemFlags |= 1u;
-  item.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&item));
-  return frame.get();
+  VKFinishPlainFrame(rec, frame);
+  return frame;
 }
 
 void VKRegisterTextLayerFontsAndColors(PhotoshopReader *reader) {

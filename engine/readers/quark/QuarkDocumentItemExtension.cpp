@@ -67,16 +67,9 @@ constexpr uint32_t kXtst = tag('X', 't', 's', 't');
 
 constexpr int32_t kShadowEntrySize = 128;
 
-int32_t load32(const uint8_t *p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-int16_t load16(const uint8_t *p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
+// Host-order loads of record fields, as the item record reads them.
+constexpr auto *load32 = &QuarkItemRecord::load32;
+constexpr auto *load16 = &QuarkItemRecord::load16;
 
 // The shadow record as the page item keeps it (one 128-byte element).
 struct ShadowRecord {

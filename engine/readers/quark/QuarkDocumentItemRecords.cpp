@@ -61,16 +61,9 @@ uint16_t advance(uint16_t value, int32_t operand, bool newer) {
   return value;
 }
 
-int32_t load32(const uint8_t *p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-int16_t load16(const uint8_t *p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
+// Host-order loads of record fields, as the item record reads them.
+constexpr auto *load32 = &QuarkItemRecord::load32;
+constexpr auto *load16 = &QuarkItemRecord::load16;
 
 // Plain sizes of the type-specific record by box kind.
 int32_t plainTypeSize(int32_t boxKind) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkDocument.h"
 
 namespace vkReader {
@@ -26,11 +27,8 @@ uint32_t loadU32(const uint8_t *p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-int32_t load32(const uint8_t *p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+// Host-order loads of record fields, as the item record reads them.
+constexpr auto *load32 = &QuarkItemRecord::load32;
 
 // Which of a rule's borders reach which side of the cell.
 struct Decisions {

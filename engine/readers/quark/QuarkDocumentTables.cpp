@@ -19,6 +19,7 @@
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkExtensionWalk.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -37,16 +38,9 @@ constexpr int32_t kCellRecordSize = 18;
 constexpr int32_t kHeaderRow = 1;
 constexpr int32_t kFooterRow = 256;
 
-int32_t load32(const uint8_t *p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-int16_t load16(const uint8_t *p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
+// Host-order loads of record fields, as the item record reads them.
+constexpr auto *load32 = &QuarkItemRecord::load32;
+constexpr auto *load16 = &QuarkItemRecord::load16;
 
 // One grid line in host order.
 struct GridLine {
