@@ -18,6 +18,7 @@
 #include "engine/pdf/reconstruct/VKPDFBlendRecognition.h"
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
 #include "engine/pdf/reconstruct/annotations/VKPDFAnnotationPass.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFLineDecorations.h"
 #include "engine/pdf/reconstruct/stand_ins/VKPDFPageConversionStandIn.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"

@@ -4,10 +4,6 @@
 
 void VKPDFDetectTables(VKPDFContext *, VKPDFPage *) {}
 
-void VKPDFApplyLineDecorations(VKPDFContext *, VKPDFPage *) {}
-
-void VKPDFRaiseTextFrames(VKPDFContext *, VKPDFPage *) {}
-
 namespace vkReader {
 
 int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *) { return 0; }
