@@ -88,6 +88,10 @@ struct VKPDFTable {
   std::vector<VKPDFTableCell> cells;  // row by row
   int64_t first = kVKPDFNoObject;
   int64_t last = kVKPDFNoObject;
+  // The record that became the table object: the earliest the table hid,
+  // so that giving the table back never restores an object the page's
+  // object loop has passed.
+  int64_t tableObject = kVKPDFNoObject;
 
   // The cell of row and column; null outside the grid (whatever the counts
   // say, only cells that exist are read).
@@ -105,7 +109,7 @@ struct VKPDFRuleGeometry {
   // A text run placed into a table cell.
   bool inCell = false;
   // The table of a table object (kind 4096), and the kind the object had
-  // as the table's first rule.
+  // before it became the table object.
   std::unique_ptr<VKPDFTable> table;
   int32_t ruleKind = 0;
 };

@@ -464,10 +464,9 @@ int64_t detectFrom(Detection &detection, int64_t start, VKRect g) {
   placeContent(detection, table);
   hideTable(detection, table);
   table.bounds = tableBounds(detection, table);
-  VKPDFPageObject *first = detection.object(table.first);
   const VKRect &b = table.bounds;
-  if (first == nullptr || VKRectIsDegenerate(&b, kVKPDFObjectMerged) || b.bottom <= b.top ||
-      b.right <= b.left) {
+  if (detection.object(table.first) == nullptr || VKRectIsDegenerate(&b, kVKPDFObjectMerged) ||
+      b.bottom <= b.top || b.right <= b.left) {
     VKPDFUndoTable(detection.context, start, &table);
     return start;
   }
@@ -483,11 +482,23 @@ int64_t detectFrom(Detection &detection, int64_t start, VKRect g) {
     }
     rule.ruleClass = kVKPDFNoRule;
   }
-  VKPDFRuleGeometry &holder = *detection.rule(firstIndex);
-  holder.ruleKind = first->savedKind;
-  first->savedKind = 0;
-  first->kind = kVKPDFObjectMerged;
-  first->bounds = table.bounds;
+  // The table object takes the place of the earliest record the table hid:
+  // its first rule, or a shading or cell text drawn before it.
+  int64_t tableIndex = firstIndex;
+  for (const VKPDFTableCell &cell : table.cells) {
+    for (int64_t part : {cell.fill, cell.imageFill, cell.firstText}) {
+      if (part != kVKPDFNoObject && detection.object(part)->kind == kVKPDFObjectEmpty) {
+        tableIndex = std::min(tableIndex, part);
+      }
+    }
+  }
+  VKPDFPageObject *tableObject = detection.object(tableIndex);
+  VKPDFRuleGeometry &holder = *detection.rule(tableIndex);
+  holder.ruleKind = tableObject->savedKind;
+  tableObject->savedKind = 0;
+  tableObject->kind = kVKPDFObjectMerged;
+  tableObject->bounds = table.bounds;
+  table.tableObject = tableIndex;
   holder.table = std::move(candidate);
   return last;
 }
@@ -530,13 +541,19 @@ int32_t VKPDFUndoTable(VKPDFContext *context, int64_t object, VKPDFTable *table)
     if (o == nullptr || o->kind == kVKPDFObjectPageEnd) break;
     // The table object goes back to being the rule it was.
     VKPDFRuleGeometry *rule = rules->at(index);
-    if (o->kind == kVKPDFObjectMerged && index == table->first) {
+    if (o->kind == kVKPDFObjectMerged && index == table->tableObject) {
       o->kind = rule->ruleKind;
       o->savedKind = 0;
       earliest = std::min(earliest, index);
       continue;
     }
     restoreAt(index, 0);
+  }
+  if (VKPDFPageObject *o = rules->object(table->tableObject);
+      o != nullptr && o->kind == kVKPDFObjectMerged && table->tableObject < table->first) {
+    o->kind = rules->at(table->tableObject)->ruleKind;
+    o->savedKind = 0;
+    earliest = std::min(earliest, table->tableObject);
   }
   for (VKPDFTableCell &cell : table->cells) {
     for (int64_t edge : {cell.topEdge, cell.leftEdge, cell.bottomEdge, cell.rightEdge}) {

@@ -125,7 +125,9 @@ TEST(VKPDFTableDetection, OnlyKnownProducersAndTheSettingOpenTheGate) {
     state.tableDetectionGateOpen = test.gateOpen;
     VKPDFDetectTables(page.fixture.context(), page.fixture.page());
     EXPECT_EQ(tableOf(page.fixture) != nullptr, test.table) << test.producer << " " << test.setting;
-    if (!test.table) EXPECT_EQ(page.first->kind, kVKPDFObjectText);
+    if (!test.table) {
+      EXPECT_EQ(page.first->kind, kVKPDFObjectText);
+    }
   }
 }
 

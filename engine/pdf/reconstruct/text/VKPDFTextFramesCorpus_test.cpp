@@ -28,6 +28,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
@@ -102,7 +103,8 @@ std::u16string shownText(const VKStoryRec *story) {
         continue;
       }
     }
-    if (c != 0) text += c;
+    // A table's anchor shows as its cells' texts (added by the caller).
+    if (c != 0 && c != kVKTableMarker) text += c;
   }
   return text;
 }
@@ -137,6 +139,13 @@ std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
     if (last < 0 || chars[last] != 13) ++*storiesWithoutReturn;
     text += utf8Of(shownText(story));
     text += '\n';
+    for (int64_t index = 0; story->tables && index < story->tables->count(); ++index) {
+      const auto *table = static_cast<const VKTable *>(story->tables->objectAtIndex(index));
+      const VKStory *cells = table->record.cellStory;
+      if (cells == nullptr || !cells->record.text) continue;
+      text += utf8Of(shownText(&cells->record));
+      text += '\n';
+    }
   }
   return text;
 }
