@@ -124,7 +124,10 @@ LineOutcome decorateLine(VKPDFContext *context, VKPDFTextBlock &block, VKPDFText
     return LineOutcome::nextLine;
   }
 
-  if ((line.flags & kVKPDFLineParagraphEnds) != 0 && r.right >= line.penX) {
+  // A paragraph rule starts where the line starts and reaches its end; a
+  // stroke that starts inside the line underlines its last words.
+  if ((line.flags & kVKPDFLineParagraphEnds) != 0 && r.right >= line.penX &&
+      r.left <= line.startX + kEdgeTolerance) {
     if ((block.flags & kVKPDFBlockTableCell) == 0 &&
         VKPDFApplyRuleBelow(context, block.frame, &line, &object) == 1) {
       consume(context, object);

@@ -19,7 +19,9 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKUniData.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -35,6 +37,9 @@
 namespace {
 
 using ardix::testing::OpenedDocument;
+
+// The character attribute "Underline".
+constexpr int32_t kUnderlineAttribute = 6954;
 
 std::string fileBytes(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
@@ -229,6 +234,39 @@ TEST(VKPDFTablesCorpus, FilesOfOtherProducersConvertAsBefore) {
     ASSERT_EQ(opened.document->read(), 0) << name;
     EXPECT_TRUE(documentTables(opened.document->dataRec).empty()) << name;
   }
+}
+
+// The stroke LibreOffice draws under a link underlines the link's words,
+// not the full stop after them, and leaves the spread.
+TEST(VKPDFTablesCorpus, AnUnderlineOfALinkDecoratesItsWords) {
+  const std::filesystem::path file = ardix::testing::corpusFile("pdf/sample-files-libre-office-link.pdf");
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared corpus";
+  OpenedDocument opened(fileBytes(file));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  std::vector<std::string> underlined;
+  int32_t lines = 0;
+  for (VKSpread *spread : ardix::testing::documentSpreads(opened.document->dataRec)) {
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+        const VKPageItemRec &item = static_cast<VKPageItem *>(items->objectAtIndex(index))->record;
+        if (item.itemKind == kVKPageItemGraphicLine) ++lines;
+        const VKStoryRec *story = item.storyLink.story;
+        if (story == nullptr || !story->characterRuns || !story->text) continue;
+        const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+        for (int64_t r = 0; r < story->characterRuns->count(); ++r) {
+          const auto *run = static_cast<const VKAttributesRun *>(story->characterRuns->objectAtIndex(r));
+          double value = 0;
+          if (VKGetAttribute(run->record.attributes.get(), kUnderlineAttribute, &value) != nullptr && value != 0)
+            underlined.push_back(utf8Of(units + run->record.start, run->record.end - run->record.start));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(underlined, std::vector<std::string>{"a link to an awesome blog"});
+  EXPECT_EQ(lines, 0);
 }
 
 // The benchmark (bench/table_detection_benchmark.sh): ARDIX_TABLE_BENCHMARK
