@@ -135,6 +135,38 @@ TEST(VKPDFTableConversion, AGridBecomesATableWithItsCellTexts) {
   EXPECT_DOUBLE_EQ(cell->attributes.leftEdgeStroke.tint, 100);
 }
 
+TEST(VKPDFTableConversion, SpansShadingsHeavyBordersAndSplitRuns) {
+  // 2-pt rules; the rule between the first two columns misses the middle
+  // row, whose first cell spans two columns; the last cell is shaded; the
+  // first row's run crosses into the second column.
+  std::string content = "0.8 g 300 640 100 20 re f 0 g q 2 w 0 G ";
+  for (double y : {700.0, 680.0, 660.0, 640.0}) content += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S ";
+  for (double x : {100.0, 300.0, 400.0}) content += std::to_string(x) + " 700 m " + std::to_string(x) + " 640 l S ";
+  content += "200 700 m 200 680 l S 200 660 m 200 640 l S Q ";
+  content += text(105, 686, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + text(105, 666, "Wide") + text(305, 646, "Shaded");
+  ConvertedTable converted(content, kWord);
+  ASSERT_EQ(converted.status, 0);
+  ASSERT_EQ(converted.tables.size(), 1u);
+  const VKTable *table = converted.tables[0];
+  ASSERT_EQ(table->record.cellCount, 9);
+  // The run is split after the glyph that crossed the rule (O ends at 203.9).
+  EXPECT_EQ(converted.cellText(table, 0, 0), u"ABCDEFGHIJKLMNO");
+  EXPECT_EQ(converted.cellText(table, 0, 1), u"PQRSTUVWXYZ");
+  const VKTableCellRec *wide = table->cellAt(3);
+  const VKTableCellRec *covered = table->cellAt(4);
+  EXPECT_EQ(wide->ColumnSpan, 2);
+  EXPECT_EQ(wide->RowSpan, 1);
+  EXPECT_NE(covered->state & kVKCellCoveredBySpan, 0);
+  EXPECT_EQ(converted.cellText(table, 1, 0), u"Wide");
+  EXPECT_DOUBLE_EQ(wide->attributes.topEdgeStroke.weight, 2);
+  const VKTableCellRec *shaded = table->cellAt(8);
+  EXPECT_EQ(converted.cellText(table, 2, 2), u"Shaded");
+  EXPECT_NE(shaded->attributes.fill.color, converted.opened.document->dataRec->noneSwatchID);
+  EXPECT_DOUBLE_EQ(shaded->attributes.fill.tint, 100);
+  EXPECT_NE(table->cellAt(7)->attributes.fill.color, shaded->attributes.fill.color);
+  EXPECT_TRUE(converted.others.empty());
+}
+
 TEST(VKPDFTableConversion, OtherProducersKeepTheirRules) {
   ConvertedTable converted(threeByThree(),
                            "/Creator (Ghostscript) /Producer (GPL Ghostscript 9.5)");
