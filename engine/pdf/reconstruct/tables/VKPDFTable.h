@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/pdf/content/interpreter/VKPDFPaint.h"
 
 class VKData;
 struct VKPDFPage;
@@ -112,6 +113,10 @@ struct VKPDFRuleGeometry {
   // before it became the table object.
   std::unique_ptr<VKPDFTable> table;
   int32_t ruleKind = 0;
+  // Its bounds and paint before: the table converter draws the cell edges
+  // of that rule with them.
+  VKRect objectBounds;
+  VKPDFPaint objectPaint{};
 };
 
 // The rule records of one page's object list, one per record.

@@ -98,10 +98,17 @@ struct TableBuild {
   VKPDFPageRules &rules;
   VKPDFTable &source;
   VKStory *cellStory;
+  // The table object as the rule it was, for the cells it is an edge of.
+  int64_t tableObject;
+  const VKPDFPageObject *tableRule;
+
+  const VKPDFPageObject *objectAt(int64_t index) const {
+    return index == tableObject && index != kVKPDFNoObject ? tableRule : rules.object(index);
+  }
 };
 
 void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge) {
-  const VKPDFPageObject *rule = build.rules.object(edge);
+  const VKPDFPageObject *rule = build.objectAt(edge);
   if (rule == nullptr) return;
   VKDocumentDataRec *data = build.document->dataRec;
   VKPDFPaint paint = rule->paint;
@@ -128,7 +135,7 @@ void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge) {
 }
 
 void setFill(TableBuild &build, VKCellAttributes &attributes, int64_t fill) {
-  const VKPDFPageObject *shape = build.rules.object(fill);
+  const VKPDFPageObject *shape = build.objectAt(fill);
   if (shape == nullptr) return;
   VKDocumentDataRec *data = build.document->dataRec;
   VKPDFPaint paint = shape->paint;
@@ -193,6 +200,7 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   }
   if (build.document->newCellTextFrame(first) == 0) return false;
   auto *frame = static_cast<VKPageItem *>(first->modelObject);
+  const double top = cell.bounds.top + thicknessOf(build.objectAt(cell.topEdge)) / 2;
 
   // The text steps walk the page's object list: for the cell, its pieces.
   VKData *pageObjects = page->objects;
@@ -210,7 +218,6 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
     VKPDFFinishTextBlock(context, frame);
     made = true;
     lines = VKPDFClosedLines(block);
-    const double top = cell.bounds.top + thicknessOf(build.rules.object(cell.topEdge)) / 2;
     if (VKPDFClosedLineCount(block) > 0 && lines != nullptr) {
       const double size = lines[0].paragraph.largestSize;
       inset = lines[0].startY - top - kAscentShare * size;
@@ -332,7 +339,15 @@ int32_t VKPDFDocument::buildTable(VKPageItem *frame, VKPDFPageObject *object, VK
   cells.text = VKRef<VKData>::adopt(new VKData(2, 0, 64, 64, true));
   cells.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   cells.characterRuns = VKRef<VKArray>::adopt(new VKArray());
-  TableBuild build{this, contextPointer_, *rules, source, cellStory.get()};
+  const VKPDFRuleGeometry *holder = rules->at(source.tableObject);
+  VKPDFPageObject tableRule = *object;
+  tableRule.paths = tableRule.clipPaths = nullptr;
+  if (holder != nullptr) {
+    tableRule.paint = holder->objectPaint;
+    tableRule.bounds = holder->objectBounds;
+  }
+  TableBuild build{this,      contextPointer_, *rules, source, cellStory.get(), source.tableObject,
+                   &tableRule};
 
   int32_t number = 0;
   for (int32_t r = 0; r < rows; ++r) {

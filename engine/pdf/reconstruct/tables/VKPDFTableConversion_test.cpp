@@ -133,6 +133,9 @@ TEST(VKPDFTableConversion, AGridBecomesATableWithItsCellTexts) {
   ASSERT_NE(cell, nullptr);
   EXPECT_DOUBLE_EQ(cell->attributes.topEdgeStroke.weight, 0.5);
   EXPECT_DOUBLE_EQ(cell->attributes.leftEdgeStroke.tint, 100);
+  // The first baseline lies 14 pt below the cell's top (inside its half-point
+  // border): 14 less three quarters of the 10-pt type.
+  EXPECT_NEAR(converted.tables[0]->cellAt(0)->attributes.TopInset, 14 - 7.5, 0.01);
 }
 
 TEST(VKPDFTableConversion, SpansShadingsHeavyBordersAndSplitRuns) {
@@ -140,10 +143,13 @@ TEST(VKPDFTableConversion, SpansShadingsHeavyBordersAndSplitRuns) {
   // row, whose first cell spans two columns; the last cell is shaded; the
   // first row's run crosses into the second column.
   std::string content = "0.8 g 300 640 100 20 re f 0 g q 2 w 0 G ";
-  for (double y : {700.0, 680.0, 660.0, 640.0}) content += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S ";
-  for (double x : {100.0, 300.0, 400.0}) content += std::to_string(x) + " 700 m " + std::to_string(x) + " 640 l S ";
+  for (double y : {700.0, 680.0, 660.0, 640.0})
+    content += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S ";
+  for (double x : {100.0, 300.0, 400.0})
+    content += std::to_string(x) + " 700 m " + std::to_string(x) + " 640 l S ";
   content += "200 700 m 200 680 l S 200 660 m 200 640 l S Q ";
-  content += text(105, 686, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + text(105, 666, "Wide") + text(305, 646, "Shaded");
+  content += text(105, 686, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + text(105, 666, "Wide") +
+             text(305, 646, "Shaded");
   ConvertedTable converted(content, kWord);
   ASSERT_EQ(converted.status, 0);
   ASSERT_EQ(converted.tables.size(), 1u);
@@ -159,10 +165,14 @@ TEST(VKPDFTableConversion, SpansShadingsHeavyBordersAndSplitRuns) {
   EXPECT_NE(covered->state & kVKCellCoveredBySpan, 0);
   EXPECT_EQ(converted.cellText(table, 1, 0), u"Wide");
   EXPECT_DOUBLE_EQ(wide->attributes.topEdgeStroke.weight, 2);
+  // The first rule, whose record became the table object, still draws the
+  // first row's top edges.
+  EXPECT_DOUBLE_EQ(table->cellAt(0)->attributes.topEdgeStroke.weight, 2);
+  EXPECT_DOUBLE_EQ(table->cellAt(0)->attributes.topEdgeStroke.tint, 100);
   const VKTableCellRec *shaded = table->cellAt(8);
   EXPECT_EQ(converted.cellText(table, 2, 2), u"Shaded");
   EXPECT_NE(shaded->attributes.fill.color, converted.opened.document->dataRec->noneSwatchID);
-  EXPECT_DOUBLE_EQ(shaded->attributes.fill.tint, 100);
+  EXPECT_DOUBLE_EQ(shaded->attributes.fill.tint, 20);  // grey 0.8 is black at 20 %
   EXPECT_NE(table->cellAt(7)->attributes.fill.color, shaded->attributes.fill.color);
   EXPECT_TRUE(converted.others.empty());
 }

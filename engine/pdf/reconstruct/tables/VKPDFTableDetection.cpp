@@ -495,6 +495,8 @@ int64_t detectFrom(Detection &detection, int64_t start, VKRect g) {
   VKPDFPageObject *tableObject = detection.object(tableIndex);
   VKPDFRuleGeometry &holder = *detection.rule(tableIndex);
   holder.ruleKind = tableObject->savedKind;
+  holder.objectBounds = tableObject->bounds;
+  holder.objectPaint = tableObject->paint;
   tableObject->savedKind = 0;
   tableObject->kind = kVKPDFObjectMerged;
   tableObject->bounds = table.bounds;

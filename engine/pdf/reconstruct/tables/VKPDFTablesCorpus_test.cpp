@@ -21,11 +21,11 @@
 #include "engine/foundation/strings/VKUniData.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
@@ -239,7 +239,8 @@ TEST(VKPDFTablesCorpus, FilesOfOtherProducersConvertAsBefore) {
 // The stroke LibreOffice draws under a link underlines the link's words,
 // not the full stop after them, and leaves the spread.
 TEST(VKPDFTablesCorpus, AnUnderlineOfALinkDecoratesItsWords) {
-  const std::filesystem::path file = ardix::testing::corpusFile("pdf/sample-files-libre-office-link.pdf");
+  const std::filesystem::path file =
+      ardix::testing::corpusFile("pdf/sample-files-libre-office-link.pdf");
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared corpus";
   OpenedDocument opened(fileBytes(file));
   opened.document->prepareToRead();
@@ -249,7 +250,8 @@ TEST(VKPDFTablesCorpus, AnUnderlineOfALinkDecoratesItsWords) {
   for (VKSpread *spread : ardix::testing::documentSpreads(opened.document->dataRec)) {
     const VKArray *layers = spread->record.itemLayers.get();
     for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
       for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
         const VKPageItemRec &item = static_cast<VKPageItem *>(items->objectAtIndex(index))->record;
         if (item.itemKind == kVKPageItemGraphicLine) ++lines;
@@ -257,10 +259,14 @@ TEST(VKPDFTablesCorpus, AnUnderlineOfALinkDecoratesItsWords) {
         if (story == nullptr || !story->characterRuns || !story->text) continue;
         const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
         for (int64_t r = 0; r < story->characterRuns->count(); ++r) {
-          const auto *run = static_cast<const VKAttributesRun *>(story->characterRuns->objectAtIndex(r));
+          const auto *run =
+              static_cast<const VKAttributesRun *>(story->characterRuns->objectAtIndex(r));
           double value = 0;
-          if (VKGetAttribute(run->record.attributes.get(), kUnderlineAttribute, &value) != nullptr && value != 0)
-            underlined.push_back(utf8Of(units + run->record.start, run->record.end - run->record.start));
+          if (VKGetAttribute(run->record.attributes.get(), kUnderlineAttribute, &value) !=
+                  nullptr &&
+              value != 0)
+            underlined.push_back(
+                utf8Of(units + run->record.start, run->record.end - run->record.start));
         }
       }
     }
