@@ -154,7 +154,7 @@ inline std::string decodedXMLText(const std::string &text) {
 }
 
 // The text of one story part: its Content elements in order, a line end for
-// each Br.
+// each Br and after each table cell.
 inline std::string storyPartText(const std::string &story) {
   std::string text;
   for (size_t at = story.find('<'); at != std::string::npos; at = story.find('<', at + 1)) {
@@ -164,7 +164,7 @@ inline std::string storyPartText(const std::string &story) {
       if (end == std::string::npos) break;
       text += decodedXMLText(story.substr(start, end - start));
       at = end;
-    } else if (story.compare(at, 3, "<Br") == 0) {
+    } else if (story.compare(at, 3, "<Br") == 0 || story.compare(at, 7, "</Cell>") == 0) {
       text += '\n';
     }
   }

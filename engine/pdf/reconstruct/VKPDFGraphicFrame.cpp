@@ -27,7 +27,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 

@@ -12,20 +12,21 @@
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/reconstruct/VKPDFBlendRecognition.h"
 #include "engine/pdf/reconstruct/VKPDFImageTiles.h"
+#include "engine/pdf/reconstruct/VKPDFPageSpread.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/annotations/VKPDFAnnotationPass.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFPageConversionStandIn.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFLineDecorations.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/tables/VKPDFTableDetection.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
-#include "engine/pdf/reconstruct/VKPDFPageSpread.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
 namespace {
 
@@ -119,7 +120,15 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
             consumed += convertImageObject(VKPDFPageObjects(page->objects) + index);
             break;
           case kVKPDFObjectMerged:
+            // A table given back goes on from the earliest object it
+            // restored, which may lie before it.
             consumed = convertTableObject(object);
+            if (consumed < 0) {
+              if (state.currentTextBlock != nullptr)
+                VKPDFEndTextBlock(context, state.currentTextFrame);
+              index = std::max<int64_t>(0, index + 1 + consumed);
+              continue;
+            }
             break;
           default:
             break;
@@ -139,6 +148,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   wrapClippedFrames();
   VKPDFConvertPageAnnotations(context, page);
   VKPDFReleaseTextBlocks(context);
+  state.pageRules.clear();
   leavePageConversion(context);
   return VKPDFNumberSpreadPages(&document, spread);
 }

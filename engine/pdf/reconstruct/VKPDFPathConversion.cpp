@@ -16,7 +16,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFDashedStrokes.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/tables/VKPDFTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 class VKArray;
@@ -88,6 +89,13 @@ struct VKPDFReconstructionState {
   VKData *glyphWidthCache = nullptr;    // owned
   int32_t unmappedCharacters = 0;
   int32_t tableCellMode = 0;  // 1 while the table converter builds cell text
+  // Tables drawn with ruling lines are looked for (on by default) in files
+  // of the producers known to export them; with the gate open, in every
+  // file.
+  int32_t tableDetection = 1;
+  int32_t tableDetectionGateOpen = 0;
+  // The ruling lines and tables of the page being converted.
+  VKPDFPageRules pageRules;
   uint32_t runMatchFlags = 0;  // text-run comparison flags, bits 0 ... 22
   double reconstructionValue = 0;
   // Where extracted images wait, out of memory, until the package is

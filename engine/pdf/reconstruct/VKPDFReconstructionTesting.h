@@ -23,7 +23,9 @@ struct TestPage {
 
 // A file whose catalog is object 1, page tree object 2, and page n object
 // 2 + 2n with its content stream in object 3 + 2n.
-inline std::string testPagesPDF(const std::vector<TestPage> &pages) {
+// With info, the Info dictionary's entries (such as "/Producer (Word)") in
+// the object after the last page's content.
+inline std::string testPagesPDF(const std::vector<TestPage> &pages, const std::string &info = "") {
   PDFBuilder builder;
   builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
@@ -41,7 +43,13 @@ inline std::string testPagesPDF(const std::vector<TestPage> &pages) {
     builder.addObject(number + 1, "<< /Length " + std::to_string(page.content.size()) +
                                       " >>\nstream\n" + page.content + "\nendstream");
   }
-  builder.endRevision();
+  if (info.empty()) {
+    builder.endRevision();
+  } else {
+    const int infoNumber = static_cast<int>(4 + 2 * pages.size());
+    builder.addObject(infoNumber, "<< " + info + " >>");
+    builder.endRevision(" /Info " + std::to_string(infoNumber) + " 0 R");
+  }
   return builder.text();
 }
 

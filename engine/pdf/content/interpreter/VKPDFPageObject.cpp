@@ -235,6 +235,7 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
   record->graphicsStateNumber = page->reading->graphicsState.saveCounter;
   record->kind = object.kind;
   record->layerId = context->content->interpreter.currentLayerId;
+  record->shadowStyle = page->reading->graphicsState.properties.shadow;
   record->objectFlags |= object.flags & (kVKPDFCurrentRectangle | kVKPDFCurrentEvenOddFill |
                                          kVKPDFCurrentEvenOddStroke | kVKPDFCurrentEvenOddClip);
   object.flags &= static_cast<uint8_t>(~kVKPDFCurrentRectangle);

@@ -109,6 +109,9 @@ struct VKPDFPageObject {
   double miterLimit;
   VKData *dashPattern;  // owned: one VKPDFDashPattern
   int64_t reconstructionFields[4];
+  // 1 for an object drawn in marked content whose property list has a
+  // drop-shadow /Style: the shadow of the object drawn after it.
+  int32_t shadowStyle;
 };
 
 // Emits the page's current object. 0, or -108 when the list

@@ -22,6 +22,7 @@ class VKShape;
 struct VKColorDataRec;
 struct VKPDFGradient;
 struct VKPDFPageObject;
+struct VKPDFTable;
 
 // 'PDF ' as a 32-bit code.
 constexpr uint32_t kVKPDFDocumentTypeCode = 0x50444620;
@@ -62,12 +63,18 @@ class VKPDFDocument : public VKDocument {
   int32_t convertPathObject(VKPDFPageObject *object);
   int32_t convertImageObject(VKPDFPageObject *object);
   int32_t convertTableObject(VKPDFPageObject *object);
+  // Tables: builds the model's table of the detected table into the frame's
+  // story (0), and makes the text frame, off the spread, in which a cell's
+  // text is assembled: it becomes the object's page item and the current
+  // text frame (1; 0 for a null object).
+  int32_t buildTable(VKPageItem *frame, VKPDFPageObject *object, VKPDFTable &table);
+  int32_t newCellTextFrame(VKPDFPageObject *object);
   // A new shape (reference count 1) that holds the whole path list, built
   // from all paths (index -1) or the index-th only, moved by dx and dy and
   // turned by rotation and skew (degrees); null for a null or empty list or
   // all-zero bounds. The paths are changed in place; flag has no effect.
-  VKShape *buildShapeFromPaths(VKArray *pathList, int32_t index, int32_t flag, double dx,
-                               double dy, double rotation, double skew);
+  VKShape *buildShapeFromPaths(VKArray *pathList, int32_t index, int32_t flag, double dx, double dy,
+                               double rotation, double skew);
   // A new graphic frame for the object on its layer's spread layer of the
   // current spread, with its geometry, paint and (withAttributes) its
   // transparency attributes; null for a null object or without a spread.
@@ -108,8 +115,8 @@ class VKPDFDocument : public VKDocument {
   VKPDFContext context_;
   VKPDFContext *contextPointer_ = &context_;
   int32_t pageCounts_[2] = {};
-  VKFilePath *path_ = nullptr;         // borrowed
-  VKInputStream *stream_ = nullptr;    // borrowed
+  VKFilePath *path_ = nullptr;       // borrowed
+  VKInputStream *stream_ = nullptr;  // borrowed
   uint32_t documentTypeCode_ = kVKPDFDocumentTypeCode;
   uint16_t byteOrderMarks_[2] = {0x4949, 0x4949};
   double version_ = 0;

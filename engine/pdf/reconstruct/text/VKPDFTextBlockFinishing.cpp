@@ -14,7 +14,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"

@@ -17,7 +17,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
-#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"

@@ -18,20 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKUniData.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniData.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "testing/WordOrder.h"
@@ -76,8 +77,10 @@ const VKTabStopRec *tabStop(const VKArray *paragraphRuns, int64_t position, int3
   for (int64_t index = 0; paragraphRuns != nullptr && index < paragraphRuns->count(); ++index) {
     const auto *run = static_cast<const VKAttributesRun *>(paragraphRuns->objectAtIndex(index));
     if (position < run->record.start || position >= run->record.end) continue;
-    const VKAttributeValue *value = VKGetAttribute(run->record.attributes.get(), kTabListAttribute, nullptr);
-    const auto *list = value != nullptr ? dynamic_cast<const VKData *>(value->value.object) : nullptr;
+    const VKAttributeValue *value =
+        VKGetAttribute(run->record.attributes.get(), kTabListAttribute, nullptr);
+    const auto *list =
+        value != nullptr ? dynamic_cast<const VKData *>(value->value.object) : nullptr;
     if (list == nullptr || place >= list->count()) return nullptr;
     return &reinterpret_cast<const VKTabStopRec *>(list->bytes())[place];
   }
@@ -96,13 +99,14 @@ std::u16string shownText(const VKStoryRec *story) {
     if (c == 13) tabsInParagraph = 0;
     if (c == 9) {
       const VKTabStopRec *stop = tabStop(story->paragraphRuns.get(), index, tabsInParagraph++);
-      if (stop != nullptr &&
-          std::find(stop->leader, stop->leader + stop->leaderCount, u'.') != stop->leader + stop->leaderCount) {
+      if (stop != nullptr && std::find(stop->leader, stop->leader + stop->leaderCount, u'.') !=
+                                 stop->leader + stop->leaderCount) {
         text += u" ... ";
         continue;
       }
     }
-    if (c != 0) text += c;
+    // A table's anchor shows as its cells' texts (added by the caller).
+    if (c != 0 && c != kVKTableMarker) text += c;
   }
   return text;
 }
@@ -137,6 +141,13 @@ std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
     if (last < 0 || chars[last] != 13) ++*storiesWithoutReturn;
     text += utf8Of(shownText(story));
     text += '\n';
+    for (int64_t index = 0; story->tables && index < story->tables->count(); ++index) {
+      const auto *table = static_cast<const VKTable *>(story->tables->objectAtIndex(index));
+      const VKStory *cells = table->record.cellStory;
+      if (cells == nullptr || !cells->record.text) continue;
+      text += utf8Of(shownText(&cells->record));
+      text += '\n';
+    }
   }
   return text;
 }
@@ -168,7 +179,9 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   // where the stories and pdftotext differ.
   const char *differencesSetting = std::getenv("ARDIX_WORD_DIFFERENCES");
   const size_t differencesShown =
-      differencesSetting != nullptr ? static_cast<size_t>(std::strtoul(differencesSetting, nullptr, 10)) : 0;
+      differencesSetting != nullptr
+          ? static_cast<size_t>(std::strtoul(differencesSetting, nullptr, 10))
+          : 0;
   // ARDIX_PAGE_TEXT=file.pdf prints the stories of that file's pages.
   const char *textShown = std::getenv("ARDIX_PAGE_TEXT");
   for (const std::filesystem::path &pdf : files) {
@@ -183,9 +196,9 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
     }
     const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(reader->dataRec);
     // pdftotext ends each page with a form feed.
-    const std::string reference = ardix::testing::toolOutput(
-        "pdftotext -raw -enc UTF-8 -f 1 -l " + std::to_string(kPagesPerFile) + " " +
-        quoted(pdf.string()) + " -");
+    const std::string reference = ardix::testing::toolOutput("pdftotext -raw -enc UTF-8 -f 1 -l " +
+                                                             std::to_string(kPagesPerFile) + " " +
+                                                             quoted(pdf.string()) + " -");
     size_t pageStart = 0;
     for (size_t index = 0; index < spreads.size() && index < kPagesPerFile; ++index) {
       const int32_t number = static_cast<int32_t>(index) + 1;
@@ -193,9 +206,9 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
       std::string pageReference = reference.substr(pageStart, pageEnd - pageStart);
       pageStart = std::min(pageEnd + 1, reference.size());
       if (ardix::testing::holdsRightToLeftWords(pageReference)) {
-        pageReference = ardix::testing::toolOutput("pdftotext -enc UTF-8 -f " + std::to_string(number) +
-                                                   " -l " + std::to_string(number) + " " +
-                                                   quoted(pdf.string()) + " -");
+        pageReference = ardix::testing::toolOutput(
+            "pdftotext -enc UTF-8 -f " + std::to_string(number) + " -l " + std::to_string(number) +
+            " " + quoted(pdf.string()) + " -");
       }
       const auto expected = ardix::testing::comparisonWords(pageReference);
       const std::string pageText = spreadText(spreads[index], &storiesWithoutReturn);
@@ -216,7 +229,8 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
       ++pages;
       if (share < kPageMark) belowMark.push_back(figure);
       if (differencesShown > 0 && share < 1) {
-        for (const std::string &difference : ardix::testing::wordDifferences(found, expected, differencesShown))
+        for (const std::string &difference :
+             ardix::testing::wordDifferences(found, expected, differencesShown))
           std::printf("    %s\n", difference.c_str());
       }
     }
@@ -224,7 +238,8 @@ TEST(VKPDFTextFramesCorpus, StoriesHoldThePagesWordsInOrder) {
   for (const std::string &page : belowMark) std::printf("below the mark: %s\n", page.c_str());
   for (const std::string &page : unresolved)
     std::printf("left out, mostly unresolved glyphs: %s\n", page.c_str());
-  const double overall = referenceWords > 0 ? matchedWords / static_cast<double>(referenceWords) : 1;
+  const double overall =
+      referenceWords > 0 ? matchedWords / static_cast<double>(referenceWords) : 1;
   std::printf("%d pages, %lld words, %.2f %% in order\n", pages,
               static_cast<long long>(referenceWords), overall * 100);
   EXPECT_EQ(storiesWithoutReturn, 0);

@@ -55,6 +55,7 @@ class TextFixture {
   TextFixture &operator=(const TextFixture &) = delete;
 
   VKPDFContext *context() { return context_.get(); }
+  VKPDFPage *page() { return &page_; }
 
   // A record of the kind at the list's end; the list never moves (its
   // capacity is reserved), so records stay where they are.

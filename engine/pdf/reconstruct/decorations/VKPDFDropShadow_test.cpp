@@ -1,0 +1,74 @@
+#include "engine/pdf/reconstruct/decorations/VKPDFDropShadow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKItemTransparency.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/pdf/file/document/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+
+namespace {
+
+// A page whose property list /Sh is a drop-shadow style.
+constexpr const char *kShadowStyle =
+    "/Resources << /Properties << /Sh << /Style << /Subtype /Shadow >> >> >> >>";
+
+std::vector<VKPageItem *> spreadItems(const VKDocumentDataRec *document) {
+  std::vector<VKPageItem *> result;
+  for (VKSpread *spread : ardix::testing::documentSpreads(document)) {
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+        result.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
+      }
+    }
+  }
+  return result;
+}
+
+TEST(VKPDFDropShadow, AShadowStyledBoxUnderAFrameBecomesItsDropShadow) {
+  struct Case {
+    double distance;  // of the grey box right of and below the frame
+    size_t items;     // on the spread afterwards
+    double offset;    // of the drop shadow; 0: none
+  };
+  const Case cases[] = {{3, 1, 3}, {12, 1, 7}, {150, 2, 0}};
+  for (const Case &test : cases) {
+    // The frame is the red 100 x 100 square at (100, 600); the grey box is
+    // drawn before it in the shadow's marked content.
+    const std::string box =
+        std::to_string(100 + test.distance) + " " + std::to_string(600 - test.distance);
+    ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+        {{"[0 0 612 792]", kShadowStyle,
+          "q /Span /Sh BDC 0.5 g " + box + " 100 100 re f EMC Q 1 0 0 rg 100 600 100 100 re f"}}));
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    const std::vector<VKPageItem *> items = spreadItems(opened.document->dataRec);
+    ASSERT_EQ(items.size(), test.items) << test.distance;
+    VKTransparencySettings settings;
+    VKResolveItemTransparency(opened.document->dataRec, &items.back()->record, &settings);
+    if (test.offset == 0) {
+      EXPECT_EQ(settings.groups[kVKTransparencyObject].dropShadow.mode, 0) << test.distance;
+      continue;
+    }
+    EXPECT_EQ(settings.groups[kVKTransparencyObject].dropShadow.mode, 1) << test.distance;
+    EXPECT_DOUBLE_EQ(settings.groups[kVKTransparencyObject].dropShadow.xOffset, test.offset)
+        << test.distance;
+    EXPECT_DOUBLE_EQ(settings.groups[kVKTransparencyObject].dropShadow.yOffset, test.offset)
+        << test.distance;
+    EXPECT_DOUBLE_EQ(settings.groups[kVKTransparencyObject].dropShadow.size, 5) << test.distance;
+  }
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "engine/pdf/reconstruct/stand_ins/VKPDFConverterStandIn.h"
-
-void VKPDFMakeDropShadow(VKPDFContext *, VKPageItem *, VKPDFPageObject *) {}
