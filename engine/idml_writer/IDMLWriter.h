@@ -597,7 +597,6 @@ class IDMLWriter : public VKObject {
   int32_t writeChapterNumberPreference();
   int32_t writeLayoutAdjustmentPreference();
   int32_t writeTextDefault();
-  // Preference elements whose writers are not part of this library yet.
   int32_t writeXMLPreference();
   int32_t writeXMLImportPreference();
   int32_t writeXMLExportPreference();
@@ -606,9 +605,15 @@ class IDMLWriter : public VKObject {
   int32_t writeDictionaryPreference();
   int32_t writeAnchoredObjectDefault();
   int32_t writeFootnoteOption();
+  // The document's normal and booklet print settings; a kept element text
+  // of a source package is written back as it stands.
   int32_t writePrintPreference();
   int32_t writePrintBookletOption();
   int32_t writePrintBookletPrintPreference();
+  // One print element from a print preference (VKPrintPreference); booklet
+  // selects "PrintBookletPrintPreference". Null writes the defaults.
+  int32_t writePrintPreferenceElement(const VKObject *preference, bool booklet);
+  // Preference elements whose writers are not part of this library yet.
   int32_t writeIndexOptions();
   int32_t writeIndexHeaderSetting();
   int32_t writePageItemDefault();

@@ -184,6 +184,9 @@ struct VKXMLImportPreference {
   uint16_t flags = 0;
   int32_t ImportStyle = 0;
   VKString *TransformFilename = nullptr;
+  // The one transform parameter a document keeps: a key and its value.
+  VKString *TransformParameterKey = nullptr;
+  int32_t TransformParameterValue = 0;
 };
 
 struct VKXMLExportPreference {

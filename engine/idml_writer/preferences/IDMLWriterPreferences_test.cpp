@@ -46,14 +46,20 @@ struct PreferencesDocument {
 
 TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
   const std::vector<std::string> orderA = {
+      "XMLPreference", "XMLImportPreference", "XMLExportPreference", "ExportForWebPreference",
       "TransparencyPreference", "TransparencyDefaultContainerObject", "TextFramePreference",
-      "TextDefault", "StoryPreference", "AnchoredObjectSetting", "BaselineFrameGridOption",
-      "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
-      "PasteboardPreference", "ViewPreference", "FrameFittingOption", "ButtonPreference",
+      "TextPreference", "TextDefault", "DictionaryPreference", "StoryPreference",
+      "AnchoredObjectDefault", "AnchoredObjectSetting", "BaselineFrameGridOption", "FootnoteOption",
+      "TextWrapPreference", "DocumentPreference", "GridPreference", "GuidePreference",
+      "MarginPreference", "PasteboardPreference", "ViewPreference", "PrintPreference",
+      "PrintBookletOption", "PrintBookletPrintPreference", "FrameFittingOption", "ButtonPreference",
       "ChapterNumberPreference", "LayoutAdjustmentPreference"};
   const std::vector<std::string> orderB = {
-      "ButtonPreference", "FrameFittingOption", "StoryPreference", "TextFramePreference",
-      "TextDefault", "AnchoredObjectSetting", "BaselineFrameGridOption", "ChapterNumberPreference",
+      "ButtonPreference", "PrintPreference", "PrintBookletOption", "PrintBookletPrintPreference",
+      "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
+      "TextDefault", "DictionaryPreference", "AnchoredObjectDefault", "AnchoredObjectSetting",
+      "BaselineFrameGridOption", "FootnoteOption", "TextWrapPreference", "XMLImportPreference",
+      "XMLExportPreference", "XMLPreference", "ExportForWebPreference", "ChapterNumberPreference",
       "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
       "PasteboardPreference", "ViewPreference", "TransparencyPreference",
       "TransparencyDefaultContainerObject", "LayoutAdjustmentPreference"};

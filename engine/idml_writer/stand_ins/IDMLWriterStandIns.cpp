@@ -42,28 +42,6 @@ int32_t IDMLWriter::writeStyleMappings() { return 0; }
 
 int32_t IDMLWriter::writeIndexingSortOptions() { return 0; }
 
-int32_t IDMLWriter::writeXMLPreference() { return 0; }
-
-int32_t IDMLWriter::writeXMLImportPreference() { return 0; }
-
-int32_t IDMLWriter::writeXMLExportPreference() { return 0; }
-
-int32_t IDMLWriter::writeExportForWebPreference() { return 0; }
-
-int32_t IDMLWriter::writeTextPreference() { return 0; }
-
-int32_t IDMLWriter::writeDictionaryPreference() { return 0; }
-
-int32_t IDMLWriter::writeAnchoredObjectDefault() { return 0; }
-
-int32_t IDMLWriter::writeFootnoteOption() { return 0; }
-
-int32_t IDMLWriter::writePrintPreference() { return 0; }
-
-int32_t IDMLWriter::writePrintBookletOption() { return 0; }
-
-int32_t IDMLWriter::writePrintBookletPrintPreference() { return 0; }
-
 int32_t IDMLWriter::writeIndexOptions() { return 0; }
 
 int32_t IDMLWriter::writeIndexHeaderSetting() { return 0; }

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+
+namespace {
+
+using ardix::testing::WriterWithStream;
+
+bool contains(const std::string &text, const std::string &piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+// The attribute names of the first start tag of the text, in order.
+std::vector<std::string> attributeNames(const std::string &text) {
+  std::vector<std::string> names;
+  const size_t end = text.find('>');
+  size_t at = text.find(' ');
+  while (at != std::string::npos && at < end) {
+    const size_t equals = text.find("=\"", at);
+    if (equals == std::string::npos || equals > end) break;
+    names.push_back(text.substr(at + 1, equals - at - 1));
+    at = text.find("\" ", equals + 2);
+    if (at != std::string::npos) ++at;
+  }
+  return names;
+}
+
+// One element written by a writer for a document at a target version.
+std::string element(int32_t target, const std::function<void(VKDocumentDataRec *)> &setup,
+                    int32_t (IDMLWriter::*writer)()) {
+  WriterWithStream subject(target);
+  VKInitDocumentDefaults(subject.record());
+  VKCreateDefaultStylesAndSwatches(subject.record(), 0);
+  if (setup) setup(subject.record());
+  subject.writer->depth = 1;
+  (subject.writer.get()->*writer)();
+  return subject.output();
+}
+
+TEST(TextPreferencesTest, XMLPreferenceTagNamesAndVersionGate) {
+  struct Case {
+    int32_t target;
+    const char *storyName;  // null: none stored
+    const char *expected;
+    bool deleteAttribute;
+  } cases[] = {
+      {3327, nullptr, "DefaultStoryTagName=\"Story\"", false},
+      {3328, "", "DefaultStoryTagName=\"Story\"", true},
+      {5120, "Chapter&1", "DefaultStoryTagName=\"Chapter&amp;1\"", true},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.target);
+    const std::string text = element(
+        test.target,
+        [&](VKDocumentDataRec *record) {
+          if (test.storyName) record->xmlPreference.DefaultStoryTagName = new VKString(test.storyName);
+        },
+        &IDMLWriter::writeXMLPreference);
+    ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+    EXPECT_TRUE(contains(text, test.expected)) << text;
+    EXPECT_TRUE(contains(text, "DefaultTableTagName=\"Table\" DefaultCellTagName=\"Cell\" "
+                               "DefaultImageTagName=\"Image\""));
+    EXPECT_EQ(attributeNames(text)[0] == "DeleteElementOnContentDeletion", test.deleteAttribute);
+    EXPECT_EQ(contains(text, "DeleteElementOnContentDeletion"), test.deleteAttribute);
+  }
+}
+
+TEST(TextPreferencesTest, XMLImportTransformAndParameters) {
+  std::string text = element(3327, nullptr, &IDMLWriter::writeXMLImportPreference);
+  EXPECT_TRUE(contains(text, "<TransformFilename type=\"enumeration\">StylesheetInXML</TransformFilename>"));
+  EXPECT_TRUE(contains(text, "\t\t\t<TransformParameters>\n\t\t\t</TransformParameters>\n")) << text;
+  EXPECT_EQ(attributeNames(text)[6], "ImportToSelected");
+
+  text = element(
+      3344,
+      [](VKDocumentDataRec *record) {
+        record->xmlImportPreference.TransformFilename = new VKString("/tmp/my style:100%.xsl");
+        record->xmlImportPreference.TransformParameterKey = new VKString("a&b");
+        record->xmlImportPreference.TransformParameterValue = 5;
+        record->xmlImportPreference.ImportStyle = 7;
+      },
+      &IDMLWriter::writeXMLImportPreference);
+  ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+  const std::vector<std::string> names = attributeNames(text);
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "ImportToSelected");
+  EXPECT_EQ(names[1], "ImportStyle");
+  EXPECT_TRUE(contains(text, "ImportStyle=\"MergeImport\""));
+  EXPECT_TRUE(contains(text, "<KeyValuePair Key=\"a&amp;b\" Value=\"5\" />"));
+  EXPECT_TRUE(contains(text, "%20")) << text;
+  EXPECT_TRUE(contains(text, "style:100%.xsl")) << text;
+}
+
+TEST(TextPreferencesTest, TextPreferenceGatesAndValues) {
+  struct Case {
+    int32_t target;
+    uint32_t flags;
+    uint32_t documentFlags;
+    bool later;
+    const char *shape;
+    const char *addPages;
+  } cases[] = {
+      {3839, 0, kVKDocumentFlagHebrew, false, nullptr, "EndOfStory"},
+      {3840, 0, kVKDocumentFlagHebrew, true, "true", "EndOfStory"},
+      {3840, 0, 0, true, "false", "EndOfStory"},
+      {3840, 1u << 24, 0, true, "true", "EndOfStory"},
+      {5120, 1u << 19, kVKDocumentFlagArabic, true, "true", "EndOfDocument"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.target);
+    const std::string text = element(
+        test.target,
+        [&](VKDocumentDataRec *record) {
+          record->textPreference.flags = test.flags;
+          record->textPreference.smartTextReflow = 2;
+          record->textPreference.KerningKeyIncrement = 0.02;
+          record->documentFlags |= test.documentFlags;
+        },
+        &IDMLWriter::writeTextPreference);
+    EXPECT_TRUE(contains(text, "KerningKeyIncrement=\"20\"")) << text;
+    EXPECT_EQ(contains(text, "SmartTextReflowSync="), test.later);
+    EXPECT_EQ(contains(text, "HonourTextIndentsWithTextWrap="), test.later);
+    if (test.shape) {
+      EXPECT_TRUE(contains(text, std::string("ShapeIndicAndLatinWithHarbuzz=\"") + test.shape + "\""));
+    } else {
+      EXPECT_FALSE(contains(text, "ShapeIndicAndLatinWithHarbuzz"));
+    }
+    EXPECT_TRUE(contains(text, std::string("AddPages=\"") + test.addPages + "\"")) << text;
+  }
+}
+
+TEST(TextPreferencesTest, AnchoredObjectDefaultFallsBackWithoutStyles) {
+  const std::string text = element(
+      5120,
+      [](VKDocumentDataRec *record) {
+        record->anchoredObjectDefault.AnchoredParagraphStyle = 0x7777;
+        record->anchoredObjectDefault.AnchoredObjectStyle = 0;
+      },
+      &IDMLWriter::writeAnchoredObjectDefault);
+  EXPECT_TRUE(contains(text, "AnchoredParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\""));
+  EXPECT_TRUE(contains(text, "AnchoredObjectStyle=\"ObjectStyle/$ID/[None]\""));
+  const std::vector<std::string> names = attributeNames(text);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[1], "InitialAnchorHeight");
+}
+
+TEST(TextPreferencesTest, FootnoteOptionStraddlingOrderAndMarker) {
+  struct Case {
+    int32_t target;
+    int position;  // of EnableStraddling: 0 first, 1 last, -1 absent
+  } cases[] = {{3071, -1}, {3072, 1}, {3343, 1}, {3344, 0}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.target);
+    const std::string text = element(
+        test.target,
+        [](VKDocumentDataRec *record) {
+          record->footnoteOption.markerPosition = 1;
+          record->footnoteOption.rubyMarker = 1;
+          record->footnoteOption.Prefix = new VKString("<");
+        },
+        &IDMLWriter::writeFootnoteOption);
+    ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+    const std::vector<std::string> names = attributeNames(text);
+    ASSERT_FALSE(names.empty());
+    const bool first = names.front() == "EnableStraddling";
+    const bool last = names.back() == "EnableStraddling";
+    EXPECT_EQ(first, test.position == 0);
+    EXPECT_EQ(last, test.position == 1);
+    EXPECT_EQ(contains(text, "EnableStraddling"), test.position >= 0);
+    EXPECT_TRUE(contains(text, ">SuperscriptMarker</MarkerPositioning>"));
+    EXPECT_TRUE(contains(text, "Prefix=\"&lt;\""));
+    EXPECT_TRUE(contains(text, "FootnoteMarkerStyle=\"CharacterStyle/$ID/[No character style]\""));
+  }
+}
+
+}  // namespace
