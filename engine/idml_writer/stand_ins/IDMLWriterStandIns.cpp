@@ -5,40 +5,11 @@
 
 int32_t IDMLWriter::applicationRegionCode() { return -1; }
 
-int32_t IDMLWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *,
-                                               const VKTextFramePreferenceRec *) {
-  return 0;
-}
-
 int32_t IDMLWriter::writeFormField(VKPageItem *) { return 0; }
 
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { return 0; }
 
-int32_t IDMLWriter::writeConditionalTextPreference() { return 0; }
-
-int32_t IDMLWriter::writeConditions() { return 0; }
-
-int32_t IDMLWriter::writeMotionPresets() { return 0; }
-
-int32_t IDMLWriter::writeEndnoteOption() { return 0; }
-
-int32_t IDMLWriter::writeLinkedStoryOption(const uint8_t *) { return 0; }
-
-int32_t IDMLWriter::writeLinkedPageItemOption() { return 0; }
-
-int32_t IDMLWriter::writeWatermarkPreference() { return 0; }
-
-int32_t IDMLWriter::writeTaggedPDFPreference() { return 0; }
-
-int32_t IDMLWriter::writeAdjustLayoutPreference(const VKLayoutAdjustmentPreference *) { return 0; }
-
-int32_t IDMLWriter::writeHTMLFXLExportPreference() { return 0; }
-
-int32_t IDMLWriter::writePublishExportPreference() { return 0; }
-
 int32_t IDMLWriter::writeIndexes() { return 0; }
-
-int32_t IDMLWriter::writeStyleMappings() { return 0; }
 
 int32_t IDMLWriter::writeIndexingSortOptions() { return 0; }
 
