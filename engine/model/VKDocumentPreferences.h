@@ -121,6 +121,7 @@ struct VKEPubFixedLayoutExportPreference {
 };
 
 struct VKPublishExportPreference {
+  int32_t set = 0;  // 1 once a document's own publish settings were read
   int32_t PublishFormat = 0;
   int32_t ImageExportResolution = 0;
   int32_t PublishCover = 0;

@@ -328,10 +328,9 @@ int32_t IDMLWriter::writeHTMLFXLExportPreference() {
 int32_t IDMLWriter::writePublishExportPreference() {
   if (documentData == nullptr || targetVersion < kVersion11) return 0;
   const VKPublishExportPreference &publish = documentData->publishExportPreference;
-  // The model keeps the cover, its image, the format, the resolution and
-  // the JPEG quality; a document that set none of them has the defaults.
-  const bool set = publish.PublishCover != 0 || hasText(publish.CoverImageFile) || publish.PublishFormat != 0 ||
-                   publish.ImageExportResolution != 0 || publish.JPEGOptionsQuality != 0;
+  // Of the settings a document can set, the model keeps the cover, its
+  // image, the format, the resolution and the JPEG quality.
+  const bool set = publish.set != 0;
   indent(1);
   beginElement("PublishExportPreference");
   if (set) {

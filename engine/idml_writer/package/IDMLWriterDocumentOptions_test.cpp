@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyleMapping.h"
+#include "engine/model/text/VKStorySupport.h"
+
+namespace {
+
+using ardix::testing::WriterWithStream;
+
+bool contains(const std::string &text, const std::string &piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+size_t countOf(const std::string &text, const std::string &piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+template <typename T>
+T *addTo(VKBinaryDict **dictionary, int32_t key) {
+  if (*dictionary == nullptr) *dictionary = new VKBinaryDict();
+  VKRef<T> object = VKRef<T>::adopt(new T());
+  (*dictionary)->setObjectForKey(object.get(), key, 0, 0);
+  return object.get();
+}
+
+struct Subject {
+  explicit Subject(int32_t target) : subject(target) {
+    VKInitDocumentDefaults(subject.record());
+    subject.writer->depth = 1;
+  }
+  VKDocumentDataRec *data() { return subject.record(); }
+  IDMLWriter *writer() { return subject.writer.get(); }
+  std::string output() { return subject.output(); }
+  WriterWithStream subject;
+};
+
+// The version-gated elements, by target version.
+TEST(DocumentOptionsTest, VersionGates) {
+  struct Case {
+    int32_t target;
+    bool footnotes, endnotes, adjustLayout, fixedLayout, publish;
+  } cases[] = {
+      {2048, false, false, false, false, false}, {2560, false, false, false, true, false},
+      {2816, false, false, false, true, true},   {3072, true, false, false, true, true},
+      {3328, true, true, false, true, true},     {3584, true, true, true, true, true},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.target);
+    Subject s(test.target);
+    s.writer()->writeEndnoteOption();
+    s.writer()->writeFootnoteOptionsObject(&s.data()->textFramePreference, nullptr);
+    s.writer()->writeAdjustLayoutPreference(&s.data()->layoutAdjustmentPreference);
+    s.writer()->writeHTMLFXLExportPreference();
+    s.writer()->writePublishExportPreference();
+    const std::string text = s.output();
+    EXPECT_EQ(contains(text, "<TextFrameFootnoteOptionsObject "), test.footnotes);
+    EXPECT_EQ(contains(text, "<EndnoteOption "), test.endnotes);
+    EXPECT_EQ(contains(text, "<AdjustLayoutPreference "), test.adjustLayout);
+    EXPECT_EQ(contains(text, "<HTMLFXLExportPreference "), test.fixedLayout);
+    EXPECT_EQ(contains(text, "<PublishExportPreference "), test.publish);
+    EXPECT_TRUE(ardix::testing::isWellFormed("<a>" + text + "</a>")) << text;
+  }
+}
+
+TEST(DocumentOptionsTest, EndnoteFallbacksAndNormalisedNumbering) {
+  Subject s(3328);
+  s.data()->endnoteOption.EndnoteNumberingStyle = 4;
+  s.writer()->writeEndnoteOption();
+  const std::string text = s.output();
+  EXPECT_TRUE(contains(text, "EndnoteTitle=\"Endnotes\""));
+  EXPECT_TRUE(contains(text, "EndnoteSeparatorText=\"&#x9;\""));
+  EXPECT_TRUE(contains(text, "EndnoteMarkerStyle=\"CharacterStyle/$ID/[No character style]\""));
+  EXPECT_TRUE(contains(text, "EndnoteTextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
+  EXPECT_TRUE(contains(text, ">Arabic</EndnoteNumberingStyle>")) << text;
+}
+
+TEST(DocumentOptionsTest, FootnoteOptionsAgainstABase) {
+  VKTextFramePreferenceRec options;
+  options.EnableOverrides = 1;
+  options.MinimumSpacingOption = 12;
+  VKTextFramePreferenceRec same = options;
+  VKTextFramePreferenceRec different = options;
+  different.SpaceBetweenFootnotes = 3;
+  struct Case {
+    const VKTextFramePreferenceRec *base;
+    const char *expected;  // null: nothing written
+  } cases[] = {
+      {nullptr, "<TextFrameFootnoteOptionsObject EnableOverrides=\"true\" SpanFootnotesAcross=\"false\" "
+                "MinimumSpacingOption=\"12\" SpaceBetweenFootnotes=\"0\" />"},
+      {&same, nullptr},
+      {&different, "<TextFrameFootnoteOptionsObject SpaceBetweenFootnotes=\"0\" />"},
+  };
+  for (const Case &test : cases) {
+    Subject s(3072);
+    s.writer()->writeFootnoteOptionsObject(&options, test.base);
+    const std::string text = s.output();
+    if (test.expected) {
+      EXPECT_TRUE(contains(text, test.expected)) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
+  }
+}
+
+TEST(DocumentOptionsTest, ConditionsKeepTheColonInTheName) {
+  Subject s(5120);
+  auto *condition = addTo<VKCondition>(&s.data()->conditions, 1);
+  condition->record.Name = VKRef<VKString>::adopt(new VKString("Print: A&B"));
+  condition->record.Visible = 1;
+  s.writer()->writeConditionalTextPreference();
+  s.writer()->writeConditions();
+  const std::string text = s.output();
+  EXPECT_TRUE(contains(text, "Self=\"Condition/Print%3a A&amp;B\" Name=\"Print: A&amp;B\"")) << text;
+  EXPECT_TRUE(contains(text, "ActiveConditionSet=\"n\""));
+  EXPECT_TRUE(ardix::testing::isWellFormed("<a>" + text + "</a>")) << text;
+}
+
+TEST(DocumentOptionsTest, MotionPresetContentsSkipBlockGapsAndStayInCDATA) {
+  struct Case {
+    std::string contents;
+    size_t written;  // bytes of contents written; 0 for no element
+  } cases[] = {
+      {"", 0},
+      {std::string(4096, 'a') + "zz", 4096},
+      {std::string(4096, 'a') + "zzbc", 4098},
+      {"x]]>y", 5},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.contents.size());
+    Subject s(5120);
+    auto *preset = addTo<VKMotionPreset>(&s.data()->motionPresets, 0x77);
+    preset->record.Self = 0x77;
+    preset->record.Name = VKRef<VKString>::adopt(new VKString("Fly"));
+    if (!test.contents.empty()) {
+      preset->record.Contents = VKRef<VKObject>::adopt(
+          new VKData(test.contents.data(), static_cast<int64_t>(test.contents.size())));
+    }
+    s.writer()->writeMotionPresets();
+    const std::string text = s.output();
+    if (test.written == 0) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+    EXPECT_TRUE(contains(text, "<MotionPreset Self=\"u77\" Name=\"Fly\""));
+    EXPECT_FALSE(contains(text, "zz"));
+    const size_t start = text.find("<Contents><![CDATA[") + 19;
+    const std::string content = text.substr(start, text.find("]]></Contents>") - start);
+    if (test.contents[0] == 'x') {
+      EXPECT_EQ(content, "x]]]]><![CDATA[>y");
+    } else {
+      EXPECT_EQ(content.size(), test.written);
+      EXPECT_EQ(content.substr(4096), test.contents.substr(4098));
+    }
+  }
+}
+
+TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
+  struct Case {
+    int32_t resolution;
+    const char *expected;  // null: no ImageExportResolution
+  } cases[] = {{144, nullptr}, {300, "Ppi300"}, {96, "Ppi96"}, {150, "Ppi150"}, {200, "Ppi72"}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.resolution);
+    Subject s(5120);
+    s.data()->publishExportPreference.set = 1;
+    s.data()->publishExportPreference.ImageExportResolution = test.resolution;
+    s.writer()->writePublishExportPreference();
+    const std::string text = s.output();
+    if (test.expected) {
+      EXPECT_TRUE(contains(text, std::string("ImageExportResolution=\"") + test.expected + "\"")) << text;
+    } else {
+      EXPECT_FALSE(contains(text, "ImageExportResolution")) << text;
+    }
+  }
+  Subject s(5120);
+  s.writer()->writePublishExportPreference();
+  s.writer()->writeWatermarkPreference();
+  const std::string text = s.output();
+  EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi96\"") && contains(text, "PublishPdf=\"false\""));
+  EXPECT_TRUE(contains(text, "WatermarkFontStyle=\"$ID/Regular\""));
+  EXPECT_FALSE(contains(text, "WatermarkFontFamily=\"\"")) << text;
+}
+
+TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
+  Subject s(5120);
+  VKArray *kinds = new VKArray();
+  s.data()->styleMappings = kinds;
+  for (int kind = 0; kind < 2; ++kind) {
+    auto mappings = VKRef<VKArray>::adopt(new VKArray());
+    for (int index = 0; index < 11; ++index) {
+      auto mapping = VKRef<VKStyleMappingData>::adopt(new VKStyleMappingData());
+      mapping->record.sourceStyle = VKRef<VKString>::adopt(new VKString("A<B"));
+      mapping->record.mappedStyle = VKRef<VKString>::adopt(new VKString("C"));
+      mappings->addObject(mapping.get());
+    }
+    kinds->addObject(mappings.get());
+  }
+  s.writer()->writeStyleMappings();
+  const std::string text = s.output();
+  EXPECT_TRUE(contains(text, "<ParaStyleMapping Self=\"dParaStyleMapping0\" SourceStyleName=\"A&lt;B\" "
+                             "DestinationStyleName=\"C\" MappingRuleType=\"StyleMappingRule\" />"));
+  EXPECT_TRUE(contains(text, "Self=\"dCharStyleMappinga\""));
+  EXPECT_EQ(countOf(text, "<CharStyleMapping "), 11u);
+}
+
+}  // namespace
