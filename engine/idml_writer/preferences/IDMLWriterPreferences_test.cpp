@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -52,17 +58,21 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
       "AnchoredObjectDefault", "AnchoredObjectSetting", "BaselineFrameGridOption", "FootnoteOption",
       "TextWrapPreference", "DocumentPreference", "GridPreference", "GuidePreference",
       "MarginPreference", "PasteboardPreference", "ViewPreference", "PrintPreference",
-      "PrintBookletOption", "PrintBookletPrintPreference", "FrameFittingOption", "ButtonPreference",
-      "ChapterNumberPreference", "LayoutAdjustmentPreference"};
+      "PrintBookletOption", "PrintBookletPrintPreference", "IndexOptions", "IndexHeaderSetting",
+      "FrameFittingOption", "ButtonPreference", "TinDocumentDataObject", "LayoutGridDataInformation",
+      "StoryGridDataInformation", "CjkGridPreference", "MojikumiUiPreference",
+      "ChapterNumberPreference", "DataMergeOption", "LayoutAdjustmentPreference"};
   const std::vector<std::string> orderB = {
       "ButtonPreference", "PrintPreference", "PrintBookletOption", "PrintBookletPrintPreference",
       "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
       "TextDefault", "DictionaryPreference", "AnchoredObjectDefault", "AnchoredObjectSetting",
-      "BaselineFrameGridOption", "FootnoteOption", "TextWrapPreference", "XMLImportPreference",
-      "XMLExportPreference", "XMLPreference", "ExportForWebPreference", "ChapterNumberPreference",
+      "BaselineFrameGridOption", "FootnoteOption", "TextWrapPreference", "MojikumiUiPreference",
+      "XMLImportPreference", "XMLExportPreference", "XMLPreference", "ExportForWebPreference",
+      "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject", "ChapterNumberPreference",
       "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
       "PasteboardPreference", "ViewPreference", "TransparencyPreference",
-      "TransparencyDefaultContainerObject", "LayoutAdjustmentPreference"};
+      "TransparencyDefaultContainerObject", "LayoutGridDataInformation", "StoryGridDataInformation",
+      "CjkGridPreference", "DataMergeOption", "LayoutAdjustmentPreference"};
   std::vector<std::string> parts;
   for (int32_t target : {2048, 3327, 3328, 3344, 5120}) {
     SCOPED_TRACE(target);
@@ -118,6 +128,44 @@ TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   EXPECT_TRUE(contains(part, "HorizontalMeasurementUnits=\"Millimeters\""));
   EXPECT_TRUE(contains(part, "PrintDialogMeasurementUnits="));
   EXPECT_TRUE(contains(part, "SnapZone=\"2\""));
+}
+
+// The elements written stand in the order of InDesign's own packages of
+// the same version; the elements of a package that are not written yet are
+// listed.
+TEST(PreferencesTest, ElementOrderMatchesInDesignPackagesOfEachVersion) {
+  const std::filesystem::path folder = ardix::testing::corpusDirectory() / "idml";
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  const struct {
+    const char *package;
+    int32_t target;
+  } packages[] = {
+      {"jorisros-IDMLlib-example.idml", 2048}, {"simpleidml-2articles-1photo.idml", 2560},
+      {"simpleidml-interview.idml", 3856},     {"idml-to-pdf-4pages.idml", 4096},
+      {"idmllib-example.idml", 5184},
+  };
+  for (const auto &entry : packages) {
+    SCOPED_TRACE(entry.package);
+    const std::filesystem::path package = folder / entry.package;
+    if (!std::filesystem::exists(package)) continue;
+    const std::vector<std::string> theirs = topElements(
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Preferences.xml"));
+    ASSERT_FALSE(theirs.empty());
+    PreferencesDocument document(entry.target);
+    const std::vector<std::string> ours = topElements(writePreferences(document.subject));
+    const std::set<std::string> written(ours.begin(), ours.end());
+    std::vector<std::string> expected;
+    std::string notWritten;
+    for (const std::string &name : theirs) {
+      if (written.count(name)) {
+        expected.push_back(name);
+      } else {
+        notWritten += " " + name;
+      }
+    }
+    EXPECT_EQ(ours, expected);
+    std::printf("%s: not written:%s\n", entry.package, notWritten.c_str());
+  }
 }
 
 }  // namespace

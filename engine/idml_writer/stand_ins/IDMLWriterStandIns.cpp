@@ -13,25 +13,9 @@ int32_t IDMLWriter::writeIndexes() { return 0; }
 
 int32_t IDMLWriter::writeIndexingSortOptions() { return 0; }
 
-int32_t IDMLWriter::writeIndexOptions() { return 0; }
-
-int32_t IDMLWriter::writeIndexHeaderSetting() { return 0; }
-
 int32_t IDMLWriter::writePageItemDefault() { return 0; }
 
-int32_t IDMLWriter::writeTinDocumentDataObject() { return 0; }
-
-int32_t IDMLWriter::writeLayoutGridDataInformation() { return 0; }
-
-int32_t IDMLWriter::writeStoryGridDataInformation() { return 0; }
-
-int32_t IDMLWriter::writeCjkGridPreference() { return 0; }
-
-int32_t IDMLWriter::writeMojikumiUiPreference() { return 0; }
-
 int32_t IDMLWriter::writeDataMerge() { return 0; }
-
-int32_t IDMLWriter::writeDataMergeOption() { return 0; }
 
 int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() { return 0; }
 
