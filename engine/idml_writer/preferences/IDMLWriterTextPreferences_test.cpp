@@ -184,3 +184,77 @@ TEST(TextPreferencesTest, FootnoteOptionStraddlingOrderAndMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t countOf(const std::string &text, const std::string &piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
+  struct Case {
+    uint32_t flags;
+    std::vector<std::string> groups;
+    const char *language;  // of the script's sections, null for none
+    size_t scriptSections;
+  } cases[] = {
+      {0, {"kIndexGroup_Symbol", "$ID/IDX_Basic"}, nullptr, 0},
+      {kVKDocumentFlagArabic,
+       {"kIndexGroup_Symbol", "kIndexGroup_Numeric", "$ID/IDX_Basic", "kWRIndexGroup_ArabicAlphabet"},
+       "Language=\"1\"",
+       28},
+      {kVKDocumentFlagHebrew,
+       {"kIndexGroup_Symbol", "kIndexGroup_Numeric", "$ID/IDX_Basic", "kWRIndexGroup_HebrewAlphabet"},
+       "Language=\"21\"",
+       22},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.flags);
+    const std::string text = element(
+        5120, [&](VKDocumentDataRec *record) { record->documentFlags |= test.flags; },
+        &IDMLWriter::writeIndexHeaderSetting);
+    ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+    std::vector<std::string> groups;
+    for (size_t at = text.find("InternalName=\""); at != std::string::npos;
+         at = text.find("InternalName=\"", at + 1)) {
+      groups.push_back(text.substr(at + 14, text.find('"', at + 14) - at - 14));
+    }
+    EXPECT_EQ(groups, test.groups);
+    EXPECT_TRUE(contains(text, "<SectionHeaderType SortingHeaderString=\"$ID/A\" DocumentHeaderString=\"$ID/\" "
+                               "UIHeaderString=\"$ID/kIndexSection_A\" Language=\"256\" />"));
+    // The set, the symbol section, 26 letters and the numeric section.
+    EXPECT_EQ(countOf(text, "Language=\"256\""), 2u + 26u + (test.language ? 1u : 0u));
+    if (test.language) EXPECT_EQ(countOf(text, test.language), test.scriptSections);
+  }
+  EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->documentFlags |= kVKDocumentFlagArabic; },
+                               &IDMLWriter::writeIndexHeaderSetting),
+                       "SortingHeaderString=\"$ID/\xD8\xA7\" DocumentHeaderString=\"$ID/\" "
+                       "UIHeaderString=\"$ID/kWRIndexSection_ArALEF\" Language=\"1\""));
+}
+
+TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
+  const std::string options = element(5120, nullptr, &IDMLWriter::writeIndexOptions);
+  for (const char *piece : {"Title=\"Index\"", "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\"",
+                            "FollowingTopicSeparator=\"  \"", "PageRangeSeparator=\"^=\"", "EntryEndSeparator=\"\"",
+                            "CrossReferenceTopicStyle=\"CharacterStyle/$ID/[No character style]\""}) {
+    EXPECT_TRUE(contains(options, piece)) << piece;
+  }
+  struct Case {
+    int32_t target;
+    const char *fitting;
+  } cases[] = {{3583, "Proportional"}, {3584, "ContentAwareFitting"}};
+  for (const Case &test : cases) {
+    const std::string text = element(
+        test.target, [](VKDocumentDataRec *record) { record->dataMergeOption.FittingOption = 5; },
+        &IDMLWriter::writeDataMergeOption);
+    EXPECT_TRUE(contains(text, std::string("FittingOption=\"") + test.fitting + "\"")) << text;
+  }
+  const std::string grid = element(5120, nullptr, &IDMLWriter::writeStoryGridDataInformation) +
+                           element(5120, nullptr, &IDMLWriter::writeMojikumiUiPreference);
+  EXPECT_TRUE(contains(grid, "CharacterCountSize=\"9.21259842519685\""));
+  EXPECT_TRUE(contains(grid, "MojikumiUiSettings=\"16383\""));
+}
+
+}  // namespace
