@@ -18,6 +18,8 @@
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/enumerations/VKEnumTables.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStorySupport.h"
@@ -385,6 +387,53 @@ int32_t IDMLWriter::writeStyleMappings() {
       writeAttribute("MappingRuleType", "StyleMappingRule");
       closeTag(true);
     }
+  }
+  return 0;
+}
+
+int32_t IDMLWriter::writeIndexingSortOptions() {
+  constexpr int32_t kHeaderTypeTable = 117;
+  auto option = [&](const std::string &group, bool include, int32_t priority, const char *headerType) {
+    indent(1);
+    beginElement("IndexingSortOption");
+    writeAttribute("Self", "dIndexingSortOptionn" + group);
+    writeAttribute("Name", "$ID/" + group);
+    writeBoolAttribute("Include", include);
+    writeIntAttribute("Priority", priority);
+    writeAttribute("HeaderType", headerType);
+    closeTag(true);
+  };
+  const auto *options = dynamic_cast<const VKArray *>(documentData ? documentData->indexingSortOptions : nullptr);
+  if (options == nullptr) {
+    static const struct {
+      const char *group;
+      bool include;
+      const char *headerType;
+    } kFixed[] = {
+        {"kIndexGroup_Symbol", true, "Nothing"},
+        {"kIndexGroup_Alphabet", true, "BasicLatin"},
+        {"kIndexGroup_Numeric", false, "Nothing"},
+        {"kWRIndexGroup_GreekAlphabet", false, "Nothing"},
+        {"kWRIndexGroup_CyrillicAlphabet", false, "Russian"},
+        {"kIndexGroup_Kana", false, "HiraganaAll"},
+        {"kIndexGroup_Chinese", false, "ChinesePinyin"},
+        {"kIndexGroup_Korean", false, "KoreanConsonant"},
+        {"kWRIndexGroup_ArabicAlphabet", false, "Nothing"},
+        {"kWRIndexGroup_HebrewAlphabet", false, "Nothing"},
+    };
+    int32_t priority = 0;
+    for (const auto &row : kFixed) option(row.group, row.include, priority++, row.headerType);
+    return 0;
+  }
+  for (int64_t index = 0; index < options->count(); ++index) {
+    const auto *entry = dynamic_cast<const VKIndexSortOption *>(options->objectAtIndex(index));
+    if (entry == nullptr) continue;
+    std::string group = VKEscapeIDMLString(entry->record.Name.get(), kVKEscapeSet11);
+    // Names read from packages may carry the built-in prefix already.
+    if (group.rfind("$ID/", 0) == 0) group.erase(0, 4);
+    const char *headerType =
+        VKEnumValueName(kHeaderTypeTable, VKIndexGroupHeaderType(group.c_str(), entry->record.HeaderType));
+    option(group, entry->record.Include != 0, static_cast<int32_t>(index), headerType);
   }
   return 0;
 }

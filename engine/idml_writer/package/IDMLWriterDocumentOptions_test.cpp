@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
 
@@ -218,6 +222,49 @@ TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
                              "DestinationStyleName=\"C\" MappingRuleType=\"StyleMappingRule\" />"));
   EXPECT_TRUE(contains(text, "Self=\"dCharStyleMappinga\""));
   EXPECT_EQ(countOf(text, "<CharStyleMapping "), 11u);
+}
+
+TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
+  Subject fixed(5120);
+  fixed.writer()->writeIndexingSortOptions();
+  const std::string ours = fixed.output();
+  EXPECT_EQ(countOf(ours, "<IndexingSortOption "), 10u);
+  EXPECT_TRUE(contains(ours, "\t<IndexingSortOption Self=\"dIndexingSortOptionnkWRIndexGroup_HebrewAlphabet\" "
+                             "Name=\"$ID/kWRIndexGroup_HebrewAlphabet\" Include=\"false\" Priority=\"9\" "
+                             "HeaderType=\"Nothing\" />\n"));
+  // The same lines as a package InDesign wrote.
+  const std::filesystem::path package = ardix::testing::corpusDirectory() / "idml" / "idmllib-example.idml";
+  if (std::filesystem::exists(package)) {
+    const std::string theirs = ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml");
+    const size_t first = theirs.find("\t<IndexingSortOption ");
+    ASSERT_NE(first, std::string::npos);
+    const size_t last = theirs.rfind("<IndexingSortOption ");
+    EXPECT_EQ(theirs.substr(first, theirs.find('\n', last) + 1 - first), ours);
+  }
+
+  struct Case {
+    const char *name;
+    int32_t offset;
+    const char *headerType;
+  } cases[] = {{"kWRIndexGroup_CyrillicAlphabet", 2, "Russian"},
+               {"$ID/kWRIndexGroup_CyrillicAlphabet", 3, "Ukrainian"},
+               {"kUnknownGroup", 4, "Nothing"}};
+  Subject stored(5120);
+  auto *options = new VKArray();
+  stored.data()->indexingSortOptions = options;
+  for (const Case &test : cases) {
+    auto option = VKRef<VKIndexSortOption>::adopt(new VKIndexSortOption());
+    option->record.Name = VKRef<VKString>::adopt(new VKString(test.name));
+    option->record.HeaderType = test.offset;
+    options->addObject(option.get());
+  }
+  stored.writer()->writeIndexingSortOptions();
+  const std::string text = stored.output();
+  EXPECT_EQ(countOf(text, "<IndexingSortOption "), 3u);
+  for (const Case &test : cases) {
+    EXPECT_TRUE(contains(text, std::string("HeaderType=\"") + test.headerType + "\"")) << test.name;
+  }
+  EXPECT_TRUE(contains(text, "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"1\""));
 }
 
 }  // namespace

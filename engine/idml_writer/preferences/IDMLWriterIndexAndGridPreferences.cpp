@@ -164,9 +164,9 @@ int32_t IDMLWriter::writeIndexHeaderSetting() {
       for (int64_t at = 0; sections != nullptr && at < sections->count(); ++at) {
         const auto *header = dynamic_cast<const VKIndexSectionHeader *>(sections->objectAtIndex(at));
         if (header == nullptr) continue;
-        // The model keeps no language per section: that of the set.
+        // A section's header type holds its language.
         section(builtIn(header->record.SortingHeaderString.get()), builtIn(header->record.DocumentString.get()),
-                builtIn(header->record.UIString.get()), kHeaderLanguage);
+                builtIn(header->record.UIString.get()), header->record.SectionHeaderType);
       }
       endGroup();
     }

@@ -11,8 +11,6 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { ret
 
 int32_t IDMLWriter::writeIndexes() { return 0; }
 
-int32_t IDMLWriter::writeIndexingSortOptions() { return 0; }
-
 int32_t IDMLWriter::writePageItemDefault() { return 0; }
 
 int32_t IDMLWriter::writeDataMerge() { return 0; }
