@@ -61,7 +61,8 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
       "PrintBookletOption", "PrintBookletPrintPreference", "IndexOptions", "IndexHeaderSetting",
       "FrameFittingOption", "ButtonPreference", "TinDocumentDataObject", "LayoutGridDataInformation",
       "StoryGridDataInformation", "CjkGridPreference", "MojikumiUiPreference",
-      "ChapterNumberPreference", "DataMergeOption", "LayoutAdjustmentPreference"};
+      "ChapterNumberPreference", "DataMergeOption", "LayoutAdjustmentPreference",
+      "EPubFixedLayoutExportPreference", "EPubExportPreference", "HTMLExportPreference"};
   const std::vector<std::string> orderB = {
       "ButtonPreference", "PrintPreference", "PrintBookletOption", "PrintBookletPrintPreference",
       "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
@@ -72,14 +73,19 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
       "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
       "PasteboardPreference", "ViewPreference", "TransparencyPreference",
       "TransparencyDefaultContainerObject", "LayoutGridDataInformation", "StoryGridDataInformation",
-      "CjkGridPreference", "DataMergeOption", "LayoutAdjustmentPreference"};
+      "CjkGridPreference", "DataMergeOption", "LayoutAdjustmentPreference", "EPubExportPreference",
+      "HTMLExportPreference", "EPubFixedLayoutExportPreference"};
   std::vector<std::string> parts;
   for (int32_t target : {2048, 3327, 3328, 3344, 5120}) {
     SCOPED_TRACE(target);
     PreferencesDocument document(target);
     const std::string part = writePreferences(document.subject);
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
-    EXPECT_EQ(topElements(part), target < 3328 ? orderA : orderB);
+    std::vector<std::string> expected = target < 3328 ? orderA : orderB;
+    if (target < 2560) {
+      expected.erase(std::find(expected.begin(), expected.end(), "EPubFixedLayoutExportPreference"));
+    }
+    EXPECT_EQ(topElements(part), expected);
     EXPECT_TRUE(contains(part, "PasteboardMargins=\"-1 72\""));
     EXPECT_EQ(contains(part, "MatchPreviewBackgroundToThemeColor"), target >= 2304);
     EXPECT_TRUE(contains(part, "<ChapterNumberPreference ChapterNumber=\"1\" "
@@ -130,6 +136,32 @@ TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   EXPECT_TRUE(contains(part, "SnapZone=\"2\""));
 }
 
+// The attribute names of the first start tag of the element.
+std::vector<std::string> startTagAttributes(const std::string &part, const std::string &element) {
+  std::vector<std::string> names;
+  const size_t start = part.find("<" + element + " ");
+  if (start == std::string::npos) return names;
+  const size_t end = part.find('>', start);
+  size_t at = start + element.size() + 1;
+  while (at < end) {
+    const size_t equals = part.find("=\"", at);
+    if (equals == std::string::npos || equals > end) break;
+    size_t nameStart = part.find_last_of(" \t\n", equals) + 1;
+    names.push_back(part.substr(nameStart, equals - nameStart));
+    at = part.find('"', equals + 2) + 1;
+  }
+  return names;
+}
+
+// Elements whose attributes must match InDesign's for every version.
+const std::set<std::string> kCheckedAttributes = {
+    "XMLPreference", "XMLImportPreference", "XMLExportPreference", "ExportForWebPreference",
+    "DictionaryPreference", "AnchoredObjectDefault", "FootnoteOption", "TextWrapPreference",
+    "PrintBookletOption", "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject",
+    "LayoutGridDataInformation", "StoryGridDataInformation", "CjkGridPreference",
+    "MojikumiUiPreference", "DataMergeOption", "EPubFixedLayoutExportPreference",
+    "EPubExportPreference", "HTMLExportPreference"};
+
 // The elements written stand in the order of InDesign's own packages of
 // the same version; the elements of a package that are not written yet are
 // listed.
@@ -165,6 +197,24 @@ TEST(PreferencesTest, ElementOrderMatchesInDesignPackagesOfEachVersion) {
     }
     EXPECT_EQ(ours, expected);
     std::printf("%s: not written:%s\n", entry.package, notWritten.c_str());
+    // Attribute names of each element, in order.
+    const std::string ourPart = writePreferences(document.subject);
+    const std::string theirPart =
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Preferences.xml");
+    std::string differing;
+    for (const std::string &name : ours) {
+      const std::vector<std::string> mine = startTagAttributes(ourPart, name);
+      const std::vector<std::string> theirNames = startTagAttributes(theirPart, name);
+      if (mine != theirNames) {
+        differing += " " + name;
+        std::string lists = name + "\n  written:";
+        for (const std::string &attribute : mine) lists += " " + attribute;
+        lists += "\n  InDesign:";
+        for (const std::string &attribute : theirNames) lists += " " + attribute;
+        if (kCheckedAttributes.count(name)) ADD_FAILURE() << lists;
+      }
+    }
+    std::printf("%s: attributes differ:%s\n", entry.package, differing.c_str());
   }
 }
 

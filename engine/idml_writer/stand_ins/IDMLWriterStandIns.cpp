@@ -14,9 +14,3 @@ int32_t IDMLWriter::writeIndexes() { return 0; }
 int32_t IDMLWriter::writePageItemDefault() { return 0; }
 
 int32_t IDMLWriter::writeDataMerge() { return 0; }
-
-int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() { return 0; }
-
-int32_t IDMLWriter::writeEPubExportPreference() { return 0; }
-
-int32_t IDMLWriter::writeHTMLExportPreference() { return 0; }
