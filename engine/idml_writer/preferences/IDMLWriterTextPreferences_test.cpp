@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -255,6 +256,60 @@ TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
                            element(5120, nullptr, &IDMLWriter::writeMojikumiUiPreference);
   EXPECT_TRUE(contains(grid, "CharacterCountSize=\"9.21259842519685\""));
   EXPECT_TRUE(contains(grid, "MojikumiUiSettings=\"16383\""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportPreferencesTest, VersionGatesAndValueRules) {
+  struct Case {
+    int32_t target;
+    int32_t (IDMLWriter::*writer)();
+    const char *piece;
+    bool present;
+  } cases[] = {
+      {2304, &IDMLWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", true},
+      {2305, &IDMLWriter::writeEPubExportPreference, "ViewDocumentAfterExport=", false},
+      {2559, &IDMLWriter::writeEPubFixedLayoutExportPreference, "<EPubFixedLayoutExportPreference", false},
+      {2560, &IDMLWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityFeature", false},
+      {4864, &IDMLWriter::writeEPubFixedLayoutExportPreference, "EpubAccessibilityReportLink=\"\" />", true},
+      {3328, &IDMLWriter::writeHTMLExportPreference, "<HTMLExportPreference IncludeClassesInHTML=", true},
+      {3344, &IDMLWriter::writeHTMLExportPreference, "GenerateCascadeStyleSheet=\"true\" IncludeClassesInHTML=",
+       true},
+      {3839, &IDMLWriter::writeHTMLExportPreference, "UseSVGAs", false},
+      {3840, &IDMLWriter::writeHTMLExportPreference, "UseSVGAs=\"EmbedCode\"", true},
+      {5120, &IDMLWriter::writeHTMLExportPreference, "ImageExtension=\".jpg\"", true},
+      {5120, &IDMLWriter::writeEPubExportPreference, "Id=\"$ID/\"", true},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::to_string(test.target) + " " + test.piece);
+    const std::string text = element(test.target, nullptr, test.writer);
+    EXPECT_EQ(contains(text, test.piece), test.present) << text;
+  }
+}
+
+TEST(ExportPreferencesTest, PathListsResolutionAndExistingImages) {
+  const std::string text = element(
+      5120,
+      [](VKDocumentDataRec *record) {
+        VKEPubExportPreference &epub = record->ePubExportPreference;
+        epub.ExternalStyleSheets = new VKArray();
+        for (const char *path : {"/a/one.css", "/b/two words.css"}) {
+          auto item = VKRef<VKString>::adopt(new VKString(path));
+          epub.ExternalStyleSheets->addObject(item.get());
+        }
+        epub.ImageExportResolution = 150;
+        epub.flags |= VKEPubExportPreference::kPreserveLayoutAppearence;
+      },
+      &IDMLWriter::writeEPubExportPreference);
+  ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+  EXPECT_TRUE(contains(text, "ExternalStyleSheets=\"/a/one.css /b/two%2520words.css\"")) << text;
+  EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi150\""));
+  EXPECT_TRUE(contains(text, "UseExistingImageOnExport=\"false\""));
+  EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->ePubExportPreference.ImageExportResolution = 200; },
+                               &IDMLWriter::writeEPubExportPreference),
+                       "ImageExportResolution=\"Ppi72\""));
 }
 
 }  // namespace
