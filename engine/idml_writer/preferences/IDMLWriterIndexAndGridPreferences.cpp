@@ -11,6 +11,9 @@
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 
 namespace {
 
@@ -327,5 +330,96 @@ int32_t IDMLWriter::writeDataMergeOption() {
   writeBoolAttribute("CreateNewDocument", bit(merge.flags, 3));
   writeIntAttribute("DocumentSize", merge.DocumentSize);
   closeTag(true);
+  return 0;
+}
+
+int32_t IDMLWriter::writePageItemDefault() {
+  constexpr int32_t kVersion12 = 3072;
+  constexpr int32_t kCornerOptionTable = 58;
+  constexpr int32_t kArrowHeadTable = 12;
+  constexpr int32_t kEndCapTable = 74;
+  constexpr int32_t kEndJoinTable = 75;
+  constexpr int32_t kStrokeAlignmentTable = 260;
+  constexpr int32_t kArrowHeadAlignmentTable = 13;
+  constexpr double kDefaultRadius = 12;
+  constexpr double kDefaultMiterLimit = 4;
+  constexpr double kDefaultArrowHeadScale = 100;
+  const VKBinaryDict *defaults = documentData->graphicDefaults;
+  auto number = [&](int32_t id, double fallback, int32_t fallbackID = 0) {
+    double value = 0;
+    if (VKGetAttribute(defaults, id, &value) != nullptr) return value;
+    if (fallbackID != 0 && VKGetAttribute(defaults, fallbackID, &value) != nullptr) return value;
+    return fallback;
+  };
+  auto has = [&](int32_t id) {
+    double value = 0;
+    return VKGetAttribute(defaults, id, &value) != nullptr;
+  };
+  auto corner = [&](const char *name, int32_t id, int32_t fallbackID) {
+    writeEnumAttribute(name, kCornerOptionTable,
+                       VKNormalizeCornerOption(static_cast<int32_t>(number(id, 0, fallbackID))));
+  };
+  auto color = [&](const char *name, int32_t id) {
+    writeAttribute(name, colorReferenceName(static_cast<int32_t>(number(id, -1))));
+  };
+  // A colour that is set and is not the None swatch carries an overprint.
+  auto paints = [&](int32_t id) {
+    return has(id) && static_cast<int32_t>(number(id, -1)) != documentData->noneSwatchID;
+  };
+  auto objectStyle = [&](const char *fallback) {
+    // The model keeps no default object style per kind of frame: those of
+    // a new document.
+    return std::string(fallback);
+  };
+
+  indent(1);
+  beginElement("PageItemDefault");
+  corner("TopLeftCornerOption", kCornerOptionID, kVKIDMLKeyCornerOption);
+  corner("TopRightCornerOption", kTopRightCornerOptionID, 0);
+  corner("BottomLeftCornerOption", kBottomLeftCornerOptionID, 0);
+  corner("BottomRightCornerOption", kBottomRightCornerOptionID, 0);
+  writeNumberAttribute("TopLeftCornerRadius", number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
+  writeNumberAttribute("TopRightCornerRadius", number(kTopRightCornerRadiusID, kDefaultRadius));
+  writeNumberAttribute("BottomLeftCornerRadius", number(kBottomLeftCornerRadiusID, kDefaultRadius));
+  writeNumberAttribute("BottomRightCornerRadius", number(kBottomRightCornerRadiusID, kDefaultRadius));
+  writeAttribute("AppliedGraphicObjectStyle", objectStyle("ObjectStyle/$ID/[Normal Graphics Frame]"));
+  writeAttribute("AppliedTextObjectStyle", objectStyle("ObjectStyle/$ID/[Normal Text Frame]"));
+  writeAttribute("AppliedGridObjectStyle", objectStyle("ObjectStyle/$ID/[Normal Grid]"));
+  corner("CornerOption", kCornerOptionID, kVKIDMLKeyCornerOption);
+  writeNumberAttribute("CornerRadius", number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
+  color("FillColor", kFillColorID);
+  writeNumberAttribute("FillTint", number(kFillTintID, -1));
+  writeNumberAttribute("StrokeWeight", number(kStrokeWeightID, 1));
+  writeIntAttribute("MiterLimit", static_cast<int32_t>(number(kMiterLimitID, kDefaultMiterLimit)));
+  writeEnumAttribute("EndCap", kEndCapTable, static_cast<int32_t>(number(kEndCapID, 0)));
+  writeEnumAttribute("EndJoin", kEndJoinTable, static_cast<int32_t>(number(kEndJoinID, 0)));
+  writeAttribute("StrokeType",
+                 strokeStyleName(static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
+  writeEnumAttribute("LeftLineEnd", kArrowHeadTable,
+                     VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
+  writeEnumAttribute("RightLineEnd", kArrowHeadTable,
+                     VKNormalizeArrowHead(static_cast<int32_t>(number(kRightLineEndID, 0))));
+  color("StrokeColor", kStrokeColorID);
+  writeNumberAttribute("StrokeTint", number(kStrokeTintID, -1));
+  writeNumberAttribute("GradientFillAngle", number(kGradientFillAngleID, 0));
+  writeNumberAttribute("GradientStrokeAngle", number(kGradientStrokeAngleID, 0));
+  if (paints(kStrokeColorID)) writeBoolAttribute("OverprintStroke", number(kOverprintStrokeID, 0) != 0);
+  if (paints(kFillColorID)) writeBoolAttribute("OverprintFill", number(kOverprintFillID, 0) != 0);
+  color("GapColor", kGapColorID);
+  writeNumberAttribute("GapTint", number(kGapTintID, -1));
+  writeEnumAttribute("StrokeAlignment", kStrokeAlignmentTable, static_cast<int32_t>(number(kStrokeAlignmentID, 0)));
+  writeBoolAttribute("Nonprinting", number(kNonprintingID, 0) != 0);
+  if (targetVersion >= kVersion12) {
+    writeEnumAttribute("ArrowHeadAlignment", kArrowHeadAlignmentTable,
+                       static_cast<int32_t>(number(kArrowHeadAlignmentID, 0)));
+    writeNumberAttribute("LeftArrowHeadScale", number(kLeftArrowHeadScaleID, kDefaultArrowHeadScale));
+    writeNumberAttribute("RightArrowHeadScale", number(kRightArrowHeadScaleID, kDefaultArrowHeadScale));
+  }
+  closeTag(false);
+  depth = 2;
+  writeTransparencySettings(&documentData->pageItemTransparency, &documentData->defaultTransparency, 0);
+  depth = 1;
+  indent(1);
+  endElement("PageItemDefault");
   return 0;
 }

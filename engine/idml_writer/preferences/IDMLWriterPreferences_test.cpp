@@ -59,13 +59,13 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
       "TextWrapPreference", "DocumentPreference", "GridPreference", "GuidePreference",
       "MarginPreference", "PasteboardPreference", "ViewPreference", "PrintPreference",
       "PrintBookletOption", "PrintBookletPrintPreference", "IndexOptions", "IndexHeaderSetting",
-      "FrameFittingOption", "ButtonPreference", "TinDocumentDataObject", "LayoutGridDataInformation",
+      "PageItemDefault", "FrameFittingOption", "ButtonPreference", "TinDocumentDataObject", "LayoutGridDataInformation",
       "StoryGridDataInformation", "CjkGridPreference", "MojikumiUiPreference",
       "ChapterNumberPreference", "DataMergeOption", "LayoutAdjustmentPreference",
       "EPubFixedLayoutExportPreference", "EPubExportPreference", "HTMLExportPreference"};
   const std::vector<std::string> orderB = {
       "ButtonPreference", "PrintPreference", "PrintBookletOption", "PrintBookletPrintPreference",
-      "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
+      "PageItemDefault", "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
       "TextDefault", "DictionaryPreference", "AnchoredObjectDefault", "AnchoredObjectSetting",
       "BaselineFrameGridOption", "FootnoteOption", "TextWrapPreference", "MojikumiUiPreference",
       "XMLImportPreference", "XMLExportPreference", "XMLPreference", "ExportForWebPreference",
@@ -160,7 +160,7 @@ const std::set<std::string> kCheckedAttributes = {
     "PrintBookletOption", "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject",
     "LayoutGridDataInformation", "StoryGridDataInformation", "CjkGridPreference",
     "MojikumiUiPreference", "DataMergeOption", "EPubFixedLayoutExportPreference",
-    "EPubExportPreference", "HTMLExportPreference"};
+    "EPubExportPreference", "HTMLExportPreference", "PageItemDefault"};
 
 // The elements written stand in the order of InDesign's own packages of
 // the same version; the elements of a package that are not written yet are

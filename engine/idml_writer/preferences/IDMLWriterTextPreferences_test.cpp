@@ -8,7 +8,10 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -310,6 +313,48 @@ TEST(ExportPreferencesTest, PathListsResolutionAndExistingImages) {
   EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->ePubExportPreference.ImageExportResolution = 200; },
                                &IDMLWriter::writeEPubExportPreference),
                        "ImageExportResolution=\"Ppi72\""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
+  struct Case {
+    int32_t target;
+    double miterLimit;  // 0: none stored
+    const char *miter;
+    bool arrowHeads;
+  } cases[] = {{3071, 0, "MiterLimit=\"4\"", false}, {3072, 4.9, "MiterLimit=\"4\"", true},
+               {5120, 7.5, "MiterLimit=\"7\"", true}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.target);
+    const std::string text = element(
+        test.target,
+        [&](VKDocumentDataRec *record) {
+          VKReleaseAndNull(&record->graphicDefaults);
+          if (test.miterLimit != 0) {
+            record->graphicDefaults = new VKBinaryDict();
+            auto *attribute = new VKAttribute();
+            attribute->attributeValue.attributeId = kMiterLimitID;
+            attribute->attributeValue.type = kVKAttributeTypeDouble;
+            attribute->attributeValue.value.real = test.miterLimit;
+            record->graphicDefaults->setObjectForKey(attribute, kMiterLimitID, 0, 0);
+            attribute->release();
+          }
+        },
+        &IDMLWriter::writePageItemDefault);
+    ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+    for (const char *piece : {"TopLeftCornerOption=\"None\"", "TopLeftCornerRadius=\"12\"",
+                              "FillColor=\"Swatch/None\"", "FillTint=\"-1\"", "StrokeWeight=\"1\"",
+                              "StrokeType=\"StrokeStyle/$ID/Solid\"",
+                              "AppliedTextObjectStyle=\"ObjectStyle/$ID/[Normal Text Frame]\""}) {
+      EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
+    }
+    EXPECT_TRUE(contains(text, test.miter)) << text;
+    EXPECT_FALSE(contains(text, "OverprintStroke") || contains(text, "OverprintFill"));
+    EXPECT_EQ(contains(text, "LeftArrowHeadScale=\"100\""), test.arrowHeads);
+  }
 }
 
 }  // namespace

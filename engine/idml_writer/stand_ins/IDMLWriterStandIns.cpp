@@ -11,6 +11,4 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { ret
 
 int32_t IDMLWriter::writeIndexes() { return 0; }
 
-int32_t IDMLWriter::writePageItemDefault() { return 0; }
-
 int32_t IDMLWriter::writeDataMerge() { return 0; }
