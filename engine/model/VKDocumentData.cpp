@@ -78,6 +78,7 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&footnote.FootnoteMarkerStyle);
   VKReleaseAndNull(&rec->xmlImportPreference.TransformFilename);
   VKReleaseAndNull(&rec->xmlImportPreference.TransformParameterKey);
+  VKReleaseAndNull(&rec->dataMergeOption.DataSourceFile);
   VKReleaseAndNull(&rec->xmlExportPreference.PreferredBrowser);
   VKReleaseAndNull(&rec->xmlExportPreference.TransformFilename);
 }

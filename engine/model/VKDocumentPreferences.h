@@ -28,6 +28,7 @@ struct VKDataMergeOption {
   int32_t DocumentSize = 0;
   int32_t DataSourceFileType = 0;
   int32_t FittingOption = 0;
+  VKString *DataSourceFile = nullptr;  // the path of the data source, when there is one
 };
 
 struct VKLayoutAdjustmentPreference {

@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
@@ -22,6 +23,7 @@ constexpr int32_t kVersion14 = 3584;
 constexpr int32_t kCharacterAlignmentTable = 36;
 constexpr int32_t kCountLocationTable = 37;
 constexpr int32_t kFittingOptionTable = 92;
+constexpr int32_t kDataSourceTypeTable = 63;
 constexpr int32_t kGridAlignmentTable = 112;
 constexpr int32_t kGridViewTable = 114;
 constexpr int32_t kIndexFormatTable = 135;
@@ -421,5 +423,16 @@ int32_t IDMLWriter::writePageItemDefault() {
   depth = 1;
   indent(1);
   endElement("PageItemDefault");
+  return 0;
+}
+
+int32_t IDMLWriter::writeDataMerge() {
+  const VKDataMergeOption &merge = documentData->dataMergeOption;
+  if (merge.DataSourceFile == nullptr || merge.DataSourceFile->length() == 0) return 0;
+  indent(1);
+  beginElement("DataMerge");
+  writeEnumAttribute("DataSourceFileType", kDataSourceTypeTable, merge.DataSourceFileType);
+  writeAttribute("DataSourceFile", VKDataSourceFilePath(merge.DataSourceFile));
+  closeTag(true);
   return 0;
 }

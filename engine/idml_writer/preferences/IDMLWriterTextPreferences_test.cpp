@@ -6,6 +6,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
@@ -354,6 +355,47 @@ TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
     EXPECT_TRUE(contains(text, test.miter)) << text;
     EXPECT_FALSE(contains(text, "OverprintStroke") || contains(text, "OverprintFill"));
     EXPECT_EQ(contains(text, "LeftArrowHeadScale=\"100\""), test.arrowHeads);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataMergeTest, SourcePathsAndVersionOrder) {
+  // Linux has no named startup volume: the prefix is empty.
+  struct Case {
+    const char *path;
+    const char *expected;
+  } cases[] = {
+      {"/Volumes/Data/list.csv", ":Data:list.csv"},
+      {"/volumes/Data/list.csv", ":Data:list.csv"},
+      {"file:/home/me/my list.csv", ":home:me:my%20list.csv"},
+      {"/home/a:b/x.txt", ":home:a/b:x.txt"},
+      {"C:\\Data\\list.csv", ":C//Data/list.csv"},
+      {"\\\\server\\share\\x.csv", "://server/share/x.csv"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.path);
+    auto path = VKRef<VKString>::adopt(new VKString(test.path));
+    EXPECT_EQ(VKDataSourceFilePath(path.get()), test.expected);
+  }
+  EXPECT_EQ(VKDataSourceFilePath(nullptr), "");
+
+  auto withSource = [](VKDocumentDataRec *record) {
+    record->dataMergeOption.DataSourceFile = new VKString("/tmp/a.csv");
+    record->dataMergeOption.DataSourceFileType = 1;
+  };
+  EXPECT_EQ(element(5120, nullptr, &IDMLWriter::writeDataMerge), "");
+  EXPECT_EQ(element(5120, withSource, &IDMLWriter::writeDataMerge),
+            "\t<DataMerge DataSourceFileType=\"TabDelimited\" DataSourceFile=\":tmp:a.csv\" />\n");
+  for (int32_t target : {3327, 3328}) {
+    WriterWithStream subject(target);
+    VKInitDocumentDefaults(subject.record());
+    VKCreateDefaultStylesAndSwatches(subject.record(), 0);
+    withSource(subject.record());
+    subject.writer->writePreferences();
+    EXPECT_EQ(contains(subject.output(), "<DataMerge "), target < 3328) << target;
   }
 }
 

@@ -10,5 +10,3 @@ int32_t IDMLWriter::writeFormField(VKPageItem *) { return 0; }
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { return 0; }
 
 int32_t IDMLWriter::writeIndexes() { return 0; }
-
-int32_t IDMLWriter::writeDataMerge() { return 0; }
