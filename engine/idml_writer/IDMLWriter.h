@@ -524,6 +524,9 @@ class IDMLWriter : public VKObject {
   int32_t writeHTMLFXLExportPreference();
   int32_t writePublishExportPreference();
   int32_t writeIndexes();
+  // The escaped Self of the first topic of any index whose id is key;
+  // empty when none has it.
+  std::string topicSelfForKey(int32_t key);
   int32_t writeStyleMappings();
   int32_t writeIndexingSortOptions();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,62 @@ TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
     EXPECT_TRUE(contains(text, std::string("HeaderType=\"") + test.headerType + "\"")) << test.name;
   }
   EXPECT_TRUE(contains(text, "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"1\""));
+}
+
+// A topic with its text at a level; cross-references as (id, referenced
+// topic id, type).
+VKTopic *addTopic(VKTopicIndex *index, int32_t id, const char *self, const char *name, int32_t level,
+                  const std::vector<std::array<int32_t, 3>> &references = {}) {
+  auto topic = VKRef<VKTopic>::adopt(new VKTopic());
+  topic->record.Self = id;
+  auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
+  text->record.Self = VKRef<VKString>::adopt(new VKString(self));
+  text->record.Name = VKRef<VKString>::adopt(new VKString(name));
+  text->record.values[1] = level;
+  if (!references.empty()) {
+    auto list = VKRef<VKArray>::adopt(new VKArray());
+    for (const auto &entry : references) {
+      auto reference = VKRef<VKIndexXRef>::adopt(new VKIndexXRef());
+      reference->record.Self = entry[0];
+      reference->record.ReferencedTopic = entry[1];
+      reference->record.CrossReferenceType = entry[2];
+      list->addObject(reference.get());
+    }
+    text->record.readerObjects[1] = VKRef<VKObject>::retain(list.get());
+  }
+  topic->record.texts = VKRef<VKArray>::adopt(new VKArray());
+  topic->record.texts->addObject(text.get());
+  index->record.topics->addObject(topic.get());
+  return topic.get();
+}
+
+TEST(IndexesTest, TopicTreeAndCrossReferences) {
+  Subject s(5120);
+  VKTopicIndex *empty = addTo<VKTopicIndex>(&s.data()->indexTopics, 1);
+  empty->record.Self = 0x10;
+  VKTopicIndex *index = addTo<VKTopicIndex>(&s.data()->indexTopics, 2);
+  index->record.Self = 0x20;
+  index->record.topics = VKRef<VKArray>::adopt(new VKArray());
+  addTopic(index, 0x31, "u20TopicnA:1", "A", 1);
+  addTopic(index, 0x32, "u20TopicnATopicnB", "B", 2, {{{0x41, 0x33, 5}, {0x42, 0x99, 9}}});
+  addTopic(index, 0x33, "u20TopicnC", "C & D", 1);
+  s.writer()->writeIndexes();
+  const std::string text = s.output();
+  ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+  EXPECT_EQ(countOf(text, "<Index "), 1u);
+  EXPECT_EQ(text,
+            "\t<Index Self=\"u20\">\n"
+            "\t\t<Topic Self=\"u20TopicnA-1\" SortOrder=\"\" Name=\"A\">\n"
+            "\t\t\t<Topic Self=\"u20TopicnATopicnB\" SortOrder=\"\" Name=\"B\">\n"
+            "\t\t\t\t<CrossReference Self=\"u41\" ReferencedTopic=\"u20TopicnC\" "
+            "CrossReferenceType=\"CustomCrossReferenceBefore\" CustomTypeString=\"\" />\n"
+            "\t\t\t\t<CrossReference Self=\"u42\" ReferencedTopic=\"\" CustomTypeString=\"\" />\n"
+            "\t\t\t</Topic>\n"
+            "\t\t</Topic>\n"
+            "\t\t<Topic Self=\"u20TopicnC\" SortOrder=\"\" Name=\"C &amp; D\" />\n"
+            "\t</Index>\n");
+  EXPECT_EQ(s.writer()->topicSelfForKey(0x31), "u20TopicnA-1");
+  EXPECT_EQ(s.writer()->topicSelfForKey(0x77), "");
 }
 
 }  // namespace

@@ -8,5 +8,3 @@ int32_t IDMLWriter::applicationRegionCode() { return -1; }
 int32_t IDMLWriter::writeFormField(VKPageItem *) { return 0; }
 
 int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *) { return 0; }
-
-int32_t IDMLWriter::writeIndexes() { return 0; }
