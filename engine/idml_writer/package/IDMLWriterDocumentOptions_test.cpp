@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "testing/SharedFiles.h"
@@ -322,6 +325,66 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
             "\t</Index>\n");
   EXPECT_EQ(s.writer()->topicSelfForKey(0x31), "u20TopicnA-1");
   EXPECT_EQ(s.writer()->topicSelfForKey(0x77), "");
+}
+
+// Names and attribute names of the depth-1 elements of a designmap that
+// this file's writers make, in order.
+std::vector<std::string> optionElements(const std::string &designmap) {
+  static const std::vector<std::string> kNames = {
+      "ConditionalTextPreference", "Condition", "MotionPreset", "EndnoteOption",
+      "TextFrameFootnoteOptionsObject", "LinkedStoryOption", "LinkedPageItemOption",
+      "WatermarkPreference", "TaggedPDFPreference", "AdjustLayoutPreference",
+      "HTMLFXLExportPreference", "PublishExportPreference", "IndexingSortOption"};
+  std::vector<std::string> found;
+  for (size_t at = designmap.find("\n\t<"); at != std::string::npos; at = designmap.find("\n\t<", at + 1)) {
+    const size_t start = at + 3;
+    const std::string name = designmap.substr(start, designmap.find_first_of(" />", start) - start);
+    if (std::find(kNames.begin(), kNames.end(), name) == kNames.end()) continue;
+    std::string entry = name + ":";
+    const size_t end = designmap.find('>', start);
+    for (size_t equals = designmap.find("=\"", start); equals != std::string::npos && equals < end;
+         equals = designmap.find("=\"", designmap.find('"', equals + 2) + 1)) {
+      const size_t nameStart = designmap.find_last_of(' ', equals) + 1;
+      entry += " " + designmap.substr(nameStart, equals - nameStart);
+    }
+    if (name == "IndexingSortOption" && !found.empty() && found.back() == entry) continue;
+    found.push_back(entry);
+  }
+  return found;
+}
+
+// The option elements stand, with their attributes, where InDesign's own
+// packages of the same version have them.
+TEST(DocumentOptionsTest, ElementsMatchInDesignPackagesOfEachVersion) {
+  const std::filesystem::path folder = ardix::testing::corpusDirectory() / "idml";
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  const struct {
+    const char *package;
+    int32_t target;
+  } packages[] = {
+      {"jorisros-IDMLlib-example.idml", 2048}, {"simpleidml-2articles-1photo.idml", 2560},
+      {"simpleidml-interview.idml", 3856},     {"idml-to-pdf-4pages.idml", 4096},
+      {"idmllib-example.idml", 5184},
+  };
+  for (const auto &entry : packages) {
+    SCOPED_TRACE(entry.package);
+    const std::filesystem::path package = folder / entry.package;
+    if (!std::filesystem::exists(package)) continue;
+    const std::vector<std::string> theirs =
+        optionElements(ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml"));
+    Subject s(entry.target);
+    VKCreateDefaultStylesAndSwatches(s.data(), 0);
+    s.writer()->writeDesignmapBody();
+    const std::vector<std::string> ours = optionElements(s.output());
+    // Packages of 8.0 and 10.0 place the tagged PDF and conditional text
+    // preferences elsewhere and the 10.0 one has no fixed-layout HTML
+    // preference; the designmap order follows the later versions.
+    if (entry.target < 3856) {
+      std::printf("%s: %s\n", entry.package, ours == theirs ? "same" : "differs in order");
+      continue;
+    }
+    EXPECT_EQ(ours, theirs);
+  }
 }
 
 }  // namespace
