@@ -524,6 +524,9 @@ class IDMLWriter : public VKObject {
   int32_t writeHTMLFXLExportPreference();
   int32_t writePublishExportPreference();
   int32_t writeIndexes();
+  // The escaped Self of the first topic of any index whose id is key;
+  // empty when none has it.
+  std::string topicSelfForKey(int32_t key);
   int32_t writeStyleMappings();
   int32_t writeIndexingSortOptions();
 
@@ -597,7 +600,6 @@ class IDMLWriter : public VKObject {
   int32_t writeChapterNumberPreference();
   int32_t writeLayoutAdjustmentPreference();
   int32_t writeTextDefault();
-  // Preference elements whose writers are not part of this library yet.
   int32_t writeXMLPreference();
   int32_t writeXMLImportPreference();
   int32_t writeXMLExportPreference();
@@ -606,9 +608,15 @@ class IDMLWriter : public VKObject {
   int32_t writeDictionaryPreference();
   int32_t writeAnchoredObjectDefault();
   int32_t writeFootnoteOption();
+  // The document's normal and booklet print settings; a kept element text
+  // of a source package is written back as it stands.
   int32_t writePrintPreference();
   int32_t writePrintBookletOption();
   int32_t writePrintBookletPrintPreference();
+  // One print element from a print preference (VKPrintPreference); booklet
+  // selects "PrintBookletPrintPreference". Null writes the defaults.
+  int32_t writePrintPreferenceElement(const VKObject *preference, bool booklet);
+  // Preference elements whose writers are not part of this library yet.
   int32_t writeIndexOptions();
   int32_t writeIndexHeaderSetting();
   int32_t writePageItemDefault();

@@ -70,9 +70,15 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->printBookletOption);
   VKReleaseAndNull(&rec->printPreferenceXML);
   VKReleaseAndNull(&rec->printBookletPrintPreferenceXML);
+  VKReleaseAndNull(&rec->printPreference);
+  VKReleaseAndNull(&rec->printBookletPrintPreference);
+  VKReleaseAndNull(&rec->printRecord);
+  VKReleaseAndNull(&rec->bookletPrintRecord);
   VKReleaseAndNull(&footnote.FootnoteTextStyle);
   VKReleaseAndNull(&footnote.FootnoteMarkerStyle);
   VKReleaseAndNull(&rec->xmlImportPreference.TransformFilename);
+  VKReleaseAndNull(&rec->xmlImportPreference.TransformParameterKey);
+  VKReleaseAndNull(&rec->dataMergeOption.DataSourceFile);
   VKReleaseAndNull(&rec->xmlExportPreference.PreferredBrowser);
   VKReleaseAndNull(&rec->xmlExportPreference.TransformFilename);
 }

@@ -149,6 +149,12 @@ struct VKDocumentDataRec {
   // package as read: one well-formed element each, written back unchanged.
   VKData *printPreferenceXML = nullptr;
   VKData *printBookletPrintPreferenceXML = nullptr;
+  // The print settings for normal and booklet printing (VKPrintPreference),
+  // and the platform print records they came with (payload from byte 6).
+  VKObject *printPreference = nullptr;
+  VKObject *printBookletPrintPreference = nullptr;
+  VKData *printRecord = nullptr;
+  VKData *bookletPrintRecord = nullptr;
 
   // Model dictionaries and lists.
   VKBinaryDict *linguistics = nullptr;

@@ -28,6 +28,7 @@ struct VKDataMergeOption {
   int32_t DocumentSize = 0;
   int32_t DataSourceFileType = 0;
   int32_t FittingOption = 0;
+  VKString *DataSourceFile = nullptr;  // the path of the data source, when there is one
 };
 
 struct VKLayoutAdjustmentPreference {
@@ -121,6 +122,7 @@ struct VKEPubFixedLayoutExportPreference {
 };
 
 struct VKPublishExportPreference {
+  int32_t set = 0;  // 1 once a document's own publish settings were read
   int32_t PublishFormat = 0;
   int32_t ImageExportResolution = 0;
   int32_t PublishCover = 0;
@@ -184,6 +186,9 @@ struct VKXMLImportPreference {
   uint16_t flags = 0;
   int32_t ImportStyle = 0;
   VKString *TransformFilename = nullptr;
+  // The one transform parameter a document keeps: a key and its value.
+  VKString *TransformParameterKey = nullptr;
+  int32_t TransformParameterValue = 0;
 };
 
 struct VKXMLExportPreference {

@@ -1,8 +1,12 @@
 #include "engine/idml_writer/output/VKIDMLURL.h"
 
+#include <cctype>
 #include <cstring>
 
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKForeignPaths.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 
 namespace {
 
@@ -29,4 +33,43 @@ std::string VKPercentEncodeURL(VKString *string) {
     }
   }
   return out;
+}
+
+std::string VKDataSourceFilePath(const VKString *path) {
+  if (path == nullptr) return {};
+  char buffer[1025] = {};
+  VKCopyPathWithoutFileScheme(path, buffer);
+  std::string text = buffer;
+  std::string volume;
+  static const char kVolumes[] = "/Volumes/";
+  const size_t volumesLength = sizeof(kVolumes) - 1;
+  bool inVolumes = text.size() >= volumesLength;
+  for (size_t index = 0; inVolumes && index < volumesLength; ++index) {
+    inVolumes = std::tolower(static_cast<unsigned char>(text[index])) ==
+                std::tolower(static_cast<unsigned char>(kVolumes[index]));
+  }
+  if (inVolumes) {
+    text.erase(0, volumesLength);
+  } else {
+    char name[1025] = {};
+    VKGetStartupVolumeName(name);
+    volume = name;
+  }
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const bool windows = (text.size() >= 4 && isLetter(text[0]) && text[1] == ':' && text[2] == '\\') ||
+                       (text.size() >= 3 && text[0] == '\\' && text[1] == '\\');
+  for (char &c : text) {
+    if (windows && c == '\\') {
+      c = '/';
+    } else if (c == '/') {
+      c = ':';
+    } else if (c == ':') {
+      c = '/';
+    }
+  }
+  std::string output = volume;
+  if (text.empty() || text[0] != ':') output += ':';
+  output += text;
+  auto string = VKRef<VKString>::adopt(new VKString(output.data(), static_cast<int64_t>(output.size())));
+  return VKEscapeIDMLString(string.get(), kVKEscapeSet523);
 }

@@ -47,7 +47,7 @@ int32_t IDMLWriter::writeDesignmapBody() {
   writePreferencesReference();
   writeEndnoteOption();
   writeFootnoteOptionsObject(documentData ? &documentData->textFramePreference : nullptr, nullptr);
-  writeLinkedStoryOption(nullptr);
+  writeLinkedStoryOption(documentData ? &documentData->linkedStoryOptions : nullptr);
   writeLinkedPageItemOption();
   writeWatermarkPreference();
   writeTaggedPDFPreference();

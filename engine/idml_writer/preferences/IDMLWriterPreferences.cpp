@@ -61,6 +61,11 @@ static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
   return writer->writeBaselineFrameGridOption(&grid);
 }
 
+static int32_t writeDocumentTextWrapPreference(IDMLWriter *writer) {
+  return writer->writeTextWrapSettings(&writer->documentData->textWrapPreference,
+                                       &writer->documentData->contourOption);
+}
+
 static int32_t writeDocumentFrameFittingOption(IDMLWriter *writer) {
   return writer->writeFrameFittingOption(nullptr, nullptr);
 }
@@ -88,10 +93,10 @@ int32_t IDMLWriter::writePreferences() {
   const PreferenceElement anchored{nullptr, writeDocumentAnchoredObjectSetting};
   const PreferenceElement baselineGrid{nullptr, writeDocumentBaselineFrameGridOption};
   const PreferenceElement frameFitting{nullptr, writeDocumentFrameFittingOption};
+  const PreferenceElement textWrap{nullptr, writeDocumentTextWrapPreference};
   auto own = [](ElementWriter member) { return PreferenceElement{member, nullptr}; };
 
-  // The model keeps no document text wrap preference: the element is left
-  // out. DataMerge stands in order A only.
+  // DataMerge stands in order A only.
   const PreferenceElement orderA[] = {
       own(&IDMLWriter::writeXMLPreference),
       own(&IDMLWriter::writeXMLImportPreference),
@@ -108,6 +113,7 @@ int32_t IDMLWriter::writePreferences() {
       anchored,
       baselineGrid,
       own(&IDMLWriter::writeFootnoteOption),
+      textWrap,
       own(&IDMLWriter::writeDocumentPreference),
       own(&IDMLWriter::writeGridPreference),
       own(&IDMLWriter::writeGuidePreference),
@@ -151,6 +157,7 @@ int32_t IDMLWriter::writePreferences() {
       anchored,
       baselineGrid,
       own(&IDMLWriter::writeFootnoteOption),
+      textWrap,
       own(&IDMLWriter::writeMojikumiUiPreference),
       own(&IDMLWriter::writeXMLImportPreference),
       own(&IDMLWriter::writeXMLExportPreference),

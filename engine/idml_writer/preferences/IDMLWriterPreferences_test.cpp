@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -46,24 +52,40 @@ struct PreferencesDocument {
 
 TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
   const std::vector<std::string> orderA = {
+      "XMLPreference", "XMLImportPreference", "XMLExportPreference", "ExportForWebPreference",
       "TransparencyPreference", "TransparencyDefaultContainerObject", "TextFramePreference",
-      "TextDefault", "StoryPreference", "AnchoredObjectSetting", "BaselineFrameGridOption",
-      "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
-      "PasteboardPreference", "ViewPreference", "FrameFittingOption", "ButtonPreference",
-      "ChapterNumberPreference", "LayoutAdjustmentPreference"};
+      "TextPreference", "TextDefault", "DictionaryPreference", "StoryPreference",
+      "AnchoredObjectDefault", "AnchoredObjectSetting", "BaselineFrameGridOption", "FootnoteOption",
+      "TextWrapPreference", "DocumentPreference", "GridPreference", "GuidePreference",
+      "MarginPreference", "PasteboardPreference", "ViewPreference", "PrintPreference",
+      "PrintBookletOption", "PrintBookletPrintPreference", "IndexOptions", "IndexHeaderSetting",
+      "PageItemDefault", "FrameFittingOption", "ButtonPreference", "TinDocumentDataObject", "LayoutGridDataInformation",
+      "StoryGridDataInformation", "CjkGridPreference", "MojikumiUiPreference",
+      "ChapterNumberPreference", "DataMergeOption", "LayoutAdjustmentPreference",
+      "EPubFixedLayoutExportPreference", "EPubExportPreference", "HTMLExportPreference"};
   const std::vector<std::string> orderB = {
-      "ButtonPreference", "FrameFittingOption", "StoryPreference", "TextFramePreference",
-      "TextDefault", "AnchoredObjectSetting", "BaselineFrameGridOption", "ChapterNumberPreference",
+      "ButtonPreference", "PrintPreference", "PrintBookletOption", "PrintBookletPrintPreference",
+      "PageItemDefault", "FrameFittingOption", "StoryPreference", "TextFramePreference", "TextPreference",
+      "TextDefault", "DictionaryPreference", "AnchoredObjectDefault", "AnchoredObjectSetting",
+      "BaselineFrameGridOption", "FootnoteOption", "TextWrapPreference", "MojikumiUiPreference",
+      "XMLImportPreference", "XMLExportPreference", "XMLPreference", "ExportForWebPreference",
+      "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject", "ChapterNumberPreference",
       "DocumentPreference", "GridPreference", "GuidePreference", "MarginPreference",
       "PasteboardPreference", "ViewPreference", "TransparencyPreference",
-      "TransparencyDefaultContainerObject", "LayoutAdjustmentPreference"};
+      "TransparencyDefaultContainerObject", "LayoutGridDataInformation", "StoryGridDataInformation",
+      "CjkGridPreference", "DataMergeOption", "LayoutAdjustmentPreference", "EPubExportPreference",
+      "HTMLExportPreference", "EPubFixedLayoutExportPreference"};
   std::vector<std::string> parts;
   for (int32_t target : {2048, 3327, 3328, 3344, 5120}) {
     SCOPED_TRACE(target);
     PreferencesDocument document(target);
     const std::string part = writePreferences(document.subject);
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
-    EXPECT_EQ(topElements(part), target < 3328 ? orderA : orderB);
+    std::vector<std::string> expected = target < 3328 ? orderA : orderB;
+    if (target < 2560) {
+      expected.erase(std::find(expected.begin(), expected.end(), "EPubFixedLayoutExportPreference"));
+    }
+    EXPECT_EQ(topElements(part), expected);
     EXPECT_TRUE(contains(part, "PasteboardMargins=\"-1 72\""));
     EXPECT_EQ(contains(part, "MatchPreviewBackgroundToThemeColor"), target >= 2304);
     EXPECT_TRUE(contains(part, "<ChapterNumberPreference ChapterNumber=\"1\" "
@@ -112,6 +134,88 @@ TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   EXPECT_TRUE(contains(part, "HorizontalMeasurementUnits=\"Millimeters\""));
   EXPECT_TRUE(contains(part, "PrintDialogMeasurementUnits="));
   EXPECT_TRUE(contains(part, "SnapZone=\"2\""));
+}
+
+// The attribute names of the first start tag of the element.
+std::vector<std::string> startTagAttributes(const std::string &part, const std::string &element) {
+  std::vector<std::string> names;
+  const size_t start = part.find("<" + element + " ");
+  if (start == std::string::npos) return names;
+  const size_t end = part.find('>', start);
+  size_t at = start + element.size() + 1;
+  while (at < end) {
+    const size_t equals = part.find("=\"", at);
+    if (equals == std::string::npos || equals > end) break;
+    size_t nameStart = part.find_last_of(" \t\n", equals) + 1;
+    names.push_back(part.substr(nameStart, equals - nameStart));
+    at = part.find('"', equals + 2) + 1;
+  }
+  return names;
+}
+
+// Elements whose attributes must match InDesign's for every version.
+const std::set<std::string> kCheckedAttributes = {
+    "XMLPreference", "XMLImportPreference", "XMLExportPreference", "ExportForWebPreference",
+    "DictionaryPreference", "AnchoredObjectDefault", "FootnoteOption", "TextWrapPreference",
+    "PrintBookletOption", "IndexOptions", "IndexHeaderSetting", "TinDocumentDataObject",
+    "LayoutGridDataInformation", "StoryGridDataInformation", "CjkGridPreference",
+    "MojikumiUiPreference", "DataMergeOption", "EPubFixedLayoutExportPreference",
+    "EPubExportPreference", "HTMLExportPreference", "PageItemDefault"};
+
+// The elements written stand in the order of InDesign's own packages of
+// the same version; the elements of a package that are not written yet are
+// listed.
+TEST(PreferencesTest, ElementOrderMatchesInDesignPackagesOfEachVersion) {
+  const std::filesystem::path folder = ardix::testing::corpusDirectory() / "idml";
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  const struct {
+    const char *package;
+    int32_t target;
+  } packages[] = {
+      {"jorisros-IDMLlib-example.idml", 2048}, {"simpleidml-2articles-1photo.idml", 2560},
+      {"simpleidml-interview.idml", 3856},     {"idml-to-pdf-4pages.idml", 4096},
+      {"idmllib-example.idml", 5184},
+  };
+  for (const auto &entry : packages) {
+    SCOPED_TRACE(entry.package);
+    const std::filesystem::path package = folder / entry.package;
+    if (!std::filesystem::exists(package)) continue;
+    const std::vector<std::string> theirs = topElements(
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Preferences.xml"));
+    ASSERT_FALSE(theirs.empty());
+    PreferencesDocument document(entry.target);
+    const std::vector<std::string> ours = topElements(writePreferences(document.subject));
+    const std::set<std::string> written(ours.begin(), ours.end());
+    std::vector<std::string> expected;
+    std::string notWritten;
+    for (const std::string &name : theirs) {
+      if (written.count(name)) {
+        expected.push_back(name);
+      } else {
+        notWritten += " " + name;
+      }
+    }
+    EXPECT_EQ(ours, expected);
+    std::printf("%s: not written:%s\n", entry.package, notWritten.c_str());
+    // Attribute names of each element, in order.
+    const std::string ourPart = writePreferences(document.subject);
+    const std::string theirPart =
+        ardix::testing::toolOutput("unzip -p '" + package.string() + "' Resources/Preferences.xml");
+    std::string differing;
+    for (const std::string &name : ours) {
+      const std::vector<std::string> mine = startTagAttributes(ourPart, name);
+      const std::vector<std::string> theirNames = startTagAttributes(theirPart, name);
+      if (mine != theirNames) {
+        differing += " " + name;
+        std::string lists = name + "\n  written:";
+        for (const std::string &attribute : mine) lists += " " + attribute;
+        lists += "\n  InDesign:";
+        for (const std::string &attribute : theirNames) lists += " " + attribute;
+        if (kCheckedAttributes.count(name)) ADD_FAILURE() << lists;
+      }
+    }
+    std::printf("%s: attributes differ:%s\n", entry.package, differing.c_str());
+  }
 }
 
 }  // namespace

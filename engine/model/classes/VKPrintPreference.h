@@ -105,6 +105,7 @@ struct VKPrintPresetRec {
   int32_t Screening = 0;  // 1 custom
   VKRef<VKString> SeparationScreening;
   int32_t PrintLayers = 0;
+  int32_t BitmapResolution = 0;
   int32_t SendImageData = 0;
   int32_t DataFormat = 0;
   int32_t FontDownloading = 0;
@@ -156,9 +157,9 @@ class VKPrintPreference : public VKModelObject<VKPrintPreferenceRec> {
 
 struct VKDocumentDataRec;
 
-// Resets a print preference to the settings of a new document: one
-// collated copy of all pages at full size, composite output, every ink
-// printed, the printer's paper and resolution.
+// Resets a print preference to the settings of a new document: one copy
+// of all pages at full size, every ink printed with the standard screens,
+// paper and imageable area from the document's page size.
 void VKInitPrintPreferenceDefaults(VKDocumentDataRec *data, VKPrintPreference *preference);
 
 enum VKPrintBookletFlag : uint32_t {

@@ -212,6 +212,7 @@ void InDesignDocument::readEPubExportPreferences() {
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137760))) {
     VKPublishExportPreference &publish = dataRec->publishExportPreference;
+    publish.set = 1;
     data->readUInt32();  // ImageConversion
     data->readUInt32();
     VKRef<VKString>::adopt(readString(data));  // PublishFileName

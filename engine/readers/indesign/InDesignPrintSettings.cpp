@@ -302,6 +302,20 @@ void InDesignDocument::parsePrintPreference(bool isBooklet) {
   if (!slot) slot = VKRef<VKObject>::adopt(new VKPrintPreference());
   auto *preference = static_cast<VKPrintPreference *>(slot.get());
   VKInitPrintPreferenceDefaults(dataRec, preference);
+  // The document keeps the settings and the packet, whose platform print
+  // record the IDML writer copies.
+  VKObject **kept = isBooklet ? &dataRec->printBookletPrintPreference : &dataRec->printPreference;
+  VKData **record = isBooklet ? &dataRec->bookletPrintRecord : &dataRec->printRecord;
+  if (*kept != preference) {
+    VKReleaseAndNull(kept);
+    *kept = preference;
+    preference->retain();
+  }
+  if (*record != data) {
+    VKReleaseAndNull(record);
+    *record = data;
+    data->retain();
+  }
   VKPrintPresetRec &preset = preference->record.preset;
   data->seek(0);
   if (data->readUInt16() == 0) {

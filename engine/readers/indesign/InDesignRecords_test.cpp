@@ -463,6 +463,9 @@ TEST(InDesignPrint, PresetFields) {
     opened->readPrintPreferenceRecord(2636);
     ASSERT_NE(printPreferenceOf(opened), nullptr);
     EXPECT_EQ(opened->listExtras().printPreferencePacket->length(), static_cast<int64_t>(packet.size()));
+    // The document keeps them for the IDML writer.
+    EXPECT_EQ(opened->dataRec->printPreference, printPreferenceOf(opened));
+    EXPECT_EQ(opened->dataRec->printRecord, opened->listExtras().printPreferencePacket.get());
     const VKPrintPreferenceRec &record = printPreferenceOf(opened)->record;
     const VKPrintPresetRec &preset = record.preset;
     const bool isDefault = test.spec.name == "kPrSt_DefaultName";
