@@ -18,11 +18,8 @@
 
 namespace {
 
+using ardix::testing::contains;
 using ardix::testing::WriterWithStream;
-
-bool contains(const std::string &text, const std::string &piece) {
-  return text.find(piece) != std::string::npos;
-}
 
 // The names of the elements at depth 1, in order.
 std::vector<std::string> topElements(const std::string &part) {

@@ -15,25 +15,9 @@
 
 namespace {
 
+using ardix::testing::contains;
+using ardix::testing::attributeNames;
 using ardix::testing::WriterWithStream;
-
-bool contains(const std::string &text, const std::string &piece) {
-  return text.find(piece) != std::string::npos;
-}
-
-std::vector<std::string> attributeNames(const std::string &text) {
-  std::vector<std::string> names;
-  const size_t end = text.find('>');
-  size_t at = text.find(' ');
-  while (at != std::string::npos && at < end) {
-    const size_t equals = text.find("=\"", at);
-    if (equals == std::string::npos || equals > end) break;
-    names.push_back(text.substr(at + 1, equals - at - 1));
-    at = text.find("\" ", equals + 2);
-    if (at != std::string::npos) ++at;
-  }
-  return names;
-}
 
 size_t position(const std::vector<std::string> &names, const char *name) {
   return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());

@@ -28,11 +28,8 @@
 
 namespace {
 
+using ardix::testing::contains;
 using ardix::testing::WriterWithStream;
-
-bool contains(const std::string &text, const std::string &piece) {
-  return text.find(piece) != std::string::npos;
-}
 
 size_t countOf(const std::string &text, const std::string &piece) {
   size_t count = 0;

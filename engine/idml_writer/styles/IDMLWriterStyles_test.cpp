@@ -19,11 +19,8 @@
 
 namespace {
 
+using ardix::testing::contains;
 using ardix::testing::WriterWithStream;
-
-bool contains(const std::string &text, const std::string &piece) {
-  return text.find(piece) != std::string::npos;
-}
 
 VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
 

@@ -9,12 +9,32 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 
 namespace ardix::testing {
+
+inline bool contains(const std::string &text, const std::string &piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+// The attribute names of the first start tag of the text, in order.
+inline std::vector<std::string> attributeNames(const std::string &text) {
+  std::vector<std::string> names;
+  const size_t end = text.find('>');
+  size_t at = text.find(' ');
+  while (at != std::string::npos && at < end) {
+    const size_t equals = text.find("=\"", at);
+    if (equals == std::string::npos || equals > end) break;
+    names.push_back(text.substr(at + 1, equals - at - 1));
+    at = text.find("\" ", equals + 2);
+    if (at != std::string::npos) ++at;
+  }
+  return names;
+}
 
 class CapturingOutputStream : public VKOutputStream {
  public:
