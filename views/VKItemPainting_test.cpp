@@ -396,3 +396,45 @@ TEST(ItemPaintingPaths, PointRecordsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItemPaintingStroke, MultiLineStrokesLayTheGapInside) {
+  // Type 1 at weight 9: the full stroke, then a gap line of 3 in its middle.
+  auto black = rgb(0, 0, 0);
+  auto red = rgb(1, 0, 0);
+  for (bool withGap : {true, false}) {
+    VKItemAppearance look = rectAppearance({20.5, 20.5, 60, 60});
+    look.stroke.strokeType = 1;
+    if (withGap) look.stroke.gapColor = red.get();
+    auto canvas = blankCanvas();
+    VKStrokeItemPath(*canvas, &look, black.get(), false, 0, 0, 9);
+    const BitmapImage image = canvas->image();
+    EXPECT_EQ(pixelAt(image, 20, 50), withGap ? (Pixel{255, 0, 0, 255}) : (Pixel{0, 0, 0, 255})) << withGap;
+    EXPECT_EQ(pixelAt(image, 16, 50), (Pixel{0, 0, 0, 255})) << withGap;
+    EXPECT_EQ(pixelAt(image, 24, 50), (Pixel{0, 0, 0, 255})) << withGap;
+    EXPECT_EQ(pixelAt(image, 14, 50)[3], 0) << withGap;
+  }
+}
+
+TEST(ItemPaintingStroke, ColumnRuleTakesTheRulesWeightAndColour) {
+  VKItemAppearance look = rectAppearance({0, 0, 10, 10});
+  look.rotationMatrix = {2, 0, 0, 2, 0, 0};  // the item's own matrix is not used
+  look.stroke.alignment = 1;
+  VKColumnRuleRec rule;
+  rule.ColumnRuleStrokeWidth = 4;
+  auto red = rgb(1, 0, 0);
+  auto canvas = blankCanvas();
+  VKDrawColumnRule(*canvas, look, rule, {50, 10}, {50, 90}, red.get());
+  const BitmapImage image = canvas->image();
+  EXPECT_EQ(pixelAt(image, 48, 50), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(image, 51, 50), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(image, 46, 50)[3], 0);
+  EXPECT_EQ(pixelAt(image, 100 - 1, 99)[3], 0);
+  rule.ColumnRuleStrokeWidth = 0;
+  auto empty = blankCanvas();
+  VKDrawColumnRule(*empty, look, rule, {50, 10}, {50, 90}, red.get());
+  EXPECT_EQ(pixelAt(empty->image(), 50, 50)[3], 0);
+}
+
+}  // namespace
