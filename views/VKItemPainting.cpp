@@ -324,18 +324,13 @@ CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor) {
   CanvasGradient gradient;
   if (stops == nullptr) return gradient;
   const double factor = std::isfinite(alphaFactor) ? std::clamp(alphaFactor, 0.0, 1.0) : 1.0;
-  bool percent = false;
-  for (int64_t index = 0; index < stops->count(); ++index) {
-    const auto *stop = dynamic_cast<const VKGradientData *>(stops->objectAtIndex(index));
-    if (stop != nullptr && stop->location > 1) percent = true;
-  }
   for (int64_t index = 0; index < stops->count(); ++index) {
     const auto *stop = dynamic_cast<const VKGradientData *>(stops->objectAtIndex(index));
     CanvasColor color;
     if (stop == nullptr || !VKCanvasColorOf(stop->color.get(), &color)) continue;
     color.alpha *= factor;
     const double location = std::isfinite(stop->location) ? stop->location : 0;
-    gradient.stops.push_back({std::clamp(percent ? location / 100 : location, 0.0, 1.0), color});
+    gradient.stops.push_back({std::clamp(location, 0.0, 1.0), color});
   }
   return gradient;
 }

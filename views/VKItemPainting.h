@@ -65,8 +65,8 @@ VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double 
 VKGradientGeometry VKGradientGeometryForRect(const ardix::platform::CanvasRect &rect, bool isRadial,
                                              double angle);
 // The canvas gradient of a gradient colour's stops (VKGradientData), each
-// stop's alpha scaled by alphaFactor; CMYK stops are converted to RGB.
-// Locations stored as percentages are brought to 0..1. Empty without stops.
+// stop's alpha scaled by alphaFactor, its location (0..1) held to that
+// range; CMYK stops are converted to RGB. Empty without stops.
 ardix::platform::CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor);
 // Draws the gradient over the current clip; without a gradient, nothing.
 void VKDrawGradientInClip(ardix::platform::Canvas &canvas, const ardix::platform::CanvasGradient *gradient,

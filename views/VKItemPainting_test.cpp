@@ -265,7 +265,7 @@ TEST(ItemPaintingGradients, GeometryFollowsTheAngle) {
 TEST(ItemPaintingGradients, FillRunsAcrossThePathAndCMYKStopsMatchTheirRGB) {
   auto red = rgb(1, 0, 0);
   auto blue = rgb(0, 0, 1);
-  auto linear = gradientOf({{red.get(), 0}, {blue.get(), 100}});
+  auto linear = gradientOf({{red.get(), 0}, {blue.get(), 1}});
   VKItemAppearance look = rectAppearance({20, 20, 60, 60});
   look.fill.gradient.color = linear.get();
   auto canvas = blankCanvas();
