@@ -17,7 +17,7 @@
 #include "views/DVTextView.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKViewBuilder.h"
-#include "views/stand_ins/VKItemPainting.h"
+#include "views/VKItemPainting.h"
 
 using ardix::platform::Canvas;
 using ardix::platform::CanvasBlendMode;
@@ -106,7 +106,7 @@ const VKColor *DVBleedOutlineColor() {
 void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();
-  VKFillRect(canvas, VKCGRectInset(dirty, -2, -2), mSpreadColor != nullptr ? mSpreadColor : DVPasteboardColor());
+  VKFillRectColor(canvas, VKCGRectInset(dirty, -2, -2), mSpreadColor != nullptr ? mSpreadColor : DVPasteboardColor());
   const VKCGRect band = {0, dirty.y, frame().width, dirty.height};
   double bleeds[4] = {};
   const bool outline = bleedValues(mVKDocumentPtr, bleeds);
@@ -130,9 +130,9 @@ void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       const auto *page = dynamic_cast<const VKPageItem *>(pages->objectAtIndex(index));
       if (page == nullptr) continue;
       const VKCGRect p = VKPageRectOfPage(page);
-      VKFillRect(canvas, p, mPageColor != nullptr ? mPageColor : DVPageColor());
-      VKStrokeRect(canvas, p, nullptr, 0.8);
-      VKStrokeShadowLine(canvas, p, mPageBorderColor != nullptr ? mPageBorderColor : DVPageBorderColor(), true, 1);
+      VKFillRectColor(canvas, p, mPageColor != nullptr ? mPageColor : DVPageColor());
+      VKStrokeRectFrame(canvas, p, nullptr, 0.8);
+      VKDrawPageEdgeLine(canvas, p, mPageBorderColor != nullptr ? mPageBorderColor : DVPageBorderColor(), true, 1);
       if (!intersects(p, band) && p.y > dirty.y) stop = true;
       if (outline) {
         bleedRects.push_back({p.y - bleeds[0], p.x - bleeds[2], p.y + p.height + bleeds[1], p.x + p.width + bleeds[3]});
@@ -148,7 +148,7 @@ void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       if (aligned) {
         const VKRect outlineRect{bleedRects.front().top, bleedRects.front().left, bleedRects.front().bottom,
                                  bleedRects.back().right};
-        VKStrokeRect(canvas, VKRectToNSRect(outlineRect), DVBleedOutlineColor(), 1);
+        VKStrokeRectFrame(canvas, VKRectToNSRect(outlineRect), DVBleedOutlineColor(), 1);
       }
     }
   }
@@ -172,9 +172,9 @@ void DVSpreadLayerView::getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *b
 void DVSpreadSeparatorView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();
-  VKFillRect(canvas, VKCGRectInset(dirty, -1, -1),
+  VKFillRectColor(canvas, VKCGRectInset(dirty, -1, -1),
              mSpreadSeparatorColor != nullptr ? mSpreadSeparatorColor : DVSeparatorColor());
-  VKStrokeRect(canvas, {0, 0, frame().width, frame().height - 1}, nullptr, 1);
+  VKStrokeRectFrame(canvas, {0, 0, frame().width, frame().height - 1}, nullptr, 1);
   canvas.restoreState();
 }
 
@@ -243,7 +243,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   auto drawStroke = [&] {
     look.strokeWidth = stroke.weight;
     if (stroke.gradient.color != nullptr && stroke.color == nullptr) {
-      VKGradientFillItemPath(canvas, &look, true, dx, dy);
+      VKDrawItemGradient(canvas, &look, true, dx, dy);
     } else {
       VKStrokeItemPath(canvas, &look, static_cast<const VKColor *>(stroke.color), true, dx, dy, stroke.weight);
     }
@@ -254,7 +254,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     strokeDrawn = true;
   }
   if (look.fill.gradient.color != nullptr) {
-    VKGradientFillItemPath(canvas, &look, false, dx, dy);
+    VKDrawItemGradient(canvas, &look, false, dx, dy);
   } else if (look.fill.color != nullptr) {
     VKFillItemPath(canvas, &look, static_cast<const VKColor *>(look.fill.color), dx, dy);
   }

@@ -234,7 +234,7 @@ void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKC
     disposeCGPathData();
     // The path as the box view draws it: turned by the item's matrix.
     const VKMatrix &m = look.rotationMatrix;
-    record.cgPathData = VKPathElementsFromCGPath(look.framePath->transformed({m.a, m.b, m.c, m.d, 0, 0}));
+    record.cgPathData = VKPathToPointData(look.framePath->transformed({m.a, m.b, m.c, m.d, 0, 0}));
     record.hasPathData = true;
   }
   record.dvTextOnPathStr = layout->textStorage();

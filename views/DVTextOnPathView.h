@@ -10,7 +10,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/text/AttributedString.h"
 #include "views/DVTextView.h"
-#include "views/stand_ins/VKTextPainting.h"
+#include "views/VKItemPainting.h"
 
 // A copy of the item's TextPath settings.
 struct DVTextOnPathOptions {

@@ -30,7 +30,7 @@ Ink drawAlong(const CanvasPath &path, const std::u16string &text, double size, D
               DVTextOnPathRec *out = nullptr) {
   DVTextOnPathRec record;
   record.dvTextOnPathStr = StyledText(text, size);
-  record.cgPathData = VKPathElementsFromCGPath(path);
+  record.cgPathData = VKPathToPointData(path);
   record.pathOffsetY = 50;
   record.textOnPathOptionsRec = options;
   const Ink ink = DrawInk(120, 140, kScale, [&](ardix::platform::Canvas &canvas) { VKDrawTextOnPath(canvas, record); });
@@ -45,7 +45,7 @@ TEST(TextOnPath, LengthsAndPoints) {
   arc.moveTo(100, 0);
   arc.curveTo(100, 55.228475, 55.228475, 100, 0, 100);
   arc.lineTo(0, 0);
-  record.cgPathData = VKPathElementsFromCGPath(arc);
+  record.cgPathData = VKPathToPointData(arc);
   EXPECT_NEAR(VKPathLength(record), M_PI * 50 + 100, 0.05);
   CanvasPoint tangent{7, 7};
   CanvasPoint point = VKPathPointAtDistance(record, &tangent, 0);

@@ -19,7 +19,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/readers/images/VKImage.h"
 #include "platform/dispatch/MainQueue.h"
-#include "views/stand_ins/VKItemPainting.h"
+#include "views/VKItemPainting.h"
 
 using ardix::platform::CanvasColor;
 using ardix::platform::CanvasMatrix;
@@ -532,7 +532,7 @@ void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
     VKRect bounds = record.pathShape ? record.pathShape->record.bounds : VKRect{};
     if (VKRectIsEmpty(&bounds)) bounds = VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
     if (!isFiniteRect(bounds)) return;
-    look.framePath = VKRectPathWithCorners(VKRectToNSRect(bounds), look.stroke);
+    look.framePath = VKCornerPath(VKRectToNSRect(bounds), look.stroke);
   }
   // The path is in item coordinates; a non-identity path matrix moves it.
   if (!VKMatrixIsIdentity(&pathMatrix) && look.framePath) {

@@ -199,7 +199,8 @@ TEST(ItemFramePath, RectanglesIgnoreTheirGeometryUnlessFlagged) {
   VKPrepareItemDrawing(document.get(), item);
   ASSERT_TRUE(item->appearance.framePath);
   EXPECT_TRUE(item->appearance.isRectangle);
-  EXPECT_EQ(countOf(*item->appearance.framePath, CanvasPath::Kind::lineTo), 3) << "a rectangle: move and three lines";
+  // A rectangle: a move, a line along each side and one at each corner.
+  EXPECT_EQ(countOf(*item->appearance.framePath, CanvasPath::Kind::lineTo), 8) << "a rectangle";
 
   item->record.itemFlags |= kVKPageItemPolygonOrOval;
   VKPrepareItemDrawing(document.get(), item);

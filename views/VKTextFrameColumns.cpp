@@ -22,7 +22,7 @@
 #include "views/DVTextView.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/VKDisplayText.h"
-#include "views/stand_ins/VKTextPainting.h"
+#include "views/VKItemPainting.h"
 
 using ardix::platform::AttributedString;
 using ardix::platform::TextRange;
@@ -413,5 +413,5 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   const VKItemDrawCache &cache = mPageItem->drawCache;
   const VKObject *color =
       cache.columnRuleGradientColor ? cache.columnRuleGradientColor.get() : cache.columnRuleColor.get();
-  VKDrawRuleLine(canvas, mPageItem->appearance, rule, start, end, color);
+  VKDrawColumnRule(canvas, mPageItem->appearance, rule, start, end, color);
 }

@@ -16,7 +16,7 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKItemDrawing.h"
-#include "views/stand_ins/VKItemPainting.h"
+#include "views/VKItemPainting.h"
 
 namespace {
 

@@ -360,7 +360,8 @@ CanvasRect Canvas::clipBounds() const {
   return {x1, y1, x2 - x1, y2 - y1};
 }
 
-void Canvas::paintGradient(cairo_pattern_t *pattern, const CanvasGradient &gradient) {
+void Canvas::paintGradient(cairo_pattern_t *pattern, const CanvasGradient &gradient,
+                           const CanvasPath *stroke) {
   if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
     for (const CanvasGradientStop &stop : gradient.stops) {
       if (!std::isfinite(stop.offset) || !FiniteColor(stop.color)) continue;
@@ -369,9 +370,14 @@ void Canvas::paintGradient(cairo_pattern_t *pattern, const CanvasGradient &gradi
                                         Unit(c.blue), Unit(c.alpha));
     }
     cairo_pattern_set_extend(pattern, gradient.extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-    perform([pattern](cairo_t *context) {
+    perform([this, pattern, stroke](cairo_t *context) {
       cairo_set_source(context, pattern);
-      cairo_paint(context);
+      if (stroke != nullptr) {
+        appendPath(*stroke);
+        cairo_stroke(context);
+      } else {
+        cairo_paint(context);
+      }
     });
   }
   cairo_pattern_destroy(pattern);
@@ -393,6 +399,39 @@ void Canvas::drawRadialGradient(const CanvasGradient &gradient, CanvasPoint star
   paintGradient(cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x,
                                             endCenter.y, endRadius),
                 gradient);
+}
+
+void Canvas::strokePathWithLinearGradient(const CanvasPath &path, const CanvasGradient &gradient,
+                                          CanvasPoint start, CanvasPoint end) {
+  if (!ready() || path.isEmpty() || gradient.stops.empty() || !Finite({start.x, start.y, end.x, end.y}))
+    return;
+  paintGradient(cairo_pattern_create_linear(start.x, start.y, end.x, end.y), gradient, &path);
+}
+
+void Canvas::strokePathWithRadialGradient(const CanvasPath &path, const CanvasGradient &gradient,
+                                          CanvasPoint startCenter, double startRadius, CanvasPoint endCenter,
+                                          double endRadius) {
+  if (!ready() || path.isEmpty() || gradient.stops.empty() ||
+      !Finite({startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius}) ||
+      startRadius < 0 || endRadius < 0) {
+    return;
+  }
+  paintGradient(cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x,
+                                            endCenter.y, endRadius),
+                gradient, &path);
+}
+
+CanvasRect Canvas::strokeBounds(const CanvasPath &path) const {
+  if (!ready() || path.isEmpty()) return {};
+  cairo_save(context_);
+  cairo_new_path(context_);
+  appendPath(path);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_stroke_extents(context_, &x1, &y1, &x2, &y2);
+  cairo_new_path(context_);
+  cairo_restore(context_);
+  if (!Finite({x1, y1, x2, y2}) || !(x2 > x1) || !(y2 > y1)) return {};
+  return {x1, y1, x2 - x1, y2 - y1};
 }
 
 void Canvas::drawImage(const BitmapImage &image, const CanvasRect &rect, double opacity) {

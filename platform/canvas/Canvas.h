@@ -63,6 +63,9 @@ class Canvas {
 
   void fillPath(const CanvasPath &path, CanvasFillRule rule = CanvasFillRule::nonZero);
   void strokePath(const CanvasPath &path);
+  // The bounding box of the path's stroke with the current line style, in
+  // current coordinates; empty for an empty path.
+  CanvasRect strokeBounds(const CanvasPath &path) const;
   void fillRect(const CanvasRect &rect);
   void strokeRect(const CanvasRect &rect);
   void clipToPath(const CanvasPath &path, CanvasFillRule rule = CanvasFillRule::nonZero);
@@ -74,6 +77,12 @@ class Canvas {
   void drawLinearGradient(const CanvasGradient &gradient, CanvasPoint start, CanvasPoint end);
   void drawRadialGradient(const CanvasGradient &gradient, CanvasPoint startCenter,
                           double startRadius, CanvasPoint endCenter, double endRadius);
+  // The path stroked with the current line style and a gradient for paint.
+  void strokePathWithLinearGradient(const CanvasPath &path, const CanvasGradient &gradient,
+                                    CanvasPoint start, CanvasPoint end);
+  void strokePathWithRadialGradient(const CanvasPath &path, const CanvasGradient &gradient,
+                                    CanvasPoint startCenter, double startRadius, CanvasPoint endCenter,
+                                    double endRadius);
 
   // The image scaled into the rectangle, upright, at an opacity from 0 to 1.
   void drawImage(const BitmapImage &image, const CanvasRect &rect, double opacity = 1);
@@ -118,7 +127,9 @@ class Canvas {
   bool targetIsImage() const;
   void paintShadow(cairo_pattern_t *group, const State &state);
   void composePlusDarker(cairo_pattern_t *group);
-  void paintGradient(cairo_pattern_t *pattern, const CanvasGradient &gradient);
+  // Paints the clip, or strokes the path when there is one.
+  void paintGradient(cairo_pattern_t *pattern, const CanvasGradient &gradient,
+                     const CanvasPath *stroke = nullptr);
 
   cairo_t *context_ = nullptr;
   double baseScale_ = 1;

@@ -318,3 +318,34 @@ TEST(CanvasPath, TransformedMapsEveryPoint) {
 }
 
 }  // namespace
+
+namespace ardix::platform {
+namespace {
+
+TEST(Canvas, StrokeBoundsAndGradientStrokesFollowTheLineStyle) {
+  auto canvas = ImageCanvas::Create(40, 40);
+  ASSERT_TRUE(canvas);
+  CanvasPath square;
+  square.addRect({10, 10, 20, 20});
+  canvas->setLineWidth(4);
+  const CanvasRect bounds = canvas->strokeBounds(square);
+  EXPECT_NEAR(bounds.x, 8, 1e-9);
+  EXPECT_NEAR(bounds.width, 24, 1e-9);
+  canvas->scale(2, 2);
+  EXPECT_NEAR(canvas->strokeBounds(square).x, 8, 1e-9) << "current coordinates";
+  EXPECT_EQ(canvas->strokeBounds(CanvasPath()).width, 0);
+
+  auto paint = ImageCanvas::Create(40, 40);
+  ASSERT_TRUE(paint);
+  paint->setLineWidth(4);
+  CanvasGradient gradient;
+  gradient.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+  paint->strokePathWithLinearGradient(square, gradient, {8, 0}, {32, 0});
+  const BitmapImage image = paint->image();
+  EXPECT_GT(image.row(20)[4 * 9], 200);      // red at the left edge of the stroke
+  EXPECT_GT(image.row(20)[4 * 30 + 2], 200);  // blue at the right edge
+  EXPECT_EQ(image.row(20)[4 * 20 + 3], 0);    // nothing inside
+}
+
+}  // namespace
+}  // namespace ardix::platform

@@ -62,6 +62,9 @@ class VKColor : public VKObject {
   // The gradient stops, not retained; null for solid colours.
   VKArray *gradient() const { return gradient_.get(); }
   double gradientAlphaFactor() const { return gradientAlphaFactor_; }
+  // The gradient's type as the swatch stores it: 2 radial, else linear.
+  int32_t gradientType() const { return gradientType_; }
+  void setGradientType(int32_t type) { gradientType_ = type; }
 
   // A new solid colour with this value and flag 0 (gradient stops are not
   // carried over).
@@ -80,4 +83,5 @@ class VKColor : public VKObject {
   std::optional<VKPlatformColor> nsColor_;
   VKRef<VKArray> gradient_;
   double gradientAlphaFactor_ = 1.0;
+  int32_t gradientType_ = 0;
 };

@@ -108,5 +108,6 @@ VKColor *VKMakeGradientColor(const VKDocumentDataRec *document, const VKColorDat
   }
   VKColor *gradient = VKColor::createGradient(stops.get(), 0, 1.0);
   gradient->setFromColorRecord(*record);
+  gradient->setGradientType(record->Type);
   return gradient;
 }
