@@ -522,6 +522,21 @@ class QuarkDocument : public VKDocument {
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
   VKData *normaliseHyphenationSetsXPRa(VKData *record) const;
 
+  // Tab lists (versions 1024 and later) and the formats of 1024 to 1791.
+  // readTabList: *out receives a new list, or null when the record holds no
+  // whole stop; convert: the stops are in the file's byte order.
+  void readTabList(VKData **out, bool convert);
+  void readTabLists();
+  void readCharacterFormats1024();
+  void readParagraphFormats1024();
+  void swapCharacterFormat1024(uint8_t *format) const;
+  void swapParagraphFormat1024(uint8_t *format) const;
+  // Repairs an invalid format in place before converting it.
+  void convertCharacterFormat1024(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                  uint8_t *format);
+  void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                  const uint8_t *format);
+
   // Character attributes in the model's terms.
   void normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras);
   void applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras);
