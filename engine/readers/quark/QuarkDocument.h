@@ -537,6 +537,15 @@ class QuarkDocument : public VKDocument {
   void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                                   const uint8_t *format);
 
+  // Style sheets, H&J sets and lists of versions 1024 to 1791.
+  void readCharacterStyleSheets1024();
+  void readParagraphStyleSheets1024();
+  void readHyphenationSets1024();
+  void readHyphenationSetsXPRa();
+  // One H&J entry (convert: its values are big-endian; xpra: the longer form).
+  void readHyphenationEntry(uint8_t *entry, int32_t number, bool convert, bool xpra);
+  void readListStyles1024();
+
   // Character attributes in the model's terms.
   void normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras);
   void applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras);
@@ -596,6 +605,7 @@ class QuarkDocument : public VKDocument {
   VKRef<VKArray> paragraphFormats;  // VKParaAttribsRun
   std::vector<QuarkParagraphExtras> paragraphFormatExtras;
   VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
+  VKRef<VKArray> listStyles;         // VKListStyle; absent when none was read
   // Character style sheets (none below version 4) with their extras and
   // header words, and the reader-side lists of newer projects.
   VKRef<VKArray> characterStyleSheets;  // VKCharStyle
