@@ -331,6 +331,16 @@ class QuarkDocument : public VKDocument {
   // whose pass is not built; otherwise the pass's status.
   int32_t postRead(int32_t layoutIndex);
 
+  // The pass of format versions 1024 to 1535: 0 (also when it ran before),
+  // -3 for a bad cipher key, -9 without a usable cipher table, the read
+  // error of the version words, or the status of the spread step.
+  int32_t buildDocumentBefore1536();
+  // Its spread step: 0, -1, -2 cancelled, or the status of a failed spread.
+  int32_t buildSpreadsBefore1536();
+  // The XTension data of a source (-1 the document's, -2 a layout's), from
+  // the next record when data is null: 0, or the status of a failed read.
+  int32_t readXTensionData(int32_t source, VKData *data);
+
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
   void readVersionWordsBefore1024();
