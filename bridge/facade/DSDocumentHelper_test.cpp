@@ -173,8 +173,9 @@ TEST(DSDocumentHelperTest, QuarkXPressProjects) {
   EXPECT_EQ(names->size(), 1u);
   EXPECT_EQ(DSDocumentHelper::currentLayout(kVKDocumentTypeQuarkXPress, reader.get()), 0);
   DSDocumentHelper::selectLayout(kVKDocumentTypeQuarkXPress, reader.get(), 0);
-  // The project build is not there yet.
-  EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get()), -8);
+  // Version-4 projects read their records; their spreads are not built yet.
+  EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get()), 0);
+  EXPECT_EQ(reader->dataRec->errors != nullptr ? reader->dataRec->errors->count() : 0, 0);
   reader->releaseDocumentData();
 }
 

@@ -331,6 +331,16 @@ class QuarkDocument : public VKDocument {
   // whose pass is not built; otherwise the pass's status.
   int32_t postRead(int32_t layoutIndex);
 
+  // The pass of format versions 1024 to 1535: 0 (also when it ran before),
+  // -3 for a bad cipher key, -9 without a usable cipher table, the read
+  // error of the version words, or the status of the spread step.
+  int32_t buildDocumentBefore1536();
+  // Its spread step: 0, -1, -2 cancelled, or the status of a failed spread.
+  int32_t buildSpreadsBefore1536();
+  // The XTension data of a source (-1 the document's, -2 a layout's), from
+  // the next record when data is null: 0, or the status of a failed read.
+  int32_t readXTensionData(int32_t source, VKData *data);
+
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
   void readVersionWordsBefore1024();
@@ -522,6 +532,30 @@ class QuarkDocument : public VKDocument {
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
   VKData *normaliseHyphenationSetsXPRa(VKData *record) const;
 
+  // Tab lists (versions 1024 and later) and the formats of 1024 to 1791.
+  // readTabList: *out receives a new list, or null when the record holds no
+  // whole stop; convert: the stops are in the file's byte order.
+  void readTabList(VKData **out, bool convert);
+  void readTabLists();
+  void readCharacterFormats1024();
+  void readParagraphFormats1024();
+  void swapCharacterFormat1024(uint8_t *format) const;
+  void swapParagraphFormat1024(uint8_t *format) const;
+  // Repairs an invalid format in place before converting it.
+  void convertCharacterFormat1024(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                  uint8_t *format);
+  void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                  const uint8_t *format);
+
+  // Style sheets, H&J sets and lists of versions 1024 to 1791.
+  void readCharacterStyleSheets1024();
+  void readParagraphStyleSheets1024();
+  void readHyphenationSets1024();
+  void readHyphenationSetsXPRa();
+  // One H&J entry (convert: its values are big-endian; xpra: the longer form).
+  void readHyphenationEntry(uint8_t *entry, int32_t number, bool convert, bool xpra);
+  void readListStyles1024();
+
   // Character attributes in the model's terms.
   void normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras);
   void applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras);
@@ -581,6 +615,7 @@ class QuarkDocument : public VKDocument {
   VKRef<VKArray> paragraphFormats;  // VKParaAttribsRun
   std::vector<QuarkParagraphExtras> paragraphFormatExtras;
   VKRef<VKArray> tabLists;           // VKData of 40-byte tab entries
+  VKRef<VKArray> listStyles;         // VKListStyle; absent when none was read
   // Character style sheets (none below version 4) with their extras and
   // header words, and the reader-side lists of newer projects.
   VKRef<VKArray> characterStyleSheets;  // VKCharStyle

@@ -42,7 +42,8 @@ int32_t QuarkDocument::postRead(int32_t layoutIndex) {
   if (manager->layoutCount <= 0) return -8;
   if (layoutIndex >= 0 && layoutIndex < manager->layoutCount) manager->activeLayout = layoutIndex;
   if (manager->formatVersion < 1024) return buildDocumentBefore1024();
-  // The passes of versions 4 and later are not built yet.
+  if (manager->formatVersion < 1536) return buildDocumentBefore1536();
+  // The passes of versions 5 and later are not built yet.
   return -8;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "testing/SharedFiles.h"
 
@@ -124,14 +125,77 @@ TEST(QuarkPassBefore1024CorpusTest, VersionThreeProjectsBuildOnceWithTheirFonts)
   }
 }
 
-TEST(QuarkPassBefore1024CorpusTest, NewerProjectsAnswerNotBuilt) {
+TEST(QuarkPassBefore1024CorpusTest, VersionFourProjectsReadTheirRecordsOnce) {
   const auto projects = corpusProjects("qxp40");
   if (projects.empty()) GTEST_SKIP() << "no shared corpus";
   for (const fs::path &path : projects) {
     SCOPED_TRACE(path.filename().string());
     OpenProject project(fileBytes(path));
     ASSERT_EQ(project.readStatus, 0);
-    EXPECT_EQ(project.postRead(), -8);
+    EXPECT_EQ(project.postRead(), 0);
+    vkReader::QuarkFileMgr *manager = project.document->quarkFileManager();
+    EXPECT_EQ(manager->formatVersion, 1024);
+    EXPECT_EQ(manager->recordsEnciphered, 0);
+    EXPECT_EQ(project.errorCount(), 0);
+    EXPECT_TRUE(project.document->loaded);
+
+    const std::set<std::string> families = familyNames(project.document.get());
+    std::set<std::string> expected;
+    if (qxp2rawFontNames(path, &expected)) {
+      EXPECT_FALSE(expected.empty());
+      for (const std::string &name : expected) EXPECT_TRUE(families.count(name) == 1) << name;
+    }
+    // Every paragraph sheet's based-on and next numbers name sheets read.
+    ASSERT_TRUE(project.document->styleSheets);
+    EXPECT_GE(project.document->styleSheets.get()->count(), 1);
+    for (const auto &extras : project.document->styleSheetExtras) {
+      if (extras.nextStyle > 0) EXPECT_NE(project.document->paraStyleSheetById(extras.nextStyle), nullptr);
+      if (extras.basedOn > 0) EXPECT_NE(project.document->paraStyleSheetById(extras.basedOn), nullptr);
+    }
+    for (const auto &extras : project.document->characterStyleSheetExtras) {
+      if (extras.basedOn > 0) EXPECT_NE(project.document->charStyleSheetById(extras.basedOn), nullptr);
+    }
+    // Every project has its "Normal" sheets.
+    bool normalParagraph = false;
+    for (int64_t index = 0; index < project.document->styleSheets.get()->count(); ++index) {
+      auto *sheet = static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(index));
+      if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal") normalParagraph = true;
+    }
+    EXPECT_TRUE(normalParagraph);
+    ASSERT_TRUE(project.document->characterStyleSheets);
+    bool normalCharacter = false;
+    for (int64_t index = 0; index < project.document->characterStyleSheets.get()->count(); ++index) {
+      auto *sheet = static_cast<VKCharStyle *>(project.document->characterStyleSheets.get()->objectAtIndex(index));
+      if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal") normalCharacter = true;
+    }
+    EXPECT_TRUE(normalCharacter);
+    EXPECT_FALSE(project.document->hjSets.empty());
+    EXPECT_GE(project.document->characterFormats.get()->count(), 1);
+    EXPECT_GE(project.document->paragraphFormats.get()->count(), 1);
+
+    const int64_t swatches = project.document->dataRec->swatches->count();
+    EXPECT_EQ(project.postRead(), 0);
+    EXPECT_EQ(familyNames(project.document.get()), families);
+    EXPECT_EQ(project.document->dataRec->swatches->count(), swatches);
+  }
+}
+
+TEST(QuarkPassBefore1024CorpusTest, DamagedVersionFourProjectsEndWithAStatus) {
+  const auto projects = corpusProjects("qxp40");
+  if (projects.empty()) GTEST_SKIP() << "no shared corpus";
+  for (const fs::path &path : projects) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = fileBytes(path);
+    for (size_t length = 0; length < bytes.size(); length += 256) {
+      OpenProject project(bytes.substr(0, length));
+      if (project.readStatus == 0) project.postRead();
+    }
+    std::string flipped = bytes;
+    for (size_t offset = 0; offset < flipped.size(); offset += 37) {
+      flipped[offset] = static_cast<char>(flipped[offset] ^ 0x5A);
+      OpenProject project(flipped);
+      if (project.readStatus == 0) project.postRead();
+    }
   }
 }
 

@@ -1,0 +1,290 @@
+// The character and paragraph formats of versions 1024 to 1791: the
+// document's format tables and the conversion of one format into the
+// model's attributes, which the style-sheet readers share.
+
+#include <cstring>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int64_t kCharacterEntrySize = 64;
+constexpr int64_t kParagraphEntrySize = 100;
+constexpr int64_t kFormatOffset = 8;
+constexpr int32_t kFixedOne = 1 << 16;
+// Document flags the right-to-left languages set.
+constexpr uint32_t kArabicTextFlag = 0x100000;
+constexpr uint32_t kHebrewTextFlag = 0x800000;
+constexpr int32_t kArabicLanguage = 115;
+constexpr int32_t kHebrewLanguage = 114;
+constexpr int32_t kWorldReadyComposer = 8312;
+
+// Values of a converted (host, little-endian) format.
+uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
+int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
+double fixed(const uint8_t *p) { return VKQuarkFixedToDouble(i32(p)); }
+
+void reverse16(uint8_t *p) { std::swap(p[0], p[1]); }
+void reverse32(uint8_t *p) {
+  std::swap(p[0], p[3]);
+  std::swap(p[1], p[2]);
+}
+
+// A bit-field word stored in big-endian layout rewritten in place in the
+// little-endian one.
+void convertLayout(uint8_t *p, int32_t size, const char *layout) {
+  uint8_t source[8] = {};
+  std::memcpy(source, p, static_cast<size_t>(size));
+  std::memset(p, 0, static_cast<size_t>(size));
+  VKConvertRecordLayout(source, p, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
+}
+
+bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+
+uint32_t bits(uint32_t word, int first, int count) { return word >> first & ((1u << count) - 1); }
+
+}  // namespace
+
+void QuarkDocument::swapCharacterFormat1024(uint8_t *format) const {
+  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  reverse16(format);
+  reverse16(format + 2);
+  reverse32(format + 4);
+  reverse32(format + 8);
+  convertLayout(format + 12, 4,
+                fileManager_->formatVersion < 1280 ? "1W,1b,1b,3b,1b,1b,1b,1b,7b"
+                                                    : "1W,1b,1b,3b,1b,1b,1b,2b,2b,4b");
+  for (int at : {16, 20, 24, 28, 32, 36, 48}) reverse32(format + at);
+  for (int at : {44, 46, 52, 54}) reverse16(format + at);
+}
+
+void QuarkDocument::swapParagraphFormat1024(uint8_t *format) const {
+  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  convertLayout(format, 2, "1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,5b");
+  for (int at : {8, 44, 46, 68, 70, 88, 90}) reverse16(format + at);
+  for (int at : {12, 16, 20, 24, 28, 32, 36, 40, 48, 52, 56, 60, 64, 72, 76, 80, 84})
+    reverse32(format + at);
+}
+
+void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
+                                               QuarkCharacterExtras *extras, uint8_t *format) {
+  VKResetCharAttribs(dataRec, attributes);
+  *extras = QuarkCharacterExtras();
+  const uint16_t storedFont = u16(format);
+  const int32_t size = i32(format + 4);
+  const bool invalid = storedFont == 0 || storedFont == 0xFFFF || size < 2 * kFixedOne ||
+                       size > 720 * kFixedOne || u16(format + 2) == 0xFFFF || i32(format + 8) <= 0;
+  if (invalid) {
+    if (size == 0) return;
+    // Repaired where it stands, so that later uses of these bytes agree.
+    std::memset(format, 0, 56);
+    QuarkRecordCursor::store16(format, 21);
+    QuarkRecordCursor::store32(format + 4, 12u << 16);
+    QuarkRecordCursor::store32(format + 8, 1u << 16);
+    QuarkRecordCursor::store16(format + 12, 1);
+    QuarkRecordCursor::store32(format + 16, 1u << 16);
+  }
+  int32_t font = u16(format);
+  if (font == 20 && timesFontId != 0) font = timesFontId;
+  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
+  extras->quarkFontIndex = font;
+  attributes->appliedFont = mapFontIndex(font);
+  extras->typeStyle = u16(format + 2);
+  attributes->pointSize = fixed(format + 4);
+  attributes->fillColor = u16(format + 12);
+  attributes->fillTint = VKQuarkFixedToPercent(i32(format + 16));
+  attributes->horizontalScale = fixed(format + 8);
+  attributes->verticalScale = 1;
+  attributes->strokeColor = -3;
+  attributes->strokeTint = -1;
+  attributes->strokeWeight = -1;
+
+  const uint32_t effects = u16(format + 14);
+  uint32_t word = bits(effects, 0, 3);
+  word |= bits(effects, 1, 1) << 12;
+  word |= bits(effects, 5, 1) << 13;
+  word |= bits(effects, 6, 1) << 14;
+  word |= bits(effects, 7, 1) << 15;
+  word |= bits(effects, 8, 2) << 16;
+  word |= bits(effects, 10, 2) << 18;
+  word |= bits(effects, 12, 4) << 20;
+  word = (word & ~0x60u) | 0x20u;
+  extras->flagWord = word;
+  extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
+
+  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 20));
+  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 24));
+  attributes->baselineShift = -VKQuarkFixedScale(i32(format + 28), attributes->pointSize);
+  extras->rawText = i32(format + 32);
+  extras->furtherValue = i32(format + 36);
+
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  int32_t language = format[41];
+  if (language == 0) {
+    language = VKLanguageCodeForTextEncoding(byteOrder, format[42]);
+  } else {
+    attributes->appliedLanguage = VKLanguageForRegionCode(language);
+  }
+  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
+
+  const int32_t applied = attributes->appliedLanguage;
+  if (applied == kArabicLanguage || applied == kHebrewLanguage || flag(extras->flagWord, 14)) {
+    if (applied == kArabicLanguage) dataRec->documentFlags |= kArabicTextFlag;
+    if (applied == kHebrewLanguage) dataRec->documentFlags |= kHebrewTextFlag;
+    attributes->composer = kWorldReadyComposer;
+    extras->flagWord |= 1u << 14;
+    attributes->ligatures = 1;
+  }
+}
+
+void QuarkDocument::convertParagraphFormat1024(VKParaAttribs *attributes,
+                                               QuarkParagraphExtras *extras,
+                                               const uint8_t *format) {
+  VKResetParaAttribs(dataRec, attributes);
+  *extras = QuarkParagraphExtras();
+  const uint32_t flags = u16(format);
+  attributes->keepWithNext = flag(flags, 0);
+  if (flag(flags, 1)) attributes->gridAlignment = 1;
+  extras->absoluteLeading = flag(flags, 2);
+  attributes->keepLinesTogether = flag(flags, 3);
+  attributes->keepAllLinesTogether = flag(flags, 4);
+  attributes->characterAlignment = 1;
+
+  int32_t alignment = format[3];
+  if (alignment == 3) {
+    alignment = 4;
+  } else if (alignment == 4) {
+    alignment = 3;
+  }
+  attributes->justification = alignment;
+  attributes->dropCapLines = format[4];
+  attributes->dropCapCharacters = format[5];
+  attributes->keepFirstLines = format[6];
+  attributes->keepLastLines = format[7];
+  extras->hjId = u16(format + 8);
+  extras->paragraphValue = static_cast<int8_t>(format[10]);
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
+  attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
+  if (attributes->appliedLanguage == kArabicLanguage || attributes->appliedLanguage == kHebrewLanguage) {
+    dataRec->documentFlags |=
+        attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
+    attributes->composer = kWorldReadyComposer;
+    attributes->characterDirection = 1;
+    attributes->paragraphDirection = 1;
+    attributes->justification = 2;
+  }
+
+  attributes->leftIndent = fixed(format + 12);
+  attributes->firstLineIndent = fixed(format + 16);
+  attributes->rightIndent = fixed(format + 20);
+  attributes->lastLineIndent = 0;
+
+  const int32_t leading = i32(format + 24);
+  if (extras->absoluteLeading != 0) {
+    attributes->leading = VKQuarkFixedToDouble(leading);
+  } else if (leading == 0) {
+    attributes->leading = -1;
+  } else {
+    attributes->leading = leadingValue(VKQuarkFixedToDouble(leading));
+  }
+  extras->autoLeading = leadingValue(0);
+  attributes->spaceBefore = fixed(format + 28);
+  attributes->spaceAfter = fixed(format + 32);
+
+  attributes->ruleAbove = flag(flags, 5);
+  attributes->ruleAboveLineWeight = fixed(format + 40);
+  attributes->ruleAboveWidth = flag(flags, 7) ? 2 : 1;
+  attributes->ruleAboveType = strokeTypeForLineStyle(u16(format + 44));
+  attributes->ruleAboveColor = u16(format + 46);
+  attributes->ruleAboveTint = VKQuarkFixedToPercent(i32(format + 48));
+  attributes->ruleAboveLeftIndent = fixed(format + 52) + (flag(flags, 7) ? 0 : attributes->leftIndent);
+  attributes->ruleAboveRightIndent = fixed(format + 56);
+  attributes->ruleAboveOffset = fixed(format + 60);
+  attributes->ruleAboveGapTint = -1;
+
+  attributes->ruleBelow = flag(flags, 6);
+  attributes->ruleBelowLineWeight = fixed(format + 64);
+  attributes->ruleBelowWidth = flag(flags, 8) ? 2 : 1;
+  attributes->ruleBelowType = strokeTypeForLineStyle(u16(format + 68));
+  attributes->ruleBelowColor = u16(format + 70);
+  attributes->ruleBelowTint = VKQuarkFixedToPercent(i32(format + 72));
+  attributes->ruleBelowLeftIndent = fixed(format + 76) + (flag(flags, 8) ? 0 : attributes->leftIndent);
+  attributes->ruleBelowRightIndent = fixed(format + 80);
+  attributes->ruleBelowOffset = fixed(format + 84);
+  attributes->ruleBelowGapTint = -1;
+
+  attributes->numberingLevel = 3;
+  attributes->numberingStartAt = 1;
+  attributes->numberingApplyRestartPolicy = 0;
+}
+
+void QuarkDocument::readCharacterFormats1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  characterFormatExtras.clear();
+  if (manager->formatVersion >= 1280) manager->readDataRecord(nullptr);
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->bytes() == nullptr) return;
+  const int64_t count = record.get()->length() / kCharacterEntrySize;
+  for (int64_t index = 0; index < count; ++index) {
+    uint8_t *entry = record.get()->bytes() + index * kCharacterEntrySize;
+    manager->swap32(entry);
+    manager->swap16(entry + 4);
+    manager->swap16(entry + 6);
+    swapCharacterFormat1024(entry + kFormatOffset);
+    auto run = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
+    run.get()->record.values[0] = i32(entry);
+    run.get()->record.values[1] = static_cast<int16_t>(u16(entry + 4));
+    QuarkCharacterExtras extras;
+    convertCharacterFormat1024(&run.get()->record.attributes, &extras, entry + kFormatOffset);
+    characterFormats.get()->addObject(run.get());
+    characterFormatExtras.push_back(extras);
+  }
+}
+
+void QuarkDocument::readParagraphFormats1024() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  paragraphFormatExtras.clear();
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  if (!record || record.get()->bytes() == nullptr) return;
+  const int64_t count = record.get()->length() / kParagraphEntrySize;
+  for (int64_t index = 0; index < count; ++index) {
+    uint8_t *entry = record.get()->bytes() + index * kParagraphEntrySize;
+    manager->swap32(entry);
+    manager->swap16(entry + 4);
+    manager->swap16(entry + 6);
+    swapParagraphFormat1024(entry + kFormatOffset);
+    auto run = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
+    run.get()->record.values[0] = i32(entry);
+    run.get()->record.values[1] = static_cast<int16_t>(u16(entry + 4));
+    QuarkParagraphExtras extras;
+    convertParagraphFormat1024(&run.get()->record.attributes, &extras, entry + kFormatOffset);
+    paragraphFormats.get()->addObject(run.get());
+    paragraphFormatExtras.push_back(extras);
+  }
+}
+
+}  // namespace vkReader
