@@ -33,6 +33,8 @@ class VKPrintPreference;
 class VKPageItem;
 class VKShape;
 class VKSpread;
+class VKStyle;
+class VKStylesGroup;
 struct VKAnchoredObjectSettingRec;
 struct VKDynamicTargetRec;
 struct VKFlattenerSettingsRec;
@@ -185,6 +187,11 @@ struct IDDocumentSettingsExtras {
 // Values of the document lists that the model has no place for, kept as
 // read.
 struct IDDocumentListExtras {
+  // The applied style of each style list by kind (the id after the list),
+  // and the object lists' applied text-frame and grid styles.
+  int32_t appliedStyleIds[5] = {};
+  int32_t appliedTextObjectStyle = 0;
+  int32_t appliedGridObjectStyle = 0;
   // The index options' separators in the order following topic, between
   // page numbers, between entries, before cross-reference, page range, entry
   // end; the style names level 1 to 4, section heading, page number,
@@ -454,14 +461,25 @@ class InDesignDocument : public VKDocument {
   // What the list readers keep that the model has no place for.
   const IDDocumentListExtras &listExtras() const { return listExtras_; }
 
-  // Read steps of the parts this build does not read yet: each reads
-  // nothing and leaves the defaults in place.
+  // The style lists, each only while the document has no such group.
   void readCharacterStyles();
   void readParagraphStyles();
   void readTableStyles();
   void readCellStyles();
   void readObjectStyles();
   void readTOCStyles();
+  // A new style group (the caller's, never null) of the list of packet
+  // listClass of the document object, or of the objects of the fallback
+  // class when the packet is missing.
+  VKStylesGroup *readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind);
+  // Fills the style from its object's packets; nested lists read their
+  // styles into the group. ancestors holds the ids being read above it.
+  void readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
+                 std::vector<int32_t> *ancestors);
+  void readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style);
+  static void readEnabledCategories(VKData *data, VKStyle *style);
+  // Read steps of the parts this build does not read yet: each reads
+  // nothing and leaves the defaults in place.
   void readStories();
   // Stands in until stories are read: text frames stay empty.
   void completeTextFrame(VKPageItem *item);
