@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -34,6 +35,7 @@ class VKPageItem;
 class VKShape;
 class VKSpread;
 class VKStyle;
+class VKStory;
 class VKStylesGroup;
 struct VKAnchoredObjectSettingRec;
 struct VKDynamicTargetRec;
@@ -186,6 +188,37 @@ struct IDDocumentSettingsExtras {
 
 // Values of the document lists that the model has no place for, kept as
 // read.
+// A special character of a story's text: its marker id (a two-letter tag
+// in the high 16 bits and a counter), kind (102 a table end) and position.
+struct IDStoryMarker {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t position = 0;
+};
+
+// An owner range: the text from first to last (inclusive) belongs to the
+// owner object (the story itself, a footnote, a table, a note).
+struct IDOwnerRange {
+  int32_t owner = 0;
+  int32_t kind = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+};
+
+// What the story reader keeps beside a story: its component ids, markers
+// and owner ranges.
+struct IDStoryExtras {
+  int32_t characterStrand = 0;
+  int32_t paragraphStrand = 0;
+  int32_t textStrand = 0;
+  int32_t anchorStrand = 0;
+  int32_t ownerStrand = 0;
+  int32_t textChain = 0;
+  std::vector<IDStoryMarker> markers;
+  std::vector<IDOwnerRange> ownerRanges;
+  bool hasOwnerRanges = false;
+};
+
 struct IDDocumentListExtras {
   // The applied style of each style list by kind (the id after the list),
   // and the object lists' applied text-frame and grid styles.
@@ -478,9 +511,24 @@ class InDesignDocument : public VKDocument {
                  std::vector<int32_t> *ancestors);
   void readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style);
   static void readEnabledCategories(VKData *data, VKStyle *style);
-  // Read steps of the parts this build does not read yet: each reads
-  // nothing and leaves the defaults in place.
+  // Stories: the story list (packet 546, else every story object) and
+  // the XML stories, each story with its text, runs and owner ranges.
   void readStories();
+  // A new story (the caller's), or null when its object is missing or has
+  // no component list.
+  VKStory *readStory(int32_t objectId);
+  void readStoryText(VKStory *story, int32_t strandId);
+  // The runs of an attribute strand (the caller's, never null).
+  VKArray *readAttributeRuns(int32_t strandId, bool paragraphs);
+  void readOwnerRanges(VKStory *story, int32_t strandId);
+  // The first and last text position owned by ownerId; false without an
+  // owner-range list.
+  bool findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last);
+  // What the story reader keeps beside a story (by story id); null for a
+  // story not read.
+  const IDStoryExtras *storyExtras(int32_t storyId) const;
+  // Read step of a part this build does not read yet: it reads nothing
+  // and leaves the defaults in place.
   // Stands in until stories are read: text frames stay empty.
   void completeTextFrame(VKPageItem *item);
 
@@ -691,6 +739,7 @@ class InDesignDocument : public VKDocument {
   VKRef<VKBinaryDict> strokeStyles_;
   IDDocumentSettingsExtras settingsExtras_;
   IDDocumentListExtras listExtras_;
+  std::map<int32_t, IDStoryExtras> storyExtras_;
   // The spread being read (its 1-based number among its kind) and the ids
   // of the page items being read, outermost first.
   int32_t currentSpreadNumber_ = 0;
