@@ -214,6 +214,15 @@ struct IDStoryExtras {
   int32_t anchorStrand = 0;
   int32_t ownerStrand = 0;
   int32_t textChain = 0;
+  // The parcels of the text chain in thread order: id, text start and
+  // length, and the frame showing it (0 until a frame names it).
+  struct Parcel {
+    int32_t id = 0;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t frame = 0;
+  };
+  std::vector<Parcel> parcels;
   std::vector<IDStoryMarker> markers;
   std::vector<IDOwnerRange> ownerRanges;
   bool hasOwnerRanges = false;
@@ -527,9 +536,10 @@ class InDesignDocument : public VKDocument {
   // What the story reader keeps beside a story (by story id); null for a
   // story not read.
   const IDStoryExtras *storyExtras(int32_t storyId) const;
-  // Read step of a part this build does not read yet: it reads nothing
-  // and leaves the defaults in place.
-  // Stands in until stories are read: text frames stay empty.
+  // The parcels of a story's text chain object (packets 517 and 733).
+  void readTextChain(VKStory *story, int32_t chainId);
+  // The text options of a frame's column object and its thread: the story
+  // it shows, its text range and its neighbours in the thread.
   void completeTextFrame(VKPageItem *item);
 
   // Master spreads (list class 5121) and spreads (1281), each only while

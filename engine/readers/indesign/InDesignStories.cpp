@@ -182,6 +182,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   record.characterRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.characterStrand, false));
   record.paragraphRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.paragraphStrand, true));
   readOwnerRanges(story, extras.ownerStrand);
+  readTextChain(story, extras.textChain);
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
@@ -50,10 +51,12 @@ struct Fixture {
     object(id + 1, {{610, piece.bytes()}});
   }
   // A story object naming its strands; 0 leaves a strand out.
-  void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0) {
+  void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
+             int32_t chain = 0) {
     object(id, {{547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
                           .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text)).u32(0)
-                          .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0).bytes()}});
+                          .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
+                          .u32(static_cast<uint32_t>(chain)).bytes()}});
   }
   OpenedInDesign open(const IDPackets &documentPackets) {
     addRootObjects(writer, documentPackets, {});
@@ -213,6 +216,67 @@ TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {
   ASSERT_NE(storyOf(opened, 10), nullptr);
   EXPECT_EQ(unitsOf(storyOf(opened, 10)), (std::vector<uint16_t>{0x61}));
   EXPECT_EQ(opened->dataRec->xmlStories, nullptr);
+}
+
+// A story threaded through a three-column frame (parcels P1 to P3) and a
+// second frame from P4.
+TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
+  Fixture f;
+  std::vector<uint8_t> text = {0x0C, 0x00};
+  for (int index = 0; index < 12; ++index) text.push_back(static_cast<uint8_t>('a' + index));
+  f.strand(20, {{12, text}});
+  f.story(10, 20, 0, 0, 0, 30);
+  IDBytes lengths = f.bytes();
+  lengths.u32(0).u32(0);
+  lengths.u32((1u << 16) | 3).u32(41).u32(0).real(0).real(0);
+  lengths.u32(0);  // a filler word
+  lengths.u32((1u << 16) | 0xFFFF).u32(42).u32(0).u32(3).real(0).real(0);
+  lengths.u32((1u << 16) | 3).u32(43).u32(0).real(0).real(0);
+  lengths.u32((1u << 16) | 3).u32(44).u32(0).real(0).real(0);
+  f.object(30, {{517, f.bytes().u32(0).u32(4).u32(41).u32(42).u32(43).u32(44).bytes()}, {733, lengths.bytes()}});
+  for (int32_t parcel : {41, 44}) f.object(parcel, {{544, f.bytes().u32(30).bytes()}});
+  auto columnObject = [&](int32_t id, uint32_t count, int32_t firstParcel) {
+    f.object(id, {{721, f.bytes().u32(count).real(12).u16(1).real(100).u32(0).u32(0).u16(0).real(0).bytes()},
+                  {347, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(firstParcel)).bytes()}});
+  };
+  columnObject(50, 3, 41);
+  columnObject(51, 1, 44);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+
+  auto frame = [&opened](int32_t self, int32_t columns) {
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.Self = self;
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = columns;
+    return item;
+  };
+  // The second frame is met first: it learns its neighbour later.
+  VKRef<VKPageItem> second = frame(61, 51);
+  VKRef<VKPageItem> first = frame(60, 50);
+  opened->completeTextFrame(second.get());
+  opened->completeTextFrame(first.get());
+
+  const VKTextLinkRec &one = first->record.storyLink;
+  EXPECT_EQ(one.story, &story->record);
+  EXPECT_EQ(one.textStart, 0);
+  EXPECT_EQ(one.textLength, 9);
+  EXPECT_EQ(one.PreviousTextFrame, 0);
+  EXPECT_EQ(one.NextTextFrame, 61);
+  EXPECT_EQ(first->record.textFramePreferences.TextColumnCount, 3);
+  EXPECT_EQ(first->record.textFramePreferences.TextColumnFixedWidth, 100);
+  const VKTextLinkRec &two = second->record.storyLink;
+  EXPECT_EQ(two.textStart, 9);
+  EXPECT_EQ(two.textLength, 3);
+  EXPECT_EQ(two.PreviousTextFrame, 60);
+  EXPECT_EQ(two.NextTextFrame, 0);
+  EXPECT_EQ(story->record.firstFrame, first.get());
+  // Reading the first frame again takes no parcel of another frame.
+  VKRef<VKPageItem> stray = frame(62, 51);
+  opened->completeTextFrame(stray.get());
+  EXPECT_EQ(stray->record.storyLink.story, nullptr);
 }
 
 }  // namespace

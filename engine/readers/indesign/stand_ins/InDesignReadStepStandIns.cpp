@@ -1,5 +1,5 @@
 // Read steps of the InDesign document parts this build does not read yet:
-// the table-of-contents styles, and the completion of text frames.
+// the table-of-contents styles.
 // Each reads nothing, so the document keeps the defaults of a new document.
 
 #include "engine/readers/indesign/InDesignDocument.h"
@@ -7,6 +7,5 @@
 namespace vkReader {
 
 void InDesignDocument::readTOCStyles() {}
-void InDesignDocument::completeTextFrame(VKPageItem *) {}
 
 }  // namespace vkReader
