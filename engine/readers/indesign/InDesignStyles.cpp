@@ -186,7 +186,12 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
     }
     if (ids != nullptr) ids->release();
   }
-  if (!list || count <= 0) {
+  if (list && count <= 0) {
+    // A list packet naming no style: an empty group.
+    group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(1, 8));
+    return group;
+  }
+  if (!list) {
     if (styleKind != kVKStyleCell || versionCode() >= kVersion5) {
       VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
                          listErrorText(styleKind));

@@ -155,10 +155,17 @@ TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
   EXPECT_NE(opened->dataRec->objectStyleGroup, nullptr);
   EXPECT_TRUE(errorsOf(opened.document.get()).empty());
 
+  // A paragraph list holding only its applied id is an empty list, not a
+  // missing one.
   Fixture g(12);
-  OpenedInDesign missing = g.open({});
+  OpenedInDesign missing = g.open({{10452, g.ids({5})}});
   missing->readCharacterStyles();
   missing->readCellStyles();
+  missing->readParagraphStyles();
+  auto *paragraphs = group(missing->dataRec->paragraphStyleGroup);
+  ASSERT_NE(paragraphs, nullptr);
+  ASSERT_TRUE(paragraphs->record.styles);
+  EXPECT_EQ(paragraphs->record.styles->count(), 0);
   auto *characters = group(missing->dataRec->characterStyleGroup);
   ASSERT_NE(characters, nullptr);
   EXPECT_FALSE(characters->record.styles);
