@@ -390,9 +390,19 @@ TEST(InDesignRead, ProgressAndFailures) {
   auto ten = openInDesign(spreads.build());
   EXPECT_EQ(ten->prepareToRead(), 22);
   EXPECT_EQ(ten->read(), 0);
-  // A document without sections, fonts, layers, swatches and inks says so,
-  // and reads.
-  const std::vector<IDErrorEntry> emptyLists{{1, 14, ""}, {2, 9, ""}, {3, 15, ""}, {2, 7, ""}, {1, 8, ""},
+  // A document without sections, fonts, layers, swatches, inks, style
+  // lists and stories says so, and reads.
+  const std::vector<IDErrorEntry> emptyLists{{1, 14, ""},
+                                             {2, 9, ""},
+                                             {3, 15, ""},
+                                             {2, 7, ""},
+                                             {1, 8, ""},
+                                             {3, 13, "Corrupt Character Styles List"},
+                                             {3, 13, "Corrupt Paragraph Styles List"},
+                                             {3, 13, "Corrupt Table Styles List"},
+                                             {3, 13, "Corrupt Cell Styles List"},
+                                             {3, 13, "Corrupt Object Styles List"},
+                                             {3, 4, ""},
                                              {3, 16, "Master Spread #1"}};
   // The ten spreads have no data: each is missing, and none was found.
   std::vector<IDErrorEntry> tenErrors = emptyLists;

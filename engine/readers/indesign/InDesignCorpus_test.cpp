@@ -65,6 +65,9 @@ struct ErrorEntry {
   int32_t id;
   std::string text;
   bool operator==(const ErrorEntry &) const = default;
+  friend void PrintTo(const ErrorEntry &entry, std::ostream *out) {
+    *out << "{" << entry.level << ", " << entry.id << ", \"" << entry.text << "\"}";
+  }
 };
 
 std::vector<ErrorEntry> errorsOf(InDesignDocument *document) {
@@ -153,7 +156,7 @@ TEST_P(InDesignTwins, StructureVersionAndObjectsMatchTheTwin) {
   EXPECT_EQ(withoutData, twin.objectsWithoutData);
 
   EXPECT_EQ(document->read(), 0);
-  EXPECT_TRUE(errorsOf(document).empty());
+  EXPECT_EQ(errorsOf(document), std::vector<ErrorEntry>{});
   ASSERT_NE(document->dataRec->domVersion, nullptr);
   EXPECT_STREQ(document->dataRec->domVersion->cString(), twin.domVersion);
   ASSERT_NE(document->dataRec->productVersion, nullptr);

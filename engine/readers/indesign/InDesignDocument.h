@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -33,6 +34,9 @@ class VKPrintPreference;
 class VKPageItem;
 class VKShape;
 class VKSpread;
+class VKStyle;
+class VKStory;
+class VKStylesGroup;
 struct VKAnchoredObjectSettingRec;
 struct VKDynamicTargetRec;
 struct VKFlattenerSettingsRec;
@@ -184,7 +188,52 @@ struct IDDocumentSettingsExtras {
 
 // Values of the document lists that the model has no place for, kept as
 // read.
+// A special character of a story's text: its marker id (a two-letter tag
+// in the high 16 bits and a counter), kind (102 a table end) and position.
+struct IDStoryMarker {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t position = 0;
+};
+
+// An owner range: the text from first to last (inclusive) belongs to the
+// owner object (the story itself, a footnote, a table, a note).
+struct IDOwnerRange {
+  int32_t owner = 0;
+  int32_t kind = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+};
+
+// What the story reader keeps beside a story: its component ids, markers
+// and owner ranges.
+struct IDStoryExtras {
+  int32_t characterStrand = 0;
+  int32_t paragraphStrand = 0;
+  int32_t textStrand = 0;
+  int32_t anchorStrand = 0;
+  int32_t ownerStrand = 0;
+  int32_t textChain = 0;
+  // The parcels of the text chain in thread order: id, text start and
+  // length, and the frame showing it (0 until a frame names it).
+  struct Parcel {
+    int32_t id = 0;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t frame = 0;
+  };
+  std::vector<Parcel> parcels;
+  std::vector<IDStoryMarker> markers;
+  std::vector<IDOwnerRange> ownerRanges;
+  bool hasOwnerRanges = false;
+};
+
 struct IDDocumentListExtras {
+  // The applied style of each style list by kind (the id after the list),
+  // and the object lists' applied text-frame and grid styles.
+  int32_t appliedStyleIds[5] = {};
+  int32_t appliedTextObjectStyle = 0;
+  int32_t appliedGridObjectStyle = 0;
   // The index options' separators in the order following topic, between
   // page numbers, between entries, before cross-reference, page range, entry
   // end; the style names level 1 to 4, section heading, page number,
@@ -454,16 +503,43 @@ class InDesignDocument : public VKDocument {
   // What the list readers keep that the model has no place for.
   const IDDocumentListExtras &listExtras() const { return listExtras_; }
 
-  // Read steps of the parts this build does not read yet: each reads
-  // nothing and leaves the defaults in place.
+  // The style lists, each only while the document has no such group.
   void readCharacterStyles();
   void readParagraphStyles();
   void readTableStyles();
   void readCellStyles();
   void readObjectStyles();
   void readTOCStyles();
+  // A new style group (the caller's, never null) of the list of packet
+  // listClass of the document object, or of the objects of the fallback
+  // class when the packet is missing.
+  VKStylesGroup *readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind);
+  // Fills the style from its object's packets; nested lists read their
+  // styles into the group. ancestors holds the ids being read above it.
+  void readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
+                 std::vector<int32_t> *ancestors);
+  void readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style);
+  static void readEnabledCategories(VKData *data, VKStyle *style);
+  // Stories: the story list (packet 546, else every story object) and
+  // the XML stories, each story with its text, runs and owner ranges.
   void readStories();
-  // Stands in until stories are read: text frames stay empty.
+  // A new story (the caller's), or null when its object is missing or has
+  // no component list.
+  VKStory *readStory(int32_t objectId);
+  void readStoryText(VKStory *story, int32_t strandId);
+  // The runs of an attribute strand (the caller's, never null).
+  VKArray *readAttributeRuns(int32_t strandId, bool paragraphs);
+  void readOwnerRanges(VKStory *story, int32_t strandId);
+  // The first and last text position owned by ownerId; false without an
+  // owner-range list.
+  bool findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last);
+  // What the story reader keeps beside a story (by story id); null for a
+  // story not read.
+  const IDStoryExtras *storyExtras(int32_t storyId) const;
+  // The parcels of a story's text chain object (packets 517 and 733).
+  void readTextChain(VKStory *story, int32_t chainId);
+  // The text options of a frame's column object and its thread: the story
+  // it shows, its text range and its neighbours in the thread.
   void completeTextFrame(VKPageItem *item);
 
   // Master spreads (list class 5121) and spreads (1281), each only while
@@ -673,6 +749,7 @@ class InDesignDocument : public VKDocument {
   VKRef<VKBinaryDict> strokeStyles_;
   IDDocumentSettingsExtras settingsExtras_;
   IDDocumentListExtras listExtras_;
+  std::map<int32_t, IDStoryExtras> storyExtras_;
   // The spread being read (its 1-based number among its kind) and the ids
   // of the page items being read, outermost first.
   int32_t currentSpreadNumber_ = 0;

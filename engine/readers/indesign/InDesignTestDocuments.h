@@ -4,6 +4,8 @@
 // writer, and a document with the two root objects and given packets.
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,9 @@ struct IDErrorEntry {
   int32_t id;
   std::string text;
   bool operator==(const IDErrorEntry &) const = default;
+  friend void PrintTo(const IDErrorEntry &entry, std::ostream *out) {
+    *out << "{" << entry.level << ", " << entry.id << ", \"" << entry.text << "\"}";
+  }
 };
 
 inline std::vector<IDErrorEntry> errorsOf(vkReader::InDesignDocument *document) {

@@ -1,0 +1,356 @@
+// The stories of an InDesign document. A story object lists its strands:
+// the text, the character and paragraph attribute runs, the owner ranges
+// and the anchored objects. Every strand is a list of pieces, each piece a
+// list of runs of a character count and a payload.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kNoStoryList = 4;
+constexpr int32_t kNoTextPieces = 5;
+constexpr int32_t kNoAttributePieces = 6;
+constexpr int32_t kCorruptData = 17;
+constexpr int32_t kMaxRunCharacters = 0x6400000;
+// A story's text never grows past this many units.
+constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
+constexpr int32_t kMaxXMLStories = 64;
+
+constexpr int32_t kFootnoteCounter = 0x464E0000;
+constexpr int32_t kTableCounter = 0x544D0000;
+constexpr int32_t kRangeCounter = 0x52500000;
+constexpr int32_t kAnchorCounter = 0x414D0000;
+
+int64_t remaining(const VKData *data) { return data->length() - data->position(); }
+
+// Why a strand walk stopped.
+enum class StrandStop { kEnd, kMissing, kNoPieces };
+
+// What a run handler answers: go on, end this piece, or end the strand.
+enum class RunStep { kNext, kEndPiece, kEndStrand };
+
+// Walks the runs of a strand: handler(data, characterCount, runEnd) with the
+// data at the run's payload. A run whose count is outside 1 ... 104,857,600
+// is handed to onBadCount, which says how to go on.
+template <typename Handler, typename BadCount, typename Truncated>
+StrandStop walkStrand(InDesignDocument *reader, int32_t strandId, Handler handler, BadCount onBadCount,
+                      Truncated onTruncated) {
+  auto strand = VKRef<IDMarkerPacket>::adopt(reader->loadObject(strandId));
+  if (!strand || strand->count() == 0) return StrandStop::kMissing;
+  IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), 609);
+  if (!InDesignDocument::hasPacketData(pieces)) return StrandStop::kNoPieces;
+  VKData *list = pieces->data.get();
+  int32_t pieceCount = list->readUInt16();
+  // Each piece takes 8 bytes of the list.
+  pieceCount = static_cast<int32_t>(std::min<int64_t>(pieceCount, remaining(list) / 8));
+  for (int32_t piece = 0; piece < pieceCount; ++piece) {
+    list->skip(4);  // the piece's character count
+    const auto pieceId = static_cast<int32_t>(list->readUInt32());
+    auto object = VKRef<IDMarkerPacket>::adopt(reader->loadObject(pieceId));
+    IDPacket *runs = InDesignFileMgr::packetOfObject(object.get(), 610);
+    if (!InDesignDocument::hasPacketData(runs)) break;
+    VKData *data = runs->data.get();
+    data->skip(8);
+    const int32_t runCount = data->readUInt16();
+    bool endStrand = false;
+    for (int32_t run = 0; run < runCount; ++run) {
+      if (remaining(data) < 8) {
+        if (onTruncated(remaining(data) == 0)) endStrand = true;
+        break;
+      }
+      const uint32_t length = data->readUInt32();
+      const int64_t runEnd = data->position() + static_cast<int64_t>(length);
+      const uint32_t characters = data->readUInt32();
+      RunStep step = RunStep::kNext;
+      if (characters < 1 || characters > static_cast<uint32_t>(kMaxRunCharacters)) {
+        step = onBadCount();
+      } else if (runEnd > data->length()) {
+        step = onTruncated(false) ? RunStep::kEndStrand : RunStep::kEndPiece;
+        if (step == RunStep::kEndPiece) step = handler(data, static_cast<int32_t>(characters), runEnd);
+      } else {
+        step = handler(data, static_cast<int32_t>(characters), runEnd);
+      }
+      if (step == RunStep::kEndStrand) endStrand = true;
+      if (step != RunStep::kNext) break;
+      data->seek(runEnd);
+    }
+    if (endStrand) break;
+  }
+  return StrandStop::kEnd;
+}
+
+}  // namespace
+
+const IDStoryExtras *InDesignDocument::storyExtras(int32_t storyId) const {
+  auto found = storyExtras_.find(storyId);
+  return found != storyExtras_.end() ? &found->second : nullptr;
+}
+
+void InDesignDocument::readStories() {
+  if (dataRec->stories != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 546);
+  if (!hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(resourcesObject(), 546);
+  VKRef<VKData> ids;
+  const bool fromPacket = hasPacketData(packet);
+  VKData *list = nullptr;
+  if (fromPacket) {
+    list = packet->data.get();
+    ids = VKRef<VKData>::adopt(readIDList(list, list->readUInt32()));
+  } else if (fileMgr_) {
+    ids = VKRef<VKData>::adopt(fileMgr_->objectIdsOfClass(513, nullptr));
+  }
+  const int64_t count = ids ? ids->length() / 4 : 0;
+  if (count == 0) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoStoryList, nullptr);
+    return;
+  }
+  auto readList = [this](const VKData *storyIds, VKBinaryDict *target) {
+    const auto *values = reinterpret_cast<const uint32_t *>(storyIds->bytes());
+    for (int64_t index = 0; index < storyIds->length() / 4; ++index) {
+      auto id = static_cast<int32_t>(values[index]);
+      auto story = VKRef<VKStory>::adopt(readStory(id));
+      if (!story) {
+        // A list written in the other byte order names every story swapped.
+        id = static_cast<int32_t>(__builtin_bswap32(values[index]));
+        story = VKRef<VKStory>::adopt(readStory(id));
+      }
+      if (story) target->setObjectForKey(story.get(), id, 0, 0);
+    }
+    for (int64_t index = 0; index < target->count(); ++index) {
+      VKFinishStory(dataRec, static_cast<VKStory *>(target->objectAtIndex(index)));
+    }
+  };
+  dataRec->stories = new VKBinaryDict(count, 8);
+  readList(ids.get(), dataRec->stories);
+  if (fromPacket && dataRec->xmlStories == nullptr && remaining(list) >= 4) {
+    int64_t xmlCount = list->readUInt32();
+    if (xmlCount >= 65536) xmlCount = kMaxXMLStories;
+    auto xmlIds = VKRef<VKData>::adopt(readIDList(list, xmlCount));
+    if (xmlIds && xmlIds->length() >= 4) {
+      dataRec->xmlStories = new VKBinaryDict(xmlIds->length() / 4, 8);
+      readList(xmlIds.get(), dataRec->xmlStories);
+    }
+  }
+}
+
+VKStory *InDesignDocument::readStory(int32_t objectId) {
+  if (objectId == 0) return nullptr;
+  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(objectId));
+  IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), 547);
+  if (!object || object->count() == 0 || !hasPacketData(components)) {
+    const std::string text = "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptData, text.c_str());
+    return nullptr;
+  }
+  auto *story = new VKStory();
+  VKStoryRec &record = story->record;
+  record.Self = objectId;
+  VKMarkObjectIDUsed(dataRec, objectId);
+  IDStoryExtras &extras = storyExtras_[objectId];
+  extras = IDStoryExtras();
+
+  VKData *data = components->data.get();
+  record.values[0] = static_cast<int32_t>(data->readUInt32());
+  record.values[1] = data->readUInt16();
+  extras.characterStrand = static_cast<int32_t>(data->readUInt32());
+  const uint32_t entries = data->readUInt32();
+  const int64_t entriesStart = data->position();
+  extras.paragraphStrand = static_cast<int32_t>(data->readUInt32());
+  extras.textStrand = static_cast<int32_t>(data->readUInt32());
+  extras.anchorStrand = static_cast<int32_t>(data->readUInt32());
+  if (entries >= 7) extras.ownerStrand = static_cast<int32_t>(data->readUInt32());
+  if (entries < static_cast<uint32_t>(data->length() / 4)) {
+    data->seek(entriesStart + 4 * static_cast<int64_t>(entries));
+    extras.textChain = static_cast<int32_t>(data->readUInt32());
+  }
+
+  readStoryText(story, extras.textStrand);
+  record.characterRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.characterStrand, false));
+  record.paragraphRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.paragraphStrand, true));
+  readOwnerRanges(story, extras.ownerStrand);
+  readTextChain(story, extras.textChain);
+
+  for (int64_t index = 0; index < object->count(); ++index) {
+    IDPacket *packet = object->packetAt(index);
+    if (!hasPacketData(packet)) continue;
+    switch (packet->tag) {
+      case 750: readStoryOptions(packet->data.get(), &record.storyPreference, true); break;
+      case 42060: record.StoryTitle = VKRef<VKString>::adopt(readString(packet->data.get())); break;
+      default: break;
+    }
+  }
+  return story;
+}
+
+void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
+  VKStoryRec &record = story->record;
+  IDStoryExtras &extras = storyExtras_[record.Self];
+  if (strandId == 0) return;
+  auto text = VKRef<VKData>::adopt(new VKData(2, 0, 256, 32, false));
+  int32_t counters[4] = {kFootnoteCounter, kTableCounter, kRangeCounter, kAnchorCounter};
+  auto append = [&](uint16_t unit) {
+    int32_t markerId = 0;
+    int32_t kind = 0;
+    uint16_t code = unit;
+    switch (unit) {
+      case 4:
+      case 5: code = 0xEF13; markerId = counters[0]++; break;
+      case 0x16: code = 0xEF16; markerId = counters[1]++; break;
+      case 0x17: code = 0xEF17; markerId = counters[1]; kind = 102; break;
+      case 0xFEFF: code = 0xEF11; markerId = counters[2]++; break;
+      case 0xFFFC: code = 0xEF12; markerId = counters[3]++; break;
+      default: break;
+    }
+    if (markerId != 0) extras.markers.push_back({markerId, kind, static_cast<int32_t>(text->count())});
+    auto *slot = static_cast<uint16_t *>(text->appendElements(1, false));
+    if (slot != nullptr) *slot = code;
+    return slot != nullptr;
+  };
+  bool truncatedReported = false;
+  // Data ending at a run's start ends its piece; inside a run, the text.
+  auto truncated = [&](bool atRunStart) {
+    if (!truncatedReported) {
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kCorruptData, "Story Text");
+      truncatedReported = true;
+    }
+    return !atRunStart;
+  };
+  const StrandStop stop = walkStrand(
+      this, strandId,
+      [&](VKData *data, int32_t characters, int64_t runEnd) {
+        const int64_t end = std::min(runEnd, data->length());
+        int32_t consumed = 0;
+        while (consumed < characters) {
+          if (end - data->position() < 2) {
+            truncated(false);
+            return RunStep::kEndStrand;
+          }
+          const auto header = static_cast<uint16_t>(data->readUInt16());
+          const int32_t count = header & 0x1FF;
+          const bool wide = ((header >> 8) & 0xF0) == 0x80;
+          // Byte 4 and 5, 0x16 and 0x17 are special only as bytes; 0xFEFF
+          // and 0xFFFC only as 16-bit units.
+          if (count == 0) return RunStep::kEndStrand;
+          if (end - data->position() < static_cast<int64_t>(count) * (wide ? 2 : 1)) {
+            truncated(false);
+            return RunStep::kEndStrand;
+          }
+          for (int32_t index = 0; index < count; ++index) {
+            uint16_t unit = 0;
+            if (wide) {
+              unit = static_cast<uint16_t>(data->readUInt16());
+              if (unit == 4 || unit == 5 || unit == 0x16 || unit == 0x17) {
+                auto *slot = static_cast<uint16_t *>(text->appendElements(1, false));
+                if (slot == nullptr) return RunStep::kEndStrand;
+                *slot = unit;
+                continue;
+              }
+            } else {
+              unit = data->readByte();
+            }
+            if (text->count() >= kMaxStoryUnits || !append(unit)) {
+              truncated(false);
+              return RunStep::kEndStrand;
+            }
+          }
+          consumed += count;
+        }
+        return RunStep::kNext;
+      },
+      [] { return RunStep::kEndStrand; }, truncated);
+  if (stop == StrandStop::kNoPieces) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kNoTextPieces, nullptr);
+  }
+  if (stop == StrandStop::kMissing) return;
+  // The model's text ends with a paragraph return that its length leaves
+  // out; a story's own last return is that one.
+  const auto length = static_cast<int32_t>(text->count());
+  const auto *units = reinterpret_cast<const uint16_t *>(text->bytes());
+  if (length > 0 && units[length - 1] == kVKParagraphReturn) {
+    record.textLength = length - 1;
+  } else {
+    record.textLength = length;
+    if (auto *slot = static_cast<uint16_t *>(text->appendElements(1, false))) *slot = kVKParagraphReturn;
+  }
+  record.textLengthWithEnd = static_cast<int32_t>(text->count());
+  record.text = text;
+}
+
+VKArray *InDesignDocument::readAttributeRuns(int32_t strandId, bool paragraphs) {
+  auto *runs = new VKArray(paragraphs ? 128 : 64, 64);
+  int32_t position = 0;
+  const StrandStop stop = walkStrand(
+      this, strandId,
+      [&](VKData *data, int32_t characters, int64_t) {
+        auto run = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
+        run->record.appliedStyle = static_cast<int32_t>(data->readUInt32());
+        run->record.start = position;
+        run->record.end = position + characters;
+        run->record.attributes =
+            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKTextAttributeTypes(), false, true));
+        runs->addObject(run.get());
+        position += characters;
+        return RunStep::kNext;
+      },
+      [] { return RunStep::kEndStrand; }, [](bool) { return false; });
+  if (stop == StrandStop::kNoPieces) {
+    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, kNoAttributePieces, nullptr);
+  }
+  return runs;
+}
+
+void InDesignDocument::readOwnerRanges(VKStory *story, int32_t strandId) {
+  IDStoryExtras &extras = storyExtras_[story->record.Self];
+  extras.hasOwnerRanges = true;
+  int32_t position = 0;
+  const StrandStop stop = walkStrand(
+      this, strandId,
+      [&](VKData *data, int32_t characters, int64_t) {
+        IDOwnerRange range;
+        range.owner = static_cast<int32_t>(data->readUInt32());
+        range.kind = data->readUInt16();
+        range.first = position;
+        range.last = position + characters - 1;
+        extras.ownerRanges.push_back(range);
+        position += characters;
+        return RunStep::kNext;
+      },
+      [] { return RunStep::kEndPiece; }, [](bool) { return false; });
+  if (stop != StrandStop::kEnd) {
+    extras.ownerRanges.push_back({story->record.Self, 0, 0, story->record.textLengthWithEnd - 1});
+  }
+}
+
+bool InDesignDocument::findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last) {
+  auto found = storyExtras_.find(story->record.Self);
+  if (found == storyExtras_.end() || !found->second.hasOwnerRanges) return false;
+  std::vector<IDOwnerRange> &ranges = found->second.ownerRanges;
+  // A story with a single range answers every query with it.
+  if (ranges.size() == 1 && ranges[0].owner != ownerId) ranges[0].owner = ownerId;
+  for (const IDOwnerRange &range : ranges) {
+    if (range.owner != ownerId) continue;
+    int32_t start = range.first;
+    int32_t end = range.last;
+    VKClampTextRange(&start, &end, story->record.textLengthWithEnd);
+    *first = start;
+    *last = end;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vkReader

@@ -1,0 +1,420 @@
+// The style lists of an InDesign document: character, paragraph, table, cell
+// and object styles. Each list is an array of style object ids in a packet
+// of the document object; each style object holds a header packet (name,
+// parent, shortcut), attribute lists and, for object styles, the enabled
+// attribute categories. Nested lists name further styles of the same kind.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/text/VKStoryPreference.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kCorruptStylesList = 13;
+constexpr int32_t kVersion3 = 768;
+constexpr int32_t kVersion4 = 1024;
+constexpr int32_t kVersion5 = 1280;
+constexpr int32_t kVersion6 = 1536;
+constexpr int32_t kVersion9 = 2304;
+constexpr int32_t kVersion11 = 2816;
+constexpr int32_t kVersion13 = 3328;
+// Deeper nesting than this is taken as damage.
+constexpr size_t kMaxStyleNesting = 64;
+
+const char *rootName(int32_t kind) {
+  switch (kind) {
+    case kVKStyleCharacter: return "[No character style]";
+    case kVKStyleParagraph: return "[No paragraph style]";
+    case kVKStyleTable: return "[No table style]";
+    default: return "[None]";
+  }
+}
+
+bool isBasicName(int32_t kind, const char *name) {
+  static const char *const kParagraph[] = {"NormalParagraphStyle", "TOC title", "TOC body text",
+                                           "DefaultTOCStyleName"};
+  static const char *const kTable[] = {"[Basic Table]"};
+  static const char *const kObject[] = {"[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"};
+  auto among = [name](const char *const *names, size_t count) {
+    return std::any_of(names, names + count, [name](const char *each) { return std::strcmp(each, name) == 0; });
+  };
+  switch (kind) {
+    case kVKStyleParagraph: return among(kParagraph, 4);
+    case kVKStyleTable: return among(kTable, 1);
+    case kVKStyleObject: return among(kObject, 3);
+    default: return false;
+  }
+}
+
+const char *listErrorText(int32_t kind) {
+  switch (kind) {
+    case kVKStyleCharacter: return "Corrupt Character Styles List";
+    case kVKStyleParagraph: return "Corrupt Paragraph Styles List";
+    case kVKStyleTable: return "Corrupt Table Styles List";
+    case kVKStyleCell: return "Corrupt Cell Styles List";
+    default: return "Corrupt Object Styles List";
+  }
+}
+
+// The enabled-category flag of a category id: bits 0-63 the 64-bit word,
+// 64 + n bit n of the 16-bit word; -1 for an unlisted id.
+int32_t categoryBit(uint32_t category) {
+  struct Row {
+    uint32_t id;
+    int32_t bit;
+  };
+  static constexpr Row kRows[] = {
+      {112992, 0},  {112959, 1},  {112951, 2},  {112952, 10}, {112953, 6},  {112963, 14}, {112964, 22},
+      {112965, 18}, {112966, 26}, {112967, 30}, {112997, 34}, {113001, 38}, {112968, 4},  {112969, 12},
+      {113002, 40}, {112971, 16}, {112972, 24}, {112973, 20}, {112974, 28}, {112975, 32}, {112998, 36},
+      {112976, 3},  {112977, 11}, {113003, 39}, {112979, 15}, {112980, 23}, {112981, 19}, {112982, 27},
+      {112983, 31}, {112999, 35}, {112984, 5},  {112985, 13}, {113004, 41}, {112987, 17}, {112988, 25},
+      {112989, 21}, {112990, 29}, {112991, 33}, {113000, 37}, {112970, 8},  {112978, 7},  {112986, 9},
+      {112958, 42}, {44488, 43},  {44489, 44},  {112947, 45}, {112948, 46}, {112949, 47}, {112950, 48},
+      {112954, 49}, {112946, 50}, {112955, 51}, {112956, 52}, {112957, 53}, {112960, 54}, {51759, 55},
+      {14280, 56},  {14281, 57},  {112962, 58}, {113005, 59}, {113006, 60}, {113007, 61}, {113008, 62},
+      {113018, 63}, {113020, 64}, {113021, 65}, {113022, 66}, {44490, 67},  {44491, 64 + 13},
+  };
+  for (const Row &row : kRows) {
+    if (row.id == category) return row.bit;
+  }
+  if (category >= 28321 && category <= 28327) return 64 + 5 + static_cast<int32_t>(category - 28321);
+  return -1;
+}
+
+// A nested style list: first and second number, a count and the ids, as
+// many as the data holds.
+void readNestedList(VKData *data, VKStyleIDList *list) {
+  list->ownerID = static_cast<int32_t>(data->readUInt32());
+  list->value = static_cast<int32_t>(data->readUInt32());
+  const uint32_t declared = data->readUInt32();
+  const int64_t available = std::max<int64_t>(0, (data->length() - data->position()) / 4);
+  const int64_t count = std::min<int64_t>(declared, available);
+  list->count = static_cast<int32_t>(count);
+  list->ids = VKRef<VKData>::adopt(new VKData(4, count, 0, 0, true));
+  auto *ids = reinterpret_cast<int32_t *>(list->ids->bytes());
+  for (int64_t index = 0; index < count; ++index) ids[index] = static_cast<int32_t>(data->readUInt32());
+}
+
+}  // namespace
+
+void InDesignDocument::readCharacterStyles() {
+  if (dataRec->characterStyleGroup != nullptr) return;
+  VKStylesGroup *group = readStyleList(versionCode() < kVersion5 ? 559 : 10453,
+                                       versionCode() < kVersion5 ? 559 : 10453, kVKStyleCharacter);
+  if (versionCode() <= kVersion3) group->record.rootGroupID = VKNextObjectID(dataRec);
+  dataRec->characterStyleGroup = group;
+}
+
+void InDesignDocument::readParagraphStyles() {
+  if (dataRec->paragraphStyleGroup != nullptr) return;
+  VKStylesGroup *group = readStyleList(versionCode() < kVersion5 ? 558 : 10452,
+                                       versionCode() < kVersion5 ? 558 : 10452, kVKStyleParagraph);
+  if (versionCode() <= kVersion3) group->record.rootGroupID = VKNextObjectID(dataRec);
+  dataRec->paragraphStyleGroup = group;
+}
+
+void InDesignDocument::readTableStyles() {
+  if (dataRec->tableStyleGroup != nullptr) return;
+  if (versionCode() <= kVersion3) {
+    VKCreateDefaultTableStyles(dataRec, 0);
+    return;
+  }
+  dataRec->tableStyleGroup = readStyleList(versionCode() < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
+}
+
+void InDesignDocument::readCellStyles() {
+  if (dataRec->cellStyleGroup != nullptr) return;
+  if (versionCode() <= kVersion3) {
+    VKCreateDefaultCellStyles(dataRec, 0);
+    return;
+  }
+  dataRec->cellStyleGroup = readStyleList(131658, 131610, kVKStyleCell);
+}
+
+void InDesignDocument::readObjectStyles() {
+  if (dataRec->objectStyleGroup != nullptr) return;
+  if (versionCode() <= kVersion3) {
+    VKCreateDefaultObjectStyles(dataRec, 0);
+    return;
+  }
+  dataRec->objectStyleGroup = readStyleList(versionCode() < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
+}
+
+VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind) {
+  auto *group = new VKStylesGroup();
+  group->record.kind = styleKind;
+  // Old lists carry a 16-bit count after the first id and a position
+  // after the ids; collected ids are plain.
+  bool old = versionCode() <= kVersion4;
+  // The lists sit in the resources object; older files may keep them in
+  // the document object.
+  IDPacket *packet = InDesignFileMgr::packetOfObject(resourcesObject(), listClass);
+  if (!hasPacketData(packet)) packet = InDesignFileMgr::packetOfObject(documentObject(), listClass);
+  VKRef<VKData> list;
+  int64_t count = 0;
+  if (hasPacketData(packet)) {
+    list = packet->data;
+    if (versionCode() >= kVersion5) {
+      count = list->length() / 4 - 1 - (styleKind == kVKStyleObject ? 2 : 0);
+    } else {
+      count = 1;
+    }
+  } else if (fileMgr_) {
+    // The ids collected by class are in memory order; they are read as
+    // they are, with no applied ids after them.
+    VKData *ids = fileMgr_->objectIdsOfClass(fallbackClass, nullptr);
+    old = false;
+    if (ids != nullptr && ids->length() >= 4) {
+      list = VKRef<VKData>::adopt(new VKData(ids->bytes(), ids->length()));
+      count = ids->length() / 4;
+    }
+    if (ids != nullptr) ids->release();
+  }
+  if (list && count <= 0) {
+    // A list packet naming no style: an empty group.
+    group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(1, 8));
+    return group;
+  }
+  if (!list) {
+    if (styleKind != kVKStyleCell || versionCode() >= kVersion5) {
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, kCorruptStylesList,
+                         listErrorText(styleKind));
+    }
+    return group;
+  }
+  const int64_t listStart = list->position();
+  int32_t id = static_cast<int32_t>(list->readUInt32());
+  const int32_t firstId = id;
+  if (old) count += list->readUInt16();
+  // Never more entries than the list's bytes hold.
+  count = std::min<int64_t>(count, std::max<int64_t>(1, list->length() / 4));
+  group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count, 8));
+  std::vector<int32_t> ancestors;
+  for (int64_t index = 0; index < count; ++index) {
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (object && object->count() > 0) {
+      auto style = VKRef<VKStyle>::adopt(new VKStyle());
+      style->record.kind = styleKind;
+      style->record.Self = id;
+      group->record.styles->setObjectForKey(style.get(), id, 0, 0);
+      ancestors.assign(1, id);
+      readStyle(group, object.get(), style.get(), &ancestors);
+    }
+    id = static_cast<int32_t>(list->readUInt32());
+  }
+  int32_t applied = id;
+  if (old) {
+    // T counts from the first id: its position in the list names the
+    // applied style; below 0 it is the first id.
+    const int32_t position = applied;
+    list->seek(listStart);
+    if (position < 0) {
+      applied = firstId;
+    } else {
+      list->skip(4);
+      const int16_t listed = list->readUInt16();
+      if (position < listed) {
+        list->skip(4 * static_cast<int64_t>(position));
+        applied = static_cast<int32_t>(list->readUInt32());
+      } else {
+        applied = 0;
+      }
+    }
+  }
+  // The applied style is the one new text and frames take.
+  group->record.defaultStyleID = applied;
+  listExtras_.appliedStyleIds[styleKind] = applied;
+  if (styleKind == kVKStyleObject) {
+    listExtras_.appliedTextObjectStyle = static_cast<int32_t>(list->readUInt32());
+    listExtras_.appliedGridObjectStyle = static_cast<int32_t>(list->readUInt32());
+  }
+  return group;
+}
+
+void InDesignDocument::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,
+                                 std::vector<int32_t> *ancestors) {
+  VKStyleRec &record = style->record;
+  VKInitStyleRecord(dataRec, &record);
+  VKObjectStyleSettings &objectSettings = record.objectStyle;
+  auto readNested = [&](VKData *data, VKStyleIDList *list) {
+    readNestedList(data, list);
+    record.listValue = list->value;
+    if (ancestors->size() >= kMaxStyleNesting) return;
+    const auto *ids = reinterpret_cast<const int32_t *>(list->ids->bytes());
+    for (int32_t index = 0; index < list->count; ++index) {
+      const int32_t childId = ids[index];
+      // A list naming a style being read above it would never end.
+      if (std::find(ancestors->begin(), ancestors->end(), childId) != ancestors->end()) continue;
+      auto child = VKRef<IDMarkerPacket>::adopt(loadObject(childId));
+      if (!child || child->count() == 0) continue;
+      auto nested = VKRef<VKStyle>::adopt(new VKStyle());
+      nested->record.kind = group->record.kind;
+      nested->record.Self = childId;
+      group->record.styles->setObjectForKey(nested.get(), childId, 0, 0);
+      ancestors->push_back(childId);
+      readStyle(group, child.get(), nested.get(), ancestors);
+      ancestors->pop_back();
+    }
+  };
+  for (int64_t index = 0; index < object->count(); ++index) {
+    IDPacket *packet = object->packetAt(index);
+    if (!hasPacketData(packet)) continue;
+    VKData *data = packet->data.get();
+    switch (packet->tag) {
+      case 279:
+      case 10434:
+        record.value = static_cast<int32_t>(data->readUInt32());
+        group->record.rootGroupID = record.Self;
+        break;
+      case 560:
+      case 112903: readStyleHeader(group, data, style); break;
+      case 575:
+        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKTextAttributeTypes(), false, true));
+        break;
+      case 46695:
+      case 131596:
+        record.attributes = VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKCellAttributeTypes(), false, true));
+        break;
+      case 112939:
+        objectSettings.secondAttributes =
+            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+        break;
+      case 112940:
+        objectSettings.graphicAttributes =
+            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+        VKReadTransparencyAttributes(objectSettings.graphicAttributes.get(), &objectSettings.transparency, 1);
+        break;
+      case 112982:
+        objectSettings.frameFittingAttributes =
+            VKRef<VKBinaryDict>::adopt(readAttributeList(data, VKGraphicAttributeTypes(), false, true));
+        break;
+      case 10240: {
+        auto *setting = new VKAnchoredObjectSetting();
+        readAnchoredObjectOptions(data, &setting->record);
+        objectSettings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
+        break;
+      }
+      case 10331: {
+        auto *preference = new VKStoryPreference();
+        readStoryOptions(data, &preference->record, false);
+        objectSettings.storyPreference = VKRef<VKObject>::adopt(preference);
+        break;
+      }
+      case 112932: {
+        auto *options = new VKTextFrameOptions();
+        options->record = dataRec->textFramePreference;
+        readTextFrameOptions(data, &options->record);
+        objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
+        break;
+      }
+      case 10450: record.thirdName = VKRef<VKString>::adopt(readString(data)); break;
+      case 10451:
+      case 66787: readNested(data, &record.secondList); break;
+      case 10460:
+      case 66789:
+      case 112986:
+      case 131662:
+        // The holder of the member list is the family's root group.
+        readNested(data, &record.childList);
+        group->record.rootGroupID = record.Self;
+        break;
+      case 10468:
+      case 66788:
+      case 112987:
+      case 131661:
+        for (int32_t &value : record.shortcutValues) value = static_cast<int32_t>(data->readUInt32());
+        break;
+      case 10480: {
+        if (data->length() < 7) break;
+        const uint32_t tags = data->readUInt32();
+        // The tag entries (four strings each) are skipped; the flags follow.
+        for (uint32_t entry = 0; entry < tags && !data->isAtEnd(); ++entry) {
+          for (int field = 0; field < 4; ++field) VKRef<VKString>::adopt(readString(data));
+        }
+        auto setBit = [&record](uint16_t bit, int16_t value) {
+          record.exportFlags = (value & 1) ? static_cast<uint16_t>(record.exportFlags | bit)
+                                           : static_cast<uint16_t>(record.exportFlags & ~bit);
+        };
+        setBit(kVKStyleSplitDocument, data->readUInt16());
+        if (versionCode() >= kVersion9) setBit(kVKStyleEmitCss, data->readUInt16());
+        if (versionCode() > kVersion13 - 1) setBit(kVKStyleIncludeClass, data->readUInt16());
+        break;
+      }
+      case 52530: {
+        const int16_t present = data->readUInt16();
+        const uint32_t value = data->readUInt32();
+        if (present != 0) record.readerValue = static_cast<int32_t>(value);
+        break;
+      }
+      case 112942: readEnabledCategories(data, style); break;
+      case 112966: objectSettings.value = static_cast<int32_t>(data->readUInt32()); break;
+      case 112973: record.values[1] = data->readUInt16(); break;
+      default: break;
+    }
+  }
+}
+
+void InDesignDocument::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style) {
+  VKStyleRec &record = style->record;
+  const int32_t version = versionCode();
+  if (record.kind == kVKStyleObject) {
+    record.BasedOn = static_cast<int32_t>(data->readUInt32());
+    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.KeyboardShortcut[0] = data->readUInt16();
+    record.KeyboardShortcut[1] = data->readUInt16();
+    if (version >= kVersion9) record.Imported = data->readUInt16();
+    record.readerWord = static_cast<uint64_t>(data->readInt64());
+  } else {
+    if (record.kind == kVKStyleParagraph) {
+      record.NextStyle = static_cast<int32_t>(data->readUInt32());
+    } else {
+      data->skip(4);
+    }
+    record.BasedOn = static_cast<int32_t>(data->readUInt32());
+    data->skip(4);
+    if (version >= kVersion6) record.values[0] = static_cast<int32_t>(data->readUInt32());
+    record.KeyboardShortcut[0] = data->readUInt16();
+    record.KeyboardShortcut[1] = data->readUInt16();
+    if (version >= kVersion9) data->skip(2);
+    data->skip(2);
+    record.Imported = data->readUInt16();
+    record.Name = VKRef<VKString>::adopt(readString(data));
+    record.readerWord = static_cast<uint64_t>(data->readInt64());
+    if (version >= kVersion11) record.StyleUniqueId = VKRef<VKString>::adopt(readString(data));
+  }
+  const char *name = record.Name ? record.Name->cString() : "";
+  record.isRoot = std::strcmp(name, rootName(record.kind)) == 0 ? 1 : 0;
+  record.isNormal = isBasicName(record.kind, name) ? 1 : 0;
+  if (record.isRoot) group->record.noStyleID = record.Self;
+  if (record.isNormal && group->record.normalStyleID == 0) group->record.normalStyleID = record.Self;
+}
+
+void InDesignDocument::readEnabledCategories(VKData *data, VKStyle *style) {
+  auto &flags = style->record.objectStyle.enableFlags;
+  flags.reset();
+  const uint32_t count = data->readUInt32();
+  for (uint32_t index = 0; index < count && !data->isAtEnd(); ++index) {
+    const int32_t bit = categoryBit(data->readUInt32());
+    if (bit < 0) continue;
+    flags.set(static_cast<size_t>(bit));
+    if (bit >= 64 + 5 && bit <= 64 + 11) flags.set(64 + 4);
+  }
+}
+
+}  // namespace vkReader

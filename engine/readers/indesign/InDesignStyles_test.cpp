@@ -1,0 +1,177 @@
+// Style lists of InDesign documents made by the test container writer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/readers/indesign/InDesignTestDocuments.h"
+
+namespace {
+
+using ardix::testing::addRootObjects;
+using ardix::testing::errorsOf;
+using ardix::testing::IDBytes;
+using ardix::testing::IDContainerWriter;
+using ardix::testing::IDErrorEntry;
+using ardix::testing::IDPackets;
+using ardix::testing::objectData;
+using ardix::testing::OpenedInDesign;
+using ardix::testing::openInDesign;
+
+struct Fixture {
+  explicit Fixture(uint32_t major) : writer(true, major, 0) {}
+
+  IDBytes bytes() const { return writer.bytesInOrder(); }
+  void object(int32_t id, const IDPackets &packets) {
+    writer.addObjectInPages(id, 77, objectData(writer, packets), {});
+  }
+  std::vector<uint8_t> ids(const std::vector<uint32_t> &values) const {
+    IDBytes list = bytes();
+    for (uint32_t value : values) list.u32(value);
+    return list.bytes();
+  }
+  // The header of a text, table or cell style from version 11 on.
+  std::vector<uint8_t> header(const std::string &name, uint32_t basedOn = 0, uint32_t next = 0) const {
+    return bytes()
+        .u32(next).u32(basedOn).u32(0).u32(0x00FF00)
+        .u16(3).u16(4).u16(0).u16(0).u16(1)
+        .string8(name).u32(0).u32(0)
+        .string8("u-" + name)
+        .bytes();
+  }
+  std::vector<uint8_t> objectHeader(const std::string &name, uint32_t basedOn = 0) const {
+    return bytes().u32(basedOn).string8(name).u16(0).u16(0).u16(0).u32(0).u32(0).bytes();
+  }
+  OpenedInDesign open(const IDPackets &documentPackets) {
+    addRootObjects(writer, documentPackets, {});
+    return openInDesign(writer.build());
+  }
+
+  IDContainerWriter writer;
+};
+
+std::string nameOf(const VKStyle *style) {
+  return style != nullptr && style->record.Name ? style->record.Name->cString() : "<none>";
+}
+
+VKStylesGroup *group(VKObject *field) { return static_cast<VKStylesGroup *>(field); }
+
+TEST(InDesignStyles, ParagraphListHeadersBasicAndNestedLists) {
+  Fixture f(12);
+  f.object(10, {{560, f.header("[No paragraph style]")}});
+  f.object(11, {{560, f.header("NormalParagraphStyle", 10)}});
+  f.object(12, {{560, f.header("Heading", 11, 13)}, {575, {}}});
+  f.object(13, {{560, f.header("Body", 11)}});
+  f.object(14, {{560, f.header("TOC title", 11)}});
+  // The root group names itself (an ancestor, not read again), a stored
+  // style (read again) and one not in the list.
+  f.object(20, {{10460, f.ids({0, 7, 4, 20, 12, 14, 99})}});
+  OpenedInDesign opened = f.open({{10452, f.ids({10, 11, 12, 13, 20, 11})}});
+  opened->readParagraphStyles();
+
+  auto *paragraphs = group(opened->dataRec->paragraphStyleGroup);
+  ASSERT_NE(paragraphs, nullptr);
+  EXPECT_EQ(paragraphs->record.kind, kVKStyleParagraph);
+  EXPECT_EQ(paragraphs->record.noStyleID, 10);
+  EXPECT_EQ(paragraphs->record.normalStyleID, 11);  // the first basic name read
+  EXPECT_EQ(paragraphs->record.defaultStyleID, 11);  // the id after the list
+  EXPECT_EQ(paragraphs->record.rootGroupID, 20);
+  const VKBinaryDict *styles = paragraphs->record.styles.get();
+  ASSERT_TRUE(styles != nullptr);
+  EXPECT_EQ(styles->count(), 6);
+  const VKStyle *heading = VKStyleByID(styles, 12);
+  EXPECT_EQ(nameOf(heading), "Heading");
+  EXPECT_EQ(heading->record.BasedOn, 11);
+  EXPECT_EQ(heading->record.NextStyle, 13);
+  EXPECT_EQ(heading->record.KeyboardShortcut[0], 3);
+  EXPECT_EQ(heading->record.KeyboardShortcut[1], 4);
+  EXPECT_EQ(heading->record.Imported, 1);
+  EXPECT_EQ(std::string(heading->record.StyleUniqueId->cString()), "u-Heading");
+  EXPECT_EQ(nameOf(VKStyleByID(styles, 14)), "TOC title");
+  EXPECT_EQ(VKStyleByID(styles, 14)->record.isNormal, 1);
+  EXPECT_EQ(VKStyleByID(styles, 10)->record.isRoot, 1);
+  EXPECT_EQ(VKStyleByID(styles, 20)->record.childList.count, 4);
+  EXPECT_TRUE(errorsOf(opened.document.get()).empty());
+}
+
+TEST(InDesignStyles, ObjectListOfFortyBytesAndEnabledCategories) {
+  Fixture f(12);
+  for (int32_t id : {30, 32, 33, 34, 35, 36}) f.object(id, {{112903, f.objectHeader("O" + std::to_string(id))}});
+  f.object(31, {{112903, f.objectHeader("[Normal Text Frame]")}, {112942, f.ids({3, 112947, 28323, 5})}});
+  OpenedInDesign opened = f.open({{112985, f.ids({30, 31, 32, 33, 34, 35, 36, 31, 32, 33})}});
+  opened->readObjectStyles();
+
+  auto *objects = group(opened->dataRec->objectStyleGroup);
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(objects->record.styles->count(), 7);
+  EXPECT_EQ(objects->record.normalStyleID, 31);
+  EXPECT_EQ(objects->record.defaultStyleID, 31);
+  EXPECT_EQ(opened->listExtras().appliedTextObjectStyle, 32);
+  EXPECT_EQ(opened->listExtras().appliedGridObjectStyle, 33);
+  const auto &flags = VKStyleByID(objects->record.styles.get(), 31)->record.objectStyle.enableFlags;
+  EXPECT_EQ(flags.count(), 3u);
+  EXPECT_TRUE(flags.test(45));      // EnableFill
+  EXPECT_TRUE(flags.test(64 + 7));  // 28323
+  EXPECT_TRUE(flags.test(64 + 4));  // EnableTransformAttributes
+}
+
+// Version-4 lists: the first id, a count of further ids, the ids and a
+// position T naming the applied style.
+TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {
+  struct Case {
+    uint32_t position;
+    int32_t applied;
+  };
+  for (const Case &c : {Case{1, 42}, Case{5, 0}, Case{0xFFFFFFFF, 40}}) {
+    SCOPED_TRACE(static_cast<int32_t>(c.position));
+    Fixture f(4);
+    for (int32_t id : {40, 41, 42}) {
+      f.object(id, {{560, f.bytes().u32(0).u32(0).u32(0).u16(0).u16(0).u16(0).u16(0)
+                               .string8("C" + std::to_string(id)).u32(0).u32(0).bytes()}});
+    }
+    OpenedInDesign opened = f.open({{559, f.bytes().u32(40).u16(2).u32(41).u32(42).u32(c.position).bytes()}});
+    opened->readCharacterStyles();
+    auto *characters = group(opened->dataRec->characterStyleGroup);
+    ASSERT_NE(characters, nullptr);
+    ASSERT_TRUE(characters->record.styles);
+    EXPECT_EQ(characters->record.styles->count(), 3);
+    EXPECT_EQ(nameOf(VKStyleByID(characters->record.styles.get(), 42)), "C42");
+    EXPECT_EQ(characters->record.defaultStyleID, c.applied);
+  }
+}
+
+TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
+  Fixture f(3);
+  OpenedInDesign opened = f.open({});
+  opened->readTableStyles();
+  opened->readCellStyles();
+  opened->readObjectStyles();
+  EXPECT_NE(opened->dataRec->tableStyleGroup, nullptr);
+  EXPECT_NE(opened->dataRec->cellStyleGroup, nullptr);
+  EXPECT_NE(opened->dataRec->objectStyleGroup, nullptr);
+  EXPECT_TRUE(errorsOf(opened.document.get()).empty());
+
+  // A paragraph list holding only its applied id is an empty list, not a
+  // missing one.
+  Fixture g(12);
+  OpenedInDesign missing = g.open({{10452, g.ids({5})}});
+  missing->readCharacterStyles();
+  missing->readCellStyles();
+  missing->readParagraphStyles();
+  auto *paragraphs = group(missing->dataRec->paragraphStyleGroup);
+  ASSERT_NE(paragraphs, nullptr);
+  ASSERT_TRUE(paragraphs->record.styles);
+  EXPECT_EQ(paragraphs->record.styles->count(), 0);
+  auto *characters = group(missing->dataRec->characterStyleGroup);
+  ASSERT_NE(characters, nullptr);
+  EXPECT_FALSE(characters->record.styles);
+  const std::vector<IDErrorEntry> expected = {{3, 13, "Corrupt Character Styles List"},
+                                              {3, 13, "Corrupt Cell Styles List"}};
+  EXPECT_EQ(errorsOf(missing.document.get()), expected);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Text chains: a story flows through parcels, one per frame column. The
+// chain object lists the parcels in thread order (packet 517) and gives
+// each its text length (packet 733). A text frame's column object holds its
+// column options and names its first parcel, whose object names the chain.
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kVersion4 = 1024;
+constexpr int32_t kVersion75 = 1792;
+constexpr int32_t kVersion8 = 2048;
+
+int64_t remaining(const VKData *data) { return data->length() - data->position(); }
+
+bool flag(VKData *data) { return (data->readUInt16() & 1) != 0; }
+
+void setFlag(uint32_t *flags, uint32_t bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
+
+}  // namespace
+
+void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
+  IDStoryExtras &extras = storyExtras_[story->record.Self];
+  extras.parcels.clear();
+  if (chainId == 0) return;
+  auto object = VKRef<IDMarkerPacket>::adopt(loadObject(chainId));
+  IDPacket *list = InDesignFileMgr::packetOfObject(object.get(), 517);
+  IDPacket *lengths = InDesignFileMgr::packetOfObject(object.get(), 733);
+  if (!hasPacketData(list) || !hasPacketData(lengths)) return;
+  VKData *data = list->data.get();
+  data->skip(4);
+  const int64_t count = std::min<int64_t>(data->readUInt32(), remaining(data) / 4);
+  std::unordered_map<int32_t, size_t> positions;
+  for (int64_t index = 0; index < count; ++index) {
+    const auto id = static_cast<int32_t>(data->readUInt32());
+    // A parcel met before would close the thread into a loop.
+    if (id == 0 || positions.count(id) != 0) continue;
+    positions[id] = extras.parcels.size();
+    extras.parcels.push_back({id, 0, 0, 0});
+  }
+  data = lengths->data.get();
+  data->skip(8);
+  int32_t start = 0;
+  while (remaining(data) >= 8) {
+    const uint32_t word = data->readUInt32();
+    if ((word >> 16) == 0) continue;  // a filler word
+    const auto id = static_cast<int32_t>(data->readUInt32());
+    auto found = positions.find(id);
+    if (id == 0 || found == positions.end()) {
+      // Not a parcel: its id is read again as the next word.
+      data->skip(-4);
+      continue;
+    }
+    if (versionCode() >= kVersion4) data->skip(4);
+    int64_t length = word & 0xFFFF;
+    if (length == 0xFFFF) length = data->readUInt32();
+    if (length != 0) data->skip(16);
+    length = std::clamp<int64_t>(length, 0, std::max(0, story->record.textLengthWithEnd - start));
+    IDStoryExtras::Parcel &parcel = extras.parcels[found->second];
+    parcel.start = start;
+    parcel.length = static_cast<int32_t>(length);
+    start += static_cast<int32_t>(length);
+  }
+}
+
+void InDesignDocument::completeTextFrame(VKPageItem *item) {
+  VKPageItemRec &record = item->record;
+  VKTextFramePreferenceRec &options = record.textFramePreferences;
+  const VKRect insets = options.InsetSpacing;
+  options = dataRec->textFramePreference;
+  options.InsetSpacing = insets;
+  if (record.nativeValues[kItemChildCount] == 0 || record.nativeValues[kItemFirstChild] == 0) return;
+  auto columns = VKRef<IDMarkerPacket>::adopt(loadObject(record.nativeValues[kItemFirstChild]));
+  if (!columns || columns->count() == 0) return;
+  int32_t columnCount = 1;
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); hasPacketData(packet)) {
+    VKData *data = packet->data.get();
+    options.TextColumnCount = static_cast<int32_t>(data->readUInt32());
+    options.TextColumnGutter = data->readDouble();
+    setFlag(&options.flags, kVKTextFrameUseFixedColumnWidth, flag(data));
+    options.TextColumnFixedWidth = data->readDouble();
+    if (versionCode() >= kVersion8) {
+      data->skip(8);
+      setFlag(&options.flags, kVKTextFrameUseFlexibleColumnWidth, flag(data));
+      options.TextColumnMaxWidth = data->readDouble();
+    } else {
+      setFlag(&options.flags, kVKTextFrameUseFlexibleColumnWidth, false);
+      options.TextColumnMaxWidth = 0;
+    }
+    columnCount = std::clamp(options.TextColumnCount, 1, 40);
+  }
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718); hasPacketData(packet)) {
+    VKData *data = packet->data.get();
+    if (versionCode() < kVersion4) data->skip(6);
+    options.FirstBaselineOffset = data->readUInt16();
+    options.VerticalJustification = data->readUInt16();
+    options.VerticalThreshold = data->readDouble();
+    options.MinimumFirstBaselineOffset = data->readDouble();
+    const bool balance = versionCode() >= kVersion75 && data->length() >= 22;
+    setFlag(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && flag(data));
+    if (!balance) options.AutoSizingReferencePoint = 4;
+    if (versionCode() >= kVersion8 && data->length() >= 48) {
+      options.AutoSizingType = data->readUInt16();
+      options.AutoSizingReferencePoint = data->readUInt16();
+      setFlag(&options.flags, kVKTextFrameUseMinimumHeightForAutoSizing, flag(data));
+      options.MinimumHeightForAutoSizing = data->readDouble();
+      setFlag(&options.flags, kVKTextFrameUseMinimumWidthForAutoSizing, flag(data));
+      options.MinimumWidthForAutoSizing = data->readDouble();
+      setFlag(&options.flags, kVKTextFrameUseNoLineBreaksForAutoSizing, flag(data));
+    }
+  }
+  {
+    IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 14128);
+    setFlag(&options.flags, kVKTextFrameIgnoreWrap, hasPacketData(packet) && flag(packet->data.get()));
+  }
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808); hasPacketData(packet)) {
+    VKData *data = packet->data.get();
+    options.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
+    options.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
+    options.MinimumSpacingOption = data->readDouble();
+    options.SpaceBetweenFootnotes = data->readDouble();
+  }
+
+  // The thread: the first parcel's object names the story's chain.
+  IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), 347);
+  if (dataRec->stories == nullptr || !hasPacketData(thread) || thread->data->length() < 16) return;
+  thread->data->skip(12);
+  const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
+  auto parcelObject = VKRef<IDMarkerPacket>::adopt(loadObject(firstParcel));
+  IDPacket *chainPacket = InDesignFileMgr::packetOfObject(parcelObject.get(), 544);
+  if (!hasPacketData(chainPacket)) return;
+  const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
+  VKStory *story = nullptr;
+  for (int64_t index = 0; index < dataRec->stories->count() && story == nullptr; ++index) {
+    auto *candidate = static_cast<VKStory *>(dataRec->stories->objectAtIndex(index));
+    auto found = storyExtras_.find(candidate->record.Self);
+    if (found != storyExtras_.end() && found->second.textChain == chainId) story = candidate;
+  }
+  if (story == nullptr) return;
+  auto &parcels = storyExtras_[story->record.Self].parcels;
+  auto first = std::find_if(parcels.begin(), parcels.end(),
+                            [firstParcel](const IDStoryExtras::Parcel &parcel) { return parcel.id == firstParcel; });
+  if (first == parcels.end()) return;
+  // A parcel shown by another frame already is not taken again.
+  if (first->frame != 0 && first->frame != record.Self) return;
+  const auto firstIndex = static_cast<size_t>(first - parcels.begin());
+  size_t end = firstIndex;
+  int32_t length = 0;
+  while (end < parcels.size() && end - firstIndex < static_cast<size_t>(columnCount) &&
+         (parcels[end].frame == 0 || parcels[end].frame == record.Self)) {
+    parcels[end].frame = record.Self;
+    length += parcels[end].length;
+    ++end;
+  }
+  VKTextLinkRec &link = record.storyLink;
+  link.story = &story->record;
+  link.ParentStory = story->record.Self;
+  link.textStart = first->start;
+  link.textLength = length;
+  if (firstIndex == 0) {
+    story->record.firstFrame = item;
+    story->record.firstChainID = record.Self;
+  }
+  // Neighbours in the thread: the frames of the parcels either side.
+  if (firstIndex > 0) link.PreviousTextFrame = parcels[firstIndex - 1].frame;
+  if (end < parcels.size()) link.NextTextFrame = parcels[end].frame;
+  if (!story->record.frameChain) story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKBinaryDict *chain = story->record.frameChain.get();
+  auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
+  entry->record.ParentStory = story->record.Self;
+  entry->record.Self = record.Self;
+  entry->record.pageItem = item;
+  entry->record.PreviousTextFrame = link.PreviousTextFrame;
+  entry->record.NextTextFrame = link.NextTextFrame;
+  entry->record.textStart = link.textStart;
+  entry->record.textLength = length;
+  chain->setObjectForKey(entry.get(), record.Self, 0, 0);
+  // Frames read before this one learn it as their neighbour.
+  for (int64_t index = 0; index < chain->count(); ++index) {
+    auto *other = static_cast<VKTextChain *>(chain->objectAtIndex(index));
+    auto *otherItem = static_cast<VKPageItem *>(other->record.pageItem);
+    if (otherItem == nullptr || otherItem == item) continue;
+    if (link.PreviousTextFrame == other->record.Self) {
+      other->record.NextTextFrame = record.Self;
+      otherItem->record.storyLink.NextTextFrame = record.Self;
+    }
+    if (link.NextTextFrame == other->record.Self) {
+      other->record.PreviousTextFrame = record.Self;
+      otherItem->record.storyLink.PreviousTextFrame = record.Self;
+    }
+  }
+}
+
+}  // namespace vkReader

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""check-indesign-stories.py DSMODEL CORPUS_DIR
+
+For each InDesign document of the corpus with an IDML twin (the same name
+under idml/), `dsmodel --to-idml` writes a package whose
+- stories are the twin's by Self, each with the twin's text (Content
+  elements, Br as a carriage return);
+- character, paragraph, object, table and cell style names are the twin's,
+  in order;
+- text frames name the twin's ParentStory, PreviousTextFrame and
+  NextTextFrame, with its TextColumnFixedWidth and VerticalBalanceColumns.
+Exits 0 when all agree, 77 without the corpus.
+"""
+
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+
+STYLE_KINDS = ["CharacterStyle", "ParagraphStyle", "ObjectStyle", "TableStyle", "CellStyle"]
+
+
+def stories(package):
+    found = {}
+    for name in package.namelist():
+        if not name.startswith("Stories/"):
+            continue
+        for story in ET.fromstring(package.read(name)).iter("Story"):
+            text = []
+            for element in story.iter():
+                if element.tag == "Content" and element.text:
+                    text.append(element.text)
+                elif element.tag == "Br":
+                    text.append("\r")
+            found[story.get("Self")] = "".join(text)
+    return found
+
+
+def styles(package):
+    root = ET.fromstring(package.read("Resources/Styles.xml"))
+    return {kind: [element.get("Name") for element in root.iter(kind)] for kind in STYLE_KINDS}
+
+
+def frames(package):
+    found = {}
+    for name in package.namelist():
+        if not name.startswith("Spreads/"):
+            continue
+        for frame in ET.fromstring(package.read(name)).iter("TextFrame"):
+            preference = frame.find("TextFramePreference")
+            fixed = balance = None
+            if preference is not None:
+                fixed = preference.get("TextColumnFixedWidth")
+                balance = preference.get("VerticalBalanceColumns")
+            found[frame.get("Self")] = (frame.get("ParentStory"), frame.get("PreviousTextFrame"),
+                                        frame.get("NextTextFrame"),
+                                        round(float(fixed), 6) if fixed else None, balance)
+    return found
+
+
+def main():
+    dsmodel, corpus = sys.argv[1], sys.argv[2]
+    documents = sorted(glob.glob(os.path.join(corpus, "indd", "*.indd")))
+    pairs = [(path, os.path.join(corpus, "idml", os.path.basename(path)[:-5] + ".idml")) for path in documents]
+    pairs = [(document, twin) for document, twin in pairs if os.path.exists(twin)]
+    if not pairs:
+        print("no InDesign documents with an IDML twin; skipped")
+        return 77
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        for document, twin in pairs:
+            name = os.path.basename(document)
+            output = os.path.join(folder, name[:-5] + ".idml")
+            run = subprocess.run([dsmodel, document, "--to-idml", output], capture_output=True, text=True)
+            if run.returncode != 0 or not os.path.exists(output):
+                failures.append(f"{name}: --to-idml answered {run.returncode}")
+                continue
+            with zipfile.ZipFile(output) as ours, zipfile.ZipFile(twin) as theirs:
+                checks = [("stories", stories), ("styles", styles), ("text frames", frames)]
+                for label, read in checks:
+                    mine, expected = read(ours), read(theirs)
+                    if mine != expected:
+                        failures.append(f"{name}: {label} differ:\n  ours   {mine}\n  twin   {expected}")
+            print(f"{name}: stories, styles and text frames compared")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
