@@ -16,6 +16,7 @@
 #include "app/gtk/GioURLObserver.h"
 #include "app/gtk/GtkPrinter.h"
 #include "app/gtk/GtkUI.h"
+#include "app/gtk/PreferencesWindowGtk.h"
 #include "app/gtk/StartWindows.h"
 #include "app/start/HelpActions.h"
 #include "app/start/NoticeWindow.h"
@@ -146,6 +147,7 @@ int runGui(const LaunchOptions &launch) {
     ui::setCurrent(gtkUI);
     start::setCurrent(std::make_shared<StartWindows>(application));
     ui::setCurrentPrinter(std::make_shared<GtkPrinter>(application));
+    prefs::setPreferencesViewFactory(gtkPreferencesViewFactory(application, gtkUI));
     delegate.applicationWillFinishLaunching(launch);
     delegate.setConversionStarter([](const std::string &path) {
       ConversionViewController::presentConversion(path, std::nullopt, ConversionTypeIDML,
@@ -191,6 +193,8 @@ int runGui(const LaunchOptions &launch) {
     DocumentController::waitForReads(std::chrono::seconds(30));
     URLObserver::setMaker(nullptr);
     releaseNoticeWindow();
+    prefs::PreferencesWindowController::resetShared();
+    prefs::setPreferencesViewFactory(nullptr);
     start::setCurrent(nullptr);
     ui::setCurrent(nullptr);
     ui::setCurrentPrinter(nullptr);

@@ -131,6 +131,26 @@ void GtkUI::beginSheet(const ui::Alert &alert, const ui::WindowId &window,
   dialog->show();
 }
 
+void GtkUI::chooseApplication(const std::string &contentType,
+                              std::function<void(std::optional<std::string>)> done) {
+  ui::log("applicationChooser", {{"contentType", contentType}});
+  Gtk::Window *parent = parentFor({});
+  auto *dialog = parent != nullptr ? new Gtk::AppChooserDialog(contentType, *parent)
+                                   : new Gtk::AppChooserDialog(contentType);
+  dialog->set_modal(true);
+  dialog->signal_response().connect([dialog, done](int response) {
+    std::optional<std::string> chosen;
+    if (response == static_cast<int>(Gtk::ResponseType::OK)) {
+      if (auto info = dialog->get_app_info()) chosen = info->get_id();
+    }
+    ui::log("applicationChooserAnswer", {{"application", chosen.value_or("")}});
+    dialog->hide();
+    Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    if (done) done(chosen);
+  });
+  dialog->show();
+}
+
 void GtkUI::chooseFiles(const ui::Chooser &chooser, std::function<void(ui::ChooserAnswer)> done) {
   const std::string title = chooser.title.empty() ? std::string("Open") : chooser.title;
   ui::log("chooser", {{"title", title}, {"message", chooser.message}});

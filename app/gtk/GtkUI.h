@@ -21,6 +21,8 @@ class GtkUI : public ui::UI {
   ui::AlertAnswer runAlert(const ui::Alert &alert) override;
   void beginSheet(const ui::Alert &alert, const ui::WindowId &window,
                   std::function<void(ui::AlertAnswer)> done) override;
+  void chooseApplication(const std::string &contentType,
+                         std::function<void(std::optional<std::string>)> done) override;
   void chooseFiles(const ui::Chooser &chooser,
                    std::function<void(ui::ChooserAnswer)> done) override;
   std::optional<size_t> runDropDownPrompt(const ui::DropDownPrompt &prompt) override;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include "app/export/ConversionViewController.h"
+#include "app/preferences/PreferencesWindow.h"
 #include "app/shell/Alerts.h"
 #include "app/document/Document.h"
 #include "app/shell/DocumentRegistry.h"
@@ -209,6 +210,7 @@ void AppDelegate::reset() {
   launchRefused_ = false;
   waitingForAgreement_.clear();
   layoutForFileURL_.clear();
+  prefs::PreferencesWindowController::resetShared();
   mainMenu_ = {};
   conversionStarter_ = nullptr;
   convertArgument_ = false;
@@ -489,8 +491,10 @@ std::optional<std::string> AppDelegate::layoutForFile(const std::string &path) c
 }
 
 void AppDelegate::showPreferences(const std::optional<std::string> &tab) {
-  // The preferences window comes with its own work; the request is logged.
   ui::log("action", {{"call", "showPreferences(" + tab.value_or("") + ")"}});
+  std::optional<prefs::Tab> chosen;
+  if (tab) chosen = prefs::tabFromRawValue(*tab);
+  prefs::PreferencesWindowController::shared().showWindow(chosen);
 }
 
 void AppDelegate::showGetStartedWindow() {
@@ -504,23 +508,8 @@ void AppDelegate::about() {
 }
 
 void AppDelegate::promptResetPreferences(bool full) {
-  ui::UI &desktop = ui::current();
-  const bool shiftBefore = desktop.modifiers().shift;
-  ui::Alert prompt;
-  prompt.style = ui::AlertStyle::warning;
-  prompt.message = "Reset Preferences";
-  prompt.informative =
-      "Are you sure you want to Reset the Application Preferences?\nThis cannot be undone!";
-  prompt.buttons = {"Continue", "Cancel"};
-  if (desktop.runAlert(prompt).response != ui::kFirstButton) return;
-  full = full || shiftBefore || desktop.modifiers().shift;
-  UserDefaults::standard().resetStoredValues();
-  UserDefaults::onboarding().resetStoredValues();
-  ui::log("action", {{"call", std::string("resetPreferences")}, {"full", full}});
-  if (!full) return;
-  UserDefaults::secondary().resetStoredValues();
-  showAlert(ui::AlertStyle::warning, "Reset Successful!",
-            "A full Reset of the Application Preferences has been completed!");
+  // Start-up goes on after the answer, whichever it is.
+  prefs::promptResetPreferences(std::nullopt, nullptr, full);
 }
 
 namespace URLSchemeManager {

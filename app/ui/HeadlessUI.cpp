@@ -109,10 +109,22 @@ void HeadlessUI::beginSheet(const Alert &alert, const WindowId &window,
   if (done) done(answer);
 }
 
+void HeadlessUI::chooseApplication(const std::string &contentType,
+                                   std::function<void(std::optional<std::string>)> done) {
+  const nlohmann::json scripted =
+      parseAnswer(request("applicationChooser", {{"contentType", contentType}}));
+  std::optional<std::string> chosen;
+  if (scripted.contains("application") && scripted["application"].is_string()) {
+    chosen = scripted["application"].get<std::string>();
+  }
+  if (done) done(chosen);
+}
+
 void HeadlessUI::chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) {
   const nlohmann::json scripted = parseAnswer(request(
       "chooser", {{"title", chooser.title}, {"message", chooser.message},
-                  {"folder", chooser.folder.value_or("")}, {"multiple", chooser.multiple}}));
+                  {"folder", chooser.folder.value_or("")}, {"multiple", chooser.multiple},
+                  {"folders", chooser.chooseFolders}}));
   ChooserAnswer answer;
   answer.folder = chooser.folder;
   if (scripted.contains("paths") && scripted["paths"].is_array() &&

@@ -7,7 +7,8 @@
 // one per line of the file ARDIX_UI_ANSWERS, used in order:
 //   {"button": "Cancel"} or {"response": 1001}, optionally "text" for an
 //   alert's text field; {"paths": [...]} for a chooser ({"cancel": true}
-//   cancels); {"choice": 2} for a drop-down prompt.
+//   cancels); {"choice": 2} for a drop-down prompt; {"application":
+//   "org.example.Viewer.desktop"} for an application chooser.
 
 #include <deque>
 #include <mutex>
@@ -30,6 +31,8 @@ class HeadlessUI : public UI {
   void beginSheet(const Alert &alert, const WindowId &window,
                   std::function<void(AlertAnswer)> done) override;
   void chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) override;
+  void chooseApplication(const std::string &contentType,
+                         std::function<void(std::optional<std::string>)> done) override;
   std::optional<size_t> runDropDownPrompt(const DropDownPrompt &prompt) override;
   void beginProgress(const std::string &id, const std::string &title,
                      const WindowId &window) override;

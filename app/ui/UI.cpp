@@ -49,6 +49,12 @@ std::atomic<int64_t> gConversionWindowNumber{0};
 
 }  // namespace
 
+void UI::chooseApplication(const std::string &contentType,
+                           std::function<void(std::optional<std::string>)> done) {
+  log("chooseApplication", {{"contentType", contentType}});
+  if (done) done(std::nullopt);
+}
+
 std::unique_ptr<ConversionWindow> UI::makeConversionWindow(std::function<void()>) {
   return std::make_unique<LoggedConversionWindow>(
       "conversion-" + std::to_string(++gConversionWindowNumber));

@@ -110,6 +110,11 @@ class UI {
                           std::function<void(AlertAnswer)> done) = 0;
   // Shows an open chooser and returns; done gets the answer.
   virtual void chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) = 0;
+  // Asks for an application that opens files of the content type and gives
+  // its desktop ID; none when cancelled. By default it is only logged and
+  // cancelled.
+  virtual void chooseApplication(const std::string &contentType,
+                                 std::function<void(std::optional<std::string>)> done);
   // Asks for one of the choices; none when cancelled.
   virtual std::optional<size_t> runDropDownPrompt(const DropDownPrompt &prompt) = 0;
 

@@ -1,0 +1,132 @@
+#pragma once
+
+// The panes of the preferences window: general, automation, IDML and
+// privacy (the open-in pane is in OpenInPrefs.h). Each pane reads and
+// writes the standard settings store through its controls; the IDML and
+// automation panes follow the change signals of their settings.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/preferences/PathSelectionField.h"
+#include "app/preferences/PreferencesForm.h"
+#include "app/ui/UI.h"
+
+namespace prefs {
+
+// Base of every pane: its title (the window's title while it is shown).
+class PreferencesViewController {
+ public:
+  virtual ~PreferencesViewController() = default;
+  virtual std::string title() const = 0;
+  // Called once, before the pane is first shown.
+  virtual void viewDidLoad() {}
+  // Called each time the pane is about to be shown.
+  virtual void viewWillAppear() {}
+  // Set by the widgets: the pane's state changed.
+  Refresh refresh;
+
+ protected:
+  void changed() const {
+    if (refresh) refresh();
+  }
+};
+
+class GeneralPrefsViewController : public PreferencesViewController {
+ public:
+  GeneralPrefsViewController();
+  std::string title() const override { return "General"; }
+  void viewDidLoad() override;
+
+  PopUp displayUnitsPopUp;
+  PopUp pageNumberingPopUp;  // items "actual" and "printed"
+  PopUp animationSpeedPopup;
+  Toggle preferTabsCheckBox;
+  Toggle previouslyUsedButton, documentPathButton, absolutePathButton;  // tags 0, 1, 2
+  PathSelectionField saveOpenPathTextField;  // "saveOpenAbsolutePath"
+  // The file-manager thumbnail rows have no counterpart here; always hidden.
+  bool finderThumbRowsHidden = true;
+
+  // Actions: the selected item or the toggle's new state is already set.
+  void updateDisplayUnits();
+  void updatePageNumbering();
+  void updateAnimationSpeed();
+  void preferTabsClicked();
+  void setDefaultSavePathType(const Toggle &sender);
+  // The reset prompt; `window` names the window it is a sheet of.
+  void resetPreferences(const std::optional<ui::WindowId> &window = std::nullopt);
+
+  void loadDisplayUnits();
+  void loadPageNumbering();
+  void loadAnimationSpeeds();
+  void loadPreferTabs();
+  void loadSavePathType();
+};
+
+class IDMLPreferencesViewController : public PreferencesViewController {
+ public:
+  IDMLPreferencesViewController();
+  ~IDMLPreferencesViewController() override;
+  std::string title() const override { return "IDML"; }
+  void viewDidLoad() override;
+  void viewWillAppear() override { updateLoResControls(); }
+
+  Toggle loResNoneRadio, loResMissingRadio, loResAllRadio;  // identifiers "0", "1", "2"
+  Toggle linkToLoResCheckbox;                                // "loResPreviewRelink"
+
+  void chooseLoResPreviews(const Toggle &sender);
+  void linkToLoResClicked();
+  void updateLoResControls();
+
+ private:
+  std::optional<int64_t> observer_;
+};
+
+class AutomationPreferencesViewController : public PreferencesViewController {
+ public:
+  AutomationPreferencesViewController();
+  ~AutomationPreferencesViewController() override;
+  std::string title() const override { return "Automation"; }
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+
+  Toggle relativePathButton;  // identifier "relative"
+  Toggle absolutePathButton;  // identifier "absolute"
+  PopUp storiesExportFormatButton;
+
+  void updateExportPathSelection(const Toggle &sender);
+  void chooseStoriesFormat();
+  void updatePathButtons();
+  void updateStoriesFormat();
+
+ private:
+  std::optional<int64_t> observer_;
+};
+
+// The consent to record usage analytics ("shareAnalyticsData").
+class PrivacyPreferencesVC : public PreferencesViewController {
+ public:
+  std::string title() const override { return "Privacy"; }
+  void viewDidLoad() override { viewWillAppear(); }
+  void viewWillAppear() override;
+  Toggle shareAnalyticsCheckBox;
+  void shareAnalyticsClicked();
+};
+
+// The caption of a page: "-" below 0; for 0 (a master page) the printed
+// number, else "Master Page"; above 0 the printed number when
+// "documentPageNumbering" reads "printed" and there is one, else the number.
+std::string pageCaptionText(int32_t pageNumber, const std::optional<std::string> &printedNumber);
+
+// Asks whether to reset every preference, as a sheet of `window` or
+// modally. Continue removes the stored values of the standard and the
+// onboarding stores and calls the completion; Shift held when asked or when
+// answered (or `full`) makes the reset full, which also clears the
+// secondary store and ends with "Reset Successful!". Cancel removes nothing
+// and calls the completion.
+void promptResetPreferences(const std::optional<ui::WindowId> &window,
+                            std::function<void()> completion, bool full = false);
+
+}  // namespace prefs

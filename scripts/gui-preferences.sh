@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The preferences window on a virtual display: "ardix://preferences/automation"
+# shows it on the automation tab, titled "Automation"; "…/idml" reuses the
+# same window on the IDML tab; "…/General" is refused;
+# the "preferences" action shows it again on the last tab; the tab switcher's
+# fourth tab is "Open In". Runs itself under dbus-run-session and
+# xvfb-run with fresh XDG folders (the agreement already accepted, no start
+# window); exits 77 (skipped) when a tool is missing.
+#
+# Usage: scripts/gui-preferences.sh BUILD_FOLDER
+set -euo pipefail
+
+build="$(cd "${1:?usage: gui-preferences.sh BUILD_FOLDER}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ -z "${ARDIX_GUI_PREFS_INNER:-}" ]]; then
+  for tool in xvfb-run dbus-run-session xdotool gdbus jq; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is missing: skipped"
+      exit 77
+    fi
+  done
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix"
+  chmod 700 "$work/runtime"
+  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
+  echo '{"onLaunchShowGetStarted": false}' >"$work/config/ardix/com.norvane.ardix.json"
+  status=0
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" ARDIX_GUI_PREFS_INNER="$work" \
+    GTK_USE_PORTAL=0 GDK_BACKEND=x11 GSK_RENDERER=cairo \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$build" || status=$?
+  exit "$status"
+fi
+
+work="$ARDIX_GUI_PREFS_INNER"
+export ARDIX_UI_LOG="$work/ui.log"
+export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
+touch "$ARDIX_UI_LOG"
+store="$XDG_CONFIG_HOME/ardix/com.norvane.ardix.json"
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.5
+  done
+}
+shot() {
+  if [[ -n "${ARDIX_GUI_PREFS_SHOTS:-}" ]] && command -v import >/dev/null; then
+    import -window root "$ARDIX_GUI_PREFS_SHOTS/$1.png" || true
+  fi
+}
+visible() { xdotool search --onlyvisible --name "^$1\$"; }
+lastTab() { grep '"event":"preferencesWindow"' "$ARDIX_UI_LOG" | grep '"tab"' | tail -1; }
+
+"$build/ardix" --gui 'ardix://preferences/automation' >"$work/launch.out" 2>&1 &
+app=$!
+trap 'kill "$app" 2>/dev/null || true' EXIT
+waitFor 600 visible Automation || fail "no window titled Automation"
+lastTab | grep -q '"tab":"automation"' || fail "not on the automation tab"
+shot automation
+window="$(visible Automation | head -1)"
+
+"$build/ardix" 'ardix://preferences/idml' >"$work/second.out" 2>&1 || fail "preferences/idml was refused"
+waitFor 120 visible IDML || fail "no window titled IDML"
+[[ "$(visible IDML | head -1)" == "$window" ]] || fail "idml opened another window"
+if "$build/ardix" 'ardix://preferences/General' >"$work/third.out" 2>&1; then
+  fail "preferences/General was taken"
+fi
+
+# The menu's action shows the window again on the same tab.
+gdbus call --session --timeout 120 --dest com.norvane.ardix --object-path /com/norvane/ardix \
+  --method org.gtk.Actions.Activate preferences '[]' '{}' >/dev/null || fail "the preferences action failed"
+waitFor 120 visible IDML || fail "reopening did not show the IDML tab"
+lastTab | grep -q '"tab":"idml"' || fail "reopening changed the tab"
+shot reopened
+
+# The fourth tab is open_in.
+"$build/ardix" 'ardix://preferences/open_in' >/dev/null 2>&1 || fail "preferences/open_in was refused"
+waitFor 120 visible 'Open In' || fail "no window titled Open In"
+lastTab | grep -q '"tab":"open_in"' || fail "not on the open-in tab"
+
+"$build/ardix" 'ardix://preferences/general' >/dev/null 2>&1 || fail "preferences/general was refused"
+waitFor 120 visible General || fail "no window titled General"
+shot general
+
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+if ((failures > 0)); then
+  echo "--- ui log"; tail -40 "$ARDIX_UI_LOG"; cat "$work/launch.out" | tail -20
+  exit 1
+fi
+echo "preferences window: ok"
