@@ -694,6 +694,10 @@ class IDMLWriter : public VKObject {
   // else only one that sets transparency) or the document's.
   int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
   int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
+  // The item's text wrap or contour, else its object style's when the style
+  // sets one and the item has none of its own.
+  const VKTextWrapRec *inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style);
+  const VKContourRec *inheritedContour(const VKPageItemRec &item, const VKStyle *style);
   std::string appliedObjectStyleReference(const VKPageItemRec &item);
   // The overridden-property codes in decimal, separated by one blank.
   static std::string overriddenPropsText(const VKPageItemRec &item);

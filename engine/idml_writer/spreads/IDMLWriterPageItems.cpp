@@ -311,9 +311,10 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   }
   depth = childLevel;
   writeItemAnchoredSetting(record, style);
-  // Object styles keep no wrap or contour settings: the item's own apply.
+  // An item without wrap or contour of its own takes those of its object
+  // style when the style sets them.
   depth = childLevel;
-  writeTextWrapPreference(&record, &record.textWrap, &record.contour);
+  writeTextWrapPreference(&record, inheritedTextWrap(record, style), inheritedContour(record, style));
 
   // Graphic lines carry no InCopy export option in IDML.
   const bool takesInCopyOption = std::strcmp(elementName, "Rectangle") == 0 ||

@@ -22,6 +22,8 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
@@ -246,6 +248,45 @@ TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
   const std::string &settings = fixture.subject.output();
   EXPECT_NE(settings.find("TextWrapMode=\"\""), std::string::npos);
   EXPECT_NE(settings.find("ContourType=\"PhotoshopPath\""), std::string::npos);
+}
+
+TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
+  ItemFixture fixture;
+  auto *group = static_cast<VKStylesGroup *>(fixture.subject.record()->objectStyleGroup);
+  ASSERT_NE(group, nullptr);
+  auto style = VKRef<VKStyle>::adopt(new VKStyle());
+  style->record.kind = group->record.kind;
+  style->record.Self = 0x700;
+  style->record.Name = VKRef<VKString>::adopt(new VKString("Wrapped"));
+  style->record.parentLink.ownerID = group->record.rootGroupID;
+  VKObjectStyleSettings &settings = style->record.objectStyle;
+  settings.textWrap.value = 1;
+  settings.textWrap.TextWrapOffset.top = 6;
+  settings.contour.value = 1;
+  settings.contour.ContourType = 3;
+  group->record.styles->setObjectForKey(style.get(), 0x700, 0, 0);
+
+  struct Case {
+    bool styleSetsWrap;
+    bool ownWrap;
+    const char *top;
+    bool styleContour;
+  };
+  for (const Case &test : {Case{true, false, "6", true}, Case{true, true, "2", true},
+                           Case{false, false, "0", false}}) {
+    SCOPED_TRACE(test.top);
+    settings.enableFlags.set(56, test.styleSetsWrap);
+    settings.enableFlags.set(57, test.styleSetsWrap);
+    VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+    item->record.AppliedObjectStyle = 0x700;
+    if (test.ownWrap) {
+      item->record.textWrap.value = 1;
+      item->record.textWrap.TextWrapOffset.top = 2;
+    }
+    const std::string part = fixture.write(item);
+    EXPECT_NE(part.find(std::string("<TextWrapOffset Top=\"") + test.top + "\""), std::string::npos) << part;
+    EXPECT_EQ(part.find("ContourType=\"PhotoshopPath\"") != std::string::npos, test.styleContour) << part;
+  }
 }
 
 TEST(PageItemsTest, WritesGroupsWithTheirMembers) {

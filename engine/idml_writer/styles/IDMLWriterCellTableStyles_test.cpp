@@ -160,6 +160,7 @@ TEST(CellTableStylesTest, TableStyleWritesNamesStrokesAndRegionCellStyles) {
   VKDocumentDataRec *record = fixture.record();
   VKObject *cells = record->cellStyleGroup;
   addStyle(cells, 0x610, "Header", fixture.rootOf(cells));
+  addStyle(cells, 0x611, "R&D <1>", fixture.rootOf(cells));  // escaped like any model text
   VKObject *tables = record->tableStyleGroup;
   addStyle(tables, 0x620, "Grids", fixture.rootOf(tables), true);
   VKStyle *style = addStyle(tables, 0x621, "Grid:Main", 0x620);
