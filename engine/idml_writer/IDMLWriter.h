@@ -389,6 +389,9 @@ class IDMLWriter : public VKObject {
   int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                      const VKTextFramePreferenceRec *base);
   int32_t writeFormField(VKPageItem *item);
+  // The attributes of a form field's start tag in schema order, and the ">"
+  // that closes it (also without an attribute dictionary).
+  int32_t writeFormFieldAttributes(VKPageItem *item);
   // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
   // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
   // options. For a PDF source, or when the settings ask for it, the
