@@ -14,6 +14,7 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "testing/SharedFiles.h"
@@ -243,6 +244,44 @@ TEST(CellTableStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
       EXPECT_EQ(next, written.size()) << "out of order or not in the package: " << written[next];
       if (!missing.empty()) std::cout << package << " " << marker << " lacks:" << missing << "\n";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Export options by target version: the attributes of 9.0 only, the EPUB
+// group from 10.0, and the defaults of a record that was never set.
+TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
+  struct Case {
+    int32_t target;
+    bool nineOnly;
+    bool epub;
+  };
+  for (const Case &test : {Case{2048, false, false}, Case{2304, true, false}, Case{2560, false, true},
+                           Case{3840, false, true}}) {
+    SCOPED_TRACE(test.target);
+    WriterWithStream subject(test.target);
+    auto unset = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+    unset->record.resolution = 72;  // ignored: the record was never set
+    subject.writer->depth = 0;
+    subject.writer->writeObjectExportOption(unset.get());
+    const std::string part = subject.output();
+    ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+    const std::string tag = startTag(part, "<ObjectExportOption");
+    const Names names = attributeNames(tag);
+    EXPECT_NE(tag.find("ImageExportResolution=\"Ppi300\""), std::string::npos) << tag;
+    EXPECT_NE(tag.find("JPEGOptionsQuality=\"High\""), std::string::npos);
+    EXPECT_NE(tag.find("AltTextSourceType=\"SourceXMLStructure\""), std::string::npos);
+    EXPECT_EQ(tag.find("CustomImageConversion=\"false\"") != std::string::npos, test.target <= 2304);
+    EXPECT_EQ(tag.find("CustomImageSizeOption") != std::string::npos, test.target <= 2304);
+    EXPECT_EQ(!names.empty() && names.back() == "UseOriginalImage", test.nineOnly);
+    EXPECT_EQ(tag.find("EpubType=\"$ID/\"") != std::string::npos, test.epub);
+    if (test.target == 2560) EXPECT_EQ(names.front(), "EpubType");
+    if (test.target == 3840) EXPECT_EQ(names.back(), "PreserveAppearanceFromLayout");
+    EXPECT_NE(part.find("<AltMetadataProperty NamespacePrefix=\"$ID/\" PropertyPath=\"$ID/\" />"),
+              std::string::npos);
   }
 }
 
