@@ -289,6 +289,29 @@ TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
   }
 }
 
+TEST(PageItemsTest, LinkResourceIdsComeFromTheDocumentsList) {
+  struct Case {
+    std::vector<int32_t> list;
+    int32_t item;
+    int32_t resource;
+  };
+  const Case cases[] = {
+      {{2, 0x50, 0x200, 0x51, 0x201, 1, 0x60, 0x202}, 0x201, 0x51},
+      {{2, 0x50, 0x200, 0x51, 0x201, 1, 0x60, 0x202}, 0x202, 0x60},
+      {{2, 0x50, 0x200, 0x51, 0x201}, 0x203, 0},
+      {{1, 0x50, 0}, 0, 0},                  // item 0 has no resource
+      {{5, 0x50, 0x200}, 0x200, 0},          // a count past the end
+      {{-1, 0x50, 0x200}, 0x200, 0},         // a negative count
+      {{}, 0x200, 0},
+  };
+  for (const Case &test : cases) {
+    ItemFixture fixture;
+    fixture.subject.record()->linkResources = VKRef<VKData>::adopt(new VKData(
+        test.list.data(), static_cast<int64_t>(test.list.size() * sizeof(int32_t))));
+    EXPECT_EQ(fixture.subject.writer->linkResourceIdForItem(test.item), test.resource) << test.item;
+  }
+}
+
 TEST(PageItemsTest, WritesGroupsWithTheirMembers) {
   ItemFixture fixture;
   VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
