@@ -389,6 +389,9 @@ class IDMLWriter : public VKObject {
   int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                      const VKTextFramePreferenceRec *base);
   int32_t writeFormField(VKPageItem *item);
+  // The attributes of a form field's start tag in schema order, and the ">"
+  // that closes it (also without an attribute dictionary).
+  int32_t writeFormFieldAttributes(VKPageItem *item);
   // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
   // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
   // options. For a PDF source, or when the settings ask for it, the
@@ -694,6 +697,10 @@ class IDMLWriter : public VKObject {
   // else only one that sets transparency) or the document's.
   int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
   int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
+  // The item's text wrap or contour, else its object style's when the style
+  // sets one and the item has none of its own.
+  const VKTextWrapRec *inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style);
+  const VKContourRec *inheritedContour(const VKPageItemRec &item, const VKStyle *style);
   std::string appliedObjectStyleReference(const VKPageItemRec &item);
   // The overridden-property codes in decimal, separated by one blank.
   static std::string overriddenPropsText(const VKPageItemRec &item);

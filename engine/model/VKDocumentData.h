@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/VKDocumentPreferences.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -227,6 +228,9 @@ struct VKDocumentDataRec {
   VKArray *hyperlinkDestinations = nullptr;
   VKArray *hyperlinks = nullptr;
   VKArray *crossReferenceFormats = nullptr;
+  // Link resources of placed items: int32 groups of a count n and n pairs
+  // (resource id, item id). Filled by the InDesign reader; null otherwise.
+  VKRef<VKData> linkResources;
   VKBinaryDict *bookmarks = nullptr;
 
   VKBinaryDict *xmlElements = nullptr;

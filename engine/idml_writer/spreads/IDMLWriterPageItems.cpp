@@ -311,9 +311,10 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   }
   depth = childLevel;
   writeItemAnchoredSetting(record, style);
-  // Object styles keep no wrap or contour settings: the item's own apply.
+  // An item without wrap or contour of its own takes those of its object
+  // style when the style sets them.
   depth = childLevel;
-  writeTextWrapPreference(&record, &record.textWrap, &record.contour);
+  writeTextWrapPreference(&record, inheritedTextWrap(record, style), inheritedContour(record, style));
 
   // Graphic lines carry no InCopy export option in IDML.
   const bool takesInCopyOption = std::strcmp(elementName, "Rectangle") == 0 ||
@@ -639,8 +640,20 @@ std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
   return text;
 }
 
-int32_t IDMLWriter::linkResourceIdForItem(int32_t) {
-  // The model keeps no link resource list: no item has a resource id.
+int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
+  const VKData *list = documentData ? documentData->linkResources.get() : nullptr;
+  if (itemID == 0 || list == nullptr) return 0;
+  const int64_t count = list->length() / static_cast<int64_t>(sizeof(int32_t));
+  const auto *values = reinterpret_cast<const int32_t *>(list->bytes());
+  // Groups of a count and that many pairs; a count that runs past the end
+  // or is negative ends the walk.
+  for (int64_t index = 0; index < count;) {
+    const int64_t pairs = values[index++];
+    if (pairs < 0 || pairs > (count - index) / 2) break;
+    for (int64_t pair = 0; pair < pairs; ++pair, index += 2) {
+      if (values[index + 1] == itemID) return values[index];
+    }
+  }
   return 0;
 }
 

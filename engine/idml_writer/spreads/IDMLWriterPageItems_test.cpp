@@ -22,6 +22,8 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
@@ -246,6 +248,68 @@ TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
   const std::string &settings = fixture.subject.output();
   EXPECT_NE(settings.find("TextWrapMode=\"\""), std::string::npos);
   EXPECT_NE(settings.find("ContourType=\"PhotoshopPath\""), std::string::npos);
+}
+
+TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
+  ItemFixture fixture;
+  auto *group = static_cast<VKStylesGroup *>(fixture.subject.record()->objectStyleGroup);
+  ASSERT_NE(group, nullptr);
+  auto style = VKRef<VKStyle>::adopt(new VKStyle());
+  style->record.kind = group->record.kind;
+  style->record.Self = 0x700;
+  style->record.Name = VKRef<VKString>::adopt(new VKString("Wrapped"));
+  style->record.parentLink.ownerID = group->record.rootGroupID;
+  VKObjectStyleSettings &settings = style->record.objectStyle;
+  settings.textWrap.value = 1;
+  settings.textWrap.TextWrapOffset.top = 6;
+  settings.contour.value = 1;
+  settings.contour.ContourType = 3;
+  group->record.styles->setObjectForKey(style.get(), 0x700, 0, 0);
+
+  struct Case {
+    bool styleSetsWrap;
+    bool ownWrap;
+    const char *top;
+    bool styleContour;
+  };
+  for (const Case &test : {Case{true, false, "6", true}, Case{true, true, "2", true},
+                           Case{false, false, "0", false}}) {
+    SCOPED_TRACE(test.top);
+    settings.enableFlags.set(56, test.styleSetsWrap);
+    settings.enableFlags.set(57, test.styleSetsWrap);
+    VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+    item->record.AppliedObjectStyle = 0x700;
+    if (test.ownWrap) {
+      item->record.textWrap.value = 1;
+      item->record.textWrap.TextWrapOffset.top = 2;
+    }
+    const std::string part = fixture.write(item);
+    EXPECT_NE(part.find(std::string("<TextWrapOffset Top=\"") + test.top + "\""), std::string::npos) << part;
+    EXPECT_EQ(part.find("ContourType=\"PhotoshopPath\"") != std::string::npos, test.styleContour) << part;
+  }
+}
+
+TEST(PageItemsTest, LinkResourceIdsComeFromTheDocumentsList) {
+  struct Case {
+    std::vector<int32_t> list;
+    int32_t item;
+    int32_t resource;
+  };
+  const Case cases[] = {
+      {{2, 0x50, 0x200, 0x51, 0x201, 1, 0x60, 0x202}, 0x201, 0x51},
+      {{2, 0x50, 0x200, 0x51, 0x201, 1, 0x60, 0x202}, 0x202, 0x60},
+      {{2, 0x50, 0x200, 0x51, 0x201}, 0x203, 0},
+      {{1, 0x50, 0}, 0, 0},                  // item 0 has no resource
+      {{5, 0x50, 0x200}, 0x200, 0},          // a count past the end
+      {{-1, 0x50, 0x200}, 0x200, 0},         // a negative count
+      {{}, 0x200, 0},
+  };
+  for (const Case &test : cases) {
+    ItemFixture fixture;
+    fixture.subject.record()->linkResources = VKRef<VKData>::adopt(new VKData(
+        test.list.data(), static_cast<int64_t>(test.list.size() * sizeof(int32_t))));
+    EXPECT_EQ(fixture.subject.writer->linkResourceIdForItem(test.item), test.resource) << test.item;
+  }
 }
 
 TEST(PageItemsTest, WritesGroupsWithTheirMembers) {

@@ -16,6 +16,8 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSection.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
@@ -258,29 +260,43 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
 // A page-number marker shows the number of the page its frame stands on,
 // not the document's page count; a frame on no page still shows the count.
 TEST(StoriesTest, PageNumberMarkersShowTheirOwnPage) {
-  StoryFixture fixture;
-  fixture.subject.record()->pageCount = 2;
-  std::vector<VKRef<VKPageItem>> pages, frames;
-  std::vector<std::string> parts;
-  for (int32_t number : {1, 2, 0}) {
+  // A frame on a page shows that page's number in its section's style; a
+  // frame on no page shows the page count, or "<?>" without pages.
+  struct Case {
+    int32_t pageNumber;  // 0: the frame is on no page
+    int32_t style;       // the section's numbering style; 0: no section
+    int32_t pageCount;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {1, 0, 5, "1"},
+      {3, 0, 5, "3"},
+      {3, kVKPageNumberLowerRoman, 5, "iii"},
+      {0, 0, 5, "5"},
+      {0, 0, 0, "&lt;?&gt;"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.shown);
+    StoryFixture fixture;
+    fixture.subject.record()->pageCount = test.pageCount;
+    VKSectionRec section;
+    section.firstPageNumber = 1;
+    section.firstDisplayedNumber = 1;
+    section.PageNumberStyle = test.style;
     auto page = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
-    page->record.pageNumber = number;
+    page->record.pageNumber = test.pageNumber;
+    if (test.style != 0) page->record.section = &section;
     auto frame = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
     frame->record.itemKind = kVKPageItemTextFrame;
-    frame->record.pageNumber = number;
-    if (number != 0) frame->record.page = page.get();
-    VKStory *story =
-        fixture.add(makeStory(0x300 + number, std::u16string(u"Page ") + char16_t{24}));
+    frame->record.pageNumber = test.pageNumber;
+    if (test.pageNumber != 0) frame->record.page = page.get();
+    VKStory *story = fixture.add(makeStory(0x300, std::u16string(u"Page ") + char16_t{24}));
     story->record.firstFrame = frame.get();
     auto *run = static_cast<VKAttributesRun *>(story->record.characterRuns->objectAtIndex(0));
     run->record.lastValue |= 0x10;  // literal page numbers
-    parts.push_back(fixture.write(story));
-    pages.push_back(page);
-    frames.push_back(frame);
+    const std::string part = fixture.write(story);
+    EXPECT_TRUE(contains(part, std::string("<Content>Page ") + test.shown + "</Content>")) << part;
   }
-  EXPECT_TRUE(contains(parts[0], "<Content>Page 1</Content>")) << parts[0];
-  EXPECT_TRUE(contains(parts[1], "<Content>Page 2</Content>")) << parts[1];
-  EXPECT_TRUE(contains(parts[2], "<Content>Page 2</Content>")) << parts[2];
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ namespace {
 // Object style categories whose settings a style carries.
 constexpr int kStyleHasTransparency = 2;
 constexpr int kStyleHasAnchoredObjectSetting = 55;
+constexpr int kStyleHasTextWrap = 56;
+constexpr int kStyleHasContour = 57;
 
 }  // namespace
 
@@ -66,6 +68,24 @@ int32_t IDMLWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VK
   }
   return writeAnchoredObjectSetting(&item.anchoredObjectSetting->record,
                                     styleSetting ? &styleSetting->record : nullptr);
+}
+
+const VKTextWrapRec *IDMLWriter::inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style) {
+  if (item.textWrap.value == 0 && style != nullptr &&
+      style->record.objectStyle.enableFlags.test(kStyleHasTextWrap) &&
+      style->record.objectStyle.textWrap.value != 0) {
+    return &style->record.objectStyle.textWrap;
+  }
+  return &item.textWrap;
+}
+
+const VKContourRec *IDMLWriter::inheritedContour(const VKPageItemRec &item, const VKStyle *style) {
+  if (item.contour.value == 0 && style != nullptr &&
+      style->record.objectStyle.enableFlags.test(kStyleHasContour) &&
+      style->record.objectStyle.contour.value != 0) {
+    return &style->record.objectStyle.contour;
+  }
+  return &item.contour;
 }
 
 std::string IDMLWriter::appliedObjectStyleReference(const VKPageItemRec &item) {

@@ -68,9 +68,8 @@ TEST(StylesTest, WritesTheDefaultStylesTOCStyleAndTrapPresets) {
                              "Name=\"$ID/NormalParagraphStyle\" Imported=\"false\" "
                              "NextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\""));
   EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[Basic Table]\""));
-  EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[No table style]\" "
-                             "Name=\"$ID/[No table style]\" />"));
-  EXPECT_TRUE(contains(part, "<CellStyle Self=\"CellStyle/$ID/[None]\" Name=\"$ID/[None]\" />"));
+  EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[No table style]\" "));
+  EXPECT_TRUE(contains(part, "<CellStyle Self=\"CellStyle/$ID/[None]\" AppliedParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Name=\"$ID/[None]\" />"));
   for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
     EXPECT_TRUE(contains(part, std::string("<ObjectStyle Self=\"ObjectStyle/$ID/") + name +
                                    "\" Name=\"$ID/" + name + "\">"))

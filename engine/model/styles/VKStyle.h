@@ -15,6 +15,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKModelObject.h"
+#include "engine/model/classes/VKWrapAndContour.h"
 
 // Families of styles, as VKStyleRec::kind and VKStylesGroupRec::kind.
 enum VKStyleKind : int32_t {
@@ -63,6 +64,10 @@ struct VKObjectStyleSettings {
   VKRef<VKObject> textFrameOptions;       // a VKTextFrameOptions
   VKRef<VKObject> storyPreference;        // a VKStoryPreference
   VKRef<VKObject> anchoredObjectSetting;  // a VKAnchoredObjectSetting
+  // Text wrap and contour that items of the style inherit (enable bits 56
+  // and 57); each counts only when its first field is non-zero.
+  VKTextWrapRec textWrap;
+  VKContourRec contour;
   VKRef<VKObject> readerObjects[2];
   VKRef<VKObject> lastObject;
 };

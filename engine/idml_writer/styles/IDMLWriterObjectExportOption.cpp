@@ -1,0 +1,120 @@
+#include <string>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
+
+// The export options of object styles and page items: alternative and
+// actual text, tagging, image conversion and EPUB layout.
+
+namespace {
+
+constexpr int32_t kVersion9 = 2304;
+constexpr int32_t kVersion10 = 2560;
+constexpr int32_t kVersion13Point1 = 3344;
+
+constexpr int32_t kSourceTypeTable = 235;
+constexpr int32_t kTagTypeTable = 257;
+constexpr int32_t kConversionTable = 125;
+constexpr int32_t kResolutionTable = 130;
+constexpr int32_t kPaletteTable = 108;
+constexpr int32_t kQualityTable = 139;
+constexpr int32_t kFormatTable = 138;
+constexpr int32_t kAlignmentTable = 124;
+constexpr int32_t kPageBreakTable = 129;
+constexpr int32_t kSpaceUnitTable = 236;
+constexpr int32_t kLayoutTypeTable = 61;
+constexpr int32_t kSizeTypeTable = 232;
+constexpr int32_t kPreserveTable = 208;
+
+// Defaults of options that were never set.
+constexpr int32_t kSourceXMLStructure = 5;
+constexpr int32_t kConversionJPEG = 1;
+constexpr int32_t kDefaultResolution = 300;
+constexpr int32_t kQualityHigh = 2;
+constexpr int32_t kAlignmentAndSpacing = 2;
+// Size type "DefaultSize"; the preservation codes.
+constexpr int32_t kDefaultSizeType = 1;
+constexpr int32_t kPreserveDefault = 1;
+constexpr int32_t kPreserveRasterizeContainer = 3;
+
+std::string textOrBuiltIn(VKString *text, uint32_t flags) {
+  std::string escaped = text ? VKEscapeIDMLString(text, flags) : std::string();
+  return escaped.empty() ? std::string("$ID/") : escaped;
+}
+
+}  // namespace
+
+int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options) {
+  VKObjectExportOptionsRec record;
+  if (options != nullptr) record = options->record;
+  if (options == nullptr || record.given == 0) {
+    record.AltTextSourceType = kSourceXMLStructure;
+    record.ActualTextSourceType = kSourceXMLStructure;
+    record.ImageConversionType = kConversionJPEG;
+    record.resolution = kDefaultResolution;
+    record.GIFOptionsInterlaced = 1;
+    record.JPEGOptionsQuality = kQualityHigh;
+    record.CustomLayoutType = kAlignmentAndSpacing;
+  }
+  const int32_t target = targetVersion;
+  const int32_t level = depth;
+  // The EPUB size and appearance texts are not kept in a form read here:
+  // their defaults apply.
+  auto writeEpubGroup = [&]() {
+    if (target < kVersion10) return;
+    writeAttribute("EpubType", "$ID/");
+    writeEnumAttribute("SizeType", kSizeTypeTable, kDefaultSizeType);
+    writeAttribute("CustomSize", "$ID/");
+    writeEnumAttribute("PreserveAppearanceFromLayout", kPreserveTable,
+                       record.preserveAppearance != 0 ? kPreserveRasterizeContainer : kPreserveDefault);
+  };
+
+  indent(level);
+  beginElement("ObjectExportOption");
+  if (target >= kVersion10 && target < kVersion13Point1) writeEpubGroup();
+  writeEnumAttribute("AltTextSourceType", kSourceTypeTable, record.AltTextSourceType);
+  writeEnumAttribute("ActualTextSourceType", kSourceTypeTable, record.ActualTextSourceType);
+  writeAttribute("CustomAltText", textOrBuiltIn(record.CustomAltText.get(), kVKEscapeSet1));
+  writeAttribute("CustomActualText", textOrBuiltIn(record.CustomActualText.get(), kVKEscapeSet1));
+  writeEnumAttribute("ApplyTagType", kTagTypeTable, record.ApplyTagType);
+  if (target <= kVersion9) writeAttribute("CustomImageConversion", "false");
+  writeEnumAttribute("ImageConversionType", kConversionTable, record.ImageConversionType);
+  if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToPageWidth");
+  writeEnumAttribute("ImageExportResolution", kResolutionTable, VKImageResolutionIndex(record.resolution));
+  writeEnumAttribute("GIFOptionsPalette", kPaletteTable, record.GIFOptionsPalette);
+  writeBoolAttribute("GIFOptionsInterlaced", record.GIFOptionsInterlaced != 0);
+  writeEnumAttribute("JPEGOptionsQuality", kQualityTable, record.JPEGOptionsQuality);
+  writeEnumAttribute("JPEGOptionsFormat", kFormatTable, record.JPEGOptionsFormat);
+  writeEnumAttribute("ImageAlignment", kAlignmentTable, record.ImageAlignment);
+  writeNumberAttribute("ImageSpaceBefore", record.ImageSpaceBefore);
+  writeNumberAttribute("ImageSpaceAfter", record.ImageSpaceAfter);
+  writeBoolAttribute("UseImagePageBreak", record.UseImagePageBreak != 0);
+  writeEnumAttribute("ImagePageBreak", kPageBreakTable, record.ImagePageBreak);
+  writeBoolAttribute("CustomImageAlignment",
+                     record.CustomLayout != 0 && record.CustomLayoutType == kAlignmentAndSpacing);
+  writeEnumAttribute("SpaceUnit", kSpaceUnitTable, record.SpaceUnit);
+  writeBoolAttribute("CustomLayout", record.CustomLayout != 0);
+  writeEnumAttribute("CustomLayoutType", kLayoutTypeTable, record.CustomLayoutType);
+  if (target == kVersion9) writeAttribute("UseOriginalImage", "false");
+  if (target >= kVersion13Point1) writeEpubGroup();
+  closeTag(false);
+
+  indent(level + 1);
+  beginProperties();
+  for (const auto &[name, texts] : {std::pair{"AltMetadataProperty", record.altTexts},
+                                    std::pair{"ActualMetadataProperty", record.actualTexts}}) {
+    indent(level + 2);
+    beginElement(name);
+    writeAttribute("NamespacePrefix", textOrBuiltIn(texts[0].get(), kVKEscapeSet1));
+    writeAttribute("PropertyPath", textOrBuiltIn(texts[1].get(), kVKEscapeSet1));
+    closeTag(true);
+  }
+  indent(level + 1);
+  endProperties();
+  indent(level);
+  endElement("ObjectExportOption");
+  return 0;
+}
