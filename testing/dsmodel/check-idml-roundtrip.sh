@@ -242,15 +242,16 @@ try:
                 continue
             source_target = target.replace(os.sep + "out" + os.sep, os.sep + "in" + os.sep)
             new = errors.get(target, set()) - errors.get(source_target, set())
-            # Parts the source does not have are compared with the same kind
-            # of part in the source.
-            if not os.path.exists(source_target):
-                kind = schema_for(name)
-                known = set()
-                for other, (other_package, other_side, other_name) in origin.items():
-                    if other_package == package and other_side == "in" and schema_for(other_name) == kind:
-                        known |= errors.get(other, set())
-                new -= known
+            # What the source's own parts of the same kind report is known for
+            # the whole package: an element written where the source part had
+            # none (an older version's value the current schema refuses, say)
+            # is no new fault.
+            kind = schema_for(name)
+            known = set()
+            for other, (other_package, other_side, other_name) in origin.items():
+                if other_package == package and other_side == "in" and schema_for(other_name) == kind:
+                    known |= errors.get(other, set())
+            new -= known
             for message in sorted(new)[:3]:
                 fail(package, f"jing: {name}: {message}")
     else:

@@ -81,7 +81,12 @@ int32_t IDMLWriter::writeObjectExportOption(const VKObjectExportOptions *options
   writeAttribute("CustomActualText", textOrBuiltIn(record.CustomActualText.get(), kVKEscapeSet1));
   writeEnumAttribute("ApplyTagType", kTagTypeTable, record.ApplyTagType);
   if (target <= kVersion9) writeAttribute("CustomImageConversion", "false");
-  writeEnumAttribute("ImageConversionType", kConversionTable, record.ImageConversionType);
+  // An object's export takes GIF, JPEG or PNG only; "Automatic" (0), which
+  // records read without this setting hold, becomes the JPEG default.
+  const int32_t conversion = record.ImageConversionType >= kConversionJPEG && record.ImageConversionType <= 3
+                                 ? record.ImageConversionType
+                                 : kConversionJPEG;
+  writeEnumAttribute("ImageConversionType", kConversionTable, conversion);
   if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToPageWidth");
   writeEnumAttribute("ImageExportResolution", kResolutionTable, VKImageResolutionIndex(record.resolution));
   writeEnumAttribute("GIFOptionsPalette", kPaletteTable, record.GIFOptionsPalette);
