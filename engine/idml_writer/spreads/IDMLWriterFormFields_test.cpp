@@ -22,6 +22,7 @@
 
 namespace {
 
+using ardix::testing::attributeNames;
 using ardix::testing::WriterWithStream;
 
 VKAttributeValue &put(VKPageItemRec &record, int32_t id, int16_t type) {
@@ -40,27 +41,7 @@ void putText(VKPageItemRec &r, int32_t id, const char *text) {
 
 // The start tag of the element whose Self is the reference.
 std::string startTag(const std::string &part, const std::string &self) {
-  const size_t at = part.find("Self=\"" + self + "\"");
-  if (at == std::string::npos) return {};
-  const size_t begin = part.rfind('<', at);
-  return part.substr(begin, part.find('>', at) - begin + 1);
-}
-
-std::vector<std::string> attributeNames(const std::string &tag) {
-  std::vector<std::string> names;
-  bool quoted = false;
-  size_t nameStart = std::string::npos;
-  for (size_t index = 0; index < tag.size(); ++index) {
-    const char c = tag[index];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == ' ') nameStart = index + 1;
-    if (c == '=' && nameStart != std::string::npos) {
-      names.push_back(tag.substr(nameStart, index - nameStart));
-      nameStart = std::string::npos;
-    }
-  }
-  return names;
+  return ardix::testing::startTag(part, "Self=\"" + self + "\"");
 }
 
 size_t positionOf(const std::vector<std::string> &names, const char *name) {

@@ -22,6 +22,8 @@
 
 namespace {
 
+using ardix::testing::attributeNames;
+using ardix::testing::startTag;
 using ardix::testing::WriterWithStream;
 
 VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
@@ -62,32 +64,6 @@ void putPair(VKStyle *s, int32_t id, int32_t a, int32_t b) {
   VKAttributeValue &value = put(s, id, kVKAttributeTypeIntPair);
   value.value.pair[0] = a;
   value.value.pair[1] = b;
-}
-
-// The start tag of the first element that holds the text.
-std::string startTag(const std::string &part, const std::string &marker) {
-  const size_t at = part.find(marker);
-  if (at == std::string::npos) return {};
-  const size_t begin = part.rfind('<', at);
-  return part.substr(begin, part.find('>', at) - begin + 1);
-}
-
-// The attribute names of a start tag, in order.
-std::vector<std::string> attributeNames(const std::string &tag) {
-  std::vector<std::string> names;
-  bool quoted = false;
-  size_t nameStart = std::string::npos;
-  for (size_t index = 0; index < tag.size(); ++index) {
-    const char c = tag[index];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == ' ') nameStart = index + 1;
-    if (c == '=' && nameStart != std::string::npos) {
-      names.push_back(tag.substr(nameStart, index - nameStart));
-      nameStart = std::string::npos;
-    }
-  }
-  return names;
 }
 
 struct Fixture {

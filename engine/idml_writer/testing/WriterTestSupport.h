@@ -21,19 +21,34 @@ inline bool contains(const std::string &text, const std::string &piece) {
   return text.find(piece) != std::string::npos;
 }
 
-// The attribute names of the first start tag of the text, in order.
+// The attribute names of the first start tag of the text, in order; a blank,
+// "=" or ">" inside a quoted value does not count.
 inline std::vector<std::string> attributeNames(const std::string &text) {
   std::vector<std::string> names;
-  const size_t end = text.find('>');
-  size_t at = text.find(' ');
-  while (at != std::string::npos && at < end) {
-    const size_t equals = text.find("=\"", at);
-    if (equals == std::string::npos || equals > end) break;
-    names.push_back(text.substr(at + 1, equals - at - 1));
-    at = text.find("\" ", equals + 2);
-    if (at != std::string::npos) ++at;
+  bool quoted = false;
+  size_t nameStart = std::string::npos;
+  for (size_t index = 0; index < text.size(); ++index) {
+    const char c = text[index];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '>') break;
+    if (c == ' ') nameStart = index + 1;
+    if (c == '=' && nameStart != std::string::npos) {
+      names.push_back(text.substr(nameStart, index - nameStart));
+      nameStart = std::string::npos;
+    }
   }
   return names;
+}
+
+// The start tag of the first element whose tag holds the marker (an
+// attribute such as Self="u12"); empty when none does.
+inline std::string startTag(const std::string &part, const std::string &marker) {
+  const size_t at = part.find(marker);
+  if (at == std::string::npos) return {};
+  const size_t begin = part.rfind('<', at);
+  if (begin == std::string::npos) return {};
+  return part.substr(begin, part.find('>', at) - begin + 1);
 }
 
 class CapturingOutputStream : public VKOutputStream {
