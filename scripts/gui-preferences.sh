@@ -12,45 +12,19 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: gui-preferences.sh BUILD_FOLDER}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/gui-session.sh
+source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_PREFS_INNER:-}" ]]; then
-  for tool in xvfb-run dbus-run-session xdotool gdbus jq; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix"
-  chmod 700 "$work/runtime"
-  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
-  echo '{"onLaunchShowGetStarted": false}' >"$work/config/ardix/com.norvane.ardix.json"
-  status=0
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" ARDIX_GUI_PREFS_INNER="$work" \
-    GTK_USE_PORTAL=0 GDK_BACKEND=x11 GSK_RENDERER=cairo \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$build" || status=$?
-  exit "$status"
+  guiRequire xvfb-run dbus-run-session xdotool gdbus jq
+  guiPrepare
+  guiAgreementAccepted
+  export GSK_RENDERER=cairo
+  guiRunInner ARDIX_GUI_PREFS_INNER 1280x800x24 "$0" "$build"
 fi
 
 work="$ARDIX_GUI_PREFS_INNER"
-export ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
-touch "$ARDIX_UI_LOG"
+guiInner "$root"
 store="$XDG_CONFIG_HOME/ardix/com.norvane.ardix.json"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-waitFor() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.5
-  done
-}
 shot() {
   if [[ -n "${ARDIX_GUI_PREFS_SHOTS:-}" ]] && command -v import >/dev/null; then
     import -window root "$ARDIX_GUI_PREFS_SHOTS/$1.png" || true

@@ -13,44 +13,16 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: gui-smoke.sh BUILD_FOLDER}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/gui-session.sh
+source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_SMOKE_INNER:-}" ]]; then
-  for tool in xvfb-run dbus-run-session xdotool gdbus jq; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home" "$work/runtime"
-  chmod 700 "$work/runtime"
-  status=0
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" ARDIX_GUI_SMOKE_INNER="$work" \
-    GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$build" || status=$?
-  exit "$status"
+  guiRequire xvfb-run dbus-run-session xdotool gdbus jq
+  guiPrepare
+  guiRunInner ARDIX_GUI_SMOKE_INNER 1024x768x24 "$0" "$build"
 fi
 
 work="$ARDIX_GUI_SMOKE_INNER"
-export ARDIX_UI_LOG="$work/ui.log"
-# The toolkit's caches live as long as the process.
-export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
-touch "$ARDIX_UI_LOG"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-# waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.
-waitFor() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.5
-  done
-}
+guiInner "$root"
 # The waits are long: a sanitizer build of a GTK program starts slowly on a
 # busy machine, and the test must not fail for that.
 action() {

@@ -16,46 +16,21 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: gui-start-windows.sh BUILD_FOLDER}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/gui-session.sh
+source "$root/scripts/gui-session.sh"
 if [[ -z "${ARDIX_GUI_START_INNER:-}" ]]; then
-  for tool in xvfb-run dbus-run-session xdotool gdbus jq python3; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
+  guiRequire xvfb-run dbus-run-session xdotool gdbus jq python3
   if ! /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null; then
     echo "python3-gi with GTK 4 is missing: skipped"
     exit 77
   fi
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home" "$work/runtime"
-  chmod 700 "$work/runtime"
-  status=0
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" ARDIX_GUI_START_INNER="$work" \
-    GTK_USE_PORTAL=0 GDK_BACKEND=x11 GSK_RENDERER=cairo \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$build" || status=$?
-  exit "$status"
+  guiPrepare
+  export GSK_RENDERER=cairo
+  guiRunInner ARDIX_GUI_START_INNER 1280x800x24 "$0" "$build"
 fi
 
 work="$ARDIX_GUI_START_INNER"
-export ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
-touch "$ARDIX_UI_LOG"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-waitFor() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.5
-  done
-}
+guiInner "$root"
 action() {
   gdbus call --session --timeout 120 --dest com.norvane.ardix --object-path /com/norvane/ardix \
     --method org.gtk.Actions.Activate "$1" '[]' '{}' >/dev/null || fail "the $1 action failed"

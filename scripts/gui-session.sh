@@ -1,0 +1,70 @@
+# Shared set-up of the scripts that drive the desktop application on a
+# virtual display. Sourced, not run. A script runs twice: the outer run
+# checks its tools, makes a fresh home with its own XDG folders and starts
+# itself again under dbus-run-session and xvfb-run; the inner run (its
+# marker variable set) does the checks with fail and waitFor below.
+
+# guiRequire TOOL...: exits 77 (skipped) when a tool is missing.
+guiRequire() {
+  local tool
+  for tool; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is missing: skipped"
+      exit 77
+    fi
+  done
+}
+
+# guiPrepare: makes the fresh home in $work, removed on exit.
+guiPrepare() {
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime"
+  chmod 700 "$work/runtime"
+}
+
+# guiAgreementAccepted: settings of a user who has accepted the agreement and
+# turned the start window off.
+guiAgreementAccepted() {
+  mkdir -p "$work/config/ardix"
+  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
+  echo '{"onLaunchShowGetStarted": false}' >"$work/config/ardix/com.norvane.ardix.json"
+}
+
+# guiRunInner MARKER SCREEN SCRIPT ARGS...: runs SCRIPT again on a virtual
+# screen of SCREEN (WxHxDEPTH) with its own session bus and the fresh home,
+# MARKER naming the variable that holds $work; exits with its status.
+guiRunInner() {
+  local marker="$1" screen="$2"
+  shift 2
+  local status=0
+  env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" "$marker=$work" \
+    GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 $screen" bash "$@" || status=$?
+  exit "$status"
+}
+
+# guiInner ROOT: the inner run's UI log and leak suppressions (the toolkit's
+# caches live as long as the process); failures counts what fail reports.
+guiInner() {
+  export ARDIX_UI_LOG="$work/ui.log"
+  export LSAN_OPTIONS="suppressions=$1/testing/lsan-desktop.supp"
+  touch "$ARDIX_UI_LOG"
+  failures=0
+}
+
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+
+# waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.5
+  done
+}
