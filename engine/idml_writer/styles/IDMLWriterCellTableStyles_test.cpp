@@ -11,6 +11,7 @@
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
+#include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
@@ -24,29 +25,10 @@ namespace {
 
 using ardix::testing::attributeNames;
 using ardix::testing::startTag;
+using ardix::testing::addStyle;
 using ardix::testing::WriterWithStream;
 
 VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
-
-VKStyle *addStyle(VKObject *family, int32_t id, const char *name, int32_t container,
-                  bool isGroup = false) {
-  auto *group = static_cast<VKStylesGroup *>(family);
-  auto style = VKRef<VKStyle>::adopt(new VKStyle());
-  style->record.kind = group->record.kind;
-  style->record.Self = id;
-  if (name) style->record.Name = text(name);
-  style->record.parentLink.ownerID = container;
-  if (isGroup) {
-    style->record.objectTypeCode = kVKStyleGroupObjectType;
-    style->record.childList.ids = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 0, 4, true));
-  }
-  group->record.styles->setObjectForKey(style.get(), id, 0, 0);
-  if (const VKStyle *owner = VKStyleByID(group->record.styles.get(), container);
-      owner && owner->record.childList.ids) {
-    *static_cast<int32_t *>(owner->record.childList.ids->appendElements(1, true)) = id;
-  }
-  return style.get();
-}
 
 // Stores one value of the given storage type under the id.
 VKAttributeValue &put(VKStyle *style, int32_t id, int16_t type) {

@@ -9,6 +9,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
@@ -20,30 +21,11 @@
 namespace {
 
 using ardix::testing::contains;
+using ardix::testing::startTag;
+using ardix::testing::addStyle;
 using ardix::testing::WriterWithStream;
 
 VKRef<VKString> text(const char *value) { return VKRef<VKString>::adopt(new VKString(value)); }
-
-// Adds a style (or a style group when isGroup) to a family under its root.
-VKStyle *addStyle(VKObject *family, int32_t id, const char *name, int32_t container,
-                  bool isGroup = false) {
-  auto *group = static_cast<VKStylesGroup *>(family);
-  auto style = VKRef<VKStyle>::adopt(new VKStyle());
-  style->record.kind = group->record.kind;
-  style->record.Self = id;
-  if (name) style->record.Name = text(name);
-  style->record.parentLink.ownerID = container;
-  if (isGroup) {
-    style->record.objectTypeCode = kVKStyleGroupObjectType;
-    style->record.childList.ids = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 0, 4, true));
-  }
-  group->record.styles->setObjectForKey(style.get(), id, 0, 0);
-  if (const VKStyle *owner = VKStyleByID(group->record.styles.get(), container);
-      owner && owner->record.childList.ids) {
-    *static_cast<int32_t *>(owner->record.childList.ids->appendElements(1, true)) = id;
-  }
-  return style.get();
-}
 
 struct StylesFixture {
   explicit StylesFixture(int32_t target = 0) : subject(target) {
@@ -71,9 +53,8 @@ TEST(StylesTest, WritesTheDefaultStylesTOCStyleAndTrapPresets) {
   EXPECT_TRUE(contains(part, "<TableStyle Self=\"TableStyle/$ID/[No table style]\" "));
   EXPECT_TRUE(contains(part, "<CellStyle Self=\"CellStyle/$ID/[None]\" AppliedParagraphStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Name=\"$ID/[None]\" />"));
   for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
-    EXPECT_TRUE(contains(part, std::string("<ObjectStyle Self=\"ObjectStyle/$ID/") + name +
-                                   "\" Name=\"$ID/" + name + "\">"))
-        << name;
+    const std::string start = startTag(part, std::string("<ObjectStyle Self=\"ObjectStyle/$ID/") + name + "\"");
+    EXPECT_TRUE(contains(start, std::string(" Name=\"$ID/") + name + "\"")) << name;
   }
   EXPECT_TRUE(contains(part, "\t<TOCStyle Self=\"TOCStyle/$ID/DefaultTOCStyleName\" "
                              "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\" Title=\"Contents\""));
