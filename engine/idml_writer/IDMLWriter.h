@@ -425,6 +425,8 @@ class IDMLWriter : public VKObject {
   int32_t writeQRCode(const VKPicBoxRec *graphic);
   int32_t qrCodeSwatchReference(int32_t colorID, std::string *output);
   int32_t writeObjectExportOption(const VKObjectExportOptions *options);
+  // The transform attributes an object style applies, at the current depth.
+  int32_t writeTransformAttributeOption(const VKStyle *style);
   int32_t writeObjectStyleExportTagMap(const VKStyle *holder);
   // designmap.xml and the resource parts written with it.
   int32_t writeDesignmapBody();

@@ -214,7 +214,9 @@ TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
                                "UIHeaderString=\"$ID/kIndexSection_A\" Language=\"256\" />"));
     // The set, the symbol section, 26 letters and the numeric section.
     EXPECT_EQ(countOf(text, "Language=\"256\""), 2u + 26u + (test.language ? 1u : 0u));
-    if (test.language) EXPECT_EQ(countOf(text, test.language), test.scriptSections);
+    if (test.language) {
+      EXPECT_EQ(countOf(text, test.language), test.scriptSections);
+    }
   }
   EXPECT_TRUE(contains(element(5120, [](VKDocumentDataRec *r) { r->documentFlags |= kVKDocumentFlagArabic; },
                                &IDMLWriter::writeIndexHeaderSetting),

@@ -3,6 +3,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
@@ -12,19 +13,10 @@
 
 namespace {
 
+using namespace idmlStyleRows;
+
 constexpr int32_t kVersion11 = 2816;
 constexpr int32_t kVersion15 = 3840;
-
-enum class Kind { number, boolean, integer, color, stroke, enumeration };
-
-// One attribute of a style dictionary: its IDML name, model id, value kind
-// and, for enumerations, the IDML enumeration table.
-struct AttributeRow {
-  const char *name;
-  int32_t id;
-  Kind kind;
-  int32_t table;
-};
 
 constexpr int32_t kFirstBaselineTable = 91;
 constexpr int32_t kVerticalJustificationTable = 276;
@@ -221,62 +213,6 @@ constexpr AttributeRow kRegionRows[] = {
 constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 66659,
                                                      Kind::integer, 0};
 
-// The value as a number, read by its storage type.
-double numericValue(const VKAttributeValue *value) {
-  switch (value->type) {
-    case kVKAttributeTypeBoolean:
-      return value->value.byte;
-    case kVKAttributeTypeInt16:
-      return value->value.int16;
-    case kVKAttributeTypeInt32:
-    case kVKAttributeTypeIntPair:
-      return value->value.int32;
-    case kVKAttributeTypeDouble:
-    case kVKAttributeTypePoint:
-      return value->value.real;
-    default:
-      return 0;
-  }
-}
-
-int32_t integerValue(const VKAttributeValue *value) {
-  return static_cast<int32_t>(numericValue(value));
-}
-
-// One attribute from the dictionary; nothing when the dictionary lacks it.
-void writeRow(IDMLWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row) {
-  const VKAttributeValue *value = writer->attributeForID(attributes, row.id);
-  if (value == nullptr) return;
-  switch (row.kind) {
-    case Kind::number:
-      writer->writeNumberAttribute(row.name, numericValue(value));
-      break;
-    case Kind::boolean:
-      writer->writeBoolAttribute(row.name, numericValue(value) != 0);
-      break;
-    case Kind::integer:
-      writer->writeIntAttribute(row.name, integerValue(value));
-      break;
-    case Kind::color:
-      writer->writeAttribute(row.name, writer->colorReferenceName(integerValue(value)));
-      break;
-    case Kind::stroke: {
-      const bool pair = value->type == kVKAttributeTypeIntPair;
-      writer->writeAttribute(row.name,
-                             writer->strokeStyleName(pair ? value->value.pair[0] : integerValue(value),
-                                                     pair ? value->value.pair[1] : 0));
-      break;
-    }
-    case Kind::enumeration:
-      writer->writeEnumAttribute(row.name, row.table, integerValue(value));
-      break;
-  }
-}
-
-template <size_t N>
-void writeRows(IDMLWriter *writer, const VKBinaryDict *attributes, const AttributeRow (&rows)[N]) {
-  for (const AttributeRow &row : rows) writeRow(writer, attributes, row);
-}
 
 // A region cell style: a stored name, else the cell style of the id, else
 // "[None]" for the body region and the null reference for the others.
@@ -306,34 +242,6 @@ void writeRegionCellStyle(IDMLWriter *writer, const VKBinaryDict *attributes,
 // The graphic and text cell attributes that styles carry from 11.0.
 void writeCellInsets(IDMLWriter *writer, const VKBinaryDict *attributes) {
   if (writer->targetVersion >= kVersion11) writeRows(writer, attributes, kCellInsetRows);
-}
-
-// The keyboard shortcut as the model keeps it: the second word, a space and
-// the first.
-std::string keyboardShortcut(const VKStyle *style) {
-  return std::to_string(style->record.KeyboardShortcut[1]) + " " +
-         std::to_string(style->record.KeyboardShortcut[0]);
-}
-
-// Properties holding BasedOn: the based-on style of the family as an object,
-// else the fallback name as a string.
-void writeBasedOnProperties(IDMLWriter *writer, const VKObject *group, const VKStyle *style,
-                            const char *family, const char *fallback) {
-  const int32_t level = writer->depth;
-  writer->indent(level + 1);
-  writer->beginProperties();
-  writer->indent(level + 2);
-  if (VKResolvedStyle(group, style->record.BasedOn)) {
-    writer->writeObjectProperty(
-        "BasedOn", (std::string(family) + "/" +
-                    writer->styleReferenceName(VKFamilyStyles(group), style->record.BasedOn,
-                                               kVKEscapeSet17))
-                       .c_str());
-  } else {
-    writer->writeStringProperty("BasedOn", fallback, true);
-  }
-  writer->indent(level + 1);
-  writer->endProperties();
 }
 
 }  // namespace
@@ -415,28 +323,5 @@ int32_t IDMLWriter::writeTableStyle(const VKStyle *style) {
   writeBasedOnProperties(this, group, style, "TableStyle", "[No table style]");
   indent(level);
   endElement("TableStyle");
-  return 0;
-}
-
-int32_t IDMLWriter::writeObjectStyle(const VKStyle *style) {
-  const VKObject *group = documentData ? documentData->objectStyleGroup : nullptr;
-  if (group == nullptr || style == nullptr) return 0;
-  const VKBinaryDict *styles = VKFamilyStyles(group);
-  const int32_t id = style->record.Self;
-  const int32_t level = depth;
-  std::string self = styleReferenceName(styles, id, kVKEscapeSet17);
-  std::string name = styleReferenceName(styles, id, kVKEscapeSet67);
-  if (id == 0 || self.empty()) self = name = "$ID/[None]";
-  indent(level);
-  beginElement("ObjectStyle");
-  writeAttribute("Self", "ObjectStyle/" + self);
-  writeNameAttribute("Name", name.c_str());
-  closeTag(false);
-  depth = level;
-  if (!style->record.isRoot) writeBasedOnProperties(this, group, style, "ObjectStyle", "[None]");
-  depth = level + 1;
-  writeObjectStyleExportTagMap(style);
-  indent(level);
-  endElement("ObjectStyle");
   return 0;
 }

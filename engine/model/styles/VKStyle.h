@@ -52,6 +52,22 @@ struct VKStyleIDList {
   VKRef<VKData> ids;  // int32 style ids
 };
 
+// The transform attributes an object style applies to its items; X, Y,
+// width and height count only where their set flag is non-zero.
+struct VKTransformAttributeOption {
+  int32_t leftReference = 0;  // 0 page edge, 1 page margin
+  int32_t topReference = 0;
+  int16_t xSet = 0;
+  int16_t ySet = 0;
+  int16_t heightSet = 0;
+  int16_t widthSet = 0;
+  double x = 0;
+  double y = 0;
+  double height = 0;
+  double width = 0;
+  int32_t anchorPoint = 0;  // 0 top left ... 8 bottom right
+};
+
 // The settings of an object style.
 struct VKObjectStyleSettings {
   int32_t value = 0;
@@ -68,6 +84,8 @@ struct VKObjectStyleSettings {
   // and 57); each counts only when its first field is non-zero.
   VKTextWrapRec textWrap;
   VKContourRec contour;
+  VKTransformAttributeOption transformOption;
+  VKRef<VKObject> exportOptions;  // a VKObjectExportOptions, or none
   VKRef<VKObject> readerObjects[2];
   VKRef<VKObject> lastObject;
 };

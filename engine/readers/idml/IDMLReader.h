@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/model/VKDocument.h"
+#include "engine/model/styles/VKStyle.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
 
 class VKArray;
@@ -111,16 +112,6 @@ namespace vkReader {
 
 // A TransformAttributeOption of an object style: reference edges 0 page edge,
 // 1 page margin; anchor point 0 top left ... 8 bottom right.
-struct IDMLTransformAttributeOption {
-  int32_t leftReference = 0;
-  int32_t topReference = 0;
-  double x = 0;
-  double y = 0;
-  double height = 0;
-  double width = 0;
-  int32_t anchorPoint = 0;
-};
-
 class IDMLReader : public VKDocument {
  public:
   static constexpr size_t kTokenCapacity = 1024;
@@ -423,7 +414,7 @@ class IDMLReader : public VKDocument {
   int32_t readObjectStyle(VKBinaryDict *styles);
   // target: 0 object, 1 stroke, 2 fill, 3 content.
   int32_t readObjectStyleEffectsCategorySettings(VKStyle *style, int32_t target);
-  int32_t readTransformAttributeOption(IDMLTransformAttributeOption *option);
+  int32_t readTransformAttributeOption(VKTransformAttributeOption *option);
   int32_t readObjectExportOption(VKObjectExportOptions *options);
   int32_t readStyleExportTagMap();
   int32_t readTOCStyle();

@@ -247,7 +247,8 @@ TEST(IDMLStyles, ObjectStyleEnableBits) {
     <TransformAttributeOption TransformAttrX="1" TransformAttrRefAnchorPoint="CenterAnchor" />
     <ObjectExportOption AltTextSourceType="SourceCustom" CustomAltText="Alt" />
   </ObjectStyle>
-  <ObjectStyle Self="ObjectStyle/Frame" Name="Frame" EnableFill="false">
+  <ObjectStyle Self="ObjectStyle/Frame" Name="Frame" EnableFill="false" EnableTextWrapAndOthers="true">
+    <TextWrapPreference TextWrapMode="BoundingBoxTextWrap" />
     <TransparencySetting><BlendingSetting Opacity="40" /></TransparencySetting>
   </ObjectStyle>
 </RootObjectStyleGroup>)"),
@@ -268,6 +269,16 @@ TEST(IDMLStyles, ObjectStyleEnableBits) {
   EXPECT_EQ(second->record.isRoot, 0);
   EXPECT_STREQ(first->record.thirdName->cString(), "NormalParagraphStyle");
   EXPECT_EQ(first->record.attributes->count() > 0, true);
+  // The transform attributes, export options and text wrap stay with the
+  // style for the writer and for the items that inherit them.
+  const VKTransformAttributeOption &transform = first->record.objectStyle.transformOption;
+  EXPECT_EQ(transform.xSet, 1);
+  EXPECT_DOUBLE_EQ(transform.x, 1);
+  EXPECT_EQ(transform.ySet, 0);
+  EXPECT_EQ(transform.anchorPoint, 4);
+  EXPECT_NE(first->record.objectStyle.exportOptions.get(), nullptr);
+  EXPECT_TRUE(second->record.objectStyle.enableFlags.test(56));
+  EXPECT_NE(second->record.objectStyle.textWrap.value, 0);
 
   // Stroke transparency children are not read: the settings stay the
   // document's defaults; a TransparencySetting changes the object group.

@@ -421,10 +421,10 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
         settings.storyPreference = VKRef<VKObject>::adopt(preference);
         result = readStoryPreference(&preference->record);
       } else if (name == "TextWrapPreference") {
-        // The model keeps no text wrap on object styles; read and dropped.
-        VKTextWrapRec wrap = dataRec->textWrapPreference;
-        VKContourRec contour = dataRec->contourOption;
-        result = readTextWrapPreference(&wrap, &contour);
+        // Items of the style without a wrap of their own take this one.
+        settings.textWrap = dataRec->textWrapPreference;
+        settings.contour = dataRec->contourOption;
+        result = readTextWrapPreference(&settings.textWrap, &settings.contour);
       } else if (name == "FrameFittingOption") {
         settings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
         result = readFrameFittingOption(settings.frameFittingAttributes.get());
@@ -439,11 +439,10 @@ int32_t IDMLReader::readObjectStyle(VKBinaryDict *styles) {
       } else if (name == "ObjectStyleContentEffectsCategorySettings") {
         result = readObjectStyleEffectsCategorySettings(style, 3);
       } else if (name == "TransformAttributeOption") {
-        IDMLTransformAttributeOption option;
-        result = readTransformAttributeOption(&option);
+        result = readTransformAttributeOption(&settings.transformOption);
       } else if (name == "ObjectExportOption") {
-        if (!settings.readerObjects[0]) settings.readerObjects[0] = VKRef<VKObject>::adopt(new VKObjectExportOptions());
-        result = readObjectExportOption(static_cast<VKObjectExportOptions *>(settings.readerObjects[0].get()));
+        if (!settings.exportOptions) settings.exportOptions = VKRef<VKObject>::adopt(new VKObjectExportOptions());
+        result = readObjectExportOption(static_cast<VKObjectExportOptions *>(settings.exportOptions.get()));
       } else if (name == "StyleExportTagMap") {
         result = readStyleExportTagMap();
       } else {
@@ -507,22 +506,33 @@ int32_t IDMLReader::readObjectStyleEffectsCategorySettings(VKStyle *style, int32
   });
 }
 
-int32_t IDMLReader::readTransformAttributeOption(IDMLTransformAttributeOption *option) {
+int32_t IDMLReader::readTransformAttributeOption(VKTransformAttributeOption *option) {
   return readElementItems("TransformAttributeOption", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) return kItemNotHandled;
     if (option == nullptr) return 0;
     static const std::initializer_list<const char *> kReferences = {"PageEdgeReference", "PageMarginReference"};
-    if (name == "TransformAttrX") option->x = tokenAsDouble();
-    else if (name == "TransformAttrY") option->y = tokenAsDouble();
-    else if (name == "TransformAttrHeight") option->height = tokenAsDouble();
-    else if (name == "TransformAttrWidth") option->width = tokenAsDouble();
-    else if (name == "TransformAttrLeftReference") option->leftReference = designmap::indexIn(token_, kReferences);
-    else if (name == "TransformAttrTopReference") option->topReference = designmap::indexIn(token_, kReferences);
-    else if (name == "TransformAttrRefAnchorPoint")
+    if (name == "TransformAttrX") {
+      option->x = tokenAsDouble();
+      option->xSet = 1;
+    } else if (name == "TransformAttrY") {
+      option->y = tokenAsDouble();
+      option->ySet = 1;
+    } else if (name == "TransformAttrHeight") {
+      option->height = tokenAsDouble();
+      option->heightSet = 1;
+    } else if (name == "TransformAttrWidth") {
+      option->width = tokenAsDouble();
+      option->widthSet = 1;
+    } else if (name == "TransformAttrLeftReference") {
+      option->leftReference = designmap::indexIn(token_, kReferences);
+    } else if (name == "TransformAttrTopReference") {
+      option->topReference = designmap::indexIn(token_, kReferences);
+    } else if (name == "TransformAttrRefAnchorPoint") {
       option->anchorPoint = designmap::indexIn(token_, {"TopLeftAnchor", "TopCenterAnchor", "TopRightAnchor",
                                                         "LeftCenterAnchor", "CenterAnchor", "RightCenterAnchor",
                                                         "BottomLeftAnchor", "BottomCenterAnchor",
                                                         "BottomRightAnchor"});
+    }
     return 0;
   });
 }

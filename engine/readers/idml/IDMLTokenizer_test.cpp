@@ -450,7 +450,9 @@ TEST_F(IDMLValues, NumbersStrokesAndReferences) {
   value = convert(paragraphStyle, "Tracking", "50");
   EXPECT_DOUBLE_EQ(value->value.real, 0.05);
   value = convert(paragraphStyle, "SpanSplitColumnCount", "All");
-  if (value != nullptr && value->type == kVKAttributeTypeInt16) EXPECT_EQ(value->value.int16, 1);
+  if (value != nullptr && value->type == kVKAttributeTypeInt16) {
+    EXPECT_EQ(value->value.int16, 1);
+  }
 
   addSwatch("Color/u8", "Blue", 8);
   value = convert(paragraphStyle, "FillColor", "Swatch/None");

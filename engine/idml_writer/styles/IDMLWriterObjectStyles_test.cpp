@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+using ardix::testing::attributeNames;
+using ardix::testing::contains;
+using ardix::testing::startTag;
+using ardix::testing::WriterWithStream;
+using Names = std::vector<std::string>;
+
+struct Fixture {
+  explicit Fixture(int32_t target) : subject(target) {
+    VKInitDocumentDefaults(subject.record());
+    VKCreateDefaultStylesAndSwatches(subject.record(), 0);
+  }
+  std::string write() {
+    subject.writer->writeStylesXML();
+    return subject.output();
+  }
+  VKDocumentDataRec *record() { return subject.record(); }
+  // The object style of the document named so, e.g. "[Normal Text Frame]".
+  VKStyle *objectStyle(const char *name) {
+    const VKBinaryDict *styles = VKFamilyStyles(record()->objectStyleGroup);
+    for (int64_t index = 0; styles && index < styles->count(); ++index) {
+      auto *style = static_cast<VKStyle *>(styles->objectAtIndex(index));
+      if (style && style->record.Name && std::string(style->record.Name->cString()) == name) return style;
+    }
+    return nullptr;
+  }
+  WriterWithStream subject;
+};
+
+void putNumber(VKStyle *style, int32_t id, double number) {
+  VKBinaryDict *attributes = style->record.objectStyle.graphicAttributes.get();
+  auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = kVKAttributeTypeDouble;
+  attribute->attributeValue.value.real = number;
+  attributes->setObjectForKey(attribute.get(), id, 0, 0);
+}
+
+// The whole element of the object style whose start tag holds the marker.
+std::string element(const std::string &part, const std::string &marker) {
+  const size_t at = part.find(marker);
+  if (at == std::string::npos) return "";
+  const size_t begin = part.rfind("<ObjectStyle ", at);
+  const size_t end = part.find("</ObjectStyle>", at);
+  return end == std::string::npos ? "" : part.substr(begin, end - begin);
+}
+
+// The names of the elements inside an object style element, in order.
+Names childNames(const std::string &block) {
+  Names names;
+  static const std::regex tag("<([A-Za-z]+)[ />]");
+  auto it = std::sregex_iterator(block.begin(), block.end(), tag);
+  for (++it; it != std::sregex_iterator(); ++it) names.push_back((*it)[1]);
+  return names;
+}
+
+const char *const kNone = "Self=\"ObjectStyle/$ID/[None]\"";
+const char *const kTextFrame = "Self=\"ObjectStyle/$ID/[Normal Text Frame]\"";
+
+// 13.0 puts EnableTransformAttributes and IncludeClass after EmitCss; 13.1
+// moves the corner options and radii right after EnableTransformAttributes.
+TEST(ObjectStylesTest, AttributeOrderFollowsTheTargetVersion) {
+  struct Case {
+    int32_t target;
+    Names head;
+  };
+  const Case cases[] = {
+      {2048, {"Self", "EnableTextFrameAutoSizingOptions", "Name", "AppliedParagraphStyle"}},
+      {2560, {"Self", "EmitCss", "EnableTextFrameAutoSizingOptions", "EnableExportTagging"}},
+      {3328, {"Self", "EmitCss", "EnableTransformAttributes", "IncludeClass", "EnableTextFrameAutoSizingOptions"}},
+      {3344, {"Self", "EnableTransformAttributes", "TopLeftCornerOption", "TopRightCornerOption"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.target);
+    Fixture fixture(c.target);
+    const Names names = attributeNames(startTag(fixture.write(), kTextFrame));
+    ASSERT_GE(names.size(), c.head.size());
+    EXPECT_EQ(Names(names.begin(), names.begin() + static_cast<long>(c.head.size())), c.head);
+    // Below 9.0 the export switches are not written at all.
+    const bool exportSwitches = std::find(names.begin(), names.end(), "EnableExportTagging") != names.end();
+    EXPECT_EQ(exportSwitches, c.target >= 2304);
+  }
+}
+
+TEST(ObjectStylesTest, NoStyleKeepsItsChildrenButNoSwitchesOrEffects) {
+  Fixture fixture(3344);
+  const std::string part = fixture.write();
+  const std::string none = element(part, kNone);
+  ASSERT_FALSE(none.empty());
+  const std::string start = startTag(part, kNone);
+  EXPECT_FALSE(contains(start, "Enable"));
+  EXPECT_FALSE(contains(start, "KeyboardShortcut"));
+  EXPECT_FALSE(contains(none, "<Properties>\n\t\t\t\t<BasedOn"));
+  EXPECT_FALSE(contains(none, "EffectsCategorySettings"));
+  for (const char *child : {"<TransformAttributeOption", "<ObjectExportOption", "<AnchoredObjectSetting",
+                            "<TextWrapPreference", "<StoryPreference", "<FrameFittingOption"}) {
+    EXPECT_TRUE(contains(none, child)) << child;
+  }
+  // CornerOption stands even where no corner attribute is set.
+  EXPECT_TRUE(contains(start, "CornerOption=\"None\""));
+}
+
+TEST(ObjectStylesTest, ValuesAndDefaultsOfTheSettings) {
+  Fixture fixture(3344);
+  VKStyle *frame = fixture.objectStyle("[Normal Text Frame]");
+  ASSERT_NE(frame, nullptr);
+  putNumber(frame, kMiterLimitID, 4.9);
+  putNumber(frame, kFillColorID, fixture.record()->noneSwatchID);
+  putNumber(frame, kOverprintFillID, 1);
+  const std::string part = fixture.write();
+  const std::string start = startTag(part, kTextFrame);
+  EXPECT_TRUE(contains(start, "MiterLimit=\"4\""));
+  EXPECT_FALSE(contains(start, "OverprintFill"));
+  EXPECT_TRUE(contains(start, "FillColor=\"Swatch/None\""));
+  // Without an anchored object setting of its own the style writes all
+  // twelve attributes, pinned.
+  const std::string anchoring = startTag(element(part, kTextFrame), "<AnchoredObjectSetting ");
+  EXPECT_EQ(attributeNames(anchoring).size(), 12u) << anchoring;
+  EXPECT_TRUE(contains(anchoring, "PinPosition=\"true\""));
+  // The effect switches: four elements of ten switches each.
+  const std::string block = element(part, kTextFrame);
+  for (const char *category : {"ObjectStyleObjectEffectsCategorySettings", "ObjectStyleStrokeEffectsCategorySettings",
+                               "ObjectStyleFillEffectsCategorySettings", "ObjectStyleContentEffectsCategorySettings"}) {
+    EXPECT_EQ(attributeNames(startTag(block, std::string("<") + category)).size(), 10u) << category;
+  }
+}
+
+// The four default object styles carry the attribute names, in order, and
+// the child elements of the same styles in packages written by InDesign at
+// each package's version; what the new document's defaults lack is printed.
+TEST(ObjectStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
+  const char *packages[] = {"jorisros-IDMLlib-example", "simpleidml-2articles-1photo", "simpleidml-interview",
+                            "idml-to-pdf-4pages", "idmllib-example"};
+  if (!std::filesystem::exists(ardix::testing::corpusFile("idml"))) {
+    GTEST_SKIP() << "the sample folder is absent";
+  }
+  for (const char *package : packages) {
+    SCOPED_TRACE(package);
+    const std::string quoted =
+        "'" + ardix::testing::corpusFile(std::string("idml/") + package + ".idml").string() + "'";
+    const std::string designmap = ardix::testing::toolOutput("unzip -p " + quoted + " designmap.xml");
+    const std::string styles = ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Styles.xml");
+    const size_t at = designmap.find("DOMVersion=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string version = designmap.substr(at + 12, designmap.find('"', at + 12) - at - 12);
+    const int32_t target = std::stoi(version) * 256 + std::stoi(version.substr(version.find('.') + 1)) * 16;
+    Fixture fixture(target);
+    const std::string part = fixture.write();
+    for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
+      const std::string marker = std::string("Self=\"ObjectStyle/$ID/") + name + "\"";
+      SCOPED_TRACE(marker);
+      const std::string expected = element(styles, marker);
+      if (expected.empty()) continue;  // older packages lack "[Normal Grid]"
+      const Names wanted = attributeNames(startTag(styles, marker));
+      // From 10.0 the export switches EmitCss and IncludeClass are written;
+      // InDesign's own 10.0 packages leave them out.
+      Names written;
+      std::string extra;
+      for (const std::string &attribute : attributeNames(startTag(part, marker))) {
+        const bool known = attribute == "EmitCss" || attribute == "IncludeClass";
+        if (known && std::find(wanted.begin(), wanted.end(), attribute) == wanted.end()) {
+          extra += " " + attribute;
+        } else {
+          written.push_back(attribute);
+        }
+      }
+      if (!extra.empty()) std::cout << package << " " << name << " adds:" << extra << "\n";
+      size_t next = 0;
+      std::string missing;
+      for (const std::string &attribute : wanted) {
+        if (next < written.size() && written[next] == attribute) {
+          ++next;
+        } else {
+          missing += " " + attribute;
+        }
+      }
+      EXPECT_EQ(next, written.size()) << "out of order or not in the package: " << written[next];
+      if (!missing.empty()) std::cout << package << " " << name << " lacks:" << missing << "\n";
+      const Names writtenChildren = childNames(element(part, marker));
+      const Names wantedChildren = childNames(expected);
+      // Every element the package has at the style's own level is written,
+      // in the package's order.
+      Names wantedTop;
+      for (const std::string &child : wantedChildren) {
+        if (child != "Properties" && child != "BasedOn" && child != "InsetSpacing" && child != "ListItem" &&
+            child != "BaselineFrameGridColor" && child != "TextWrapOffset" && child != "AltMetadataProperty" &&
+            child != "ActualMetadataProperty") {
+          wantedTop.push_back(child);
+        }
+      }
+      size_t found = 0;
+      for (const std::string &child : writtenChildren) {
+        if (found < wantedTop.size() && child == wantedTop[found]) ++found;
+      }
+      EXPECT_EQ(found, wantedTop.size()) << "first child not written in order: "
+                                         << (found < wantedTop.size() ? wantedTop[found] : "");
+    }
+  }
+}
+
+}  // namespace
