@@ -149,10 +149,18 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
   if (flagDiffers(kVKTextFrameIgnoreWrap)) {
     writeBoolAttribute("IgnoreWrap", flag(&value, kVKTextFrameIgnoreWrap));
   }
-  // The model keeps no flag of its own for set auto-sizing values: they
-  // count as set, so they are written where they differ from the style.
+  // Auto-sizing values and column balance are written against a style only
+  // where the source gave them and they differ from it.
+  const bool autoSizingGiven = flag(&value, kVKTextFrameAutoSizingGiven);
+  auto autoFlagDiffers = [&](uint32_t bit) { return R == nullptr || (autoSizingGiven && flagDiffers(bit)); };
+  auto autoNumberDiffers = [&](double own, double other) {
+    return R == nullptr || (autoSizingGiven && numberDiffers(own, other));
+  };
+  auto autoCodeDiffers = [&](int32_t own, int32_t other) {
+    return R == nullptr || (autoSizingGiven && codeDiffers(own, other));
+  };
   auto writeVerticalBalance = [&] {
-    if (flagDiffers(kVKTextFrameVerticalBalanceColumns)) {
+    if (autoFlagDiffers(kVKTextFrameVerticalBalanceColumns)) {
       writeBoolAttribute("VerticalBalanceColumns", flag(&value, kVKTextFrameVerticalBalanceColumns));
     }
   };
@@ -161,28 +169,28 @@ int32_t IDMLWriter::writeTextFramePreference(const VKTextFramePreferenceRec *opt
     writeBoolAttribute("UseFlexibleColumnWidth", flag(&value, kVKTextFrameUseFlexibleColumnWidth));
   }
   writeNumberAttribute("TextColumnMaxWidth", value.TextColumnMaxWidth);
-  if (codeDiffers(value.AutoSizingType, R ? R->AutoSizingType : 0)) {
+  if (autoCodeDiffers(value.AutoSizingType, R ? R->AutoSizingType : 0)) {
     writeEnumAttribute("AutoSizingType", kTableAutoSizingType, value.AutoSizingType);
   }
-  if (codeDiffers(value.AutoSizingReferencePoint, R ? R->AutoSizingReferencePoint : 0)) {
+  if (autoCodeDiffers(value.AutoSizingReferencePoint, R ? R->AutoSizingReferencePoint : 0)) {
     writeEnumAttribute("AutoSizingReferencePoint", kTableAutoSizingReferencePoint,
                        value.AutoSizingReferencePoint);
   }
-  if (flagDiffers(kVKTextFrameUseMinimumHeightForAutoSizing)) {
+  if (autoFlagDiffers(kVKTextFrameUseMinimumHeightForAutoSizing)) {
     writeBoolAttribute("UseMinimumHeightForAutoSizing",
                        flag(&value, kVKTextFrameUseMinimumHeightForAutoSizing));
   }
-  if (numberDiffers(value.MinimumHeightForAutoSizing, R ? R->MinimumHeightForAutoSizing : 0)) {
+  if (autoNumberDiffers(value.MinimumHeightForAutoSizing, R ? R->MinimumHeightForAutoSizing : 0)) {
     writeNumberAttribute("MinimumHeightForAutoSizing", value.MinimumHeightForAutoSizing);
   }
-  if (flagDiffers(kVKTextFrameUseMinimumWidthForAutoSizing)) {
+  if (autoFlagDiffers(kVKTextFrameUseMinimumWidthForAutoSizing)) {
     writeBoolAttribute("UseMinimumWidthForAutoSizing",
                        flag(&value, kVKTextFrameUseMinimumWidthForAutoSizing));
   }
-  if (numberDiffers(value.MinimumWidthForAutoSizing, R ? R->MinimumWidthForAutoSizing : 0)) {
+  if (autoNumberDiffers(value.MinimumWidthForAutoSizing, R ? R->MinimumWidthForAutoSizing : 0)) {
     writeNumberAttribute("MinimumWidthForAutoSizing", value.MinimumWidthForAutoSizing);
   }
-  if (flagDiffers(kVKTextFrameUseNoLineBreaksForAutoSizing)) {
+  if (autoFlagDiffers(kVKTextFrameUseNoLineBreaksForAutoSizing)) {
     writeBoolAttribute("UseNoLineBreaksForAutoSizing",
                        flag(&value, kVKTextFrameUseNoLineBreaksForAutoSizing));
   }

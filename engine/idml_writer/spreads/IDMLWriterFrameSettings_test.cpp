@@ -80,6 +80,20 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   fixture.subject.writer->writeTextFramePreference(&options, fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
+
+  // Auto-sizing and column balance that the source did not give follow the
+  // style; given ones are written where they differ.
+  VKTextFramePreferenceRec own = options;
+  own.AutoSizingType = 1;
+  own.flags |= kVKTextFrameVerticalBalanceColumns;
+  fixture.subject.writer->writeTextFramePreference(&own, fixture.style->record.Self);
+  EXPECT_EQ(fixture.take(),
+            "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
+  own.flags |= kVKTextFrameAutoSizingGiven;
+  fixture.subject.writer->writeTextFramePreference(&own, fixture.style->record.Self);
+  const std::string given = fixture.take();
+  EXPECT_NE(given.find("AutoSizingType=\"HeightOnly\""), std::string::npos) << given;
+  EXPECT_NE(given.find("VerticalBalanceColumns=\"true\""), std::string::npos) << given;
 }
 
 TEST(FrameSettingsTest, AnchoredSettingsEqualToTheStyleAreLeftOut) {

@@ -12,6 +12,7 @@
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/model/text/VKStoryPreference.h"
 
 // Object styles: the attributes in the order of the target version, the
@@ -185,10 +186,17 @@ class ObjectStyleAttributes {
   void number(const char *name, const VKAttributeValue *found) {
     if (found) w_->writeNumberAttribute(name, numericValue(found));
   }
+  // A colour the document's swatches no longer hold (a reader that
+  // renumbered its swatches after the default styles were made) is left out:
+  // its reference would name nothing in the package.
   void color(const char *name, int32_t id) {
-    if (const VKAttributeValue *found = value(id)) {
-      w_->writeAttribute(name, w_->colorReferenceName(integerValue(found)));
-    }
+    const VKAttributeValue *found = value(id);
+    if (found == nullptr) return;
+    const int32_t colorID = integerValue(found);
+    const VKDocumentDataRec *document = w_->documentData;
+    const bool none = colorID == 0 || colorID == kVKNoColorID || (document && colorID == document->noneSwatchID);
+    if (!none && colorID > 0 && w_->findColor(colorID) == nullptr) return;
+    w_->writeAttribute(name, w_->colorReferenceName(colorID));
   }
   // An overprint is written for a colour that is set and is neither 0 nor
   // the None swatch.

@@ -128,11 +128,13 @@ TEST(ObjectStylesTest, ValuesAndDefaultsOfTheSettings) {
   putNumber(frame, kMiterLimitID, 4.9);
   putNumber(frame, kFillColorID, fixture.record()->noneSwatchID);
   putNumber(frame, kOverprintFillID, 1);
+  putNumber(frame, kStrokeColorID, 9999);  // no such swatch
   const std::string part = fixture.write();
   const std::string start = startTag(part, kTextFrame);
   EXPECT_TRUE(contains(start, "MiterLimit=\"4\""));
   EXPECT_FALSE(contains(start, "OverprintFill"));
   EXPECT_TRUE(contains(start, "FillColor=\"Swatch/None\""));
+  EXPECT_FALSE(contains(start, "StrokeColor="));
   // Without an anchored object setting of its own the style writes all
   // twelve attributes, pinned.
   const std::string anchoring = startTag(element(part, kTextFrame), "<AnchoredObjectSetting ");

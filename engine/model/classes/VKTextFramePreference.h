@@ -17,6 +17,9 @@ enum VKTextFramePreferenceFlag : uint32_t {
   kVKTextFrameUseMinimumWidthForAutoSizing = 1u << 4,
   kVKTextFrameUseNoLineBreaksForAutoSizing = 1u << 5,
   kVKTextFrameVerticalBalanceColumns = 1u << 6,
+  // The auto-sizing values and column balance were given by the source;
+  // without it they follow the frame's object style.
+  kVKTextFrameAutoSizingGiven = 1u << 8,
   kVKTextFramePreferenceGiven = 1u << 16,  // the element was read
 };
 

@@ -4,8 +4,10 @@
 // options. Each reader fills the record it is handed; absent attributes
 // keep the record's values.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -377,6 +379,13 @@ int32_t IDMLReader::readTextFramePreference(VKTextFramePreferenceRec *preference
           }
         }
       });
+    }
+    static const std::initializer_list<std::string_view> kAutoSizingNames = {
+        "AutoSizingType", "AutoSizingReferencePoint", "UseMinimumHeightForAutoSizing", "MinimumHeightForAutoSizing",
+        "UseMinimumWidthForAutoSizing", "MinimumWidthForAutoSizing", "UseNoLineBreaksForAutoSizing",
+        "VerticalBalanceColumns"};
+    if (std::find(kAutoSizingNames.begin(), kAutoSizingNames.end(), name) != kAutoSizingNames.end()) {
+      record.flags |= kVKTextFrameAutoSizingGiven;
     }
     if (name == "TextColumnCount")
       record.TextColumnCount = tokenAsInt();

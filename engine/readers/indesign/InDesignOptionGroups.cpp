@@ -212,6 +212,7 @@ void InDesignDocument::readTextFrameOptionsExtension(VKData *data,
     setBit(&group->flags, kVKTextFrameUseMinimumWidthForAutoSizing, readFlag(data));
     group->MinimumWidthForAutoSizing = data->readDouble();
     setBit(&group->flags, kVKTextFrameUseNoLineBreaksForAutoSizing, readFlag(data));
+    group->flags |= kVKTextFrameAutoSizingGiven;
   }
   if (versionCode_ >= 3072 && !data->isAtEnd()) {
     group->EnableOverrides = static_cast<uint16_t>(data->readUInt16());

@@ -119,6 +119,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
       setFlag(&options.flags, kVKTextFrameUseMinimumWidthForAutoSizing, flag(data));
       options.MinimumWidthForAutoSizing = data->readDouble();
       setFlag(&options.flags, kVKTextFrameUseNoLineBreaksForAutoSizing, flag(data));
+      options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
   {

@@ -108,6 +108,7 @@ void InDesignDocument::readTextPreferences() {
         setBit(&frame.flags, kVKTextFrameUseMinimumWidthForAutoSizing, readFlag(data));
         frame.MinimumWidthForAutoSizing = data->readDouble();
         setBit(&frame.flags, kVKTextFrameUseNoLineBreaksForAutoSizing, readFlag(data));
+        frame.flags |= kVKTextFrameAutoSizingGiven;
       }
     }
   }
