@@ -125,7 +125,9 @@ void VKQuarkReadColorFunctionPair(const VKQuarkPictBytes &bytes, int64_t *positi
     p += 4;
     *position = p + std::max(size, 0);
     if (size <= 0 || p + size > end || !bytes.has(p, size)) return;
-    const int32_t sampleBytes = size % 4 == 0 ? 4 : 3;
+    // Three-byte (RGB) samples where the size allows them, else four-byte
+    // (CMYK) samples: 12 bytes are RGB, 16 bytes CMYK.
+    const int32_t sampleBytes = size % 3 == 0 ? 3 : 4;
     const int32_t samples = size / sampleBytes;
     if (samples < 1) return;
     if (record->isLab != 0) {
