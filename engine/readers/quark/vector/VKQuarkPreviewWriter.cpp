@@ -11,7 +11,6 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
-#include "engine/foundation/strings/VKMacRoman.h"
 #include "engine/readers/quark/vector/VKQuarkMatrixParts.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
 #include "platform/canvas/PDFCanvas.h"
@@ -372,12 +371,9 @@ class OpPainter {
         drawing = fallbackFont(name);
       }
       if (!drawing) return;
-      // The codes are Mac OS Roman characters (or, for a run the mapping
-      // left alone, UTF-16 units): shown as the characters they stand for.
-      for (uint16_t code : op.codes) {
-        const char32_t character = code < 256 ? VKMacRomanToUnicode(static_cast<uint8_t>(code)) : code;
-        glyphs.push_back(drawing->glyphForCharacter(character).value_or(0));
-      }
+      // The run's codes are shown as the UTF-16 text they spell, in the
+      // font's Unicode map (not as bytes of a Mac OS Roman font).
+      for (uint16_t code : op.codes) glyphs.push_back(drawing->glyphForCharacter(code).value_or(0));
     }
     const double advance = ardix::platform::DrawGlyphRun(canvas_, *drawing, glyphs, fill, s.textMatrix,
                                                          s.fontSize, s.characterSpacing);

@@ -192,7 +192,7 @@ void writeFallbackText(const fs::path &pdf) {
   PictBytes stream;
   stream.op("Cs").codeBigEndian("gray").op("Sc").i16(1).f32(0);
   stream.op("FN").i32(0).i32(0).op("TS").f32(20).op("TM").f32(1).f32(0).f32(0).f32(1).f32(5).f32(10);
-  stream.op("TX").i32(0).i32(0).u8(0).i16(2).text("Hi");
+  stream.op("TX").i32(0).i32(0).u8(0).i16(3).text("Hi\x8E");  // "\x8E" is Mac OS Roman e acute
   preview.read(stream);
   ASSERT_EQ(preview.picture.ops.back().kind, kVKQuarkOpMacRoman);
   ASSERT_TRUE(preview.write(pdf));
@@ -220,6 +220,8 @@ TEST_F(VKQuarkPreviewWriterTest, DrawsTextWithoutFontDataInLiberationSans) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string fonts = ardix::testing::toolOutput("pdffonts '" + pdf.string() + "'");
   EXPECT_NE(fonts.find("LiberationSans-BoldItalic"), std::string::npos) << fonts;
+  const std::string text = ardix::testing::toolOutput("pdftotext '" + pdf.string() + "' -");
+  EXPECT_NE(text.find("Hi\xC3\xA9"), std::string::npos) << text;
 }
 
 TEST_F(VKQuarkPreviewWriterTest, WritesNoTemporaryFilesAndRunsOnTwoThreads) {
