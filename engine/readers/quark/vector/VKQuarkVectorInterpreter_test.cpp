@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,71 @@ TEST(VKQuarkVectorInterpreterTest, ReadsResourceSections) {
       damaged.bytes = VKQuarkPictBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
       VKQuarkReadPictureResources(&damaged, 0, damaged.bytes.size());
       EXPECT_LE(damaged.fontNames.size(), length / 8);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vkReader
+
+namespace vkReader {
+namespace {
+
+// A font table of one entry with a TrueType program (or junk bytes).
+PictBytes fontTable(const std::vector<uint8_t> &program) {
+  PictBytes entry;
+  entry.i32(4).text("Serf").zeros(44);
+  entry.zeros(4).i32(77).zeros(20).i32(0).i32(0).zeros(48);
+  entry.code("T42P").zeros(4).i32(static_cast<int32_t>(program.size()));
+  entry.bytes.insert(entry.bytes.end(), program.begin(), program.end());
+  entry.i32(0).zeros(20);
+  PictBytes fonts;
+  fonts.zeros(16).i32(static_cast<int32_t>(entry.size())).zeros(4).append(entry);
+  PictBytes table;
+  table.i32(0).i32(0).zeros(32);
+  for (int i = 0; i < 2; ++i) table.i32(0).zeros(36);
+  table.i32(static_cast<int32_t>(fonts.size() + 8)).zeros(4).i32(1).append(fonts);
+  return table;
+}
+
+TEST(VKQuarkPictFontTableTest, ReadsEmbeddedPrograms) {
+  std::ifstream file("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", std::ios::binary);
+  if (!file) GTEST_SKIP() << "fonts-liberation is not installed";
+  const std::vector<uint8_t> program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const PictBytes table = fontTable(program);
+  VKQuarkPreviewRequest request;
+  request.formatVersion = 3584;
+  VKQuarkVectorPicture picture;
+  picture.request = &request;
+  picture.bytes = VKQuarkPictBytes(table.bytes.data(), table.size());
+  VKQuarkReadPictFonts(&picture, 0, table.size());
+  ASSERT_EQ(picture.fonts.size(), 1u);
+  const VKQuarkPictFont &font = picture.fonts[0];
+  EXPECT_EQ(font.name, "Serf");
+  EXPECT_EQ(font.code, 77);
+  EXPECT_EQ(font.tag, VKQuarkPictCode("T42P"));
+  EXPECT_EQ(font.program.size(), program.size());
+  EXPECT_TRUE(font.embeddedFont);
+  EXPECT_EQ(font.namesToUnicode, 1);
+  // A system font of the cleaned name is looked for once names map.
+  EXPECT_TRUE(font.systemName.empty() || font.systemFont);
+}
+
+TEST(VKQuarkPictFontTableTest, SurvivesDamagedTables) {
+  const PictBytes table = fontTable(std::vector<uint8_t>(24, 0x5A));
+  VKQuarkPreviewRequest request;
+  for (int32_t version : {3072, 3584}) {
+    request.formatVersion = version;
+    for (size_t length = 0; length <= table.bytes.size(); ++length) {
+      for (int flip = -1; flip < 6; ++flip) {
+        std::vector<uint8_t> bytes(table.bytes.begin(), table.bytes.begin() + length);
+        if (flip >= 0 && length > 0) bytes[(static_cast<size_t>(flip) * 29 + 3) % length] ^= 0x96;
+        VKQuarkVectorPicture picture;
+        picture.request = &request;
+        picture.bytes = VKQuarkPictBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+        VKQuarkReadPictFonts(&picture, 0, picture.bytes.size());
+        EXPECT_LE(picture.fonts.size(), 1u);
+      }
     }
   }
 }
