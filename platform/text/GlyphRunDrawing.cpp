@@ -32,9 +32,34 @@ double DrawGlyphRun(Canvas &canvas, const Font &font, const std::vector<uint32_t
   cairo_matrix_t fontMatrix;
   cairo_matrix_init(&fontMatrix, textMatrix.a * fontSize, textMatrix.b * fontSize,
                     -textMatrix.c * fontSize, -textMatrix.d * fontSize, 0, 0);
+  // Values cairo cannot invert or place would put the whole context into
+  // an error state: such runs are not drawn.
+  constexpr double kLargest = 1e6;
   const double determinant = fontMatrix.xx * fontMatrix.yy - fontMatrix.xy * fontMatrix.yx;
-  if (!std::isfinite(determinant) || determinant == 0) return pen;
+  const double entries[4] = {fontMatrix.xx, fontMatrix.yx, fontMatrix.xy, fontMatrix.yy};
+  for (double entry : entries)
+    if (!(std::fabs(entry) < kLargest)) return pen;
+  if (!(std::fabs(determinant) > 1e-9)) return pen;
+  for (const cairo_glyph_t &entry : placed)
+    if (!(std::fabs(entry.x) < kLargest && std::fabs(entry.y) < kLargest)) return pen;
   canvas.drawWithContext([&](cairo_t *context) {
+    // The glyphs' size in device space, too, must be one cairo and FreeType
+    // can scale (FreeType refuses sizes of some tens of thousands).
+    constexpr double kLargestGlyph = 1e4;
+    cairo_matrix_t device;
+    cairo_get_matrix(context, &device);
+    cairo_matrix_multiply(&device, &fontMatrix, &device);
+    const double deviceDeterminant = device.xx * device.yy - device.xy * device.yx;
+    const double deviceEntries[4] = {device.xx, device.yx, device.xy, device.yy};
+    for (double entry : deviceEntries)
+      if (!(std::fabs(entry) < kLargestGlyph)) return;
+    if (!(std::fabs(deviceDeterminant) > 1e-9)) return;
+    for (const cairo_glyph_t &entry : placed) {
+      double x = entry.x;
+      double y = entry.y;
+      cairo_user_to_device(context, &x, &y);
+      if (!(std::fabs(x) < kLargest && std::fabs(y) < kLargest)) return;
+    }
     cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
     cairo_set_font_face(context, face);
     cairo_set_font_matrix(context, &fontMatrix);

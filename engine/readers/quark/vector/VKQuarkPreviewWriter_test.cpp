@@ -252,6 +252,20 @@ TEST_F(VKQuarkPreviewWriterTest, WritesNoTemporaryFilesAndRunsOnTwoThreads) {
   EXPECT_NEAR(greyPixel[0], 128, 2);
 }
 
+TEST_F(VKQuarkPreviewWriterTest, SkipsTextTooLargeToDraw) {
+  Preview preview(0, 0, 40, 60);
+  PictBytes stream;
+  stream.op("TS").f32(100000).op("TM").f32(1).f32(0).f32(0).f32(1).f32(0).f32(0);
+  stream.op("TX").i32(0).i32(0).u8(0).i16(3).text("abc");
+  stream.op("GS").op("CM").f32(0).f32(40000).f32(-40000).f32(0).f32(0).f32(0).op("TS").f32(1);
+  stream.op("TX").i32(0).i32(0).u8(0).i16(3).text("abc").op("GR");
+  stream.op("Cs").codeBigEndian("rgb ").op("Sc").i16(3).f32(0).f32(0).f32(1).append(rectangle(0, 0, 60, 40));
+  preview.read(stream);
+  const fs::path pdf = folder_.path() / "large.pdf";
+  ASSERT_TRUE(preview.write(pdf));
+  EXPECT_EQ(render(pdf).at(30, 20), (std::array<int, 3>{0, 0, 255}));
+}
+
 TEST_F(VKQuarkPreviewWriterTest, RefusesBoxesWithoutSize) {
   Preview preview(10, 10, 10, 50);
   EXPECT_EQ(VKQuarkWritePreviewFile(&preview.picture, 1), -3);
