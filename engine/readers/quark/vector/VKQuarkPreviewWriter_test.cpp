@@ -147,6 +147,46 @@ TEST_F(VKQuarkPreviewWriterTest, DrawsEmptyPicturesAndUndecodableImages) {
   EXPECT_EQ(raster.at(50, 25), (std::array<int, 3>{255, 255, 255}));
 }
 
+// A bitmap picture of 1 x 2 pixels, red above blue, in four planes (alpha,
+// red, green, blue), as the image table of a vector picture holds it.
+PictBytes redOverBlueBitmapEntry() {
+  PictBytes entry;
+  entry.zeros(28).code("GSIM").zeros(86 - 32).i32(1).i32(2).i32(8).zeros(122 - 98).i32(4).zeros(8);
+  const uint8_t values[4][2] = {{255, 255}, {255, 0}, {0, 0}, {0, 255}};
+  for (int plane = 0; plane < 4; ++plane) {
+    PictBytes record;
+    record.i32(plane == 0 ? 4 : 0).zeros(20).i32(116 + 2).zeros(8).i32(0).zeros(8).i32(1).i32(2).i32(1);
+    record.zeros(140 - 60).i32(8).u8(values[plane][0]).u8(values[plane][1]);
+    entry.append(record);
+  }
+  const int32_t size = static_cast<int32_t>(entry.size() - 16);
+  for (int k = 0; k < 4; ++k) entry.bytes[16 + k] = static_cast<uint8_t>(size >> (8 * k));
+  return entry;
+}
+
+TEST_F(VKQuarkPreviewWriterTest, DrawsEmbeddedBitmaps) {
+  PictBytes ops;
+  ops.op("IM").i32(0).f32(10).f32(10).f32(40).f32(20);
+  PictBytes data;
+  data.append(ops).i32(0).i32(1).append(redOverBlueBitmapEntry()).zeros(8).i32(0);
+  Preview preview(0, 0, 40, 60);
+  preview.data = data.bytes;
+  preview.picture.bytes = VKQuarkPictBytes(preview.data.data(), static_cast<int64_t>(preview.data.size()));
+  VKQuarkReadPictureResources(&preview.picture, ops.size(), preview.picture.bytes.size());
+  ASSERT_EQ(preview.picture.images.size(), 1u);
+  VKQuarkReadPictOps(&preview.picture, 0, ops.size());
+  const fs::path pdf = folder_.path() / "bitmap.pdf";
+  ASSERT_TRUE(preview.write(pdf));
+  const Raster raster = render(pdf);
+  ASSERT_EQ(raster.width, 60);
+  // Upright: the image's first row at the top of its rectangle.
+  const auto top = raster.at(30, 12);
+  const auto bottom = raster.at(30, 28);
+  EXPECT_TRUE(top[0] > 200 && top[2] < 60) << top[0] << " " << top[2];
+  EXPECT_TRUE(bottom[2] > 200 && bottom[0] < 60) << bottom[0] << " " << bottom[2];
+  EXPECT_EQ(raster.at(5, 5), (std::array<int, 3>{255, 255, 255}));
+}
+
 TEST_F(VKQuarkPreviewWriterTest, EmbedsTheFontOfAPicture) {
   std::ifstream file(kSerifFile, std::ios::binary);
   if (!file) GTEST_SKIP() << "fonts-liberation is not installed";

@@ -394,11 +394,13 @@ void VKQuarkReadPictureResources(VKQuarkVectorPicture *picture, int64_t resource
   for (int32_t i = 0; i < picture->imageCount; ++i) {
     const int32_t size = bytes.i32(p + 16);
     if (size < 0 || p + 24 + int64_t{size} > dataEnd) break;
+    // The entry is a bitmap picture whose header holds the size at 16, as
+    // the bitmap converter reads it; the converter stays within the entry.
     VKQuarkPictureConverter converter;
     converter.request = picture->request;
-    converter.dataStart = bytes.data() + p + 24;
-    converter.dataLength = size;
-    converter.dataEnd = converter.dataStart + size;
+    converter.dataStart = bytes.data() + p;
+    converter.dataLength = 24 + int64_t{size};
+    converter.dataEnd = converter.dataStart + converter.dataLength;
     if (size > 0 && VKQuarkBitmapToTIFF(&converter, converter.dataStart) == 0 && converter.tiff.output)
       picture->images.push_back(converter.tiff.output);
     p += 24 + int64_t{size};
