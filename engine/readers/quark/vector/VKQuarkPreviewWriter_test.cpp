@@ -83,11 +83,15 @@ Raster render(const fs::path &pdf) {
   return raster;
 }
 
-PictBytes rectangle(float x, float y, float width, float height) {
+PictBytes rectanglePath(float x, float y, float width, float height) {
   PictBytes stream;
   stream.op("NP").op("MT").f32(x).f32(y).op("LT").f32(x + width).f32(y);
-  stream.op("LT").f32(x + width).f32(y + height).op("LT").f32(x).f32(y + height).op("CP").op("FL");
+  stream.op("LT").f32(x + width).f32(y + height).op("LT").f32(x).f32(y + height).op("CP");
   return stream;
+}
+
+PictBytes rectangle(float x, float y, float width, float height) {
+  return rectanglePath(x, y, width, height).op("FL");
 }
 
 class VKQuarkPreviewWriterTest : public ::testing::Test {
@@ -304,6 +308,39 @@ TEST_F(VKQuarkPreviewWriterTest, SkipsTextTooLargeToDraw) {
   const fs::path pdf = folder_.path() / "large.pdf";
   ASSERT_TRUE(preview.write(pdf));
   EXPECT_EQ(render(pdf).at(30, 20), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(VKQuarkPreviewWriterTest, FillsShadings) {
+  VKQuarkPictColorSpace axial;
+  axial.id = VKQuarkPictCode("AX01");
+  axial.family = VKQuarkPictCode("AXSH");
+  axial.stops = {{VKQuarkPictColor{1, {1, 0, 0, 0}}, 0}, {VKQuarkPictColor{1, {0, 0, 1, 0}}, 1}};
+  VKQuarkPictColorSpace radial = axial;
+  radial.id = VKQuarkPictCode("RD01");
+  radial.family = VKQuarkPictCode("RADL");
+  radial.box[0] = 0;
+  radial.box[1] = 0;
+  radial.box[2] = radial.box[3] = 40;
+  Preview preview(0, 0, 40, 200);
+  preview.picture.colourSpaces = {axial, radial};
+  PictBytes stream;
+  stream.op("GS").append(rectanglePath(0, 0, 100, 40)).op("CL").op("FC").i16(0).code("AX01").zeros(16).op("GR");
+  stream.op("GS").op("TL").f32(120).f32(0).append(rectanglePath(0, 0, 40, 40)).op("CL");
+  stream.op("FC").i16(0).code("RD01").zeros(16).op("GR");
+  preview.read(stream);
+  const fs::path pdf = folder_.path() / "shading.pdf";
+  ASSERT_TRUE(preview.write(pdf));
+  const Raster raster = render(pdf);
+  ASSERT_EQ(raster.width, 200);
+  const auto left = raster.at(2, 20);
+  const auto right = raster.at(97, 20);
+  EXPECT_TRUE(left[0] > 230 && left[2] < 30) << left[0] << " " << left[2];
+  EXPECT_TRUE(right[2] > 230 && right[0] < 30) << right[0] << " " << right[2];
+  const auto centre = raster.at(140, 20);
+  const auto corner = raster.at(121, 1);
+  EXPECT_TRUE(centre[0] > 200) << centre[0];
+  EXPECT_TRUE(corner[2] > 200) << corner[2];
+  EXPECT_EQ(raster.at(110, 20), (std::array<int, 3>{255, 255, 255}));
 }
 
 TEST_F(VKQuarkPreviewWriterTest, RefusesBoxesWithoutSize) {
