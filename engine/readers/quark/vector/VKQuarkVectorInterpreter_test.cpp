@@ -261,12 +261,14 @@ TEST(VKQuarkVectorInterpreterTest, ReadsResourceSections) {
 namespace vkReader {
 namespace {
 
-// A font table of one entry with a TrueType program (or junk bytes).
-PictBytes fontTable(const std::vector<uint8_t> &program) {
+// A font table of one entry with a TrueType program (or junk bytes), after
+// the body given (by default the program's tag and four bytes).
+PictBytes fontTable(const std::vector<uint8_t> &program,
+                    const PictBytes &body = PictBytes().code("T42P").zeros(4)) {
   PictBytes entry;
   entry.i32(4).text("Serf").zeros(44);
   entry.zeros(4).i32(77).zeros(20).i32(0).i32(0).zeros(48);
-  entry.code("T42P").zeros(4).i32(static_cast<int32_t>(program.size()));
+  entry.append(body).i32(static_cast<int32_t>(program.size()));
   entry.bytes.insert(entry.bytes.end(), program.begin(), program.end());
   entry.i32(0).zeros(20);
   PictBytes fonts;
@@ -299,6 +301,33 @@ TEST(VKQuarkPictFontTableTest, ReadsEmbeddedPrograms) {
   EXPECT_EQ(font.namesToUnicode, 1);
   // A system font of the cleaned name is looked for once names map.
   EXPECT_TRUE(font.systemName.empty() || font.systemFont);
+}
+
+TEST(VKQuarkPictFontTableTest, ReadsEncodingsAndToUnicodeCMaps) {
+  const std::string encoding("[\0\x41]<Aacute><ntilde>", 20);
+  const std::string cmap = "/CIDInit 1 begincodespacerange <00> <FF> endcodespacerange "
+                           "1 beginbfchar <41> <00C1> endbfchar endcmap";
+  PictBytes body;
+  body.code("BFPT").zeros(12).i32(static_cast<int32_t>(encoding.size())).text(encoding).zeros(628);
+  body.i32(2).zeros(40).i32(static_cast<int32_t>(cmap.size())).text(cmap).zeros(48).code("T42P");
+  const PictBytes table = fontTable(std::vector<uint8_t>(8, 1), body);
+  VKQuarkPreviewRequest request;
+  request.formatVersion = 3584;
+  VKQuarkVectorPicture picture;
+  picture.request = &request;
+  picture.bytes = VKQuarkPictBytes(table.bytes.data(), table.size());
+  VKQuarkReadPictFonts(&picture, 0, table.size());
+  ASSERT_EQ(picture.fonts.size(), 1u);
+  const VKQuarkPictFont &font = picture.fonts[0];
+  EXPECT_EQ(font.tag, VKQuarkPictCode("T42P"));
+  ASSERT_EQ(font.differences.size(), 2u);
+  EXPECT_EQ(font.differences[0].code, 0x41);
+  EXPECT_EQ(font.differences[1].name, "ntilde");
+  EXPECT_EQ(font.codeWidth, 1);
+  ASSERT_EQ(font.singleCodes.size(), 1u);
+  EXPECT_EQ(font.singleCodes[0].destination[0], 0xC1);
+  EXPECT_EQ(font.program.size(), 8u);
+  EXPECT_FALSE(font.embeddedFont);  // eight bytes are no font
 }
 
 TEST(VKQuarkPictFontTableTest, SurvivesDamagedTables) {
