@@ -21,7 +21,8 @@ double DrawGlyphRun(Canvas &canvas, const Font &font, const std::vector<uint32_t
     entry.x = textMatrix.a * pen + textMatrix.tx;
     entry.y = textMatrix.b * pen + textMatrix.ty;
     placed.push_back(entry);
-    const double width = unitsPerEm > 0 ? font.glyphAdvance(glyph).value_or(0) / double(unitsPerEm) : 0;
+    const double width =
+        unitsPerEm > 0 ? font.glyphAdvance(glyph).value_or(0) / double(unitsPerEm) : 0;
     pen += width * fontSize + characterSpacing;
   }
   cairo_font_face_t *face = font.cairoFontFace();

@@ -119,8 +119,8 @@ bool equalIgnoringCase(const std::string &a, const std::string &b) {
 }
 
 bool isGenericFamily(const std::string &family) {
-  for (const char *generic : {"sans-serif", "serif", "monospace", "cursive", "fantasy",
-                              "system-ui", "emoji", "math"}) {
+  for (const char *generic :
+       {"sans-serif", "serif", "monospace", "cursive", "fantasy", "system-ui", "emoji", "math"}) {
     if (equalIgnoringCase(family, generic)) return true;
   }
   return false;

@@ -78,9 +78,10 @@ void VKQuarkNormalizeRotation(VKQuarkMatrixParts *parts) {
 
 void VKQuarkTransformRect(const VKRect &rect, const VKMatrix &m, VKQuarkMatrixParts *parts,
                           double tolerance) {
-  const double points[4][2] = {
-      {rect.left, rect.top}, {rect.right, rect.top}, {rect.left, rect.bottom},
-      {rect.right, rect.bottom}};
+  const double points[4][2] = {{rect.left, rect.top},
+                               {rect.right, rect.top},
+                               {rect.left, rect.bottom},
+                               {rect.right, rect.bottom}};
   for (int i = 0; i < 4; ++i) {
     parts->corners[i][0] = m.a * points[i][0] + m.c * points[i][1] + m.tx;
     parts->corners[i][1] = m.b * points[i][0] + m.d * points[i][1] + m.ty;

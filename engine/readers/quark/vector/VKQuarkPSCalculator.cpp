@@ -172,11 +172,16 @@ int VKQuarkPSExecToken(VKQuarkPSStack *stack, const std::string &token) {
     const double u = s[depth - 2];
     const double t = s[depth - 1];
     double result = 0;
-    if (token == "add") result = u + t;
-    else if (token == "sub") result = u - t;
-    else if (token == "mul") result = u * t;
-    else if (token == "div") result = t == 0 ? 0 : u / t;
-    else result = u > t ? kTrue : kFalse;
+    if (token == "add")
+      result = u + t;
+    else if (token == "sub")
+      result = u - t;
+    else if (token == "mul")
+      result = u * t;
+    else if (token == "div")
+      result = t == 0 ? 0 : u / t;
+    else
+      result = u > t ? kTrue : kFalse;
     --depth;
     s[depth - 1] = result;
     return 1;

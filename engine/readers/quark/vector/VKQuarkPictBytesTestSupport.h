@@ -16,7 +16,8 @@ struct PictBytes {
   std::vector<uint8_t> bytes;
 
   PictBytes &i32(int32_t value) {
-    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k)));
     return *this;
   }
   PictBytes &i16(int16_t value) {
@@ -53,7 +54,8 @@ struct PictBytes {
 };
 
 // A colour-space table entry: the 32-byte header and the content.
-inline PictBytes colourSpaceEntry(int32_t id, int32_t key, char kindLetter, const PictBytes &content) {
+inline PictBytes colourSpaceEntry(int32_t id, int32_t key, char kindLetter,
+                                  const PictBytes &content) {
   PictBytes entry;
   entry.i32(id).u8(0).i32(key).zeros(3).zeros(3).u8(static_cast<uint8_t>(kindLetter)).zeros(8);
   entry.i32(static_cast<int32_t>(content.size())).zeros(4).append(content);

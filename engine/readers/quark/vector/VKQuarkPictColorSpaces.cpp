@@ -52,7 +52,8 @@ VKQuarkPictColor labFromBytes(const VKQuarkPictBytes &bytes, int64_t p) {
 
 // Reads a colour of n float32 components (1 grey, 3 RGB, 4 CMYK); other n
 // leave it.
-void readFloatColour(const VKQuarkPictBytes &bytes, int64_t p, int32_t n, VKQuarkPictColor *colour) {
+void readFloatColour(const VKQuarkPictBytes &bytes, int64_t p, int32_t n,
+                     VKQuarkPictColor *colour) {
   if (n != 1 && n != 3 && n != 4) return;
   colour->model = n == 1 ? 0 : n == 3 ? 1 : 2;
   for (int32_t k = 0; k < 4; ++k) colour->components[k] = k < n ? bytes.f32(p + 4 * k) : 0;
@@ -86,7 +87,8 @@ struct EntryReader {
       *p += 4;
       if (units < 0 || units > kMaxNameUnits || *p + 2 * int64_t{units} > entryEnd) return false;
       std::u16string name;
-      for (int32_t u = 0; u < units; ++u) name.push_back(static_cast<char16_t>(bytes.i16(*p + 2 * u)));
+      for (int32_t u = 0; u < units; ++u)
+        name.push_back(static_cast<char16_t>(bytes.i16(*p + 2 * u)));
       record->colourantNames.push_back(std::move(name));
       *p += 2 * int64_t{units};
     }
@@ -103,10 +105,18 @@ int VKQuarkPictColorsEqual(const VKQuarkPictColor &a, const VKQuarkPictColor &b)
   if (a.model != b.model) return 0;
   int n = 0;
   switch (a.model) {
-    case 0: n = 1; break;
-    case 1: case 3: n = 3; break;
-    case 2: n = 4; break;
-    default: return 1;
+    case 0:
+      n = 1;
+      break;
+    case 1:
+    case 3:
+      n = 3;
+      break;
+    case 2:
+      n = 4;
+      break;
+    default:
+      return 1;
   }
   for (int k = 0; k < n; ++k)
     if (a.components[k] != b.components[k]) return 0;
@@ -223,7 +233,8 @@ int VKQuarkReadStitchingFunction(const VKQuarkPictBytes &bytes, int64_t *positio
     p += 4;
   }
   if (nb < 0 || p + 4 * int64_t{nb} > end) return 0;
-  for (int32_t i = 0; i < nb; ++i) record->bounds.push_back(std::clamp<double>(bytes.f32(p + 4 * i), 0, 1));
+  for (int32_t i = 0; i < nb; ++i)
+    record->bounds.push_back(std::clamp<double>(bytes.f32(p + 4 * i), 0, 1));
   p += 4 * int64_t{nb};
   int32_t nf = bytes.i32(p);
   p += 4;
@@ -327,7 +338,8 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
     };
     int32_t family = 0;
     const int32_t letter = record.kind;
-    const bool shaded = letter == 'E' || letter == 'G' || letter == 'K' || letter == 'M' || letter == 'N';
+    const bool shaded =
+        letter == 'E' || letter == 'G' || letter == 'K' || letter == 'M' || letter == 'N';
     if (letter == 'A') {
       c += 4;
       family = readFamily();
@@ -354,8 +366,10 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
           skip = true;
         } else {
           if (letter == 'M' || letter == 'E') {
-            if (bytes.i32(c) == kNCFN) skip = true;
-            else c += 4;
+            if (bytes.i32(c) == kNCFN)
+              skip = true;
+            else
+              c += 4;
           } else if (letter == 'N') {
             c += 115;
           } else {
@@ -451,8 +465,10 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
           c += 12;
           const int32_t x = bytes.i32(c);
           c += 4;
-          if (x == 4) c += 56;
-          else if (x == 76) c += 128;
+          if (x == 4)
+            c += 56;
+          else if (x == 76)
+            c += 128;
         }
         next = Next::functions;
         break;
@@ -477,7 +493,8 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
       c += 4;
       if (units < 0 || units > kMaxNameUnits || c + 2 * int64_t{units} > entryEnd) continue;
       std::u16string name;
-      for (int32_t u = 0; u < units; ++u) name.push_back(static_cast<char16_t>(bytes.i16(c + 2 * u)));
+      for (int32_t u = 0; u < units; ++u)
+        name.push_back(static_cast<char16_t>(bytes.i16(c + 2 * u)));
       record.colourantNames.push_back(std::move(name));
       c += 2 * int64_t{units} + 20;
       next = Next::functions;
@@ -505,7 +522,8 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
           record.stops.push_back({second, 1});
         }
       } else if (type == kSTCH) {
-        if (VKQuarkReadStitchingFunction(bytes, &c, &record, std::min(c + std::max(len, 0), entryEnd)) == 0) {
+        if (VKQuarkReadStitchingFunction(bytes, &c, &record,
+                                         std::min(c + std::max(len, 0), entryEnd)) == 0) {
           record.stops.clear();
           record.bounds.clear();
           c = afterLength + std::max(len, 0);
@@ -536,9 +554,11 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
       }
     }
     if (programStart >= 0) {
-      record.program = VKQuarkParsePSProgram(std::string_view(
-          reinterpret_cast<const char *>(bytes.data() + programStart), static_cast<size_t>(programLength)));
-      record.componentCount = VKQuarkEvalPSFunction(record.program, inputCount, inputs, &record.color);
+      record.program = VKQuarkParsePSProgram(
+          std::string_view(reinterpret_cast<const char *>(bytes.data() + programStart),
+                           static_cast<size_t>(programLength)));
+      record.componentCount =
+          VKQuarkEvalPSFunction(record.program, inputCount, inputs, &record.color);
     }
     picture->colourSpaces.push_back(std::move(record));
 
@@ -588,7 +608,8 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
             }
           } else if (type == kSTCH) {
             if (VKQuarkReadStitchingFunction(bytes, &c, &appended,
-                                             std::min(afterLength + std::max(len, 0), entryEnd)) == 0) {
+                                             std::min(afterLength + std::max(len, 0), entryEnd)) ==
+                0) {
               appended.stops.clear();
               appended.bounds.clear();
             }

@@ -53,7 +53,8 @@ std::string VKQuarkCleanFontName(const std::string &name, char extraChar) {
 }
 
 std::shared_ptr<ardix::platform::Font> VKQuarkFindSystemFont(const std::string &name) {
-  std::optional<ardix::platform::FontDescriptor> descriptor = ardix::platform::InstalledFontForName(name);
+  std::optional<ardix::platform::FontDescriptor> descriptor =
+      ardix::platform::InstalledFontForName(name);
   if (!descriptor) return nullptr;
   return ardix::platform::Font::FromDescriptor(*descriptor, 1);
 }
@@ -62,8 +63,10 @@ void VKQuarkHexToUInt16(const std::string &text, uint16_t *value) {
   uint16_t result = 0;
   for (char c : text) {
     int digit = c - '0';
-    if (c >= 'A' && c <= 'Z') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'z')
+      digit = c - 'a' + 10;
     result = static_cast<uint16_t>(result * 16 + digit);
   }
   *value = result;
@@ -93,7 +96,8 @@ void VKQuarkCMapNextToken(const uint8_t **position, const uint8_t *end, std::str
     }
     if (isCMapSpace(c)) {
       ++p;
-      const bool allDigits = std::all_of(token->begin(), token->end(), [](char d) { return d >= '0' && d <= '9'; });
+      const bool allDigits =
+          std::all_of(token->begin(), token->end(), [](char d) { return d >= '0' && d <= '9'; });
       if (digitsOnly && c == ' ' && allDigits) continue;
       break;
     }
@@ -148,7 +152,9 @@ void VKQuarkParseToUnicodeCMap(const uint8_t *text, const uint8_t *end, VKQuarkP
   VKQuarkCMapNextToken(&p, end, &token, false);
   if (token != "/CIDInit") return;
   int32_t bytesPerCode = 2;
-  auto ends = [](const std::string &t) { return t == "endcmap" || t == "%%EndResource" || t == "%%EOF"; };
+  auto ends = [](const std::string &t) {
+    return t == "endcmap" || t == "%%EndResource" || t == "%%EOF";
+  };
   while (p < end) {
     VKQuarkCMapNextToken(&p, end, &token, false);
     if (token.empty()) continue;
@@ -234,7 +240,8 @@ void VKQuarkReadFontDifferences(const uint8_t *text, int64_t length, VKQuarkPict
     } else if (*p == '<') {
       ++p;
       std::string name;
-      while (p < end && (std::isalnum(*p) || *p == '.' || *p == '_')) name.push_back(static_cast<char>(*p++));
+      while (p < end && (std::isalnum(*p) || *p == '.' || *p == '_'))
+        name.push_back(static_cast<char>(*p++));
       if (p < end && *p == '>') ++p;
       VKQuarkPictGlyph glyph;
       glyph.name = cut(name);
@@ -380,8 +387,10 @@ int32_t VKQuarkMapPictText(const VKQuarkPictFont *font, std::vector<uint16_t> *c
     }
     const VKQuarkPictGlyph *match = nullptr;
     for (const VKQuarkPictGlyph &glyph : font->embeddedGlyphs) {
-      if (glyph.code == static_cast<int32_t>(c) || std::equal(glyph.unicode, glyph.unicode + 4, u) ||
-          (glyph.unicode[0] != 0 && (glyph.unicode[0] == c || (alt != 0 && glyph.unicode[0] == alt))) ||
+      if (glyph.code == static_cast<int32_t>(c) ||
+          std::equal(glyph.unicode, glyph.unicode + 4, u) ||
+          (glyph.unicode[0] != 0 &&
+           (glyph.unicode[0] == c || (alt != 0 && glyph.unicode[0] == alt))) ||
           (difference != nullptr && glyph.name == difference->name)) {
         match = &glyph;
         break;
@@ -389,7 +398,8 @@ int32_t VKQuarkMapPictText(const VKQuarkPictFont *font, std::vector<uint16_t> *c
     }
     if (match != nullptr) {
       uint32_t id = 0;
-      if (font->embeddedFont) id = font->embeddedFont->glyphForName(match->name.c_str()).value_or(0);
+      if (font->embeddedFont)
+        id = font->embeddedFont->glyphForName(match->name.c_str()).value_or(0);
       if (referenceKind == 0) referenceKind = kind;
       if (!(referenceKind != kind && kind == kVKQuarkOpMacRoman)) {
         stored = static_cast<uint16_t>(id);
@@ -430,7 +440,8 @@ class FontEntryReader {
     const int32_t nameLength = bytes_.i32(q);
     if (nameLength < 1 || nameLength > 64 || !bytes_.has(q + 4, nameLength)) return false;
     font_ = VKQuarkPictFont{};
-    std::string name(reinterpret_cast<const char *>(bytes_.data() + q + 4), static_cast<size_t>(nameLength));
+    std::string name(reinterpret_cast<const char *>(bytes_.data() + q + 4),
+                     static_cast<size_t>(nameLength));
     name.resize(std::strlen(name.c_str()));
     font_.name = cut(name);
     q += 4 + nameLength + 44;
@@ -551,7 +562,8 @@ class FontEntryReader {
             q += 37;
           } else {
             while (q + 12 <= entryEnd_) {
-              if (bytes_.i32(q) == 8 && std::memcmp(bytes_.data() + q + 4, "Identity", 8) == 0) break;
+              if (bytes_.i32(q) == 8 && std::memcmp(bytes_.data() + q + 4, "Identity", 8) == 0)
+                break;
               q += bytes_.i32(q) == 8 ? 4 : 1;
             }
             if (q + 12 > entryEnd_) {
@@ -568,7 +580,8 @@ class FontEntryReader {
           int64_t at = std::max(q, tableStart_);
           bool found = false;
           for (; at + 8 <= entryEnd_; ++at) {
-            if (std::memcmp(bytes_.data() + at, "%!PS", 4) == 0) postScriptLength = bytes_.i32(at - 4);
+            if (std::memcmp(bytes_.data() + at, "%!PS", 4) == 0)
+              postScriptLength = bytes_.i32(at - 4);
             if (std::memcmp(bytes_.data() + at, "/CIDInit", 8) == 0) {
               found = true;
               break;
@@ -579,7 +592,8 @@ class FontEntryReader {
             break;
           }
           int64_t cmapLength = postScriptLength >= 0 ? postScriptLength : bytes_.i32(at - 4);
-          if (postScriptLength < 0 && cmapLength == 0x0A25250A) cmapLength = int64_t{bytes_.i32(at - 25)} - 21;
+          if (postScriptLength < 0 && cmapLength == 0x0A25250A)
+            cmapLength = int64_t{bytes_.i32(at - 25)} - 21;
           int64_t textEnd = at + std::max<int64_t>(cmapLength, 0);
           if (textEnd > entryEnd_ || cmapLength < 0) textEnd = entryEnd_;
           const uint8_t *text = bytes_.data() + at;
@@ -703,7 +717,8 @@ void VKQuarkReadPictFonts(VKQuarkVectorPicture *picture, int64_t position, int64
       const int32_t units = bytes.i32(p) / 2;
       if (units < 1 || units > 64 || !bytes.has(p + 4, 2 * units)) return;
       std::u16string name;
-      for (int32_t u = 0; u < units; ++u) name.push_back(static_cast<char16_t>(bytes.i16(p + 4 + 2 * u)));
+      for (int32_t u = 0; u < units; ++u)
+        name.push_back(static_cast<char16_t>(bytes.i16(p + 4 + 2 * u)));
       picture->fontNamesUnicode.push_back(std::move(name));
       p += 4 + 2 * int64_t{units};
     }

@@ -147,7 +147,7 @@ class OpPainter {
 
   void draw(const VKQuarkPictOp &op) {
     const int32_t code = op.opcode;
-    auto is = [code](const char (&letters)[3]) { return code == VKQuarkOpcode(letters); };
+    auto is = [code](const char(&letters)[3]) { return code == VKQuarkOpcode(letters); };
     const double *v = op.values;
     if (is("NP")) {
       path_ = CanvasPath();
@@ -175,7 +175,8 @@ class OpPainter {
                                        : ardix::platform::CanvasFillRule::evenOdd);
       path_ = CanvasPath();
     } else if (is("SK")) {
-      const VKQuarkPictColorSpace *space = VKQuarkFindPictColorSpace(&picture_, state().strokeSpace);
+      const VKQuarkPictColorSpace *space =
+          VKQuarkFindPictColorSpace(&picture_, state().strokeSpace);
       if (space != nullptr && !space->stops.empty())
         gradient(*space, true);
       else
@@ -186,7 +187,8 @@ class OpPainter {
       if (space != nullptr && !space->stops.empty()) gradient(*space, false);
     } else if (is("CM")) {
       const CanvasMatrix m{v[0], v[1], v[2], v[3], v[4], v[5]};
-      if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0)) canvas_.concat(m);
+      if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0))
+        canvas_.concat(m);
     } else if (is("TL")) {
       canvas_.translate(v[0], v[1]);
     } else if (is("GS")) {
@@ -202,14 +204,17 @@ class OpPainter {
     } else if (is("LW")) {
       canvas_.setLineWidth(v[0]);
     } else if (is("LC")) {
-      canvas_.setLineCap(static_cast<ardix::platform::CanvasLineCap>(std::clamp(op.intValue(), 0, 2)));
+      canvas_.setLineCap(
+          static_cast<ardix::platform::CanvasLineCap>(std::clamp(op.intValue(), 0, 2)));
     } else if (is("LJ")) {
-      canvas_.setLineJoin(static_cast<ardix::platform::CanvasLineJoin>(std::clamp(op.intValue(), 0, 2)));
+      canvas_.setLineJoin(
+          static_cast<ardix::platform::CanvasLineJoin>(std::clamp(op.intValue(), 0, 2)));
     } else if (is("ML")) {
       canvas_.setMiterLimit(std::trunc(v[0] + 0.5));
     } else if (is("DP")) {
       if (op.numbers.size() > 2)
-        canvas_.setLineDash(std::vector<double>(op.numbers.begin() + 2, op.numbers.end()), op.numbers[1]);
+        canvas_.setLineDash(std::vector<double>(op.numbers.begin() + 2, op.numbers.end()),
+                            op.numbers[1]);
     } else if (is("FT")) {
       canvas_.setFlatness(v[0]);
     } else if (is("BM")) {
@@ -225,7 +230,8 @@ class OpPainter {
       state().fillSpace = op.intValue();
       state().fillDevice = spaceOfOp(op);
     } else if (is("SS")) {
-      canvas_.setStrokeColor(colour(op, state().strokeSpace, state().strokeDevice, state().strokeAlpha));
+      canvas_.setStrokeColor(
+          colour(op, state().strokeSpace, state().strokeDevice, state().strokeAlpha));
     } else if (is("Sc")) {
       state().fill = colour(op, state().fillSpace, state().fillDevice, state().fillAlpha);
       canvas_.setFillColor(state().fill);
@@ -283,8 +289,9 @@ class OpPainter {
     const VKQuarkPictColorSpace *space = VKQuarkFindPictColorSpace(&picture_, spaceCode);
     const double *s = op.values;
     if (space == nullptr) {
-      const bool direct = spaceCode == VKQuarkPictCode("ccs1") || spaceCode == VKQuarkPictCode("gray") ||
-                          spaceCode == VKQuarkPictCode("lab ") || spaceCode == VKQuarkPictCode("rgb ");
+      const bool direct =
+          spaceCode == VKQuarkPictCode("ccs1") || spaceCode == VKQuarkPictCode("gray") ||
+          spaceCode == VKQuarkPictCode("lab ") || spaceCode == VKQuarkPictCode("rgb ");
       const int32_t n = std::clamp(op.count, 0, 4);
       for (int32_t i = 0; i < n; ++i) c[i] = direct ? s[i] : 1 - s[i];
     } else if (space->componentCount != 0) {
@@ -309,10 +316,12 @@ class OpPainter {
   void gradient(const VKQuarkPictColorSpace &space, bool stroke) {
     CanvasGradient gradient;
     for (const VKQuarkPictGradientStop &stop : space.stops) {
-      const DeviceSpace device = stop.color.model == 0                             ? DeviceSpace::gray
-                                 : stop.color.model == 1 || stop.color.model == 3 ? DeviceSpace::rgb
-                                                                                  : DeviceSpace::cmyk;
-      gradient.stops.push_back({unit(stop.position), toCanvasColor(device, stop.color.components, 1)});
+      const DeviceSpace device = stop.color.model == 0 ? DeviceSpace::gray
+                                 : stop.color.model == 1 || stop.color.model == 3
+                                     ? DeviceSpace::rgb
+                                     : DeviceSpace::cmyk;
+      gradient.stops.push_back(
+          {unit(stop.position), toCanvasColor(device, stop.color.components, 1)});
     }
     CanvasRect box = canvas_.clipBounds();
     if (!stroke && space.box[2] > 0 && space.box[3] > 0)
@@ -352,7 +361,8 @@ class OpPainter {
     const CanvasColor fill = s.fill;
     std::vector<uint32_t> glyphs;
     std::shared_ptr<ardix::platform::Font> drawing;
-    if (op.kind == kVKQuarkOpGlyphIds && font != nullptr && font->embeddedFont && font->hasEmbeddedGlyphs) {
+    if (op.kind == kVKQuarkOpGlyphIds && font != nullptr && font->embeddedFont &&
+        font->hasEmbeddedGlyphs) {
       drawing = font->embeddedFont;
       glyphs.assign(op.codes.begin(), op.codes.end());
     } else {
@@ -362,10 +372,17 @@ class OpPainter {
         std::string name = "Arial";
         if (font != nullptr) {
           switch (VKFontStyleClassFromFontName(font->name.c_str(), 0)) {
-            case kVKStyleClassBold: name = "Arial Bold"; break;
-            case kVKStyleClassItalic: name = "Arial Italic"; break;
-            case kVKStyleClassBoldItalic: name = "Arial Bold Italic"; break;
-            default: break;
+            case kVKStyleClassBold:
+              name = "Arial Bold";
+              break;
+            case kVKStyleClassItalic:
+              name = "Arial Italic";
+              break;
+            case kVKStyleClassBoldItalic:
+              name = "Arial Bold Italic";
+              break;
+            default:
+              break;
           }
         }
         drawing = fallbackFont(name);
@@ -375,8 +392,8 @@ class OpPainter {
       // font's Unicode map (not as bytes of a Mac OS Roman font).
       for (uint16_t code : op.codes) glyphs.push_back(drawing->glyphForCharacter(code).value_or(0));
     }
-    const double advance = ardix::platform::DrawGlyphRun(canvas_, *drawing, glyphs, fill, s.textMatrix,
-                                                         s.fontSize, s.characterSpacing);
+    const double advance = ardix::platform::DrawGlyphRun(
+        canvas_, *drawing, glyphs, fill, s.textMatrix, s.fontSize, s.characterSpacing);
     s.textMatrix.tx += s.textMatrix.a * advance;
     s.textMatrix.ty += s.textMatrix.b * advance;
   }
@@ -438,7 +455,8 @@ int32_t VKQuarkWritePreviewFile(VKQuarkVectorPicture *picture, int32_t form) {
   VKQuarkDrawPictOps(*canvas, *picture, CanvasColor{1, 1, 1, 1});
   if (!canvas->finish()) return -3;
   const std::vector<uint8_t> &bytes = canvas->data();
-  request->result = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+  request->result =
+      VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
   request->flags |= kQuarkPreviewFileWritten;
   return 0;
 }

@@ -23,7 +23,8 @@ namespace {
 using testing::PictBytes;
 namespace fs = std::filesystem;
 
-constexpr const char *kSerifFile = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+constexpr const char *kSerifFile =
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
 constexpr const char *kChildVariable = "ARDIX_QUARK_PREVIEW_CHILD_OUTPUT";
 
 bool havePoppler() {
@@ -71,7 +72,8 @@ struct Raster {
 Raster render(const fs::path &pdf) {
   Raster raster;
   const fs::path base = pdf.parent_path() / (pdf.stem().string() + "-page");
-  ardix::testing::toolOutput("pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" + base.string() + "'");
+  ardix::testing::toolOutput("pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" + base.string() +
+                             "'");
   std::ifstream file(base.string() + ".ppm", std::ios::binary);
   std::string magic;
   int maximum = 0;
@@ -79,7 +81,8 @@ Raster render(const fs::path &pdf) {
   file.get();
   if (magic != "P6" || raster.width <= 0 || raster.height <= 0) return Raster{};
   raster.pixels.resize(static_cast<size_t>(raster.width) * raster.height * 3);
-  file.read(reinterpret_cast<char *>(raster.pixels.data()), static_cast<std::streamsize>(raster.pixels.size()));
+  file.read(reinterpret_cast<char *>(raster.pixels.data()),
+            static_cast<std::streamsize>(raster.pixels.size()));
   return raster;
 }
 
@@ -137,7 +140,8 @@ TEST_F(VKQuarkPreviewWriterTest, DrawsEmptyPicturesAndUndecodableImages) {
 
   Preview image(0, 0, 80, 100);
   const std::string junk = "not an image at all";
-  image.picture.images.push_back(VKRef<VKData>::adopt(new VKData(junk.data(), static_cast<int64_t>(junk.size()))));
+  image.picture.images.push_back(
+      VKRef<VKData>::adopt(new VKData(junk.data(), static_cast<int64_t>(junk.size()))));
   PictBytes stream;
   stream.op("IM").i32(0).f32(60).f32(40).f32(30).f32(30);
   stream.op("IM").i32(5).f32(0).f32(0).f32(10).f32(10);  // no such image: nothing
@@ -159,7 +163,15 @@ PictBytes redOverBlueBitmapEntry() {
   const uint8_t values[4][2] = {{255, 255}, {255, 0}, {0, 0}, {0, 255}};
   for (int plane = 0; plane < 4; ++plane) {
     PictBytes record;
-    record.i32(plane == 0 ? 4 : 0).zeros(20).i32(116 + 2).zeros(8).i32(0).zeros(8).i32(1).i32(2).i32(1);
+    record.i32(plane == 0 ? 4 : 0)
+        .zeros(20)
+        .i32(116 + 2)
+        .zeros(8)
+        .i32(0)
+        .zeros(8)
+        .i32(1)
+        .i32(2)
+        .i32(1);
     record.zeros(140 - 60).i32(8).u8(values[plane][0]).u8(values[plane][1]);
     entry.append(record);
   }
@@ -175,7 +187,8 @@ TEST_F(VKQuarkPreviewWriterTest, DrawsEmbeddedBitmaps) {
   data.append(ops).i32(0).i32(1).append(redOverBlueBitmapEntry()).zeros(8).i32(0);
   Preview preview(0, 0, 40, 60);
   preview.data = data.bytes;
-  preview.picture.bytes = VKQuarkPictBytes(preview.data.data(), static_cast<int64_t>(preview.data.size()));
+  preview.picture.bytes =
+      VKQuarkPictBytes(preview.data.data(), static_cast<int64_t>(preview.data.size()));
   VKQuarkReadPictureResources(&preview.picture, ops.size(), preview.picture.bytes.size());
   ASSERT_EQ(preview.picture.images.size(), 1u);
   VKQuarkReadPictOps(&preview.picture, 0, ops.size());
@@ -209,7 +222,8 @@ TEST_F(VKQuarkPreviewWriterTest, EmbedsTheFontOfAPicture) {
   preview.picture.fonts.push_back(std::move(font));
   PictBytes stream;
   stream.op("Cs").codeBigEndian("gray").op("Sc").i16(1).f32(0);
-  stream.op("FN").i32(0).i32(0).op("TS").f32(24).op("TM").f32(1).f32(0).f32(0).f32(1).f32(10).f32(20);
+  stream.op("FN").i32(0).i32(0).op("TS").f32(24).op("TM").f32(1).f32(0).f32(0).f32(1).f32(10).f32(
+      20);
   stream.op("TX").i32(0).i32(0).u8(0).i16(2).text("Hi");
   preview.read(stream);
   ASSERT_EQ(preview.picture.ops.back().kind, kVKQuarkOpGlyphIds);
@@ -235,7 +249,8 @@ void writeFallbackText(const fs::path &pdf) {
   preview.picture.fonts.push_back(font);
   PictBytes stream;
   stream.op("Cs").codeBigEndian("gray").op("Sc").i16(1).f32(0);
-  stream.op("FN").i32(0).i32(0).op("TS").f32(20).op("TM").f32(1).f32(0).f32(0).f32(1).f32(5).f32(10);
+  stream.op("FN").i32(0).i32(0).op("TS").f32(20).op("TM").f32(1).f32(0).f32(0).f32(1).f32(5).f32(
+      10);
   stream.op("TX").i32(0).i32(0).u8(0).i16(3).text("Hi\x8E");  // "\x8E" is Mac OS Roman e acute
   preview.read(stream);
   ASSERT_EQ(preview.picture.ops.back().kind, kVKQuarkOpMacRoman);
@@ -251,16 +266,18 @@ TEST_F(VKQuarkPreviewWriterTest, DrawsTextWithoutFontDataInLiberationSans) {
     GTEST_SKIP() << "fonts-liberation is not installed";
   // The child process sees only fonts-liberation and the metric aliases.
   const fs::path config = folder_.path() / "fonts.conf";
-  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                        << "<fontconfig><dir>/usr/share/fonts/truetype/liberation</dir>"
-                        << "<cachedir>" << (folder_.path() / "cache").string() << "</cachedir>"
-                        << "<include ignore_missing=\"yes\">/etc/fonts/conf.d/30-metric-aliases.conf</include>"
-                        << "</fontconfig>\n";
+  std::ofstream(config)
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+      << "<fontconfig><dir>/usr/share/fonts/truetype/liberation</dir>"
+      << "<cachedir>" << (folder_.path() / "cache").string() << "</cachedir>"
+      << "<include ignore_missing=\"yes\">/etc/fonts/conf.d/30-metric-aliases.conf</include>"
+      << "</fontconfig>\n";
   const fs::path pdf = folder_.path() / "fallback.pdf";
-  const std::string command = "FONTCONFIG_FILE='" + config.string() + "' " + kChildVariable + "='" +
-                              pdf.string() + "' /proc/" + std::to_string(getpid()) +
-                              "/exe --gtest_filter=VKQuarkPreviewWriterTest.DrawsTextWithoutFontDataInLiberationSans"
-                              " >/dev/null 2>&1";
+  const std::string command =
+      "FONTCONFIG_FILE='" + config.string() + "' " + kChildVariable + "='" + pdf.string() +
+      "' /proc/" + std::to_string(getpid()) +
+      "/exe --gtest_filter=VKQuarkPreviewWriterTest.DrawsTextWithoutFontDataInLiberationSans"
+      " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string fonts = ardix::testing::toolOutput("pdffonts '" + pdf.string() + "'");
   EXPECT_NE(fonts.find("LiberationSans-BoldItalic"), std::string::npos) << fonts;
@@ -289,8 +306,10 @@ TEST_F(VKQuarkPreviewWriterTest, WritesNoTemporaryFilesAndRunsOnTwoThreads) {
   ASSERT_TRUE(wroteFirst);
   ASSERT_TRUE(wroteSecond);
   EXPECT_TRUE(fs::is_empty(scratch.path()));
-  EXPECT_NE(ardix::testing::toolOutput("pdfinfo '" + first.string() + "'").find("70 x 50 pts"), std::string::npos);
-  EXPECT_NE(ardix::testing::toolOutput("pdfinfo '" + second.string() + "'").find("90 x 50 pts"), std::string::npos);
+  EXPECT_NE(ardix::testing::toolOutput("pdfinfo '" + first.string() + "'").find("70 x 50 pts"),
+            std::string::npos);
+  EXPECT_NE(ardix::testing::toolOutput("pdfinfo '" + second.string() + "'").find("90 x 50 pts"),
+            std::string::npos);
   EXPECT_EQ(render(first).at(10, 25), (std::array<int, 3>{0, 0, 0}));
   const auto greyPixel = render(second).at(10, 25);
   EXPECT_NEAR(greyPixel[0], 128, 2);
@@ -303,7 +322,8 @@ TEST_F(VKQuarkPreviewWriterTest, SkipsTextTooLargeToDraw) {
   stream.op("TX").i32(0).i32(0).u8(0).i16(3).text("abc");
   stream.op("GS").op("CM").f32(0).f32(40000).f32(-40000).f32(0).f32(0).f32(0).op("TS").f32(1);
   stream.op("TX").i32(0).i32(0).u8(0).i16(3).text("abc").op("GR");
-  stream.op("Cs").codeBigEndian("rgb ").op("Sc").i16(3).f32(0).f32(0).f32(1).append(rectangle(0, 0, 60, 40));
+  stream.op("Cs").codeBigEndian("rgb ").op("Sc").i16(3).f32(0).f32(0).f32(1).append(
+      rectangle(0, 0, 60, 40));
   preview.read(stream);
   const fs::path pdf = folder_.path() / "large.pdf";
   ASSERT_TRUE(preview.write(pdf));
@@ -324,7 +344,14 @@ TEST_F(VKQuarkPreviewWriterTest, FillsShadings) {
   Preview preview(0, 0, 40, 200);
   preview.picture.colourSpaces = {axial, radial};
   PictBytes stream;
-  stream.op("GS").append(rectanglePath(0, 0, 100, 40)).op("CL").op("FC").i16(0).code("AX01").zeros(16).op("GR");
+  stream.op("GS")
+      .append(rectanglePath(0, 0, 100, 40))
+      .op("CL")
+      .op("FC")
+      .i16(0)
+      .code("AX01")
+      .zeros(16)
+      .op("GR");
   stream.op("GS").op("TL").f32(120).f32(0).append(rectanglePath(0, 0, 40, 40)).op("CL");
   stream.op("FC").i16(0).code("RD01").zeros(16).op("GR");
   preview.read(stream);

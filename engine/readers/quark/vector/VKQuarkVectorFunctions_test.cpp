@@ -14,8 +14,8 @@
 namespace vkReader {
 namespace {
 
-using testing::PictBytes;
 using testing::colourSpaceEntry;
+using testing::PictBytes;
 
 struct CalculatorCase {
   const char *program;
@@ -50,10 +50,12 @@ TEST(VKQuarkPSCalculatorTest, EvaluatesProgramsIntoColours) {
     SCOPED_TRACE(c.program);
     const VKQuarkPSProgram program = VKQuarkParsePSProgram(c.program);
     VKQuarkPictColor colour;
-    EXPECT_EQ(VKQuarkEvalPSFunction(program, static_cast<int>(c.inputs.size()), c.inputs.data(), &colour),
-              c.depth);
+    EXPECT_EQ(
+        VKQuarkEvalPSFunction(program, static_cast<int>(c.inputs.size()), c.inputs.data(), &colour),
+        c.depth);
     EXPECT_EQ(colour.model, c.colour.model);
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(colour.components[k], c.colour.components[k], 1e-9) << k;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(colour.components[k], c.colour.components[k], 1e-9) << k;
   }
 }
 
@@ -62,12 +64,9 @@ TEST(VKQuarkPSCalculatorTest, RollsAndFillsTheStack) {
     const char *tokens;
     std::vector<double> stack;
   } cases[] = {
-      {"1 2 3 3 1 roll", {3, 1, 2}},
-      {"1 2 3 3 -1 roll", {2, 3, 1}},
-      {"1 2 3 3 4 roll", {3, 1, 2}},
-      {"7 3 0 roll", {1, 1, 7}},
-      {"1 2 2 copy", {1, 2, 1, 2}},
-      {"4 5 6 1 index", {4, 5, 6, 5}},
+      {"1 2 3 3 1 roll", {3, 1, 2}}, {"1 2 3 3 -1 roll", {2, 3, 1}},
+      {"1 2 3 3 4 roll", {3, 1, 2}}, {"7 3 0 roll", {1, 1, 7}},
+      {"1 2 2 copy", {1, 2, 1, 2}},  {"4 5 6 1 index", {4, 5, 6, 5}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.tokens);
@@ -100,12 +99,8 @@ TEST(VKQuarkPSCalculatorTest, SplitsTokens) {
     std::string text;
     std::vector<std::string> tokens;
   } cases[] = {
-      {"/A#42c", {"/ABc"}},
-      {"1.0\r\n2", {"1.0", "2"}},
-      {"<<", {"<"}},
-      {"{dup}", {"{", "dup", "}"}},
-      {"[1]", {"[", "1", "]"}},
-      {"a(b", {"a", "(", "b"}},
+      {"/A#42c", {"/ABc"}},         {"1.0\r\n2", {"1.0", "2"}}, {"<<", {"<"}},
+      {"{dup}", {"{", "dup", "}"}}, {"[1]", {"[", "1", "]"}},   {"a(b", {"a", "(", "b"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -132,10 +127,8 @@ TEST(VKQuarkMatrixPartsTest, DecomposesTextMatrices) {
     double scaleX, scaleY, rotation;
     int flipX, flipY;
   } cases[] = {
-      {{1, 0, 0, 1, 0, 0}, 1, 1, 0, 0, 0},
-      {{0, 1, -1, 0, 0, 0}, 1, 1, 90, 0, 0},
-      {{-1, 0, 0, 1, 0, 0}, 1, 1, 0, 1, 0},
-      {{1, 0, 0, -1, 0, 0}, 1, -1, 0, 0, 1},
+      {{1, 0, 0, 1, 0, 0}, 1, 1, 0, 0, 0},       {{0, 1, -1, 0, 0, 0}, 1, 1, 90, 0, 0},
+      {{-1, 0, 0, 1, 0, 0}, 1, 1, 0, 1, 0},      {{1, 0, 0, -1, 0, 0}, 1, -1, 0, 0, 1},
       {{12, 0, 0, 12, 30, 40}, 12, 12, 0, 0, 0},
   };
   for (const auto &c : cases) {
@@ -267,7 +260,8 @@ TEST(VKQuarkPictColorSpacesTest, ReadsDeviceLabAndSeparationEntries) {
   PictBytes table;
   table.i32(4)
       .append(colourSpaceEntry(11, 7, 'B', PictBytes().code("gray").zeros(4)))
-      .append(PictBytes().i32(12).u8(0).i32(8).zeros(15).i32(400).zeros(4).i32(0))  // empty: 36 bytes
+      .append(
+          PictBytes().i32(12).u8(0).i32(8).zeros(15).i32(400).zeros(4).i32(0))  // empty: 36 bytes
       .append(colourSpaceEntry(13, 7, 'B', spot))
       .append(colourSpaceEntry(14, 7, 'B', PictBytes().code("TLPT").zeros(4)));
   VKQuarkPreviewRequest request;
@@ -369,8 +363,8 @@ TEST(VKQuarkPictColorSpacesTest, StitchesOneFunctionIntoTwoStops) {
   data.code("EIFT").zeros(12).i32(3).f32(1).f32(0).f32(0).zeros(4).f32(0).f32(0).f32(1).zeros(200);
   VKQuarkPictColorSpace record;
   int64_t p = 0;
-  ASSERT_EQ(VKQuarkReadStitchingFunction(VKQuarkPictBytes(data.bytes.data(), data.size()), &p, &record,
-                                         data.size()),
+  ASSERT_EQ(VKQuarkReadStitchingFunction(VKQuarkPictBytes(data.bytes.data(), data.size()), &p,
+                                         &record, data.size()),
             1);
   ASSERT_EQ(record.stops.size(), 2u);
   EXPECT_EQ(record.stops[0].position, 0);

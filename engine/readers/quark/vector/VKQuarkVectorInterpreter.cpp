@@ -53,7 +53,7 @@ class OpReader {
 
   int64_t operands(VKQuarkPictOp *op, int64_t p, bool *appendsItself) {
     const int32_t code = op->opcode;
-    auto is = [code](const char (&letters)[3]) { return code == VKQuarkOpcode(letters); };
+    auto is = [code](const char(&letters)[3]) { return code == VKQuarkOpcode(letters); };
     if (is("CM") || is("TM")) {
       op->kind = kVKQuarkOpMatrix;
       for (int i = 0; i < 6; ++i) op->values[i] = f(p + 4 * i);
@@ -75,10 +75,14 @@ class OpReader {
         is("HS") || is("VS") || is("LD") || is("XS") || is("WS")) {
       op->kind = kVKQuarkOpDouble;
       double v = f(p);
-      if (is("LW")) v = std::isnan(v) ? 0 : std::clamp(v, 0.0, 800.0);
-      else if (is("ML")) v = std::isnan(v) ? 1 : std::clamp(v, 1.0, 500.0);
-      else if (is("FT")) v = within(v, 0, 100) ? v : 0.2;
-      else if (is("CA") || is("ca")) v = within(v, 0, 1) ? v : 1;
+      if (is("LW"))
+        v = std::isnan(v) ? 0 : std::clamp(v, 0.0, 800.0);
+      else if (is("ML"))
+        v = std::isnan(v) ? 1 : std::clamp(v, 1.0, 500.0);
+      else if (is("FT"))
+        v = within(v, 0, 100) ? v : 0.2;
+      else if (is("CA") || is("ca"))
+        v = within(v, 0, 1) ? v : 1;
       op->values[0] = v;
       return p + 4;
     }
@@ -264,7 +268,8 @@ class OpReader {
                                               "ET", "Bp", "Ep", "EP", "EQ", "EG", "EM", "KN",
                                               "XB", "QA", "QC", "QD", "QH", "DD", "sm"};
     for (const char *letters : kNoOperands)
-      if (code == (static_cast<uint8_t>(letters[0]) << 8 | static_cast<uint8_t>(letters[1]))) return p;
+      if (code == (static_cast<uint8_t>(letters[0]) << 8 | static_cast<uint8_t>(letters[1])))
+        return p;
     return p + 4;
   }
 
@@ -352,10 +357,10 @@ const VKQuarkPictColorSpace *VKQuarkFindPictColorSpace(const VKQuarkVectorPictur
   return nullptr;
 }
 
-const VKQuarkPictFont *VKQuarkFindPictFont(const VKQuarkVectorPicture *picture,
-                                           int32_t fontIndex) {
+const VKQuarkPictFont *VKQuarkFindPictFont(const VKQuarkVectorPicture *picture, int32_t fontIndex) {
   if (fontIndex < 0 || picture->fontNames.empty() || picture->fonts.empty() ||
-      fontIndex >= picture->fontNameCount || static_cast<size_t>(fontIndex) >= picture->fontNames.size())
+      fontIndex >= picture->fontNameCount ||
+      static_cast<size_t>(fontIndex) >= picture->fontNames.size())
     return nullptr;
   const std::string &name = picture->fontNames[static_cast<size_t>(fontIndex)];
   for (const VKQuarkPictFont &font : picture->fonts)
@@ -383,7 +388,8 @@ void VKQuarkReadPictureResources(VKQuarkVectorPicture *picture, int64_t resource
       break;
     }
     const char *name = reinterpret_cast<const char *>(bytes.data() + p + 8);
-    const size_t kept = std::min<size_t>(strnlen(name, static_cast<size_t>(length)), kMaxFontNameBytes);
+    const size_t kept =
+        std::min<size_t>(strnlen(name, static_cast<size_t>(length)), kMaxFontNameBytes);
     picture->fontNames.emplace_back(name, kept);
     p += 8 + int64_t{length};
   }
@@ -401,7 +407,8 @@ void VKQuarkReadPictureResources(VKQuarkVectorPicture *picture, int64_t resource
     converter.dataStart = bytes.data() + p;
     converter.dataLength = 24 + int64_t{size};
     converter.dataEnd = converter.dataStart + converter.dataLength;
-    if (size > 0 && VKQuarkBitmapToTIFF(&converter, converter.dataStart) == 0 && converter.tiff.output)
+    if (size > 0 && VKQuarkBitmapToTIFF(&converter, converter.dataStart) == 0 &&
+        converter.tiff.output)
       picture->images.push_back(converter.tiff.output);
     p += 24 + int64_t{size};
   }

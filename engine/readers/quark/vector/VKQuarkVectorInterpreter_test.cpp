@@ -28,7 +28,8 @@ std::unique_ptr<Interpreted> interpret(const PictBytes &stream, int32_t version,
   result->request.formatVersion = version;
   result->data = stream.bytes;
   result->picture.request = &result->request;
-  result->picture.bytes = VKQuarkPictBytes(result->data.data(), static_cast<int64_t>(result->data.size()));
+  result->picture.bytes =
+      VKQuarkPictBytes(result->data.data(), static_cast<int64_t>(result->data.size()));
   result->picture.colourSpaces = std::move(spaces);
   VKQuarkReadPictOps(&result->picture, 0, static_cast<int64_t>(result->data.size()));
   return result;
@@ -58,7 +59,8 @@ TEST(VKQuarkVectorInterpreterTest, ClampsAndCountsScalarOperands) {
   PictBytes stream;
   stream.op("GR").op("GS").op("GS").op("GR");
   stream.op("LW").f32(-3).op("LW").f32(900).op("FT").f32(150).op("ML").f32(0.5f).op("CA").f32(1.5f);
-  stream.op("RI").i16(3).op("RI").i16(4).op("LC").i32(7).op("BM").op("ML").op("OP").text("T").zeros(13);
+  stream.op("RI").i16(3).op("RI").i16(4).op("LC").i32(7).op("BM").op("ML").op("OP").text("T").zeros(
+      13);
   auto result = interpret(stream, 2816);
   const std::vector<double> expected = {1, 1, 2, 2, 0, 800, 0.2, 1, 1, 4, 0, 0, opcode("ML"), 1};
   ASSERT_EQ(result->picture.ops.size(), expected.size());
@@ -182,7 +184,8 @@ TEST(VKQuarkVectorInterpreterTest, EndsDamagedStreamsWithinTheirBytes) {
       for (int flip = -1; flip < 4; ++flip) {
         PictBytes damaged;
         damaged.bytes.assign(stream.bytes.begin(), stream.bytes.begin() + length);
-        if (flip >= 0 && length > 0) damaged.bytes[(static_cast<size_t>(flip) * 53 + 7) % length] ^= 0xA5;
+        if (flip >= 0 && length > 0)
+          damaged.bytes[(static_cast<size_t>(flip) * 53 + 7) % length] ^= 0xA5;
         auto result = interpret(damaged, version);
         EXPECT_LE(result->picture.ops.size(), length);
       }
@@ -195,7 +198,8 @@ TEST(VKQuarkVectorInterpreterTest, ConvertsVectorPreviewsIntoPDFs) {
   ops.op("NP").i32(0).op("MT").i32(8).f32(0).f32(0).op("LT").i32(8).f32(10).f32(0);
   ops.op("LT").i32(8).f32(10).f32(10).op("FL").i32(0);
   PictBytes data;
-  data.zeros(16).i32(0).zeros(4).i32(1).zeros(100 - 28).i32(30).i32(static_cast<int32_t>(ops.size()));
+  data.zeros(16).i32(0).zeros(4).i32(1).zeros(100 - 28).i32(30).i32(
+      static_cast<int32_t>(ops.size()));
   data.append(ops).i32(0).i32(0).i32(0);
   auto preview = VKRef<VKData>::adopt(new VKData(data.bytes.data(), data.size()));
   VKQuarkPreviewRequest request;
@@ -281,9 +285,11 @@ PictBytes fontTable(const std::vector<uint8_t> &program,
 }
 
 TEST(VKQuarkPictFontTableTest, ReadsEmbeddedPrograms) {
-  std::ifstream file("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", std::ios::binary);
+  std::ifstream file("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+                     std::ios::binary);
   if (!file) GTEST_SKIP() << "fonts-liberation is not installed";
-  const std::vector<uint8_t> program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> program((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
   const PictBytes table = fontTable(program);
   VKQuarkPreviewRequest request;
   request.formatVersion = 3584;
@@ -305,8 +311,9 @@ TEST(VKQuarkPictFontTableTest, ReadsEmbeddedPrograms) {
 
 TEST(VKQuarkPictFontTableTest, ReadsEncodingsAndToUnicodeCMaps) {
   const std::string encoding("[\0\x41]<Aacute><ntilde>", 20);
-  const std::string cmap = "/CIDInit 1 begincodespacerange <00> <FF> endcodespacerange "
-                           "1 beginbfchar <41> <00C1> endbfchar endcmap";
+  const std::string cmap =
+      "/CIDInit 1 begincodespacerange <00> <FF> endcodespacerange "
+      "1 beginbfchar <41> <00C1> endbfchar endcmap";
   PictBytes body;
   body.code("BFPT").zeros(12).i32(static_cast<int32_t>(encoding.size())).text(encoding).zeros(628);
   body.i32(2).zeros(40).i32(static_cast<int32_t>(cmap.size())).text(cmap).zeros(48).code("T42P");

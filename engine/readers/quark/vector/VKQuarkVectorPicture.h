@@ -242,8 +242,7 @@ void VKQuarkReadPictOps(VKQuarkVectorPicture *picture, int64_t start, int64_t en
 void VKQuarkAppendPictOp(std::vector<VKQuarkPictOp> *ops, VKQuarkPictOp record);
 const VKQuarkPictColorSpace *VKQuarkFindPictColorSpace(const VKQuarkVectorPicture *picture,
                                                        int32_t code);
-const VKQuarkPictFont *VKQuarkFindPictFont(const VKQuarkVectorPicture *picture,
-                                           int32_t fontIndex);
+const VKQuarkPictFont *VKQuarkFindPictFont(const VKQuarkVectorPicture *picture, int32_t fontIndex);
 const VKData *VKQuarkPictImageAt(const VKQuarkVectorPicture *picture, int32_t index);
 
 // The preview writer: draws the op records into a one-page PDF in memory
