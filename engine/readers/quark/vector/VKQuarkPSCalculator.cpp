@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 
 namespace vkReader {
@@ -28,12 +29,10 @@ bool isNumber(const std::string &token) {
 
 double clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
-// Truncates a stack value to a count or index; values beyond int range and
-// NaN give a value that every caller refuses.
-int32_t truncated(double value) {
-  if (!(value > -1e9 && value < 1e9)) return -1000000000;
-  return static_cast<int32_t>(value);
-}
+// Truncates a stack value to a count or index; values no int32 holds (and
+// NaN) give a value that every caller refuses.
+constexpr int32_t kRefused = -1000000000;
+int32_t truncated(double value) { return VKNarrow<int32_t>(value).value_or(kRefused); }
 
 bool push(VKQuarkPSStack *stack, double value) {
   if (stack->depth >= kVKQuarkPSStackSize) return false;
@@ -145,7 +144,7 @@ int VKQuarkPSExecToken(VKQuarkPSStack *stack, const std::string &token) {
     const int32_t j = truncated(s[depth - 1]);
     const int32_t n = truncated(s[depth - 2]);
     depth -= 2;
-    if (n < 0 || n > kVKQuarkPSStackSize || j == -1000000000) return 0;
+    if (n < 0 || n > kVKQuarkPSStackSize || j == kRefused) return 0;
     if (n > depth) {
       const int32_t shift = n - depth;
       std::copy_backward(s, s + depth, s + n);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
 
 namespace vkReader {
@@ -15,6 +16,10 @@ namespace {
 
 constexpr int32_t kFontsMarker = 0x434C5246;  // the bytes "FRLC"
 constexpr int32_t kMaxFontNameBytes = 1024;
+// Dash lengths are read while the stream holds them; the stored count is
+// only kept.
+constexpr int32_t kMaxDashCount = 1 << 20;
+constexpr int32_t kMaxBackdropComponents = 64;
 
 bool within(double value, double low, double high) { return value >= low && value <= high; }
 
@@ -159,7 +164,7 @@ class OpReader {
     if (is("DP")) {
       op->kind = kVKQuarkOpData;
       const double stored = f(p);
-      const int32_t n = within(stored, 0, 1e6) ? static_cast<int32_t>(stored) : 0;
+      const int32_t n = std::clamp(VKNarrow<int32_t>(stored).value_or(0), 0, kMaxDashCount);
       op->count = n;
       const double phase = f(p + 4);
       p += 8;
@@ -220,7 +225,7 @@ class OpReader {
       for (int i = 0; i < 4; ++i) group->box[i] = f(p + 4 * i);
       for (int i = 0; i < 6; ++i) group->matrix[i] = f(p + 16 + 4 * i);
       const double type = f(p + 40);
-      const int32_t t = within(type, -1e6, 1e6) ? static_cast<int32_t>(type) : -1;
+      const int32_t t = VKNarrow<int32_t>(type).value_or(-1);
       if (t == 0 || (t >= 2 && t <= 4)) {
         group->colourModel = 1;
       } else {
@@ -241,7 +246,8 @@ class OpReader {
       group->colourModel = 1;
       if (version_ >= 2592) {
         const double type = f(p);
-        const int32_t t = within(type, 0, 64) ? static_cast<int32_t>(type) : 0;
+        const int32_t t =
+            std::clamp(VKNarrow<int32_t>(type).value_or(0), 0, kMaxBackdropComponents);
         const int32_t kept = t == 1 ? 1 : t == 3 ? 3 : t == 4 ? 4 : 0;
         group->colourModel = t == 1 ? 0 : t == 4 ? 2 : 1;
         for (int32_t i = 0; i < kept; ++i) group->values[i] = f(p + 16 + 4 * i);

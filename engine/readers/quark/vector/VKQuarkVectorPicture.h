@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/readers/quark/VKQuarkPicture.h"
 #include "engine/readers/quark/vector/VKQuarkPSCalculator.h"
 
@@ -175,7 +176,7 @@ struct VKQuarkPictOp {
   std::shared_ptr<VKQuarkPictGroup> group;             // "BG", "SM"
   int32_t runIndex = 0;
   double values[8] = {};
-  int32_t intValue() const { return static_cast<int32_t>(values[0]); }
+  int32_t intValue() const { return VKNarrow<int32_t>(values[0]).value_or(0); }
 };
 
 // The two letters of an opcode as a value ("CM" is 0x434D).
