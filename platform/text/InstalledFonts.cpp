@@ -168,12 +168,16 @@ std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
   if (pattern == nullptr) return std::nullopt;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  // The configuration puts the family's aliases right behind it and the
-  // generic families and their defaults after those; only the aliases count.
+  // The configuration puts the family's metric-compatible aliases right
+  // behind it, bound as strongly as the family itself; preferred fonts and
+  // generic families follow with weak bindings and do not count.
   std::vector<std::string> accepted;
-  FcChar8 *value = nullptr;
-  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-    std::string candidate = reinterpret_cast<const char *>(value);
+  FcValue value;
+  FcValueBinding binding = FcValueBindingWeak;
+  for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i) {
+    if (value.type != FcTypeString || binding == FcValueBindingWeak) break;
+    std::string candidate = reinterpret_cast<const char *>(value.u.s);
     if (i > 0 && isGenericFamily(candidate)) break;
     accepted.push_back(std::move(candidate));
   }
