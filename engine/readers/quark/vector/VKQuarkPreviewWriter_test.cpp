@@ -153,6 +153,26 @@ TEST_F(VKQuarkPreviewWriterTest, DrawsEmptyPicturesAndUndecodableImages) {
   EXPECT_EQ(raster.at(75, 25), (std::array<int, 3>{153, 153, 153}));
   EXPECT_EQ(raster.at(5, 75), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(raster.at(50, 25), (std::array<int, 3>{255, 255, 255}));
+
+  // Without a width the image fills the clip's bounding box.
+  Preview clipped(0, 0, 20, 20);
+  clipped.picture.images = image.picture.images;
+  PictBytes clippedStream;
+  clippedStream.append(rectanglePath(0, 0, 10, 10))
+      .op("CL")
+      .op("IM")
+      .i32(0)
+      .f32(0)
+      .f32(0)
+      .f32(0)
+      .f32(5);
+  clipped.read(clippedStream);
+  const fs::path clippedPdf = folder_.path() / "clipped.pdf";
+  ASSERT_TRUE(clipped.write(clippedPdf));
+  const Raster clippedRaster = render(clippedPdf);
+  ASSERT_EQ(clippedRaster.width, 20);
+  EXPECT_EQ(clippedRaster.at(5, 15), (std::array<int, 3>{153, 153, 153}));
+  EXPECT_EQ(clippedRaster.at(15, 5), (std::array<int, 3>{255, 255, 255}));
 }
 
 // A bitmap picture of 1 x 2 pixels, red above blue, in four planes (alpha,
