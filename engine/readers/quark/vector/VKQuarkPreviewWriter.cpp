@@ -56,6 +56,31 @@ struct DrawState {
 
 double unit(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0; }
 
+// Lab of the D50 white point (the pictures' Lab space) as Lab of the D65
+// white that the engine's conversion to sRGB takes: through XYZ with the
+// Bradford adaptation.
+void labD50ToD65(double lab[3]) {
+  auto inverse = [](double t) {
+    return t * t * t > 216.0 / 24389.0 ? t * t * t : (116 * t - 16) * 27.0 / 24389.0;
+  };
+  auto forward = [](double t) {
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16) / 116;
+  };
+  const double fy = (lab[0] + 16) / 116;
+  const double x = 0.9642 * inverse(fy + lab[1] / 500);
+  const double y = inverse(fy);
+  const double z = 0.8249 * inverse(fy - lab[2] / 200);
+  const double x65 = 0.9555766 * x - 0.0230393 * y + 0.0631636 * z;
+  const double y65 = -0.0282895 * x + 1.0099416 * y + 0.0210077 * z;
+  const double z65 = 0.0122982 * x - 0.0204830 * y + 1.3299098 * z;
+  const double fx65 = forward(x65 / 0.95047);
+  const double fy65 = forward(y65);
+  const double fz65 = forward(z65 / 1.08883);
+  lab[0] = 116 * fy65 - 16;
+  lab[1] = 500 * (fx65 - fy65);
+  lab[2] = 200 * (fy65 - fz65);
+}
+
 CanvasColor toCanvasColor(DeviceSpace space, const double c[4], double alpha) {
   CanvasColor colour;
   colour.alpha = unit(alpha);
@@ -77,9 +102,10 @@ CanvasColor toCanvasColor(DeviceSpace space, const double c[4], double alpha) {
       break;
     }
     case DeviceSpace::lab: {
-      const double lab[3] = {std::isfinite(c[0]) ? std::clamp(c[0], 0.0, 100.0) : 0,
-                             std::isfinite(c[1]) ? std::clamp(c[1], -128.0, 128.0) : 0,
-                             std::isfinite(c[2]) ? std::clamp(c[2], -128.0, 128.0) : 0};
+      double lab[3] = {std::isfinite(c[0]) ? std::clamp(c[0], 0.0, 100.0) : 0,
+                       std::isfinite(c[1]) ? std::clamp(c[1], -128.0, 128.0) : 0,
+                       std::isfinite(c[2]) ? std::clamp(c[2], -128.0, 128.0) : 0};
+      labD50ToD65(lab);
       uint16_t rgb[3] = {};
       VKLabToRGB16(lab, nullptr, rgb);
       colour.red = rgb[0] / 65535.0;

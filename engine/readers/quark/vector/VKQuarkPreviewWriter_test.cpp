@@ -390,6 +390,34 @@ TEST_F(VKQuarkPreviewWriterTest, FillsShadings) {
   EXPECT_EQ(raster.at(110, 20), (std::array<int, 3>{255, 255, 255}));
 }
 
+TEST_F(VKQuarkPreviewWriterTest, ConvertsLabAndCMYKColours) {
+  VKQuarkPictColorSpace lab;
+  lab.id = VKQuarkPictCode("LAB1");
+  lab.family = VKQuarkPictCode("ccs1");
+  lab.componentCount = 3;
+  lab.isLab = 1;
+  lab.color.model = 3;
+  Preview preview(0, 0, 20, 40);
+  preview.picture.colourSpaces = {lab};
+  PictBytes stream;
+  stream.op("Cs").codeBigEndian("LAB1").op("Sc").i16(3).f32(50).f32(60).f32(40).append(
+      rectangle(0, 0, 20, 20));
+  // Device CMYK values are stored inverted: 1, 1, 0, 1 is yellow.
+  stream.op("Cs").codeBigEndian("cmyk").op("Sc").i16(4).f32(1).f32(1).f32(0).f32(1);
+  stream.append(rectangle(20, 0, 20, 20));
+  preview.read(stream);
+  const fs::path pdf = folder_.path() / "colours.pdf";
+  ASSERT_TRUE(preview.write(pdf));
+  const Raster raster = render(pdf);
+  ASSERT_EQ(raster.width, 40);
+  const auto red = raster.at(10, 10);
+  EXPECT_TRUE(red[0] > 150 && red[1] < 110 && red[2] < 110)
+      << red[0] << " " << red[1] << " " << red[2];
+  const auto yellow = raster.at(30, 10);
+  EXPECT_TRUE(yellow[0] > 200 && yellow[1] > 200 && yellow[2] < 80)
+      << yellow[0] << " " << yellow[1] << " " << yellow[2];
+}
+
 TEST_F(VKQuarkPreviewWriterTest, RefusesBoxesWithoutSize) {
   Preview preview(10, 10, 10, 50);
   EXPECT_EQ(VKQuarkWritePreviewFile(&preview.picture, 1), -3);
