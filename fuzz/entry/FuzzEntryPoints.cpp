@@ -26,6 +26,7 @@
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "engine/model/VKDocument.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -190,6 +191,24 @@ int readQuarkProject(const uint8_t *data, size_t size) {
   if (reader->read() == 0) DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, reader.get());
   reader->closeFile();
   reader->releaseDocumentData();
+  return 0;
+}
+
+int interpretQuarkPicture(const uint8_t *data, size_t size) {
+  if (size < 5) return 0;
+  vkReader::VKQuarkPreviewRequest request;
+  request.formatVersion = (data[0] & 1) != 0 ? 3072 : 2816;
+  request.byteOrder = 0x4949;
+  request.bounds[2] = 100;
+  request.bounds[3] = 100;
+  vkReader::VKQuarkPictureConverter converter;
+  converter.request = &request;
+  converter.dataStart = data + 5;
+  converter.dataLength = static_cast<int64_t>(size - 5);
+  converter.dataEnd = data + size;
+  converter.imageDataSize = static_cast<int32_t>(data[1] | data[2] << 8 | data[3] << 16 |
+                                                 static_cast<uint32_t>(data[4] & 0x7F) << 24);
+  vkReader::VKQuarkInterpretVectorPicture(&converter, converter.dataStart);
   return 0;
 }
 

@@ -26,6 +26,11 @@ int readInDesign(const uint8_t *data, size_t size);
 // Opens the bytes as a QuarkXPress project, reads it and runs its
 // post-processing, as the conversion does after recognising one.
 int readQuarkProject(const uint8_t *data, size_t size);
+// Interprets the bytes as a QuarkXPress vector picture and draws its preview:
+// the first byte chooses the format version (odd: 3072, even: 2816), the
+// next four the opcode stream's length (little-endian), the rest is the
+// picture data (opcode stream, then resources).
+int interpretQuarkPicture(const uint8_t *data, size_t size);
 // Opens the bytes as a Publisher document (a compound file with a
 // "Contents" stream), reads it into the model as the conversion does after
 // recognising one, and closes it.

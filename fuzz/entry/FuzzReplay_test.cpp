@@ -61,6 +61,7 @@ TEST(FuzzReplay, RegressionFilesRunCleanly) {
     runEveryEntry(fileBytes(file));
     const std::string bytes = fileBytes(file);
     EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(ardix::fuzzing::interpretQuarkPicture(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
     EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
     EXPECT_EQ(ardix::fuzzing::readAffinity(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }
@@ -72,6 +73,7 @@ TEST(FuzzReplay, EmptyAndTinyInputsRunCleanly) {
     SCOPED_TRACE(bytes);
     runEveryEntry(bytes);
     EXPECT_EQ(ardix::fuzzing::readQuarkProject(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
+    EXPECT_EQ(ardix::fuzzing::interpretQuarkPicture(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
     EXPECT_EQ(ardix::fuzzing::readPublisher(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
     EXPECT_EQ(ardix::fuzzing::readAffinity(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), 0);
   }

@@ -86,7 +86,8 @@ bool PDFCanvas::finish() {
   unwindStates();
   bool drawn = isValid();
   // Shown here, since finishing the surface drops a last page left blank.
-  if (pages_ > 0) cairo_show_page(context());
+  // A failed context has no page to show (context() is null then).
+  if (pages_ > 0 && drawn) cairo_show_page(context());
   cairo_surface_finish(surface_);
   succeeded_ = drawn && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
   return succeeded_;

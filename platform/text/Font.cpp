@@ -394,6 +394,13 @@ std::optional<int32_t> Font::glyphBoundsWidth(uint32_t glyph) const {
   return static_cast<int32_t>(handles_->face->glyph->metrics.width);
 }
 
+std::optional<std::pair<int32_t, int32_t>> Font::glyphBoundsSize(uint32_t glyph) const {
+  if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
+  if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
+  const FT_Glyph_Metrics &metrics = handles_->face->glyph->metrics;
+  return std::make_pair(static_cast<int32_t>(metrics.width), static_cast<int32_t>(metrics.height));
+}
+
 std::optional<uint32_t> Font::glyphForName(const char *glyphName) const {
   if (glyphName == nullptr || glyphName[0] == '\0' || !FT_HAS_GLYPH_NAMES(handles_->face)) {
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/CanvasPath.h"
@@ -145,6 +146,8 @@ class Font {
   std::optional<int32_t> glyphAdvance(uint32_t glyph) const;
   // The width of the glyph's bounding box in design units.
   std::optional<int32_t> glyphBoundsWidth(uint32_t glyph) const;
+  // The width and height of the glyph's bounding box in design units.
+  std::optional<std::pair<int32_t, int32_t>> glyphBoundsSize(uint32_t glyph) const;
   // The glyph of a PostScript glyph name; nothing when the font has no
   // glyph names or not this one.
   std::optional<uint32_t> glyphForName(const char *glyphName) const;

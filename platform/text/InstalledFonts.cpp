@@ -1,6 +1,7 @@
 #include "platform/text/InstalledFonts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <tuple>
 
@@ -106,6 +107,90 @@ std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyN
   FcPatternDestroy(match);
   if (!found) return std::nullopt;
   return descriptor;
+}
+
+namespace {
+
+bool equalIgnoringCase(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool isGenericFamily(const std::string &family) {
+  for (const char *generic :
+       {"sans-serif", "serif", "monospace", "cursive", "fantasy", "system-ui", "emoji", "math"}) {
+    if (equalIgnoringCase(family, generic)) return true;
+  }
+  return false;
+}
+
+// Splits trailing style words off a name: "Helvetica BoldOblique" is the
+// family "Helvetica", bold and italic.
+std::string familyAndStyle(const std::string &name, bool *bold, bool *italic) {
+  *bold = false;
+  *italic = false;
+  std::string family = name;
+  while (true) {
+    const size_t space = family.rfind(' ');
+    if (space == std::string::npos || space == 0) break;
+    std::string word = family.substr(space + 1);
+    for (char &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool known = true;
+    if (word == "bold" || word == "black" || word == "heavy" || word == "semibold" ||
+        word == "demi") {
+      *bold = true;
+    } else if (word == "italic" || word == "oblique" || word == "it") {
+      *italic = true;
+    } else if (word == "bolditalic" || word == "boldoblique" || word == "boldit") {
+      *bold = true;
+      *italic = true;
+    } else if (word != "regular" && word != "roman" && word != "book" && word != "normal" &&
+               word != "medium" && word != "plain") {
+      known = false;
+    }
+    if (!known) break;
+    family.erase(space);
+  }
+  return family;
+}
+
+}  // namespace
+
+std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
+  if (name.empty()) return std::nullopt;
+  if (auto exact = InstalledFontWithPostScriptName(name)) return exact;
+  bool bold = false;
+  bool italic = false;
+  const std::string family = familyAndStyle(name, &bold, &italic);
+  FcPattern *pattern = FcPatternCreate();
+  if (pattern == nullptr) return std::nullopt;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  // The configuration puts the family's metric-compatible aliases right
+  // behind it, bound as strongly as the family itself; preferred fonts and
+  // generic families follow with weak bindings and do not count.
+  std::vector<std::string> accepted;
+  FcValue value;
+  FcValueBinding binding = FcValueBindingWeak;
+  for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i) {
+    if (value.type != FcTypeString || binding == FcValueBindingWeak) break;
+    std::string candidate = reinterpret_cast<const char *>(value.u.s);
+    if (i > 0 && isGenericFamily(candidate)) break;
+    accepted.push_back(std::move(candidate));
+  }
+  FcPatternDestroy(pattern);
+  for (const std::string &candidate : accepted) {
+    std::vector<FontDescriptor> members = InstalledFontFamilyMembers(candidate);
+    if (members.empty()) continue;
+    if (auto face = InstalledFontWithFamily(candidate, bold, italic)) return face;
+    if (auto face = InstalledFontWithFamily(candidate, bold, false)) return face;
+    if (auto face = InstalledFontWithFamily(candidate, false, false)) return face;
+    return members.front();
+  }
+  return std::nullopt;
 }
 
 FontFolderPaths ConfiguredFontFolders() {

@@ -34,6 +34,14 @@ std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic);
 std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
                                                       bool italic);
 
+// The installed face a font name stands for: the exact PostScript name, or
+// a family name followed by style words ("Arial Bold Italic", "Helvetica
+// BoldOblique") whose face is installed under that family or under a
+// metric-compatible alias that the font configuration declares for it
+// (Arial for Liberation Sans). Nothing when neither is installed: the
+// nearest face fontconfig would otherwise offer does not count.
+std::optional<FontDescriptor> InstalledFontForName(const std::string &name);
+
 // The configured font folders: the user's own, the computer's local one and
 // the system's. A folder the configuration does not name stays empty.
 struct FontFolderPaths {

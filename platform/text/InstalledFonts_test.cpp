@@ -41,6 +41,33 @@ TEST(InstalledFonts, FamilyMembersAndTraits) {
   EXPECT_TRUE(InstalledFontFamilyMembers("").empty());
 }
 
+TEST(InstalledFonts, FontsForNamesTakeOnlyTheNameOrItsMetricAliases) {
+  const char *boldItalic = "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf";
+  ARDIX_REQUIRE_FONT_FILE(boldItalic);
+  struct {
+    const char *name;
+    const char *postScriptName;  // null: nothing may be found
+  } cases[] = {
+      {"LiberationSans-BoldItalic", "LiberationSans-BoldItalic"},
+      {"Liberation Sans Bold", "LiberationSans-Bold"},
+      {"Arial Bold Italic", "LiberationSans-BoldItalic"},
+      {"Arial", "LiberationSans"},
+      {"No Such Family Anywhere Bold", nullptr},
+      {"Zzyzx", nullptr},
+      {"", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<FontDescriptor> font = InstalledFontForName(c.name);
+    if (c.postScriptName == nullptr) {
+      EXPECT_FALSE(font);
+    } else {
+      ASSERT_TRUE(font);
+      EXPECT_EQ(font->postScriptName, c.postScriptName);
+    }
+  }
+}
+
 TEST(InstalledFonts, DefaultSansAndFolders) {
   std::optional<FontDescriptor> sans = DefaultSansFont(false, false);
   if (!sans) GTEST_SKIP() << "no fonts installed";

@@ -230,17 +230,8 @@ void QuarkDocument::makePicturePreview(VKPageItemRec *item, int32_t effectKind, 
     return;
   }
   if ((request.flags & kQuarkPreviewFileWritten) != 0) {
-    box->imageData = VKRef<VKData>();
-    char path[kVKCStringBufferSize];
-    VKCStringFromUniStr(path, &outputPath);
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                       std::istreambuf_iterator<char>());
-      box->imageData =
-          VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
-    }
-    std::remove(path);
+    // A vector picture's preview is a PDF made in memory: no file to read.
+    box->imageData = request.result;
   } else if ((request.flags & kQuarkPreviewTIFFResult) != 0) {
     box->imageData = request.result;
   }
