@@ -28,6 +28,7 @@
 #include "views/display/DVNestedStyles.h"
 #include "views/display/DVNumbering.h"
 #include "views/display/DVStoryMarkers.h"
+#include "views/display/DVTextTables.h"
 #include "views/display/DVTextAttributes.h"
 #include "views/display/VKDisplayAttributes.h"
 #include "views/display/VKDisplayFonts.h"
@@ -332,7 +333,7 @@ void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, V
   DVStoryMarkers *markers = DVMarkersOf(document, story, true);
   if (markers != nullptr) markers->displayPositions = std::move(positions);
   VKApplyInlineItems(document, item, story, *text);
-  VKApplyTables(document, item, story, *text);
+  DVInsertTables(document, item, story, *text);
   if (story->storyFlags & kDVStoryHasBullets) DVInsertBulletsAndNumbers(document, item, story, *text);
   if (story->storyFlags & kDVStoryHasColumnBreaks) DVConvertColumnBreak(document, item, story, *text);
   DVInsertFootnoteReferences(document, item, story, *text);

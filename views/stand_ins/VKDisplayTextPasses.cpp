@@ -1,4 +1,3 @@
 #include "views/stand_ins/VKDisplayTextPasses.h"
 
 void VKApplyInlineItems(vkReader::VKDocument *, VKPageItem *, VKStoryRec *, ardix::platform::AttributedString &) {}
-void VKApplyTables(vkReader::VKDocument *, VKPageItem *, VKStoryRec *, ardix::platform::AttributedString &) {}

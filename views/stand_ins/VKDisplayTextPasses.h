@@ -1,10 +1,10 @@
 #pragma once
 
-// The display-text passes that belong to the text services not built yet:
-// inline items and tables.
+// The display-text pass that belongs to a text service not built yet: the
+// items anchored in text.
 //
-// Stand-ins until those services are built: the passes change nothing, and
-// the builder shows their markers as U+FEFF.
+// Stand-in until that service is built: the pass changes nothing, and the
+// builder shows the anchored items' markers as U+FEFF.
 
 #include "platform/text/AttributedString.h"
 
@@ -14,8 +14,5 @@ class VKDocument;
 struct VKStoryRec;
 class VKPageItem;
 
-// The story passes, in the order the display text runs them.
 void VKApplyInlineItems(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
                         ardix::platform::AttributedString &text);
-void VKApplyTables(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
-                   ardix::platform::AttributedString &text);
