@@ -13,6 +13,7 @@
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 #include "views/VKItemDrawing.h"
+#include "views/display/DVInlineAttachments.h"
 #include "views/display/DVStoryMarkers.h"
 #include "views/display/VKDisplayText.h"
 
@@ -113,7 +114,7 @@ AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
   return out;
 }
 
-AttributedString tableString(vkReader::VKDocument *document, const VKTable &table) {
+AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, const VKTable &table) {
   const VKTableRec &record = table.record;
   AttributedString out;
   // The table's settings: its own formatting.
@@ -124,8 +125,11 @@ AttributedString tableString(vkReader::VKDocument *document, const VKTable &tabl
   std::shared_ptr<const TextTable> shared = textTable;
 
   CellTexts texts;
-  if (record.cellStory != nullptr && record.cellStory->record.text)
+  if (record.cellStory != nullptr && record.cellStory->record.text) {
     texts.text = VKBuildStoryRunsText(document, &record.cellStory->record, &texts.positions);
+    // Items anchored in cell texts: one attachment character for each marker.
+    if (texts.text) DVInsertAnchoredAttachments(document, frame, &record.cellStory->record, *texts.text);
+  }
 
   const int64_t columns = std::max(record.ColumnCount, 0);
   const int64_t cellCount = std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
@@ -139,6 +143,18 @@ AttributedString tableString(vkReader::VKDocument *document, const VKTable &tabl
       if (index >= cellCount) break;
       const VKTableCellRec *cell = table.cellAt(static_cast<int32_t>(index));
       if (cell == nullptr || (cell->state & kVKCellCoveredBySpan)) continue;
+      if (cell->pageItems != nullptr && cell->pageItems->count() > 0) {
+        // A graphic cell: a paragraph of each item's attachment.
+        for (int64_t item = 0; item < cell->pageItems->count(); ++item) {
+          AttributedString text(u"\r\n", texts.text && texts.text->length() > 0 ? texts.text->attributes(0)
+                                                                             : ardix::platform::TextAttributes());
+          DVInsertItemAttachment(document, frame, nullptr, text,
+                                 dynamic_cast<VKPageItem *>(cell->pageItems->objectAtIndex(item)), 0);
+          DVMakeCellBlock(document, table, settings, shared, text, *cell);
+          out.append(text);
+        }
+        continue;
+      }
       AttributedString text = cellText(texts, *cell);
       DVMakeCellBlock(document, table, settings, shared, text, *cell);
       out.append(text);
@@ -354,7 +370,7 @@ int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStory
       DVShiftStoryPositions(document, story, at - 1, -1);
       --at;
     }
-    const AttributedString rendered = tableString(document, *table);
+    const AttributedString rendered = tableString(document, item, *table);
     text.replaceCharacters({static_cast<size_t>(at), 1}, rendered);
     DVShiftStoryPositions(document, story, at, static_cast<int32_t>(rendered.length()) - 1);
   }

@@ -25,6 +25,7 @@
 #include "views/DVTextView.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVDisplayCache.h"
+#include "views/display/DVInlineAttachments.h"
 #include "views/display/DVNestedStyles.h"
 #include "views/display/DVNumbering.h"
 #include "views/display/DVStoryMarkers.h"
@@ -34,7 +35,6 @@
 #include "views/display/VKDisplayFonts.h"
 #include "views/display/VKSymbolFonts.h"
 #include "views/VKTextFrameColumns.h"
-#include "views/stand_ins/VKDisplayTextPasses.h"
 
 using ardix::platform::AttributedString;
 using ardix::platform::ParagraphStyle;
@@ -332,7 +332,7 @@ void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, V
   // The passes shift the map with the marker positions.
   DVStoryMarkers *markers = DVMarkersOf(document, story, true);
   if (markers != nullptr) markers->displayPositions = std::move(positions);
-  VKApplyInlineItems(document, item, story, *text);
+  DVInsertAnchoredAttachments(document, item, story, *text);
   DVInsertTables(document, item, story, *text);
   if (story->storyFlags & kDVStoryHasBullets) DVInsertBulletsAndNumbers(document, item, story, *text);
   if (story->storyFlags & kDVStoryHasColumnBreaks) DVConvertColumnBreak(document, item, story, *text);
@@ -411,8 +411,7 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
 }
 
 void VKSetAttachmentParents(vkReader::VKDocument *, VKPageItem *item, VKTextLinkRec *slot) {
-  // Attachment cells learn their frame from the inline-item pass, which is
-  // not built yet; nothing to do without them.
+  // Attachments record the frame they stand in when they are drawn.
   if (item == nullptr || slot == nullptr || slot->story == nullptr || !slot->story->inlineBoxes) return;
 }
 
