@@ -142,8 +142,9 @@ std::u16string DVExpandNumberingTemplate(const VKBulletsRecord &record, std::str
       case u'H': break;
       default:
         if (code >= u'1' && code <= u'9') {
-          // The counter of the level above; a level-0 paragraph has none.
-          if (levelKnown && level > 0) out += fromUTF8(std::to_string(counters.value[static_cast<size_t>(level - 1)]));
+          // The counter of the level above; a top-level paragraph has none.
+          if (levelKnown && level > 0 && counters.started[static_cast<size_t>(level - 1)])
+            out += fromUTF8(std::to_string(counters.value[static_cast<size_t>(level - 1)]));
         } else {
           consumed = false;
         }
