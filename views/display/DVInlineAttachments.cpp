@@ -36,15 +36,6 @@ void onMain(const std::function<void()> &work) {
   else ardix::platform::MainQueue::runSync(work);
 }
 
-const VKAnchorBox *anchorAt(const VKStoryRec *story, int32_t position) {
-  const VKArray *anchors = story->inlineBoxes.get();
-  for (int64_t index = 0; anchors != nullptr && index < anchors->count(); ++index) {
-    const auto *anchor = dynamic_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
-    if (anchor != nullptr && anchor->record.anchorID == position) return anchor;
-  }
-  return nullptr;
-}
-
 // The item an attachment stands for: a group's first child.
 VKPageItem *shownItem(VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemGroup) return item;
@@ -157,7 +148,7 @@ int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *
     if (entry.kind != kDVSpecialAnchoredGroup || entry.done) continue;
     const int32_t at = DVEntryIndexInText(entry, text.length());
     if (at < 0) continue;
-    const VKAnchorBox *anchor = anchorAt(story, entry.position);
+    const VKAnchorBox *anchor = DVAnchorAt(story, entry.position);
     if (anchor == nullptr) continue;
     entry.done = 1;
     VKObject *anchored = anchor->record.item.get();

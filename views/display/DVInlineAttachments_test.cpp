@@ -4,6 +4,7 @@
 
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "views/display/DVStoryMarkers.h"
 #include "views/display/VKDisplayText.h"
@@ -107,6 +108,21 @@ TEST_F(InlineAttachments, MarkersBecomeAttachmentsOnce) {
   EXPECT_EQ(outside[1], 255) << "white outside";
   EXPECT_EQ(item->drawCache.anchorParent, frame_);
   EXPECT_EQ(item->drawCache.anchorOffsets[0], 30);
+}
+
+TEST_F(InlineAttachments, BoxesKeyedApartAreFoundThroughTheirTextMarker) {
+  constexpr int32_t kBoxKey = 0x414d0000;
+  VKStory *story = storyWithAnchor(u"ab\uEF12", kBoxKey, anchoredItem(30, 10));
+  auto *marker = new VKTextMarker();
+  marker->record.kind = 1;
+  marker->record.position = 2;
+  marker->record.Self = kBoxKey;
+  story->record.textMarkers = VKRef<VKArray>::adopt(new VKArray());
+  story->record.textMarkers->addObject(marker);
+  marker->release();
+  auto text = VKBuildStoryRunsText(document_, &story->record);
+  EXPECT_EQ(DVInsertAnchoredAttachments(document_, frame_, &story->record, *text), 1);
+  EXPECT_EQ(text->string(), u"ab\uFFFC\r");
 }
 
 TEST_F(InlineAttachments, EachItemOfAGroupTakesItsOwnMarker) {

@@ -16,6 +16,7 @@
 namespace vkReader {
 class VKDocument;
 }
+class VKAnchorBox;
 class VKBinaryDict;
 struct VKStoryRec;
 
@@ -96,6 +97,11 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
 // after it move, and the story-to-display map follows.
 void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story, int32_t displayPosition,
                            int32_t delta);
+
+// The anchor box of the items anchored at the story position: the box whose
+// id is the position, or the one a text marker of anchored items at the
+// position names. Null when none.
+const VKAnchorBox *DVAnchorAt(const VKStoryRec *story, int32_t position);
 
 // Index of the entry's display position inside a text of length; -1 when
 // the entry has none or the text is empty (past the end: the last index).
