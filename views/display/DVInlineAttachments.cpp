@@ -13,6 +13,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
+#include "views/DVTextView.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKViewBuilder.h"
 #include "views/display/DVStoryMarkers.h"
@@ -48,10 +49,15 @@ VKPageItem *shownItem(VKPageItem *item) {
 void drawAttachment(VKPageItem *item, VKPageItem *textFrame, Canvas &canvas, const CanvasRect &rect) {
   auto *box = dynamic_cast<DVBoxView *>(item->drawCache.boxView.get());
   if (box == nullptr || box->mVKDocumentPtr == nullptr) return;
-  // The item's view follows its place in the text frame.
+  // The item's view follows its place in the text frame; clicks find it
+  // there (document-view coordinates).
   item->drawCache.anchorParent = textFrame;
   item->drawCache.anchorOffsets[0] = finiteOr(rect.x);
   item->drawCache.anchorOffsets[1] = finiteOr(rect.y);
+  if (const DVTextView *view = DVTextView::drawingView()) {
+    const VKPoint origin = view->convertPointToView({finiteOr(rect.x), finiteOr(rect.y)}, nullptr);
+    item->drawCache.boxRect = {origin.x, origin.y, finiteOr(rect.width), finiteOr(rect.height)};
+  }
   canvas.saveState();
   if (rect.width > 0 && rect.height > 0) canvas.clipToRect(rect);
   canvas.translate(finiteOr(rect.x) - kBoxMargin, finiteOr(rect.y) - kBoxMargin);
@@ -128,6 +134,14 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
   attachment->draw = [shown, textFrame](Canvas &canvas, const CanvasRect &rect) {
     drawAttachment(shown, textFrame, canvas, rect);
   };
+  // The text frame answers clicks on the items anchored in it.
+  VKRef<VKArray> &anchored = textFrame->record.anchoredItems;
+  if (!anchored) anchored = VKRef<VKArray>::adopt(new VKArray());
+  bool listed = false;
+  for (int64_t index = 0; index < anchored->count() && !listed; ++index)
+    listed = anchored->objectAtIndex(index) == shown;
+  if (!listed && shown != textFrame) anchored->addObject(shown);
+
   const auto at = static_cast<size_t>(displayPosition);
   AttributedString replacement(std::u16string(1, ardix::platform::kAttachmentCharacter), text.attributes(at));
   replacement.addAttribute(ardix::platform::NSAttachmentAttributeName,

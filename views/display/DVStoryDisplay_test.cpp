@@ -11,11 +11,13 @@
 #include <string>
 
 #include "engine/model/VKAttribute.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
+#include "views/VKHitTest.h"
 #include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayText.h"
 #include "views/testing/ViewTestDocument.h"
@@ -140,6 +142,52 @@ TEST(StoryDisplay, NumberedListFootnoteAndTableReachThePage) {
   EXPECT_LT(at("East"), at("South")) << text;
   EXPECT_LT(at("South"), at("West")) << text;
   EXPECT_LT(at("West"), at("1Footnote text")) << text;
+}
+
+TEST(StoryDisplay, AnchoredItemsDrawInTheLineAndAnswerClicks) {
+  VKRef<Document> document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *frame = document->addRect(spread, 36, 36, 300, 200);
+  frame->record.itemKind = kVKPageItemTextFrame;
+  const std::u16string units = u"ab\uEF12c\r";
+  VKStory *story = VKAddFrameStory(document->dataRec, frame,
+                                   new VKData(units.data(), static_cast<int64_t>(units.size() * 2)));
+  // A red rectangle anchored at 2, kept by its anchor only.
+  auto holder = VKRef<VKArray>::adopt(new VKArray());
+  VKPageItem *item = document->addRect(spread, 0, 0, 40, 20, holder.get());
+  item->record.geometricBounds = {0, 0, 20, 40};
+  Document::setColor(item, kFillColorID, Document::kRed);
+  auto *anchor = new VKAnchorBox();
+  anchor->record.anchorID = 2;
+  anchor->record.item = VKRef<VKObject>::retain(item);
+  story->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
+  story->record.inlineBoxes->addObject(anchor);
+  anchor->release();
+
+  VKRef<DVDocumentView> views =
+      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
+  ASSERT_TRUE(views);
+  const VKCGRect page = VKPageRectOfPage(Document::page(spread, 0));
+  auto image = views->cacheDisplayInRect(page, 1);
+  ASSERT_TRUE(image.has_value());
+  // The red pixels lie in the frame's first line.
+  int32_t redX = -1, redY = -1;
+  for (int32_t y = 0; y < image->height && redX < 0; ++y) {
+    for (int32_t x = 0; x < image->width; ++x) {
+      const uint8_t *pixel = image->row(y) + 4 * x;
+      if (pixel[0] > 200 && pixel[1] < 60 && pixel[2] < 60) {
+        redX = x;
+        redY = y;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(redX, 0) << "the anchored item is drawn";
+  EXPECT_GT(redX, 36);
+  EXPECT_LT(redY, 36 + 60);
+  const VKPoint click{page.x + redX + 5, page.y + redY + 5};
+  EXPECT_EQ(VKHitTestTextFrame(frame, kVKHitTestAnchoredObjects, click), static_cast<uint32_t>(item->record.Self));
+  EXPECT_EQ(VKHitTestTextFrame(frame, kVKHitTestAnchoredObjects, {page.x + 5, page.y + 5}), 0u);
 }
 
 }  // namespace
