@@ -120,7 +120,9 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, 
   // The table's settings: its own formatting.
   const VKCellAttributes settings = record.defaults;
   auto textTable = std::make_shared<TextTable>();
-  textTable->numberOfColumns = std::max(record.ColumnCount, 0);
+  // No more columns than the table holds cells.
+  const int64_t stored = std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  textTable->numberOfColumns = static_cast<int32_t>(std::clamp<int64_t>(record.ColumnCount, 0, stored));
   DVApplyTableBorders(document, *textTable, settings);
   std::shared_ptr<const TextTable> shared = textTable;
 

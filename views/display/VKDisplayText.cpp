@@ -289,7 +289,9 @@ void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
   if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
     for (VKTextLinkRec *slot : {&item->record.storyLink, &item->record.secondTextLink}) {
       if (slot->ParentStory == 0) continue;
-      if (slot->story == nullptr || VKStoryDisplayObject(slot->story) == nullptr)
+      // A slot that holds its text already keeps it (and the markers made
+      // with it): its story is not built again.
+      if (slot->story == nullptr || (VKStoryDisplayObject(slot->story) == nullptr && !VKSlotDisplayText(slot)))
         VKBuildStoryDisplayText(document, item, slot);
       VKAssignFrameText(document, item, slot);
       if (slot->story != nullptr && slot->story->inlineBoxes) VKSetAttachmentParents(document, item, slot);
