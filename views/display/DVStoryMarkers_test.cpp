@@ -4,6 +4,7 @@
 
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKSection.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
@@ -115,6 +116,26 @@ TEST_F(StoryMarkers, PageNumbersFollowTheFrameAndTheRun) {
     EXPECT_EQ(marker.start, 1);
     EXPECT_EQ(marker.end, 1 + static_cast<int32_t>(c.expected.size()));
   }
+}
+
+TEST_F(StoryMarkers, SectionMarkersShowTheSectionOfTheFramePage) {
+  VKStory *story = addStory(u"\x19: \x18", 2);
+  VKSectionRec section;
+  section.Marker = VKRef<VKString>::adopt(new VKString("Appendix"));
+  VKPageItem *page = frame_->record.page;
+  ASSERT_NE(page, nullptr);
+  page->record.section = &section;
+  EXPECT_EQ(built(story).substr(0, 10), u"Appendix: ");
+  VKData *list = story->record.pageNumberMarkers.get();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  const auto *markers = reinterpret_cast<const VKPageNumberMarker *>(list->bytes());
+  EXPECT_EQ(markers[0].kind, kVKSectionMarkerKind);
+  EXPECT_EQ(markers[0].start, 0);
+  EXPECT_EQ(markers[0].end, 8);
+  EXPECT_EQ(markers[1].kind, kVKCurrentPageNumberMarker);
+  EXPECT_EQ(markers[1].start, 10);
+  page->record.section = nullptr;
 }
 
 TEST_F(StoryMarkers, StoryWithoutFrameShowsNoPageNumber) {
