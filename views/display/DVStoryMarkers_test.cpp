@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSection.h"
@@ -9,6 +10,9 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+#include "views/DVTextView.h"
+#include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayText.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -136,6 +140,62 @@ TEST_F(StoryMarkers, SectionMarkersShowTheSectionOfTheFramePage) {
   EXPECT_EQ(markers[1].kind, kVKCurrentPageNumberMarker);
   EXPECT_EQ(markers[1].start, 10);
   page->record.section = nullptr;
+}
+
+TEST_F(StoryMarkers, PageNumberInALaterFrameFollowsInsertedNumbers) {
+  // "One" numbered in the first frame, a page number in the second.
+  VKStory *story = addStory(u"One\r\x18", 1);
+  VKPageItem *first = frame_;
+  VKPageItem *second = document_->addRect(spread_, 10, 200, 200, 100);
+  second->record.itemKind = kVKPageItemTextFrame;
+  second->record.pageNumber = 5;
+  story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  story->record.firstChainID = first->record.Self;
+  for (VKPageItem *frame : {first, second}) {
+    auto *chain = new VKTextChain();
+    chain->record.Self = frame->record.Self;
+    chain->record.pageItem = frame;
+    chain->record.NextTextFrame = frame == first ? second->record.Self : 0;
+    story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
+    chain->release();
+  }
+  first->record.storyLink.textLength = 4;
+  second->record.storyLink.story = first->record.storyLink.story;
+  second->record.storyLink.ParentStory = first->record.storyLink.ParentStory;
+  second->record.storyLink.textStart = 4;
+  second->record.storyLink.textLength = 2;
+  auto *list = new VKBinaryDict();
+  Document::setNumber(list, kListType, 2, false);
+  Document::setNumber(list, kNumberingFormat, 107 * 1000 + 639, false);
+  Document::setNumber(list, kNumberingStartAt, 1, false);
+  auto *expression = new VKAttribute();
+  expression->attributeValue.attributeId = kNumberingExpression;
+  expression->attributeValue.type = kVKAttributeTypeString;
+  expression->attributeValue.value.object = new VKString("^#.^t");
+  list->setObjectForKey(expression, kNumberingExpression, kVKValueTypeObject, 0);
+  expression->release();
+  story->record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
+  auto *run = new VKAttributesRun();
+  run->record.end = 4;
+  run->record.attributes = VKRef<VKBinaryDict>::adopt(list);
+  story->record.paragraphRuns->addObject(run);
+  run->release();
+
+  VKRef<DVDocumentView> views =
+      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document_, document_->dataRec->spreads, false));
+  auto one = VKSlotDisplayText(&first->record.storyLink);
+  auto two = VKSlotDisplayText(&second->record.storyLink);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->string(), u"1.\tOne\r");
+  EXPECT_EQ(two->string(), u"5\r");
+  const auto &marker = *reinterpret_cast<const VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
+  EXPECT_EQ(marker.start, 7) << "moved by the inserted number";
+  // The second frame drawn on page 12 shows 12 in its own share of the text.
+  auto *view = static_cast<DVTextView *>(second->drawCache.textView);
+  ASSERT_NE(view, nullptr);
+  view->setPageNum(12);
+  EXPECT_EQ(view->layoutManager()->textStorage().string(), u"12\r");
+  EXPECT_EQ(marker.end, 9);
 }
 
 TEST_F(StoryMarkers, StoryWithoutFrameShowsNoPageNumber) {
