@@ -143,12 +143,10 @@ TEST(MasterPageView, PageNumbersInMasterFramesShowEachPage) {
   Document::page(fixture.second, 0)->record.pageNumber = 12;
   VKPageItem *frame = fixture.document->addRect(fixture.master, 100, 100, 200, 50);
   frame->record.itemKind = kVKPageItemTextFrame;
-  const std::u16string text = u"Page #\r";
-  VKStory *story = VKAddFrameStory(fixture.document->dataRec, frame,
-                                   new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
-  auto *markers = new VKData(sizeof(VKPageNumberMarker), 1, 0, 0, true);
-  *reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) = {kVKCurrentPageNumberMarker, 5, 5, 6, -1};
-  story->record.pageNumberMarkers = VKRef<VKData>::adopt(markers);
+  // The automatic page number character: the display text records where
+  // its text went.
+  const std::u16string text = u"Page \x18\r";
+  VKAddFrameStory(fixture.document->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
   Trees trees(fixture.document.get());
   auto *box = dynamic_cast<DVBoxView *>(frame->drawCache.boxView.get());
   ASSERT_NE(box, nullptr);

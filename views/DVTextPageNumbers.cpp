@@ -16,7 +16,8 @@
 #include "views/DVPageViews.h"
 #include "views/DVTextLayout.h"
 #include "views/DVTextView.h"
-#include "views/stand_ins/VKTextPainting.h"
+#include "views/display/DVStoryMarkers.h"
+#include "views/display/VKDisplayText.h"
 
 namespace {
 
@@ -51,12 +52,17 @@ void DVTextView::setPageNum(int32_t pageNumber) {
   if (markers->elementSize() != static_cast<int64_t>(sizeof(VKPageNumberMarker))) return;
   ardix::platform::TextStorage &text = layout->textStorage();
   const auto length = static_cast<int64_t>(text.length());
+  // Markers hold story display positions; a frame showing part of its story
+  // holds the share from the slot's start.
+  const VKSlotRange share = VKSlotDisplayRange(&slot);
+  const int64_t offset = share.part ? share.start : 0;
   for (int64_t index = 0; index < markers->count(); ++index) {
     auto *marker = reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) + index;
     if (marker->kind != kVKCurrentPageNumberMarker && marker->kind != kVKSectionMarkerKind) continue;
-    if (marker->start >= length && length > 0) continue;
+    if (marker->start < offset) continue;
+    if (marker->start - offset >= length && length > 0) continue;
     // The marker's range, kept inside the text.
-    const int64_t location = std::clamp<int64_t>(marker->start, 0, length);
+    const int64_t location = std::clamp<int64_t>(marker->start - offset, 0, length);
     const int64_t rangeLength = std::clamp<int64_t>(static_cast<int64_t>(marker->end) - marker->start, 0,
                                                     length - location);
     const ardix::platform::TextRange range{static_cast<size_t>(location), static_cast<size_t>(rangeLength)};
@@ -87,16 +93,9 @@ void DVTextView::setPageNum(int32_t pageNumber) {
 
     const auto newLength = static_cast<int32_t>(replacement.length());
     const int32_t delta = newLength - static_cast<int32_t>(range.length);
-    const int32_t oldEnd = static_cast<int32_t>(range.end());
-    marker->start = static_cast<int32_t>(range.location);
+    // The later markers and positions of the story follow the change.
+    DVShiftStoryPositions(document, story, static_cast<int32_t>(range.end() + offset), delta);
+    marker->start = static_cast<int32_t>(range.location + offset);
     marker->end = marker->start + newLength;
-    // The later markers' ranges in the display text follow the change.
-    for (int64_t later = 0; later < markers->count(); ++later) {
-      auto *other = reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) + later;
-      if (other == marker || other->start < oldEnd) continue;
-      other->start += delta;
-      other->end += delta;
-    }
-    VKShiftStoryMarkers(document, story, marker->storyPosition, delta);
   }
 }

@@ -37,6 +37,9 @@ class DVTextView : public DVView {
   void drawColumnRule(ardix::platform::Canvas &canvas);
   // Rewrites the frame's page-number and section markers for the page.
   void setPageNum(int32_t pageNumber);
+  // The text view whose glyphs this thread draws now (inline attachments
+  // place themselves through it); null outside a draw.
+  static DVTextView *drawingView();
 
   DVTextContainer *textContainer() const { return mTextContainer; }
   void setTextContainer(DVTextContainer *container) { mTextContainer = container; }

@@ -375,6 +375,10 @@ void DVTextView::setTextViewSettings(bool editable, bool selectable) {
       data != nullptr && (data->textPreference.flags & VKTextPreference::kTypographersQuotes) != 0;
 }
 
+namespace {
+thread_local DVTextView *sDrawingView = nullptr;
+}  // namespace
+
 void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr || mVKDocumentPtr->drawingBlocked != nullptr) return;
   if (mIsTextOnPath || (mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
@@ -391,8 +395,14 @@ void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
   DVLayoutManager *layout = layoutManager();
   if (layout == nullptr || mTextContainer == nullptr) return;
   const TextRange glyphs = layout->glyphRangeForTextContainer(mTextContainer);
-  if (glyphs.length > 0) layout->drawGlyphsForGlyphRange(glyphs, {0, 0}, canvas);
+  if (glyphs.length == 0) return;
+  DVTextView *outer = sDrawingView;
+  sDrawingView = this;
+  layout->drawGlyphsForGlyphRange(glyphs, {0, 0}, canvas);
+  sDrawingView = outer;
 }
+
+DVTextView *DVTextView::drawingView() { return sDrawingView; }
 
 // In the box view's coordinates.
 void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {

@@ -460,10 +460,7 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
       case kDVAllNestedStyles:
         if (value.type == kVKAttributeTypeObject && value.value.object != nullptr) {
           auto nested = std::make_shared<DVNestedStyleData>();
-          if (const auto *data = dynamic_cast<const VKData *>(value.value.object)) {
-            const auto *bytes = static_cast<const uint8_t *>(data->bytes());
-            if (bytes != nullptr) nested->bytes.assign(bytes, bytes + data->length());
-          }
+          if (auto *list = dynamic_cast<VKArray *>(value.value.object)) nested->list = VKRef<VKArray>::retain(list);
           para.nestedStyles = std::move(nested);
           para.flags |= 0x2000000;
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "platform/text/ParagraphStyle.h"
@@ -54,10 +55,11 @@ static_assert(offsetof(VKBulletsRecord, unnamedBullets) == 92);
 static_assert(offsetof(VKBulletsRecord, numberingExpression) == 132);
 static_assert(offsetof(VKBulletsRecord, bulletsTextAfter) == 198);
 
-// A paragraph's nested styles as the model keeps them: shared and never
-// changed once made, so records and the text may hold it by reference.
+// A paragraph's nested styles as the model keeps them (a list of
+// VKNestedStyleLists): shared and never changed once made, so records and
+// the text may hold it by reference.
 struct DVNestedStyleData {
-  std::vector<uint8_t> bytes;
+  VKRef<VKArray> list;
 };
 
 struct DVParagraphBlock {

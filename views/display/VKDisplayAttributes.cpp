@@ -325,9 +325,11 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   }
   if (pf & 0x1000000) setIfChanged(*text, run, kDVParaSpanCount, para.spanCount, range);
 
-  // 21. Nested styles: shared by reference, the record keeps its own.
-  if (para.nestedStyles) {
-    auto bytes = std::make_shared<std::vector<uint8_t>>(para.nestedStyles->bytes);
+  // 21. Nested styles: the list by reference (the style or run keeps it).
+  if (para.nestedStyles && para.nestedStyles->list) {
+    const VKArray *list = para.nestedStyles->list.get();
+    auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof list);
+    std::memcpy(bytes->data(), &list, sizeof list);
     text->addAttribute(kDVNestedStyleData, TextBlob(bytes), range);
   }
 

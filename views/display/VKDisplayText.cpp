@@ -25,12 +25,16 @@
 #include "views/DVTextView.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVDisplayCache.h"
+#include "views/display/DVInlineAttachments.h"
+#include "views/display/DVNestedStyles.h"
+#include "views/display/DVNumbering.h"
+#include "views/display/DVStoryMarkers.h"
+#include "views/display/DVTextTables.h"
 #include "views/display/DVTextAttributes.h"
 #include "views/display/VKDisplayAttributes.h"
 #include "views/display/VKDisplayFonts.h"
 #include "views/display/VKSymbolFonts.h"
 #include "views/VKTextFrameColumns.h"
-#include "views/stand_ins/VKDisplayTextPasses.h"
 
 using ardix::platform::AttributedString;
 using ardix::platform::ParagraphStyle;
@@ -116,7 +120,7 @@ VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot) {
 }
 
 std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start, int32_t end,
-                         size_t builtLength, const VKBinaryDict *runAttributes) {
+                         size_t builtLength, const VKBinaryDict *runAttributes, int32_t runFlags) {
   std::u16string out;
   int32_t count = 0;
   const char16_t *units = storyUnits(story, &count);
@@ -124,11 +128,10 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
   end = std::min(end, count);
   for (int32_t position = start; position < end; ++position) {
     const char16_t unit = units[position];
-    const size_t built = builtLength + out.size();
     if (unit == 0 || unit == 61208) {
       out += u'\uFEFF';
     } else if (isMarker(unit)) {
-      if (!VKAppendMarkerText(document, story, position, out, built)) out += u'\uFEFF';
+      if (!DVAppendStoryMarker(document, story, position, out, builtLength)) out += u'\uFEFF';
     } else if (unit == 8) {
       out += u'\t';
     } else if (unit == 11) {
@@ -136,9 +139,10 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
     } else if (unit == 12 || unit == 13) {
       out += u'\r';
     } else if (unit == kVKTextVariableMarker) {
-      if (!VKAppendTextVariable(document, story, position, out, built)) out += u'\uFEFF';
+      if (!DVAppendPageNumberOrVariable(document, story, position, out, builtLength, runAttributes, runFlags))
+        out += u'\uFEFF';
     } else if (unit == 25) {
-      if (!VKAppendSectionMarker(document, story, position, out, built)) out += u'\uFEFF';
+      if (!DVAppendSectionMarker(document, story, position, out, builtLength)) out += u'\uFEFF';
     } else if (unit == 26 || unit == 0xFFFD) {
       // A custom glyph: shown by its glyph where the run names one.
       char16_t shown = 0x200B;
@@ -171,6 +175,7 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
   if (document == nullptr || story == nullptr) return nullptr;
   int32_t count = 0;
   storyUnits(story, &count);
+  DVResetStoryMarkers(document, story);
   std::u16string characters;
   std::vector<int32_t> map(static_cast<size_t>(count) + 1, 0);
   // The characters, unit by unit, so that each story position has its
@@ -179,16 +184,20 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
   int64_t runIndex = 0;
   for (int32_t position = 0; position < count; ++position) {
     const VKBinaryDict *attributes = nullptr;
+    int32_t runFlags = 0;
     while (characterRuns != nullptr && runIndex < characterRuns->count()) {
       auto *run = dynamic_cast<const VKAttributesRun *>(characterRuns->objectAtIndex(runIndex));
       if (run != nullptr && run->record.end > position) {
-        if (run->record.start <= position) attributes = run->record.attributes.get();
+        if (run->record.start <= position) {
+          attributes = run->record.attributes.get();
+          runFlags = run->record.lastValue;
+        }
         break;
       }
       ++runIndex;
     }
     map[static_cast<size_t>(position)] = static_cast<int32_t>(characters.size());
-    characters += VKRunText(document, story, position, position + 1, characters.size(), attributes);
+    characters += VKRunText(document, story, position, position + 1, characters.size(), attributes, runFlags);
   }
   map[static_cast<size_t>(count)] = static_cast<int32_t>(characters.size());
   if (characters.empty()) {
@@ -225,7 +234,7 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
       if (paragraph) applyStoryBits(story, record.paragraph.flags);
       VKApplyDisplayAttributes(document, &record, text.get(), range, story);
       VKCheckSymbolFont(document, story, record.character);
-      if (paragraph) VKApplyNestedStylesAndDropCaps(document, story, *text, range, record);
+      if (paragraph) DVApplyNestedStyles(document, *text, range, story);
       record.releaseMembers();
     }
   };
@@ -280,13 +289,15 @@ void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
   if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
     for (VKTextLinkRec *slot : {&item->record.storyLink, &item->record.secondTextLink}) {
       if (slot->ParentStory == 0) continue;
-      if (slot->story == nullptr || VKStoryDisplayObject(slot->story) == nullptr)
+      // A slot that holds its text already keeps it (and the markers made
+      // with it): its story is not built again.
+      if (slot->story == nullptr || (VKStoryDisplayObject(slot->story) == nullptr && !VKSlotDisplayText(slot)))
         VKBuildStoryDisplayText(document, item, slot);
       VKAssignFrameText(document, item, slot);
       if (slot->story != nullptr && slot->story->inlineBoxes) VKSetAttachmentParents(document, item, slot);
       if (auto text = VKSlotDisplayText(slot)) {
         VKApplyGridAlignment(document, item, text.get());
-        if (slot->story != nullptr) VKApplyFrameFootnotes(document, item, slot->story, *text);
+        if (slot->story != nullptr) DVAppendFootnoteTexts(document, item, slot->story, *text);
       }
       VKMakeItemTextStorage(document, item, slot);
     }
@@ -320,12 +331,25 @@ void VKBuildStoryDisplayText(vkReader::VKDocument *document, VKPageItem *item, V
     positions.assign(2, 0);
     positions.back() = 1;
   }
-  VKApplyInlineItems(document, item, story, *text);
-  VKApplyTables(document, item, story, *text);
-  if (story->storyFlags & kDVStoryHasBullets) VKApplyBullets(document, item, story, *text);
-  if (story->storyFlags & kDVStoryHasColumnBreaks) VKApplyColumnBreaks(document, item, story, *text);
-  VKApplyFootnoteNumbers(document, item, story, *text);
-  VKApplyTextShadow(document, item, *text);
+  // The passes shift the map with the marker positions.
+  DVStoryMarkers *markers = DVMarkersOf(document, story, true);
+  if (markers != nullptr) markers->displayPositions = std::move(positions);
+  DVInsertAnchoredAttachments(document, item, story, *text);
+  DVInsertTables(document, item, story, *text);
+  if (story->storyFlags & kDVStoryHasBullets) DVInsertBulletsAndNumbers(document, item, story, *text);
+  if (story->storyFlags & kDVStoryHasColumnBreaks) DVConvertColumnBreak(document, item, story, *text);
+  DVInsertFootnoteReferences(document, item, story, *text);
+  DVApplyTextShadow(document, item, *text);
+  if (markers != nullptr) positions = markers->displayPositions;
+  // A marker no pass replaced (a missing table, item or footnote) shows
+  // nothing rather than a private-use glyph; the length stays.
+  const std::u16string &shown = text->string();
+  for (size_t index = 0; index < shown.size(); ++index) {
+    const char16_t unit = shown[index];
+    if (unit == kDVAnchoredGroupMarker || unit == kDVFootnoteMarker || unit == kDVTableMarker ||
+        unit == kDVTablePlaceholder)
+      text->replaceCharacters({index, 1}, std::u16string_view(&kDVNoTextMarker, 1));
+  }
   auto *object = new DVDisplayTextObject();
   object->text = std::move(text);
   object->displayPositions = std::move(positions);
@@ -389,8 +413,7 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
 }
 
 void VKSetAttachmentParents(vkReader::VKDocument *, VKPageItem *item, VKTextLinkRec *slot) {
-  // Attachment cells learn their frame from the inline-item pass, which is
-  // not built yet; nothing to do without them.
+  // Attachments record the frame they stand in when they are drawn.
   if (item == nullptr || slot == nullptr || slot->story == nullptr || !slot->story->inlineBoxes) return;
 }
 

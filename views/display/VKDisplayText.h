@@ -46,9 +46,11 @@ struct VKSlotRange {
 VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot);
 
 // The display characters of the story units [start, end) of a run; empty for
-// an empty or reversed range. builtLength is the length of the text so far.
+// an empty or reversed range. builtLength is the length of the text so far;
+// runAttributes and runFlags are the character run's attributes and last
+// value.
 std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start, int32_t end,
-                         size_t builtLength, const VKBinaryDict *runAttributes = nullptr);
+                         size_t builtLength, const VKBinaryDict *runAttributes = nullptr, int32_t runFlags = 0);
 
 // The story's attributed text with the document defaults, the paragraph
 // runs and the character runs applied; null without document. positions,

@@ -260,7 +260,8 @@ TEST_F(DisplayText, RunTextMapsStoredCharacters) {
   const std::u16string units = {u'a', 0x0A, 0xA0, 0x80, 0x9F, 24, 8, 0, 0x2060, u'b'};
   addFrame(units, &story);
   const std::u16string text = VKRunText(document_, &story->record, 0, static_cast<int32_t>(units.size()) + 1, 0);
-  EXPECT_EQ(text, u"a\u2028 \u20ac\u00ff\uFEFF\t\uFEFF\u200Bb\r");
+  // The automatic page number (24) shows the frame's page.
+  EXPECT_EQ(text, u"a\u2028 \u20ac\u00ff1\t\uFEFF\u200Bb\r");
   EXPECT_TRUE(VKRunText(document_, &story->record, 3, 3, 0).empty());
   EXPECT_TRUE(VKRunText(document_, &story->record, 4, 2, 0).empty());
 }

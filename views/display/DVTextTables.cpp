@@ -1,0 +1,380 @@
+#include "views/display/DVTextTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/tables/VKCellAttributes.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKStory.h"
+#include "views/VKItemDrawing.h"
+#include "views/display/DVInlineAttachments.h"
+#include "views/display/DVStoryMarkers.h"
+#include "views/display/VKDisplayText.h"
+
+using ardix::platform::AttributedString;
+using ardix::platform::CanvasColor;
+using ardix::platform::ParagraphStyle;
+using ardix::platform::TextBlock;
+using ardix::platform::TextRange;
+using ardix::platform::TextTable;
+
+namespace {
+
+// The stroke type that draws no edge.
+constexpr int32_t kNoStrokeType = 66 * 1000 + 572;
+// Below this height a cell's top inset is held to one point.
+constexpr double kShortCellHeight = 17.0;
+constexpr CanvasColor kClear{0, 0, 0, 0};
+
+bool drawn(const VKCellStroke &stroke) {
+  return stroke.color >= 0 && stroke.type > 0 && stroke.type != kNoStrokeType;
+}
+
+double finiteOr(double value, double fallback = 0) { return std::isfinite(value) ? value : fallback; }
+
+// One edge of a cell while it is resolved.
+struct Edge {
+  int32_t color = -1;
+  double tint = -1;
+  double weight = -1;
+  int32_t type = -1;
+  // A pattern's values over the edge's; colour 0 and -1 values keep it.
+  void take(const VKCellStroke &stroke) {
+    if (stroke.color != 0) color = stroke.color;
+    if (stroke.tint != -1) tint = stroke.tint;
+    if (stroke.weight != -1) weight = stroke.weight;
+    if (stroke.type != -1) type = stroke.type;
+  }
+};
+
+// The place of index in an alternating pattern of period first + second
+// that skips some at the start and the end; -1 outside the pattern.
+int64_t patternPlace(int64_t index, int64_t count, int32_t skipStart, int32_t skipEnd, int32_t first,
+                     int32_t second) {
+  const int64_t period = static_cast<int64_t>(first) + second;
+  if (period <= 0 || first < 0 || second < 0) return -1;
+  if (skipStart > 0 && index < skipStart) return -1;
+  if (skipEnd > 0 && index >= count - skipEnd) return -1;
+  const int64_t k = (index - std::max(skipStart, 0)) % period;
+  return k < 0 ? k + period : k;
+}
+
+const VKStylesGroup *cellStyles(vkReader::VKDocument *document) {
+  return document->dataRec != nullptr ? dynamic_cast<const VKStylesGroup *>(document->dataRec->cellStyleGroup)
+                                      : nullptr;
+}
+
+// The region style of a cell by the settings' region fields.
+int32_t regionStyle(const VKCellAttributes &settings, const VKTableRec &table, int32_t row, int32_t column) {
+  if (row < table.HeaderRowCount)
+    return settings.HeaderRegionSameAsBodyRegion ? settings.BodyRegionCellStyle : settings.HeaderRegionCellStyle;
+  if (row >= table.rowCount - table.FooterRowCount)
+    return settings.FooterRegionSameAsBodyRegion ? settings.BodyRegionCellStyle : settings.FooterRegionCellStyle;
+  if (column == 0 && !settings.LeftColumnRegionSameAsBodyRegion) return settings.LeftColumnRegionCellStyle;
+  if (column == table.ColumnCount - 1 && !settings.RightColumnRegionSameAsBodyRegion)
+    return settings.RightColumnRegionCellStyle;
+  return settings.BodyRegionCellStyle;
+}
+
+CanvasColor colorOr(vkReader::VKDocument *document, int32_t colorID, double tint, CanvasColor fallback) {
+  if (colorID < 0) return fallback;
+  return DVColorForSwatch(document, colorID, tint).value_or(fallback);
+}
+
+// The cell texts of a table: its cell story's display text and the display
+// position of each of its story positions.
+struct CellTexts {
+  std::shared_ptr<AttributedString> text;
+  std::vector<int32_t> positions;
+};
+
+AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
+  AttributedString out;
+  if (texts.text && !texts.positions.empty() && cell.textLength > 0 && cell.textStart >= 0) {
+    const auto last = static_cast<int64_t>(texts.positions.size()) - 1;
+    const int64_t startIndex = std::min<int64_t>(cell.textStart, last);
+    const int64_t endIndex = std::min<int64_t>(static_cast<int64_t>(cell.textStart) + cell.textLength, last);
+    const auto from = static_cast<size_t>(texts.positions[static_cast<size_t>(startIndex)]);
+    const auto to = static_cast<size_t>(texts.positions[static_cast<size_t>(endIndex)]);
+    if (to > from && to <= texts.text->length()) out = texts.text->attributedSubstring({from, to - from});
+  }
+  // The cell's last paragraph ends with the cell.
+  while (out.length() > 0 && (out.string().back() == u'\r' || out.string().back() == u'\n'))
+    out.deleteCharacters({out.length() - 1, 1});
+  ardix::platform::TextAttributes attributes;
+  if (out.length() > 0) attributes = out.attributes(out.length() - 1);
+  else if (texts.text && texts.text->length() > 0) attributes = texts.text->attributes(0);
+  out.append(AttributedString(u"\n", attributes));
+  return out;
+}
+
+AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, const VKTable &table) {
+  const VKTableRec &record = table.record;
+  AttributedString out;
+  // The table's settings: its own formatting.
+  const VKCellAttributes settings = record.defaults;
+  auto textTable = std::make_shared<TextTable>();
+  // No more columns than the table holds cells.
+  const int64_t stored = std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  textTable->numberOfColumns = static_cast<int32_t>(std::clamp<int64_t>(record.ColumnCount, 0, stored));
+  DVApplyTableBorders(document, *textTable, settings);
+  std::shared_ptr<const TextTable> shared = textTable;
+
+  CellTexts texts;
+  if (record.cellStory != nullptr && record.cellStory->record.text) {
+    texts.text = VKBuildStoryRunsText(document, &record.cellStory->record, &texts.positions);
+    // Items anchored in cell texts: one attachment character for each marker.
+    if (texts.text) DVInsertAnchoredAttachments(document, frame, &record.cellStory->record, *texts.text);
+  }
+
+  const int64_t columns = std::max(record.ColumnCount, 0);
+  const int64_t cellCount = std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  const int64_t header = std::max(record.HeaderRowCount, 0);
+  const int64_t body = std::max(record.BodyRowCount, 0);
+  const int64_t footer = std::max(record.FooterRowCount, 0);
+  const int64_t shownRows = std::min<int64_t>(header + body + footer, std::max(record.rowCount, 0));
+  for (int64_t row = 0; columns > 0 && row < shownRows; ++row) {
+    for (int64_t column = 0; column < columns; ++column) {
+      const int64_t index = row * columns + column;
+      if (index >= cellCount) break;
+      const VKTableCellRec *cell = table.cellAt(static_cast<int32_t>(index));
+      if (cell == nullptr || (cell->state & kVKCellCoveredBySpan)) continue;
+      if (cell->pageItems != nullptr && cell->pageItems->count() > 0) {
+        // A graphic cell: a paragraph of each item's attachment.
+        for (int64_t item = 0; item < cell->pageItems->count(); ++item) {
+          AttributedString text(u"\r\n", texts.text && texts.text->length() > 0 ? texts.text->attributes(0)
+                                                                             : ardix::platform::TextAttributes());
+          DVInsertItemAttachment(document, frame, nullptr, text,
+                                 dynamic_cast<VKPageItem *>(cell->pageItems->objectAtIndex(item)), 0);
+          DVMakeCellBlock(document, table, settings, shared, text, *cell);
+          out.append(text);
+        }
+        continue;
+      }
+      AttributedString text = cellText(texts, *cell);
+      DVMakeCellBlock(document, table, settings, shared, text, *cell);
+      out.append(text);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<CanvasColor> DVColorForSwatch(vkReader::VKDocument *document, int32_t colorID, double tint) {
+  if (document == nullptr || document->dataRec == nullptr) return std::nullopt;
+  const VKColorData *swatch = VKFindColorByID(document->dataRec, colorID);
+  if (swatch == nullptr) return std::nullopt;
+  VKRef<VKColor> color =
+      VKRef<VKColor>::adopt(VKMakeItemColor(document, swatch, tint == -1 || !std::isfinite(tint) ? 100 : tint, 100));
+  CanvasColor out;
+  if (!color || !VKCanvasColorOf(color.get(), &out)) return std::nullopt;
+  return out;
+}
+
+void DVApplyTableBorders(vkReader::VKDocument *document, TextTable &table, const VKCellAttributes &settings) {
+  const VKCellStroke *strokes[4] = {&settings.leftBorderStroke, &settings.topBorderStroke,
+                                    &settings.rightBorderStroke, &settings.bottomBorderStroke};
+  for (int edge = 0; edge < 4; ++edge) {
+    const VKCellStroke &stroke = *strokes[edge];
+    table.borderColor[edge] = kClear;
+    table.border[edge] = 0;
+    if (!drawn(stroke)) continue;
+    table.borderColor[edge] = colorOr(document, stroke.color, stroke.tint, kClear);
+    table.border[edge] = std::max(0.0, finiteOr(stroke.weight));
+  }
+}
+
+void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const VKCellAttributes &settings,
+                     const std::shared_ptr<const TextTable> &textTable, AttributedString &text,
+                     const VKTableCellRec &cell) {
+  if (document == nullptr || document->dataRec == nullptr) return;
+  const VKTableRec &record = table.record;
+  const int32_t row = cell.row;
+  const int32_t column = cell.column;
+  const int32_t columns = record.ColumnCount;
+  const int32_t total = record.rowCount;
+  const int32_t header = record.HeaderRowCount;
+  const int32_t footer = record.FooterRowCount;
+  const bool bodyRow = row >= header && row < total - footer;
+  const int32_t black = document->dataRec->blackSwatchID;
+
+  // 2. Alternating fills.
+  int32_t fillColor = -1;
+  double fillTint = -1;
+  const bool byColumns = settings.ColumnFillsPriority != 0;
+  const int64_t fillPlace =
+      byColumns ? patternPlace(column, columns, settings.SkipFirstAlternatingFillColumns,
+                               settings.SkipLastAlternatingFillColumns, settings.StartColumnFillCount,
+                               settings.EndColumnFillCount)
+      : bodyRow ? patternPlace(row, total, settings.SkipFirstAlternatingFillRows, settings.SkipLastAlternatingFillRows,
+                               settings.StartRowFillCount, settings.EndRowFillCount)
+                : -1;
+  if (fillPlace >= 0) {
+    const int32_t first = byColumns ? settings.StartColumnFillCount : settings.StartRowFillCount;
+    const int32_t second = byColumns ? settings.EndColumnFillCount : settings.EndRowFillCount;
+    const VKCellFill &start = byColumns ? settings.startColumnFill : settings.startRowFill;
+    const VKCellFill &end = byColumns ? settings.endColumnFill : settings.endRowFill;
+    if (fillPlace < first) {
+      fillColor = start.color == 0 ? black : start.color;
+      fillTint = start.tint == -1 ? 20 : start.tint;
+    } else if (second != 0 && end.color != 0) {
+      fillColor = end.color;
+      fillTint = end.tint == -1 ? 100 : end.tint;
+    }
+  }
+
+  // 3 and 4. Alternating strokes: edges left, top, right, bottom.
+  Edge edges[4];
+  const int64_t columnPlace =
+      patternPlace(column, columns, settings.SkipFirstAlternatingStrokeColumns,
+                   settings.SkipLastAlternatingStrokeColumns, settings.StartColumnStrokeCount,
+                   settings.EndColumnStrokeCount);
+  if (columnPlace >= 0) {
+    if (columnPlace < settings.StartColumnStrokeCount) {
+      edges[TextBlock::maxX].take(settings.startColumnStroke);
+      edges[TextBlock::minX].take(settings.endColumnStroke);
+    } else if (settings.EndColumnStrokeCount != 0) {
+      edges[TextBlock::maxX].take(settings.endColumnStroke);
+      edges[TextBlock::minX].take(settings.startColumnStroke);
+    }
+  }
+  if (bodyRow) {
+    const int32_t lastBody = total - footer - 1;
+    const int64_t rowPlace =
+        patternPlace(row, total, settings.SkipFirstAlternatingStrokeRows, settings.SkipLastAlternatingStrokeRows,
+                     settings.StartRowStrokeCount, settings.EndRowStrokeCount);
+    if (rowPlace >= 0 && rowPlace < settings.StartRowStrokeCount) {
+      if (row < lastBody) edges[TextBlock::maxY].take(settings.startRowStroke);
+      if (header + 1 < row && row <= lastBody) edges[TextBlock::minY].take(settings.endRowStroke);
+    } else if (rowPlace >= 0 && settings.EndRowStrokeCount != 0) {
+      if (row < lastBody) edges[TextBlock::maxY].take(settings.endRowStroke);
+      if (header + 1 <= row && row <= lastBody) edges[TextBlock::minY].take(settings.startRowStroke);
+    }
+  }
+
+  // 5. Region style, the region style the result names, the cell's own
+  // style and its own attributes.
+  VKCellAttributes resolved = cell.attributes;
+  const VKStylesGroup *styles = cellStyles(document);
+  if (const int32_t region = regionStyle(settings, record, row, column); region > 0)
+    VKApplyCellStyle(styles, region, &resolved);
+  if (const int32_t region = regionStyle(resolved, record, row, column); region > 0)
+    VKApplyCellStyle(styles, region, &resolved);
+  if (cell.AppliedCellStyle > 0) VKApplyCellStyle(styles, cell.AppliedCellStyle, &resolved);
+  VKReadCellAttributes(cell.cellAttributes, &resolved);
+
+  // 6. The resolved fill and edges over the alternating ones; the None
+  // swatch is no fill of its own and leaves the alternating one.
+  if (resolved.fill.color >= 0 && resolved.fill.color != document->dataRec->noneSwatchID &&
+      VKFindColorByID(document->dataRec, resolved.fill.color) != nullptr) {
+    fillColor = resolved.fill.color;
+  }
+  if (resolved.fill.tint != -1 && fillColor == resolved.fill.color) fillTint = resolved.fill.tint;
+  const VKCellStroke *own[4] = {&resolved.leftEdgeStroke, &resolved.topEdgeStroke, &resolved.rightEdgeStroke,
+                                &resolved.bottomEdgeStroke};
+  for (int edge = 0; edge < 4; ++edge) {
+    if (drawn(*own[edge])) {
+      edges[edge].color = own[edge]->color;
+      edges[edge].weight = own[edge]->weight;
+      edges[edge].type = own[edge]->type;
+    }
+    if (own[edge]->tint != -1) edges[edge].tint = own[edge]->tint;
+  }
+
+  // 7 and 8. Colours and the block.
+  auto block = std::make_shared<TextBlock>();
+  block->table = textTable;
+  block->startingRow = std::max(row, 0);
+  block->startingColumn = std::max(column, 0);
+  block->rowSpan = std::max(cell.RowSpan, 1);
+  block->columnSpan = std::max(cell.ColumnSpan, 1);
+  if (fillColor >= 0) {
+    if (auto color = DVColorForSwatch(document, fillColor, fillTint)) {
+      block->hasBackground = color->alpha > 0;
+      block->backgroundColor = *color;
+    }
+  }
+
+  // 9. Border widths: a shared edge gives each side half.
+  const bool shared[4] = {column > 0, row > 0, column + 1 < columns, row + 1 < total};
+  for (int edge = 0; edge < 4; ++edge) {
+    double weight = std::max(0.0, finiteOr(edges[edge].weight == -1 ? 0 : edges[edge].weight));
+    if (shared[edge]) weight /= 2;
+    block->border[edge] = weight;
+    block->borderColor[edge] = colorOr(document, edges[edge].color, edges[edge].tint, kClear);
+  }
+
+  // 10 and 11. Insets, padding and size.
+  const double height = finiteOr(cell.bounds.bottom - cell.bounds.top);
+  double topInset = finiteOr(resolved.TopInset);
+  if (height < kShortCellHeight && topInset > 1) topInset = 1;
+  const double left = finiteOr(resolved.LeftInset) - 2 * block->border[TextBlock::minX];
+  const double top = (topInset - 2 * block->border[TextBlock::minY]) / 2;
+  const double right = finiteOr(resolved.RightInset) - 2 * block->border[TextBlock::maxX];
+  block->padding[TextBlock::minX] = std::max(0.0, left);
+  block->padding[TextBlock::minY] = std::max(0.0, top);
+  block->padding[TextBlock::maxX] = std::max(0.0, right);
+  block->padding[TextBlock::maxY] = 0;
+  block->contentWidth = std::max(0.0, finiteOr(cell.bounds.right - cell.bounds.left));
+  block->contentHeight =
+      std::max(0.0, height - 2 * (block->border[TextBlock::minY] + block->border[TextBlock::maxY]) -
+                        block->padding[TextBlock::minY]);
+
+  // 12. Every paragraph of the cell holds the block.
+  if (text.length() == 0) return;
+  auto current = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
+  auto style = current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();
+  if (!current) style->tabStops.clear();
+  style->textBlocks = {block};
+  text.addAttribute(ardix::platform::NSParagraphStyleAttributeName, std::shared_ptr<const ParagraphStyle>(style),
+                    {0, text.length()});
+}
+
+int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story, AttributedString &text) {
+  if (document == nullptr || item == nullptr || story == nullptr || !story->tables || story->tables->count() == 0)
+    return 0;
+  DVStoryMarkers *markers = DVMarkersOf(document, story, false);
+  if (markers == nullptr || markers->entries.empty()) return 0;
+  auto tableAt = [&](int64_t index) { return dynamic_cast<const VKTable *>(story->tables->objectAtIndex(index)); };
+  auto hasCells = [](const VKTable *table) {
+    return table != nullptr && table->record.cells && table->record.cells->count() > 0 && table->record.cellCount > 0;
+  };
+  if (!hasCells(tableAt(0))) return 0;
+  for (size_t index = 0; index < markers->entries.size(); ++index) {
+    DVSpecialCharacter &entry = markers->entries[index];
+    if (entry.kind != kDVSpecialTablePlaceholder && entry.kind != kDVSpecialTable) continue;
+    int32_t at = DVEntryIndexInText(entry, text.length());
+    if (at < 0) continue;
+    if (entry.kind == kDVSpecialTablePlaceholder) {
+      if (text.string()[static_cast<size_t>(at)] != kDVTablePlaceholder) continue;
+      text.deleteCharacters({static_cast<size_t>(at), 1});
+      entry.displayPosition = -1;
+      DVShiftStoryPositions(document, story, at, -1);
+      continue;
+    }
+    const VKTable *table = nullptr;
+    for (int64_t t = 0; t < story->tables->count() && table == nullptr; ++t) {
+      const VKTable *candidate = tableAt(t);
+      if (hasCells(candidate) && candidate->record.anchorPosition == entry.position) table = candidate;
+    }
+    if (table == nullptr || text.string()[static_cast<size_t>(at)] != kDVTableMarker) continue;
+    entry.displayPosition = -1;
+    if (at > 0 && (text.string()[static_cast<size_t>(at) - 1] == kDVNoTextMarker ||
+                   text.string()[static_cast<size_t>(at) - 1] == u'\uFFFE')) {
+      text.deleteCharacters({static_cast<size_t>(at) - 1, 1});
+      DVShiftStoryPositions(document, story, at - 1, -1);
+      --at;
+    }
+    const AttributedString rendered = tableString(document, item, *table);
+    text.replaceCharacters({static_cast<size_t>(at), 1}, rendered);
+    DVShiftStoryPositions(document, story, at, static_cast<int32_t>(rendered.length()) - 1);
+  }
+  return 0;
+}

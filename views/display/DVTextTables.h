@@ -1,0 +1,40 @@
+#pragma once
+
+// Tables in the display text: each table marker becomes the table's cells,
+// row by row, every cell's paragraphs carrying a text block of one text
+// table with the cell's place, spans, size, padding, borders and fill, as
+// the cell styles, region styles and alternating fills and strokes give
+// them. Table-end markers are removed.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/text/AttributedString.h"
+
+namespace vkReader {
+class VKDocument;
+}
+class VKPageItem;
+class VKTable;
+struct VKCellAttributes;
+struct VKTableCellRec;
+struct VKStoryRec;
+
+// Always 0. Nothing without an item, a story with tables and special
+// characters, or when the story's first table has no cells.
+int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStoryRec *story,
+                       ardix::platform::AttributedString &text);
+
+// The table's four outer borders from the table settings' border strokes.
+void DVApplyTableBorders(vkReader::VKDocument *document, ardix::platform::TextTable &table,
+                         const VKCellAttributes &settings);
+
+// The cell's block over the whole of cellText, with the resolved settings.
+void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table, const VKCellAttributes &settings,
+                     const std::shared_ptr<const ardix::platform::TextTable> &textTable,
+                     ardix::platform::AttributedString &cellText, const VKTableCellRec &cell);
+
+// The colour of a document colour at a tint percentage (-1: the colour's
+// own); nothing for a missing colour.
+std::optional<ardix::platform::CanvasColor> DVColorForSwatch(vkReader::VKDocument *document, int32_t colorID,
+                                                             double tint);

@@ -1,0 +1,185 @@
+#include "views/display/DVTextTables.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/model/tables/VKCellAttributes.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKStory.h"
+#include "views/display/DVStoryMarkers.h"
+#include "views/display/VKDisplayText.h"
+#include "views/testing/ViewTestDocument.h"
+
+namespace {
+
+using ardix::platform::AttributedString;
+using ardix::platform::TextBlock;
+using view_test::Document;
+
+class TextTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    document_ = new Document();
+    document_->dataRec->blackSwatchID = Document::kBlack;
+    spread_ = document_->addSpread();
+    frame_ = document_->addRect(spread_, 10, 10, 300, 200);
+    frame_->record.itemKind = kVKPageItemTextFrame;
+  }
+  void TearDown() override { document_->release(); }
+
+  VKStory *addStory(const std::u16string &units, VKPageItem *frame) {
+    const std::u16string text = units + u"\r";
+    return VKAddFrameStory(document_->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+  }
+  // A table of rows x columns at the anchor whose cells hold the texts, with
+  // strokes of the weight on every edge (0: none).
+  VKTable *addTable(VKStory *story, int32_t anchor, int32_t rows, int32_t columns,
+                    const std::vector<std::u16string> &texts, double strokeWeight) {
+    auto *table = new VKTable();
+    table->record.anchorPosition = anchor;
+    table->record.BodyRowCount = rows;
+    table->record.ColumnCount = columns;
+    EXPECT_EQ(VKMakeTableGrid(table), 0);
+    VKInitCellAttribs(document_->dataRec, &table->record.defaults);
+    std::u16string all;
+    for (int32_t index = 0; index < rows * columns; ++index) {
+      VKTableCellRec *cell = table->cellAt(index);
+      cell->row = index / columns;
+      cell->column = index % columns;
+      cell->RowSpan = cell->ColumnSpan = 1;
+      VKInitCellAttribs(document_->dataRec, &cell->attributes);
+      for (VKCellStroke *stroke : {&cell->attributes.topEdgeStroke, &cell->attributes.leftEdgeStroke,
+                                   &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke}) {
+        stroke->weight = strokeWeight;
+        stroke->type = strokeWeight > 0 ? 1 : 0;
+        stroke->color = Document::kBlack;
+      }
+      const std::u16string text = index < static_cast<int32_t>(texts.size()) ? texts[static_cast<size_t>(index)] : u"";
+      cell->textStart = static_cast<int32_t>(all.size());
+      cell->textLength = static_cast<int32_t>(text.size()) + 1;
+      all += text + u"\r";
+    }
+    cellStories_.push_back(VKRef<VKStory>::adopt(new VKStory()));
+    VKStory *cells = cellStories_.back().get();
+    VKAppendStoryText(cells, all.data(), static_cast<int32_t>(all.size()));
+    table->record.cellStory = cells;
+    if (!story->record.tables) story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+    story->record.tables->addObject(table);
+    table->release();
+    return table;
+  }
+  std::shared_ptr<AttributedString> rendered(VKStory *story) {
+    auto text = VKBuildStoryRunsText(document_, &story->record);
+    DVInsertTables(document_, frame_, &story->record, *text);
+    return text;
+  }
+  static std::shared_ptr<const TextBlock> blockAt(const AttributedString &text, size_t index) {
+    auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(index));
+    return style && !style->textBlocks.empty() ? style->textBlocks.back() : nullptr;
+  }
+
+  Document *document_ = nullptr;
+  VKSpread *spread_ = nullptr;
+  VKPageItem *frame_ = nullptr;
+  std::vector<VKRef<VKStory>> cellStories_;
+};
+
+TEST_F(TextTables, CellsRowByRowWithHalfInnerBorders) {
+  VKStory *story = addStory(u"x\uEF16\uEF17y", frame_);
+  addTable(story, 1, 2, 2, {u"A", u"B", u"", u"D"}, 1);
+  auto text = rendered(story);
+  EXPECT_EQ(text->string(), u"xA\nB\n\nD\ny\r") << "an empty cell is one \\n; the end marker goes";
+  struct Case {
+    size_t index;
+    int32_t row, column;
+    double left, top, right, bottom;
+  };
+  for (const Case &c : {Case{1, 0, 0, 1, 1, 0.5, 0.5}, Case{3, 0, 1, 0.5, 1, 1, 0.5}, Case{5, 1, 0, 1, 0.5, 0.5, 1},
+                        Case{6, 1, 1, 0.5, 0.5, 1, 1}}) {
+    auto block = blockAt(*text, c.index);
+    ASSERT_TRUE(block) << c.index;
+    EXPECT_EQ(block->startingRow, c.row);
+    EXPECT_EQ(block->startingColumn, c.column);
+    EXPECT_EQ(block->border[TextBlock::minX], c.left) << c.index;
+    EXPECT_EQ(block->border[TextBlock::minY], c.top) << c.index;
+    EXPECT_EQ(block->border[TextBlock::maxX], c.right) << c.index;
+    EXPECT_EQ(block->border[TextBlock::maxY], c.bottom) << c.index;
+    EXPECT_EQ(block->borderColor[TextBlock::minX].alpha, 1);
+    EXPECT_EQ(block->table->numberOfColumns, 2);
+  }
+  EXPECT_EQ(blockAt(*text, 0), nullptr);
+  EXPECT_EQ(blockAt(*text, 8), nullptr);
+  // The story's later positions moved with the table.
+  DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
+  ASSERT_NE(markers, nullptr);
+  for (const DVSpecialCharacter &entry : markers->entries) EXPECT_EQ(entry.displayPosition, -1);
+}
+
+TEST_F(TextTables, PlaceholdersGoAndShiftLaterPositions) {
+  VKStory *story = addStory(u"a\uEF17b\uEF17c", frame_);
+  addTable(story, 50, 1, 1, {u"A"}, 0);
+  std::vector<int32_t> positions;
+  auto text = VKBuildStoryRunsText(document_, &story->record, &positions);
+  DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
+  markers->displayPositions = positions;
+  DVInsertTables(document_, frame_, &story->record, *text);
+  EXPECT_EQ(text->string(), u"abc\r");
+  EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 1, 1, 2, 2, 3, 4}));
+}
+
+TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
+  VKStory *story = addStory(u"\uEF16", frame_);
+  VKTable *table = addTable(story, 0, 1, 2, {u"A", u"B"}, 0);
+  table->cellAt(0)->attributes.TopInset = 4;
+  table->cellAt(0)->bounds = {0, 0, 12, 50};
+  table->cellAt(1)->attributes.TopInset = 0.5;
+  table->cellAt(1)->bounds = {0, 50, 30, 120};
+  auto text = rendered(story);
+  auto first = blockAt(*text, 0);
+  auto second = blockAt(*text, 2);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->padding[TextBlock::minY], 0.5) << "inset 4 held to 1, halved";
+  EXPECT_EQ(second->padding[TextBlock::minY], 0.25);
+  EXPECT_EQ(first->contentWidth, 50);
+  EXPECT_EQ(second->contentWidth, 70);
+  EXPECT_EQ(first->padding[TextBlock::maxY], 0);
+}
+
+TEST_F(TextTables, AlternatingRowFillsShowBlackAtTwentyPercent) {
+  VKStory *story = addStory(u"\uEF16", frame_);
+  VKTable *table = addTable(story, 0, 4, 1, {u"1", u"2", u"3", u"4"}, 0);
+  VKCellAttributes &settings = table->record.defaults;
+  settings.StartRowFillCount = 1;
+  settings.startRowFill.color = 0;
+  settings.startRowFill.tint = -1;
+  settings.EndRowFillCount = 1;
+  settings.endRowFill.color = 0;
+  auto text = rendered(story);
+  ASSERT_EQ(text->string(), u"1\n2\n3\n4\n\r");
+  for (size_t row = 0; row < 4; ++row) {
+    auto block = blockAt(*text, row * 2);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->hasBackground, row % 2 == 0) << row;
+    if (row % 2 == 0) {
+      EXPECT_NEAR(block->backgroundColor.red, 0.8, 0.01);
+      EXPECT_NEAR(block->backgroundColor.green, 0.8, 0.01);
+    }
+  }
+}
+
+TEST_F(TextTables, TablesWithoutCellsLeaveTheirMarkers) {
+  VKStory *story = addStory(u"a\uEF16b", frame_);
+  auto *table = new VKTable();
+  table->record.anchorPosition = 1;
+  story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+  story->record.tables->addObject(table);
+  table->release();
+  auto text = rendered(story);
+  EXPECT_EQ(text->string(), u"a\uFEFFb\r");
+  EXPECT_FALSE(DVColorForSwatch(document_, 9999, -1).has_value());
+  EXPECT_FALSE(DVColorForSwatch(nullptr, Document::kRed, -1).has_value());
+  auto red = DVColorForSwatch(document_, Document::kRed, 50);
+  ASSERT_TRUE(red.has_value());
+  EXPECT_NEAR(red->green, 0.5, 0.01) << "red at 50 % is pink";
+}
+
+}  // namespace
