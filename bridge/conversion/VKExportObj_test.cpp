@@ -16,6 +16,8 @@
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/text/VKStory.h"
+#include "testing/ToolOutput.h"
 #include "engine/readers/images/VKImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/DVPageViews.h"
@@ -351,6 +353,62 @@ TEST(PageExport, LeftMasterItemReachesTheRightPageOnlyWhereItMeetsIt) {
   EXPECT_EQ(at(right, 125, 125), kWhite) << "the left page's item stays there";
   EXPECT_EQ(at(right, 25, 325), kRed) << "the part across the spine";
   EXPECT_EQ(at(right, 75, 325), kWhite);
+}
+
+// A text frame on the spread's page at index holding "Page " and an
+// automatic page number.
+VKPageItem *pageNumberFrame(Document *document, VKSpread *spread, int index) {
+  VKPageItem *frame = document->addRect(spread, 100 + 612.0 * index, 100, 200, 50);
+  frame->record.itemKind = kVKPageItemTextFrame;
+  const std::u16string text = u"Page #\r";
+  VKStory *story = VKAddFrameStory(document->dataRec, frame,
+                                   new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+  auto *markers = new VKData(sizeof(VKPageNumberMarker), 1, 0, 0, true);
+  *reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) = {kVKCurrentPageNumberMarker, 5, 5, 6, -1};
+  story->record.pageNumberMarkers = VKRef<VKData>::adopt(markers);
+  return frame;
+}
+
+TEST(PageExport, FacingMasterPageNumbersShowEachPage) {
+  if (ardix::testing::toolOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  auto document = VKRef<Document>::adopt(new Document());
+  document->dataRec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
+  VKSpread *master = VKAddMasterSpread(document.get(), true);
+  VKSpread *spread = document->addSpread(2);
+  spread->record.BindingLocation = 1;
+  Document::page(spread, 1)->record.indexInSpread = 1;
+  Document::page(spread, 0)->record.pageNumber = 6;
+  Document::page(spread, 1)->record.pageNumber = 7;
+  document->dataRec->pageCount = 2;
+  for (int index : {0, 1}) Document::page(spread, index)->record.AppliedMaster = master->record.Self;
+  pageNumberFrame(document.get(), master, 0);
+  pageNumberFrame(document.get(), master, 1);
+  Exported exported(document);
+  exported.buildViews();
+  Folder folder("numbers");
+  auto exporter = exported.exporter(kVKExportPDF, kVKExportSpreads, folder.path);
+  ASSERT_EQ(exporter->exportDocument(), 0);
+  const std::string text =
+      ardix::testing::toolOutput("pdftotext -raw '" + (folder.path / "Untitled-1.pdf").string() + "' -");
+  EXPECT_NE(text.find("Page 6"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page 7"), std::string::npos) << text;
+}
+
+TEST(PageExport, PhotoshopKindIsAFlatImageOfThePage) {
+  if (ardix::testing::toolOutput("command -v identify").empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  Exported fixture(facingDocument());
+  fixture.buildViews();
+  Folder folder("photoshop");
+  auto exporter = fixture.exporter(kVKExportPhotoshop, 0, folder.path);
+  exporter->rangeFrom = exporter->rangeTo = 1;
+  exporter->resolution = 144;
+  ASSERT_EQ(exporter->exportDocument(), 0);
+  const std::string file = (folder.path / "Untitled-1_pg1.psd").string();
+  EXPECT_EQ(ardix::testing::toolOutput("identify -format '%m %w %h' '" + file + "'"), "PSD 1224 1584");
+  const std::string red =
+      ardix::testing::toolOutput("convert '" + file + "' -format '%[fx:int(255*p{250,250}.r)] "
+                                 "%[fx:int(255*p{250,250}.g)]' info:");
+  EXPECT_EQ(red, "255 0");
 }
 
 TEST(PageExport, MasterPageImageIsOnePDFKeptWithThePage) {
