@@ -181,6 +181,11 @@ int32_t VKExportObj::exportDocument() {
 int32_t VKExportObj::reencodeImageDocument() {
   VKFilePath *source = document->filePath();
   if (source == nullptr || source->UTF8String() == nullptr) return kVKExportFailed;
+  // The whole file is read: one larger than any image the decoders accept
+  // is refused first.
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(source->UTF8String(), error);
+  if (error || size == 0 || size > static_cast<uintmax_t>(2 * ardix::platform::kMaxImageBytes)) return kVKExportFailed;
   std::ifstream stream(source->UTF8String(), std::ios::binary);
   if (!stream) return kVKExportFailed;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());

@@ -216,28 +216,39 @@ TEST(PageExport, FilesAreReplacedAndAFailedWriteLeavesEarlierFiles) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.path / "Untitled-1_pg2.png"));
 }
 
-// Cancels once the export reports working on page 3.
-class CancelOnThirdPage : public ardix::testing::RecordingConversionDelegate {
+// Cancels once the export sends a progress text that starts with the mark.
+class CancelAtText : public ardix::testing::RecordingConversionDelegate {
  public:
+  explicit CancelAtText(std::string mark) : mark_(std::move(mark)) {}
   void conversionProgressUpdateText(const char *text) override {
     RecordingConversionDelegate::conversionProgressUpdateText(text);
-    if (std::string(text).find("Exporting Page (3 of") != std::string::npos) cancelRequested = true;
+    if (std::string(text).rfind(mark_, 0) == 0) cancelRequested = true;
   }
+
+ private:
+  std::string mark_;
 };
 
 TEST(PageExport, CancelDuringThirdPage) {
-  for (const ConversionType type : {ConversionTypePDF, ConversionTypePNG}) {
+  for (const ConversionType type : {ConversionTypePDF, ConversionTypePNG, ConversionTypeGIF}) {
     auto document = VKRef<Document>::adopt(new Document());
     for (int32_t number = 1; number <= 4; ++number) {
       Document::page(document->addSpread(), 0)->record.pageNumber = number;
     }
     document->dataRec->pageCount = 4;
     Folder folder("cancel");
-    CancelOnThirdPage delegate;
+    // GIF: a stop asked once the last page is written leaves the export
+    // finished.
+    CancelAtText delegate(type == ConversionTypeGIF ? "Exported Page Spread (4 of" : "Exporting Page (3 of");
     auto controller = VKRef<DSConversionController>::adopt(
         new DSConversionController(document.get(), folder.path.string(), type, {}, &delegate));
     controller->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 1u);
+    if (type == ConversionTypeGIF) {
+      EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
+      EXPECT_EQ(folder.names().size(), 4u);
+      continue;
+    }
     EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Canceled);
     if (type == ConversionTypePDF) {
       EXPECT_TRUE(folder.names().empty()) << "an unfinished PDF is not written";
