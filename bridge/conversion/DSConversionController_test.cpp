@@ -149,6 +149,8 @@ TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
 }
 
 TEST(DSConversionControllerTest, PageRoadsReportTheirDestination) {
+  // The export stores its choices as settings: keep them out of the user's.
+  ardix::testing::ScopedConfigurationHome home;
   TemporaryDirectory folder;
   ReadDocument source(folder.path() / "Brochure.pdf");
   const fs::path out = folder.path() / "out";

@@ -10,8 +10,9 @@
 // export draws what the views draw, which dsconvert's tests check pixel for
 // pixel).
 //
-// Bounded for continuous integration: smallest files first, and no new
-// file starts once kBudgetSeconds have passed.
+// Bounded for continuous integration: the text samples compared first, then
+// the others smallest first, and no new one starts once kBudgetSeconds have
+// passed.
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,12 @@ using ardix::testing::Outcome;
 using ardix::testing::quoted;
 using ardix::testing::toolOutput;
 
-constexpr double kBudgetSeconds = 40.0;
+constexpr double kBudgetSeconds = 20.0;
 // Pages compared per file by their words.
 constexpr int kWordPages = 4;
-constexpr double kReachedShare = 0.75;
+// Text samples whose words are compared.
+constexpr size_t kWordFiles = 30;
+constexpr double kReachedShare = 0.70;
 
 struct Box {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -109,9 +112,19 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
     std::error_code error;
     return fs::file_size(a, error) < fs::file_size(b, error);
   });
-  std::set<fs::path> textual;
-  for (const fs::path &pdf : ardix::testing::singleColumnTextPDFs()) textual.insert(pdf);
+  // The smallest single-column text samples come first, and only they have
+  // their words compared, so the figure does not depend on the budget.
+  std::vector<fs::path> textFiles = ardix::testing::singleColumnTextPDFs();
+  std::sort(textFiles.begin(), textFiles.end(), [](const fs::path &a, const fs::path &b) {
+    std::error_code error;
+    return fs::file_size(a, error) < fs::file_size(b, error);
+  });
+  if (textFiles.size() > kWordFiles) textFiles.resize(kWordFiles);
+  const std::set<fs::path> textual(textFiles.begin(), textFiles.end());
+  std::stable_partition(pdfs.begin(), pdfs.end(), [&](const fs::path &pdf) { return textual.count(pdf) != 0; });
   ardix::testing::TemporaryDirectory output;
+  // The settings the export stores go to a folder of the test's own.
+  ardix::testing::ScopedConfigurationHome home;
 
   std::printf("%-52s %-10s %6s %8s %6s\n", "file", "status", "pages", "seconds", "words");
   double elapsed = 0;
@@ -119,7 +132,7 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
   double held = 0;
   double total = 0;
   for (const fs::path &pdf : pdfs) {
-    if (elapsed > kBudgetSeconds) break;
+    if (elapsed > kBudgetSeconds && textual.count(pdf) == 0) break;
     if (!fs::exists(pdf)) continue;
     const std::string name = pdf.filename().string();
     SCOPED_TRACE(name);

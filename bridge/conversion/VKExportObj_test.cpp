@@ -17,12 +17,16 @@
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/text/VKStory.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
 #include "engine/readers/images/VKImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/DVPageViews.h"
 #include "views/VKViewBuilder.h"
 #include "views/testing/ViewTestDocument.h"
+
+// Every test keeps the settings the export stores (its kind and flags) in a
+// configuration folder of its own.
 
 namespace {
 
@@ -116,6 +120,7 @@ VKRef<Document> facingDocument() {
 }
 
 TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
+  ardix::testing::ScopedConfigurationHome home;
   struct Case {
     uint16_t flags;
     int32_t from, to;
@@ -157,6 +162,7 @@ TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
 }
 
 TEST(PageExport, SinglePDFHoldsEveryPageAndSeparateFilesOneEach) {
+  ardix::testing::ScopedConfigurationHome home;
   Exported fixture(facingDocument());
   fixture.buildViews();
   Folder single("single");
@@ -176,6 +182,7 @@ TEST(PageExport, SinglePDFHoldsEveryPageAndSeparateFilesOneEach) {
 }
 
 TEST(PageExport, ResolutionIsCappedAndOversizedPagesWriteNothing) {
+  ardix::testing::ScopedConfigurationHome home;
   Exported fixture(facingDocument());
   fixture.buildViews();
   Folder folder("resolution");
@@ -200,6 +207,7 @@ TEST(PageExport, ResolutionIsCappedAndOversizedPagesWriteNothing) {
 }
 
 TEST(PageExport, FilesAreReplacedAndAFailedWriteLeavesEarlierFiles) {
+  ardix::testing::ScopedConfigurationHome home;
   Exported fixture(facingDocument());
   fixture.buildViews();
   Folder folder("replace");
@@ -230,6 +238,7 @@ class CancelAtText : public ardix::testing::RecordingConversionDelegate {
 };
 
 TEST(PageExport, CancelDuringThirdPage) {
+  ardix::testing::ScopedConfigurationHome home;
   for (const ConversionType type : {ConversionTypePDF, ConversionTypePNG, ConversionTypeGIF}) {
     auto document = VKRef<Document>::adopt(new Document());
     for (int32_t number = 1; number <= 4; ++number) {
@@ -261,6 +270,7 @@ TEST(PageExport, CancelDuringThirdPage) {
 }
 
 TEST(PageExport, OptionsTakeTheLowestBit) {
+  ardix::testing::ScopedConfigurationHome home;
   auto document = facingDocument();
   Folder folder("options");
   ardix::testing::RecordingConversionDelegate delegate;
@@ -304,6 +314,7 @@ struct Masters {
 };
 
 TEST(PageExport, MasterItemsLieBelowThePageDeepestMasterFirst) {
+  ardix::testing::ScopedConfigurationHome home;
   Masters fixture;
   VKSpread *b = VKAddMasterSpread(fixture.document.get(), false);
   Masters::applyTo(fixture.master, b);
@@ -339,6 +350,7 @@ TEST(PageExport, MasterItemsLieBelowThePageDeepestMasterFirst) {
 }
 
 TEST(PageExport, LeftMasterItemReachesTheRightPageOnlyWhereItMeetsIt) {
+  ardix::testing::ScopedConfigurationHome home;
   auto document = VKRef<Document>::adopt(new Document());
   document->dataRec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
   VKSpread *master = VKAddMasterSpread(document.get(), true);
@@ -381,6 +393,7 @@ VKPageItem *pageNumberFrame(Document *document, VKSpread *spread, int index) {
 }
 
 TEST(PageExport, FacingMasterPageNumbersShowEachPage) {
+  ardix::testing::ScopedConfigurationHome home;
   if (ardix::testing::toolOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   auto document = VKRef<Document>::adopt(new Document());
   document->dataRec->documentPreference.flags |= VKDocumentPreference::kFacingPages;
@@ -406,6 +419,7 @@ TEST(PageExport, FacingMasterPageNumbersShowEachPage) {
 }
 
 TEST(PageExport, PhotoshopKindIsAFlatImageOfThePage) {
+  ardix::testing::ScopedConfigurationHome home;
   if (ardix::testing::toolOutput("command -v identify").empty()) GTEST_SKIP() << "ImageMagick is not installed";
   Exported fixture(facingDocument());
   fixture.buildViews();
@@ -423,6 +437,7 @@ TEST(PageExport, PhotoshopKindIsAFlatImageOfThePage) {
 }
 
 TEST(PageExport, MasterPageImageIsOnePDFKeptWithThePage) {
+  ardix::testing::ScopedConfigurationHome home;
   Masters fixture;
   fixture.square(fixture.master, 100, 100, 100, Document::kRed);
   Exported exported(fixture.document);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,11 +23,23 @@
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/text/Font.h"
 #include "platform/text/LayoutManager.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The settings dsconvert's exports store go to a folder of the tests' own.
+class ConfigurationHome : public ::testing::Environment {
+ public:
+  void SetUp() override { home_ = std::make_unique<ardix::testing::ScopedConfigurationHome>(); }
+  void TearDown() override { home_.reset(); }
+
+ private:
+  std::unique_ptr<ardix::testing::ScopedConfigurationHome> home_;
+};
+const auto *const kConfigurationHome = ::testing::AddGlobalTestEnvironment(new ConfigurationHome);
 using ardix::platform::BitmapImage;
 using ardix::platform::CanvasPath;
 using ardix::platform::PDFCanvas;
