@@ -9,6 +9,7 @@
 
 #include "bridge/conversion/VKExportObj.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "platform/dispatch/MainQueue.h"
@@ -19,6 +20,8 @@ namespace {
 
 // The longest chain of masters based on masters that is followed.
 constexpr size_t kMaxMasterChain = 64;
+// The deepest nesting of groups that is followed.
+constexpr size_t kMaxGroupDepth = 64;
 
 bool overridden(const VKArray *list, int32_t id) {
   for (int64_t index = 0; list != nullptr && index < list->count(); ++index) {
@@ -26,6 +29,18 @@ bool overridden(const VKArray *list, int32_t id) {
     if (entry != nullptr && entry->record.masterItemID == id) return true;
   }
   return false;
+}
+
+// The items of the active state of a multi-state object, the last active
+// state winning, as the page views show them; null for other items.
+const VKArray *activeStateItems(const VKPageItem *item) {
+  const VKArray *states = item->record.objectStates.get();
+  for (int64_t index = states != nullptr ? states->count() - 1 : -1; index >= 0; --index) {
+    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    if (state == nullptr || state->record.Active == 0) continue;
+    return dynamic_cast<const VKArray *>(state->record.member.get());
+  }
+  return nullptr;
 }
 
 DVView *rootOf(DVView *view) {
@@ -95,7 +110,19 @@ void VKExportObj::drawSpreadContent() {
         item = dynamic_cast<VKPageItem *>(items->objectAtIndex(k));
       }
       if (item != nullptr && !overridden(overrideList, item->record.Self)) {
-        if (item->record.groupMembers && item->record.groupMembers->count() > 0) {
+        if (item->record.objectStates && item->record.objectStates->count() > 0) {
+          // A multi-state object shows the items of its active state.
+          const VKArray *stateItems = activeStateItems(item);
+          for (int64_t s = 0; stateItems != nullptr && s < stateItems->count(); ++s) {
+            auto *member = dynamic_cast<VKPageItem *>(stateItems->objectAtIndex(s));
+            if (member == nullptr || member == item) continue;
+            if (member->record.groupMembers && member->record.groupMembers->count() > 0) {
+              drawGroupChildren(member);
+            } else {
+              drawPageItem(member);
+            }
+          }
+        } else if (item->record.groupMembers && item->record.groupMembers->count() > 0) {
           drawGroupChildren(item);
         } else {
           drawPageItem(item);
@@ -204,7 +231,7 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
       auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));
       if (child == nullptr || std::find(open.begin(), open.end(), child) != open.end()) continue;
       if (child->record.itemKind != kVKPageItemGroup) drawPageItem(child);
-      if (child->record.groupMembers && child->record.groupMembers->count() > 0 && open.size() < kMaxMasterChain) {
+      if (child->record.groupMembers && child->record.groupMembers->count() > 0 && open.size() < kMaxGroupDepth) {
         open.push_back(child);
         self(self, child);
         open.pop_back();

@@ -14,6 +14,7 @@
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/text/VKStory.h"
@@ -289,6 +290,56 @@ TEST(PageExport, OptionsTakeTheLowestBit) {
   BitmapImage image;
   ASSERT_TRUE(ardix::platform::DecodeJPEG(bytes.data(), bytes.size(), &image));
   EXPECT_EQ(image.width, 306);
+}
+
+// A group item on the spread's first layer (or in a list) whose members the
+// caller adds to its member list.
+VKPageItem *addGroup(Document *document, VKSpread *spread, VKArray *list = nullptr) {
+  VKPageItem *group = document->addRect(spread, 0, 0, 300, 300, list);
+  group->record.itemKind = kVKPageItemGroup;
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  return group;
+}
+
+TEST(PageExport, GroupsStatesAndHiddenItems) {
+  ardix::testing::ScopedConfigurationHome home;
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  Document::page(spread, 0)->record.pageNumber = 1;
+  document->dataRec->pageCount = 1;
+  // A group of a frame and of a group holding another frame.
+  VKPageItem *outer = addGroup(document.get(), spread);
+  Document::setColor(document->addRect(spread, 20, 20, 40, 40, outer->record.groupMembers.get()), kFillColorID,
+                     Document::kRed);
+  VKPageItem *inner = addGroup(document.get(), spread, outer->record.groupMembers.get());
+  Document::setColor(document->addRect(spread, 120, 20, 40, 40, inner->record.groupMembers.get()), kFillColorID,
+                     Document::kBlue);
+  // A multi-state object whose second state is active.
+  VKPageItem *states = document->addRect(spread, 300, 300, 100, 100);
+  states->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
+  for (int32_t active : {0, 1}) {
+    auto state = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
+    state->record.Active = active;
+    auto members = VKRef<VKArray>::adopt(new VKArray());
+    Document::setColor(document->addRect(spread, 300, 300 + 50.0 * active, 40, 40, members.get()), kFillColorID,
+                       active != 0 ? Document::kBlue : Document::kRed);
+    state->record.member = VKRef<VKObject>::retain(members.get());
+    states->record.objectStates->addObject(state.get());
+  }
+  // A hidden frame.
+  VKPageItem *hidden = document->addRect(spread, 500, 500, 40, 40);
+  Document::setColor(hidden, kFillColorID, Document::kRed);
+  hidden->record.itemFlags &= ~kVKPageItemVisible;
+  Exported exported(document);
+  exported.buildViews();
+  Folder folder("groups");
+  const BitmapImage page = exported.page(1, folder.path);
+  EXPECT_EQ(at(page, 40, 40), kRed);
+  EXPECT_EQ(at(page, 140, 40), kBlue) << "the nested group's member";
+  EXPECT_EQ(at(page, 250, 250), kWhite) << "a group draws no box of its own";
+  EXPECT_EQ(at(page, 320, 370), kBlue) << "the active state";
+  EXPECT_EQ(at(page, 320, 320), kWhite) << "the inactive state";
+  EXPECT_EQ(at(page, 520, 520), kWhite) << "the hidden frame";
 }
 
 struct Masters {
