@@ -62,10 +62,12 @@ class ExportRendering {
 
 }  // namespace
 
-void VKExportObj::drawContentOnMainQueue() {
+bool VKExportObj::drawContentOnMainQueue() {
   // One hop for all the view work of the page: the views live on the main
-  // thread, the canvas is this export's alone.
-  ardix::platform::MainQueue::runSync([this] { drawSpreadContent(); });
+  // thread, the canvas is this export's alone. A main queue that shut down
+  // before the work ran leaves the page undrawn.
+  return ardix::platform::MainQueue::runSync([this] { drawSpreadContent(); }) ==
+         ardix::platform::MainQueueResult::ran;
 }
 
 void VKExportObj::drawSpreadContent() {

@@ -342,12 +342,15 @@ int32_t VKExportObj::renderPDFPage(double width, double height) {
     return kVKExportFailed;
   }
   context_ = pdfCanvas_.get();
-  drawScale_ = 1;
   const bool transparent = (flags & kVKExportTransparentBackground) != 0;
   context_->setFillColor({1, 1, 1, transparent ? 0.0 : 1.0});
   if (!transparent) context_->fillRect({0, 0, width, height});
   if (masterImageMode()) context_->clipToRect({0, 0, width, height});
-  drawContentOnMainQueue();
+  if (!drawContentOnMainQueue()) {
+    pdfCanvas_.reset();
+    context_ = nullptr;
+    return kVKExportFailed;
+  }
   if (masterImageMode() || !singlePDF()) {
     const bool finished = pdfCanvas_->finish();
     pending = finished ? pdfCanvas_->data() : std::vector<uint8_t>();
@@ -380,8 +383,11 @@ int32_t VKExportObj::renderImage(double width, double height) {
                                      background, scale);
   if (!imageCanvas_) return kVKExportFailed;
   context_ = imageCanvas_.get();
-  drawScale_ = scale;
-  drawContentOnMainQueue();
+  if (!drawContentOnMainQueue()) {
+    imageCanvas_.reset();
+    context_ = nullptr;
+    return kVKExportFailed;
+  }
   pending = encodeBitmap();
   imageCanvas_.reset();
   context_ = nullptr;

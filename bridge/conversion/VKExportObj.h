@@ -144,8 +144,9 @@ class VKExportObj : public VKObject {
   void reportText(const char *format, int32_t first);
   int32_t renderPDFPage(double width, double height);
   int32_t renderImage(double width, double height);
-  // Draws everything of the page or spread, on the main queue.
-  void drawContentOnMainQueue();
+  // Draws everything of the page or spread, on the main queue; false when
+  // the main queue could not run it.
+  bool drawContentOnMainQueue();
   int32_t reencodeImageDocument();
   // The page list of the page layer, or null.
   const VKArray *pagesOf(const VKSpread *spread) const;
@@ -153,7 +154,6 @@ class VKExportObj : public VKObject {
   std::unique_ptr<ardix::platform::PDFCanvas> pdfCanvas_;
   std::unique_ptr<ardix::platform::ImageCanvas> imageCanvas_;
   ardix::platform::Canvas *context_ = nullptr;  // the canvas being drawn into
-  double drawScale_ = 1;  // canvas units per point of the image canvases
 };
 
 // Renders the master items applied to one document page as a one-page PDF,
