@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "testing/ScopedEnvironment.h"
 #include "testing/ToolOutput.h"
 #include "engine/readers/images/VKImage.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/DVPageViews.h"
 #include "views/VKViewBuilder.h"
@@ -340,6 +343,38 @@ TEST(PageExport, GroupsStatesAndHiddenItems) {
   EXPECT_EQ(at(page, 320, 370), kBlue) << "the active state";
   EXPECT_EQ(at(page, 320, 320), kWhite) << "the inactive state";
   EXPECT_EQ(at(page, 520, 520), kWhite) << "the hidden frame";
+}
+
+TEST(PageExport, FromAWorkerTheViewsAreDrawnOnTheMainThread) {
+  ardix::testing::ScopedConfigurationHome home;
+  Exported fixture(facingDocument());
+  fixture.buildViews();
+  Folder here("main");
+  const BitmapImage expected = fixture.page(1, here.path);
+
+  // A conversion runs on a worker; the main thread serves its hops.
+  ardix::platform::PlainMainLoop loop;
+  ardix::platform::MainQueue::attach(&loop);
+  Folder there("worker");
+  std::atomic<bool> done{false};
+  int32_t status = 1;
+  std::thread worker([&] {
+    auto exporter = fixture.exporter(kVKExportPNG, 0, there.path);
+    exporter->rangeFrom = exporter->rangeTo = 1;
+    status = exporter->exportDocument();
+    done = true;
+  });
+  while (!done.load()) {
+    ardix::platform::MainQueue::drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  ardix::platform::MainQueue::detach();
+  ASSERT_EQ(status, 0);
+  const std::vector<uint8_t> bytes = fileBytes(there.path / "Untitled-1_pg1.png");
+  BitmapImage image;
+  ASSERT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image));
+  EXPECT_EQ(image.pixels, expected.pixels);
 }
 
 struct Masters {
