@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bridge/conversion/VKExportObj.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -168,7 +169,9 @@ void DSConversionController::prepareConversion() {
       }
       const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
       if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
-        setDestinationPath(destinationPath() + "/" + baseName() + ".pdf");
+        // The file the exporter wrote, also for a document without a file.
+        const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+        setDestinationPath(destinationPath() + "/" + name + ".pdf");
       }
       finishRoad(0);
       return;

@@ -112,16 +112,19 @@ const char *VKExportObj::extensionForKind(int32_t kind) {
   }
 }
 
-std::string VKExportObj::outputFileName() const {
+std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
   std::string name;
   VKFilePath *source = document != nullptr ? document->filePath() : nullptr;
   if (source != nullptr && source->UTF8String() != nullptr && *source->UTF8String() != '\0') {
     name = std::filesystem::path(source->UTF8String()).stem().string();
   }
-  if (name.empty()) {
-    // The record keeps no document number; an unsaved document is the first.
-    name = "Untitled-1";
-  }
+  // The record keeps no document number; an unsaved document is the first.
+  if (name.empty()) name = "Untitled-1";
+  return name;
+}
+
+std::string VKExportObj::outputFileName() const {
+  std::string name = baseNameOf(document);
   if (masterImageMode() || !singlePDF()) {
     name += spreadMode() ? "_sprd" + std::to_string(spreadNumber) : "_pg" + std::to_string(pageNumber);
   }

@@ -94,6 +94,9 @@ class VKExportObj : public VKObject {
   // The file name of the current page or spread.
   std::string outputFileName() const;
   static bool kindUsesResolution(int32_t kind);
+  // The name the files of a document start with: its source file's name
+  // without extension, or "Untitled-1" for a document without a file.
+  static std::string baseNameOf(const vkReader::VKDocument *document);
   // The extension of the kind, with its dot.
   static const char *extensionForKind(int32_t kind);
 

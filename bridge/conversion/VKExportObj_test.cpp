@@ -273,6 +273,25 @@ TEST(PageExport, CancelDuringThirdPage) {
   }
 }
 
+TEST(PageExport, APreviewedDocumentKeepsItsViews) {
+  ardix::testing::ScopedConfigurationHome home;
+  Exported fixture(facingDocument());
+  fixture.buildViews();
+  Folder folder("previewed");
+  ardix::testing::RecordingConversionDelegate delegate;
+  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+      fixture.document.get(), folder.path.string(), ConversionTypePDF, {}, &delegate));
+  controller->prepareConversion();
+  ASSERT_EQ(delegate.terminals.size(), 1u);
+  EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
+  EXPECT_EQ(delegate.terminals[0].destination, (folder.path / "Untitled-1.pdf").string())
+      << "the file written for a document without a file";
+  EXPECT_EQ(fixture.document->dataRec->masterPagesView, fixture.masters.get());
+  EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get());
+  controller = VKRef<DSConversionController>();
+  EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get()) << "the document's own trees stay";
+}
+
 TEST(PageExport, OptionsTakeTheLowestBit) {
   ardix::testing::ScopedConfigurationHome home;
   auto document = facingDocument();
