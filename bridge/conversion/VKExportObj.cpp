@@ -1,6 +1,8 @@
 #include "bridge/conversion/VKExportObj.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -229,13 +231,16 @@ int32_t VKExportObj::exportPages() {
   if (document == nullptr || spreadDict == nullptr || document->dataRec == nullptr) return kVKExportFailed;
   int32_t status = 0;
   if (rangeFrom != -1 && rangeTo != -1) {
-    total = rangeTo - rangeFrom + 1;
+    // The bounds come unchecked from the options: counted in 64 bits.
+    const int64_t span = int64_t{rangeTo} - rangeFrom + 1;
+    total = static_cast<int32_t>(std::clamp<int64_t>(span, INT32_MIN, INT32_MAX));
   } else if (spreadMode()) {
     total = static_cast<int32_t>(spreadDict->count());
   } else {
     total = document->dataRec->pageCount;
   }
   const int64_t spreadCount = spreadDict->count();
+  int64_t rendered = 0;
   for (int64_t i = 0; i < spreadCount && status == 0; ++i) {
     const auto position = static_cast<int32_t>(i + 1);
     reportText(kVKExportingSpreadText, position);
@@ -275,7 +280,7 @@ int32_t VKExportObj::exportPages() {
       } else {
         if (j == 0) {
           const int32_t first = page->record.pageNumber;
-          const int32_t last = first + static_cast<int32_t>(pageCount) - 1;
+          const int64_t last = int64_t{first} + pageCount - 1;
           if ((rangeFrom != -1 && last < rangeFrom) || (rangeTo != -1 && first > rangeTo)) break;
           box[kTop] = rect.y;
           box[kLeft] = rect.x;
@@ -298,6 +303,7 @@ int32_t VKExportObj::exportPages() {
         box[kTop] = 0;
       }
       status = beginPage();
+      ++rendered;
       // A stop asked while the page was drawn keeps that page from its file.
       if (status == 0 && !masterImageMode() && document->isCancelled()) status = kVKStatusCancelled;
       if (status == 0 && (masterImageMode() || !singlePDF())) status = writePendingOutput();
@@ -312,6 +318,8 @@ int32_t VKExportObj::exportPages() {
     context_ = nullptr;
     status = finished ? writePendingOutput() : kVKExportFailed;
   }
+  // A range that holds no page writes nothing, which is no success.
+  if (status == 0 && rendered == 0 && !masterImageMode()) status = kVKExportFailed;
   if (status != 0) {
     // An unfinished single PDF is dropped: nothing of it is written.
     pdfCanvas_.reset();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <atomic>
 #include <thread>
@@ -138,6 +139,10 @@ TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
       {kVKExportSpreads, -1, -1, {"Untitled-1_sprd1.png", "Untitled-1_sprd2.png", "Untitled-1_sprd3.png"}, 3},
       {0, -1, -1, {"Untitled-1_pg1.png", "Untitled-1_pg2.png", "Untitled-1_pg3.png", "Untitled-1_pg4.png",
                    "Untitled-1_pg5.png"}, 5},
+      // Bounds as the options give them, unchecked.
+      {kVKExportSpreads, -5, INT32_MAX, {"Untitled-1_sprd1.png", "Untitled-1_sprd2.png", "Untitled-1_sprd3.png"},
+       INT32_MAX},
+      {0, 4, 2, {}, -1},  // no page: a failure, not an empty success
   };
   Exported fixture(facingDocument());
   fixture.buildViews();
@@ -146,7 +151,7 @@ TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
     auto exporter = fixture.exporter(kVKExportPNG, test.flags, folder.path);
     exporter->rangeFrom = test.from;
     exporter->rangeTo = test.to;
-    EXPECT_EQ(exporter->exportDocument(), 0);
+    EXPECT_EQ(exporter->exportDocument(), test.files.empty() ? kVKExportFailed : 0);
     EXPECT_EQ(folder.names(), test.files) << test.from << "-" << test.to << " flags " << test.flags;
     EXPECT_EQ(exporter->total, test.total);
   }
