@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKDocLayer.h"
@@ -202,6 +203,10 @@ class DVMasterPageView : public DVView {
   // Draws the items of the applied master (and of the masters it is based
   // on, deepest first) moved onto the page, leaving out overridden items.
   void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+  // Renders the master items behind the page once, through the page
+  // exporter, into mMasterPageImagePtr and the page item's image cache; a
+  // page that has one already hands it over. Main thread.
+  void createMasterPageImage(VKPageItem *page);
 
   vkReader::VKDocument *mVKDocumentPtr = nullptr;
   VKPageItem *mSpreadPageItemPtr = nullptr;
@@ -226,6 +231,14 @@ DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t
 // override list and what lies off the master page.
 void VKDrawMasterItems(ardix::platform::Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem *page,
                        const VKArray *overrideList, const VKCGRect &masterRect, const VKCGRect &pageRect);
+
+// Renders the master items applied to a document page (on one layer, the
+// page's override list left out) as a one-page PDF; empty when nothing was
+// drawn. The page exporter, which lives above the views, installs it.
+using DVMasterPageImageRenderer = std::vector<uint8_t> (*)(vkReader::VKDocument *document, VKPageItem *page,
+                                                          int32_t layerID, int32_t masterToApply,
+                                                          const VKArray *overrideList);
+void DVSetMasterPageImageRenderer(DVMasterPageImageRenderer renderer);
 
 // The shared colours of the views.
 const VKColor *DVPasteboardColor();

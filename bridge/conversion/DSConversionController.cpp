@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bridge/conversion/VKExportObj.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -9,6 +10,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
 
 DSConversionController::DSConversionController(std::string filePath, std::string destinationFilePath,
                                                ConversionType type, DSConversionOptions options,
@@ -35,6 +37,15 @@ DSConversionController::DSConversionController(vkReader::VKDocument *document,
 }
 
 DSConversionController::~DSConversionController() {
+  // View trees built for an export leave the record with the controller.
+  if (vkDocument_ != nullptr && vkDocument_->dataRec != nullptr) {
+    VKDocumentDataRec *record = vkDocument_->dataRec;
+    if (builtMasterPagesView_ && record->masterPagesView == builtMasterPagesView_.get())
+      record->masterPagesView = nullptr;
+    if (builtPagesView_ && record->pagesView == builtPagesView_.get()) record->pagesView = nullptr;
+  }
+  builtPagesView_ = VKRef<VKObject>();
+  builtMasterPagesView_ = VKRef<VKObject>();
   // The reader refers to the loaded source until it is gone.
   readDocument_ = VKRef<vkReader::VKDocument>();
   sourceStream_ = VKRef<VKInputStream>();
@@ -49,6 +60,13 @@ void DSConversionController::cancelConversion() { canceling_.store(true); }
 
 void DSConversionController::dispose() {
   if (vkDocument_ == nullptr) return;
+  if (VKDocumentDataRec *record = vkDocument_->dataRec) {
+    if (builtMasterPagesView_ && record->masterPagesView == builtMasterPagesView_.get())
+      record->masterPagesView = nullptr;
+    if (builtPagesView_ && record->pagesView == builtPagesView_.get()) record->pagesView = nullptr;
+  }
+  builtPagesView_ = VKRef<VKObject>();
+  builtMasterPagesView_ = VKRef<VKObject>();
   vkDocument_->releaseDocumentData();
   vkDocument_ = nullptr;
 }
@@ -145,12 +163,15 @@ void DSConversionController::prepareConversion() {
     case ConversionTypeGIF: {
       const int32_t status = prepareNonIDMLConversion();
       if (status != 0) {
-        finishWithError(kDSStatusCannotCreate);
+        // A stopped export is reported as cancelled, not as a failure.
+        finishRoad(status == kVKStatusCancelled ? status : kDSStatusCannotCreate);
         return;
       }
       const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
       if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
-        setDestinationPath(destinationPath() + "/" + baseName() + ".pdf");
+        // The file the exporter wrote, also for a document without a file.
+        const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+        setDestinationPath(destinationPath() + "/" + name + ".pdf");
       }
       finishRoad(0);
       return;

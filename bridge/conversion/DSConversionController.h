@@ -140,4 +140,8 @@ class DSConversionController : public VKObject {
   // reader reads from; both live as long as the controller.
   VKRef<vkReader::VKDocument> readDocument_;
   VKRef<VKInputStream> sourceStream_;
+  // The view trees the page export built because the document had none.
+  // The document's record points at them while the controller lives.
+  VKRef<VKObject> builtMasterPagesView_;
+  VKRef<VKObject> builtPagesView_;
 };

@@ -132,7 +132,7 @@ TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
   TemporaryDirectory folder;
   ReadDocument source(folder.path() / "Brochure.pdf");
   const std::pair<std::vector<int32_t>, int64_t> groups[] = {
-      {{1, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}, kDSStatusCannotCreate},
+      {{11, 12, 13, 14, 15, 16, 17}, kDSStatusCannotCreate},
       {{2, 3, 8, 10, 18, -5}, kDSStatusUnsupportedExportType},
   };
   for (const auto &[types, status] : groups) {
@@ -145,6 +145,39 @@ TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
       controller->prepareConversion();
       expectOneError(delegate, status);
     }
+  }
+}
+
+TEST(DSConversionControllerTest, PageRoadsReportTheirDestination) {
+  // The export stores its choices as settings: keep them out of the user's.
+  ardix::testing::ScopedConfigurationHome home;
+  TemporaryDirectory folder;
+  ReadDocument source(folder.path() / "Brochure.pdf");
+  const fs::path out = folder.path() / "out";
+  struct Case {
+    ConversionType type;
+    bool suppressSubfolder;
+    std::string reported;
+    fs::path written;
+  };
+  const Case cases[] = {
+      {ConversionTypePDF, false, (out / "Brochure.pdf").string(), out / "Brochure.pdf"},
+      {ConversionTypePDF, true, out.string(), out / "Brochure.pdf"},
+      {ConversionTypePNG, false, out.string(), out / "Brochure_pg1.png"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.type));
+    fs::remove_all(out);
+    DSConversionOptions options;
+    if (test.suppressSubfolder) options.set("suppressSubfolder", int64_t{1});
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(source.document.get(), out.string(), test.type, options, &delegate));
+    controller->prepareConversion();
+    ASSERT_EQ(delegate.terminals.size(), 1u);
+    EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished);
+    EXPECT_EQ(delegate.terminals[0].destination, test.reported);
+    EXPECT_TRUE(fs::is_regular_file(test.written));
   }
 }
 

@@ -49,12 +49,14 @@ struct Outcome {
   std::string package;
 };
 
-// Converts pdf in a child process killed after kFileLimitSeconds; the child
+// Converts pdf (to IDML unless another type is given) in a child process
+// killed after kFileLimitSeconds; the child
 // reports one line through a pipe. The status is "finished", "canceled",
 // "error<status>", "none" or "several" (terminal callbacks), "timeout" or
 // "crash".
 inline Outcome convertInChild(const std::filesystem::path &pdf,
-                              const std::filesystem::path &destination, double *seconds) {
+                              const std::filesystem::path &destination, double *seconds,
+                              ConversionType type = ConversionTypeIDML) {
   int channel[2];
   Outcome outcome;
   if (pipe(channel) != 0) return outcome;
@@ -64,7 +66,7 @@ inline Outcome convertInChild(const std::filesystem::path &pdf,
     close(channel[0]);
     RecordingConversionDelegate delegate;
     auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-        pdf.string(), destination.string(), ConversionTypeIDML, {}, &delegate));
+        pdf.string(), destination.string(), type, {}, &delegate));
     controller->prepareConversion();
     std::string line = "none";
     if (delegate.terminals.size() == 1) {

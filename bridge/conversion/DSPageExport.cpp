@@ -1,0 +1,92 @@
+// The page road of a conversion: PDF, TIFF, PNG, JPEG and GIF pages or
+// spreads through one page exporter.
+
+#include <cmath>
+
+#include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/VKExportObj.h"
+#include "engine/foundation/settings/VKPreferences.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "views/VKViewBuilder.h"
+
+namespace {
+
+// The export kind of a conversion type; -1 for the types without one.
+int32_t exportKindForConversionType(ConversionType type) {
+  switch (type) {
+    case ConversionTypePDF:
+      return kVKExportPDF;
+    case ConversionTypeTIFF:
+      return kVKExportTIFF;
+    case ConversionTypePNG:
+      return kVKExportPNG;
+    case ConversionTypeJPEG:
+      return kVKExportJPEG;
+    case ConversionTypeGIF:
+      return kVKExportGIF;
+    default:
+      return -1;
+  }
+}
+
+// The range bounds are int32 in the exporter; a value outside it counts as
+// no bound.
+int32_t rangeValue(int64_t value) {
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
+}
+
+}  // namespace
+
+int32_t DSConversionController::prepareNonIDMLConversion() {
+  vkReader::VKDocument *document = vkDocument();
+  if (document == nullptr || document->dataRec == nullptr) return kVKExportFailed;
+  VKDocumentDataRec *record = document->dataRec;
+  auto exporter = VKRef<VKExportObj>::adopt(new VKExportObj());
+  exporter->document = document;
+  exporter->spreadDict = document->spreads();
+
+  // Every page item is drawn through its view: build the trees the document
+  // lacks (masters first, since the pages' master views draw from them).
+  if (record->masterPagesView == nullptr) {
+    builtMasterPagesView_ = VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->masterSpreads(), false));
+    record->masterPagesView = builtMasterPagesView_.get();
+  }
+  if (record->pagesView == nullptr) {
+    builtPagesView_ = VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->spreads(), false));
+    record->pagesView = builtPagesView_.get();
+  }
+
+  exporter->kind = exportKindForConversionType(getConversionType());
+  if (exporter->kind < 0) return kVKExportFailed;
+  exporter->destination = VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), true, false));
+  exporter->flags = kVKExportCallerBit11;
+  exporter->rangeFrom = -1;
+  exporter->rangeTo = -1;
+  exporter->pending.clear();
+  if (VKPreferences *store = VKSharedPreferences()) {
+    const int32_t cap = store->getInt(kVKExportMaxResolutionKey, static_cast<int32_t>(kVKExportDefaultMaxResolution));
+    if (cap > 0) exporter->maxResolution = cap;
+  }
+
+  const DSConversionOptions conversionOptions = options();
+  if (auto value = conversionOptions.integer("rangeFrom")) exporter->rangeFrom = rangeValue(*value);
+  if (auto value = conversionOptions.integer("rangeTo")) exporter->rangeTo = rangeValue(*value);
+  auto setFlag = [&](const char *key, uint16_t mask) {
+    if (auto value = conversionOptions.integer(key)) {
+      if ((*value & 1) != 0) {
+        exporter->flags = static_cast<uint16_t>(exporter->flags | mask);
+      } else {
+        exporter->flags = static_cast<uint16_t>(exporter->flags & ~mask);
+      }
+    }
+  };
+  setFlag("exportSpreads", kVKExportSpreads);
+  setFlag("separateFiles", kVKExportSeparateFiles);
+  setFlag("suppressSubfolder", kVKExportSuppressSubfolder);
+  setFlag("transparentBackground", kVKExportTransparentBackground);
+  if (auto value = conversionOptions.number("exportImageResolution")) {
+    if (std::isfinite(*value) && *value >= 0) exporter->resolution = *value;
+  }
+  return exporter->exportDocument();
+}

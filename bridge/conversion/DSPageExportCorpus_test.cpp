@@ -1,0 +1,195 @@
+// Exports the shared sample PDFs to PDF through the page road, each in a
+// child process with a time limit, and prints a table of file, outcome,
+// pages and seconds. An exported file has pdfinfo's page count of the
+// source, each page the size of the source page's TrimBox (exchanged for
+// /Rotate 90 and 270) with all five boxes equal and passes qpdf --check. On
+// the single-column text samples the words pdftotext finds on the first
+// pages of source and export are compared: the table shows each file's
+// lowest page share, and all pages together must keep the share the page
+// views' text layout reaches so far (the goal is 95 % on every page; the
+// export draws what the views draw, which dsconvert's tests check pixel for
+// pixel).
+//
+// Bounded for continuous integration: the text samples compared first, then
+// the others smallest first, and no new one starts once kBudgetSeconds have
+// passed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/conversion/testing/CorpusConversion.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+#include "testing/WordOrder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::comparisonWords;
+using ardix::testing::convertInChild;
+using ardix::testing::Outcome;
+using ardix::testing::quoted;
+using ardix::testing::toolOutput;
+
+constexpr double kBudgetSeconds = 20.0;
+// Pages compared per file by their words.
+constexpr int kWordPages = 4;
+// Text samples whose words are compared.
+constexpr size_t kWordFiles = 30;
+constexpr double kReachedShare = 0.70;
+
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Per page, the boxes pdfinfo -box prints (by name) and the rotation.
+struct PageBoxes {
+  std::map<std::string, Box> boxes;
+  int rotation = 0;
+};
+
+std::vector<PageBoxes> pageBoxes(const fs::path &pdf, int pageCount) {
+  std::vector<PageBoxes> pages(static_cast<size_t>(pageCount));
+  std::istringstream lines(toolOutput("pdfinfo -box -f 1 -l " + std::to_string(pageCount) + " " + quoted(pdf)));
+  for (std::string line; std::getline(lines, line);) {
+    int page = 0, rotation = 0;
+    char name[16] = {};
+    Box box;
+    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, name, &box.x0, &box.y0, &box.x1,
+                    &box.y1) == 6 &&
+        page >= 1 && page <= pageCount) {
+      pages[static_cast<size_t>(page - 1)].boxes[name] = box;
+    } else if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotation) == 2 && page >= 1 &&
+               page <= pageCount) {
+      pages[static_cast<size_t>(page - 1)].rotation = rotation;
+    }
+  }
+  return pages;
+}
+
+int pageCountOf(const fs::path &pdf) {
+  const std::string info = toolOutput("pdfinfo " + quoted(pdf));
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+// The share of the source page's words the exported page holds.
+// The share of the source page's words the exported page holds, and their
+// count.
+double wordShare(const fs::path &source, const fs::path &exported, int page, size_t *count) {
+  const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+  const auto expected = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(source) + " -"));
+  *count = expected.size();
+  if (expected.empty()) return 1;
+  const auto got = comparisonWords(toolOutput("pdftotext -raw -enc UTF-8" + range + quoted(exported) + " -"));
+  std::multiset<std::u32string> remaining(got.begin(), got.end());
+  size_t found = 0;
+  for (const auto &word : expected) {
+    auto match = remaining.find(word);
+    if (match == remaining.end()) continue;
+    ++found;
+    remaining.erase(match);
+  }
+  return static_cast<double>(found) / static_cast<double>(expected.size());
+}
+
+TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  if (toolOutput("command -v pdfinfo").empty() || toolOutput("command -v qpdf").empty())
+    GTEST_SKIP() << "pdfinfo or qpdf is not installed";
+  std::vector<fs::path> pdfs = ardix::testing::soundSamplePDFs();
+  std::sort(pdfs.begin(), pdfs.end(), [](const fs::path &a, const fs::path &b) {
+    std::error_code error;
+    return fs::file_size(a, error) < fs::file_size(b, error);
+  });
+  // The smallest single-column text samples come first, and only they have
+  // their words compared, so the figure does not depend on the budget.
+  std::vector<fs::path> textFiles = ardix::testing::singleColumnTextPDFs();
+  std::sort(textFiles.begin(), textFiles.end(), [](const fs::path &a, const fs::path &b) {
+    std::error_code error;
+    return fs::file_size(a, error) < fs::file_size(b, error);
+  });
+  if (textFiles.size() > kWordFiles) textFiles.resize(kWordFiles);
+  const std::set<fs::path> textual(textFiles.begin(), textFiles.end());
+  std::stable_partition(pdfs.begin(), pdfs.end(), [&](const fs::path &pdf) { return textual.count(pdf) != 0; });
+  ardix::testing::TemporaryDirectory output;
+  // The settings the export stores go to a folder of the test's own.
+  ardix::testing::ScopedConfigurationHome home;
+
+  std::printf("%-52s %-10s %6s %8s %6s\n", "file", "status", "pages", "seconds", "words");
+  double elapsed = 0;
+  int exported = 0;
+  double held = 0;
+  double total = 0;
+  for (const fs::path &pdf : pdfs) {
+    if (elapsed > kBudgetSeconds && textual.count(pdf) == 0) break;
+    if (!fs::exists(pdf)) continue;
+    const std::string name = pdf.filename().string();
+    SCOPED_TRACE(name);
+    double seconds = 0;
+    const fs::path folder = output.path() / pdf.stem();
+    fs::create_directories(folder);
+    const Outcome outcome = convertInChild(pdf, folder, &seconds, ConversionTypePDF);
+    elapsed += seconds;
+    ASSERT_NE(outcome.status, "crash");
+    ASSERT_NE(outcome.status, "timeout");
+    ASSERT_NE(outcome.status, "none");
+    ASSERT_NE(outcome.status, "several");
+    if (outcome.status != "finished") {
+      std::printf("%-52s %-10s %6d %8.2f\n", name.c_str(), outcome.status.c_str(), outcome.pages, seconds);
+      continue;
+    }
+    ++exported;
+    const fs::path written = folder / (pdf.stem().string() + ".pdf");
+    ASSERT_EQ(fs::path(outcome.package), written) << "the reported file";
+    const int pages = pageCountOf(pdf);
+    ASSERT_EQ(pageCountOf(written), pages);
+    EXPECT_EQ(std::system(("qpdf --check " + quoted(written) + " >/dev/null 2>&1").c_str()), 0);
+    const std::vector<PageBoxes> source = pageBoxes(pdf, pages);
+    const std::vector<PageBoxes> result = pageBoxes(written, pages);
+    for (size_t page = 0; page < source.size(); ++page) {
+      auto trim = source[page].boxes.find("TrimBox");
+      auto media = result[page].boxes.find("MediaBox");
+      ASSERT_TRUE(trim != source[page].boxes.end() && media != result[page].boxes.end());
+      double width = std::fabs(trim->second.x1 - trim->second.x0);
+      double height = std::fabs(trim->second.y1 - trim->second.y0);
+      if (source[page].rotation % 180 != 0) std::swap(width, height);
+      EXPECT_NEAR(media->second.x1 - media->second.x0, width, 0.01) << "page " << page + 1;
+      EXPECT_NEAR(media->second.y1 - media->second.y0, height, 0.01) << "page " << page + 1;
+      for (const auto &[box, value] : result[page].boxes) {
+        EXPECT_NEAR(value.x0, media->second.x0, 0.01) << box << " of page " << page + 1;
+        EXPECT_NEAR(value.y0, media->second.y0, 0.01) << box << " of page " << page + 1;
+        EXPECT_NEAR(value.x1, media->second.x1, 0.01) << box << " of page " << page + 1;
+        EXPECT_NEAR(value.y1, media->second.y1, 0.01) << box << " of page " << page + 1;
+      }
+    }
+    double lowest = 1;
+    if (textual.count(pdf) != 0 && !toolOutput("command -v pdftotext").empty()) {
+      for (int page = 1; page <= std::min(pages, kWordPages); ++page) {
+        size_t count = 0;
+        const double share = wordShare(pdf, written, page, &count);
+        lowest = std::min(lowest, share);
+        held += share * static_cast<double>(count);
+        total += static_cast<double>(count);
+      }
+    }
+    std::printf("%-52s %-10s %6d %8.2f %6.3f\n", name.c_str(), outcome.status.c_str(), pages, seconds, lowest);
+  }
+  std::printf("%d of the files tried exported\n", exported);
+  if (total > 0) {
+    std::printf("%.0f of %.0f words of the text pages held (%.3f)\n", held, total, held / total);
+    EXPECT_GE(held / total, kReachedShare);
+  }
+}
+
+}  // namespace

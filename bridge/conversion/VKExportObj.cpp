@@ -1,0 +1,490 @@
+#include "bridge/conversion/VKExportObj.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "engine/foundation/settings/VKPreferences.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "platform/canvas/ImageCanvas.h"
+#include "platform/canvas/PDFCanvas.h"
+#include "platform/imageio/BitmapImage.h"
+#include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/PSDEncoder.h"
+#include "views/DVPageViews.h"
+#include "views/VKViewBuilder.h"
+
+using ardix::platform::BitmapImage;
+using ardix::platform::CanvasColor;
+using ardix::platform::ImageCanvas;
+using ardix::platform::ImageResolution;
+using ardix::platform::PDFCanvas;
+
+namespace {
+
+// reencodeImageDocument: the source is not an image the decoders read.
+constexpr int32_t kNotDecodable = 1;
+
+enum BoxSide { kTop = 0, kLeft = 1, kBottom = 2, kRight = 3 };
+
+double boxWidth(const double box[4]) { return box[kRight] - box[kLeft]; }
+double boxHeight(const double box[4]) { return box[kBottom] - box[kTop]; }
+
+bool isImageDocumentType(uint32_t type) {
+  switch (type) {
+    case kVKDocumentTypeGIF:
+    case kVKDocumentTypeJPEG:
+    case kVKDocumentTypePhotoshop:
+    case kVKDocumentTypePhotoshopLarge:
+    case kVKDocumentTypePNG:
+    case kVKDocumentTypeTIFF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Writes the bytes to a fresh hidden file in folder and renames it to name,
+// replacing a file of that name. 0, or -7 when any step fails (nothing is
+// left behind then).
+int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std::string &name,
+                                  const std::vector<uint8_t> &bytes) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder, error)) return kVKExportFailed;
+  std::random_device random;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+  const std::filesystem::path temporary = folder / ("." + name + suffix);
+  const std::filesystem::path target = folder / name;
+  bool written = false;
+  {
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    if (stream) {
+      stream.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      stream.flush();
+      written = static_cast<bool>(stream);
+    }
+  }
+  if (written) {
+    std::filesystem::rename(temporary, target, error);
+    if (!error) return 0;
+  }
+  std::filesystem::remove(temporary, error);
+  return kVKExportFailed;
+}
+
+}  // namespace
+
+// The page views render master-page images through the exporter.
+static const bool gMasterImageRendererInstalled = (DVSetMasterPageImageRenderer(&VKExportMasterPageImage), true);
+
+VKExportObj::VKExportObj() = default;
+VKExportObj::~VKExportObj() = default;
+
+bool VKExportObj::kindUsesResolution(int32_t kind) {
+  return kind != kVKExportPDF && kind != kVKExportGIF && kind != kVKExportSVG;
+}
+
+const char *VKExportObj::extensionForKind(int32_t kind) {
+  switch (kind) {
+    case kVKExportPDF:
+      return ".pdf";
+    case kVKExportJPEG:
+      return ".jpg";
+    case kVKExportPNG:
+      return ".png";
+    case kVKExportGIF:
+      return ".gif";
+    case kVKExportBMP:
+      return ".bmp";
+    case kVKExportPhotoshop:
+      return ".psd";
+    case kVKExportSVG:
+      return ".svg";
+    default:
+      return ".tif";
+  }
+}
+
+std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
+  std::string name;
+  VKFilePath *source = document != nullptr ? document->filePath() : nullptr;
+  if (source != nullptr && source->UTF8String() != nullptr && *source->UTF8String() != '\0') {
+    name = std::filesystem::path(source->UTF8String()).stem().string();
+  }
+  // The record keeps no document number; an unsaved document is the first.
+  if (name.empty()) name = "Untitled-1";
+  return name;
+}
+
+std::string VKExportObj::outputFileName() const {
+  std::string name = baseNameOf(document);
+  if (masterImageMode() || !singlePDF()) {
+    name += spreadMode() ? "_sprd" + std::to_string(spreadNumber) : "_pg" + std::to_string(pageNumber);
+  }
+  return name + extensionForKind(kind);
+}
+
+bool VKExportObj::stopRequested() const {
+  return masterImageMode() && document != nullptr && !document->masterImageMode;
+}
+
+void VKExportObj::reportText(const char *format, int32_t first) {
+  if (document == nullptr || masterImageMode()) return;
+  char text[96];
+  std::snprintf(text, sizeof text, format, first, total);
+  document->reportProgressText(text);
+}
+
+const VKArray *VKExportObj::pagesOf(const VKSpread *spread) const {
+  if (spread == nullptr || !spread->record.pageLayer) return nullptr;
+  return spread->record.pageLayer->record.items.get();
+}
+
+int32_t VKExportObj::exportDocument() {
+  int32_t status = kVKExportFailed;
+  if (document == nullptr) return status;
+  if (!kindUsesResolution(kind)) resolution = 0;
+  if (kind == kVKExportSVG) {
+    status = kVKExportFailed;
+  } else if (document->dataRec != nullptr && isImageDocumentType(document->dataRec->documentType) &&
+             kind != kVKExportPDF) {
+    // An image document goes to an image kind as its own pixels, re-encoded.
+    status = reencodeImageDocument();
+    // A Photoshop source the image decoders cannot read draws its page.
+    if (status == kNotDecodable) {
+      const uint32_t type = document->dataRec->documentType;
+      status = type == kVKDocumentTypePhotoshop || type == kVKDocumentTypePhotoshopLarge ? exportPages()
+                                                                                         : kVKExportFailed;
+    }
+  } else {
+    status = exportPages();
+  }
+  // A stop asked once every file is written leaves the finished export as it
+  // is: the progress steps here only count.
+  document->stepProgress();
+  if (!masterImageMode()) {
+    if (VKPreferences *store = VKSharedPreferences()) {
+      store->setInt("previewType", kind);
+      store->setInt("exportSpreads", (flags & kVKExportSpreads) != 0 ? 1 : 0);
+      store->setInt("separateFiles", (flags & kVKExportSeparateFiles) != 0 ? 1 : 0);
+      store->setInt("transBgnd", (flags & kVKExportTransparentBackground) != 0 ? 1 : 0);
+    }
+  }
+  document->stepProgress();
+  return status;
+}
+
+int32_t VKExportObj::reencodeImageDocument() {
+  VKFilePath *source = document->filePath();
+  if (source == nullptr || source->UTF8String() == nullptr) return kVKExportFailed;
+  // The whole file is read: one larger than any image the decoders accept
+  // is refused first.
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(source->UTF8String(), error);
+  if (error || size == 0 || size > static_cast<uintmax_t>(2 * ardix::platform::kMaxImageBytes)) return kVKExportFailed;
+  std::ifstream stream(source->UTF8String(), std::ios::binary);
+  if (!stream) return kVKExportFailed;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::optional<BitmapImage> decoded = ardix::platform::DecodeImage(bytes.data(), bytes.size());
+  if (!decoded) return kNotDecodable;
+  const BitmapImage &image = *decoded;
+  std::vector<uint8_t> output;
+  bool encoded = false;
+  switch (kind) {
+    case kVKExportJPEG:
+      encoded = ardix::platform::EncodeJPEG(image, 100, std::nullopt, &output);
+      break;
+    case kVKExportPNG:
+      encoded = ardix::platform::EncodePNG(image, std::nullopt, &output);
+      break;
+    case kVKExportGIF:
+      encoded = ardix::platform::EncodeGIF(image, &output);
+      break;
+    case kVKExportBMP:
+      encoded = ardix::platform::EncodeBMP(image, std::nullopt, &output);
+      break;
+    case kVKExportPhotoshop:
+      encoded = ardix::platform::EncodePSD(image, std::nullopt, &output);
+      break;
+    default:
+      encoded = ardix::platform::EncodeTIFF(image, true, std::nullopt, &output);
+      break;
+  }
+  if (!encoded || output.empty()) return kVKExportFailed;
+  // The one page of an image document.
+  pageNumber = 1;
+  spreadNumber = 1;
+  pending = std::move(output);
+  return writePendingOutput();
+}
+
+int32_t VKExportObj::exportPages() {
+  if (document == nullptr || spreadDict == nullptr || document->dataRec == nullptr) return kVKExportFailed;
+  int32_t status = 0;
+  if (rangeFrom != -1 && rangeTo != -1) {
+    // The bounds come unchecked from the options: counted in 64 bits.
+    const int64_t span = int64_t{rangeTo} - rangeFrom + 1;
+    total = static_cast<int32_t>(std::clamp<int64_t>(span, INT32_MIN, INT32_MAX));
+  } else if (spreadMode()) {
+    total = static_cast<int32_t>(spreadDict->count());
+  } else {
+    total = document->dataRec->pageCount;
+  }
+  const int64_t spreadCount = spreadDict->count();
+  int64_t rendered = 0;
+  for (int64_t i = 0; i < spreadCount && status == 0; ++i) {
+    const auto position = static_cast<int32_t>(i + 1);
+    reportText(kVKExportingSpreadText, position);
+    if (document->isCancelled()) status = kVKStatusCancelled;
+    if (status != 0 || stopRequested()) break;
+    auto *spread = dynamic_cast<VKSpread *>(spreadDict->objectAtIndex(i));
+    const VKArray *pages = pagesOf(spread);
+    if (pages == nullptr) continue;
+    currentPageLayer = spread->record.pageLayer.get();
+    currentSpread = spread;
+    const int64_t pageCount = pages->count();
+    for (int64_t j = 0; j < pageCount && status == 0 && !stopRequested(); ++j) {
+      if ((flags & kVKExportNoProgressSteps) == 0) {
+        if (document->stepProgress() || document->isCancelled()) {
+          status = kVKStatusCancelled;
+          break;
+        }
+      }
+      reportText(kVKExportingPageText, position);
+      auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(j));
+      if (page == nullptr) continue;
+      masterId = page->record.AppliedMaster;
+      const VKCGRect rect = VKPageRectOfPage(page);
+      if (!spreadMode()) {
+        const int32_t number = page->record.pageNumber;
+        if ((rangeFrom != -1 && number < rangeFrom) || (rangeTo != -1 && number > rangeTo)) continue;
+        box[kTop] = 0;
+        box[kLeft] = 0;
+        box[kBottom] = rect.height;
+        box[kRight] = rect.width;
+        xOffset = rect.x;
+        yOffset = rect.y;
+        pageNumber = number;
+        spreadNumber = position;
+        spreadLayers = spread->record.itemLayers.get();
+        currentPage = page;
+      } else {
+        if (j == 0) {
+          const int32_t first = page->record.pageNumber;
+          const int64_t last = int64_t{first} + pageCount - 1;
+          if ((rangeFrom != -1 && last < rangeFrom) || (rangeTo != -1 && first > rangeTo)) break;
+          box[kTop] = rect.y;
+          box[kLeft] = rect.x;
+          box[kBottom] = rect.y + rect.height;
+          box[kRight] = rect.x + rect.width;
+          pageNumber = first;
+          spreadNumber = position;
+          spreadLayers = spread->record.itemLayers.get();
+          currentPage = page;
+        }
+        box[kRight] = rect.x + rect.width;
+        box[kTop] = std::min(box[kTop], rect.y);
+        box[kBottom] = std::max(box[kBottom], rect.y + rect.height);
+        if (j + 1 < pageCount) continue;
+        xOffset = box[kLeft];
+        yOffset = box[kTop];
+        box[kRight] -= box[kLeft];
+        box[kBottom] -= box[kTop];
+        box[kLeft] = 0;
+        box[kTop] = 0;
+      }
+      status = beginPage();
+      ++rendered;
+      // A stop asked while the page was drawn keeps that page from its file.
+      if (status == 0 && !masterImageMode() && document->isCancelled()) status = kVKStatusCancelled;
+      if (status == 0 && (masterImageMode() || !singlePDF())) status = writePendingOutput();
+      if (status == 0) reportText(kVKExportedPageText, position);
+    }
+    if (status == 0) reportText(kVKExportedSpreadText, position);
+  }
+  if (status == 0 && !masterImageMode() && singlePDF() && pdfCanvas_) {
+    const bool finished = pdfCanvas_->finish();
+    pending = finished ? pdfCanvas_->data() : std::vector<uint8_t>();
+    pdfCanvas_.reset();
+    context_ = nullptr;
+    status = finished ? writePendingOutput() : kVKExportFailed;
+  }
+  // A range that holds no page writes nothing, which is no success.
+  if (status == 0 && rendered == 0 && !masterImageMode()) status = kVKExportFailed;
+  if (status != 0) {
+    // An unfinished single PDF is dropped: nothing of it is written.
+    pdfCanvas_.reset();
+    context_ = nullptr;
+    pending.clear();
+  }
+  return status;
+}
+
+int32_t VKExportObj::beginPage() {
+  if (document == nullptr) return kVKExportFailed;
+  flags = static_cast<uint16_t>(flags & ~kVKExportItemDrawn);
+  const double width = boxWidth(box);
+  const double height = boxHeight(box);
+  const int32_t status = kind == kVKExportPDF ? renderPDFPage(width, height) : renderImage(width, height);
+  if (status != 0) return status;
+  if (pending.empty() && (kind != kVKExportPDF || !singlePDF() || masterImageMode())) return kVKExportFailed;
+  return 0;
+}
+
+int32_t VKExportObj::renderPDFPage(double width, double height) {
+  if (!pdfCanvas_) {
+    ardix::platform::PDFCanvasInfo info;
+    info.title = outputFileName();
+    info.creator = kVKExportCreator;
+    pdfCanvas_ = PDFCanvas::CreateInMemory(info);
+    if (!pdfCanvas_) return kVKExportFailed;
+  }
+  if (!pdfCanvas_->beginPage(width, height)) {
+    pdfCanvas_.reset();
+    return kVKExportFailed;
+  }
+  context_ = pdfCanvas_.get();
+  const bool transparent = (flags & kVKExportTransparentBackground) != 0;
+  context_->setFillColor({1, 1, 1, transparent ? 0.0 : 1.0});
+  if (!transparent) context_->fillRect({0, 0, width, height});
+  if (masterImageMode()) context_->clipToRect({0, 0, width, height});
+  if (!drawContentOnMainQueue()) {
+    pdfCanvas_.reset();
+    context_ = nullptr;
+    return kVKExportFailed;
+  }
+  if (masterImageMode() || !singlePDF()) {
+    const bool finished = pdfCanvas_->finish();
+    pending = finished ? pdfCanvas_->data() : std::vector<uint8_t>();
+    pdfCanvas_.reset();
+    context_ = nullptr;
+    if (!finished) return kVKExportFailed;
+  }
+  return 0;
+}
+
+int32_t VKExportObj::renderImage(double width, double height) {
+  double scale = 1;
+  if (resolution != 0 && resolution != 72 && kindUsesResolution(kind)) {
+    if (!(resolution > 0) || !std::isfinite(resolution)) return kVKExportFailed;
+    // The resolution is capped; the pixel size is computed in 64 bits and
+    // checked against the image size limit before anything is allocated.
+    if (resolution > maxResolution) resolution = maxResolution;
+    scale = resolution / 72;
+  }
+  const double pixelWidth = std::trunc(width * scale);
+  const double pixelHeight = std::trunc(height * scale);
+  if (!(pixelWidth >= 1) || !(pixelHeight >= 1) || pixelWidth > static_cast<double>(INT32_MAX) ||
+      pixelHeight > static_cast<double>(INT32_MAX) ||
+      !ardix::platform::ImageSizeFits(static_cast<int64_t>(pixelWidth), static_cast<int64_t>(pixelHeight), 4))
+    return kVKExportFailed;
+  const bool transparent = (flags & kVKExportTransparentBackground) != 0 && kind != kVKExportJPEG;
+  std::optional<CanvasColor> background;
+  if (!transparent) background = CanvasColor{1, 1, 1, 1};
+  imageCanvas_ = ImageCanvas::Create(static_cast<int64_t>(pixelWidth), static_cast<int64_t>(pixelHeight),
+                                     background, scale);
+  if (!imageCanvas_) return kVKExportFailed;
+  context_ = imageCanvas_.get();
+  if (!drawContentOnMainQueue()) {
+    imageCanvas_.reset();
+    context_ = nullptr;
+    return kVKExportFailed;
+  }
+  pending = encodeBitmap();
+  imageCanvas_.reset();
+  context_ = nullptr;
+  return 0;
+}
+
+std::vector<uint8_t> VKExportObj::encodeBitmap() {
+  std::vector<uint8_t> output;
+  if (!imageCanvas_) return output;
+  BitmapImage image = imageCanvas_->image();
+  if (image.width <= 0 || image.height <= 0) return output;
+  std::optional<ImageResolution> dpi;
+  if (resolution != 0 && resolution != 72 && kindUsesResolution(kind)) dpi = ImageResolution{resolution, resolution};
+  bool encoded = false;
+  switch (kind) {
+    case kVKExportJPEG:
+      encoded = ardix::platform::EncodeJPEG(image, 100, dpi, &output);
+      break;
+    case kVKExportPNG:
+      encoded = ardix::platform::EncodePNG(image, dpi, &output);
+      break;
+    case kVKExportGIF:
+      encoded = ardix::platform::EncodeGIF(image, &output);
+      break;
+    case kVKExportBMP:
+      encoded = ardix::platform::EncodeBMP(image, dpi, &output);
+      break;
+    case kVKExportPhotoshop:
+      encoded = ardix::platform::EncodePSD(image, dpi, &output);
+      break;
+    default:
+      encoded = ardix::platform::EncodeTIFF(image, true, dpi, &output);
+      break;
+  }
+  if (!encoded) output.clear();
+  return output;
+}
+
+int32_t VKExportObj::writePendingOutput() {
+  if (pending.empty()) return kVKExportFailed;
+  if (masterImageMode()) {
+    results.push_back(std::move(pending));
+    pending.clear();
+    return 0;
+  }
+  int32_t status = kVKExportFailed;
+  if (destination && destination->UTF8String() != nullptr) {
+    status = writeFileThroughTemporary(destination->UTF8String(), outputFileName(), pending);
+  }
+  pending.clear();
+  return status;
+}
+
+std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page, int32_t layerID,
+                                             int32_t masterToApply, const VKArray *overrideList) {
+  if (document == nullptr || document->dataRec == nullptr || page == nullptr || masterToApply == 0 ||
+      page->record.parentSpread == nullptr || !page->record.parentSpread->record.pageLayer)
+    return {};
+  VKSpread *spread = page->record.parentSpread;
+  const VKCGRect rect = VKPageRectOfPage(page);
+  auto exporter = VKRef<VKExportObj>::adopt(new VKExportObj());
+  exporter->document = document;
+  exporter->spreadDict = document->dataRec->masterSpreads;
+  exporter->kind = kVKExportPDF;
+  exporter->flags = kVKExportTransparentBackground | kVKExportMasterImage | kVKExportCallerBit11 |
+                    kVKExportCallerBit12 | kVKExportNoProgressSteps;
+  exporter->rangeFrom = page->record.pageNumber;
+  exporter->rangeTo = page->record.pageNumber;
+  exporter->layerFilter = layerID;
+  exporter->masterId = masterToApply;
+  exporter->overrideList = overrideList;
+  exporter->currentSpread = spread;
+  exporter->currentPageLayer = spread->record.pageLayer.get();
+  exporter->currentPage = page;
+  exporter->spreadLayers = spread->record.itemLayers.get();
+  exporter->pageNumber = page->record.pageNumber;
+  exporter->box[2] = rect.height;
+  exporter->box[3] = rect.width;
+  exporter->xOffset = rect.x;
+  exporter->yOffset = rect.y;
+  // The stop flag of the master-image mode: clear while the export runs.
+  const bool savedMode = document->masterImageMode;
+  document->masterImageMode = true;
+  int32_t status = exporter->beginPage();
+  if (status == 0) status = exporter->writePendingOutput();
+  document->masterImageMode = savedMode;
+  if (status != 0 || (exporter->flags & kVKExportItemDrawn) == 0 || exporter->results.empty()) return {};
+  return std::move(exporter->results.front());
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// Writes the pages or the spreads of a read document as PDF, TIFF, PNG,
+// JPEG, GIF, BMP or Photoshop files, and renders master pages into one-page
+// PDFs kept in memory (the master-image mode of the page views).
+//
+// A page or spread is drawn into one canvas: a PDF canvas for PDF, an image
+// canvas scaled by resolution / 72 for the image kinds. What goes into it is
+// drawn by the views the page views built for the page items: each item's
+// view draws straight into the export canvas at its place, vectors staying
+// vectors in PDF. All view work of one page is done in one hop to the main
+// queue.
+//
+// Files are written under a temporary name in the destination folder and
+// renamed when complete, so a failed write leaves no partial file and an
+// earlier file of the same name stands until the new one replaces it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "platform/canvas/Canvas.h"
+
+namespace ardix::platform {
+class PDFCanvas;
+class ImageCanvas;
+}  // namespace ardix::platform
+
+// Export kinds.
+enum VKExportKind : int32_t {
+  kVKExportPDF = 0,
+  kVKExportTIFF = 1,
+  kVKExportJPEG = 2,
+  kVKExportPNG = 3,
+  kVKExportGIF = 4,
+  kVKExportBMP = 5,
+  kVKExportPhotoshop = 6,
+  kVKExportSVG = 7,
+};
+
+// Bits of the flag word.
+enum VKExportFlag : uint16_t {
+  kVKExportSpreads = 0x0001,
+  kVKExportTransparentBackground = 0x0002,
+  kVKExportSeparateFiles = 0x0004,
+  kVKExportSuppressSubfolder = 0x0008,
+  kVKExportMasterImage = 0x0400,
+  kVKExportCallerBit11 = 0x0800,
+  kVKExportCallerBit12 = 0x1000,
+  kVKExportItemDrawn = 0x2000,
+  kVKExportNoProgressSteps = 0x4000,
+};
+
+// The creator named in every exported PDF.
+inline constexpr const char *kVKExportCreator = "Norvane";
+// The highest export resolution unless the setting kVKExportMaxResolutionKey
+// names another (dots per inch).
+inline constexpr double kVKExportDefaultMaxResolution = 2400;
+inline constexpr const char *kVKExportMaxResolutionKey = "exportMaxResolution";
+// The status of an export that could not write or draw anything.
+inline constexpr int32_t kVKExportFailed = -7;
+
+// The progress texts of the export loop.
+inline constexpr const char *kVKExportingSpreadText = "Exporting Page Spread (%d of %d)...";
+inline constexpr const char *kVKExportingPageText = "Exporting Page (%d of %d)...";
+inline constexpr const char *kVKExportedPageText = "Exported Page (%d of %d)...";
+inline constexpr const char *kVKExportedSpreadText = "Exported Page Spread (%d of %d)...";
+
+class VKExportObj : public VKObject {
+ public:
+  VKExportObj();
+
+  // The whole export with its closing steps: 0, -2 cancelled, -7 nothing
+  // could be written, or a file-write status.
+  int32_t exportDocument();
+  // The loop over spreads and pages.
+  int32_t exportPages();
+  // Renders the current page or spread into pending.
+  int32_t beginPage();
+  // The bitmap canvas encoded by kind; empty when it cannot be encoded.
+  std::vector<uint8_t> encodeBitmap();
+  // Writes pending to its file, or moves it to results in the master-image
+  // mode.
+  int32_t writePendingOutput();
+  // The file name of the current page or spread.
+  std::string outputFileName() const;
+  static bool kindUsesResolution(int32_t kind);
+  // The name the files of a document start with: its source file's name
+  // without extension, or "Untitled-1" for a document without a file.
+  static std::string baseNameOf(const vkReader::VKDocument *document);
+  // The extension of the kind, with its dot.
+  static const char *extensionForKind(int32_t kind);
+
+  // Draws the current page or spread into the open canvas.
+  void drawSpreadContent();
+  void drawMasterItems(int32_t masterID, const VKArray *overrideList, int32_t pageIndex);
+  void drawGroupChildren(VKPageItem *item);
+  void drawPageItem(VKPageItem *item);
+
+  vkReader::VKDocument *document = nullptr;  // borrowed
+  VKBinaryDict *spreadDict = nullptr;        // borrowed
+  VKSpreadLayer *currentPageLayer = nullptr;
+  VKRef<VKFilePath> destination;  // the folder that receives the files
+  int32_t kind = 0;
+  uint16_t flags = 0;
+  int32_t rangeFrom = -1;
+  int32_t rangeTo = -1;
+  int32_t layerFilter = 0;
+  // Top, left, bottom, right of the page or spread in points, normalised
+  // to top = left = 0 before rendering.
+  double box[4] = {};
+  int32_t total = 0;
+  int32_t pageNumber = 0;
+  int32_t spreadNumber = 0;
+  // Where the top-left corner of the page or spread lies in the view tree.
+  double xOffset = 0;
+  double yOffset = 0;
+  VKArray *spreadLayers = nullptr;  // borrowed
+  int32_t masterId = 0;
+  const VKArray *overrideList = nullptr;  // borrowed
+  // The page whose master items are drawn in the master-image mode.
+  VKPageItem *currentPage = nullptr;
+  VKSpread *currentSpread = nullptr;
+  // One complete one-page PDF per rendered page, in the master-image mode.
+  std::vector<std::vector<uint8_t>> results;
+  std::vector<uint8_t> pending;
+  double resolution = 0;
+  double maxResolution = kVKExportDefaultMaxResolution;
+
+ protected:
+  ~VKExportObj() override;
+
+ private:
+  bool masterImageMode() const { return (flags & kVKExportMasterImage) != 0; }
+  bool spreadMode() const { return (flags & kVKExportSpreads) != 0; }
+  bool singlePDF() const { return kind == kVKExportPDF && (flags & kVKExportSeparateFiles) == 0; }
+  bool stopRequested() const;
+  void reportText(const char *format, int32_t first);
+  int32_t renderPDFPage(double width, double height);
+  int32_t renderImage(double width, double height);
+  // Draws everything of the page or spread, on the main queue; false when
+  // the main queue could not run it.
+  bool drawContentOnMainQueue();
+  int32_t reencodeImageDocument();
+  // The page list of the page layer, or null.
+  const VKArray *pagesOf(const VKSpread *spread) const;
+
+  std::unique_ptr<ardix::platform::PDFCanvas> pdfCanvas_;
+  std::unique_ptr<ardix::platform::ImageCanvas> imageCanvas_;
+  ardix::platform::Canvas *context_ = nullptr;  // the canvas being drawn into
+};
+
+// Renders the master items applied to one document page as a one-page PDF,
+// the way the page views' master-image mode asks: the master spreads as
+// source, the page's number as range, transparent background. Empty when
+// nothing was drawn. Main thread.
+std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page, int32_t layerID,
+                                             int32_t masterToApply, const VKArray *overrideList);
