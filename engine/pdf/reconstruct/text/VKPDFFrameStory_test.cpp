@@ -132,6 +132,29 @@ TEST_F(FrameStoryTest, FrameBoundsComeFromTheBlock) {
   }
 }
 
+// The frame's top sits one ascent of the first run's font above the first
+// baseline: the descriptor's ascent (a fraction of the size) when the font
+// is not installed, three quarters of the size without one.
+TEST_F(FrameStoryTest, TheFrameTopSitsOneAscentAboveTheFirstBaseline) {
+  struct Case {
+    double descriptorAscent;
+    double offset;
+  };
+  for (const Case &test : {Case{0.928, 0.928 * 11}, Case{1.25, 1.25 * 11}, Case{0, 0.75 * 11}}) {
+    ardix::testing::ObjectList objects;
+    VKPDFPageObject &run = objects.add(kVKPDFObjectText, {90, 10, 102, 60});
+    run.text.state.fontSize = 11;
+    run.text.descriptorAscent = test.descriptorAscent;
+    VKPDFTextBlock *made = block({{u"aaaa", 10, 100, 5, 10, false}});
+    made->firstObject = &run;
+    const double top = made->bounds.top + context().reconstruction->verticalOffset;
+    ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+    EXPECT_NEAR(made->baselineOffset, test.offset, 1e-9) << test.descriptorAscent;
+    EXPECT_NEAR(frame->record.geometricBounds.top, top - test.offset, 1e-9) << test.descriptorAscent;
+    VKPDFReleaseTextBlocks(&context());
+  }
+}
+
 // Style runs longer than the text are cut, runs after it and empty runs
 // are skipped, and an index outside the list takes the first record.
 TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
