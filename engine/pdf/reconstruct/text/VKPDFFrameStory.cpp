@@ -240,7 +240,8 @@ VKPDFAscentRun ascentRunOf(const VKPDFTextBlock *block) {
   run.fontSize = text.state.fontSize;
   run.scaledSizes[0] = text.state.fontSize * std::fabs(text.horizontalScale);
   run.scaledSizes[1] = text.state.fontSize * std::fabs(text.verticalScale);
-  run.fontName = text.font.fontName;
+  // The measuring looks the font up by its PostScript name.
+  run.fontName = text.font.thirdName.count > 0 ? text.font.thirdName : text.font.fontName;
   run.unitsPerEm = kDescriptorUnitsPerEm;
   const double ascent = std::isfinite(text.descriptorAscent) ? text.descriptorAscent : 0;
   run.programAscents[0] = run.programAscents[1] =

@@ -13,11 +13,13 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "platform/text/Font.h"
 
 namespace {
 
@@ -153,6 +155,20 @@ TEST_F(FrameStoryTest, TheFrameTopSitsOneAscentAboveTheFirstBaseline) {
     EXPECT_NEAR(frame->record.geometricBounds.top, top - test.offset, 1e-9) << test.descriptorAscent;
     VKPDFReleaseTextBlocks(&context());
   }
+  // An installed font, found by its PostScript name (the run's family name
+  // is no PostScript name), gives its own ascent.
+  const auto installed = ardix::platform::Font::WithPostScriptName("DejaVuSans", 11);
+  if (!installed) GTEST_SKIP() << "DejaVu Sans is not installed";
+  ardix::testing::ObjectList objects;
+  VKPDFPageObject &run = objects.add(kVKPDFObjectText, {90, 10, 102, 60});
+  run.text.state.fontSize = 11;
+  run.text.descriptorAscent = 0.5;
+  VKPDFSetFontName(&run.text.font.fontName, "DejaVu Sans");
+  VKPDFSetFontName(&run.text.font.thirdName, "DejaVuSans");
+  VKPDFTextBlock *made = block({{u"aaaa", 10, 100, 5, 10, false}});
+  made->firstObject = &run;
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+  EXPECT_NEAR(made->baselineOffset, installed->ascender(), 1e-9);
 }
 
 // Style runs longer than the text are cut, runs after it and empty runs
