@@ -476,6 +476,9 @@ void LayoutManager::layout() {
 
       // Room for the text from the line's text start (indents included).
       auto roomOf = [&](const CanvasRect &rect) {
+        // Beside an obstacle only an indent from the right edge applies; a
+        // positive tail indent measures from the line's start.
+        if (continuing) return rect.width - 2 * padding + std::min(0.0, style.tailIndent);
         return style.tailIndent > 0 ? style.tailIndent : rect.width - 2 * padding + style.tailIndent;
       };
       // Fits characters from the line's start into the room; brokeWord is
