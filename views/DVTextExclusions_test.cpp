@@ -90,7 +90,8 @@ bool overlapsBand(const LineFragment &line, const DVTextExclusion &e) {
 
 TEST(TextWrap, BoundingBoxOnBothSidesShortensSkipsOrMovesLines) {
   {
-    // A picture right of the line start: lines in its band end left of it.
+    // A picture right of the line start: lines in its band end left of it
+    // and go on right of it.
     WrapScene scene({});
     ASSERT_NE(scene.exclusions(0), nullptr);
     ASSERT_EQ(scene.exclusions(0)->size(), 1u);
@@ -98,12 +99,18 @@ TEST(TextWrap, BoundingBoxOnBothSidesShortensSkipsOrMovesLines) {
     EXPECT_NEAR(e.x, 100, 1e-9);
     EXPECT_NEAR(e.width, 60, 1e-9);
     int inBand = 0;
+    int right = 0;
     for (const LineFragment &line : scene.lines(0)) {
       if (!overlapsBand(line, e)) continue;
+      if (line.rect.x >= e.x + e.width - 1e-6) {
+        ++right;
+        continue;
+      }
       ++inBand;
       EXPECT_LE(line.rect.x + line.rect.width, e.x + 1e-6);
     }
     EXPECT_GT(inBand, 2);
+    EXPECT_EQ(right, inBand) << "each line in the band goes on right of the picture";
   }
   {
     // A left part under 36 points is skipped: the lines start right of it.

@@ -18,6 +18,9 @@ constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
 // Widths within this of the room still fit (rounding of shaped advances).
 constexpr double kFitTolerance = 1e-6;
 
+// A rectangle text can go in.
+bool hasRoom(const CanvasRect &rect) { return rect.isFinite() && rect.width > 0 && rect.height > 0; }
+
 bool isWhiteSpace(char16_t character) {
   return character == u' ' || character == u'\t' || character == 0x3000 || character == 0x2028 ||
          IsParagraphSeparator(character);
@@ -372,8 +375,20 @@ void LayoutManager::layout() {
 
     size_t lineStart = base;
     bool firstLine = true;
+    // The rest of the current line's rectangle beside its last fragment (a
+    // wrap obstacle splits a line): the text goes on there before it goes
+    // below; lineBottom is where the line's fragments end.
+    CanvasRect beside;
+    double lineBottom = y;
     while (true) {
-      const double indent = firstLine ? style.firstLineHeadIndent : style.headIndent;
+      const bool continuing = hasRoom(beside);
+      const double indent =
+          continuing ? 0 : firstLine ? style.firstLineHeadIndent : style.headIndent;
+      // Gives up the rest of the line: the text goes on below it.
+      auto leaveLine = [&]() {
+        beside = {};
+        y = lineBottom;
+      };
       // The line's height before its end is known: the font at its start.
       double estimate = 0;
       const ShapedGlyph *startGlyph =
@@ -386,8 +401,29 @@ void LayoutManager::layout() {
 
       // Ask the containers for room, moving on when one has none.
       CanvasRect fragment;
+      CanvasRect next;  // the rest of the line beside the fragment
       double padding = 0;
+      // Room in the rest of the line: the same container at the same height,
+      // wide enough for text.
+      auto continueRoom = [&](double height) {
+        TextContainer &container = *containers_[containerIndex];
+        CanvasRect remaining;
+        const CanvasRect proposed{beside.x, beside.y, beside.width, height};
+        const CanvasRect used = container.lineFragmentRect(
+            proposed, LineSweepDirection::right, LineMovementDirection::doesNotMove, &remaining);
+        padding = container.lineFragmentPadding();
+        if (!used.isFinite() || !(used.height > 0) || !(used.width - 2 * padding > 0) ||
+            std::fabs(used.y - beside.y) > kFitTolerance || used.x < beside.x - kFitTolerance ||
+            used.y + std::min(used.height, height) > container.height() + kFitTolerance) {
+          return false;
+        }
+        fragment = used;
+        fragment.height = std::max(fragment.height, height);
+        next = remaining;
+        return true;
+      };
       auto findRoom = [&](double height) {
+        if (continuing) return continueRoom(height);
         int tries = 0;
         double top = y;
         while (containerIndex < containers_.size()) {
@@ -409,6 +445,7 @@ void LayoutManager::layout() {
               if (!below && used.width - 2 * padding - indent > 0) {
                 fragment = used;
                 fragment.height = std::max(fragment.height, height);
+                next = remaining;
                 return true;
               }
               if (!below && ++tries < kMaxLineFragmentTries) {
@@ -428,6 +465,10 @@ void LayoutManager::layout() {
         return false;
       };
       if (!findRoom(estimate)) {
+        if (continuing) {
+          leaveLine();
+          continue;
+        }
         outOfRoom = true;
         appendUnlaid(lineStart);
         break;
@@ -435,11 +476,17 @@ void LayoutManager::layout() {
 
       // Room for the text from the line's text start (indents included).
       auto roomOf = [&](const CanvasRect &rect) {
+        // Beside an obstacle only an indent from the right edge applies; a
+        // positive tail indent measures from the line's start.
+        if (continuing) return rect.width - 2 * padding + std::min(0.0, style.tailIndent);
         return style.tailIndent > 0 ? style.tailIndent : rect.width - 2 * padding + style.tailIndent;
       };
-      // Fits characters from the line's start into the room.
+      // Fits characters from the line's start into the room; brokeWord is
+      // set when a word wider than the room had to be broken.
+      bool brokeWord = false;
       auto fitLine = [&](double room, bool *hardBreak) {
         *hardBreak = false;
+        brokeWord = false;
         double x = indent;
         double contentX = indent;
         size_t candidate = 0;
@@ -463,6 +510,7 @@ void LayoutManager::layout() {
               return candidate;
             }
             // A word wider than the line: break it between graphemes.
+            brokeWord = true;
             size_t end = 0;
             for (const auto &[boundary, width] : clusterEnds) {
               if (width <= room + kFitTolerance) end = boundary;
@@ -480,6 +528,11 @@ void LayoutManager::layout() {
       bool hardBreak = false;
       double room = roomOf(fragment);
       size_t lineEnd = fitLine(room, &hardBreak);
+      // A word that does not fit beside the obstacle goes to the next line.
+      if (continuing && brokeWord) {
+        leaveLine();
+        continue;
+      }
 
       // Metrics of the fonts and attachments on the line.
       auto lineGlyphsOf = [&](size_t end, bool last) {
@@ -527,6 +580,10 @@ void LayoutManager::layout() {
       if (fragmentHeight > estimate + kFitTolerance) {
         const CanvasRect first = fragment;
         if (!findRoom(fragmentHeight)) {
+          if (continuing) {
+            leaveLine();
+            continue;
+          }
           outOfRoom = true;
           appendUnlaid(lineStart);
           break;
@@ -536,6 +593,10 @@ void LayoutManager::layout() {
           // only ends the line earlier).
           room = roomOf(fragment);
           lineEnd = std::min(lineEnd, fitLine(room, &hardBreak));
+          if (continuing && brokeWord) {
+            leaveLine();
+            continue;
+          }
           lastLine = lineEnd >= contentEnd && !hardBreak;
           lineGlyphs = lineGlyphsOf(lineEnd, lastLine);
           measure();
@@ -625,7 +686,15 @@ void LayoutManager::layout() {
       TextRange &range = containerGlyphs_[containerIndex];
       if (range.length == 0) range.location = firstGlyph;
       range.length = glyphEnd - range.location;
-      y = fragment.y + fragment.height;
+      const double fragmentBottom = fragment.y + fragment.height;
+      lineBottom = continuing ? std::max(lineBottom, fragmentBottom) : fragmentBottom;
+      y = lineBottom;
+      // The rest of the line takes the text on, unless the paragraph or the
+      // line ends here.
+      beside = !lastLine && !hardBreak && hasRoom(next) &&
+                       next.x >= fragment.x + fragment.width - kFitTolerance
+                   ? next
+                   : CanvasRect{};
 
       firstLine = false;
       if (lastLine) break;

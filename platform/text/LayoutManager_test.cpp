@@ -124,6 +124,87 @@ TEST(LayoutManager, NarrowedLinesChangeOnlyTheFlowAfterThem) {
   EXPECT_LT(manager->lineFragments().size(), before.size());
 }
 
+// An obstacle across the lines whose proposed top lies in [from, to): a line
+// there gets the part left of it and reports the part right of it as the
+// rest of the line, as a wrap shape does.
+class ObstacleContainer : public TextContainer {
+ public:
+  ObstacleContainer(double width, double height, double from, double to, double left, double right)
+      : TextContainer(width, height), from_(from), to_(to), left_(left), right_(right) {}
+  CanvasRect lineFragmentRect(const CanvasRect &proposed, LineSweepDirection sweep,
+                              LineMovementDirection movement, CanvasRect *remaining) const override {
+    CanvasRect rect = TextContainer::lineFragmentRect(proposed, sweep, movement, remaining);
+    if (rect.width <= 0 || proposed.y < from_ || proposed.y >= to_) return rect;
+    const double end = rect.x + rect.width;
+    if (rect.x < left_) {
+      if (remaining != nullptr && end > right_) *remaining = {right_, rect.y, end - right_, rect.height};
+      rect.width = std::min(end, left_) - rect.x;
+    } else if (rect.x < right_) {
+      rect.width = std::max(0.0, end - right_);
+      rect.x = right_;
+    }
+    return rect;
+  }
+  bool isSimpleRectangularTextContainer() const override { return false; }
+
+ private:
+  double from_, to_, left_, right_;
+};
+
+TEST(LayoutManager, TextGoesOnBesideAnObstacle) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const double lineHeight = font->defaultLineHeight();
+  struct Case {
+    const char *name;
+    const char *text;
+    double left, right;  // the obstacle's edges
+    bool besideUsed;     // text goes on right of it
+  };
+  const char *longWords =
+      "Extraordinarily uncharacteristically incomprehensibilities counterrevolutionaries "
+      "overintellectualising institutionalisation misunderstandings electroencephalographs";
+  // 300 wide, the obstacle across the second and third lines.
+  const Case cases[] = {
+      {"wide rest", kParagraph, 120, 180, true},
+      {"rest without room inside its padding", kParagraph, 120, 290, false},
+      {"rest narrower than every word", longWords, 200, 240, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::unique_ptr<TextContainer>> containers;
+    containers.push_back(
+        std::make_unique<ObstacleContainer>(300, 1000, lineHeight * 0.5, lineHeight * 2.5, test.left, test.right));
+    auto manager = layOut(font, test.text, std::move(containers));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_GT(lines.size(), 4u);
+    size_t next = 0;
+    int besideFragments = 0;
+    for (size_t index = 0; index < lines.size(); ++index) {
+      const LineFragment &line = lines[index];
+      EXPECT_EQ(line.characters.location, next) << "fragment " << index << " goes on where the last ended";
+      next = line.characters.end();
+      const bool inBand = line.rect.y >= lineHeight * 0.5 && line.rect.y < lineHeight * 2.5;
+      for (size_t glyph = line.glyphs.location; inBand && glyph < line.glyphs.end(); ++glyph) {
+        const double x = manager->positionOfGlyphAtIndex(glyph).x;
+        EXPECT_TRUE(x < test.left || x >= test.right) << "glyph " << glyph << " at " << x << " on the obstacle";
+      }
+      if (line.rect.x >= test.right) {
+        ++besideFragments;
+        ASSERT_GT(index, 0u);
+        EXPECT_DOUBLE_EQ(line.rect.y, lines[index - 1].rect.y) << "beside the fragment before it";
+        EXPECT_GT(line.characters.length, 0u);
+      }
+    }
+    EXPECT_EQ(next, manager->textStorage().string().size());
+    EXPECT_EQ(besideFragments, test.besideUsed ? 2 : 0);
+    // The lines below the obstacle start below both fragments of its last line.
+    const LineFragment &below = lines[test.besideUsed ? 5 : 3];
+    EXPECT_DOUBLE_EQ(below.rect.x, 0);
+    EXPECT_GE(below.rect.y, lineHeight * 2.5);
+  }
+}
+
 // Pushes the line proposed at or below a depth out of the container.
 class PushingContainer : public TextContainer {
  public:

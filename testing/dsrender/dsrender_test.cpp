@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,9 +156,16 @@ TEST(DSRender, ShapesMatchPoppler) {
 // Ragged-right paragraphs in DejaVu Sans 11 drawn with the platform's text
 // drawing (cairo's text API): one column across the page and three columns
 // below it. False when the font is not installed.
+//
+// The reader makes a frame reach a space width and 1.075 points past the end
+// of its widest line (trailing space included), and a frame's text room is a
+// point wider than the frame, so a source break whose next word would have
+// fitted within that allowance is not kept; tightBreaks counts such breaks,
+// which the page must not have.
 struct TextPage {
   double columnTop = 0;
   std::vector<std::pair<double, double>> gutters;  // x ranges between the columns
+  int tightBreaks = 0;
 };
 bool makeTextPDF(const std::string &path, TextPage *page) {
   std::shared_ptr<const ardix::platform::Font> font =
@@ -166,16 +174,30 @@ bool makeTextPDF(const std::string &path, TextPage *page) {
   ardix::platform::TextAttributes attributes;
   attributes[std::string(ardix::platform::NSFontAttributeName)] = font;
   const std::u16string words[] = {
-      u"Every column of this page is set ragged right so that the lines end where the words end and the",
-      u"reader has to find the same breaks again. Quiet harbours keep their boats moored until the tide",
-      u"turns and the wind rises over the grey water; then the sails are raised and the fleet goes out.",
+      u"Every column of this page is set ragged right so that the lines end where the words end, and the",
+      u"reader has to find the same breaks again. Tranquil harbours keep their boats moored until the tide",
+      u"turns and the wind rises over the grey water; whereupon the sails are raised and the fleet goes out.",
   };
   auto canvas = PDFCanvas::CreateFile(path);
   if (!canvas || !canvas->beginPage(612, 792)) return false;
   canvas->setFillColor({0, 0, 0, 1});
+  const double space = font->advanceOfCharacter(U' ');
   auto setText = [&](const std::u16string &text, double x, double y, double width) {
     const ardix::platform::AttributedString string(text, attributes);
-    for (const auto &line : ardix::platform::LayOutTextInRect(string, width, 300)) {
+    const auto lines = ardix::platform::LayOutTextInRect(string, width, 300);
+    double widest = 0;
+    for (const auto &line : lines) {
+      const bool endsInSpace = line.characters.length > 0 && text[line.characters.end() - 1] == u' ';
+      widest = std::max(widest, line.width + (endsInSpace ? space : 0));
+    }
+    for (size_t index = 0; index + 1 < lines.size(); ++index) {
+      const size_t start = lines[index].characters.location;
+      size_t end = lines[index + 1].characters.location;
+      while (end < text.size() && text[end] != u' ') ++end;
+      const ardix::platform::AttributedString joined(text.substr(start, end - start), attributes);
+      if (ardix::platform::SizeOfAttributedString(joined).width <= widest + space + 1.075 + 1) ++page->tightBreaks;
+    }
+    for (const auto &line : lines) {
       ardix::platform::DrawAttributedString(string.attributedSubstring(line.characters),
                                             {x + line.origin.x, y + line.origin.y - line.ascent}, *canvas);
     }
@@ -230,23 +252,23 @@ TEST(DSRender, TextColumnsKeepTheirLines) {
   const std::string source = (folder / "columns.pdf").string();
   TextPage page;
   if (!makeTextPDF(source, &page)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  ASSERT_EQ(page.tightBreaks, 0) << "the source page has breaks the reader's frame allowance takes up";
   const std::string ours = (folder / "ours.pdf").string();
   const std::string png = (folder / "ours.png").string();
   ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' -o '" + ours + "' 2>/dev/null").c_str()), 0);
   ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' --dpi 72 -o '" + png + "' 2>/dev/null").c_str()), 0);
 
-  // The reader places a frame by its own measure of the first line, so the
-  // lines may sit lower or break elsewhere than in the source; what the
-  // columns themselves decide holds: each block keeps the source's line
-  // pitch, and the text reads in the same order.
+  // Each block keeps the source's lines: as many of them, each on its
+  // source baseline (the bottoms of the same font's lines stand for them).
   const auto expected = lineBottoms(source);
   const auto drawn = lineBottoms(ours);
   ASSERT_EQ(drawn.size(), expected.size());
   for (size_t block = 0; block < expected.size(); ++block) {
-    ASSERT_GE(drawn[block].size(), 2u) << "block " << block;
     ASSERT_GE(expected[block].size(), 2u) << "block " << block;
-    EXPECT_NEAR(drawn[block][1] - drawn[block][0], expected[block][1] - expected[block][0], 0.1) << "block " << block;
-    EXPECT_NEAR(drawn[block][0], expected[block][0], 2.5) << "block " << block;
+    ASSERT_EQ(drawn[block].size(), expected[block].size()) << "block " << block;
+    for (size_t line = 0; line < expected[block].size(); ++line) {
+      EXPECT_NEAR(drawn[block][line], expected[block][line], 1.5) << "block " << block << ", line " << line;
+    }
   }
   EXPECT_EQ(wordsOf(ours), wordsOf(source));
 

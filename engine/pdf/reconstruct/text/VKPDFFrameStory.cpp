@@ -33,7 +33,8 @@ namespace {
 // width and this much, so that the last word of the widest line still fits.
 constexpr double kRightEdgeAllowance = 1.075;
 constexpr double kSpaceWidthWithoutLines = 3.333;
-// Descriptor ascents are in thousandths of the size.
+// The run's descriptor ascent is a fraction of the size; it goes to the
+// ascent measuring in thousandths, the descriptor's own unit.
 constexpr int32_t kDescriptorUnitsPerEm = 1000;
 
 VKDocumentDataRec *documentOf(const VKPDFContext *context) {
@@ -239,11 +240,12 @@ VKPDFAscentRun ascentRunOf(const VKPDFTextBlock *block) {
   run.fontSize = text.state.fontSize;
   run.scaledSizes[0] = text.state.fontSize * std::fabs(text.horizontalScale);
   run.scaledSizes[1] = text.state.fontSize * std::fabs(text.verticalScale);
-  run.fontName = text.font.fontName;
+  // The measuring looks the font up by its PostScript name.
+  run.fontName = text.font.thirdName.count > 0 ? text.font.thirdName : text.font.fontName;
   run.unitsPerEm = kDescriptorUnitsPerEm;
   const double ascent = std::isfinite(text.descriptorAscent) ? text.descriptorAscent : 0;
   run.programAscents[0] = run.programAscents[1] =
-      static_cast<int32_t>(std::clamp(ascent, 0.0, static_cast<double>(kDescriptorUnitsPerEm) * 4));
+      static_cast<int32_t>(std::lround(std::clamp(ascent, 0.0, 4.0) * kDescriptorUnitsPerEm));
   return run;
 }
 

@@ -13,11 +13,13 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "platform/text/Font.h"
 
 namespace {
 
@@ -130,6 +132,43 @@ TEST_F(FrameStoryTest, FrameBoundsComeFromTheBlock) {
     EXPECT_DOUBLE_EQ(bounds.top, before.top + offset - made->baselineOffset);
     VKPDFReleaseTextBlocks(&context());
   }
+}
+
+// The frame's top sits one ascent of the first run's font above the first
+// baseline: the descriptor's ascent (a fraction of the size) when the font
+// is not installed, three quarters of the size without one.
+TEST_F(FrameStoryTest, TheFrameTopSitsOneAscentAboveTheFirstBaseline) {
+  struct Case {
+    double descriptorAscent;
+    double offset;
+  };
+  for (const Case &test : {Case{0.928, 0.928 * 11}, Case{1.25, 1.25 * 11}, Case{0, 0.75 * 11}}) {
+    ardix::testing::ObjectList objects;
+    VKPDFPageObject &run = objects.add(kVKPDFObjectText, {90, 10, 102, 60});
+    run.text.state.fontSize = 11;
+    run.text.descriptorAscent = test.descriptorAscent;
+    VKPDFTextBlock *made = block({{u"aaaa", 10, 100, 5, 10, false}});
+    made->firstObject = &run;
+    const double top = made->bounds.top + context().reconstruction->verticalOffset;
+    ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+    EXPECT_NEAR(made->baselineOffset, test.offset, 1e-9) << test.descriptorAscent;
+    EXPECT_NEAR(frame->record.geometricBounds.top, top - test.offset, 1e-9) << test.descriptorAscent;
+    VKPDFReleaseTextBlocks(&context());
+  }
+  // An installed font, found by its PostScript name (the run's family name
+  // is no PostScript name), gives its own ascent.
+  const auto installed = ardix::platform::Font::WithPostScriptName("DejaVuSans", 11);
+  if (!installed) GTEST_SKIP() << "DejaVu Sans is not installed";
+  ardix::testing::ObjectList objects;
+  VKPDFPageObject &run = objects.add(kVKPDFObjectText, {90, 10, 102, 60});
+  run.text.state.fontSize = 11;
+  run.text.descriptorAscent = 0.5;
+  VKPDFSetFontName(&run.text.font.fontName, "DejaVu Sans");
+  VKPDFSetFontName(&run.text.font.thirdName, "DejaVuSans");
+  VKPDFTextBlock *made = block({{u"aaaa", 10, 100, 5, 10, false}});
+  made->firstObject = &run;
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+  EXPECT_NEAR(made->baselineOffset, installed->ascender(), 1e-9);
 }
 
 // Style runs longer than the text are cut, runs after it and empty runs
