@@ -101,7 +101,7 @@ class ScriptedEditor : public DSDocumentViewDelegate {
   void previewProgressUpdate(uint16_t, const char *) override {}
   void previewProgressUpdateText(const char *) override {}
   bool shouldCancel() override { return false; }
-  void showGlyphEditor(VKData *fonts, VKGlyphEditorAnswer *answer) override {
+  void showGlyphEditor(VKData *fonts, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
     ++shown;
     for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts) && !assigned && !assignNothing;
          ++index) {

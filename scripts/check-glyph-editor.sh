@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Checks the glyph editor without a display. With the marker file
+# "Ardix_FORCEEDITGLYPHS" in the application's data folder, every glyph of a
+# PDF font without ToUnicode map goes to the editor: opening a copy of
+# pdfjs-tracemonkey.pdf (embedded Type 1 fonts, no ToUnicode maps) writes
+# the editor's sheet to the UI log with its fonts (each named by pdffonts)
+# and their counts. Scripted answers then drive it: Save without changes
+# lets the preview finish and writes no glyph set; "A" typed for the first
+# glyph and Save writes a glyph set into "EditedGlyphSets", and a later
+# conversion of the same PDF carries more "A"s in its stories; Cancel ends
+# the read as cancelled ("Preview Canceled"). Exits 77 (skipped) when the
+# shared samples are absent.
+#
+# Usage: scripts/check-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]
+set -euo pipefail
+
+build="$(cd "${1:?usage: check-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="${2:-$root/../shared/corpus}"
+sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
+if [[ ! -f "$sample" ]]; then
+  echo "the shared samples are absent: skipped"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" ARDIX_UI_LOG="$work/ui.log"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/testing/lsan-fontconfig.supp}"
+unset DISPLAY WAYLAND_DISPLAY ARDIX_UI_ANSWERS
+mkdir -p "$XDG_DATA_HOME/Norvane/Ardix"
+touch "$XDG_DATA_HOME/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
+sets="$XDG_DATA_HOME/Norvane/EditedGlyphSets"
+cp "$sample" "$work/paper.pdf"
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+has() {
+  grep -qF -- "$2" "$1"
+}
+# Opens the copy with the scripted answers given as arguments.
+open_with() {
+  rm -f "$ARDIX_UI_LOG"
+  printf '%s\n' "$@" >"$work/answers"
+  ARDIX_UI_ANSWERS="$work/answers" timeout 600 "$build/ardix" --headless "$work/paper.pdf" \
+    >"$work/out" 2>&1 || true
+}
+set_count() {
+  find "$sets" -name '*.vkg' 2>/dev/null | wc -l
+}
+# The number of "A"s in the stories of a conversion of the copy.
+story_a_count() {
+  rm -rf "$work/paper_idml"
+  timeout 600 "$build/ardix" -convertToIDML "$work/paper.pdf" >"$work/convert.out" 2>&1 || true
+  local package
+  package="$(find "$work/paper_idml" -name '*.idml' | head -1)"
+  [[ -n "$package" ]] || { echo 0; return; }
+  unzip -p "$package" 'Stories/*.xml' | sed -n 's/.*<Content>\(.*\)<\/Content>.*/\1/p' | tr -cd 'A' | wc -c
+}
+
+before="$(story_a_count)"
+
+# Unanswered: the sheet lists the fonts with their counts; saved as it
+# stands, the preview finishes.
+open_with
+line="$(grep '"event":"glyphEditor"' "$ARDIX_UI_LOG" | head -1 || true)"
+[[ -n "$line" ]] || fail "no glyph editor sheet: $(tail -3 "$work/out")"
+has "$ARDIX_UI_LOG" '"event":"documentOpen"' || fail "the preview did not finish after the sheet"
+if [[ -n "$line" ]] && command -v pdffonts >/dev/null; then
+  names="$(pdffonts "$sample" | awk 'NR > 2 {print $1}' | sed 's/^[A-Z]\{6\}+//')"
+  fonts="$(python3 -c 'import json,sys; print("\n".join(json.loads(sys.argv[1])["fonts"]))' "$line")"
+  [[ -n "$fonts" ]] || fail "the sheet lists no font"
+  while IFS= read -r font; do
+    grep -qxF -- "${font#*+}" <<<"$names" || fail "the sheet lists $font, which pdffonts does not"
+  done <<<"$fonts"
+  python3 -c 'import json,sys; s=json.loads(sys.argv[1]); assert len(s["fonts"]) == len(s["missingCounts"]) == len(s["substitutedCounts"]) and all(int(c) > 0 for c in s["missingCounts"])' "$line" ||
+    fail "the counts do not match the fonts: $line"
+fi
+[[ "$(set_count)" == 0 ]] || fail "a glyph set was written without changes"
+
+# Save without changes: the preview goes on, nothing is written.
+open_with '{"button": "Save"}' '{"button": "Continue"}'
+has "$ARDIX_UI_LOG" '"event":"glyphEditorAnswer"' || fail "Save gave no answer"
+has "$ARDIX_UI_LOG" '"didEdit":false' || fail "Save without changes counted as an edit"
+has "$ARDIX_UI_LOG" '"event":"documentOpen"' || fail "the preview did not go on after Save"
+[[ "$(set_count)" == 0 ]] || fail "a glyph set was written after Save without changes"
+
+# Cancel: the read ends as cancelled and "Preview Canceled" follows.
+open_with '{"button": "Cancel"}' '{"button": "Cancel"}'
+has "$work/out" 'Preview Canceled' || fail "Cancel did not end in Preview Canceled"
+has "$ARDIX_UI_LOG" '"event":"documentOpen"' && fail "the preview went on after Cancel"
+[[ "$(set_count)" == 0 ]] || fail "a glyph set was written after Cancel"
+
+# "A" for the first glyph, then Save: a glyph set appears.
+open_with '{"type": ["A"], "button": "Save"}' '{"button": "Continue"}'
+has "$ARDIX_UI_LOG" '"didEdit":true' || fail "typing A was no edit"
+[[ "$(set_count)" -gt 0 ]] || fail "no glyph set in EditedGlyphSets after Save"
+has "$ARDIX_UI_LOG" '"event":"documentOpen"' || fail "the preview did not go on after the edit"
+after="$(story_a_count)"
+[[ "$after" -gt "$before" ]] || fail "the conversion carries no more A ($before, then $after)"
+
+if [[ "$failures" -gt 0 ]]; then
+  exit 1
+fi
+echo "glyph editor: all checks passed"
