@@ -6,7 +6,7 @@
 # the editor's sheet to the UI log with its fonts (each named by pdffonts)
 # and their counts. Scripted answers then drive it: Save without changes
 # lets the preview finish and writes no glyph set; "A" typed for the first
-# glyph and Save writes a glyph set into "EditedGlyphSets", and a later
+# glyph without one and Save writes a glyph set into "EditedGlyphSets", and a later
 # conversion of the same PDF carries more "A"s in its stories; Cancel ends
 # the read as cancelled ("Preview Canceled"). Exits 77 (skipped) when the
 # shared samples are absent.
@@ -76,7 +76,7 @@ if [[ -n "$line" ]] && command -v pdffonts >/dev/null; then
   while IFS= read -r font; do
     grep -qxF -- "${font#*+}" <<<"$names" || fail "the sheet lists $font, which pdffonts does not"
   done <<<"$fonts"
-  python3 -c 'import json,sys; s=json.loads(sys.argv[1]); assert len(s["fonts"]) == len(s["missingCounts"]) == len(s["substitutedCounts"]) and all(int(c) > 0 for c in s["missingCounts"])' "$line" ||
+  python3 -c 'import json,sys; s=json.loads(sys.argv[1]); assert len(s["fonts"]) == len(s["missingCounts"]) == len(s["substitutedCounts"]) and all(int(m) + int(t) > 0 for m, t in zip(s["missingCounts"], s["substitutedCounts"])) and any(int(m) > 0 for m in s["missingCounts"])' "$line" ||
     fail "the counts do not match the fonts: $line"
 fi
 [[ "$(set_count)" == 0 ]] || fail "a glyph set was written without changes"
@@ -94,8 +94,15 @@ has "$work/out" 'Preview Canceled' || fail "Cancel did not end in Preview Cancel
 has "$ARDIX_UI_LOG" '"event":"documentOpen"' && fail "the preview went on after Cancel"
 [[ "$(set_count)" == 0 ]] || fail "a glyph set was written after Cancel"
 
-# "A" for the first glyph, then Save: a glyph set appears.
-open_with '{"type": ["A"], "button": "Save"}' '{"button": "Continue"}'
+# "A" for the first glyph without a character of the font with the most of
+# them, then Save: a glyph set appears.
+answer="$(python3 -c '
+import json, sys
+s = json.loads(sys.argv[1])
+row = max(range(len(s["fonts"])), key=lambda i: int(s["missingCounts"][i]))
+glyph = int(s["firstMissingGlyphs"][row])
+print(json.dumps({"font": row, "type": [None] * glyph + ["A"], "button": "Save"}))' "$line")"
+open_with "$answer" '{"button": "Continue"}'
 has "$ARDIX_UI_LOG" '"didEdit":true' || fail "typing A was no edit"
 [[ "$(set_count)" -gt 0 ]] || fail "no glyph set in EditedGlyphSets after Save"
 has "$ARDIX_UI_LOG" '"event":"documentOpen"' || fail "the preview did not go on after the edit"

@@ -87,6 +87,12 @@ void openGlyphEditorSheet(DocumentViewController &controller,
                           std::shared_ptr<VKGlyphEditorAnswer> answer) {
   const ui::WindowId window = controller.window() != nullptr ? controller.window()->id() : "";
   auto editor = GlyphEditorViewController::create(std::move(fonts), std::move(answer), window);
+  // A cancelled editor ends the read with -2, which the window takes for a
+  // cancelled preview.
+  std::weak_ptr<DocumentViewController> weak = controller.weak_from_this();
+  editor->onCancel = [weak] {
+    if (auto target = weak.lock()) target->setDoCancel(true);
+  };
   std::unique_ptr<GlyphEditorView> view = ui::current().makeGlyphEditorView(editor, window);
   if (!view) {
     runHeadlessGlyphEditor(editor);

@@ -307,6 +307,7 @@ void GlyphEditorViewController::cancel() {
     ui::log("glyphEditorAnswer", {{"window", window_},
                                   {"button", std::string("Cancel")},
                                   {"didEdit", answer_ != nullptr && answer_->didEdit()}});
+    if (onCancel) onCancel();
   }
   if (answer_) answer_->cancel();
   closeSheet();

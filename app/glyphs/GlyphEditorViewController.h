@@ -100,6 +100,9 @@ class GlyphEditorViewController : public GlyphPairUpdatable,
   // The glyph whose field was last given the focus.
   std::optional<int32_t> focusedGlyph() const { return focusedGlyph_; }
   bool isClosed() const { return closed_; }
+  // Runs when the user cancels (before the answer is given), so that the
+  // window takes the ended read for a cancelled preview.
+  std::function<void()> onCancel;
   // Runs once when the sheet has closed (answered or gone with its window).
   std::function<void()> onClosed;
   // The items' colour of glyph pictures.

@@ -24,12 +24,22 @@ ui::LogFields sheetFields(GlyphEditorViewController &controller) {
   std::vector<std::string> names;
   std::vector<std::string> missing;
   std::vector<std::string> substituted;
+  std::vector<std::string> firstMissing;
   for (int32_t row = 0; row < controller.numberOfRows(); ++row) {
+    const std::shared_ptr<FontAndGlyphPairs> &font = controller.fontAndGlyphPairsArray()[row];
+    int32_t first = -1;
+    for (int32_t index = 0; index < font->usedGlyphPairCount() && first < 0; ++index) {
+      if (font->glyphPair(index)->substituted().empty()) first = index;
+    }
+    firstMissing.push_back(std::to_string(first));
     names.push_back(controller.cell(GlyphEditorViewController::kFontName, row)->text);
     missing.push_back(controller.cell(GlyphEditorViewController::kMissingCount, row)->text);
     substituted.push_back(controller.cell(GlyphEditorViewController::kSubstitutedCount, row)->text);
   }
-  return {{"fonts", names}, {"missingCounts", missing}, {"substitutedCounts", substituted}};
+  return {{"fonts", names},
+          {"missingCounts", missing},
+          {"substitutedCounts", substituted},
+          {"firstMissingGlyphs", firstMissing}};
 }
 
 // A scripted line meant for the sheet: it types, picks a font or presses

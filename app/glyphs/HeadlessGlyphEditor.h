@@ -1,11 +1,12 @@
 #pragma once
 
 // The glyph editor without a display: the sheet is written to the UI log
-// (its fonts with their missing and substituted counts) and driven by the
+// (its fonts with their missing and substituted counts and the position of
+// each font's first glyph without a substitute, -1 for none) and driven by the
 // scripted answers (ARDIX_UI_ANSWERS), one JSON object a line:
 //   {"font": 1, "type": ["A", "", "0x0042"], "button": "Save"}
 // selects a font row (default: the first), types each text into the glyph
-// of that position (an empty text deletes), then presses "Save", "Cancel"
+// of that position (an empty text deletes, null skips), then presses "Save", "Cancel"
 // or "Help". The questions these buttons ask take the following lines.
 // While the sheet is open the next line is taken; with none left it is
 // saved as it stands (as "Save" then "Continue" would).

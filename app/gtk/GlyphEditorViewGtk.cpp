@@ -293,10 +293,10 @@ class GlyphEditorViewGtk : public GlyphEditorView {
     auto *spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
     bottom->append(*spacer);
-    auto *cancel = Gtk::make_managed<Gtk::Button>("Cancel");
+    auto *cancel = Gtk::make_managed<Gtk::Button>("_Cancel", true);
     cancel->signal_clicked().connect([this] { controller_->cancel(); });
     bottom->append(*cancel);
-    auto *save = Gtk::make_managed<Gtk::Button>("Save");
+    auto *save = Gtk::make_managed<Gtk::Button>("_Save", true);
     save->add_css_class("suggested-action");
     save->signal_clicked().connect([this] { controller_->save(); });
     bottom->append(*save);
