@@ -5,7 +5,11 @@
 # its document window (screenshot not blank); "A" typed into the focused
 # glyph and Save (Alt+S), then "Continue" in the question about glyphs
 # without characters, let the preview finish, and a glyph set appears in
-# "EditedGlyphSets". Runs itself under dbus-run-session and xvfb-run with
+# "EditedGlyphSets". Then the event log: the first corpus PDF (MANIFEST
+# order) whose open without a display records a usage event with an
+# "error_level" above INFO shows the sheet "Event Log" once loaded
+# (screenshot not blank), and Continue closes it. Runs itself under
+# dbus-run-session and xvfb-run with
 # fresh XDG folders; exits 77 (skipped) when those tools, xdotool,
 # ImageMagick's import and convert, or the sample are missing.
 #
@@ -101,6 +105,47 @@ if [[ -n "$sheet" ]]; then
 fi
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
+
+# The event log of the first sample PDF whose preview records a problem
+# above INFO (at most the first 30).
+rm -f "$work/data/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
+chosen=""
+mkdir -p "$work/probe"
+while IFS= read -r path; do
+  cp "$corpus/$path" "$work/probe/probe.pdf"
+  rm -f "$work/probe/analytics.log"
+  ARDIX_ANALYTICS_LOG="$work/probe/analytics.log" ARDIX_UI_LOG="$work/probe/ui.log" \
+    timeout 120 "$build/ardix" --headless "$work/probe/probe.pdf" >/dev/null 2>&1 || true
+  if grep '"document_open"' "$work/probe/analytics.log" 2>/dev/null | grep -q '"error_level": "\(WARN\|DANGER\|CRITICAL\|FAILURE\)"'; then
+    chosen="$path"
+    break
+  fi
+done < <(awk -F'\t' 'NR > 1 && $1 ~ /^pdf\// {print $1}' "$corpus/MANIFEST.tsv" | head -30)
+if [[ -z "$chosen" ]]; then
+  fail "no sample PDF records a problem above INFO"
+else
+  echo "event log of $chosen"
+  cp "$corpus/$chosen" "$work/docs/"
+  "$build/ardix" --gui "$work/docs/$(basename "$chosen")" >"$work/ardix2.out" 2>&1 &
+  app=$!
+  if waitFor 600 xdotool search --onlyvisible --name '^Event Log$'; then
+    log="$(xdotool search --onlyvisible --name '^Event Log$' | head -1)"
+    sleep 1
+    import -window "$log" "$work/log.png"
+    colours="$(convert "$work/log.png" -format '%k' info:)"
+    echo "event log screenshot: $colours colours"
+    ((colours > 2)) || fail "the event log's screenshot is blank"
+    eval "$(xdotool getwindowgeometry --shell "$log")"
+    # Continue, the last button at the bottom right.
+    xdotool mousemove --window "$log" $((WIDTH - 50)) $((HEIGHT - 28)) click 1
+    gone() { ! xdotool search --onlyvisible --name '^Event Log$'; }
+    waitFor 30 gone || fail "Continue did not close the event log"
+  else
+    fail "no event log sheet for $chosen"
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+fi
 if ((failures > 0)); then
   echo "--- ui.log"
   tail -30 "$ARDIX_UI_LOG" | cut -c1-400

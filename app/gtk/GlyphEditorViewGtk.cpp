@@ -16,9 +16,10 @@ constexpr double kItemWidth = 64;
 constexpr double kItemHeight = 84;
 constexpr double kFieldHeight = 29;
 
+// "#RRGGBB", which both CSS and Pango markup read.
 std::string cssColour(const ShellColor &colour) {
   char text[32];
-  std::snprintf(text, sizeof text, "rgb(%d,%d,%d)", static_cast<int>(std::lround(colour.red * 255)),
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<int>(std::lround(colour.red * 255)),
                 static_cast<int>(std::lround(colour.green * 255)),
                 static_cast<int>(std::lround(colour.blue * 255)));
   return text;
@@ -65,7 +66,7 @@ class GlyphEditorViewGtk : public GlyphEditorView {
       : controller_(std::move(controller)) {
     window_.set_title("Unknown Characters");
     window_.set_modal(true);
-    window_.set_default_size(760, 480);
+    window_.set_default_size(900, 560);
     if (parent != nullptr) {
       window_.set_transient_for(*parent);
       window_.set_destroy_with_parent(true);
@@ -77,9 +78,18 @@ class GlyphEditorViewGtk : public GlyphEditorView {
           return true;
         },
         false);
-    window_.signal_destroy().connect([this] { goneWithWindow(); });
+    destroyed_ = window_.signal_destroy().connect([this] { goneWithWindow(); });
     build();
     readTextColour();
+    // A change of theme (light or dark) draws the glyphs again in the new
+    // text colour.
+    if (auto settings = Gtk::Settings::get_default()) {
+      themeChanged_ = settings->property_gtk_theme_name().signal_changed().connect(
+          [this] { readTextColour(); });
+      darkChanged_ =
+          settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+              [this] { readTextColour(); });
+    }
     window_.present();
     ui::log("window",
             {{"title", std::string("Unknown Characters")}, {"kind", std::string("glyphEditor")}});
@@ -94,7 +104,16 @@ class GlyphEditorViewGtk : public GlyphEditorView {
 
   ~GlyphEditorViewGtk() override {
     poll_.disconnect();
+    destroyed_.disconnect();
+    themeChanged_.disconnect();
+    darkChanged_.disconnect();
     closed_ = true;
+    // The lists' cells are unbound while the maps they report to live.
+    fontList_.set_model({});
+    grid_.set_model({});
+    window_.unset_child();
+    fontLabels_.clear();
+    cells_.clear();
   }
 
   void reloadFontList() override {
@@ -180,6 +199,7 @@ class GlyphEditorViewGtk : public GlyphEditorView {
   }
 
   void readTextColour() {
+    if (closed_) return;
     const Gdk::RGBA colour = window_.get_style_context()->get_color();
     controller_->setTextColour({static_cast<uint8_t>(std::lround(colour.get_red() * 255)),
                                 static_cast<uint8_t>(std::lround(colour.get_green() * 255)),
@@ -245,6 +265,9 @@ class GlyphEditorViewGtk : public GlyphEditorView {
     fontScroller->set_child(fontList_);
     fontScroller->set_size_request(260, -1);
     panes->set_start_child(*fontScroller);
+    panes->set_resize_start_child(false);
+    panes->set_shrink_start_child(false);
+    panes->set_position(300);
 
     glyphRows_ = Gtk::StringList::create({});
     auto factory = Gtk::SignalListItemFactory::create();
@@ -411,6 +434,9 @@ class GlyphEditorViewGtk : public GlyphEditorView {
   std::map<int32_t, Cell *> cells_;
   std::map<std::pair<int32_t, std::string>, Gtk::Label *> fontLabels_;
   sigc::connection poll_;
+  sigc::connection destroyed_;
+  sigc::connection themeChanged_;
+  sigc::connection darkChanged_;
   double itemWidth_ = kItemWidth;
   double itemHeight_ = kItemHeight;
   bool selecting_ = false;
