@@ -8,8 +8,15 @@
 # lets the preview finish and writes no glyph set; "A" typed for the first
 # glyph without one and Save writes a glyph set into "EditedGlyphSets", and a later
 # conversion of the same PDF carries more "A"s in its stories; Cancel ends
-# the read as cancelled ("Preview Canceled"). Exits 77 (skipped) when the
-# shared samples are absent.
+# the read as cancelled ("Preview Canceled").
+#
+# Without the marker, on the glyph test's one-line PDF whose fonts no
+# installed font matches ("cat c\u00e0t", written by the content tests'
+# fixture; skipped without that program, qpdf or fix-qdf): Save without
+# changes writes nothing and the preview goes on; "A" for its glyphs
+# without a character writes the font's glyph set and a later conversion
+# reads "cat cAt" where "cat c~t" stood; Cancel ends in "Preview Canceled".
+# Exits 77 (skipped) when the shared samples are absent.
 #
 # Usage: scripts/check-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]
 set -euo pipefail
@@ -108,6 +115,54 @@ has "$ARDIX_UI_LOG" '"didEdit":true' || fail "typing A was no edit"
 has "$ARDIX_UI_LOG" '"event":"documentOpen"' || fail "the preview did not go on after the edit"
 after="$(story_a_count)"
 [[ "$after" -gt "$before" ]] || fail "the conversion carries no more A ($before, then $after)"
+
+# The fixture whose fonts no installed font matches, without the marker.
+rm -f "$XDG_DATA_HOME/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
+rm -rf "$sets"
+tests="$build/ardix_pdf_content_tests"
+rm -f "$work/paper.pdf"
+if [[ -x "$tests" ]] && command -v qpdf >/dev/null && command -v fix-qdf >/dev/null; then
+  ARDIX_GLYPH_FIXTURE_OUT="$work/paper.pdf" "$tests" \
+    --gtest_filter=GlyphFixture.WriteUnmatchedFontsFixture >"$work/fixture.out" 2>&1 || true
+fi
+if [[ -s "$work/paper.pdf" && "$(head -c 4 "$work/paper.pdf")" == "%PDF" ]]; then
+  story_text() {
+    rm -rf "$work/paper_idml"
+    timeout 600 "$build/ardix" -convertToIDML "$work/paper.pdf" >"$work/convert.out" 2>&1 || true
+    local package
+    package="$(find "$work/paper_idml" -name '*.idml' | head -1)"
+    [[ -n "$package" ]] && unzip -p "$package" 'Stories/*.xml' |
+      sed -n 's/.*<Content>\(.*\)<\/Content>.*/\1/p' | tr -d '\n'
+  }
+  before="$(story_text)"
+  [[ "$before" == *"cat c~t"* ]] || fail "the fixture converts to \"$before\", not cat c~t"
+  open_with '{"button": "Save"}' '{"button": "Continue"}'
+  line="$(grep '"event":"glyphEditor"' "$ARDIX_UI_LOG" | head -1 || true)"
+  [[ -n "$line" ]] || fail "the fixture shows no glyph editor"
+  has "$ARDIX_UI_LOG" '"didEdit":false' || fail "the fixture: Save without changes counted as an edit"
+  has "$ARDIX_UI_LOG" '"event":"documentOpen"' || fail "the fixture: the preview did not go on"
+  [[ "$(set_count)" == 0 ]] || fail "the fixture: a glyph set was written without changes"
+
+  open_with '{"button": "Cancel"}' '{"button": "Cancel"}'
+  has "$work/out" 'Preview Canceled' || fail "the fixture: Cancel did not end in Preview Canceled"
+  [[ "$(set_count)" == 0 ]] || fail "the fixture: a glyph set was written after Cancel"
+
+  if [[ -n "$line" ]]; then
+    # The editor lists every glyph of the line without a character (the
+    # letters' names are read later, on the pages): "A" for each of them.
+    answer="$(python3 -c '
+import json, sys
+s = json.loads(sys.argv[1])
+count = int(s["missingCounts"][0]) + int(s["substitutedCounts"][0])
+print(json.dumps({"font": 0, "type": ["A"] * count, "button": "Save"}))' "$line")"
+    open_with "$answer"
+    [[ "$(set_count)" -gt 0 ]] || fail "the fixture: no glyph set after typing A and Save"
+    after="$(story_text)"
+    [[ "$after" == *"cat cAt"* ]] || fail "the fixture then converts to \"$after\", not cat cAt"
+  fi
+else
+  echo "the unmatched-fonts fixture could not be written: its checks are skipped"
+fi
 
 if [[ "$failures" -gt 0 ]]; then
   exit 1

@@ -283,6 +283,21 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
   }
 }
 
+// Not a test: writes the one-line fixture whose fonts no installed font
+// matches and whose codes no table maps ("cat c\u00e0t") to the file that
+// ARDIX_GLYPH_FIXTURE_OUT names, for the application's glyph editor check
+// (scripts/check-glyph-editor.sh).
+TEST_F(GlyphFixture, WriteUnmatchedFontsFixture) {
+  const char *target = std::getenv("ARDIX_GLYPH_FIXTURE_OUT");
+  if (target == nullptr) GTEST_SKIP() << "set ARDIX_GLYPH_FIXTURE_OUT=FILE to write the fixture";
+  const std::string small = folder.file("small.pdf");
+  ASSERT_TRUE(fixture::writeFixturePDF(small, {"cat c\u00e0t"}, 1));
+  ASSERT_TRUE(fixture::editPDF(small, target, [](const std::string &text) {
+    return fixture::withUnknownFontNames(
+        fixture::withSymbolCharacterMaps(fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+  }));
+}
+
 // A measurement, not a test (bench/glyph_matching_benchmark.sh): converts
 // the fixture whose glyphs only their pictures name, with checking on,
 // ARDIX_GLYPH_BENCHMARK times, and prints glyphs compared per second.
