@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -342,6 +343,60 @@ TEST_F(GlyphEditorTest, HandOffFromTheReadingThread) {
   answer = VKGlyphEditorAnswer::make();
   GlyphEditorHandOff::showGlyphEditor(std::weak_ptr<DocumentViewController>(), fonts.get(), answer);
   EXPECT_TRUE(answer->didCancel());
+}
+
+// A UI whose sheet stays open until answered (as on a display).
+class WaitingSheetUI : public ui::HeadlessUI {
+ public:
+  using HeadlessUI::HeadlessUI;
+  std::unique_ptr<GlyphEditorView> makeGlyphEditorView(
+      std::shared_ptr<GlyphEditorViewController> controller, const ui::WindowId &) override {
+    shown = controller;
+    return std::make_unique<HeadlessGlyphEditorView>(*controller);
+  }
+  std::shared_ptr<GlyphEditorViewController> shown;
+};
+
+// Closing the window while the sheet waits ends the read as cancelled: the
+// reading thread, polling, is not left waiting.
+TEST_F(GlyphEditorTest, ClosingTheWindowReleasesTheWaitingReader) {
+  auto sheets = std::make_shared<WaitingSheetUI>(requests_, std::deque<std::string>{});
+  ui::setCurrent(sheets);
+  auto record = glyph_test::record("Sample", {true, true});
+  VKRef<VKData> fonts = fontList({record.get()});
+  DocumentWindowServices services;
+  services.queue = &queue_;
+  services.makeWindow = [](ui::DocumentWindowDelegate &delegate) {
+    return ui::makeLoggedDocumentWindow(delegate);
+  };
+  auto window = DocumentViewController::create(services);
+  window->loadWindow();
+  std::shared_ptr<DSDocumentViewControllerDelegate> relay = window->previewDelegate();
+  auto answer = VKGlyphEditorAnswer::make();
+  std::atomic<bool> released{false};
+  std::thread reader([&] {
+    relay->showGlyphEditor(fonts.get(), answer);
+    answer->waitPolling([&relay] { return relay->shouldCancel(); }, std::chrono::milliseconds(2));
+    released = true;
+  });
+  // The request reaches the main loop (the shared queue).
+  for (int turn = 0; turn < 5000 && !sheets->shown && !released; ++turn) {
+    ardix::platform::MainQueue::pump(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(sheets->shown);
+  EXPECT_TRUE(sheets->shown->isActive());
+  EXPECT_FALSE(released);
+  window->closeWindow();
+  reader.join();
+  EXPECT_TRUE(answer->didCancel());
+  EXPECT_FALSE(sheets->shown->isActive());
+  sheets->shown->viewClosed();
+
+  // The menu action without a document does nothing.
+  GlyphEditorHandOff::reopenForGlyphEditor(*window, &queue_);
+  now_ += 1;
+  queue_.runDue();
+  EXPECT_EQ(requests_.str().find("Error Showing the Glyphs Editor"), std::string::npos);
 }
 
 TEST_F(GlyphEditorTest, UnansweredSheetSavesAsItStands) {

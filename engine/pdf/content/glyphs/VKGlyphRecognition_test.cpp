@@ -293,8 +293,8 @@ TEST_F(GlyphFixture, WriteUnmatchedFontsFixture) {
   const std::string small = folder.file("small.pdf");
   ASSERT_TRUE(fixture::writeFixturePDF(small, {"cat c\u00e0t"}, 1));
   ASSERT_TRUE(fixture::editPDF(small, target, [](const std::string &text) {
-    return fixture::withUnknownFontNames(
-        fixture::withSymbolCharacterMaps(fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+    return fixture::withUnknownFontNames(fixture::withSymbolCharacterMaps(
+        fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
   }));
 }
 
