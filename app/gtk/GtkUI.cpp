@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/glyphs/GlyphEditorView.h"
-#include "app/gtk/EventLogSheetGtk.h"
+#include "app/gtk/EventLogViewGtk.h"
 #include "app/gtk/GlyphEditorViewGtk.h"
 #include "app/gtk/GtkDocumentWindow.h"
 #include "app/ui/UILog.h"

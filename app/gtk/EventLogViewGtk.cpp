@@ -1,4 +1,4 @@
-#include "app/gtk/EventLogSheetGtk.h"
+#include "app/gtk/EventLogViewGtk.h"
 
 #include <gtk/gtk.h>
 
