@@ -102,16 +102,20 @@ const char *fontWeightName(FontWeight weight) {
 
 FontAndGlyphPairs::FontAndGlyphPairs(VKGlyphConversionRec *record) : record_(record) {
   if (record_ == nullptr) return;
-  for (const VKGlyphInfo &glyph : record_->embedded.glyphs) {
-    if ((glyph.flags & kVKGlyphUsed) != 0) ++glyphCount_;
+  const std::vector<VKGlyphInfo> &glyphs = record_->embedded.glyphs;
+  for (size_t position = 0; position < glyphs.size(); ++position) {
+    if ((glyphs[position].flags & kVKGlyphUsed) != 0) usedPositions_.push_back(position);
   }
+  glyphCount_ = static_cast<int32_t>(usedPositions_.size());
 }
 
 std::shared_ptr<GlyphPair> FontAndGlyphPairs::glyphPair(int32_t index) {
   if (index < 0 || index >= glyphCount_) return nullptr;
   std::lock_guard lock(mutex_);
   std::shared_ptr<GlyphPair> &pair = glyphPairs_[index];
-  if (!pair) pair = std::make_shared<GlyphPair>(index, record_);
+  if (!pair) {
+    pair = std::make_shared<GlyphPair>(index, record_, usedPositions_[static_cast<size_t>(index)]);
+  }
   return pair;
 }
 

@@ -67,6 +67,9 @@ class FontAndGlyphPairs {
  private:
   VKGlyphConversionRec *record_;
   int32_t glyphCount_ = 0;
+  // The positions of the used entries, so that a pair is located without
+  // walking the record again (fonts can hold tens of thousands of glyphs).
+  std::vector<size_t> usedPositions_;
   std::mutex mutex_;
   std::map<int32_t, std::shared_ptr<GlyphPair>> glyphPairs_;
 };

@@ -11,13 +11,18 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-GlyphPair::GlyphPair(int32_t index, VKGlyphConversionRec *record)
-    : glyphIndex_(index), record_(record) {}
+GlyphPair::GlyphPair(int32_t index, VKGlyphConversionRec *record, std::optional<size_t> position)
+    : glyphIndex_(index), record_(record), position_(position) {}
 
 VKGlyphInfo *GlyphPair::glyphInfoPtr() {
   if (glyphInfo_ != nullptr) return glyphInfo_;
   if (glyphIndex_ < 0 || record_ == nullptr) return nullptr;
   std::vector<VKGlyphInfo> &glyphs = record_->embedded.glyphs;
+  if (position_ && *position_ < glyphs.size() && (glyphs[*position_].flags & kVKGlyphUsed) != 0) {
+    glyphInfo_ = &glyphs[*position_];
+    recIndex_ = static_cast<int32_t>(*position_) - 1;
+    return glyphInfo_;
+  }
   int64_t count = -1;
   for (size_t position = 0; position < glyphs.size(); ++position) {
     if ((glyphs[position].flags & kVKGlyphUsed) == 0) continue;

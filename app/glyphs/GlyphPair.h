@@ -34,7 +34,9 @@ struct GlyphColour {
 class GlyphPair {
  public:
   // The index-th used glyph of the record (from 0); nothing is located yet.
-  GlyphPair(int32_t index, VKGlyphConversionRec *record);
+  // A known position of its entry spares the walk when it is located.
+  GlyphPair(int32_t index, VKGlyphConversionRec *record,
+            std::optional<size_t> position = std::nullopt);
 
   // The glyph's entry, located on first use; null without a record, for a
   // negative index or when the record has fewer used glyphs.
@@ -69,6 +71,7 @@ class GlyphPair {
   int32_t glyphIndex_;
   int32_t recIndex_ = 0;
   VKGlyphConversionRec *record_;
+  std::optional<size_t> position_;
   VKGlyphInfo *glyphInfo_ = nullptr;
   std::shared_ptr<const ardix::platform::BitmapImage> image_;
   std::optional<GlyphColour> imageColour_;
