@@ -122,6 +122,7 @@ TEST_F(GlyphEditorTest, TypingRules) {
       {"outside the plane", {{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"}}},
       {"accent on its letter", {{"e\xCC\x81", "e\xCC\x81", true, "e\xCC\x81"}}},
       {"empty", {{"A", "A", true, "A"}, {"", "", false, ""}}},
+      {"malformed surrogate bytes", {{"\xED\xA0\x80", "\xED\xA0\x80", true, "\xEF\xBF\xBD"}}},
   };
   for (const Case &c : cases) {
     open({1});

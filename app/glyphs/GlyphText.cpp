@@ -20,7 +20,11 @@ std::u32string toUTF32(const std::string &utf8) {
   std::u32string text;
   int64_t position = 0;
   const int64_t length = static_cast<int64_t>(utf8.size());
-  while (position < length) text.push_back(VKDecodeUTF8Char(utf8.c_str(), &position));
+  while (position < length) {
+    const uint32_t c = VKDecodeUTF8Char(utf8.c_str(), &position);
+    // Malformed input never yields a surrogate or a value beyond Unicode.
+    text.push_back(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
+  }
   return text;
 }
 
