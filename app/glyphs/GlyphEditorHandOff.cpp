@@ -25,6 +25,22 @@ struct Session {
 };
 std::mutex gSessionsMutex;
 std::vector<std::shared_ptr<Session>> gSessions;
+std::function<void()> gMissingGlyphsObserver;
+
+// The document of the window named (empty: the last one) with missing
+// glyphs, or none.
+std::shared_ptr<DocumentViewController> windowWithMissingGlyphs(const std::string &window) {
+  std::shared_ptr<DocumentViewController> chosen;
+  for (const std::shared_ptr<Document> &document : DocumentController::documents()) {
+    std::shared_ptr<DocumentViewController> controller = document->documentViewController();
+    if (!controller || !document->hasMissingGlyphs) continue;
+    if (window.empty() ||
+        (controller->window() != nullptr && controller->window()->id() == window)) {
+      chosen = controller;
+    }
+  }
+  return chosen;
+}
 
 void dropSession(const Session *session) {
   std::shared_ptr<Session> dropped;
@@ -70,7 +86,10 @@ void showGlyphEditor(const std::weak_ptr<DocumentViewController> &controller, VK
       answer->cancel();
       return;
     }
-    if (auto document = target->document()) document->hasMissingGlyphs = true;
+    if (auto document = target->document()) {
+      document->hasMissingGlyphs = true;
+      if (gMissingGlyphsObserver) gMissingGlyphsObserver();
+    }
     openGlyphEditorSheet(*target, std::move(list), std::move(answer));
   };
   target.reset();
@@ -114,17 +133,18 @@ void openGlyphEditorSheet(DocumentViewController &controller,
   }
 }
 
+bool canShowGlyphEditorForWindow(const std::string &window) {
+  return windowWithMissingGlyphs(window) != nullptr;
+}
+
+void setMissingGlyphsObserver(std::function<void()> observer) {
+  gMissingGlyphsObserver = std::move(observer);
+}
+
 void showGlyphEditorForWindow(const std::string &window) {
-  std::shared_ptr<DocumentViewController> chosen;
-  for (const std::shared_ptr<Document> &document : DocumentController::documents()) {
-    std::shared_ptr<DocumentViewController> controller = document->documentViewController();
-    if (!controller || !document->hasMissingGlyphs) continue;
-    if (window.empty() ||
-        (controller->window() != nullptr && controller->window()->id() == window)) {
-      chosen = controller;
-    }
+  if (std::shared_ptr<DocumentViewController> chosen = windowWithMissingGlyphs(window)) {
+    reopenForGlyphEditor(*chosen);
   }
-  if (chosen) reopenForGlyphEditor(*chosen);
 }
 
 void reopenForGlyphEditor(DocumentViewController &controller, MainQueue *queue) {

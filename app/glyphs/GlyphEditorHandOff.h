@@ -34,6 +34,12 @@ void openGlyphEditorSheet(DocumentViewController &controller,
                           std::vector<std::shared_ptr<FontAndGlyphPairs>> fonts,
                           std::shared_ptr<VKGlyphEditorAnswer> answer);
 
+// Whether the menu action has a document to act on: the document of the
+// window named (empty: any document) had missing glyphs.
+bool canShowGlyphEditorForWindow(const std::string &window);
+// Called on the main thread when a document comes to have missing glyphs,
+// so that the menu item's state can follow.
+void setMissingGlyphsObserver(std::function<void()> observer);
 // The menu action of the window named (the active window; empty: the
 // document last opened) when its document has missing glyphs.
 void showGlyphEditorForWindow(const std::string &window);

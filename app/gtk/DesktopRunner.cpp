@@ -68,11 +68,23 @@ void addActions(const Glib::RefPtr<Gio::Application> &application) {
   application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });
   application->add_action("preferences", [&delegate] { delegate.showPreferences(std::nullopt); });
   application->add_action("getstarted", [&delegate] { delegate.showGetStartedWindow(); });
-  application->add_action("showGlyphEditor", [] {
+  // The glyph editor's item: enabled while the active window's document
+  // had missing glyphs (any document's when no window is active).
+  const auto activeWindow = [] {
     auto *desktop = dynamic_cast<desktop::GtkUI *>(&ui::current());
-    GlyphEditorHandOff::showGlyphEditorForWindow(desktop != nullptr ? desktop->activeWindowId()
-                                                                    : "");
+    return desktop != nullptr ? desktop->activeWindowId() : std::string();
+  };
+  auto glyphEditor = application->add_action("showGlyphEditor", [activeWindow] {
+    GlyphEditorHandOff::showGlyphEditorForWindow(activeWindow());
   });
+  const auto updateGlyphEditor = [glyphEditor, activeWindow] {
+    glyphEditor->set_enabled(GlyphEditorHandOff::canShowGlyphEditorForWindow(activeWindow()));
+  };
+  GlyphEditorHandOff::setMissingGlyphsObserver(updateGlyphEditor);
+  if (auto desktopApplication = std::dynamic_pointer_cast<Gtk::Application>(application)) {
+    desktopApplication->property_active_window().signal_changed().connect(updateGlyphEditor);
+  }
+  updateGlyphEditor();
   application->add_action("quit", [application] { application->quit(); });
   application->add_action("manual", [] { HelpActions::showManual(); });
   application->add_action("tutorials", [] { HelpActions::showTutorials(); });
