@@ -52,7 +52,7 @@ jbig2.h           engine/pdf/file/codecs/
 mbedtls/          engine/pdf/file/security/
 minizip/          engine/readers/idml/
 zstd.h            engine/readers/illustrator/ engine/readers/affinity/
-nlohmann/         engine/readers/quark/ app/ui/ app/start/ test:engine/ test:app/
+nlohmann/         engine/readers/quark/ app/ui/ app/start/ app/glyphs/ test:engine/ test:app/
 cairo             test:engine/pdf/
 gtest/            test:
 gmock/            test:

@@ -8,6 +8,8 @@
 
 #include "app/document/Document.h"
 #include "app/export/ConversionViewController.h"
+#include "app/glyphs/EventLogViewController.h"
+#include "app/glyphs/GlyphEditorHandOff.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/HelpHandler.h"
@@ -64,6 +66,9 @@ class PreviewRelay : public DSDocumentViewControllerDelegate {
   }
   void previewAborted(uint32_t documentType, FileVersion version) override {
     if (auto target = controller_.lock()) target->previewAborted(documentType, version);
+  }
+  void showGlyphEditor(VKData *fonts, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
+    GlyphEditorHandOff::showGlyphEditor(controller_, fonts, std::move(answer));
   }
 
  private:
@@ -687,13 +692,8 @@ void DocumentViewController::showEventLog(std::function<void()> completion) {
   const auto errors = driver ? driver->documentErrors() : std::nullopt;
   const auto level = highestLevel(errors);
   if (level && *level > 0 && window_) {
-    // The event-log sheet comes with its own work; until then its problems
-    // are logged and the sheet counts as dismissed at once.
-    ui::log("eventLog", {{"window", window_->id()},
-                         {"count", static_cast<int64_t>(errors->size())},
-                         {"level", std::string(DSDocumentErrorLevelName(*level) != nullptr
-                                                   ? DSDocumentErrorLevelName(*level)
-                                                   : "")}});
+    presentEventLog(*errors, window_->id(), std::move(completion));
+    return;
   }
   if (completion) completion();
 }

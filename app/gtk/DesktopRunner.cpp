@@ -13,20 +13,21 @@
 #include "app/document/Document.h"
 #include "app/document/URLObserver.h"
 #include "app/export/ConversionViewController.h"
+#include "app/glyphs/GlyphEditorHandOff.h"
 #include "app/gtk/GioURLObserver.h"
 #include "app/gtk/GtkPrinter.h"
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/PreferencesWindowGtk.h"
 #include "app/gtk/StartWindows.h"
+#include "app/shell/EditionChoice.h"
+#include "app/shell/URLSchemeExport.h"
 #include "app/start/HelpActions.h"
 #include "app/start/NoticeWindow.h"
 #include "app/start/StartUI.h"
-#include "app/ui/Printer.h"
-#include "app/shell/EditionChoice.h"
 #include "app/ui/HeadlessUI.h"
+#include "app/ui/Printer.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
-#include "app/shell/URLSchemeExport.h"
 #include "platform/dispatch/GLibMainLoop.h"
 #include "platform/net/HTTPClient.h"
 
@@ -67,6 +68,23 @@ void addActions(const Glib::RefPtr<Gio::Application> &application) {
   application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });
   application->add_action("preferences", [&delegate] { delegate.showPreferences(std::nullopt); });
   application->add_action("getstarted", [&delegate] { delegate.showGetStartedWindow(); });
+  // The glyph editor's item: enabled while the active window's document
+  // had missing glyphs (any document's when no window is active).
+  const auto activeWindow = [] {
+    auto *desktop = dynamic_cast<desktop::GtkUI *>(&ui::current());
+    return desktop != nullptr ? desktop->activeWindowId() : std::string();
+  };
+  auto glyphEditor = application->add_action("showGlyphEditor", [activeWindow] {
+    GlyphEditorHandOff::showGlyphEditorForWindow(activeWindow());
+  });
+  const auto updateGlyphEditor = [glyphEditor, activeWindow] {
+    glyphEditor->set_enabled(GlyphEditorHandOff::canShowGlyphEditorForWindow(activeWindow()));
+  };
+  GlyphEditorHandOff::setMissingGlyphsObserver(updateGlyphEditor);
+  if (auto desktopApplication = std::dynamic_pointer_cast<Gtk::Application>(application)) {
+    desktopApplication->property_active_window().signal_changed().connect(updateGlyphEditor);
+  }
+  updateGlyphEditor();
   application->add_action("quit", [application] { application->quit(); });
   application->add_action("manual", [] { HelpActions::showManual(); });
   application->add_action("tutorials", [] { HelpActions::showTutorials(); });

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include "app/glyphs/GlyphEditorView.h"
+#include "app/gtk/EventLogViewGtk.h"
+#include "app/gtk/GlyphEditorViewGtk.h"
 #include "app/gtk/GtkDocumentWindow.h"
 #include "app/ui/UILog.h"
 #include "platform/launch/DesktopLaunch.h"
@@ -52,6 +55,14 @@ void GtkUI::registerWindow(const ui::WindowId &id, Gtk::Window *window) {
   } else {
     windows_[id] = window;
   }
+}
+
+ui::WindowId GtkUI::activeWindowId() const {
+  Gtk::Window *active = application_ ? application_->get_active_window() : nullptr;
+  for (const auto &[id, window] : windows_) {
+    if (window != nullptr && window == active) return id;
+  }
+  return {};
 }
 
 Gtk::Window *GtkUI::parentFor(const ui::WindowId &window) {
@@ -447,6 +458,17 @@ std::unique_ptr<ui::ConversionWindow> GtkUI::makeConversionWindow(
 
 std::unique_ptr<ui::DocumentWindow> GtkUI::makeDocumentWindow(ui::DocumentWindowDelegate &delegate) {
   return makeGtkDocumentWindow(*this, application_, delegate);
+}
+
+std::unique_ptr<GlyphEditorView> GtkUI::makeGlyphEditorView(
+    std::shared_ptr<GlyphEditorViewController> controller, const ui::WindowId &window) {
+  return makeGtkGlyphEditorView(std::move(controller), parentFor(window));
+}
+
+bool GtkUI::presentEventLog(std::shared_ptr<EventLogViewController> controller,
+                            const ui::WindowId &window) {
+  presentGtkEventLog(std::move(controller), parentFor(window));
+  return true;
 }
 
 }  // namespace desktop

@@ -43,9 +43,15 @@ class GtkUI : public ui::UI {
       std::function<void()> buttonClicked) override;
   std::unique_ptr<ui::DocumentWindow> makeDocumentWindow(
       ui::DocumentWindowDelegate &delegate) override;
+  std::unique_ptr<GlyphEditorView> makeGlyphEditorView(
+      std::shared_ptr<GlyphEditorViewController> controller, const ui::WindowId &window) override;
+  bool presentEventLog(std::shared_ptr<EventLogViewController> controller,
+                       const ui::WindowId &window) override;
 
   // Windows the controllers name, for sheets.
   void registerWindow(const ui::WindowId &id, Gtk::Window *window);
+  // The name of the application's active window ("" for none or unnamed).
+  ui::WindowId activeWindowId() const;
 
  private:
   Gtk::Window *parentFor(const ui::WindowId &window);

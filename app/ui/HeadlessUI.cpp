@@ -45,6 +45,18 @@ std::shared_ptr<HeadlessUI> HeadlessUI::fromEnvironment(std::ostream &errors) {
   return std::make_shared<HeadlessUI>(errors, std::move(answers));
 }
 
+std::string HeadlessUI::scriptedAnswer(const std::string &event, const LogFields &fields,
+                                       const std::function<bool(const std::string &)> &accepts) {
+  const std::string line = logLine(event, fields);
+  log(event, fields);
+  std::lock_guard lock(mutex_);
+  errors_ << line << "\n" << std::flush;
+  if (answers_.empty() || (accepts && !accepts(answers_.front()))) return "";
+  std::string answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
 size_t HeadlessUI::answersLeft() const {
   std::lock_guard lock(mutex_);
   return answers_.size();

@@ -47,6 +47,8 @@ class HeadlessUI : public UI {
   Modifiers modifiers() override { return modifiers_; }
   bool readsModifiers() override { return false; }
   void showAbout(const std::string &title, const std::string &version) override;
+  std::string scriptedAnswer(const std::string &event, const LogFields &fields,
+                             const std::function<bool(const std::string &)> &accepts) override;
 
   // How many scripted answers are left.
   size_t answersLeft() const;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/glyphs/GlyphEditorView.h"
 #include "app/ui/DocumentWindow.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
@@ -62,6 +63,21 @@ std::unique_ptr<ConversionWindow> UI::makeConversionWindow(std::function<void()>
 
 std::unique_ptr<DocumentWindow> UI::makeDocumentWindow(DocumentWindowDelegate &delegate) {
   return makeLoggedDocumentWindow(delegate);
+}
+
+std::unique_ptr<GlyphEditorView> UI::makeGlyphEditorView(std::shared_ptr<GlyphEditorViewController>,
+                                                         const WindowId &) {
+  return nullptr;
+}
+
+bool UI::presentEventLog(std::shared_ptr<EventLogViewController>, const WindowId &) {
+  return false;
+}
+
+std::string UI::scriptedAnswer(const std::string &event, const LogFields &fields,
+                               const std::function<bool(const std::string &)> &) {
+  log(event, fields);
+  return "";
 }
 
 UI &current() {

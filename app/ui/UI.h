@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/UILog.h"
+
+class EventLogViewController;
+class GlyphEditorView;
+class GlyphEditorViewController;
+
 namespace ui {
 
 // The platform's alert styles.
@@ -151,6 +157,23 @@ class UI {
   // A new document window reporting to the delegate. By default a window
   // that only writes to the UI log and closes itself once loaded.
   virtual std::unique_ptr<DocumentWindow> makeDocumentWindow(DocumentWindowDelegate &delegate);
+
+  // The glyph editor's sheet on window, reporting to the controller, which
+  // it keeps alive while shown. Null by default: there is no display, and
+  // the editor runs without one (scripted answers).
+  virtual std::unique_ptr<GlyphEditorView> makeGlyphEditorView(
+      std::shared_ptr<GlyphEditorViewController> controller, const WindowId &window);
+  // Shows the event-log sheet on window, reporting to the controller (kept
+  // alive while shown), and returns. False by default: there is no display,
+  // and the sheet runs without one (scripted answers).
+  virtual bool presentEventLog(std::shared_ptr<EventLogViewController> controller,
+                               const WindowId &window);
+  // The next scripted answer of a request that is no alert, written to the
+  // UI log as `event` with `fields` first; "" when none is left, when the
+  // next one is not for this request (`accepts`, given the line, says no;
+  // it stays for the next request) or the UI has no scripted answers.
+  virtual std::string scriptedAnswer(const std::string &event, const LogFields &fields,
+                                     const std::function<bool(const std::string &)> &accepts);
 };
 
 // The UI the application runs on; HeadlessUI until start-up sets another.

@@ -16,6 +16,7 @@ constexpr std::pair<const char *, const char *> kProperties[] = {
     {"onDocOpenExpToAbsolute", "onDocumentOpenExportToAbsolute"},
     {"documentDisplayUnits", "documentDisplayUnits"},
     {"documentPageNumbering", "documentPageNumbering"},
+    {"glyphEditorZoom", "glyphEditorZoom"},
 };
 
 struct Registration {

@@ -1,9 +1,10 @@
 #pragma once
 
-// Change signals of the four observable settings properties of the standard
+// Change signals of the observable settings properties of the standard
 // store: "loResExtractMode" ("loResPreviewExtractMode"),
 // "onDocOpenExpToAbsolute" ("onDocumentOpenExportToAbsolute"),
-// "documentDisplayUnits" and "documentPageNumbering". A change made through
+// "documentDisplayUnits", "documentPageNumbering" and the glyph editor's
+// "glyphEditorZoom". A change made through
 // UserDefaults reaches each observer of the property on the main queue.
 
 #include <cstdint>
@@ -28,7 +29,7 @@ void stopObserving(int64_t token);
 
 // Posts the signal of the key's property, if it has one, to its observers.
 void keyChanged(const std::string &domain, const std::string &key);
-// Posts the signals of all four properties (after a reset of `domain`).
+// Posts the signals of all the properties (after a reset of `domain`).
 void allKeysChanged(const std::string &domain);
 
 }  // namespace SettingsHub

@@ -76,9 +76,9 @@ class DSPreviewRelay : public DSDocumentViewDelegate {
     auto target = this->target();
     return target != nullptr && target->shouldCancel();
   }
-  void showGlyphEditor(VKData *glyphSets, VKGlyphEditorAnswer *answer) override {
+  void showGlyphEditor(VKData *glyphSets, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
     if (auto target = this->target()) {
-      target->showGlyphEditor(glyphSets, answer);
+      target->showGlyphEditor(glyphSets, std::move(answer));
     } else {
       answer->answer(false, false);
     }

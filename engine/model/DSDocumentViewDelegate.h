@@ -9,6 +9,7 @@
 // thread may read (an atomic flag that the driver's cancelPreview sets).
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/model/VKGlyphEditorAnswer.h"
 
@@ -23,14 +24,15 @@ class DSDocumentViewDelegate {
   // text is UTF-8.
   virtual void previewProgressUpdateText(const char *text) = 0;
   virtual bool shouldCancel() = 0;
-  // Shows the glyph editor for the fonts' glyphs and answers through answer,
-  // from any thread, once the user has decided; the reading thread waits
-  // meanwhile. fonts is a VKData of the PDF reader's glyph conversion
-  // records (VKGlyphConversionRec pointers, sorted by font name), which the
-  // editor reads and assigns characters to in place while the reading thread
-  // waits. A delegate without an editor answers at once that nothing was
-  // edited.
-  virtual void showGlyphEditor(VKData * /*fonts*/, VKGlyphEditorAnswer *answer) {
+  // Puts the glyph editor on screen for the fonts' glyphs and returns at
+  // once, never waiting for the user; the reading thread then polls the
+  // answer's wait flag (every 100 ms) until the editor answers through the
+  // shared answer, from any thread. fonts is a VKData of the PDF reader's
+  // glyph conversion records (VKGlyphConversionRec pointers, sorted by font
+  // name), which the editor reads and assigns characters to in place while
+  // the reading thread waits. A delegate without an editor answers at once
+  // that nothing was edited.
+  virtual void showGlyphEditor(VKData * /*fonts*/, std::shared_ptr<VKGlyphEditorAnswer> answer) {
     answer->answer(false, false);
   }
   // The page views report the id of the page item the user clicked (0 for

@@ -101,7 +101,7 @@ class ScriptedEditor : public DSDocumentViewDelegate {
   void previewProgressUpdate(uint16_t, const char *) override {}
   void previewProgressUpdateText(const char *) override {}
   bool shouldCancel() override { return false; }
-  void showGlyphEditor(VKData *fonts, VKGlyphEditorAnswer *answer) override {
+  void showGlyphEditor(VKData *fonts, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
     ++shown;
     for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts) && !assigned && !assignNothing;
          ++index) {
@@ -281,6 +281,21 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     opened.document->previewDelegate = nullptr;
   }
+}
+
+// Not a test: writes the one-line fixture whose fonts no installed font
+// matches and whose codes no table maps ("cat c\u00e0t") to the file that
+// ARDIX_GLYPH_FIXTURE_OUT names, for the application's glyph editor check
+// (scripts/check-glyph-editor.sh).
+TEST_F(GlyphFixture, WriteUnmatchedFontsFixture) {
+  const char *target = std::getenv("ARDIX_GLYPH_FIXTURE_OUT");
+  if (target == nullptr) GTEST_SKIP() << "set ARDIX_GLYPH_FIXTURE_OUT=FILE to write the fixture";
+  const std::string small = folder.file("small.pdf");
+  ASSERT_TRUE(fixture::writeFixturePDF(small, {"cat c\u00e0t"}, 1));
+  ASSERT_TRUE(fixture::editPDF(small, target, [](const std::string &text) {
+    return fixture::withUnknownFontNames(fixture::withSymbolCharacterMaps(
+        fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+  }));
 }
 
 // A measurement, not a test (bench/glyph_matching_benchmark.sh): converts

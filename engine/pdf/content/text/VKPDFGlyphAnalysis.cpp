@@ -273,11 +273,13 @@ int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t mode) {
   if (delegate == nullptr) return 0;
   VKRef<VKData> fonts = VKRef<VKData>::adopt(VKListGlyphEditorFonts(context, mode, 0));
   if (!fonts) return 0;
-  VKGlyphEditorAnswer answer;
-  delegate->showGlyphEditor(fonts.get(), &answer);
-  answer.wait();
-  if (answer.didCancel()) return kVKPDFStatusCancelled;
-  if (answer.didEdit()) {
+  std::shared_ptr<VKGlyphEditorAnswer> answer = VKGlyphEditorAnswer::make();
+  delegate->showGlyphEditor(fonts.get(), answer);
+  // The editor answers from the main thread; a cancelled read (a closed
+  // window, the application quitting) ends the wait as cancelled.
+  answer->waitPolling([delegate] { return delegate->shouldCancel(); });
+  if (answer->didCancel()) return kVKPDFStatusCancelled;
+  if (answer->didEdit()) {
     // The user's characters are kept for later documents, then given to the
     // glyphs for the page loop.
     std::vector<VKGlyphConversionRec *> records;

@@ -40,7 +40,7 @@ class EditorDelegate : public DSDocumentViewDelegate {
   void previewProgressUpdate(uint16_t, const char *) override {}
   void previewProgressUpdateText(const char *) override {}
   bool shouldCancel() override { return false; }
-  void showGlyphEditor(VKData *, VKGlyphEditorAnswer *answer) override {
+  void showGlyphEditor(VKData *, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
     ++shown;
     answer->answer(!cancel, cancel);
   }

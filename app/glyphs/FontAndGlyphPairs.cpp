@@ -1,0 +1,177 @@
+#include "app/glyphs/FontAndGlyphPairs.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
+#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
+
+namespace {
+
+bool containsWord(const std::string &part, const char *word) {
+  std::string lowerPart = part;
+  std::string lowerWord = word;
+  for (char &c : lowerPart) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char &c : lowerWord) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowerPart.find(lowerWord) != std::string::npos;
+}
+
+// The last part of the name split at single spaces; empty when the name has
+// fewer than two parts.
+std::string lastPart(const std::string &name) {
+  const size_t space = name.rfind(' ');
+  if (space == std::string::npos) return {};
+  return name.substr(space + 1);
+}
+
+bool isTrimmed(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+double fontWeightValue(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::ultraLight:
+      return -0.8;
+    case FontWeight::thin:
+      return -0.6;
+    case FontWeight::light:
+      return -0.4;
+    case FontWeight::regular:
+      return 0.0;
+    case FontWeight::medium:
+      return 0.23;
+    case FontWeight::semibold:
+      return 0.3;
+    case FontWeight::bold:
+      return 0.4;
+    case FontWeight::heavy:
+      return 0.56;
+    case FontWeight::black:
+      return 0.62;
+  }
+  return 0.0;
+}
+
+int fontWeightNumber(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::ultraLight:
+      return 100;
+    case FontWeight::thin:
+      return 200;
+    case FontWeight::light:
+      return 300;
+    case FontWeight::regular:
+      return 400;
+    case FontWeight::medium:
+      return 500;
+    case FontWeight::semibold:
+      return 600;
+    case FontWeight::bold:
+      return 700;
+    case FontWeight::heavy:
+      return 800;
+    case FontWeight::black:
+      return 900;
+  }
+  return 400;
+}
+
+const char *fontWeightName(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::ultraLight:
+      return "ultra light";
+    case FontWeight::thin:
+      return "thin";
+    case FontWeight::light:
+      return "light";
+    case FontWeight::regular:
+      return "regular";
+    case FontWeight::medium:
+      return "medium";
+    case FontWeight::semibold:
+      return "semibold";
+    case FontWeight::bold:
+      return "bold";
+    case FontWeight::heavy:
+      return "heavy";
+    case FontWeight::black:
+      return "black";
+  }
+  return "regular";
+}
+
+FontAndGlyphPairs::FontAndGlyphPairs(VKGlyphConversionRec *record) : record_(record) {
+  if (record_ == nullptr) return;
+  const std::vector<VKGlyphInfo> &glyphs = record_->embedded.glyphs;
+  for (size_t position = 0; position < glyphs.size(); ++position) {
+    if ((glyphs[position].flags & kVKGlyphUsed) != 0) usedPositions_.push_back(position);
+  }
+  glyphCount_ = static_cast<int32_t>(usedPositions_.size());
+}
+
+std::shared_ptr<GlyphPair> FontAndGlyphPairs::glyphPair(int32_t index) {
+  if (index < 0 || index >= glyphCount_) return nullptr;
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<GlyphPair> &pair = glyphPairs_[index];
+  if (!pair) {
+    pair = std::make_shared<GlyphPair>(index, record_, usedPositions_[static_cast<size_t>(index)]);
+  }
+  return pair;
+}
+
+std::string FontAndGlyphPairs::fontName() const {
+  std::string name = VKGlyphRecordFontName(record_);
+  size_t start = 0;
+  while (start < name.size() && isTrimmed(static_cast<unsigned char>(name[start]))) ++start;
+  size_t end = name.size();
+  while (end > start && isTrimmed(static_cast<unsigned char>(name[end - 1]))) --end;
+  return name.substr(start, end - start);
+}
+
+int32_t FontAndGlyphPairs::missingCount() { return glyphCount_ - substitutedCount(); }
+
+int32_t FontAndGlyphPairs::substitutedCount() {
+  int32_t count = 0;
+  for (int32_t index = 0; index < glyphCount_; ++index) {
+    std::shared_ptr<GlyphPair> pair = glyphPair(index);
+    if (pair && !pair->substituted().empty()) ++count;
+  }
+  return count;
+}
+
+FontStyle FontAndGlyphPairs::styleOfName(const std::string &name) {
+  const std::string part = lastPart(name);
+  if (part.empty()) return FontStyle::regular;
+  const bool italic = containsWord(part, "Italic") || containsWord(part, "Oblique") ||
+                      containsWord(part, "Slanted");
+  const bool expanded = containsWord(part, "Expanded");
+  const bool condensed = containsWord(part, "Condensed");
+  if (condensed) return italic ? FontStyle::italicCondensed : FontStyle::condensed;
+  if (expanded) return italic ? FontStyle::italicExpanded : FontStyle::expanded;
+  return italic ? FontStyle::italic : FontStyle::regular;
+}
+
+FontWeight FontAndGlyphPairs::weightOfName(const std::string &name) {
+  const std::string part = lastPart(name);
+  if (part.empty()) return FontWeight::regular;
+  static const std::pair<const char *, FontWeight> kWords[] = {
+      {"UltraLight", FontWeight::ultraLight}, {"Thin", FontWeight::thin},
+      {"Light", FontWeight::light},           {"Medium", FontWeight::medium},
+      {"SemiBold", FontWeight::semibold},     {"Bold", FontWeight::bold},
+      {"Heavy", FontWeight::heavy},           {"Black", FontWeight::black},
+  };
+  for (const auto &[word, weight] : kWords) {
+    if (containsWord(part, word)) return weight;
+  }
+  return FontWeight::regular;
+}
+
+std::vector<std::shared_ptr<FontAndGlyphPairs>> makeFontAndGlyphPairs(const VKData *fonts) {
+  std::vector<std::shared_ptr<FontAndGlyphPairs>> list;
+  for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts); ++index) {
+    if (VKGlyphConversionRec *record = VKGlyphEditorFontAt(fonts, index)) {
+      list.push_back(std::make_shared<FontAndGlyphPairs>(record));
+    }
+  }
+  return list;
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The glyph editor on a virtual display: with the marker file
+# "Ardix_FORCEEDITGLYPHS" in the application's data folder, ardix --gui with
+# a copy of pdfjs-tracemonkey.pdf shows the sheet "Unknown Characters" over
+# its document window (screenshot not blank); "A" typed into the focused
+# glyph and Save (Alt+S), then "Continue" in the question about glyphs
+# without characters, let the preview finish, and a glyph set appears in
+# "EditedGlyphSets". Then the event log: the first corpus PDF (MANIFEST
+# order) whose open without a display records a usage event with an
+# "error_level" above INFO shows the sheet "Event Log" once loaded
+# (screenshot not blank), and Continue closes it. Runs itself under
+# dbus-run-session and xvfb-run with
+# fresh XDG folders; exits 77 (skipped) when those tools, xdotool,
+# ImageMagick's import and convert, or the sample are missing.
+#
+# Usage: scripts/gui-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]
+set -euo pipefail
+
+build="$(cd "${1:?usage: gui-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="${2:-$root/../shared/corpus}"
+sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
+if [[ -z "${ARDIX_GUI_GLYPHS_INNER:-}" ]]; then
+  for tool in xvfb-run dbus-run-session xdotool import convert; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is missing: skipped"
+      exit 77
+    fi
+  done
+  if [[ ! -f "$sample" ]]; then
+    echo "$sample is missing: skipped"
+    exit 77
+  fi
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix" "$work/docs" \
+    "$work/data/Norvane/Ardix"
+  chmod 700 "$work/runtime"
+  touch "$work/data/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
+  cp "$sample" "$work/docs/"
+  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
+  echo '{"onLaunchShowGetStarted": false}' >"$work/config/ardix/com.norvane.ardix.json"
+  status=0
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
+    ARDIX_GUI_GLYPHS_INNER="$work" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$corpus" ||
+    status=$?
+  exit "$status"
+fi
+
+work="$ARDIX_GUI_GLYPHS_INNER"
+export ARDIX_UI_LOG="$work/ui.log"
+export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
+touch "$ARDIX_UI_LOG"
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.5
+  done
+}
+sets() {
+  find "$work/data/Norvane/EditedGlyphSets" -name '*.vkg' 2>/dev/null | grep -q .
+}
+
+"$build/ardix" --gui "$work/docs/pdfjs-tracemonkey.pdf" >"$work/ardix.out" 2>&1 &
+app=$!
+sheet=""
+if waitFor 600 xdotool search --onlyvisible --name '^Unknown Characters$'; then
+  sheet="$(xdotool search --onlyvisible --name '^Unknown Characters$' | head -1)"
+else
+  fail "no glyph editor sheet"
+fi
+if [[ -n "$sheet" ]]; then
+  sleep 2
+  import -window "$sheet" "$work/sheet.png"
+  colours="$(convert "$work/sheet.png" -format '%k' info:)"
+  echo "sheet screenshot: $colours colours"
+  ((colours > 2)) || fail "the sheet's screenshot is blank"
+  xdotool windowfocus --sync "$sheet" 2>/dev/null || true
+  xdotool type --delay 100 A
+  sleep 1
+  xdotool key --clearmodifiers alt+s
+  question='^Some Characters have not been Substituted$'
+  if waitFor 60 xdotool search --onlyvisible --name "$question"; then
+    dialog="$(xdotool search --onlyvisible --name "$question" | head -1)"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    # "Continue", the second of the two buttons along the bottom.
+    xdotool mousemove --window "$dialog" $((WIDTH * 3 / 4)) $((HEIGHT - 18)) click 1
+  else
+    fail "Save asked nothing about the glyphs without characters"
+  fi
+  waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
+    fail "the preview did not finish after Save"
+  grep -q '"event":"glyphEditorAnswer".*"button":"Save","didEdit":true' "$ARDIX_UI_LOG" ||
+    fail "Save after typing A was no edit"
+  waitFor 30 sets || fail "no glyph set in EditedGlyphSets"
+fi
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+
+# The event log of the first sample PDF whose preview records a problem
+# above INFO (at most the first 30).
+rm -f "$work/data/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
+chosen=""
+mkdir -p "$work/probe"
+while IFS= read -r path; do
+  cp "$corpus/$path" "$work/probe/probe.pdf"
+  rm -f "$work/probe/analytics.log"
+  ARDIX_ANALYTICS_LOG="$work/probe/analytics.log" ARDIX_UI_LOG="$work/probe/ui.log" \
+    timeout 120 "$build/ardix" --headless "$work/probe/probe.pdf" >/dev/null 2>&1 || true
+  if grep '"document_open"' "$work/probe/analytics.log" 2>/dev/null | grep -q '"error_level": "\(WARN\|DANGER\|CRITICAL\|FAILURE\)"'; then
+    chosen="$path"
+    break
+  fi
+done < <(awk -F'\t' 'NR > 1 && $1 ~ /^pdf\// {print $1}' "$corpus/MANIFEST.tsv" | head -30)
+if [[ -z "$chosen" ]]; then
+  fail "no sample PDF records a problem above INFO"
+else
+  echo "event log of $chosen"
+  cp "$corpus/$chosen" "$work/docs/"
+  "$build/ardix" --gui "$work/docs/$(basename "$chosen")" >"$work/ardix2.out" 2>&1 &
+  app=$!
+  if waitFor 600 xdotool search --onlyvisible --name '^Event Log$'; then
+    log="$(xdotool search --onlyvisible --name '^Event Log$' | head -1)"
+    sleep 1
+    import -window "$log" "$work/log.png"
+    colours="$(convert "$work/log.png" -format '%k' info:)"
+    echo "event log screenshot: $colours colours"
+    ((colours > 2)) || fail "the event log's screenshot is blank"
+    eval "$(xdotool getwindowgeometry --shell "$log")"
+    # Continue, the last button at the bottom right.
+    xdotool mousemove --window "$log" $((WIDTH - 50)) $((HEIGHT - 28)) click 1
+    gone() { ! xdotool search --onlyvisible --name '^Event Log$'; }
+    waitFor 30 gone || fail "Continue did not close the event log"
+  else
+    fail "no event log sheet for $chosen"
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+fi
+if ((failures > 0)); then
+  echo "--- ui.log"
+  tail -30 "$ARDIX_UI_LOG" | cut -c1-400
+  echo "--- output"
+  tail -30 "$work/ardix.out"
+  exit 1
+fi
+echo "glyph editor on screen: passed"
