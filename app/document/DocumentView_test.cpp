@@ -656,6 +656,27 @@ TEST_F(PageFilesTest, PDFAndPNGOfBrochurePages) {
   EXPECT_FALSE(document->pasteboardFileURL(1, false));
 }
 
+TEST_F(PageFilesTest, RealPagesGetCaptionsItemsAndThumbnails) {
+  const fs::path file = folder_.path() / "Brochure.pdf";
+  fs::copy_file(ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf"), file);
+  UserDefaults::standard().set("documentDisplayUnits", int64_t{552});
+  auto document = DocumentController::openDocument(file.string(), services(false));
+  ASSERT_TRUE(document);
+  auto controller = document->documentViewController();
+  EXPECT_EQ(controller->thumbnailPreviewController()->numberOfItems(), 14u);
+  EXPECT_EQ(view_->pageItems.size(), 14u);
+  EXPECT_EQ(view_->pageItems[4], "5");
+  ASSERT_EQ(view_->captions.size(), 14u);
+  EXPECT_EQ(view_->captions[0].text, "612 x 792 pts");
+  // Millimetres chosen in the preferences rewrite every caption.
+  UserDefaults::standard().set("documentDisplayUnits", int64_t{556});
+  advance(0.1);
+  EXPECT_EQ(view_->captions[13].text, "215.9 x 279.4mm");
+  // Each caption sits 20 points under its page.
+  const VKCGRect page = document->dsDocumentViewController()->pageRectForPage(14);
+  EXPECT_DOUBLE_EQ(view_->captions[13].y, page.y + page.height + 20);
+}
+
 TEST_F(DocumentViewTest, WithoutPageDataThePlaceholderTIFF) {
   auto document = open(2);
   ASSERT_TRUE(document);
@@ -665,6 +686,50 @@ TEST_F(DocumentViewTest, WithoutPageDataThePlaceholderTIFF) {
   if (haveTool("tiffinfo")) {
     EXPECT_EQ(std::system(("tiffinfo '" + *tiff + "' >/dev/null 2>&1").c_str()), 0);
   }
+}
+
+// A PDF of pages of the given sizes in points.
+std::string pdfOfPages(const std::vector<std::pair<int, int>> &sizes) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    kids += std::to_string(index + 3) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                      std::to_string(sizes[index].first) + " " +
+                      std::to_string(sizes[index].second) + "] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t index = 0; index < objects.size(); ++index) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(PDFUtilsTest, OversizedPageLeavesItsSlotEmpty) {
+  TemporaryDirectory folder;
+  const fs::path pdf = folder.path() / "Mixed.pdf";
+  // 14400 points at 200 dpi would be 40000 x 40000 pixels.
+  std::ofstream(pdf, std::ios::binary) << pdfOfPages({{72, 72}, {14400, 14400}, {36, 72}});
+  const auto pages = PDFUtils::renderPages(pdf.string(), folder.path().string(), "public.png",
+                                           "png", 200);
+  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_TRUE(pages[0]);
+  EXPECT_EQ(fs::path(*pages[0]).filename(), "Mixed-Page1.png");
+  EXPECT_FALSE(pages[1]);
+  ASSERT_TRUE(pages[2]);
+  EXPECT_TRUE(fs::exists(*pages[2]));
 }
 
 TEST(PDFUtilsTest, UnreadablePDFGivesNoPages) {
