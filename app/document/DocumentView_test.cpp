@@ -495,6 +495,23 @@ TEST_F(DocumentViewTest, CopyingAPagePutsItsFileOnTheClipboard) {
             sink_->events.end());
 }
 
+TEST_F(DocumentViewTest, OpenPageImageWithWaitsForNoSheet) {
+  ASSERT_TRUE(open(2));
+  advance(3);  // the preview's sheet has gone
+  controller_->showProgress("exportPdf", std::nullopt);
+  controller_->shareDocumentView(0);
+  EXPECT_EQ(requests_.str().find("applicationChooser"), std::string::npos);
+  controller_->removeProgress("exportPdf");
+  controller_->shareDocumentView(0);
+  EXPECT_NE(requests_.str().find("image/png"), std::string::npos) << requests_.str();
+  // Dragging a thumbnail out hands over the page's file and counts the drag.
+  const auto dragged = controller_->thumbnailDragFile(1);
+  ASSERT_TRUE(dragged);
+  EXPECT_NE(dragged->find("Brochure.pdf-page_2."), std::string::npos) << *dragged;
+  EXPECT_NE(std::find(sink_->events.begin(), sink_->events.end(), "drag_to_filesystem"),
+            sink_->events.end());
+}
+
 // The strip.
 
 TEST(ThumbnailStrip, ItemsFollowTheStripsShape) {
