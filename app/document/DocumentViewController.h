@@ -222,6 +222,9 @@ class DocumentViewController : public CancelProgressProtocol,
   void layoutChosen(const std::string &title) override { didSelectLayout(title); }
   void visibleAreaChanged(bool resized) override;
   void thumbnailBound(size_t item) override;
+  void thumbnailStripResized() override {
+    if (thumbnailPreviewController_) thumbnailPreviewController_->updateItemSize();
+  }
   void thumbnailSelected(size_t item) override;
   void thumbnailActivated(size_t item) override;
   void thumbnailMenuChosen(size_t item, const std::string &action) override;

@@ -245,6 +245,8 @@ void DocumentViewController::setUpThumbnails() {
   services.analytics = services_.analytics;
   thumbnailPreviewController_ = std::make_shared<ThumbnailPreviewController>(
       owner, window_ ? window_->thumbnailStrip() : nullptr, services);
+  // The strip asks for its items from here on.
+  thumbnailPreviewController_->reloadData();
   ui::log("thumbnails", {{"count", static_cast<int64_t>(thumbnailPreviewController_->numberOfItems())}});
 }
 

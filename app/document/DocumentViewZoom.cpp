@@ -275,10 +275,7 @@ void DocumentViewController::previewBoundsChanged() {
 }
 
 void DocumentViewController::visibleAreaChanged(bool resized) {
-  if (resized) {
-    if (thumbnailPreviewController_) thumbnailPreviewController_->updateItemSize();
-    previewFrameChanged();
-  }
+  if (resized) previewFrameChanged();
   previewBoundsChanged();
 }
 
@@ -291,7 +288,14 @@ void DocumentViewController::trackCurrentPage(const std::optional<VKCGRect> &vis
   const uint32_t count = source->pageCount();
   const uint32_t first = static_cast<uint32_t>(*selected) + 1;
   const VKCGRect r = source->pageRectForPage(first);
-  if (contains(v, r)) return;
+  const uint32_t previous = currentPageNumber_;
+  if (contains(v, r)) {
+    // The selected page is in full view: it is the current page (and a
+    // scroll heading for it has arrived).
+    currentPageNumber_ = first;
+    currentPageDidChange(previous);
+    return;
+  }
   uint32_t best = first;
   double bestArea = overlapArea(v, r);
   std::optional<uint32_t> found;
@@ -325,7 +329,6 @@ void DocumentViewController::trackCurrentPage(const std::optional<VKCGRect> &vis
       if (n == 1 || page.y + page.height < v.y) break;
     }
   }
-  const uint32_t previous = currentPageNumber_;
   currentPageNumber_ = found.value_or(best);
   currentPageDidChange(previous);
 }

@@ -409,6 +409,14 @@ TEST_F(DocumentViewTest, SpreadStepsAndTheCurrentPage) {
   // Not a clip view's bounds: nothing changes.
   controller_->trackCurrentPage(std::nullopt);
   EXPECT_EQ(controller_->currentPageNumber(), 2u);
+  // A page chosen in the strip is current once it is in full view.
+  controller_->thumbnailSelected(6);
+  controller_->thumbnailActivated(6);
+  EXPECT_EQ(controller_->scrollingTo(), 7u);
+  const VKCGRect page7 = driver_->pageRectForPage(7);
+  controller_->trackCurrentPage(VKCGRect{0, page7.y - 10, 600, 500});
+  EXPECT_EQ(controller_->currentPageNumber(), 7u);
+  EXPECT_FALSE(controller_->scrollingTo());
 }
 
 TEST_F(DocumentViewTest, TypedPageNumbers) {

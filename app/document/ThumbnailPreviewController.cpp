@@ -186,6 +186,9 @@ ThumbnailPreviewController::ThumbnailPreviewController(const std::shared_ptr<Doc
                                                        ThumbnailServices services)
     : document_(document), strip_(strip), services_(std::move(services)) {
   updateItemSize();
+}
+
+void ThumbnailPreviewController::reloadData() {
   if (strip_ != nullptr) strip_->reload(numberOfItems());
 }
 

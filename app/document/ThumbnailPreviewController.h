@@ -112,6 +112,8 @@ class ThumbnailPreviewController {
   ThumbnailPreviewController(const std::shared_ptr<Document> &document,
                              ui::ThumbnailStripView *strip, ThumbnailServices services = {});
 
+  // Shows one item per page (the strip makes each item when it shows).
+  void reloadData();
   // The driver's page count; 0 without one.
   size_t numberOfItems() const;
   // Lays the items out for the strip's current size.

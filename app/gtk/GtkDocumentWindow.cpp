@@ -497,8 +497,17 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
       adjustment->signal_value_changed().connect([this] {
         if (!closed_) delegate_.visibleAreaChanged(false);
       });
+      // A new size arrives while GTK allocates, when the pages may not be
+      // resized: the controller hears of it once the loop is idle.
       adjustment->signal_changed().connect([this] {
-        if (!closed_) delegate_.visibleAreaChanged(true);
+        if (closed_ || resizePending_) return;
+        resizePending_ = true;
+        std::shared_ptr<bool> alive = alive_;
+        Glib::signal_idle().connect_once([this, alive] {
+          if (!*alive) return;
+          resizePending_ = false;
+          if (!closed_) delegate_.visibleAreaChanged(true);
+        });
       });
     }
     auto focus = Gtk::EventControllerFocus::create();
@@ -715,6 +724,7 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   std::vector<ui::CaptionView> captions_;
   std::array<bool, 3> menuStates_{true, false, false};
   bool updatingControls_ = false;
+  bool resizePending_ = false;
   guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;
   VKRef<DVDocumentView> view_;

@@ -45,6 +45,21 @@ GtkThumbnailStrip::GtkThumbnailStrip(ui::DocumentWindowDelegate &delegate) : del
     const guint chosen = selection_->get_selected();
     if (chosen != GTK_INVALID_LIST_POSITION) delegate_.thumbnailSelected(chosen);
   });
+  // A new size of the strip lays its items out again.
+  for (auto adjustment : {scrolled_->get_hadjustment(), scrolled_->get_vadjustment()}) {
+    adjustment->signal_changed().connect([this] {
+      const double width = clipWidth();
+      const double height = clipHeight();
+      if (detached_ || (width == seenWidth_ && height == seenHeight_)) return;
+      seenWidth_ = width;
+      seenHeight_ = height;
+      // Not while GTK allocates: the items are resized when it is idle.
+      std::shared_ptr<bool> alive = alive_;
+      Glib::signal_idle().connect_once([this, alive] {
+        if (*alive && !detached_) delegate_.thumbnailStripResized();
+      });
+    });
+  }
   // Return (or a double click) on an item shows its page.
   grid_->signal_activate().connect([this](guint position) {
     if (!detached_) delegate_.thumbnailActivated(position);
@@ -52,6 +67,7 @@ GtkThumbnailStrip::GtkThumbnailStrip(ui::DocumentWindowDelegate &delegate) : del
 }
 
 GtkThumbnailStrip::~GtkThumbnailStrip() {
+  *alive_ = false;
   detached_ = true;
   if (menu_) menu_->unparent();
   if (scrollTick_ != 0) scrolled_->remove_tick_callback(scrollTick_);

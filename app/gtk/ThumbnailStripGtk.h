@@ -65,6 +65,10 @@ class GtkThumbnailStrip : public ui::ThumbnailStripView {
   bool programmatic_ = false;
   bool detached_ = false;
   guint scrollTick_ = 0;
+  double seenWidth_ = -1;
+  // False once the strip is gone (for work queued on the loop).
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  double seenHeight_ = -1;
 };
 
 }  // namespace desktop

@@ -63,6 +63,8 @@ class DocumentWindowDelegate {
   // ("export", "copy", "share"), or drags it out (the file dragged; none:
   // nothing is dragged).
   virtual void thumbnailBound(size_t) {}
+  // The strip's visible area changed size (its items are laid out again).
+  virtual void thumbnailStripResized() {}
   virtual void thumbnailSelected(size_t) {}
   virtual void thumbnailActivated(size_t) {}
   virtual void thumbnailMenuChosen(size_t, const std::string &) {}
