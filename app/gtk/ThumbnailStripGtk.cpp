@@ -98,15 +98,20 @@ void GtkThumbnailStrip::setUpFactory() {
     // the item's menu instead.
     auto click = Gtk::GestureClick::create();
     click->set_button(0);
-    click->signal_released().connect([this, box, click](int, double x, double y) {
-      const auto index = indexOf(box);
-      if (!index || detached_) return;
+    auto menuWanted = [click] {
       const bool control = (click->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) ==
                            Gdk::ModifierType::CONTROL_MASK;
-      if (click->get_current_button() == GDK_BUTTON_SECONDARY || control) {
-        showMenu(*box, *index, x, y);
-        return;
-      }
+      return click->get_current_button() == GDK_BUTTON_SECONDARY || control;
+    };
+    click->signal_pressed().connect([this, box, click, menuWanted](int, double x, double y) {
+      const auto index = indexOf(box);
+      if (!index || detached_ || !menuWanted()) return;
+      click->set_state(Gtk::EventSequenceState::CLAIMED);
+      showMenu(*box, *index, x, y);
+    });
+    click->signal_released().connect([this, box, menuWanted](int, double, double) {
+      const auto index = indexOf(box);
+      if (!index || detached_ || menuWanted()) return;
       selection_->set_selected(static_cast<guint>(*index));
       delegate_.thumbnailActivated(*index);
     });
