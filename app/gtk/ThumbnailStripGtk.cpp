@@ -127,10 +127,17 @@ void GtkThumbnailStrip::setUpFactory() {
           const std::optional<std::string> file = delegate_.thumbnailDragFile(*index);
           if (!file) return {};
           ui::log("thumbnailDrag", {{"path", *file}});
+          // A file list (as file managers take a drop), and the file itself.
           GFile *gfile = g_file_new_for_path(file->c_str());
-          GdkContentProvider *provider = gdk_content_provider_new_typed(G_TYPE_FILE, gfile);
+          GSList *files = g_slist_prepend(nullptr, gfile);
+          GdkFileList *list = gdk_file_list_new_from_list(files);
+          GdkContentProvider *providers[] = {
+              gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, list),
+              gdk_content_provider_new_typed(G_TYPE_FILE, gfile)};
+          g_boxed_free(GDK_TYPE_FILE_LIST, list);
+          g_slist_free(files);
           g_object_unref(gfile);
-          return Glib::wrap(provider);
+          return Glib::wrap(gdk_content_provider_new_union(providers, 2));
         },
         false);
     box->add_controller(drag);
