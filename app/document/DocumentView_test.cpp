@@ -39,6 +39,7 @@ struct ViewState {
   VKPoint centre;  // of the last magnification
   VKCGRect visible{0, 0, 900, 700};
   int magnifications = 0;
+  double lastDuration = -1;  // of the last magnification or scroll
   int sliderMoves = 0;
   std::string zoomText;
   std::array<bool, 3> menuStates{};
@@ -72,14 +73,16 @@ class FakeWindow : public ui::DocumentWindow {
   void presentDropDownPrompt(const ui::DropDownPromptSheet &,
                              std::function<void(std::optional<size_t>)>) override {}
   VKCGRect visibleRect() const override { return state_->visible; }
-  void setMagnification(double magnification, VKPoint centre, double) override {
+  void setMagnification(double magnification, VKPoint centre, double duration) override {
     ++state_->magnifications;
+    state_->lastDuration = duration;
     state_->magnification = magnification;
     state_->centre = centre;
     state_->visible = {centre.x - 450 / magnification, centre.y - 350 / magnification,
                        900 / magnification, 700 / magnification};
   }
-  void scrollClipTo(VKPoint origin, double) override {
+  void scrollClipTo(VKPoint origin, double duration) override {
+    state_->lastDuration = duration;
     state_->visible.x = origin.x;
     state_->visible.y = origin.y;
   }
@@ -355,6 +358,15 @@ TEST_F(DocumentViewTest, ZoomActionsSetModeSettingAndMenuStates) {
   controller_->zoomFitPage();
   controller_->setZoomLevelFromText("300");
   EXPECT_EQ(controller_->zoomMode(), DocumentViewController::ZoomMode::fitPage);
+  // Steps take the time of the scroll speed; without one they jump.
+  EXPECT_EQ(view_->lastDuration, 0);
+  UserDefaults::standard().set("documentViewScrollSpeed", std::string("Slow"));
+  controller_->setZoomLevelFromText("50");
+  EXPECT_EQ(view_->lastDuration, 2.0);
+  controller_->scrollToPage(3, true, false);
+  EXPECT_EQ(view_->lastDuration, 2.0);
+  controller_->setZoomLevelFromSlider(200);
+  EXPECT_EQ(view_->lastDuration, 0);
 }
 
 TEST_F(DocumentViewTest, FitSpreadWidensASingleFirstPageAndFitPageFollowsTheThumbnail) {
