@@ -5,8 +5,8 @@
 # drawn (its pixel differs from the window's background); a drag with the
 # space bar held moves the pages (the next screenshot differs), one with
 # Ctrl held asks for a zoom level; the thumbnail strip holds a thumbnail per
-# page, and the application action "zoomactual" over D-Bus changes the
-# pages and checks its item. Runs itself
+# page and a click on one shows its page, and the application action
+# "zoomactual" over D-Bus changes the pages and checks its item. Runs itself
 # under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
 # already accepted, no start window); exits 77 (skipped) when those tools,
 # xdotool, ImageMagick's import and convert, or the sample are missing.
@@ -116,9 +116,13 @@ if [[ -n "$window" ]]; then
   waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
     fail "a drag with Ctrl held asked for no zoom level above 100"
 
-  # The strip holds one thumbnail per page.
+  # The strip holds one thumbnail per page; a click on the second shows
+  # page 2.
   grep -q '"event":"thumbnailStrip","count":14' "$ARDIX_UI_LOG" ||
     fail "the thumbnail strip does not show 14 pages"
+  xdotool mousemove --window "$window" 70 330 click 1
+  waitFor 30 grep -q '"event":"scrollToPage","page":2' "$ARDIX_UI_LOG" ||
+    fail "a click on the second thumbnail did not show page 2"
   # The actual-size action over D-Bus zooms to 100 % and checks its item.
   xdotool mousemove --window "$window" $((width - 20)) $((height - 20))
   sleep 1

@@ -224,6 +224,7 @@ void DocumentViewController::scrollToPage(int64_t page, bool animate, bool sprea
                                                              : source->pageRectForPage(number);
   if (const auto caption = captionFrame(number)) rect = unionOf(rect, *caption);
   scrollingTo_ = number;
+  ui::log("scrollToPage", {{"page", static_cast<int64_t>(number)}, {"spread", spread}});
   if (!window_) return;
   const VKCGRect visible = window_->visibleRect();
   const VKPoint origin{rect.x + rect.width / 2 - visible.width / 2,
