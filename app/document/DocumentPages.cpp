@@ -27,7 +27,8 @@ namespace {
 // The bridge's document object as the window's page facade.
 class FacadePages : public PageFacade {
  public:
-  explicit FacadePages(DSDocumentObject *object) : object_(VKRef<DSDocumentObject>::retain(object)) {}
+  explicit FacadePages(DSDocumentObject *object)
+      : object_(VKRef<DSDocumentObject>::retain(object)) {}
   uint32_t pageCount() override {
     const int32_t count = object_->pageCount();
     return count > 0 ? static_cast<uint32_t>(count) : 0;
@@ -137,8 +138,8 @@ std::optional<std::string> Document::pasteboardFileURL(int64_t page, bool png) {
   // the file share a stem, each call gets a folder of its own.
   struct stat info {};
   if (path_.empty() || ::stat(path_.c_str(), &info) != 0) return std::nullopt;
-  const int64_t modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 * 1000 * 1000 +
-                           info.st_mtim.tv_nsec;
+  const int64_t modified =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 * 1000 * 1000 + info.st_mtim.tv_nsec;
   const std::optional<std::string> root = PageFiles::privateFolder();
   if (!root) return std::nullopt;
   const size_t hash = std::hash<int64_t>{}(modified);

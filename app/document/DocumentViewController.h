@@ -196,9 +196,7 @@ class DocumentViewController : public CancelProgressProtocol,
   const std::vector<std::string> &pagePopUpItems() const { return pagePopUpItems_; }
   std::optional<size_t> pagePopUpSelection() const { return pagePopUpSelection_; }
   const std::string &pagePopUpText() const { return pagePopUpText_; }
-  const std::optional<std::vector<RoundedTextField>> &pageCaptions() const {
-    return pageCaptions_;
-  }
+  const std::optional<std::vector<RoundedTextField>> &pageCaptions() const { return pageCaptions_; }
   void runOnOpenAutomation();
   // The source file was deleted (true) or written (false).
   void sourceFileChanged(bool deleted);

@@ -37,9 +37,8 @@ std::optional<int64_t> signedNumber(const std::string &text) {
 
 // An unsigned decimal integer filling the whole text; none otherwise.
 std::optional<uint64_t> unsignedNumber(const std::string &text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   errno = 0;
@@ -59,8 +58,9 @@ void DocumentViewController::fillPagePopUp() {
   const uint32_t count = source->pageCount();
   for (uint32_t n = 1; n <= count; ++n) {
     std::optional<PageFacts> facts = facade ? facade->page(n - 1) : std::nullopt;
-    pagePopUpItems_.push_back(facts ? prefs::pageCaptionText(facts->pageNumber, facts->printedNumber)
-                                    : std::to_string(n));
+    pagePopUpItems_.push_back(facts
+                                  ? prefs::pageCaptionText(facts->pageNumber, facts->printedNumber)
+                                  : std::to_string(n));
   }
   if (window_) window_->setPagePopUpItems(pagePopUpItems_);
   // The current page keeps its item.
@@ -97,8 +97,8 @@ void DocumentViewController::updatePageCaptions() {
   std::shared_ptr<PageFacade> facade = owner ? owner->pageFacade() : nullptr;
   if (!source || !facade || !pageCaptions_) return;
   const uint32_t unit = owner->displayUnits();
-  const uint32_t count = std::min<uint32_t>(facade->pageCount(),
-                                            static_cast<uint32_t>(pageCaptions_->size()));
+  const uint32_t count =
+      std::min<uint32_t>(facade->pageCount(), static_cast<uint32_t>(pageCaptions_->size()));
   for (uint32_t n = 1; n <= count; ++n) {
     const VKCGRect page = source->pageRectForPage(n);
     RoundedTextField &caption = (*pageCaptions_)[n - 1];
@@ -131,7 +131,8 @@ void DocumentViewController::pagePopUpEditingEnded(const std::string &text) {
   }
   int64_t page = *number;
   if (text[0] == '+' || text[0] == '-') {
-    page = static_cast<int64_t>(currentPageNumber_) + std::clamp<int64_t>(*number, -(int64_t{1} << 40), int64_t{1} << 40);
+    page = static_cast<int64_t>(currentPageNumber_) +
+           std::clamp<int64_t>(*number, -(int64_t{1} << 40), int64_t{1} << 40);
   }
   // Clamped once into 1 ... the number of items (1 for an empty box).
   const int64_t last = std::max<int64_t>(1, static_cast<int64_t>(pagePopUpItems_.size()));
@@ -187,9 +188,8 @@ void DocumentViewController::didSelectLayout(const std::string &title) {
   closeDocument();
   // The own "open" command reopens the file with that layout.
   const std::string command = *url;
-  queue().post([command] {
-    URLSchemeManager::processURL(command, URLSchemeManager::Origin::application);
-  });
+  queue().post(
+      [command] { URLSchemeManager::processURL(command, URLSchemeManager::Origin::application); });
 }
 
 void DocumentViewController::copyPreviewToPasteboard(int64_t page) {
@@ -247,7 +247,8 @@ void DocumentViewController::setUpThumbnails() {
       owner, window_ ? window_->thumbnailStrip() : nullptr, services);
   // The strip asks for its items from here on.
   thumbnailPreviewController_->reloadData();
-  ui::log("thumbnails", {{"count", static_cast<int64_t>(thumbnailPreviewController_->numberOfItems())}});
+  ui::log("thumbnails",
+          {{"count", static_cast<int64_t>(thumbnailPreviewController_->numberOfItems())}});
 }
 
 void DocumentViewController::thumbnailBound(size_t item) {

@@ -540,9 +540,8 @@ TEST(ThumbnailStrip, ItemsFollowTheStripsShape) {
     bool horizontal;
     double itemWidth, itemHeight;
   };
-  for (const Case &c : std::vector<Case>{{80, 60, false, 100, 127},
-                                         {900, 150, true, 110, 140},
-                                         {150, 900, false, 150, 191}}) {
+  for (const Case &c : std::vector<Case>{
+           {80, 60, false, 100, 127}, {900, 150, true, 110, 140}, {150, 900, false, 150, 191}}) {
     const auto layout = ThumbnailPreviewController::layoutFor(c.width, c.height);
     EXPECT_EQ(layout.horizontal, c.horizontal) << c.width << "x" << c.height;
     EXPECT_EQ(layout.width, c.itemWidth) << c.width << "x" << c.height;
@@ -735,7 +734,8 @@ std::string pdfOfPages(const std::vector<std::pair<int, int>> &sizes) {
                       std::to_string(sizes[index].first) + " " +
                       std::to_string(sizes[index].second) + "] >>");
   }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t index = 0; index < objects.size(); ++index) {
@@ -759,8 +759,8 @@ TEST(PDFUtilsTest, OversizedPageLeavesItsSlotEmpty) {
   const fs::path pdf = folder.path() / "Mixed.pdf";
   // 14400 points at 200 dpi would be 40000 x 40000 pixels.
   std::ofstream(pdf, std::ios::binary) << pdfOfPages({{72, 72}, {14400, 14400}, {36, 72}});
-  const auto pages = PDFUtils::renderPages(pdf.string(), folder.path().string(), "public.png",
-                                           "png", 200);
+  const auto pages =
+      PDFUtils::renderPages(pdf.string(), folder.path().string(), "public.png", "png", 200);
   ASSERT_EQ(pages.size(), 3u);
   ASSERT_TRUE(pages[0]);
   EXPECT_EQ(fs::path(*pages[0]).filename(), "Mixed-Page1.png");
@@ -773,8 +773,8 @@ TEST(PDFUtilsTest, UnreadablePDFGivesNoPages) {
   TemporaryDirectory folder;
   const fs::path bad = folder.path() / "bad.pdf";
   std::ofstream(bad) << "not a pdf";
-  EXPECT_TRUE(PDFUtils::renderPages(bad.string(), folder.path().string(), "public.png", "png", 72)
-                  .empty());
+  EXPECT_TRUE(
+      PDFUtils::renderPages(bad.string(), folder.path().string(), "public.png", "png", 72).empty());
 }
 
 }  // namespace

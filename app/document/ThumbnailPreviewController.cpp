@@ -165,7 +165,7 @@ const std::vector<ThumbnailPreviewItem::MenuEntry> &ThumbnailPreviewItem::contex
 // The strip.
 
 ThumbnailPreviewController::ItemLayout ThumbnailPreviewController::layoutFor(double width,
-                                                                              double height) {
+                                                                             double height) {
   const double w = std::max(width, 100.0);
   const double h = std::max(height - 10, 100.0);
   ItemLayout layout;
@@ -220,7 +220,8 @@ double ThumbnailPreviewController::scrollDuration() const {
 
 void ThumbnailPreviewController::select(std::optional<size_t> index, double duration) {
   if (selected_) {
-    if (auto found = items_.find(*selected_); found != items_.end()) found->second->setSelected(false);
+    if (auto found = items_.find(*selected_); found != items_.end())
+      found->second->setSelected(false);
   }
   selected_ = index;
   if (index) {

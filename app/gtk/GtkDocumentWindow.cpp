@@ -194,7 +194,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     auto vertical = scrolled_->get_vadjustment();
     return {bounds.x + horizontal->get_value() / magnification_,
             bounds.y + vertical->get_value() / magnification_,
-            horizontal->get_page_size() / magnification_, vertical->get_page_size() / magnification_};
+            horizontal->get_page_size() / magnification_,
+            vertical->get_page_size() / magnification_};
   }
   void setMagnification(double magnification, VKPoint centre, double duration) override {
     if (!(magnification > 0) || !std::isfinite(magnification)) return;
@@ -454,15 +455,15 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
       return;
     }
     const int64_t start = g_get_monotonic_time();
-    tick_ = area_->add_tick_callback([this, motion, start, duration](
-                                         const Glib::RefPtr<Gdk::FrameClock> &) {
-      const double done =
-          std::min(1.0, (g_get_monotonic_time() - start) / (duration * 1000.0 * 1000.0));
-      applyMotion(motion, done);
-      if (done < 1.0) return true;
-      tick_ = 0;
-      return false;
-    });
+    tick_ = area_->add_tick_callback(
+        [this, motion, start, duration](const Glib::RefPtr<Gdk::FrameClock> &) {
+          const double done =
+              std::min(1.0, (g_get_monotonic_time() - start) / (duration * 1000.0 * 1000.0));
+          applyMotion(motion, done);
+          if (done < 1.0) return true;
+          tick_ = 0;
+          return false;
+        });
   }
 
   void applyMotion(const Motion &motion, double done) {
@@ -543,7 +544,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     });
     zoomBox_ = Gtk::make_managed<Gtk::ComboBoxText>(true);
     zoomBox_->set_tooltip_text("Zoom");
-    for (int level : {10, 25, 50, 100, 200, 300, 400}) zoomBox_->append(std::to_string(level) + "%");
+    for (int level : {10, 25, 50, 100, 200, 300, 400})
+      zoomBox_->append(std::to_string(level) + "%");
     if (auto *entry = zoomBox_->get_entry()) {
       entry->set_width_chars(5);
       entry->set_text("100%");
@@ -569,7 +571,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     bar.append(*zoomBox_);
     bar.append(*zoomSlider_);
     const std::vector<std::pair<std::string, std::string>> buttons = {
-        {"Fit Page", "zoomFitPage"}, {"Fit Spread", "zoomFitSpread"}, {"Actual Size", "zoomActual"}};
+        {"Fit Page", "zoomFitPage"},
+        {"Fit Spread", "zoomFitSpread"},
+        {"Actual Size", "zoomActual"}};
     for (const auto &[title, action] : buttons) {
       auto *button = Gtk::make_managed<Gtk::Button>(title);
       button->signal_clicked().connect([this, action = action] {
@@ -590,9 +594,10 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   void installActions() {
     current() = this;
     if (!application_ || application_->lookup_action("zoomactual")) return;
-    const std::vector<std::pair<std::string, std::string>> plain = {
-        {"zoomin", "zoomIn"}, {"zoomout", "zoomOut"}, {"spreadup", "spreadUp"},
-        {"spreaddown", "spreadDown"}};
+    const std::vector<std::pair<std::string, std::string>> plain = {{"zoomin", "zoomIn"},
+                                                                    {"zoomout", "zoomOut"},
+                                                                    {"spreadup", "spreadUp"},
+                                                                    {"spreaddown", "spreadDown"}};
     for (const auto &[name, action] : plain) {
       application_->add_action(name, [action = action] {
         if (GtkDocumentWindow *window = current(); window != nullptr && !window->closed_) {
@@ -601,7 +606,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
       });
     }
     const std::vector<std::pair<std::string, std::string>> checked = {
-        {"zoomfitpage", "zoomFitPage"}, {"zoomfitspread", "zoomFitSpread"},
+        {"zoomfitpage", "zoomFitPage"},
+        {"zoomfitspread", "zoomFitSpread"},
         {"zoomactual", "zoomActual"}};
     for (const auto &[name, action] : checked) {
       application_->add_action_bool(
@@ -619,8 +625,8 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     if (!application_) return;
     const char *names[] = {"zoomfitpage", "zoomfitspread", "zoomactual"};
     for (size_t index = 0; index < 3; ++index) {
-      auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(
-          application_->lookup_action(names[index]));
+      auto action =
+          std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(names[index]));
       if (action) action->set_state(Glib::Variant<bool>::create(menuStates_[index]));
     }
   }

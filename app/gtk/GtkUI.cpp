@@ -58,7 +58,8 @@ GtkUI::GtkUI(Glib::RefPtr<Gtk::Application> application) : application_(std::mov
           providers.push_back(gdk_content_provider_new_for_bytes(type.c_str(), bytes));
           g_bytes_unref(bytes);
         }
-        GdkContentProvider *all = gdk_content_provider_new_union(providers.data(), providers.size());
+        GdkContentProvider *all =
+            gdk_content_provider_new_union(providers.data(), providers.size());
         const bool set = gdk_clipboard_set_content(display->get_clipboard()->gobj(), all);
         g_object_unref(all);
         return set;

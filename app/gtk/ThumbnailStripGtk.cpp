@@ -148,8 +148,8 @@ void GtkThumbnailStrip::setUpFactory() {
     const size_t index = item->get_position();
     boundIndex_[box] = index;
     auto *picture = dynamic_cast<Gtk::Picture *>(box->get_first_child());
-    auto *label = picture != nullptr ? dynamic_cast<Gtk::Label *>(picture->get_next_sibling())
-                                     : nullptr;
+    auto *label =
+        picture != nullptr ? dynamic_cast<Gtk::Label *>(picture->get_next_sibling()) : nullptr;
     bound_[index] = Bound{picture, label};
     box->set_size_request(static_cast<int>(itemWidth_), static_cast<int>(itemHeight_));
     const Slot &slot = slots_[index];
@@ -206,10 +206,9 @@ void GtkThumbnailStrip::selectItem(std::optional<size_t> item, double duration) 
 void GtkThumbnailStrip::scrollTo(size_t item, double duration) {
   auto adjustment = horizontal_ ? scrolled_->get_hadjustment() : scrolled_->get_vadjustment();
   const double step = horizontal_ ? itemWidth_ + 2 * kItemPadding : itemHeight_ + 2 * kItemPadding;
-  const double target = std::clamp((item + 0.5) * step - adjustment->get_page_size() / 2,
-                                   adjustment->get_lower(),
-                                   std::max(adjustment->get_lower(),
-                                            adjustment->get_upper() - adjustment->get_page_size()));
+  const double target = std::clamp(
+      (item + 0.5) * step - adjustment->get_page_size() / 2, adjustment->get_lower(),
+      std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
   if (scrollTick_ != 0) {
     scrolled_->remove_tick_callback(scrollTick_);
     scrollTick_ = 0;
@@ -234,7 +233,8 @@ void GtkThumbnailStrip::scrollTo(size_t item, double duration) {
 void GtkThumbnailStrip::setItemCaption(size_t item, const std::string &caption) {
   slots_[item].caption = caption;
   const auto found = bound_.find(item);
-  if (found != bound_.end() && found->second.label != nullptr) found->second.label->set_text(caption);
+  if (found != bound_.end() && found->second.label != nullptr)
+    found->second.label->set_text(caption);
 }
 
 void GtkThumbnailStrip::setItemImage(size_t item,
@@ -257,7 +257,9 @@ void GtkThumbnailStrip::showMenu(Gtk::Widget &widget, size_t item, double x, dou
   widget.translate_coordinates(*scrolled_, x, y, stripX, stripY);
   auto *entries = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   const std::vector<std::pair<std::string, std::string>> actions = {
-      {"Export as\u2026", "export"}, {"Copy Preview", "copy"}, {"Open Page Image With\u2026", "share"}};
+      {"Export as\u2026", "export"},
+      {"Copy Preview", "copy"},
+      {"Open Page Image With\u2026", "share"}};
   for (const auto &[title, action] : actions) {
     auto *button = Gtk::make_managed<Gtk::Button>(title);
     button->add_css_class("flat");

@@ -77,8 +77,7 @@ class LoggedDocumentWindow : public DocumentWindow {
     const VKCGRect visible = visibleRect();
     originX_ = centre.x - visible.width / 2;
     originY_ = centre.y - visible.height / 2;
-    log("documentWindow",
-        {{"window", id_}, {"zoom", static_cast<int64_t>(magnification * 100)}});
+    log("documentWindow", {{"window", id_}, {"zoom", static_cast<int64_t>(magnification * 100)}});
   }
   void scrollClipTo(VKPoint origin, double) override {
     originX_ = origin.x;
