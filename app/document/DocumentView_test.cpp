@@ -500,6 +500,15 @@ TEST_F(DocumentViewTest, ChoosingTheShownLayoutDoesNothing) {
   EXPECT_FALSE(document->isClosed());
   controller_->didSelectLayout("Web");
   EXPECT_TRUE(document->isClosed());
+  // The own "open" command names the file and the layout.
+  std::ifstream log(folder_.path() / "ui.log");
+  std::string line, url;
+  while (std::getline(log, line)) {
+    if (line.find("\"layoutSwitch\"") != std::string::npos) url = line;
+  }
+  EXPECT_NE(url.find("://open/?filepath="), std::string::npos) << url;
+  EXPECT_NE(url.find("Brochure.pdf"), std::string::npos) << url;
+  EXPECT_NE(url.find("layoutName=Web"), std::string::npos) << url;
 }
 
 TEST_F(DocumentViewTest, CopyingAPagePutsItsFileOnTheClipboard) {
