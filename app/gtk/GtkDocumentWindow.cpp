@@ -130,6 +130,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     close();
     if (tick_ != 0) area_->remove_tick_callback(tick_);
     if (current() == this) current() = nullptr;
+    // The widgets go when the loop is idle; none may call back meanwhile.
+    for (sigc::connection &connection : connections_) connection.disconnect();
+    strip_.reset();
     // The window may be going from inside one of its own handlers: it is
     // deleted once the loop is idle again.
     Gtk::Window *window = window_;
@@ -495,12 +498,12 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   // The visible area moves or changes size: the controller follows.
   void watchVisibleArea() {
     for (auto adjustment : {scrolled_->get_hadjustment(), scrolled_->get_vadjustment()}) {
-      adjustment->signal_value_changed().connect([this] {
+      connections_.push_back(adjustment->signal_value_changed().connect([this] {
         if (!closed_) delegate_.visibleAreaChanged(false);
-      });
+      }));
       // A new size arrives while GTK allocates, when the pages may not be
       // resized: the controller hears of it once the loop is idle.
-      adjustment->signal_changed().connect([this] {
+      connections_.push_back(adjustment->signal_changed().connect([this] {
         if (closed_ || resizePending_) return;
         resizePending_ = true;
         std::shared_ptr<bool> alive = alive_;
@@ -509,20 +512,20 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
           resizePending_ = false;
           if (!closed_) delegate_.visibleAreaChanged(true);
         });
-      });
+      }));
     }
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_enter().connect([this] {
+    connections_.push_back(focus->signal_enter().connect([this] {
       current() = this;
       publishMenuStates();
-    });
+    }));
     window_->add_controller(focus);
-    window_->property_is_active().signal_changed().connect([this] {
+    connections_.push_back(window_->property_is_active().signal_changed().connect([this] {
       if (window_->is_active()) {
         current() = this;
         publishMenuStates();
       }
-    });
+    }));
   }
 
   // The zoom box, the slider, the fit buttons and the page pop-up.
@@ -531,17 +534,17 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     pageBox_->set_tooltip_text("Page");
     if (auto *entry = pageBox_->get_entry()) {
       entry->set_width_chars(6);
-      entry->signal_activate().connect([this, entry] {
+      connections_.push_back(entry->signal_activate().connect([this, entry] {
         if (!updatingControls_ && !closed_) delegate_.pagePopUpTextEntered(entry->get_text());
-      });
+      }));
     }
-    pageBox_->signal_changed().connect([this] {
+    connections_.push_back(pageBox_->signal_changed().connect([this] {
       if (updatingControls_ || closed_) return;
       const int active = pageBox_->get_active_row_number();
       if (active >= 0) {
         delegate_.pagePopUpChosen(static_cast<size_t>(active), pageBox_->get_active_text());
       }
-    });
+    }));
     zoomBox_ = Gtk::make_managed<Gtk::ComboBoxText>(true);
     zoomBox_->set_tooltip_text("Zoom");
     for (int level : {10, 25, 50, 100, 200, 300, 400})
@@ -549,24 +552,24 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     if (auto *entry = zoomBox_->get_entry()) {
       entry->set_width_chars(5);
       entry->set_text("100%");
-      entry->signal_activate().connect([this, entry] {
+      connections_.push_back(entry->signal_activate().connect([this, entry] {
         if (!updatingControls_ && !closed_) delegate_.zoomTextEntered(entry->get_text());
-      });
+      }));
     }
-    zoomBox_->signal_changed().connect([this] {
+    connections_.push_back(zoomBox_->signal_changed().connect([this] {
       if (updatingControls_ || closed_ || zoomBox_->get_active_row_number() < 0) return;
       delegate_.zoomTextEntered(zoomBox_->get_active_text());
-    });
+    }));
     zoomSlider_ = Gtk::make_managed<Gtk::Scale>(Gtk::Orientation::HORIZONTAL);
     zoomSlider_->set_range(10, 400);
     zoomSlider_->set_value(100);
     zoomSlider_->set_draw_value(false);
     zoomSlider_->set_size_request(120, -1);
-    zoomSlider_->signal_value_changed().connect([this] {
+    connections_.push_back(zoomSlider_->signal_value_changed().connect([this] {
       if (!updatingControls_ && !closed_) {
         delegate_.zoomSliderMoved(static_cast<int32_t>(zoomSlider_->get_value()));
       }
-    });
+    }));
     bar.append(*pageBox_);
     bar.append(*zoomBox_);
     bar.append(*zoomSlider_);
@@ -576,9 +579,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
         {"Actual Size", "zoomActual"}};
     for (const auto &[title, action] : buttons) {
       auto *button = Gtk::make_managed<Gtk::Button>(title);
-      button->signal_clicked().connect([this, action = action] {
+      connections_.push_back(button->signal_clicked().connect([this, action = action] {
         if (!closed_) delegate_.zoomActionChosen(action);
-      });
+      }));
       bar.append(*button);
     }
     installActions();
@@ -731,6 +734,7 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   std::array<bool, 3> menuStates_{true, false, false};
   bool updatingControls_ = false;
   bool resizePending_ = false;
+  std::vector<sigc::connection> connections_;
   guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;
   VKRef<DVDocumentView> view_;

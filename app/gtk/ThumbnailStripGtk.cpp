@@ -40,14 +40,14 @@ GtkThumbnailStrip::GtkThumbnailStrip(ui::DocumentWindowDelegate &delegate) : del
   grid_->set_single_click_activate(false);
   setUpFactory();
   scrolled_->set_child(*grid_);
-  selection_->signal_selection_changed().connect([this](guint, guint) {
+  connections_.push_back(selection_->signal_selection_changed().connect([this](guint, guint) {
     if (programmatic_ || detached_) return;
     const guint chosen = selection_->get_selected();
     if (chosen != GTK_INVALID_LIST_POSITION) delegate_.thumbnailSelected(chosen);
-  });
+  }));
   // A new size of the strip lays its items out again.
   for (auto adjustment : {scrolled_->get_hadjustment(), scrolled_->get_vadjustment()}) {
-    adjustment->signal_changed().connect([this] {
+    connections_.push_back(adjustment->signal_changed().connect([this] {
       const double width = clipWidth();
       const double height = clipHeight();
       if (detached_ || (width == seenWidth_ && height == seenHeight_)) return;
@@ -58,17 +58,22 @@ GtkThumbnailStrip::GtkThumbnailStrip(ui::DocumentWindowDelegate &delegate) : del
       Glib::signal_idle().connect_once([this, alive] {
         if (*alive && !detached_) delegate_.thumbnailStripResized();
       });
-    });
+    }));
   }
   // Return (or a double click) on an item shows its page.
-  grid_->signal_activate().connect([this](guint position) {
+  connections_.push_back(grid_->signal_activate().connect([this](guint position) {
     if (!detached_) delegate_.thumbnailActivated(position);
-  });
+  }));
 }
 
 GtkThumbnailStrip::~GtkThumbnailStrip() {
   *alive_ = false;
   detached_ = true;
+  // The widgets outlive the strip a little (the window goes when the loop
+  // is idle): nothing may call back into it.
+  for (sigc::connection &connection : connections_) connection.disconnect();
+  grid_->set_model({});
+  grid_->set_factory({});
   if (menu_) menu_->unparent();
   if (scrollTick_ != 0) scrolled_->remove_tick_callback(scrollTick_);
 }

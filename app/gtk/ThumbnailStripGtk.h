@@ -65,6 +65,7 @@ class GtkThumbnailStrip : public ui::ThumbnailStripView {
   bool programmatic_ = false;
   bool detached_ = false;
   guint scrollTick_ = 0;
+  std::vector<sigc::connection> connections_;
   double seenWidth_ = -1;
   // False once the strip is gone (for work queued on the loop).
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
