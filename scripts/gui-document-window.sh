@@ -104,18 +104,6 @@ if [[ -n "$window" ]]; then
   if cmp -s <(convert "$work/first.png" rgb:-) <(convert "$work/second.png" rgb:-); then
     fail "a drag with the space bar held did not move the pages"
   fi
-  # With Ctrl held a drag to the right asks for a larger zoom level.
-  xdotool keydown ctrl
-  xdotool mousedown 1
-  for step in 1 2 3; do
-    xdotool mousemove_relative -- 10 0
-    sleep 0.1
-  done
-  xdotool mouseup 1
-  xdotool keyup ctrl
-  waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
-    fail "a drag with Ctrl held asked for no zoom level above 100"
-
   # The strip holds one thumbnail per page; a click on the second shows
   # page 2.
   grep -q '"event":"thumbnailStrip","count":14' "$ARDIX_UI_LOG" ||
@@ -138,6 +126,18 @@ if [[ -n "$window" ]]; then
   state="$(gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
     --method org.gtk.Actions.Describe zoomactual 2>&1 || true)"
   [[ "$state" == *"[<true>]"* ]] || fail "the actual-size item is not checked: $state"
+  # With Ctrl held a drag to the right (at 100 %) asks for a larger level.
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
+  xdotool keydown ctrl
+  xdotool mousedown 1
+  for step in 1 2 3; do
+    xdotool mousemove_relative -- 10 0
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  xdotool keyup ctrl
+  waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
+    fail "a drag with Ctrl held asked for no zoom level above 100"
 
 fi
 kill "$app" 2>/dev/null || true
