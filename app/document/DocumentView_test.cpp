@@ -713,6 +713,14 @@ TEST_F(PageFilesTest, RealPagesGetCaptionsItemsAndThumbnails) {
   EXPECT_EQ(view_->pageItems[4], "5");
   ASSERT_EQ(view_->captions.size(), 14u);
   EXPECT_EQ(view_->captions[0].text, "612 x 792 pts");
+  // "Copy Preview" on page 4 puts the page's PDF on the clipboard.
+  ardix::platform::Clipboard::general().clearContents();
+  controller->thumbnailMenuChosen(3, "copy");
+  const auto uris = ardix::platform::Clipboard::general().data("text/uri-list");
+  ASSERT_TRUE(uris);
+  const std::string uri(uris->begin(), uris->end());
+  EXPECT_NE(uri.find("-page_4.pdf\r\n"), std::string::npos) << uri;
+  EXPECT_EQ(uri.rfind("file:///", 0), 0u) << uri;
   // Millimetres chosen in the preferences rewrite every caption.
   UserDefaults::standard().set("documentDisplayUnits", int64_t{556});
   advance(0.1);
