@@ -2,7 +2,8 @@
 # Checks document windows without a display: `ardix --headless FILE` opens
 # the file in a window that only writes to the UI log, previews it and
 # closes itself once loaded. A copy of a sample PDF is titled "NAME - PDF",
-# its info line names as many pages as pdfinfo counts, and the usage event
+# its info line names as many pages as pdfinfo counts, as do its thumbnail
+# strip and its captions (the first "612 x 792 pts"), and the usage event
 # "document_open" carries that page count and the error count of the
 # preview; a password-protected PDF whose prompt goes unanswered is
 # cancelled; an unreadable file (mode 000, read as a user other than root)
@@ -48,6 +49,8 @@ else
   pages=14
 fi
 has "$ARDIX_UI_LOG" "\"info\":\"of $pages pages in " || fail "the info line does not name $pages pages"
+has "$ARDIX_UI_LOG" "\"event\":\"thumbnails\",\"count\":$pages" || fail "the strip does not hold $pages pages"
+has "$ARDIX_UI_LOG" '"captions":["612 x 792 pts"' || fail "the first page's caption is not 612 x 792 pts"
 has "$ARDIX_UI_LOG" '"documentWindow","window":"document-1","closed":true' ||
   fail "the window did not close itself"
 errors="$(grep -o '"event":"documentOpen"[^}]*' "$ARDIX_UI_LOG" | grep -o '"errors":[0-9]*' | cut -d: -f2)"

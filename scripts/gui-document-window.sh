@@ -4,7 +4,9 @@
 # the processing sheet is gone and the page in the middle of the window is
 # drawn (its pixel differs from the window's background); a drag with the
 # space bar held moves the pages (the next screenshot differs), one with
-# Ctrl held asks for a zoom level. Runs itself
+# Ctrl held asks for a zoom level; the thumbnail strip holds a thumbnail per
+# page and a click on one shows its page, and the application action
+# "zoomactual" over D-Bus changes the pages and checks its item. Runs itself
 # under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
 # already accepted, no start window); exits 77 (skipped) when those tools,
 # xdotool, ImageMagick's import and convert, or the sample are missing.
@@ -75,7 +77,30 @@ if [[ -n "$window" ]]; then
   if cmp -s <(convert "$work/first.png" rgb:-) <(convert "$work/second.png" rgb:-); then
     fail "a drag with the space bar held did not move the pages"
   fi
-  # With Ctrl held a drag to the right asks for a larger zoom level.
+  # The strip holds one thumbnail per page; a click on the second shows
+  # page 2.
+  grep -q '"event":"thumbnailStrip","count":14' "$ARDIX_UI_LOG" ||
+    fail "the thumbnail strip does not show 14 pages"
+  xdotool mousemove --window "$window" 70 330 click 1
+  waitFor 30 grep -q '"event":"scrollToPage","page":2' "$ARDIX_UI_LOG" ||
+    fail "a click on the second thumbnail did not show page 2"
+  # The actual-size action over D-Bus zooms to 100 % and checks its item.
+  xdotool mousemove --window "$window" $((width - 20)) $((height - 20))
+  sleep 1
+  import -window "$window" "$work/third.png"
+  gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
+    --method org.gtk.Actions.Activate zoomactual '[]' '{}' >/dev/null ||
+    fail "the zoomactual action could not be activated"
+  sleep 2
+  import -window "$window" "$work/fourth.png"
+  if cmp -s <(convert "$work/third.png" rgb:-) <(convert "$work/fourth.png" rgb:-); then
+    fail "the actual-size action did not change the pages"
+  fi
+  state="$(gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
+    --method org.gtk.Actions.Describe zoomactual 2>&1 || true)"
+  [[ "$state" == *"[<true>]"* ]] || fail "the actual-size item is not checked: $state"
+  # With Ctrl held a drag to the right (at 100 %) asks for a larger level.
+  xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
   xdotool keydown ctrl
   xdotool mousedown 1
   for step in 1 2 3; do

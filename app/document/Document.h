@@ -26,6 +26,25 @@
 #include "bridge/facade/DSDocumentController.h"
 #include "engine/foundation/containers/VKObject.h"
 
+// What the window shows of one page of the read document: its number (0
+// for a master page), its printed number and when its preview was last
+// drawn (-1 when its spread has no record).
+struct PageFacts {
+  int32_t pageNumber = 0;
+  std::optional<std::string> printedNumber;
+  std::optional<double> previewLastUpdated;
+};
+
+// The document's pages as its facade answers them; tests put fakes in its
+// place.
+class PageFacade {
+ public:
+  virtual ~PageFacade() = default;
+  virtual uint32_t pageCount() = 0;
+  // The page at index (from 0); none when the facade has no such page.
+  virtual std::optional<PageFacts> page(uint32_t index) = 0;
+};
+
 // What a document asks of its surroundings; tests replace parts.
 struct DocumentServices {
   DocumentWindowServices window;
@@ -34,6 +53,8 @@ struct DocumentServices {
   // Seconds on a steady clock, for the write debounce (steady_clock when
   // null).
   std::function<double()> clock;
+  // The page facade (the bridge's document object when null).
+  std::function<std::shared_ptr<PageFacade>()> pageFacade;
 };
 
 class Document : public std::enable_shared_from_this<Document> {
@@ -69,6 +90,17 @@ class Document : public std::enable_shared_from_this<Document> {
   std::string displayName() const;
 
   std::shared_ptr<PreviewDriver> dsDocumentViewController() const { return driver_; }
+  // The facade's pages; null without a facade document.
+  std::shared_ptr<PageFacade> pageFacade();
+  // Writes page `page` (from 1) into a new folder of the private page-file
+  // folder: a one-page PDF, or with png a PNG at 200 dpi inside a folder
+  // named like it, or a placeholder TIFF when the driver gives no data for
+  // the page. The file's path; none when nothing could be written (the
+  // source file is gone, a folder or file cannot be made).
+  std::optional<std::string> pasteboardFileURL(int64_t page, bool png);
+  std::optional<std::string> pageFileForPasteboard(int64_t page, bool png) {
+    return pasteboardFileURL(page, png);
+  }
   // The facade controller of the engine document, made on first use once
   // one has been read; null before.
   DSDocumentController *dsDocumentController();

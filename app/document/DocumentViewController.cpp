@@ -19,6 +19,7 @@
 #include "app/values/AppAnalytics.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/MainQueue.h"
+#include "app/values/SettingsHub.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
@@ -146,6 +147,7 @@ DocumentViewController::DocumentViewController(DocumentWindowServices services)
     : services_(std::move(services)) {}
 
 DocumentViewController::~DocumentViewController() {
+  for (int64_t token : observers_) SettingsHub::stopObserving(token);
   scrollView_.reset();
   for (auto &entry : progressViewControllers_) entry.second->releaseView();
 }
@@ -414,6 +416,22 @@ void DocumentViewController::previewFinished() {
   if (window_) window_->setTitle(owner->windowTitle());
   makePageCaptions();
   setUpThumbnails();
+  // Captions follow the display units, the page pop-up the page numbering.
+  if (observers_.empty()) {
+    std::weak_ptr<DocumentViewController> weakSelf = weak_from_this();
+    observers_.push_back(SettingsHub::observe(
+        "documentDisplayUnits",
+        [weakSelf](const std::string &) {
+          if (auto controller = weakSelf.lock()) controller->updatePageCaptions();
+        },
+        queue()));
+    observers_.push_back(SettingsHub::observe(
+        "documentPageNumbering",
+        [weakSelf](const std::string &) {
+          if (auto controller = weakSelf.lock()) controller->fillPagePopUp();
+        },
+        queue()));
+  }
 
   // The timed steps: the window's size (the toolkit keeps its minimum
   // itself), then the ready sheet and the event log.
@@ -444,6 +462,10 @@ void DocumentViewController::documentDidLoad() {
   if (windowClosed_) return;
   UserDefaults &defaults = UserDefaults::standard();
   if (defaults.boolForKey("onDocumentOpenShowInspector")) toggleInspector();
+  if (std::shared_ptr<PreviewDriver> source = driver();
+      source && source->pageCount() > 0 && thumbnailPreviewController_) {
+    thumbnailPreviewController_->selectPage(1);
+  }
   switch (defaults.integerForKey("documentZoomMode")) {
     case 1:
       fitSpread(true);

@@ -12,6 +12,7 @@
 // screen are touched on the main queue only. The cancel flag is an atomic
 // that the reading thread polls.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -25,10 +26,13 @@
 #include "app/document/DocumentScrollView.h"
 #include "app/document/DropDownPromptViewController.h"
 #include "app/document/ProgressViewController.h"
+#include "app/document/SmallViews.h"
+#include "app/document/ThumbnailPreviewController.h"
 #include "app/ui/DocumentWindow.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 
 class AppAnalytics;
+class PreviewDriver;
 class Document;
 class MainQueue;
 
@@ -124,15 +128,75 @@ class DocumentViewController : public CancelProgressProtocol,
   void showDocumentInspector();
   void toggleInspector() { showDocumentInspector(); }
 
-  // Steps of work not built yet; they do nothing and the road goes on.
+  // The thumbnail strip: made once the preview has finished.
   void setUpThumbnails();
+  ThumbnailPreviewController *thumbnailPreviewController() const {
+    return thumbnailPreviewController_.get();
+  }
+
+  // Zoom and scrolling. Levels in percent; the level shown is the window's
+  // magnification times 100, truncated.
+  static const std::vector<int32_t> &zoomLevels();
+  static constexpr double kFitSpreadMargin = 10.0;
+  // Clamps to 10...400 (95 to 105 snap to 100), shows the level and, when it
+  // differs from the one shown, sets the slider and the magnification
+  // centred on the visible middle.
+  void setZoom(int32_t level, bool animate);
+  void setZoomWithLevel(int32_t level, bool animate) override { setZoom(level, animate); }
+  void setIsZooming(bool zooming) override { isZooming_ = zooming; }
+  // Magnifies so that the rectangle fills the visible area, centred on it.
+  void zoomToRect(bool animate, const VKCGRect &rect);
+  // Fit the selected thumbnail's page (or its spread) into the window.
+  void fitPage(bool animate);
+  void fitSpread(bool animate);
+  // The zoom actions of the View menu and the zoom controls.
+  void zoomActual();
+  void zoomFitSpread();
+  void zoomFitPage();
+  void zoomIn();
+  void zoomOut();
+  // The zoom box's text was entered ("97", "+50", "-25").
+  void setZoomLevelFromText(const std::string &text);
+  void setZoomLevelFromSlider(int32_t value);
+  void doSpreadUp();
+  void doSpreadDown();
+  void scrollToPage(int64_t page, bool animate, bool spread);
+  // The visible area was resized (fit modes re-fit) or scrolled (the
+  // current page follows).
+  void refitZoom();
+  void previewFrameChanged() { refitZoom(); }
+  void previewBoundsChanged();
+  // Works out the current page from the visible part of the document view
+  // (none: not a clip view's bounds).
+  void trackCurrentPage(const std::optional<VKCGRect> &visible);
+  void currentPageDidChange(uint32_t previous);
+  std::optional<uint32_t> scrollingTo() const { return scrollingTo_; }
+  const std::string &zoomOptionsText() const { return zoomOptionsText_; }
+  int32_t zoomSliderValue() const { return zoomSliderValue_; }
+  // The check states of the fit page, fit spread and actual size items.
+  std::array<bool, 3> zoomMenuStates() const;
+
+  // Pages, captions, layouts and sharing.
   void fillPagePopUp();
   void makePageCaptions();
   void updatePageCaptions();
-  void fitPage(bool animate);
-  void fitSpread(bool animate);
-  void setZoomWithLevel(int32_t level, bool animate) override;
-  void setIsZooming(bool zooming) override { isZooming_ = zooming; }
+  // The page box's editing ended with its text; a chosen item (none: the
+  // text was typed).
+  void pagePopUpEditingEnded(const std::string &text);
+  void didSelectPage(std::optional<size_t> item, const std::string &text);
+  void didSelectLayout(const std::string &title);
+  // Copies page `page`'s PDF file to the clipboard and posts a notice.
+  void copyPreviewToPasteboard(int64_t page);
+  void writeThumbnailToPasteboard(int64_t page) { copyPreviewToPasteboard(page); }
+  // "Open Page Image With…": the page's PNG file in a chosen application
+  // (page below 1: page 1).
+  void shareDocumentView(int64_t page);
+  // The export sheet of the document.
+  void showExportSheet();
+  const std::vector<std::string> &pagePopUpItems() const { return pagePopUpItems_; }
+  std::optional<size_t> pagePopUpSelection() const { return pagePopUpSelection_; }
+  const std::string &pagePopUpText() const { return pagePopUpText_; }
+  const std::optional<std::vector<RoundedTextField>> &pageCaptions() const { return pageCaptions_; }
   void runOnOpenAutomation();
   // The source file was deleted (true) or written (false).
   void sourceFileChanged(bool deleted);
@@ -146,6 +210,23 @@ class DocumentViewController : public CancelProgressProtocol,
   void mouseDown(const DVEvent &event) override;
   void mouseDragged(double dx, double dy) override;
   void mouseUp() override;
+  void zoomActionChosen(const std::string &action) override;
+  void zoomTextEntered(const std::string &text) override { setZoomLevelFromText(text); }
+  void zoomSliderMoved(int32_t value) override { setZoomLevelFromSlider(value); }
+  void pagePopUpChosen(std::optional<size_t> item, const std::string &text) override {
+    didSelectPage(item, text);
+  }
+  void pagePopUpTextEntered(const std::string &text) override { pagePopUpEditingEnded(text); }
+  void layoutChosen(const std::string &title) override { didSelectLayout(title); }
+  void visibleAreaChanged(bool resized) override;
+  void thumbnailBound(size_t item) override;
+  void thumbnailStripResized() override {
+    if (thumbnailPreviewController_) thumbnailPreviewController_->updateItemSize();
+  }
+  void thumbnailSelected(size_t item) override;
+  void thumbnailActivated(size_t item) override;
+  void thumbnailMenuChosen(size_t item, const std::string &action) override;
+  std::optional<std::string> thumbnailDragFile(size_t item) override;
 
   // State the window shows.
   const std::string &infoText() const { return infoText_; }
@@ -175,6 +256,16 @@ class DocumentViewController : public CancelProgressProtocol,
   // Registers the window's notice panel for its document's file.
   void registerNotices();
   std::string fileURL() const;
+  std::shared_ptr<PreviewDriver> driver() const;
+  // The animation time of one step.
+  double stepDuration(bool animate) const;
+  // The level the window shows.
+  int32_t shownLevel() const;
+  std::optional<size_t> selectedThumbnail() const;
+  // The frame of page n's caption, when captions exist.
+  std::optional<VKCGRect> captionFrame(uint32_t page) const;
+  void showCaptions();
+  void refreshZoomMenuStates();
 
   DocumentWindowServices services_;
   std::weak_ptr<Document> document_;
@@ -191,6 +282,16 @@ class DocumentViewController : public CancelProgressProtocol,
   uint32_t currentPageNumber_ = 1;
   bool isZooming_ = false;
   ZoomMode zoomMode_ = ZoomMode::fitPage;
+  std::optional<uint32_t> scrollingTo_;
+  std::vector<int64_t> observers_;  // settings observations
+  std::string zoomOptionsText_ = "100%";
+  int32_t zoomSliderValue_ = 100;
+  std::vector<std::string> pagePopUpItems_;
+  std::optional<size_t> pagePopUpSelection_;
+  std::string pagePopUpText_;
+  std::optional<std::vector<RoundedTextField>> pageCaptions_;
+  // Destroyed before the window (declared after it).
+  std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;
   std::shared_ptr<DSDocumentViewControllerDelegate> relay_;
 };

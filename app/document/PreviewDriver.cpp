@@ -63,6 +63,18 @@ class DSPreviewDriver : public PreviewDriver {
   uint32_t getDocumentType() const override { return controller_->getDocumentType(); }
   double documentVersion() const override { return controller_->documentVersion(); }
   vkReader::VKDocument *getVkDocument() const override { return controller_->getVkDocument(); }
+  VKCGRect pageRectForPage(uint32_t page) const override {
+    return controller_->pageRectForPage(page);
+  }
+  VKCGRect pageViewForPage(uint32_t page) const override {
+    return controller_->pageViewForPage(page);
+  }
+  std::vector<uint8_t> pdfDataForPage(uint32_t page) override {
+    return controller_->pdfDataForPage(page);
+  }
+  std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t page) override {
+    return controller_->imagePreviewForPage(page);
+  }
 
  private:
   VKRef<DSDocumentViewController> controller_;

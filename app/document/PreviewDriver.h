@@ -14,6 +14,8 @@
 #include "bridge/DSDocumentError.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKCGRect.h"
+#include "platform/imageio/BitmapImage.h"
 
 class DVDocumentView;
 namespace vkReader {
@@ -42,6 +44,17 @@ class PreviewDriver {
   virtual double documentVersion() const = 0;
   // The engine document read, or null.
   virtual vkReader::VKDocument *getVkDocument() const = 0;
+
+  // Page number from 1: the page's rectangle in the page views and the
+  // rectangle of its spread (the zero rectangle without a document).
+  virtual VKCGRect pageRectForPage(uint32_t) const { return {}; }
+  virtual VKCGRect pageViewForPage(uint32_t) const { return {}; }
+  // A one-page PDF of the page (empty without views); main thread.
+  virtual std::vector<uint8_t> pdfDataForPage(uint32_t) { return {}; }
+  // The page as an image at one pixel per point; main thread.
+  virtual std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t) {
+    return std::nullopt;
+  }
 };
 
 // Makes the driver of a file reporting to the delegate.

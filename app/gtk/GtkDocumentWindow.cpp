@@ -1,10 +1,14 @@
 #include "app/gtk/GtkDocumentWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
+#include <pango/pangocairo.h>
+
 #include "app/gtk/GtkUI.h"
+#include "app/gtk/ThumbnailStripGtk.h"
 #include "app/ui/UILog.h"
 #include "platform/canvas/Canvas.h"
 #include "views/DVPageViews.h"
@@ -86,18 +90,28 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     layoutLabel_->set_visible(false);
     layoutPopUp_->set_visible(false);
     bar->append(*info_);
+    buildControls(*bar);
     bar->append(*layoutLabel_);
     bar->append(*layoutPopUp_);
     column->append(*bar);
     scrolled_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled_->set_vexpand(true);
     scrolled_->set_hexpand(true);
+    strip_ = std::make_unique<GtkThumbnailStrip>(delegate_);
     area_ = Gtk::make_managed<Gtk::DrawingArea>();
     area_->set_focusable(true);
     area_->set_draw_func(
         [this](const Cairo::RefPtr<Cairo::Context> &context, int, int) { draw(context->cobj()); });
     scrolled_->set_child(*area_);
-    column->append(*scrolled_);
+    auto *split = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
+    split->set_start_child(strip_->widget());
+    split->set_end_child(*scrolled_);
+    split->set_resize_start_child(false);
+    split->set_shrink_start_child(false);
+    split->set_position(140);
+    split->set_vexpand(true);
+    column->append(*split);
+    watchVisibleArea();
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
     overlay_->set_child(*column);
     window_->set_child(*overlay_);
@@ -114,6 +128,11 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   ~GtkDocumentWindow() override {
     *alive_ = false;
     close();
+    if (tick_ != 0) area_->remove_tick_callback(tick_);
+    if (current() == this) current() = nullptr;
+    // The widgets go when the loop is idle; none may call back meanwhile.
+    for (sigc::connection &connection : connections_) connection.disconnect();
+    strip_.reset();
     // The window may be going from inside one of its own handlers: it is
     // deleted once the loop is idle again.
     Gtk::Window *window = window_;
@@ -141,6 +160,7 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     if (closed_) return;
     closed_ = true;
     ui::log("documentWindow", {{"window", id_}, {"closed", true}});
+    if (strip_) strip_->detach();
     if (view_) view_->setHost(nullptr);
     view_ = VKRef<DVDocumentView>();
     owner_.registerWindow(id_, nullptr);
@@ -170,6 +190,82 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     area_->queue_draw();
   }
   double magnification() const override { return magnification_; }
+
+  VKCGRect visibleRect() const override {
+    const VKCGRect bounds = view_ ? view_->bounds() : VKCGRect{};
+    auto horizontal = scrolled_->get_hadjustment();
+    auto vertical = scrolled_->get_vadjustment();
+    return {bounds.x + horizontal->get_value() / magnification_,
+            bounds.y + vertical->get_value() / magnification_,
+            horizontal->get_page_size() / magnification_,
+            vertical->get_page_size() / magnification_};
+  }
+  void setMagnification(double magnification, VKPoint centre, double duration) override {
+    if (!(magnification > 0) || !std::isfinite(magnification)) return;
+    const VKCGRect visible = visibleRect();
+    Motion motion;
+    motion.fromMagnification = magnification_;
+    motion.toMagnification = magnification;
+    motion.fromCentre = {visible.x + visible.width / 2, visible.y + visible.height / 2};
+    motion.toCentre = centre;
+    startMotion(motion, duration);
+  }
+  void scrollClipTo(VKPoint origin, double duration) override {
+    const VKCGRect visible = visibleRect();
+    Motion motion;
+    motion.fromMagnification = motion.toMagnification = magnification_;
+    motion.fromCentre = {visible.x + visible.width / 2, visible.y + visible.height / 2};
+    motion.toCentre = {origin.x + visible.width / 2, origin.y + visible.height / 2};
+    startMotion(motion, duration);
+  }
+  void setZoomText(const std::string &text) override {
+    updatingControls_ = true;
+    if (auto *entry = zoomBox_->get_entry()) entry->set_text(text);
+    updatingControls_ = false;
+  }
+  void setZoomSlider(int32_t value) override {
+    updatingControls_ = true;
+    zoomSlider_->set_value(value);
+    updatingControls_ = false;
+  }
+  void setZoomMenuStates(bool fitPage, bool fitSpread, bool actual) override {
+    menuStates_ = {fitPage, fitSpread, actual};
+    ui::log("documentWindow", {{"window", id_},
+                               {"fitPageChecked", fitPage},
+                               {"fitSpreadChecked", fitSpread},
+                               {"actualSizeChecked", actual}});
+    if (current() == this) publishMenuStates();
+  }
+  void setPagePopUpItems(const std::vector<std::string> &items) override {
+    updatingControls_ = true;
+    pageBox_->remove_all();
+    for (const std::string &item : items) pageBox_->append(item);
+    updatingControls_ = false;
+  }
+  void selectPagePopUpItem(std::optional<size_t> item) override {
+    updatingControls_ = true;
+    pageBox_->set_active(item ? static_cast<int>(*item) : -1);
+    updatingControls_ = false;
+  }
+  void setPagePopUpText(const std::string &text) override {
+    updatingControls_ = true;
+    if (auto *entry = pageBox_->get_entry()) entry->set_text(text);
+    updatingControls_ = false;
+  }
+  void setPageCaptions(const std::vector<ui::CaptionView> &captions) override {
+    captions_ = captions;
+    std::vector<std::string> texts;
+    for (const ui::CaptionView &caption : captions) texts.push_back(caption.text);
+    ui::log("documentWindow", {{"window", id_}, {"captions", texts}});
+    area_->queue_draw();
+  }
+  double captionTextWidth(const std::string &text) const override {
+    auto layout = area_->create_pango_layout(text);
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    return width;
+  }
+  ui::ThumbnailStripView *thumbnailStrip() override { return strip_.get(); }
   void setCursor(const std::string &name) override {
     // The desktop's cursor themes have no neutral magnifier: the zoom tool
     // at rest shows the zoom-in glass.
@@ -302,6 +398,240 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     const VKCGRect dirty{bounds.x + left, bounds.y + top, right - left, bottom - top};
     view_->displayRect(canvas, dirty);
     canvas.restoreState();
+    drawCaptions(context);
+  }
+
+  // The captions under the pages: rounded, semi-transparent labels.
+  void drawCaptions(cairo_t *context) {
+    if (captions_.empty() || !view_) return;
+    const VKCGRect bounds = view_->bounds();
+    for (const ui::CaptionView &caption : captions_) {
+      const double x = offsetX_ + (caption.x - bounds.x) * magnification_;
+      const double y = offsetY_ + (caption.y - bounds.y) * magnification_;
+      const double width = caption.width * magnification_;
+      const double height = caption.height * magnification_;
+      const double radius = std::min(caption.cornerRadius * magnification_, height / 2);
+      cairo_save(context);
+      cairo_push_group(context);
+      if (caption.background) {
+        const auto &c = *caption.background;
+        cairo_new_sub_path(context);
+        cairo_arc(context, x + width - radius, y + radius, radius, -M_PI / 2, 0);
+        cairo_arc(context, x + width - radius, y + height - radius, radius, 0, M_PI / 2);
+        cairo_arc(context, x + radius, y + height - radius, radius, M_PI / 2, M_PI);
+        cairo_arc(context, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+        cairo_close_path(context);
+        cairo_set_source_rgba(context, c[0], c[1], c[2], c[3]);
+        cairo_fill(context);
+      }
+      auto layout = area_->create_pango_layout(caption.text);
+      int textWidth = 0, textHeight = 0;
+      layout->get_pixel_size(textWidth, textHeight);
+      const double scale = std::max(0.1, magnification_);
+      cairo_translate(context, x + (width - textWidth * scale) / 2,
+                      y + (height - textHeight * scale) / 2);
+      cairo_scale(context, scale, scale);
+      const auto color = caption.textColor.value_or(std::array<double, 4>{1, 1, 1, 1});
+      cairo_set_source_rgba(context, color[0], color[1], color[2], color[3]);
+      pango_cairo_show_layout(context, layout->gobj());
+      cairo_pop_group_to_source(context);
+      cairo_paint_with_alpha(context, caption.opacity);
+      cairo_restore(context);
+    }
+  }
+
+  // A change of magnification and centre, at once or on the frame clock.
+  struct Motion {
+    double fromMagnification = 1;
+    double toMagnification = 1;
+    VKPoint fromCentre;
+    VKPoint toCentre;
+  };
+
+  void startMotion(const Motion &motion, double duration) {
+    if (tick_ != 0) {
+      area_->remove_tick_callback(tick_);
+      tick_ = 0;
+    }
+    if (!(duration > 0)) {
+      applyMotion(motion, 1.0);
+      return;
+    }
+    const int64_t start = g_get_monotonic_time();
+    tick_ = area_->add_tick_callback(
+        [this, motion, start, duration](const Glib::RefPtr<Gdk::FrameClock> &) {
+          const double done =
+              std::min(1.0, (g_get_monotonic_time() - start) / (duration * 1000.0 * 1000.0));
+          applyMotion(motion, done);
+          if (done < 1.0) return true;
+          tick_ = 0;
+          return false;
+        });
+  }
+
+  void applyMotion(const Motion &motion, double done) {
+    const double magnification =
+        motion.fromMagnification + (motion.toMagnification - motion.fromMagnification) * done;
+    const VKPoint centre{motion.fromCentre.x + (motion.toCentre.x - motion.fromCentre.x) * done,
+                         motion.fromCentre.y + (motion.toCentre.y - motion.fromCentre.y) * done};
+    magnification_ = magnification;
+    resizeArea();
+    const VKCGRect bounds = view_ ? view_->bounds() : VKCGRect{};
+    const double contentWidth = area_->get_content_width();
+    const double contentHeight = area_->get_content_height();
+    centreAdjustment(scrolled_->get_hadjustment(), (centre.x - bounds.x) * magnification,
+                     contentWidth);
+    centreAdjustment(scrolled_->get_vadjustment(), (centre.y - bounds.y) * magnification,
+                     contentHeight);
+  }
+
+  // The adjustment's value that puts `at` in the middle; the range is set
+  // ahead of the next allocation so that the value is not clamped to the
+  // old size.
+  static void centreAdjustment(const Glib::RefPtr<Gtk::Adjustment> &adjustment, double at,
+                               double upper) {
+    const double page = adjustment->get_page_size();
+    if (adjustment->get_upper() < upper) adjustment->set_upper(upper);
+    adjustment->set_value(std::clamp(at - page / 2, 0.0, std::max(0.0, upper - page)));
+  }
+
+  // The visible area moves or changes size: the controller follows.
+  void watchVisibleArea() {
+    for (auto adjustment : {scrolled_->get_hadjustment(), scrolled_->get_vadjustment()}) {
+      connections_.push_back(adjustment->signal_value_changed().connect([this] {
+        if (!closed_) delegate_.visibleAreaChanged(false);
+      }));
+      // A new size arrives while GTK allocates, when the pages may not be
+      // resized: the controller hears of it once the loop is idle.
+      connections_.push_back(adjustment->signal_changed().connect([this] {
+        if (closed_ || resizePending_) return;
+        resizePending_ = true;
+        std::shared_ptr<bool> alive = alive_;
+        Glib::signal_idle().connect_once([this, alive] {
+          if (!*alive) return;
+          resizePending_ = false;
+          if (!closed_) delegate_.visibleAreaChanged(true);
+        });
+      }));
+    }
+    auto focus = Gtk::EventControllerFocus::create();
+    connections_.push_back(focus->signal_enter().connect([this] {
+      current() = this;
+      publishMenuStates();
+    }));
+    window_->add_controller(focus);
+    connections_.push_back(window_->property_is_active().signal_changed().connect([this] {
+      if (window_->is_active()) {
+        current() = this;
+        publishMenuStates();
+      }
+    }));
+  }
+
+  // The zoom box, the slider, the fit buttons and the page pop-up.
+  void buildControls(Gtk::Box &bar) {
+    pageBox_ = Gtk::make_managed<Gtk::ComboBoxText>(true);
+    pageBox_->set_tooltip_text("Page");
+    if (auto *entry = pageBox_->get_entry()) {
+      entry->set_width_chars(6);
+      connections_.push_back(entry->signal_activate().connect([this, entry] {
+        if (!updatingControls_ && !closed_) delegate_.pagePopUpTextEntered(entry->get_text());
+      }));
+    }
+    connections_.push_back(pageBox_->signal_changed().connect([this] {
+      if (updatingControls_ || closed_) return;
+      const int active = pageBox_->get_active_row_number();
+      if (active >= 0) {
+        delegate_.pagePopUpChosen(static_cast<size_t>(active), pageBox_->get_active_text());
+      }
+    }));
+    zoomBox_ = Gtk::make_managed<Gtk::ComboBoxText>(true);
+    zoomBox_->set_tooltip_text("Zoom");
+    for (int level : {10, 25, 50, 100, 200, 300, 400})
+      zoomBox_->append(std::to_string(level) + "%");
+    if (auto *entry = zoomBox_->get_entry()) {
+      entry->set_width_chars(5);
+      entry->set_text("100%");
+      connections_.push_back(entry->signal_activate().connect([this, entry] {
+        if (!updatingControls_ && !closed_) delegate_.zoomTextEntered(entry->get_text());
+      }));
+    }
+    connections_.push_back(zoomBox_->signal_changed().connect([this] {
+      if (updatingControls_ || closed_ || zoomBox_->get_active_row_number() < 0) return;
+      delegate_.zoomTextEntered(zoomBox_->get_active_text());
+    }));
+    zoomSlider_ = Gtk::make_managed<Gtk::Scale>(Gtk::Orientation::HORIZONTAL);
+    zoomSlider_->set_range(10, 400);
+    zoomSlider_->set_value(100);
+    zoomSlider_->set_draw_value(false);
+    zoomSlider_->set_size_request(120, -1);
+    connections_.push_back(zoomSlider_->signal_value_changed().connect([this] {
+      if (!updatingControls_ && !closed_) {
+        delegate_.zoomSliderMoved(static_cast<int32_t>(zoomSlider_->get_value()));
+      }
+    }));
+    bar.append(*pageBox_);
+    bar.append(*zoomBox_);
+    bar.append(*zoomSlider_);
+    const std::vector<std::pair<std::string, std::string>> buttons = {
+        {"Fit Page", "zoomFitPage"},
+        {"Fit Spread", "zoomFitSpread"},
+        {"Actual Size", "zoomActual"}};
+    for (const auto &[title, action] : buttons) {
+      auto *button = Gtk::make_managed<Gtk::Button>(title);
+      connections_.push_back(button->signal_clicked().connect([this, action = action] {
+        if (!closed_) delegate_.zoomActionChosen(action);
+      }));
+      bar.append(*button);
+    }
+    installActions();
+  }
+
+  // The zoom actions of the application (exported on D-Bus) act on the
+  // window last made active; the three check states are its zoom mode.
+  static GtkDocumentWindow *&current() {
+    static GtkDocumentWindow *window = nullptr;
+    return window;
+  }
+
+  void installActions() {
+    current() = this;
+    if (!application_ || application_->lookup_action("zoomactual")) return;
+    const std::vector<std::pair<std::string, std::string>> plain = {{"zoomin", "zoomIn"},
+                                                                    {"zoomout", "zoomOut"},
+                                                                    {"spreadup", "spreadUp"},
+                                                                    {"spreaddown", "spreadDown"}};
+    for (const auto &[name, action] : plain) {
+      application_->add_action(name, [action = action] {
+        if (GtkDocumentWindow *window = current(); window != nullptr && !window->closed_) {
+          window->delegate_.zoomActionChosen(action);
+        }
+      });
+    }
+    const std::vector<std::pair<std::string, std::string>> checked = {
+        {"zoomfitpage", "zoomFitPage"},
+        {"zoomfitspread", "zoomFitSpread"},
+        {"zoomactual", "zoomActual"}};
+    for (const auto &[name, action] : checked) {
+      application_->add_action_bool(
+          name,
+          [action = action] {
+            if (GtkDocumentWindow *window = current(); window != nullptr && !window->closed_) {
+              window->delegate_.zoomActionChosen(action);
+            }
+          },
+          name == "zoomfitpage");
+    }
+  }
+
+  void publishMenuStates() {
+    if (!application_) return;
+    const char *names[] = {"zoomfitpage", "zoomfitspread", "zoomactual"};
+    for (size_t index = 0; index < 3; ++index) {
+      auto action =
+          std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(names[index]));
+      if (action) action->set_state(Glib::Variant<bool>::create(menuStates_[index]));
+    }
   }
 
   VKPoint viewPoint(double x, double y) const {
@@ -396,6 +726,16 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   Gtk::Label *layoutLabel_ = nullptr;
   Gtk::DropDown *layoutPopUp_ = nullptr;
   std::unique_ptr<Gtk::Window> prompt_;
+  std::unique_ptr<GtkThumbnailStrip> strip_;
+  Gtk::ComboBoxText *pageBox_ = nullptr;
+  Gtk::ComboBoxText *zoomBox_ = nullptr;
+  Gtk::Scale *zoomSlider_ = nullptr;
+  std::vector<ui::CaptionView> captions_;
+  std::array<bool, 3> menuStates_{true, false, false};
+  bool updatingControls_ = false;
+  bool resizePending_ = false;
+  std::vector<sigc::connection> connections_;
+  guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;
   VKRef<DVDocumentView> view_;
   double magnification_ = 1;

@@ -8,6 +8,7 @@
 #include "app/gtk/GtkDocumentWindow.h"
 #include "app/ui/UILog.h"
 #include "platform/launch/DesktopLaunch.h"
+#include "platform/text/Clipboard.h"
 
 namespace desktop {
 
@@ -47,7 +48,26 @@ constexpr int kHelpResponse = 1;
 
 }  // namespace
 
-GtkUI::GtkUI(Glib::RefPtr<Gtk::Application> application) : application_(std::move(application)) {}
+GtkUI::GtkUI(Glib::RefPtr<Gtk::Application> application) : application_(std::move(application)) {
+  // What the application puts on its clipboard reaches the display's, each
+  // content type as its bytes (a file list as "text/uri-list").
+  ardix::platform::Clipboard::general().setBackend(
+      [](const ardix::platform::Clipboard::Contents &contents) {
+        auto display = Gdk::Display::get_default();
+        if (!display) return false;
+        std::vector<GdkContentProvider *> providers;
+        for (const auto &[type, data] : contents) {
+          GBytes *bytes = g_bytes_new(data.data(), data.size());
+          providers.push_back(gdk_content_provider_new_for_bytes(type.c_str(), bytes));
+          g_bytes_unref(bytes);
+        }
+        GdkContentProvider *all =
+            gdk_content_provider_new_union(providers.data(), providers.size());
+        const bool set = gdk_clipboard_set_content(display->get_clipboard()->gobj(), all);
+        g_object_unref(all);
+        return set;
+      });
+}
 
 void GtkUI::registerWindow(const ui::WindowId &id, Gtk::Window *window) {
   if (window == nullptr) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/gtk/GtkUI.h"
+#include "app/gtk/SmallViewsGtk.h"
 #include "app/preferences/OpenInPrefs.h"
 #include "app/ui/UILog.h"
 
@@ -161,6 +162,12 @@ Gtk::Widget *openInPage(Mirror &mirror, prefs::OpenInPreferencesViewController &
     box->append(*pathField(mirror, row.specificAppPathField));
     box->append(*toggle(mirror, row.suppressDialogsButton, "Suppress its dialogs", false, nullptr,
                         [&row] { row.suppressDialogsClicked(); }));
+    if (!row.helpButton.hidden) {
+      // The round help button opens the manual at the open-in topic.
+      auto *help = Gtk::make_managed<HelpButtonWidget>(row.helpLink.helpAnchorString);
+      help->set_halign(Gtk::Align::END);
+      box->append(*help);
+    }
   }
   box->set_size_request(-1, static_cast<int>(pane.height));
   return box;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "app/shell/HelpHandler.h"
+
 #include "app/values/UserDefaults.h"
 
 namespace prefs {
@@ -67,6 +69,7 @@ void OpenInViewController::viewDidLoad() {
 }
 
 void OpenInViewController::layoutHelpButton() {
+  helpLink.helpAnchorString = slug(DocumentationTopic::openInPreferences);
   helpButton.hidden = helpIsHidden;
   helpButtonHeight = helpIsHidden ? 0 : 25;
   helpButtonTopConstant = helpIsHidden ? 0 : 10;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/SmallViews.h"
 #include "app/open_in/OpenInApp.h"
 #include "app/preferences/PreferencePanes.h"
 #include "app/values/DefaultsKey.h"
@@ -37,6 +38,8 @@ class OpenInViewController {
   PathSelectionField specificAppPathField;
   Toggle suppressDialogsButton;
   Toggle helpButton;
+  // What the help button opens: the manual's open-in topic.
+  HelpButton helpLink;
   double helpButtonHeight = 25;
   double helpButtonTopConstant = 10;
 

@@ -66,7 +66,39 @@ class LoggedDocumentWindow : public DocumentWindow {
                            {"documentViewHeight", frame.height}});
   }
   void moveDocumentView(double, double) override {}
-  double magnification() const override { return 1; }
+  double magnification() const override { return magnification_; }
+  // A visible area of 900 x 700 points, as a new window has.
+  VKCGRect visibleRect() const override {
+    return {originX_, originY_, kAreaWidth / magnification_, kAreaHeight / magnification_};
+  }
+  void setMagnification(double magnification, VKPoint centre, double) override {
+    if (!(magnification > 0)) return;
+    magnification_ = magnification;
+    const VKCGRect visible = visibleRect();
+    originX_ = centre.x - visible.width / 2;
+    originY_ = centre.y - visible.height / 2;
+    log("documentWindow", {{"window", id_}, {"zoom", static_cast<int64_t>(magnification * 100)}});
+  }
+  void scrollClipTo(VKPoint origin, double) override {
+    originX_ = origin.x;
+    originY_ = origin.y;
+  }
+  void setZoomMenuStates(bool fitPage, bool fitSpread, bool actual) override {
+    log("documentWindow", {{"window", id_},
+                           {"fitPageChecked", fitPage},
+                           {"fitSpreadChecked", fitSpread},
+                           {"actualSizeChecked", actual}});
+  }
+  void setPagePopUpItems(const std::vector<std::string> &items) override {
+    log("documentWindow", {{"window", id_}, {"pageItems", items}});
+  }
+  void setPageCaptions(const std::vector<CaptionView> &captions) override {
+    std::vector<std::string> texts;
+    for (const CaptionView &caption : captions) texts.push_back(caption.text);
+    if (texts == captions_) return;
+    captions_ = texts;
+    log("documentWindow", {{"window", id_}, {"captions", texts}});
+  }
   void setCursor(const std::string &) override {}
   void setInfoText(const std::string &text) override {
     log("documentWindow", {{"window", id_}, {"info", text}});
@@ -102,9 +134,15 @@ class LoggedDocumentWindow : public DocumentWindow {
   bool closesWhenLoaded() const override { return true; }
 
  private:
+  static constexpr double kAreaWidth = 900;
+  static constexpr double kAreaHeight = 700;
   WindowId id_;
   std::string title_;
   bool closed_ = false;
+  double magnification_ = 1;
+  double originX_ = 0;
+  double originY_ = 0;
+  std::vector<std::string> captions_;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 // DocumentWindow and hear the user through its DocumentWindowDelegate.
 // Everything here runs on the main thread.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,8 @@
 
 #include "app/ui/UI.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/geometry/VKCGRect.h"
+#include "engine/foundation/geometry/VKPoint.h"
 #include "views/DVEvent.h"
 
 class DVDocumentView;
@@ -40,6 +44,31 @@ class DocumentWindowDelegate {
   // The pointer moved by dx, dy with the button down; dy counts upwards.
   virtual void mouseDragged(double dx, double dy) = 0;
   virtual void mouseUp() = 0;
+  // A zoom action: "zoomActual", "zoomFitSpread", "zoomFitPage", "zoomIn",
+  // "zoomOut", "spreadUp", "spreadDown".
+  virtual void zoomActionChosen(const std::string &) {}
+  // The zoom box's text entered; the slider moved.
+  virtual void zoomTextEntered(const std::string &) {}
+  virtual void zoomSliderMoved(int32_t) {}
+  // The page pop-up: an item chosen (none: a text typed), or its editing
+  // ended with a text.
+  virtual void pagePopUpChosen(std::optional<size_t>, const std::string &) {}
+  virtual void pagePopUpTextEntered(const std::string &) {}
+  // Another layout was chosen in the layout pop-up.
+  virtual void layoutChosen(const std::string &) {}
+  // The visible part of the pages moved, or (resized) the area changed size.
+  virtual void visibleAreaChanged(bool) {}
+  // The thumbnail strip: an item came into view, the user selected one,
+  // clicked it or pressed Return on it, chose an entry of its menu
+  // ("export", "copy", "share"), or drags it out (the file dragged; none:
+  // nothing is dragged).
+  virtual void thumbnailBound(size_t) {}
+  // The strip's visible area changed size (its items are laid out again).
+  virtual void thumbnailStripResized() {}
+  virtual void thumbnailSelected(size_t) {}
+  virtual void thumbnailActivated(size_t) {}
+  virtual void thumbnailMenuChosen(size_t, const std::string &) {}
+  virtual std::optional<std::string> thumbnailDragFile(size_t) { return std::nullopt; }
 };
 
 // One progress sheet: a bar, a label and a button over the window's content.
@@ -68,6 +97,43 @@ struct DropDownPromptSheet {
   std::vector<std::string> options;
   size_t selected = 0;
   std::optional<std::string> defaultTooltip;
+};
+
+// One page caption drawn over the pages: a rounded, semi-transparent label
+// below its page (document-view coordinates, y downwards).
+struct CaptionView {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  std::string text;
+  double cornerRadius = 7;
+  // RGBA components from 0 to 1; no background when none.
+  std::optional<std::array<double, 4>> background;
+  std::optional<std::array<double, 4>> textColor;
+  double opacity = 1;
+};
+
+// The thumbnail strip of a document window: a grid of page items that the
+// toolkit draws; the controllers keep what it shows.
+class ThumbnailStripView {
+ public:
+  virtual ~ThumbnailStripView() = default;
+  // The size of the strip's visible area in points.
+  virtual double clipWidth() const = 0;
+  virtual double clipHeight() const = 0;
+  // Lays the items out in a row (horizontal) or a column, each of that size.
+  virtual void setLayout(bool horizontal, double itemWidth, double itemHeight) = 0;
+  // The number of items changed (all are made again).
+  virtual void reload(size_t count) = 0;
+  // Selects the item (none: clears the selection) and scrolls it to the
+  // middle of the strip over duration seconds.
+  virtual void selectItem(std::optional<size_t> item, double duration) = 0;
+  // Shows the caption and the image (none: the unavailable picture) of an
+  // item.
+  virtual void setItemCaption(size_t item, const std::string &caption) = 0;
+  virtual void setItemImage(size_t item, const std::shared_ptr<const std::vector<uint8_t>> &rgba,
+                            int32_t width, int32_t height) = 0;
 };
 
 class DocumentWindow {
@@ -110,6 +176,33 @@ class DocumentWindow {
   // Whether the window closes itself once its document has loaded and its
   // automation has ended (a window without a screen).
   virtual bool closesWhenLoaded() const { return false; }
+
+  // Zoom and scrolling. The visible part of the document view (its clip
+  // bounds, in document-view points); the magnification set centred on a
+  // point of the document view; the clip bounds' origin moved; both over
+  // duration seconds (0: at once).
+  virtual VKCGRect visibleRect() const { return {}; }
+  virtual void setMagnification(double, VKPoint, double) {}
+  virtual void scrollClipTo(VKPoint, double) {}
+  // The zoom box's text, the slider's value and the check states of the
+  // three zoom menu items (fit page, fit spread, actual size).
+  virtual void setZoomText(const std::string &) {}
+  virtual void setZoomSlider(int32_t) {}
+  virtual void setZoomMenuStates(bool, bool, bool) {}
+
+  // The page pop-up: its items, the selected one (none: the text is kept),
+  // and its text.
+  virtual void setPagePopUpItems(const std::vector<std::string> &) {}
+  virtual void selectPagePopUpItem(std::optional<size_t>) {}
+  virtual void setPagePopUpText(const std::string &) {}
+
+  // The page captions, in page order.
+  virtual void setPageCaptions(const std::vector<CaptionView> &) {}
+  // The width a caption's text needs, in points.
+  virtual double captionTextWidth(const std::string &text) const { return 6.0 * text.size(); }
+
+  // The thumbnail strip (none: the window has none).
+  virtual ThumbnailStripView *thumbnailStrip() { return nullptr; }
 };
 
 // A document window that only writes what it would show to the UI log.

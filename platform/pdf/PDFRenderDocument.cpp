@@ -92,6 +92,18 @@ int32_t PDFRenderDocument::pageCount() const {
   return handle_ != nullptr ? poppler_document_get_n_pages(handle_->document) : 0;
 }
 
+bool PDFRenderDocument::pageSize(int32_t pageNumber, double *width, double *height) const {
+  if (handle_ == nullptr || pageNumber < 1 || pageNumber > pageCount()) return false;
+  PopplerPage *page = poppler_document_get_page(handle_->document, pageNumber - 1);
+  if (page == nullptr) return false;
+  double pageWidth = 0, pageHeight = 0;
+  poppler_page_get_size(page, &pageWidth, &pageHeight);
+  g_object_unref(page);
+  if (width != nullptr) *width = pageWidth;
+  if (height != nullptr) *height = pageHeight;
+  return true;
+}
+
 std::vector<uint8_t> PDFRenderDocument::drawPageAsPDF(int32_t pageNumber, double width,
                                                       double height) const {
   std::vector<uint8_t> bytes;

@@ -31,6 +31,9 @@ class PDFRenderDocument {
   // Tries the password; true when the document is unlocked afterwards.
   bool unlockWithPassword(const char *password);
   int32_t pageCount() const;
+  // The size in points of page pageNumber (from 1); false when there is no
+  // such page.
+  bool pageSize(int32_t pageNumber, double *width, double *height) const;
   // A one-page PDF of width x height points (media box at the origin) with
   // page pageNumber (from 1) drawn into it; empty when there is no such page
   // or drawing fails.
