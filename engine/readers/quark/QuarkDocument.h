@@ -7,6 +7,7 @@
 // styles are built afterwards by the format passes of the post-processing.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -331,12 +332,46 @@ class QuarkDocument : public VKDocument {
   // whose pass is not built; otherwise the pass's status.
   int32_t postRead(int32_t layoutIndex);
 
+  // The first pass of format versions 1536 to 1791: 0 (also when it ran
+  // before), -8 for a version outside 768 .. 5120, -3 when the version words
+  // give a version below 1536, or the status of readLayoutProperties.
+  int32_t buildDocument1536();
+  // The current layout's properties into the setup area: 0, or -3 when it
+  // has no properties block.
+  int32_t readLayoutProperties();
+  // The spread pass of format 1536 and later: 0, -1, -2 cancelled, -3, or
+  // the status of a failed read.
+  int32_t buildSpreads();
+  // Master spread or spread index with its pages and items: 0, -2 or an
+  // error status.
+  int32_t readSpreadPages(int32_t index);
+
   // The pass of format versions 1024 to 1535: 0 (also when it ran before),
   // -3 for a bad cipher key, -9 without a usable cipher table, the read
   // error of the version words, or the status of the spread step.
   int32_t buildDocumentBefore1536();
   // Its spread step: 0, -1, -2 cancelled, or the status of a failed spread.
   int32_t buildSpreadsBefore1536();
+  // The spread step the passes below 1536 share: what a failed spread
+  // reports, and whether a cancelled master read ends the step.
+  struct SpreadError {
+    const char *text;
+    int32_t level;
+    int32_t id;
+  };
+  struct SpreadStepRules {
+    int32_t keyBlockMode;  // -1: left as it is
+    bool masterCancelEnds;
+    bool masterFailureReported;
+    SpreadError spreadFailure;
+    SpreadError spreadReadError;
+    bool addSpreadWhenEmpty;
+  };
+  static const SpreadStepRules kSpreadStepBefore1024;
+  static const SpreadStepRules kSpreadStepBefore1536;
+  // Counts from the header, master spreads, spreads, the finishing steps and
+  // the post-processing: 0, -1, -2 cancelled, or the status of a failed read.
+  int32_t runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread);
   // The XTension data of a source (-1 the document's, -2 a layout's), from
   // the next record when data is null: 0, or the status of a failed read.
   int32_t readXTensionData(int32_t source, VKData *data);
