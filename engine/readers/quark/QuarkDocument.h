@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -296,6 +297,52 @@ struct QuarkStyleSheetExtras {
   QuarkParagraphExtras paragraph;
 };
 
+// What the XTension data records give the reader: hyperlinks and anchors
+// until the hyperlinks are built, go-to-page targets, index entries, levels
+// and settings, guide colours, and the temporary layers of one record.
+struct QuarkHyperlink {
+  int32_t kind = 0;
+  int32_t id = 0;
+  VKRef<VKString> name;
+  VKRef<VKString> destination;
+};
+struct QuarkAnchor {
+  int32_t kind = 0;
+  int32_t id = 0;
+  VKRef<VKString> name;
+  int32_t target = -1;
+};
+struct QuarkGoToPage {
+  int32_t target = 0;
+  int32_t sourcePage = 0;
+};
+struct QuarkIndexEntry {
+  uint16_t flags = 0;
+  int16_t values[3] = {};
+  VKRef<VKString> text;
+  VKRef<VKString> sortText;
+};
+struct QuarkIndexLevel {
+  int32_t value = 0;
+  VKRef<VKString> text;
+};
+struct QuarkIndexSettings {
+  uint8_t head[6] = {};
+  int16_t values[5] = {};
+  bool read = false;
+};
+struct QuarkGuideColor {
+  int32_t id = 0;
+  uint16_t rgb[3] = {};
+};
+struct QuarkTemporaryLayer {
+  int32_t number = 0;
+  VKRef<VKString> name;
+  bool visible = true;
+};
+// The bytes of one XTension entry, read only inside its length.
+class QuarkEntryBytes;
+
 class QuarkDocument : public VKDocument {
  public:
   // A new unread document (count 1); path and preferences may be null.
@@ -375,6 +422,25 @@ class QuarkDocument : public VKDocument {
   // The XTension data of a source (-1 the document's, -2 a layout's), from
   // the next record when data is null: 0, or the status of a failed read.
   int32_t readXTensionData(int32_t source, VKData *data);
+
+  // XTension entries by kind; readXTensionEntry is false when the entry
+  // cannot be read to its end, which ends the record.
+  bool readXTensionEntry(int32_t source, uint32_t tag, const QuarkEntryBytes &entry);
+  void readXTensionLayers(const QuarkEntryBytes &entry);
+  void readTemporaryLayers(const QuarkEntryBytes &entry);
+  bool readXTensionHyperlinks(int32_t source, const QuarkEntryBytes &entry);
+  void readXTensionIndexEntries(const QuarkEntryBytes &entry);
+  void readXTensionIndexLevels(const QuarkEntryBytes &entry);
+  void readXTensionBookmarks(const QuarkEntryBytes &entry);
+  void readXTensionBleed(const QuarkEntryBytes &entry);
+  void readXTensionExtensions(const QuarkEntryBytes &entry);
+  // 8-bit texts of "MM" files are length-prefixed.
+  bool pascalTexts() const;
+  // The collected hyperlinks and anchors into the model, the bookmark
+  // nesting and the index topics (the last two once per document).
+  void buildHyperlinks();
+  void nestBookmarks();
+  void buildIndexTopics();
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
@@ -681,6 +747,20 @@ class QuarkDocument : public VKDocument {
     std::vector<GridRange> gridRanges;
   };
   std::unordered_map<int32_t, StoryState> storyStates;
+  // What the XTension data records collected.
+  std::vector<QuarkHyperlink> hyperlinkList;
+  std::vector<QuarkAnchor> anchorLists[2];  // sub-kind 4 in the second
+  std::map<int32_t, QuarkGoToPage> goToPages;
+  std::optional<std::vector<QuarkIndexEntry>> indexEntries;
+  bool indexBuilt = false;
+  bool bookmarksNested = false;
+  QuarkIndexLevel indexLevels[5];
+  QuarkIndexSettings indexSettings;
+  std::vector<uint8_t> bookmarkNesting;
+  std::vector<QuarkGuideColor> guideColors;
+  std::vector<QuarkTemporaryLayer> xtensionTemporaryLayers;
+  bool temporaryLayersRead = false;
+  bool temporaryVisibilityRead = false;
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
@@ -726,6 +806,8 @@ enum : uint32_t {
   kQuarkNewerTextLayout = 1u << 23,
   kQuarkFirstSpreadCheck = 1u << 27,
   kQuarkExtensionFontNames = 1u << 29,
+  // The same bit: the layout runs right to left (an Arabic extension is in use).
+  kQuarkRightToLeftLayout = 1u << 29,
 };
 
 // The model's measurement-unit code of a QuarkXPress unit code.

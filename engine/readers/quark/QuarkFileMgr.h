@@ -81,6 +81,9 @@ struct QuarkLayout {
   // The layout list's numbers are 1-based; the implicit layout's and a
   // library's are 0-based block indexes.
   bool oneBasedBlocks = false;
+  // Set by the XTension data of the layout.
+  int32_t extensionFlag = 0;
+  int32_t extensionValue = 0;
   uint8_t layoutByte = 0;
   int32_t unused[2] = {-1, -1};
 };
