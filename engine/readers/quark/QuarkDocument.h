@@ -441,6 +441,8 @@ class QuarkDocument : public VKDocument {
   void buildHyperlinks();
   void nestBookmarks();
   void buildIndexTopics();
+  // The handler of the extension-list records, which carry nothing to read.
+  int32_t ignoreXTensionRecord();
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();

@@ -51,12 +51,13 @@ constexpr uint32_t kTagLayoutFlag = tag4('Q', 'C', 'O', 'L');
 constexpr uint32_t kTagLayoutFlagZ = tag4('Q', 'C', 'O', 'Z');
 constexpr uint32_t kTagLayoutValue = tag4('Q', 'C', 'O', 'S');
 constexpr uint32_t kTagBleedRecord = tag4('X', 'P', 'T', 'R');
+constexpr uint32_t kTagExtensionList = tag4('X', 'I', 'S', 'T');
 
 constexpr uint32_t kKnownTags[] = {kTagLayers,        kTagTemporaryLayers, kTagTemporaryVisibility, kTagHyperlinks,
                                    kTagGoToPage,      kTagIndexEntries,    kTagIndexSettings,       kTagIndexLevels,
                                    kTagBookmarks,     kTagBookmarkNesting, kTagBleed,               kTagGuideColors,
                                    kTagExtensions,    kTagExtensionsZ,     kTagLayoutFlag,          kTagLayoutFlagZ,
-                                   kTagLayoutValue};
+                                   kTagLayoutValue,   kTagExtensionList};
 
 constexpr int64_t kEntryHead = 12;
 constexpr int32_t kMaxLinkTextUnits = 1024;
@@ -246,6 +247,9 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
         layout.extensionFlag = 1;
         if (tag == kTagLayoutValue) layout.extensionValue = entry.second32(4);
       }
+      return true;
+    case kTagExtensionList:
+      ignoreXTensionRecord();
       return true;
     default:
       return true;
@@ -508,6 +512,7 @@ void QuarkDocument::readXTensionBookmarks(const QuarkEntryBytes &entry) {
     rec.Self = VKNextObjectID(dataRec);
     rec.destinationID = VKNextObjectID(dataRec);
     rec.Name = VKRef<VKString>::adopt(new VKString(text.data(), units));
+    rec.topLevel = 1;  // until the nesting text says otherwise
     dataRec->bookmarks->setObjectForKey(bookmark.get(), key, 0, 0);
     offset += 8 + 2 * int64_t{units};
   }

@@ -76,6 +76,31 @@ TEST(QuarkPass1536Test, PropertiesInABlockWithoutLinkMoveTheLayoutOn) {
   EXPECT_EQ(still.manager->layouts[0].chainStarts[0], 4);
 }
 
+TEST(QuarkPass1536Test, LibrariesReadNoXTensionData) {
+  // The chain holds the document's XTension data: one layer list.
+  std::vector<uint8_t> layer(56, 0);
+  layer[10] = 1;
+  layer[20] = 'L';
+  std::vector<uint8_t> entry;
+  quarktest::put32(&entry, 0, static_cast<uint32_t>(layer.size()));
+  entry.insert(entry.end(), {'Q', 'L', 'Y', 5, 0, 0, 0, 0});
+  entry.insert(entry.end(), layer.begin(), layer.end());
+  for (const bool library : {false, true}) {
+    SCOPED_TRACE(library ? "library" : "project");
+    Project1536 project(record(entry));
+    vkReader::QuarkFileMgr *manager = project.manager;
+    manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 0;
+    manager->streamDirectory[vkReader::kQuarkStreamDocumentXTension] = 1;
+    if (library) {
+      manager->documentSettings.readerFlags |= vkReader::kQuarkLibrary;
+      manager->streamDirectory[201] = 3;
+    }
+    EXPECT_EQ(project.document->buildDocument1536(), 0);
+    const VKBinaryDict *layers = project.document->dataRec->layers;
+    EXPECT_EQ(layers != nullptr ? layers->count() : 0, library ? 0 : 1);
+  }
+}
+
 TEST(QuarkPass1536Test, PostReadDispatch) {
   Project1536 project;
   EXPECT_EQ(project.document->postRead(0), 0);

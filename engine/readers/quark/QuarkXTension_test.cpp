@@ -1,0 +1,312 @@
+// XTension data records made in the test ("II" files): layers, temporary
+// layers, hyperlinks and anchors, bleed, the extensions in use, bookmarks,
+// and records that cannot be read to their end.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/foundation/strings/VKUniStr.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkTestRecords.h"
+
+namespace {
+
+using quarktest::put16;
+using quarktest::put32;
+using quarktest::RecordProject;
+using Bytes = std::vector<uint8_t>;
+
+// One entry: length, tag (characters in order), 4 unused bytes, data, pad.
+void addEntry(Bytes *record, const char tag[4], const Bytes &data) {
+  const size_t at = record->size();
+  put32(record, at, static_cast<uint32_t>(data.size()));
+  record->insert(record->end(), tag, tag + 4);
+  record->resize(record->size() + 4, 0);
+  record->insert(record->end(), data.begin(), data.end());
+  if ((record->size() & 1) != 0) record->push_back(0);
+}
+
+int32_t readRecord(RecordProject *project, int32_t source, const Bytes &record) {
+  auto data = VKRef<VKData>::adopt(new VKData(record.data(), static_cast<int64_t>(record.size())));
+  return project->document->readXTensionData(source, data.get());
+}
+
+// A version-6 layer entry (56 bytes): flags, layer number, colour, name.
+Bytes layer1536(int16_t number, const std::string &name, uint16_t flags = 1) {
+  Bytes entry(56, 0);
+  put16(&entry, 8, flags);
+  put16(&entry, 10, static_cast<uint16_t>(number));
+  put16(&entry, 12, 0xFFFF);
+  std::copy(name.begin(), name.end(), entry.begin() + 20);
+  return entry;
+}
+
+std::vector<std::string> layerNames(const RecordProject &project) {
+  std::vector<std::string> names;
+  const VKBinaryDict *layers = project.document->dataRec->layers;
+  for (int64_t k = 0; layers != nullptr && k < layers->count(); ++k)
+    names.push_back(static_cast<VKDocLayer *>(layers->objectAtIndex(k))->record.Name->cString());
+  return names;
+}
+
+TEST(QuarkXTensionTest, Layers) {
+  RecordProject project({}, 1536);
+  // Twelve bytes or less change nothing.
+  EXPECT_EQ(readRecord(&project, -1, Bytes(12, 0)), 0);
+  EXPECT_EQ(project.document->dataRec->layers, nullptr);
+
+  Bytes first = layer1536(1, "Old");
+  Bytes second = layer1536(2, "Text", 1);
+  const Bytes hidden = layer1536(-1, "Hidden", 0x28);
+  second.insert(second.end(), hidden.begin(), hidden.end());
+  Bytes record;
+  addEntry(&record, "QLY\x05", first);
+  addEntry(&record, "QLY\x05", second);
+  readRecord(&project, -1, record);
+  // Each list replaces the one before.
+  EXPECT_EQ(layerNames(project), (std::vector<std::string>{"Text", "Hidden"}));
+  const VKBinaryDict *layers = project.document->dataRec->layers;
+  const VKDocLayerRec &text = static_cast<VKDocLayer *>(layers->objectAtIndex(0))->record;
+  const VKDocLayerRec &none = static_cast<VKDocLayer *>(layers->objectAtIndex(1))->record;
+  EXPECT_NE(text.LayerColor, 0);
+  EXPECT_EQ(none.LayerColor, 0);
+  EXPECT_EQ(text.nativeValues[0], 2);
+  EXPECT_TRUE(text.flags & kVKDocLayerVisible);
+  EXPECT_TRUE(text.flags & kVKDocLayerPrintable);
+  EXPECT_TRUE(text.flags & kVKDocLayerIgnoreWrap);
+  EXPECT_FALSE(none.flags & kVKDocLayerVisible);
+  EXPECT_FALSE(none.flags & kVKDocLayerPrintable);
+  EXPECT_FALSE(none.flags & kVKDocLayerIgnoreWrap);
+  EXPECT_NE(project.document->dataRec->ActiveLayer, 0);
+}
+
+TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
+  RecordProject project({}, 1024);
+  // Two index entries naming strings 0 and 1, then the strings.
+  Bytes data(6 * 2 + 8, 0);
+  put16(&data, 0, 2);
+  put16(&data, 6, 0);
+  put16(&data, 12, 1);
+  for (const std::string name : {"Back.", "Front"}) {
+    data.push_back(static_cast<uint8_t>(name.size()));
+    data.insert(data.end(), name.begin(), name.end());
+  }
+  Bytes record;
+  addEntry(&record, "BDA\x01", data);
+  addEntry(&record, "BDA\x00", Bytes(50, 0));
+  readRecord(&project, 0, record);
+  EXPECT_EQ(project.document->dataRec->layers, nullptr);
+  EXPECT_EQ(project.document->dataRec->ActiveLayer, 0);
+  EXPECT_TRUE(project.document->xtensionTemporaryLayers.empty());
+}
+
+// The model's hyperlinks as "name -> destination text (kind, id, target)".
+std::vector<std::string> hyperlinks(const RecordProject &project) {
+  std::vector<std::string> out;
+  const VKArray *sources = project.document->dataRec->hyperlinkSources;
+  for (int64_t k = 0; sources != nullptr && k < sources->count(); ++k) {
+    const VKHyperlinkSourceRec &rec = static_cast<VKHyperlinkSource *>(sources->objectAtIndex(k))->record;
+    char name[4096];
+    char text[4096];
+    VKUniStrToUTF8(&rec.sourceName, name);
+    VKUniStrToUTF8(&rec.destinationText, text);
+    out.push_back(std::string(name) + " -> " + text + " (" + std::to_string(rec.kindValue) + ", " +
+                  std::to_string(rec.targetNumber) + ", " + std::to_string(rec.destinationKey) + ")");
+  }
+  return out;
+}
+
+// A version-1700 HYP 0 record of kind 2: per link its id, sub-kind and texts
+// as C strings, and from id 1024 an anchor's 16-bit target.
+Bytes links1700(const std::vector<std::tuple<int, int, std::vector<std::string>, int>> &links) {
+  Bytes data(16, 0);
+  data[0] = 2;
+  for (const auto &[id, kind, texts, target] : links) {
+    data.insert(data.end(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(kind)});
+    for (const std::string &text : texts) data.insert(data.end(), text.c_str(), text.c_str() + text.size() + 1);
+    if (id >= 1024) data.insert(data.end(), {static_cast<uint8_t>(target), 0});
+  }
+  // Entries are read while more than 6 bytes are left: zeros end the list.
+  data.resize(data.size() + 7, 0);
+  Bytes record;
+  addEntry(&record, "HYP\x00", data);
+  return record;
+}
+
+TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
+  // At document level: URL hyperlinks; a named one keeps its address, an
+  // unnamed one without address gets a generated name and the placeholder.
+  RecordProject document({}, 1700);
+  const Bytes urls = links1700({{7, 1, {"Home", "http://a.example/"}, 0}, {8, 2, {"", ""}, 0}});
+  readRecord(&document, -2, urls);
+  EXPECT_EQ(hyperlinks(document), (std::vector<std::string>{"Home -> http://a.example/ (2, 7, 7)",
+                                                            "Hyperlink02 -> http://example.invalid/ (2, 8, 8)"}));
+  // An id a source already holds is not made twice.
+  readRecord(&document, -2, urls);
+  EXPECT_EQ(hyperlinks(document).size(), 2u);
+
+  // At page level the same kind of record gives anchors: page links (3)
+  // and text-anchor links (4), with targets from id 1024 (none: the model
+  // numbers the link by its place).
+  RecordProject page({}, 1700);
+  readRecord(&page, 3, links1700({{9, 3, {"Intro"}, 0}, {1030, 4, {""}, 5}, {1031, 3, {""}, 6}}));
+  EXPECT_EQ(hyperlinks(page), (std::vector<std::string>{"Intro ->  (0, 9, 1)", "Hyperlink02 ->  (0, 1031, 6)",
+                                                        "Hyperlink03 -> .3 (0, 1030, 5)"}));
+
+  // Before 1536: kind byte, id, byte count and text; URL links are named by
+  // their number among the links collected.
+  RecordProject older({}, 1024);
+  Bytes data(16, 0);
+  for (const auto &[kind, id, text] : {std::tuple{1, 1, "http://b.example/"}, {3, 2, "Mark"}, {1, 3, "mailto:c@example.org"}}) {
+    Bytes entry(12, 0);
+    entry[0] = static_cast<uint8_t>(kind);
+    put16(&entry, 2, static_cast<uint16_t>(id));
+    put32(&entry, 8, static_cast<uint32_t>(std::strlen(text) + 1));
+    entry.insert(entry.end(), text, text + std::strlen(text) + 1);
+    data.insert(data.end(), entry.begin(), entry.end());
+  }
+  Bytes olderRecord;
+  addEntry(&olderRecord, "HYP\x00", data);
+  readRecord(&older, -2, olderRecord);
+  EXPECT_EQ(hyperlinks(older), (std::vector<std::string>{"Hyperlink 1 -> http://b.example/ (2, 1, 1)",
+                                                         "Hyperlink 2 -> mailto:c@example.org (2, 3, 3)",
+                                                         "Mark ->  (0, 2, 3)"}));
+}
+
+TEST(QuarkXTensionTest, GeneratedNamesHaveTwoDigits) {
+  RecordProject project({}, 1700);
+  std::vector<std::tuple<int, int, std::vector<std::string>, int>> links;
+  for (int id = 1; id <= 11; ++id) links.push_back({id, 1, {"", ""}, 0});
+  readRecord(&project, -2, links1700(links));
+  const std::vector<std::string> made = hyperlinks(project);
+  ASSERT_EQ(made.size(), 11u);
+  EXPECT_EQ(made[2].substr(0, 11), "Hyperlink03");
+  EXPECT_EQ(made[10].substr(0, 11), "Hyperlink11");
+}
+
+TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
+  RecordProject project({}, 1792);
+  Bytes marks;
+  for (int32_t key : {10, 20, 30}) {
+    const size_t at = marks.size();
+    put32(&marks, at, static_cast<uint32_t>(key));
+    put32(&marks, at + 4, 1);
+    put16(&marks, at + 8, 'A' + key / 10);
+  }
+  // More opening tags than bookmarks: the scan stops at the last bookmark.
+  const std::string nesting = "<bookmark a><Bookmark b></bookmark><bookmark c></bookmark></bookmark><bookmark d>";
+  Bytes record;
+  addEntry(&record, "BKMN", marks);
+  addEntry(&record, "BKMS", Bytes(nesting.begin(), nesting.end()));
+  readRecord(&project, -2, record);
+  const VKBinaryDict *dict = project.document->dataRec->bookmarks;
+  ASSERT_NE(dict, nullptr);
+  auto at = [&](int32_t key) { return static_cast<VKBookmark *>(dict->objectForKey(key))->record; };
+  EXPECT_EQ(at(10).level, 0);
+  EXPECT_EQ(at(10).topLevel, 1);
+  EXPECT_EQ(at(20).level, 1);
+  EXPECT_EQ(at(30).level, 1);
+  EXPECT_EQ(at(20).topLevel, 0);
+  EXPECT_EQ(at(10).childCount, 2);
+  ASSERT_TRUE(at(10).children);
+  int32_t children[2];
+  std::memcpy(children, at(10).children->bytes(), sizeof children);
+  EXPECT_EQ(children[0], 20);
+  EXPECT_EQ(children[1], 30);
+}
+
+TEST(QuarkXTensionTest, UnreadableEntriesEndTheRecord) {
+  struct Case {
+    const char *what;
+    int32_t version;
+    Bytes data;
+    int64_t warnings;
+  };
+  Bytes unhandledKind(40, 0);
+  unhandledKind[0] = 9;  // a kind the version does not know: entries cannot be walked
+  Bytes negativeCount(40, 0);
+  put32(&negativeCount, 24, 0xFFFFFFF0u);
+  Bytes wideTooLong(40, 0);
+  wideTooLong[0] = 3;
+  put32(&wideTooLong, 19, 5000);
+  const Case cases[] = {
+      {"unhandled kind from 1536", 1536, unhandledKind, 1},
+      {"negative count before 1536", 1024, negativeCount, 0},
+      {"text count above 1024 from 1792", 1792, wideTooLong, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordProject project({}, c.version);
+    Bytes record;
+    addEntry(&record, "HYP\x00", c.data);
+    // A later entry is not reached after a warning.
+    addEntry(&record, "QLY\x05", layer1536(1, "After"));
+    readRecord(&project, -2, record);
+    EXPECT_TRUE(hyperlinks(project).empty());
+    EXPECT_EQ(project.errorCount(), c.warnings);
+    EXPECT_EQ(layerNames(project).size(), c.warnings == 0 ? 1u : 0u);
+  }
+  // An entry whose length runs past the record ends it.
+  RecordProject project({}, 1536);
+  Bytes record;
+  addEntry(&record, "QLY\x05", layer1536(1, "Cut"));
+  put32(&record, 0, 400);
+  readRecord(&project, -2, record);
+  EXPECT_EQ(project.document->dataRec->layers, nullptr);
+}
+
+TEST(QuarkXTensionTest, BleedExtensionsAndBookmarks) {
+  RecordProject project({}, 1792);
+  Bytes bleed(12 + 32, 0);
+  put16(&bleed, 2, 1);
+  put32(&bleed, 4, 1);
+  std::memcpy(bleed.data() + 12, "XPTR", 4);
+  put32(&bleed, 20, 2);
+  put32(&bleed, 24, 9 << 16);
+  put32(&bleed, 28, 1 << 16);
+  Bytes bookmarks;
+  put32(&bookmarks, 0, 77);
+  put32(&bookmarks, 4, 2);
+  put16(&bookmarks, 8, 'O');
+  put16(&bookmarks, 10, 'K');
+  Bytes record;
+  addEntry(&record, "LBAX", bleed);
+  addEntry(&record, "BKMN", bookmarks);
+  readRecord(&project, -2, record);
+  const VKDocumentPreference &preference = project.document->dataRec->documentPreference;
+  EXPECT_DOUBLE_EQ(preference.DocumentBleedTopOffset, 9);
+  EXPECT_DOUBLE_EQ(preference.DocumentBleedOutsideOrRightOffset, 9);
+  EXPECT_TRUE(preference.flags & VKDocumentPreference::kDocumentBleedUniformSize);
+  const VKBinaryDict *marks = project.document->dataRec->bookmarks;
+  ASSERT_NE(marks, nullptr);
+  const auto *mark = static_cast<VKBookmark *>(marks->objectForKey(77));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_STREQ(mark->record.Name->cString(), "OK");
+
+  // The extension name is compared exactly.
+  for (const auto &[name, arabic] : {std::pair{"Arabic XT", true}, {"arabic xt", false}}) {
+    SCOPED_TRACE(name);
+    RecordProject extensions({}, 1536);
+    Bytes list(40, 0);
+    std::memcpy(list.data(), "ABCD", 4);
+    std::memcpy(list.data() + 4, name, std::strlen(name));
+    Bytes entry;
+    addEntry(&entry, "QRQX", list);
+    readRecord(&extensions, -2, entry);
+    EXPECT_EQ((extensions.document->dataRec->documentFlags & kVKDocumentFlagArabic) != 0, arabic);
+    EXPECT_EQ(extensions.document->rightToLeftText, arabic);
+  }
+}
+
+}  // namespace
