@@ -15,6 +15,7 @@
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -307,6 +308,65 @@ TEST(QuarkXTensionTest, BleedExtensionsAndBookmarks) {
     EXPECT_EQ((extensions.document->dataRec->documentFlags & kVKDocumentFlagArabic) != 0, arabic);
     EXPECT_EQ(extensions.document->rightToLeftText, arabic);
   }
+}
+
+// Index entries of version 6: flags (level - 1 in bits 2-3, at least 256),
+// id, -1, parent id (-2 at the first level), the text and, with flag bit 1,
+// the sort text, each padded to even.
+Bytes indexEntry(int level, int16_t id, int16_t parent, const std::string &text) {
+  Bytes entry(8, 0);
+  put16(&entry, 0, 0x100 | static_cast<uint32_t>((level - 1) << 2));
+  put16(&entry, 2, static_cast<uint16_t>(id));
+  put16(&entry, 4, 0xFFFF);
+  put16(&entry, 6, static_cast<uint16_t>(parent));
+  entry.insert(entry.end(), text.c_str(), text.c_str() + text.size() + 1);
+  if ((entry.size() & 1) != 0) entry.push_back(0);
+  return entry;
+}
+
+TEST(QuarkXTensionTest, IndexTopicsFollowTheFirstChild) {
+  RecordProject project({}, 1536);
+  Bytes entries;
+  for (const Bytes &entry : {indexEntry(1, 1, -2, "Animals"), indexEntry(2, 2, 1, "Cats"), indexEntry(2, 3, 1, "Dogs"),
+                             indexEntry(3, 4, 2, "Lions"), indexEntry(2, 5, 9, "Lost"), indexEntry(1, 6, -2, "Plants"),
+                             indexEntry(2, 7, 8, "Loop"), indexEntry(2, 8, 7, "Back")}) {
+    entries.insert(entries.end(), entry.begin(), entry.end());
+  }
+  entries.resize(entries.size() + 10, 0);  // flags below 256 end the list
+  Bytes record;
+  addEntry(&record, "IND\x00", entries);
+  readRecord(&project, -2, record);
+
+  const VKBinaryDict *indexes = project.document->dataRec->indexTopics;
+  ASSERT_NE(indexes, nullptr);
+  ASSERT_EQ(indexes->count(), 1);
+  const auto *index = static_cast<VKTopicIndex *>(indexes->objectAtIndex(0));
+  const std::string prefix = "u" + std::to_string(index->record.Self);
+  std::vector<std::string> selves;
+  for (int64_t k = 0; k < index->record.topics->count(); ++k) {
+    const auto *topic = static_cast<VKTopic *>(index->record.topics->objectAtIndex(k));
+    const auto *text = static_cast<VKTopicStr *>(topic->record.texts->objectAtIndex(0));
+    selves.push_back(std::to_string(text->record.values[1]) + " " + text->record.Self->cString());
+  }
+  // Dogs (a second child) and Lost (no parent) are never reached.
+  EXPECT_EQ(selves, (std::vector<std::string>{"1 " + prefix + "TopicnAnimals", "2 " + prefix + "TopicnAnimalsTopicnCats",
+                                              "3 " + prefix + "TopicnAnimalsTopicnCatsTopicnLions",
+                                              "1 " + prefix + "TopicnPlants"}));
+  EXPECT_EQ(project.errorCount(), 0);
+}
+
+TEST(QuarkXTensionTest, IndexTopicCycleEndsWithAWarning) {
+  RecordProject project({}, 1536);
+  Bytes entries;
+  for (const Bytes &entry : {indexEntry(1, 1, -2, "Top"), indexEntry(2, 2, 1, "A"), indexEntry(3, 1, 2, "Again")})
+    entries.insert(entries.end(), entry.begin(), entry.end());
+  entries.resize(entries.size() + 10, 0);
+  Bytes record;
+  addEntry(&record, "IND\x00", entries);
+  readRecord(&project, -2, record);
+  const auto *index = static_cast<VKTopicIndex *>(project.document->dataRec->indexTopics->objectAtIndex(0));
+  EXPECT_EQ(index->record.topics->count(), 2);
+  EXPECT_EQ(project.errorCount(), 1);
 }
 
 }  // namespace
