@@ -68,6 +68,11 @@ uint32_t bigEndian32(const uint8_t *bytes) {
 }
 uint16_t bigEndian16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
 
+// A new string of UTF-16 units; an empty one for none.
+VKString *unitString(const char16_t *units, int64_t count) {
+  return count > 0 && units != nullptr ? new VKString(units, count) : new VKString("");
+}
+
 bool isKnownTag(uint32_t tag) { return std::find(std::begin(kKnownTags), std::end(kKnownTags), tag) != std::end(kKnownTags); }
 
 uint32_t reversed(uint32_t tag) {
@@ -293,7 +298,7 @@ void QuarkDocument::readXTensionLayers(const QuarkEntryBytes &entry) {
       std::u16string units;
       for (int32_t k = 0; k < count && entry.has(offset + 28 + 2 * int64_t{k}, 2); ++k)
         units.push_back(static_cast<char16_t>(entry.second16(offset + 28 + 2 * int64_t{k})));
-      name = VKRef<VKString>::adopt(new VKString(units.data(), static_cast<int64_t>(units.size())));
+      name = VKRef<VKString>::adopt(unitString(units.data(), static_cast<int64_t>(units.size())));
     } else {
       int64_t textSize = 0;
       name = VKRef<VKString>::adopt(entryText8(this, entry, offset + 20, prefixed, &textSize));
@@ -399,7 +404,7 @@ bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes
       std::vector<char16_t> text(static_cast<size_t>(units));
       if (units > 0) std::memcpy(text.data(), entry.at(at + 4), 2 * static_cast<size_t>(units));
       at += 4 + 2 * int64_t{units};
-      return VKRef<VKString>::adopt(new VKString(text.data(), units));
+      return VKRef<VKString>::adopt(unitString(text.data(), units));
     };
     VKRef<VKString> name = nextText();
     if (!name) return true;
@@ -466,7 +471,7 @@ void QuarkDocument::readXTensionIndexEntries(const QuarkEntryBytes &entry) {
         const int32_t units = std::min<int64_t>(counts[k], std::max<int64_t>(0, (entry.length() - at) / 2));
         std::vector<char16_t> text(static_cast<size_t>(units));
         if (units > 0) std::memcpy(text.data(), entry.at(at), 2 * static_cast<size_t>(units));
-        *texts[k] = VKRef<VKString>::adopt(new VKString(text.data(), units));
+        *texts[k] = VKRef<VKString>::adopt(unitString(text.data(), units));
         at += 2 * int64_t{units};
       }
     }
@@ -485,7 +490,7 @@ void QuarkDocument::readXTensionIndexLevels(const QuarkEntryBytes &entry) {
       const int32_t count = std::clamp(entry.second32(at + 136), 0, 64);
       std::vector<char16_t> text(static_cast<size_t>(count));
       for (int32_t k = 0; k < count; ++k) text[static_cast<size_t>(k)] = static_cast<char16_t>(entry.second16(at + 8 + 2 * k));
-      indexLevels[level].text = VKRef<VKString>::adopt(new VKString(text.data(), count));
+      indexLevels[level].text = VKRef<VKString>::adopt(unitString(text.data(), count));
     }
     return;
   }
@@ -511,7 +516,7 @@ void QuarkDocument::readXTensionBookmarks(const QuarkEntryBytes &entry) {
     VKBookmarkRec &rec = bookmark.get()->record;
     rec.Self = VKNextObjectID(dataRec);
     rec.destinationID = VKNextObjectID(dataRec);
-    rec.Name = VKRef<VKString>::adopt(new VKString(text.data(), units));
+    rec.Name = VKRef<VKString>::adopt(unitString(text.data(), units));
     rec.topLevel = 1;  // until the nesting text says otherwise
     dataRec->bookmarks->setObjectForKey(bookmark.get(), key, 0, 0);
     offset += 8 + 2 * int64_t{units};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -367,6 +368,63 @@ TEST(QuarkXTensionTest, IndexTopicCycleEndsWithAWarning) {
   const auto *index = static_cast<VKTopicIndex *>(project.document->dataRec->indexTopics->objectAtIndex(0));
   EXPECT_EQ(index->record.topics->count(), 2);
   EXPECT_EQ(project.errorCount(), 1);
+}
+
+// Damaged records: every prefix and byte flips of records holding each kind
+// of entry, for each generation and source, are read without a fault.
+TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {
+  Bytes record;
+  addEntry(&record, "QLY\x05", layer1536(1, "Layer"));
+  Bytes temporary(20, 0);
+  put16(&temporary, 0, 2);
+  temporary.insert(temporary.end(), {3, 'a', 'b', '.', 1, 'c'});
+  addEntry(&record, "BDA\x01", temporary);
+  addEntry(&record, "BDA\x00", Bytes(50, 1));
+  const Bytes links = links1700({{7, 3, {"Home", "http://a.example/"}, 0}, {1030, 4, {"x"}, 5}});
+  record.insert(record.end(), links.begin(), links.end());
+  addEntry(&record, "HYP\x03", {1, 0, 0, 0, 5, 0});
+  Bytes index = indexEntry(1, 1, -2, "Topic");
+  index.resize(index.size() + 10, 0);
+  addEntry(&record, "IND\x00", index);
+  addEntry(&record, "IND\x01", Bytes(16, 2));
+  addEntry(&record, "IND\x02", Bytes(720, 3));
+  Bytes marks;
+  put32(&marks, 0, 1);
+  put32(&marks, 4, 3);
+  marks.resize(20, 'a');
+  addEntry(&record, "BKMN", marks);
+  const std::string nesting = "<bookmark ></bookmark>";
+  addEntry(&record, "BKMS", Bytes(nesting.begin(), nesting.end()));
+  Bytes bleed(44, 0);
+  put16(&bleed, 2, 1);
+  put32(&bleed, 4, 1);
+  std::memcpy(bleed.data() + 12, "XPTR", 4);
+  addEntry(&record, "LBAX", bleed);
+  Bytes guides(38, 0);
+  guides[7] = 1;
+  addEntry(&record, "CKUg", guides);
+  Bytes extensions(40, 0);
+  extensions[4] = 40;
+  addEntry(&record, "QRQX", extensions);
+  addEntry(&record, "QCOS", Bytes(8, 4));
+
+  std::mt19937 random(86);
+  for (const int32_t version : {1024, 1536, 1792, 2048}) {
+    for (const int32_t source : {-2, -1, 0, 2}) {
+      SCOPED_TRACE(std::to_string(version) + " " + std::to_string(source));
+      for (size_t length = 0; length <= record.size(); length += 7) {
+        RecordProject project({}, version);
+        readRecord(&project, source, Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
+      }
+      for (int round = 0; round < 40; ++round) {
+        Bytes flipped = record;
+        for (int k = 0; k < 8; ++k) flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+        RecordProject project({}, version);
+        project.manager->secondByteOrder = 0x4D4D;
+        readRecord(&project, source, flipped);
+      }
+    }
+  }
 }
 
 }  // namespace
