@@ -434,6 +434,8 @@ class QuarkDocument : public VKDocument {
   void readXTensionBookmarks(const QuarkEntryBytes &entry);
   void readXTensionBleed(const QuarkEntryBytes &entry);
   void readXTensionExtensions(const QuarkEntryBytes &entry);
+  // The table and cell styles of an entry's data (numbers as stored).
+  void readTableStyles(const uint8_t *start, int64_t length);
   // 8-bit texts of "MM" files are length-prefixed.
   bool pascalTexts() const;
   // The collected hyperlinks and anchors into the model, the bookmark

@@ -52,12 +52,13 @@ constexpr uint32_t kTagLayoutFlagZ = tag4('Q', 'C', 'O', 'Z');
 constexpr uint32_t kTagLayoutValue = tag4('Q', 'C', 'O', 'S');
 constexpr uint32_t kTagBleedRecord = tag4('X', 'P', 'T', 'R');
 constexpr uint32_t kTagExtensionList = tag4('X', 'I', 'S', 'T');
+constexpr uint32_t kTagTableStyles = tag4('S', 'M', 'V', 'T');
 
 constexpr uint32_t kKnownTags[] = {kTagLayers,        kTagTemporaryLayers, kTagTemporaryVisibility, kTagHyperlinks,
                                    kTagGoToPage,      kTagIndexEntries,    kTagIndexSettings,       kTagIndexLevels,
                                    kTagBookmarks,     kTagBookmarkNesting, kTagBleed,               kTagGuideColors,
                                    kTagExtensions,    kTagExtensionsZ,     kTagLayoutFlag,          kTagLayoutFlagZ,
-                                   kTagLayoutValue,   kTagExtensionList};
+                                   kTagLayoutValue,   kTagExtensionList,   kTagTableStyles};
 
 constexpr int64_t kEntryHead = 12;
 constexpr int32_t kMaxLinkTextUnits = 1024;
@@ -255,6 +256,9 @@ bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkE
       return true;
     case kTagExtensionList:
       ignoreXTensionRecord();
+      return true;
+    case kTagTableStyles:
+      if (version >= 3840) readTableStyles(entry.at(0), entry.length());
       return true;
     default:
       return true;

@@ -427,4 +427,85 @@ TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {
   }
 }
 
+// Table and cell styles of the table extension (from version 3840), numbers
+// as stored: one cell style, one table style with a header-row rule and a
+// grid of one row of two cells.
+TEST(QuarkXTensionTest, TableAndCellStyles) {
+  Bytes data(28, 0);
+  put32(&data, 24, 1);
+  Bytes cell(568, 0);
+  put32(&cell, 0, 0x51);
+  put32(&cell, 20, 540);
+  put32(&cell, 28, 7);        // the first stroke's colour id
+  put16(&cell, 28 + 18, 4);   // its line-style code, mapped to 8
+  put16(&cell, 28 + 42, 8);   // its gap code, mapped to 5
+  put32(&cell, 380, 11);
+  put32(&cell, 384, 12);
+  put16(&cell, 394, 9);       // mapped to 4
+  for (int k = 0; k < 30; ++k) cell[538 + k] = static_cast<uint8_t>(k + 1);
+  data.insert(data.end(), cell.begin(), cell.end());
+  put32(&data, data.size(), 1);
+  Bytes table(1978, 0);
+  put32(&table, 16, 1978 - 24);
+  put32(&table, 24, 0x77);
+  put32(&table, 32, 957 + 538 - 38);
+  put32(&table, 44, 3);       // the first stroke's colour id
+  put32(&table, 957, 12);     // a header-row rule
+  put32(&table, 957 + 4, 5);  // its first stroke's colour id
+  table[1495] = 2;
+  put32(&table, 1523 + 64, 8);
+  put32(&table, 1523 + 8, 1);
+  put32(&table, 1523 + 36, 2);
+  put32(&table, 1659 + 34, 0x51);
+  put32(&table, 1761 + 34, 0x52);
+  data.insert(data.end(), table.begin(), table.end());
+  Bytes record;
+  addEntry(&record, "SMVT", data);
+
+  RecordProject older({}, 3584);
+  readRecord(&older, -2, record);
+  EXPECT_FALSE(older.document->tableStyles.has_value());
+
+  RecordProject project({}, 3840);
+  readRecord(&project, -2, record);
+  ASSERT_TRUE(project.document->cellStyles.has_value());
+  ASSERT_EQ(project.document->cellStyles->size(), 1u);
+  const std::vector<uint8_t> &cellStyle = project.document->cellStyles->front();
+  ASSERT_EQ(cellStyle.size(), 270u);
+  auto load = [](const std::vector<uint8_t> &bytes, size_t at, size_t size) {
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, size);
+    return value;
+  };
+  EXPECT_EQ(load(cellStyle, 0, 4), 0x51);
+  EXPECT_EQ(load(cellStyle, 8, 4), 7);
+  EXPECT_EQ(load(cellStyle, 8 + 18, 4), 8);
+  EXPECT_EQ(load(cellStyle, 8 + 32, 4), 5);
+  EXPECT_EQ(load(cellStyle, 224, 4), 12);
+  EXPECT_EQ(load(cellStyle, 234, 2), 4);
+  EXPECT_EQ(load(cellStyle, 236, 4), 11);
+  EXPECT_EQ(cellStyle[240], 1);
+  EXPECT_EQ(cellStyle[269], 30);
+
+  ASSERT_EQ(project.document->tableStyles->size(), 1u);
+  const vkReader::QuarkTableStyle &style = project.document->tableStyles->front();
+  ASSERT_EQ(style.record.size(), 578u);
+  EXPECT_EQ(load(style.record, 0, 4), 0x77);
+  EXPECT_EQ(load(style.record, 12, 4), 3);
+  ASSERT_EQ(style.regionRules.size(), 1u);
+  EXPECT_EQ(style.regionRules[0].size(), 888u);
+  EXPECT_EQ(load(style.regionRules[0], 0, 4), 15);
+  EXPECT_EQ(load(style.regionRules[0], 13, 4), 5);
+  ASSERT_EQ(style.cellRecords.size(), 2u);
+  EXPECT_EQ(load(style.cellRecords[1], 34, 4), 0x52);
+
+  // Every prefix of the entry is read within its bytes.
+  for (size_t length = 12; length < record.size(); length += 13) {
+    RecordProject cut({}, 3840);
+    Bytes prefix(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
+    put32(&prefix, 0, static_cast<uint32_t>(length - 12));
+    readRecord(&cut, -2, prefix);
+  }
+}
+
 }  // namespace
