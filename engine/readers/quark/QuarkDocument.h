@@ -340,6 +340,18 @@ struct QuarkTemporaryLayer {
   VKRef<VKString> name;
   bool visible = true;
 };
+// Where a generation's paragraph format keeps its rule fields and how wide
+// its codes are.
+struct QuarkParagraphFormatLayout {
+  int32_t ruleAbove;   // offsets of the rule-above and rule-below fields
+  int32_t ruleBelow;
+  int32_t codeWidth;   // bytes of the rule's line-style code and colour
+  bool newer;          // versions 4 and later: H&J id a word, numbering, script flags
+  bool snapLeading;    // version 3: leading just short of 14.4 becomes 14.4
+  static const QuarkParagraphFormatLayout kBefore1024;
+  static const QuarkParagraphFormatLayout kFrom1024;
+};
+
 // The bytes of one XTension entry, read only inside its length.
 class QuarkEntryBytes;
 
@@ -632,6 +644,9 @@ class QuarkDocument : public VKDocument {
                               const uint8_t *format);
   void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                               const uint8_t *format);
+  // The fields every generation's paragraph format shares, by its layout.
+  void convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format,
+                              const QuarkParagraphFormatLayout &layout);
   void swapCharacterFormat(uint8_t *format) const;
   void swapParagraphFormat(uint8_t *format) const;
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
