@@ -17,6 +17,10 @@
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -506,6 +510,29 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
     put32(&prefix, 0, static_cast<uint32_t>(length - 12));
     readRecord(&cut, -2, prefix);
   }
+}
+
+// Page links point at the page their go-to-page target names, page 1
+// without one.
+TEST(QuarkXTensionTest, PageLinksResolveToPages) {
+  RecordProject project({}, 1700);
+  Bytes record = links1700({{9, 3, {"First"}, 0}, {1030, 3, {"Second"}, 5}});
+  addEntry(&record, "HYP\x03", {0, 0, 0, 0, 0, 5});
+  readRecord(&project, 2, record);
+  vkReader::QuarkDocument *document = project.document.get();
+  VKAddSpread(document);
+  VKAddSpread(document);
+  int32_t pages[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const auto *spread = static_cast<VKSpread *>(document->dataRec->spreads->objectAtIndex(k));
+    pages[k] = static_cast<VKPageItem *>(spread->record.pageLayer->record.items->objectAtIndex(0))->record.Self;
+  }
+  ASSERT_NE(pages[0], pages[1]);
+  document->resolveHyperlinkPages();
+  const VKArray *destinations = document->dataRec->hyperlinkDestinations;
+  ASSERT_EQ(destinations->count(), 2);
+  EXPECT_EQ(static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(0))->record.DestinationPage, pages[0]);
+  EXPECT_EQ(static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(1))->record.DestinationPage, pages[1]);
 }
 
 }  // namespace
