@@ -7,6 +7,8 @@
 // styles are built afterwards by the format passes of the post-processing.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -295,6 +297,64 @@ struct QuarkStyleSheetExtras {
   QuarkParagraphExtras paragraph;
 };
 
+// What the XTension data records give the reader: hyperlinks and anchors
+// until the hyperlinks are built, go-to-page targets, index entries, levels
+// and settings, guide colours, and the temporary layers of one record.
+struct QuarkHyperlink {
+  int32_t kind = 0;
+  int32_t id = 0;
+  VKRef<VKString> name;
+  VKRef<VKString> destination;
+};
+struct QuarkAnchor {
+  int32_t kind = 0;
+  int32_t id = 0;
+  VKRef<VKString> name;
+  int32_t target = -1;
+};
+struct QuarkGoToPage {
+  int32_t target = 0;
+  int32_t sourcePage = 0;
+};
+struct QuarkIndexEntry {
+  uint16_t flags = 0;
+  int16_t values[3] = {};
+  VKRef<VKString> text;
+  VKRef<VKString> sortText;
+};
+struct QuarkIndexLevel {
+  int32_t value = 0;
+  VKRef<VKString> text;
+};
+struct QuarkIndexSettings {
+  uint8_t head[6] = {};
+  int16_t values[5] = {};
+  bool read = false;
+};
+struct QuarkGuideColor {
+  int32_t id = 0;
+  uint16_t rgb[3] = {};
+};
+struct QuarkTemporaryLayer {
+  int32_t number = 0;
+  VKRef<VKString> name;
+  bool visible = true;
+};
+// Where a generation's paragraph format keeps its rule fields and how wide
+// its codes are.
+struct QuarkParagraphFormatLayout {
+  int32_t ruleAbove;   // offsets of the rule-above and rule-below fields
+  int32_t ruleBelow;
+  int32_t codeWidth;   // bytes of the rule's line-style code and colour
+  bool newer;          // versions 4 and later: H&J id a word, numbering, script flags
+  bool snapLeading;    // version 3: leading just short of 14.4 becomes 14.4
+  static const QuarkParagraphFormatLayout kBefore1024;
+  static const QuarkParagraphFormatLayout kFrom1024;
+};
+
+// The bytes of one XTension entry, read only inside its length.
+class QuarkEntryBytes;
+
 class QuarkDocument : public VKDocument {
  public:
   // A new unread document (count 1); path and preferences may be null.
@@ -331,15 +391,72 @@ class QuarkDocument : public VKDocument {
   // whose pass is not built; otherwise the pass's status.
   int32_t postRead(int32_t layoutIndex);
 
+  // The first pass of format versions 1536 to 1791: 0 (also when it ran
+  // before), -8 for a version outside 768 .. 5120, -3 when the version words
+  // give a version below 1536, or the status of readLayoutProperties.
+  int32_t buildDocument1536();
+  // The current layout's properties into the setup area: 0, or -3 when it
+  // has no properties block.
+  int32_t readLayoutProperties();
+  // The spread pass of format 1536 and later: 0, -1, -2 cancelled, -3, or
+  // the status of a failed read.
+  int32_t buildSpreads();
+  // Master spread or spread index with its pages and items: 0, -2 or an
+  // error status.
+  int32_t readSpreadPages(int32_t index);
+
   // The pass of format versions 1024 to 1535: 0 (also when it ran before),
   // -3 for a bad cipher key, -9 without a usable cipher table, the read
   // error of the version words, or the status of the spread step.
   int32_t buildDocumentBefore1536();
   // Its spread step: 0, -1, -2 cancelled, or the status of a failed spread.
   int32_t buildSpreadsBefore1536();
+  // The spread step the passes below 1536 share: what a failed spread
+  // reports, and whether a cancelled master read ends the step.
+  struct SpreadError {
+    const char *text;
+    int32_t level;
+    int32_t id;
+  };
+  struct SpreadStepRules {
+    int32_t keyBlockMode;  // -1: left as it is
+    bool masterCancelEnds;
+    bool masterFailureReported;
+    SpreadError spreadFailure;
+    SpreadError spreadReadError;
+    bool addSpreadWhenEmpty;
+  };
+  static const SpreadStepRules kSpreadStepBefore1024;
+  static const SpreadStepRules kSpreadStepBefore1536;
+  // Counts from the header, master spreads, spreads, the finishing steps and
+  // the post-processing: 0, -1, -2 cancelled, or the status of a failed read.
+  int32_t runSpreadStep(const SpreadStepRules &rules, const std::function<int32_t(int32_t)> &readSpread);
   // The XTension data of a source (-1 the document's, -2 a layout's), from
   // the next record when data is null: 0, or the status of a failed read.
   int32_t readXTensionData(int32_t source, VKData *data);
+
+  // XTension entries by kind; readXTensionEntry is false when the entry
+  // cannot be read to its end, which ends the record.
+  bool readXTensionEntry(int32_t source, uint32_t tag, const QuarkEntryBytes &entry);
+  void readXTensionLayers(const QuarkEntryBytes &entry);
+  void readTemporaryLayers(const QuarkEntryBytes &entry);
+  bool readXTensionHyperlinks(int32_t source, const QuarkEntryBytes &entry);
+  void readXTensionIndexEntries(const QuarkEntryBytes &entry);
+  void readXTensionIndexLevels(const QuarkEntryBytes &entry);
+  void readXTensionBookmarks(const QuarkEntryBytes &entry);
+  void readXTensionBleed(const QuarkEntryBytes &entry);
+  void readXTensionExtensions(const QuarkEntryBytes &entry);
+  // The table and cell styles of an entry's data (numbers as stored).
+  void readTableStyles(const uint8_t *start, int64_t length);
+  // 8-bit texts of "MM" files are length-prefixed.
+  bool pascalTexts() const;
+  // The collected hyperlinks and anchors into the model, the bookmark
+  // nesting and the index topics (the last two once per document).
+  void buildHyperlinks();
+  void nestBookmarks();
+  void buildIndexTopics();
+  // The handler of the extension-list records, which carry nothing to read.
+  int32_t ignoreXTensionRecord();
 
   // The pass of format versions below 1024 and its own record readers.
   int32_t buildDocumentBefore1024();
@@ -527,6 +644,9 @@ class QuarkDocument : public VKDocument {
                               const uint8_t *format);
   void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                               const uint8_t *format);
+  // The fields every generation's paragraph format shares, by its layout.
+  void convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format,
+                              const QuarkParagraphFormatLayout &layout);
   void swapCharacterFormat(uint8_t *format) const;
   void swapParagraphFormat(uint8_t *format) const;
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
@@ -646,6 +766,20 @@ class QuarkDocument : public VKDocument {
     std::vector<GridRange> gridRanges;
   };
   std::unordered_map<int32_t, StoryState> storyStates;
+  // What the XTension data records collected.
+  std::vector<QuarkHyperlink> hyperlinkList;
+  std::vector<QuarkAnchor> anchorLists[2];  // sub-kind 4 in the second
+  std::map<int32_t, QuarkGoToPage> goToPages;
+  std::optional<std::vector<QuarkIndexEntry>> indexEntries;
+  bool indexBuilt = false;
+  bool bookmarksNested = false;
+  QuarkIndexLevel indexLevels[5];
+  QuarkIndexSettings indexSettings;
+  std::vector<uint8_t> bookmarkNesting;
+  std::vector<QuarkGuideColor> guideColors;
+  std::vector<QuarkTemporaryLayer> xtensionTemporaryLayers;
+  bool temporaryLayersRead = false;
+  bool temporaryVisibilityRead = false;
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
@@ -691,6 +825,8 @@ enum : uint32_t {
   kQuarkNewerTextLayout = 1u << 23,
   kQuarkFirstSpreadCheck = 1u << 27,
   kQuarkExtensionFontNames = 1u << 29,
+  // The same bit: the layout runs right to left (an Arabic extension is in use).
+  kQuarkRightToLeftLayout = 1u << 29,
 };
 
 // The model's measurement-unit code of a QuarkXPress unit code.

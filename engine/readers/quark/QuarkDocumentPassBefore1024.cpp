@@ -43,8 +43,14 @@ int32_t QuarkDocument::postRead(int32_t layoutIndex) {
   if (layoutIndex >= 0 && layoutIndex < manager->layoutCount) manager->activeLayout = layoutIndex;
   if (manager->formatVersion < 1024) return buildDocumentBefore1024();
   if (manager->formatVersion < 1536) return buildDocumentBefore1536();
-  // The passes of versions 5 and later are not built yet.
-  return -8;
+  uint32_t &flags = manager->documentSettings.readerFlags;
+  if ((flags & kQuarkPostReadStarted) != 0) return -1;
+  flags |= kQuarkPostReadStarted;
+  // The first pass of versions 7 and later is not built yet.
+  if (manager->formatVersion >= 1792) return -8;
+  const int32_t status = buildDocument1536();
+  if (status != 0) return status;
+  return buildSpreads();
 }
 
 void QuarkDocument::readDocumentTextEncoding() {
@@ -58,8 +64,8 @@ void QuarkDocument::readDocumentTextEncoding() {
   int64_t languageOffset = 107;
   if (version == 1536) {
     // The paragraph style sheets have a chain of their own.
-    if (manager->streamDirectory[6] == 0) return;
-    manager->startBlockChain(manager->streamDirectory[6]);
+    if (manager->streamDirectory[kQuarkStreamParaStyleSheets] == 0) return;
+    manager->startBlockChain(manager->streamDirectory[kQuarkStreamParaStyleSheets]);
   } else {
     // Older files keep their records one after another from offset 512.
     manager->startBlockChain(QuarkFileMgr::kHeaderSize / manager->blockSize());
@@ -224,86 +230,7 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   convertParaStyleSheets();
   skipRawRecord();
 
-  positions[0] = positions[1] = 0;
-  status |= 0x4 | 0x2;
-  countStep = manager->header32(272);
-  countRunningValue = static_cast<int16_t>(static_cast<uint32_t>(countStep) >> 16);
-  masterSpreadCount = manager->header8(117);
-  spreadCount = manager->header16(64);
-  notifyPortal(spreadCount + 2, 20);
-  if (stepProgress()) return -2;
-
-  VKReleaseAndNull(&dataRec->masterSpreads);
-  VKReleaseAndNull(&dataRec->spreads);
-  dataRec->masterSpreads = new VKBinaryDict(masterSpreadCount > 0 ? masterSpreadCount : 0, 64);
-  dataRec->spreads = new VKBinaryDict(spreadCount > 0 ? spreadCount : 0, 64);
-  status |= 0x8 | kQuarkPassReadingMasters;
-  manager->documentSettings.readerFlags |= kQuarkFirstSpreadCheck;
-
-  int32_t result = 0;
-  for (int32_t index = 0; index < masterSpreadCount; ++index) {
-    if (isCancelled()) {
-      result = -2;
-      break;
-    }
-    pageCounter = 0;
-    const int32_t spreadStatus = readSpreadBefore1024(index);
-    if (spreadStatus != 0) return spreadStatus;
-    if (manager->readFailed != 0) return manager->readFailed;
-    ++mastersRead;
-    if (index >= 2) {
-      linkStoryFrames();
-      attachAnchoredItems();
-      applyFrameBaselineGrids();
-      if (manager->readFailed != 0 && manager->layoutCount == 1) return manager->readFailed;
-    }
-  }
-
-  status &= static_cast<uint16_t>(~kQuarkPassReadingMasters);
-  modeWord = 1;
-  pageCounter = 0;
-  const bool facing = (manager->header16(24) >> 3 & 1) != 0;
-  uint32_t &documentFlags = dataRec->documentPreference.flags;
-  documentFlags = facing
-                      ? documentFlags | VKDocumentPreference::kFacingPages
-                      : documentFlags & ~static_cast<uint32_t>(VKDocumentPreference::kFacingPages);
-  if (dataRec->masterSpreads->count() == 0) VKAddMasterSpread(this, facing);
-
-  for (int32_t index = 0; index < spreadCount; ++index) {
-    if (stepProgress()) {
-      result = -2;
-      break;
-    }
-    char progress[128];
-    std::snprintf(progress, sizeof progress, "Reading Page Spread (%d of %d)...", index + 1,
-                  spreadCount);
-    reportProgressText(progress);
-    const int32_t spreadStatus = readSpreadBefore1024(index);
-    if (spreadStatus != 0) {
-      if (spreadStatus != -2)
-        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
-      return spreadStatus;
-    }
-    if (manager->readFailed != 0) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
-      return manager->readFailed;
-    }
-    ++spreadsRead;
-  }
-
-  if (result == 0) {
-    if (stepProgress()) return -2;
-    buildSections();
-    linkStoryFrames();
-    attachAnchoredItems();
-    applyFrameBaselineGrids();
-    resolveHyperlinkPages();
-    if (manager->readFailed != 0 && manager->layoutCount == 1) return manager->readFailed;
-  }
-  postProcess();
-  VKCollectUsedFonts(this, usageCollectionMask);
-  markLoaded();
-  return result;
+  return runSpreadStep(kSpreadStepBefore1024, [this](int32_t index) { return readSpreadBefore1024(index); });
 }
 
 }  // namespace vkReader

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/defaults/VKDefaultGraphicAttributes.h"
@@ -102,12 +101,7 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   convertParaStyleSheets();
   readXTensionData(-1, nullptr);
 
-  const int32_t result = buildSpreadsBefore1536();
-  if (result != 0) return result;
-  postProcess();
-  VKCollectUsedFonts(this, usageCollectionMask);
-  markLoaded();
-  return 0;
+  return buildSpreadsBefore1536();
 }
 
 }  // namespace vkReader

@@ -66,8 +66,6 @@ int64_t nameLength(const uint8_t *name, int64_t room, bool little) {
 // The start of a name's text within its field.
 const uint8_t *nameText(const uint8_t *name, bool little) { return little ? name : name + 1; }
 
-double snapLeading(double leading) { return leading >= 14.39 && leading < 14.4 ? 14.4 : leading; }
-
 }  // namespace
 
 void QuarkDocument::swapCharacterFormat(uint8_t *format) const {
@@ -136,80 +134,7 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
 
 void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                                            const uint8_t *format) {
-  VKResetParaAttribs(dataRec, attributes);
-  *extras = QuarkParagraphExtras();
-  const uint32_t flags = u16(format);
-  attributes->keepWithNext = flag(flags, 0);
-  if (flag(flags, 1)) attributes->gridAlignment = 1;
-  extras->absoluteLeading = flag(flags, 2);
-  attributes->keepLinesTogether = flag(flags, 3);
-  attributes->keepAllLinesTogether = flag(flags, 4);
-  attributes->characterAlignment = 1;
-
-  int32_t alignment = format[3];
-  if (alignment == 3) {
-    alignment = 4;
-  } else if (alignment == 4) {
-    alignment = 3;
-  }
-  attributes->justification = alignment;
-  attributes->dropCapLines = format[4];
-  attributes->dropCapCharacters = format[5];
-  attributes->keepFirstLines = format[6];
-  attributes->keepLastLines = format[7];
-  extras->paragraphValue = format[10];
-  extras->hjId = format[10];
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
-  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
-  attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == 115 || attributes->appliedLanguage == 114) {
-    attributes->composer = 8312;
-    attributes->characterDirection = 1;
-    attributes->paragraphDirection = 1;
-    attributes->justification = 2;
-  }
-
-  attributes->leftIndent = VKQuarkFixedToDouble(i32(format + 12));
-  attributes->firstLineIndent = VKQuarkFixedToDouble(i32(format + 16));
-  attributes->rightIndent = VKQuarkFixedToDouble(i32(format + 20));
-  attributes->lastLineIndent = 0;
-
-  const int32_t leading = i32(format + 24);
-  if (extras->absoluteLeading != 0) {
-    attributes->leading = snapLeading(VKQuarkFixedToDouble(leading));
-  } else if (leading == 0) {
-    attributes->leading = -1;
-  } else {
-    attributes->leading = snapLeading(leadingValue(VKQuarkFixedToDouble(leading)));
-  }
-  extras->autoLeading = leadingValue(0);
-  attributes->spaceBefore = VKQuarkFixedToDouble(i32(format + 28));
-  attributes->spaceAfter = VKQuarkFixedToDouble(i32(format + 32));
-
-  attributes->ruleAbove = flag(flags, 5);
-  attributes->ruleAboveLineWeight = VKQuarkFixedToDouble(i32(format + 36));
-  attributes->ruleAboveWidth = flag(flags, 7) ? 2 : 1;
-  attributes->ruleAboveType = strokeTypeForFrameStyle(attributes->ruleAbove != 0 ? format[40] : 0);
-  attributes->ruleAboveColor = format[41];
-  attributes->ruleAboveTint = VKQuarkFixedToPercent(i32(format + 42));
-  attributes->ruleAboveLeftIndent =
-      VKQuarkFixedToDouble(i32(format + 46)) + (flag(flags, 7) ? 0 : attributes->leftIndent);
-  attributes->ruleAboveRightIndent = VKQuarkFixedToDouble(i32(format + 50));
-  attributes->ruleAboveOffset = VKQuarkFixedToDouble(i32(format + 54));
-  attributes->ruleAboveGapTint = -1;
-
-  attributes->ruleBelow = flag(flags, 6);
-  attributes->ruleBelowLineWeight = VKQuarkFixedToDouble(i32(format + 58));
-  attributes->ruleBelowWidth = flag(flags, 8) ? 2 : 1;
-  attributes->ruleBelowType = strokeTypeForFrameStyle(attributes->ruleBelow != 0 ? format[62] : 0);
-  attributes->ruleBelowColor = format[63];
-  attributes->ruleBelowTint = VKQuarkFixedToPercent(i32(format + 64));
-  attributes->ruleBelowLeftIndent =
-      VKQuarkFixedToDouble(i32(format + 68)) + (flag(flags, 8) ? 0 : attributes->leftIndent);
-  attributes->ruleBelowRightIndent = VKQuarkFixedToDouble(i32(format + 72));
-  attributes->ruleBelowOffset = VKQuarkFixedToDouble(i32(format + 76));
-  attributes->ruleBelowGapTint = -1;
+  convertParagraphFields(attributes, extras, format, QuarkParagraphFormatLayout::kBefore1024);
 
   int32_t tabs = 0;
   while (tabs < kMaxTabs) {

@@ -53,6 +53,22 @@ enum : uint32_t {
 // The layout id of the one implicit layout of older projects ("CODX").
 constexpr int32_t kQuarkImplicitLayoutID = 0x58444F43;
 
+// Stream-directory ids of the document-wide records of format 1536 and
+// later: each names the first block (0-based) of its record chain.
+enum : int32_t {
+  kQuarkStreamVersionInfo = 2,
+  kQuarkStreamFontList = 3,
+  kQuarkStreamFontNames = 4,
+  kQuarkStreamColors = 5,
+  kQuarkStreamParaStyleSheets = 6,
+  kQuarkStreamCharStyleSheets = 7,
+  kQuarkStreamHJSets = 8,
+  kQuarkStreamLists = 9,
+  kQuarkStreamTabLists = 10,
+  kQuarkStreamFormats = 11,
+  kQuarkStreamDocumentXTension = 105,
+};
+
 // One layout of a project, as the layout list names it.
 struct QuarkLayout {
   int32_t selected = 0;
@@ -62,6 +78,12 @@ struct QuarkLayout {
   // Starts of the layout's three block chains: 1-based block numbers from the
   // list, 0-based block indexes for the implicit layout.
   int32_t chainStarts[3] = {};
+  // The layout list's numbers are 1-based; the implicit layout's and a
+  // library's are 0-based block indexes.
+  bool oneBasedBlocks = false;
+  // Set by the XTension data of the layout.
+  int32_t extensionFlag = 0;
+  int32_t extensionValue = 0;
   uint8_t layoutByte = 0;
   int32_t unused[2] = {-1, -1};
 };

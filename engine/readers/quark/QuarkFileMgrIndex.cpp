@@ -240,6 +240,7 @@ int32_t QuarkFileMgr::readLayouts() {
       layout.name = name->cString();
       if (formatVersion >= 1792) readBytes(&layout.layoutByte, 1);
       if (haveIndex) {
+        layout.oneBasedBlocks = true;
         for (int j = 0; j < 3; ++j) {
           skipSpecialSlots();
           layout.chainStarts[j] = blockForSlot(slotCursor);

@@ -1,0 +1,165 @@
+// The paragraph format of every generation into the model's attributes: the
+// same fields in the same order, with the generation's layout giving where
+// the rule fields lie and how wide their codes are.
+
+#include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+
+namespace vkReader {
+
+namespace {
+
+// Document flags the right-to-left languages set.
+constexpr uint32_t kArabicTextFlag = 0x100000;
+constexpr uint32_t kHebrewTextFlag = 0x800000;
+constexpr int32_t kArabicLanguage = 115;
+constexpr int32_t kHebrewLanguage = 114;
+constexpr int32_t kWorldReadyComposer = 8312;
+
+// Values of a converted (host, little-endian) format.
+uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
+int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
+double fixed(const uint8_t *p) { return VKQuarkFixedToDouble(i32(p)); }
+bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+
+}  // namespace
+
+const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kBefore1024 = {36, 58, 1, false, true};
+const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kFrom1024 = {40, 64, 2, true, false};
+
+void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                           const uint8_t *format, const QuarkParagraphFormatLayout &layout) {
+  VKResetParaAttribs(dataRec, attributes);
+  *extras = QuarkParagraphExtras();
+  const uint32_t flags = u16(format);
+  attributes->keepWithNext = flag(flags, 0);
+  if (flag(flags, 1)) attributes->gridAlignment = 1;
+  extras->absoluteLeading = flag(flags, 2);
+  attributes->keepLinesTogether = flag(flags, 3);
+  attributes->keepAllLinesTogether = flag(flags, 4);
+  attributes->characterAlignment = 1;
+
+  int32_t alignment = format[3];
+  if (alignment == 3) {
+    alignment = 4;
+  } else if (alignment == 4) {
+    alignment = 3;
+  }
+  attributes->justification = alignment;
+  attributes->dropCapLines = format[4];
+  attributes->dropCapCharacters = format[5];
+  attributes->keepFirstLines = format[6];
+  attributes->keepLastLines = format[7];
+  if (layout.newer) {
+    extras->hjId = u16(format + 8);
+    extras->paragraphValue = static_cast<int8_t>(format[10]);
+  } else {
+    extras->paragraphValue = format[10];
+    extras->hjId = format[10];
+  }
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
+  attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
+  if (attributes->appliedLanguage == kArabicLanguage || attributes->appliedLanguage == kHebrewLanguage) {
+    if (layout.newer) {
+      dataRec->documentFlags |=
+          attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
+    }
+    attributes->composer = kWorldReadyComposer;
+    attributes->characterDirection = 1;
+    attributes->paragraphDirection = 1;
+    attributes->justification = 2;
+  }
+
+  attributes->leftIndent = fixed(format + 12);
+  attributes->firstLineIndent = fixed(format + 16);
+  attributes->rightIndent = fixed(format + 20);
+  attributes->lastLineIndent = 0;
+
+  // Version 3 rounds leading just short of 14.4 points up to it.
+  auto snap = [&layout](double leading) {
+    return layout.snapLeading && leading >= 14.39 && leading < 14.4 ? 14.4 : leading;
+  };
+  const int32_t leading = i32(format + 24);
+  if (extras->absoluteLeading != 0) {
+    attributes->leading = snap(VKQuarkFixedToDouble(leading));
+  } else if (leading == 0) {
+    attributes->leading = -1;
+  } else {
+    attributes->leading = snap(leadingValue(VKQuarkFixedToDouble(leading)));
+  }
+  extras->autoLeading = leadingValue(0);
+  attributes->spaceBefore = fixed(format + 28);
+  attributes->spaceAfter = fixed(format + 32);
+
+  // A rule: weight, line-style code and colour (bytes in version 3, words
+  // later), tint, left and right indent, offset.
+  struct Rule {
+    int32_t on;
+    double weight;
+    int32_t width;
+    int32_t type;
+    int32_t colour;
+    double tint;
+    double leftIndent;
+    double rightIndent;
+    double offset;
+  };
+  auto rule = [&](int32_t at, int bit, int fullWidthBit) {
+    Rule r;
+    const int32_t w = layout.codeWidth;
+    r.on = flag(flags, bit);
+    r.weight = fixed(format + at);
+    r.width = flag(flags, fullWidthBit) ? 2 : 1;
+    if (w == 2) {
+      r.type = strokeTypeForLineStyle(u16(format + at + 4));
+      r.colour = u16(format + at + 6);
+    } else {
+      r.type = strokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0);
+      r.colour = format[at + 5];
+    }
+    r.tint = VKQuarkFixedToPercent(i32(format + at + 4 + 2 * w));
+    r.leftIndent = fixed(format + at + 8 + 2 * w) + (flag(flags, fullWidthBit) ? 0 : attributes->leftIndent);
+    r.rightIndent = fixed(format + at + 12 + 2 * w);
+    r.offset = fixed(format + at + 16 + 2 * w);
+    return r;
+  };
+  const Rule above = rule(layout.ruleAbove, 5, 7);
+  attributes->ruleAbove = above.on;
+  attributes->ruleAboveLineWeight = above.weight;
+  attributes->ruleAboveWidth = above.width;
+  attributes->ruleAboveType = above.type;
+  attributes->ruleAboveColor = above.colour;
+  attributes->ruleAboveTint = above.tint;
+  attributes->ruleAboveLeftIndent = above.leftIndent;
+  attributes->ruleAboveRightIndent = above.rightIndent;
+  attributes->ruleAboveOffset = above.offset;
+  attributes->ruleAboveGapTint = -1;
+
+  const Rule below = rule(layout.ruleBelow, 6, 8);
+  attributes->ruleBelow = below.on;
+  attributes->ruleBelowLineWeight = below.weight;
+  attributes->ruleBelowWidth = below.width;
+  attributes->ruleBelowType = below.type;
+  attributes->ruleBelowColor = below.colour;
+  attributes->ruleBelowTint = below.tint;
+  attributes->ruleBelowLeftIndent = below.leftIndent;
+  attributes->ruleBelowRightIndent = below.rightIndent;
+  attributes->ruleBelowOffset = below.offset;
+  attributes->ruleBelowGapTint = -1;
+
+  if (layout.newer) {
+    attributes->numberingLevel = 3;
+    attributes->numberingStartAt = 1;
+    attributes->numberingApplyRestartPolicy = 0;
+  }
+}
+
+}  // namespace vkReader

@@ -1,0 +1,144 @@
+// The first pass of format versions 1536 to 1791: the current layout's
+// properties, then the document-wide records that the stream directory
+// names (version words, fonts, colours, style sheets, H&J sets, lists, tab
+// lists, formats) and the XTension data of the layout and of the document.
+// The spreads are read afterwards by the spread pass.
+
+#include <cstring>
+
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/readers/quark/QuarkDocument.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kLayoutPropertiesSize = 492;
+constexpr int32_t kSetupHeadSize = 20;
+
+// Positions the manager at a block number as the layout list keeps it.
+void startLayoutChain(QuarkFileMgr *manager, const QuarkLayout &layout, int32_t block) {
+  if (layout.oneBasedBlocks) {
+    manager->startChainAtBlock(block);
+  } else {
+    manager->startBlockChain(block);
+  }
+}
+
+// The 0-based index of a layout block as the layout list keeps it.
+int64_t blockIndex(const QuarkLayout &layout, int32_t block) {
+  return layout.oneBasedBlocks ? int64_t{block} - 1 : int64_t{block};
+}
+
+// The raw next-block link at the end of a block (0 when it cannot be read).
+uint32_t blockEndLink(QuarkFileMgr *manager, int64_t index) {
+  VKInputStream *stream = manager->inputStream();
+  const int64_t size = manager->blockSize();
+  const int64_t offset = (index + 1) * size - 4;
+  if (stream == nullptr || index < 0 || offset + 4 > manager->fileLength) return 0;
+  uint32_t link = 0;
+  int64_t count = 0;
+  if (stream->seek(offset) != 0 || stream->read(&link, 4, &count) != 0 || count != 4) return 0;
+  return link;
+}
+
+}  // namespace
+
+int32_t QuarkDocument::readLayoutProperties() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -3;
+  const bool library = (manager->documentSettings.readerFlags & kQuarkLibrary) != 0;
+  QuarkLayout *layout = nullptr;
+  QuarkLayout single;
+  if (library) {
+    single.chainStarts[0] = manager->streamDirectory[201];
+    layout = &single;
+  } else if (manager->activeLayout >= 0 &&
+             static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
+    layout = &manager->layouts[static_cast<size_t>(manager->activeLayout)];
+  }
+  if (layout == nullptr || layout->chainStarts[0] == 0) return -3;
+
+  // The setup area keeps the header's own first bytes, already in host order.
+  uint8_t head[kSetupHeadSize];
+  std::memcpy(head, manager->header, sizeof head);
+  auto readProperties = [&]() {
+    const uint32_t link = blockEndLink(manager, blockIndex(*layout, layout->chainStarts[0]));
+    startLayoutChain(manager, *layout, layout->chainStarts[0]);
+    manager->readBytes(manager->header + kSetupHeadSize, kLayoutPropertiesSize);
+    return link;
+  };
+  const uint32_t link = readProperties();
+  int32_t firstWord = 0;
+  std::memcpy(&firstWord, manager->header + kSetupHeadSize, 4);
+  if (!library && firstWord != 0 && link == 0) {
+    // The properties moved on by one block, and the layout's other blocks with them.
+    for (int32_t &block : layout->chainStarts) {
+      if (block < INT32_MAX) ++block;
+    }
+    readProperties();
+  }
+  manager->unscrambleLayoutProperties();
+  manager->normaliseDocumentSetup();
+  std::memcpy(manager->header, head, sizeof head);
+  copySetupToFileMgr();
+  prepareToRead();
+  return 0;
+}
+
+int32_t QuarkDocument::buildDocument1536() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -7;
+  uint16_t &status = manager->documentSettings.passFlags;
+  if ((status & kQuarkPassBefore1024Ran) != 0) return 0;
+  status |= kQuarkPassBefore1024Ran;
+  const int32_t properties = readLayoutProperties();
+  if (properties != 0) return properties;
+  if (manager->formatVersion < 768 || manager->formatVersion > 5 * 1024) return -8;
+
+  readDocumentTextEncoding();
+  adjustDefaults();
+  createDefaultStyles();
+
+  // A record kind the directory does not name has nothing to read.
+  const auto at = [manager](int32_t stream) {
+    const int32_t block = manager->streamDirectory[stream];
+    if (block != 0) manager->startBlockChain(block);
+    return block != 0;
+  };
+  if (at(kQuarkStreamVersionInfo)) manager->readVersionInfo(true);
+  if (manager->formatVersion < 1536) return -3;
+  if (at(kQuarkStreamFontList)) readFontList();
+  if (at(kQuarkStreamFontNames)) readFontNameTable();
+  buildFontFamilies();
+  if (at(kQuarkStreamColors)) readColorTable2();
+  addSpotInks();
+  VKCopyDefaultTransparencySettings(dataRec);
+  if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets1024();
+  if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets1024();
+  if (at(kQuarkStreamHJSets)) readHyphenationSets1024();
+  if (at(kQuarkStreamLists)) readListStyles1024();
+  if (at(kQuarkStreamTabLists)) readTabLists();
+  if (at(kQuarkStreamFormats)) {
+    readCharacterFormats1024();
+    readParagraphFormats1024();
+  }
+  normalizeCharFormats();
+  setDocumentTextDefaults();
+  convertCharStyleSheets();
+  convertParaStyleSheets();
+
+  if ((manager->documentSettings.readerFlags & kQuarkLibrary) != 0) return 0;
+  if (manager->activeLayout >= 0 && static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
+    const QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
+    if (layout.chainStarts[2] != 0) {
+      startLayoutChain(manager, layout, layout.chainStarts[2]);
+      readXTensionData(-1, nullptr);
+    }
+  }
+  if (at(kQuarkStreamDocumentXTension)) readXTensionData(-2, nullptr);
+  return 0;
+}
+
+}  // namespace vkReader

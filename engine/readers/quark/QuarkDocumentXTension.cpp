@@ -1,0 +1,576 @@
+// The XTension data records of pages, spreads, layouts and the document:
+// tagged entries for layers, hyperlinks and anchors, go-to-page targets,
+// index entries and settings, bookmarks, the document bleed, guide colours,
+// the extensions in use and flags on the current layout. Every entry is read
+// within its own length; what cannot be read ends the record.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/defaults/VKRightToLeftDefaults.h"
+#include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/swatches/VKStockColor.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/VKQuarkText.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr uint32_t tag4(char a, char b, char c, uint8_t d) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | d;
+}
+
+constexpr uint32_t kTagLayers = tag4('Q', 'L', 'Y', 5);
+constexpr uint32_t kTagTemporaryLayers = tag4('B', 'D', 'A', 1);
+constexpr uint32_t kTagTemporaryVisibility = tag4('B', 'D', 'A', 0);
+constexpr uint32_t kTagHyperlinks = tag4('H', 'Y', 'P', 0);
+constexpr uint32_t kTagGoToPage = tag4('H', 'Y', 'P', 3);
+constexpr uint32_t kTagIndexEntries = tag4('I', 'N', 'D', 0);
+constexpr uint32_t kTagIndexSettings = tag4('I', 'N', 'D', 1);
+constexpr uint32_t kTagIndexLevels = tag4('I', 'N', 'D', 2);
+constexpr uint32_t kTagBookmarks = tag4('B', 'K', 'M', 'N');
+constexpr uint32_t kTagBookmarkNesting = tag4('B', 'K', 'M', 'S');
+constexpr uint32_t kTagBleed = tag4('L', 'B', 'A', 'X');
+constexpr uint32_t kTagGuideColors = tag4('C', 'K', 'U', 'g');
+constexpr uint32_t kTagExtensions = tag4('Q', 'R', 'Q', 'X');
+constexpr uint32_t kTagExtensionsZ = tag4('Q', 'R', 'Q', 'Z');
+constexpr uint32_t kTagLayoutFlag = tag4('Q', 'C', 'O', 'L');
+constexpr uint32_t kTagLayoutFlagZ = tag4('Q', 'C', 'O', 'Z');
+constexpr uint32_t kTagLayoutValue = tag4('Q', 'C', 'O', 'S');
+constexpr uint32_t kTagBleedRecord = tag4('X', 'P', 'T', 'R');
+constexpr uint32_t kTagExtensionList = tag4('X', 'I', 'S', 'T');
+constexpr uint32_t kTagTableStyles = tag4('S', 'M', 'V', 'T');
+
+constexpr uint32_t kKnownTags[] = {kTagLayers,        kTagTemporaryLayers, kTagTemporaryVisibility, kTagHyperlinks,
+                                   kTagGoToPage,      kTagIndexEntries,    kTagIndexSettings,       kTagIndexLevels,
+                                   kTagBookmarks,     kTagBookmarkNesting, kTagBleed,               kTagGuideColors,
+                                   kTagExtensions,    kTagExtensionsZ,     kTagLayoutFlag,          kTagLayoutFlagZ,
+                                   kTagLayoutValue,   kTagExtensionList,   kTagTableStyles};
+
+constexpr int64_t kEntryHead = 12;
+constexpr int32_t kMaxLinkTextUnits = 1024;
+
+uint32_t bigEndian32(const uint8_t *bytes) {
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+uint16_t bigEndian16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+
+// A new string of UTF-16 units; an empty one for none.
+VKString *unitString(const char16_t *units, int64_t count) {
+  return count > 0 && units != nullptr ? new VKString(units, count) : new VKString("");
+}
+
+bool isKnownTag(uint32_t tag) { return std::find(std::begin(kKnownTags), std::end(kKnownTags), tag) != std::end(kKnownTags); }
+
+uint32_t reversed(uint32_t tag) {
+  return (tag >> 24) | ((tag >> 8) & 0xFF00u) | ((tag << 8) & 0xFF0000u) | (tag << 24);
+}
+
+}  // namespace
+
+class QuarkEntryBytes {
+ public:
+  QuarkEntryBytes(const QuarkFileMgr *manager, const uint8_t *bytes, int64_t length)
+      : manager_(manager), bytes_(bytes), length_(length) {}
+  int64_t length() const { return length_; }
+  bool has(int64_t offset, int64_t count) const { return offset >= 0 && count >= 0 && offset <= length_ - count; }
+  const uint8_t *at(int64_t offset) const { return bytes_ + offset; }
+  uint8_t u8(int64_t offset) const { return has(offset, 1) ? bytes_[offset] : 0; }
+  // Numbers in the file's byte order, by the second mark, and as stored.
+  int32_t file32(int64_t offset) const { return number<int32_t>(offset, &QuarkFileMgr::swap32); }
+  int16_t file16(int64_t offset) const { return number<int16_t>(offset, &QuarkFileMgr::swap16); }
+  int32_t second32(int64_t offset) const { return number<int32_t>(offset, &QuarkFileMgr::swap32BySecondOrder); }
+  int16_t second16(int64_t offset) const { return number<int16_t>(offset, &QuarkFileMgr::swap16BySecondOrder); }
+  int32_t stored32(int64_t offset) const { return number<int32_t>(offset, nullptr); }
+  int16_t stored16(int64_t offset) const { return number<int16_t>(offset, nullptr); }
+
+ private:
+  template <typename T>
+  T number(int64_t offset, void (QuarkFileMgr::*swap)(void *) const) const {
+    T value = 0;
+    if (!has(offset, sizeof(T))) return 0;
+    std::memcpy(&value, bytes_ + offset, sizeof(T));
+    if (swap != nullptr) (manager_->*swap)(&value);
+    return value;
+  }
+  const QuarkFileMgr *manager_;
+  const uint8_t *bytes_;
+  int64_t length_;
+};
+
+// An 8-bit text at offset: length-prefixed in "MM" files (unless plain is
+// set), else 0-terminated, cut at the entry's end. *size receives the bytes
+// it takes in the entry, its length or terminating byte included.
+static VKString *entryText8(const QuarkDocument *document, const QuarkEntryBytes &entry, int64_t offset, bool prefixed,
+                            int64_t *size) {
+  *size = 0;
+  if (!entry.has(offset, 1)) return nullptr;
+  const int64_t room = entry.length() - offset;
+  int64_t start = offset;
+  int64_t count = 0;
+  if (prefixed) {
+    start = offset + 1;
+    count = std::min<int64_t>(entry.u8(offset), room - 1);
+    *size = 1 + count;
+  } else {
+    const void *end = std::memchr(entry.at(offset), 0, static_cast<size_t>(room));
+    count = end != nullptr ? static_cast<const uint8_t *>(end) - entry.at(offset) : room;
+    *size = std::min<int64_t>(count + 1, room);
+  }
+  return VKQuarkTextToString(document, entry.at(start), count, document->textEncoding);
+}
+
+bool QuarkDocument::pascalTexts() const {
+  return fileManager_ != nullptr && fileManager_->byteOrder != kVKQuarkLittleEndian;
+}
+
+int32_t QuarkDocument::readXTensionData(int32_t source, VKData *data) {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return 0;
+  VKRef<VKData> owned;
+  if (data == nullptr) {
+    VKData *raw = nullptr;
+    manager->readRawDataRecord(&raw);
+    owned = VKRef<VKData>::adopt(raw);
+    data = owned.get();
+  }
+  xtensionTemporaryLayers.clear();
+  const uint8_t *bytes = data != nullptr ? data->bytes() : nullptr;
+  const int64_t length = data != nullptr ? data->length() : 0;
+  int64_t position = 0;
+  while (bytes != nullptr && length - position >= kEntryHead + 1) {
+    const QuarkEntryBytes head(manager, bytes + position, length - position);
+    const int32_t dataLength = head.file32(0);
+    if (dataLength < 0 || dataLength > length - position - kEntryHead) break;
+    uint32_t tag = bigEndian32(bytes + position + 4);
+    if (!isKnownTag(tag) && isKnownTag(reversed(tag))) tag = reversed(tag);
+    const QuarkEntryBytes entry(manager, bytes + position + kEntryHead, dataLength);
+    if (!readXTensionEntry(source, tag, entry)) {
+      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "XTension Data");
+      break;
+    }
+    position += kEntryHead + dataLength;
+    if ((position & 1) != 0) ++position;
+  }
+  xtensionTemporaryLayers.clear();
+  buildIndexTopics();
+  nestBookmarks();
+  return 0;
+}
+
+bool QuarkDocument::readXTensionEntry(int32_t source, uint32_t tag, const QuarkEntryBytes &entry) {
+  QuarkFileMgr *manager = fileManager_;
+  const int32_t version = manager->formatVersion;
+  switch (tag) {
+    case kTagLayers:
+      readXTensionLayers(entry);
+      return true;
+    case kTagTemporaryLayers:
+      if (source <= 0 && !temporaryLayersRead) {
+        temporaryLayersRead = true;
+        readTemporaryLayers(entry);
+      }
+      return true;
+    case kTagTemporaryVisibility:
+      if (source <= 0 && !temporaryVisibilityRead && !xtensionTemporaryLayers.empty()) {
+        temporaryVisibilityRead = true;
+        for (size_t k = 0; k < xtensionTemporaryLayers.size(); ++k) {
+          const int64_t offset = 46 + 2 * static_cast<int64_t>(k);
+          if (!entry.has(offset, 1)) break;
+          xtensionTemporaryLayers[k].visible = (entry.u8(offset) & 1) != 0;
+        }
+      }
+      return true;
+    case kTagHyperlinks: {
+      const bool read = readXTensionHyperlinks(source, entry);
+      buildHyperlinks();
+      return read;
+    }
+    case kTagGoToPage:
+      if (entry.has(4, 2)) {
+        uint16_t target = bigEndian16(entry.at(4));
+        if (entry.u8(0) == 1) target = static_cast<uint16_t>(target << 8 | target >> 8);
+        goToPages[target] = QuarkGoToPage{target, source};
+      }
+      return true;
+    case kTagIndexEntries:
+      readXTensionIndexEntries(entry);
+      return true;
+    case kTagIndexSettings:
+      if (entry.has(0, 16)) {
+        std::memcpy(indexSettings.head, entry.at(0), sizeof indexSettings.head);
+        for (int k = 0; k < 5; ++k) indexSettings.values[k] = entry.second16(6 + 2 * k);
+        indexSettings.read = true;
+      }
+      return true;
+    case kTagIndexLevels:
+      readXTensionIndexLevels(entry);
+      return true;
+    case kTagBookmarks:
+      readXTensionBookmarks(entry);
+      return true;
+    case kTagBookmarkNesting:
+      bookmarkNesting.assign(entry.at(0), entry.at(0) + entry.length());
+      return true;
+    case kTagBleed:
+      if (version >= 1792) readXTensionBleed(entry);
+      return true;
+    case kTagGuideColors: {
+      if (!entry.has(4, 4)) return true;
+      const auto count = static_cast<int32_t>(bigEndian32(entry.at(4)));
+      for (int32_t k = 0; k < count && entry.has(8 + 30 * int64_t{k}, 30); ++k) {
+        const uint8_t *at = entry.at(8 + 30 * int64_t{k});
+        QuarkGuideColor colour;
+        colour.id = static_cast<int32_t>(bigEndian32(at));
+        for (int c = 0; c < 3; ++c) colour.rgb[c] = bigEndian16(at + 20 + 2 * c);
+        guideColors.push_back(colour);
+      }
+      return true;
+    }
+    case kTagExtensions:
+    case kTagExtensionsZ:
+      readXTensionExtensions(entry);
+      return true;
+    case kTagLayoutFlag:
+    case kTagLayoutFlagZ:
+    case kTagLayoutValue:
+      if (manager->activeLayout >= 0 && static_cast<size_t>(manager->activeLayout) < manager->layouts.size()) {
+        QuarkLayout &layout = manager->layouts[static_cast<size_t>(manager->activeLayout)];
+        layout.extensionFlag = 1;
+        if (tag == kTagLayoutValue) layout.extensionValue = entry.second32(4);
+      }
+      return true;
+    case kTagExtensionList:
+      ignoreXTensionRecord();
+      return true;
+    case kTagTableStyles:
+      if (version >= 3840) readTableStyles(entry.at(0), entry.length());
+      return true;
+    default:
+      return true;
+  }
+}
+
+void QuarkDocument::readXTensionLayers(const QuarkEntryBytes &entry) {
+  QuarkFileMgr *manager = fileManager_;
+  const int32_t version = manager->formatVersion;
+  VKReleaseAndNull(&dataRec->layers);
+  dataRec->layers = new VKBinaryDict();
+  const bool second = manager->secondByteOrder != kVKQuarkLittleEndian;
+  const bool prefixed = pascalTexts() && (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) == 0;
+  int64_t offset = 0;
+  while (entry.has(offset, 20)) {
+    const int16_t storedNumber = entry.stored16(offset + 10);
+    if (version < 1536) {
+      if (storedNumber == 0) break;
+      bool zeros = true;
+      for (int64_t k = offset; k < entry.length() && zeros; ++k) zeros = entry.u8(k) == 0;
+      if (zeros) break;
+    }
+    uint16_t flags = 0;
+    if (second) {
+      uint8_t converted[2] = {};
+      VKConvertRecordLayout(entry.at(offset + 8), converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                            "1b,1b,1b,1b,1b,1b,10b");
+      std::memcpy(&flags, converted, 2);
+    } else {
+      std::memcpy(&flags, entry.at(offset + 8), 2);
+    }
+    const int16_t number = entry.second16(offset + 10);
+    uint16_t rgb[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint16_t>(entry.second16(offset + 12 + 2 * c));
+
+    VKRef<VKString> name;
+    int64_t size = 0;
+    if (version >= 1792) {
+      size = 544;
+      const int32_t count = std::clamp(entry.second32(offset + 20), 0, (544 - 28) / 2);
+      std::u16string units;
+      for (int32_t k = 0; k < count && entry.has(offset + 28 + 2 * int64_t{k}, 2); ++k)
+        units.push_back(static_cast<char16_t>(entry.second16(offset + 28 + 2 * int64_t{k})));
+      name = VKRef<VKString>::adopt(unitString(units.data(), static_cast<int64_t>(units.size())));
+    } else {
+      int64_t textSize = 0;
+      name = VKRef<VKString>::adopt(entryText8(this, entry, offset + 20, prefixed, &textSize));
+      size = version >= 1536 ? 56 : 20 + textSize;
+      if (version < 1536 && (size & 1) != 0) ++size;
+    }
+    if (!name) name = VKRef<VKString>::adopt(new VKString(""));
+
+    auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
+    VKDocLayerRec &rec = layer.get()->record;
+    rec.Self = VKNextObjectID(dataRec);
+    if (dataRec->ActiveLayer == 0) dataRec->ActiveLayer = rec.Self;
+    rec.nativeValues[0] = number;
+    rec.Name = name;
+    std::copy(rgb, rgb + 3, rec.layerColor);
+    if (number != -1) rec.LayerColor = VKAddStockColor(dataRec, rgb);
+    rec.flags = kVKDocLayerShowGuides | kVKDocLayerExpendable;
+    if ((flags & 1) != 0) rec.flags |= kVKDocLayerVisible;
+    if ((flags & 0x20) == 0) rec.flags |= kVKDocLayerIgnoreWrap;
+    if ((flags & 0x8) == 0) rec.flags |= kVKDocLayerPrintable;
+    rec.orderIndex = static_cast<int32_t>(dataRec->layers->count());
+    dataRec->layers->setObjectForKey(layer.get(), rec.Self, 0, 0);
+    offset += size;
+  }
+}
+
+void QuarkDocument::readTemporaryLayers(const QuarkEntryBytes &entry) {
+  if (!entry.has(0, 2)) return;
+  uint16_t count = static_cast<uint16_t>(entry.stored16(0));
+  const bool swapped = count > 255;
+  auto word = [&](int64_t offset) {
+    auto value = static_cast<uint16_t>(entry.stored16(offset));
+    return swapped ? static_cast<uint16_t>(value << 8 | value >> 8) : value;
+  };
+  count = word(0);
+  if (count <= 1) return;
+  // The length-prefixed strings after the index entries, by number.
+  std::vector<std::pair<int64_t, int64_t>> strings;
+  for (int64_t offset = 6 * int64_t{count} + 8; entry.has(offset, 1);) {
+    const int64_t size = std::min<int64_t>(entry.u8(offset), entry.length() - offset - 1);
+    strings.push_back({offset + 1, size});
+    offset += 1 + size;
+  }
+  for (int32_t k = 0; k < count && entry.has(6 + 6 * int64_t{k}, 2); ++k) {
+    const uint16_t number = word(6 + 6 * int64_t{k});
+    if (number >= strings.size()) continue;
+    auto [start, size] = strings[number];
+    if (size > 0 && *entry.at(start + size - 1) == '.') --size;
+    QuarkTemporaryLayer layer;
+    layer.number = number;
+    layer.name = VKRef<VKString>::adopt(VKQuarkTextToString(this, entry.at(start), size, textEncoding));
+    // Only for this record: these layers never reach the document.
+    xtensionTemporaryLayers.push_back(layer);
+  }
+}
+
+bool QuarkDocument::readXTensionHyperlinks(int32_t source, const QuarkEntryBytes &entry) {
+  QuarkFileMgr *manager = fileManager_;
+  const int32_t version = manager->formatVersion;
+  const bool prefixed = pascalTexts();
+  int64_t offset = 16;
+  if (version < 1536) {
+    while (entry.length() - offset > 6) {
+      const auto kind = static_cast<int8_t>(entry.u8(offset));
+      const int32_t id = static_cast<uint16_t>(entry.file16(offset + 2));
+      const int32_t count = entry.file32(offset + 8);
+      // A negative or overlong count cannot be followed.
+      if (!entry.has(offset + 8, 4) || count < 0 || !entry.has(offset + 12, count)) return true;
+      const QuarkEntryBytes text(manager, entry.at(offset + 12), count);
+      int64_t size = 0;
+      auto string = VKRef<VKString>::adopt(entryText8(this, text, 0, prefixed, &size));
+      if (!string) string = VKRef<VKString>::adopt(new VKString(""));
+      if (kind == 3) {
+        anchorLists[0].push_back(QuarkAnchor{kind, id, string, -1});
+      } else {
+        const std::string name = "Hyperlink " + std::to_string(hyperlinkList.size() + 1);
+        hyperlinkList.push_back(QuarkHyperlink{kind, id, VKRef<VKString>::adopt(new VKString(name.c_str())), string});
+      }
+      offset += 12 + count;
+    }
+    return true;
+  }
+  const int32_t recordKind = entry.u8(0);
+  const bool eightBit = recordKind == 2 && version < 1792;
+  const bool wide = (recordKind == 3 || recordKind == 4) && version >= 1792;
+  if (!eightBit && !wide) return entry.length() - offset <= 6;
+  while (entry.length() - offset > 6) {
+    const int32_t id = entry.u8(offset) | entry.u8(offset + 1) << 8;
+    const int32_t subKind = entry.u8(offset + 2);
+    int64_t at = offset + 3;
+    // One text of the entry, advancing at; null ends the record.
+    auto nextText = [&]() -> VKRef<VKString> {
+      if (eightBit) {
+        int64_t size = 0;
+        auto string = VKRef<VKString>::adopt(entryText8(this, entry, at, prefixed, &size));
+        if (size == 0) return {};
+        at += size;
+        return string;
+      }
+      if (!entry.has(at, 4)) return {};
+      const int32_t units = entry.stored32(at);
+      if (units < 0 || units > kMaxLinkTextUnits || !entry.has(at + 4, 2 * int64_t{units})) return {};
+      std::vector<char16_t> text(static_cast<size_t>(units));
+      if (units > 0) std::memcpy(text.data(), entry.at(at + 4), 2 * static_cast<size_t>(units));
+      at += 4 + 2 * int64_t{units};
+      return VKRef<VKString>::adopt(unitString(text.data(), units));
+    };
+    VKRef<VKString> name = nextText();
+    if (!name) return true;
+    if (source == -2) {
+      VKRef<VKString> destination = nextText();
+      if (!destination) return true;
+      hyperlinkList.push_back(QuarkHyperlink{subKind, id, name, destination});
+    } else {
+      int32_t target = -1;
+      if (id >= 1024) {
+        if (!entry.has(at, 2)) return true;
+        target = entry.file16(at);
+        at += 2;
+      }
+      anchorLists[subKind == 4 ? 1 : 0].push_back(QuarkAnchor{subKind, id, name, target});
+    }
+    offset = at;
+  }
+  return true;
+}
+
+void QuarkDocument::readXTensionIndexEntries(const QuarkEntryBytes &entry) {
+  QuarkFileMgr *manager = fileManager_;
+  const int32_t version = manager->formatVersion;
+  if (indexEntries.has_value() || indexBuilt) return;
+  indexEntries.emplace();
+  const bool second = manager->secondByteOrder != kVKQuarkLittleEndian;
+  const bool prefixed = pascalTexts();
+  const int64_t minimum = version < 1792 ? 10 : 14;
+  int64_t offset = 0;
+  while (entry.has(offset, minimum)) {
+    uint16_t flags = 0;
+    if (second) {
+      uint8_t converted[2] = {};
+      VKConvertRecordLayout(entry.at(offset), converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
+                            "1b,1b,2b,4b,8b");
+      std::memcpy(&flags, converted, 2);
+    } else {
+      std::memcpy(&flags, entry.at(offset), 2);
+    }
+    QuarkIndexEntry index;
+    index.flags = flags;
+    for (int k = 0; k < 3; ++k) index.values[k] = entry.second16(offset + 2 + 2 * k);
+    if (flags < 256 || index.values[1] != -1) break;
+    int64_t at = offset + 8;
+    if (version < 1792) {
+      auto text8 = [&]() {
+        int64_t size = 0;
+        auto string = VKRef<VKString>::adopt(entryText8(this, entry, at, prefixed, &size));
+        at += size + (size & 1);
+        return string;
+      };
+      index.text = text8();
+      if ((flags & 2) != 0) index.sortText = text8();
+    } else {
+      int32_t counts[2];
+      for (int k = 0; k < 2; ++k) {
+        counts[k] = static_cast<uint16_t>(entry.second16(at + 2 * k));
+        if (version >= 2048) counts[k] /= 2;
+      }
+      at += 4;
+      VKRef<VKString> *texts[2] = {&index.text, &index.sortText};
+      for (int k = 0; k < 2; ++k) {
+        const int32_t units = std::min<int64_t>(counts[k], std::max<int64_t>(0, (entry.length() - at) / 2));
+        std::vector<char16_t> text(static_cast<size_t>(units));
+        if (units > 0) std::memcpy(text.data(), entry.at(at), 2 * static_cast<size_t>(units));
+        *texts[k] = VKRef<VKString>::adopt(unitString(text.data(), units));
+        at += 2 * int64_t{units};
+      }
+    }
+    indexEntries->push_back(index);
+    if (at <= offset) break;
+    offset = at;
+  }
+}
+
+void QuarkDocument::readXTensionIndexLevels(const QuarkEntryBytes &entry) {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager->formatVersion >= 1792) {
+    for (int level = 0; level < 5 && entry.has(144 * int64_t{level}, 144); ++level) {
+      const int64_t at = 144 * int64_t{level};
+      indexLevels[level].value = entry.second16(at + 4);
+      const int32_t count = std::clamp(entry.second32(at + 136), 0, 64);
+      std::vector<char16_t> text(static_cast<size_t>(count));
+      for (int32_t k = 0; k < count; ++k) text[static_cast<size_t>(k)] = static_cast<char16_t>(entry.second16(at + 8 + 2 * k));
+      indexLevels[level].text = VKRef<VKString>::adopt(unitString(text.data(), count));
+    }
+    return;
+  }
+  for (int level = 0; level < 5 && entry.has(68 * int64_t{level}, 68); ++level) {
+    const int64_t at = 68 * int64_t{level};
+    indexLevels[level].value = entry.second16(at + 2);
+    const QuarkEntryBytes text(manager, entry.at(at + 4), 64);
+    int64_t size = 0;
+    indexLevels[level].text = VKRef<VKString>::adopt(entryText8(this, text, 0, pascalTexts(), &size));
+  }
+}
+
+void QuarkDocument::readXTensionBookmarks(const QuarkEntryBytes &entry) {
+  int64_t offset = 0;
+  while (entry.length() - offset > 8) {
+    const int32_t key = entry.stored32(offset);
+    const int32_t units = entry.stored32(offset + 4);
+    if (units < 0 || !entry.has(offset + 8, 2 * int64_t{units})) return;
+    std::vector<char16_t> text(static_cast<size_t>(units));
+    if (units > 0) std::memcpy(text.data(), entry.at(offset + 8), 2 * static_cast<size_t>(units));
+    if (dataRec->bookmarks == nullptr) dataRec->bookmarks = new VKBinaryDict();
+    auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
+    VKBookmarkRec &rec = bookmark.get()->record;
+    rec.Self = VKNextObjectID(dataRec);
+    rec.destinationID = VKNextObjectID(dataRec);
+    rec.Name = VKRef<VKString>::adopt(unitString(text.data(), units));
+    rec.topLevel = 1;  // until the nesting text says otherwise
+    dataRec->bookmarks->setObjectForKey(bookmark.get(), key, 0, 0);
+    offset += 8 + 2 * int64_t{units};
+  }
+}
+
+void QuarkDocument::readXTensionBleed(const QuarkEntryBytes &entry) {
+  if (entry.file16(2) == 0) return;
+  const int32_t count = std::min(entry.file32(4), 3);
+  for (int32_t k = 0; k < count; ++k) {
+    const int64_t at = 12 + 32 * int64_t{k};
+    if (!entry.has(at, 32)) return;
+    if (bigEndian32(entry.at(at)) != kTagBleedRecord) continue;
+    const int32_t flags = entry.file32(at + 8);
+    double values[4];  // top, inside or left, bottom, outside or right
+    for (int side = 0; side < 4; ++side)
+      values[side] = VKQuarkFixedToDouble(entry.file32((flags & 2) != 0 ? at + 12 : at + 16 + 4 * side));
+    VKDocumentPreference &preference = dataRec->documentPreference;
+    preference.DocumentBleedTopOffset = values[0];
+    preference.DocumentBleedInsideOrLeftOffset = values[1];
+    preference.DocumentBleedBottomOffset = values[2];
+    preference.DocumentBleedOutsideOrRightOffset = values[3];
+    const bool equal = values[0] == values[1] && values[1] == values[2] && values[2] == values[3];
+    if ((flags & 2) != 0 || equal) preference.flags |= VKDocumentPreference::kDocumentBleedUniformSize;
+    return;
+  }
+}
+
+void QuarkDocument::readXTensionExtensions(const QuarkEntryBytes &entry) {
+  const bool prefixed = pascalTexts();
+  for (int64_t offset = 0; entry.has(offset, 40); offset += 40) {
+    const uint8_t *id = entry.at(offset);
+    bool arabic = std::memcmp(id, "AOCA", 4) == 0 || std::memcmp(id, "ACOA", 4) == 0 ||
+                  (id[0] == '5' && id[1] == '5' && id[2] == '3');
+    const uint8_t *stored = entry.at(offset + 4);
+    std::string name;
+    if (prefixed) {
+      name.assign(reinterpret_cast<const char *>(stored + 1), std::min<size_t>(stored[0], 31));
+    } else {
+      const void *end = std::memchr(stored, 0, 31);
+      name.assign(reinterpret_cast<const char *>(stored),
+                  end != nullptr ? static_cast<size_t>(static_cast<const uint8_t *>(end) - stored) : 31);
+    }
+    arabic = arabic || name == "ArabicXT" || name == "Arabic XT" || name == "ArabicXT/Kurdish";
+    if (!arabic) continue;
+    dataRec->documentFlags |= kVKDocumentFlagArabic;
+    fileManager_->documentSettings.readerFlags |= kQuarkRightToLeftLayout;
+    rightToLeftText = true;
+    VKApplyRightToLeftDefaults(dataRec);
+  }
+}
+
+}  // namespace vkReader

@@ -1,0 +1,170 @@
+// The first pass of versions 1536 to 1791, its post-read dispatch and the
+// spread step of the passes below 1536, on projects made in the test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkTestRecords.h"
+
+namespace {
+
+using quarktest::record;
+using quarktest::RecordProject;
+
+// A version-6 project whose chain (block index 1) starts with the version
+// record; the layout list names one layout whose properties lie in the
+// zero block 4 (1-based) unless told otherwise.
+struct Project1536 : RecordProject {
+  explicit Project1536(const std::vector<uint8_t> &version = record({6, 0, 0, 0}), int32_t properties = 4)
+      : RecordProject(version, 1536, {{8, 'C'}, {10, 'C'}}) {
+    manager->cipherKeyWords[0] = 1;
+    manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 1;
+    vkReader::QuarkLayout layout;
+    layout.oneBasedBlocks = true;
+    layout.chainStarts[0] = properties;
+    layout.chainStarts[1] = properties + 1;
+    layout.chainStarts[2] = 0;
+    manager->layouts.assign(1, layout);
+    manager->layoutCount = 1;
+    manager->activeLayout = 0;
+  }
+};
+
+TEST(QuarkPass1536Test, RunsOnceAndChecksItsVersion) {
+  Project1536 project;
+  EXPECT_EQ(project.document->buildDocument1536(), 0);
+  EXPECT_EQ(project.manager->formatVersion, 1536);
+  // A second call reads nothing: not even the layout properties again.
+  project.manager->header[100] = 0x5A;
+  project.manager->formatVersion = 1600;
+  EXPECT_EQ(project.document->buildDocument1536(), 0);
+  EXPECT_EQ(project.manager->header[100], 0x5A);
+  EXPECT_EQ(project.manager->formatVersion, 1600);
+
+  Project1536 older(record({4, 0, 0, 0}));
+  EXPECT_EQ(older.document->buildDocument1536(), -3);
+
+  Project1536 withoutProperties(record({6, 0, 0, 0}), 0);
+  EXPECT_EQ(withoutProperties.document->buildDocument1536(), -3);
+
+  Project1536 outOfRange;
+  outOfRange.manager->formatVersion = 6000;
+  EXPECT_EQ(outOfRange.document->buildDocument1536(), -8);
+}
+
+TEST(QuarkPass1536Test, PropertiesInABlockWithoutLinkMoveTheLayoutOn) {
+  // Block 1 is the header: its first word is not 0 and its end link is 0.
+  Project1536 project(record({6, 0, 0, 0}), 1);
+  project.manager->layouts[0].chainStarts[2] = 7;
+  EXPECT_EQ(project.document->readLayoutProperties(), 0);
+  const vkReader::QuarkLayout &layout = project.manager->layouts[0];
+  EXPECT_EQ(layout.chainStarts[0], 2);
+  EXPECT_EQ(layout.chainStarts[1], 3);
+  EXPECT_EQ(layout.chainStarts[2], 8);
+  // The header's own first bytes stay as they were opened.
+  EXPECT_EQ(project.manager->header[2], 'I');
+
+  // A zero block stays where it is.
+  Project1536 still;
+  EXPECT_EQ(still.document->readLayoutProperties(), 0);
+  EXPECT_EQ(still.manager->layouts[0].chainStarts[0], 4);
+}
+
+TEST(QuarkPass1536Test, LibrariesReadNoXTensionData) {
+  // The chain holds the document's XTension data: one layer list.
+  std::vector<uint8_t> layer(56, 0);
+  layer[10] = 1;
+  layer[20] = 'L';
+  std::vector<uint8_t> entry;
+  quarktest::put32(&entry, 0, static_cast<uint32_t>(layer.size()));
+  entry.insert(entry.end(), {'Q', 'L', 'Y', 5, 0, 0, 0, 0});
+  entry.insert(entry.end(), layer.begin(), layer.end());
+  for (const bool library : {false, true}) {
+    SCOPED_TRACE(library ? "library" : "project");
+    Project1536 project(record(entry));
+    vkReader::QuarkFileMgr *manager = project.manager;
+    manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 0;
+    manager->streamDirectory[vkReader::kQuarkStreamDocumentXTension] = 1;
+    if (library) {
+      manager->documentSettings.readerFlags |= vkReader::kQuarkLibrary;
+      manager->streamDirectory[201] = 3;
+    }
+    EXPECT_EQ(project.document->buildDocument1536(), 0);
+    const VKBinaryDict *layers = project.document->dataRec->layers;
+    EXPECT_EQ(layers != nullptr ? layers->count() : 0, library ? 0 : 1);
+  }
+}
+
+TEST(QuarkPass1536Test, PostReadDispatch) {
+  Project1536 project;
+  EXPECT_EQ(project.document->postRead(0), 0);
+  EXPECT_EQ(project.document->postRead(0), -1);
+
+  Project1536 newer;
+  newer.manager->formatVersion = 1792;
+  EXPECT_EQ(newer.document->postRead(0), -8);
+
+  Project1536 withoutLayouts;
+  withoutLayouts.manager->layoutCount = 0;
+  EXPECT_EQ(withoutLayouts.document->postRead(0), -8);
+}
+
+// The spread step of the passes below 1536 with a spread reader of the
+// test: what a failing spread reports, by pass.
+TEST(QuarkSpreadStepTest, FailuresByPass) {
+  using Rules = vkReader::QuarkDocument::SpreadStepRules;
+  struct Case {
+    const char *what;
+    const Rules *rules;
+    int32_t failAt;  // call number that fails (0-based), -1 none
+    int32_t failure;
+    int32_t status;
+    std::vector<std::string> errors;  // "text level id"
+    bool loaded;
+  };
+  const Rules *before1024 = &vkReader::QuarkDocument::kSpreadStepBefore1024;
+  const Rules *before1536 = &vkReader::QuarkDocument::kSpreadStepBefore1536;
+  const Case cases[] = {
+      {"version 3, all read", before1024, -1, 0, 0, {}, true},
+      {"version 4, all read", before1536, -1, 0, 0, {}, true},
+      {"version 3, master fails", before1024, 1, -3, -3, {}, false},
+      {"version 4, master fails", before1536, 1, -3, -3, {"Master Spread 3 16", "Master Spread 4 1"}, false},
+      {"version 3, spread fails", before1024, 3, -3, -3, {"- 3 17"}, false},
+      {"version 4, spread fails", before1536, 3, -3, -3, {"Spread 3 16"}, false},
+      {"version 3, master cancelled", before1024, 0, -2, -2, {}, false},
+      {"version 4, master cancelled goes on", before1536, 0, -2, 0, {}, true},
+      {"version 4, spread cancelled", before1536, 3, -2, -2, {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Two master records and two spreads in the header.
+    RecordProject project({}, 1024, {{117, 2}, {64, 2}});
+    int32_t calls = 0;
+    const int32_t status = project.document->runSpreadStep(*c.rules, [&](int32_t) {
+      return calls++ == c.failAt ? c.failure : 0;
+    });
+    EXPECT_EQ(status, c.status);
+    std::vector<std::string> errors;
+    VKArray *list = project.document->dataRec->errors;
+    for (int64_t index = 0; list != nullptr && index < list->count(); ++index) {
+      const auto *error = static_cast<const vkReader::VKDocumentError *>(list->objectAtIndex(index));
+      const std::string text = error->parameters[0] != 0 ? error->parameters : "-";
+      errors.push_back(text + " " + std::to_string(error->level) + " " + std::to_string(error->errorID));
+    }
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(project.document->loaded, c.loaded);
+    if (c.loaded) {
+      // The step leaves at least one master spread and, from version 4, a spread.
+      EXPECT_GE(project.document->dataRec->masterSpreads->count(), 1);
+      EXPECT_EQ(project.document->dataRec->spreads->count(), c.rules == before1536 ? 1 : 0);
+    }
+  }
+}
+
+}  // namespace
