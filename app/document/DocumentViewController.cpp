@@ -463,10 +463,10 @@ void DocumentViewController::documentDidLoad() {
       controller.onMainAfter(0.1,
                              [](DocumentViewController &later) { later.showEstimateNotice(); });
     }
-    // A window without a screen ends once its document has loaded.
-    if (controller.window_ && controller.window_->closesWhenLoaded()) {
-      controller.onMainAfter(0.2, [](DocumentViewController &later) { later.closeDocument(); });
-    }
+    // A window without a screen ends once its document has loaded and its
+    // automation has ended.
+    controller.loaded_ = true;
+    controller.closeWhenLoadedAndIdle();
   });
   recordDocumentOpen();
 }

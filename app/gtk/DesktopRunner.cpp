@@ -167,6 +167,13 @@ int runGui(const LaunchOptions &launch) {
     label->set_wrap(true);
     label->set_margin(24);
     window->set_child(*label);
+    // A window of the application that takes the focus makes it active:
+    // questions that waited for the user are asked then.
+    application->signal_window_added().connect([&delegate](Gtk::Window *added) {
+      added->property_is_active().signal_changed().connect([&delegate, added] {
+        if (added->is_active()) delegate.applicationDidBecomeActive();
+      });
+    });
     application->add_window(*window);
     ui::log("window", {{"title", AppIdentity::productName()}});
     delegate.applicationDidFinishLaunching();
@@ -179,6 +186,12 @@ int runGui(const LaunchOptions &launch) {
         }
         firstCommandLine = false;
         if (delegate.launchRefused()) return 1;
+        if (options.saveDocument) {
+          // A script's save command: the reply goes to the caller's output.
+          const std::string reply = delegate.handleSaveDocumentCommand(options);
+          commandLine->print(reply + "\n");
+          return reply == "false" ? 1 : 0;
+        }
         window->present();
         delegate.applicationDidBecomeActive();
         return delegate.handleCommandLine(options);
@@ -224,6 +237,12 @@ int runHeadless(const LaunchOptions &launch) {
   application->signal_command_line().connect(
       [&](const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine) -> int {
         const LaunchOptions options = optionsFromCommandLine(commandLine);
+        if (options.saveDocument) {
+          const std::string reply = delegate.handleSaveDocumentCommand(options);
+          commandLine->print(reply + "\n");
+          if (!commandLine->is_remote()) waitForConversions();
+          return reply == "false" ? 1 : 0;
+        }
         if (options.items.empty() && !options.resetPreferences) {
           AppDelegate::printUsage(std::cout);
           return 0;

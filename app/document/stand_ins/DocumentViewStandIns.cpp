@@ -1,7 +1,6 @@
 // Steps of the document window whose work is not built yet: zoom, page
-// pop-up and captions, thumbnails, the inspector, on-open automation and
-// the answer to changes of the source file. Each does nothing (the zoom
-// level is only logged) and the window's road goes on.
+// pop-up and captions, thumbnails and the inspector. Each does nothing (the
+// zoom level is only logged) and the window's road goes on.
 
 #include "app/document/DocumentViewController.h"
 #include "app/ui/UILog.h"
@@ -22,8 +21,4 @@ void DocumentViewController::setZoomWithLevel(int32_t level, bool) {
   ui::log("zoomRequest", {{"level", static_cast<int64_t>(level)}});
 }
 
-void DocumentViewController::runOnOpenAutomation() {}
-
 void DocumentViewController::showDocumentInspector() {}
-
-void DocumentViewController::sourceFileChanged(bool) {}
