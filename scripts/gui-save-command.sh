@@ -25,7 +25,15 @@ if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
       exit 77
     fi
   done
-  if ! python3 -c 'import dbus, dbus.service, dbus.mainloop.glib; from gi.repository import GLib' 2>/dev/null; then
+  # The system's python3 carries the distribution's dbus and GLib bindings.
+  python=""
+  for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c 'import dbus, dbus.service, dbus.mainloop.glib; from gi.repository import GLib' 2>/dev/null; then
+      python="$candidate"
+      break
+    fi
+  done
+  if [[ -z "$python" ]]; then
     echo "python3-dbus or python3-gi is missing: skipped"
     exit 77
   fi
@@ -44,7 +52,7 @@ if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
   status=0
   HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-    ARDIX_GUI_SAVE_INNER="$work" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
+    ARDIX_GUI_SAVE_INNER="$work" ARDIX_GUI_SAVE_PYTHON="$python" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
     dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$corpus" ||
     status=$?
   exit "$status"
@@ -93,7 +101,7 @@ name = dbus.service.BusName("org.freedesktop.FileManager1", bus)
 FileManager(bus, "/org/freedesktop/FileManager1")
 GLib.MainLoop().run()
 PY
-python3 "$work/filemanager.py" "$work/revealed" &
+"${ARDIX_GUI_SAVE_PYTHON:-python3}" "$work/filemanager.py" "$work/revealed" &
 manager=$!
 
 docs="$work/docs"
@@ -137,7 +145,9 @@ if ((failures > 0)); then
   echo "--- ui.log"
   tail -30 "$ARDIX_UI_LOG"
   echo "--- output"
-  tail -30 "$work/ardix.out" "$work/second.err"
+  tail -30 "$work/ardix.out"
+  echo "--- second processes"
+  tail -30 "$work/second.err"
   exit 1
 fi
 echo "save command: passed"

@@ -315,6 +315,7 @@ std::shared_ptr<ProgressViewController> DocumentViewController::progressSheet(
 }
 
 void DocumentViewController::cancelProgress() {
+  if (cancelExportProgress()) return;
   if (auto owner = document()) {
     if (auto driver = owner->dsDocumentViewController()) driver->cancelPreview();
   }

@@ -271,6 +271,13 @@ class DocumentViewController : public CancelProgressProtocol,
   // thread, or on the main queue (after a failed export).
   void runNextAutomationStep(bool onMainQueue);
   void runAutomationStep(std::function<void()> step);
+  // The button of an export's sheet: once the post-export actions have
+  // begun it only closes the sheet; before, it cancels the conversion. False
+  // when no export is running.
+  bool cancelExportProgress();
+  uint64_t currentExportRun() const;
+  // Whether a run started after `run` shows its sheet under the same id.
+  bool sheetTakenOver(const std::string &progressId, uint64_t run) const;
   bool applicationIsActive() const;
   // Runs work on the main thread and waits for it (inline there).
   void runOnMainSync(const std::function<void()> &work);
@@ -285,6 +292,7 @@ class DocumentViewController : public CancelProgressProtocol,
   Queue<AutomationStep> automationQueue_;
   size_t automationCount_ = 0;
   bool exportRunning_ = false;
+  uint64_t exportRun_ = 0;  // counts the starts, so that a run's delayed steps spare the next
   std::shared_ptr<DSConversionDelegate> conversionRelay_;
   std::shared_ptr<Countdown> countdown_;
   std::shared_ptr<std::function<void(DocumentViewController &)>> countdownTick_;

@@ -248,6 +248,7 @@ void DocumentViewController::startSavePanelConversion(ExportAndOpenStruct record
       std::lock_guard lock(controller.exportMutex_);
       controller.exportAndOpenStruct_ = record;
       controller.exportRunning_ = true;
+      ++controller.exportRun_;
     }
     controller.conversionDelegate();
     ui::log("exportStarted", {{"progressId", record.progressId},
@@ -314,6 +315,7 @@ void DocumentViewController::startExport(ExportAndOpenStruct record) {
     std::lock_guard lock(exportMutex_);
     exportAndOpenStruct_ = record;
     exportRunning_ = true;
+    ++exportRun_;
   }
   auto owner = document();
   if (!record.conversionType || !owner || !owner->dsDocumentViewController()) {
@@ -485,11 +487,49 @@ void DocumentViewController::conversionCanceled(ConversionType) {
   }
   doCancel_.store(false);
   const std::string id = record->progressId;
-  onMain([id](DocumentViewController &controller) {
-    controller.onMainAfter(2.0, [id](DocumentViewController &later) {
-      later.continueAutomation(id);
+  const uint64_t run = currentExportRun();
+  onMain([id, run](DocumentViewController &controller) {
+    controller.onMainAfter(2.0, [id, run](DocumentViewController &later) {
+      if (!later.sheetTakenOver(id, run)) {
+        later.continueAutomation(id);
+      } else {
+        later.runNextAutomationStep(false);
+      }
     });
   });
+}
+
+uint64_t DocumentViewController::currentExportRun() const {
+  std::lock_guard lock(exportMutex_);
+  return exportRun_;
+}
+
+bool DocumentViewController::sheetTakenOver(const std::string &progressId, uint64_t run) const {
+  std::lock_guard lock(exportMutex_);
+  return exportRun_ != run && exportAndOpenStruct_ && exportAndOpenStruct_->progressId == progressId;
+}
+
+bool DocumentViewController::cancelExportProgress() {
+  std::optional<ExportAndOpenStruct> record;
+  bool running;
+  {
+    std::lock_guard lock(exportMutex_);
+    record = exportAndOpenStruct_;
+    running = exportRunning_;
+  }
+  if (!record || !progressSheet(record->progressId)) return false;
+  if (record->hasOpened) {
+    removeProgress(record->progressId);
+    return true;
+  }
+  if (!running) return false;
+  doCancel_.store(true);
+  if (auto owner = document()) {
+    if (VKRef<DSConversionController> driver = owner->dsConversionController()) {
+      driver->cancelConversion();
+    }
+  }
+  return true;
 }
 
 void DocumentViewController::continueAutomation(const std::string &progressId) {
@@ -701,9 +741,11 @@ void DocumentViewController::runPostExportActions() {
   sheet->setProgressValue(100);
   sheet->setButtonText("Close");
   const bool close = record.closeDocument;
-  onMain([id, close](DocumentViewController &controller) {
-    controller.onMainAfter(2.0, [id](DocumentViewController &later) {
-      later.removeProgress(id);
+  const uint64_t run = currentExportRun();
+  onMain([id, close, run](DocumentViewController &controller) {
+    controller.onMainAfter(2.0, [id, run](DocumentViewController &later) {
+      // A run started meanwhile under the same id keeps its sheet.
+      if (!later.sheetTakenOver(id, run)) later.removeProgress(id);
     });
     if (close) controller.closeDocumentAfterExport("The Document is set to be Closed after Export");
   });

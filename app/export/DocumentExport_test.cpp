@@ -522,8 +522,22 @@ TEST_F(DocumentExportTest, PostExportOpensInTheDefaultApplication) {
   ASSERT_EQ(environment_->launches.size(), 1u);
   EXPECT_EQ(environment_->launches[0].first, "/apps/viewer.desktop");
   EXPECT_TRUE(window_->shown.count("exportIdml"));
+  // A second run under the same id within the 2 s keeps its sheet: the
+  // first run's removal spares it, and its actions run too.
+  controller->startExport(*record);
+  advance(1.8);
+  EXPECT_EQ(environment_->launches.size(), 2u);
+  EXPECT_TRUE(window_->shown.count("exportIdml"));
   advance(2.1);
   EXPECT_FALSE(window_->shown.count("exportIdml"));
+
+  // Once the actions have begun, the sheet's button only closes the sheet.
+  controller->startExport(*record);
+  advance(0.5);
+  ASSERT_TRUE(window_->shown.count("exportIdml"));
+  controller->cancelProgress();
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+  EXPECT_FALSE(controller->doCancel());
 }
 
 TEST_F(DocumentExportTest, ChosenApplicationThatCannotOpenTheTypeIsNotLaunched) {
