@@ -5,7 +5,8 @@
 # Brochure_idml, exits 0 and the package appears in it; a rerun prints
 # Brochure_idml_1; "jpg" selects JPEG; "bogus" and a file that is not open
 # print "false" and exit 1; "--open-in-finder" reaches the file manager (a
-# fake org.freedesktop.FileManager1 on the session bus records it); with
+# fake org.freedesktop.FileManager1 on the session bus records it); a
+# source file saved atomically by another program asks "File Modified"; with
 # "onExportCloseDocumentSeconds" 0, "--close-document" closes the window.
 # Runs itself under dbus-run-session and xvfb-run with fresh XDG folders;
 # exits 77 (skipped) when those tools, xdotool, python3 with dbus and GLib
@@ -131,6 +132,27 @@ save --save-document "$docs/Brochure.pdf" --file-type bogus
 [[ "$reply" == false && "$code" == 1 ]] || fail "bogus replied '$reply' ($code)"
 save --save-document "$docs/Other.pdf" --file-type IDML
 [[ "$reply" == false && "$code" == 1 ]] || fail "a file that is not open replied '$reply' ($code)"
+# The source file saved atomically by another program (a temporary file
+# renamed over it): "File Modified" once a window of the application has the
+# focus; Escape dismisses it.
+window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
+"${ARDIX_GUI_SAVE_PYTHON:-python3}" - "$docs/Brochure.pdf" <<'PY'
+import os, shutil, sys, tempfile
+target = sys.argv[1]
+fd, temporary = tempfile.mkstemp(dir=os.path.dirname(target))
+os.close(fd)
+shutil.copyfile(target, temporary)
+os.replace(temporary, target)
+PY
+sleep 2
+[[ -n "$window" ]] && xdotool windowfocus --sync "$window" 2>/dev/null || true
+waitFor 60 grep -q '"event":"alert","message":"File Modified"' "$ARDIX_UI_LOG" ||
+  fail "no File Modified question after an atomic save"
+sleep 1
+xdotool key Escape 2>/dev/null || true
+waitFor 30 grep -q '"event":"alertAnswer","message":"File Modified"' "$ARDIX_UI_LOG" ||
+  fail "the File Modified question was not dismissed"
+
 # Closing after the export, at once with a countdown of 0.
 sleep 3
 save --save-document "$docs/Brochure.pdf" --file-type IDML --close-document

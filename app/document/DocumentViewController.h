@@ -162,6 +162,10 @@ class DocumentViewController : public CancelProgressProtocol,
   void exportAsPDF();
   // Asks for the destination in a save chooser, then converts.
   void exportWithSavePanel(ExportAndOpenStruct record);
+  // The save chooser's road: makes the chosen folder unless the record
+  // writes the file itself, then shows the sheet and starts.
+  static void prepareExportDestination(ExportAndOpenStruct record, const std::string &url,
+                                       const std::weak_ptr<DocumentViewController> &controller);
   // The save chooser's road, once the destination exists: the record is
   // kept and its conversion starts 0.1 s later.
   void startSavePanelConversion(ExportAndOpenStruct record, const std::string &url);

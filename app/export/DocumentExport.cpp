@@ -211,33 +211,34 @@ void DocumentViewController::exportAsPDF() {
   exportWithSavePanel(std::move(*record));
 }
 
-namespace {
-
 // The destination chosen: its folder is made unless the record writes the
 // output file itself, then the conversion starts.
-void prepareExportDestination(ExportAndOpenStruct record, const std::string &url,
-                              const std::weak_ptr<DocumentViewController> &weak) {
+void DocumentViewController::prepareExportDestination(
+    ExportAndOpenStruct record, const std::string &url,
+    const std::weak_ptr<DocumentViewController> &weak) {
   if (!record.suppressSubfolder && !existsAt(url)) {
     std::error_code error;
     fs::create_directories(url, error);
   }
   auto controller = weak.lock();
-  if (!existsAt(url)) {
-    // The folder could not be made: no conversion, and no folder made with
-    // raised privileges either.
-    std::optional<ui::WindowId> window;
-    if (controller && controller->window()) window = controller->window()->id();
-    showAlertWithSupportButton("Error Exporting",
-                               "An error occurred while attempting to Create the Export folder!",
-                               "UNABLE TO EXPORT TO \"" + url + "\"", window);
+  if (!controller) return;
+  // A file chosen as the output itself need not exist yet; its folder must.
+  if (!existsAt(record.suppressSubfolder ? folderOf(url) : url)) {
+    // The folder could not be made (and is never made with raised
+    // privileges): the run ends as a conversion that could not create its
+    // output, with its alert, and the automation goes on.
+    ui::log("log", {{"text", "UNABLE TO EXPORT TO \"" + url + "\""}});
+    {
+      std::lock_guard lock(controller->exportMutex_);
+      controller->exportAndOpenStruct_ = record;
+    }
+    controller->conversionFinishedWithError(kDSStatusCannotCreate,
+                                            record.conversionType.value_or(ConversionTypeIDML));
     return;
   }
-  if (!controller) return;
   controller->showProgress(record.progressId, std::string("Exporting\u2026"));
   controller->startSavePanelConversion(std::move(record), url);
 }
-
-}  // namespace
 
 void DocumentViewController::startSavePanelConversion(ExportAndOpenStruct record,
                                                       const std::string &url) {

@@ -704,3 +704,43 @@ TEST_F(DocumentExportTest, ScriptSaveCommandExportsBesideTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentExportTest, SaveChooserRoad) {
+  const fs::path docs = folder_.path() / "docs";
+  const std::string chosen = (docs / "Chosen_idml").string();
+  const std::string blocked = (docs / "file.txt" / "Sub_idml").string();
+  ui::setCurrent(std::make_shared<ui::HeadlessUI>(
+      requests_, std::deque<std::string>{R"({"paths": [")" + chosen + R"("]})",
+                                         R"({"paths": [")" + blocked + R"("]})"}));
+  auto document = open(brochure(smallPDF(), docs), services());
+  std::ofstream(docs / "file.txt") << "in the way";
+  auto controller = document->documentViewController();
+  // The chosen name becomes a folder, made before the conversion, which
+  // writes the package into it.
+  controller->exportAsIDML();
+  const std::vector<std::string> proposed = logLines("saveChooser");
+  ASSERT_EQ(proposed.size(), 1u);
+  EXPECT_NE(proposed[0].find("\"name\":\"Brochure_idml\""), std::string::npos) << proposed[0];
+  advance(1);
+  EXPECT_TRUE(fs::is_directory(chosen));
+  EXPECT_EQ(controller->exportAndOpenStruct()->progressVC, nullptr);
+  const auto exported = controller->exportAndOpenStruct()->exportUrl;
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(fs::path(*exported).parent_path(), fs::path(chosen));
+  EXPECT_TRUE(fs::exists(*exported));
+  advance(2.5);
+  // A folder that cannot be made ends the run as one that could not create
+  // its output.
+  controller->exportAsPDF();
+  advance(1);
+  EXPECT_TRUE(requested("[CANNOT CREATE]"));
+  EXPECT_EQ(controller->progressCount(), 0);
+  // While a sheet shows, the window's export commands do nothing.
+  controller->showProgress("other", std::nullopt);
+  controller->exportAsIDML();
+  EXPECT_EQ(controller->exportAndOpenStruct()->progressId, "exportPdf");
+}
+
+}  // namespace
