@@ -6,7 +6,8 @@
 # Brochure_idml_1; "jpg" selects JPEG; "bogus" and a file that is not open
 # print "false" and exit 1; "--open-in-finder" reaches the file manager (a
 # fake org.freedesktop.FileManager1 on the session bus records it); a
-# source file saved atomically by another program asks "File Modified"; with
+# source file saved atomically by another program asks "File Modified" and
+# a removed one "File Deleted"; with
 # "onExportCloseDocumentSeconds" 0, "--close-document" closes the window.
 # Runs itself under dbus-run-session and xvfb-run with fresh XDG folders;
 # exits 77 (skipped) when those tools, xdotool, python3 with dbus and GLib
@@ -152,6 +153,17 @@ sleep 1
 xdotool key Escape 2>/dev/null || true
 waitFor 30 grep -q '"event":"alertAnswer","message":"File Modified"' "$ARDIX_UI_LOG" ||
   fail "the File Modified question was not dismissed"
+# The source file removed: "File Deleted" after the re-checks of the next
+# two seconds, while the window goes on answering; Escape keeps it open.
+cp "$docs/Brochure.pdf" "$work/Brochure.keep"
+rm "$docs/Brochure.pdf"
+waitFor 60 grep -q '"event":"alert","message":"File Deleted"' "$ARDIX_UI_LOG" ||
+  fail "no File Deleted question after the file was removed"
+sleep 1
+xdotool key Escape 2>/dev/null || true
+waitFor 30 grep -q '"event":"alertAnswer","message":"File Deleted"' "$ARDIX_UI_LOG" ||
+  fail "the File Deleted question was not dismissed"
+mv "$work/Brochure.keep" "$docs/Brochure.pdf"
 
 # Closing after the export, at once with a countdown of 0.
 sleep 3

@@ -184,13 +184,6 @@ uint32_t DocumentViewController::getDocumentType() const {
 
 // The starts.
 
-void DocumentViewController::exportDocument() {
-  if (progressCount_ > 0) return;
-  // The export sheet's panes come with their own work; until then the
-  // command is only logged.
-  ui::log("exportSheet", {{"window", window_ ? window_->id() : std::string()}});
-}
-
 void DocumentViewController::exportAsIDML() {
   if (progressCount_ > 0) return;
   std::optional<ExportAndOpenStruct> record = makeExportAndOpenStruct("exportIdml");
