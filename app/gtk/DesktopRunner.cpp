@@ -190,6 +190,11 @@ int runGui(const LaunchOptions &launch) {
           // A script's save command: the reply goes to the caller's output.
           const std::string reply = delegate.handleSaveDocumentCommand(options);
           commandLine->print(reply + "\n");
+          // Started only for the command, this instance has nothing open:
+          // it ends with its answer.
+          if (!commandLine->is_remote() && DocumentController::openDocumentCount() == 0) {
+            application->quit();
+          }
           return reply == "false" ? 1 : 0;
         }
         window->present();
