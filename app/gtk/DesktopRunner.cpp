@@ -59,9 +59,33 @@ LaunchOptions optionsFromCommandLine(const Glib::RefPtr<Gio::ApplicationCommandL
   return options;
 }
 
+// The controller of the document window in front: the active one among
+// the documents' windows (isActive tells, when given), else the one opened
+// last; null without documents.
+std::shared_ptr<DocumentViewController> frontDocumentController(
+    const std::function<bool(const ui::WindowId &)> &isActive) {
+  const auto documents = DocumentController::documents();
+  std::shared_ptr<DocumentViewController> last;
+  for (const auto &document : documents) {
+    auto controller = document->documentViewController();
+    if (!controller || controller->window() == nullptr) continue;
+    if (isActive && isActive(controller->window()->id())) return controller;
+    last = controller;
+  }
+  return last;
+}
+
 // The application's actions, on the application (and so on D-Bus).
-void addActions(const Glib::RefPtr<Gio::Application> &application) {
+void addActions(const Glib::RefPtr<Gio::Application> &application,
+                std::function<bool(const ui::WindowId &)> isActive = nullptr) {
   AppDelegate &delegate = AppDelegate::shared();
+  // The front document window's exports through the save chooser.
+  application->add_action("exportidml", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) controller->exportAsIDML();
+  });
+  application->add_action("exportpdf", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) controller->exportAsPDF();
+  });
   application->add_action("about", [&delegate] { delegate.about(); });
   application->add_action("open", [&delegate] { delegate.openDocument(); });
   application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });
@@ -154,7 +178,9 @@ int runGui(const LaunchOptions &launch) {
                                                   DSConversionOptions(), nullptr, std::nullopt);
     });
     ConversionViewController::setTerminate([application] { application->quit(); });
-    addActions(application);
+    addActions(application, [&gtkUI](const ui::WindowId &id) {
+      return gtkUI && gtkUI->isWindowActive(id);
+    });
     application->set_menubar(toolkitMenu(delegate.mainMenu().items));
     setAccelerators(application, delegate.mainMenu().items);
     window = std::make_unique<Gtk::ApplicationWindow>();

@@ -178,6 +178,11 @@ std::shared_ptr<ui::SheetControl> GtkUI::beginControlledSheet(
   return control;
 }
 
+bool GtkUI::isWindowActive(const ui::WindowId &id) const {
+  const auto found = windows_.find(id);
+  return found != windows_.end() && found->second != nullptr && found->second->is_active();
+}
+
 bool GtkUI::isApplicationActive() {
   for (Gtk::Window *window : application_->get_windows()) {
     if (window != nullptr && window->is_active()) return true;

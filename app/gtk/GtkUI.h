@@ -52,6 +52,8 @@ class GtkUI : public ui::UI {
 
   // Windows the controllers name, for sheets.
   void registerWindow(const ui::WindowId &id, Gtk::Window *window);
+  // Whether the window of that name has the focus.
+  bool isWindowActive(const ui::WindowId &id) const;
 
  private:
   Gtk::Window *parentFor(const ui::WindowId &window);

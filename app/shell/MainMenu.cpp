@@ -66,6 +66,8 @@ MenuModel defaultMenu() {
             item(kQuit, "Quit Ardix", "quit", "<Control>q")}),
       menu(kFileMenu, "File",
            {item(0, "Open\u2026", "open", "<Control>o"), convert,
+            item(0, "Export as IDML\u2026", "exportidml", "<Control>e"),
+            item(0, "Export as PDF\u2026", "exportpdf", "<Control><Shift>e"),
             item(0, "Get Started", "getstarted")}),
       menu(kEditMenu, "Edit",
            {item(11711317, "Start Dictation\u2026"), item(117113173, "Emoji & Symbols"),
