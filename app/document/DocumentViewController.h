@@ -27,8 +27,8 @@
 #include "app/document/DropDownPromptViewController.h"
 #include "app/document/ProgressViewController.h"
 #include "app/export/ExportAndOpenStruct.h"
-#include "app/values/LinkedList.h"
 #include "app/ui/DocumentWindow.h"
+#include "app/values/LinkedList.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 
 class AppAnalytics;

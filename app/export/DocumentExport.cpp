@@ -102,9 +102,7 @@ std::string extensionOf(const std::optional<ConversionType> &type) {
   return ConversionTypeNames::fileExtension(static_cast<uint32_t>(*type)).value_or("");
 }
 
-std::string withoutExtension(const std::string &path) {
-  return fs::path(path).stem().string();
-}
+std::string withoutExtension(const std::string &path) { return fs::path(path).stem().string(); }
 
 std::string folderOf(const std::string &path) { return fs::path(path).parent_path().string(); }
 
@@ -275,8 +273,8 @@ void DocumentViewController::exportWithSavePanel(ExportAndOpenStruct record) {
   // A folder is proposed for the output unless the record writes the file
   // itself; its name is taken as it stands.
   if (record.suppressSubfolder) {
-    chooser.filters = {{ConversionTypeNames::localizedName(type).value_or(extension),
-                        {"*." + extension}}};
+    chooser.filters = {
+        {ConversionTypeNames::localizedName(type).value_or(extension), {"*." + extension}}};
   }
   const std::string proposed =
       withoutExtension(owner->path()) + (record.suppressSubfolder ? "." : "_") + extension;
@@ -443,9 +441,9 @@ void DocumentViewController::conversionFinishedWithError(int64_t status, Convers
   const std::optional<ExportAndOpenStruct> record = exportAndOpenStruct();
   if (!record) return;
   const std::string title = VelkErrorTitle(status);
-  ui::log("exportEnded", {{"progressId", record->progressId},
-                          {"outcome", std::string("failed")},
-                          {"error", title}});
+  ui::log(
+      "exportEnded",
+      {{"progressId", record->progressId}, {"outcome", std::string("failed")}, {"error", title}});
   AnalyticsSegmentation segmentation = {{"error", title}};
   if (const std::string extension = extensionOf(record->conversionType); !extension.empty()) {
     segmentation["export_type"] = extension;
@@ -463,8 +461,8 @@ void DocumentViewController::conversionFinishedWithError(int64_t status, Convers
   const std::string id = record->progressId;
   showAlertWithSupportButton(
       "Error Exporting",
-      formatText("An error occurred while attempting to Export the Document! [%@]", {title}),
-      title, window, std::nullopt, [weak, id](int64_t) {
+      formatText("An error occurred while attempting to Export the Document! [%@]", {title}), title,
+      window, std::nullopt, [weak, id](int64_t) {
         if (auto controller = weak.lock()) controller->finishCanceledExport(id);
       });
 }
@@ -472,8 +470,8 @@ void DocumentViewController::conversionFinishedWithError(int64_t status, Convers
 void DocumentViewController::conversionCanceled(ConversionType) {
   const std::optional<ExportAndOpenStruct> record = exportAndOpenStruct();
   if (!record) return;
-  ui::log("exportEnded", {{"progressId", record->progressId},
-                          {"outcome", std::string("canceled")}});
+  ui::log("exportEnded",
+          {{"progressId", record->progressId}, {"outcome", std::string("canceled")}});
   if (record->progressVC) {
     record->progressVC->setProgressValue(0);
     record->progressVC->setProgressText("Canceled");
@@ -500,7 +498,8 @@ uint64_t DocumentViewController::currentExportRun() const {
 
 bool DocumentViewController::sheetTakenOver(const std::string &progressId, uint64_t run) const {
   std::lock_guard lock(exportMutex_);
-  return exportRun_ != run && exportAndOpenStruct_ && exportAndOpenStruct_->progressId == progressId;
+  return exportRun_ != run && exportAndOpenStruct_ &&
+         exportAndOpenStruct_->progressId == progressId;
 }
 
 bool DocumentViewController::cancelExportProgress() {
@@ -611,11 +610,10 @@ void DocumentViewController::runPostExportActions() {
     path = *record.exportUrl;
     sheet->setProgressText(formatText("Exported to %@\u2026", {path}));
     sheet->setProgressValue(94);
-    recordEvent("document_export",
-                {{"close_document", record.closeDocument ? "true" : "false"},
-                 {"export_type", extensionOf(record.conversionType)},
-                 {"mode", record.userInteractive ? "manual" : "automated"},
-                 {"show_in_finder", record.showInFinder ? "true" : "false"}});
+    recordEvent("document_export", {{"close_document", record.closeDocument ? "true" : "false"},
+                                    {"export_type", extensionOf(record.conversionType)},
+                                    {"mode", record.userInteractive ? "manual" : "automated"},
+                                    {"show_in_finder", record.showInFinder ? "true" : "false"}});
   }
   const std::string resultPath = FileValidator::expandTilde(path);
   if (record.showInFinder) {
@@ -634,8 +632,8 @@ void DocumentViewController::runPostExportActions() {
     sheet->setProgressText(formatText("Opening in %@\u2026", {name}));
     sheet->setProgressValue(96);
     sheet->setButtonText("Close");
-    const bool accepted = worker->appName() == OpenInSystemDefaultWorker().appName() ||
-                          version.has_value();
+    const bool accepted =
+        worker->appName() == OpenInSystemDefaultWorker().appName() || version.has_value();
     bool opened = false;
     if (accepted) {
       worker->suppressDialogs = record.suppressDialogs;
@@ -678,9 +676,9 @@ void DocumentViewController::runPostExportActions() {
       if (dynamic_cast<OpenInUserDefinedWorker *>(worker.get()) != nullptr) {
         entryName = OpenInEnvironment::shared()->bundleName(*application);
       }
-      name = noBreak(entryName ? *entryName
-                               : worker->version ? worker->version->displayName()
-                                                 : worker->appName());
+      name = noBreak(entryName         ? *entryName
+                     : worker->version ? worker->version->displayName()
+                                       : worker->appName());
       if (chosenByPath && record.conversionType) {
         // Case B: an application chosen by path must open the type.
         message = formatText(
@@ -708,8 +706,7 @@ void DocumentViewController::runPostExportActions() {
     if (!opened) {
       sheet->setProgressText(message);
       sheet->setProgressValue(98);
-      recordEvent(chosenByPath ? "open_in_userdefined_fail" : "open_in_default_fail",
-                  segmentation);
+      recordEvent(chosenByPath ? "open_in_userdefined_fail" : "open_in_default_fail", segmentation);
       runOnMainSync([weak, message, record] {
         if (auto controller = weak.lock()) controller->showNoVerificationReply(message, record);
       });
@@ -752,9 +749,10 @@ void DocumentViewController::showOpenInFailure(const std::optional<VersionEnum> 
   if (!window_ || windowClosed_) return;
   const std::string informative =
       version ? formatText("Could not Open %@ in %@.", {path, name})
-              : formatText("Could not find %@. This functionality requires that %@ be installed "
-                           "on your System!",
-                           {name, name});
+              : formatText(
+                    "Could not find %@. This functionality requires that %@ be installed "
+                    "on your System!",
+                    {name, name});
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
   const std::string id = record.progressId;
   showAlert(ui::AlertStyle::warning, "Error Attempting to Open the Document!", informative,

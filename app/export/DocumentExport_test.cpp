@@ -196,7 +196,8 @@ class PendingSheetsUI : public ui::HeadlessUI {
   };
   explicit PendingSheetsUI(std::ostream &errors) : HeadlessUI(errors, {}) {}
   std::shared_ptr<ui::SheetControl> beginControlledSheet(
-      const ui::Alert &alert, const ui::WindowId &, std::function<void(ui::AlertAnswer)> done) override {
+      const ui::Alert &alert, const ui::WindowId &,
+      std::function<void(ui::AlertAnswer)> done) override {
     auto sheet = std::make_shared<Pending>();
     sheet->alert = alert;
     sheet->done = std::move(done);
@@ -354,7 +355,8 @@ TEST(ExportRecordTest, VersionCaseByDocumentType) {
     EXPECT_STREQ(record.documentVersion.caseName(), test.caseName);
     EXPECT_EQ(record.documentType, test.type);
   }
-  const ExportAndOpenStruct bare("id", "/d/a.pdf", 7, *VersionEnum::fromRawValue(VersionFamily::pdf, 0));
+  const ExportAndOpenStruct bare("id", "/d/a.pdf", 7,
+                                 *VersionEnum::fromRawValue(VersionFamily::pdf, 0));
   EXPECT_TRUE(bare.userInteractive);
   EXPECT_FALSE(bare.suppressDialogs);
   EXPECT_FALSE(bare.conversionType);
@@ -617,8 +619,8 @@ TEST_F(DocumentExportTest, SourceFileQuestionsWaitForTheApplication) {
   // Every question is answered "Cancel"; the last one ticks the box.
   const std::string cancel = R"({"button": "Cancel"})";
   ui::setCurrent(std::make_shared<ui::HeadlessUI>(
-      requests_, std::deque<std::string>{cancel, cancel,
-                                         R"({"button": "Cancel", "suppress": true})"}));
+      requests_,
+      std::deque<std::string>{cancel, cancel, R"({"button": "Cancel", "suppress": true})"}));
   auto document = open(file, services());
   auto controller = document->documentViewController();
   // A write while another application is in front: asked on return.
@@ -700,7 +702,8 @@ TEST_F(DocumentExportTest, ScriptSaveCommandExportsBesideTheFile) {
                                   "--file-type", "PDF", "--open-in-finder", "--close-document"});
   EXPECT_TRUE(options.openInFinder && options.closeDocument);
   EXPECT_TRUE(options.items.empty());
-  EXPECT_EQ(AppDelegate::shared().handleSaveDocumentCommand(options), (docs / "Brochure_pdf").string());
+  EXPECT_EQ(AppDelegate::shared().handleSaveDocumentCommand(options),
+            (docs / "Brochure_pdf").string());
 }
 
 }  // namespace

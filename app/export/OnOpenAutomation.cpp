@@ -184,9 +184,8 @@ void DocumentViewController::queueOnOpenExport(ConversionType type) {
   const std::string progressId = format->progressId;
   const std::string fileUrl = owner->path();
   std::lock_guard lock(exportMutex_);
-  automationQueue_.enqueue([self, progressId, fileUrl, type] {
-    self->beginOnOpenExport(progressId, fileUrl, type);
-  });
+  automationQueue_.enqueue(
+      [self, progressId, fileUrl, type] { self->beginOnOpenExport(progressId, fileUrl, type); });
   ++automationCount_;
 }
 
@@ -253,7 +252,8 @@ void DocumentViewController::performOnOpenExport(
       record->openInAppURL = FileValidator::expandTilde(defaults.stringForKey(path).value_or(""));
       record->openInSelection = OpenInSelection::specificInstall;
     };
-    if (type == ConversionTypeIDML) chosenApplication("onExportOpenIdmlIn", "onExportOpenIdmlInPath");
+    if (type == ConversionTypeIDML)
+      chosenApplication("onExportOpenIdmlIn", "onExportOpenIdmlInPath");
     if (type == ConversionTypePDF) chosenApplication("onExportOpenPdfIn", "onExportOpenPdfInPath");
   }
   controller->startExport(std::move(*record));

@@ -32,9 +32,8 @@ bool DocumentViewController::applicationIsActive() const {
 
 void DocumentViewController::sourceFileChanged(bool deleted) {
   if (!ardix::platform::MainQueue::isMainThread()) {
-    onMain([deleted](DocumentViewController &controller) {
-      controller.sourceFileChanged(deleted);
-    });
+    onMain(
+        [deleted](DocumentViewController &controller) { controller.sourceFileChanged(deleted); });
     return;
   }
   auto owner = document();
@@ -74,8 +73,8 @@ void DocumentViewController::askFileChanged(bool deleted) {
       controller->showFileChangedAlert(title, informative, path, deleted);
     }
   };
-  ui::log("fileChangedQuestion", {{"path", path}, {"deleted", deleted},
-                                  {"waiting", !applicationIsActive()}});
+  ui::log("fileChangedQuestion",
+          {{"path", path}, {"deleted", deleted}, {"waiting", !applicationIsActive()}});
   if (applicationIsActive()) runAlertBlock();
 }
 
