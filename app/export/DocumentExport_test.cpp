@@ -433,6 +433,7 @@ TEST_F(DocumentExportTest, AutomationDestinationRules) {
       {"absolute folder missing",
        [&](const fs::path &) {
          fs::remove_all(exports);
+         set("onDocumentOpenExportIdml", true);
          set("onDocumentOpenExportPdf", true);
          set("onDocumentOpenExportToAbsolute", true);
          set("onDocumentOpenExportTo", std::string("~/Exports"));
@@ -492,7 +493,14 @@ TEST_F(DocumentExportTest, AutomationDestinationRules) {
     for (const std::string &name : test.made) EXPECT_TRUE(fs::exists(docs / name)) << name;
     for (const std::string &name : test.missing) EXPECT_FALSE(fs::exists(docs / name)) << name;
     if (test.alert != nullptr) {
-      EXPECT_TRUE(requested(test.alert));
+      // Each step reports its failure and the next still runs.
+      const std::string text = requests_.str();
+      size_t count = 0;
+      for (size_t at = text.find(test.alert); at != std::string::npos;
+           at = text.find(test.alert, at + 1)) {
+        ++count;
+      }
+      EXPECT_EQ(count, 2u);
     }
     EXPECT_EQ(document->documentViewController()->pendingAutomationSteps(), 0u);
     document->close();
@@ -744,6 +752,46 @@ TEST_F(DocumentExportTest, SaveChooserRoad) {
   controller->showProgress("other", std::nullopt);
   controller->exportAsIDML();
   EXPECT_EQ(controller->exportAndOpenStruct()->progressId, "exportPdf");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentExportTest, CanceledAndFailedRunsEndTheirSheets) {
+  auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
+  auto controller = document->documentViewController();
+  // A record without a destination stays at its start until it ends.
+  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("exportIdml");
+  ASSERT_TRUE(record);
+  record->conversionType = ConversionTypeIDML;
+  controller->startExport(*record);
+  advance(0.5);
+  const auto sheet = window_->sheets.at("exportIdml");
+  EXPECT_EQ(sheet->texts.back(), "Preparing to Export\u2026");
+  EXPECT_EQ(sheet->value, 25);
+  controller->conversionCanceled(ConversionTypeIDML);
+  EXPECT_EQ(sheet->texts.back(), "Canceled");
+  EXPECT_EQ(sheet->value, 0);
+  advance(1.9);
+  EXPECT_TRUE(window_->shown.count("exportIdml"));
+  advance(0.2);
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+
+  // A failure after the user's cancel ends silently; any other shows the
+  // error's title.
+  controller->startExport(*record);
+  controller->setDoCancel(true);
+  controller->conversionFinishedWithError(-7, ConversionTypeIDML);
+  EXPECT_FALSE(requested("Error Exporting"));
+  EXPECT_FALSE(controller->doCancel());
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+  controller->startExport(*record);
+  controller->conversionFinishedWithError(-21, ConversionTypeIDML);
+  EXPECT_TRUE(
+      requested("An error occurred while attempting to Export the Document! [UNSUPPORTED "
+                "EXPORT TYPE]"));
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
 }
 
 }  // namespace
