@@ -39,14 +39,15 @@ cp "$sample" "$work/docs/Brochure.pdf"
   fail "ardix --headless exited $?: $(tail -5 "$work/out")"
 package="$work/docs/Brochure_idml/Brochure.idml"
 if [[ -f "$package" ]]; then
-  first="$(unzip -Z1 "$package" | head -1)"
+  # sed reads the whole listing: head would end unzip early (a broken pipe).
+  first="$(unzip -Z1 "$package" | sed -n 1p)"
   [[ "$first" == mimetype ]] || fail "the package's first entry is $first"
 else
   fail "no Brochure_idml/Brochure.idml"
 fi
 [[ -d "$work/docs/Brochure_pdf" ]] || fail "no folder Brochure_pdf"
 order="$(grep -oE '"event":"export(Started|Ended)","progressId":"export(Idml|Pdf)"' "$ARDIX_UI_LOG" |
-  sed -E 's/.*"event":"([a-zA-Z]*)","progressId":"([a-zA-Z]*)"/\1 \2/' | tr '\n' ',')"
+  sed -E 's/.*"event":"([a-zA-Z]*)","progressId":"([a-zA-Z]*)"/\1 \2/' | tr '\n' ',' || true)"
 expected="exportStarted exportIdml,exportEnded exportIdml,exportStarted exportPdf,exportEnded exportPdf,"
 [[ "$order" == "$expected" ]] || fail "the steps ran as $order"
 grep -qF '"closed":true' "$ARDIX_UI_LOG" || fail "the window did not close after the automation"

@@ -136,7 +136,7 @@ save --save-document "$docs/Other.pdf" --file-type IDML
 # The source file saved atomically by another program (a temporary file
 # renamed over it): "File Modified" once a window of the application has the
 # focus; Escape dismisses it.
-window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
+window="$(xdotool search --onlyvisible --name "^$title\$" | sed -n 1p || true)"
 "${ARDIX_GUI_SAVE_PYTHON:-python3}" - "$docs/Brochure.pdf" <<'PY'
 import os, shutil, sys, tempfile
 target = sys.argv[1]
