@@ -18,11 +18,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <map>
 #include <string>
+#include <variant>
 
 #include "app/document/DocumentViewController.h"
 #include "app/document/PreviewDriver.h"
 #include "app/document/URLObserver.h"
+#include "bridge/conversion/DSConversionController.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "engine/foundation/containers/VKObject.h"
 
@@ -44,6 +47,9 @@ class PageFacade {
   // The page at index (from 0); none when the facade has no such page.
   virtual std::optional<PageFacts> page(uint32_t index) = 0;
 };
+// The arguments and the reply of a script's command.
+using ScriptValue = std::variant<bool, int64_t, double, std::string>;
+using ScriptArguments = std::map<std::string, ScriptValue>;
 
 // What a document asks of its surroundings; tests replace parts.
 struct DocumentServices {
@@ -115,6 +121,19 @@ class Document : public std::enable_shared_from_this<Document> {
   bool isDisposed();
   bool hasWriteObserver() const;
 
+  // Converts the read document into the destination on a worker, reporting
+  // to the delegate (kept alive until the run ends); -21 to the delegate
+  // without a window or a preview driver. Main thread.
+  void runConversion(ConversionType type, const std::string &destination,
+                     const DSConversionOptions &options,
+                     const std::shared_ptr<DSConversionDelegate> &delegate);
+  // A script's save command: exports the document beside its file as
+  // "FileType" ("OpenInFinder", "CloseDocument" optional) and replies with
+  // the destination's path at once, or false when refused.
+  ScriptValue handleSaveScriptCommand(const ScriptArguments &arguments);
+  // The driver of the last export.
+  VKRef<DSConversionController> dsConversionController() const;
+
   // The watchers' handlers (a watcher's thread).
   void fileDeleted();
   void fileWritten();
@@ -134,6 +153,8 @@ class Document : public std::enable_shared_from_this<Document> {
   std::shared_ptr<PreviewDriver> driver_;
   std::shared_ptr<DocumentViewController> documentViewController_;
   VKRef<DSDocumentController> dsDocumentController_;
+  mutable std::mutex conversionMutex_;
+  VKRef<DSConversionController> dsConversionController_;
 
   mutable std::mutex watchMutex_;  // the watchers and lastModified
   std::unique_ptr<URLObserver> deleteUrlObserver_;

@@ -322,6 +322,7 @@ std::shared_ptr<ProgressViewController> DocumentViewController::progressSheet(
 }
 
 void DocumentViewController::cancelProgress() {
+  if (cancelExportProgress()) return;
   if (auto owner = document()) {
     if (auto driver = owner->dsDocumentViewController()) driver->cancelPreview();
   }
@@ -490,10 +491,10 @@ void DocumentViewController::documentDidLoad() {
       controller.onMainAfter(0.1,
                              [](DocumentViewController &later) { later.showEstimateNotice(); });
     }
-    // A window without a screen ends once its document has loaded.
-    if (controller.window_ && controller.window_->closesWhenLoaded()) {
-      controller.onMainAfter(0.2, [](DocumentViewController &later) { later.closeDocument(); });
-    }
+    // A window without a screen ends once its document has loaded and its
+    // automation has ended.
+    controller.loaded_ = true;
+    controller.closeWhenLoadedAndIdle();
   });
   recordDocumentOpen();
 }

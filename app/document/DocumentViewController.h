@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,11 +29,14 @@
 #include "app/document/ProgressViewController.h"
 #include "app/document/SmallViews.h"
 #include "app/document/ThumbnailPreviewController.h"
+#include "app/export/ExportAndOpenStruct.h"
 #include "app/ui/DocumentWindow.h"
+#include "app/values/LinkedList.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 
 class AppAnalytics;
 class PreviewDriver;
+class DSConversionDelegate;
 class Document;
 class MainQueue;
 
@@ -45,6 +49,12 @@ struct DocumentWindowServices {
   std::function<std::unique_ptr<ui::DocumentWindow>(ui::DocumentWindowDelegate &)> makeWindow;
   DocumentNotifications *notifications = nullptr;  // the shared centre when null
   AppAnalytics *analytics = nullptr;               // the shared analytics when null
+  // Runs a step of the on-open automation off the main thread, one at a
+  // time in order (the shared serial queue "automationQueue" when null).
+  std::function<void(std::function<void()>)> runAutomationStep;
+  // Whether a window of the application has the focus (the UI's answer
+  // when null).
+  std::function<bool()> applicationIsActive;
 };
 
 class DocumentViewController : public CancelProgressProtocol,
@@ -201,6 +211,70 @@ class DocumentViewController : public CancelProgressProtocol,
   // The source file was deleted (true) or written (false).
   void sourceFileChanged(bool deleted);
 
+  // Exports from the window. A run is one ExportAndOpenStruct, kept in the
+  // window from its start to the end of its post-export actions; the
+  // conversion's callbacks arrive on its thread.
+  // The record for the window's document; none without a document, a file
+  // or a preview driver. Throws ExportError for a type or version that
+  // cannot be exported.
+  std::optional<ExportAndOpenStruct> buildExportAndOpenStruct(const std::string &progressId);
+  // The same, turning an ExportError into an alert.
+  std::optional<ExportAndOpenStruct> makeExportAndOpenStruct(const std::string &progressId);
+  // The export sheet's command: nothing until the sheet exists.
+  void exportDocument();
+  void exportAsIDML();
+  void exportAsPDF();
+  // Asks for the destination in a save chooser, then converts.
+  void exportWithSavePanel(ExportAndOpenStruct record);
+  // The save chooser's road: makes the chosen folder unless the record
+  // writes the file itself, then shows the sheet and starts.
+  static void prepareExportDestination(ExportAndOpenStruct record, const std::string &url,
+                                       const std::weak_ptr<DocumentViewController> &controller);
+  // The save chooser's road, once the destination exists: the record is
+  // kept and its conversion starts 0.1 s later.
+  void startSavePanelConversion(ExportAndOpenStruct record, const std::string &url);
+  // Starts a record that carries its destination in exportUrl.
+  void startExport(ExportAndOpenStruct record);
+  std::optional<ExportAndOpenStruct> exportAndOpenStruct() const;
+  // What the conversion driver reports to (holds this controller weakly).
+  DSConversionDelegate *conversionDelegate();
+  void conversionProgressUpdate(uint32_t percent, const char *text);
+  void conversionProgressUpdateText(const char *text);
+  void conversionFinished(const std::optional<std::string> &url, ConversionType type);
+  void conversionFinishedWithError(int64_t status, ConversionType type);
+  void conversionCanceled(ConversionType type);
+  uint32_t getDocumentType() const;
+  void runPostExportActions();
+  void continueAutomation(const std::string &progressId);
+  void finishCanceledExport(const std::string &progressId);
+  void showOpenInFailure(const std::optional<VersionEnum> &version, const std::string &name,
+                         const std::string &path, const ExportAndOpenStruct &record);
+  void showNoVerificationReply(const std::string &message, const ExportAndOpenStruct &record);
+  // The countdown that closes the document after an export (any thread).
+  void closeDocumentAfterExport(const std::string &message);
+  bool isCountingDown() const { return countdown_ != nullptr; }
+
+  // The on-open automation: one export per format the settings switch on,
+  // each started by the end of the one before.
+  void showPreviewReadyNotice() { markPreviewReady(); }
+  void queueOnOpenExport(ConversionType type);
+  void beginOnOpenExport(const std::string &progressId, const std::string &fileUrl,
+                         ConversionType type);
+  static void performOnOpenExport(const std::weak_ptr<DocumentViewController> &controller,
+                                  const std::string &fileUrl, const std::string &progressId,
+                                  ConversionType type,
+                                  const std::shared_ptr<ProgressViewController> &progressVC);
+  void showAutomationError(const std::string &text, const std::string &progressId);
+  size_t pendingAutomationSteps() const;
+
+  // The question about a changed source file, waiting until a window of
+  // the application has the focus.
+  void showFileChangedAlert(const std::string &title, const std::string &informative,
+                            const std::string &fileUrl, bool deleted);
+  // Runs and clears the waiting question (the application became active).
+  void runAlertBlock();
+  bool hasAlertBlock() const;
+
   // The window's user events.
   void windowCloseRequested() override;
   void modifierFlagsChanged(bool command) override;
@@ -294,4 +368,38 @@ class DocumentViewController : public CancelProgressProtocol,
   std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;
   std::shared_ptr<DSDocumentViewControllerDelegate> relay_;
+
+  // Exports and automation.
+  struct Countdown;
+  using AutomationStep = std::function<void()>;
+  // Takes the next automation step out and runs it on the automation
+  // thread, or on the main queue (after a failed export).
+  void runNextAutomationStep(bool onMainQueue);
+  void runAutomationStep(std::function<void()> step);
+  // The button of an export's sheet: once the post-export actions have
+  // begun it only closes the sheet; before, it cancels the conversion. False
+  // when no export is running.
+  bool cancelExportProgress();
+  uint64_t currentExportRun() const;
+  // Whether a run started after `run` shows its sheet under the same id.
+  bool sheetTakenOver(const std::string &progressId, uint64_t run) const;
+  bool applicationIsActive() const;
+  // Runs work on the main thread and waits for it (inline there).
+  void runOnMainSync(const std::function<void()> &work);
+  // Whether a window without a screen may close now (nothing exported or
+  // queued), and closes it then.
+  void closeWhenLoadedAndIdle();
+  void deleteSourceCheck(int remaining, std::function<void(bool)> done);
+  void askFileChanged(bool deleted);
+  bool loaded_ = false;
+  mutable std::mutex exportMutex_;  // the record, the queue and the running flag
+  std::optional<ExportAndOpenStruct> exportAndOpenStruct_;
+  Queue<AutomationStep> automationQueue_;
+  size_t automationCount_ = 0;
+  bool exportRunning_ = false;
+  uint64_t exportRun_ = 0;  // counts the starts, so that a run's delayed steps spare the next
+  std::shared_ptr<DSConversionDelegate> conversionRelay_;
+  std::shared_ptr<Countdown> countdown_;
+  std::shared_ptr<std::function<void(DocumentViewController &)>> countdownTick_;
+  std::function<void()> alertBlock_;
 };

@@ -703,6 +703,9 @@ TEST_F(DocumentWindowTest, WritesAreDebouncedAndADeleteIsReportedOnce) {
     return std::make_unique<Watcher>();
   });
   const fs::path file = write("w.pdf", "%PDF-1.4\n");
+  // The questions about the changed file keep the document open.
+  const std::string cancel = R"({"button": "Cancel"})";
+  useAnswers({cancel, cancel, cancel});
   auto document = DocumentController::openDocument(file.string(), services(finishes));
   ASSERT_TRUE(document);
   auto written = fired->handlers[URLObserver::Event::written];

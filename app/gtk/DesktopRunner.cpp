@@ -60,9 +60,33 @@ LaunchOptions optionsFromCommandLine(const Glib::RefPtr<Gio::ApplicationCommandL
   return options;
 }
 
+// The controller of the document window in front: the active one among
+// the documents' windows (isActive tells, when given), else the one opened
+// last; null without documents.
+std::shared_ptr<DocumentViewController> frontDocumentController(
+    const std::function<bool(const ui::WindowId &)> &isActive) {
+  const auto documents = DocumentController::documents();
+  std::shared_ptr<DocumentViewController> last;
+  for (const auto &document : documents) {
+    auto controller = document->documentViewController();
+    if (!controller || controller->window() == nullptr) continue;
+    if (isActive && isActive(controller->window()->id())) return controller;
+    last = controller;
+  }
+  return last;
+}
+
 // The application's actions, on the application (and so on D-Bus).
-void addActions(const Glib::RefPtr<Gio::Application> &application) {
+void addActions(const Glib::RefPtr<Gio::Application> &application,
+                std::function<bool(const ui::WindowId &)> isActive = nullptr) {
   AppDelegate &delegate = AppDelegate::shared();
+  // The front document window's exports through the save chooser.
+  application->add_action("exportidml", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) controller->exportAsIDML();
+  });
+  application->add_action("exportpdf", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) controller->exportAsPDF();
+  });
   application->add_action("about", [&delegate] { delegate.about(); });
   application->add_action("open", [&delegate] { delegate.openDocument(); });
   application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });
@@ -172,7 +196,9 @@ int runGui(const LaunchOptions &launch) {
                                                   DSConversionOptions(), nullptr, std::nullopt);
     });
     ConversionViewController::setTerminate([application] { application->quit(); });
-    addActions(application);
+    addActions(application, [&gtkUI](const ui::WindowId &id) {
+      return gtkUI && gtkUI->isWindowActive(id);
+    });
     application->set_menubar(toolkitMenu(delegate.mainMenu().items));
     setAccelerators(application, delegate.mainMenu().items);
     window = std::make_unique<Gtk::ApplicationWindow>();
@@ -185,6 +211,13 @@ int runGui(const LaunchOptions &launch) {
     label->set_wrap(true);
     label->set_margin(24);
     window->set_child(*label);
+    // A window of the application that takes the focus makes it active:
+    // questions that waited for the user are asked then.
+    application->signal_window_added().connect([&delegate](Gtk::Window *added) {
+      added->property_is_active().signal_changed().connect([&delegate, added] {
+        if (added->is_active()) delegate.applicationDidBecomeActive();
+      });
+    });
     application->add_window(*window);
     ui::log("window", {{"title", AppIdentity::productName()}});
     delegate.applicationDidFinishLaunching();
@@ -197,6 +230,17 @@ int runGui(const LaunchOptions &launch) {
         }
         firstCommandLine = false;
         if (delegate.launchRefused()) return 1;
+        if (options.saveDocument) {
+          // A script's save command: the reply goes to the caller's output.
+          const std::string reply = delegate.handleSaveDocumentCommand(options);
+          commandLine->print(reply + "\n");
+          // Started only for the command, this instance has nothing open:
+          // it ends with its answer.
+          if (!commandLine->is_remote() && DocumentController::openDocumentCount() == 0) {
+            application->quit();
+          }
+          return reply == "false" ? 1 : 0;
+        }
         window->present();
         delegate.applicationDidBecomeActive();
         return delegate.handleCommandLine(options);
@@ -242,6 +286,12 @@ int runHeadless(const LaunchOptions &launch) {
   application->signal_command_line().connect(
       [&](const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine) -> int {
         const LaunchOptions options = optionsFromCommandLine(commandLine);
+        if (options.saveDocument) {
+          const std::string reply = delegate.handleSaveDocumentCommand(options);
+          commandLine->print(reply + "\n");
+          if (!commandLine->is_remote()) waitForConversions();
+          return reply == "false" ? 1 : 0;
+        }
         if (options.items.empty() && !options.resetPreferences) {
           AppDelegate::printUsage(std::cout);
           return 0;

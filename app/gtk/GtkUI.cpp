@@ -139,27 +139,128 @@ ui::AlertAnswer GtkUI::runAlert(const ui::Alert &alert) {
   return answer;
 }
 
+namespace {
+
+// A sheet its owner may update and end: the accessory label and the
+// suppression check box live in the dialog's message area.
+class GtkSheetControl : public ui::SheetControl {
+ public:
+  void setAccessoryText(const std::string &text) override {
+    ui::log("sheetAccessory", {{"text", text}});
+    if (!finished && accessory != nullptr) accessory->set_text(text);
+  }
+  bool suppressionChecked() const override {
+    return !finished && suppression != nullptr && suppression->get_active();
+  }
+  void end() override {
+    if (!finished && dialog != nullptr) dialog->response(static_cast<int>(ui::kSheetStopped));
+  }
+
+  Gtk::MessageDialog *dialog = nullptr;
+  Gtk::Label *accessory = nullptr;
+  Gtk::CheckButton *suppression = nullptr;
+  bool finished = false;
+};
+
+}  // namespace
+
 void GtkUI::beginSheet(const ui::Alert &alert, const ui::WindowId &window,
                        std::function<void(ui::AlertAnswer)> done) {
+  beginControlledSheet(alert, window, std::move(done));
+}
+
+std::shared_ptr<ui::SheetControl> GtkUI::beginControlledSheet(
+    const ui::Alert &alert, const ui::WindowId &window, std::function<void(ui::AlertAnswer)> done) {
   logAlert(alert, window);
   Gtk::Entry *field = nullptr;
   Gtk::MessageDialog *dialog = makeDialog(alert, parentFor(window), &field);
+  auto control = std::make_shared<GtkSheetControl>();
+  control->dialog = dialog;
+  if (alert.accessoryText) {
+    control->accessory = Gtk::make_managed<Gtk::Label>(*alert.accessoryText);
+    dialog->get_message_area()->append(*control->accessory);
+  }
+  if (alert.showsSuppressionButton) {
+    control->suppression = Gtk::make_managed<Gtk::CheckButton>("Do not show this message again");
+    dialog->get_message_area()->append(*control->suppression);
+  }
   const int64_t closed = closedResponse(alert);
-  dialog->signal_response().connect([dialog, field, alert, closed, done](int response) {
+  dialog->signal_response().connect([dialog, field, alert, closed, done, control](int response) {
     if (response == kHelpResponse) {
       if (alert.helpAnchor) ui::requestHelp(*alert.helpAnchor);
       return;
     }
     ui::AlertAnswer answer;
-    answer.response = response >= ui::kFirstButton ? response : closed;
+    answer.response = response >= ui::kFirstButton ? response
+                      : response == static_cast<int>(ui::kSheetStopped) ? ui::kSheetStopped
+                                                                          : closed;
     if (field != nullptr) answer.text = field->get_text();
-    ui::log("alertAnswer", {{"message", alert.message}, {"response", answer.response}});
+    answer.suppressed = control->suppressionChecked();
+    control->finished = true;
+    ui::log("alertAnswer", {{"message", alert.message},
+                            {"response", answer.response},
+                            {"suppressed", answer.suppressed}});
     dialog->hide();
     // Deleted once the signal has returned.
     Glib::signal_idle().connect_once([dialog] { delete dialog; });
     if (done) done(answer);
   });
   dialog->show();
+  return control;
+}
+
+bool GtkUI::isWindowActive(const ui::WindowId &id) const {
+  const auto found = windows_.find(id);
+  return found != windows_.end() && found->second != nullptr && found->second->is_active();
+}
+
+bool GtkUI::isApplicationActive() {
+  for (Gtk::Window *window : application_->get_windows()) {
+    if (window != nullptr && window->is_active()) return true;
+  }
+  return false;
+}
+
+void GtkUI::chooseSaveLocation(const ui::Chooser &chooser, const std::string &proposedName,
+                               std::function<void(ui::ChooserAnswer)> done) {
+  const std::string title = chooser.title.empty() ? std::string("Export") : chooser.title;
+  ui::log("saveChooser", {{"folder", chooser.folder.value_or("")}, {"name", proposedName}});
+  Glib::RefPtr<Gtk::FileChooserNative> native;
+  Gtk::Window *parent = parentFor({});
+  if (parent != nullptr) {
+    native = Gtk::FileChooserNative::create(title, *parent, Gtk::FileChooser::Action::SAVE,
+                                            chooser.prompt, "");
+  } else {
+    native = Gtk::FileChooserNative::create(title, Gtk::FileChooser::Action::SAVE, chooser.prompt,
+                                            "");
+  }
+  native->set_modal(true);
+  for (const auto &[name, patterns] : chooser.filters) {
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name(name);
+    for (const std::string &pattern : patterns) filter->add_pattern(pattern);
+    native->add_filter(filter);
+  }
+  if (chooser.folder) {
+    try {
+      native->set_current_folder(Gio::File::create_for_path(*chooser.folder));
+    } catch (const Glib::Error &) {
+      // A start folder that is gone: the chooser's own start.
+    }
+  }
+  native->set_current_name(proposedName);
+  native->signal_response().connect([native, done](int response) {
+    ui::ChooserAnswer answer;
+    if (auto folder = native->get_current_folder()) answer.folder = folder->get_path();
+    if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
+      answer.ok = true;
+      if (auto file = native->get_file()) answer.paths.push_back(file->get_path());
+    }
+    ui::log("chooserAnswer", {{"ok", answer.ok}, {"paths", answer.paths}});
+    native->hide();
+    if (done) done(answer);
+  });
+  native->show();
 }
 
 void GtkUI::chooseApplication(const std::string &contentType,

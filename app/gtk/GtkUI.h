@@ -21,6 +21,12 @@ class GtkUI : public ui::UI {
   ui::AlertAnswer runAlert(const ui::Alert &alert) override;
   void beginSheet(const ui::Alert &alert, const ui::WindowId &window,
                   std::function<void(ui::AlertAnswer)> done) override;
+  std::shared_ptr<ui::SheetControl> beginControlledSheet(
+      const ui::Alert &alert, const ui::WindowId &window,
+      std::function<void(ui::AlertAnswer)> done) override;
+  void chooseSaveLocation(const ui::Chooser &chooser, const std::string &proposedName,
+                          std::function<void(ui::ChooserAnswer)> done) override;
+  bool isApplicationActive() override;
   void chooseApplication(const std::string &contentType,
                          std::function<void(std::optional<std::string>)> done) override;
   void chooseFiles(const ui::Chooser &chooser,
@@ -52,6 +58,8 @@ class GtkUI : public ui::UI {
   void registerWindow(const ui::WindowId &id, Gtk::Window *window);
   // The name of the application's active window ("" for none or unnamed).
   ui::WindowId activeWindowId() const;
+  // Whether the window of that name has the focus.
+  bool isWindowActive(const ui::WindowId &id) const;
 
  private:
   Gtk::Window *parentFor(const ui::WindowId &window);

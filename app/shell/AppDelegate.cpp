@@ -82,6 +82,9 @@ void AppDelegate::printUsage(std::ostream &out) {
   out << "Usage: " << name << " [--edition NAME] " << kConvertArgument << " FILE_OR_FOLDER...\n";
   out << "       " << name << " [--edition NAME] [--gui | --headless] [FILE | URL]...\n";
   out << "       " << name << " [--edition NAME] --reset-preferences [--full]\n";
+  out << "       " << name
+      << " [--edition NAME] --save-document PATH --file-type TYPE [--open-in-finder]"
+         " [--close-document]\n";
   out << "       " << name << " [--edition NAME] --edition-info\n";
 }
 
@@ -136,8 +139,18 @@ std::vector<std::pair<std::string, std::vector<std::string>>> chooserFilters() {
 
 LaunchOptions LaunchOptions::parse(const std::vector<std::string> &arguments) {
   LaunchOptions options;
-  for (const std::string &argument : arguments) {
-    if (argument == "--headless") {
+  for (size_t index = 0; index < arguments.size(); ++index) {
+    const std::string &argument = arguments[index];
+    const bool hasValue = index + 1 < arguments.size();
+    if (argument == "--save-document" && hasValue) {
+      options.saveDocument = arguments[++index];
+    } else if (argument == "--file-type" && hasValue) {
+      options.fileType = arguments[++index];
+    } else if (argument == "--open-in-finder") {
+      options.openInFinder = true;
+    } else if (argument == "--close-document") {
+      options.closeDocument = true;
+    } else if (argument == "--headless") {
       options.headless = true;
     } else if (argument == "--gui") {
       options.gui = true;
@@ -250,8 +263,24 @@ void AppDelegate::applicationDidFinishLaunching() {
   for (const LaunchOptions &options : waiting) handleCommandLine(options);
 }
 
+std::string AppDelegate::handleSaveDocumentCommand(const LaunchOptions &options) {
+  if (!options.saveDocument) return "false";
+  auto document = DocumentController::documentForPath(FileValidator::expandTilde(*options.saveDocument));
+  if (!document) return "false";
+  ScriptArguments arguments;
+  if (options.fileType) arguments["FileType"] = *options.fileType;
+  if (options.openInFinder) arguments["OpenInFinder"] = true;
+  if (options.closeDocument) arguments["CloseDocument"] = true;
+  const ScriptValue reply = document->handleSaveScriptCommand(arguments);
+  if (const auto *path = std::get_if<std::string>(&reply)) return *path;
+  return "false";
+}
+
 void AppDelegate::applicationDidBecomeActive() {
-  // Document windows keep no pending alerts yet: nothing to run.
+  // The questions about changed source files that waited for the user.
+  for (const auto &document : DocumentController::documents()) {
+    if (auto controller = document->documentViewController()) controller->runAlertBlock();
+  }
 }
 
 int AppDelegate::handleCommandLine(const LaunchOptions &options) {

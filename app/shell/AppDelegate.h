@@ -29,6 +29,12 @@ struct LaunchOptions {
   bool resetPreferences = false;   // "--reset-preferences"
   bool fullReset = false;          // "--full" after it
   std::vector<std::string> items;  // the files and URLs, in order
+  // "--save-document PATH --file-type T [--open-in-finder]
+  // [--close-document]": exports an open document beside its file.
+  std::optional<std::string> saveDocument;
+  std::optional<std::string> fileType;
+  bool openInFinder = false;
+  bool closeDocument = false;
 
   static LaunchOptions parse(const std::vector<std::string> &arguments);
 };
@@ -71,6 +77,9 @@ class AppDelegate : public URLSchemeTarget {
   bool applicationShouldOpenUntitledFile() const { return false; }
   // Runs the pending alerts of document windows.
   void applicationDidBecomeActive();
+  // The save command for an open document (the options' saveDocument):
+  // the destination's path, or "false" when refused.
+  std::string handleSaveDocumentCommand(const LaunchOptions &options);
 
   // The files and URLs of a command line (this process's or a second
   // instance's): own-scheme URLs go to processURL, file URLs and paths are

@@ -66,6 +66,8 @@ MenuModel defaultMenu() {
             item(kQuit, "Quit Ardix", "quit", "<Control>q")}),
       menu(kFileMenu, "File",
            {item(0, "Open\u2026", "open", "<Control>o"), convert,
+            item(0, "Export as IDML\u2026", "exportidml", "<Control>e"),
+            item(0, "Export as PDF\u2026", "exportpdf", "<Control><Shift>e"),
             item(0, "Get Started", "getstarted"),
             item(0, "Edit Unknown Characters\u2026", "showGlyphEditor")}),
       menu(kEditMenu, "Edit",

@@ -82,6 +82,8 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
   if (alert.textFieldWidth) fields.emplace_back("textField", *alert.textFieldWidth);
   if (!window.empty()) fields.emplace_back("window", window);
   if (alert.secureTextField) fields.emplace_back("secure", true);
+  if (alert.showsSuppressionButton) fields.emplace_back("suppressionButton", true);
+  if (alert.accessoryText) fields.emplace_back("accessory", *alert.accessoryText);
   const nlohmann::json scripted = parseAnswer(request("alert", fields));
   AlertAnswer answer;
   // A password prompt left unanswered is cancelled: its first button with an
@@ -100,6 +102,9 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
     for (size_t index = 0; index < alert.buttons.size(); ++index) {
       if (alert.buttons[index] == title) answer.response = kFirstButton + static_cast<int64_t>(index);
     }
+  }
+  if (alert.showsSuppressionButton && scripted.contains("suppress") && scripted["suppress"] == true) {
+    answer.suppressed = true;
   }
   if (scripted.contains("help") && scripted["help"] == true && alert.helpAnchor) {
     requestHelp(*alert.helpAnchor);

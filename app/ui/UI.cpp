@@ -56,6 +56,37 @@ void UI::chooseApplication(const std::string &contentType,
   if (done) done(std::nullopt);
 }
 
+namespace {
+
+// A sheet that was answered when it was shown: updates are only logged.
+class LoggedSheetControl : public SheetControl {
+ public:
+  explicit LoggedSheetControl(WindowId window) : window_(std::move(window)) {}
+  void setAccessoryText(const std::string &text) override {
+    log("sheetAccessory", {{"window", window_}, {"text", text}});
+  }
+  void end() override { log("sheetEnded", {{"window", window_}}); }
+
+ private:
+  WindowId window_;
+};
+
+}  // namespace
+
+std::shared_ptr<SheetControl> UI::beginControlledSheet(const Alert &alert, const WindowId &window,
+                                                       std::function<void(AlertAnswer)> done) {
+  beginSheet(alert, window, std::move(done));
+  return std::make_shared<LoggedSheetControl>(window);
+}
+
+void UI::chooseSaveLocation(const Chooser &chooser, const std::string &proposedName,
+                            std::function<void(ChooserAnswer)> done) {
+  log("saveChooser", {{"folder", chooser.folder.value_or("")}, {"name", proposedName}});
+  Chooser single = chooser;
+  single.multiple = false;
+  chooseFiles(single, std::move(done));
+}
+
 std::unique_ptr<ConversionWindow> UI::makeConversionWindow(std::function<void()>) {
   return std::make_unique<LoggedConversionWindow>(
       "conversion-" + std::to_string(++gConversionWindowNumber));

@@ -44,11 +44,30 @@ struct Alert {
   // The text field hides what is typed (a password). Without a display such
   // an alert counts as a prompt: unscripted, it is cancelled (last button).
   bool secureTextField = false;
+  // Shows the check box that asks not to be asked again.
+  bool showsSuppressionButton = false;
+  // A line of text below the informative text that its owner may change.
+  std::optional<std::string> accessoryText;
 };
 
 struct AlertAnswer {
   int64_t response = kFirstButton;
   std::string text;  // the text field's contents
+  bool suppressed = false;  // the suppression check box was ticked
+};
+
+// The answer of a sheet its owner ended (no button was pressed).
+inline constexpr int64_t kSheetStopped = -1000;
+
+// A sheet shown through beginControlledSheet: its owner may change the
+// accessory text and end it (its completion then gets kSheetStopped).
+class SheetControl {
+ public:
+  virtual ~SheetControl() = default;
+  virtual void setAccessoryText(const std::string &text) = 0;
+  // Whether the suppression check box is ticked now.
+  virtual bool suppressionChecked() const { return false; }
+  virtual void end() = 0;
 };
 
 struct Chooser {
@@ -114,6 +133,19 @@ class UI {
   // Shows the alert as a sheet of window and returns; done gets the answer.
   virtual void beginSheet(const Alert &alert, const WindowId &window,
                           std::function<void(AlertAnswer)> done) = 0;
+  // Shows the alert as a sheet its owner can update and end. By default a
+  // sheet of beginSheet whose updates are only logged.
+  virtual std::shared_ptr<SheetControl> beginControlledSheet(const Alert &alert,
+                                                             const WindowId &window,
+                                                             std::function<void(AlertAnswer)> done);
+  // Asks for a place to save: the chooser's folder and the proposed name;
+  // the answer's one path is the name chosen. By default the open chooser's
+  // scripted answer.
+  virtual void chooseSaveLocation(const Chooser &chooser, const std::string &proposedName,
+                                  std::function<void(ChooserAnswer)> done);
+  // Whether a window of the application has the focus (true without
+  // windows).
+  virtual bool isApplicationActive() { return true; }
   // Shows an open chooser and returns; done gets the answer.
   virtual void chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) = 0;
   // Asks for an application that opens files of the content type and gives

@@ -218,4 +218,16 @@ std::string DescribeLaunch(const std::string &entryPath,
   return text;
 }
 
+bool MoveToTrash(const std::string &path, std::string *error) {
+  GFile *file = g_file_new_for_path(path.c_str());
+  GError *failure = nullptr;
+  const bool moved = g_file_trash(file, nullptr, &failure) != FALSE;
+  if (!moved && error != nullptr) {
+    *error = failure != nullptr && failure->message != nullptr ? failure->message : "no trash";
+  }
+  if (failure != nullptr) g_error_free(failure);
+  g_object_unref(file);
+  return moved;
+}
+
 }  // namespace ardix::platform

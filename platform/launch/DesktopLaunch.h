@@ -78,4 +78,9 @@ std::string FileURIForPath(const std::string &path);
 // separated by blanks: "viewer.desktop file:///a.pdf file:///b%20c.pdf".
 std::string DescribeLaunch(const std::string &entryPath, const std::vector<std::string> &filePaths);
 
+// Moves the file or folder (with its contents) to the user's trash. False,
+// with the reason in `error` when given, when there is no trash for it or
+// the move failed; nothing is deleted then.
+bool MoveToTrash(const std::string &path, std::string *error = nullptr);
+
 }  // namespace ardix::platform

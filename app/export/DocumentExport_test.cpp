@@ -1,0 +1,797 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/document/Document.h"
+#include "app/export/ExportAndOpenStruct.h"
+#include "app/open_in/OpenInEnvironment.h"
+#include "app/shell/AppDelegate.h"
+#include "app/start/InfoPopup.h"
+#include "app/ui/HeadlessUI.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
+#include "app/values/MainQueue.h"
+#include "app/values/Settings.h"
+#include "app/values/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+#include "views/DVPageViews.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::ScopedEnvironmentVariable;
+using ardix::testing::TemporaryDirectory;
+
+// Every text and value a sheet showed, in order.
+struct SheetState {
+  std::vector<std::string> texts;
+  double value = -1;
+};
+
+class FakeSheet : public ui::ProgressSheetView {
+ public:
+  explicit FakeSheet(std::shared_ptr<SheetState> state) : state_(std::move(state)) {}
+  void setValue(double percent) override { state_->value = percent; }
+  void setText(const std::string &text) override {
+    if (state_->texts.empty() || state_->texts.back() != text) state_->texts.push_back(text);
+  }
+  void setButtonEnabled(bool) override {}
+  void setButtonTitle(const std::string &) override {}
+
+ private:
+  std::shared_ptr<SheetState> state_;
+};
+
+struct WindowState {
+  bool closed = false;
+  std::map<std::string, std::shared_ptr<SheetState>> sheets;  // every sheet ever shown
+  std::vector<std::string> removed;
+  std::set<std::string> shown;
+};
+
+class FakeWindow : public ui::DocumentWindow {
+ public:
+  explicit FakeWindow(std::shared_ptr<WindowState> state) : state_(std::move(state)) {}
+  ui::WindowId id() const override { return "export-test"; }
+  void setTitle(const std::string &) override {}
+  void show() override {}
+  void present() override {}
+  void close() override { state_->closed = true; }
+  void setDocumentView(VKRef<DVDocumentView>) override {}
+  void moveDocumentView(double, double) override {}
+  double magnification() const override { return 1; }
+  void setCursor(const std::string &) override {}
+  void setInfoText(const std::string &) override {}
+  void setLayoutPopUp(const std::optional<ui::LayoutPopUp> &) override {}
+  std::unique_ptr<ui::ProgressSheetView> addProgressSheet(const std::string &id,
+                                                          std::function<void()>) override {
+    auto sheet = std::make_shared<SheetState>();
+    state_->sheets[id] = sheet;
+    state_->shown.insert(id);
+    return std::make_unique<FakeSheet>(sheet);
+  }
+  void removeProgressSheet(const std::string &id) override {
+    state_->shown.erase(id);
+    state_->removed.push_back(id);
+  }
+  void presentDropDownPrompt(const ui::DropDownPromptSheet &,
+                             std::function<void(std::optional<size_t>)>) override {}
+
+ private:
+  std::shared_ptr<WindowState> state_;
+};
+
+// A driver that reports a finished preview of a document of the given type
+// and version; the conversions read the file themselves.
+class FakeDriver : public PreviewDriver {
+ public:
+  FakeDriver(std::shared_ptr<DSDocumentViewControllerDelegate> delegate, uint32_t type,
+             double version)
+      : delegate_(std::move(delegate)), type_(type), version_(version) {}
+  void preparePreview(bool, bool, bool) override {
+    view_ = VKRef<DVDocumentView>::adopt(new DVDocumentView(VKCGRect{0, 0, 400, 300}));
+    delegate_->previewFinished();
+  }
+  void cancelPreview() override {}
+  VKRef<DVDocumentView> spreadPagesView() const override { return view_; }
+  uint32_t pageCount() const override { return 1; }
+  uint32_t spreadCount() const override { return 1; }
+  std::optional<std::string> layoutName() const override { return std::nullopt; }
+  std::optional<std::vector<std::string>> layoutNames() override { return std::nullopt; }
+  std::optional<std::string> defaultLayoutName() override { return std::nullopt; }
+  bool setLayout(const std::string &) override { return false; }
+  std::optional<std::vector<DSDocumentError>> documentErrors() const override {
+    return std::nullopt;
+  }
+  uint32_t getDocumentType() const override { return type_; }
+  double documentVersion() const override { return version_; }
+  vkReader::VKDocument *getVkDocument() const override { return nullptr; }
+
+ private:
+  std::shared_ptr<DSDocumentViewControllerDelegate> delegate_;
+  uint32_t type_;
+  double version_;
+  VKRef<DVDocumentView> view_;
+};
+
+// A desktop with one viewer for PDFs, an Illustrator CS5 and whatever the
+// test adds; launches are recorded.
+class FakeEnvironment : public OpenInEnvironment {
+ public:
+  std::optional<std::vector<std::string>> applicationURLs(
+      const std::string &identifier) const override {
+    std::vector<std::string> urls;
+    for (const auto &[url, copy] : copies) {
+      if (copy.first == identifier) urls.push_back(url);
+    }
+    if (urls.empty()) return std::nullopt;
+    return urls;
+  }
+  std::optional<std::string> bundleName(const std::string &url) const override {
+    if (url == "/apps/viewer.desktop") return std::string("Document Viewer");
+    auto found = copies.find(url);
+    if (found == copies.end()) return std::nullopt;
+    return found->second.second;
+  }
+  std::optional<std::string> bundleShortVersionString(const std::string &) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> applicationURLForBundleIdentifier(
+      const std::string &identifier) const override {
+    auto urls = applicationURLs(identifier);
+    if (!urls) return std::nullopt;
+    return urls->front();
+  }
+  bool canLaunch(const std::string &) const override { return true; }
+  OpenInLaunchResult launch(const std::string &url,
+                            const std::vector<std::string> &files) const override {
+    std::lock_guard lock(mutex);
+    launches.emplace_back(url, files);
+    return {true, ""};
+  }
+  std::string describeLaunch(const std::string &url,
+                             const std::vector<std::string> &) const override {
+    return url;
+  }
+  std::optional<std::string> defaultApplicationForFile(const std::string &path) const override {
+    if (!fs::exists(path)) return std::nullopt;
+    return std::string("/apps/viewer.desktop");
+  }
+
+  // URL to identifier and name.
+  std::map<std::string, std::pair<std::string, std::string>> copies;
+  mutable std::mutex mutex;
+  mutable std::vector<std::pair<std::string, std::vector<std::string>>> launches;
+};
+
+// Sheets that stay open until the test answers them.
+class PendingSheetsUI : public ui::HeadlessUI {
+ public:
+  struct Pending : ui::SheetControl {
+    ui::Alert alert;
+    std::function<void(ui::AlertAnswer)> done;
+    std::vector<std::string> accessory;
+    bool suppression = false;
+    bool ended = false;
+    void setAccessoryText(const std::string &text) override { accessory.push_back(text); }
+    bool suppressionChecked() const override { return suppression; }
+    void end() override {
+      ended = true;
+      finish(ui::AlertAnswer{ui::kSheetStopped, "", false});
+    }
+    void answer(int64_t response) { finish(ui::AlertAnswer{response, "", suppression}); }
+    void finish(const ui::AlertAnswer &answer) {
+      // A sheet answers once; its completion goes with it.
+      std::function<void(ui::AlertAnswer)> completion = std::move(done);
+      done = nullptr;
+      if (completion) completion(answer);
+    }
+  };
+  explicit PendingSheetsUI(std::ostream &errors) : HeadlessUI(errors, {}) {}
+  std::shared_ptr<ui::SheetControl> beginControlledSheet(
+      const ui::Alert &alert, const ui::WindowId &,
+      std::function<void(ui::AlertAnswer)> done) override {
+    auto sheet = std::make_shared<Pending>();
+    sheet->alert = alert;
+    sheet->done = std::move(done);
+    if (alert.accessoryText) sheet->accessory.push_back(*alert.accessoryText);
+    sheets.push_back(sheet);
+    return sheet;
+  }
+  std::vector<std::shared_ptr<Pending>> sheets;
+};
+
+class DocumentExportTest : public ::testing::Test {
+ protected:
+  DocumentExportTest()
+      : home_("HOME", folder_.path().string().c_str()),
+        config_("XDG_CONFIG_HOME", (folder_.path() / "config").string().c_str()),
+        data_("XDG_DATA_HOME", (folder_.path() / "data").string().c_str()),
+        cache_("XDG_CACHE_HOME", (folder_.path() / "cache").string().c_str()),
+        queue_([this] { return now_; }),
+        analytics_(nullptr, [] { return false; }) {}
+
+  void SetUp() override {
+    ardix::platform::MainQueue::reset();
+    ardix::platform::MainQueue::setMainThread();
+    ui::setLogPath((folder_.path() / "ui.log").string());
+    ui::setCurrent(std::make_shared<ui::HeadlessUI>(requests_, std::deque<std::string>{}));
+    Settings::registerLaunchDefaults();
+    UserDefaults::standard().resetStoredValues();
+    UserDefaults::onboarding().resetStoredValues();
+    URLObserver::setMaker(nullptr);
+    environment_ = std::make_shared<FakeEnvironment>();
+    OpenInEnvironment::setShared(environment_);
+  }
+  void TearDown() override {
+    DocumentController::closeAllDocuments();
+    DocumentController::waitForReads(std::chrono::seconds(120));
+    OpenInEnvironment::setShared(nullptr);
+    ui::setCurrent(nullptr);
+    ui::setLogPath("");
+    InfoPopupController::resetRegistry();
+    AppDelegate::shared().reset();
+    ardix::platform::MainQueue::reset();
+  }
+
+  DocumentServices services(uint32_t type = 7, double version = 1.4) {
+    DocumentServices made;
+    made.window.queue = &queue_;
+    made.window.analytics = &analytics_;
+    made.window.notifications = &notifications_;
+    made.window.runInBackground = [](std::function<void()> work) { work(); };
+    made.window.runAutomationStep = [](std::function<void()> work) { work(); };
+    made.window.applicationIsActive = [this] { return active_; };
+    made.window.makeWindow = [this](ui::DocumentWindowDelegate &) {
+      return std::make_unique<FakeWindow>(window_);
+    };
+    made.makeDriver = [type, version](const std::string &,
+                                      std::shared_ptr<DSDocumentViewControllerDelegate> delegate) {
+      return std::make_shared<FakeDriver>(std::move(delegate), type, version);
+    };
+    made.clock = [this] { return now_; };
+    return made;
+  }
+
+  void advance(double seconds) {
+    const double end = now_ + seconds;
+    while (now_ < end - 1e-9) {
+      now_ = std::min(end, now_ + 0.05);
+      queue_.runDue();
+    }
+    queue_.runDue();
+  }
+
+  // A copy of a corpus or sample PDF named Brochure.pdf in `folder`.
+  fs::path brochure(const fs::path &source, const fs::path &folder) {
+    fs::create_directories(folder);
+    const fs::path copy = folder / "Brochure.pdf";
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+  static fs::path smallPDF() { return fs::absolute("samples/sample.pdf"); }
+
+  // Opens the document and lets its preview and automation run.
+  std::shared_ptr<Document> open(const fs::path &path, DocumentServices made) {
+    auto document = DocumentController::openDocument(path.string(), std::move(made));
+    EXPECT_TRUE(document);
+    advance(5);
+    return document;
+  }
+
+  std::vector<std::string> logLines(const std::string &event) const {
+    std::ifstream file(folder_.path() / "ui.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+      if (line.find("\"" + event + "\"") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+  bool requested(const std::string &text) const {
+    return requests_.str().find(text) != std::string::npos;
+  }
+  static void set(const std::string &key, SettingValue value) {
+    UserDefaults::standard().set(key, std::move(value));
+  }
+
+  TemporaryDirectory folder_;
+  ScopedEnvironmentVariable home_;
+  ScopedEnvironmentVariable config_;
+  ScopedEnvironmentVariable data_;
+  ScopedEnvironmentVariable cache_;
+  double now_ = 100;
+  MainQueue queue_;
+  AppAnalytics analytics_;
+  DocumentNotifications notifications_;
+  std::ostringstream requests_;
+  std::shared_ptr<WindowState> window_ = std::make_shared<WindowState>();
+  std::shared_ptr<FakeEnvironment> environment_;
+  bool active_ = true;
+};
+
+TEST(ExportRecordTest, VersionCaseByDocumentType) {
+  struct Case {
+    uint32_t type;
+    double version;
+    const char *caseName;  // null: refused
+    ExportError::Kind kind = ExportError::Kind::unknownDocumentType;
+  } cases[] = {
+      {7, 1.4, "PDF"},
+      {7, 2.0, "PDF"},
+      {7, -1, "PDF"},
+      {2, 7.5, "CS5"},  // rounded down first
+      {5, 2.3, "AFPublisher2"},
+      {5, 1.7, "AFPublisher1_7"},  // no whole-number case: the exact one
+      {5, 0.5, nullptr, ExportError::Kind::unknownDocumentVersion},
+      {2, std::nan(""), nullptr, ExportError::Kind::unknownDocumentVersion},
+      {16, 3, "PNG"},
+      {12, 0, "JPEG"},
+      {3, 1, nullptr},  // IDML
+      {20, 0, nullptr},
+      {1, 0, nullptr},
+      {25, 0, nullptr},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::to_string(test.type) + " " + std::to_string(test.version));
+    if (test.caseName == nullptr) {
+      try {
+        makeExportRecord("id", "/d/Brochure.pdf", test.type, test.version);
+        ADD_FAILURE() << "no error";
+      } catch (const ExportError &error) {
+        EXPECT_EQ(error.kind, test.kind);
+        EXPECT_EQ(error.documentType, test.type);
+      }
+      continue;
+    }
+    const ExportAndOpenStruct record =
+        makeExportRecord("id", "/d/Brochure.pdf", test.type, test.version);
+    EXPECT_STREQ(record.documentVersion.caseName(), test.caseName);
+    EXPECT_EQ(record.documentType, test.type);
+  }
+  const ExportAndOpenStruct bare("id", "/d/a.pdf", 7,
+                                 *VersionEnum::fromRawValue(VersionFamily::pdf, 0));
+  EXPECT_TRUE(bare.userInteractive);
+  EXPECT_FALSE(bare.suppressDialogs);
+  EXPECT_FALSE(bare.conversionType);
+  EXPECT_FALSE(bare.suppressSubfolder || bare.showInFinder || bare.closeDocument ||
+               bare.deleteLoResFolder || bare.hasOpened);
+  EXPECT_EQ(openInSelectionFromRawValue("specificInstall"), OpenInSelection::specificInstall);
+  EXPECT_FALSE(openInSelectionFromRawValue("SystemDefault"));
+}
+
+TEST_F(DocumentExportTest, UnsupportedDocumentsAlertWithoutARecord) {
+  auto idml = open(brochure(smallPDF(), folder_.path() / "a"), services(3, 1));
+  auto controller = idml->documentViewController();
+  EXPECT_THROW(controller->buildExportAndOpenStruct("x"), ExportError);
+  EXPECT_FALSE(controller->makeExportAndOpenStruct("x"));
+  EXPECT_TRUE(requested("Unsupported Document Type!"));
+  idml->close();
+
+  auto affinity = open(brochure(smallPDF(), folder_.path() / "b"), services(5, 0.5));
+  EXPECT_FALSE(affinity->documentViewController()->makeExportAndOpenStruct("x"));
+  EXPECT_TRUE(requested("Unsupported Affinity Publisher Document Version!"));
+}
+
+TEST_F(DocumentExportTest, AutomationExportsIDMLThenPDFOneAfterTheOther) {
+  const fs::path source = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
+  if (!fs::exists(source)) GTEST_SKIP() << "no corpus at " << source;
+  set("onDocumentOpenExportIdml", true);
+  set("onDocumentOpenExportPdf", true);
+  const fs::path docs = folder_.path() / "docs";
+  auto document = open(brochure(source, docs), services());
+  advance(5);
+  const fs::path package = docs / "Brochure_idml" / "Brochure.idml";
+  ASSERT_TRUE(fs::exists(package));
+  std::ifstream zip(package, std::ios::binary);
+  std::string head(38, '\0');
+  zip.read(head.data(), 38);
+  EXPECT_EQ(head.substr(30, 8), "mimetype");  // the first entry's name
+  EXPECT_TRUE(fs::is_directory(docs / "Brochure_pdf"));
+  // Each step began after the one before had ended.
+  std::ifstream log(folder_.path() / "ui.log");
+  std::vector<std::string> order;
+  for (std::string line; std::getline(log, line);) {
+    for (const char *event : {"exportStarted", "exportEnded"}) {
+      if (line.find(event) == std::string::npos) continue;
+      order.push_back(std::string(event) +
+                      (line.find("exportIdml") != std::string::npos ? " idml" : " pdf"));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"exportStarted idml", "exportEnded idml",
+                                             "exportStarted pdf", "exportEnded pdf"}));
+  EXPECT_EQ(document->documentViewController()->pendingAutomationSteps(), 0u);
+  EXPECT_EQ(window_->shown.size(), 0u);  // every sheet went
+}
+
+TEST_F(DocumentExportTest, AutomationDestinationRules) {
+  const fs::path exports = folder_.path() / "Exports";
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &docs)> arrange;
+    std::vector<std::string> made;     // relative to the documents' folder
+    std::vector<std::string> missing;  // likewise
+    const char *alert = nullptr;
+  };
+  std::vector<Case> cases = {
+      {"all off", [](const fs::path &) {}, {}, {"Brochure_pdf", "Brochure_idml"}},
+      {"absolute folder present",
+       [&](const fs::path &) {
+         fs::create_directories(exports);
+         set("onDocumentOpenExportPdf", true);
+         set("onDocumentOpenExportToAbsolute", true);
+         set("onDocumentOpenExportTo", std::string("~/Exports"));
+       },
+       {"../Exports/Brochure_pdf"},
+       {"Brochure_pdf"}},
+      {"absolute folder missing",
+       [&](const fs::path &) {
+         fs::remove_all(exports);
+         set("onDocumentOpenExportIdml", true);
+         set("onDocumentOpenExportPdf", true);
+         set("onDocumentOpenExportToAbsolute", true);
+         set("onDocumentOpenExportTo", std::string("~/Exports"));
+       },
+       {},
+       {"Brochure_pdf", "../Exports"},
+       "The Destination Path does not exist! Please check the Automation Preferences."},
+      {"suppress subfolder",
+       [](const fs::path &) {
+         set("onDocumentOpenExportIdml", true);
+         set("onDocOpenExpSuppressSubfolder", true);
+       },
+       {"Brochure.idml"},
+       {"Brochure_idml"}},
+      {"rename on",
+       [](const fs::path &docs) {
+         fs::create_directories(docs / "Brochure_pdf");
+         std::ofstream(docs / "Brochure_pdf" / "keep.txt") << "old";
+         set("onDocumentOpenExportPdf", true);
+       },
+       {"Brochure_pdf/keep.txt", "Brochure_pdf_1"},
+       {"Brochure_pdf_2"}},
+      {"rename off",
+       [](const fs::path &docs) {
+         fs::create_directories(docs / "Brochure_pdf");
+         std::ofstream(docs / "Brochure_pdf" / "keep.txt") << "old";
+         set("onDocumentOpenExportPdf", true);
+         set("onDocumentOpenExportRename", false);
+       },
+       {"Brochure_pdf"},
+       {"Brochure_pdf/keep.txt", "Brochure_pdf_1"}},
+      {"stories as RTF",
+       [](const fs::path &) {
+         set("onDocumentOpenExportStories", true);
+         set("onDocumentOpenExportStoriesFormat", std::string("Rich Text Format"));
+       },
+       {"Brochure_rtf"},
+       {"Brochure_html"}},
+      {"stories named PDF",
+       [](const fs::path &) {
+         set("onDocumentOpenExportStories", true);
+         set("onDocumentOpenExportStoriesFormat", std::string("PDF"));
+       },
+       {},
+       {"Brochure_pdf", "Brochure_txt", "Brochure_html"}},
+  };
+  int index = 0;
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    UserDefaults::standard().resetStoredValues();
+    requests_.str("");
+    const fs::path docs = folder_.path() / ("case" + std::to_string(index++));
+    const fs::path file = brochure(smallPDF(), docs);
+    test.arrange(docs);
+    auto document = open(file, services());
+    advance(3);
+    for (const std::string &name : test.made) EXPECT_TRUE(fs::exists(docs / name)) << name;
+    for (const std::string &name : test.missing) EXPECT_FALSE(fs::exists(docs / name)) << name;
+    if (test.alert != nullptr) {
+      // Each step reports its failure and the next still runs.
+      const std::string text = requests_.str();
+      size_t count = 0;
+      for (size_t at = text.find(test.alert); at != std::string::npos;
+           at = text.find(test.alert, at + 1)) {
+        ++count;
+      }
+      EXPECT_EQ(count, 2u);
+    }
+    EXPECT_EQ(document->documentViewController()->pendingAutomationSteps(), 0u);
+    document->close();
+  }
+}
+
+TEST_F(DocumentExportTest, PostExportOpensInTheDefaultApplication) {
+  auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
+  auto controller = document->documentViewController();
+  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("exportIdml");
+  ASSERT_TRUE(record);
+  const fs::path out = folder_.path() / "docs" / "Brochure_idml";
+  fs::create_directories(out);
+  record->conversionType = ConversionTypeIDML;
+  record->exportUrl = (out / "Brochure.idml").string();
+  record->openInSelection = OpenInSelection::systemDefault;
+  controller->startExport(*record);
+  const auto sheet = window_->sheets.at("exportIdml");
+  advance(0.5);
+  const std::string exported = "Exported to " + (out / "Brochure.idml").string() + "\u2026";
+  const std::vector<std::string> expected = {
+      exported, "Opening in Document\u00a0Viewer\u2026",
+      "Exported Files Opening in the Default Application\u2026", "Export is Complete!"};
+  std::vector<std::string> tail(sheet->texts.end() - std::min<size_t>(4, sheet->texts.size()),
+                                sheet->texts.end());
+  EXPECT_EQ(tail, expected);
+  EXPECT_EQ(sheet->value, 100);
+  EXPECT_EQ(sheet->texts.front(), "Preparing\u2026");
+  ASSERT_EQ(environment_->launches.size(), 1u);
+  EXPECT_EQ(environment_->launches[0].first, "/apps/viewer.desktop");
+  EXPECT_TRUE(window_->shown.count("exportIdml"));
+  // A second run under the same id within the 2 s keeps its sheet: the
+  // first run's removal spares it, and its actions run too.
+  controller->startExport(*record);
+  advance(1.8);
+  EXPECT_EQ(environment_->launches.size(), 2u);
+  EXPECT_TRUE(window_->shown.count("exportIdml"));
+  advance(2.1);
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+
+  // Once the actions have begun, the sheet's button only closes the sheet.
+  controller->startExport(*record);
+  advance(0.5);
+  ASSERT_TRUE(window_->shown.count("exportIdml"));
+  controller->cancelProgress();
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+  EXPECT_FALSE(controller->doCancel());
+}
+
+TEST_F(DocumentExportTest, ChosenApplicationThatCannotOpenTheTypeIsNotLaunched) {
+  // An Acrobat: it opens PDFs, not IDML packages.
+  const VersionEnum acrobat = VersionEnum::allCases(VersionFamily::acrobat).back();
+  environment_->copies["/apps/acrobat.desktop"] = {"com.adobe.Acrobat.Pro", acrobat.displayName()};
+  auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
+  auto controller = document->documentViewController();
+  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("openAcrobat");
+  ASSERT_TRUE(record);
+  const fs::path out = folder_.path() / "docs" / "Brochure_idml";
+  fs::create_directories(out);
+  record->conversionType = ConversionTypeIDML;
+  record->exportUrl = (out / "Brochure.idml").string();
+  record->openInSelection = OpenInSelection::specificInstall;
+  record->openInAppURL = "/apps/acrobat.desktop";
+  controller->startExport(*record);
+  advance(0.5);
+  EXPECT_TRUE(requested("Export Complete, but No Verification Reply!"));
+  EXPECT_TRUE(requested("cannot\u00a0Open IDML Files.") || requested("cannot Open IDML Files."));
+  EXPECT_TRUE(environment_->launches.empty());
+  // The alert's dismissal ends the run.
+  EXPECT_FALSE(window_->shown.count("openAcrobat"));
+}
+
+TEST_F(DocumentExportTest, CloseCountdown) {
+  auto pending = std::make_shared<PendingSheetsUI>(requests_);
+  ui::setCurrent(pending);
+  // The default 5: the label counts 5 to 0 a second at a time, then the
+  // document closes.
+  auto document = open(brochure(smallPDF(), folder_.path() / "a"), services());
+  auto controller = document->documentViewController();
+  controller->closeDocumentAfterExport("The Document is set to be Closed after Export");
+  ASSERT_EQ(pending->sheets.size(), 1u);
+  auto sheet = pending->sheets[0];
+  EXPECT_EQ(sheet->alert.helpAnchor, "prefsAutomation");
+  advance(4.9);
+  EXPECT_FALSE(document->isClosed());
+  advance(0.2);
+  EXPECT_TRUE(document->isClosed());
+  std::vector<std::string> expected;
+  for (int seconds = 5; seconds >= 0; --seconds) {
+    expected.push_back("Closing the Document in " + std::to_string(seconds) + " seconds.");
+  }
+  EXPECT_EQ(sheet->accessory, expected);
+  EXPECT_TRUE(sheet->ended);
+
+  // Cancel keeps the document and stops the count, even with the box ticked.
+  window_ = std::make_shared<WindowState>();
+  document = open(brochure(smallPDF(), folder_.path() / "b"), services());
+  document->documentViewController()->closeDocumentAfterExport("m");
+  sheet = pending->sheets.back();
+  sheet->suppression = true;
+  advance(1);
+  sheet->answer(ui::kSecondButton);
+  advance(6);
+  EXPECT_FALSE(document->isClosed());
+  EXPECT_EQ(UserDefaults::standard().integerForKey("onExportCloseDocumentSeconds"), 5);
+
+  // Suppress and Continue: closed now, and later exports close at once.
+  document->documentViewController()->closeDocumentAfterExport("m");
+  sheet = pending->sheets.back();
+  sheet->suppression = true;
+  sheet->answer(ui::kFirstButton);
+  EXPECT_TRUE(document->isClosed());
+  EXPECT_EQ(UserDefaults::standard().integerForKey("onExportCloseDocumentSeconds"), 0);
+  const size_t shown = pending->sheets.size();
+  window_ = std::make_shared<WindowState>();
+  document = open(brochure(smallPDF(), folder_.path() / "c"), services());
+  document->documentViewController()->closeDocumentAfterExport("m");
+  EXPECT_TRUE(document->isClosed());
+  EXPECT_EQ(pending->sheets.size(), shown);
+}
+
+TEST_F(DocumentExportTest, SourceFileQuestionsWaitForTheApplication) {
+  const fs::path file = brochure(smallPDF(), folder_.path() / "a");
+  // Every question is answered "Cancel"; the last one ticks the box.
+  const std::string cancel = R"({"button": "Cancel"})";
+  ui::setCurrent(std::make_shared<ui::HeadlessUI>(
+      requests_,
+      std::deque<std::string>{cancel, cancel, R"({"button": "Cancel", "suppress": true})"}));
+  auto document = open(file, services());
+  auto controller = document->documentViewController();
+  // A write while another application is in front: asked on return.
+  active_ = false;
+  controller->sourceFileChanged(false);
+  EXPECT_TRUE(controller->hasAlertBlock());
+  EXPECT_FALSE(requested("File Modified"));
+  active_ = true;
+  AppDelegate::shared().applicationDidBecomeActive();
+  EXPECT_FALSE(controller->hasAlertBlock());
+  EXPECT_TRUE(requested("File Modified"));
+
+  // A delete followed by a new file within the re-checks is a modification.
+  requests_.str("");
+  active_ = true;
+  fs::rename(file, file.string() + ".tmp");
+  controller->sourceFileChanged(true);
+  advance(0.5);
+  fs::rename(file.string() + ".tmp", file);
+  advance(2);
+  EXPECT_TRUE(requested("File Modified"));
+  EXPECT_FALSE(requested("File Deleted"));
+
+  // A file that stays gone: the deleted question after the two re-checks;
+  // ticked once, the box silences both questions for good.
+  requests_.str("");
+  fs::remove(file);
+  controller->sourceFileChanged(true);
+  advance(1.5);
+  EXPECT_FALSE(requested("File Deleted"));
+  advance(1);
+  EXPECT_TRUE(requested("File Deleted"));
+  EXPECT_FALSE(document->isClosed());
+  EXPECT_TRUE(UserDefaults::onboarding().boolForKey("suppressFileModifiedAlert"));
+  requests_.str("");
+  controller->sourceFileChanged(false);
+  EXPECT_FALSE(requested("File Modified"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentExportTest, ScriptSaveCommandExportsBesideTheFile) {
+  const fs::path docs = folder_.path() / "docs";
+  auto document = open(brochure(smallPDF(), docs), services());
+  const auto reply = [&](ScriptArguments arguments) {
+    const ScriptValue value = document->handleSaveScriptCommand(arguments);
+    advance(1);
+    if (const auto *path = std::get_if<std::string>(&value)) return *path;
+    if (const auto *flag = std::get_if<bool>(&value)) return std::string(*flag ? "true" : "false");
+    return std::string("?");
+  };
+  EXPECT_EQ(reply({{"FileType", std::string("idml")}}), (docs / "Brochure_idml").string());
+  EXPECT_TRUE(fs::exists(docs / "Brochure_idml" / "Brochure.idml"));
+  EXPECT_EQ(reply({{"FileType", std::string("Idml")}, {"OpenInFinder", std::string("yes")}}),
+            (docs / "Brochure_idml_1").string());
+  EXPECT_EQ(reply({{"FileType", std::string("jpg")}, {"CloseDocument", false}}),
+            (docs / "Brochure_jpg").string());
+  EXPECT_FALSE(document->isClosed());
+  for (const ScriptArguments &refused :
+       {ScriptArguments{}, ScriptArguments{{"FileType", std::string("bogus")}},
+        ScriptArguments{{"FileType", int64_t{0}}}, ScriptArguments{{"OpenInFinder", true}}}) {
+    EXPECT_EQ(reply(refused), "false");
+  }
+  EXPECT_FALSE(fs::exists(docs / "Brochure_idml_2"));
+
+  // A document whose type has no export record: false, and no alert.
+  requests_.str("");
+  auto idml = open(brochure(smallPDF(), folder_.path() / "idml"), services(3, 1));
+  EXPECT_EQ(std::get<bool>(idml->handleSaveScriptCommand({{"FileType", std::string("IDML")}})),
+            false);
+  EXPECT_FALSE(requested("Unsupported"));
+  // The command line: a file that is not open is refused.
+  LaunchOptions options = LaunchOptions::parse(
+      {"--save-document", (folder_.path() / "none.pdf").string(), "--file-type", "IDML"});
+  EXPECT_EQ(AppDelegate::shared().handleSaveDocumentCommand(options), "false");
+  options = LaunchOptions::parse({"--save-document", (docs / "Brochure.pdf").string(),
+                                  "--file-type", "PDF", "--open-in-finder", "--close-document"});
+  EXPECT_TRUE(options.openInFinder && options.closeDocument);
+  EXPECT_TRUE(options.items.empty());
+  EXPECT_EQ(AppDelegate::shared().handleSaveDocumentCommand(options),
+            (docs / "Brochure_pdf").string());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentExportTest, SaveChooserRoad) {
+  const fs::path docs = folder_.path() / "docs";
+  const std::string chosen = (docs / "Chosen_idml").string();
+  const std::string blocked = (docs / "file.txt" / "Sub_idml").string();
+  ui::setCurrent(std::make_shared<ui::HeadlessUI>(
+      requests_, std::deque<std::string>{R"({"paths": [")" + chosen + R"("]})",
+                                         R"({"paths": [")" + blocked + R"("]})"}));
+  auto document = open(brochure(smallPDF(), docs), services());
+  std::ofstream(docs / "file.txt") << "in the way";
+  auto controller = document->documentViewController();
+  // The chosen name becomes a folder, made before the conversion, which
+  // writes the package into it.
+  controller->exportAsIDML();
+  const std::vector<std::string> proposed = logLines("saveChooser");
+  ASSERT_EQ(proposed.size(), 1u);
+  EXPECT_NE(proposed[0].find("\"name\":\"Brochure_idml\""), std::string::npos) << proposed[0];
+  advance(1);
+  EXPECT_TRUE(fs::is_directory(chosen));
+  EXPECT_EQ(controller->exportAndOpenStruct()->progressVC, nullptr);
+  const auto exported = controller->exportAndOpenStruct()->exportUrl;
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(fs::path(*exported).parent_path(), fs::path(chosen));
+  EXPECT_TRUE(fs::exists(*exported));
+  advance(2.5);
+  // A folder that cannot be made ends the run as one that could not create
+  // its output.
+  controller->exportAsPDF();
+  advance(1);
+  EXPECT_TRUE(requested("[CANNOT CREATE]"));
+  EXPECT_EQ(controller->progressCount(), 0);
+  // While a sheet shows, the window's export commands do nothing.
+  controller->showProgress("other", std::nullopt);
+  controller->exportAsIDML();
+  EXPECT_EQ(controller->exportAndOpenStruct()->progressId, "exportPdf");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentExportTest, CanceledAndFailedRunsEndTheirSheets) {
+  auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
+  auto controller = document->documentViewController();
+  // A record without a destination stays at its start until it ends.
+  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("exportIdml");
+  ASSERT_TRUE(record);
+  record->conversionType = ConversionTypeIDML;
+  controller->startExport(*record);
+  advance(0.5);
+  const auto sheet = window_->sheets.at("exportIdml");
+  EXPECT_EQ(sheet->texts.back(), "Preparing to Export\u2026");
+  EXPECT_EQ(sheet->value, 25);
+  controller->conversionCanceled(ConversionTypeIDML);
+  EXPECT_EQ(sheet->texts.back(), "Canceled");
+  EXPECT_EQ(sheet->value, 0);
+  advance(1.9);
+  EXPECT_TRUE(window_->shown.count("exportIdml"));
+  advance(0.2);
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+
+  // A failure after the user's cancel ends silently; any other shows the
+  // error's title.
+  controller->startExport(*record);
+  controller->setDoCancel(true);
+  controller->conversionFinishedWithError(-7, ConversionTypeIDML);
+  EXPECT_FALSE(requested("Error Exporting"));
+  EXPECT_FALSE(controller->doCancel());
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+  controller->startExport(*record);
+  controller->conversionFinishedWithError(-21, ConversionTypeIDML);
+  EXPECT_TRUE(
+      requested("An error occurred while attempting to Export the Document! [UNSUPPORTED "
+                "EXPORT TYPE]"));
+  EXPECT_FALSE(window_->shown.count("exportIdml"));
+}
+
+}  // namespace

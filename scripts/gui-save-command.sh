@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The save command of scripts on a virtual display: with Brochure.pdf open
+# in ardix --gui, `ardix --save-document PATH --file-type IDML`, run as a
+# second process, is handed to the running instance, prints the folder
+# Brochure_idml, exits 0 and the package appears in it; a rerun prints
+# Brochure_idml_1; "jpg" selects JPEG; "bogus" and a file that is not open
+# print "false" and exit 1; "--open-in-finder" reaches the file manager (a
+# fake org.freedesktop.FileManager1 on the session bus records it); a
+# source file saved atomically by another program asks "File Modified" and
+# a removed one "File Deleted"; with
+# "onExportCloseDocumentSeconds" 0, "--close-document" closes the window.
+# Runs itself under dbus-run-session and xvfb-run with fresh XDG folders;
+# exits 77 (skipped) when those tools, xdotool, python3 with dbus and GLib
+# bindings, or the sample are missing.
+#
+# Usage: scripts/gui-save-command.sh BUILD_FOLDER [CORPUS_FOLDER]
+set -euo pipefail
+
+build="$(cd "${1:?usage: gui-save-command.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="${2:-$root/../shared/corpus}"
+sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
+if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
+  for tool in xvfb-run dbus-run-session xdotool python3 unzip; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is missing: skipped"
+      exit 77
+    fi
+  done
+  # The system's python3 carries the distribution's dbus and GLib bindings.
+  python=""
+  for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c 'import dbus, dbus.service, dbus.mainloop.glib; from gi.repository import GLib' 2>/dev/null; then
+      python="$candidate"
+      break
+    fi
+  done
+  if [[ -z "$python" ]]; then
+    echo "python3-dbus or python3-gi is missing: skipped"
+    exit 77
+  fi
+  if [[ ! -f "$sample" ]]; then
+    echo "$sample is missing: skipped"
+    exit 77
+  fi
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix" "$work/docs"
+  chmod 700 "$work/runtime"
+  cp "$sample" "$work/docs/Brochure.pdf"
+  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
+  echo '{"onLaunchShowGetStarted": false, "onDocumentOpenShowInspector": false, "onExportCloseDocumentSeconds": 0}' \
+    >"$work/config/ardix/com.norvane.ardix.json"
+  status=0
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
+    ARDIX_GUI_SAVE_INNER="$work" ARDIX_GUI_SAVE_PYTHON="$python" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$corpus" ||
+    status=$?
+  exit "$status"
+fi
+
+work="$ARDIX_GUI_SAVE_INNER"
+export ARDIX_UI_LOG="$work/ui.log"
+export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
+touch "$ARDIX_UI_LOG"
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+waitFor() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.5
+  done
+}
+
+# A file manager that records what it is asked to show.
+cat >"$work/filemanager.py" <<'PY'
+import sys
+import dbus, dbus.service, dbus.mainloop.glib
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+record = sys.argv[1]
+
+class FileManager(dbus.service.Object):
+    @dbus.service.method("org.freedesktop.FileManager1", in_signature="ass", out_signature="")
+    def ShowItems(self, uris, startup):
+        with open(record, "a") as out:
+            for uri in uris:
+                out.write(uri + "\n")
+
+    @dbus.service.method("org.freedesktop.FileManager1", in_signature="ass", out_signature="")
+    def ShowFolders(self, uris, startup):
+        self.ShowItems(uris, startup)
+
+bus = dbus.SessionBus()
+name = dbus.service.BusName("org.freedesktop.FileManager1", bus)
+FileManager(bus, "/org/freedesktop/FileManager1")
+GLib.MainLoop().run()
+PY
+"${ARDIX_GUI_SAVE_PYTHON:-python3}" "$work/filemanager.py" "$work/revealed" &
+manager=$!
+
+docs="$work/docs"
+title='Brochure.pdf - PDF'
+"$build/ardix" --gui "$docs/Brochure.pdf" >"$work/ardix.out" 2>&1 &
+app=$!
+waitFor 600 xdotool search --onlyvisible --name "^$title\$" || fail "no window titled $title"
+waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
+  fail "the processing sheet did not go"
+
+# save ARGS...: runs the command as a second process; sets reply and code.
+save() {
+  code=0
+  reply="$("$build/ardix" "$@" 2>>"$work/second.err")" || code=$?
+}
+save --save-document "$docs/Brochure.pdf" --file-type IDML
+[[ "$reply" == "$docs/Brochure_idml" && "$code" == 0 ]] || fail "IDML replied '$reply' ($code)"
+waitFor 600 test -f "$docs/Brochure_idml/Brochure.idml" || fail "no package in Brochure_idml"
+waitFor 60 bash -c "unzip -Z1 '$docs/Brochure_idml/Brochure.idml' | head -1 | grep -qx mimetype" ||
+  fail "the package does not start with mimetype"
+save --save-document "$docs/Brochure.pdf" --file-type IDML --open-in-finder
+[[ "$reply" == "$docs/Brochure_idml_1" && "$code" == 0 ]] || fail "the rerun replied '$reply' ($code)"
+waitFor 600 grep -q "Brochure_idml_1" "$work/revealed" || fail "the file manager was not asked to show the result"
+save --save-document "$docs/Brochure.pdf" --file-type jpg
+[[ "$reply" == "$docs/Brochure_jpg" && "$code" == 0 ]] || fail "jpg replied '$reply' ($code)"
+save --save-document "$docs/Brochure.pdf" --file-type bogus
+[[ "$reply" == false && "$code" == 1 ]] || fail "bogus replied '$reply' ($code)"
+save --save-document "$docs/Other.pdf" --file-type IDML
+[[ "$reply" == false && "$code" == 1 ]] || fail "a file that is not open replied '$reply' ($code)"
+# The source file saved atomically by another program (a temporary file
+# renamed over it): "File Modified" once a window of the application has the
+# focus; Escape dismisses it.
+window="$(xdotool search --onlyvisible --name "^$title\$" | sed -n 1p || true)"
+"${ARDIX_GUI_SAVE_PYTHON:-python3}" - "$docs/Brochure.pdf" <<'PY'
+import os, shutil, sys, tempfile
+target = sys.argv[1]
+fd, temporary = tempfile.mkstemp(dir=os.path.dirname(target))
+os.close(fd)
+shutil.copyfile(target, temporary)
+os.replace(temporary, target)
+PY
+sleep 2
+[[ -n "$window" ]] && xdotool windowfocus --sync "$window" 2>/dev/null || true
+waitFor 60 grep -q '"event":"alert","message":"File Modified"' "$ARDIX_UI_LOG" ||
+  fail "no File Modified question after an atomic save"
+sleep 1
+xdotool key Escape 2>/dev/null || true
+waitFor 30 grep -q '"event":"alertAnswer","message":"File Modified"' "$ARDIX_UI_LOG" ||
+  fail "the File Modified question was not dismissed"
+# The source file removed: "File Deleted" after the re-checks of the next
+# two seconds, while the window goes on answering; Escape keeps it open.
+cp "$docs/Brochure.pdf" "$work/Brochure.keep"
+rm "$docs/Brochure.pdf"
+waitFor 60 grep -q '"event":"alert","message":"File Deleted"' "$ARDIX_UI_LOG" ||
+  fail "no File Deleted question after the file was removed"
+sleep 1
+xdotool key Escape 2>/dev/null || true
+waitFor 30 grep -q '"event":"alertAnswer","message":"File Deleted"' "$ARDIX_UI_LOG" ||
+  fail "the File Deleted question was not dismissed"
+mv "$work/Brochure.keep" "$docs/Brochure.pdf"
+
+# Closing after the export, at once with a countdown of 0.
+sleep 3
+save --save-document "$docs/Brochure.pdf" --file-type IDML --close-document
+[[ "$code" == 0 ]] || fail "--close-document replied '$reply' ($code)"
+waitFor 600 bash -c "! xdotool search --onlyvisible --name '^$title\$'" ||
+  fail "the window did not close after the export"
+
+kill "$app" "$manager" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+wait "$manager" 2>/dev/null || true
+if ((failures > 0)); then
+  echo "--- ui.log"
+  tail -30 "$ARDIX_UI_LOG"
+  echo "--- output"
+  tail -30 "$work/ardix.out"
+  echo "--- second processes"
+  tail -30 "$work/second.err"
+  exit 1
+fi
+echo "save command: passed"
