@@ -493,12 +493,9 @@ TEST(PageExport, LeftMasterItemReachesTheRightPageOnlyWhereItMeetsIt) {
 VKPageItem *pageNumberFrame(Document *document, VKSpread *spread, int index) {
   VKPageItem *frame = document->addRect(spread, 100 + 612.0 * index, 100, 200, 50);
   frame->record.itemKind = kVKPageItemTextFrame;
-  const std::u16string text = u"Page #\r";
-  VKStory *story = VKAddFrameStory(document->dataRec, frame,
-                                   new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
-  auto *markers = new VKData(sizeof(VKPageNumberMarker), 1, 0, 0, true);
-  *reinterpret_cast<VKPageNumberMarker *>(markers->bytes()) = {kVKCurrentPageNumberMarker, 5, 5, 6, -1};
-  story->record.pageNumberMarkers = VKRef<VKData>::adopt(markers);
+  std::u16string text = u"Page #\r";
+  text[5] = static_cast<char16_t>(kVKTextVariableMarker);  // the automatic page number
+  VKAddFrameStory(document->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
   return frame;
 }
 

@@ -193,10 +193,16 @@ class ObjectStyleAttributes {
     const VKAttributeValue *found = value(id);
     if (found == nullptr) return;
     const int32_t colorID = integerValue(found);
-    const VKDocumentDataRec *document = w_->documentData;
-    const bool none = colorID == 0 || colorID == kVKNoColorID || (document && colorID == document->noneSwatchID);
-    if (!none && colorID > 0 && w_->findColor(colorID) == nullptr) return;
-    w_->writeAttribute(name, w_->colorReferenceName(colorID));
+    const std::string reference = w_->colorReferenceName(colorID);
+    if (reference.rfind("Color/", 0) == 0 && reference != "Color/Black") {
+      // The graphic part writes a Color element only for a swatch kept
+      // under its own id that is not the None colour.
+      const VKColorData *color = w_->findColor(colorID);
+      if (color == nullptr || color->record.colorID != colorID || (color->record.flags & kVKColorRecordNoColor) != 0) {
+        return;
+      }
+    }
+    w_->writeAttribute(name, reference);
   }
   // An overprint is written for a colour that is set and is neither 0 nor
   // the None swatch.

@@ -181,6 +181,7 @@ void InDesignDocument::readTextFrameOptions(VKData *data, VKTextFramePreferenceR
   group->MinimumFirstBaselineOffset = data->readDouble();
   group->VerticalThreshold = data->readDouble();
   setBit(&group->flags, kVKTextFrameVerticalBalanceColumns, versionCode_ < 1792 || readFlag(data));
+  if (versionCode_ >= 1792) group->flags |= kVKTextFrameAutoSizingGiven;
   group->InsetSpacing.left = data->readDouble();
   group->InsetSpacing.right = data->readDouble();
   group->InsetSpacing.top = data->readDouble();

@@ -110,6 +110,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     options.MinimumFirstBaselineOffset = data->readDouble();
     const bool balance = versionCode() >= kVersion75 && data->length() >= 22;
     setFlag(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && flag(data));
+    if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
     if (!balance) options.AutoSizingReferencePoint = 4;
     if (versionCode() >= kVersion8 && data->length() >= 48) {
       options.AutoSizingType = data->readUInt16();

@@ -95,6 +95,7 @@ void InDesignDocument::readTextPreferences() {
       setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readNonZeroFlag(data));
     if (v >= 1792 && data->length() > 173) {
       setBit(&frame.flags, kVKTextFrameVerticalBalanceColumns, readFlag(data));
+      frame.flags |= kVKTextFrameAutoSizingGiven;
       if (v >= 2048) {
         setBit(&frame.flags, kVKTextFrameUseFlexibleColumnWidth, readFlag(data));
         frame.TextColumnMaxWidth = data->readDouble();

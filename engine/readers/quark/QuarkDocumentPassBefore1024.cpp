@@ -11,10 +11,13 @@
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultGraphicAttributes.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -211,10 +214,21 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   buildFontFamilies();
   readColorTable1();
   readTrapTableBefore1024();
-  // Column rules of new frames are drawn in the file's own black.
-  VKColumnRuleRec &rule = dataRec->textFramePreference.columnRule;
-  if (dataRec->swatches == nullptr || dataRec->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
-    rule.ColumnRuleStrokeColor = dataRec->blackSwatchID;
+  // Column rules of new frames, and of the default object styles made above
+  // with the new-document swatch ids, are drawn in the file's own black.
+  auto useFileBlack = [&](VKColumnRuleRec &rule) {
+    if (dataRec->swatches == nullptr || dataRec->swatches->objectForKey(rule.ColumnRuleStrokeColor) == nullptr)
+      rule.ColumnRuleStrokeColor = dataRec->blackSwatchID;
+  };
+  useFileBlack(dataRec->textFramePreference.columnRule);
+  if (auto *objectStyles = static_cast<VKStylesGroup *>(dataRec->objectStyleGroup); objectStyles && objectStyles->record.styles) {
+    const VKBinaryDict *styles = objectStyles->record.styles.get();
+    for (int64_t index = 0; index < styles->count(); ++index) {
+      auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
+      auto *options = style ? dynamic_cast<VKTextFrameOptions *>(style->record.objectStyle.textFrameOptions.get()) : nullptr;
+      if (options != nullptr) useFileBlack(options->record.columnRule);
+    }
+  }
   addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   readStyleSheetsBefore1024();
