@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
@@ -32,7 +34,7 @@ struct Run {
 };
 
 struct Fixture {
-  Fixture() : writer(true, 8, 0) {}
+  explicit Fixture(uint32_t major = 8) : writer(true, major, 0) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets) {
@@ -52,9 +54,10 @@ struct Fixture {
   }
   // A story object naming its strands; 0 leaves a strand out.
   void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
-             int32_t chain = 0) {
+             int32_t chain = 0, int32_t anchors = 0) {
     object(id, {{547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
-                          .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text)).u32(0)
+                          .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text))
+                          .u32(static_cast<uint32_t>(anchors))
                           .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
                           .u32(static_cast<uint32_t>(chain)).bytes()}});
   }
@@ -277,6 +280,291 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   VKRef<VKPageItem> stray = frame(62, 51);
   opened->completeTextFrame(stray.get());
   EXPECT_EQ(stray->record.storyLink.story, nullptr);
+}
+
+// An anchored-object strand run: n characters, then the object at its last
+// character (class 0: no entry).
+::Run anchorRun(const Fixture &f, uint32_t characters, uint32_t classCode = 0, uint32_t objectId = 0) {
+  IDBytes payload = f.bytes();
+  if (classCode == 0) {
+    payload.u16(0);
+  } else {
+    payload.u16(1).u32(classCode).u32(objectId);
+  }
+  return {characters, payload.bytes()};
+}
+
+// An owner-range run.
+::Run ownerRun(const Fixture &f, uint32_t characters, uint32_t owner, uint16_t kind) {
+  return {characters, f.bytes().u32(owner).u16(kind).bytes()};
+}
+
+std::vector<uint8_t> eightBitText(const std::vector<uint8_t> &units) {
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(units.size()), 0x00};
+  payload.insert(payload.end(), units.begin(), units.end());
+  return payload;
+}
+
+// Two footnotes and a table: marker ids counted per class, list positions,
+// marker kinds and owned ranges; an unknown variable and a tracked change
+// create nothing.
+TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
+  for (const uint32_t major : {8u, 12u}) {
+    SCOPED_TRACE(major);
+    Fixture f(major);
+    // a a a FN b FN c TABLE d
+    f.strand(20, {{9, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd'})}});
+    f.strand(22, {anchorRun(f, 4, 591, 300), anchorRun(f, 2, 591, 301), anchorRun(f, 2, 46673, 400),
+                  anchorRun(f, 1, 41994, 700)});
+    f.strand(24, {ownerRun(f, 4, 10, 0), ownerRun(f, 1, 300, 0), ownerRun(f, 4, 10, 0)});
+    f.story(10, 20, 0, 0, 24, 0, 22);
+    // The second footnote value sits after 72 bytes, from version 12 on 76.
+    const size_t skipped = major >= 12 ? 76 : 72;
+    f.object(300, {{10265, f.bytes().u32(5).bytes()},
+                   {10273, f.bytes().raw(std::vector<uint8_t>(skipped, 0)).u32(9).raw(std::vector<uint8_t>(16, 0))
+                               .real(1.5).real(2.5).bytes()}});
+    f.object(301, {{10266, {0, 0, 0, 0}}});
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+    opened->readStories();
+    VKStory *story = storyOf(opened, 10);
+    ASSERT_NE(story, nullptr);
+    ASSERT_TRUE(story->record.footnotes);
+    ASSERT_EQ(story->record.footnotes->count(), 2);
+    const auto &first = static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record;
+    const auto &second = static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(1))->record;
+    EXPECT_EQ(first.key, 0x464E0000);
+    EXPECT_EQ(second.key, 0x464E0001);
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(second.number, 2);
+    EXPECT_EQ(first.anchorPosition, 3);
+    EXPECT_EQ(first.values[0], 5);
+    EXPECT_EQ(first.values[1], 9);
+    EXPECT_FALSE(first.story);  // its text is a range of this story
+    ASSERT_TRUE(story->record.tables);
+    ASSERT_EQ(story->record.tables->count(), 1);
+    const auto &table = static_cast<VKTable *>(story->record.tables->objectAtIndex(0))->record;
+    EXPECT_EQ(table.tableKey, 0x544D0000);
+    EXPECT_EQ(table.anchorPosition, 7);
+    EXPECT_FALSE(story->record.textVariableInstances);
+
+    const IDStoryExtras *extras = opened->storyExtras(10);
+    ASSERT_NE(extras, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> kinds;
+    for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
+    EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}, {5, 3}, {7, 2}}));
+    // The first footnote owns position 4; the others own nothing and keep 0.
+    EXPECT_EQ(extras->markers[0].first, 4);
+    EXPECT_EQ(extras->markers[0].end, 4);
+    ASSERT_EQ(extras->anchors.size(), 3u);
+    EXPECT_EQ(extras->anchors[0].doubles[1], 2.5);
+  }
+}
+
+TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
+  Fixture f;
+  std::vector<uint8_t> text(12, 0x05);
+  f.strand(20, {{12, eightBitText(text)}});
+  std::vector<::Run> anchors;
+  for (uint32_t index = 0; index < 10; ++index) anchors.push_back(anchorRun(f, 1, 10245, 300 + index));
+  // A note without packet 42002 and a footnote whose object is missing.
+  anchors.push_back(anchorRun(f, 1, 42025, 320));
+  anchors.push_back(anchorRun(f, 1, 591, 999));
+  f.strand(22, anchors);
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  for (int32_t index = 0; index < 10; ++index) f.object(300 + index, {{140822, f.bytes().u32(7).bytes()}});
+  f.object(320, {{1, {0, 0, 0, 0}}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.endnotes);
+  EXPECT_EQ(story->record.endnotes->count(), 10);
+  const auto &last = static_cast<VKEndnote *>(story->record.endnotes->objectAtIndex(9))->record;
+  EXPECT_EQ(last.key, 0x454E0009);
+  EXPECT_EQ(last.anchorPosition, 9);
+  EXPECT_FALSE(story->record.notes);
+  EXPECT_FALSE(story->record.footnotes);
+}
+
+// An attribute group of one entry.
+void attributeGroup(IDBytes *bytes, uint32_t classCode, const std::vector<uint8_t> &value) {
+  bytes->u32(classCode).u16(static_cast<uint16_t>(2 + 6 + value.size())).u16(1).u32(0)
+      .u16(static_cast<uint16_t>(value.size())).raw(value);
+}
+
+// A row or column group: repeat count and one attribute group of a double.
+void sizeGroup(const Fixture &f, IDBytes *bytes, uint32_t repeat, uint32_t classCode, double value,
+               size_t trailer) {
+  bytes->u32(repeat).u16(0).u16(1);
+  attributeGroup(bytes, classCode, f.bytes().real(value).bytes());
+  bytes->raw(std::vector<uint8_t>(trailer, 0));
+}
+
+// Cell entries: one sized by its 46741 property, a covered one, one with a
+// short 46741 property.
+void sizedCell(const Fixture &f, IDBytes *bytes, double width, double height) {
+  const std::vector<uint8_t> size =
+      f.bytes().u32(0).u32(0).u32(0).real(10).real(10).real(10 + width).real(10 + height).bytes();
+  bytes->u32(1).u16(static_cast<uint16_t>(2 + 6 + size.size())).u16(1).u32(46741)
+      .u16(static_cast<uint16_t>(size.size())).raw(size);
+}
+void coveredCell(IDBytes *bytes) { bytes->u32(46612).u16(2).u16(0); }
+void shortCell(IDBytes *bytes) { bytes->u32(1).u16(16).u16(1).u32(46741).u16(8).u32(0).u32(0); }
+
+// The objects of one table: anchor 400 names table 500, whose cell strand
+// is 600 with its piece 601 holding one run.
+void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups, const IDBytes &columnGroups,
+              const IDBytes &run) {
+  f.object(400, {{46717, f.bytes().u32(500).bytes()}});
+  f.object(500, {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(0).bytes()},
+                 {46843, f.bytes().u32(0).u32(0).u32(0).u32(600).bytes()},
+                 {46614, rowGroups.bytes()},
+                 {46615, columnGroups.bytes()}});
+  f.object(600, {{609, f.bytes().u16(1).u32(0).u32(601).bytes()}});
+  f.object(601, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(run.bytes().size()))
+                           .raw(run.bytes()).bytes()}});
+}
+
+// A story whose only anchored object is the table at position 0, with
+// owner ranges of the given lengths owned by the table after its marker.
+OpenedInDesign openTableStory(Fixture &f, const std::vector<uint32_t> &cellTexts) {
+  std::vector<uint8_t> text = {0x16};
+  std::vector<::Run> owners = {ownerRun(f, 1, 10, 0)};
+  uint16_t kind = 11;
+  for (uint32_t length : cellTexts) {
+    text.insert(text.end(), length, 'c');
+    owners.push_back(ownerRun(f, length, 500, kind++));
+  }
+  f.strand(20, {{static_cast<uint32_t>(text.size()), eightBitText(text)}});
+  f.strand(22, {anchorRun(f, 1, 46673, 400)});
+  f.strand(24, owners);
+  f.story(10, 20, 0, 0, 24, 0, 22);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  return opened;
+}
+
+const VKTable *onlyTable(const OpenedInDesign &opened) {
+  VKStory *story = storyOf(opened, 10);
+  if (story == nullptr || !story->record.tables || story->record.tables->count() != 1) return nullptr;
+  return static_cast<const VKTable *>(story->record.tables->objectAtIndex(0));
+}
+
+// A 3 x 2 table: one row group of three rows 20 high, columns of 50 and 0
+// (taken from the cells); a cell 100 wide over a covered neighbour spans
+// two columns; every text cell takes the next range the table owns.
+TEST(InDesignTables, SizesSpansAndCellTexts) {
+  Fixture f;
+  IDBytes rowGroups = f.bytes();
+  rowGroups.u32(1);
+  sizeGroup(f, &rowGroups, 3, 46604, 20, 6);
+  IDBytes columnGroups = f.bytes();
+  columnGroups.u32(2);
+  sizeGroup(f, &columnGroups, 1, 46605, 50, 8);
+  sizeGroup(f, &columnGroups, 1, 46605, 0, 8);
+  IDBytes run = f.bytes();
+  // Spans: the second entry's 0 is followed 4 bytes later by its real 1.
+  run.u32(2).u32(1).u16(0).u32(0).u32(33).u32(0).u32(0xABCD).u32(1).u16(0).u32(0).u32(34);
+  run.u32(1).u32(2).u32(0).u32(0);  // a block of one row, two words skipped
+  run.u32(3);
+  run.u16(2);
+  sizedCell(f, &run, 100, 12);
+  coveredCell(&run);
+  for (int row = 0; row < 2; ++row) {
+    run.u16(2);
+    sizedCell(f, &run, 42, 12);
+    sizedCell(f, &run, 32, 12);
+  }
+  addTable(f, 3, 2, rowGroups, columnGroups, run);
+  OpenedInDesign opened = openTableStory(f, {1, 2, 2, 2, 2});
+  const VKTable *table = onlyTable(opened);
+  ASSERT_NE(table, nullptr);
+  const VKTableRec &fields = table->record;
+  EXPECT_EQ(fields.Self, 500);
+  EXPECT_EQ(fields.rowCount, 3);
+  EXPECT_EQ(fields.HeaderRowCount, 1);
+  EXPECT_EQ(fields.BodyRowCount, 2);
+  const auto *rows = reinterpret_cast<const VKTableRowRec *>(fields.rows->bytes());
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(rows[row].SingleRowHeight, 20);
+  EXPECT_EQ(rows[0].AutoGrow, -1);
+  const auto *columns = reinterpret_cast<const VKTableColumnRec *>(fields.columns->bytes());
+  EXPECT_EQ(columns[0].SingleColumnWidth, 50);
+  // 32 and the default 4-point insets.
+  EXPECT_EQ(columns[1].SingleColumnWidth, 40);
+
+  const VKTableCellRec *wide = table->cellAt(0);
+  EXPECT_EQ(wide->ColumnSpan, 1);
+  EXPECT_EQ(wide->RowSpan, 0);
+  EXPECT_EQ(wide->bounds.right, 100);
+  EXPECT_TRUE(table->cellAt(1)->state & kVKCellCoveredBySpan);
+  EXPECT_EQ(table->cellAt(1)->AppliedCellStyle, 34);
+  EXPECT_EQ(wide->AppliedCellStyle, 33);
+
+  // Text cells in row-major order take the ranges kind 11 to 15.
+  const std::vector<std::vector<int32_t>> texts = {{0, 11, 1, 1}, {2, 12, 2, 2}, {3, 13, 4, 2}, {5, 15, 8, 2}};
+  for (const auto &expected : texts) {
+    const VKTableCellRec *cell = table->cellAt(expected[0]);
+    EXPECT_EQ(cell->Self, expected[1]) << expected[0];
+    EXPECT_EQ(cell->textStart, expected[2]) << expected[0];
+    EXPECT_EQ(cell->textLength, expected[3]) << expected[0];
+  }
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  const IDTableExtras &tableExtras = extras->tables.at(500);
+  EXPECT_EQ(tableExtras.width, 90);
+  EXPECT_EQ(tableExtras.height, 60);
+
+  // Read again: the table carries its id and is left as it is.
+  const int32_t before = table->cellAt(2)->textStart;
+  opened->readTable(storyOf(opened, 10), 400, 0x544D0000, 0);
+  EXPECT_EQ(table->cellAt(2)->textStart, before);
+}
+
+// A short size entry takes the size of the cell above, and covers a cell
+// of the first row.
+TEST(InDesignTables, ShortSizeEntries) {
+  Fixture f;
+  IDBytes rowGroups = f.bytes();
+  rowGroups.u32(0);
+  IDBytes columnGroups = f.bytes();
+  columnGroups.u32(0);
+  IDBytes run = f.bytes();
+  run.u32(0).u32(0).u32(0);
+  run.u32(2);
+  run.u16(2);
+  sizedCell(f, &run, 30, 12);
+  shortCell(&run);
+  run.u16(2);
+  shortCell(&run);
+  sizedCell(f, &run, 30, 12);
+  addTable(f, 2, 2, rowGroups, columnGroups, run);
+  OpenedInDesign opened = openTableStory(f, {1, 1, 1});
+  const VKTable *table = onlyTable(opened);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->cellAt(1)->state & kVKCellCoveredBySpan);
+  EXPECT_FALSE(table->cellAt(2)->state & kVKCellCoveredBySpan);
+  EXPECT_EQ(table->cellAt(2)->bounds.right, 30);
+  // Rows and columns no group reached take their sizes from the cells.
+  const auto *rows = reinterpret_cast<const VKTableRowRec *>(table->record.rows->bytes());
+  EXPECT_EQ(rows[1].SingleRowHeight, 20);
+}
+
+// Sizes beyond the limits are refused before any cell exists; header and
+// footer rows never exceed the rows.
+TEST(InDesignTables, OversizedTablesMakeNoCells) {
+  for (const auto &[rows, columns] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {10001, 1}, {1, 10001}, {1001, 1000}, {0x80000000u, 2}, {65536, 65536}}) {
+    Fixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    addTable(f, rows, columns, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0));
+    OpenedInDesign opened = openTableStory(f, {});
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->record.Self, 500);
+    EXPECT_EQ(table->record.cellCount, 0);
+    EXPECT_FALSE(table->record.cells);
+  }
 }
 
 }  // namespace
