@@ -39,6 +39,7 @@ class VKStyle;
 class VKStory;
 class VKStylesGroup;
 class VKTable;
+struct VKTOCStyleRec;
 struct VKTableCellRec;
 struct VKAnchoredObjectSettingRec;
 struct VKDynamicTargetRec;
@@ -321,6 +322,8 @@ struct IDDocumentListExtras {
   VKRef<VKData> printBookletPreferencePacket;
   VKRef<VKObject> printPreference;
   VKRef<VKObject> printBookletPrintPreference;
+  // The id of the default table-of-contents style.
+  int32_t defaultTOCStyle = 0;
 };
 
 // A text-to-image marker: a name and the object holding its prompt.
@@ -768,6 +771,9 @@ class InDesignDocument : public VKDocument {
   void readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry);
   void loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes);
   void readAssetNames(const VKString *text, VKFileRec *file);
+  // The options and entries of a table-of-contents style (packet 71173).
+  void readTOCStyleOptions(VKData *data, VKTOCStyleRec *record, const VKObject *paragraphs,
+                           const VKObject *characters);
   // Table parts: the continuation entries of packet 66692, one cell entry
   // of the cell strand's content, the sizes the file leaves open and the
   // cells' text ranges.
