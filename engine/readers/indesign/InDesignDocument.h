@@ -201,6 +201,11 @@ struct IDStoryMarker {
   int32_t position = 0;
   int32_t first = 0;
   int32_t end = 0;
+  // A hyperlink boundary: 104 at the source's start, 105 at its end, with
+  // the source object and hyperlink ids.
+  int32_t boundary = 0;
+  int32_t owner = 0;
+  int32_t hyperlink = 0;
 };
 
 // An object anchored in a story as read: its class and object id, marker
@@ -281,6 +286,12 @@ struct IDStoryExtras {
   bool hasOwnerRanges = false;
   std::vector<IDStoryAnchor> anchors;
   VKRef<VKArray> indexMarks;  // VKTextIndexAnchors
+  // The id of the table-of-contents or index entry that generated the
+  // story, the same id when an index entry took the story, and the value
+  // of packet 140824.
+  int32_t generatorId = 0;
+  int32_t indexLink = 0;
+  int32_t value140824 = 0;
   // By table object id.
   std::map<int32_t, IDTableExtras> tables;
 };
@@ -774,6 +785,11 @@ class InDesignDocument : public VKDocument {
   // The options and entries of a table-of-contents style (packet 71173).
   void readTOCStyleOptions(VKData *data, VKTOCStyleRec *record, const VKObject *paragraphs,
                            const VKObject *characters);
+  // The story packets beside its text, the hyperlink boundaries among its
+  // markers and the table of contents or index that generated it.
+  void readStoryRecords(VKStory *story, IDMarkerPacket *object);
+  void markHyperlinkBoundaries(VKStory *story, VKData *list);
+  void linkGeneratedStory(VKStory *story, int32_t generatorId);
   // Table parts: the continuation entries of packet 66692, one cell entry
   // of the cell strand's content, the sizes the file leaves open and the
   // cells' text ranges.

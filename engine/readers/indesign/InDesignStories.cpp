@@ -146,6 +146,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
       default: break;
     }
   }
+  readStoryRecords(story, object.get());
   return story;
 }
 

@@ -54,12 +54,13 @@ struct Fixture {
   }
   // A story object naming its strands; 0 leaves a strand out.
   void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
-             int32_t chain = 0, int32_t anchors = 0) {
-    object(id, {{547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
+             int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
+    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
                           .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text))
                           .u32(static_cast<uint32_t>(anchors))
                           .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
-                          .u32(static_cast<uint32_t>(chain)).bytes()}});
+                          .u32(static_cast<uint32_t>(chain)).bytes()});
+    object(id, more);
   }
   OpenedInDesign open(const IDPackets &documentPackets) {
     addRootObjects(writer, documentPackets, {});
@@ -565,6 +566,31 @@ TEST(InDesignTables, OversizedTablesMakeNoCells) {
     EXPECT_EQ(table->record.cellCount, 0);
     EXPECT_FALSE(table->record.cells);
   }
+}
+
+// Story packets beside the text: direction, metadata (kept whole when
+// longer than its header), the change-tracking switches (tracking stays
+// off).
+TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
+  Fixture f;
+  f.strand(20, {{1, eightBitText({'a'})}});
+  f.story(10, 20, 0, 0, 0, 0, 0,
+          {{331670, f.bytes().u16(1).bytes()}, {42004, f.bytes().u32(30).bytes()},
+           {42050, f.bytes().u16(1).u16(1).bytes()}});
+  f.object(30, {{75269, f.bytes().raw(std::vector<uint8_t>(10, 0)).u32(0x3C3F786D).bytes()}});
+  f.strand(40, {{1, eightBitText({'b'})}});
+  f.story(11, 40, 0, 0, 0, 0, 0, {{42004, f.bytes().u32(31).bytes()}});
+  f.object(31, {{75269, f.bytes().raw(std::vector<uint8_t>(10, 0)).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->record.storyPreference.StoryDirection, 2);
+  ASSERT_TRUE(story->record.metadata);
+  EXPECT_EQ(story->record.metadata->length(), 14);
+  EXPECT_EQ(story->record.storyPreference.flags & 0x34u, 0x24u);
+  ASSERT_NE(storyOf(opened, 11), nullptr);
+  EXPECT_FALSE(storyOf(opened, 11)->record.metadata);
 }
 
 }  // namespace
