@@ -593,4 +593,27 @@ TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
   EXPECT_FALSE(storyOf(opened, 11)->record.metadata);
 }
 
+// The column object's baseline grid, column rule and rectangle (the last
+// two from version 15 on).
+TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
+  for (const uint32_t major : {12u, 15u}) {
+    SCOPED_TRACE(major);
+    Fixture f(major);
+    f.object(50, {{10292, f.bytes().u16(1).real(6).u16(2).real(12).u32(77).bytes()},
+                  {140870, f.bytes().u16(1).real(3).real(4).u16(0).real(5).real(0.5).u32(88).u16(0).u16(0)
+                               .u32(9).real(100).u16(0).u16(0).bytes()},
+                  {140890, f.bytes().real(1).real(2).real(3).real(4).bytes()}});
+    OpenedInDesign opened = f.open({});
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = 50;
+    opened->completeTextFrame(item.get());
+    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridIncrement, 12);
+    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridColor, 77);
+    const VKTextFramePreferenceRec &options = item->record.textFramePreferences;
+    EXPECT_EQ(options.columnRule.ColumnRuleStrokeColor, major >= 15 ? 88 : 0);
+    EXPECT_EQ(options.bounds.right, major >= 15 ? 4 : 0);  // top, left, bottom, right
+  }
+}
+
 }  // namespace
