@@ -607,6 +607,9 @@ class InDesignDocument : public VKDocument {
   // tables, anchored groups, index marks, hyperlink anchors, text variable
   // instances), then every table of the story.
   void readStoryAnchors(VKStory *story, int32_t strandId);
+  // Marks the story's PDF comment text destinations at their start
+  // markers (kind 10) with their ranges.
+  void linkCommentDestinations(VKStory *story);
   // Sets the kind of the story's first marker at position and, with both
   // out pointers, the range it owns (kind 10: as given; else the owner's
   // range, left unchanged without one).

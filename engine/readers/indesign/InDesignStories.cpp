@@ -34,6 +34,7 @@ constexpr int32_t kCorruptData = 17;
 // A story's text never grows past this many units.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;
+constexpr int32_t kVersion14 = 3584;
 
 constexpr int32_t kFootnoteCounter = 0x464E0000;
 constexpr int32_t kTableCounter = 0x544D0000;
@@ -136,6 +137,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   record.paragraphRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.paragraphStrand, true));
   readOwnerRanges(story, extras.ownerStrand);
   readTextChain(story, extras.textChain);
+  if (versionCode_ >= kVersion14) linkCommentDestinations(story);
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKNotes.h"
@@ -614,6 +615,29 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     EXPECT_EQ(options.columnRule.ColumnRuleStrokeColor, major >= 15 ? 88 : 0);
     EXPECT_EQ(options.bounds.right, major >= 15 ? 4 : 0);  // top, left, bottom, right
   }
+}
+
+// From version 14 on, a PDF comment's text destination marks the marker at
+// its start with kind 10 and its own range.
+TEST(InDesignStoryAnchors, CommentDestinationsMarkTheirStart) {
+  Fixture f(14);
+  f.strand(20, {{4, eightBitText({'a', 0x04, 'b', 'c'})}});
+  f.story(10, 20);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  auto destination = VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
+  destination->record.destinationID = 70;
+  destination->record.storyID = 10;
+  destination->record.startIndex = 1;
+  destination->record.endIndex = 3;
+  opened->dataRec->pdfCommentTextDestinations = new VKBinaryDict(1, 8);
+  opened->dataRec->pdfCommentTextDestinations->setObjectForKey(destination.get(), 70, 0, 0);
+  opened->readStories();
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_EQ(extras->markers.size(), 1u);
+  EXPECT_EQ(extras->markers[0].kind, 10);
+  EXPECT_EQ(extras->markers[0].first, 1);
+  EXPECT_EQ(extras->markers[0].end, 3);
 }
 
 }  // namespace

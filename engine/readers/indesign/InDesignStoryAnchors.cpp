@@ -8,6 +8,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/navigation/VKIndex.h"
@@ -83,6 +84,18 @@ void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t k
       marker.end = *end;
     }
     return;
+  }
+}
+
+void InDesignDocument::linkCommentDestinations(VKStory *story) {
+  VKBinaryDict *destinations = dataRec->pdfCommentTextDestinations;
+  if (destinations == nullptr) return;
+  for (int64_t index = 0; index < destinations->count(); ++index) {
+    auto *destination = dynamic_cast<VKPDFCommentTextDestination *>(destinations->objectAtIndex(index));
+    if (destination == nullptr || destination->record.storyID != story->record.Self) continue;
+    int32_t first = destination->record.startIndex;
+    int32_t end = destination->record.endIndex;
+    setMarkerKind(story, first, kMarkerGivenRange, destination->record.destinationID, &first, &end);
   }
 }
 
