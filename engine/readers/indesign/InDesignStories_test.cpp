@@ -416,9 +416,9 @@ void shortCell(IDBytes *bytes) { bytes->u32(1).u16(16).u16(1).u32(46741).u16(8).
 // The objects of one table: anchor 400 names table 500, whose cell strand
 // is 600 with its piece 601 holding one run.
 void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups, const IDBytes &columnGroups,
-              const IDBytes &run) {
+              const IDBytes &run, uint32_t footer = 0) {
   f.object(400, {{46717, f.bytes().u32(500).bytes()}});
-  f.object(500, {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(0).bytes()},
+  f.object(500, {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(footer).bytes()},
                  {46843, f.bytes().u32(0).u32(0).u32(0).u32(600).bytes()},
                  {46614, rowGroups.bytes()},
                  {46615, columnGroups.bytes()}});
@@ -638,6 +638,24 @@ TEST(InDesignStoryAnchors, CommentDestinationsMarkTheirStart) {
   EXPECT_EQ(extras->markers[0].kind, 10);
   EXPECT_EQ(extras->markers[0].first, 1);
   EXPECT_EQ(extras->markers[0].end, 3);
+}
+
+// Footer rows are read from version 4 on; before, body rows are all rows
+// but the header.
+TEST(InDesignTables, FooterRowsFromVersionFour) {
+  for (const auto &[major, body] : std::vector<std::pair<uint32_t, int32_t>>{{3, 2}, {8, 1}}) {
+    SCOPED_TRACE(major);
+    Fixture f(major);
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    addTable(f, 3, 1, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0), 1);
+    OpenedInDesign opened = openTableStory(f, {});
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->record.BodyRowCount, body);
+    EXPECT_EQ(table->record.FooterRowCount, 2 - body);
+    EXPECT_EQ(table->record.cellCount, 3);
+  }
 }
 
 }  // namespace
