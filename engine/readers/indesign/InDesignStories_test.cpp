@@ -416,14 +416,15 @@ void shortCell(IDBytes *bytes) { bytes->u32(1).u16(16).u16(1).u32(46741).u16(8).
 // The objects of one table: anchor 400 names table 500, whose cell strand
 // is 600 with its piece 601 holding one run.
 void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups, const IDBytes &columnGroups,
-              const IDBytes &run, uint32_t footer = 0) {
-  f.object(400, {{46717, f.bytes().u32(500).bytes()}});
-  f.object(500, {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(footer).bytes()},
-                 {46843, f.bytes().u32(0).u32(0).u32(0).u32(600).bytes()},
-                 {46614, rowGroups.bytes()},
-                 {46615, columnGroups.bytes()}});
-  f.object(600, {{609, f.bytes().u16(1).u32(0).u32(601).bytes()}});
-  f.object(601, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(run.bytes().size()))
+              const IDBytes &run, uint32_t footer = 0, int32_t base = 0, IDPackets more = {}) {
+  f.object(400 + base, {{46717, f.bytes().u32(static_cast<uint32_t>(500 + base)).bytes()}});
+  more.insert(more.end(), {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(footer).bytes()},
+                           {46843, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(600 + base)).bytes()},
+                           {46614, rowGroups.bytes()},
+                           {46615, columnGroups.bytes()}});
+  f.object(500 + base, more);
+  f.object(600 + base, {{609, f.bytes().u16(1).u32(0).u32(static_cast<uint32_t>(601 + base)).bytes()}});
+  f.object(601 + base, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(run.bytes().size()))
                            .raw(run.bytes()).bytes()}});
 }
 
@@ -655,6 +656,42 @@ TEST(InDesignTables, FooterRowsFromVersionFour) {
     EXPECT_EQ(table->record.BodyRowCount, body);
     EXPECT_EQ(table->record.FooterRowCount, 2 - body);
     EXPECT_EQ(table->record.cellCount, 3);
+  }
+}
+
+// Continuation entries are read only when the story holds as many tables
+// as the packet counts.
+TEST(InDesignTables, ContinuationEntriesOfStoriesWithSeveralTables) {
+  for (const int tables : {1, 2}) {
+    SCOPED_TRACE(tables);
+    Fixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    IDBytes entries = f.bytes();
+    entries.raw(std::vector<uint8_t>(18, 0)).u32(2);
+    entries.u32(1).u32(5).u32(6).real(1).real(2).u32(7).u32(8).u32(9).u32(10);
+    entries.u32(0).u32(5).u32(6).real(1).real(2).u32(7).u32(8);
+    const IDBytes run = f.bytes().u32(0).u32(0).u32(0).u32(0);
+    addTable(f, 1, 1, empty, empty, run, 0, 0, {{66692, entries.bytes()}});
+    addTable(f, 1, 1, empty, empty, run, 0, 10);
+    std::vector<uint8_t> text(static_cast<size_t>(tables), 0x16);
+    std::vector<::Run> anchors = {anchorRun(f, 1, 46673, 400)};
+    if (tables == 2) anchors.push_back(anchorRun(f, 1, 46673, 410));
+    f.strand(20, {{static_cast<uint32_t>(tables), eightBitText(text)}});
+    f.strand(22, anchors);
+    f.story(10, 20, 0, 0, 0, 0, 22);
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+    opened->readStories();
+    const IDStoryExtras *extras = opened->storyExtras(10);
+    ASSERT_NE(extras, nullptr);
+    ASSERT_EQ(extras->tables.size(), static_cast<size_t>(tables));
+    const IDTableExtras &first = extras->tables.at(500);
+    ASSERT_EQ(first.continuation.size(), tables == 2 ? 2u : 0u);
+    if (tables == 2) {
+      EXPECT_EQ(first.continuation[0].more[3], 10);
+      EXPECT_EQ(first.continuation[1].more[1], 8);
+      EXPECT_EQ(extras->tables.at(510).continuation.size(), 0u);
+    }
   }
 }
 
