@@ -9,6 +9,7 @@
 
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -693,6 +694,33 @@ TEST(InDesignTables, ContinuationEntriesOfStoriesWithSeveralTables) {
       EXPECT_EQ(extras->tables.at(510).continuation.size(), 0u);
     }
   }
+}
+
+// An anchored group: its items in a box under the per-story counter, each
+// anchored and given the group's anchored-object settings.
+TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
+  Fixture f;
+  f.strand(20, {{2, {0x02, 0x80, 0xFC, 0xFF, 0x61, 0x00}}});
+  f.strand(22, {anchorRun(f, 1, 610, 300), anchorRun(f, 1)});
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  f.object(300, {{712, f.bytes().u32(0).u32(0).u32(1).u32(310).bytes()},
+                 {10240, std::vector<uint8_t>(96, 0)}});
+  f.object(310, {{1, {0, 0, 0, 0}}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.inlineBoxes);
+  ASSERT_EQ(story->record.inlineBoxes->count(), 1);
+  const auto &box = static_cast<VKAnchorBox *>(story->record.inlineBoxes->objectAtIndex(0))->record;
+  EXPECT_EQ(box.anchorID, 0x414D0000);
+  const auto *items = dynamic_cast<const VKArray *>(box.item.get());
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->count(), 1);
+  const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(0));
+  EXPECT_TRUE(item->record.itemFlags & kVKPageItemAnchored);
+  EXPECT_TRUE(item->record.anchoredObjectSetting);
+  EXPECT_EQ(opened->storyExtras(10)->markers[0].kind, 1);
 }
 
 }  // namespace

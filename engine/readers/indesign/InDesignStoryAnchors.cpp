@@ -159,8 +159,10 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       if (!items) return;
       for (int64_t index = 0; index < items->count(); ++index) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+        if (item == nullptr) continue;
+        item->record.itemFlags |= kVKPageItemAnchored;
         IDPacket *setting = InDesignFileMgr::packetOfObject(object.get(), 10240);
-        if (item == nullptr || !hasPacketData(setting)) continue;
+        if (!hasPacketData(setting)) continue;
         auto made = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
         readAnchoredObjectOptions(setting->data.get(), &made->record);
         item->record.anchoredObjectSetting = made;
