@@ -723,4 +723,33 @@ TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
   EXPECT_EQ(opened->storyExtras(10)->markers[0].kind, 1);
 }
 
+// Counts from a damaged cell strand never address cells outside the grid
+// nor read past the run.
+TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
+  Fixture base;
+  const std::vector<IDBytes> runs = {
+      base.bytes().u32(0xFFFFFFFF).u32(5).u16(0),
+      base.bytes().u32(1).u32(0x7FFFFFFF).u32(0).u32(0x7FFFFFFF).u16(0).u32(0).u32(0),
+      base.bytes().u32(0).u32(0x7FFFFFFF).u32(0x7FFFFFFF),
+      base.bytes().u32(0).u32(0xFFFFFFFF).u32(3),
+      base.bytes().u32(0).u32(0).u32(0).u32(0xFFFFFFFF).u16(0xFFFF).u32(1).u16(0xFFFF).u16(0xFFFF),
+      base.bytes().u32(0).u32(0).u32(0).u32(2).u16(9),
+  };
+  for (size_t index = 0; index < runs.size(); ++index) {
+    SCOPED_TRACE(index);
+    Fixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    addTable(f, 2, 2, empty, empty, runs[index]);
+    OpenedInDesign opened = openTableStory(f, {1, 1});
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->record.cellCount, 4);
+    for (int32_t cell = 0; cell < 4; ++cell) {
+      EXPECT_LE(table->cellAt(cell)->column + table->cellAt(cell)->ColumnSpan, 1);
+      EXPECT_LE(table->cellAt(cell)->row + table->cellAt(cell)->RowSpan, 1);
+    }
+  }
+}
+
 }  // namespace
