@@ -752,4 +752,35 @@ TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
   }
 }
 
+// A hyperlink source over the whole text: the range marker at its start
+// becomes boundary 104 and the footnote character after it 0xEF24; the
+// range marker at its last character becomes boundary 105 and 0xEF25.
+TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
+  Fixture f;
+  f.strand(20, {{4, {0x01, 0x80, 0xFF, 0xFE, 0x02, 0x00, 0x04, 0x61, 0x01, 0x80, 0xFF, 0xFE}}});
+  f.story(10, 20, 0, 0, 0, 0, 0, {{140833, f.bytes().u32(0).u32(0).u32(1).u32(300).bytes()}});
+  f.object(300, {{140826, f.bytes().u32(9).bytes()}, {140823, f.bytes().u32(301).bytes()}});
+  f.object(301, {{90406, f.bytes().u32(700).bytes()}});
+  // One root text-range node: id 1, offset 0, length 4, owner key 300.
+  IDBytes range = f.bytes();
+  range.u32(0).u32(0).u32(0).u32(0).u32(1).u32(0).u32(0);
+  range.u32(0).u32(0).u16(0).u32(0).u32(0).u16(0);
+  for (uint32_t word : {0u, 0u, 0u, 1u, 0u, 0u, 0u, 0u, 0u, 4u}) range.u32(word);
+  range.u32(300).u32(0);
+  f.object(700, {{90407, range.bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(unitsOf(story), (std::vector<uint16_t>{0xEF11, 0xEF24, 0x61, 0xEF25}));
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_EQ(extras->markers.size(), 3u);
+  EXPECT_EQ(extras->markers[0].boundary, 104);
+  EXPECT_EQ(extras->markers[0].hyperlink, 9);
+  EXPECT_EQ(extras->markers[1].boundary, 0);  // a footnote marker inside the range
+  EXPECT_EQ(extras->markers[2].boundary, 105);
+  EXPECT_EQ(extras->markers[2].kind, 4);
+}
+
 }  // namespace
