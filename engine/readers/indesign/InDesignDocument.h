@@ -39,6 +39,7 @@ class VKStyle;
 class VKStory;
 class VKStylesGroup;
 class VKTable;
+class VKTextIndexAnchor;
 struct VKTOCStyleRec;
 struct VKTableCellRec;
 struct VKAnchoredObjectSettingRec;
@@ -607,6 +608,9 @@ class InDesignDocument : public VKDocument {
   // tables, anchored groups, index marks, hyperlink anchors, text variable
   // instances), then every table of the story.
   void readStoryAnchors(VKStory *story, int32_t strandId);
+  // Copies an index mark into the page references of its topic that name
+  // it, in every index.
+  void linkIndexMark(const VKTextIndexAnchor *mark);
   // Marks the story's PDF comment text destinations at their start
   // markers (kind 10) with their ranges.
   void linkCommentDestinations(VKStory *story);

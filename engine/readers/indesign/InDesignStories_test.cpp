@@ -10,6 +10,7 @@
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -781,6 +782,39 @@ TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
   EXPECT_EQ(extras->markers[1].boundary, 0);  // a footnote marker inside the range
   EXPECT_EQ(extras->markers[2].boundary, 105);
   EXPECT_EQ(extras->markers[2].kind, 4);
+}
+
+// An index mark is copied into the page reference of its topic that names
+// it.
+TEST(InDesignStoryAnchors, IndexMarksReachTheirTopicsPageReferences) {
+  Fixture f;
+  f.strand(20, {{3, eightBitText({'a', 'b', 'c'})}});
+  f.strand(22, {anchorRun(f, 2, 77830, 300), anchorRun(f, 1)});
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  f.object(300, {{77832, f.bytes().u16(1).u32(55).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  auto reference = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
+  reference->record.Self = 300;
+  auto references = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  references->addObject(reference.get());
+  auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
+  text->record.readerObjects[0] = VKRef<VKObject>::retain(references.get());
+  auto topic = VKRef<VKTopic>::adopt(new VKTopic());
+  topic->record.Self = 55;
+  topic->record.texts = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  topic->record.texts->addObject(text.get());
+  auto topicIndex = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
+  topicIndex->record.topics = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  topicIndex->record.topics->addObject(topic.get());
+  opened->dataRec->indexTopics = new VKBinaryDict(1, 1);
+  opened->dataRec->indexTopics->setObjectForKey(topicIndex.get(), 1, 0, 0);
+  opened->readStories();
+  EXPECT_EQ(reference->record.topic, 55);
+  EXPECT_EQ(reference->record.anchorPosition, 1);
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_TRUE(extras->indexMarks);
+  EXPECT_EQ(extras->indexMarks->count(), 1);
 }
 
 }  // namespace

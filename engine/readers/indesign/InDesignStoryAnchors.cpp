@@ -87,11 +87,40 @@ void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t k
   }
 }
 
+void InDesignDocument::linkIndexMark(const VKTextIndexAnchor *mark) {
+  VKBinaryDict *indexes = dataRec->indexTopics;
+  if (indexes == nullptr) return;
+  for (int64_t index = 0; index < indexes->count(); ++index) {
+    auto *topicIndex = dynamic_cast<VKTopicIndex *>(indexes->objectAtIndex(index));
+    VKArray *topics = topicIndex != nullptr ? topicIndex->record.topics.get() : nullptr;
+    for (int64_t at = 0; topics != nullptr && at < topics->count(); ++at) {
+      auto *topic = dynamic_cast<VKTopic *>(topics->objectAtIndex(at));
+      if (topic == nullptr || topic->record.Self != mark->record.topic) continue;
+      VKArray *texts = topic->record.texts.get();
+      for (int64_t text = 0; texts != nullptr && text < texts->count(); ++text) {
+        auto *entry = dynamic_cast<VKTopicStr *>(texts->objectAtIndex(text));
+        auto *references = entry != nullptr
+                               ? dynamic_cast<VKArray *>(entry->record.readerObjects[0].get())
+                               : nullptr;
+        for (int64_t reference = 0; references != nullptr && reference < references->count();
+             ++reference) {
+          auto *anchor = dynamic_cast<VKTextIndexAnchor *>(references->objectAtIndex(reference));
+          if (anchor == nullptr || anchor->record.Self != mark->record.Self) continue;
+          anchor->record = mark->record;
+          break;
+        }
+      }
+      break;
+    }
+  }
+}
+
 void InDesignDocument::linkCommentDestinations(VKStory *story) {
   VKBinaryDict *destinations = dataRec->pdfCommentTextDestinations;
   if (destinations == nullptr) return;
   for (int64_t index = 0; index < destinations->count(); ++index) {
-    auto *destination = dynamic_cast<VKPDFCommentTextDestination *>(destinations->objectAtIndex(index));
+    auto *destination =
+        dynamic_cast<VKPDFCommentTextDestination *>(destinations->objectAtIndex(index));
     if (destination == nullptr || destination->record.storyID != story->record.Self) continue;
     int32_t first = destination->record.startIndex;
     int32_t end = destination->record.endIndex;
@@ -269,6 +298,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
         anchor.values[1] = readShort(data);
         for (int slot = 2; slot < 8; ++slot) anchor.values[slot] = readLong(data);
       }
+      linkIndexMark(mark.get());
       ++indexMarks;
     } else if (isHyperlinkAnchorClass(classCode)) {
       auto hyperlink = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
