@@ -817,4 +817,23 @@ TEST(InDesignStoryAnchors, IndexMarksReachTheirTopicsPageReferences) {
   EXPECT_EQ(extras->indexMarks->count(), 1);
 }
 
+// Run counts are unsigned 16-bit values: a piece of 32,769 runs keeps them
+// all.
+TEST(InDesignStoryText, RunCountsAboveSignedRange) {
+  Fixture f;
+  constexpr uint32_t kRuns = 0x8001;
+  IDBytes piece = f.bytes();
+  piece.u32(0).u32(0).u16(static_cast<uint16_t>(kRuns));
+  for (uint32_t run = 0; run < kRuns; ++run) piece.u32(7).u32(1).u16(1).u8(0x61);
+  f.object(20, {{609, f.bytes().u16(1).u32(kRuns).u32(21).bytes()}});
+  // The piece object is stored in parts that fit a page.
+  const std::vector<uint8_t> data = objectData(f.writer, {{610, piece.bytes()}});
+  std::vector<size_t> sizes(data.size() / 4000, 4000);
+  f.writer.addObjectInPages(21, 77, data, sizes);
+  f.story(10, 20);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  ASSERT_NE(storyOf(opened, 10), nullptr);
+  EXPECT_EQ(storyOf(opened, 10)->record.textLength, static_cast<int32_t>(kRuns));
+}
 }  // namespace

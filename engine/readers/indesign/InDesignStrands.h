@@ -32,7 +32,7 @@ StrandStop walkStrand(InDesignDocument *reader, int32_t strandId, Handler handle
   IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), 609);
   if (!InDesignDocument::hasPacketData(pieces)) return StrandStop::kNoPieces;
   VKData *list = pieces->data.get();
-  int32_t pieceCount = list->readUInt16();
+  int32_t pieceCount = static_cast<uint16_t>(list->readUInt16());
   // Each piece takes 8 bytes of the list.
   pieceCount = static_cast<int32_t>(std::min<int64_t>(pieceCount, remaining(list) / 8));
   for (int32_t piece = 0; piece < pieceCount; ++piece) {
@@ -43,7 +43,7 @@ StrandStop walkStrand(InDesignDocument *reader, int32_t strandId, Handler handle
     if (!InDesignDocument::hasPacketData(runs)) break;
     VKData *data = runs->data.get();
     data->skip(8);
-    const int32_t runCount = data->readUInt16();
+    const int32_t runCount = static_cast<uint16_t>(data->readUInt16());
     bool endStrand = false;
     for (int32_t run = 0; run < runCount; ++run) {
       if (remaining(data) < 8) {
