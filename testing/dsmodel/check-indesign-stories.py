@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""check-indesign-stories.py DSMODEL CORPUS_DIR
+"""check-indesign-stories.py DSMODEL CORPUS_DIR [BELVO SCHEMAS_DIR]
 
 For each InDesign document of the corpus with an IDML twin (the same name
 under idml/), `dsmodel --to-idml` writes a package whose
@@ -9,16 +9,37 @@ under idml/), `dsmodel --to-idml` writes a package whose
   in order;
 - text frames name the twin's ParentStory, PreviousTextFrame and
   NextTextFrame, with its TextColumnFixedWidth and VerticalBalanceColumns.
+With the Belvo edition's program, `belvo -convertToIDML` on copies of every
+InDesign document in a temporary folder exits 0 for those with a twin and
+1 for the others, which leave no package; with jing, every part of a
+written package reports no schema error that the twin's parts do not (both
+read as DOMVersion 21.5).
 Exits 0 when all agree, 77 without the corpus.
 """
 
 import glob
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
+
+# The parts of a package and the schema each is checked against.
+PACKAGE_PARTS = [
+    ("designmap.xml", "designmap.rnc"),
+    ("Spreads/", "Spreads/Spread.rnc"),
+    ("MasterSpreads/", "MasterSpreads/MasterSpread.rnc"),
+    ("Stories/", "Stories/Story.rnc"),
+    ("Resources/Fonts.xml", "Resources/Fonts.rnc"),
+    ("Resources/Graphic.xml", "Resources/Graphic.rnc"),
+    ("Resources/Preferences.xml", "Resources/Preferences.rnc"),
+    ("Resources/Styles.xml", "Resources/Styles.rnc"),
+    ("XML/BackingStory.xml", "XML/BackingStory.rnc"),
+    ("XML/Mapping.xml", "XML/Mapping.rnc"),
+]
 
 STYLE_KINDS = ["CharacterStyle", "ParagraphStyle", "ObjectStyle", "TableStyle", "CellStyle"]
 
@@ -61,8 +82,64 @@ def frames(package):
     return found
 
 
+def jing_errors(schemas, package, folder):
+    """The kinds of schema errors of every part, by part prefix."""
+    errors = {}
+    with zipfile.ZipFile(package) as archive:
+        for prefix, schema in PACKAGE_PARTS:
+            files = []
+            for part in archive.namelist():
+                if part.startswith(prefix) and part.endswith(".xml"):
+                    text = archive.read(part).decode("utf-8", "replace")
+                    text = re.sub(r'DOMVersion="[^"]*"', 'DOMVersion="21.5"', text, count=1)
+                    target = os.path.join(folder, part)
+                    os.makedirs(os.path.dirname(target), exist_ok=True)
+                    with open(target, "w", encoding="utf-8") as handle:
+                        handle.write(text)
+                    files.append(target)
+            if not files:
+                continue
+            run = subprocess.run(["jing", "-c", os.path.join(schemas, schema)] + files, capture_output=True, text=True)
+            for line in run.stdout.splitlines():
+                match = re.match(r".*?:\d+:\d+: (?:error|fatal): (.*)", line)
+                if match:
+                    errors.setdefault(prefix, set()).add(re.sub(r'"[^"]*"', '""', match.group(1)))
+    return errors
+
+
+def check_conversions(belvo, schemas, corpus, folder, failures):
+    """belvo -convertToIDML on copies of every InDesign document."""
+    for document in sorted(glob.glob(os.path.join(corpus, "indd", "*.indd"))):
+        name = os.path.basename(document)
+        stem = name[:-5]
+        twin = os.path.join(corpus, "idml", stem + ".idml")
+        copy = os.path.join(folder, "convert", name)
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copyfile(document, copy)
+        run = subprocess.run([belvo, "-convertToIDML", copy], capture_output=True, text=True, timeout=600)
+        package = os.path.join(folder, "convert", stem + "_idml", stem + ".idml")
+        if not os.path.exists(twin):
+            if run.returncode != 1 or os.path.exists(os.path.dirname(package)):
+                failures.append(f"{name}: -convertToIDML answered {run.returncode} (1 and no package expected)")
+            continue
+        if run.returncode != 0 or not os.path.exists(package):
+            failures.append(f"{name}: -convertToIDML answered {run.returncode}")
+            continue
+        if shutil.which("jing") is None or not os.path.isdir(schemas):
+            print(f"{name}: converted; jing or the schemas missing, parts not validated")
+            continue
+        known = jing_errors(schemas, twin, os.path.join(folder, stem + "-twin"))
+        found = jing_errors(schemas, package, os.path.join(folder, stem + "-ours"))
+        for prefix, messages in found.items():
+            for message in sorted(messages - known.get(prefix, set()))[:3]:
+                failures.append(f"{name}: jing {prefix}: {message}")
+        print(f"{name}: converted, parts validated")
+
+
 def main():
     dsmodel, corpus = sys.argv[1], sys.argv[2]
+    belvo = sys.argv[3] if len(sys.argv) > 3 else None
+    schemas = sys.argv[4] if len(sys.argv) > 4 else os.path.join(corpus, "..", "idml-reference", "schemas", "package")
     documents = sorted(glob.glob(os.path.join(corpus, "indd", "*.indd")))
     pairs = [(path, os.path.join(corpus, "idml", os.path.basename(path)[:-5] + ".idml")) for path in documents]
     pairs = [(document, twin) for document, twin in pairs if os.path.exists(twin)]
@@ -85,6 +162,10 @@ def main():
                     if mine != expected:
                         failures.append(f"{name}: {label} differ:\n  ours   {mine}\n  twin   {expected}")
             print(f"{name}: stories, styles and text frames compared")
+        if belvo and os.path.exists(belvo):
+            check_conversions(belvo, schemas, corpus, folder, failures)
+        elif belvo:
+            print(f"{belvo} not built; conversions not checked")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

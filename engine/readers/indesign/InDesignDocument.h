@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
@@ -37,6 +38,10 @@ class VKSpread;
 class VKStyle;
 class VKStory;
 class VKStylesGroup;
+class VKTable;
+class VKTextIndexAnchor;
+struct VKTOCStyleRec;
+struct VKTableCellRec;
 struct VKAnchoredObjectSettingRec;
 struct VKDynamicTargetRec;
 struct VKFlattenerSettingsRec;
@@ -190,10 +195,64 @@ struct IDDocumentSettingsExtras {
 // read.
 // A special character of a story's text: its marker id (a two-letter tag
 // in the high 16 bits and a counter), kind (102 a table end) and position.
+// Anchored objects set its kind and the text range they own.
 struct IDStoryMarker {
   int32_t id = 0;
   int32_t kind = 0;
   int32_t position = 0;
+  int32_t first = 0;
+  int32_t end = 0;
+  // A hyperlink boundary: 104 at the source's start, 105 at its end, with
+  // the source object and hyperlink ids.
+  int32_t boundary = 0;
+  int32_t owner = 0;
+  int32_t hyperlink = 0;
+};
+
+// An object anchored in a story as read: its class and object id, marker
+// id (0 for a text variable), position, the text range it owns and the
+// values its packets give that the model has no field for.
+struct IDStoryAnchor {
+  int32_t classCode = 0;
+  int32_t objectId = 0;
+  int32_t markerId = 0;
+  int32_t position = 0;
+  int32_t first = 0;
+  int32_t end = 0;
+  int32_t values[8] = {};
+  double doubles[2] = {};
+};
+
+// What the table reader keeps of a cell beside its model record.
+struct IDTableCellExtras {
+  int32_t rawColumnSpan = 0;
+  int32_t stylePriority = 0;
+  int32_t blockRows = 0;
+  int32_t blockColumns = 0;
+  int32_t values49127[2] = {};
+  double outerWidth = 0;
+  double outerHeight = 0;
+  VKRef<VKBinaryDict> inheritedAttributes;
+};
+
+// One table continuation entry.
+struct IDTableContinuation {
+  int32_t flags = 0;
+  int32_t values[2] = {};
+  double doubles[2] = {};
+  int32_t more[6] = {};
+};
+
+// What the table reader keeps of a table beside its model record.
+struct IDTableExtras {
+  int32_t objectId = 0;
+  int32_t tableStyleId = 0;
+  int32_t bodyRows = 0;
+  double width = 0;
+  double height = 0;
+  VKRef<VKBinaryDict> attributes;
+  std::vector<IDTableCellExtras> cells;
+  std::vector<IDTableContinuation> continuation;
 };
 
 // An owner range: the text from first to last (inclusive) belongs to the
@@ -226,6 +285,16 @@ struct IDStoryExtras {
   std::vector<IDStoryMarker> markers;
   std::vector<IDOwnerRange> ownerRanges;
   bool hasOwnerRanges = false;
+  std::vector<IDStoryAnchor> anchors;
+  VKRef<VKArray> indexMarks;  // VKTextIndexAnchors
+  // The id of the table-of-contents or index entry that generated the
+  // story, the same id when an index entry took the story, and the value
+  // of packet 140824.
+  int32_t generatorId = 0;
+  int32_t indexLink = 0;
+  int32_t value140824 = 0;
+  // By table object id.
+  std::map<int32_t, IDTableExtras> tables;
 };
 
 struct IDDocumentListExtras {
@@ -265,6 +334,8 @@ struct IDDocumentListExtras {
   VKRef<VKData> printBookletPreferencePacket;
   VKRef<VKObject> printPreference;
   VKRef<VKObject> printBookletPrintPreference;
+  // The id of the default table-of-contents style.
+  int32_t defaultTOCStyle = 0;
 };
 
 // A text-to-image marker: a name and the object holding its prompt.
@@ -533,6 +604,25 @@ class InDesignDocument : public VKDocument {
   // The first and last text position owned by ownerId; false without an
   // owner-range list.
   bool findOwnerRange(VKStory *story, int32_t ownerId, int32_t *first, int32_t *last);
+  // The objects anchored in a story's text (footnotes, endnotes, notes,
+  // tables, anchored groups, index marks, hyperlink anchors, text variable
+  // instances), then every table of the story.
+  void readStoryAnchors(VKStory *story, int32_t strandId);
+  // Copies an index mark into the page references of its topic that name
+  // it, in every index.
+  void linkIndexMark(const VKTextIndexAnchor *mark);
+  // Marks the story's PDF comment text destinations at their start
+  // markers (kind 10) with their ranges.
+  void linkCommentDestinations(VKStory *story);
+  // Sets the kind of the story's first marker at position and, with both
+  // out pointers, the range it owns (kind 10: as given; else the owner's
+  // range, left unchanged without one).
+  void setMarkerKind(VKStory *story, int32_t position, int32_t kind, int32_t ownerId, int32_t *first,
+                     int32_t *end);
+  // Fills the table of the story with this marker id and position from the
+  // table object the anchor object names; a table read before is left
+  // alone. Always 0.
+  int32_t readTable(VKStory *story, int32_t anchorObjectId, int32_t markerId, int32_t position);
   // What the story reader keeps beside a story (by story id); null for a
   // story not read.
   const IDStoryExtras *storyExtras(int32_t storyId) const;
@@ -699,6 +789,22 @@ class InDesignDocument : public VKDocument {
   void readCompositeFontEntry(VKData *data, VKCompositeFontEntry *entry);
   void loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes);
   void readAssetNames(const VKString *text, VKFileRec *file);
+  // The options and entries of a table-of-contents style (packet 71173).
+  void readTOCStyleOptions(VKData *data, VKTOCStyleRec *record, const VKObject *paragraphs,
+                           const VKObject *characters);
+  // The story packets beside its text, the hyperlink boundaries among its
+  // markers and the table of contents or index that generated it.
+  void readStoryRecords(VKStory *story, IDMarkerPacket *object);
+  void markHyperlinkBoundaries(VKStory *story, VKData *list);
+  void linkGeneratedStory(VKStory *story, int32_t generatorId);
+  // Table parts: the continuation entries of packet 66692, one cell entry
+  // of the cell strand's content, the sizes the file leaves open and the
+  // cells' text ranges.
+  void readTableContinuation(VKData *data, int64_t tableCount, IDTableExtras *extras);
+  void readCellEntry(VKData *data, int64_t runEnd, VKTable *table, VKTableCellRec *cell, IDTableCellExtras *cellExtras,
+                     const VKTableCellRec *above, const IDTableCellExtras *aboveExtras);
+  void deriveTableSizes(VKTable *table, IDTableExtras *extras);
+  void assignCellTexts(VKStory *story, VKTable *table, IDTableExtras *extras);
   void readNamedGrids(VKData *data);
   void readStrokeStyles(VKData *data);
   VKString *linkedPath(IDPacket *packet);

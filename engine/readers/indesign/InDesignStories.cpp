@@ -16,8 +16,14 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignStrands.h"
 
 namespace vkReader {
+
+using strands::remaining;
+using strands::RunStep;
+using strands::StrandStop;
+using strands::walkStrand;
 
 namespace {
 
@@ -25,73 +31,15 @@ constexpr int32_t kNoStoryList = 4;
 constexpr int32_t kNoTextPieces = 5;
 constexpr int32_t kNoAttributePieces = 6;
 constexpr int32_t kCorruptData = 17;
-constexpr int32_t kMaxRunCharacters = 0x6400000;
 // A story's text never grows past this many units.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;
+constexpr int32_t kVersion14 = 3584;
 
 constexpr int32_t kFootnoteCounter = 0x464E0000;
 constexpr int32_t kTableCounter = 0x544D0000;
 constexpr int32_t kRangeCounter = 0x52500000;
 constexpr int32_t kAnchorCounter = 0x414D0000;
-
-int64_t remaining(const VKData *data) { return data->length() - data->position(); }
-
-// Why a strand walk stopped.
-enum class StrandStop { kEnd, kMissing, kNoPieces };
-
-// What a run handler answers: go on, end this piece, or end the strand.
-enum class RunStep { kNext, kEndPiece, kEndStrand };
-
-// Walks the runs of a strand: handler(data, characterCount, runEnd) with the
-// data at the run's payload. A run whose count is outside 1 ... 104,857,600
-// is handed to onBadCount, which says how to go on.
-template <typename Handler, typename BadCount, typename Truncated>
-StrandStop walkStrand(InDesignDocument *reader, int32_t strandId, Handler handler, BadCount onBadCount,
-                      Truncated onTruncated) {
-  auto strand = VKRef<IDMarkerPacket>::adopt(reader->loadObject(strandId));
-  if (!strand || strand->count() == 0) return StrandStop::kMissing;
-  IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), 609);
-  if (!InDesignDocument::hasPacketData(pieces)) return StrandStop::kNoPieces;
-  VKData *list = pieces->data.get();
-  int32_t pieceCount = list->readUInt16();
-  // Each piece takes 8 bytes of the list.
-  pieceCount = static_cast<int32_t>(std::min<int64_t>(pieceCount, remaining(list) / 8));
-  for (int32_t piece = 0; piece < pieceCount; ++piece) {
-    list->skip(4);  // the piece's character count
-    const auto pieceId = static_cast<int32_t>(list->readUInt32());
-    auto object = VKRef<IDMarkerPacket>::adopt(reader->loadObject(pieceId));
-    IDPacket *runs = InDesignFileMgr::packetOfObject(object.get(), 610);
-    if (!InDesignDocument::hasPacketData(runs)) break;
-    VKData *data = runs->data.get();
-    data->skip(8);
-    const int32_t runCount = data->readUInt16();
-    bool endStrand = false;
-    for (int32_t run = 0; run < runCount; ++run) {
-      if (remaining(data) < 8) {
-        if (onTruncated(remaining(data) == 0)) endStrand = true;
-        break;
-      }
-      const uint32_t length = data->readUInt32();
-      const int64_t runEnd = data->position() + static_cast<int64_t>(length);
-      const uint32_t characters = data->readUInt32();
-      RunStep step = RunStep::kNext;
-      if (characters < 1 || characters > static_cast<uint32_t>(kMaxRunCharacters)) {
-        step = onBadCount();
-      } else if (runEnd > data->length()) {
-        step = onTruncated(false) ? RunStep::kEndStrand : RunStep::kEndPiece;
-        if (step == RunStep::kEndPiece) step = handler(data, static_cast<int32_t>(characters), runEnd);
-      } else {
-        step = handler(data, static_cast<int32_t>(characters), runEnd);
-      }
-      if (step == RunStep::kEndStrand) endStrand = true;
-      if (step != RunStep::kNext) break;
-      data->seek(runEnd);
-    }
-    if (endStrand) break;
-  }
-  return StrandStop::kEnd;
-}
 
 }  // namespace
 
@@ -129,6 +77,12 @@ void InDesignDocument::readStories() {
         story = VKRef<VKStory>::adopt(readStory(id));
       }
       if (story) target->setObjectForKey(story.get(), id, 0, 0);
+    }
+    // Anchored objects once every story of the list is read.
+    for (int64_t index = 0; index < target->count(); ++index) {
+      auto *story = static_cast<VKStory *>(target->objectAtIndex(index));
+      const IDStoryExtras *extras = storyExtras(story->record.Self);
+      if (extras != nullptr && extras->anchorStrand != 0) readStoryAnchors(story, extras->anchorStrand);
     }
     for (int64_t index = 0; index < target->count(); ++index) {
       VKFinishStory(dataRec, static_cast<VKStory *>(target->objectAtIndex(index)));
@@ -183,6 +137,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   record.paragraphRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.paragraphStrand, true));
   readOwnerRanges(story, extras.ownerStrand);
   readTextChain(story, extras.textChain);
+  if (versionCode_ >= kVersion14) linkCommentDestinations(story);
 
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
@@ -193,6 +148,7 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
       default: break;
     }
   }
+  readStoryRecords(story, object.get());
   return story;
 }
 

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
@@ -32,7 +37,7 @@ struct Run {
 };
 
 struct Fixture {
-  Fixture() : writer(true, 8, 0) {}
+  explicit Fixture(uint32_t major = 8) : writer(true, major, 0) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets) {
@@ -52,11 +57,13 @@ struct Fixture {
   }
   // A story object naming its strands; 0 leaves a strand out.
   void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
-             int32_t chain = 0) {
-    object(id, {{547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
-                          .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text)).u32(0)
+             int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
+    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
+                          .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text))
+                          .u32(static_cast<uint32_t>(anchors))
                           .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
-                          .u32(static_cast<uint32_t>(chain)).bytes()}});
+                          .u32(static_cast<uint32_t>(chain)).bytes()});
+    object(id, more);
   }
   OpenedInDesign open(const IDPackets &documentPackets) {
     addRootObjects(writer, documentPackets, {});
@@ -279,4 +286,554 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   EXPECT_EQ(stray->record.storyLink.story, nullptr);
 }
 
+// An anchored-object strand run: n characters, then the object at its last
+// character (class 0: no entry).
+::Run anchorRun(const Fixture &f, uint32_t characters, uint32_t classCode = 0, uint32_t objectId = 0) {
+  IDBytes payload = f.bytes();
+  if (classCode == 0) {
+    payload.u16(0);
+  } else {
+    payload.u16(1).u32(classCode).u32(objectId);
+  }
+  return {characters, payload.bytes()};
+}
+
+// An owner-range run.
+::Run ownerRun(const Fixture &f, uint32_t characters, uint32_t owner, uint16_t kind) {
+  return {characters, f.bytes().u32(owner).u16(kind).bytes()};
+}
+
+std::vector<uint8_t> eightBitText(const std::vector<uint8_t> &units) {
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(units.size()), 0x00};
+  payload.insert(payload.end(), units.begin(), units.end());
+  return payload;
+}
+
+// Two footnotes and a table: marker ids counted per class, list positions,
+// marker kinds and owned ranges; an unknown variable and a tracked change
+// create nothing.
+TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
+  for (const uint32_t major : {8u, 12u}) {
+    SCOPED_TRACE(major);
+    Fixture f(major);
+    // a a a FN b FN c TABLE d
+    f.strand(20, {{9, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd'})}});
+    f.strand(22, {anchorRun(f, 4, 591, 300), anchorRun(f, 2, 591, 301), anchorRun(f, 2, 46673, 400),
+                  anchorRun(f, 1, 41994, 700)});
+    f.strand(24, {ownerRun(f, 4, 10, 0), ownerRun(f, 1, 300, 0), ownerRun(f, 4, 10, 0)});
+    f.story(10, 20, 0, 0, 24, 0, 22);
+    // The second footnote value sits after 72 bytes, from version 12 on 76.
+    const size_t skipped = major >= 12 ? 76 : 72;
+    f.object(300, {{10265, f.bytes().u32(5).bytes()},
+                   {10273, f.bytes().raw(std::vector<uint8_t>(skipped, 0)).u32(9).raw(std::vector<uint8_t>(16, 0))
+                               .real(1.5).real(2.5).bytes()}});
+    f.object(301, {{10266, {0, 0, 0, 0}}});
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+    opened->readStories();
+    VKStory *story = storyOf(opened, 10);
+    ASSERT_NE(story, nullptr);
+    ASSERT_TRUE(story->record.footnotes);
+    ASSERT_EQ(story->record.footnotes->count(), 2);
+    const auto &first = static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record;
+    const auto &second = static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(1))->record;
+    EXPECT_EQ(first.key, 0x464E0000);
+    EXPECT_EQ(second.key, 0x464E0001);
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(second.number, 2);
+    EXPECT_EQ(first.anchorPosition, 3);
+    EXPECT_EQ(first.values[0], 5);
+    EXPECT_EQ(first.values[1], 9);
+    EXPECT_FALSE(first.story);  // its text is a range of this story
+    ASSERT_TRUE(story->record.tables);
+    ASSERT_EQ(story->record.tables->count(), 1);
+    const auto &table = static_cast<VKTable *>(story->record.tables->objectAtIndex(0))->record;
+    EXPECT_EQ(table.tableKey, 0x544D0000);
+    EXPECT_EQ(table.anchorPosition, 7);
+    EXPECT_FALSE(story->record.textVariableInstances);
+
+    const IDStoryExtras *extras = opened->storyExtras(10);
+    ASSERT_NE(extras, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> kinds;
+    for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
+    EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}, {5, 3}, {7, 2}}));
+    // The first footnote owns position 4; the others own nothing and keep 0.
+    EXPECT_EQ(extras->markers[0].first, 4);
+    EXPECT_EQ(extras->markers[0].end, 4);
+    ASSERT_EQ(extras->anchors.size(), 3u);
+    EXPECT_EQ(extras->anchors[0].doubles[1], 2.5);
+  }
+}
+
+TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
+  Fixture f;
+  std::vector<uint8_t> text(12, 0x05);
+  f.strand(20, {{12, eightBitText(text)}});
+  std::vector<::Run> anchors;
+  for (uint32_t index = 0; index < 10; ++index) anchors.push_back(anchorRun(f, 1, 10245, 300 + index));
+  // A note without packet 42002 and a footnote whose object is missing.
+  anchors.push_back(anchorRun(f, 1, 42025, 320));
+  anchors.push_back(anchorRun(f, 1, 591, 999));
+  f.strand(22, anchors);
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  for (int32_t index = 0; index < 10; ++index) f.object(300 + index, {{140822, f.bytes().u32(7).bytes()}});
+  f.object(320, {{1, {0, 0, 0, 0}}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.endnotes);
+  EXPECT_EQ(story->record.endnotes->count(), 10);
+  const auto &last = static_cast<VKEndnote *>(story->record.endnotes->objectAtIndex(9))->record;
+  EXPECT_EQ(last.key, 0x454E0009);
+  EXPECT_EQ(last.anchorPosition, 9);
+  EXPECT_FALSE(story->record.notes);
+  EXPECT_FALSE(story->record.footnotes);
+}
+
+// An attribute group of one entry.
+void attributeGroup(IDBytes *bytes, uint32_t classCode, const std::vector<uint8_t> &value) {
+  bytes->u32(classCode).u16(static_cast<uint16_t>(2 + 6 + value.size())).u16(1).u32(0)
+      .u16(static_cast<uint16_t>(value.size())).raw(value);
+}
+
+// A row or column group: repeat count and one attribute group of a double.
+void sizeGroup(const Fixture &f, IDBytes *bytes, uint32_t repeat, uint32_t classCode, double value,
+               size_t trailer) {
+  bytes->u32(repeat).u16(0).u16(1);
+  attributeGroup(bytes, classCode, f.bytes().real(value).bytes());
+  bytes->raw(std::vector<uint8_t>(trailer, 0));
+}
+
+// Cell entries: one sized by its 46741 property, a covered one, one with a
+// short 46741 property.
+void sizedCell(const Fixture &f, IDBytes *bytes, double width, double height) {
+  const std::vector<uint8_t> size =
+      f.bytes().u32(0).u32(0).u32(0).real(10).real(10).real(10 + width).real(10 + height).bytes();
+  bytes->u32(1).u16(static_cast<uint16_t>(2 + 6 + size.size())).u16(1).u32(46741)
+      .u16(static_cast<uint16_t>(size.size())).raw(size);
+}
+void coveredCell(IDBytes *bytes) { bytes->u32(46612).u16(2).u16(0); }
+void shortCell(IDBytes *bytes) { bytes->u32(1).u16(16).u16(1).u32(46741).u16(8).u32(0).u32(0); }
+
+// The objects of one table: anchor 400 names table 500, whose cell strand
+// is 600 with its piece 601 holding one run.
+void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups, const IDBytes &columnGroups,
+              const IDBytes &run, uint32_t footer = 0, int32_t base = 0, IDPackets more = {}) {
+  f.object(400 + base, {{46717, f.bytes().u32(static_cast<uint32_t>(500 + base)).bytes()}});
+  more.insert(more.end(), {{46600, f.bytes().u32(rows).u32(columns).u32(1).u32(footer).bytes()},
+                           {46843, f.bytes().u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(600 + base)).bytes()},
+                           {46614, rowGroups.bytes()},
+                           {46615, columnGroups.bytes()}});
+  f.object(500 + base, more);
+  f.object(600 + base, {{609, f.bytes().u16(1).u32(0).u32(static_cast<uint32_t>(601 + base)).bytes()}});
+  f.object(601 + base, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(run.bytes().size()))
+                           .raw(run.bytes()).bytes()}});
+}
+
+// A story whose only anchored object is the table at position 0, with
+// owner ranges of the given lengths owned by the table after its marker.
+OpenedInDesign openTableStory(Fixture &f, const std::vector<uint32_t> &cellTexts) {
+  std::vector<uint8_t> text = {0x16};
+  std::vector<::Run> owners = {ownerRun(f, 1, 10, 0)};
+  uint16_t kind = 11;
+  for (uint32_t length : cellTexts) {
+    text.insert(text.end(), length, 'c');
+    owners.push_back(ownerRun(f, length, 500, kind++));
+  }
+  f.strand(20, {{static_cast<uint32_t>(text.size()), eightBitText(text)}});
+  f.strand(22, {anchorRun(f, 1, 46673, 400)});
+  f.strand(24, owners);
+  f.story(10, 20, 0, 0, 24, 0, 22);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  return opened;
+}
+
+const VKTable *onlyTable(const OpenedInDesign &opened) {
+  VKStory *story = storyOf(opened, 10);
+  if (story == nullptr || !story->record.tables || story->record.tables->count() != 1) return nullptr;
+  return static_cast<const VKTable *>(story->record.tables->objectAtIndex(0));
+}
+
+// A 3 x 2 table: one row group of three rows 20 high, columns of 50 and 0
+// (taken from the cells); a cell 100 wide over a covered neighbour spans
+// two columns; every text cell takes the next range the table owns.
+TEST(InDesignTables, SizesSpansAndCellTexts) {
+  Fixture f;
+  IDBytes rowGroups = f.bytes();
+  rowGroups.u32(1);
+  sizeGroup(f, &rowGroups, 3, 46604, 20, 6);
+  IDBytes columnGroups = f.bytes();
+  columnGroups.u32(2);
+  sizeGroup(f, &columnGroups, 1, 46605, 50, 8);
+  sizeGroup(f, &columnGroups, 1, 46605, 0, 8);
+  IDBytes run = f.bytes();
+  // Spans: the second entry's 0 is followed 4 bytes later by its real 1.
+  run.u32(2).u32(1).u16(0).u32(0).u32(33).u32(0).u32(0xABCD).u32(1).u16(0).u32(0).u32(34);
+  run.u32(1).u32(2).u32(0).u32(0);  // a block of one row, two words skipped
+  run.u32(3);
+  run.u16(2);
+  sizedCell(f, &run, 100, 12);
+  coveredCell(&run);
+  for (int row = 0; row < 2; ++row) {
+    run.u16(2);
+    sizedCell(f, &run, 42, 12);
+    sizedCell(f, &run, 32, 12);
+  }
+  addTable(f, 3, 2, rowGroups, columnGroups, run);
+  OpenedInDesign opened = openTableStory(f, {1, 2, 2, 2, 2});
+  const VKTable *table = onlyTable(opened);
+  ASSERT_NE(table, nullptr);
+  const VKTableRec &fields = table->record;
+  EXPECT_EQ(fields.Self, 500);
+  EXPECT_EQ(fields.rowCount, 3);
+  EXPECT_EQ(fields.HeaderRowCount, 1);
+  EXPECT_EQ(fields.BodyRowCount, 2);
+  const auto *rows = reinterpret_cast<const VKTableRowRec *>(fields.rows->bytes());
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(rows[row].SingleRowHeight, 20);
+  EXPECT_EQ(rows[0].AutoGrow, -1);
+  const auto *columns = reinterpret_cast<const VKTableColumnRec *>(fields.columns->bytes());
+  EXPECT_EQ(columns[0].SingleColumnWidth, 50);
+  // 32 and the default 4-point insets.
+  EXPECT_EQ(columns[1].SingleColumnWidth, 40);
+
+  const VKTableCellRec *wide = table->cellAt(0);
+  EXPECT_EQ(wide->ColumnSpan, 1);
+  EXPECT_EQ(wide->RowSpan, 0);
+  EXPECT_EQ(wide->bounds.right, 100);
+  EXPECT_TRUE(table->cellAt(1)->state & kVKCellCoveredBySpan);
+  EXPECT_EQ(table->cellAt(1)->AppliedCellStyle, 34);
+  EXPECT_EQ(wide->AppliedCellStyle, 33);
+
+  // Text cells in row-major order take the ranges kind 11 to 15.
+  const std::vector<std::vector<int32_t>> texts = {{0, 11, 1, 1}, {2, 12, 2, 2}, {3, 13, 4, 2}, {5, 15, 8, 2}};
+  for (const auto &expected : texts) {
+    const VKTableCellRec *cell = table->cellAt(expected[0]);
+    EXPECT_EQ(cell->Self, expected[1]) << expected[0];
+    EXPECT_EQ(cell->textStart, expected[2]) << expected[0];
+    EXPECT_EQ(cell->textLength, expected[3]) << expected[0];
+  }
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  const IDTableExtras &tableExtras = extras->tables.at(500);
+  EXPECT_EQ(tableExtras.width, 90);
+  EXPECT_EQ(tableExtras.height, 60);
+
+  // Read again: the table carries its id and is left as it is.
+  const int32_t before = table->cellAt(2)->textStart;
+  opened->readTable(storyOf(opened, 10), 400, 0x544D0000, 0);
+  EXPECT_EQ(table->cellAt(2)->textStart, before);
+}
+
+// A short size entry takes the size of the cell above, and covers a cell
+// of the first row.
+TEST(InDesignTables, ShortSizeEntries) {
+  Fixture f;
+  IDBytes rowGroups = f.bytes();
+  rowGroups.u32(0);
+  IDBytes columnGroups = f.bytes();
+  columnGroups.u32(0);
+  IDBytes run = f.bytes();
+  run.u32(0).u32(0).u32(0);
+  run.u32(2);
+  run.u16(2);
+  sizedCell(f, &run, 30, 12);
+  shortCell(&run);
+  run.u16(2);
+  shortCell(&run);
+  sizedCell(f, &run, 30, 12);
+  addTable(f, 2, 2, rowGroups, columnGroups, run);
+  OpenedInDesign opened = openTableStory(f, {1, 1, 1});
+  const VKTable *table = onlyTable(opened);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->cellAt(1)->state & kVKCellCoveredBySpan);
+  EXPECT_FALSE(table->cellAt(2)->state & kVKCellCoveredBySpan);
+  EXPECT_EQ(table->cellAt(2)->bounds.right, 30);
+  // Rows and columns no group reached take their sizes from the cells.
+  const auto *rows = reinterpret_cast<const VKTableRowRec *>(table->record.rows->bytes());
+  EXPECT_EQ(rows[1].SingleRowHeight, 20);
+}
+
+// Sizes beyond the limits are refused before any cell exists; header and
+// footer rows never exceed the rows.
+TEST(InDesignTables, OversizedTablesMakeNoCells) {
+  for (const auto &[rows, columns] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {10001, 1}, {1, 10001}, {1001, 1000}, {0x80000000u, 2}, {65536, 65536}}) {
+    Fixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    addTable(f, rows, columns, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0));
+    OpenedInDesign opened = openTableStory(f, {});
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->record.Self, 500);
+    EXPECT_EQ(table->record.cellCount, 0);
+    EXPECT_FALSE(table->record.cells);
+  }
+}
+
+// Story packets beside the text: direction, metadata (kept whole when
+// longer than its header), the change-tracking switches (tracking stays
+// off).
+TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
+  Fixture f;
+  f.strand(20, {{1, eightBitText({'a'})}});
+  f.story(10, 20, 0, 0, 0, 0, 0,
+          {{331670, f.bytes().u16(1).bytes()}, {42004, f.bytes().u32(30).bytes()},
+           {42050, f.bytes().u16(1).u16(1).bytes()}});
+  f.object(30, {{75269, f.bytes().raw(std::vector<uint8_t>(10, 0)).u32(0x3C3F786D).bytes()}});
+  f.strand(40, {{1, eightBitText({'b'})}});
+  f.story(11, 40, 0, 0, 0, 0, 0, {{42004, f.bytes().u32(31).bytes()}});
+  f.object(31, {{75269, f.bytes().raw(std::vector<uint8_t>(10, 0)).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->record.storyPreference.StoryDirection, 2);
+  ASSERT_TRUE(story->record.metadata);
+  EXPECT_EQ(story->record.metadata->length(), 14);
+  EXPECT_EQ(story->record.storyPreference.flags & 0x34u, 0x24u);
+  ASSERT_NE(storyOf(opened, 11), nullptr);
+  EXPECT_FALSE(storyOf(opened, 11)->record.metadata);
+}
+
+// The column object's baseline grid, column rule and rectangle (the last
+// two from version 15 on).
+TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
+  for (const uint32_t major : {12u, 15u}) {
+    SCOPED_TRACE(major);
+    Fixture f(major);
+    f.object(50, {{10292, f.bytes().u16(1).real(6).u16(2).real(12).u32(77).bytes()},
+                  {140870, f.bytes().u16(1).real(3).real(4).u16(0).real(5).real(0.5).u32(88).u16(0).u16(0)
+                               .u32(9).real(100).u16(0).u16(0).bytes()},
+                  {140890, f.bytes().real(1).real(2).real(3).real(4).bytes()}});
+    OpenedInDesign opened = f.open({});
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = 50;
+    opened->completeTextFrame(item.get());
+    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridIncrement, 12);
+    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridColor, 77);
+    const VKTextFramePreferenceRec &options = item->record.textFramePreferences;
+    EXPECT_EQ(options.columnRule.ColumnRuleStrokeColor, major >= 15 ? 88 : 0);
+    EXPECT_EQ(options.bounds.right, major >= 15 ? 4 : 0);  // top, left, bottom, right
+  }
+}
+
+// From version 14 on, a PDF comment's text destination marks the marker at
+// its start with kind 10 and its own range.
+TEST(InDesignStoryAnchors, CommentDestinationsMarkTheirStart) {
+  Fixture f(14);
+  f.strand(20, {{4, eightBitText({'a', 0x04, 'b', 'c'})}});
+  f.story(10, 20);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  auto destination = VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
+  destination->record.destinationID = 70;
+  destination->record.storyID = 10;
+  destination->record.startIndex = 1;
+  destination->record.endIndex = 3;
+  opened->dataRec->pdfCommentTextDestinations = new VKBinaryDict(1, 8);
+  opened->dataRec->pdfCommentTextDestinations->setObjectForKey(destination.get(), 70, 0, 0);
+  opened->readStories();
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_EQ(extras->markers.size(), 1u);
+  EXPECT_EQ(extras->markers[0].kind, 10);
+  EXPECT_EQ(extras->markers[0].first, 1);
+  EXPECT_EQ(extras->markers[0].end, 3);
+}
+
+// Footer rows are read from version 4 on; before, body rows are all rows
+// but the header.
+TEST(InDesignTables, FooterRowsFromVersionFour) {
+  for (const auto &[major, body] : std::vector<std::pair<uint32_t, int32_t>>{{3, 2}, {8, 1}}) {
+    SCOPED_TRACE(major);
+    Fixture f(major);
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    addTable(f, 3, 1, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0), 1);
+    OpenedInDesign opened = openTableStory(f, {});
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->record.BodyRowCount, body);
+    EXPECT_EQ(table->record.FooterRowCount, 2 - body);
+    EXPECT_EQ(table->record.cellCount, 3);
+  }
+}
+
+// Continuation entries are read only when the story holds as many tables
+// as the packet counts.
+TEST(InDesignTables, ContinuationEntriesOfStoriesWithSeveralTables) {
+  for (const int tables : {1, 2}) {
+    SCOPED_TRACE(tables);
+    Fixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    IDBytes entries = f.bytes();
+    entries.raw(std::vector<uint8_t>(18, 0)).u32(2);
+    entries.u32(1).u32(5).u32(6).real(1).real(2).u32(7).u32(8).u32(9).u32(10);
+    entries.u32(0).u32(5).u32(6).real(1).real(2).u32(7).u32(8);
+    const IDBytes run = f.bytes().u32(0).u32(0).u32(0).u32(0);
+    addTable(f, 1, 1, empty, empty, run, 0, 0, {{66692, entries.bytes()}});
+    addTable(f, 1, 1, empty, empty, run, 0, 10);
+    std::vector<uint8_t> text(static_cast<size_t>(tables), 0x16);
+    std::vector<::Run> anchors = {anchorRun(f, 1, 46673, 400)};
+    if (tables == 2) anchors.push_back(anchorRun(f, 1, 46673, 410));
+    f.strand(20, {{static_cast<uint32_t>(tables), eightBitText(text)}});
+    f.strand(22, anchors);
+    f.story(10, 20, 0, 0, 0, 0, 22);
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+    opened->readStories();
+    const IDStoryExtras *extras = opened->storyExtras(10);
+    ASSERT_NE(extras, nullptr);
+    ASSERT_EQ(extras->tables.size(), static_cast<size_t>(tables));
+    const IDTableExtras &first = extras->tables.at(500);
+    ASSERT_EQ(first.continuation.size(), tables == 2 ? 2u : 0u);
+    if (tables == 2) {
+      EXPECT_EQ(first.continuation[0].more[3], 10);
+      EXPECT_EQ(first.continuation[1].more[1], 8);
+      EXPECT_EQ(extras->tables.at(510).continuation.size(), 0u);
+    }
+  }
+}
+
+// An anchored group: its items in a box under the per-story counter, each
+// anchored and given the group's anchored-object settings.
+TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
+  Fixture f;
+  f.strand(20, {{2, {0x02, 0x80, 0xFC, 0xFF, 0x61, 0x00}}});
+  f.strand(22, {anchorRun(f, 1, 610, 300), anchorRun(f, 1)});
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  f.object(300, {{712, f.bytes().u32(0).u32(0).u32(1).u32(310).bytes()},
+                 {10240, std::vector<uint8_t>(96, 0)}});
+  f.object(310, {{1, {0, 0, 0, 0}}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.inlineBoxes);
+  ASSERT_EQ(story->record.inlineBoxes->count(), 1);
+  const auto &box = static_cast<VKAnchorBox *>(story->record.inlineBoxes->objectAtIndex(0))->record;
+  EXPECT_EQ(box.anchorID, 0x414D0000);
+  const auto *items = dynamic_cast<const VKArray *>(box.item.get());
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->count(), 1);
+  const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(0));
+  EXPECT_TRUE(item->record.itemFlags & kVKPageItemAnchored);
+  EXPECT_TRUE(item->record.anchoredObjectSetting);
+  EXPECT_EQ(opened->storyExtras(10)->markers[0].kind, 1);
+}
+
+// Counts from a damaged cell strand never address cells outside the grid
+// nor read past the run.
+TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
+  Fixture base;
+  const std::vector<IDBytes> runs = {
+      base.bytes().u32(0xFFFFFFFF).u32(5).u16(0),
+      base.bytes().u32(1).u32(0x7FFFFFFF).u32(0).u32(0x7FFFFFFF).u16(0).u32(0).u32(0),
+      base.bytes().u32(0).u32(0x7FFFFFFF).u32(0x7FFFFFFF),
+      base.bytes().u32(0).u32(0xFFFFFFFF).u32(3),
+      base.bytes().u32(0).u32(0).u32(0).u32(0xFFFFFFFF).u16(0xFFFF).u32(1).u16(0xFFFF).u16(0xFFFF),
+      base.bytes().u32(0).u32(0).u32(0).u32(2).u16(9),
+  };
+  for (size_t index = 0; index < runs.size(); ++index) {
+    SCOPED_TRACE(index);
+    Fixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    addTable(f, 2, 2, empty, empty, runs[index]);
+    OpenedInDesign opened = openTableStory(f, {1, 1});
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->record.cellCount, 4);
+    for (int32_t cell = 0; cell < 4; ++cell) {
+      EXPECT_LE(table->cellAt(cell)->column + table->cellAt(cell)->ColumnSpan, 1);
+      EXPECT_LE(table->cellAt(cell)->row + table->cellAt(cell)->RowSpan, 1);
+    }
+  }
+}
+
+// A hyperlink source over the whole text: the range marker at its start
+// becomes boundary 104 and the footnote character after it 0xEF24; the
+// range marker at its last character becomes boundary 105 and 0xEF25.
+TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
+  Fixture f;
+  f.strand(20, {{4, {0x01, 0x80, 0xFF, 0xFE, 0x02, 0x00, 0x04, 0x61, 0x01, 0x80, 0xFF, 0xFE}}});
+  f.story(10, 20, 0, 0, 0, 0, 0, {{140833, f.bytes().u32(0).u32(0).u32(1).u32(300).bytes()}});
+  f.object(300, {{140826, f.bytes().u32(9).bytes()}, {140823, f.bytes().u32(301).bytes()}});
+  f.object(301, {{90406, f.bytes().u32(700).bytes()}});
+  // One root text-range node: id 1, offset 0, length 4, owner key 300.
+  IDBytes range = f.bytes();
+  range.u32(0).u32(0).u32(0).u32(0).u32(1).u32(0).u32(0);
+  range.u32(0).u32(0).u16(0).u32(0).u32(0).u16(0);
+  for (uint32_t word : {0u, 0u, 0u, 1u, 0u, 0u, 0u, 0u, 0u, 4u}) range.u32(word);
+  range.u32(300).u32(0);
+  f.object(700, {{90407, range.bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(unitsOf(story), (std::vector<uint16_t>{0xEF11, 0xEF24, 0x61, 0xEF25}));
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_EQ(extras->markers.size(), 3u);
+  EXPECT_EQ(extras->markers[0].boundary, 104);
+  EXPECT_EQ(extras->markers[0].hyperlink, 9);
+  EXPECT_EQ(extras->markers[1].boundary, 0);  // a footnote marker inside the range
+  EXPECT_EQ(extras->markers[2].boundary, 105);
+  EXPECT_EQ(extras->markers[2].kind, 4);
+}
+
+// An index mark is copied into the page reference of its topic that names
+// it.
+TEST(InDesignStoryAnchors, IndexMarksReachTheirTopicsPageReferences) {
+  Fixture f;
+  f.strand(20, {{3, eightBitText({'a', 'b', 'c'})}});
+  f.strand(22, {anchorRun(f, 2, 77830, 300), anchorRun(f, 1)});
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  f.object(300, {{77832, f.bytes().u16(1).u32(55).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  auto reference = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
+  reference->record.Self = 300;
+  auto references = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  references->addObject(reference.get());
+  auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
+  text->record.readerObjects[0] = VKRef<VKObject>::retain(references.get());
+  auto topic = VKRef<VKTopic>::adopt(new VKTopic());
+  topic->record.Self = 55;
+  topic->record.texts = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  topic->record.texts->addObject(text.get());
+  auto topicIndex = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
+  topicIndex->record.topics = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  topicIndex->record.topics->addObject(topic.get());
+  opened->dataRec->indexTopics = new VKBinaryDict(1, 1);
+  opened->dataRec->indexTopics->setObjectForKey(topicIndex.get(), 1, 0, 0);
+  opened->readStories();
+  EXPECT_EQ(reference->record.topic, 55);
+  EXPECT_EQ(reference->record.anchorPosition, 1);
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_TRUE(extras->indexMarks);
+  EXPECT_EQ(extras->indexMarks->count(), 1);
+}
+
+// Run counts are unsigned 16-bit values: a piece of 32,769 runs keeps them
+// all.
+TEST(InDesignStoryText, RunCountsAboveSignedRange) {
+  Fixture f;
+  constexpr uint32_t kRuns = 0x8001;
+  IDBytes piece = f.bytes();
+  piece.u32(0).u32(0).u16(static_cast<uint16_t>(kRuns));
+  for (uint32_t run = 0; run < kRuns; ++run) piece.u32(7).u32(1).u16(1).u8(0x61);
+  f.object(20, {{609, f.bytes().u16(1).u32(kRuns).u32(21).bytes()}});
+  // The piece object is stored in parts that fit a page.
+  const std::vector<uint8_t> data = objectData(f.writer, {{610, piece.bytes()}});
+  std::vector<size_t> sizes(data.size() / 4000, 4000);
+  f.writer.addObjectInPages(21, 77, data, sizes);
+  f.story(10, 20);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->readStories();
+  ASSERT_NE(storyOf(opened, 10), nullptr);
+  EXPECT_EQ(storyOf(opened, 10)->record.textLength, static_cast<int32_t>(kRuns));
+}
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/styles/VKTOCStyle.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
 
 namespace {
@@ -172,6 +173,62 @@ TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
   const std::vector<IDErrorEntry> expected = {{3, 13, "Corrupt Character Styles List"},
                                               {3, 13, "Corrupt Cell Styles List"}};
   EXPECT_EQ(errorsOf(missing.document.get()), expected);
+}
+
+// TOC styles: options by version, entries naming styles read before, the
+// generated text stories and the default style after the list.
+TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
+  Fixture f(12);
+  f.object(10, {{560, f.header("[No paragraph style]")}});
+  f.object(12, {{560, f.header("Heading", 10)}});
+  f.object(14, {{560, f.header("TOC title", 10)}});
+  f.object(50, {{35866, f.ids({2, 700, 701})},
+                {71173, f.bytes().string8("Chapters").u16(1).u16(0).u16(1).u16(0).u32(14).string8("Contents")
+                            .string8("x").u16(0).u16(1).u16(1)
+                            .u16(1).string8("Heading").string8("x").u32(12).u16(2).u16(1).u16(1).u32(0)
+                            .string8("\t").u32(0).u16(0).string8("x").u16(0)
+                            .bytes()}});
+  f.object(51, {{35866, f.ids({1, 800})}, {71191, f.ids({900})}});
+  IDBytes list = f.bytes();
+  list.u16(3).u32(50).u32(51).u32(52).u32(50);
+  OpenedInDesign opened = f.open({{10452, f.ids({10, 12, 14, 12})}, {71174, list.bytes()}});
+  opened->readParagraphStyles();
+  opened->readTOCStyles();
+
+  const VKBinaryDict *tocStyles = opened->dataRec->tocStyles;
+  ASSERT_NE(tocStyles, nullptr);
+  EXPECT_EQ(tocStyles->count(), 2);  // 52 has no object
+  const auto *style = static_cast<const VKTOCStyle *>(tocStyles->objectForKey(50));
+  ASSERT_NE(style, nullptr);
+  const VKTOCStyleRec &record = style->record;
+  ASSERT_NE(opened->dataRec->paragraphStyleGroup, nullptr);
+  EXPECT_EQ(nameOf(VKStyleByID(group(opened->dataRec->paragraphStyleGroup)->record.styles.get(), 14)), "TOC title");
+  EXPECT_EQ(std::string(record.Name->cString()), "Chapters");
+  EXPECT_EQ(std::string(record.Title->cString()), "Contents");
+  EXPECT_EQ(std::string(record.TitleStyle->cString()), "TOC title");
+  EXPECT_EQ(record.switches, kVKTOCIncludeHidden | kVKTOCCreateBookmarks | kVKTOCNumberedParagraphs);
+  EXPECT_EQ(record.StoryDirection, 1);
+  ASSERT_TRUE(record.entries);
+  ASSERT_EQ(record.entries->count(), 1);
+  const auto &entry = static_cast<const VKTOCStyleEntry *>(record.entries->objectAtIndex(0))->record;
+  EXPECT_EQ(std::string(entry.Name->cString()), "Heading");
+  EXPECT_EQ(std::string(entry.FormatStyle->cString()), "Heading");
+  EXPECT_EQ(entry.Level, 2);
+  EXPECT_EQ(entry.PageNumberPosition, 1);
+  EXPECT_FALSE(entry.PageNumberStyle);
+  EXPECT_EQ(std::string(entry.Separator->cString()), "\t");
+  const auto *stories = dynamic_cast<const VKBinaryDict *>(record.readerObjects[1].get());
+  ASSERT_NE(stories, nullptr);
+  EXPECT_EQ(stories->count(), 2);
+  EXPECT_NE(stories->objectForKey(701), nullptr);
+  // Packet 71191 replaces the stories with one entry under key 0.
+  const auto *second = static_cast<const VKTOCStyle *>(tocStyles->objectForKey(51));
+  ASSERT_NE(second, nullptr);
+  const auto *replaced = dynamic_cast<const VKBinaryDict *>(second->record.readerObjects[1].get());
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_EQ(replaced->count(), 1);
+  EXPECT_EQ(static_cast<const VKTOCTextStory *>(replaced->objectForKey(0))->record.values[1], 900);
+  EXPECT_EQ(opened->listExtras().defaultTOCStyle, 50);
 }
 
 }  // namespace

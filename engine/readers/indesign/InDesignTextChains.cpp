@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/model/VKDocumentPreferences.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int32_t kVersion4 = 1024;
 constexpr int32_t kVersion75 = 1792;
 constexpr int32_t kVersion8 = 2048;
+constexpr int32_t kVersion15 = 3840;
 
 int64_t remaining(const VKData *data) { return data->length() - data->position(); }
 
@@ -123,6 +125,16 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
       options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); hasPacketData(packet)) {
+    VKBaselineFrameGridOption grid;
+    readBaselineFrameGridOption(packet->data.get(), &grid);
+    VKBaselineFrameGridRec &target = record.baselineFrameGrid;
+    target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
+    target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
+    target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
+    target.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
+    target.BaselineFrameGridColor = grid.BaselineFrameGridColor;
+  }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 14128);
     setFlag(&options.flags, kVKTextFrameIgnoreWrap, hasPacketData(packet) && flag(packet->data.get()));
@@ -133,6 +145,14 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     options.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
     options.MinimumSpacingOption = data->readDouble();
     options.SpaceBetweenFootnotes = data->readDouble();
+  }
+  if (versionCode() >= kVersion15) {
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); hasPacketData(packet)) {
+      readColumnRuleOptions(packet->data.get(), &options.columnRule);
+    }
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890); hasPacketData(packet)) {
+      packet->data->readRect(&options.bounds);
+    }
   }
 
   // The thread: the first parcel's object names the story's chain.

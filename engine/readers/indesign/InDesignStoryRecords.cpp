@@ -1,0 +1,184 @@
+// The story-level records of an InDesign story beside its text: direction,
+// generator, placed-text link, metadata, change-tracking switches, the
+// document's hyperlink sources in the story and the hyperlink boundaries
+// among its markers.
+
+#include <cstdint>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/classes/VKFile.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKTOCStyle.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr uint32_t kTextFileType = 2;
+constexpr int32_t kHyperlinkMarkerKind = 4;
+constexpr int32_t kBoundaryStart = 104;
+constexpr int32_t kBoundaryEnd = 105;
+constexpr uint32_t kTrackChangesPresent = 1u << 2;
+constexpr uint32_t kTrackChangesSecond = 1u << 5;
+// A metadata packet starts with a header of this many bytes.
+constexpr int64_t kMetadataHeader = 10;
+
+int32_t readLong(VKData *data) { return static_cast<int32_t>(data->readUInt32()); }
+
+bool isBoundaryMarker(int32_t id) {
+  const auto tag = static_cast<uint32_t>(id) >> 16;
+  return tag == 0x5250 || tag == 0x464E;
+}
+
+}  // namespace
+
+void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
+  VKStoryRec &record = story->record;
+  IDStoryExtras &extras = storyExtras_[record.Self];
+  auto data = [object](int32_t tag) {
+    return parts::existingData(InDesignFileMgr::packetOfObject(object, tag));
+  };
+
+  if (VKData *direction = data(331670); direction != nullptr && direction->length() >= 2) {
+    record.storyPreference.StoryDirection = direction->readUInt16() + 1;
+  }
+  if (VKData *generator = data(35904); generator != nullptr && generator->length() >= 4) {
+    extras.generatorId = readLong(generator);
+    linkGeneratedStory(story, extras.generatorId);
+  }
+  IDPacket *link = InDesignFileMgr::packetOfObject(object, 36028);
+  if (!hasPacketData(link)) link = InDesignFileMgr::packetOfObject(object, 35867);
+  if (hasPacketData(link)) {
+    auto info = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    auto file = VKRef<VKFile>::adopt(new VKFile());
+    readLink(link, info.get(), &file->record);
+    info->record.linkKind = 138499;  // a placed text file
+    info->record.fileType = kTextFileType;
+    record.link = VKRef<VKObject>::retain(info.get());
+  }
+  if (VKData *metadata = data(42004); metadata != nullptr && metadata->length() >= 4) {
+    auto holder = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(metadata)));
+    IDPacket *packet = InDesignFileMgr::packetOfObject(holder.get(), 75269);
+    if (packet != nullptr && packet->data && packet->data->length() > kMetadataHeader)
+      record.metadata = packet->data;
+  }
+  if (VKData *tracking = data(42050); tracking != nullptr && tracking->length() >= 4) {
+    // Tracked changes are not read, so the switch stays off whatever the
+    // file says; only its presence and the second value are kept.
+    tracking->skip(2);
+    record.storyPreference.flags |= kTrackChangesPresent;
+    parts::setBit(&record.storyPreference.flags, kTrackChangesSecond,
+                  (tracking->readUInt16() & 1) != 0);
+  }
+
+  // The document's hyperlink sources in this story.
+  if (VKArray *sources = dataRec->hyperlinkSources) {
+    for (int64_t index = 0; index < sources->count(); ++index) {
+      auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
+      if (source == nullptr || source->record.sourceStory != record.Self) continue;
+      source->record.value = extras.generatorId;
+      if (!record.hyperlinkSourceRanges) {
+        record.hyperlinkSourceRanges =
+            VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 16, 16, false));
+      }
+      if (auto *slot =
+              static_cast<int32_t *>(record.hyperlinkSourceRanges->appendElements(1, false))) {
+        *slot = static_cast<int32_t>(index);
+      }
+    }
+  }
+
+  if (VKData *value = data(140824); value != nullptr && value->length() >= 4)
+    extras.value140824 = readLong(value);
+  if (VKData *list = data(140833)) markHyperlinkBoundaries(story, list);
+}
+
+void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
+  VKStoryRec &record = story->record;
+  IDStoryExtras &extras = storyExtras_[record.Self];
+  list->skip(8);
+  const int64_t count = parts::fittingCount(list, list->readUInt32(), 4);
+  auto *units = record.text ? reinterpret_cast<uint16_t *>(record.text->bytes()) : nullptr;
+  const int32_t length = record.textLengthWithEnd;
+  for (int64_t index = 0; index < count && !extras.markers.empty(); ++index) {
+    const int32_t sourceId = readLong(list);
+    auto source = VKRef<IDMarkerPacket>::adopt(loadObject(sourceId));
+    if (!source) continue;
+    IDPacket *hyperlinkPacket = InDesignFileMgr::packetOfObject(source.get(), 140826);
+    const int32_t hyperlinkId =
+        hasPacketData(hyperlinkPacket) ? readLong(hyperlinkPacket->data.get()) : -1;
+    if (hyperlinkId == -1) continue;
+    int32_t start = -1;
+    int32_t rangeLength = 0;
+    IDPacket *textPacket = InDesignFileMgr::packetOfObject(source.get(), 140823);
+    if (hasPacketData(textPacket)) {
+      auto text = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(textPacket->data.get())));
+      IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
+      if (hasPacketData(chain))
+        textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
+    }
+    if (start < 0) continue;
+    const int32_t end = start + rangeLength;
+    for (IDStoryMarker &marker : extras.markers) {
+      if (!isBoundaryMarker(marker.id) || (marker.position != start && marker.position != end - 1))
+        continue;
+      const bool isStart = marker.position == start;
+      int32_t first = start;
+      int32_t last = end;
+      VKClampTextRange(&first, &last, length);
+      marker.kind = kHyperlinkMarkerKind;
+      marker.boundary = isStart ? kBoundaryStart : kBoundaryEnd;
+      marker.owner = sourceId;
+      marker.hyperlink = hyperlinkId;
+      marker.first = first;
+      marker.end = last;
+      if (units == nullptr) continue;
+      if (isStart && first + 1 < length && units[first + 1] == 0xEF13) units[first + 1] = 0xEF24;
+      if (!isStart && last - 1 >= 0 && last - 1 < length && units[last - 1] == 0xEF11)
+        units[last - 1] = 0xEF25;
+    }
+  }
+}
+
+void InDesignDocument::linkGeneratedStory(VKStory *story, int32_t generatorId) {
+  if (generatorId == 0) return;
+  // An index: the first text-story entry of each instance naming the
+  // generator gets the story.
+  if (VKArray *instances = listExtras_.indexInstances.get()) {
+    for (int64_t index = 0; index < instances->count(); ++index) {
+      auto *instance = dynamic_cast<VKIndexInstance *>(instances->objectAtIndex(index));
+      auto *entries = instance != nullptr
+                          ? dynamic_cast<VKArray *>(instance->record.members[0].get())
+                          : nullptr;
+      for (int64_t entry = 0; entries != nullptr && entry < entries->count(); ++entry) {
+        auto *textStory = dynamic_cast<VKIndexTextStory *>(entries->objectAtIndex(entry));
+        if (textStory == nullptr || textStory->record.values[0] != generatorId) continue;
+        textStory->record.values[1] = story->record.Self;
+        storyExtras_[story->record.Self].indexLink = generatorId;
+        break;
+      }
+    }
+  }
+  // A table of contents: the style whose text stories hold the generator.
+  if (VKBinaryDict *styles = dataRec->tocStyles) {
+    for (int64_t index = 0; index < styles->count() && story->record.appliedTOCStyle == 0;
+         ++index) {
+      auto *style = dynamic_cast<VKTOCStyle *>(styles->objectAtIndex(index));
+      auto *stories = style != nullptr
+                          ? dynamic_cast<VKBinaryDict *>(style->record.readerObjects[1].get())
+                          : nullptr;
+      if (stories != nullptr && stories->objectForKey(generatorId) != nullptr) {
+        story->record.appliedTOCStyle = style->record.Self;
+      }
+    }
+  }
+}
+
+}  // namespace vkReader

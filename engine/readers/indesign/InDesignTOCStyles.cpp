@@ -1,0 +1,133 @@
+// Table-of-contents styles of an InDesign document: one object per style
+// with its options and entries, and the text stories it generated. Style
+// ids are turned into the names of the styles read before.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/styles/VKTOCStyle.h"
+#include "engine/readers/indesign/InDesignDocument.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+
+namespace vkReader {
+
+namespace {
+
+using parts::bytesLeft;
+using parts::fittingCount;
+using parts::readFlag;
+using parts::readLong;
+
+int32_t readShort(VKData *data) { return data->readUInt16(); }
+
+// A copy of the name of the style with this id in the group; null when
+// there is none.
+VKRef<VKString> styleName(const VKObject *groupObject, int32_t id) {
+  const auto *group = dynamic_cast<const VKStylesGroup *>(groupObject);
+  if (group == nullptr || !group->record.styles || id == 0) return {};
+  const VKStyle *style = VKStyleByID(group->record.styles.get(), id);
+  if (style == nullptr || !style->record.Name) return {};
+  return VKRef<VKString>::adopt(new VKString(style->record.Name->cString()));
+}
+
+// A text-story entry of a style: the generated story's entry id or, for
+// the second form, 0 and the id.
+VKTOCTextStory *textStory(int32_t first, int32_t second) {
+  auto *story = new VKTOCTextStory();
+  story->record.values[0] = first;
+  story->record.values[1] = second;
+  return story;
+}
+
+}  // namespace
+
+void InDesignDocument::readTOCStyles() {
+  if (dataRec->tocStyles != nullptr) return;
+  IDPacket *packet = InDesignFileMgr::packetOfObject(documentObject(), 71174);
+  if (!hasPacketData(packet)) return;
+  VKData *list = packet->data.get();
+  const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
+  dataRec->tocStyles = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
+  const VKObject *paragraphs = dataRec->paragraphStyleGroup;
+  const VKObject *characters = dataRec->characterStyleGroup;
+  for (int64_t index = 0; index < count; ++index) {
+    const int32_t id = readLong(list);
+    auto object = VKRef<IDMarkerPacket>::adopt(loadObject(id));
+    if (!object || object->count() == 0) continue;
+    auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
+    VKTOCStyleRec &record = style->record;
+    record.Self = id;
+    for (int64_t packetIndex = 0; packetIndex < object->count(); ++packetIndex) {
+      IDPacket *part = object->packetAt(packetIndex);
+      if (!hasPacketData(part)) continue;
+      VKData *data = part->data.get();
+      if (part->tag == 35866 && data->length() >= 8) {
+        const int64_t stories = fittingCount(data, data->readUInt32(), 4);
+        auto dictionary =
+            VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(stories, 1), 8));
+        for (int64_t story = 0; story < stories; ++story) {
+          const int32_t storyId = readLong(data);
+          auto entry = VKRef<VKTOCTextStory>::adopt(textStory(storyId, 0));
+          dictionary->setObjectForKey(entry.get(), storyId, 0, 0);
+        }
+        record.readerObjects[1] = VKRef<VKObject>::retain(dictionary.get());
+      } else if (part->tag == 71173) {
+        readTOCStyleOptions(data, &record, paragraphs, characters);
+      } else if (part->tag == 71191 && data->length() >= 4) {
+        auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(1, 8));
+        auto entry = VKRef<VKTOCTextStory>::adopt(textStory(0, readLong(data)));
+        dictionary->setObjectForKey(entry.get(), 0, 0, 0);
+        record.readerObjects[1] = VKRef<VKObject>::retain(dictionary.get());
+      }
+    }
+    dataRec->tocStyles->setObjectForKey(style.get(), id, 0, 0);
+  }
+  listExtras_.defaultTOCStyle = bytesLeft(list) >= 4 ? readLong(list) : 0;
+}
+
+void InDesignDocument::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
+                                           const VKObject *paragraphs, const VKObject *characters) {
+  auto set = [record](uint32_t bit, bool on) { parts::setBit(&record->switches, bit, on); };
+  record->Name = VKRef<VKString>::adopt(readString(data));
+  set(kVKTOCIncludeHidden, readFlag(data));
+  set(kVKTOCIncludeBookDocuments, readFlag(data));
+  set(kVKTOCCreateBookmarks, versionCode_ < 768 || readFlag(data));
+  set(kVKTOCRunIn, readShort(data) != 0);
+  record->TitleStyle = styleName(paragraphs, readLong(data));
+  record->Title = VKRef<VKString>::adopt(readString(data));
+  record->readerObjects[0] = VKRef<VKObject>::adopt(readString(data));
+  if (versionCode_ >= 1024) {
+    const int32_t direction = readShort(data) + 1;
+    record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
+  }
+  if (versionCode_ >= 1280) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
+  if (versionCode_ >= 2304) data->skip(2);  // the anchor switch, which the model does not keep
+  if (versionCode_ >= 3328) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
+
+  // Every entry takes at least 26 bytes.
+  const int64_t entries = fittingCount(data, static_cast<uint16_t>(data->readUInt16()), 26);
+  record->entries = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(entries, 1), 4));
+  for (int64_t index = 0; index < entries && bytesLeft(data) > 0; ++index) {
+    auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
+    VKTOCStyleEntryRec &fields = entry->record;
+    fields.Name = VKRef<VKString>::adopt(readString(data));
+    fields.readerObject = VKRef<VKObject>::adopt(readString(data));
+    fields.FormatStyle = styleName(paragraphs, readLong(data));
+    fields.Level = readShort(data);
+    fields.SortAlphabet = readShort(data);
+    fields.PageNumberPosition = readShort(data);
+    fields.PageNumberStyle = styleName(characters, readLong(data));
+    fields.Separator = VKRef<VKString>::adopt(readString(data));
+    fields.SeparatorStyle = styleName(characters, readLong(data));
+    data->skip(2);
+    VKRef<VKString>::adopt(readString(data));  // a text the model has no field for
+    data->skip(2);
+    record->entries->addObject(entry.get());
+  }
+}
+
+}  // namespace vkReader
