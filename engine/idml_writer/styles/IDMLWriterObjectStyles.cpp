@@ -9,6 +9,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
