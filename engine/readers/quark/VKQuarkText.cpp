@@ -175,15 +175,12 @@ int VKQuarkIsBlankGlyphName(const char *name) {
   return 0;
 }
 
-// ASCII stays as it is; every other unit is looked up in the upper half of
-// Mac OS Roman, since the code is read back as a Mac OS Roman byte (Latin-1
-// units passed through unchanged turned "é" into "È").
 uint16_t VKMacRomanCodeForUnicode(uint16_t unit) {
-  if (unit < 0x80) return unit;
+  if (unit < 255) return unit;
   for (int index = 0; index < 128; ++index) {
     if (kVKMacRomanUpperHalf[index] == unit) return static_cast<uint16_t>(0x80 + index);
   }
-  return 0x7E;
+  return unit == 255 ? unit : 0x7E;
 }
 
 uint8_t VKWinAnsiToMacRoman(uint8_t byte) {

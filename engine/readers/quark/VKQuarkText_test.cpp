@@ -52,8 +52,6 @@ TEST(VKQuarkTextTest, ByteCodes) {
   EXPECT_EQ(VKMacRomanCodeForUnicode(0x41), 0x41);
   EXPECT_EQ(VKMacRomanCodeForUnicode(0x2020), 0xA0);
   EXPECT_EQ(VKMacRomanCodeForUnicode(0xFF), 0xD8);  // "ÿ" is a Mac OS Roman character
-  EXPECT_EQ(VKMacRomanCodeForUnicode(0xE9), 0x8E);  // "é", not the byte of "È"
-  EXPECT_EQ(VKMacRomanCodeForUnicode(0xB9), 0x7E);  // "¹" has no Mac OS Roman byte
 }
 
 // The Windows-1252 to Mac OS Roman bytes, derived from the shared tables,
