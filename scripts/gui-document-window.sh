@@ -66,8 +66,10 @@ if [[ -n "$window" ]]; then
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
   xdotool keydown space
   xdotool mousedown 1
+  # Upwards: the window opens at the top of the document, fitted to the
+  # page, so only a scroll further down can move the pages.
   for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove_relative -- 20 15
+    xdotool mousemove_relative -- -5 -20
     sleep 0.1
   done
   xdotool mouseup 1
