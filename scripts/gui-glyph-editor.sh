@@ -18,54 +18,26 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: gui-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/gui-session.sh
+source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_GLYPHS_INNER:-}" ]]; then
-  for tool in xvfb-run dbus-run-session xdotool import convert; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
+  guiRequire xvfb-run dbus-run-session xdotool import convert
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77
   fi
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix" "$work/docs" \
-    "$work/data/Norvane/Ardix"
-  chmod 700 "$work/runtime"
+  guiPrepare
+  guiAgreementAccepted
+  mkdir -p "$work/docs" "$work/data/Norvane/Ardix"
   touch "$work/data/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
   cp "$sample" "$work/docs/"
-  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
-  echo '{"onLaunchShowGetStarted": false}' >"$work/config/ardix/com.norvane.ardix.json"
-  status=0
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-    ARDIX_GUI_GLYPHS_INNER="$work" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$corpus" ||
-    status=$?
-  exit "$status"
+  guiRunInner ARDIX_GUI_GLYPHS_INNER 1280x1024x24 "$0" "$build" "$corpus"
 fi
 
 work="$ARDIX_GUI_GLYPHS_INNER"
-export ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
-touch "$ARDIX_UI_LOG"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-waitFor() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.5
-  done
-}
+guiInner "$root"
 sets() {
   find "$work/data/Norvane/EditedGlyphSets" -name '*.vkg' 2>/dev/null | grep -q .
 }

@@ -18,15 +18,12 @@ set -euo pipefail
 
 build="$(cd "${1:?usage: gui-save-command.sh BUILD_FOLDER [CORPUS_FOLDER]}" && pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/gui-session.sh
+source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
-  for tool in xvfb-run dbus-run-session xdotool python3 unzip; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool is missing: skipped"
-      exit 77
-    fi
-  done
+  guiRequire xvfb-run dbus-run-session xdotool python3 unzip
   # The system's python3 carries the distribution's dbus and GLib bindings.
   python=""
   for candidate in python3 /usr/bin/python3; do
@@ -43,40 +40,18 @@ if [[ -z "${ARDIX_GUI_SAVE_INNER:-}" ]]; then
     echo "$sample is missing: skipped"
     exit 77
   fi
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home" "$work/runtime" "$work/config/ardix" "$work/docs"
-  chmod 700 "$work/runtime"
+  guiPrepare
+  guiAgreementAccepted
+  mkdir -p "$work/docs"
   cp "$sample" "$work/docs/Brochure.pdf"
-  echo '{"hasShownEULAWindow": true}' >"$work/config/ardix/com.norvane.ardix.secondary.json"
   echo '{"onLaunchShowGetStarted": false, "onDocumentOpenShowInspector": false, "onExportCloseDocumentSeconds": 0}' \
     >"$work/config/ardix/com.norvane.ardix.json"
-  status=0
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-    ARDIX_GUI_SAVE_INNER="$work" ARDIX_GUI_SAVE_PYTHON="$python" GTK_USE_PORTAL=0 GDK_BACKEND=x11 \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$corpus" ||
-    status=$?
-  exit "$status"
+  export ARDIX_GUI_SAVE_PYTHON="$python"
+  guiRunInner ARDIX_GUI_SAVE_INNER 1280x1024x24 "$0" "$build" "$corpus"
 fi
 
 work="$ARDIX_GUI_SAVE_INNER"
-export ARDIX_UI_LOG="$work/ui.log"
-export LSAN_OPTIONS="suppressions=$root/testing/lsan-desktop.supp"
-touch "$ARDIX_UI_LOG"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-waitFor() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.5
-  done
-}
+guiInner "$root"
 
 # A file manager that records what it is asked to show.
 cat >"$work/filemanager.py" <<'PY'

@@ -7,6 +7,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
@@ -101,22 +102,7 @@ const char *elementFor(int32_t code) {
 
 bool between(int32_t code, int32_t first, int32_t last) { return code >= first && code <= last; }
 
-double numberOf(const VKAttributeValue *value) {
-  switch (value->type) {
-    case kVKAttributeTypeBoolean:
-      return value->value.byte;
-    case kVKAttributeTypeInt16:
-      return value->value.int16;
-    case kVKAttributeTypeInt32:
-    case kVKAttributeTypeIntPair:
-      return value->value.int32;
-    case kVKAttributeTypeDouble:
-    case kVKAttributeTypePoint:
-      return value->value.real;
-    default:
-      return 0;
-  }
-}
+double numberOf(const VKAttributeValue *value) { return idmlStyleRows::numericValue(value); }
 
 VKString *stringOf(const VKAttributeValue *value) {
   return value != nullptr && value->type == kVKAttributeTypeString

@@ -164,43 +164,25 @@ TEST(CellTableStylesTest, TableStyleWritesNamesStrokesAndRegionCellStyles) {
 // names, in order, of the same styles in packages written by InDesign at
 // each package's version.
 TEST(CellTableStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
-  const char *packages[] = {"jorisros-IDMLlib-example", "simpleidml-2articles-1photo",
-                            "simpleidml-interview", "idml-to-pdf-4pages", "idmllib-example"};
-  if (!std::filesystem::exists(ardix::testing::corpusFile("idml"))) {
-    GTEST_SKIP() << "the sample folder is absent";
-  }
-  for (const char *package : packages) {
-    SCOPED_TRACE(package);
-    const std::string quoted =
-        "'" + ardix::testing::corpusFile(std::string("idml/") + package + ".idml").string() + "'";
-    const std::string designmap = ardix::testing::toolOutput("unzip -p " + quoted + " designmap.xml");
-    const std::string styles = ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Styles.xml");
-    const size_t at = designmap.find("DOMVersion=\"");
-    ASSERT_NE(at, std::string::npos);
-    const std::string version = designmap.substr(at + 12, designmap.find('"', at + 12) - at - 12);
-    const int32_t target = std::stoi(version) * 256 + std::stoi(version.substr(version.find('.') + 1)) * 16;
-    Fixture fixture(target);
+  const auto packages = ardix::testing::inDesignStylesPackages();
+  if (packages.empty()) GTEST_SKIP() << "the sample folder is absent";
+  for (const auto &package : packages) {
+    SCOPED_TRACE(package.name);
+    Fixture fixture(package.target);
     const std::string part = fixture.write();
     for (const char *marker : {"Self=\"CellStyle/$ID/[None]\"", "Self=\"TableStyle/$ID/[No table style]\"",
                                "Self=\"TableStyle/$ID/[Basic Table]\""}) {
       SCOPED_TRACE(marker);
-      const std::string expected = startTag(styles, marker);
+      const std::string expected = startTag(package.styles, marker);
       ASSERT_FALSE(expected.empty());
       // Every attribute written is the package's, in its order; attributes
       // the new document's defaults lack are printed.
-      const Names written = attributeNames(startTag(part, marker));
-      const Names wanted = attributeNames(expected);
-      size_t next = 0;
       std::string missing;
-      for (const std::string &name : wanted) {
-        if (next < written.size() && written[next] == name) {
-          ++next;
-        } else {
-          missing += " " + name;
-        }
-      }
-      EXPECT_EQ(next, written.size()) << "out of order or not in the package: " << written[next];
-      if (!missing.empty()) std::cout << package << " " << marker << " lacks:" << missing << "\n";
+      EXPECT_EQ(ardix::testing::firstNameOutOfOrder(attributeNames(startTag(part, marker)),
+                                                    attributeNames(expected), &missing),
+                "")
+          << "out of order or not in the package";
+      if (!missing.empty()) std::cout << package.name << " " << marker << " lacks:" << missing << "\n";
     }
   }
 }

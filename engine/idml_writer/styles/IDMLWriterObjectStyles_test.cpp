@@ -1,22 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
+#include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
-#include "testing/SharedFiles.h"
-#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -152,29 +151,18 @@ TEST(ObjectStylesTest, ValuesAndDefaultsOfTheSettings) {
 // the child elements of the same styles in packages written by InDesign at
 // each package's version; what the new document's defaults lack is printed.
 TEST(ObjectStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
-  const char *packages[] = {"jorisros-IDMLlib-example", "simpleidml-2articles-1photo", "simpleidml-interview",
-                            "idml-to-pdf-4pages", "idmllib-example"};
-  if (!std::filesystem::exists(ardix::testing::corpusFile("idml"))) {
-    GTEST_SKIP() << "the sample folder is absent";
-  }
-  for (const char *package : packages) {
-    SCOPED_TRACE(package);
-    const std::string quoted =
-        "'" + ardix::testing::corpusFile(std::string("idml/") + package + ".idml").string() + "'";
-    const std::string designmap = ardix::testing::toolOutput("unzip -p " + quoted + " designmap.xml");
-    const std::string styles = ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Styles.xml");
-    const size_t at = designmap.find("DOMVersion=\"");
-    ASSERT_NE(at, std::string::npos);
-    const std::string version = designmap.substr(at + 12, designmap.find('"', at + 12) - at - 12);
-    const int32_t target = std::stoi(version) * 256 + std::stoi(version.substr(version.find('.') + 1)) * 16;
-    Fixture fixture(target);
+  const auto packages = ardix::testing::inDesignStylesPackages();
+  if (packages.empty()) GTEST_SKIP() << "the sample folder is absent";
+  for (const auto &package : packages) {
+    SCOPED_TRACE(package.name);
+    Fixture fixture(package.target);
     const std::string part = fixture.write();
     for (const char *name : {"[None]", "[Normal Graphics Frame]", "[Normal Text Frame]", "[Normal Grid]"}) {
       const std::string marker = std::string("Self=\"ObjectStyle/$ID/") + name + "\"";
       SCOPED_TRACE(marker);
-      const std::string expected = element(styles, marker);
+      const std::string expected = element(package.styles, marker);
       if (expected.empty()) continue;  // older packages lack "[Normal Grid]"
-      const Names wanted = attributeNames(startTag(styles, marker));
+      const Names wanted = attributeNames(startTag(package.styles, marker));
       // From 10.0 the export switches EmitCss and IncludeClass are written;
       // InDesign's own 10.0 packages leave them out.
       Names written;
@@ -187,32 +175,22 @@ TEST(ObjectStylesTest, DefaultStylesMatchPackagesWrittenByInDesign) {
           written.push_back(attribute);
         }
       }
-      if (!extra.empty()) std::cout << package << " " << name << " adds:" << extra << "\n";
-      size_t next = 0;
+      if (!extra.empty()) std::cout << package.name << " " << name << " adds:" << extra << "\n";
       std::string missing;
-      for (const std::string &attribute : wanted) {
-        if (next < written.size() && written[next] == attribute) {
-          ++next;
-        } else {
-          missing += " " + attribute;
-        }
-      }
-      EXPECT_EQ(next, written.size()) << "out of order or not in the package: " << written[next];
-      if (!missing.empty()) std::cout << package << " " << name << " lacks:" << missing << "\n";
-      const Names writtenChildren = childNames(element(part, marker));
-      const Names wantedChildren = childNames(expected);
+      EXPECT_EQ(ardix::testing::firstNameOutOfOrder(written, wanted, &missing), "")
+          << "out of order or not in the package";
+      if (!missing.empty()) std::cout << package.name << " " << name << " lacks:" << missing << "\n";
       // Every element the package has at the style's own level is written,
       // in the package's order.
+      const std::set<std::string> nested = {"Properties",           "BasedOn",         "InsetSpacing",
+                                            "ListItem",             "BaselineFrameGridColor", "TextWrapOffset",
+                                            "AltMetadataProperty", "ActualMetadataProperty"};
       Names wantedTop;
-      for (const std::string &child : wantedChildren) {
-        if (child != "Properties" && child != "BasedOn" && child != "InsetSpacing" && child != "ListItem" &&
-            child != "BaselineFrameGridColor" && child != "TextWrapOffset" && child != "AltMetadataProperty" &&
-            child != "ActualMetadataProperty") {
-          wantedTop.push_back(child);
-        }
+      for (const std::string &child : childNames(expected)) {
+        if (nested.count(child) == 0) wantedTop.push_back(child);
       }
       size_t found = 0;
-      for (const std::string &child : writtenChildren) {
+      for (const std::string &child : childNames(element(part, marker))) {
         if (found < wantedTop.size() && child == wantedTop[found]) ++found;
       }
       EXPECT_EQ(found, wantedTop.size()) << "first child not written in order: "
