@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+#include "testing/WordOrder.h"
 #include "views/display/VKDisplayText.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -270,6 +274,61 @@ TEST(DSStoryTextTest, ReplacingAFileKeepsTheOldOneOnFailure) {
   EXPECT_FALSE(DSWriteFileReplacing(blocked.string(), "x"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
   EXPECT_FALSE(DSWriteFileReplacing((folder.path() / "none" / "x.txt").string(), "x"));
+}
+
+}  // namespace
+
+namespace {
+
+// Exported story text of real files against pdftotext, and the three plain
+// encodings against each other.
+TEST(DSStoryTextCorpusTest, PlainTextExportsHoldTheWordsInEveryEncoding) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  if (ardix::testing::toolOutput("command -v pdftotext; command -v iconv").empty())
+    GTEST_SKIP() << "pdftotext or iconv is not installed";
+  TemporaryDirectory folder;
+  for (const char *name : {"pdf/pdfjs-french_diacritics.pdf", "pdf/sample-files-annotated_pdf.pdf",
+                           "pdf/pdfjs-noembed-identity.pdf"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = ardix::testing::corpusFile(name);
+    if (!fs::exists(source)) continue;
+    std::map<ConversionType, std::string> files;
+    for (ConversionType type : {ConversionTypeTextASCII, ConversionTypeTextUTF8, ConversionTypeTextUTF16}) {
+      const fs::path out = folder.path() / std::to_string(type);
+      fs::create_directories(out);
+      RecordingConversionDelegate delegate;
+      auto controller = VKRef<DSConversionController>::adopt(
+          new DSConversionController(source.string(), out.string(), type, {}, &delegate));
+      controller->prepareConversion();
+      controller->dispose();
+      ASSERT_EQ(delegate.terminals.size(), 1u);
+      ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished);
+      files[type] = delegate.terminals[0].destination;
+    }
+    const std::string utf8 = readFile(files[ConversionTypeTextUTF8]);
+    ASSERT_EQ(utf8.rfind("\xEF\xBB\xBF", 0), 0u);
+    const std::string text = utf8.substr(3);
+    const std::string reference =
+        ardix::testing::toolOutput("pdftotext -raw -enc UTF-8 '" + source.string() + "' -");
+    EXPECT_GE(ardix::testing::wordsInOrder(ardix::testing::comparisonWords(text),
+                                           ardix::testing::comparisonWords(reference)),
+              0.98);
+    EXPECT_EQ(ardix::testing::toolOutput("iconv -f UTF-16 -t UTF-8 '" + files[ConversionTypeTextUTF16] + "'"),
+              text);
+    // The Mac OS Roman file reads back as the text, with "?" where the code
+    // page has no character.
+    const std::u16string roman =
+        AttributedString::FromUTF8(ardix::testing::toolOutput("iconv -f MACINTOSH -t UTF-8 '" +
+                                                              files[ConversionTypeTextASCII] + "'"))
+            .string();
+    const std::u16string units = AttributedString::FromUTF8(text).string();
+    ASSERT_EQ(roman.size(), units.size());
+    for (size_t index = 0; index < units.size(); ++index) {
+      if (roman[index] == units[index]) continue;
+      EXPECT_EQ(roman[index], u'?') << index;
+      EXPECT_GE(units[index], 0x100) << index;
+    }
+  }
 }
 
 }  // namespace
