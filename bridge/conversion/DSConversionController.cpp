@@ -137,6 +137,25 @@ void DSConversionController::finishRoad(int32_t status) {
   }
 }
 
+void DSConversionController::processStories() {
+  if (stories_ || vkDocument_ == nullptr) return;
+  stories_ = DSCollectStoryTexts(vkDocument_);
+}
+
+int32_t DSConversionController::prepareTextConversion() {
+  processStories();
+  if (!stories_) return -1;
+  if (conversionType_ < ConversionTypeTextASCII || conversionType_ > ConversionTypeHTML) {
+    finishWithError(kDSStatusUnsupportedExportType);
+    return -1;
+  }
+  const std::optional<std::string> bytes = DSStoryFileBytes(DSJoinStoryTexts(*stories_), conversionType_);
+  const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+  setDestinationPath(destinationPath() + "/" + name + "." + fileExtensionForConversionType(conversionType_));
+  if (!bytes) return -2;
+  return DSWriteFileReplacing(destinationPath(), *bytes) ? 0 : -2;
+}
+
 void DSConversionController::prepareConversion() {
   canceling_.store(false);
   if (DSConversionDelegate *delegate = conversionDelegate()) {

@@ -23,6 +23,7 @@
 
 #include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
+#include "bridge/conversion/DSStoryText.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 
@@ -72,7 +73,12 @@ class DSConversionController : public VKObject {
   virtual void prepareVkDocument();
   // Page export and story text export; a status, 0 on success.
   virtual int32_t prepareNonIDMLConversion();
+  // The story text file of types 12 to 17: 0 written, -1 no document or
+  // another type, -2 not written.
   virtual int32_t prepareTextConversion();
+  // Prepares the export texts of the stories once, when there is a document.
+  void processStories();
+  const std::optional<DSStoryTexts> &stories() const { return stories_; }
   // Marks the conversion as cancelled; the work stops only when the
   // delegate's shouldCancel says so.
   virtual void cancelConversion();
@@ -136,6 +142,7 @@ class DSConversionController : public VKObject {
   DSConversionOptions options_;
 
   vkReader::VKDocument *vkDocument_ = nullptr;  // the document converted
+  std::optional<DSStoryTexts> stories_;  // by processStories, kept for later runs
   // The document this controller read itself, and the loaded source its
   // reader reads from; both live as long as the controller.
   VKRef<vkReader::VKDocument> readDocument_;

@@ -132,7 +132,7 @@ TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
   TemporaryDirectory folder;
   ReadDocument source(folder.path() / "Brochure.pdf");
   const std::pair<std::vector<int32_t>, int64_t> groups[] = {
-      {{11, 12, 13, 14, 15, 16, 17}, kDSStatusCannotCreate},
+      {{11}, kDSStatusCannotCreate},
       {{2, 3, 8, 10, 18, -5}, kDSStatusUnsupportedExportType},
   };
   for (const auto &[types, status] : groups) {

@@ -186,7 +186,21 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
 }
 
 void AttributedString::append(const AttributedString &text) {
-  replaceCharacters(TextRange{text_.size(), 0}, text);
+  if (&text == this) {
+    const AttributedString copy(text);
+    append(copy);
+    return;
+  }
+  // Only the runs of the appended text are added, so that building a long
+  // text piece by piece stays linear.
+  const size_t offset = text_.size();
+  if (offset == 0) runs_.clear();
+  text_ += text.text_;
+  for (const Run &run : text.runs_) {
+    if (!runs_.empty() && TextAttributesEqual(runs_.back().attributes, run.attributes)) continue;
+    runs_.push_back({run.start + offset, run.attributes});
+  }
+  changed();
 }
 
 void AttributedString::insert(const AttributedString &text, size_t index) {

@@ -138,7 +138,7 @@ std::string rtfText(std::u16string_view units) {
     } else if (unit < 0x20) {
       continue;
     } else {
-      out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + "?";
+      out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + " ?";
     }
   }
   return out;

@@ -48,7 +48,7 @@ std::string pandoc(const std::string &from, const std::string &to, const std::st
 TEST(AttributedTextWriters, RTFKeepsTextAndBold) {
   const std::string rtf = RTFFromAttributedString(sample());
   ASSERT_EQ(rtf.rfind("{\\rtf", 0), 0u);
-  EXPECT_NE(rtf.find(" <&> \\u233?"), std::string::npos);
+  EXPECT_NE(rtf.find(" <&> \\u233 ?"), std::string::npos);
   EXPECT_NE(rtf.find("\\b "), std::string::npos);
   EXPECT_NE(rtf.find("\\tab "), std::string::npos);
   EXPECT_NE(rtf.find("\\qc"), std::string::npos);
@@ -58,6 +58,11 @@ TEST(AttributedTextWriters, RTFKeepsTextAndBold) {
   EXPECT_NE(pandoc("rtf", "plain", path).find("Plain Bold <&> \u00e9"), std::string::npos);
   EXPECT_NE(pandoc("rtf", "markdown", path).find("**Bold"), std::string::npos);
   std::remove(path.c_str());
+  // The letter after an escaped character is kept (readers took it for the
+  // fallback of "\u8217?s").
+  const std::string apostrophe = writeTemporary(".rtf", RTFFromAttributedString(AttributedString(u"User\u2019s")));
+  EXPECT_NE(pandoc("rtf", "plain", apostrophe).find("User\u2019s"), std::string::npos);
+  std::remove(apostrophe.c_str());
 }
 
 TEST(AttributedTextWriters, HTMLIsValidUTF8WithBackground) {

@@ -1,4 +1,4 @@
-// dsconvert SOURCE --type pdf|tiff|png|jpeg|gif --out DIR [--range-from N --range-to M --spreads --separate
+// dsconvert SOURCE --type pdf|tiff|png|jpeg|gif|json|txt-macroman|txt-utf8|txt-utf16|rtf|docx|html --out DIR [--range-from N --range-to M --spreads --separate
 //           --transparent --resolution DPI]
 //
 // A test tool: converts SOURCE the way the conversion window does (one
@@ -25,7 +25,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: dsconvert SOURCE --type pdf|tiff|png|jpeg|gif --out DIR [--range-from N --range-to M "
+               "usage: dsconvert SOURCE --type pdf|tiff|png|jpeg|gif|json|txt-macroman|txt-utf8|txt-utf16|rtf|docx|html --out DIR [--range-from N --range-to M "
                "--spreads --separate --transparent --resolution DPI]\n");
   return 2;
 }
@@ -111,6 +111,20 @@ int main(int argc, char **argv) {
     conversionType = ConversionTypeJPEG;
   } else if (type == "gif") {
     conversionType = ConversionTypeGIF;
+  } else if (type == "json") {
+    conversionType = ConversionTypeJSON;
+  } else if (type == "txt-macroman") {
+    conversionType = ConversionTypeTextASCII;
+  } else if (type == "txt" || type == "txt-utf8") {
+    conversionType = ConversionTypeTextUTF8;
+  } else if (type == "txt-utf16") {
+    conversionType = ConversionTypeTextUTF16;
+  } else if (type == "rtf") {
+    conversionType = ConversionTypeRTF;
+  } else if (type == "docx") {
+    conversionType = ConversionTypeWord;
+  } else if (type == "html") {
+    conversionType = ConversionTypeHTML;
   } else {
     return usage();
   }

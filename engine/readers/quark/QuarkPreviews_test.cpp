@@ -135,9 +135,31 @@ Plane plane8(int32_t width, int32_t height, std::vector<uint8_t> samples, uint32
   return {tag, width, height, width, 8, std::move(samples)};
 }
 
+// Stored picture data around bitmap records: the picture header, a
+// descriptor whose record kind makes it a bitmap for the version, the
+// records before the bitmap (skipped gives their lengths), the size of the
+// bitmap records and the records.
+std::vector<uint8_t> storedPicture(const std::vector<uint8_t> &entry, int32_t version,
+                                   const std::vector<uint32_t> &skipped = {}) {
+  std::vector<uint8_t> data(104, 0);
+  const uint32_t recordKind = version >= 3072 ? 26 : 0;
+  le32(&data, 72 + 28, recordKind);
+  data.resize(data.size() + recordKind, 0);
+  le32(&data, data.size(), static_cast<uint32_t>(skipped.size()));
+  for (uint32_t length : skipped) {
+    le32(&data, data.size(), length);
+    data.resize(data.size() + 4 + length, 0x5A);
+  }
+  le32(&data, data.size(), static_cast<uint32_t>(entry.size()));
+  data.insert(data.end(), entry.begin(), entry.end());
+  le32(&data, 16, static_cast<uint32_t>(data.size()));
+  return data;
+}
+
 // The TIFF of a bitmap entry through the picture conversion.
-VKRef<VKData> convert(const std::vector<uint8_t> &entry, bool noAlpha = false,
+VKRef<VKData> convert(const std::vector<uint8_t> &bitmap, bool noAlpha = false,
                       int32_t version = 2560) {
+  const std::vector<uint8_t> entry = storedPicture(bitmap, version);
   auto data = VKRef<VKData>::adopt(new VKData(entry.data(), static_cast<int64_t>(entry.size())));
   vkReader::VKQuarkPreviewRequest request;
   request.formatVersion = version;
@@ -145,6 +167,72 @@ VKRef<VKData> convert(const std::vector<uint8_t> &entry, bool noAlpha = false,
   if (noAlpha) request.flags |= vkReader::kQuarkPreviewNoAlpha;
   if (vkReader::VKQuarkConvertPicture(&request) == 0) return VKRef<VKData>();
   return request.result;
+}
+
+// Runs the picture conversion on stored picture data.
+int32_t convertStored(const std::vector<uint8_t> &stored, int32_t version, uint8_t *flags,
+                      VKRef<VKData> *result = nullptr) {
+  auto data = VKRef<VKData>::adopt(new VKData(stored.data(), static_cast<int64_t>(stored.size())));
+  vkReader::VKQuarkPreviewRequest request;
+  request.formatVersion = version;
+  request.previewData = data.get();
+  request.flags = 0x80;  // a bit of the reader's, kept
+  request.bounds[2] = request.bounds[3] = 10;
+  const int32_t made = vkReader::VKQuarkConvertPicture(&request);
+  *flags = request.flags;
+  if (result != nullptr) *result = request.result;
+  return made;
+}
+
+TEST(QuarkPicturePreviewTest, StoredHeaderTellsBitmapsAndRefusesBadValues) {
+  const std::vector<uint8_t> bitmap = bitmapEntry(2, 1, 8, {plane8(2, 1, {10, 20})});
+  uint8_t flags = 0;
+  VKRef<VKData> tiff;
+  // Bitmap records after skipped records: TIFF data and flag 4.
+  ASSERT_EQ(convertStored(storedPicture(bitmap, 2560, {3, 0}), 2560, &flags, &tiff), 1);
+  EXPECT_EQ(flags, 0x80 | vkReader::kQuarkPreviewTIFFResult);
+  ASSERT_TRUE(tiff);
+  const std::string order(reinterpret_cast<const char *>(tiff->bytes()), 2);
+  EXPECT_TRUE(order == "II" || order == "MM") << order;
+  // Kind 26 is not re-read from 3072 on, whatever follows.
+  std::vector<uint8_t> v12 = storedPicture(bitmap, 3072);
+  v12[104] = 0x7F;
+  EXPECT_EQ(convertStored(v12, 3072, &flags), 1);
+  // Version 2900 with record kind 30 is a bitmap: no vector interpretation.
+  std::vector<uint8_t> v2900 = storedPicture(bitmap, 2560);
+  le32(&v2900, 100, 30);
+  v2900.insert(v2900.begin() + 104, 30, 0);
+  le32(&v2900, 16, static_cast<uint32_t>(v2900.size()));
+  EXPECT_EQ(convertStored(v2900, 2900, &flags), 1);
+  EXPECT_EQ(flags & vkReader::kQuarkPreviewFileWritten, 0);
+  // A converter that makes nothing: 0 and the flags unchanged.
+  std::vector<uint8_t> empty = storedPicture(std::vector<uint8_t>(40, 0), 2560);
+  EXPECT_EQ(convertStored(empty, 2560, &flags), 0);
+  EXPECT_EQ(flags, 0x80);
+
+  // Values that point outside the data give 0 (ASan checks the reads).
+  const std::vector<uint8_t> good = storedPicture(bitmap, 2560, {3});
+  const std::pair<size_t, uint32_t> damages[] = {
+      {16, static_cast<uint32_t>(good.size() + 1)},  // declared length past the data
+      {16, 0xFFFFFFFFu},                            // negative declared length
+      {100, 0x80000000u},                           // negative record kind (vector for old versions)
+      {104, 0x7FFFFFFFu},                           // record count past the data
+      {108, 0x7FFFFFF0u},                           // skipped record length past the data
+      {108, 0xFFFFFFF0u},                           // negative skipped length
+      {119, 0},                                     // bitmap size 0
+      {119, 0xFFFFFFFFu},                           // negative bitmap size
+      {24, 300},                                    // kind 256 or more: bitmap records at 76
+  };
+  for (const auto &[at, value] : damages) {
+    std::vector<uint8_t> bad = good;
+    le32(&bad, at, value);
+    EXPECT_EQ(convertStored(bad, 2560, &flags), 0) << at << " " << value;
+  }
+  for (size_t length : {size_t{0}, size_t{10}, size_t{20}, size_t{27}, size_t{80}, size_t{110}, size_t{121}}) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    if (cut.size() >= 20) le32(&cut, 16, static_cast<uint32_t>(cut.size()));
+    EXPECT_EQ(convertStored(cut, 2560, &flags), 0) << length;
+  }
 }
 
 TEST(QuarkBitmapTest, LayoutsByPlaneCount) {
@@ -444,7 +532,7 @@ TEST(QuarkPreviewTest, EachPreviewKeepsItsOwnBounds) {
   TempFolder destination;
   auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(destination.path.string(), true, false));
   PictureFile file(2560, false);
-  const std::vector<uint8_t> bitmap = bitmapEntry(2, 2, 8, {plane8(2, 2, {1, 2, 3, 4})});
+  const std::vector<uint8_t> bitmap = storedPicture(bitmapEntry(2, 2, 8, {plane8(2, 2, {1, 2, 3, 4})}), 2560);
   std::vector<int32_t> pictures;
   for (int index = 0; index < 2; ++index) {
     const int32_t image = file.object({bitmap}, 16);
