@@ -22,7 +22,7 @@ packages=(
   # independent tools the tests compare with
   qpdf poppler-utils mupdf-tools libxml2-utils jing unzip zip libtiff-tools
   imagemagick python3-olefile ghostscript jq libqxp-tools libmspub-tools
-  libimage-exiftool-perl icc-profiles-free libharfbuzz-bin
+  libimage-exiftool-perl icc-profiles-free libharfbuzz-bin pandoc
   # a private print scheduler with sample queues, and locales compiled by tests
   cups-daemon cups-ppdc cups-client locales
   python3-gi python3-gi-cairo gir1.2-pango-1.0 scribus
