@@ -401,6 +401,15 @@ class QuarkDocument : public VKDocument {
   // The spread pass of format 1536 and later: 0, -1, -2 cancelled, -3, or
   // the status of a failed read.
   int32_t buildSpreads();
+  // The signature scan for a page-item block from start (0: the layout's
+  // first block): 1 found and the block reader there, 0 not found, -2
+  // cancelled. Mode 0 takes the signature alone.
+  int32_t findPageItemBlock(int32_t mode, int64_t start);
+  // The runs of records between the layout's settings and its spreads.
+  void skipRecordsBeforeSpreads();
+  int32_t layoutKind = 0;
+  int32_t recoveryFlag = 0;
+  int32_t errorSuppression = 0;
   // Master spread or spread index with its pages and items: 0, -2 or an
   // error status.
   int32_t readSpreadPages(int32_t index);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,10 @@ TEST(QuarkPass1536Test, LibrariesReadNoXTensionData) {
 
 TEST(QuarkPass1536Test, PostReadDispatch) {
   Project1536 project;
-  EXPECT_EQ(project.document->postRead(0), 0);
+  // The first pass reads; the spread pass then finds no version words behind
+  // the layout properties of this project and refuses it.
+  EXPECT_EQ(project.document->postRead(0), -3);
+  project.manager->formatVersion = 1536;
   EXPECT_EQ(project.document->postRead(0), -1);
 
   Project1536 newer;
@@ -165,6 +169,44 @@ TEST(QuarkSpreadStepTest, FailuresByPass) {
       EXPECT_EQ(project.document->dataRec->spreads->count(), c.rules == before1536 ? 1 : 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page-item block scan: either byte-order mark, the kind letters in
+// either order at each place, the start again from the file's beginning.
+TEST(QuarkSpreadPassTest, PageItemBlockScan) {
+  struct Case {
+    std::string signature;
+    int64_t start;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {std::string("MM\0\0\0\0CHTP", 10), 1, 1},  {std::string("II\0\0\0\0PTHC", 10), 1, 1},
+      {std::string("MM\0\0\0\0CTTP", 10), 1, 1},  {std::string("MM\0\0\0\0CXTP", 10), 1, 0},
+      {std::string("MX\0\0\0\0CHTP", 10), 1, 0},  {std::string("II\0\0\0\0PHTC", 10), 1900, 1},
+  };
+  constexpr int64_t kAt = 1500;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.signature.substr(0, 2) + c.signature.substr(6));
+    // The chain's records start at block 2 (file offset 1024).
+    std::vector<uint8_t> records(kAt - 1024 + c.signature.size(), 0);
+    std::memcpy(records.data() + (kAt - 1024), c.signature.data(), c.signature.size());
+    RecordProject project(records, 1792);
+    vkReader::QuarkFileMgr *manager = project.manager;
+    EXPECT_EQ(project.document->findPageItemBlock(0, c.start), c.found);
+    if (c.found == 1) EXPECT_EQ(manager->filePosition, kAt - 4);
+  }
+}
+
+TEST(QuarkSpreadPassTest, WithoutPropertiesTheModelIsUntouched) {
+  Project1536 project(record({6, 0, 0, 0}), 0);
+  VKBinaryDict *masters = project.document->dataRec->masterSpreads;
+  EXPECT_EQ(project.document->buildSpreads(), -3);
+  EXPECT_EQ(project.document->dataRec->masterSpreads, masters);
+  EXPECT_FALSE(project.document->loaded);
 }
 
 }  // namespace
