@@ -219,6 +219,8 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
           EXPECT_TRUE(isTextItem(item));
           ++textItems;
         }
+        // Text along a line is written as a text path of its own id.
+        if ((rec.itemFlags & kVKPageItemTextOnPath) != 0) EXPECT_GT(rec.textPathCount, 0);
         if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty()) {
           static const std::map<std::string, int32_t> kAlign = {
               {"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
