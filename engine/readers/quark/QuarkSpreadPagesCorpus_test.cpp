@@ -226,6 +226,12 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
               {"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
           ASSERT_EQ(kAlign.count(want.textAlign), 1u);
           EXPECT_EQ(rec.textFramePreferences.VerticalJustification, kAlign.at(want.textAlign));
+          // The file's text inset of 1 pt on every side.
+          const VKRect &insets = rec.textFramePreferences.InsetSpacing;
+          EXPECT_EQ(insets.top, 1);
+          EXPECT_EQ(insets.left, 1);
+          EXPECT_EQ(insets.bottom, 1);
+          EXPECT_EQ(insets.right, 1);
         }
         if (rec.pathShape || rec.ItemTransform.b != 0) continue;
         if (rec.shapeCode == kVKPageItemShapeLine) {
