@@ -505,6 +505,9 @@ class QuarkDocument : public VKDocument {
   // status of a failing step.
   int32_t readPageItemBlocks(int32_t spreadNumber);
   void readItemTrailer(VKPageItem *item);
+  // A converted item into the block's list (and, when anchored, the
+  // anchored-box list); drop-shadow carriers into neither.
+  void collectBlockItem(VKPageItem *item);
   void clampItemValues(VKPageItem *item);
   // Item content after the records: group members, outlines, the text
   // box's link and story, picture settings.

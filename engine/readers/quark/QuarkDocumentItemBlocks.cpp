@@ -139,6 +139,23 @@ void QuarkDocument::clampItemValues(VKPageItem *item) {
   }
 }
 
+void QuarkDocument::collectBlockItem(VKPageItem *item) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  // A drop-shadow carrier only lends its shadow; it is never placed.
+  if (state == nullptr || (state->flags & kQuarkItemShadowCarrier) != 0) return;
+  if (state->anchorMark != 0) {
+    auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+    auto holder = VKRef<VKArray>::adopt(new VKArray());
+    holder.get()->addObject(item);
+    anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
+    anchor.get()->record.anchorID = 0x414D0000 + anchorCounter++;
+    if (!anchoredItems) anchoredItems = VKRef<VKArray>::adopt(new VKArray());
+    anchoredItems.get()->addObject(anchor.get());
+  }
+  if (!blockItems) blockItems = VKRef<VKArray>::adopt(new VKArray());
+  blockItems.get()->addObject(item);
+}
+
 int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return -7;
@@ -245,17 +262,7 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     clampItemValues(item.get());
 
     if (convertPageItem(spread, item.get()) != 0) continue;
-    if ((state.flags & kQuarkItemShadowCarrier) != 0) continue;
-    if (state.anchorMark != 0) {
-      auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
-      auto holder = VKRef<VKArray>::adopt(new VKArray());
-      holder.get()->addObject(item.get());
-      anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
-      anchor.get()->record.anchorID = 0x414D0000 + anchorCounter++;
-      if (!anchoredItems) anchoredItems = VKRef<VKArray>::adopt(new VKArray());
-      anchoredItems.get()->addObject(anchor.get());
-    }
-    blockItems.get()->addObject(item.get());
+    collectBlockItem(item.get());
   }
   if (status == 0 && spread != nullptr) status = placeItemsOnLayers(spread);
   blockItems = VKRef<VKArray>();

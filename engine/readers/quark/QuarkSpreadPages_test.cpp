@@ -15,6 +15,7 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
@@ -64,6 +65,26 @@ TEST(QuarkItemBlocks, KeyBlocksThenItemsAndDamagedCounts) {
     EXPECT_EQ(p.document->readPageItemBlocks(2), -3);
     EXPECT_EQ(lastError(p), "Page Item on Spread #3");
   }
+}
+
+TEST(QuarkItemBlocks, ShadowCarriersAndAnchoredItems) {
+  ItemProject p({}, 1024, false);
+  auto carrier = p.newItem();
+  carrier->quark.flags |= kQuarkItemShadowCarrier;
+  auto anchored = p.newItem();
+  anchored->quark.anchorMark = 1;
+  auto plain = p.newItem();
+  p.document->anchorCounter = 4;
+  for (auto *item : {carrier.get(), anchored.get(), plain.get()}) p.document->collectBlockItem(item);
+  ASSERT_TRUE(p.document->blockItems);
+  EXPECT_EQ(p.document->blockItems.get()->count(), 2);
+  EXPECT_EQ(p.document->blockItems.get()->objectAtIndex(0), anchored.get());
+  ASSERT_TRUE(p.document->anchoredItems);
+  ASSERT_EQ(p.document->anchoredItems.get()->count(), 1);
+  auto *anchor = static_cast<VKAnchorBox *>(p.document->anchoredItems.get()->objectAtIndex(0));
+  EXPECT_EQ(anchor->record.anchorID, 0x414D0004);
+  auto *holder = static_cast<VKArray *>(anchor->record.item.get());
+  EXPECT_EQ(holder->objectAtIndex(0), anchored.get());
 }
 
 // The 10.0 trailer: the marker decides how many bytes follow it.
