@@ -210,3 +210,67 @@ TEST(QuarkSpreadPassTest, WithoutPropertiesTheModelIsUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project of format 1536 whose layout holds its properties and version
+// words and nothing else: no master spread and no spread is stored.
+struct EmptyLayoutProject : RecordProject {
+  static std::vector<uint8_t> payload() {
+    // The chain's blocks hold 1020 bytes each; the properties start the
+    // layout's block (the chain's third), the version words follow them.
+    std::vector<uint8_t> bytes = record({6, 0, 0, 0});
+    bytes.resize(2 * 1020 + 492, 0);
+    const std::vector<uint8_t> version = record({6, 0, 0, 0});
+    bytes.insert(bytes.end(), version.begin(), version.end());
+    return bytes;
+  }
+  explicit EmptyLayoutProject(vkReader::QuarkDocument *made = nullptr)
+      : RecordProject(payload(), 1536, {{8, 'C'}, {10, 'C'}}, made) {
+    manager->cipherKeyWords[0] = 1;
+    manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 1;
+    vkReader::QuarkLayout layout;
+    layout.oneBasedBlocks = true;
+    layout.chainStarts[0] = 4;
+    layout.chainStarts[1] = 5;
+    manager->layouts.assign(1, layout);
+    manager->layoutCount = 1;
+    manager->activeLayout = 0;
+  }
+};
+
+class CancellingDocument : public vkReader::QuarkDocument {
+ public:
+  CancellingDocument() : QuarkDocument(nullptr, nullptr) {}
+  bool isCancelled() override { return ++questions > 1; }
+  int questions = 0;
+};
+
+// No master count is stored: after the retry of the first, the masters
+// end quietly where the data ends. The spreads the header counts are
+// missing, which fails the pass.
+TEST(QuarkSpreadPassTest, MastersNotStoredStopAtTheEndOfTheData) {
+  EmptyLayoutProject project;
+  ASSERT_EQ(project.document->buildDocument1536(), 0);
+  ASSERT_EQ(project.manager->header8(117), 0);
+  EXPECT_EQ(project.document->buildSpreads(), -3);
+  std::vector<std::string> errors;
+  for (int64_t e = 0; e < project.errorCount(); ++e) {
+    auto *error = static_cast<vkReader::VKDocumentError *>(project.document->dataRec->errors->objectAtIndex(e));
+    errors.push_back(std::string(error->parameters) + " " + std::to_string(error->level) + " " +
+                     std::to_string(error->errorID));
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"Master Spread 3 16", "Spread 4 1"}));
+  // One master spread stands in for the ones not stored.
+  EXPECT_EQ(project.document->dataRec->masterSpreads->count(), 1);
+  EXPECT_FALSE(project.document->loaded);
+}
+
+TEST(QuarkSpreadPassTest, CancelledInTheMasterLoopStillPostProcesses) {
+  EmptyLayoutProject project(new CancellingDocument());
+  ASSERT_EQ(project.document->buildDocument1536(), 0);
+  EXPECT_EQ(project.document->buildSpreads(), -2);
+  EXPECT_TRUE(project.document->loaded);
+}
+
+}  // namespace
