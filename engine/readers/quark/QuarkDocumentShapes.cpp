@@ -75,7 +75,13 @@ int32_t QuarkDocument::readShapeRecord2560(VKRef<VKData> *out) {
   QuarkFileMgr *manager = fileManager_;
   *out = VKRef<VKData>();
   std::vector<uint8_t> bytes;
+  // Large pieces never grow the buffer past what the file still holds.
   auto take = [&](int64_t count) -> uint8_t * {
+    const int64_t room = std::max<int64_t>(manager->fileLength - manager->filePosition, 0);
+    if (count > 64 && count > room) {
+      if (manager->readFailed == 0) manager->readFailed = 1;
+      count = 0;
+    }
     const size_t at = bytes.size();
     bytes.resize(at + static_cast<size_t>(count));
     manager->readBytes(bytes.data() + at, count);

@@ -388,3 +388,20 @@ TEST(QuarkItemContent, MembersLinesAndBaselineGrids) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 10.0 shape record whose counts ask for more than the file holds ends
+// with a read status and no shape.
+TEST(QuarkShapes, HostileCountsInTheNewerForm) {
+  Bytes b{true};
+  b.u16(1).u16(1000).zeros(16).zeros(4 * 1000);
+  b.u16(0x20).u16(30 * 1000).zeros(16);
+  ItemProject p(b.v, 2560, true);
+  VKRef<VKShape> shape;
+  p.document->readShapeData(&shape);
+  EXPECT_FALSE(shape);
+  EXPECT_NE(p.manager->readFailed, 0);
+}
+
+}  // namespace
