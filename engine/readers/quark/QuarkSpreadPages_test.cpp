@@ -16,7 +16,9 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 
@@ -402,6 +404,50 @@ TEST(QuarkShapes, HostileCountsInTheNewerForm) {
   p.document->readShapeData(&shape);
   EXPECT_FALSE(shape);
   EXPECT_NE(p.manager->readFailed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Guides of a 5.0 list (three counts, 40-byte entries): one at 1 pt, which
+// is dropped, and one at 2 pt on the spread's last page; a locked one.
+TEST(QuarkSpreadPageLists, GuidesOutsideThePasteboardAreDropped) {
+  ItemProject p({}, 1280, false);
+  VKDocumentDataRec *data = p.document->dataRec;
+  VKReleaseAndNull(&data->spreads);
+  data->spreads = new VKBinaryDict(4, 4);
+  auto spread = VKRef<VKSpread>::adopt(new VKSpread());
+  auto pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+  pageLayer.get()->record.items = VKRef<VKArray>::adopt(new VKArray());
+  auto page = p.newItem();
+  pageLayer.get()->record.items.get()->addObject(page.get());
+  spread.get()->record.pageLayer = pageLayer;
+  auto guideLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+  spread.get()->record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
+  spread.get()->record.guideLayers.get()->addObject(guideLayer.get());
+  data->spreads->setObjectForKey(spread.get(), 1, 0, 0);
+  Bytes list{false};
+  list.u16(2).u16(1).u16(0).u16(0);
+  for (int32_t position : {1, 2, 30}) {
+    list.u32(static_cast<uint32_t>(position) << 16).u32(0).u32(0).u16(position == 30 ? 1 : 0).u16(0);
+    list.zeros(20).u32(0);
+  }
+  auto record = VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(list.size()), 1, 0, 1, true));
+  std::memcpy(record.get()->bytes(), list.v.data(), list.size());
+  p.document->readSpreadGuideList(record.get(), 0);
+  const VKArray *guides = guideLayer.get()->record.items.get();
+  ASSERT_NE(guides, nullptr);
+  ASSERT_EQ(guides->count(), 2);
+  auto guideAt = [&](int64_t index) {
+    auto *item = static_cast<VKPageItem *>(guides->objectAtIndex(index));
+    return reinterpret_cast<const VKGuideRec *>(item->record.buffer.get()->bytes());
+  };
+  EXPECT_EQ(guideAt(0)->Location, 1);
+  EXPECT_EQ(guideAt(0)->Orientation, kVKGuideVertical);
+  EXPECT_EQ(guideAt(0)->Locked, 0);
+  EXPECT_EQ(guideAt(1)->Orientation, kVKGuideHorizontal);
+  EXPECT_EQ(guideAt(1)->Locked, 1);
 }
 
 }  // namespace
