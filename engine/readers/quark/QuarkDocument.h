@@ -401,6 +401,15 @@ class QuarkDocument : public VKDocument {
   // The spread pass of format 1536 and later: 0, -1, -2 cancelled, -3, or
   // the status of a failed read.
   int32_t buildSpreads();
+  // The signature scan for a page-item block from start (0: the layout's
+  // first block): 1 found and the block reader there, 0 not found, -2
+  // cancelled. Mode 0 takes the signature alone.
+  int32_t findPageItemBlock(int32_t mode, int64_t start);
+  // The runs of records between the layout's settings and its spreads.
+  void skipRecordsBeforeSpreads();
+  int32_t layoutKind = 0;
+  int32_t recoveryFlag = 0;
+  int32_t errorSuppression = 0;
   // Master spread or spread index with its pages and items: 0, -2 or an
   // error status.
   int32_t readSpreadPages(int32_t index);
@@ -482,6 +491,37 @@ class QuarkDocument : public VKDocument {
   // Guide list of a page (pageIndex >= 0) or of the spread (-1) from the
   // next data record.
   void readSpreadGuides(int32_t pageIndex);
+  // Places the guides of one guide list (format order as stored).
+  void readSpreadGuideList(const VKData *list, int32_t pageIndex);
+  // The spread page list of format 1024 and later in the shared page
+  // layout (null when missing or refused); from 10.0 also each page's guide
+  // list and XTension record and the spread's guide list.
+  void readPageList(VKRef<VKData> *pageList, std::vector<VKRef<VKData>> *pageGuides,
+                    std::vector<VKRef<VKData>> *pageXTensions, VKRef<VKData> *spreadGuides);
+  VKData *rebuildPageList(const VKData *record, int32_t count) const;
+  void swapPageList(VKData *pageList) const;
+  VKData *readGuideList();
+  // The page-item block of a spread: 0, -2 cancelled, -3 damaged, or the
+  // status of a failing step.
+  int32_t readPageItemBlocks(int32_t spreadNumber);
+  void readItemTrailer(VKPageItem *item);
+  // A converted item into the block's list (and, when anchored, the
+  // anchored-box list); drop-shadow carriers into neither.
+  void collectBlockItem(VKPageItem *item);
+  void clampItemValues(VKPageItem *item);
+  // Item content after the records: group members, outlines, the text
+  // box's link and story, picture settings.
+  int32_t readItemContent(QuarkItemRecord *record, VKPageItem *item);
+  int32_t readItemPaths(VKPageItem *item);
+  int32_t readTextBoxContent(VKPageItem *item);
+  int32_t readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item);
+  int32_t readShapeItemContent(VKPageItem *item);
+  void readRunaroundPath(VKPageItem *item);
+  // Shape data records: one VKShape into *slot (left empty on failure).
+  void readShapeData(VKRef<VKShape> *slot);
+  int32_t readShapeRecord2560(VKRef<VKData> *out);
+  void swapShapeData(uint8_t *record, int64_t length) const;
+  static void computeShapeBounds(VKShape *shape);
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 

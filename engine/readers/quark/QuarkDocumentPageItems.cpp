@@ -208,6 +208,13 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
     rec.shapeCode = kVKPageItemShapeLine;
     makeLineShape(item);
   }
+  // Text set along a line or curve: the text path and its settings.
+  if ((state->flags & kQuarkItemTextOnPath) != 0 && rec.textPathCount == 0 && state->secondStoryId != 0) {
+    rec.textPathCount = state->secondStoryId;
+    rec.textValues[0] = state->pathAlignment;
+    rec.textValues[1] = state->pathTextAlignment;
+    rec.textValues[2] = state->pathEffect;
+  }
 
   // The first page's Quark bounds and placement give the offset.
   double dx = pageRec.pageTransform.tx - pageRec.frameBounds.left;

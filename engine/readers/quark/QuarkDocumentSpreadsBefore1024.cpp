@@ -282,21 +282,31 @@ int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
 }
 
 void QuarkDocument::readSpreadGuides(int32_t pageIndex) {
+  VKRef<VKData> list = readRecord(fileManager_);
+  if (list) readSpreadGuideList(list.get(), pageIndex);
+}
+
+void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
   QuarkFileMgr *manager = fileManager_;
-  VKRef<VKData> list = readRecord(manager);
-  // Version-3 lists: two 16-bit counts, then 14-byte entries.
-  if (!list || list.get()->length() <= 8) return;
-  const Fields fields{list.get()->bytes(), list.get()->length(), manager->byteOrder ==
-                                                                     kVKQuarkLittleEndian};
+  if (list == nullptr || list->length() <= 8) return;
+  const int32_t version = manager->formatVersion;
+  const Fields fields{list->bytes(), list->length(), manager->byteOrder == kVKQuarkLittleEndian};
+  // From 5.0 three counts and 40-byte entries, before two counts and
+  // 14-byte entries.
+  const bool wide = version >= 1280;
   const int32_t vertical = fields.s16(0);
   const int32_t horizontal = fields.s16(2);
   if (vertical < 0 || horizontal < 0) return;
+  const int64_t first = wide ? 8 : 4;
+  const int64_t size = wide ? 40 : 14;
   VKBinaryDict *spreads =
       (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0 ? dataRec->masterSpreads
                                                                            : dataRec->spreads;
-  for (int32_t entry = 0; entry < vertical + horizontal; ++entry) {
-    const int64_t at = 4 + 14 * static_cast<int64_t>(entry);
-    if (at + 14 > fields.length) break;
+  for (int32_t entry = 0; entry < vertical + horizontal && manager->readFailed == 0; ++entry) {
+    const int64_t at = first + size * static_cast<int64_t>(entry);
+    if (at + size > fields.length) break;
+    // Before 10.0 a marked entry is followed in the stream by a record.
+    if (wide && version < 2560 && fields.s32(at + 36) != 0) manager->readRawDataRecord(nullptr);
     const bool isVertical = entry < vertical;
     const double origin = isVertical ? positions[1] : positions[0];
     const auto position = static_cast<int64_t>(fields.s32(at)) - kOnePoint +
@@ -318,7 +328,9 @@ void QuarkDocument::readSpreadGuides(int32_t pageIndex) {
     record->GuideZone = dataRec->viewPreference.GuideSnaptoZone;
     record->Self = VKNextObjectID(dataRec);
     record->PageIndex = pageIndex;
-    const uint16_t flags = bitFields(fields, at + 12, "1b,1b,1b,13b");
+    const uint16_t flags = version >= 2560   ? fields.u16(at + 12)
+                           : version >= 1280 ? bitFields(fields, at + 12, "1b,1b,1b,5b,1B")
+                                             : bitFields(fields, at + 12, "1b,1b,1b,13b");
     record->Locked = (flags & 3) != 0 ? 1 : 0;
     guide.get()->record.buffer = data;
     placeGuide(spread, guide.get());
@@ -343,7 +355,22 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
   if (number / 26 != 0) prefix += static_cast<char16_t>(u'A' + number / 26);
   prefix += static_cast<char16_t>(u'A' + number % 26);
   std::u16string name;
-  if (record != nullptr && record->length() > 0) {
+  if (record != nullptr && record->length() > 0 && fileManager_->formatVersion >= 2048) {
+    // UTF-16 units in file order; a first unit 0 is no name.
+    const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
+    std::u16string whole;
+    for (int64_t at = 0; at + 2 <= record->length(); at += 2)
+      whole += static_cast<char16_t>(QuarkRecordCursor::load16(record->bytes() + at, little));
+    const size_t end = whole.find(u'\0');
+    if (end != std::u16string::npos) whole.resize(end);
+    const size_t dash = whole.find(u'-');
+    if (dash != std::u16string::npos) {
+      prefix = whole.substr(0, dash);
+      name = whole.substr(dash + 1);
+    } else {
+      name = whole;
+    }
+  } else if (record != nullptr && record->length() > 0) {
     const uint8_t *bytes = record->bytes();
     int64_t start = 0;
     int64_t count = record->length();

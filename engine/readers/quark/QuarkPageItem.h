@@ -211,6 +211,14 @@ struct QuarkItemState {
   VKRef<VKTable> table;
   int32_t cellIndex = -1;
   VKRect textInsets;  // top, left, bottom, right of a text box
+  // A text box's link extras of files before 6.0: the text link value, the
+  // text extension record and, without a content id, two further values.
+  int32_t textLinkValue = 0;
+  VKRef<VKData> textExtension;
+  int32_t textLinkExtras[2] = {};
+  int32_t pictureCode = 0;
+  double pictureCorner = 0;
+  bool pathShapeFlag = false;
 };
 
 class QuarkPageItem : public VKPageItem {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,10 @@ TEST(QuarkPass1536Test, LibrariesReadNoXTensionData) {
 
 TEST(QuarkPass1536Test, PostReadDispatch) {
   Project1536 project;
-  EXPECT_EQ(project.document->postRead(0), 0);
+  // The first pass reads; the spread pass then finds no version words behind
+  // the layout properties of this project and refuses it.
+  EXPECT_EQ(project.document->postRead(0), -3);
+  project.manager->formatVersion = 1536;
   EXPECT_EQ(project.document->postRead(0), -1);
 
   Project1536 newer;
@@ -165,6 +169,108 @@ TEST(QuarkSpreadStepTest, FailuresByPass) {
       EXPECT_EQ(project.document->dataRec->spreads->count(), c.rules == before1536 ? 1 : 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page-item block scan: either byte-order mark, the kind letters in
+// either order at each place, the start again from the file's beginning.
+TEST(QuarkSpreadPassTest, PageItemBlockScan) {
+  struct Case {
+    std::string signature;
+    int64_t start;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {std::string("MM\0\0\0\0CHTP", 10), 1, 1},  {std::string("II\0\0\0\0PTHC", 10), 1, 1},
+      {std::string("MM\0\0\0\0CTTP", 10), 1, 1},  {std::string("MM\0\0\0\0CXTP", 10), 1, 0},
+      {std::string("MX\0\0\0\0CHTP", 10), 1, 0},  {std::string("II\0\0\0\0PHTC", 10), 1900, 1},
+  };
+  constexpr int64_t kAt = 1500;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.signature.substr(0, 2) + c.signature.substr(6));
+    // The chain's records start at block 2 (file offset 1024).
+    std::vector<uint8_t> records(kAt - 1024 + c.signature.size(), 0);
+    std::memcpy(records.data() + (kAt - 1024), c.signature.data(), c.signature.size());
+    RecordProject project(records, 1792);
+    vkReader::QuarkFileMgr *manager = project.manager;
+    EXPECT_EQ(project.document->findPageItemBlock(0, c.start), c.found);
+    if (c.found == 1) EXPECT_EQ(manager->filePosition, kAt - 4);
+  }
+}
+
+TEST(QuarkSpreadPassTest, WithoutPropertiesTheModelIsUntouched) {
+  Project1536 project(record({6, 0, 0, 0}), 0);
+  VKBinaryDict *masters = project.document->dataRec->masterSpreads;
+  EXPECT_EQ(project.document->buildSpreads(), -3);
+  EXPECT_EQ(project.document->dataRec->masterSpreads, masters);
+  EXPECT_FALSE(project.document->loaded);
+}
+
+}  // namespace
+
+namespace {
+
+// A project of format 1536 whose layout holds its properties and version
+// words and nothing else: no master spread and no spread is stored.
+struct EmptyLayoutProject : RecordProject {
+  static std::vector<uint8_t> payload() {
+    // The chain's blocks hold 1020 bytes each; the properties start the
+    // layout's block (the chain's third), the version words follow them.
+    std::vector<uint8_t> bytes = record({6, 0, 0, 0});
+    bytes.resize(2 * 1020 + 492, 0);
+    const std::vector<uint8_t> version = record({6, 0, 0, 0});
+    bytes.insert(bytes.end(), version.begin(), version.end());
+    return bytes;
+  }
+  explicit EmptyLayoutProject(vkReader::QuarkDocument *made = nullptr)
+      : RecordProject(payload(), 1536, {{8, 'C'}, {10, 'C'}}, made) {
+    manager->cipherKeyWords[0] = 1;
+    manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 1;
+    vkReader::QuarkLayout layout;
+    layout.oneBasedBlocks = true;
+    layout.chainStarts[0] = 4;
+    layout.chainStarts[1] = 5;
+    manager->layouts.assign(1, layout);
+    manager->layoutCount = 1;
+    manager->activeLayout = 0;
+  }
+};
+
+class CancellingDocument : public vkReader::QuarkDocument {
+ public:
+  CancellingDocument() : QuarkDocument(nullptr, nullptr) {}
+  bool isCancelled() override { return ++questions > 1; }
+  int questions = 0;
+};
+
+// No master count is stored: after the retry of the first, the masters
+// end quietly where the data ends. The spreads the header counts are
+// missing, which fails the pass.
+TEST(QuarkSpreadPassTest, MastersNotStoredStopAtTheEndOfTheData) {
+  EmptyLayoutProject project;
+  ASSERT_EQ(project.document->buildDocument1536(), 0);
+  ASSERT_EQ(project.manager->header8(117), 0);
+  EXPECT_EQ(project.document->buildSpreads(), -3);
+  std::vector<std::string> errors;
+  for (int64_t e = 0; e < project.errorCount(); ++e) {
+    auto *error = static_cast<vkReader::VKDocumentError *>(project.document->dataRec->errors->objectAtIndex(e));
+    errors.push_back(std::string(error->parameters) + " " + std::to_string(error->level) + " " +
+                     std::to_string(error->errorID));
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"Master Spread 3 16", "Spread 4 1"}));
+  // One master spread stands in for the ones not stored.
+  EXPECT_EQ(project.document->dataRec->masterSpreads->count(), 1);
+  EXPECT_FALSE(project.document->loaded);
+}
+
+TEST(QuarkSpreadPassTest, CancelledInTheMasterLoopStillPostProcesses) {
+  EmptyLayoutProject project(new CancellingDocument());
+  ASSERT_EQ(project.document->buildDocument1536(), 0);
+  EXPECT_EQ(project.document->buildSpreads(), -2);
+  EXPECT_TRUE(project.document->loaded);
 }
 
 }  // namespace

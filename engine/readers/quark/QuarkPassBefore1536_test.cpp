@@ -34,7 +34,9 @@ TEST(QuarkPassBefore1536Test, GenerationDecision) {
   const Case cases[] = {
       {"length 4 and version words: plain", false, true, 'C', 0, 1024},
       {"1280 candidate without key words", true, false, 'C', 0, 1024},
-      {"1280 candidate with old version letters", true, true, 'A', 0, 1024},
+      // Read as 1024, its header counts three spreads that the project does
+      // not hold: the spread step fails on the first.
+      {"1280 candidate with old version letters", true, true, 'A', -3, 1024},
       {"1280 without a cipher table", true, true, 'C', -9, 1280},
   };
   for (const Case &c : cases) {
@@ -48,10 +50,10 @@ TEST(QuarkPassBefore1536Test, GenerationDecision) {
     vkReader::QuarkFileMgr *manager = project.manager;
     EXPECT_EQ(manager->formatVersion, c.version);
     EXPECT_EQ(manager->recordsEnciphered, 0);
-    EXPECT_EQ(project.errorCount(), c.status == -9 ? 1 : 0);
+    EXPECT_EQ(project.errorCount(), c.status != 0 ? 1 : 0);
     // A second run reads nothing and answers 0.
     EXPECT_EQ(project.document->buildDocumentBefore1536(), 0);
-    EXPECT_EQ(project.errorCount(), c.status == -9 ? 1 : 0);
+    EXPECT_EQ(project.errorCount(), c.status != 0 ? 1 : 0);
   }
 }
 

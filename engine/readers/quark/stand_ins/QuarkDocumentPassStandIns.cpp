@@ -2,15 +2,11 @@
 // the story reader of versions 4 and
 // later, the inserts of stories (footnotes, notes, hyperlinks, index marks),
 // the graphic-shape part of newer items and the blend entries of their
-// extension data, the spread pass of format 1536 and later and the spread
-// reader of format 1024 and later. Each does nothing and answers 0 or null.
+// extension data. Each does nothing and answers 0 or null.
 
 #include "engine/readers/quark/QuarkDocument.h"
 
 namespace vkReader {
-
-int32_t QuarkDocument::buildSpreads() { return 0; }
-int32_t QuarkDocument::readSpreadPages(int32_t) { return 0; }
 
 int32_t QuarkDocument::readTextStory(VKPageItem *) { return 0; }
 int32_t QuarkDocument::spliceStoryInserts(VKPageItem *, int32_t) { return 0; }

@@ -1,0 +1,297 @@
+// The spreads of format 1024 and later: each spread's page list (one data
+// record before 10.0, read field by field from 10.0) is brought into the
+// shared page layout and built; the pages' and the spread's guides and
+// XTension data follow, then the master name and the spread's item block.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKMacRoman.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+#include "engine/readers/quark/VKQuarkText.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int64_t kPageSize = 104;
+constexpr int64_t kListHeader = 8;
+constexpr int64_t kGuideEntrySize = 40;
+constexpr char kPageFlagLayout[] = "4b,2b,1b,1b,1b,7b";
+
+VKRef<VKData> readRecord(QuarkFileMgr *manager, bool raw = false) {
+  VKData *data = nullptr;
+  if (raw) {
+    manager->readRawDataRecord(&data);
+  } else {
+    manager->readDataRecord(&data);
+  }
+  auto record = VKRef<VKData>::adopt(data);
+  if (record && record.get()->length() <= 0) return VKRef<VKData>();
+  return record;
+}
+
+int16_t loadS16(const uint8_t *at, bool little) {
+  return static_cast<int16_t>(QuarkRecordCursor::load16(at, little));
+}
+int32_t loadS32(const uint8_t *at, bool little) {
+  return static_cast<int32_t>(QuarkRecordCursor::load32(at, little));
+}
+void put16(uint8_t *at, int32_t value) {
+  const auto v = static_cast<int16_t>(value);
+  std::memcpy(at, &v, 2);
+}
+void put32(uint8_t *at, int32_t value) { std::memcpy(at, &value, 4); }
+
+// A 16-bit bit-field word of a big-endian file into host bit order.
+uint16_t convertFlags(const uint8_t *at, bool little, const char *layout) {
+  if (little) return QuarkRecordCursor::load16(at, true);
+  uint8_t converted[2] = {};
+  VKConvertRecordLayout(at, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
+  return static_cast<uint16_t>(converted[0] | converted[1] << 8);
+}
+
+// The place of the block reader, put back after a probe.
+struct SavedPlace {
+  explicit SavedPlace(QuarkFileMgr *m)
+      : manager(m), filePosition(m->filePosition), linkPosition(m->linkPosition), blockOffset(m->blockOffset) {
+    std::memcpy(block, m->blockBuffer, sizeof block);
+  }
+  void restore() const {
+    manager->filePosition = filePosition;
+    manager->linkPosition = linkPosition;
+    manager->blockOffset = blockOffset;
+    std::memcpy(manager->blockBuffer, block, sizeof block);
+  }
+  QuarkFileMgr *manager;
+  int64_t filePosition;
+  int64_t linkPosition;
+  int32_t blockOffset;
+  uint8_t block[QuarkFileMgr::kMaxBlockSize];
+};
+
+}  // namespace
+
+void QuarkDocument::swapPageList(VKData *pageList) const {
+  if (pageList == nullptr || fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+  uint8_t *bytes = pageList->bytes();
+  const int64_t length = pageList->length();
+  if (bytes == nullptr || length < kListHeader) return;
+  std::reverse(bytes, bytes + 2);
+  const int64_t pages = (length - kListHeader) / kPageSize;
+  for (int64_t page = 0; page < pages; ++page) {
+    uint8_t *entry = bytes + kListHeader + kPageSize * page;
+    for (int at : {0, 4, 8, 12, 40, 44, 48, 52, 60}) std::reverse(entry + at, entry + at + 4);
+    for (int at : {24, 28, 32, 34, 36, 38, 56, 58, 70}) std::reverse(entry + at, entry + at + 2);
+    put16(entry + 26, convertFlags(entry + 26, false, kPageFlagLayout));
+  }
+}
+
+VKData *QuarkDocument::rebuildPageList(const VKData *record, int32_t count) const {
+  const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
+  const int64_t entrySize = fileManager_->formatVersion >= 1280 ? 100 : 64;
+  const uint8_t *in = record->bytes();
+  // A record that does not hold every page it counts is refused.
+  if (in == nullptr || count <= 0 || record->length() < 4 + entrySize * count) return nullptr;
+  auto *list = new VKData(kListHeader + kPageSize * count, 1, 0, 1, true);
+  uint8_t *out = list->bytes();
+  if (out == nullptr) {
+    list->release();
+    return nullptr;
+  }
+  std::memcpy(out, in, 4);
+  for (int32_t page = 0; page < count; ++page) {
+    const uint8_t *from = in + 4 + entrySize * page;
+    uint8_t *entry = out + kListHeader + kPageSize * page;
+    // Kept in file order: swapPageList converts the whole list.
+    std::memcpy(entry, from, 28);
+    std::memcpy(entry + 28, from + 32, 2);
+    entry[30] = from[34];
+    std::memcpy(entry + 40, from + 36, 16);
+    std::memcpy(entry + 56, from + 52, 4);
+    std::memcpy(entry + 60, from + 56, 4);
+    int32_t used = 0;
+    for (int unit = 0; unit < 4; ++unit) {
+      uint8_t byte = from[28 + unit];
+      char16_t value = byte;
+      if (byte > 127) {
+        if (little) byte = VKWinAnsiToMacRoman(byte);
+        value = byte >= 128 ? VKMacRomanToUnicode(byte) : byte;
+      }
+      const uint16_t stored = little ? value : static_cast<uint16_t>(value >> 8 | value << 8);
+      std::memcpy(entry + 32 + 2 * unit, &stored, 2);
+      if (value != 0) ++used;
+    }
+    const uint16_t usedStored = little ? static_cast<uint16_t>(used) : static_cast<uint16_t>(used << 8);
+    std::memcpy(entry + 70, &usedStored, 2);
+  }
+  return list;
+}
+
+VKData *QuarkDocument::readGuideList() {
+  QuarkFileMgr *manager = fileManager_;
+  uint8_t head[8] = {};
+  manager->readBytes(head, 8);
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  const int32_t n = loadS16(head, little) + loadS16(head + 2, little) + loadS16(head + 4, little);
+  if (n < 0 || manager->readFailed != 0) return nullptr;
+  auto *list = new VKData(kGuideEntrySize * n + 48, 1, 0, 1, true);
+  uint8_t *bytes = list->bytes();
+  if (bytes == nullptr) {
+    list->release();
+    return nullptr;
+  }
+  if (n > 0) {
+    std::memcpy(bytes, head, 8);
+    manager->readBytes(bytes + 8, kGuideEntrySize * n);
+    for (int32_t entry = 0; entry < n; ++entry) {
+      if (manager->filePosition > manager->fileLength || manager->readFailed != 0) break;
+      uint8_t *word = bytes + 8 + kGuideEntrySize * entry + 36;
+      if (loadS32(word, little) != 0) {
+        std::memset(word, 0, 4);
+        manager->readRawDataRecord(nullptr);
+      }
+    }
+  }
+  return list;
+}
+
+void QuarkDocument::readPageList(VKRef<VKData> *pageList, std::vector<VKRef<VKData>> *pageGuides,
+                                 std::vector<VKRef<VKData>> *pageXTensions, VKRef<VKData> *spreadGuides) {
+  QuarkFileMgr *manager = fileManager_;
+  uint32_t &readerFlags = manager->documentSettings.readerFlags;
+  const int32_t version = manager->formatVersion;
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  *pageList = VKRef<VKData>();
+  if (version < 2560) {
+    VKRef<VKData> record = readRecord(manager);
+    if (!record || record.get()->length() < 4) return;
+    const int32_t count = loadS16(record.get()->bytes(), little);
+    if (count < 0) return;
+    if ((readerFlags & kQuarkFirstSpreadCheck) != 0) {
+      readerFlags &= ~kQuarkFirstSpreadCheck;
+      if (count != 1) return;
+    }
+    if (version < 2048) {
+      record = VKRef<VKData>::adopt(rebuildPageList(record.get(), count));
+      if (!record) return;
+    }
+    swapPageList(record.get());
+    *pageList = record;
+    return;
+  }
+
+  manager->readBytes(nullptr, 1);
+  uint8_t countBytes[2] = {};
+  manager->readBytes(countBytes, 2);
+  const int32_t count = loadS16(countBytes, little);
+  if (count < 1 || count > 255 || manager->readFailed != 0) return;
+  if ((readerFlags & kQuarkFirstSpreadCheck) != 0) {
+    readerFlags &= ~kQuarkFirstSpreadCheck;
+    if (count != 1) return;
+  }
+  auto list = VKRef<VKData>::adopt(new VKData(kListHeader + kPageSize * count, 1, 0, 1, true));
+  uint8_t *bytes = list.get()->bytes();
+  if (bytes == nullptr) return;
+  std::memcpy(bytes, countBytes, 2);
+  manager->readBytes(bytes + 2, 2);
+  pageGuides->assign(static_cast<size_t>(count), VKRef<VKData>());
+  pageXTensions->assign(static_cast<size_t>(count), VKRef<VKData>());
+  for (int32_t page = 0; page < count && manager->readFailed == 0; ++page) {
+    uint8_t *entry = bytes + kListHeader + kPageSize * page;
+    struct Field {
+      int at;
+      int size;
+    };
+    static const Field kFields[] = {{0, 4},  {8, 4},  {12, 4}, {4, 4},  {24, 2}, {26, 2}, {28, 2},
+                                    {30, 1}, {32, 8}, {40, 4}, {44, 4}, {48, 4}, {52, 4}, {56, 2},
+                                    {58, 2}, {60, 4}, {68, 1}, {69, 1}, {70, 2}};
+    for (const Field &field : kFields) manager->readBytes(entry + field.at, field.size);
+    if (version >= 2592) {
+      const SavedPlace place(manager);
+      uint8_t word[4] = {};
+      manager->readBytes(word, 4);
+      if (version == 2592 && loadS32(word, little) > 0) {
+        place.restore();
+      } else {
+        manager->readBytes(nullptr, 4);
+        manager->readBytes(nullptr, 4);
+      }
+    }
+    if (version >= 3328) {
+      uint8_t flag = 0;
+      manager->readBytes(&flag, 1);
+      if (flag != 0) {
+        const int32_t enciphered = manager->recordsEnciphered;
+        manager->recordsEnciphered = 0;
+        VKRef<VKString>::adopt(manager->readString());
+        manager->recordsEnciphered = enciphered;
+      }
+    }
+    (*pageGuides)[static_cast<size_t>(page)] = VKRef<VKData>::adopt(readGuideList());
+    (*pageXTensions)[static_cast<size_t>(page)] = readRecord(manager, true);
+  }
+  swapPageList(list.get());
+  *pageList = list;
+  *spreadGuides = VKRef<VKData>::adopt(readGuideList());
+}
+
+int32_t QuarkDocument::readSpreadPages(int32_t index) {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return -7;
+  if (isCancelled()) return -2;
+  const int32_t version = manager->formatVersion;
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  const bool master = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
+  manager->readBytes(nullptr, 2);
+  VKRef<VKData> pageList;
+  std::vector<VKRef<VKData>> pageGuides;
+  std::vector<VKRef<VKData>> pageXTensions;
+  VKRef<VKData> spreadGuides;
+  readPageList(&pageList, &pageGuides, &pageXTensions, &spreadGuides);
+  const int64_t length = pageList ? pageList.get()->length() : 0;
+  if (length == 0 || length == 0x9E0000 || (length - kListHeader) % kPageSize != 0 || length < kListHeader) {
+    manager->readFailed = 1;
+    return -3;
+  }
+  int16_t pages = 0;
+  std::memcpy(&pages, pageList.get()->bytes(), 2);
+  pages = static_cast<int16_t>(std::clamp<int64_t>(pages, 0, (length - kListHeader) / kPageSize));
+  if (!master || index >= 2) {
+    const int32_t status = buildSpread(index, pageList.get());
+    if (status != 0) return status;
+  }
+  pageCounter = static_cast<int16_t>(pageCounter + pages);
+  for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
+    const auto number = static_cast<int16_t>(pageCounter - pages + 1 + page);
+    if (version < 2560) {
+      readSpreadGuides(page);
+      readXTensionData(number, nullptr);
+    } else {
+      const auto at = static_cast<size_t>(page);
+      if (at < pageGuides.size() && pageGuides[at]) readSpreadGuideList(pageGuides[at].get(), page);
+      if (at < pageXTensions.size() && pageXTensions[at]) readXTensionData(number, pageXTensions[at].get());
+    }
+  }
+  if (version < 2560) {
+    readSpreadGuides(-1);
+  } else {
+    if (spreadGuides) readSpreadGuideList(spreadGuides.get(), -1);
+    manager->readDataRecord(nullptr);
+  }
+  if (version < 2560 && little) skipPageExtras();
+  readXTensionData(0, nullptr);
+  VKRef<VKData> name = readRecord(manager);
+  if (name && master && index >= 2) nameMasterSpread(index, name.get());
+  return readPageItemBlocks(index);
+}
+
+}  // namespace vkReader
