@@ -220,7 +220,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::optional<ExportAndOpenStruct> buildExportAndOpenStruct(const std::string &progressId);
   // The same, turning an ExportError into an alert.
   std::optional<ExportAndOpenStruct> makeExportAndOpenStruct(const std::string &progressId);
-  // The export sheet's command: nothing until the sheet exists.
+  // The export sheet's command: shows the sheet unless a run is going on.
   void exportDocument();
   void exportAsIDML();
   void exportAsPDF();
@@ -235,6 +235,11 @@ class DocumentViewController : public CancelProgressProtocol,
   void startSavePanelConversion(ExportAndOpenStruct record, const std::string &url);
   // Starts a record that carries its destination in exportUrl.
   void startExport(ExportAndOpenStruct record);
+  // Exports the document into a type the worker's application opens (or
+  // `type`), beside a PDF source or in the per-user export folder, and
+  // opens the result there afterwards.
+  void exportAndOpenInWorker(std::shared_ptr<OpenInWorker> worker,
+                             std::optional<ConversionType> type);
   std::optional<ExportAndOpenStruct> exportAndOpenStruct() const;
   // What the conversion driver reports to (holds this controller weakly).
   DSConversionDelegate *conversionDelegate();
