@@ -59,7 +59,8 @@ std::string expandedApplicationPath(const std::string &path) {
     const char *home = std::getenv("HOME");
     expanded = std::string(home ? home : "") + expanded.substr(1);
   }
-  if (expanded.empty()) return expanded;
+  // A desktop ID names an application by itself.
+  if (expanded.find('/') == std::string::npos) return expanded;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(expanded, error);
   return error ? expanded : absolute.lexically_normal().string();

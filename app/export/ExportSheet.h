@@ -184,5 +184,6 @@ class ExportViewController {
   std::function<std::optional<uint32_t>()> pageCountSource;
 };
 
-// The home folder for a leading "~" of a path, made absolute.
+// A path with a leading "~" expanded to the home folder, made absolute; a
+// desktop ID (no "/") as it stands.
 std::string expandedApplicationPath(const std::string &path);
