@@ -150,9 +150,10 @@ class FakeEnvironment : public OpenInEnvironment {
     if (!urls) return std::nullopt;
     return urls->front();
   }
-  bool canLaunch(const std::string &) const override { return true; }
+  bool canLaunch(const std::string &url) const override { return !missing.count(url); }
   OpenInLaunchResult launch(const std::string &url,
                             const std::vector<std::string> &files) const override {
+    if (missing.count(url)) return {false, ""};
     std::lock_guard lock(mutex);
     launches.emplace_back(url, files);
     return {true, ""};
@@ -168,6 +169,7 @@ class FakeEnvironment : public OpenInEnvironment {
 
   // URL to identifier and name.
   std::map<std::string, std::pair<std::string, std::string>> copies;
+  std::set<std::string> missing;  // applications that are gone
   mutable std::mutex mutex;
   mutable std::vector<std::pair<std::string, std::vector<std::string>>> launches;
 };
@@ -923,6 +925,57 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
   idml->documentViewController()->openInInDesign();
   EXPECT_EQ(pending->sheets.back()->alert.informative, "Unsupported Document Type!");
   idml->close();
+}
+
+
+TEST_F(DocumentExportTest, OpenInAChosenApplication) {
+  auto pending = std::make_shared<AllSheetsPendingUI>(requests_);
+  ui::setCurrent(pending);
+  set("openIn_acrobat", std::string("specificInstall"));
+  set("openInLocation_acrobat", std::string("/apps/reader.desktop"));
+  auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), services());
+  auto controller = pdf->documentViewController();
+  // Nothing of Acrobat is installed, but the chosen application is reached.
+  EXPECT_TRUE(controller->openInCommandEnabled("acrobat"));
+  EXPECT_FALSE(controller->openInCommandEnabled("indesign"));
+  controller->openInAcrobat();
+  advance(0.5);
+  ASSERT_EQ(environment_->launches.size(), 1u);
+  EXPECT_EQ(environment_->launches[0].first, "/apps/reader.desktop");
+  EXPECT_TRUE(pending->sheets.empty());
+  advance(2.5);
+
+  // The chosen application is gone: named by its path, the sheet goes 2 s
+  // after the alert.
+  environment_->missing.insert("/apps/reader.desktop");
+  EXPECT_FALSE(controller->openInCommandEnabled("acrobat"));
+  controller->openInAcrobat();
+  advance(0.5);
+  ASSERT_EQ(pending->sheets.size(), 1u);
+  EXPECT_EQ(pending->sheets[0]->alert.informative,
+            "No Application found at the Selected Path: /apps/reader.desktop");
+  EXPECT_EQ(pending->sheets[0]->alert.helpAnchor, "openInInDesignFailed");
+  EXPECT_EQ(logLines("open_in_userDefined_fail").size(), 1u);
+  pending->sheets[0]->answer(ui::kFirstButton);
+  advance(1.5);
+  EXPECT_TRUE(window_->shown.count("openacrobat"));
+  advance(1);
+  EXPECT_FALSE(window_->shown.count("openacrobat"));
+  pdf->close();
+
+  // An InDesign source of an unknown version sends "file_version" -1.0.
+  window_ = std::make_shared<WindowState>();
+  environment_->copies["/apps/id2024.desktop"] = {"com.adobe.InDesign", "Adobe InDesign 2024"};
+  set("openIn_indesign", std::string(""));
+  auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, -1));
+  indd->documentViewController()->openInInDesign();
+  ASSERT_EQ(pending->sheets.size(), 2u) << requests_.str();
+  pending->sheets[1]->answer(ui::kFirstButton);
+  advance(0.5);
+  const auto events = logLines("open_in_indesign");
+  ASSERT_EQ(events.size(), 1u) << requests_.str();
+  EXPECT_NE(events[0].find("\"file_version\":\"-1.0\""), std::string::npos) << events[0];
+  indd->close();
 }
 
 }  // namespace

@@ -418,16 +418,15 @@ void DocumentViewController::openWithWorker(std::shared_ptr<OpenInWorker> worker
     });
     return;
   }
-  std::string failure;
-  if (worker->errorMessage) {
-    failure = *worker->errorMessage;
-  } else {
-    failure = formatText("No Reply sending %@ to %@!", {path, name});
-    if (isChosenApplicationWorker(*worker)) {
-      const std::optional<std::string> application = worker->applicationURLForVersion();
-      if (application && !fs::exists(*application)) {
-        failure = "No Application found at the Selected Path: " + *application;
-      }
+  // A chosen application that is gone is named by its path; else the
+  // automation's own message, else the generic text.
+  std::string failure = worker->errorMessage
+                            ? *worker->errorMessage
+                            : formatText("No Reply sending %@ to %@!", {path, name});
+  if (isChosenApplicationWorker(*worker)) {
+    const std::optional<std::string> application = worker->applicationURLForVersion();
+    if (application && !OpenInEnvironment::shared()->canLaunch(*application)) {
+      failure = "No Application found at the Selected Path: " + *application;
     }
   }
   sheet->setProgressText(failure);
