@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
@@ -274,6 +275,19 @@ void OnExportSettingsViewController::bindControls() {
   extension_ = extension;
   openInPathTextField.prefString = *key("post_export_open_in_path_");
   openInPathTextField.enablePrefString = *key("post_export_open_in_");
+  // The application is chosen among those that open the kind's files.
+  static const std::map<std::string, std::string> contentTypes = {
+      {"idml", "application/vnd.adobe.indesign-idml-package"},
+      {"pdf", "application/pdf"},
+      {"tiff", "image/tiff"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"json", "application/json"},
+      {"rtf", "application/rtf"}};
+  auto found = contentTypes.find(*extension);
+  openInPathTextField.applicationContentType =
+      found != contentTypes.end() ? found->second : std::string("application/octet-stream");
   readBoundValues();
 }
 
