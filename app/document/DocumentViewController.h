@@ -38,6 +38,7 @@ class AppAnalytics;
 class PreviewDriver;
 class DSConversionDelegate;
 class Document;
+class OnboardingViewController;
 class MainQueue;
 
 // What a document window asks of its surroundings; tests replace parts.
@@ -220,7 +221,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::optional<ExportAndOpenStruct> buildExportAndOpenStruct(const std::string &progressId);
   // The same, turning an ExportError into an alert.
   std::optional<ExportAndOpenStruct> makeExportAndOpenStruct(const std::string &progressId);
-  // The export sheet's command: nothing until the sheet exists.
+  // The export sheet's command: shows the sheet unless a run is going on.
   void exportDocument();
   void exportAsIDML();
   void exportAsPDF();
@@ -235,6 +236,39 @@ class DocumentViewController : public CancelProgressProtocol,
   void startSavePanelConversion(ExportAndOpenStruct record, const std::string &url);
   // Starts a record that carries its destination in exportUrl.
   void startExport(ExportAndOpenStruct record);
+  // Exports the document into a type the worker's application opens (or
+  // `type`), beside a PDF source or in the per-user export folder, and
+  // opens the result there afterwards.
+  void exportAndOpenInWorker(std::shared_ptr<OpenInWorker> worker,
+                             std::optional<ConversionType> type);
+
+  // The open-in commands: the source document opened unconverted in an
+  // installed version of the target, else exported into a format one opens.
+  // Nothing while a progress sheet is over the window.
+  void openInInDesign();
+  void openInQuarkXPress();
+  void openInAcrobat();
+  void openInIllustrator();
+  void openInPublisher();
+  // Whether the command of the target key ("indesign", "quarkxpress",
+  // "acrobat", "illustrator", "publisher") can reach an application: an
+  // installation of its target or, for "acrobat", the open-in row's chosen
+  // or system default application.
+  bool openInCommandEnabled(const std::string &targetKey) const;
+  // The common body of the commands: the installation scan runs off the
+  // main thread, then openInApplication on the main queue.
+  void runOpenInCommand(const std::string &targetKey);
+  void openInApplication(std::shared_ptr<OpenInWorker> worker);
+  // The version choice for the window's record.
+  void chooseVersionAndOpen();
+  // Exports into the first output the version opens; false when none.
+  bool convertForVersion(const VersionEnum &version);
+  // The page explaining the version choice, once per document type.
+  void showOpenInOnboarding(uint32_t documentType);
+  std::shared_ptr<OnboardingViewController> openInOnboarding() const { return openInOnboarding_; }
+  // Opens the source file with the worker's version, reporting on the sheet.
+  void openWithWorker(std::shared_ptr<OpenInWorker> worker,
+                      std::shared_ptr<ProgressViewController> sheet);
   std::optional<ExportAndOpenStruct> exportAndOpenStruct() const;
   // What the conversion driver reports to (holds this controller weakly).
   DSConversionDelegate *conversionDelegate();
@@ -342,6 +376,7 @@ class DocumentViewController : public CancelProgressProtocol,
   void refreshZoomMenuStates();
 
   DocumentWindowServices services_;
+  std::shared_ptr<OnboardingViewController> openInOnboarding_;
   std::weak_ptr<Document> document_;
   std::unique_ptr<ui::DocumentWindow> window_;
   std::unique_ptr<DocumentScrollView> scrollView_;

@@ -12,6 +12,7 @@
 #include "app/open_in/OpenInEnvironment.h"
 #include "app/shell/AppDelegate.h"
 #include "app/start/InfoPopup.h"
+#include "app/start/Onboarding.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
@@ -149,9 +150,10 @@ class FakeEnvironment : public OpenInEnvironment {
     if (!urls) return std::nullopt;
     return urls->front();
   }
-  bool canLaunch(const std::string &) const override { return true; }
+  bool canLaunch(const std::string &url) const override { return !missing.count(url); }
   OpenInLaunchResult launch(const std::string &url,
                             const std::vector<std::string> &files) const override {
+    if (missing.count(url)) return {false, ""};
     std::lock_guard lock(mutex);
     launches.emplace_back(url, files);
     return {true, ""};
@@ -167,6 +169,7 @@ class FakeEnvironment : public OpenInEnvironment {
 
   // URL to identifier and name.
   std::map<std::string, std::pair<std::string, std::string>> copies;
+  std::set<std::string> missing;  // applications that are gone
   mutable std::mutex mutex;
   mutable std::vector<std::pair<std::string, std::vector<std::string>>> launches;
 };
@@ -792,6 +795,187 @@ TEST_F(DocumentExportTest, CanceledAndFailedRunsEndTheirSheets) {
       requested("An error occurred while attempting to Export the Document! [UNSUPPORTED "
                 "EXPORT TYPE]"));
   EXPECT_FALSE(window_->shown.count("exportIdml"));
+}
+
+
+// Every sheet, also the alerts' sheets, waits for the test's answer.
+class AllSheetsPendingUI : public PendingSheetsUI {
+ public:
+  using PendingSheetsUI::PendingSheetsUI;
+  void beginSheet(const ui::Alert &alert, const ui::WindowId &window,
+                  std::function<void(ui::AlertAnswer)> done) override {
+    beginControlledSheet(alert, window, std::move(done));
+  }
+};
+
+// The open-in commands on a fake installation source.
+TEST_F(DocumentExportTest, OpenInChoosesTheVersion) {
+  auto pending = std::make_shared<AllSheetsPendingUI>(requests_);
+  ui::setCurrent(pending);
+  environment_->copies["/apps/acrobat.desktop"] = {"com.adobe.Acrobat.Pro", "Adobe Acrobat DC"};
+  environment_->copies["/apps/id2024.desktop"] = {"com.adobe.InDesign", "Adobe InDesign 2024"};
+
+  // A PDF and Acrobat: the newest Acrobat opens it without a question.
+  auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), services());
+  pdf->documentViewController()->openInAcrobat();
+  advance(0.5);
+  EXPECT_TRUE(pending->sheets.empty());
+  ASSERT_EQ(environment_->launches.size(), 1u);
+  EXPECT_EQ(environment_->launches[0].first, "/apps/acrobat.desktop");
+  EXPECT_EQ(environment_->launches[0].second,
+            std::vector<std::string>{(folder_.path() / "pdf" / "Brochure.pdf").string()});
+  EXPECT_EQ(window_->sheets.at("openacrobat")->texts.back(),
+            "Opened in Adobe\u00a0Acrobat\u00a0DC...");
+  // A second command while the sheet shows does nothing.
+  pdf->documentViewController()->openInAcrobat();
+  advance(0.5);
+  EXPECT_EQ(environment_->launches.size(), 1u);
+  advance(2);
+  EXPECT_FALSE(window_->shown.count("openacrobat"));
+  const auto events = logLines("open_in_acrobat");
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(events.back().find("\"app_version\":\"14.0\""), std::string::npos) << events.back();
+  pdf->close();
+
+  // CC 2018 with only 2024: the question names both; Cancel opens nothing.
+  window_ = std::make_shared<WindowState>();
+  auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, 13));
+  indd->documentViewController()->openInInDesign();
+  ASSERT_EQ(pending->sheets.size(), 1u);
+  EXPECT_EQ(pending->sheets[0]->alert.informative,
+            "The Document was created in Adobe\u00a0InDesign\u00a0CC\u00a02018, but you do not "
+            "have that Version installed. If you continue, the document will instead be opened "
+            "using Adobe\u00a0InDesign\u00a02024.");
+  pending->sheets[0]->answer(ui::kSecondButton);
+  EXPECT_FALSE(window_->shown.count("openindesign"));
+  EXPECT_EQ(environment_->launches.size(), 1u);
+  // Continue opens it in 2024.
+  indd->documentViewController()->openInInDesign();
+  ASSERT_EQ(pending->sheets.size(), 2u);
+  pending->sheets[1]->answer(ui::kFirstButton);
+  advance(0.5);
+  ASSERT_EQ(environment_->launches.size(), 2u);
+  EXPECT_EQ(environment_->launches[1].first, "/apps/id2024.desktop");
+
+  // Illustrator is not installed: refused before anything is exported.
+  advance(3);
+  indd->documentViewController()->openInIllustrator();
+  ASSERT_EQ(pending->sheets.size(), 3u);
+  EXPECT_EQ(pending->sheets[2]->alert.informative,
+            "Could not locate Adobe Illustrator. This functionality requires that Adobe "
+            "Illustrator be installed on your System");
+  EXPECT_FALSE(indd->documentViewController()->exportAndOpenStruct()->conversionType);
+  indd->close();
+}
+
+TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
+  auto pending = std::make_shared<AllSheetsPendingUI>(requests_);
+  ui::setCurrent(pending);
+  environment_->copies["/apps/cs6.desktop"] = {"com.adobe.InDesign", "Adobe InDesign CS6"};
+  environment_->copies["/apps/qxp2016.desktop"] = {"com.quark.QuarkXPress", "QuarkXPress 2016"};
+  environment_->copies["/apps/ai.desktop"] = {"com.adobe.illustrator", "Adobe Illustrator 2024"};
+
+  // 2024 with only CS6: the onboarding, then an IDML export that CS6 opens.
+  auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, 19));
+  auto controller = indd->documentViewController();
+  controller->openInInDesign();
+  EXPECT_EQ(logLines("onboardingShown").size(), 1u);
+  ASSERT_TRUE(controller->openInOnboarding());
+  EXPECT_EQ(controller->openInOnboarding()->prefKey, "onboarding-completedOpenInId");
+  auto record = controller->exportAndOpenStruct();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->conversionType, ConversionTypeIDML);
+  advance(5);
+  EXPECT_TRUE(pending->sheets.empty());
+  ASSERT_EQ(environment_->launches.size(), 1u);
+  EXPECT_EQ(environment_->launches[0].first, "/apps/cs6.desktop");
+  ASSERT_EQ(environment_->launches[0].second.size(), 1u);
+  EXPECT_EQ(fs::path(environment_->launches[0].second[0]).extension(), ".idml");
+  advance(3);
+  // The box ticked: not shown again.
+  UserDefaults::standard().set("onboarding-completedOpenInId", true);
+  controller->showOpenInOnboarding(2);
+  EXPECT_EQ(logLines("onboardingShown").size(), 1u);
+
+  // Illustrator on an InDesign source exports PDF.
+  controller->openInIllustrator();
+  record = controller->exportAndOpenStruct();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->conversionType, ConversionTypePDF);
+  advance(8);
+  indd->close();
+
+  // QuarkXPress 2018 with only 2016: no version opens an export, A3.
+  window_ = std::make_shared<WindowState>();
+  const size_t before = pending->sheets.size();
+  auto qxd = open(brochure(smallPDF(), folder_.path() / "qxd"), services(4, 14));
+  qxd->documentViewController()->openInQuarkXPress();
+  ASSERT_EQ(pending->sheets.size(), before + 1);
+  EXPECT_EQ(pending->sheets.back()->alert.informative,
+            "Could not locate a usable Version of QuarkXPress. The Versions found on your System "
+            "cannot Open QuarkXPress\u00a02018, or cannot be used to Open a converted Version of "
+            "the document.");
+  pending->sheets.back()->answer(ui::kFirstButton);
+  EXPECT_FALSE(window_->shown.count("openquarkxpress"));
+  qxd->close();
+
+  // An IDML source is refused.
+  window_ = std::make_shared<WindowState>();
+  auto idml = open(brochure(smallPDF(), folder_.path() / "idml"), services(3, 0));
+  idml->documentViewController()->openInInDesign();
+  EXPECT_EQ(pending->sheets.back()->alert.informative, "Unsupported Document Type!");
+  idml->close();
+}
+
+
+TEST_F(DocumentExportTest, OpenInAChosenApplication) {
+  auto pending = std::make_shared<AllSheetsPendingUI>(requests_);
+  ui::setCurrent(pending);
+  set("openIn_acrobat", std::string("specificInstall"));
+  set("openInLocation_acrobat", std::string("/apps/reader.desktop"));
+  auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), services());
+  auto controller = pdf->documentViewController();
+  // Nothing of Acrobat is installed, but the chosen application is reached.
+  EXPECT_TRUE(controller->openInCommandEnabled("acrobat"));
+  EXPECT_FALSE(controller->openInCommandEnabled("indesign"));
+  controller->openInAcrobat();
+  advance(0.5);
+  ASSERT_EQ(environment_->launches.size(), 1u);
+  EXPECT_EQ(environment_->launches[0].first, "/apps/reader.desktop");
+  EXPECT_TRUE(pending->sheets.empty());
+  advance(2.5);
+
+  // The chosen application is gone: named by its path, the sheet goes 2 s
+  // after the alert.
+  environment_->missing.insert("/apps/reader.desktop");
+  EXPECT_FALSE(controller->openInCommandEnabled("acrobat"));
+  controller->openInAcrobat();
+  advance(0.5);
+  ASSERT_EQ(pending->sheets.size(), 1u);
+  EXPECT_EQ(pending->sheets[0]->alert.informative,
+            "No Application found at the Selected Path: /apps/reader.desktop");
+  EXPECT_EQ(pending->sheets[0]->alert.helpAnchor, "openInInDesignFailed");
+  EXPECT_EQ(logLines("open_in_userDefined_fail").size(), 1u);
+  pending->sheets[0]->answer(ui::kFirstButton);
+  advance(1.5);
+  EXPECT_TRUE(window_->shown.count("openacrobat"));
+  advance(1);
+  EXPECT_FALSE(window_->shown.count("openacrobat"));
+  pdf->close();
+
+  // An InDesign source of an unknown version sends "file_version" -1.0.
+  window_ = std::make_shared<WindowState>();
+  environment_->copies["/apps/id2024.desktop"] = {"com.adobe.InDesign", "Adobe InDesign 2024"};
+  set("openIn_indesign", std::string(""));
+  auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, -1));
+  indd->documentViewController()->openInInDesign();
+  ASSERT_EQ(pending->sheets.size(), 2u) << requests_.str();
+  pending->sheets[1]->answer(ui::kFirstButton);
+  advance(0.5);
+  const auto events = logLines("open_in_indesign");
+  ASSERT_EQ(events.size(), 1u) << requests_.str();
+  EXPECT_NE(events[0].find("\"file_version\":\"-1.0\""), std::string::npos) << events[0];
+  indd->close();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/gtk/DesktopRunner.h"
 
 #include <atomic>
+#include <map>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -87,6 +88,52 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
   application->add_action("exportpdf", [isActive] {
     if (auto controller = frontDocumentController(isActive)) controller->exportAsPDF();
   });
+  application->add_action("exportsheet", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) controller->exportDocument();
+  });
+  // The open-in commands, enabled while they can reach an application.
+  struct OpenInAction {
+    const char *name;
+    const char *targetKey;
+    void (DocumentViewController::*command)();
+  };
+  static const OpenInAction openInActions[] = {
+      {"openinindesign", "indesign", &DocumentViewController::openInInDesign},
+      {"openinquarkxpress", "quarkxpress", &DocumentViewController::openInQuarkXPress},
+      {"openinacrobat", "acrobat", &DocumentViewController::openInAcrobat},
+      {"openinillustrator", "illustrator", &DocumentViewController::openInIllustrator},
+      {"openinpublisher", "publisher", &DocumentViewController::openInPublisher}};
+  auto openInStates = std::make_shared<std::map<std::string, bool>>();
+  std::vector<std::pair<Glib::RefPtr<Gio::SimpleAction>, const OpenInAction *>> openIn;
+  for (const OpenInAction &action : openInActions) {
+    auto made = application->add_action(action.name, [isActive, command = action.command] {
+      if (auto controller = frontDocumentController(isActive)) ((*controller).*command)();
+    });
+    openIn.emplace_back(made, &action);
+  }
+  const auto updateOpenIn = [openIn, openInStates, isActive] {
+    auto controller = frontDocumentController(isActive);
+    for (const auto &[action, entry] : openIn) {
+      const bool enabled = controller && controller->openInCommandEnabled(entry->targetKey);
+      action->set_enabled(enabled);
+      auto known = openInStates->find(entry->name);
+      if (known == openInStates->end() || known->second != enabled) {
+        (*openInStates)[entry->name] = enabled;
+        ui::log("menuState", {{"action", std::string(entry->name)}, {"enabled", enabled}});
+      }
+    }
+  };
+  // On the desktop only: installations come and go with its entries.
+  if (auto desktopApplication = std::dynamic_pointer_cast<Gtk::Application>(application)) {
+    desktopApplication->property_active_window().signal_changed().connect(updateOpenIn);
+    Glib::signal_timeout().connect_seconds(
+        [updateOpenIn] {
+          updateOpenIn();
+          return true;
+        },
+        3);
+    updateOpenIn();
+  }
   application->add_action("about", [&delegate] { delegate.about(); });
   application->add_action("open", [&delegate] { delegate.openDocument(); });
   application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });

@@ -4,6 +4,7 @@
 
 #include "app/glyphs/GlyphEditorView.h"
 #include "app/gtk/EventLogViewGtk.h"
+#include "app/gtk/ExportSheetGtk.h"
 #include "app/gtk/GlyphEditorViewGtk.h"
 #include "app/gtk/GtkDocumentWindow.h"
 #include "app/ui/UILog.h"
@@ -584,6 +585,12 @@ std::unique_ptr<ui::DocumentWindow> GtkUI::makeDocumentWindow(ui::DocumentWindow
 std::unique_ptr<GlyphEditorView> GtkUI::makeGlyphEditorView(
     std::shared_ptr<GlyphEditorViewController> controller, const ui::WindowId &window) {
   return makeGtkGlyphEditorView(std::move(controller), parentFor(window));
+}
+
+bool GtkUI::presentExportSheet(std::shared_ptr<ExportViewController> controller,
+                               const ui::WindowId &window) {
+  presentGtkExportSheet(std::move(controller), parentFor(window));
+  return true;
 }
 
 bool GtkUI::presentEventLog(std::shared_ptr<EventLogViewController> controller,

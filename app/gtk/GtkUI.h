@@ -51,6 +51,8 @@ class GtkUI : public ui::UI {
       ui::DocumentWindowDelegate &delegate) override;
   std::unique_ptr<GlyphEditorView> makeGlyphEditorView(
       std::shared_ptr<GlyphEditorViewController> controller, const ui::WindowId &window) override;
+  bool presentExportSheet(std::shared_ptr<ExportViewController> controller,
+                          const ui::WindowId &window) override;
   bool presentEventLog(std::shared_ptr<EventLogViewController> controller,
                        const ui::WindowId &window) override;
 

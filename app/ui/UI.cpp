@@ -105,6 +105,10 @@ bool UI::presentEventLog(std::shared_ptr<EventLogViewController>, const WindowId
   return false;
 }
 
+bool UI::presentExportSheet(std::shared_ptr<ExportViewController>, const WindowId &) {
+  return false;
+}
+
 std::string UI::scriptedAnswer(const std::string &event, const LogFields &fields,
                                const std::function<bool(const std::string &)> &) {
   log(event, fields);

@@ -16,6 +16,7 @@
 #include "app/ui/UILog.h"
 
 class EventLogViewController;
+class ExportViewController;
 class GlyphEditorView;
 class GlyphEditorViewController;
 
@@ -200,6 +201,10 @@ class UI {
   // and the sheet runs without one (scripted answers).
   virtual bool presentEventLog(std::shared_ptr<EventLogViewController> controller,
                                const WindowId &window);
+  // Shows the export sheet on window (kept alive while shown) and returns.
+  // False by default: there is no display, and the sheet is only logged.
+  virtual bool presentExportSheet(std::shared_ptr<ExportViewController> controller,
+                                  const WindowId &window);
   // The next scripted answer of a request that is no alert, written to the
   // UI log as `event` with `fields` first; "" when none is left, when the
   // next one is not for this request (`accepts`, given the line, says no;

@@ -1,10 +1,6 @@
-// Steps of the document window whose work is not built yet: the export
-// sheet and the inspector. Each does nothing (the export request is only
-// logged) and the window's road goes on.
+// A step of the document window whose work is not built yet: the
+// inspector. It does nothing and the window's road goes on.
 
 #include "app/document/DocumentViewController.h"
-#include "app/ui/UILog.h"
-
-void DocumentViewController::showExportSheet() { ui::log("exportSheetRequested", {}); }
 
 void DocumentViewController::showDocumentInspector() {}

@@ -1,0 +1,447 @@
+// The window's open-in commands: the source document opened unconverted in
+// an installed version of the target application, the version chosen by
+// the settings and the user, and the export road when no installed version
+// takes the document as it is.
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "app/document/Document.h"
+#include "app/document/DocumentViewController.h"
+#include "app/document/ProgressViewController.h"
+#include "app/export/ExportAndOpenIn.h"
+#include "app/export/ExportSheet.h"
+#include "app/open_in/ApplicationWorkers.h"
+#include "app/open_in/OpenInUserDefinedWorker.h"
+#include "app/open_in/OpenInWorker.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/URLSchemeExport.h"
+#include "app/shell/URLUtilities.h"
+#include "app/start/Onboarding.h"
+#include "app/ui/UILog.h"
+#include "app/values/AppAnalytics.h"
+#include "app/values/AppIdentity.h"
+#include "app/values/ConversionTypeNames.h"
+#include "app/values/DefaultsKey.h"
+#include "app/values/DocumentTypeNames.h"
+#include "app/values/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string noBreakName(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == ' ' ? std::string("\u00a0") : std::string(1, c);
+  return out;
+}
+
+std::string decimalText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
+
+// The selection stored for the target; none when nothing usable is stored.
+std::optional<OpenInSelection> storedSelection(const std::string &key) {
+  return openInSelectionFromRawValue(
+      UserDefaults::standard().stringForKey("openIn_" + key).value_or(""));
+}
+
+std::string storedLocation(const std::string &key) {
+  return expandedApplicationPath(
+      UserDefaults::standard().stringForKey("openInLocation_" + key).value_or(""));
+}
+
+bool isChosenApplicationWorker(const OpenInWorker &worker) {
+  return dynamic_cast<const OpenInUserDefinedWorker *>(&worker) != nullptr;
+}
+
+std::optional<ApplicationWorkerKind> kindOfKey(const std::string &key) {
+  if (key == "indesign") return ApplicationWorkerKind::inDesign;
+  if (key == "quarkxpress") return ApplicationWorkerKind::quarkXPress;
+  if (key == "acrobat") return ApplicationWorkerKind::acrobat;
+  if (key == "illustrator") return ApplicationWorkerKind::illustrator;
+  if (key == "publisher") return ApplicationWorkerKind::affinityPublisher;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void DocumentViewController::openInInDesign() { runOpenInCommand("indesign"); }
+void DocumentViewController::openInQuarkXPress() { runOpenInCommand("quarkxpress"); }
+void DocumentViewController::openInAcrobat() { runOpenInCommand("acrobat"); }
+void DocumentViewController::openInIllustrator() { runOpenInCommand("illustrator"); }
+
+void DocumentViewController::openInPublisher() {
+  if (!progressViewControllers_.empty()) return;
+  exportAndOpenInWorker(makeApplicationWorker(ApplicationWorkerKind::affinityPublisher),
+                        std::nullopt);
+}
+
+bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) const {
+  const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
+  if (!kind) return false;
+  std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(*kind);
+  if (!worker->versions.empty()) return true;
+  if (*kind != ApplicationWorkerKind::acrobat) return false;
+  // The command for PDF applications also reaches the application of the
+  // open-in row: the chosen one, or the system's default for PDF.
+  const std::optional<OpenInSelection> selection = storedSelection(targetKey);
+  if (selection == OpenInSelection::specificInstall) {
+    const std::string location = storedLocation(targetKey);
+    return !location.empty() && OpenInEnvironment::shared()->canLaunch(location);
+  }
+  if (selection == OpenInSelection::systemDefault) {
+    auto owner = document();
+    return owner && OpenInWorker::defaultApplicationURL(owner->path()).has_value();
+  }
+  return false;
+}
+
+void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
+  if (!progressViewControllers_.empty()) return;
+  const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
+  if (!kind) return;
+  // The installation scan asks the desktop; it runs off the main thread and
+  // the road goes on on the main queue.
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  auto scan = [weak, kind = *kind] {
+    std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(kind);
+    if (auto controller = weak.lock()) {
+      controller->onMain([worker](DocumentViewController &target) {
+        if (!target.progressViewControllers_.empty()) return;
+        target.openInApplication(worker);
+      });
+    }
+  };
+  if (services_.runInBackground) {
+    services_.runInBackground(scan);
+  } else {
+    scan();
+  }
+}
+
+void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> worker) {
+  auto owner = document();
+  if (!owner || !worker) return;
+  std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
+  if (!driver) return;
+  const uint32_t type = driver->getDocumentType();
+  const std::string key = worker->targetKey();
+  const OpenInSelection selection = storedSelection(key).value_or(OpenInSelection::docVersion);
+  const ConversionType format =
+      key == "acrobat" || key == "illustrator" ? ConversionTypePDF : ConversionTypeIDML;
+  std::optional<std::string> applicationURL;
+  if (selection == OpenInSelection::specificInstall) {
+    applicationURL = storedLocation(key);
+    worker = OpenInWorker::workerForApplicationURL(*applicationURL);
+  }
+  if (!worker->version) {
+    // Nothing of the target can be reached: refused before anything is
+    // exported.
+    if (!openInCommandEnabled(key)) {
+      const std::string name = worker->appName();
+      showAlert(ui::AlertStyle::informational, openErrorText(),
+                formatText("Could not locate %@. This functionality requires that %@ be "
+                           "installed on your System",
+                           {name, name}),
+                window_ ? std::optional<ui::WindowId>(window_->id()) : std::nullopt);
+      return;
+    }
+    exportAndOpenInWorker(worker, format);
+    return;
+  }
+  if (!worker->version->canOpen(type)) {
+    exportAndOpenInWorker(worker, format);
+    return;
+  }
+  std::optional<ExportAndOpenStruct> record = makeExportAndOpenStruct("open" + key);
+  if (!record) return;
+  record->openInWorker = worker;
+  record->openInSelection = selection;
+  record->userInteractive = true;
+  record->openInAppURL = applicationURL;
+  record->suppressDialogs = UserDefaults::standard().boolForKey("suppressDialogs_" + key);
+  record->conversionType.reset();
+  {
+    std::lock_guard lock(exportMutex_);
+    exportAndOpenStruct_ = *record;
+  }
+  chooseVersionAndOpen();
+}
+
+void DocumentViewController::chooseVersionAndOpen() {
+  std::optional<ExportAndOpenStruct> current = exportAndOpenStruct();
+  if (!current) return;
+  ExportAndOpenStruct record = *current;
+  std::shared_ptr<ProgressViewController> sheet =
+      showProgress(record.progressId, std::string("Preparing\u2026"));
+  {
+    std::lock_guard lock(exportMutex_);
+    if (exportAndOpenStruct_) exportAndOpenStruct_->progressVC = sheet;
+  }
+  record.progressVC = sheet;
+  sheet->setProgressText("Setting Up\u2026");
+  sheet->setProgressValue(5);
+  std::shared_ptr<OpenInWorker> worker = record.openInWorker;
+  if (!worker || !record.openInSelection || record.conversionType) return;
+
+  std::string name = worker->appName();
+  if (isChosenApplicationWorker(*worker)) {
+    if (auto url = worker->applicationURLForVersion()) name = *url;
+  }
+  sheet->setProgressText(formatText("Checking for %@\u2026", {name}));
+  sheet->setProgressValue(10);
+
+  const std::optional<ui::WindowId> windowId =
+      window_ ? std::optional<ui::WindowId>(window_->id()) : std::nullopt;
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  const std::string progressId = record.progressId;
+  auto removeSheet = [weak, progressId](int64_t) {
+    if (auto controller = weak.lock()) controller->removeProgress(progressId);
+  };
+  auto fail = [&](const std::string &message, const std::string &informative) {
+    showAlert(ui::AlertStyle::informational, message, informative, windowId, std::nullopt,
+              std::nullopt, removeSheet);
+  };
+  auto openElsewhere = [weak, worker, sheet] {
+    if (auto controller = weak.lock()) controller->openWithWorker(worker, sheet);
+  };
+  auto queueOpen = [this, openElsewhere] {
+    if (services_.runInBackground) {
+      services_.runInBackground(openElsewhere);
+    } else {
+      std::thread(openElsewhere).detach();
+    }
+  };
+
+  if (worker->versions.empty()) {
+    fail(openErrorText(), formatText("Could not locate %@. This functionality requires that %@ "
+                                     "be installed on your System",
+                                     {name, name}));
+    return;
+  }
+  const VersionEnum newest = worker->versions.front();
+  const VersionEnum &documentVersion = record.documentVersion;
+  const std::string settingText = std::string("\"") + "Open In Application" + "\"";
+
+  switch (*record.openInSelection) {
+    case OpenInSelection::docVersion: {
+      if (worker->hasVersionExactly(documentVersion)) {
+        worker->version = documentVersion;
+        openWithWorker(worker, sheet);
+        return;
+      }
+      sheet->setProgressText("Checking Document Version\u2026");
+      sheet->setProgressValue(15);
+      if (worker->hasVersionAtLeast(documentVersion)) {
+        if (documentVersion.isVersionIndependent()) {
+          openWithWorker(worker, sheet);
+          return;
+        }
+        showAlert(
+            ui::AlertStyle::informational,
+            "Document Version differs from the selected Application's Version",
+            formatText("The Document was created in %@, but you do not have that Version "
+                       "installed. If you continue, the document will instead be opened using %@.",
+                       {noBreakName(documentVersion.displayName()),
+                        noBreakName(newest.displayName())}),
+            windowId, std::string("Cancel"), std::nullopt,
+            [weak, worker, sheet, newest, progressId](int64_t response) {
+              auto controller = weak.lock();
+              if (!controller) return;
+              if (response == ui::kFirstButton && worker->hasVersionExactly(newest)) {
+                worker->version = newest;
+                controller->openWithWorker(worker, sheet);
+              } else {
+                controller->removeProgress(progressId);
+              }
+            });
+        return;
+      }
+      sheet->setProgressText(
+          formatText("Checking for a usable %@ Version", {noBreakName(name)}));
+      sheet->setProgressValue(20);
+      if (convertForVersion(newest)) return;
+      fail(openErrorText(),
+           formatText("Could not locate a usable Version of %@. The Versions found on your "
+                      "System cannot Open %@, or cannot be used to Open a converted Version of "
+                      "the document.",
+                      {noBreakName(name), noBreakName(documentVersion.displayName())}));
+      return;
+    }
+    case OpenInSelection::systemDefault: {
+      const std::optional<VersionEnum> chosen = worker->defaultApplicationVersion();
+      if (chosen && worker->hasVersionExactly(*chosen)) {
+        worker->version = *chosen;
+        queueOpen();
+        return;
+      }
+      // The default application's version is unknown: said, not left stuck.
+      fail(openErrorText(),
+           formatText("Could not tell which Version of %@ opens Documents by default.",
+                      {noBreakName(name)}));
+      return;
+    }
+    case OpenInSelection::specificInstall: {
+      if (!record.openInAppURL) return;
+      const std::string path = *record.openInAppURL;
+      if (isChosenApplicationWorker(*worker)) {
+        queueOpen();
+        return;
+      }
+      const std::optional<VersionEnum> chosen = worker->versionOfApplication(path);
+      if (!chosen) {
+        fail("Error setting " + settingText,
+             formatText("Could not set " + settingText + " to %@.", {path}));
+        return;
+      }
+      if (documentVersion.version() > chosen->version()) {
+        if (convertForVersion(*chosen)) return;
+        fail(openErrorText(),
+             formatText("%@ cannot open %@ or cannot be used to open a converted Version of the "
+                        "Document.",
+                        {noBreakName(chosen->displayName()),
+                         noBreakName(documentVersion.displayName())}));
+        return;
+      }
+      if (worker->hasVersionExactly(*chosen)) {
+        worker->version = *chosen;
+        queueOpen();
+        return;
+      }
+      fail("Error setting " + settingText,
+           formatText("Could not set " + settingText + " to %@.",
+                      {noBreakName(chosen->displayName())}));
+      return;
+    }
+  }
+}
+
+bool DocumentViewController::convertForVersion(const VersionEnum &version) {
+  std::optional<ConversionType> type;
+  for (ConversionType candidate : ConversionTypeNames::allCases) {
+    if (version.canOpenExport(static_cast<int32_t>(candidate))) {
+      type = candidate;
+      break;
+    }
+  }
+  if (!type) return false;
+  std::optional<ExportAndOpenStruct> current = exportAndOpenStruct();
+  auto owner = document();
+  if (!current || !owner) return false;
+  ExportAndOpenStruct copy = *current;
+  showOpenInOnboarding(copy.documentType);
+  copy.conversionType = type;
+  std::string base = owner->displayName();
+  for (char &c : base) {
+    if (c == '.') c = '_';
+  }
+  const std::string extension = ConversionTypeNames::fileExtension(*type).value_or("");
+  const std::optional<std::string> exports = URLSchemeExport::privateCacheFolder("exports");
+  const fs::path folder =
+      fs::path(exports.value_or(fs::temp_directory_path().string())) / AppIdentity::productName();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  copy.exportUrl = uniqueFilePath((folder / (base + "_" + extension)).string());
+  startExport(std::move(copy));
+  return true;
+}
+
+void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
+  std::string key;
+  if (documentType == 2) key = "onboarding-completedOpenInId";
+  if (documentType == 4) key = "onboarding-completedOpenInQxp";
+  if (documentType == 7) key = "onboarding-completedOpenInAcrobat";
+  if (key.empty()) return;
+  onMain([documentType, key](DocumentViewController &controller) {
+    if (UserDefaults::standard().boolForKey(key)) return;
+    auto page = std::make_shared<OnboardingViewController>();
+    page->titleValue = formatText(
+        "Open in %@", {DocumentType::applicationName(documentType).value_or(std::string())});
+    page->subtitleValue = "Using the best available Version to Open the Document";
+    std::string scheme = AppIdentity::productName();
+    scheme = scheme.substr(0, scheme.find(' '));
+    for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string link = scheme + "://preferences/idml";
+    page->descriptionValue = OnboardingViewController::descriptionFromHTML(formatText(
+        "1) Same application Version as the document<br>\n"
+        "2) A newer Version than the document<br>\n"
+        "3) An older Version capable of opening an IDML file<br>\n"
+        "*You can modify this functionality in the <a href=\"%@\">Application Preferences</a>",
+        {link}));
+    page->prefKey = key;
+    controller.openInOnboarding_ = page;
+    ui::log("onboardingShown",
+            {{"page", key}, {"title", *page->titleValue},
+             {"window", controller.window_ ? controller.window_->id() : std::string()}});
+  });
+}
+
+void DocumentViewController::openWithWorker(std::shared_ptr<OpenInWorker> worker,
+                                            std::shared_ptr<ProgressViewController> sheet) {
+  std::optional<ExportAndOpenStruct> current = exportAndOpenStruct();
+  if (!current || !worker || !sheet) return;
+  const ExportAndOpenStruct &record = *current;
+  const double appVersion = worker->version ? worker->version->version() : 0.0;
+  const AnalyticsSegmentation segmentation = {
+      {"file_version", decimalText(record.documentVersion.version())},
+      {"app_version", decimalText(appVersion)},
+      {"file_type", DocumentType::displayName(record.documentType).value_or("")}};
+  const std::string path = record.fileUrl;
+  const std::string name =
+      noBreakName(worker->version ? worker->version->displayName() : worker->appName());
+  sheet->setProgressText(formatText("Opening in %@...", {name}));
+  sheet->setButtonText("Close");
+  const std::string progressId = record.progressId;
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  onMain([](DocumentViewController &controller) {
+    std::lock_guard lock(controller.exportMutex_);
+    if (!controller.exportAndOpenStruct_) return;
+    controller.exportAndOpenStruct_->hasOpened = true;
+    if (controller.exportAndOpenStruct_->progressVC)
+      controller.exportAndOpenStruct_->progressVC->setButtonText("Close");
+  });
+  worker->suppressDialogs = record.suppressDialogs;
+  const std::string key = worker->targetKey();
+  if (worker->open(path)) {
+    sheet->setProgressText(formatText("Opened in %@...", {name}));
+    sheet->setProgressValue(100);
+    onMain([key, segmentation](DocumentViewController &controller) {
+      controller.recordEvent("open_in_" + key, segmentation);
+    });
+    onMainAfter(2.0, [progressId](DocumentViewController &controller) {
+      controller.removeProgress(progressId);
+    });
+    return;
+  }
+  // A chosen application that is gone is named by its path; else the
+  // automation's own message, else the generic text.
+  std::string failure = worker->errorMessage
+                            ? *worker->errorMessage
+                            : formatText("No Reply sending %@ to %@!", {path, name});
+  if (isChosenApplicationWorker(*worker)) {
+    const std::optional<std::string> application = worker->applicationURLForVersion();
+    if (application && !OpenInEnvironment::shared()->canLaunch(*application)) {
+      failure = "No Application found at the Selected Path: " + *application;
+    }
+  }
+  sheet->setProgressText(failure);
+  sheet->setProgressValue(100);
+  onMain([key, segmentation, failure, weak, progressId](DocumentViewController &controller) {
+    controller.recordEvent("open_in_" + key + "_fail", segmentation);
+    showAlert(ui::AlertStyle::warning, openErrorText(), failure,
+              controller.window_ ? std::optional<ui::WindowId>(controller.window_->id())
+                                 : std::nullopt,
+              std::nullopt, std::string("openInInDesignFailed"), [weak, progressId](int64_t) {
+                if (auto target = weak.lock()) {
+                  target->onMainAfter(2.0, [progressId](DocumentViewController &again) {
+                    again.removeProgress(progressId);
+                  });
+                }
+              });
+  });
+}
