@@ -133,6 +133,14 @@ std::shared_ptr<PageFacade> Document::pageFacade() {
   return std::make_shared<FacadePages>(object);
 }
 
+std::optional<DocumentInfoFacts> Document::infoFacts() {
+  if (services_.infoFacts) return services_.infoFacts();
+  DSDocumentController *controller = dsDocumentController();
+  DSDocumentObject *object = controller != nullptr ? controller->document() : nullptr;
+  if (object == nullptr) return std::nullopt;
+  return DocumentInfoFacts::fromFacade(*object);
+}
+
 std::optional<std::string> Document::pasteboardFileURL(int64_t page, bool png) {
   // The file's modification date names the folder: copies of one state of
   // the file share a stem, each call gets a folder of its own.

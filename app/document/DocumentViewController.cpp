@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/document/Document.h"
+#include "app/document/DocumentInfoController.h"
 #include "app/export/ConversionViewController.h"
 #include "app/glyphs/EventLogViewController.h"
 #include "app/glyphs/GlyphEditorHandOff.h"
@@ -251,6 +252,9 @@ void DocumentViewController::closeWindow() {
   progressCount_ = 0;
   scrollView_.reset();
   prompt_.reset();
+  // The inspector goes with the window (and lets go of the document).
+  if (documentInfoController_) documentInfoController_->closeInspector();
+  documentInfoController_.reset();
   if (window_) window_->close();
 }
 
@@ -744,7 +748,26 @@ void DocumentViewController::promptConvertAfterCanceledPreview() {
 
 // The window's user events.
 
-void DocumentViewController::windowCloseRequested() { closeDocument(); }
+void DocumentViewController::windowCloseRequested() {
+  // A window with a progress sheet stays open: its work ends first.
+  if (progressCount_ > 0) {
+    ui::log("windowCloseRefused", {{"reason", std::string("progress")}});
+    return;
+  }
+  if (documentInfoController_) documentInfoController_->closeInspector();
+  closeDocument();
+}
+
+void DocumentViewController::showDocumentInspector() {
+  if (!documentInfoController_) {
+    ui::DocumentWindow *window = window_.get();
+    documentInfoController_ = std::make_unique<DocumentInfoController>(
+        document(), [window](ui::InspectorPresenterDelegate &delegate) {
+          return window ? window->makeInspectorPresenter(delegate) : nullptr;
+        });
+  }
+  documentInfoController_->toggleInspector();
+}
 
 void DocumentViewController::modifierFlagsChanged(bool command) {
   if (!command) notifications().post("CommandKeyUp");

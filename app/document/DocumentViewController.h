@@ -35,6 +35,7 @@
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 
 class AppAnalytics;
+class DocumentInfoController;
 class PreviewDriver;
 class DSConversionDelegate;
 class Document;
@@ -134,9 +135,10 @@ class DocumentViewController : public CancelProgressProtocol,
   // the file to IDML in a conversion window.
   void promptConvertAfterCanceledPreview();
   void promptPreviewCanceled() { promptConvertAfterCanceledPreview(); }
-  // The inspector toggle.
+  // The inspector toggle; the inspector's controller is made on first use.
   void showDocumentInspector();
   void toggleInspector() { showDocumentInspector(); }
+  DocumentInfoController *documentInfoController() const { return documentInfoController_.get(); }
 
   // The thumbnail strip: made once the preview has finished.
   void setUpThumbnails();
@@ -368,6 +370,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;
   std::shared_ptr<DSDocumentViewControllerDelegate> relay_;
+  std::unique_ptr<DocumentInfoController> documentInfoController_;
 
   // Exports and automation.
   struct Countdown;

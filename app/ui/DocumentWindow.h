@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/InspectorPresenter.h"
 #include "app/ui/UI.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
@@ -203,6 +204,12 @@ class DocumentWindow {
 
   // The thumbnail strip (none: the window has none).
   virtual ThumbnailStripView *thumbnailStrip() { return nullptr; }
+
+  // The inspector's popover and detached window (null: only logged).
+  virtual std::unique_ptr<InspectorPresenter> makeInspectorPresenter(
+      InspectorPresenterDelegate &) {
+    return nullptr;
+  }
 };
 
 // A document window that only writes what it would show to the UI log.

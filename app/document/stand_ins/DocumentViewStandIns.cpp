@@ -1,10 +1,8 @@
-// Steps of the document window whose work is not built yet: the export
-// sheet and the inspector. Each does nothing (the export request is only
-// logged) and the window's road goes on.
+// The step of the document window whose work is not built yet: the export
+// sheet. It does nothing (the request is only logged) and the window's road
+// goes on.
 
 #include "app/document/DocumentViewController.h"
 #include "app/ui/UILog.h"
 
 void DocumentViewController::showExportSheet() { ui::log("exportSheetRequested", {}); }
-
-void DocumentViewController::showDocumentInspector() {}
