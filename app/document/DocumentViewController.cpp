@@ -8,6 +8,7 @@
 
 #include "app/document/Document.h"
 #include "app/document/DocumentInfoController.h"
+#include "app/document/MainSecondaryViewController.h"
 #include "app/export/ConversionViewController.h"
 #include "app/glyphs/EventLogViewController.h"
 #include "app/glyphs/GlyphEditorHandOff.h"
@@ -232,6 +233,8 @@ void DocumentViewController::loadWindow() {
       services_.makeWindow ? services_.makeWindow(*this) : ui::current().makeDocumentWindow(*this);
   scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
   scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
+  split_ = std::make_unique<MainSecondaryViewController>(window_->thumbnailSplit(), notifications());
+  split_->viewDidLoad();
   infoText_.clear();
   registerNotices();
 }
@@ -255,6 +258,7 @@ void DocumentViewController::closeWindow() {
   // The inspector goes with the window (and lets go of the document).
   if (documentInfoController_) documentInfoController_->closeInspector();
   documentInfoController_.reset();
+  split_.reset();
   if (window_) window_->close();
 }
 
@@ -756,6 +760,18 @@ void DocumentViewController::windowCloseRequested() {
   }
   if (documentInfoController_) documentInfoController_->closeInspector();
   closeDocument();
+}
+
+double DocumentViewController::thumbnailDividerMoved(double proposed) {
+  return split_ ? split_->constrainSplitPosition(proposed) : proposed;
+}
+
+void DocumentViewController::thumbnailPositionChosen(const std::string &identifier) {
+  if (split_) split_->changeThumbnailsPosition(identifier);
+}
+
+void DocumentViewController::windowResized() {
+  if (documentInfoController_) documentInfoController_->windowDidResize();
 }
 
 void DocumentViewController::showDocumentInspector() {

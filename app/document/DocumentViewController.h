@@ -36,6 +36,7 @@
 
 class AppAnalytics;
 class DocumentInfoController;
+class MainSecondaryViewController;
 class PreviewDriver;
 class DSConversionDelegate;
 class Document;
@@ -303,6 +304,11 @@ class DocumentViewController : public CancelProgressProtocol,
   void thumbnailActivated(size_t item) override;
   void thumbnailMenuChosen(size_t item, const std::string &action) override;
   std::optional<std::string> thumbnailDragFile(size_t item) override;
+  double thumbnailDividerMoved(double proposed) override;
+  void thumbnailPositionChosen(const std::string &identifier) override;
+  void windowResized() override;
+  // The split of preview and strip (made with the window).
+  MainSecondaryViewController *mainSecondaryViewController() const { return split_.get(); }
 
   // State the window shows.
   const std::string &infoText() const { return infoText_; }
@@ -346,6 +352,7 @@ class DocumentViewController : public CancelProgressProtocol,
   DocumentWindowServices services_;
   std::weak_ptr<Document> document_;
   std::unique_ptr<ui::DocumentWindow> window_;
+  std::unique_ptr<MainSecondaryViewController> split_;  // goes before the window
   std::unique_ptr<DocumentScrollView> scrollView_;
   std::string infoText_;
   std::optional<ui::LayoutPopUp> layoutPopUp_;
