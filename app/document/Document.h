@@ -69,6 +69,7 @@ struct DocumentServices {
 class Document : public std::enable_shared_from_this<Document> {
  public:
   enum class ReadError { unreadable };
+  enum class PrintError { unableToPrint };
 
   static std::shared_ptr<Document> create(DocumentServices services = {});
   ~Document();
@@ -138,6 +139,14 @@ class Document : public std::enable_shared_from_this<Document> {
   ScriptValue handleSaveScriptCommand(const ScriptArguments &arguments);
   // The driver of the last export.
   VKRef<DSConversionController> dsConversionController() const;
+
+  // The print operation of the preview's pages; PrintError::unableToPrint
+  // without a preview driver or when it gives none.
+  std::variant<DSPrintOperation, PrintError> printOperation();
+  // Prints through the application's printer (the print dialog on the
+  // desktop, a PDF file without a display); false when nothing printed
+  // (the alert "Unable to Print" tells why).
+  bool printDocument();
 
   // The watchers' handlers (a watcher's thread).
   void fileDeleted();

@@ -446,4 +446,13 @@ TEST_F(DocumentInfoTest, WindowStaysOpenDuringProgressAndTakesTheInspectorAlong)
   EXPECT_NE(text.find("windowCloseRefused"), std::string::npos) << text;
 }
 
+TEST_F(DocumentInfoTest, PrintingWithoutPagesFails) {
+  auto document = open("Letter.pdf");
+  ASSERT_TRUE(document);
+  auto operation = document->printOperation();
+  ASSERT_TRUE(std::holds_alternative<Document::PrintError>(operation));
+  EXPECT_EQ(std::get<Document::PrintError>(operation), Document::PrintError::unableToPrint);
+  EXPECT_FALSE(document->printDocument());
+}
+
 }  // namespace
