@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 
 #include "app/gtk/GtkUI.h"
+#include "app/gtk/InspectorViewGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
 #include "app/ui/UILog.h"
 #include "platform/canvas/Canvas.h"
@@ -69,7 +70,9 @@ Glib::RefPtr<Gtk::StringList> stringList(const std::vector<std::string> &names) 
   return Gtk::StringList::create(items);
 }
 
-class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
+class GtkDocumentWindow : public ui::DocumentWindow,
+                          public ui::ThumbnailSplitView,
+                          public DVViewHost {
  public:
   GtkDocumentWindow(GtkUI &owner, Glib::RefPtr<Gtk::Application> application,
                     ui::DocumentWindowDelegate &delegate, ui::WindowId id)
@@ -104,13 +107,18 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
         [this](const Cairo::RefPtr<Cairo::Context> &context, int, int) { draw(context->cobj()); });
     scrolled_->set_child(*area_);
     auto *split = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
+    split_ = split;
     split->set_start_child(strip_->widget());
     split->set_end_child(*scrolled_);
+    // Resizing the window changes the preview and keeps the strip; the strip
+    // may collapse.
     split->set_resize_start_child(false);
-    split->set_shrink_start_child(false);
+    split->set_shrink_start_child(true);
+    split->set_shrink_end_child(false);
     split->set_position(140);
     split->set_vexpand(true);
     column->append(*split);
+    watchSplit();
     watchVisibleArea();
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
     overlay_->set_child(*column);
@@ -266,6 +274,54 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     return width;
   }
   ui::ThumbnailStripView *thumbnailStrip() override { return strip_.get(); }
+  ui::ThumbnailSplitView *thumbnailSplit() override { return this; }
+  std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
+      ui::InspectorPresenterDelegate &delegate) override {
+    return makeGtkInspectorPresenter(delegate, *scrolled_, *window_);
+  }
+
+  // The split of preview and strip. Before the window has a size the split
+  // counts as 1000 x 700 points; the strip's size is kept and applied
+  // again whenever the split's extent changes.
+  double width() const override {
+    const int width = split_->get_width();
+    return width > 0 ? width : 1000.0;
+  }
+  double height() const override {
+    const int height = split_->get_height();
+    return height > 0 ? height : 700.0;
+  }
+  void setVertical(bool vertical) override {
+    split_->set_orientation(vertical ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
+  }
+  bool isVertical() const override {
+    return split_->get_orientation() == Gtk::Orientation::HORIZONTAL;
+  }
+  bool stripFirst() const override { return stripFirst_; }
+  void setStripFirst(bool first) override {
+    if (first == stripFirst_) return;
+    stripFirst_ = first;
+    Gtk::Widget &strip = strip_->widget();
+    // Both children stay alive while they change places.
+    g_object_ref(strip.gobj());
+    g_object_ref(scrolled_->gobj());
+    gtk_paned_set_start_child(split_->gobj(), nullptr);
+    gtk_paned_set_end_child(split_->gobj(), nullptr);
+    split_->set_start_child(first ? strip : static_cast<Gtk::Widget &>(*scrolled_));
+    split_->set_end_child(first ? static_cast<Gtk::Widget &>(*scrolled_) : strip);
+    split_->set_resize_start_child(!first);
+    split_->set_resize_end_child(first);
+    split_->set_shrink_start_child(first);
+    split_->set_shrink_end_child(!first);
+    g_object_unref(strip.gobj());
+    g_object_unref(scrolled_->gobj());
+  }
+  void setDividerPosition(double position) override {
+    const double extent = isVertical() ? width() : height();
+    stripSize_ = stripFirst_ ? position : extent - position;
+    applyStripSize();
+  }
+  double dividerPosition() const override { return split_->get_position(); }
   void setCursor(const std::string &name) override {
     // The desktop's cursor themes have no neutral magnifier: the zoom tool
     // at rest shows the zoom-in glass.
@@ -510,7 +566,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
         Glib::signal_idle().connect_once([this, alive] {
           if (!*alive) return;
           resizePending_ = false;
-          if (!closed_) delegate_.visibleAreaChanged(true);
+          if (closed_) return;
+          delegate_.visibleAreaChanged(true);
+          delegate_.windowResized();
         });
       }));
     }
@@ -592,6 +650,34 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   static GtkDocumentWindow *&current() {
     static GtkDocumentWindow *window = nullptr;
     return window;
+  }
+
+  void applyStripSize() {
+    const double extent = isVertical() ? width() : height();
+    const double position = stripFirst_ ? stripSize_ : extent - stripSize_;
+    updatingSplit_ = true;
+    split_->set_position(static_cast<int>(std::lround(std::max(0.0, position))));
+    updatingSplit_ = false;
+  }
+
+  // A dragged divider goes through the controller's limits; a new extent
+  // keeps the strip's size.
+  void watchSplit() {
+    connections_.push_back(split_->property_position().signal_changed().connect([this] {
+      if (closed_ || updatingSplit_ || split_->get_width() <= 0) return;
+      const double proposed = split_->get_position();
+      const double allowed = delegate_.thumbnailDividerMoved(proposed);
+      const double extent = isVertical() ? width() : height();
+      stripSize_ = stripFirst_ ? allowed : extent - allowed;
+      if (std::lround(allowed) != std::lround(proposed)) {
+        Glib::signal_idle().connect_once([this, alive = alive_] {
+          if (*alive && !closed_) applyStripSize();
+        });
+      }
+    }));
+    connections_.push_back(split_->property_max_position().signal_changed().connect([this] {
+      if (!closed_) applyStripSize();
+    }));
   }
 
   void installActions() {
@@ -727,6 +813,10 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   Gtk::DropDown *layoutPopUp_ = nullptr;
   std::unique_ptr<Gtk::Window> prompt_;
   std::unique_ptr<GtkThumbnailStrip> strip_;
+  Gtk::Paned *split_ = nullptr;
+  bool stripFirst_ = true;
+  bool updatingSplit_ = false;
+  double stripSize_ = 140;
   Gtk::ComboBoxText *pageBox_ = nullptr;
   Gtk::ComboBoxText *zoomBox_ = nullptr;
   Gtk::Scale *zoomSlider_ = nullptr;
