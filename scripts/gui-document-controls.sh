@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The document windows' controls on a virtual display: with
 # "documentPreferTabs" false, ardix --gui A.pdf then B.pdf gives two
-# windows; the application action "thumbnailposition" with "left" moves the
+# windows, and with it true one window with two tabs; the application action "thumbnailposition" with "left" moves the
 # strip of both windows, checks the Left item and stores "thumbnailPosition"
 # = "left"; the action "documentinfo" shows the inspector's popover and,
 # again, hides it. Runs itself under dbus-run-session and xvfb-run with
@@ -70,6 +70,24 @@ waitFor 30 grep -q '"event":"inspectorPopoverClosed"' "$ARDIX_UI_LOG" ||
 
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
+
+# With "documentPreferTabs" true the two documents share one window.
+jq '. + {"documentPreferTabs": true}' "$work/config/ardix/com.norvane.ardix.json" \
+  >"$work/settings.json"
+mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
+: >"$ARDIX_UI_LOG"
+"$build/ardix" --gui "$work/docs/A.pdf" >>"$work/ardix.out" 2>&1 &
+app=$!
+waitFor 600 xdotool search --onlyvisible --name '^A.pdf - PDF$' || fail "no window for A.pdf"
+"$build/ardix" --gui "$work/docs/B.pdf" >>"$work/ardix.out" 2>&1 || true
+waitFor 600 grep -q '"event":"documentTab","window":"[^"]*","tabs":2' "$ARDIX_UI_LOG" ||
+  fail "B.pdf did not open as a second tab"
+waitFor 60 xdotool search --onlyvisible --name '^B.pdf - PDF$' || fail "the window does not show B.pdf"
+windows="$(xdotool search --onlyvisible --name '^[AB].pdf - PDF$' | wc -l)"
+[[ "$windows" == 1 ]] || fail "expected one window with two tabs, found $windows windows"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+
 if ((failures > 0)); then
   echo "--- ui.log"
   tail -30 "$ARDIX_UI_LOG"

@@ -11,6 +11,7 @@
 #include "app/gtk/InspectorViewGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
 #include "app/ui/UILog.h"
+#include "app/values/UserDefaults.h"
 #include "platform/canvas/Canvas.h"
 #include "views/DVPageViews.h"
 
@@ -70,6 +71,115 @@ Glib::RefPtr<Gtk::StringList> stringList(const std::vector<std::string> &names) 
   return Gtk::StringList::create(items);
 }
 
+class GtkDocumentWindow;
+
+// The top-level window that document windows share as notebook pages while
+// "documentPreferTabs" is true: GTK has no window tabbing of its own. Its
+// title is the shown page's; closing it asks every page to close; it hides
+// when its last page goes.
+class TabHost {
+ public:
+  struct Page {
+    GtkDocumentWindow *owner;
+    Gtk::Widget *content;
+    std::function<void()> closeRequested;
+    std::function<void()> shown;  // the page became the current one
+    std::string title;
+  };
+
+  static TabHost &shared(const Glib::RefPtr<Gtk::Application> &application) {
+    static TabHost *host = nullptr;
+    if (host == nullptr) host = new TabHost();  // lives as long as the process
+    if (application && !host->added_) {
+      host->added_ = true;
+      host->application_ = application;
+    }
+    return *host;
+  }
+
+  Gtk::Window &window() { return *window_; }
+
+  void add(Page page) {
+    auto *label = Gtk::make_managed<Gtk::Label>(page.title);
+    notebook_->append_page(*page.content, *label);
+    notebook_->set_tab_reorderable(*page.content, true);
+    pages_.push_back(std::move(page));
+    notebook_->set_show_tabs(pages_.size() > 1);
+    if (application_) application_->add_window(*window_);
+  }
+  void remove(GtkDocumentWindow *owner) {
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+      if (it->owner != owner) continue;
+      const int number = notebook_->page_num(*it->content);
+      pages_.erase(it);
+      if (number >= 0) notebook_->remove_page(number);
+      break;
+    }
+    notebook_->set_show_tabs(pages_.size() > 1);
+    if (pages_.empty()) {
+      window_->hide();
+      if (application_) application_->remove_window(*window_);
+    } else {
+      updateTitle();
+    }
+  }
+  void setTitle(GtkDocumentWindow *owner, const std::string &title) {
+    for (Page &page : pages_) {
+      if (page.owner != owner) continue;
+      page.title = title;
+      notebook_->set_tab_label_text(*page.content, title);
+    }
+    updateTitle();
+  }
+  void present(GtkDocumentWindow *owner) {
+    for (Page &page : pages_) {
+      if (page.owner != owner) continue;
+      const int number = notebook_->page_num(*page.content);
+      if (number >= 0) notebook_->set_current_page(number);
+    }
+    window_->present();
+  }
+  size_t pageCount() const { return pages_.size(); }
+
+ private:
+  TabHost() {
+    window_ = new Gtk::Window();
+    window_->set_default_size(900, 700);
+    notebook_ = Gtk::make_managed<Gtk::Notebook>();
+    notebook_->set_scrollable(true);
+    window_->set_child(*notebook_);
+    notebook_->signal_switch_page().connect([this](Gtk::Widget *content, guint) {
+      for (Page &page : pages_) {
+        if (page.content == content && page.shown) page.shown();
+      }
+      updateTitle(content);
+    });
+    window_->signal_close_request().connect(
+        [this]() -> bool {
+          std::vector<std::function<void()>> requests;
+          for (const Page &page : pages_) requests.push_back(page.closeRequested);
+          for (auto &request : requests) request();
+          return true;
+        },
+        false);
+  }
+  void updateTitle(Gtk::Widget *current = nullptr) {
+    if (current == nullptr) {
+      const int number = notebook_->get_current_page();
+      current = number >= 0 ? notebook_->get_nth_page(number) : nullptr;
+    }
+    for (const Page &page : pages_) {
+      if (page.content == current) window_->set_title(page.title);
+    }
+  }
+
+  Gtk::Window *window_ = nullptr;
+  Gtk::Notebook *notebook_ = nullptr;
+  Glib::RefPtr<Gtk::Application> application_;
+  bool added_ = false;
+  std::vector<Page> pages_;
+};
+
 class GtkDocumentWindow : public ui::DocumentWindow,
                           public ui::ThumbnailSplitView,
                           public DVViewHost {
@@ -80,6 +190,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
         application_(std::move(application)),
         delegate_(delegate),
         id_(std::move(id)) {
+    tabbed_ = UserDefaults::standard().boolForKey("documentPreferTabs");
     window_ = new Gtk::Window();
     window_->set_default_size(900, 700);
     auto *column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -130,8 +241,12 @@ class GtkDocumentWindow : public ui::DocumentWindow,
           return true;
         },
         false);
-    owner_.registerWindow(id_, window_);
+    owner_.registerWindow(id_, &top());
   }
+
+  // The top-level window the document shows in: the shared tab window, or
+  // its own.
+  Gtk::Window &top() { return tabbed_ ? TabHost::shared(application_).window() : *window_; }
 
   ~GtkDocumentWindow() override {
     *alive_ = false;
@@ -145,9 +260,11 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     // deleted once the loop is idle again.
     Gtk::Window *window = window_;
     Gtk::Window *prompt = prompt_.release();
-    Glib::signal_idle().connect_once([window, prompt] {
+    Gtk::Widget *content = heldContent_;
+    Glib::signal_idle().connect_once([window, prompt, content] {
       delete prompt;
       delete window;
+      if (content != nullptr) g_object_unref(content->gobj());
     });
   }
 
@@ -155,14 +272,47 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   void setTitle(const std::string &title) override {
     ui::log("documentWindow", {{"window", id_}, {"title", title}});
     window_->set_title(title);
+    if (tabbed_ && inTab_) TabHost::shared(application_).setTitle(this, title);
   }
   void show() override {
     ui::log("window", {{"title", std::string(window_->get_title())}, {"window", id_}});
+    if (tabbed_) {
+      if (!inTab_) {
+        // The content moves from the window's own into a page of the shared
+        // window.
+        inTab_ = true;
+        g_object_ref(overlay_->gobj());
+        window_->unset_child();
+        TabHost &host = TabHost::shared(application_);
+        host.add({this, overlay_,
+                  [this, alive = alive_] {
+                    if (*alive && !closed_) delegate_.windowCloseRequested();
+                  },
+                  [this, alive = alive_] {
+                    if (!*alive || closed_) return;
+                    current() = this;
+                    publishMenuStates();
+                    area_->grab_focus();
+                  },
+                  std::string(window_->get_title())});
+        g_object_unref(overlay_->gobj());
+        ui::log("documentTab", {{"window", id_}, {"tabs", static_cast<int64_t>(host.pageCount())}});
+      }
+      TabHost::shared(application_).present(this);
+      area_->grab_focus();
+      return;
+    }
     if (application_) application_->add_window(*window_);
     window_->present();
   }
   void present() override {
-    if (!closed_) window_->present();
+    if (closed_) return;
+    if (tabbed_) {
+      TabHost::shared(application_).present(this);
+      area_->grab_focus();
+    } else {
+      window_->present();
+    }
   }
   void close() override {
     if (closed_) return;
@@ -173,6 +323,14 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     view_ = VKRef<DVDocumentView>();
     owner_.registerWindow(id_, nullptr);
     if (prompt_) prompt_->hide();
+    if (tabbed_ && inTab_) {
+      // The page's widgets stay until the window is deleted.
+      inTab_ = false;
+      g_object_ref(overlay_->gobj());
+      heldContent_ = overlay_;
+      TabHost::shared(application_).remove(this);
+      return;
+    }
     window_->hide();
     if (application_) application_->remove_window(*window_);
   }
@@ -277,7 +435,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   ui::ThumbnailSplitView *thumbnailSplit() override { return this; }
   std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
       ui::InspectorPresenterDelegate &delegate) override {
-    return makeGtkInspectorPresenter(delegate, *scrolled_, *window_);
+    return makeGtkInspectorPresenter(delegate, *scrolled_, top());
   }
 
   // The split of preview and strip. Before the window has a size the split
@@ -393,7 +551,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
                              std::function<void(std::optional<size_t>)> done) override {
     ui::log("prompt", {{"window", id_}, {"message", prompt.title}, {"choices", prompt.options}});
     prompt_ = std::make_unique<Gtk::Window>();
-    prompt_->set_transient_for(*window_);
+    prompt_->set_transient_for(top());
     prompt_->set_modal(true);
     prompt_->set_deletable(false);
     prompt_->set_resizable(false);
@@ -763,7 +921,12 @@ class GtkDocumentWindow : public ui::DocumentWindow,
           return false;
         },
         false);
-    window_->add_controller(keys);
+    // A page of the shared window hears the keys pressed inside it.
+    if (tabbed_) {
+      overlay_->add_controller(keys);
+    } else {
+      window_->add_controller(keys);
+    }
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_leave().connect([this] {
@@ -814,6 +977,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::unique_ptr<Gtk::Window> prompt_;
   std::unique_ptr<GtkThumbnailStrip> strip_;
   Gtk::Paned *split_ = nullptr;
+  bool tabbed_ = false;
+  bool inTab_ = false;
+  Gtk::Widget *heldContent_ = nullptr;  // a closed page's content, released with the window
   bool stripFirst_ = true;
   bool updatingSplit_ = false;
   double stripSize_ = 140;
