@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gtk/NestedScrollTestWindow.h"
 #include "app/shell/EditionChoice.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/ConversionTypeNames.h"
@@ -189,7 +190,7 @@ int usage() {
   std::cerr << "Usage: ardix-dev [--edition NAME] COMMAND\n"
                "Commands: defaults, keys, editions, identity, units, conversion-types,\n"
                "          error-messages, read KEY, write KEY VALUE, write-text KEY TEXT,\n"
-               "          remove KEY, reset, store-path\n";
+               "          remove KEY, reset, store-path, nested-scroll-window ROWS\n";
   return 2;
 }
 
@@ -234,6 +235,14 @@ int main(int argc, char **argv) {
     if (!UserDefaults::standard().removeObject(arguments[1])) return 1;
   } else if (command == "reset") {
     if (!UserDefaults::standard().resetStoredValues()) return 1;
+  } else if (command == "nested-scroll-window" && arguments.size() == 2) {
+    int rows = 0;
+    const std::string &text = arguments[1];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rows);
+    if (error != std::errc() || end != text.data() + text.size() || rows < 0 || rows > 1000) {
+      return usage();
+    }
+    return desktop::runNestedScrollTestWindow(rows);
   } else if (command == "store-path") {
     std::cout << jsonQuoted(ardix::platform::PreferencesFilePath(UserDefaults::standard().domain()))
               << "\n";

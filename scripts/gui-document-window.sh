@@ -21,13 +21,17 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_DOCUMENT_INNER:-}" ]]; then
-  guiRequire xvfb-run dbus-run-session xdotool import convert
+  guiRequire xvfb-run dbus-run-session xdotool import convert jq
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77
   fi
   guiPrepare
   guiAgreementAccepted
+  # The thumbnail strip on the left, 140 points wide.
+  jq '. + {"thumbnailPosition": "left", "thumbnailPositionValue": 140}' \
+    "$work/config/ardix/com.norvane.ardix.json" >"$work/settings.json"
+  mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
   mkdir -p "$work/docs"
   cp "$sample" "$work/docs/"
   guiRunInner ARDIX_GUI_DOCUMENT_INNER 1280x1024x24 "$0" "$build" "$corpus"

@@ -22,6 +22,7 @@
 #include <string>
 #include <variant>
 
+#include "app/document/DocumentInfoViewController.h"
 #include "app/document/DocumentViewController.h"
 #include "app/document/PreviewDriver.h"
 #include "app/document/URLObserver.h"
@@ -61,11 +62,14 @@ struct DocumentServices {
   std::function<double()> clock;
   // The page facade (the bridge's document object when null).
   std::function<std::shared_ptr<PageFacade>()> pageFacade;
+  // What the inspector reads (the facade document's answers when null).
+  std::function<std::optional<DocumentInfoFacts>()> infoFacts;
 };
 
 class Document : public std::enable_shared_from_this<Document> {
  public:
   enum class ReadError { unreadable };
+  enum class PrintError { unableToPrint };
 
   static std::shared_ptr<Document> create(DocumentServices services = {});
   ~Document();
@@ -98,6 +102,8 @@ class Document : public std::enable_shared_from_this<Document> {
   std::shared_ptr<PreviewDriver> dsDocumentViewController() const { return driver_; }
   // The facade's pages; null without a facade document.
   std::shared_ptr<PageFacade> pageFacade();
+  // What the inspector shows of the facade; none without a facade document.
+  std::optional<DocumentInfoFacts> infoFacts();
   // Writes page `page` (from 1) into a new folder of the private page-file
   // folder: a one-page PDF, or with png a PNG at 200 dpi inside a folder
   // named like it, or a placeholder TIFF when the driver gives no data for
@@ -133,6 +139,14 @@ class Document : public std::enable_shared_from_this<Document> {
   ScriptValue handleSaveScriptCommand(const ScriptArguments &arguments);
   // The driver of the last export.
   VKRef<DSConversionController> dsConversionController() const;
+
+  // The print operation of the preview's pages; PrintError::unableToPrint
+  // without a preview driver or when it gives none.
+  std::variant<DSPrintOperation, PrintError> printOperation();
+  // Prints through the application's printer (the print dialog on the
+  // desktop, a PDF file without a display); false when nothing printed
+  // (the alert "Unable to Print" tells why).
+  bool printDocument();
 
   // The watchers' handlers (a watcher's thread).
   void fileDeleted();

@@ -14,7 +14,10 @@
 #include "app/document/Document.h"
 #include "app/document/PDFUtils.h"
 #include "app/document/PageFiles.h"
+#include "app/shell/Alerts.h"
 #include "app/shell/URLUtilities.h"
+#include "app/ui/Printer.h"
+#include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "bridge/facade/DSDocumentObject.h"
 #include "bridge/facade/DSPageObject.h"
@@ -131,6 +134,37 @@ std::shared_ptr<PageFacade> Document::pageFacade() {
   DSDocumentObject *object = controller != nullptr ? controller->document() : nullptr;
   if (object == nullptr) return nullptr;
   return std::make_shared<FacadePages>(object);
+}
+
+std::variant<DSPrintOperation, Document::PrintError> Document::printOperation() {
+  if (!driver_) return PrintError::unableToPrint;
+  std::optional<DSPrintOperation> operation = driver_->printOperation();
+  if (!operation) return PrintError::unableToPrint;
+  return std::move(*operation);
+}
+
+bool Document::printDocument() {
+  auto operation = printOperation();
+  if (std::holds_alternative<PrintError>(operation)) {
+    ui::log("printFailed", {{"document", displayName()}, {"error", std::string("unableToPrint")}});
+    showAlert(ui::AlertStyle::warning, "Unable to Print",
+              "The document has no pages to print.", std::nullopt);
+    return false;
+  }
+  ui::PrintJob job = ui::printJobFor(std::get<DSPrintOperation>(operation));
+  if (job.title.empty()) job.title = displayName();
+  const ui::WindowId window = documentViewController_ && documentViewController_->window()
+                                  ? documentViewController_->window()->id()
+                                  : ui::WindowId();
+  return ui::currentPrinter().print(job, window) == ui::PrintResult::printed;
+}
+
+std::optional<DocumentInfoFacts> Document::infoFacts() {
+  if (services_.infoFacts) return services_.infoFacts();
+  DSDocumentController *controller = dsDocumentController();
+  DSDocumentObject *object = controller != nullptr ? controller->document() : nullptr;
+  if (object == nullptr) return std::nullopt;
+  return DocumentInfoFacts::fromFacade(*object);
 }
 
 std::optional<std::string> Document::pasteboardFileURL(int64_t page, bool png) {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/document/Document.h"
+#include "app/document/DocumentInfoController.h"
+#include "app/document/MainSecondaryViewController.h"
 #include "app/export/ConversionViewController.h"
 #include "app/glyphs/EventLogViewController.h"
 #include "app/glyphs/GlyphEditorHandOff.h"
@@ -231,6 +233,8 @@ void DocumentViewController::loadWindow() {
       services_.makeWindow ? services_.makeWindow(*this) : ui::current().makeDocumentWindow(*this);
   scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
   scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
+  split_ = std::make_unique<MainSecondaryViewController>(window_->thumbnailSplit(), notifications());
+  split_->viewDidLoad();
   infoText_.clear();
   registerNotices();
 }
@@ -251,6 +255,10 @@ void DocumentViewController::closeWindow() {
   progressCount_ = 0;
   scrollView_.reset();
   prompt_.reset();
+  // The inspector goes with the window (and lets go of the document).
+  if (documentInfoController_) documentInfoController_->closeInspector();
+  documentInfoController_.reset();
+  split_.reset();
   if (window_) window_->close();
 }
 
@@ -744,7 +752,38 @@ void DocumentViewController::promptConvertAfterCanceledPreview() {
 
 // The window's user events.
 
-void DocumentViewController::windowCloseRequested() { closeDocument(); }
+void DocumentViewController::windowCloseRequested() {
+  // A window with a progress sheet stays open: its work ends first.
+  if (progressCount_ > 0) {
+    ui::log("windowCloseRefused", {{"reason", std::string("progress")}});
+    return;
+  }
+  if (documentInfoController_) documentInfoController_->closeInspector();
+  closeDocument();
+}
+
+double DocumentViewController::thumbnailDividerMoved(double proposed) {
+  return split_ ? split_->constrainSplitPosition(proposed) : proposed;
+}
+
+void DocumentViewController::thumbnailPositionChosen(const std::string &identifier) {
+  if (split_) split_->changeThumbnailsPosition(identifier);
+}
+
+void DocumentViewController::windowResized() {
+  if (documentInfoController_) documentInfoController_->windowDidResize();
+}
+
+void DocumentViewController::showDocumentInspector() {
+  if (!documentInfoController_) {
+    ui::DocumentWindow *window = window_.get();
+    documentInfoController_ = std::make_unique<DocumentInfoController>(
+        document(), [window](ui::InspectorPresenterDelegate &delegate) {
+          return window ? window->makeInspectorPresenter(delegate) : nullptr;
+        });
+  }
+  documentInfoController_->toggleInspector();
+}
 
 void DocumentViewController::modifierFlagsChanged(bool command) {
   if (!command) notifications().post("CommandKeyUp");

@@ -35,6 +35,8 @@
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 
 class AppAnalytics;
+class DocumentInfoController;
+class MainSecondaryViewController;
 class PreviewDriver;
 class DSConversionDelegate;
 class Document;
@@ -135,9 +137,10 @@ class DocumentViewController : public CancelProgressProtocol,
   // the file to IDML in a conversion window.
   void promptConvertAfterCanceledPreview();
   void promptPreviewCanceled() { promptConvertAfterCanceledPreview(); }
-  // The inspector toggle.
+  // The inspector toggle; the inspector's controller is made on first use.
   void showDocumentInspector();
   void toggleInspector() { showDocumentInspector(); }
+  DocumentInfoController *documentInfoController() const { return documentInfoController_.get(); }
 
   // The thumbnail strip: made once the preview has finished.
   void setUpThumbnails();
@@ -335,6 +338,11 @@ class DocumentViewController : public CancelProgressProtocol,
   void thumbnailActivated(size_t item) override;
   void thumbnailMenuChosen(size_t item, const std::string &action) override;
   std::optional<std::string> thumbnailDragFile(size_t item) override;
+  double thumbnailDividerMoved(double proposed) override;
+  void thumbnailPositionChosen(const std::string &identifier) override;
+  void windowResized() override;
+  // The split of preview and strip (made with the window).
+  MainSecondaryViewController *mainSecondaryViewController() const { return split_.get(); }
 
   // State the window shows.
   const std::string &infoText() const { return infoText_; }
@@ -379,6 +387,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::shared_ptr<OnboardingViewController> openInOnboarding_;
   std::weak_ptr<Document> document_;
   std::unique_ptr<ui::DocumentWindow> window_;
+  std::unique_ptr<MainSecondaryViewController> split_;  // goes before the window
   std::unique_ptr<DocumentScrollView> scrollView_;
   std::string infoText_;
   std::optional<ui::LayoutPopUp> layoutPopUp_;
@@ -403,6 +412,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;
   std::shared_ptr<DSDocumentViewControllerDelegate> relay_;
+  std::unique_ptr<DocumentInfoController> documentInfoController_;
 
   // Exports and automation.
   struct Countdown;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,12 +17,14 @@
 #include "app/shell/AppDelegate.h"
 #include "app/start/InfoPopup.h"
 #include "app/ui/HeadlessUI.h"
+#include "app/ui/Printer.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/MainQueue.h"
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/pdf/PDFRenderDocument.h"
 #include "platform/text/Clipboard.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
@@ -792,6 +795,48 @@ TEST(PDFUtilsTest, UnreadablePDFGivesNoPages) {
   std::ofstream(bad) << "not a pdf";
   EXPECT_TRUE(
       PDFUtils::renderPages(bad.string(), folder.path().string(), "public.png", "png", 72).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageFilesTest, PrintingWritesEveryPageToAFile) {
+  const fs::path file = folder_.path() / "Tracemonkey.pdf";
+  fs::copy_file(ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf"), file);
+  auto document = DocumentController::openDocument(file.string(), services(false));
+  ASSERT_TRUE(document);
+  const fs::path out = folder_.path() / "printed";
+  fs::create_directories(out);
+  auto printer = std::make_shared<ui::PDFFilePrinter>(out.string());
+  ui::setCurrentPrinter(printer);
+  const bool printed = document->printDocument();
+  ui::setCurrentPrinter(nullptr);
+  ASSERT_TRUE(printed);
+  EXPECT_EQ(fs::path(printer->lastPath()).filename(), "Tracemonkey.pdf");
+  auto read = ardix::platform::PDFRenderDocument::Open(printer->lastPath());
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->pageCount(), 14);
+  for (int32_t page = 1; page <= 14; ++page) {
+    double width = 0, height = 0;
+    ASSERT_TRUE(read->pageSize(page, &width, &height));
+    EXPECT_NEAR(width, 612, 0.01);
+    EXPECT_NEAR(height, 792, 0.01);
+  }
+  // The first page is drawn, not blank.
+  ardix::platform::BitmapImage image;
+  double width = 0, height = 0;
+  ASSERT_TRUE(read->renderPage(1, 50, &image, &width, &height));
+  size_t dark = 0;
+  for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+    if (image.pixels[i] < 128) ++dark;
+  }
+  EXPECT_GT(dark, 100u);
+  // An independent reader finds the file sound, where one is installed.
+  if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
+    const std::string check = "qpdf --check '" + printer->lastPath() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << printer->lastPath();
+  }
 }
 
 }  // namespace

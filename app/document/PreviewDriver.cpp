@@ -75,6 +75,9 @@ class DSPreviewDriver : public PreviewDriver {
   std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t page) override {
     return controller_->imagePreviewForPage(page);
   }
+  std::optional<DSPrintOperation> printOperation() override {
+    return controller_->printOperation();
+  }
 
  private:
   VKRef<DSDocumentViewController> controller_;

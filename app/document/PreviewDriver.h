@@ -13,6 +13,7 @@
 
 #include "bridge/DSDocumentError.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
+#include "bridge/facade/DSPrintOperation.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
 #include "platform/imageio/BitmapImage.h"
@@ -55,6 +56,8 @@ class PreviewDriver {
   virtual std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t) {
     return std::nullopt;
   }
+  // The operation that prints the preview's pages; none without pages.
+  virtual std::optional<DSPrintOperation> printOperation() { return std::nullopt; }
 };
 
 // Makes the driver of a file reporting to the delegate.

@@ -12,6 +12,7 @@
 #include <gtkmm.h>
 
 #include "app/document/Document.h"
+#include "app/document/MainSecondaryViewController.h"
 #include "app/document/URLObserver.h"
 #include "app/export/ConversionViewController.h"
 #include "app/glyphs/GlyphEditorHandOff.h"
@@ -134,6 +135,36 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
         3);
     updateOpenIn();
   }
+  // The front document window's inspector and printing.
+  application->add_action("documentinfo", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) controller->showDocumentInspector();
+  });
+  application->add_action("print", [isActive] {
+    if (auto controller = frontDocumentController(isActive)) {
+      if (auto document = controller->document()) document->printDocument();
+    }
+  });
+  // The thumbnail strip's side: radio items whose state follows the check
+  // marks every window shares ("" when none is checked).
+  const auto positionState = [] {
+    const auto states = MainSecondaryViewController::positionMenuStates();
+    const char *names[] = {"top", "right", "bottom", "left"};
+    for (size_t index = 0; index < states.size(); ++index) {
+      if (states[index]) return Glib::ustring(names[index]);
+    }
+    return Glib::ustring("window");
+  };
+  auto position = Gio::SimpleAction::create_radio_string("thumbnailposition", positionState());
+  position->signal_activate().connect([isActive](const Glib::VariantBase &value) {
+    const auto side = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+    if (auto controller = frontDocumentController(isActive)) {
+      controller->thumbnailPositionChosen("thumbnails_" + side);
+    }
+  });
+  application->add_action(position);
+  MainSecondaryViewController::setPositionMenuObserver([position, positionState] {
+    position->set_state(Glib::Variant<Glib::ustring>::create(positionState()));
+  });
   application->add_action("about", [&delegate] { delegate.about(); });
   application->add_action("open", [&delegate] { delegate.openDocument(); });
   application->add_action("convert", [&delegate] { delegate.openAndConvert("convert2IDML"); });
@@ -182,6 +213,24 @@ Glib::RefPtr<Gio::Menu> toolkitMenu(const std::vector<MenuItem> &items) {
       menu->append_item(entry);
     }
   }
+  return menu;
+}
+
+// The document windows' menu: the inspector, the side of the thumbnail
+// strip and printing.
+Glib::RefPtr<Gio::Menu> documentViewMenu() {
+  auto menu = Gio::Menu::create();
+  menu->append("Document Inspector", "app.documentinfo");
+  auto thumbnails = Gio::Menu::create();
+  const std::pair<const char *, const char *> sides[] = {
+      {"Top", "top"}, {"Right", "right"}, {"Bottom", "bottom"}, {"Left", "left"}};
+  for (const auto &[title, side] : sides) {
+    auto item = Gio::MenuItem::create(title, "");
+    item->set_action_and_target("app.thumbnailposition", Glib::Variant<Glib::ustring>::create(side));
+    thumbnails->append_item(item);
+  }
+  menu->append_submenu("Thumbnails", thumbnails);
+  menu->append("Print…", "app.print");
   return menu;
 }
 
@@ -246,7 +295,11 @@ int runGui(const LaunchOptions &launch) {
     addActions(application, [&gtkUI](const ui::WindowId &id) {
       return gtkUI && gtkUI->isWindowActive(id);
     });
-    application->set_menubar(toolkitMenu(delegate.mainMenu().items));
+    auto menubar = toolkitMenu(delegate.mainMenu().items);
+    menubar->append_submenu("View", documentViewMenu());
+    application->set_menubar(menubar);
+    application->set_accels_for_action("app.print", {"<Control>p"});
+    application->set_accels_for_action("app.documentinfo", {"<Control>i"});
     setAccelerators(application, delegate.mainMenu().items);
     window = std::make_unique<Gtk::ApplicationWindow>();
     window->set_title(AppIdentity::productName());

@@ -8,8 +8,10 @@
 #include <pango/pangocairo.h>
 
 #include "app/gtk/GtkUI.h"
+#include "app/gtk/InspectorViewGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
 #include "app/ui/UILog.h"
+#include "app/values/UserDefaults.h"
 #include "platform/canvas/Canvas.h"
 #include "views/DVPageViews.h"
 
@@ -69,7 +71,118 @@ Glib::RefPtr<Gtk::StringList> stringList(const std::vector<std::string> &names) 
   return Gtk::StringList::create(items);
 }
 
-class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
+class GtkDocumentWindow;
+
+// The top-level window that document windows share as notebook pages while
+// "documentPreferTabs" is true: GTK has no window tabbing of its own. Its
+// title is the shown page's; closing it asks every page to close; it hides
+// when its last page goes.
+class TabHost {
+ public:
+  struct Page {
+    GtkDocumentWindow *owner;
+    Gtk::Widget *content;
+    std::function<void()> closeRequested;
+    std::function<void()> shown;  // the page became the current one
+    std::string title;
+  };
+
+  static TabHost &shared(const Glib::RefPtr<Gtk::Application> &application) {
+    static TabHost *host = nullptr;
+    if (host == nullptr) host = new TabHost();  // lives as long as the process
+    if (application && !host->added_) {
+      host->added_ = true;
+      host->application_ = application;
+    }
+    return *host;
+  }
+
+  Gtk::Window &window() { return *window_; }
+
+  void add(Page page) {
+    auto *label = Gtk::make_managed<Gtk::Label>(page.title);
+    notebook_->append_page(*page.content, *label);
+    notebook_->set_tab_reorderable(*page.content, true);
+    pages_.push_back(std::move(page));
+    notebook_->set_show_tabs(pages_.size() > 1);
+    if (application_) application_->add_window(*window_);
+  }
+  void remove(GtkDocumentWindow *owner) {
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+      if (it->owner != owner) continue;
+      const int number = notebook_->page_num(*it->content);
+      pages_.erase(it);
+      if (number >= 0) notebook_->remove_page(number);
+      break;
+    }
+    notebook_->set_show_tabs(pages_.size() > 1);
+    if (pages_.empty()) {
+      window_->hide();
+      if (application_) application_->remove_window(*window_);
+    } else {
+      updateTitle();
+    }
+  }
+  void setTitle(GtkDocumentWindow *owner, const std::string &title) {
+    for (Page &page : pages_) {
+      if (page.owner != owner) continue;
+      page.title = title;
+      notebook_->set_tab_label_text(*page.content, title);
+    }
+    updateTitle();
+  }
+  void present(GtkDocumentWindow *owner) {
+    for (Page &page : pages_) {
+      if (page.owner != owner) continue;
+      const int number = notebook_->page_num(*page.content);
+      if (number >= 0) notebook_->set_current_page(number);
+    }
+    window_->present();
+  }
+  size_t pageCount() const { return pages_.size(); }
+
+ private:
+  TabHost() {
+    window_ = new Gtk::Window();
+    window_->set_default_size(900, 700);
+    notebook_ = Gtk::make_managed<Gtk::Notebook>();
+    notebook_->set_scrollable(true);
+    window_->set_child(*notebook_);
+    notebook_->signal_switch_page().connect([this](Gtk::Widget *content, guint) {
+      for (Page &page : pages_) {
+        if (page.content == content && page.shown) page.shown();
+      }
+      updateTitle(content);
+    });
+    window_->signal_close_request().connect(
+        [this]() -> bool {
+          std::vector<std::function<void()>> requests;
+          for (const Page &page : pages_) requests.push_back(page.closeRequested);
+          for (auto &request : requests) request();
+          return true;
+        },
+        false);
+  }
+  void updateTitle(Gtk::Widget *current = nullptr) {
+    if (current == nullptr) {
+      const int number = notebook_->get_current_page();
+      current = number >= 0 ? notebook_->get_nth_page(number) : nullptr;
+    }
+    for (const Page &page : pages_) {
+      if (page.content == current) window_->set_title(page.title);
+    }
+  }
+
+  Gtk::Window *window_ = nullptr;
+  Gtk::Notebook *notebook_ = nullptr;
+  Glib::RefPtr<Gtk::Application> application_;
+  bool added_ = false;
+  std::vector<Page> pages_;
+};
+
+class GtkDocumentWindow : public ui::DocumentWindow,
+                          public ui::ThumbnailSplitView,
+                          public DVViewHost {
  public:
   GtkDocumentWindow(GtkUI &owner, Glib::RefPtr<Gtk::Application> application,
                     ui::DocumentWindowDelegate &delegate, ui::WindowId id)
@@ -77,6 +190,7 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
         application_(std::move(application)),
         delegate_(delegate),
         id_(std::move(id)) {
+    tabbed_ = UserDefaults::standard().boolForKey("documentPreferTabs");
     window_ = new Gtk::Window();
     window_->set_default_size(900, 700);
     auto *column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -104,13 +218,18 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
         [this](const Cairo::RefPtr<Cairo::Context> &context, int, int) { draw(context->cobj()); });
     scrolled_->set_child(*area_);
     auto *split = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
+    split_ = split;
     split->set_start_child(strip_->widget());
     split->set_end_child(*scrolled_);
+    // Resizing the window changes the preview and keeps the strip; the strip
+    // may collapse.
     split->set_resize_start_child(false);
-    split->set_shrink_start_child(false);
+    split->set_shrink_start_child(true);
+    split->set_shrink_end_child(false);
     split->set_position(140);
     split->set_vexpand(true);
     column->append(*split);
+    watchSplit();
     watchVisibleArea();
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
     overlay_->set_child(*column);
@@ -122,8 +241,12 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
           return true;
         },
         false);
-    owner_.registerWindow(id_, window_);
+    owner_.registerWindow(id_, &top());
   }
+
+  // The top-level window the document shows in: the shared tab window, or
+  // its own.
+  Gtk::Window &top() { return tabbed_ ? TabHost::shared(application_).window() : *window_; }
 
   ~GtkDocumentWindow() override {
     *alive_ = false;
@@ -137,9 +260,11 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     // deleted once the loop is idle again.
     Gtk::Window *window = window_;
     Gtk::Window *prompt = prompt_.release();
-    Glib::signal_idle().connect_once([window, prompt] {
+    Gtk::Widget *content = heldContent_;
+    Glib::signal_idle().connect_once([window, prompt, content] {
       delete prompt;
       delete window;
+      if (content != nullptr) g_object_unref(content->gobj());
     });
   }
 
@@ -147,14 +272,47 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   void setTitle(const std::string &title) override {
     ui::log("documentWindow", {{"window", id_}, {"title", title}});
     window_->set_title(title);
+    if (tabbed_ && inTab_) TabHost::shared(application_).setTitle(this, title);
   }
   void show() override {
     ui::log("window", {{"title", std::string(window_->get_title())}, {"window", id_}});
+    if (tabbed_) {
+      if (!inTab_) {
+        // The content moves from the window's own into a page of the shared
+        // window.
+        inTab_ = true;
+        g_object_ref(overlay_->gobj());
+        window_->unset_child();
+        TabHost &host = TabHost::shared(application_);
+        host.add({this, overlay_,
+                  [this, alive = alive_] {
+                    if (*alive && !closed_) delegate_.windowCloseRequested();
+                  },
+                  [this, alive = alive_] {
+                    if (!*alive || closed_) return;
+                    current() = this;
+                    publishMenuStates();
+                    area_->grab_focus();
+                  },
+                  std::string(window_->get_title())});
+        g_object_unref(overlay_->gobj());
+        ui::log("documentTab", {{"window", id_}, {"tabs", static_cast<int64_t>(host.pageCount())}});
+      }
+      TabHost::shared(application_).present(this);
+      area_->grab_focus();
+      return;
+    }
     if (application_) application_->add_window(*window_);
     window_->present();
   }
   void present() override {
-    if (!closed_) window_->present();
+    if (closed_) return;
+    if (tabbed_) {
+      TabHost::shared(application_).present(this);
+      area_->grab_focus();
+    } else {
+      window_->present();
+    }
   }
   void close() override {
     if (closed_) return;
@@ -165,6 +323,14 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     view_ = VKRef<DVDocumentView>();
     owner_.registerWindow(id_, nullptr);
     if (prompt_) prompt_->hide();
+    if (tabbed_ && inTab_) {
+      // The page's widgets stay until the window is deleted.
+      inTab_ = false;
+      g_object_ref(overlay_->gobj());
+      heldContent_ = overlay_;
+      TabHost::shared(application_).remove(this);
+      return;
+    }
     window_->hide();
     if (application_) application_->remove_window(*window_);
   }
@@ -266,6 +432,54 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
     return width;
   }
   ui::ThumbnailStripView *thumbnailStrip() override { return strip_.get(); }
+  ui::ThumbnailSplitView *thumbnailSplit() override { return this; }
+  std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
+      ui::InspectorPresenterDelegate &delegate) override {
+    return makeGtkInspectorPresenter(delegate, *scrolled_, top());
+  }
+
+  // The split of preview and strip. Before the window has a size the split
+  // counts as 1000 x 700 points; the strip's size is kept and applied
+  // again whenever the split's extent changes.
+  double width() const override {
+    const int width = split_->get_width();
+    return width > 0 ? width : 1000.0;
+  }
+  double height() const override {
+    const int height = split_->get_height();
+    return height > 0 ? height : 700.0;
+  }
+  void setVertical(bool vertical) override {
+    split_->set_orientation(vertical ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
+  }
+  bool isVertical() const override {
+    return split_->get_orientation() == Gtk::Orientation::HORIZONTAL;
+  }
+  bool stripFirst() const override { return stripFirst_; }
+  void setStripFirst(bool first) override {
+    if (first == stripFirst_) return;
+    stripFirst_ = first;
+    Gtk::Widget &strip = strip_->widget();
+    // Both children stay alive while they change places.
+    g_object_ref(strip.gobj());
+    g_object_ref(scrolled_->gobj());
+    gtk_paned_set_start_child(split_->gobj(), nullptr);
+    gtk_paned_set_end_child(split_->gobj(), nullptr);
+    split_->set_start_child(first ? strip : static_cast<Gtk::Widget &>(*scrolled_));
+    split_->set_end_child(first ? static_cast<Gtk::Widget &>(*scrolled_) : strip);
+    split_->set_resize_start_child(!first);
+    split_->set_resize_end_child(first);
+    split_->set_shrink_start_child(first);
+    split_->set_shrink_end_child(!first);
+    g_object_unref(strip.gobj());
+    g_object_unref(scrolled_->gobj());
+  }
+  void setDividerPosition(double position) override {
+    const double extent = isVertical() ? width() : height();
+    stripSize_ = stripFirst_ ? position : extent - position;
+    applyStripSize();
+  }
+  double dividerPosition() const override { return split_->get_position(); }
   void setCursor(const std::string &name) override {
     // The desktop's cursor themes have no neutral magnifier: the zoom tool
     // at rest shows the zoom-in glass.
@@ -337,7 +551,7 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
                              std::function<void(std::optional<size_t>)> done) override {
     ui::log("prompt", {{"window", id_}, {"message", prompt.title}, {"choices", prompt.options}});
     prompt_ = std::make_unique<Gtk::Window>();
-    prompt_->set_transient_for(*window_);
+    prompt_->set_transient_for(top());
     prompt_->set_modal(true);
     prompt_->set_deletable(false);
     prompt_->set_resizable(false);
@@ -510,7 +724,9 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
         Glib::signal_idle().connect_once([this, alive] {
           if (!*alive) return;
           resizePending_ = false;
-          if (!closed_) delegate_.visibleAreaChanged(true);
+          if (closed_) return;
+          delegate_.visibleAreaChanged(true);
+          delegate_.windowResized();
         });
       }));
     }
@@ -592,6 +808,34 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   static GtkDocumentWindow *&current() {
     static GtkDocumentWindow *window = nullptr;
     return window;
+  }
+
+  void applyStripSize() {
+    const double extent = isVertical() ? width() : height();
+    const double position = stripFirst_ ? stripSize_ : extent - stripSize_;
+    updatingSplit_ = true;
+    split_->set_position(static_cast<int>(std::lround(std::max(0.0, position))));
+    updatingSplit_ = false;
+  }
+
+  // A dragged divider goes through the controller's limits; a new extent
+  // keeps the strip's size.
+  void watchSplit() {
+    connections_.push_back(split_->property_position().signal_changed().connect([this] {
+      if (closed_ || updatingSplit_ || split_->get_width() <= 0) return;
+      const double proposed = split_->get_position();
+      const double allowed = delegate_.thumbnailDividerMoved(proposed);
+      const double extent = isVertical() ? width() : height();
+      stripSize_ = stripFirst_ ? allowed : extent - allowed;
+      if (std::lround(allowed) != std::lround(proposed)) {
+        Glib::signal_idle().connect_once([this, alive = alive_] {
+          if (*alive && !closed_) applyStripSize();
+        });
+      }
+    }));
+    connections_.push_back(split_->property_max_position().signal_changed().connect([this] {
+      if (!closed_) applyStripSize();
+    }));
   }
 
   void installActions() {
@@ -677,7 +921,12 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
           return false;
         },
         false);
-    window_->add_controller(keys);
+    // A page of the shared window hears the keys pressed inside it.
+    if (tabbed_) {
+      overlay_->add_controller(keys);
+    } else {
+      window_->add_controller(keys);
+    }
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_leave().connect([this] {
@@ -727,6 +976,13 @@ class GtkDocumentWindow : public ui::DocumentWindow, public DVViewHost {
   Gtk::DropDown *layoutPopUp_ = nullptr;
   std::unique_ptr<Gtk::Window> prompt_;
   std::unique_ptr<GtkThumbnailStrip> strip_;
+  Gtk::Paned *split_ = nullptr;
+  bool tabbed_ = false;
+  bool inTab_ = false;
+  Gtk::Widget *heldContent_ = nullptr;  // a closed page's content, released with the window
+  bool stripFirst_ = true;
+  bool updatingSplit_ = false;
+  double stripSize_ = 140;
   Gtk::ComboBoxText *pageBox_ = nullptr;
   Gtk::ComboBoxText *zoomBox_ = nullptr;
   Gtk::Scale *zoomSlider_ = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/InspectorPresenter.h"
 #include "app/ui/UI.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
@@ -69,6 +70,14 @@ class DocumentWindowDelegate {
   virtual void thumbnailActivated(size_t) {}
   virtual void thumbnailMenuChosen(size_t, const std::string &) {}
   virtual std::optional<std::string> thumbnailDragFile(size_t) { return std::nullopt; }
+  // The divider of preview and strip was dragged to `proposed`; the
+  // position it takes.
+  virtual double thumbnailDividerMoved(double proposed) { return proposed; }
+  // A side of the View menu's thumbnail items ("thumbnails_left", ...).
+  virtual void thumbnailPositionChosen(const std::string &) {}
+  // The window was resized / became or stopped being the active one.
+  virtual void windowResized() {}
+  virtual void windowActivated(bool) {}
 };
 
 // One progress sheet: a bar, a label and a button over the window's content.
@@ -134,6 +143,24 @@ class ThumbnailStripView {
   virtual void setItemCaption(size_t item, const std::string &caption) = 0;
   virtual void setItemImage(size_t item, const std::shared_ptr<const std::vector<uint8_t>> &rgba,
                             int32_t width, int32_t height) = 0;
+};
+
+// The split between the page preview and the thumbnail strip. Sizes in
+// points; the divider's position is measured from the left (side by side)
+// or the top (stacked).
+class ThumbnailSplitView {
+ public:
+  virtual ~ThumbnailSplitView() = default;
+  virtual double width() const = 0;
+  virtual double height() const = 0;
+  // Side by side (true) or stacked.
+  virtual void setVertical(bool vertical) = 0;
+  virtual bool isVertical() const = 0;
+  // Whether the strip is the first pane (left or top).
+  virtual bool stripFirst() const = 0;
+  virtual void setStripFirst(bool first) = 0;
+  virtual void setDividerPosition(double position) = 0;
+  virtual double dividerPosition() const = 0;
 };
 
 class DocumentWindow {
@@ -203,6 +230,16 @@ class DocumentWindow {
 
   // The thumbnail strip (none: the window has none).
   virtual ThumbnailStripView *thumbnailStrip() { return nullptr; }
+
+  // The split of preview and strip (null: the controller keeps its own
+  // 1000-point-wide model).
+  virtual ThumbnailSplitView *thumbnailSplit() { return nullptr; }
+
+  // The inspector's popover and detached window (null: only logged).
+  virtual std::unique_ptr<InspectorPresenter> makeInspectorPresenter(
+      InspectorPresenterDelegate &) {
+    return nullptr;
+  }
 };
 
 // A document window that only writes what it would show to the UI log.
