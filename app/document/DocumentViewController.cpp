@@ -20,6 +20,7 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/DocumentTypeNames.h"
+#include "app/values/IntentNames.h"
 #include "app/values/MainQueue.h"
 #include "app/values/SettingsHub.h"
 #include "app/values/UserDefaults.h"
@@ -113,21 +114,6 @@ std::optional<int32_t> highestLevel(const std::optional<std::vector<DSDocumentEr
   int32_t level = (*errors)[0].level;
   for (const DSDocumentError &error : *errors) level = std::max(level, error.level);
   return level;
-}
-
-const char *intentName(int32_t intent) {
-  switch (intent) {
-    case 0:
-      return "Print";
-    case 1:
-      return "Web";
-    case 2:
-      return "Mobile";
-    case 3:
-      return "Unknown";
-    default:
-      return "ERROR";
-  }
 }
 
 }  // namespace
@@ -518,7 +504,7 @@ void DocumentViewController::recordDocumentOpen() {
   segmentation["file_version"] = wholeNumberText(std::floor(object->documentVersion()));
   segmentation["page_count"] = std::to_string(object->pageCount());
   segmentation["spread_count"] = std::to_string(object->spreadCount());
-  segmentation["intent"] = intentName(object->intent());
+  segmentation["intent"] = Intent::localizedName(static_cast<uint32_t>(object->intent()));
   std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
   const auto errors = driver ? driver->documentErrors() : std::nullopt;
   segmentation["error_count"] = std::to_string(errors ? errors->size() : 0);

@@ -24,6 +24,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/readers/quark/QuarkCorpusOracle.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -31,166 +32,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct OracleItem {
-  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
-  int z = 0;
-  std::string fill;  // "#rrggbb" or "none"
-  bool stroked = false;
-  double strokeWidth = 0;
-  std::string textAlign;  // draw:textarea-vertical-align of its text object
-  bool hasText = false;
-};
-
-struct OraclePage {
-  double width = 0, height = 0;
-  int textObjects = 0;
-  std::vector<OracleItem> items;
-};
-
-// The pages and drawn paths qxp2raw prints; empty when it is missing.
-std::vector<OraclePage> oracle(const fs::path &path) {
-  std::vector<OraclePage> pages;
-  if (std::system("command -v qxp2raw >/dev/null 2>&1") != 0) return pages;
-  const std::string output = ardix::testing::toolOutput("qxp2raw '" + path.string() + "'");
-  std::string fill = "none";
-  bool stroked = false;
-  double strokeWidth = 0;
-  const std::regex number(R"(svg:(x|y): (-?[0-9.]+)pt)");
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
-    start = end + 1;
-    std::smatch match;
-    if (line.find("startPage(") != std::string::npos) {
-      OraclePage page;
-      if (std::regex_search(line, match, std::regex(R"(svg:height: ([0-9.]+)pt)"))) page.height = std::stod(match[1]);
-      if (std::regex_search(line, match, std::regex(R"(svg:width: ([0-9.]+)pt)"))) page.width = std::stod(match[1]);
-      pages.push_back(page);
-    } else if (line.find("setStyle(") != std::string::npos) {
-      fill = std::regex_search(line, match, std::regex(R"(draw:fill-color: (#[0-9a-f]{6}))")) ? match[1].str() : "none";
-      stroked = line.find("draw:stroke: solid") != std::string::npos;
-      strokeWidth = std::regex_search(line, match, std::regex(R"(svg:stroke-width: ([0-9.]+)pt)"))
-                        ? std::stod(match[1])
-                        : 0;
-    } else if (line.find("drawPath") != std::string::npos && !pages.empty()) {
-      OracleItem item;
-      item.fill = fill;
-      item.stroked = stroked;
-      item.strokeWidth = strokeWidth;
-      if (std::regex_search(line, match, std::regex(R"(draw:z-index: ([0-9]+))"))) item.z = std::stoi(match[1]);
-      for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it) {
-        const double value = std::stod((*it)[2]);
-        if ((*it)[1] == "x") {
-          item.left = std::min(item.left, value);
-          item.right = std::max(item.right, value);
-        } else {
-          item.top = std::min(item.top, value);
-          item.bottom = std::max(item.bottom, value);
-        }
-      }
-      pages.back().items.push_back(item);
-    } else if (line.find("startTextObject") != std::string::npos && !pages.empty() &&
-               !pages.back().items.empty()) {
-      ++pages.back().textObjects;
-      pages.back().items.back().hasText = true;
-      if (std::regex_search(line, match, std::regex(R"(draw:textarea-vertical-align: ([a-z]+))")))
-        pages.back().items.back().textAlign = match[1];
-    }
-  }
-  return pages;
-}
-
-std::string fileBytes(const fs::path &path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-struct ReadProject {
-  VKRef<VKInputStream> stream;
-  VKRef<vkReader::QuarkDocument> document;
-  int32_t status = -1;
-  explicit ReadProject(const std::string &bytes)
-      : stream(VKRef<VKInputStream>::adopt(
-            new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D))),
-        document(VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr))) {
-    document->openFile(stream.get());
-    document->prepareToRead();
-    if (document->read() == 0) status = document->postRead(document->currentLayout());
-  }
-  ~ReadProject() { document->releaseDocumentData(); }
-};
-
-// A page of the model with its items, in drawing order (bottom first).
-struct ModelPage {
-  VKPageItem *page = nullptr;
-  std::vector<VKPageItem *> items;
-};
-
-std::vector<ModelPage> modelPages(vkReader::QuarkDocument *document) {
-  std::vector<ModelPage> pages;
-  VKBinaryDict *spreads = document->spreads();
-  for (int64_t s = 0; spreads != nullptr && s < spreads->count(); ++s) {
-    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(s));
-    const VKArray *list = spread->record.pageLayer.get()->record.items.get();
-    const size_t first = pages.size();
-    for (int64_t p = 0; list != nullptr && p < list->count(); ++p)
-      pages.push_back(ModelPage{static_cast<VKPageItem *>(list->objectAtIndex(p)), {}});
-    const VKArray *layers = spread->record.itemLayers.get();
-    for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
-      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
-      for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
-        auto *item = static_cast<VKPageItem *>(items->objectAtIndex(i));
-        // The page whose spread bounds hold the item's centre.
-        const VKRect &b = item->record.PathBoundingBox;
-        const double cx = (b.left + b.right) / 2;
-        for (size_t p = first; p < pages.size(); ++p) {
-          const VKRect &g = pages[p].page->record.geometricBounds;
-          if (cx >= g.left && cx <= g.right) {
-            pages[p].items.push_back(item);
-            break;
-          }
-        }
-      }
-    }
-  }
-  return pages;
-}
-
-// The item's outline bounds on its page after its transform.
-VKRect boundsOnPage(const VKPageItem *item, const VKPageItem *page) {
-  const VKRect &p = item->record.PathBoundingBox;
-  VKRect bounds{1e9, 1e9, -1e9, -1e9};
-  for (VKPoint corner : {VKPoint{p.left, p.top}, VKPoint{p.right, p.top}, VKPoint{p.left, p.bottom},
-                         VKPoint{p.right, p.bottom}}) {
-    VKMatrixApplyToPoint(&item->record.ItemTransform, &corner);
-    bounds.left = std::min(bounds.left, corner.x);
-    bounds.right = std::max(bounds.right, corner.x);
-    bounds.top = std::min(bounds.top, corner.y);
-    bounds.bottom = std::max(bounds.bottom, corner.y);
-  }
-  const VKRect &g = page->record.geometricBounds;
-  return VKRect{bounds.top - g.top, bounds.left - g.left, bounds.bottom - g.top, bounds.right - g.left};
-}
-
-std::vector<fs::path> projects() {
-  std::vector<fs::path> paths;
-  const fs::path folder = ardix::testing::corpusFile("qxp");
-  if (!fs::is_directory(folder)) return paths;
-  for (const auto &entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string().rfind("qxp40", 0) == 0) paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
+using namespace quarkCorpus;
 
 bool isTextItem(const VKPageItem *item) {
   return item->record.itemKind == kVKPageItemTextFrame;
 }
 
 TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
-  const auto paths = projects();
+  const auto paths = projects("qxp40");
   if (paths.empty()) GTEST_SKIP() << "no shared corpus";
   for (const fs::path &path : paths) {
     SCOPED_TRACE(path.filename().string());
@@ -262,7 +111,7 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
 }
 
 TEST(QuarkSpreadPagesCorpusTest, DamagedProjectsEndWithAStatus) {
-  const auto paths = projects();
+  const auto paths = projects("qxp40");
   if (paths.empty()) GTEST_SKIP() << "no shared corpus";
   for (const fs::path &path : paths) {
     SCOPED_TRACE(path.filename().string());
