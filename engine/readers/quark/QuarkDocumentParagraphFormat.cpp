@@ -8,6 +8,7 @@
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
@@ -23,9 +24,7 @@ constexpr int32_t kHebrewLanguage = 114;
 constexpr int32_t kWorldReadyComposer = 8312;
 
 // Values of a converted (host, little-endian) format.
-uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
-int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
-double fixed(const uint8_t *p) { return VKQuarkFixedToDouble(i32(p)); }
+using namespace quarkHostOrder;
 bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 }  // namespace

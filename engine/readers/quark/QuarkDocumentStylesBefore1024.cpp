@@ -16,6 +16,7 @@
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -34,23 +35,7 @@ constexpr int32_t kHyphenationFixedXPRa = 84;
 constexpr int32_t kMaxTabs = 20;
 
 // Values of a converted (host, little-endian) record.
-uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
-int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
-
-void reverse16(uint8_t *p) { std::swap(p[0], p[1]); }
-void reverse32(uint8_t *p) {
-  std::swap(p[0], p[3]);
-  std::swap(p[1], p[2]);
-}
-
-// A bit-field word stored in big-endian layout rewritten in place in the
-// little-endian one.
-void convertLayout(uint8_t *p, int32_t size, const char *layout) {
-  uint8_t source[8] = {};
-  std::memcpy(source, p, static_cast<size_t>(size));
-  std::memset(p, 0, static_cast<size_t>(size));
-  VKConvertRecordLayout(source, p, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
-}
+using namespace quarkHostOrder;
 
 bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 

@@ -11,6 +11,7 @@
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -28,15 +29,7 @@ constexpr int64_t kListSize = 324;
 constexpr int64_t kNameSize = 64;
 constexpr const char *kStyleFlagLayout = "1B,1b,1b,1b,1b,1b,1b,2b";
 
-uint16_t u16(const uint8_t *p) { return QuarkRecordCursor::load16(p, true); }
-int32_t i32(const uint8_t *p) { return static_cast<int32_t>(QuarkRecordCursor::load32(p, true)); }
-
-void convertLayout(uint8_t *p, int32_t size, const char *layout) {
-  uint8_t source[8] = {};
-  std::memcpy(source, p, static_cast<size_t>(size));
-  std::memset(p, 0, static_cast<size_t>(size));
-  VKConvertRecordLayout(source, p, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
-}
+using namespace quarkHostOrder;
 
 bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 

@@ -123,6 +123,20 @@ int VKQuarkPictColorsEqual(const VKQuarkPictColor &a, const VKQuarkPictColor &b)
   return 1;
 }
 
+
+// The component count of a function pair; a negative count marks the pair
+// as negated (kept in the record) and stands for its magnitude.
+static int32_t readComponentCount(const VKQuarkPictBytes &bytes, int64_t at, VKQuarkPictColorSpace *record,
+                                  bool *negated) {
+  int32_t n = bytes.i32(at);
+  *negated = n < 0;
+  if (n < 0) {
+    record->negatedCount = 1;
+    n = n == INT32_MIN ? INT32_MAX : -n;
+  }
+  record->componentCount = n;
+  return n;
+}
 void VKQuarkReadColorFunctionPair(const VKQuarkPictBytes &bytes, int64_t *position, int64_t end,
                                   VKQuarkPictColorSpace *record, VKQuarkPictColor *first,
                                   VKQuarkPictColor *second) {
@@ -162,15 +176,9 @@ void VKQuarkReadColorFunctionPair(const VKQuarkPictBytes &bytes, int64_t *positi
   }
   // Exponential.
   p += 16;
-  int32_t n = bytes.i32(p);
-  p += 4;
   bool negated = false;
-  if (n < 0) {
-    negated = true;
-    record->negatedCount = 1;
-    n = n == INT32_MIN ? INT32_MAX : -n;
-  }
-  record->componentCount = n;
+  int32_t n = readComponentCount(bytes, p, record, &negated);
+  p += 4;
   if (n > 16) {
     *position = end;
     return;
@@ -190,15 +198,9 @@ void VKQuarkReadTintFunctionPair(const VKQuarkPictBytes &bytes, int64_t *positio
   *first = blackGrey();
   *second = blackGrey();
   int64_t p = *position + 16;
-  int32_t n = bytes.i32(p);
-  p += 4;
   bool negated = false;
-  if (n < 0) {
-    negated = true;
-    record->negatedCount = 1;
-    n = n == INT32_MIN ? INT32_MAX : -n;
-  }
-  record->componentCount = n;
+  int32_t n = readComponentCount(bytes, p, record, &negated);
+  p += 4;
   if (n > 64) {
     *position = end;
     return;
