@@ -23,13 +23,15 @@ Exits 0 when all agree, 77 without the corpus.
 import glob
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conversion_checks"))
+from idml_jing import SPREAD_PARTS, jing_errors  # noqa: E402
 
 ITEMS = {"TextFrame", "Rectangle", "GraphicLine", "Polygon", "Oval", "EPSText", "Group"}
 failures = []
@@ -157,29 +159,6 @@ def compare_packages(name, twin, output):
                 fail(name, f"{item.tag} {self} path differs")
 
 
-def jing_errors(schemas, archive, folder):
-    errors = {}
-    for prefix, schema in (("Spreads/", "Spreads/Spread.rnc"), ("MasterSpreads/", "MasterSpreads/MasterSpread.rnc")):
-        files = []
-        for part in archive.namelist():
-            if part.startswith(prefix) and part.endswith(".xml"):
-                text = archive.read(part).decode("utf-8", "replace")
-                text = re.sub(r'DOMVersion="[^"]*"', 'DOMVersion="21.5"', text, count=1)
-                target = os.path.join(folder, part)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "w", encoding="utf-8") as handle:
-                    handle.write(text)
-                files.append(target)
-        if not files:
-            continue
-        run = subprocess.run(["jing", "-c", os.path.join(schemas, schema)] + files, capture_output=True, text=True)
-        for line in run.stdout.splitlines():
-            match = re.match(r".*?:\d+:\d+: (?:error|fatal): (.*)", line)
-            if match:
-                errors.setdefault(prefix, set()).add(re.sub(r'"[^"]*"', '""', match.group(1)))
-    return errors
-
-
 def main():
     dsmodel, corpus = sys.argv[1], sys.argv[2]
     schemas = sys.argv[3] if len(sys.argv) > 3 else os.path.join(corpus, "..", "idml-reference", "schemas", "package")
@@ -212,8 +191,8 @@ def main():
             with zipfile.ZipFile(twin) as source, zipfile.ZipFile(written[0]) as output:
                 compare_packages(name, source, output)
                 if shutil.which("jing") and os.path.isdir(schemas):
-                    known = jing_errors(schemas, source, os.path.join(work, name + "-twin"))
-                    found = jing_errors(schemas, output, os.path.join(work, name + "-out"))
+                    known = jing_errors(schemas, source, os.path.join(work, name + "-twin"), SPREAD_PARTS)
+                    found = jing_errors(schemas, output, os.path.join(work, name + "-out"), SPREAD_PARTS)
                     for prefix, messages in found.items():
                         for message in sorted(messages - known.get(prefix, set()))[:3]:
                             fail(name, f"jing {prefix}: {message}")

@@ -19,7 +19,6 @@ Exits 0 when all agree, 77 without the corpus.
 
 import glob
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -27,19 +26,9 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
-# The parts of a package and the schema each is checked against.
-PACKAGE_PARTS = [
-    ("designmap.xml", "designmap.rnc"),
-    ("Spreads/", "Spreads/Spread.rnc"),
-    ("MasterSpreads/", "MasterSpreads/MasterSpread.rnc"),
-    ("Stories/", "Stories/Story.rnc"),
-    ("Resources/Fonts.xml", "Resources/Fonts.rnc"),
-    ("Resources/Graphic.xml", "Resources/Graphic.rnc"),
-    ("Resources/Preferences.xml", "Resources/Preferences.rnc"),
-    ("Resources/Styles.xml", "Resources/Styles.rnc"),
-    ("XML/BackingStory.xml", "XML/BackingStory.rnc"),
-    ("XML/Mapping.xml", "XML/Mapping.rnc"),
-]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conversion_checks"))
+from idml_jing import jing_errors  # noqa: E402
+
 
 STYLE_KINDS = ["CharacterStyle", "ParagraphStyle", "ObjectStyle", "TableStyle", "CellStyle"]
 
@@ -80,31 +69,6 @@ def frames(package):
                                         frame.get("NextTextFrame"),
                                         round(float(fixed), 6) if fixed else None, balance)
     return found
-
-
-def jing_errors(schemas, package, folder):
-    """The kinds of schema errors of every part, by part prefix."""
-    errors = {}
-    with zipfile.ZipFile(package) as archive:
-        for prefix, schema in PACKAGE_PARTS:
-            files = []
-            for part in archive.namelist():
-                if part.startswith(prefix) and part.endswith(".xml"):
-                    text = archive.read(part).decode("utf-8", "replace")
-                    text = re.sub(r'DOMVersion="[^"]*"', 'DOMVersion="21.5"', text, count=1)
-                    target = os.path.join(folder, part)
-                    os.makedirs(os.path.dirname(target), exist_ok=True)
-                    with open(target, "w", encoding="utf-8") as handle:
-                        handle.write(text)
-                    files.append(target)
-            if not files:
-                continue
-            run = subprocess.run(["jing", "-c", os.path.join(schemas, schema)] + files, capture_output=True, text=True)
-            for line in run.stdout.splitlines():
-                match = re.match(r".*?:\d+:\d+: (?:error|fatal): (.*)", line)
-                if match:
-                    errors.setdefault(prefix, set()).add(re.sub(r'"[^"]*"', '""', match.group(1)))
-    return errors
 
 
 def check_conversions(belvo, schemas, corpus, folder, failures):

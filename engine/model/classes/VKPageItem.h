@@ -304,6 +304,13 @@ struct VKPageItemRec {
   VKRef<VKArray> anchoredItems;  // VKPageItems anchored to this item
 };
 
+// The id by which neighbouring frames of a chain name this item's text link:
+// its text path's id when the link is the item's text-on-path link, which is
+// written as a TextPath of that id inside the item, else the item's own id.
+inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkRec &link) {
+  return &link == &record.secondTextLink && record.textPathCount > 0 ? record.textPathCount : record.Self;
+}
+
 class VKPageItem : public VKObject {
  public:
   // The item belongs to the document whose record is given (borrowed).

@@ -47,8 +47,10 @@ void VKThreadStorySegments(VKStoryRec *story) {
           link.textLength += segment.textLength;
         }
       } else if (frame != earlierFrame) {
-        linkForStory(earlierFrame, story).NextTextFrame = frame->record.Self;
-        linkForStory(frame, story).PreviousTextFrame = earlierFrame->record.Self;
+        VKTextLinkRec &earlierLink = linkForStory(earlierFrame, story);
+        VKTextLinkRec &link = linkForStory(frame, story);
+        earlierLink.NextTextFrame = VKTextLinkTargetID(frame->record, link);
+        link.PreviousTextFrame = VKTextLinkTargetID(earlierFrame->record, earlierLink);
       }
     }
     previous = &segment;

@@ -91,6 +91,26 @@ TEST(StoryThreading, TheSecondTextLinkCountsWhenItCarriesTheStoryAndCyclesEnd) {
   EXPECT_EQ(frame->record.storyLink.textLength, 0);
 }
 
+// A chain that runs from a text frame into text set along a line names the
+// line's text path, not the line, and the path names the frame back.
+TEST(StoryThreading, ChainsIntoTextPathsNameThePath) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {-306});
+  VKPageItem *frame = document.addItem(spread, kVKPageItemTextFrame, kSquare);
+  VKPageItem *line = document.addItem(spread, kVKPageItemTextFrame, kSquare);
+  Thread thread(&document);
+  frame->record.storyLink.ParentStory = thread.story().Self;
+  line->record.secondTextLink.ParentStory = thread.story().Self;
+  line->record.textPathCount = 4242;
+  thread.addSegment(1, frame, 3);
+  thread.addSegment(2, line, 4);
+  VKPostProcessDocument(document.rec());
+
+  EXPECT_EQ(frame->record.storyLink.NextTextFrame, 4242);
+  EXPECT_EQ(line->record.secondTextLink.PreviousTextFrame, frame->record.Self);
+  EXPECT_EQ(line->record.storyLink.PreviousTextFrame, 0);
+}
+
 // A text frame in a group holds a story with an anchored frame whose own
 // story anchors the first frame again.
 TEST(StoryThreading, StoriesTakeTheirFramesDepthsAndAnchoredItemsGoOneLevelDeeper) {

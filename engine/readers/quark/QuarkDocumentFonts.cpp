@@ -281,8 +281,10 @@ int32_t QuarkDocument::fontScriptCode(int32_t fileFontId) const {
 
 void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras) {
   if (attributes == nullptr || extras == nullptr) return;
-  int styleClass = static_cast<int>(extras->typeStyle & 0xF);
-  if (styleClass > 3) styleClass = 0;
+  // The class is the bold (0x1) and italic (0x2) bits alone: the bits above
+  // them are underline and outline, which must not turn bold or italic text
+  // regular.
+  const int styleClass = static_cast<int>(extras->typeStyle & 0x3);
   auto *family = dataRec->fontFamilies != nullptr
                      ? static_cast<VKFontFamily *>(
                            dataRec->fontFamilies->objectForKey(attributes->appliedFont))
@@ -349,7 +351,7 @@ void QuarkDocument::resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterEx
   static const char *const kClassNames[] = {"Regular", "Bold", "Italic", "Bold Italic"};
   std::string name = kClassNames[styleClass];
   if (family != nullptr && styles != nullptr) {
-    const int combined = static_cast<int>((extras->typeStyle | familyFlags) & 0xF);
+    const int combined = static_cast<int>((extras->typeStyle | familyFlags) & 0x3);
     for (int64_t index = 0; index < styles->count(); ++index) {
       auto *style = static_cast<VKFontStyle *>(styles->objectAtIndex(index));
       const int own = static_cast<int>(style->record.flags & 0xF);

@@ -120,6 +120,10 @@ TEST(QuarkFontsTest, FontListNameTableAndFamilies) {
   extras.typeStyle = 1;
   document->resolveFontStyle(&attributes, &extras);
   EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
+  // Underlined and outlined bold text stays bold.
+  extras.typeStyle = 0x1 | 0x4 | 0x8;
+  document->resolveFontStyle(&attributes, &extras);
+  EXPECT_STREQ(attributes.fontStyleName.get()->cString(), "Bold");
   VKFontFamily *helvetica = familyNamed(document, "Helvetica");
   ASSERT_NE(helvetica, nullptr);
   attributes.appliedFont = helvetica->record.Self;

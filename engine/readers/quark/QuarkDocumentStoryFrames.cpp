@@ -76,9 +76,9 @@ void QuarkDocument::linkStoryFrames() {
         if (earlier != nullptr) {
           VKTextLinkRec &earlierLink = storyLinkOf(earlier);
           earlierLink.textLength = previous->textLength;
-          earlierLink.NextTextFrame = item->record.Self;
+          earlierLink.NextTextFrame = VKTextLinkTargetID(item->record, link);
           link.values[0] = earlierLink.values[0];
-          link.PreviousTextFrame = earlier->record.Self;
+          link.PreviousTextFrame = VKTextLinkTargetID(earlier->record, earlierLink);
         }
         previous->NextTextFrame = id;
         current.PreviousTextFrame = previous->Self != 0 ? previous->frameValues[0] : 0;
