@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/DSConversionDelegate.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
@@ -216,17 +218,23 @@ namespace {
 // A project of format 1536 whose layout holds its properties and version
 // words and nothing else: no master spread and no spread is stored.
 struct EmptyLayoutProject : RecordProject {
-  static std::vector<uint8_t> payload() {
+  // tail: bytes placed 60 bytes after the version words, inside the
+  // layout's block.
+  static std::vector<uint8_t> payload(const std::vector<uint8_t> &tail = {}) {
     // The chain's blocks hold 1020 bytes each; the properties start the
     // layout's block (the chain's third), the version words follow them.
     std::vector<uint8_t> bytes = record({6, 0, 0, 0});
     bytes.resize(2 * 1020 + 492, 0);
     const std::vector<uint8_t> version = record({6, 0, 0, 0});
     bytes.insert(bytes.end(), version.begin(), version.end());
+    if (!tail.empty()) {
+      bytes.resize(bytes.size() + 60, 0);
+      bytes.insert(bytes.end(), tail.begin(), tail.end());
+    }
     return bytes;
   }
-  explicit EmptyLayoutProject(vkReader::QuarkDocument *made = nullptr)
-      : RecordProject(payload(), 1536, {{8, 'C'}, {10, 'C'}}, made) {
+  explicit EmptyLayoutProject(vkReader::QuarkDocument *made = nullptr, const std::vector<uint8_t> &tail = {})
+      : RecordProject(payload(tail), 1536, {{8, 'C'}, {10, 'C'}}, made) {
     manager->cipherKeyWords[0] = 1;
     manager->streamDirectory[vkReader::kQuarkStreamVersionInfo] = 1;
     vkReader::QuarkLayout layout;
@@ -264,6 +272,49 @@ TEST(QuarkSpreadPassTest, MastersNotStoredStopAtTheEndOfTheData) {
   // One master spread stands in for the ones not stored.
   EXPECT_EQ(project.document->dataRec->masterSpreads->count(), 1);
   EXPECT_FALSE(project.document->loaded);
+}
+
+// Collects the status texts of a read.
+class TextRecorder : public DSConversionDelegate {
+ public:
+  void conversionProgressUpdate(uint32_t, const char *) override {}
+  void conversionProgressUpdateText(const char *text) override { texts.emplace_back(text != nullptr ? text : ""); }
+  bool shouldCancel() override { return false; }
+  std::vector<std::string> texts;
+};
+
+// From format 1792 a first master spread that fails again after its retry
+// is recovered from the next page-item block the scan finds: its two
+// records and item count in this little-endian project.
+TEST(QuarkSpreadPassTest, FromFormat1792AFailedMasterIsRecoveredFromTheNextItemBlock) {
+  std::vector<uint8_t> block = record({'I', 'I', 0, 0, 0, 0, 'P', 'T', 'H', 'C'});
+  block.resize(block.size() + 8, 0);  // an empty second record and an item count of 0
+  for (const bool withBlock : {false, true}) {
+    SCOPED_TRACE(withBlock ? "a block to recover from" : "no block");
+    EmptyLayoutProject project(nullptr, withBlock ? block : std::vector<uint8_t>{});
+    TextRecorder recorder;
+    project.document->conversionDelegate = &recorder;
+    ASSERT_EQ(project.document->buildDocument1536(), 0);
+    // The header's letters now say 1792 for the spreads pass's version read.
+    project.manager->headerFields.w1 = static_cast<uint16_t>((project.manager->headerFields.w1 & ~0xFFu) | 'D');
+    project.manager->headerFields.w2 = static_cast<uint16_t>((project.manager->headerFields.w2 & ~0xFFu) | 'D');
+    project.document->buildSpreads();
+    EXPECT_EQ(project.manager->formatVersion, 1792);
+    std::vector<std::string> errors;
+    for (int64_t e = 0; e < project.errorCount(); ++e) {
+      auto *error = static_cast<vkReader::VKDocumentError *>(project.document->dataRec->errors->objectAtIndex(e));
+      errors.push_back(std::string(error->parameters) + " " + std::to_string(error->level) + " " +
+                       std::to_string(error->errorID));
+    }
+    const bool recovering =
+        std::find(recorder.texts.begin(), recorder.texts.end(), "Recovering Document...") != recorder.texts.end();
+    const bool warned = std::find(errors.begin(), errors.end(), "Recovery Percentage is Unknown 1 3") != errors.end();
+    EXPECT_EQ(project.document->recoveryFlag, withBlock ? 1 : 0);
+    EXPECT_EQ(recovering, withBlock);
+    EXPECT_EQ(warned, withBlock);
+    // The retry of the first master is reported once either way.
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "Master Spread 3 16"), 1);
+  }
 }
 
 TEST(QuarkSpreadPassTest, CancelledInTheMasterLoopStillPostProcesses) {
