@@ -13,7 +13,10 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -172,6 +175,31 @@ inline VKRect boundsOnPage(const VKPageItem *item, const VKPageItem *page) {
   const VKRect &g = page->record.geometricBounds;
   return VKRect{bounds.top - g.top, bounds.left - g.left, bounds.bottom - g.top, bounds.right - g.left};
 }
+
+// Items of different oracle colours never share a swatch and tint, and an
+// RGB swatch at its tint looks like the oracle's colour within 2/255.
+// Returns the swatch's name.
+class SwatchCheck {
+ public:
+  std::string check(vkReader::QuarkDocument *document, const VKPageItemRec &rec, const OracleItem &want) {
+    const auto [at, added] = seen_.emplace(std::make_pair(rec.FillColor, rec.FillTint), want.fill);
+    EXPECT_EQ(at->second, want.fill) << "swatch " << rec.FillColor << " at tint " << rec.FillTint;
+    const VKDocumentDataRec *data = document->dataRec;
+    auto *colour = data->swatches != nullptr ? static_cast<VKColorData *>(data->swatches->objectForKey(rec.FillColor))
+                                             : nullptr;
+    if (colour != nullptr && colour->record.Space == 0 && want.fill != "none") {
+      double rgb[3] = {};
+      document->colorPreview(&colour->record, rec.FillTint, rgb);
+      const unsigned long value = std::stoul(want.fill.substr(1), nullptr, 16);
+      for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(rgb[channel] * 255, static_cast<double>(value >> (16 - 8 * channel) & 0xFF), 2.0);
+    }
+    return colour != nullptr && colour->record.Name ? colour->record.Name.get()->cString() : "";
+  }
+
+ private:
+  std::map<std::pair<int32_t, double>, std::string> seen_;
+};
 
 // The corpus projects whose names start with prefix, in name order.
 inline std::vector<fs::path> projects(const std::string &prefix) {

@@ -58,11 +58,13 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
       std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
       ASSERT_EQ(pages[p].items.size(), drawn.size());
       int textItems = 0;
+      SwatchCheck swatches;
       for (size_t i = 0; i < drawn.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
         const VKPageItem *item = pages[p].items[i];
         const VKPageItemRec &rec = item->record;
         OracleItem want = drawn[i];
+        swatches.check(project.document.get(), rec, want);
         // The oracle prints no text object for an empty text path.
         if (want.hasText) {
           EXPECT_TRUE(isTextItem(item));

@@ -111,19 +111,14 @@ TEST(QuarkSpreadsBefore1024CorpusTest, ColourBoxesKeepTheirSwatches) {
   ASSERT_EQ(pages[0].items.size(), 16u);
   std::vector<OracleItem> drawn = expected[0].items;
   std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
-  const VKDocumentDataRec *data = project.document->dataRec;
-  std::map<std::pair<int32_t, double>, std::string> seen;
+  SwatchCheck swatches;
   auto near = [](double a, double b) { return std::fabs(a - b) < 0.01; };
   for (size_t i = 0; i < drawn.size(); ++i) {
     SCOPED_TRACE("item " + std::to_string(i));
     const VKPageItemRec &rec = pages[0].items[i]->record;
     const OracleItem &want = drawn[i];
-    const auto key = std::make_pair(rec.FillColor, rec.FillTint);
-    auto [at, added] = seen.emplace(key, want.fill);
-    EXPECT_EQ(at->second, want.fill);
     const VKRect b = boundsOnPage(pages[0].items[i], pages[0].page);
-    auto *colour = static_cast<VKColorData *>(data->swatches->objectForKey(rec.FillColor));
-    const std::string name = colour != nullptr && colour->record.Name ? colour->record.Name.get()->cString() : "";
+    const std::string name = swatches.check(project.document.get(), rec, want);
     if (near(b.left, 437.2833) && near(b.top, 107.8109)) EXPECT_EQ(name, "Registration");
     if (near(b.left, 99.37) && near(b.top, 82.7086)) EXPECT_EQ(name, "Black");
     if (near(b.left, 337.5195) && near(b.top, 179.1415)) {
@@ -133,13 +128,6 @@ TEST(QuarkSpreadsBefore1024CorpusTest, ColourBoxesKeepTheirSwatches) {
     if (want.fill == "#0000ff") EXPECT_EQ(name, "Blue");
     if (want.fill == "#ff3333") EXPECT_TRUE(name == "Red" && rec.FillTint == 80);
     if (want.fill == "#ffe5e5") EXPECT_TRUE(name == "Red" && rec.FillTint == 10);
-    if (colour != nullptr && colour->record.Space == 0 && want.fill != "none") {
-      double rgb[3] = {};
-      project.document->colorPreview(&colour->record, rec.FillTint, rgb);
-      const unsigned long value = std::stoul(want.fill.substr(1), nullptr, 16);
-      for (int channel = 0; channel < 3; ++channel)
-        EXPECT_NEAR(rgb[channel] * 255, static_cast<double>(value >> (16 - 8 * channel) & 0xFF), 2.0);
-    }
   }
 }
 
