@@ -41,6 +41,7 @@ struct OracleItem {
   double strokeWidth = 0;
   std::string textAlign;  // draw:textarea-vertical-align of its text object
   bool hasText = false;
+  std::string text;  // its text object's text without paragraph ends (UTF-8)
 };
 
 struct OraclePage {
@@ -93,6 +94,13 @@ inline std::vector<OraclePage> oracle(const fs::path &path) {
         }
       }
       pages.back().items.push_back(item);
+    } else if (line.find("insertText (") != std::string::npos && !pages.empty() && !pages.back().items.empty()) {
+      const std::size_t open = line.find("insertText (") + 12;
+      const std::size_t close = line.rfind(')');
+      if (close != std::string::npos && close >= open) pages.back().items.back().text += line.substr(open, close - open);
+    } else if ((line.find("insertSpace") != std::string::npos || line.find("insertTab") != std::string::npos) &&
+               !pages.empty() && !pages.back().items.empty()) {
+      pages.back().items.back().text += line.find("insertTab") != std::string::npos ? '\t' : ' ';
     } else if (line.find("startTextObject") != std::string::npos && !pages.empty() &&
                !pages.back().items.empty()) {
       ++pages.back().textObjects;

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryPlainText.h"
 #include "engine/readers/quark/QuarkCorpusTestOracle.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "testing/SharedFiles.h"
@@ -38,6 +41,49 @@ bool isTextItem(const VKPageItem *item) {
   return item->record.itemKind == kVKPageItemTextFrame;
 }
 
+// The link of an item that shows the story.
+const VKTextLinkRec *linkOf(const VKPageItem *item, int32_t story) {
+  const VKPageItemRec &rec = item->record;
+  if (rec.storyLink.story != nullptr && rec.storyLink.story->Self == story) return &rec.storyLink;
+  if (rec.secondTextLink.story != nullptr && rec.secondTextLink.story->Self == story) return &rec.secondTextLink;
+  return nullptr;
+}
+
+// The oracle prints a chained story in pieces, one text object per frame:
+// each story's text without paragraph ends equals its frames' texts joined
+// in chain order.
+void expectStoriesJoinTheirFrames(vkReader::QuarkDocument *document,
+                                  const std::map<const VKPageItem *, std::string> &oracleTexts) {
+  std::map<int32_t, std::vector<const VKPageItem *>> frames;
+  for (const auto &[item, text] : oracleTexts) {
+    for (const VKTextLinkRec *link : {&item->record.storyLink, &item->record.secondTextLink})
+      if (link->story != nullptr) frames[link->story->Self].push_back(item);
+  }
+  for (const auto &[story, items] : frames) {
+    SCOPED_TRACE("story " + std::to_string(story));
+    const VKPageItem *first = nullptr;
+    for (const VKPageItem *item : items)
+      if (linkOf(item, story)->PreviousTextFrame == 0) first = item;
+    ASSERT_NE(first, nullptr) << "the chain has no start";
+    std::string joined;
+    std::set<const VKPageItem *> visited;
+    for (const VKPageItem *item = first; item != nullptr && visited.insert(item).second;) {
+      joined += oracleTexts.at(item);
+      const int32_t next = linkOf(item, story)->NextTextFrame;
+      item = nullptr;
+      for (const VKPageItem *candidate : items)
+        if (next != 0 && VKTextLinkTargetID(candidate->record, *linkOf(candidate, story)) == next) item = candidate;
+    }
+    EXPECT_EQ(visited.size(), items.size()) << "frames outside the chain";
+    VKString *plain = VKStoryPlainText(document, story);
+    ASSERT_NE(plain, nullptr);
+    std::string text = plain->cString() != nullptr ? plain->cString() : "";
+    plain->release();
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    EXPECT_EQ(text, joined);
+  }
+}
+
 TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
   const auto paths = projects("qxp40");
   if (paths.empty()) GTEST_SKIP() << "no shared corpus";
@@ -49,6 +95,7 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
     ASSERT_EQ(project.status, 0);
     const std::vector<ModelPage> pages = modelPages(project.document.get());
     ASSERT_EQ(pages.size(), expected.size());
+    std::map<const VKPageItem *, std::string> oracleTexts;
     for (size_t p = 0; p < pages.size(); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
       const VKRect &g = pages[p].page->record.geometricBounds;
@@ -65,6 +112,7 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
         const VKPageItemRec &rec = item->record;
         OracleItem want = drawn[i];
         swatches.check(project.document.get(), rec, want);
+        if (want.hasText) oracleTexts[item] = want.text;
         // The oracle prints no text object for an empty text path.
         if (want.hasText) {
           EXPECT_TRUE(isTextItem(item));
@@ -109,6 +157,7 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
       }
       EXPECT_EQ(textItems, expected[p].textObjects);
     }
+    expectStoriesJoinTheirFrames(project.document.get(), oracleTexts);
   }
 }
 
