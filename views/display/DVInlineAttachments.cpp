@@ -9,6 +9,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKStory.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/dispatch/MainQueue.h"
@@ -162,7 +163,7 @@ int32_t DVInsertAnchoredAttachments(vkReader::VKDocument *document, VKPageItem *
     if (entry.kind != kDVSpecialAnchoredGroup || entry.done) continue;
     const int32_t at = DVEntryIndexInText(entry, text.length());
     if (at < 0) continue;
-    const VKAnchorBox *anchor = DVAnchorAt(story, entry.position);
+    const VKAnchorBox *anchor = VKAnchorBoxAt(story, entry.position);
     if (anchor == nullptr) continue;
     entry.done = 1;
     VKObject *anchored = anchor->record.item.get();

@@ -15,6 +15,7 @@
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryPlainText.h"
@@ -33,7 +34,6 @@ constexpr int32_t kRunShowsLastPage = 0x10;
 constexpr int32_t kPageNumberCode = 0xEF20;
 constexpr int32_t kSectionMarkerCode = 0xEF21;
 // The text-marker kind of items anchored at a position.
-constexpr int32_t kAnchoredItemsMarker = 1;
 
 const char16_t *storyUnits(const VKStoryRec *story, int32_t *count) {
   *count = 0;
@@ -151,7 +151,7 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
         if (footnote != nullptr && footnote->record.anchorPosition == position) entry.kind = kDVSpecialFootnote;
       }
     }
-    if (entry.kind == 0 && DVAnchorAt(story, position) != nullptr) entry.kind = kDVSpecialAnchoredGroup;
+    if (entry.kind == 0 && VKAnchorBoxAt(story, position) != nullptr) entry.kind = kDVSpecialAnchoredGroup;
     if (entry.kind != 0) markers->entries.push_back(entry);
   }
 }
@@ -176,7 +176,7 @@ int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story, i
 
 int32_t DVAppendAnchoredGroupMarkers(VKStoryRec *story, DVSpecialCharacter &entry, std::u16string &runText,
                                      size_t runDisplayStart) {
-  const VKAnchorBox *anchor = story != nullptr ? DVAnchorAt(story, entry.position) : nullptr;
+  const VKAnchorBox *anchor = story != nullptr ? VKAnchorBoxAt(story, entry.position) : nullptr;
   if (anchor == nullptr) return 0;
   VKObject *anchored = anchor->record.item.get();
   int64_t items = 0;
@@ -325,28 +325,6 @@ void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story, in
       if (marker.end > p) marker.end = moved(marker.end);
     }
   }
-}
-
-const VKAnchorBox *DVAnchorAt(const VKStoryRec *story, int32_t position) {
-  const VKArray *anchors = story != nullptr ? story->inlineBoxes.get() : nullptr;
-  if (anchors == nullptr) return nullptr;
-  auto boxWithID = [&](int32_t id) -> const VKAnchorBox * {
-    for (int64_t index = 0; index < anchors->count(); ++index) {
-      const auto *anchor = objectAt<VKAnchorBox>(anchors, index);
-      if (anchor != nullptr && anchor->record.anchorID == id) return anchor;
-    }
-    return nullptr;
-  };
-  if (const VKAnchorBox *anchor = boxWithID(position)) return anchor;
-  // Readers that key their boxes apart leave a marker of anchored items at
-  // the position naming the box.
-  const VKArray *markers = story->textMarkers.get();
-  for (int64_t index = 0; markers != nullptr && index < markers->count(); ++index) {
-    const auto *marker = objectAt<VKTextMarker>(markers, index);
-    if (marker != nullptr && marker->record.kind == kAnchoredItemsMarker && marker->record.position == position)
-      if (const VKAnchorBox *anchor = boxWithID(marker->record.Self)) return anchor;
-  }
-  return nullptr;
 }
 
 int32_t DVEntryIndexInText(const DVSpecialCharacter &entry, size_t length) {

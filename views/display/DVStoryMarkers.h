@@ -98,11 +98,6 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
 void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story, int32_t displayPosition,
                            int32_t delta);
 
-// The anchor box of the items anchored at the story position: the box whose
-// id is the position, or the one a text marker of anchored items at the
-// position names. Null when none.
-const VKAnchorBox *DVAnchorAt(const VKStoryRec *story, int32_t position);
-
 // Index of the entry's display position inside a text of length; -1 when
 // the entry has none or the text is empty (past the end: the last index).
 int32_t DVEntryIndexInText(const DVSpecialCharacter &entry, size_t length);

@@ -21,6 +21,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
@@ -658,23 +659,18 @@ int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
 }
 
 int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
-  const VKArray *anchors = story ? story->inlineBoxes.get() : nullptr;
-  if (anchors == nullptr) return 0;
+  const VKAnchorBox *anchor = VKAnchorBoxAt(story, position);
+  if (anchor == nullptr) return 0;
   const int32_t level = depth;
-  for (int64_t index = 0; index < anchors->count(); ++index) {
-    auto *anchor = static_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
-    if (anchor == nullptr || anchor->record.anchorID != position) continue;
-    VKObject *anchored = anchor->record.item.get();
-    if (auto *items = dynamic_cast<VKArray *>(anchored)) {
-      for (int64_t item = 0; item < items->count(); ++item) {
-        depth = level;
-        writePageItem(dynamic_cast<VKPageItem *>(items->objectAtIndex(item)));
-      }
-    } else {
+  VKObject *anchored = anchor->record.item.get();
+  if (auto *items = dynamic_cast<VKArray *>(anchored)) {
+    for (int64_t item = 0; item < items->count(); ++item) {
       depth = level;
-      writePageItem(dynamic_cast<VKPageItem *>(anchored));
+      writePageItem(dynamic_cast<VKPageItem *>(items->objectAtIndex(item)));
     }
-    break;
+  } else {
+    depth = level;
+    writePageItem(dynamic_cast<VKPageItem *>(anchored));
   }
   depth = level;
   return 0;

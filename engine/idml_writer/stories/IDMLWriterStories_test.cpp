@@ -16,6 +16,9 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -25,6 +28,7 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -259,6 +263,44 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
 
 // A page-number marker shows the number of the page its frame stands on,
 // not the document's page count; a frame on no page still shows the count.
+// The items anchored at a marker are written in its place, whether their
+// box is keyed by the text position or named by an anchored-items marker
+// there (as the IDML reader keys its boxes).
+TEST(StoriesTest, AnchoredItemsAreWrittenAtTheirMarker) {
+  for (const bool keyedApart : {false, true}) {
+    SCOPED_TRACE(keyedApart ? "box named by a marker" : "box keyed by its position");
+    StoryFixture fixture;
+    VKDocumentDataRec *record = fixture.subject.record();
+    VKCreateDefaultObjectStyles(record, 0);
+    VKStory *story = fixture.add(makeStory(0x50, std::u16string(u"A") + char16_t{0xEF12} + u"B"));
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(record));
+    VKInitPageItemRecord(record, &item->record);
+    item->record.Self = 0x51;
+    item->record.classCode = kVKPageItemClassFrame;
+    item->record.itemKind = kVKPageItemFrame;
+    item->record.geometricBounds = VKRect{0, 0, 20, 30};
+    auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+    constexpr int32_t kPosition = 1;
+    box->record.anchorID = keyedApart ? 0x414d0000 : kPosition;
+    box->record.item = VKRef<VKObject>::retain(item.get());
+    story->record.inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
+    story->record.inlineBoxes->addObject(box.get());
+    if (keyedApart) {
+      auto marker = VKRef<VKTextMarker>::adopt(new VKTextMarker());
+      marker->record.kind = 1;
+      marker->record.position = kPosition;
+      marker->record.Self = 0x414d0000;
+      story->record.textMarkers = VKRef<VKArray>::adopt(new VKArray());
+      story->record.textMarkers->addObject(marker.get());
+    }
+    const std::string part = fixture.write(story);
+    ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+    EXPECT_EQ(countOf(part, "<Rectangle Self=\"u51\""), 1u) << part;
+    EXPECT_LT(part.find("<Content>A</Content>"), part.find("<Rectangle"));
+    EXPECT_LT(part.find("<Rectangle"), part.find("<Content>B</Content>"));
+  }
+}
+
 TEST(StoriesTest, PageNumberMarkersShowTheirOwnPage) {
   // A frame on a page shows that page's number in its section's style; a
   // frame on no page shows the page count, or "<?>" without pages.

@@ -4,6 +4,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 
 void VKForEachAnchoredItem(const VKStoryRec *story, const std::function<void(VKPageItem *)> &visit) {
   const VKArray *anchors = story != nullptr ? story->inlineBoxes.get() : nullptr;
@@ -18,4 +19,25 @@ void VKForEachAnchoredItem(const VKStoryRec *story, const std::function<void(VKP
       visit(pageItem);
     }
   }
+}
+
+const VKAnchorBox *VKAnchorBoxAt(const VKStoryRec *story, int32_t position) {
+  const VKArray *anchors = story != nullptr ? story->inlineBoxes.get() : nullptr;
+  if (anchors == nullptr) return nullptr;
+  auto boxWithID = [&](int32_t id) -> const VKAnchorBox * {
+    for (int64_t index = 0; index < anchors->count(); ++index) {
+      const auto *anchor = dynamic_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
+      if (anchor != nullptr && anchor->record.anchorID == id) return anchor;
+    }
+    return nullptr;
+  };
+  if (const VKAnchorBox *anchor = boxWithID(position)) return anchor;
+  constexpr int32_t kAnchoredItemsMarker = 1;
+  const VKArray *markers = story->textMarkers.get();
+  for (int64_t index = 0; markers != nullptr && index < markers->count(); ++index) {
+    const auto *marker = dynamic_cast<const VKTextMarker *>(markers->objectAtIndex(index));
+    if (marker != nullptr && marker->record.kind == kAnchoredItemsMarker && marker->record.position == position)
+      if (const VKAnchorBox *anchor = boxWithID(marker->record.Self)) return anchor;
+  }
+  return nullptr;
 }
