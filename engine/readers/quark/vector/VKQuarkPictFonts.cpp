@@ -363,8 +363,14 @@ int32_t VKQuarkMapPictText(const VKQuarkPictFont *font, std::vector<uint16_t> *c
     if (font->hasToUnicode != 0) {
       const int found = VKQuarkPictFontMapCode(font, stored, u);
       if (font->namesToUnicode == 0) {
-        if (found != 0) c = VKMacRomanCodeForUnicode(u[0]);
-        if (const uint32_t alt = byteToUnicode(c)) c = alt;
+        // A code the map names is text already; only a code it does not
+        // name is a byte of the font's encoding. (Reading a mapped "é",
+        // U+00E9, as a Mac OS Roman byte would show "È".)
+        if (found != 0) {
+          c = u[0];
+        } else if (const uint32_t alt = byteToUnicode(c)) {
+          c = alt;
+        }
         stored = VKMacRomanCodeForUnicode(static_cast<uint16_t>(c));
         kind = kVKQuarkOpMacRoman;
         continue;

@@ -239,11 +239,12 @@ TEST(VKQuarkPictFontsTest, MapsTextWithoutGlyphsToMacRoman) {
   VKQuarkMapPictText(&font, &codes, 0);
   EXPECT_EQ(codes[1], 0xA5);
 
-  VKQuarkPictFont mapped = parseCMap("/CIDInit 1 beginbfchar <0005> <00E9> endbfchar");
-  codes = {5, 6};
+  // A mapped "é" stays "é" (shown as the text it spells); an unmapped code
+  // is a byte of the font's encoding.
+  VKQuarkPictFont mapped = parseCMap("/CIDInit 2 beginbfchar <0005> <00E9> <0007> <2014> endbfchar");
+  codes = {5, 6, 7, 0x8E};
   EXPECT_EQ(VKQuarkMapPictText(&mapped, &codes, 0), kVKQuarkOpMacRoman);
-  EXPECT_NE(codes[0], 5);
-  EXPECT_EQ(codes[1], 6);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0xE9, 6, 0xD1, 0xE9}));
 }
 
 VKQuarkVectorPicture pictureOf(const PictBytes &data, VKQuarkPreviewRequest *request) {
