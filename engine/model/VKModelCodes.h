@@ -75,6 +75,7 @@ enum IDMLWriterItemAttributeID : int32_t {
   kGradientStrokeHiliteLengthID = 21800,  // GradientStrokeHiliteLength
   kGradientStrokeHiliteAngleID = 21801,  // GradientStrokeHiliteAngle
   kUseSVGAsID = 26183,  // UseSVGAs
+  kFormFieldAppliedFontID = 83265,  // the font family id of a text, list or combo box
 };
 
 // More attribute ids of page items: transparency settings and frame fitting.

@@ -56,7 +56,7 @@ struct FieldIDs {
       password, name, description, overprintFill, appliedFont, dashes;
 };
 constexpr FieldIDs kField = {83257, 83258, 83259, 83261, 83281, 83280, 83283, 83266, 83264, 83292,
-                             83293, 83425, 83290, 83282, 83286, 83252, 83253, 83269, 83265, 23093};
+                             83293, 83425, 83290, 83282, 83286, 83252, 83253, 83269, kFormFieldAppliedFontID, 23093};
 
 struct GraphicIDs {
   int32_t strokeColor, strokeWeight, strokeTint, overprintStroke, fillColor, fillTint,
