@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,52 @@ TEST(DSConversionIDMLReadBack, WrittenPackagesReadWithTheirParts) {
     ASSERT_NE(record->xmpMetadata, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(record->xmpMetadata->bytes()), record->xmpMetadata->length()),
               metadata.substr(start) + '\0');
+  }
+}
+
+// The values of one attribute in the spreads and stories of a package.
+std::set<std::string> attributeValues(const std::string &package, const std::string &pattern) {
+  const std::string text = toolOutput("unzip -p '" + package + "' 'Spreads/*' 'Stories/*'");
+  const std::regex expression(pattern);
+  std::set<std::string> values;
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression); match != std::sregex_iterator();
+       ++match) {
+    values.insert((*match)[1].str());
+  }
+  return values;
+}
+
+// IDML packages converted to IDML keep the ids of their links and the
+// LinkResourceId of their frames.
+TEST(DSConversionIDMLReadBack, IDMLSourcesKeepTheirLinkIdsAndLinkResourceIds) {
+  const fs::path corpus = ardix::testing::corpusFile("idml");
+  ARDIX_REQUIRE_SHARED(corpus);
+  if (toolOutput("command -v unzip && command -v zip").empty()) GTEST_SKIP() << "zip or unzip is missing";
+  ardix::testing::TemporaryDirectory folder;
+  for (const char *name : {"idmllib-example.idml", "simpleidml-article-1photo.idml"}) {
+    SCOPED_TRACE(name);
+    // A copy whose first rectangle carries a LinkResourceId.
+    const fs::path source = folder.path() / name;
+    fs::copy_file(corpus / name, source);
+    const fs::path parts = folder.path() / (std::string(name) + ".parts");
+    fs::create_directories(parts);
+    const std::string spread = toolOutput("cd '" + parts.string() + "' && unzip -q '" + source.string() +
+                                          "' 'Spreads/*' && grep -l '<Rectangle Self=' Spreads/* | head -1");
+    ASSERT_FALSE(spread.empty());
+    const std::string file = spread.substr(0, spread.find('\n'));
+    toolOutput("cd '" + parts.string() + "' && sed -i '0,/<Rectangle Self=\"\\([^\"]*\\)\"/s//<Rectangle Self=\"\\1\" "
+               "LinkResourceId=\"7\"/' '" + file + "' && zip -q '" + source.string() + "' '" + file + "'");
+    const std::set<std::string> resources = attributeValues(source.string(), "<Rectangle Self=\"([^\"]+)\" LinkResourceId=\"7\"");
+    ASSERT_EQ(resources.size(), 1u);
+
+    double seconds = 0;
+    const ardix::testing::Outcome outcome =
+        ardix::testing::convertInChild(source, folder.path() / (std::string(name) + ".out"), &seconds);
+    ASSERT_EQ(outcome.status, "finished");
+    const std::set<std::string> links = attributeValues(source.string(), "<Link Self=\"([^\"]+)\"");
+    ASSERT_FALSE(links.empty());
+    EXPECT_EQ(attributeValues(outcome.package, "<Link Self=\"([^\"]+)\""), links);
+    EXPECT_EQ(attributeValues(outcome.package, "<Rectangle Self=\"([^\"]+)\"[^>]* LinkResourceId=\"7\""), resources);
   }
 }
 

@@ -392,6 +392,12 @@ class IDMLWriter : public VKObject {
   // The attributes of a form field's start tag in schema order, and the ">"
   // that closes it (also without an attribute dictionary).
   int32_t writeFormFieldAttributes(VKPageItem *item);
+  // The behaviours of a button or form field, one element each; behaviours
+  // of unknown kinds are skipped.
+  int32_t writeFormFieldBehaviors(const VKPageItemRec &record);
+  // The animation and timing of a button or form field: its own timing, or
+  // one made to play each animation behaviour on release.
+  int32_t writeFormFieldTiming(const VKPageItemRec &record);
   // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
   // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
   // options. For a PDF source, or when the settings ask for it, the

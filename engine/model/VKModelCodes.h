@@ -75,6 +75,7 @@ enum IDMLWriterItemAttributeID : int32_t {
   kGradientStrokeHiliteLengthID = 21800,  // GradientStrokeHiliteLength
   kGradientStrokeHiliteAngleID = 21801,  // GradientStrokeHiliteAngle
   kUseSVGAsID = 26183,  // UseSVGAs
+  kFormFieldAppliedFontID = 83265,  // the font family id of a text, list or combo box
 };
 
 // More attribute ids of page items: transparency settings and frame fitting.
@@ -282,3 +283,31 @@ constexpr int32_t kExportedLinkClassID = 35908;  // LinkClassID of an exported (
 constexpr int32_t kStoryLinkClassID = 138499;  // LinkClassID of a story link
 // Fourth list item of a hyperlink file destination.
 constexpr int32_t kVKFileDestinationListCode = 35841;
+
+// Kinds of the behaviours of buttons and form fields.
+enum VKBehaviorKind : int32_t {
+  kVKBehaviorGotoFirstPage = 87572,
+  kVKBehaviorGotoLastPage = 87577,
+  kVKBehaviorGotoNextPage = 87578,
+  kVKBehaviorGotoPreviousPage = 87579,
+  kVKBehaviorAnimationSecondary = 87581,  // secondary kind that also marks an animation behaviour
+  kVKBehaviorGotoURL = 87586,
+  kVKBehaviorMovie = 87596,
+  kVKBehaviorShowHideFields = 87604,
+  kVKBehaviorClearForm = 87632,
+  kVKBehaviorSubmitForm = 87642,
+  kVKBehaviorOpenFile = 87652,
+  kVKBehaviorAnimation = 87660,
+  kVKBehaviorGotoState = 87661,
+  kVKBehaviorGotoNextState = 87677,
+  kVKBehaviorGotoPreviousState = 87680,
+  kVKBehaviorGotoPage = 87774,
+  kVKBehaviorGotoAnchor = 87792,  // Go To Destination
+  kVKBehaviorGotoPreviousView = 87807,
+  kVKBehaviorGotoNextView = 87811,
+  kVKBehaviorViewZoom = 87818,
+  kVKBehaviorSound = 87836,
+  kVKBehaviorPrintForm = 87841,
+  // Target role and action of the timing that plays an animation behaviour.
+  kVKBehaviorTimingCode = 132353,
+};

@@ -9,15 +9,21 @@
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKDashes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
 
 // Buttons, PDF form fields and multi-state objects of the spreads: their
-// attributes, bounding box, text wrap and appearance states with the items
-// of each state.
+// attributes, bounding box, text wrap, animation and timing, appearance
+// states with the items of each state, and behaviours.
 
 namespace {
 
@@ -47,10 +53,10 @@ constexpr int32_t kMultiStateObject = kFormFieldKinds[8].code;
 struct FieldIDs {
   int32_t hidden, printable, readOnly, required, checkedByDefault, exportValue, scrollable,
       fontStyle, fontSize, sortChoices, choiceList, rightToLeft, multipleSelection, multiline,
-      password, name, description, overprintFill;
+      password, name, description, overprintFill, appliedFont, dashes;
 };
-constexpr FieldIDs kField = {83257, 83258, 83259, 83261, 83281, 83280, 83283, 83266, 83264,
-                             83292, 83293, 83425, 83290, 83282, 83286, 83252, 83253, 83269};
+constexpr FieldIDs kField = {83257, 83258, 83259, 83261, 83281, 83280, 83283, 83266, 83264, 83292,
+                             83293, 83425, 83290, 83282, 83286, 83252, 83253, 83269, kFormFieldAppliedFontID, 23093};
 
 struct GraphicIDs {
   int32_t strokeColor, strokeWeight, strokeTint, overprintStroke, fillColor, fillTint,
@@ -87,7 +93,18 @@ constexpr int32_t kEndJoinTable = 75;
 constexpr int32_t kArrowHeadTable = 12;
 constexpr int32_t kStrokeAlignmentTable = 248;
 constexpr int32_t kCornerOptionTable = 58;
+constexpr int32_t kStrokeCornerAdjustmentTable = 249;
+constexpr int32_t kBehaviorEventTable = 21;
+constexpr int32_t kZoomSettingTable = 110;
+constexpr int32_t kMediaOperationTable = 167;
+constexpr int32_t kAnimationOperationTable = 11;
+constexpr int32_t kViewZoomStyleTable = 278;
 constexpr int32_t kFontStyleVersion = 3584;
+
+// Trigger code of that timing, written "OnRelease".
+constexpr int32_t kReleaseTrigger = 6;
+// A text marked as a built-in name.
+constexpr int16_t kBuiltInNameTag = 0x201;
 
 constexpr uint64_t kVisibleFlag = 1ull << 9;
 constexpr uint64_t kLockedFlag = 1ull << 19;
@@ -108,6 +125,16 @@ VKString *stringOf(const VKAttributeValue *value) {
   return value != nullptr && value->type == kVKAttributeTypeString
              ? static_cast<VKString *>(value->value.object)
              : nullptr;
+}
+
+// The element kind of a Go To Destination behaviour's anchor.
+std::string anchorKind(int32_t kind) {
+  switch (kind) {
+    case kVKDestinationPage: return "HyperlinkPageDestination";
+    case 1: return "HyperlinkTextDestination";
+    case kVKDestinationExternalPage: return "HyperlinkExternalPageDestination";
+    default: return "HyperlinkURLDestination";
+  }
 }
 
 bool linearPartSet(const VKMatrix &matrix) {
@@ -169,6 +196,15 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
     const std::string text = style ? VKEscapeIDMLString(style, kVKEscapeSet1) : std::string();
     writeAttribute("FontStyle", text.empty() ? std::string("$ID/") : text);
   }
+  if (targetVersion >= kFontStyleVersion && textField && value(kField.appliedFont)) {
+    const VKBinaryDict *families = documentData ? documentData->fontFamilies : nullptr;
+    const auto *family =
+        families ? dynamic_cast<const VKFontFamily *>(families->objectForKey(
+                       static_cast<int32_t>(numberOf(value(kField.appliedFont)))))
+                 : nullptr;
+    const std::string name = family ? VKEscapeIDMLString(family->record.Name.get(), kVKEscapeSet1) : std::string();
+    if (!name.empty()) writeAttribute("AppliedFont", name);
+  }
   if (textField) numberIf("FontSize", kField.fontSize);
   boolIf("SortChoices", kField.sortChoices, choices);
   if (const VKAttributeValue *list = value(kField.choiceList);
@@ -226,6 +262,17 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
     writeAttribute("StrokeType", strokeStyleName(pair ? stroke->value.pair[0] : static_cast<int32_t>(numberOf(stroke)),
                                                  pair ? stroke->value.pair[1] : 0));
+  }
+  if (const VKAttributeValue *dash = value(kField.dashes); dash && dash->type == kVKAttributeTypeObject) {
+    if (const auto *dashes = dynamic_cast<const VKDashes *>(dash->value.object)) {
+      writeEnumAttribute("StrokeCornerAdjustment", kStrokeCornerAdjustmentTable, dashes->record.extra);
+      if (const VKData *lengths = dashes->record.lengths.get()) {
+        int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
+        if (dashes->record.count >= 0 && dashes->record.count < count) count = dashes->record.count;
+        writeNumberListAttribute("StrokeDashAndGap", reinterpret_cast<const double *>(lengths->bytes()),
+                                 static_cast<int32_t>(count));
+      }
+    }
   }
   for (const auto &[name, id] : {std::pair{"LeftLineEnd", kGraphic.leftLineEnd},
                                  std::pair{"RightLineEnd", kGraphic.rightLineEnd}}) {
@@ -310,6 +357,8 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
   const VKStyle *style = appliedObjectStyle(record);
   depth = level + 1;
   writeTextWrapPreference(&record, inheritedTextWrap(record, style), inheritedContour(record, style));
+  depth = level + 1;
+  writeFormFieldTiming(record);
 
   const VKArray *states = record.objectStates.get();
   for (int64_t index = 0; states && index < states->count(); ++index) {
@@ -319,7 +368,8 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
     indent(level + 1);
     beginElement("State");
     writeAttribute("Self", makeObjectRef(record.Self, "u") + "i" + VKIDMLFormatHex(entry.Self));
-    writeBoolAttribute("Active", entry.Active != 0);
+    // The state shown is active whatever its own flag says.
+    writeBoolAttribute("Active", entry.Self == record.currentState || entry.Active != 0);
     writeBoolAttribute("Enabled", entry.Enabled != 0);
     closeTag(false);
     indent(level + 2);
@@ -342,7 +392,180 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
     indent(level + 1);
     endElement("State");
   }
+  if (!states || states->count() == 0) {
+    const VKArray *children = record.childItems.get();
+    for (int64_t index = 0; children && index < children->count(); ++index) {
+      depth = level + 1;
+      writePageItem(static_cast<VKPageItem *>(children->objectAtIndex(index)));
+    }
+  }
+  depth = level + 1;
+  writeFormFieldBehaviors(record);
+  depth = level;
   indent(level);
   endElement(element);
+  return 0;
+}
+
+int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
+  const int32_t level = depth;
+  if (record.dynamicTarget.attributes) {
+    writeAnimationSetting(record.animationSetting.get());
+    depth = level;
+    writeTimingSetting(record.Self, &record.dynamicTarget);
+    depth = level;
+    return 0;
+  }
+  const VKArray *lists = record.behaviorLists.get();
+  if (record.spreadID == 0 || lists == nullptr || documentData == nullptr) return 0;
+  const bool onSpread = (documentData->spreads && documentData->spreads->objectForKey(record.spreadID)) ||
+                        (documentData->masterSpreads && documentData->masterSpreads->objectForKey(record.spreadID));
+  if (!onSpread) return 0;
+  for (int64_t index = 0; index < lists->count(); ++index) {
+    const auto *list = dynamic_cast<const VKBehaviorList *>(lists->objectAtIndex(index));
+    const auto *behaviors = list ? dynamic_cast<const VKArray *>(list->record.behaviors.get()) : nullptr;
+    const VKBehaviorListData *animation = nullptr;
+    for (int64_t at = 0; behaviors && at < behaviors->count() && animation == nullptr; ++at) {
+      const auto *behavior = dynamic_cast<const VKBehaviorListData *>(behaviors->objectAtIndex(at));
+      if (behavior && (behavior->record.secondaryKind == kVKBehaviorAnimationSecondary ||
+                       behavior->record.behaviorKind == kVKBehaviorAnimation)) {
+        animation = behavior;
+      }
+    }
+    if (animation == nullptr) continue;
+    // One group that plays the behaviour once when the button is released.
+    VKTimingTargetEntry target;
+    target.objectID = animation->record.Self;
+    target.TargetRole = kVKBehaviorTimingCode;
+    target.TargetAction = kVKBehaviorTimingCode;
+    auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
+    group->record.targetCount = 1;
+    group->record.targets = VKRef<VKData>::adopt(new VKData(&target, static_cast<int64_t>(sizeof target)));
+    group->record.Plays = 1;
+    VKDynamicTargetRec timing;
+    timing.values[1] = kReleaseTrigger;
+    timing.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    timing.attributes->setObjectForKey(group.get(), 0, 0, 0);
+    depth = level;
+    writeAnimationSetting(record.animationSetting.get());
+    depth = level;
+    writeTimingSetting(record.Self, &timing);
+  }
+  depth = level;
+  return 0;
+}
+
+int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
+  const VKArray *lists = record.behaviorLists.get();
+  const int32_t level = depth;
+  for (int64_t index = 0; lists && index < lists->count(); ++index) {
+    const auto *list = dynamic_cast<const VKBehaviorList *>(lists->objectAtIndex(index));
+    const auto *behaviors = list ? dynamic_cast<const VKArray *>(list->record.behaviors.get()) : nullptr;
+    for (int64_t at = 0; behaviors && at < behaviors->count(); ++at) {
+      const auto *behavior = dynamic_cast<const VKBehaviorListData *>(behaviors->objectAtIndex(at));
+      if (behavior == nullptr) continue;
+      const VKBehaviorListDataRec &entry = behavior->record;
+      const char *element = "";
+      const char *displayName = "";
+      VKBehaviorNames(entry.behaviorKind, &element, &displayName);
+      if (*element == '\0' || *displayName == '\0') continue;
+      auto itemRef = [&](int32_t id) { return id != 0 ? makeObjectRef(id, "u") : std::string("n"); };
+      auto fieldRef = [&](int32_t id) { return id != 0 ? makeObjectRef(id, "u") : std::string(); };
+      auto zoom = [&] { writeEnumAttribute("ZoomSetting", kZoomSettingTable, entry.value); };
+      auto escapedText = [&] { return VKEscapeIDMLString(entry.text.get(), kVKEscapeSet523); };
+      indent(level);
+      beginElement(element);
+      writeAttribute("Self", makeObjectRef(entry.Self, "u"));
+      const VKHyperlinkDestination *destination = nullptr;
+      bool withState = false;
+      switch (entry.behaviorKind) {
+        case kVKBehaviorGotoURL:
+        case kVKBehaviorSubmitForm:
+          writeAttribute("URL", escapedText());
+          break;
+        case kVKBehaviorMovie:
+          writeAttribute("MovieItem", itemRef(entry.itemID));
+          writeIntAttribute("NavigationPointID", entry.navigationPointID);
+          writeEnumAttribute("Operation", kMediaOperationTable, entry.operation);
+          break;
+        case kVKBehaviorShowHideFields:
+          writeAttribute("FieldsToHide", entry.showField != 0 ? std::string() : fieldRef(entry.fieldID));
+          writeAttribute("FieldsToShow", entry.showField != 0 ? fieldRef(entry.fieldID) : std::string());
+          break;
+        case kVKBehaviorOpenFile: {
+          std::string path = escapedText();
+          if (path.empty() && entry.text && (entry.text->tag() & kBuiltInNameTag) == kBuiltInNameTag) path = "$ID/";
+          writeAttribute("FilePath", path);
+          break;
+        }
+        case kVKBehaviorAnimation:
+          writeAttribute("AnimatedPageItem", itemRef(entry.itemID));
+          writeEnumAttribute("Operation", kAnimationOperationTable, entry.operation);
+          writeBoolAttribute("AutoReverseOnRollOff", entry.goBack);
+          break;
+        case kVKBehaviorGotoState:
+        case kVKBehaviorGotoNextState:
+        case kVKBehaviorGotoPreviousState:
+          writeAttribute("AssociatedMultiStateObject", makeObjectRef(entry.multiStateObjectID, "u"));
+          writeBoolAttribute("GoBackOnRollOff", entry.goBack);
+          withState = true;
+          break;
+        case kVKBehaviorGotoPage:
+          zoom();
+          writeIntAttribute("PageNumber", entry.pageNumber);
+          break;
+        case kVKBehaviorGotoAnchor: {
+          if (entry.destinationID != 0 && (!entry.text || entry.text->length() == 0)) {
+            destination = findHyperlinkDestinationByID(entry.destinationID);
+          }
+          const std::string name =
+              destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet9) : std::string();
+          writeAttribute("AnchorName", name.empty() ? std::string("$ID/") : name);
+          zoom();
+          writeAttribute("FilePath", escapedText());
+          withState = true;
+          break;
+        }
+        case kVKBehaviorViewZoom:
+          writeEnumAttribute("ViewZoomStyle", kViewZoomStyleTable, entry.value);
+          break;
+        case kVKBehaviorSound:
+          writeAttribute("SoundItem", itemRef(entry.itemID));
+          writeEnumAttribute("Operation", kMediaOperationTable, entry.operation);
+          break;
+        case kVKBehaviorClearForm:
+        case kVKBehaviorPrintForm:
+          break;
+        default:  // the page and view navigations
+          zoom();
+          break;
+      }
+      writeAttribute("Name", displayName);
+      writeBoolAttribute("EnableBehavior", entry.enabled != 0);
+      writeEnumAttribute("BehaviorEvent", kBehaviorEventTable, VKNormalizeBehaviorEvent(list->record.event));
+      if (!withState) {
+        closeTag(true);
+        continue;
+      }
+      closeTag(false);
+      indent(level + 1);
+      beginProperties();
+      indent(level + 2);
+      if (entry.behaviorKind != kVKBehaviorGotoAnchor) {
+        writeLongProperty("Statetype", entry.value);
+      } else if (std::string name = destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet17)
+                                                : std::string();
+                 !name.empty()) {
+        writeObjectProperty("AnchorItem", (anchorKind(destination->record.kind) + "/" + name).c_str());
+      } else {
+        writeLongProperty("AnchorItem", entry.destinationID);
+      }
+      indent(level + 1);
+      endProperties();
+      indent(level);
+      endElement(element);
+    }
+  }
+  depth = level;
   return 0;
 }

@@ -13,12 +13,15 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/VKDashes.h"
+#include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ size_t positionOf(const std::vector<std::string> &names, const char *name) {
 }
 
 struct FieldFixture {
-  FieldFixture() : subject(0) {
+  explicit FieldFixture(int32_t target = 0) : subject(target) {
     VKDocumentDataRec *record = subject.record();
     record->documentPreference.PageWidth = 612;
     record->documentPreference.PageHeight = 792;
@@ -160,6 +163,135 @@ TEST(FormFieldsTest, WritesEachKindWithItsAttributeOrderAndStates) {
   EXPECT_NE(part.find("<Statetype type=\"long\">2</Statetype>"), std::string::npos);
   EXPECT_NE(part.find("<FormField Self=\"u930\""), std::string::npos);
   EXPECT_EQ(part.find("u940"), std::string::npos);
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Spreads/Spread.rnc"), "");
+  }
+}
+
+// A behaviour of the given kind appended to the item's list for the event.
+VKBehaviorListDataRec &addBehavior(VKPageItemRec &record, int32_t event, int32_t kind, int32_t self) {
+  if (!record.behaviorLists) record.behaviorLists = VKRef<VKArray>::adopt(new VKArray());
+  VKBehaviorList *list = nullptr;
+  for (int64_t index = 0; index < record.behaviorLists->count(); ++index) {
+    auto *candidate = static_cast<VKBehaviorList *>(record.behaviorLists->objectAtIndex(index));
+    if (candidate->record.event == event) list = candidate;
+  }
+  if (list == nullptr) {
+    auto made = VKRef<VKBehaviorList>::adopt(new VKBehaviorList());
+    made->record.event = event;
+    made->record.behaviors = VKRef<VKObject>::adopt(new VKArray());
+    record.behaviorLists->addObject(made.get());
+    list = made.get();
+  }
+  auto behavior = VKRef<VKBehaviorListData>::adopt(new VKBehaviorListData());
+  behavior->record.behaviorKind = kind;
+  behavior->record.Self = self;
+  behavior->record.enabled = 1;
+  static_cast<VKArray *>(list->record.behaviors.get())->addObject(behavior.get());
+  return behavior->record;
+}
+
+// The element that starts at the start tag with this Self, up to its end tag.
+std::string elementText(const std::string &part, const std::string &name, const std::string &self) {
+  const size_t start = part.find("<" + name + " Self=\"" + self + "\"");
+  if (start == std::string::npos) return "";
+  const size_t close = part.find('>', start);
+  if (close != std::string::npos && part[close - 1] == '/') return part.substr(start, close + 1 - start);
+  const size_t end = part.find("</" + name + ">", start);
+  return end == std::string::npos ? part.substr(start) : part.substr(start, end + name.size() + 3 - start);
+}
+
+TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
+  FieldFixture fixture(16 * 256);
+  VKDocumentDataRec *data = fixture.subject.record();
+  // A destination without a name, and a font family for the text box.
+  data->hyperlinkDestinations = new VKArray();
+  auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+  destination->record.ownID = 0x77;
+  data->hyperlinkDestinations->addObject(destination.get());
+  data->fontFamilies = new VKBinaryDict();
+  auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+  family->record.Name = VKRef<VKString>::adopt(new VKString("Minion \"Pro\""));
+  data->fontFamilies->setObjectForKey(family.get(), 0x2a, 0, 0);
+
+  // A two-state button that shows state 1 although neither state says it
+  // is active, with behaviours on release and on mouse down.
+  VKPageItem *button = fixture.add(83212, 0xa00);
+  button->record.spreadID = fixture.spread->record.Self;
+  button->record.currentState = 1;
+  fixture.addState(button, 0, 0, 1, nullptr);
+  fixture.addState(button, 1, 0, 3, nullptr);
+  VKBehaviorListDataRec &page = addBehavior(button->record, 0, 87774, 0xb00);
+  page.pageNumber = 3;
+  page.value = 2;
+  addBehavior(button->record, 0, 87586, 0xb01).text = VKRef<VKString>::adopt(new VKString("https://x.test/?a=1&b=2"));
+  VKBehaviorListDataRec &show = addBehavior(button->record, 0, 87604, 0xb02);
+  show.showField = 1;
+  show.fieldID = 0xa10;
+  addBehavior(button->record, 0, 12345, 0xb03);  // unknown: skipped
+  addBehavior(button->record, 0, 87792, 0xb04).destinationID = 0x77;
+  VKBehaviorListDataRec &state = addBehavior(button->record, 87554, 87661, 0xb05);
+  state.multiStateObjectID = 0xa20;
+  state.value = 2;
+  addBehavior(button->record, 87554, 87660, 0xb06).enabled = 0;
+
+  // A text box with a font and a dashed stroke.
+  VKPageItem *box = fixture.add(83215, 0xa10);
+  putNumber(box->record, 83265, 0x2a);
+  putNumber(box->record, 83264, 9);
+  auto dashes = VKRef<VKDashes>::adopt(new VKDashes());
+  const double lengths[] = {4, 2};
+  dashes->record.count = 2;
+  dashes->record.lengths = VKRef<VKData>::adopt(new VKData(lengths, sizeof lengths));
+  dashes->record.extra = 3;
+  put(box->record, 23093, kVKAttributeTypeObject).value.object = dashes.get();
+  dashes->retain();
+
+  fixture.subject.writer->writeSpread(fixture.spread);
+  const std::string &part = fixture.subject.output();
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+
+  const std::string buttonText = elementText(part, "Button", "ua00");
+  EXPECT_NE(buttonText.find("<State Self=\"ua00i0\" Active=\"false\""), std::string::npos) << buttonText;
+  EXPECT_NE(buttonText.find("<State Self=\"ua00i1\" Active=\"true\""), std::string::npos) << buttonText;
+  const struct {
+    const char *element, *self, *text;
+  } kExpected[] = {
+      {"GotoPageBehavior", "ub00",
+       "ZoomSetting=\"FitWindow\" PageNumber=\"3\" Name=\"Go To Page\" EnableBehavior=\"true\" "
+       "BehaviorEvent=\"MouseUp\""},
+      {"GotoURLBehavior", "ub01", "URL=\"https://x.test/?a=1&amp;b=2\" Name=\"Go To URL\""},
+      {"ShowHideFieldsBehavior", "ub02", "FieldsToHide=\"\" FieldsToShow=\"ua10\" Name=\"Show/Hide Fields\""},
+      {"GotoAnchorBehavior", "ub04", "AnchorName=\"$ID/\" ZoomSetting=\"InheritZoom\" FilePath=\"\""},
+      {"GotoAnchorBehavior", "ub04", "<AnchorItem type=\"long\">119</AnchorItem>"},
+      {"GotoStateBehavior", "ub05", "AssociatedMultiStateObject=\"ua20\" GoBackOnRollOff=\"false\""},
+      {"GotoStateBehavior", "ub05", "BehaviorEvent=\"MouseDown\""},
+      {"GotoStateBehavior", "ub05", "<Statetype type=\"long\">2</Statetype>"},
+      {"AnimationBehavior", "ub06", "AnimatedPageItem=\"n\" Operation=\"Play\" AutoReverseOnRollOff=\"false\""},
+      {"AnimationBehavior", "ub06", "EnableBehavior=\"false\""},
+  };
+  for (const auto &expected : kExpected) {
+    const std::string text = elementText(buttonText, expected.element, expected.self);
+    EXPECT_NE(text.find(expected.text), std::string::npos) << expected.element << ": " << text;
+  }
+  EXPECT_EQ(part.find("ub03"), std::string::npos) << "an unknown behaviour is skipped";
+  // Behaviours follow the states.
+  EXPECT_LT(buttonText.find("</State>"), buttonText.find("<GotoPageBehavior"));
+
+  // The animation behaviour is played on release by a timing of its own,
+  // written before the states.
+  const std::string timing = buttonText.substr(0, buttonText.find("<State "));
+  EXPECT_NE(timing.find("TriggerEvent=\"OnRelease\""), std::string::npos) << buttonText;
+  EXPECT_NE(timing.find("Plays=\"1\" PlaysLoop=\"false\""), std::string::npos) << timing;
+  EXPECT_NE(timing.find("DynamicTarget=\"ub06\" DelaySeconds=\"0\" ReverseAnimation=\"false\" "
+                        "TargetRole=\"132353\" TargetAction=\"132353\" Placement=\"0\""),
+            std::string::npos)
+      << timing;
+
+  const std::string boxTag = startTag(part, "ua10");
+  EXPECT_NE(boxTag.find("AppliedFont=\"Minion &quot;Pro&quot;\" FontSize=\"9\""), std::string::npos) << boxTag;
+  EXPECT_NE(boxTag.find("StrokeCornerAdjustment=\"DashesAndGaps\" StrokeDashAndGap=\"4 2\""), std::string::npos)
+      << boxTag;
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Spreads/Spread.rnc"), "");
   }

@@ -282,7 +282,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     closeTag(true);
   }
 
-  // The model keeps no animation settings on page items.
+  // Only buttons and form fields keep an animation setting in the model.
   auto writeExportSettings = [&](bool withTagMap) {
     depth = childLevel;
     if (withTagMap && style != nullptr) writeObjectStyleExportTagMap(style);

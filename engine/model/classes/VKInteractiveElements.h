@@ -8,9 +8,12 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
-// The behaviour data of buttons and form fields read by the InDesign reader.
+// The behaviours of a button or form field that one event triggers: the
+// event code (a code of the behaviour-event table) and the VKArray of its
+// VKBehaviorListData, in order.
 struct VKBehaviorListRec {
   VKRef<VKObject> behaviors;
+  int32_t event = 0;
 };
 
 class VKBehaviorList : public VKModelObject<VKBehaviorListRec> {
@@ -18,9 +21,26 @@ class VKBehaviorList : public VKModelObject<VKBehaviorListRec> {
   ~VKBehaviorList() override = default;
 };
 
+// One behaviour. Which fields count depends on its kind: the text is the
+// URL or file path, the item id the movie, sound or animated item, the
+// value the zoom setting, the view zoom style or the state number.
 struct VKBehaviorListDataRec {
   int32_t behaviorKind = 0;
   VKRef<VKObject> members[2];
+  int32_t Self = 0;
+  int32_t secondaryKind = 0;
+  int32_t enabled = 0;
+  VKRef<VKString> text;
+  int32_t destinationID = 0;
+  int32_t itemID = 0;
+  int32_t value = 0;
+  int32_t operation = 0;
+  int32_t navigationPointID = 0;
+  int32_t goBack = 0;  // GoBackOnRollOff or AutoReverseOnRollOff
+  int32_t pageNumber = 0;
+  int32_t multiStateObjectID = 0;
+  int32_t fieldID = 0;
+  int32_t showField = 0;  // the field is shown, not hidden
 };
 
 class VKBehaviorListData : public VKModelObject<VKBehaviorListDataRec> {

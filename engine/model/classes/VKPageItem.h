@@ -23,6 +23,7 @@
 #include "engine/model/classes/VKColumnData.h"
 #include "engine/model/classes/VKDynamicTarget.h"
 #include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKModelObject.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemDrawing.h"
@@ -302,6 +303,12 @@ struct VKPageItemRec {
   // (VKAppearanceHierarchyNodeData, each holding the VKArray of its items).
   VKRef<VKArray> objectStates;
   VKRef<VKArray> anchoredItems;  // VKPageItems anchored to this item
+  // Buttons and form fields: the number of the state shown (-1 for none),
+  // the behaviour lists (VKBehaviorList) and the animation, whose timing is
+  // the dynamic-target block above.
+  int32_t currentState = -1;
+  VKRef<VKArray> behaviorLists;
+  VKRef<VKAnimationSetting> animationSetting;
 };
 
 // The id by which neighbouring frames of a chain name this item's text link:

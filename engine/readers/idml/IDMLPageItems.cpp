@@ -15,14 +15,18 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -60,12 +64,95 @@ const ItemKind *itemKindNamed(const std::string &name) {
   return nullptr;
 }
 
-bool isFormName(const std::string &name) {
-  for (const char *form : {"Button", "CheckBox", "RadioButton", "TextBox", "ListBox", "ComboBox", "SignatureField",
-                           "FormField"}) {
-    if (name == form) return true;
+struct FormKind {
+  const char *name;
+  int32_t classCode;
+};
+
+constexpr FormKind kFormKinds[] = {
+    {"FormField", 83210}, {"Button", kVKPageItemClassFormField}, {"CheckBox", 83213}, {"RadioButton", 83214},
+    {"TextBox", 83215},   {"ListBox", 83216},  {"ComboBox", 83217},      {"SignatureField", 83218},
+    {"MultiStateObject", 83416},
+};
+
+// The class code of a form element, 0 for other names.
+int32_t formClassCode(const std::string &name) {
+  for (const FormKind &kind : kFormKinds) {
+    if (name == kind.name) return kind.classCode;
   }
-  return false;
+  return 0;
+}
+
+bool isFormName(const std::string &name) { return formClassCode(name) != 0; }
+
+struct BehaviorElement {
+  const char *name;
+  int32_t kind;
+};
+
+constexpr BehaviorElement kBehaviorElements[] = {
+    {"GotoFirstPageBehavior", kVKBehaviorGotoFirstPage},
+    {"GotoLastPageBehavior", kVKBehaviorGotoLastPage},
+    {"GotoNextPageBehavior", kVKBehaviorGotoNextPage},
+    {"GotoPreviousPageBehavior", kVKBehaviorGotoPreviousPage},
+    {"GotoURLBehavior", kVKBehaviorGotoURL},
+    {"MovieBehavior", kVKBehaviorMovie},
+    {"ShowHideFieldsBehavior", kVKBehaviorShowHideFields},
+    {"ClearFormBehavior", kVKBehaviorClearForm},
+    {"SubmitFormBehavior", kVKBehaviorSubmitForm},
+    {"OpenFileBehavior", kVKBehaviorOpenFile},
+    {"AnimationBehavior", kVKBehaviorAnimation},
+    {"GotoStateBehavior", kVKBehaviorGotoState},
+    {"GotoNextStateBehavior", kVKBehaviorGotoNextState},
+    {"GotoPreviousStateBehavior", kVKBehaviorGotoPreviousState},
+    {"GotoPageBehavior", kVKBehaviorGotoPage},
+    {"GotoAnchorBehavior", kVKBehaviorGotoAnchor},
+    {"GotoPreviousViewBehavior", kVKBehaviorGotoPreviousView},
+    {"GotoNextViewBehavior", kVKBehaviorGotoNextView},
+    {"ViewZoomBehavior", kVKBehaviorViewZoom},
+    {"SoundBehavior", kVKBehaviorSound},
+    {"PrintFormBehavior", kVKBehaviorPrintForm},
+};
+
+// The behaviour kind of an element name, 0 for other names.
+int32_t behaviorKind(const std::string &name) {
+  for (const BehaviorElement &element : kBehaviorElements) {
+    if (name == element.name) return element.kind;
+  }
+  return 0;
+}
+
+// Enumeration tables of behaviour and timing values.
+constexpr int32_t kAnimationOperationTable = 11;
+constexpr int32_t kEaseTypeTable = 10;
+constexpr int32_t kBehaviorEventTable = 21;
+constexpr int32_t kDesignOptionTable = 64;
+constexpr int32_t kTriggerEventTable = 71;
+constexpr int32_t kZoomSettingTable = 110;
+constexpr int32_t kMediaOperationTable = 167;
+constexpr int32_t kViewZoomStyleTable = 278;
+
+// The font family of the document with this name, null when none has it.
+const VKFontFamily *familyNamed(const VKDocumentDataRec *rec, const std::string &name) {
+  const VKBinaryDict *families = rec != nullptr ? rec->fontFamilies : nullptr;
+  for (int64_t index = 0; families != nullptr && index < families->count(); ++index) {
+    const auto *family = dynamic_cast<const VKFontFamily *>(families->objectAtIndex(index));
+    if (family != nullptr && family->record.Name && name == family->record.Name->cString()) return family;
+  }
+  return nullptr;
+}
+
+// The id of the document's hyperlink destination with this name, 0 when
+// none has it.
+int32_t destinationNamed(const VKDocumentDataRec *rec, const std::string &name) {
+  const VKArray *destinations = rec != nullptr ? rec->hyperlinkDestinations : nullptr;
+  for (int64_t index = 0; destinations != nullptr && index < destinations->count(); ++index) {
+    const auto *destination = dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
+    if (destination != nullptr && destination->record.Name && name == destination->record.Name->cString()) {
+      return destination->record.ownID;
+    }
+  }
+  return 0;
 }
 
 bool isGraphicName(const std::string &name) {
@@ -275,8 +362,12 @@ void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name, co
       record.ItemTransform = VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
     }
   } else {
+    if (name == "LinkResourceId") {
+      addLinkResource(tokenAsInt(), record.Self);
+      return;
+    }
     for (const char *ignored : {"ImportedPage", "PageNumber", "ImportedPageCrop", "HtmlContent", "FixedDimensions",
-                                "RelativeSubPath", "LinkResourceId", "ParentInterfaceChangeCount",
+                                "RelativeSubPath", "ParentInterfaceChangeCount",
                                 "TargetInterfaceChangeCount", "LastUpdatedInterfaceChangeCount",
                                 "LinkedSourceTableId", "LocalDisplaySetting", "ImageTypeName"}) {
       if (name == ignored) return;
@@ -423,7 +514,7 @@ VKPageItem *IDMLReader::readFormItem() {
   VKPageItemRec &record = item->record;
   VKInitPageItemRecord(dataRec, &record);
   record.self = item;
-  record.classCode = kVKPageItemClassFormField;
+  record.classCode = formClassCode(elementName);
   record.itemKind = kVKPageItemFrame;
   record.shapeCode = kVKPageItemShapeRectangle;
   record.ContentType = 1;
@@ -449,6 +540,10 @@ VKPageItem *IDMLReader::readFormItem() {
           readState(item, elementName);
           return failure_;
         }
+        const std::string childName = name.size() > 1 && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+        if (const int32_t kind = behaviorKind(childName)) return readBehavior(item, childName, kind);
+        if (childName == "AnimationSetting") return readItemAnimationSetting(item);
+        if (childName == "TimingSetting") return readItemTimingSetting(&record.dynamicTarget);
         if (name == "Properties") {
           return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
             for (int64_t index = 0; index < block->count(); ++index) {
@@ -492,6 +587,17 @@ VKPageItem *IDMLReader::readFormItem() {
       } else if (name == "ItemTransform") {
         readItemAttribute(item, name, entries);
         record.secondTransform = record.ItemTransform;
+      } else if (name == "AppliedFont") {
+        if (const VKFontFamily *family = familyNamed(dataRec, std::string(withoutIDPrefix(token_)))) {
+          auto *attribute = new VKAttribute();
+          attribute->attributeValue.attributeId = kFormFieldAppliedFontID;
+          attribute->attributeValue.type = kVKAttributeTypeInt32;
+          attribute->attributeValue.value.int32 = family->record.Self;
+          record.attributes->setObjectForKey(attribute, kFormFieldAppliedFontID, 0, 0);
+          attribute->release();
+        }
+      } else if (name == "LinkResourceId") {
+        addLinkResource(tokenAsInt(), record.Self);
       } else if (name == "Self" || name == "OverriddenPageItemProps" || name == "AllowOverrides" ||
                  name == "HorizontalLayoutConstraints" || name == "VerticalLayoutConstraints" || name == "ItemLayer" ||
                  name == "Locked" || name == "AppliedObjectStyle" || name == "Visible") {
@@ -524,7 +630,7 @@ int32_t IDMLReader::readState(VKPageItem *item, const std::string &formName) {
   readElementItems("State", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) {
       if (name == "Properties") return readPropertiesBlock(formName.c_str(), nullptr);
-      if (name == "Group") {
+      if (itemKindNamed(name) != nullptr || isFormName(name)) {
         VKPageItem *child = readPageItem();
         if (child != nullptr) {
           addChild(dataRec, &children, child);
@@ -546,6 +652,183 @@ int32_t IDMLReader::readState(VKPageItem *item, const std::string &formName) {
   });
   if (children) state.member = VKRef<VKObject>::retain(children.get());
   return failure_;
+}
+
+void IDMLReader::addLinkResource(int32_t resource, int32_t itemID) {
+  if (resource == 0 || itemID == 0) return;
+  // One group of one pair: the count, the resource id, the item id.
+  if (!dataRec->linkResources) {
+    dataRec->linkResources = VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(sizeof(int32_t)), 0, 3, 48, true));
+  }
+  auto *group = static_cast<int32_t *>(dataRec->linkResources->appendElements(3, true));
+  if (group == nullptr) return;
+  group[0] = 1;
+  group[1] = resource;
+  group[2] = itemID;
+}
+
+int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementName, int32_t kind) {
+  VKPageItemRec &record = item->record;
+  auto behavior = VKRef<VKBehaviorListData>::adopt(new VKBehaviorListData());
+  VKBehaviorListDataRec &entry = behavior->record;
+  entry.behaviorKind = kind;
+  entry.enabled = 1;
+  int32_t event = 0;
+  const bool media = kind == kVKBehaviorMovie || kind == kVKBehaviorSound;
+  const int32_t status = readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) {
+      return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+        for (int64_t index = 0; index < block->count(); ++index) {
+          auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+          if (property == nullptr || !property->record.value) continue;
+          setToken(property->record.value->cString());
+          if (isNamed(property, "Statetype")) {
+            entry.value = tokenAsInt();
+          } else if (isNamed(property, "AnchorItem")) {
+            // A long names the destination; an object "Kind/name" names it.
+            const size_t slash = token_.find('/');
+            entry.destinationID =
+                slash == std::string::npos ? tokenAsInt() : destinationNamed(dataRec, token_.substr(slash + 1));
+          }
+        }
+      });
+    }
+    if (name == "Self") {
+      entry.Self = tokenAsObjectID(nullptr);
+      VKMarkObjectIDUsed(dataRec, entry.Self);
+    } else if (name == "EnableBehavior") {
+      entry.enabled = tokenIsTrue() ? 1 : 0;
+    } else if (name == "BehaviorEvent") {
+      event = tokenAsEnum(kBehaviorEventTable);
+    } else if (name == "URL" || name == "FilePath") {
+      entry.text = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "ZoomSetting") {
+      entry.value = tokenAsEnum(kZoomSettingTable);
+    } else if (name == "ViewZoomStyle") {
+      entry.value = tokenAsEnum(kViewZoomStyleTable);
+    } else if (name == "PageNumber") {
+      entry.pageNumber = tokenAsInt();
+    } else if (name == "MovieItem" || name == "SoundItem" || name == "AnimatedPageItem") {
+      entry.itemID = tokenAsObjectID(nullptr);
+    } else if (name == "NavigationPointID") {
+      entry.navigationPointID = tokenAsInt();
+    } else if (name == "Operation") {
+      entry.operation = tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
+    } else if (name == "AutoReverseOnRollOff" || name == "GoBackOnRollOff") {
+      entry.goBack = tokenIsTrue() ? 1 : 0;
+    } else if (name == "AssociatedMultiStateObject") {
+      entry.multiStateObjectID = tokenAsObjectID(nullptr);
+    } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !token_.empty()) {
+      // The model keeps one field: the first one named.
+      if (entry.fieldID == 0) {
+        entry.fieldID = tokenAsObjectID(nullptr);
+        entry.showField = name == "FieldsToShow" ? 1 : 0;
+      }
+    }
+    return 0;
+  });
+  if (!record.behaviorLists) record.behaviorLists = VKRef<VKArray>::adopt(new VKArray());
+  VKBehaviorList *list = nullptr;
+  for (int64_t index = 0; index < record.behaviorLists->count() && list == nullptr; ++index) {
+    auto *candidate = static_cast<VKBehaviorList *>(record.behaviorLists->objectAtIndex(index));
+    if (candidate->record.event == event) list = candidate;
+  }
+  if (list == nullptr) {
+    auto made = VKRef<VKBehaviorList>::adopt(new VKBehaviorList());
+    made->record.event = event;
+    made->record.behaviors = VKRef<VKObject>::adopt(new VKArray());
+    record.behaviorLists->addObject(made.get());
+    list = made.get();
+  }
+  static_cast<VKArray *>(list->record.behaviors.get())->addObject(behavior.get());
+  return status;
+}
+
+int32_t IDMLReader::readItemAnimationSetting(VKPageItem *item) {
+  auto setting = VKRef<VKAnimationSetting>::adopt(new VKAnimationSetting());
+  VKAnimationSettingRec &record = setting->record;
+  const int32_t status = readElementItems("AnimationSetting", [&](const std::string &name, bool isChild) -> int32_t {
+    if (isChild) {
+      return readPropertiesBlock("AnimationSetting", [&](VKBinaryDict *block) {
+        for (int64_t index = 0; index < block->count(); ++index) {
+          auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+          if (!isNamed(property, "Preset") || !property->record.value) continue;
+          setToken(property->record.value->cString());
+          record.Preset = tokenAsObjectID(nullptr);
+        }
+      });
+    }
+    if (name == "TransformOffsets") {
+      tokenAsPoint(record.TransformOffsets);
+    } else if (name == "Duration") {
+      record.Duration = tokenAsDouble();
+    } else if (name == "DesignOption") {
+      record.DesignOption = tokenAsEnum(kDesignOptionTable);
+    } else if (name == "EaseType") {
+      record.EaseType = tokenAsEnum(kEaseTypeTable);
+    } else if (name == "Plays") {
+      record.Plays = tokenAsInt();
+    } else if (name == "PlaysLoop") {
+      record.PlaysLoop = tokenIsTrue() ? 1 : 0;
+    } else if (name == "InitiallyHidden") {
+      record.InitiallyHidden = tokenIsTrue() ? 1 : 0;
+    } else if (name == "HiddenAfter") {
+      record.HiddenAfter = tokenIsTrue() ? 1 : 0;
+    } else if (name == "HasCustomSettings") {
+      record.HasCustomSettings = tokenIsTrue() ? 1 : 0;
+    }
+    return 0;
+  });
+  item->record.animationSetting = setting;
+  return status;
+}
+
+int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
+  // The first timing list is kept: its trigger and its groups in play order.
+  bool listRead = false;
+  return readElementItems("TimingSetting", [&](const std::string &, bool isChild) -> int32_t {
+    if (!isChild) return 0;
+    if (token_ != "TimingList" || listRead) return kItemNotHandled;
+    listRead = true;
+    timing->attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    timing->values[1] = 1;
+    return readElementItems("TimingList", [&](const std::string &name, bool isChild) -> int32_t {
+      if (!isChild) {
+        if (name == "TriggerEvent") timing->values[1] = tokenAsEnum(kTriggerEventTable) + 1;
+        return 0;
+      }
+      if (token_ != "TimingGroup") return kItemNotHandled;
+      auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
+      VKTimingGroupRec &record = group->record;
+      record.targets = VKRef<VKData>::adopt(
+          new VKData(static_cast<int64_t>(sizeof(VKTimingTargetEntry)), 0, 0, 4, true));
+      timing->attributes->setObjectForKey(group.get(), static_cast<int32_t>(timing->attributes->count()), 0, 0);
+      return readElementItems("TimingGroup", [&](const std::string &name, bool isChild) -> int32_t {
+        if (!isChild) {
+          if (name == "Plays") record.Plays = tokenAsInt();
+          if (name == "PlaysLoop") record.PlaysLoop = tokenIsTrue() ? 1 : 0;
+          return 0;
+        }
+        if (token_ != "TimingTarget") return kItemNotHandled;
+        VKTimingTargetEntry target;
+        const int32_t status = readElementItems("TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {
+          if (isChild) return kItemNotHandled;
+          if (name == "DynamicTarget") target.objectID = tokenAsObjectID(nullptr);
+          else if (name == "DelaySeconds") target.DelaySeconds = tokenAsDouble();
+          else if (name == "ReverseAnimation") target.ReverseAnimation = tokenIsTrue() ? 1 : 0;
+          else if (name == "TargetRole") target.TargetRole = tokenAsInt();
+          else if (name == "TargetAction") target.TargetAction = tokenAsInt();
+          else if (name == "Placement") target.Placement = tokenAsInt();
+          return 0;
+        });
+        if (auto *slot = static_cast<VKTimingTargetEntry *>(record.targets->appendElements(1, true))) {
+          *slot = target;
+          ++record.targetCount;
+        }
+        return status;
+      });
+    });
+  });
 }
 
 }  // namespace vkReader

@@ -42,6 +42,7 @@ class VKColorGroup;
 class VKCompositeFont;
 class VKFontFamily;
 struct VKAnchoredObjectSettingRec;
+struct VKDynamicTargetRec;
 struct VKBaselineFrameGridRec;
 struct VKBlendingSetting;
 struct VKContourRec;
@@ -507,6 +508,14 @@ class IDMLReader : public VKDocument {
   VKShape *readPathGeometry(VKBinaryDict *properties);
   VKPageItem *readFormItem();
   int32_t readState(VKPageItem *item, const std::string &formName);
+  // A behaviour element of a button or form field, appended to the item's
+  // behaviour list of its event; behaviours of unknown kinds are skipped.
+  int32_t readBehavior(VKPageItem *item, const std::string &elementName, int32_t kind);
+  // The AnimationSetting and TimingSetting of a page item.
+  int32_t readItemAnimationSetting(VKPageItem *item);
+  int32_t readItemTimingSetting(VKDynamicTargetRec *timing);
+  // Records that the item (a page item or story) carries this LinkResourceId.
+  void addLinkResource(int32_t resource, int32_t itemID);
 
   // Graphic content of frames and its link.
   VKPicBox *pictureBoxOf(VKPageItem *item);

@@ -64,7 +64,8 @@ bool isContainerClass(int32_t classCode) {
 bool isPageItemName(const std::string &name, bool master) {
   static const char *const kItems[] = {"TextFrame", "Rectangle", "GraphicLine", "Polygon", "Oval", "EPSText", "Group"};
   static const char *const kForms[] = {"Button",  "CheckBox",       "RadioButton", "TextBox",
-                                       "ListBox", "ComboBox", "SignatureField", "FormField"};
+                                       "ListBox", "ComboBox", "SignatureField", "FormField",
+                                       "MultiStateObject"};
   for (const char *item : kItems) {
     if (name == item) return true;
   }

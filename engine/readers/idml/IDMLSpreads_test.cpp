@@ -32,6 +32,7 @@
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLTestPackages.h"
@@ -424,6 +425,11 @@ class IDMLSpreadPackage : public ::testing::Test {
     for (ZipTestEntry &entry : entries) {
       if (entry.name == "designmap.xml") entry.data = designmap(withMaster, withSpread);
       if (entry.name == "Spreads/Spread_ub.xml") entry.data = spreadPart(spreadBody);
+      if (entry.name == "Resources/Fonts.xml" && !fontsBody.empty()) {
+        entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<idPkg:Fonts xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+                     "DOMVersion=\"16.0\">" + fontsBody + "</idPkg:Fonts>\n";
+      }
       if (entry.name == "Stories/Story_uc.xml" && !storyBody.empty()) {
         entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                      "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
@@ -435,6 +441,7 @@ class IDMLSpreadPackage : public ::testing::Test {
     return readPackage(path);
   }
   ardix::testing::TemporaryDirectory folder;
+  std::string fontsBody;  // the Fonts part's elements, when not empty
 };
 
 TEST_F(IDMLSpreadPackage, SpreadsWithoutPartsAndWithoutMasters) {
@@ -752,6 +759,102 @@ TEST_F(IDMLSpreadPackage, AnchoredItemsGetTheirBoxes) {
   EXPECT_EQ(item->record.Self, 0x90);
   EXPECT_NE(item->record.itemFlags & kVKPageItemAnchored, 0u);
   EXPECT_DOUBLE_EQ(item->record.PathBoundingBox.bottom, 9);
+}
+
+TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResources) {
+  fontsBody = "<FontFamily Self=\"di2a\" Name=\"Minion Pro\"/>";
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
+      "<Button Self=\"u70\" ItemLayer=\"ua4\" LinkResourceId=\"12\">" + rectanglePath(40, 20) +
+      "<AnimationSetting Duration=\"2\" Plays=\"3\" PlaysLoop=\"true\"><Properties>"
+      "<Preset type=\"object\">u99</Preset></Properties></AnimationSetting>"
+      "<TimingSetting><TimingList Self=\"x\" TriggerEvent=\"OnRelease\">"
+      "<TimingGroup Self=\"y\" Plays=\"2\" PlaysLoop=\"false\">"
+      "<TimingTarget Self=\"z\" DynamicTarget=\"u80\" DelaySeconds=\"0.5\" ReverseAnimation=\"true\" "
+      "TargetRole=\"132353\" TargetAction=\"132353\" Placement=\"0\"/></TimingGroup></TimingList></TimingSetting>"
+      "<GotoPageBehavior Self=\"u81\" ZoomSetting=\"FitWindow\" PageNumber=\"3\" Name=\"Go To Page\" "
+      "EnableBehavior=\"true\" BehaviorEvent=\"MouseUp\"/>"
+      "<GotoURLBehavior Self=\"u82\" URL=\"https://x.test/\" Name=\"Go To URL\" EnableBehavior=\"false\" "
+      "BehaviorEvent=\"MouseUp\"/>"
+      "<MadeUpBehavior Self=\"u83\"/>"
+      "<GotoStateBehavior Self=\"u84\" AssociatedMultiStateObject=\"u90\" GoBackOnRollOff=\"true\" "
+      "Name=\"Go To State\" EnableBehavior=\"true\" BehaviorEvent=\"MouseDown\">"
+      "<Properties><Statetype type=\"long\">2</Statetype></Properties></GotoStateBehavior>"
+      "<ShowHideFieldsBehavior Self=\"u85\" FieldsToHide=\"\" FieldsToShow=\"u91\" BehaviorEvent=\"MouseEnter\"/>"
+      "</Button>"
+      "<CheckBox Self=\"u91\" ItemLayer=\"ua4\">" + rectanglePath(10, 10) + "</CheckBox>"
+      "<TextBox Self=\"u92\" ItemLayer=\"ua4\" AppliedFont=\"Minion Pro\">" + rectanglePath(10, 10) + "</TextBox>"
+      "<MultiStateObject Self=\"u90\" ItemLayer=\"ua4\">" + rectanglePath(30, 30) +
+      "<State Self=\"u93\" Active=\"true\"><Rectangle Self=\"u94\">" + rectanglePath(30, 30) + "</Rectangle></State>"
+      "</MultiStateObject>"
+      "<Rectangle Self=\"u95\" LinkResourceId=\"13\">" + rectanglePath(5, 5) + "</Rectangle></Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  for (const auto &[self, classCode] : std::map<int32_t, int32_t>{{0x70, 83212}, {0x91, 83213}, {0x92, 83215}, {0x90, 83416}}) {
+    ASSERT_TRUE(items.count(self)) << std::hex << self;
+    EXPECT_EQ(items[self].item->record.classCode, classCode) << std::hex << self;
+  }
+  const VKPageItemRec &button = items[0x70].item->record;
+
+  ASSERT_TRUE(button.animationSetting);
+  EXPECT_DOUBLE_EQ(button.animationSetting->record.Duration, 2);
+  EXPECT_EQ(button.animationSetting->record.Plays, 3);
+  EXPECT_EQ(button.animationSetting->record.PlaysLoop, 1);
+  EXPECT_EQ(button.animationSetting->record.Preset, 0x99);
+  EXPECT_EQ(button.dynamicTarget.values[1], 6) << "OnRelease, plus 1";
+  ASSERT_TRUE(button.dynamicTarget.attributes);
+  ASSERT_EQ(button.dynamicTarget.attributes->count(), 1);
+  const auto *group = static_cast<const VKTimingGroup *>(button.dynamicTarget.attributes->objectAtIndex(0));
+  EXPECT_EQ(group->record.Plays, 2);
+  ASSERT_EQ(group->record.targetCount, 1);
+  const auto *target = reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());
+  EXPECT_EQ(target->objectID, 0x80);
+  EXPECT_DOUBLE_EQ(target->DelaySeconds, 0.5);
+  EXPECT_EQ(target->ReverseAnimation, 1);
+  EXPECT_EQ(target->TargetRole, 132353);
+
+  // Behaviours, by event in the order first met; the unknown one is left out.
+  ASSERT_TRUE(button.behaviorLists);
+  ASSERT_EQ(button.behaviorLists->count(), 3);
+  auto behaviors = [&](int64_t list) {
+    const auto *found = static_cast<const VKBehaviorList *>(button.behaviorLists->objectAtIndex(list));
+    return std::make_pair(found->record.event, static_cast<const VKArray *>(found->record.behaviors.get()));
+  };
+  auto behavior = [&](int64_t list, int64_t index) {
+    return static_cast<const VKBehaviorListData *>(behaviors(list).second->objectAtIndex(index))->record;
+  };
+  EXPECT_EQ(behaviors(0).first, 0);
+  ASSERT_EQ(behaviors(0).second->count(), 2);
+  EXPECT_EQ(behavior(0, 0).behaviorKind, 87774);
+  EXPECT_EQ(behavior(0, 0).Self, 0x81);
+  EXPECT_EQ(behavior(0, 0).value, 2) << "FitWindow";
+  EXPECT_EQ(behavior(0, 0).pageNumber, 3);
+  EXPECT_EQ(behavior(0, 1).enabled, 0);
+  EXPECT_STREQ(behavior(0, 1).text->cString(), "https://x.test/");
+  EXPECT_EQ(behaviors(1).first, 1) << "MouseDown";
+  EXPECT_EQ(behavior(1, 0).multiStateObjectID, 0x90);
+  EXPECT_EQ(behavior(1, 0).goBack, 1);
+  EXPECT_EQ(behavior(1, 0).value, 2) << "the state property";
+  EXPECT_EQ(behaviors(2).first, 2) << "MouseEnter";
+  EXPECT_EQ(behavior(2, 0).fieldID, 0x91);
+  EXPECT_EQ(behavior(2, 0).showField, 1);
+
+  const auto *font = static_cast<const VKAttribute *>(items[0x92].item->record.attributes->objectForKey(83265));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->attributeValue.value.int32, 0x2a);
+  const VKPageItemRec &states = items[0x90].item->record;
+  ASSERT_TRUE(states.objectStates);
+  const auto *state = static_cast<const VKAppearanceHierarchyNodeData *>(states.objectStates->objectAtIndex(0));
+  const auto *members = dynamic_cast<const VKArray *>(state->record.member.get());
+  ASSERT_NE(members, nullptr) << "a state's rectangle is kept";
+  EXPECT_EQ(static_cast<VKPageItem *>(members->objectAtIndex(0))->record.Self, 0x94);
+
+  // Link resource ids: groups of one pair each.
+  const VKData *resources = result.data()->linkResources.get();
+  ASSERT_NE(resources, nullptr);
+  const auto *values = reinterpret_cast<const int32_t *>(resources->bytes());
+  EXPECT_EQ(std::vector<int32_t>(values, values + resources->length() / 4),
+            (std::vector<int32_t>{1, 12, 0x70, 1, 13, 0x95}));
 }
 
 }  // namespace

@@ -222,6 +222,8 @@ int32_t IDMLReader::readStory(VKBinaryDict *target, const char *elementName) {
     } else if (name == "IsEndnoteStory") {
       record.storyFlags = tokenIsTrue() ? record.storyFlags | kVKStoryIsEndnoteStory
                                         : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
+    } else if (name == "LinkResourceId") {
+      addLinkResource(tokenAsInt(), record.Self);
     }
     return 0;
   });
