@@ -1,6 +1,8 @@
 // The model's text attributes and styles applied to a range of attributed
 // text: colour, face, size, font family, underline and strike-through.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -144,6 +146,10 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes, con
   }
   const CurrentFont current = currentFont(*story, range, defaultFont);
   if (id == kPointSize) {
+    if (!std::isfinite(number) || number <= 0) {
+      logFailure("no font at a size of " + std::to_string(number) + " points");
+      return;
+    }
     const std::string name = current.coversRange && current.font ? current.font->postScriptName() : "Arial";
     std::unique_ptr<Font> font = Font::WithPostScriptName(name, number);
     if (!font) {
