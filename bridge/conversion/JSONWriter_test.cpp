@@ -278,6 +278,23 @@ TEST_F(JSONWriterTest, FirstParagraphStylesApplyRootFirstAndLocalSizeWins) {
   JSONWriter::itemTextAttributes(data, frame, &paragraph, &character);
   EXPECT_EQ(character.pointSize, 12);
 
+  // A later frame of the story shows its own text with the story's first
+  // attributes.
+  VKPageItem *next = document_->addRect(spread_, 20, 200, 100, 50);
+  next->record.itemKind = kVKPageItemTextFrame;
+  next->record.storyLink.story = story;
+  auto *shown = new DVDisplayTextObject();
+  shown->text = std::make_shared<ardix::platform::AttributedString>(u"second part");
+  next->record.storyLink.platformText.reset(shown);
+  std::string nextText;
+  ASSERT_TRUE(JSONWriter::itemTextUTF8(next, &nextText));
+  EXPECT_EQ(nextText, "second part");
+  VKParaAttribs nextParagraph;
+  VKCharAttribs nextCharacter;
+  JSONWriter::itemTextAttributes(data, next, &nextParagraph, &nextCharacter);
+  EXPECT_EQ(nextCharacter.pointSize, 12);
+  EXPECT_EQ(nextParagraph.justification, 1);
+
   std::string json;
   ASSERT_EQ(write(&json), 0);
   EXPECT_NE(json.find("\"fontSize\":12,\n"), std::string::npos) << json;
