@@ -171,6 +171,42 @@ TEST_F(JSONWriterTest, PagesLayersAndTheirElements) {
   }
 }
 
+TEST_F(JSONWriterTest, LineColourIsTheStrokeWhenStrokedElseTheFill) {
+  struct Case {
+    int32_t fill;    // 0: none set
+    int32_t stroke;  // 0: none set
+    double weight;
+    bool strokeColour;  // else the fill colour's value, or transparent
+  };
+  const Case cases[] = {
+      {view_test::Document::kRed, 0, 0, false},
+      {view_test::Document::kRed, view_test::Document::kBlue, 1, true},
+      {0, 0, 0, false},
+  };
+  std::vector<VKPageItem *> lines;
+  for (const Case &entry : cases) {
+    VKPageItem *line = document_->addRect(spread_, 10, 100 + 20 * static_cast<double>(lines.size()), 100, 0);
+    line->record.itemKind = kVKPageItemGraphicLine;
+    if (entry.fill != 0) view_test::Document::setColor(line, kFillColorID, entry.fill);
+    if (entry.stroke != 0) view_test::Document::setColor(line, kStrokeColorID, entry.stroke);
+    view_test::Document::setNumber(line, kStrokeWeightID, entry.weight);
+    lines.push_back(line);
+  }
+  std::string json;
+  ASSERT_EQ(write(&json), 0);
+  for (size_t index = 0; index < lines.size(); ++index) {
+    VKPageItem *line = lines[index];
+    const VKObject *colour = cases[index].strokeColour ? line->drawCache.strokeColor.get() : line->drawCache.fillColor.get();
+    const std::string expected = "\"color\":\"" + JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(colour)) + "\"";
+    const size_t at = json.find("{\"id\":\"" + std::to_string(line->record.Self) + "\"");
+    ASSERT_NE(at, std::string::npos) << index;
+    EXPECT_EQ(json.find("\"color\":", at), json.find(expected, at)) << index << " " << expected;
+    if (cases[index].fill == 0) EXPECT_EQ(expected, "\"color\":\"rgba(255,255,255,0)\"");
+  }
+  EXPECT_NE(JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache.strokeColor.get())),
+            JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache.fillColor.get())));
+}
+
 TEST_F(JSONWriterTest, TwoLayersGiveTwoPageObjectsPerPageAndEmptyPagesKeepTheirMembers) {
   document_->addRect(spread_, 10, 10, 20, 20);
   ASSERT_NE(VKAddLayerToAllSpreads(document_), nullptr);
