@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bridge/conversion/JSONWriter.h"
 #include "bridge/conversion/VKExportObj.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -137,6 +138,11 @@ void DSConversionController::finishRoad(int32_t status) {
   }
 }
 
+int32_t DSConversionController::writeJSON(VKFilePath *destination) {
+  VKRef<JSONWriter> writer = VKRef<JSONWriter>::adopt(new JSONWriter(vkDocument_, destination));
+  return writer->write();
+}
+
 void DSConversionController::processStories() {
   if (stories_ || vkDocument_ == nullptr) return;
   stories_ = DSCollectStoryTexts(vkDocument_);
@@ -196,7 +202,8 @@ void DSConversionController::prepareConversion() {
       return;
     }
     case ConversionTypeJSON: {
-      setDestinationPath(destinationPath() + "/" + baseName() + ".json");
+      const std::string name = documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+      setDestinationPath(destinationPath() + "/" + name + ".json");
       VKRef<VKFilePath> jsonPath =
           VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
       finishRoad(writeJSON(jsonPath.get()));

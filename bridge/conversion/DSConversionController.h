@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +28,14 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 
+class VKBinaryDict;
 class VKFilePath;
 class VKInputStream;
+class VKStyle;
+struct VKDocumentDataRec;
+namespace ardix::platform {
+class Font;
+}
 
 namespace vkReader {
 class VKDocument;
@@ -79,6 +86,20 @@ class DSConversionController : public VKObject {
   // Prepares the export texts of the stories once, when there is a document.
   void processStories();
   const std::optional<DSStoryTexts> &stories() const { return stories_; }
+  // Applies a model attribute dictionary to the range of the text, in the
+  // dictionary's order: the fill colour, face, size, font family,
+  // underline and strike-through; other attributes change nothing. A font
+  // that cannot be made is logged and the next attribute follows. The font
+  // in force where the range has none is the default font.
+  static void modifyAttributedStory(ardix::platform::AttributedString *story, const VKBinaryDict *attributes,
+                                    ardix::platform::TextRange range, const VKDocumentDataRec *data,
+                                    const std::shared_ptr<const ardix::platform::Font> &defaultFont);
+  // Applies a style to the range: the root of its based-on chain (looked
+  // up in styles) first, the style itself last.
+  static void modifyAttributedStory(ardix::platform::AttributedString *story, const VKStyle *style,
+                                    const VKBinaryDict *styles, ardix::platform::TextRange range,
+                                    const VKDocumentDataRec *data,
+                                    const std::shared_ptr<const ardix::platform::Font> &defaultFont);
   // Marks the conversion as cancelled; the work stops only when the
   // delegate's shouldCancel says so.
   virtual void cancelConversion();

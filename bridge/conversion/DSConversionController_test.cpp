@@ -128,23 +128,16 @@ TEST(DSConversionControllerTest, AReadDocumentIsNotReadAgainAndKeepsItsDelegate)
   EXPECT_EQ(source.document->conversionDelegate, &earlier);
 }
 
-TEST(DSConversionControllerTest, ExportersNotInThisBuildEndWithCannotCreate) {
+TEST(DSConversionControllerTest, TypesWithoutOutputEndWithUnsupportedExportType) {
   TemporaryDirectory folder;
   ReadDocument source(folder.path() / "Brochure.pdf");
-  const std::pair<std::vector<int32_t>, int64_t> groups[] = {
-      {{11}, kDSStatusCannotCreate},
-      {{2, 3, 8, 10, 18, -5}, kDSStatusUnsupportedExportType},
-  };
-  for (const auto &[types, status] : groups) {
-    for (int32_t type : types) {
-      SCOPED_TRACE(type);
-      RecordingConversionDelegate delegate;
-      auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-          source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {},
-          &delegate));
-      controller->prepareConversion();
-      expectOneError(delegate, status);
-    }
+  for (int32_t type : {2, 3, 8, 10, 18, -5}) {
+    SCOPED_TRACE(type);
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        source.document.get(), folder.path().string(), static_cast<ConversionType>(type), {}, &delegate));
+    controller->prepareConversion();
+    expectOneError(delegate, kDSStatusUnsupportedExportType);
   }
 }
 

@@ -337,6 +337,20 @@ std::optional<std::string> DSStoryFileBytes(const AttributedString &joined, Conv
   }
 }
 
+std::string DSCreateFileBeside(const std::string &path) {
+  if (path.empty()) return {};
+  std::string temporary = path + ".XXXXXX";
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) return {};
+  // A new file gets the usual permissions, not mkstemp's owner-only ones.
+  const bool ok = fchmod(descriptor, 0666 & ~processUmask()) == 0;
+  if (::close(descriptor) != 0 || !ok) {
+    std::remove(temporary.c_str());
+    return {};
+  }
+  return temporary;
+}
+
 bool DSWriteFileReplacing(const std::string &path, const std::string &bytes) {
   if (path.empty()) return false;
   std::string temporary = path + ".XXXXXX";

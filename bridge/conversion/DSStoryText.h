@@ -55,6 +55,10 @@ ardix::platform::AttributedString DSJoinStoryTexts(const DSStoryTexts &stories);
 // none for other types.
 std::optional<std::string> DSStoryFileBytes(const ardix::platform::AttributedString &joined, ConversionType type);
 
+// Creates an empty file beside the path, with a name of its own and the
+// permissions a new file gets; its path, or empty when none can be made.
+std::string DSCreateFileBeside(const std::string &path);
+
 // Writes the bytes to a temporary file beside the path and renames it over
 // the path, so that a failed write leaves no partial file and keeps an
 // earlier one. False when anything failed.

@@ -2,6 +2,8 @@
 
 #include "platform/text/Font.h"
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace ardix::platform {
@@ -70,6 +72,12 @@ std::shared_ptr<const ParagraphStyle> ParagraphStyleAttribute(const TextAttribut
 std::optional<CanvasColor> ColorAttribute(const TextAttributes &attributes, std::string_view key) {
   auto found = attributes.find(key);
   if (found == attributes.end()) return std::nullopt;
+  if (const auto *cmyk = std::get_if<DeviceCMYKColor>(&found->second)) {
+    auto ink = [](double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; };
+    const double white = 1 - ink(cmyk->black);
+    return CanvasColor{(1 - ink(cmyk->cyan)) * white, (1 - ink(cmyk->magenta)) * white,
+                       (1 - ink(cmyk->yellow)) * white, std::isfinite(cmyk->alpha) ? cmyk->alpha : 1};
+  }
   const auto *color = std::get_if<CanvasColor>(&found->second);
   if (color == nullptr) return std::nullopt;
   return *color;

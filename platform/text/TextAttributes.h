@@ -65,6 +65,18 @@ struct GlyphInfo {
   bool operator==(const GlyphInfo &) const = default;
 };
 
+// A colour given as device CMYK inks (each 0..1) with alpha, as documents
+// specify process colours. Read through ColorAttribute it is the RGB colour
+// of those inks.
+struct DeviceCMYKColor {
+  double cyan = 0;
+  double magenta = 0;
+  double yellow = 0;
+  double black = 0;
+  double alpha = 1;
+  bool operator==(const DeviceCMYKColor &) const = default;
+};
+
 // An inline object drawn in the line on U+FFFC: its size, how far its bottom
 // lies below (negative) or above the baseline, and how it draws itself into
 // the rectangle it is given (canvas coordinates, y downwards).
@@ -127,7 +139,7 @@ using TextAttributeValue =
     std::variant<std::shared_ptr<const Font>, CanvasColor, int64_t, double, std::string,
                  std::shared_ptr<const ParagraphStyle>, GlyphInfo,
                  std::shared_ptr<const TextAttachment>, std::shared_ptr<const TextBlock>,
-                 TextShadow, TextBlob>;
+                 TextShadow, TextBlob, DeviceCMYKColor>;
 
 bool TextAttributeValuesEqual(const TextAttributeValue &a, const TextAttributeValue &b);
 
@@ -148,6 +160,7 @@ bool TextAttributesEqual(const TextAttributes &a, const TextAttributes &b);
 // holds another kind.
 std::shared_ptr<const Font> FontAttribute(const TextAttributes &attributes);
 std::shared_ptr<const ParagraphStyle> ParagraphStyleAttribute(const TextAttributes &attributes);
+// A device CMYK colour gives its RGB colour.
 std::optional<CanvasColor> ColorAttribute(const TextAttributes &attributes, std::string_view key);
 // A number attribute; nothing when absent, of another kind or not finite.
 std::optional<double> NumberAttribute(const TextAttributes &attributes, std::string_view key);
