@@ -9,9 +9,13 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
+// The page item (or VKArray of them) anchored in a story's text. Readers key
+// the box by its text position, or by an id of its own and then give the
+// position apart (textPosition) or put an anchored-items marker there.
 struct VKAnchorBoxRec {
   int32_t anchorID = 0;
   VKRef<VKObject> item;
+  int32_t textPosition = -1;  // -1: not given
 };
 
 class VKAnchorBox : public VKModelObject<VKAnchorBoxRec> {

@@ -14,8 +14,8 @@ struct VKStoryRec;
 // Calls visit with every page item anchored in the story, in anchor order.
 void VKForEachAnchoredItem(const VKStoryRec *story, const std::function<void(VKPageItem *)> &visit);
 
-// The anchor box of the items anchored at a text position: the box keyed by
-// the position itself, or, for readers that key their boxes apart, the box
-// that an anchored-items marker (kind 1) at the position names. Null when
-// there is none.
+// The anchor box of the items anchored at a text position: the box that
+// gives the position, else the box keyed by the position itself, else the
+// box that an anchored-items marker (kind 1) at the position names. Null
+// when there is none.
 const VKAnchorBox *VKAnchorBoxAt(const VKStoryRec *story, int32_t position);

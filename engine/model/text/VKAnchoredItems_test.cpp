@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/text/VKAnchoredItems.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
+
+namespace {
+
+VKAnchorBox *addBox(VKStoryRec *story, int32_t anchorID, int32_t textPosition = -1) {
+  if (!story->inlineBoxes) story->inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
+  auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
+  box->record.anchorID = anchorID;
+  box->record.textPosition = textPosition;
+  story->inlineBoxes->addObject(box.get());
+  return box.get();
+}
+
+// Each reader's way of tying a box to its marker finds it, and only there.
+TEST(AnchoredItems, BoxesAreFoundAtTheirTextPosition) {
+  VKStoryRec story;
+  EXPECT_EQ(VKAnchorBoxAt(&story, 3), nullptr);
+  const VKAnchorBox *byPosition = addBox(&story, 3);
+  const VKAnchorBox *withPosition = addBox(&story, 0x414D0000, 7);
+  const VKAnchorBox *byMarker = addBox(&story, 0x414D0001);
+  story.textMarkers = VKRef<VKArray>::adopt(new VKArray());
+  auto marker = VKRef<VKTextMarker>::adopt(new VKTextMarker());
+  marker->record.kind = 1;
+  marker->record.position = 12;
+  marker->record.Self = 0x414D0001;
+  story.textMarkers->addObject(marker.get());
+
+  EXPECT_EQ(VKAnchorBoxAt(&story, 3), byPosition);
+  EXPECT_EQ(VKAnchorBoxAt(&story, 7), withPosition);
+  EXPECT_EQ(VKAnchorBoxAt(&story, 12), byMarker);
+  EXPECT_EQ(VKAnchorBoxAt(&story, 4), nullptr);
+  EXPECT_EQ(VKAnchorBoxAt(nullptr, 3), nullptr);
+}
+
+}  // namespace
