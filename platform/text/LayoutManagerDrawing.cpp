@@ -5,7 +5,10 @@
 #include <cairo.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/canvas/Canvas.h"
 #include "platform/text/LayoutManager.h"
@@ -104,7 +107,8 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     size_t end = index + 1;
     while (end < glyphRange.end() && laid_[end].line == firstLaid.line &&
            glyphs_[end].font == first.font && !glyphs_[end].isControl && !glyphs_[end].attachment &&
-           !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character)) {
+           !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character) &&
+           (glyphs_[end].level & 1) == (first.level & 1)) {
       ++end;
     }
     if (firstLaid.line < 0 || first.isControl) {
@@ -152,19 +156,30 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         ++characterEnd;
       }
       characterEnd = std::min(characterEnd, text.size());
-      std::string utf8;
+      // A right-to-left run goes out in visual order, left to right, as
+      // page-description files hold such text and as text extraction reads
+      // it back: its glyphs and clusters both reversed, each cluster keeping
+      // its own text.
+      const bool rightToLeft = (first.level & 1) != 0;
+      std::vector<std::string> parts;
       if (ordered) {
         for (size_t glyphIndex = index; glyphIndex < end;) {
           const size_t character = glyphs_[glyphIndex].character;
           size_t next = glyphIndex + 1;
           while (next < end && glyphs_[next].character == character) ++next;
           const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
-          std::string part = utf8Of(text, character, std::max(character, clusterEnd));
-          clusters.push_back({static_cast<int>(part.size()), static_cast<int>(next - glyphIndex)});
-          utf8 += part;
+          parts.push_back(utf8Of(text, character, std::max(character, clusterEnd)));
+          clusters.push_back({static_cast<int>(parts.back().size()), static_cast<int>(next - glyphIndex)});
           glyphIndex = next;
         }
       }
+      if (rightToLeft) {
+        std::reverse(cairoGlyphs.begin(), cairoGlyphs.end());
+        std::reverse(parts.begin(), parts.end());
+        std::reverse(clusters.begin(), clusters.end());
+      }
+      std::string utf8;
+      for (const std::string &part : parts) utf8 += part;
       canvas.drawWithContext([&](cairo_t *context) {
         cairo_translate(context, origin.x, origin.y);
         cairo_set_font_face(context, face);

@@ -164,6 +164,29 @@ TEST_F(DisplayText, RecordFillsTintsClampsAndLeaders) {
   VKReleaseAndNull(&attributes);
 }
 
+TEST_F(DisplayText, LeadingGivesTheLineHeights) {
+  // An explicit leading is the lines' minimum height; automatic leading
+  // makes them a share of their point size, not of the fonts' own heights.
+  struct Case {
+    double leading;      // -1: automatic
+    double autoLeading;  // 0: not given
+    double minimum;
+    double pointSizeLeading;
+  };
+  for (const Case &test : {Case{14, 0, 14, 0}, Case{-1, 0, 0, 1.2}, Case{-1, 1.5, 0, 1.5}}) {
+    SCOPED_TRACE(test.leading);
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVLeading, test.leading);
+    if (test.autoLeading > 0) setReal(attributes, kDVAutoLeading, test.autoLeading);
+    AttributedString text = applied(u"a\r", attributes);
+    auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->minimumLineHeight, test.minimum);
+    EXPECT_EQ(style->maximumLineHeight, 0);
+    EXPECT_EQ(style->pointSizeLeading, test.pointSizeLeading);
+  }
+}
+
 TEST_F(DisplayText, NoneFillGivesTheClearColour) {
   VKBinaryDict *attributes = newDictionary();
   setInt(attributes, kDVFillColor, Document::kNone);
