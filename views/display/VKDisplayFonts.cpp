@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "engine/fonts_colours/fonts/VKFallbackDisplayFont.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -40,20 +42,23 @@ std::shared_ptr<const Font> cachedFont(const FontDescriptor &descriptor, double 
   return font;
 }
 
-// Opened fonts of embedded programs by the program's font and size. A key
-// whose font was freed and whose address came back for another program is
-// told apart by the program bytes the cached font still holds.
+// Opened fonts of embedded programs by the program's font and size, held
+// only while some text uses them, so that the programs of closed documents
+// are not kept. A key whose font was freed and whose address came back for
+// another program is told apart by the program bytes the fonts hold.
 std::shared_ptr<const Font> cachedEmbeddedFont(const Font &program, double size) {
   static std::mutex lock;
-  static std::map<std::pair<const Font *, double>, std::shared_ptr<const Font>> fonts;
+  static std::map<std::pair<const Font *, double>, std::weak_ptr<const Font>> fonts;
   std::lock_guard guard(lock);
   const auto key = std::make_pair(&program, size);
   if (auto found = fonts.find(key); found != fonts.end()) {
-    if (found->second->isSameFace(program)) return found->second;
+    if (std::shared_ptr<const Font> font = found->second.lock(); font && font->isSameFace(program)) return font;
     fonts.erase(found);
   }
   std::shared_ptr<const Font> font(program.withSize(size).release());
-  if (font && fonts.size() < 4096) fonts.emplace(key, font);
+  if (!font) return nullptr;
+  if (fonts.size() >= 4096) std::erase_if(fonts, [](const auto &entry) { return entry.second.expired(); });
+  if (fonts.size() < 4096) fonts.emplace(key, font);
   return font;
 }
 
