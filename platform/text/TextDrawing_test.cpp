@@ -137,9 +137,10 @@ TEST(TextDrawing, RightToLeftWordsReadBackWhole) {
   if (!havePopplerTools()) GTEST_SKIP() << "poppler-utils are not installed";
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);
-  // Hebrew words beside a left-to-right one: text extraction reads each
-  // right-to-left word back as one word, not one word per letter, when its
-  // glyphs stand in the page's order, from left to right.
+  // Hebrew words beside a left-to-right one, in a right-to-left paragraph:
+  // text extraction reads each word back whole, not one word per letter,
+  // and the words in the line's visual order, when the glyphs and the runs
+  // of the line stand in the page from left to right.
   auto manager = layOut(AttributedString::FromUTF8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc "
                                                    "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
                                                    {{std::string(NSFontAttributeName), font}}),
@@ -163,7 +164,7 @@ TEST(TextDrawing, RightToLeftWordsReadBackWhole) {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, 3);
   }
   const std::string words = collapseSpaces(text);
-  EXPECT_EQ(words, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D");
+  EXPECT_EQ(words, "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
 }
 
 struct Pixel {
