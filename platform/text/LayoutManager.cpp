@@ -73,7 +73,7 @@ ParagraphStyle finiteStyle(ParagraphStyle style) {
     *value = FiniteOr(*value);
   }
   for (double *value : {&style.minimumLineHeight, &style.maximumLineHeight,
-                        &style.lineHeightMultiple}) {
+                        &style.lineHeightMultiple, &style.pointSizeLeading}) {
     *value = std::max(0.0, FiniteOr(*value));
   }
   std::erase_if(style.tabStops, [](const TextTab &tab) { return !std::isfinite(tab.location); });
@@ -555,20 +555,34 @@ void LayoutManager::layout() {
       double lineHeight = 0;
       double fragmentHeight = 0;
       double before = 0;
+      // The line gap that the baseline keeps below the line: the fonts'
+      // own, or none when the line's height comes from its point sizes.
+      double gapBelow = 0;
       auto measure = [&]() {
         ascent = descent = leading = 0;
+        double pointSize = 0;
+        double attachmentExtent = 0;
         for (const ShapedGlyph &glyph : lineGlyphs) {
           if (glyph.attachment) {
             const double offset = FiniteOr(glyph.attachment->baselineOffset);
             ascent = std::max(ascent, FiniteOr(glyph.attachment->height) + offset);
             descent = std::max(descent, -offset);
+            attachmentExtent = std::max(attachmentExtent, FiniteOr(glyph.attachment->height));
           } else if (glyph.font) {
             ascent = std::max(ascent, glyph.font->ascender() + std::max(0.0, glyph.offsetY));
             descent = std::max(descent, -glyph.font->descender() - std::min(0.0, glyph.offsetY));
             leading = std::max(leading, glyph.font->leading());
+            if (!glyph.isControl || lineGlyphs.size() == 1) pointSize = std::max(pointSize, glyph.font->pointSize());
           }
         }
         lineHeight = ascent + descent + leading;
+        gapBelow = leading;
+        if (style.pointSizeLeading > 0 && pointSize > 0) {
+          // An inline picture taller than the text's leading still makes
+          // room for itself.
+          lineHeight = std::max(style.pointSizeLeading * pointSize, attachmentExtent);
+          gapBelow = 0;
+        }
         if (style.lineHeightMultiple > 0) lineHeight *= style.lineHeightMultiple;
         if (style.minimumLineHeight > 0) lineHeight = std::max(lineHeight, style.minimumLineHeight);
         if (style.maximumLineHeight > 0) lineHeight = std::min(lineHeight, style.maximumLineHeight);
@@ -655,9 +669,13 @@ void LayoutManager::layout() {
       if (!levels.empty()) {
         ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), visual.data());
       }
-      const double baseline = fragment.y + before + lineHeight - descent - leading;
-      // Indents and tabs are measured from the text's start.
+      const double baseline = fragment.y + before + lineHeight - descent - gapBelow;
+      // Indents and tabs are measured from the text's start. White space
+      // that ends a right-to-left line stands at its left end and hangs
+      // outside the room, as it hangs past the right end of a left-to-right
+      // line.
       double pen = fragment.x + padding + offset + indent;
+      if (paragraph.rightToLeft) pen -= x - contentWidth;
       for (int32_t logical : visual) {
         const size_t index = firstGlyph + static_cast<size_t>(logical);
         laid_[index].x = pen;

@@ -5,7 +5,10 @@
 #include <cairo.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/canvas/Canvas.h"
 #include "platform/text/LayoutManager.h"
@@ -94,23 +97,43 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
   drawBackgroundForGlyphRange(glyphRange, origin, canvas);
   const std::u16string &text = storage_.string();
 
-  // Runs of glyphs of one line, font and attribute run.
-  size_t index = glyphRange.location;
-  while (index < glyphRange.end()) {
+  // Runs of glyphs of one line, font, attribute run and direction.
+  struct Run {
+    size_t start = 0;
+    size_t end = 0;
+    double left = 0;  // the leftmost glyph origin
+  };
+  std::vector<Run> runs;
+  for (size_t index = glyphRange.location; index < glyphRange.end();) {
     const ShapedGlyph &first = glyphs_[index];
-    const LaidGlyph &firstLaid = laid_[index];
     TextRange attributeRun;
-    const TextAttributes &attributes = storage_.attributes(first.character, &attributeRun);
+    storage_.attributes(first.character, &attributeRun);
     size_t end = index + 1;
-    while (end < glyphRange.end() && laid_[end].line == firstLaid.line &&
+    while (end < glyphRange.end() && laid_[end].line == laid_[index].line &&
            glyphs_[end].font == first.font && !glyphs_[end].isControl && !glyphs_[end].attachment &&
-           !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character)) {
+           !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character) &&
+           (glyphs_[end].level & 1) == (first.level & 1)) {
       ++end;
     }
-    if (firstLaid.line < 0 || first.isControl) {
-      index = end;
-      continue;
+    if (laid_[index].line >= 0 && !first.isControl) {
+      double left = laid_[index].x;
+      for (size_t glyph = index; glyph < end; ++glyph) left = std::min(left, laid_[glyph].x);
+      runs.push_back({index, end, left});
     }
+    index = end;
+  }
+  // Each line's runs go out from left to right, so that a page holds the
+  // words of mixed-direction lines in the order text extraction expects.
+  std::stable_sort(runs.begin(), runs.end(), [&](const Run &a, const Run &b) {
+    if (laid_[a.start].line != laid_[b.start].line) return a.start < b.start;
+    return a.left < b.left;
+  });
+  for (const Run &run : runs) {
+    const size_t index = run.start;
+    const size_t end = run.end;
+    const ShapedGlyph &first = glyphs_[index];
+    const LaidGlyph &firstLaid = laid_[index];
+    const TextAttributes &attributes = storage_.attributes(first.character);
     auto shadow = attributes.find(NSShadowAttributeName);
     canvas.saveState();
     if (shadow != attributes.end()) {
@@ -126,7 +149,6 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
                                  attachment.width, attachment.height});
       }
       canvas.restoreState();
-      index = end;
       continue;
     }
     const CanvasColor fill = ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
@@ -152,19 +174,30 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         ++characterEnd;
       }
       characterEnd = std::min(characterEnd, text.size());
-      std::string utf8;
+      // A right-to-left run goes out in visual order, left to right, as
+      // page-description files hold such text and as text extraction reads
+      // it back: its glyphs and clusters both reversed, each cluster keeping
+      // its own text.
+      const bool rightToLeft = (first.level & 1) != 0;
+      std::vector<std::string> parts;
       if (ordered) {
         for (size_t glyphIndex = index; glyphIndex < end;) {
           const size_t character = glyphs_[glyphIndex].character;
           size_t next = glyphIndex + 1;
           while (next < end && glyphs_[next].character == character) ++next;
           const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
-          std::string part = utf8Of(text, character, std::max(character, clusterEnd));
-          clusters.push_back({static_cast<int>(part.size()), static_cast<int>(next - glyphIndex)});
-          utf8 += part;
+          parts.push_back(utf8Of(text, character, std::max(character, clusterEnd)));
+          clusters.push_back({static_cast<int>(parts.back().size()), static_cast<int>(next - glyphIndex)});
           glyphIndex = next;
         }
       }
+      if (rightToLeft) {
+        std::reverse(cairoGlyphs.begin(), cairoGlyphs.end());
+        std::reverse(parts.begin(), parts.end());
+        std::reverse(clusters.begin(), clusters.end());
+      }
+      std::string utf8;
+      for (const std::string &part : parts) utf8 += part;
       canvas.drawWithContext([&](cairo_t *context) {
         cairo_translate(context, origin.x, origin.y);
         cairo_set_font_face(context, face);
@@ -196,7 +229,6 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       });
     }
     canvas.restoreState();
-    index = end;
   }
 
   // Underlines and strike-throughs over runs of one line and attribute run.

@@ -366,6 +366,42 @@ TEST(LayoutManager, LineHeightsAndSpacingFollowTheStyle) {
               container->lineFragmentPadding(), 1e-9) << "a line break is no new paragraph";
 }
 
+TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
+  // A font whose own line height (ascent, descent and gap) is more than its
+  // size: with automatic leading the lines still stand 1.0 or 1.2 times the
+  // largest point size on them apart, as in a page-layout program.
+  std::shared_ptr<const Font> small = dejaVu(10);
+  std::shared_ptr<const Font> large = dejaVu(20);
+  ASSERT_TRUE(small && large);
+  ASSERT_GT(small->defaultLineHeight(), 10.5);
+  struct Case {
+    double factor;
+    double minimum;
+    double pitch;  // between the baselines of the last lines
+  };
+  for (const Case &test : {Case{1.0, 0, 10}, Case{1.2, 0, 12}, Case{1.0, 15, 15}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(test.factor);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->pointSizeLeading = test.factor;
+    style->minimumLineHeight = test.minimum;
+    const TextAttributes plain = {{std::string(NSFontAttributeName), small},
+                                  {std::string(NSParagraphStyleAttributeName),
+                                   std::shared_ptr<const ParagraphStyle>(style)}};
+    AttributedString text(u"one\u2028two\u2028three\u2028four", plain);
+    text.addAttribute(NSFontAttributeName, large, {4, 1});  // a large "t" in the second line
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_EQ(lines.size(), 4u);
+    const double pitch = test.pitch > 0 ? test.pitch : small->defaultLineHeight();
+    EXPECT_NEAR(lines[3].baseline - lines[2].baseline, pitch, 1e-9);
+    if (test.factor > 0 && test.minimum == 0) {
+      EXPECT_NEAR(lines[1].rect.height, test.factor * 20, 1e-9) << "the largest size on the line";
+    }
+  }
+}
+
 TEST(LayoutManager, OneShotLayoutAndDrawnSize) {
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);
@@ -455,6 +491,8 @@ TEST(LayoutManager, AlignmentAndDirection) {
       {TextAlignment::right, u"one two three", 1},
       {TextAlignment::center, u"one two three", 0.5},
       {TextAlignment::natural, u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", 1},
+      // Spaces ending a right-to-left line stand left of it and hang out.
+      {TextAlignment::natural, u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD    ", 1},
       {TextAlignment::justified, u"one two three four five six seven eight nine ten", -1},
   };
   for (const Case &test : cases) {

@@ -50,6 +50,11 @@ struct ParagraphStyle {
   double minimumLineHeight = 0;
   double maximumLineHeight = 0;  // 0: no maximum
   double lineHeightMultiple = 0;  // 0: none
+  // Automatic leading as page-layout programs set it: a line is this factor
+  // times the largest point size on it high (1.2 for 120 %), whatever the
+  // fonts' own ascent, descent and line gap; 0 for the fonts' line heights.
+  // The minimum, maximum and multiple still apply to the result.
+  double pointSizeLeading = 0;
   double paragraphSpacing = 0;  // after the paragraph
   double paragraphSpacingBefore = 0;
   WritingDirection baseWritingDirection = WritingDirection::natural;

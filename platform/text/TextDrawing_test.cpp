@@ -133,6 +133,40 @@ TEST(TextDrawing, PDFKeepsTextFontsAndPositions) {
   }
 }
 
+TEST(TextDrawing, RightToLeftWordsReadBackWhole) {
+  if (!havePopplerTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  // Hebrew words beside a left-to-right one, in a right-to-left paragraph:
+  // text extraction reads each word back whole, not one word per letter,
+  // and the words in the line's visual order, when the glyphs and the runs
+  // of the line stand in the page from left to right.
+  auto manager = layOut(AttributedString::FromUTF8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc "
+                                                   "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
+                                                   {{std::string(NSFontAttributeName), font}}),
+                        300, 100);
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(400, 200));
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {36, 48}, *pdf);
+  ASSERT_TRUE(pdf->finish());
+  char path[] = "/tmp/ardix-text-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  close(descriptor);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(pdf->data().data()),
+             static_cast<std::streamsize>(pdf->data().size()));
+  std::string text = toolOutput(std::string("pdftotext -raw -enc UTF-8 ") + path + " -");
+  std::remove(path);
+  // pdftotext wraps right-to-left words in U+202B ... U+202C.
+  for (const char *mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, 3);
+  }
+  const std::string words = collapseSpaces(text);
+  EXPECT_EQ(words, "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+}
+
 struct Pixel {
   int red, green, blue;
 };

@@ -342,6 +342,11 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
       style->minimumLineHeight = para.leading < 0 ? 0 : para.leading;
       style->lineHeightMultiple = 0;
       style->maximumLineHeight = 0;
+      // Without a leading of its own the paragraph's lines follow the
+      // automatic leading, a share of their point size, as in the program
+      // that made the document, not the line heights of whatever fonts stand
+      // in for its fonts here.
+      style->pointSizeLeading = para.leading < 0 ? (para.autoLeading > 0 ? para.autoLeading : 1.2) : 0;
     }
     if (pf & 0x40) style->headIndent = para.leftIndent;
     if (pf & 0x80) style->tailIndent = -para.rightIndent;

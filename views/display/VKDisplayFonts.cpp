@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "engine/fonts_colours/fonts/VKFallbackDisplayFont.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -40,6 +42,26 @@ std::shared_ptr<const Font> cachedFont(const FontDescriptor &descriptor, double 
   return font;
 }
 
+// Opened fonts of embedded programs by the program's font and size, held
+// only while some text uses them, so that the programs of closed documents
+// are not kept. A key whose font was freed and whose address came back for
+// another program is told apart by the program bytes the fonts hold.
+std::shared_ptr<const Font> cachedEmbeddedFont(const Font &program, double size) {
+  static std::mutex lock;
+  static std::map<std::pair<const Font *, double>, std::weak_ptr<const Font>> fonts;
+  std::lock_guard guard(lock);
+  const auto key = std::make_pair(&program, size);
+  if (auto found = fonts.find(key); found != fonts.end()) {
+    if (std::shared_ptr<const Font> font = found->second.lock(); font && font->isSameFace(program)) return font;
+    fonts.erase(found);
+  }
+  std::shared_ptr<const Font> font(program.withSize(size).release());
+  if (!font) return nullptr;
+  if (fonts.size() >= 4096) std::erase_if(fonts, [](const auto &entry) { return entry.second.expired(); });
+  if (fonts.size() < 4096) fonts.emplace(key, font);
+  return font;
+}
+
 std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID, const VKDisplayFontNameSet &names,
                                          double size) {
   if (data->documentFontFiles == nullptr) return nullptr;
@@ -47,8 +69,15 @@ std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID
     auto *file = dynamic_cast<VKFontFile *>(data->documentFontFiles->objectAtIndex(index));
     if (file == nullptr) continue;
     if (file->embeddedFontID != 0) {
-      if (static_cast<int32_t>(file->embeddedFontID) != fontID || file->descriptors.empty()) continue;
-      if (auto font = cachedFont(file->descriptors.front(), size)) return font;
+      if (static_cast<int32_t>(file->embeddedFontID) != fontID) continue;
+      // A program embedded in the document lives in memory only: it opens
+      // from the face's font, which holds the bytes, not from a path.
+      const VKFontFace *face = file->faceAt(0);
+      if (face != nullptr && face->font != nullptr) {
+        if (auto font = cachedEmbeddedFont(*face->font, size)) return font;
+      } else if (!file->descriptors.empty()) {
+        if (auto font = cachedFont(file->descriptors.front(), size)) return font;
+      }
       continue;
     }
     for (const FontDescriptor &descriptor : file->descriptors) {
@@ -179,6 +208,7 @@ std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, i
 std::shared_ptr<const Font> VKDisplayFontWithSize(const std::shared_ptr<const Font> &font, double size) {
   if (!font) return nullptr;
   if (font->pointSize() == size) return font;
+  if (font->descriptor().path.empty()) return cachedEmbeddedFont(*font, size);
   if (auto sized = cachedFont(font->descriptor(), size)) return sized;
   return std::shared_ptr<const Font>(font->withSize(size).release());
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -158,6 +162,29 @@ TEST_F(DisplayText, RecordFillsTintsClampsAndLeaders) {
   record.releaseMembers();
   EXPECT_TRUE(copy.paragraph.tabStops);
   VKReleaseAndNull(&attributes);
+}
+
+TEST_F(DisplayText, LeadingGivesTheLineHeights) {
+  // An explicit leading is the lines' minimum height; automatic leading
+  // makes them a share of their point size, not of the fonts' own heights.
+  struct Case {
+    double leading;      // -1: automatic
+    double autoLeading;  // 0: not given
+    double minimum;
+    double pointSizeLeading;
+  };
+  for (const Case &test : {Case{14, 0, 14, 0}, Case{-1, 0, 0, 1.2}, Case{-1, 1.5, 0, 1.5}}) {
+    SCOPED_TRACE(test.leading);
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVLeading, test.leading);
+    if (test.autoLeading > 0) setReal(attributes, kDVAutoLeading, test.autoLeading);
+    AttributedString text = applied(u"a\r", attributes);
+    auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->minimumLineHeight, test.minimum);
+    EXPECT_EQ(style->maximumLineHeight, 0);
+    EXPECT_EQ(style->pointSizeLeading, test.pointSizeLeading);
+  }
 }
 
 TEST_F(DisplayText, NoneFillGivesTheClearColour) {
@@ -330,6 +357,30 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   ASSERT_TRUE(bound);
   EXPECT_EQ(bound->familyName(), "DejaVu Serif");
   EXPECT_EQ(bound->pointSize(), 9);
+
+  // A program embedded in the document has no file to open again: the
+  // text takes it from the face's font, at the sizes the runs ask for.
+  std::ifstream stream(serif->path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
+  ASSERT_TRUE(program);
+  addFamily(4, "Not Installed Anywhere");
+  auto *embedded = new VKFontFile();
+  embedded->embeddedFontID = 4;
+  embedded->descriptors.push_back(program->descriptor());
+  VKFontFileLoadFaces(embedded, false);
+  VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(), embedded->faceAt(0));
+  document_->dataRec->documentFontFiles->addObject(embedded);
+  embedded->release();
+  auto inMemory = VKDisplayFontForID(document_, 4, "", 11);
+  ASSERT_TRUE(inMemory);
+  EXPECT_EQ(inMemory->familyName(), "DejaVu Serif");
+  EXPECT_EQ(inMemory->pointSize(), 11);
+  EXPECT_EQ(VKDisplayFontForID(document_, 4, "", 11), inMemory) << "opened once per size";
+  auto larger = VKDisplayFontWithSize(inMemory, 20);
+  ASSERT_TRUE(larger);
+  EXPECT_TRUE(larger->isSameFace(*inMemory));
+  EXPECT_EQ(larger->pointSize(), 20);
 }
 
 TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
