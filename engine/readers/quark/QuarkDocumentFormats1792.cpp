@@ -346,7 +346,10 @@ void QuarkDocument::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
   convertLayout(format + 12, 4, kFlagLayout);
   if (const int32_t at = place(76, 4); at >= 0) convertLayout(format + at, 4, kSecondLayout);
   std::vector<int32_t> words16 = {0, 2, 42, 48, 50, 88, 90};
-  std::vector<int32_t> words32 = {4, 8, 16, 20, 24, 28, 32, 44, 52, 56, 60, 64, 68, 72, 80, 84, 104};
+  std::vector<int32_t> words32 = {4, 8, 16, 20, 24, 28, 32, 44, 52, 72, 80, 84, 104};
+  // The feature words at 56 to 68 exist from 2048; before, the later fields
+  // lie there.
+  if (version >= 2048) words32.insert(words32.end(), {56, 60, 64, 68});
   if (version >= 3328) {
     for (int32_t at : {140, 142, 448, 450}) words16.push_back(at);
     for (int32_t at : {132, 136, 156, 160, 164, 168, 184, 188, 416, 420, 424, 428, 440, 444, 464, 468})
@@ -427,7 +430,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
   if (language == 0) language = VKLanguageCodeForTextEncoding(byteOrder, format[39]);
   attributes->appliedLanguage = VKLanguageForRegionCode(language);
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
-  if (version <= 1792) {
+  if (version < 2048) {
     extras->openTypeFeatures[0] = static_cast<uint32_t>(i32(format + 52));
   } else {
     extras->openTypeFeatures[0] = static_cast<uint32_t>(i32(format + 56));

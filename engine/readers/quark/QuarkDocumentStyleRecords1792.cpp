@@ -84,9 +84,11 @@ void QuarkDocument::readBulletStyles() {
     if (style.styleClass == 1) {
       style.numberFormat = manager->read32();
       switch (style.numberFormat) {
-        case 1: case 2: case 3: case 4: style.modelNumberFormat = 107639 + style.numberFormat; break;
-        case 10: case 11: style.modelNumberFormat = 107634; break;
-        default: style.modelNumberFormat = 107639; break;
+        // Roman and letter formats follow the Arabic one; 10 and 11 name
+        // the format five codes before it.
+        case 1: case 2: case 3: case 4: style.modelNumberFormat = kVKNumberingFormatArabic + style.numberFormat; break;
+        case 10: case 11: style.modelNumberFormat = kVKNumberingFormatArabic - 5; break;
+        default: style.modelNumberFormat = kVKNumberingFormatArabic; break;
       }
       style.textAfter = u"^#^t";
     } else {

@@ -115,6 +115,7 @@ TEST(QuarkPass1536Test, PostReadDispatch) {
   newer.manager->formatVersion = 1792;
   EXPECT_EQ(newer.document->postRead(0), -3);
   EXPECT_NE(newer.manager->documentSettings.passFlags & vkReader::kQuarkPassBefore1024Ran, 0);
+  newer.manager->formatVersion = 1792;
   EXPECT_EQ(newer.document->postRead(0), -1);
 
   Project1536 withoutLayouts;
