@@ -31,6 +31,7 @@ class VKFilePath;
 class VKInputStream;
 class VKPageItem;
 class VKShape;
+class VKStory;
 class VKSpread;
 class VKSpreadLayer;
 struct VKCharAttribs;
@@ -646,7 +647,9 @@ class QuarkDocument : public VKDocument {
   int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
   // Footnotes, notes, hyperlinks and index marks of stories; tables in text.
   int32_t spliceStoryInserts(VKPageItem *item, int32_t which);
-  int32_t attachHyperlinkSource(VKPageItem *item, int32_t marker);
+  // Ties the hyperlink the end marker names to the text between the begin
+  // and end markers (indexes into the story's markers): true when found.
+  bool attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end);
   int32_t insertTableIntoStory(VKObject *story, VKPageItem *table, int32_t position);
   // The document passes after a set of spreads.
   void linkStoryFrames();
@@ -906,8 +909,13 @@ class QuarkDocument : public VKDocument {
       int32_t paraStyleSheetId = 0;
     };
     std::vector<GridRange> gridRanges;
+    std::vector<VKRef<VKObject>> indexAnchors;  // VKTextIndexAnchor
   };
   std::unordered_map<int32_t, StoryState> storyStates;
+  // The content ids of the stories whose inserts are being spliced, and how
+  // often each hyperlink source was placed in text.
+  std::vector<int32_t> openFootnoteStories;
+  std::map<const VKObject *, int32_t> hyperlinkUses;
   // What the XTension data records collected.
   std::vector<QuarkHyperlink> hyperlinkList;
   std::vector<QuarkAnchor> anchorLists[2];  // sub-kind 4 in the second

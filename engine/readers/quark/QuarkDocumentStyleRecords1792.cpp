@@ -343,6 +343,12 @@ void QuarkDocument::readFootnoteStyles() {
       }
       manager->readBytes(nullptr, 8);
       footnoteStories[story.key] = story;
+      // The story's key is the id its references carry; its first value
+      // names the story of the text, its second the footnote's class.
+      QuarkFootnoteRecord reference;
+      reference.id = story.key;
+      reference.footnoteClass = story.values[1];
+      footnoteRecords.push_back(reference);
     }
   }
 }
