@@ -165,16 +165,16 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
     switch (owner) {
       case kTagFootnote: {
         QuarkStoryMarker marker = markers()[index];
-        if ((pass == 0) == (marker.markerClass == 1) || footnoteText) break;
+        if ((pass == 0) == (marker.markerClass == 1)) break;
         const auto record = footnoteStories.find(marker.value);
         if (record == footnoteStories.end()) break;
         const int32_t footnoteStory = record->second.values[0];
-        if (footnoteStory == state->contentId ||
-            std::find(openFootnoteStories.begin(), openFootnoteStories.end(), footnoteStory) !=
-                openFootnoteStories.end()) {
+        if (std::find(openFootnoteStories.begin(), openFootnoteStories.end(), footnoteStory) !=
+            openFootnoteStories.end()) {
           VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 4, "Footnote Cycle");
           break;
         }
+        if (footnoteText) break;
         auto temporary = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(dataRec));
         VKInitPageItemRecord(dataRec, &temporary.get()->record);
         temporary.get()->record.Self = VKNextObjectID(dataRec);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -29,17 +31,15 @@ namespace {
 using quarktest::FileBuilder;
 
 constexpr int32_t kContentId = 7;
-constexpr int32_t kInfoBlock = 2;
-constexpr int32_t kRunBlock = 3;
-constexpr int32_t kCallerBlock = 4;
-constexpr int32_t kFirstTextBlock = 5;
+constexpr int32_t kCallerBlock = 2;
+constexpr int32_t kTextBlocksPerStory = 8;
 
 struct Pair {
   int32_t reference;
   int32_t count;
 };
 
-// What the story of the project holds.
+// What a story of the project holds.
 struct StorySpec {
   int32_t version = 1792;
   bool little = true;
@@ -51,6 +51,7 @@ struct StorySpec {
   int32_t paragraphRunWidth = 0;  // 0: what the version reads
   int32_t flagWord = -1;          // -1: no third record
   bool headerTooShort = false;
+  int32_t contentId = kContentId;
 };
 
 struct StoryProject {
@@ -63,93 +64,110 @@ struct StoryProject {
   // The bytes the caller's chain holds, written at kCallerBlock.
   std::vector<uint8_t> callerBytes;
 
-  explicit StoryProject(const StorySpec &spec, bool run = true) {
-    FileBuilder file(1024, spec.little);
+  explicit StoryProject(const StorySpec &spec, bool run = true) : StoryProject(std::vector<StorySpec>{spec}, run) {}
+
+  // The box reads the first story; the others are there for footnotes. The
+  // text-block references of story s are 10 + 8 s onwards.
+  StoryProject(const std::vector<StorySpec> &specs, bool run, const std::vector<vkReader::QuarkCharacterExtras> &formats = {}) {
+    const StorySpec &first = specs.front();
+    FileBuilder file(1024, first.little);
     file.ensureBlocks(1);
     std::memcpy(file.bytes.data(), "\0\0IIXPR3?\0?\0\0\0", 14);
-    const bool wide = spec.version >= 1792;
-    // The raw text bytes, in blocks of their own.
-    std::vector<uint8_t> raw;
-    for (char16_t unit : spec.text) {
-      if (!wide) {
-        raw.push_back(static_cast<uint8_t>(unit));
-      } else if (spec.little) {
-        raw.insert(raw.end(), {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
-      } else {
-        raw.insert(raw.end(), {static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)});
-      }
-    }
-    std::vector<Pair> pairs = spec.pairs;
-    const int32_t textBlocks = static_cast<int32_t>((raw.size() + 1023) / 1024);
-    file.ensureBlocks(kFirstTextBlock + std::max(textBlocks, 1) + 1);
-    for (int32_t k = 0; k < textBlocks; ++k) {
-      const size_t piece = std::min<size_t>(1024, raw.size() - 1024 * static_cast<size_t>(k));
-      std::memcpy(file.bytes.data() + file.offsetOf(kFirstTextBlock + k), raw.data() + 1024 * k, piece);
-      if (spec.pairs.empty()) pairs.push_back({10 + k, static_cast<int32_t>(piece)});
-    }
-    // The information chain.
-    std::vector<uint8_t> header = file.words32(
-        {static_cast<uint32_t>(spec.headerLength.value_or(static_cast<int32_t>(spec.text.size()))),
-         static_cast<uint32_t>(pairs.size()), 0});
-    for (const Pair &pair : pairs) {
-      FileBuilder::append(&header, file.words32({static_cast<uint32_t>(pair.reference), static_cast<uint32_t>(pair.count)}));
-    }
-    if (spec.headerTooShort) header.resize(8);
-    std::vector<uint8_t> info = file.plainRecord(header);
-    FileBuilder::append(&info, file.plainRecord({1, 2, 3, 4}));
-    if (wide) {
-      std::vector<uint8_t> flag;
-      if (spec.flagWord >= 0) flag = file.word32(static_cast<uint32_t>(spec.flagWord));
-      FileBuilder::append(&info, file.plainRecord(flag));
-    }
-    file.writeChain(kInfoBlock, info);
-    // The run chain.
-    const int32_t width = spec.paragraphRunWidth != 0                         ? spec.paragraphRunWidth
-                          : spec.version >= 2304 && spec.version < 4096 ? 12
-                                                                              : 8;
-    std::vector<uint8_t> characterRuns, paragraphRuns;
-    for (const auto &run : spec.characterRuns) {
-      for (int32_t word : run) FileBuilder::append(&characterRuns, file.word32(static_cast<uint32_t>(word)));
-    }
-    for (const auto &run : spec.paragraphRuns) {
-      for (int32_t k = 0; k < width / 4; ++k) {
-        FileBuilder::append(&paragraphRuns, file.word32(static_cast<uint32_t>(k < 3 ? run[static_cast<size_t>(k)] : 0)));
-      }
-    }
-    std::vector<uint8_t> runs = file.plainRecord({9, 9});
-    FileBuilder::append(&runs, file.plainRecord(characterRuns));
-    FileBuilder::append(&runs, file.plainRecord(paragraphRuns));
-    file.writeChain(kRunBlock, runs);
     // A chain of the caller's own, read across the story.
     for (int k = 0; k < 1500; ++k) callerBytes.push_back(static_cast<uint8_t>(k * 7 + 3));
     file.writeChain(kCallerBlock, callerBytes);
+    std::vector<vkReader::QuarkStoryIndexEntry> index = {{3, 99, 90, 91}};
+    std::vector<int32_t> textBlocks;
+    for (size_t s = 0; s < specs.size(); ++s) {
+      const StorySpec &spec = specs[s];
+      const bool wide = spec.version >= 1792;
+      // The raw text bytes, in blocks of their own.
+      std::vector<uint8_t> raw;
+      for (char16_t unit : spec.text) {
+        if (!wide) {
+          raw.push_back(static_cast<uint8_t>(unit));
+        } else if (spec.little) {
+          raw.insert(raw.end(), {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+        } else {
+          raw.insert(raw.end(), {static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)});
+        }
+      }
+      const int32_t base = 10 + kTextBlocksPerStory * static_cast<int32_t>(s);
+      std::vector<Pair> pairs = spec.pairs;
+      const int32_t used = static_cast<int32_t>((raw.size() + 1023) / 1024);
+      for (int32_t k = 0; k < kTextBlocksPerStory; ++k) {
+        const int32_t block = file.addBlock();
+        textBlocks.push_back(block);
+        if (k >= used) continue;
+        const size_t piece = std::min<size_t>(1024, raw.size() - 1024 * static_cast<size_t>(k));
+        std::memcpy(file.bytes.data() + file.offsetOf(block), raw.data() + 1024 * k, piece);
+        if (spec.pairs.empty()) pairs.push_back({base + k, static_cast<int32_t>(piece)});
+      }
+      // The information chain.
+      std::vector<uint8_t> header = file.words32(
+          {static_cast<uint32_t>(spec.headerLength.value_or(static_cast<int32_t>(spec.text.size()))),
+           static_cast<uint32_t>(pairs.size()), 0});
+      for (const Pair &pair : pairs) {
+        FileBuilder::append(&header, file.words32({static_cast<uint32_t>(pair.reference), static_cast<uint32_t>(pair.count)}));
+      }
+      if (spec.headerTooShort) header.resize(8);
+      std::vector<uint8_t> info = file.plainRecord(header);
+      FileBuilder::append(&info, file.plainRecord({1, 2, 3, 4}));
+      if (wide) {
+        std::vector<uint8_t> flag;
+        if (spec.flagWord >= 0) flag = file.word32(static_cast<uint32_t>(spec.flagWord));
+        FileBuilder::append(&info, file.plainRecord(flag));
+      }
+      const int32_t infoBlock = file.newChain(info);
+      // The run chain.
+      const int32_t width = spec.paragraphRunWidth != 0                         ? spec.paragraphRunWidth
+                            : spec.version >= 2304 && spec.version < 4096 ? 12
+                                                                                : 8;
+      std::vector<uint8_t> characterRuns, paragraphRuns;
+      for (const auto &run : spec.characterRuns) {
+        for (int32_t word : run) FileBuilder::append(&characterRuns, file.word32(static_cast<uint32_t>(word)));
+      }
+      for (const auto &run : spec.paragraphRuns) {
+        for (int32_t k = 0; k < width / 4; ++k) {
+          FileBuilder::append(&paragraphRuns, file.word32(static_cast<uint32_t>(k < 3 ? run[static_cast<size_t>(k)] : 0)));
+        }
+      }
+      std::vector<uint8_t> runs = file.plainRecord({9, 9});
+      FileBuilder::append(&runs, file.plainRecord(characterRuns));
+      FileBuilder::append(&runs, file.plainRecord(paragraphRuns));
+      const int32_t runBlock = file.newChain(runs);
+      index.push_back({spec.contentId, static_cast<int32_t>(s + 1), infoBlock, runBlock});
+    }
 
     bytes = file.bytes;
     stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
     document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
     document->openFile(stream.get());
     manager = document->quarkFileManager();
-    manager->formatVersion = spec.version;
-    manager->byteOrder = spec.little ? kVKQuarkLittleEndian : kVKQuarkBigEndian;
+    manager->formatVersion = first.version;
+    manager->byteOrder = first.little ? kVKQuarkLittleEndian : kVKQuarkBigEndian;
     manager->linkWidth = 4;
     manager->blockCount = static_cast<int32_t>(bytes.size() / 1024);
-    manager->storyIndex.push_back({3, 99, 90, 91});
-    manager->storyIndex.push_back({kContentId, 1, kInfoBlock, kRunBlock});
-    manager->indexHeader[1] = 100;
-    manager->indexHeader[3] = 20;
-    for (int32_t k = 0; k < 8; ++k) {
-      manager->secondarySlots[10 + k] = k;
-      manager->extraTable.push_back(kFirstTextBlock + k);
+    manager->storyIndex = index;
+    manager->indexHeader[1] = 10 + kTextBlocksPerStory * static_cast<int32_t>(specs.size());
+    manager->indexHeader[3] = 100;
+    for (size_t k = 0; k < textBlocks.size(); ++k) {
+      manager->secondarySlots[10 + static_cast<int32_t>(k)] = static_cast<int32_t>(k);
+      manager->extraTable.push_back(textBlocks[k]);
     }
 
     vkReader::QuarkDocument *doc = document.get();
     VKInitDefaultTextAttribs(doc->dataRec);
     doc->characterFormats = VKRef<VKArray>::adopt(new VKArray());
     doc->paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-    auto character = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
-    character.get()->record.attributes.pointSize = 12;
-    doc->characterFormats.get()->addObject(character.get());
-    doc->characterFormatExtras.emplace_back();
+    std::vector<vkReader::QuarkCharacterExtras> extras = formats;
+    if (extras.empty()) extras.emplace_back();
+    for (const auto &format : extras) {
+      auto character = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
+      character.get()->record.attributes.pointSize = 12;
+      doc->characterFormats.get()->addObject(character.get());
+      doc->characterFormatExtras.push_back(format);
+    }
     auto paragraph = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
     doc->paragraphFormats.get()->addObject(paragraph.get());
     doc->paragraphFormatExtras.emplace_back();
@@ -159,7 +177,7 @@ struct StoryProject {
     box.get()->record.Self = VKNextObjectID(doc->dataRec);
     box.get()->record.itemKind = 3;
     box.get()->quark.linkId = box.get()->record.Self;
-    box.get()->quark.contentId = kContentId;
+    box.get()->quark.contentId = first.contentId;
     if (run) status = document->readTextStory(box.get());
   }
   ~StoryProject() { document->releaseDocumentData(); }
@@ -328,6 +346,119 @@ TEST(QuarkTextStory, BlockReaderGoesOnWhereItWas) {
     first.insert(first.end(), second.begin(), second.end());
     EXPECT_EQ(first, std::vector<uint8_t>(project.callerBytes.begin(), project.callerBytes.begin() + 1410));
     EXPECT_EQ(manager->readFailed, 0);
+  }
+}
+
+// Stories with footnote references: a tag run, then a two-unit data run
+// whose value (second unit x 256 + first) names the footnote story.
+constexpr int32_t kFootnoteTag = 0x58505804;
+
+std::vector<vkReader::QuarkCharacterExtras> footnoteFormats() {
+  std::vector<vkReader::QuarkCharacterExtras> formats(3);
+  formats[1].specialKind = kFootnoteTag;
+  formats[2].specialKind = 128;
+  return formats;
+}
+
+// Text with a reference of value after each piece but the last.
+StorySpec footnoteSpec(int32_t contentId, const std::vector<std::u16string> &pieces, const std::vector<int32_t> &values) {
+  StorySpec spec;
+  spec.contentId = contentId;
+  spec.text.clear();
+  spec.characterRuns.clear();
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    spec.text += pieces[k];
+    spec.characterRuns.push_back({0, static_cast<int32_t>(pieces[k].size())});
+    if (k < values.size()) {
+      spec.text.push_back(u'*');
+      spec.text.push_back(static_cast<char16_t>(values[k]));
+      spec.text.push_back(0);
+      spec.characterRuns.push_back({1, 1});
+      spec.characterRuns.push_back({2, 2});
+    }
+  }
+  return spec;
+}
+
+std::u16string storyText(const VKStory *story) {
+  if (story == nullptr || !story->record.text) return u"<none>";
+  return std::u16string(reinterpret_cast<const char16_t *>(story->record.text.get()->bytes()),
+                        static_cast<size_t>(story->record.text.get()->count()));
+}
+
+const VKStory *mainStory(const StoryProject &project) {
+  const VKStoryRec *rec = project.box.get()->record.storyLink.story;
+  return rec != nullptr ? dynamic_cast<VKStory *>(project.document->dataRec->stories->objectForKey(rec->Self)) : nullptr;
+}
+
+// The footnote story and class of each reference value.
+void addFootnoteRecords(vkReader::QuarkDocument *doc, const std::vector<std::array<int32_t, 3>> &records) {
+  for (const auto &[value, story, footnoteClass] : records) {
+    vkReader::QuarkFootnoteStory entry;
+    entry.key = value;
+    entry.values[0] = story;
+    entry.values[1] = footnoteClass;
+    doc->footnoteStories[value] = entry;
+    vkReader::QuarkFootnoteRecord reference;
+    reference.id = value;
+    reference.footnoteClass = footnoteClass;
+    doc->footnoteRecords.push_back(reference);
+  }
+}
+
+TEST(QuarkStoryFootnotes, FootnotesFollowInMarkerOrderWithClassOneLast) {
+  StoryProject project({footnoteSpec(7, {u"A", u"B", u"C"}, {3, 4}), footnoteSpec(8, {u"One"}, {}),
+                        footnoteSpec(9, {u"Two"}, {})},
+                       false, footnoteFormats());
+  vkReader::QuarkDocument *doc = project.document.get();
+  addFootnoteRecords(doc, {{3, 8, 1}, {4, 9, 0}});
+  doc->footnoteOptions.hasSeparatorText = true;
+  doc->footnoteOptions.SeparatorText = u"\t";
+  ASSERT_EQ(doc->readTextStory(project.box.get()), 0);
+  const VKStory *story = mainStory(project);
+  ASSERT_NE(story, nullptr);
+  // The references stay in the text as footnote markers; the texts are the
+  // footnotes' own stories, class 1 after the others.
+  const std::u16string text = storyText(story);
+  EXPECT_EQ(text.substr(0, 2), u"A\xEF18");
+  EXPECT_EQ(text[2], kVKFootnoteMarker);
+  ASSERT_TRUE(story->record.footnotes);
+  ASSERT_EQ(story->record.footnotes.get()->count(), 2);
+  const auto *second = dynamic_cast<VKFootnote *>(story->record.footnotes.get()->objectAtIndex(0));
+  const auto *first = dynamic_cast<VKFootnote *>(story->record.footnotes.get()->objectAtIndex(1));
+  EXPECT_EQ(second->record.value, 4);
+  EXPECT_EQ(second->record.anchorPosition, 6);
+  EXPECT_EQ(storyText(second->record.story.get()), u"\xEF13\tTwo\r");
+  EXPECT_EQ(first->record.value, 3);
+  EXPECT_EQ(first->record.anchorPosition, 2);
+  EXPECT_EQ(storyText(first->record.story.get()), u"\xEF13\tOne\r");
+  EXPECT_EQ(first->record.number, 2);
+  // The footnote stories are the footnotes', not the document's.
+  EXPECT_EQ(doc->dataRec->stories->count(), 1);
+  EXPECT_EQ(project.errorCount(4), 0);
+}
+
+TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {
+  {
+    // A footnote whose story is the box's own.
+    StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3})}, false, footnoteFormats());
+    addFootnoteRecords(project.document.get(), {{3, 7, 0}});
+    ASSERT_EQ(project.document->readTextStory(project.box.get()), 0);
+    EXPECT_FALSE(mainStory(project)->record.footnotes);
+    EXPECT_EQ(project.errorCount(4), 1);
+  }
+  {
+    // A -> B -> A: B is read once, its footnote back to A is not.
+    StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3}), footnoteSpec(8, {u"x", u"y"}, {5})}, false,
+                         footnoteFormats());
+    addFootnoteRecords(project.document.get(), {{3, 8, 0}, {5, 7, 0}});
+    ASSERT_EQ(project.document->readTextStory(project.box.get()), 0);
+    const VKStory *story = mainStory(project);
+    ASSERT_TRUE(story->record.footnotes);
+    ASSERT_EQ(story->record.footnotes.get()->count(), 1);
+    const auto *note = dynamic_cast<VKFootnote *>(story->record.footnotes.get()->objectAtIndex(0));
+    EXPECT_FALSE(note->record.story.get()->record.footnotes);
+    EXPECT_EQ(project.errorCount(4), 1);
   }
 }
 
