@@ -11,7 +11,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -102,12 +101,10 @@ bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t
     if (uses != 0) {
       // A link used again gets a copy named after it: "name #2", "#3" ...
       const VKHyperlinkSourceRec &link = source->record;
-      VKUniStr1024 name;
-      VKUniStrCopy(&name, &link.sourceName);
-      VKUniStrAppendCString(&name, (" #" + std::to_string(uses + 1)).c_str());
-      VKHyperlinkSource *copy = VKAddHyperlink(dataRec, link.kindValue, link.targetNumber, link.destinationKind,
-                                               link.value, &name, &link.destinationText, link.textSourceValue,
-                                               link.indexValue);
+      VKHyperlinkSource *copy =
+          VKAddHyperlink(dataRec, link.kindValue, link.targetNumber, link.destinationKind, link.value,
+                         &link.sourceName, &link.destinationText,
+                         link.textSourceValue != 0 ? link.textSourceValue : link.targetNumber, uses);
       if (copy != nullptr) {
         ++uses;
         target = sources->indexOfObject(copy);
