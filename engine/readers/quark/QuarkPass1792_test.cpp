@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,8 +72,10 @@ struct PassProject {
 
   // streams: the chain of each stream id; layoutXTension: the chain of the
   // layout's XTension data (none when empty).
+  // damage: changes the finished bytes (cut or flip them) before opening.
   PassProject(int32_t version, bool little, const std::map<int32_t, Bytes> &streams,
-              const Bytes &layoutXTension = {}, bool library = false) {
+              const Bytes &layoutXTension = {}, bool library = false,
+              const std::function<void(Bytes *)> &damage = nullptr) {
     FileBuilder file(1024, little);
     file.ensureBlocks(kPropertiesBlock + 1);
     std::memcpy(file.bytes.data(), "\0\0IIXPR3?\0?\0\0\0", 14);
@@ -88,10 +92,12 @@ struct PassProject {
       xtension = file.newChain(padded);
     }
     bytes = file.bytes;
+    if (damage) damage(&bytes);
     stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
     document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
     document->openFile(stream.get());
     manager = document->quarkFileManager();
+    if (manager == nullptr) return;
     manager->formatVersion = version;
     manager->byteOrder = little ? kVKQuarkLittleEndian : kVKQuarkBigEndian;
     manager->linkWidth = 4;
@@ -111,7 +117,9 @@ struct PassProject {
       manager->streamDirectory[201] = kPropertiesBlock - 1;
     }
   }
-  ~PassProject() { document->releaseDocumentData(); }
+  ~PassProject() {
+    if (document) document->releaseDocumentData();
+  }
 };
 
 // A character format of 112 bytes (versions 2048 to 3327) of size points.
@@ -403,6 +411,32 @@ TEST(QuarkPass1792, RepairedHeaderTakesItsVersionFromTheParagraphRuns) {
     project.document->correctFormatVersion();
     EXPECT_EQ(project.manager->formatVersion, c.version);
     EXPECT_EQ(project.manager->header[8] | project.manager->header[9] << 8, c.word);
+  }
+}
+
+// Cut and flipped projects end the pass with a status, never a fault.
+TEST(QuarkPass1792, DamagedProjectsEndWithAStatus) {
+  for (bool little : {true, false}) {
+    const size_t full = PassProject(3328, little, allStreams(little, 3328), layoutXTension(little)).bytes.size();
+    for (size_t cut = 1024; cut < full; cut += 331) {
+      PassProject project(3328, little, allStreams(little, 3328), layoutXTension(little), false,
+                          [cut](Bytes *bytes) { bytes->resize(cut); });
+      if (project.manager == nullptr) continue;
+      const int32_t status = project.document->buildDocumentFrom1792();
+      EXPECT_LE(status, 0) << cut;
+    }
+    std::mt19937 random(little ? 11 : 12);
+    for (int round = 0; round < 150; ++round) {
+      PassProject project(3328, little, allStreams(little, 3328), layoutXTension(little), false,
+                          [&random](Bytes *bytes) {
+                            for (int flip = 0; flip < 8; ++flip) {
+                              const size_t at = 1024 + random() % (bytes->size() - 1024);
+                              (*bytes)[at] = static_cast<uint8_t>((*bytes)[at] ^ (1u << (random() % 8)));
+                            }
+                          });
+      if (project.manager == nullptr) continue;
+      EXPECT_LE(project.document->buildDocumentFrom1792(), 0) << round;
+    }
   }
 }
 

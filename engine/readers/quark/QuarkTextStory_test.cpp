@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <random>
 #include <array>
 #include <optional>
 #include <string>
@@ -68,7 +70,8 @@ struct StoryProject {
 
   // The box reads the first story; the others are there for footnotes. The
   // text-block references of story s are 10 + 8 s onwards.
-  StoryProject(const std::vector<StorySpec> &specs, bool run, const std::vector<vkReader::QuarkCharacterExtras> &formats = {}) {
+  StoryProject(const std::vector<StorySpec> &specs, bool run, const std::vector<vkReader::QuarkCharacterExtras> &formats = {},
+               const std::function<void(std::vector<uint8_t> *)> &damage = nullptr) {
     const StorySpec &first = specs.front();
     FileBuilder file(1024, first.little);
     file.ensureBlocks(1);
@@ -140,10 +143,12 @@ struct StoryProject {
     }
 
     bytes = file.bytes;
+    if (damage) damage(&bytes);
     stream = VKRef<VKInputStream>::adopt(new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
     document = VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
     document->openFile(stream.get());
     manager = document->quarkFileManager();
+    if (manager == nullptr) return;
     manager->formatVersion = first.version;
     manager->byteOrder = first.little ? kVKQuarkLittleEndian : kVKQuarkBigEndian;
     manager->linkWidth = 4;
@@ -459,6 +464,30 @@ TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {
     const auto *note = dynamic_cast<VKFootnote *>(story->record.footnotes.get()->objectAtIndex(0));
     EXPECT_FALSE(note->record.story.get()->record.footnotes);
     EXPECT_EQ(project.errorCount(4), 1);
+  }
+}
+
+// Cut and flipped stories with footnotes end with a status, never a fault.
+TEST(QuarkStoryFootnotes, DamagedStoriesEndWithAStatus) {
+  const std::vector<StorySpec> specs = {footnoteSpec(7, {u"A", u"B", u"C"}, {3, 4}), footnoteSpec(8, {u"One"}, {5}),
+                                        footnoteSpec(9, {u"Two"}, {})};
+  const auto run = [&specs](const std::function<void(std::vector<uint8_t> *)> &damage) {
+    StoryProject project(specs, false, footnoteFormats(), damage);
+    if (project.manager == nullptr) return;
+    addFootnoteRecords(project.document.get(), {{3, 8, 1}, {4, 9, 0}, {5, 9, 0}});
+    const int32_t status = project.document->readTextStory(project.box.get());
+    EXPECT_LE(status, 0);
+  };
+  const size_t full = StoryProject(specs, false, footnoteFormats()).bytes.size();
+  for (size_t cut = 1024; cut < full; cut += 257) run([cut](std::vector<uint8_t> *bytes) { bytes->resize(cut); });
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    run([&random](std::vector<uint8_t> *bytes) {
+      for (int flip = 0; flip < 6; ++flip) {
+        const size_t at = 1024 + random() % (bytes->size() - 1024);
+        (*bytes)[at] = static_cast<uint8_t>((*bytes)[at] ^ (1u << (random() % 8)));
+      }
+    });
   }
 }
 
