@@ -80,6 +80,22 @@ void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16s
       run->record.end += n;
     }
   }
+  // What the story's own inserts placed moves on with the text.
+  const int64_t ranges = rec.hyperlinkSourceRanges ? rec.hyperlinkSourceRanges.get()->count() : 0;
+  for (int64_t index = 0; document != nullptr && document->hyperlinkSources != nullptr && index < ranges; ++index) {
+    const int32_t at = reinterpret_cast<const int32_t *>(rec.hyperlinkSourceRanges.get()->bytes())[index];
+    auto *source = dynamic_cast<VKHyperlinkSource *>(document->hyperlinkSources->objectAtIndex(at));
+    if (source == nullptr || source->record.sourceStory != rec.Self) continue;
+    source->record.start += n;
+    source->record.end += n;
+  }
+  for (int64_t index = 0; rec.hyperlinkTextAnchors && index < rec.hyperlinkTextAnchors.get()->count(); ++index) {
+    if (auto *anchor = dynamic_cast<VKHyperlinkAnchor *>(rec.hyperlinkTextAnchors.get()->objectAtIndex(index)))
+      anchor->record.anchorPosition += n;
+  }
+  for (int64_t index = 0; rec.notes && index < rec.notes.get()->count(); ++index) {
+    if (auto *note = dynamic_cast<VKNote *>(rec.notes.get()->objectAtIndex(index))) note->record.anchorPosition += n;
+  }
   VKDiscardStorySegments(document, story);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -60,8 +61,15 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   const int32_t version = manager->formatVersion;
   const bool wide = version >= 1792;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  // The block reader's whole place, so that a chain just started (whose
+  // first link lives only in the block buffer) goes on as well.
   const int64_t savedFile = manager->filePosition;
   const int64_t savedLink = manager->linkPosition;
+  const int32_t savedOffset = manager->blockOffset;
+  const int32_t savedFailed = manager->readFailed;
+  std::vector<uint8_t> savedBlock(manager->blockBuffer, manager->blockBuffer + QuarkFileMgr::kMaxBlockSize);
+  VKInputStream *stream = manager->inputStream();
+  const int64_t savedStream = stream != nullptr ? stream->position() : 0;
 
   int32_t status = 0;
   VKRef<VKData> header;
@@ -145,7 +153,6 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
     }
   }
 
-  VKInputStream *stream = manager->inputStream();
   if (status == 0 && stream != nullptr && !manager->secondarySlots.empty() && !manager->extraTable.empty()) {
     const int64_t unitSize = wide ? 2 : 1;
     const int64_t units = textBytes / unitSize + 1;
@@ -207,12 +214,10 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   state->charRunTable = VKRef<VKData>();
   manager->filePosition = savedFile;
   manager->linkPosition = savedLink;
-  if (stream != nullptr) {
-    const int32_t failed = manager->readFailed;
-    stream->seek(savedFile);
-    manager->readBlock();
-    manager->readFailed = failed;
-  }
+  manager->blockOffset = savedOffset;
+  manager->readFailed = savedFailed;
+  std::copy(savedBlock.begin(), savedBlock.end(), manager->blockBuffer);
+  if (stream != nullptr) stream->seek(savedStream);
   return status;
 }
 

@@ -351,6 +351,14 @@ TEST(QuarkTextStory, BlockReaderGoesOnWhereItWas) {
     first.insert(first.end(), second.begin(), second.end());
     EXPECT_EQ(first, std::vector<uint8_t>(project.callerBytes.begin(), project.callerBytes.begin() + 1410));
     EXPECT_EQ(manager->readFailed, 0);
+
+    // A chain just started, its first link only in the block buffer.
+    manager->startBlockChain(kCallerBlock - 1);
+    project.box.get()->record.storyLink = VKTextLinkRec();
+    EXPECT_EQ(project.document->readTextStory(project.box.get()), 0);
+    std::vector<uint8_t> again(1410);
+    manager->readBytes(again.data(), static_cast<int64_t>(again.size()));
+    EXPECT_EQ(again, first);
   }
 }
 
