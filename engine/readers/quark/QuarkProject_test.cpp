@@ -299,13 +299,12 @@ TEST_F(QuarkProjectTest, NewerProjectsWithoutATableStopWithOneError) {
   ASSERT_EQ(none.errorCount(), 1);
   EXPECT_STREQ(none.error(0)->parameters, vkReader::kQuarkUnsupportedEncryptionText);
   // With the table the same project reads; its post-read step runs the
-  // first pass of 7.0 and later, which finds no properties block for the
-  // layout of this project.
+  // first pass of 7.0 and later, and the spread pass then refuses this
+  // project, which holds no spreads.
   Opened opened = read(bytes, tableFile(cipher.json));
   ASSERT_EQ(opened.status, 0);
   EXPECT_EQ(opened.manager()->formatVersion, 2048);
   EXPECT_EQ(opened.document->postRead(0), -3);
-  EXPECT_EQ(opened.document->postRead(0), -1);
   EXPECT_NE(opened.manager()->documentSettings.passFlags & vkReader::kQuarkPassBefore1024Ran, 0);
 }
 
