@@ -207,6 +207,10 @@ int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
           break;
         }
         VKStoryRec &own = text.get()->record;
+        // The temporary box goes: the footnote's text has no frame of its own.
+        own.firstFrame = nullptr;
+        own.firstChainID = 0;
+        temporary.get()->record.storyLink.story = nullptr;
         if (status != 0 || !own.text || own.textLength <= 0 || !own.paragraphRuns || !own.characterRuns) break;
         std::u16string head(1, kVKFootnoteMarker);
         if (footnoteOptions.hasSeparatorText) head += footnoteOptions.SeparatorText;
