@@ -31,6 +31,7 @@ class VKFilePath;
 class VKInputStream;
 class VKPageItem;
 class VKShape;
+class VKStory;
 class VKSpread;
 class VKSpreadLayer;
 struct VKCharAttribs;
@@ -199,14 +200,72 @@ struct QuarkBulletNumberingStyle {
   int32_t styleClass = 0;
   int32_t numberFormat = 0;
   int32_t counter = 0;  // the running number of the story being converted
+  // What the records of newer projects give beside.
+  int32_t index = 0;
+  std::u16string name;
+  int32_t modelNumberFormat = 0;  // the model's numbering format of class 1
+  std::u16string bulletText;
+  char16_t bulletCharacter = 0;
+  std::u16string textAfter;  // "^t" after a bullet, "^#^t" after a number
+  uint16_t flags = 0;
+};
+struct QuarkOutlineLevel {
+  int32_t value = 0;
+  double indent = 0;
+  int32_t next = 0;
+  std::u16string texts[3];
+  int32_t last = 0;
 };
 struct QuarkOutlineStyle {
   int32_t id = 0;
   std::vector<int32_t> levels;  // at most nine; 0 = empty slot
+  std::u16string name;
+  std::vector<QuarkOutlineLevel> levelEntries;
+  uint16_t flags = 0;
+};
+struct QuarkConditionalRule {
+  int16_t kind = 0;
+  int32_t values[3] = {};
+  int16_t shorts[3] = {};
+  std::u16string text;
+  int32_t after = 0;
+  int32_t last = 0;
+};
+struct QuarkConditionalStyle {
+  int32_t index = 0;
+  std::u16string name;
+  std::vector<QuarkConditionalRule> rules;
+  int16_t value = 0;
+};
+// A dash or stripe style: segment positions in points.
+struct QuarkLineStyle {
+  int32_t id = 0;
+  VKRef<VKString> name;
+  int32_t segmentCount = 0;
+  std::vector<double> segments;
+  uint8_t bytes[2] = {};
+  int32_t values[5] = {};
+};
+// A footnote story: what the footnote of a story continues in.
+struct QuarkFootnoteStory {
+  int32_t key = 0;
+  int32_t values[2] = {};
+  uint8_t flags[2] = {};
+  int32_t value = 0;
+  std::u16string text;
+};
+// A grid style: its name and up to six 67-byte grid settings as stored.
+struct QuarkGridStyle {
+  int32_t id = 0;
+  std::u16string name;
+  std::vector<uint8_t> settings;
 };
 
 // The first footnote style and separator of newer projects.
 struct QuarkFootnoteStyle {
+  std::u16string name;
+  uint8_t byteValue = 0;
+  uint16_t flags = 0;
   int32_t id = 0;
   int32_t markerPosition = 0;
   int32_t numberingStyleId = 0;
@@ -414,6 +473,13 @@ class QuarkDocument : public VKDocument {
   // error status.
   int32_t readSpreadPages(int32_t index);
 
+  // The first pass of format versions 1792 and later: 0 (also when it ran
+  // before), -3 without a properties block, -8 for a version outside
+  // 768 .. 5120.
+  int32_t buildDocumentFrom1792();
+  // A repaired header's version from the size of the paragraph runs.
+  void correctFormatVersion();
+
   // The pass of format versions 1024 to 1535: 0 (also when it ran before),
   // -3 for a bad cipher key, -9 without a usable cipher table, the read
   // error of the version words, or the status of the spread step.
@@ -581,7 +647,9 @@ class QuarkDocument : public VKDocument {
   int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
   // Footnotes, notes, hyperlinks and index marks of stories; tables in text.
   int32_t spliceStoryInserts(VKPageItem *item, int32_t which);
-  int32_t attachHyperlinkSource(VKPageItem *item, int32_t marker);
+  // Ties the hyperlink the end marker names to the text between the begin
+  // and end markers (indexes into the story's markers): true when found.
+  bool attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end);
   int32_t insertTableIntoStory(VKObject *story, VKPageItem *table, int32_t position);
   // The document passes after a set of spreads.
   void linkStoryFrames();
@@ -692,6 +760,38 @@ class QuarkDocument : public VKDocument {
   VKData *normaliseStyleSheetsXPRa(VKData *record) const;
   VKData *normaliseHyphenationSetsXPRa(VKData *record) const;
 
+  // Formats, style sheets, H&J sets and style records of versions 1792 and
+  // later (format sizes by version; runs: the attribute-run form).
+  static int64_t paragraphFormatSize1792(int32_t version);
+  static int64_t characterFormatSize1792(int32_t version, bool runs);
+  void swapParagraphFormat(uint8_t *format, bool fromStyle) const;
+  void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format,
+                              bool fromStyle);
+  void swapCharacterFormat(uint8_t *format, bool fromStyle) const;
+  // Repairs a format whose point size is out of range before converting it.
+  void convertCharacterFormat1792(VKCharAttribs *attributes, QuarkCharacterExtras *extras, uint8_t *format);
+  void swapStyleSheetHeader(uint8_t *header) const;
+  VKString *readStyleName();
+  void readParagraphStyleSheets();
+  void readCharacterStyleSheets();
+  void readHyphenationSets();
+  void readCharacterFormatRuns();
+  void readParagraphFormatRuns();
+  void readBulletStyles();
+  void readOutlineStyles();
+  void readConditionalStyles();
+  void readListStyles();
+  void readLineStyles();
+  void readFootnoteStyles();
+  void readGridStyles();
+  void readDesignGridSettings();
+  // A count of 5 or 6 grid settings into destination (six 67-byte slots):
+  // 1, or 0 for any other count, which reads nothing more.
+  int32_t readGridSettingsEntries(uint8_t *destination, bool swap);
+  // A count of a chain's entries bounded by the file's bytes.
+  int64_t chainCount(int32_t stored, int64_t minimum);
+  std::u16string readChainString();
+
   // Tab lists (versions 1024 and later) and the formats of 1024 to 1791.
   // readTabList: *out receives a new list, or null when the record holds no
   // whole stop; convert: the stops are in the file's byte order.
@@ -786,6 +886,11 @@ class QuarkDocument : public VKDocument {
   std::vector<QuarkFootnoteStyle> footnoteStyles;
   std::vector<QuarkFootnoteSeparator> footnoteSeparators;
   std::vector<QuarkFootnoteRecord> footnoteRecords;
+  std::vector<QuarkConditionalStyle> conditionalStyles;
+  std::vector<QuarkLineStyle> lineStyles;
+  std::map<int32_t, QuarkFootnoteStory> footnoteStories;
+  std::map<int32_t, QuarkGridStyle> gridStyles;
+  bool gridStylesRead = false;
   std::vector<QuarkTOCList> tocLists;
   QuarkFootnoteOptions footnoteOptions;
   std::unordered_map<int32_t, int32_t> tocStylesByList;  // TOC style id by list number
@@ -804,8 +909,13 @@ class QuarkDocument : public VKDocument {
       int32_t paraStyleSheetId = 0;
     };
     std::vector<GridRange> gridRanges;
+    std::vector<VKRef<VKObject>> indexAnchors;  // VKTextIndexAnchor
   };
   std::unordered_map<int32_t, StoryState> storyStates;
+  // The content ids of the stories whose inserts are being spliced, and how
+  // often each hyperlink source was placed in text.
+  std::vector<int32_t> openFootnoteStories;
+  std::map<const VKObject *, int32_t> hyperlinkUses;
   // What the XTension data records collected.
   std::vector<QuarkHyperlink> hyperlinkList;
   std::vector<QuarkAnchor> anchorLists[2];  // sub-kind 4 in the second

@@ -49,9 +49,7 @@ int32_t QuarkDocument::postRead(int32_t layoutIndex) {
   uint32_t &flags = manager->documentSettings.readerFlags;
   if ((flags & kQuarkPostReadStarted) != 0) return -1;
   flags |= kQuarkPostReadStarted;
-  // The first pass of versions 7 and later is not built yet.
-  if (manager->formatVersion >= 1792) return -8;
-  const int32_t status = buildDocument1536();
+  const int32_t status = manager->formatVersion >= 1792 ? buildDocumentFrom1792() : buildDocument1536();
   if (status != 0) return status;
   return buildSpreads();
 }

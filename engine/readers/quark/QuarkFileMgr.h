@@ -66,6 +66,15 @@ enum : int32_t {
   kQuarkStreamLists = 9,
   kQuarkStreamTabLists = 10,
   kQuarkStreamFormats = 11,
+  // The style records of format 1792 and later.
+  kQuarkStreamLineStyles = 18,
+  kQuarkStreamBulletStyles = 28,
+  kQuarkStreamOutlineStyles = 29,
+  kQuarkStreamConditionalStyles = 30,
+  kQuarkStreamFootnoteStyles = 39,
+  kQuarkStreamFootnoteContainers = 40,
+  kQuarkStreamFootnoteStories = 41,
+  kQuarkStreamGridStyles = 42,
   kQuarkStreamDocumentXTension = 105,
 };
 

@@ -163,6 +163,8 @@ struct QuarkItemState {
   VKRef<VKData> textData;
   VKRef<VKData> charRunTable;
   VKRef<VKData> paraRunTable;
+  // The second record of a newer story's information chain, when not empty.
+  VKRef<VKData> storyExtraData;
   int32_t secondStoryId = 0;  // the object id of a text path's story link
 
   // Newer items (format 1024 and later): what the item records give beside

@@ -112,9 +112,13 @@ TEST(QuarkPass1536Test, PostReadDispatch) {
   project.manager->formatVersion = 1536;
   EXPECT_EQ(project.document->postRead(0), -1);
 
+  // Version 7.0 runs its own first pass, then the same spread pass.
   Project1536 newer;
   newer.manager->formatVersion = 1792;
-  EXPECT_EQ(newer.document->postRead(0), -8);
+  EXPECT_EQ(newer.document->postRead(0), -3);
+  EXPECT_NE(newer.manager->documentSettings.passFlags & vkReader::kQuarkPassBefore1024Ran, 0);
+  newer.manager->formatVersion = 1792;
+  EXPECT_EQ(newer.document->postRead(0), -1);
 
   Project1536 withoutLayouts;
   withoutLayouts.manager->layoutCount = 0;

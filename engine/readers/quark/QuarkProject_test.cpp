@@ -286,6 +286,28 @@ TEST_F(QuarkProjectTest, WithoutAUsableTableTheReadStops) {
   EXPECT_EQ(refused.status, -3);
 }
 
+TEST_F(QuarkProjectTest, NewerProjectsWithoutATableStopWithOneError) {
+  quarktest::MadeUpCipher cipher = quarktest::makeCipher(31, 7);
+  ProjectOptions options;
+  options.versionLetter = 'E';
+  options.cipher = &cipher;
+  std::vector<uint8_t> bytes = buildProject(options);
+  addKeyBlocks(&bytes, &cipher);
+  EXPECT_EQ(recognize(bytes), 2048);
+  Opened none = read(bytes, "");
+  EXPECT_EQ(none.status, -9);
+  ASSERT_EQ(none.errorCount(), 1);
+  EXPECT_STREQ(none.error(0)->parameters, vkReader::kQuarkUnsupportedEncryptionText);
+  // With the table the same project reads; its post-read step runs the
+  // first pass of 7.0 and later, and the spread pass then refuses this
+  // project, which holds no spreads.
+  Opened opened = read(bytes, tableFile(cipher.json));
+  ASSERT_EQ(opened.status, 0);
+  EXPECT_EQ(opened.manager()->formatVersion, 2048);
+  EXPECT_EQ(opened.document->postRead(0), -3);
+  EXPECT_NE(opened.manager()->documentSettings.passFlags & vkReader::kQuarkPassBefore1024Ran, 0);
+}
+
 TEST_F(QuarkProjectTest, LibrariesAndTheDirectory) {
   // A library of format 1792 is not enciphered and needs no table.
   ProjectOptions library;

@@ -1,6 +1,4 @@
 // The steps of the QuarkXPress passes whose readers are not built yet:
-// the story reader of versions 4 and
-// later, the inserts of stories (footnotes, notes, hyperlinks, index marks),
 // the graphic-shape part of newer items and the blend entries of their
 // extension data. Each does nothing and answers 0 or null.
 
@@ -8,9 +6,6 @@
 
 namespace vkReader {
 
-int32_t QuarkDocument::readTextStory(VKPageItem *) { return 0; }
-int32_t QuarkDocument::spliceStoryInserts(VKPageItem *, int32_t) { return 0; }
-int32_t QuarkDocument::attachHyperlinkSource(VKPageItem *, int32_t) { return 0; }
 void QuarkDocument::mapShapeItemRecord(const QuarkItemRecord *, VKPageItem *) {}
 int32_t QuarkDocument::swapBlendEntry(uint8_t *, int64_t) const { return 0; }
 

@@ -1,0 +1,542 @@
+// The character and paragraph formats of version 7 and later: their sizes by
+// version, their conversion into host order (style sheets keep some bit-field
+// words in big-endian layout in every file), their conversion into the
+// model's attributes, and the two attribute-run tables the stories index.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkHostOrder.h"
+#include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kFixedOne = 1 << 16;
+constexpr uint32_t kArabicTextFlag = 0x100000;
+constexpr uint32_t kHebrewTextFlag = 0x800000;
+constexpr int32_t kArabicLanguage = 115;
+constexpr int32_t kHebrewLanguage = 114;
+constexpr int32_t kWorldReadyComposer = 8312;
+constexpr const char *kBorderSideLayout = "1b,1b,4b,1b,1b,8b";
+
+using namespace quarkHostOrder;
+
+bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+uint32_t bits(uint32_t word, int first, int count) { return word >> first & ((1u << count) - 1); }
+
+int32_t versionOf(const QuarkFileMgr *manager) { return manager != nullptr ? manager->formatVersion : 0; }
+
+// Where a field of the newest paragraph format lies in the format of
+// version: 32 bytes earlier from offset 204 before 4096; -1 when absent.
+int32_t paragraphOffset(int32_t offset, int32_t version) {
+  if (version >= 4096) return offset;
+  if (offset >= 165 && offset < 172) return -1;
+  return offset >= 204 ? offset - 32 : offset;
+}
+
+// Where a field of the newest character format lies: 16 bytes earlier from
+// offset 72 before 2048.
+int32_t characterOffset(int32_t offset, int32_t version) {
+  return version < 2048 && offset >= 72 ? offset - 16 : offset;
+}
+
+// The 16- and 32-bit fields of a border side block (weight, stroke, tint,
+// shade, colour, gap style, then the gap's tint, shade, colour and style).
+void addSideBlock(std::vector<int32_t> *words16, std::vector<int32_t> *words32, int32_t at) {
+  for (int32_t k : {0, 8, 12, 32, 36}) words32->push_back(at + k);
+  for (int32_t k : {6, 16, 18, 40, 42}) words16->push_back(at + k);
+}
+
+}  // namespace
+
+int64_t QuarkDocument::paragraphFormatSize1792(int32_t version) {
+  if (version >= 4096) return 652;
+  if (version >= 3840) return 620;
+  if (version >= 3328) return 592;
+  if (version >= 2816) return 212;
+  if (version >= 2304) return 188;
+  if (version >= 2048) return 148;
+  return 136;
+}
+
+int64_t QuarkDocument::characterFormatSize1792(int32_t version, bool runs) {
+  if (runs && version >= 5120) return 564;
+  if (version >= 3328) return 504;
+  if (version >= 2048) return 112;
+  return 88;
+}
+
+void QuarkDocument::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
+  const int32_t version = versionOf(fileManager_);
+  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+  constexpr const char *kFlagLayout = "1b,1b,1b,1b,1b,1b,1b,2b,2b,1b,1b,1b,2b";
+  if (little) {
+    if (fromStyle) convertLayout(format, 2, kFlagLayout);
+    return;
+  }
+  convertLayout(format, 2, kFlagLayout);
+  const int64_t size = paragraphFormatSize1792(version);
+  std::vector<int32_t> words16 = {8, 44, 56, 58, 88, 100, 102, 128};
+  std::vector<int32_t> words32 = {12, 16, 20, 24, 28, 32, 36, 40, 48, 52, 72, 76, 80, 84, 92, 96, 116, 120,
+                                  124, 132, 136, 140, 144, 148, 152, 156, 160, 168, 204, 208};
+  if (version >= 3328) {
+    for (int32_t at : {220, 222, 248, 260, 262, 302, 320, 322, 362}) words16.push_back(at);
+    for (int32_t at : {224, 228, 232, 236, 244, 252, 256, 292, 296, 304, 312, 316, 336, 340, 344, 348, 364, 596,
+                       600, 604, 608, 624})
+      words32.push_back(at);
+    for (int32_t at : {372, 428, 484, 540}) addSideBlock(&words16, &words32, at);
+    if (version >= 4352) words16.push_back(630);
+  }
+  const auto place = [&](int32_t offset, int32_t width) {
+    const int32_t at = paragraphOffset(offset, version);
+    return at >= 0 && at + width <= size ? at : -1;
+  };
+  for (int32_t offset : words16) {
+    if (const int32_t at = place(offset, 2); at >= 0) reverse16(format + at);
+  }
+  for (int32_t offset : words32) {
+    if (const int32_t at = place(offset, 4); at >= 0) reverse32(format + at);
+  }
+  if (fromStyle || version < 3328) return;
+  if (const int32_t at = place(240, 2); at >= 0) convertLayout(format + at, 2, "1b,2b,1b,12b");
+  if (const int32_t at = place(300, 4); at >= 0) convertLayout(format + at, 4, "1b,2b,1b,12b,16b");
+  if (const int32_t at = place(360, 4); at >= 0) convertLayout(format + at, 4, "1b,1b,1b,1b,12b,16b");
+  for (int32_t offset : {376, 432, 488, 544}) {
+    if (const int32_t at = place(offset, 2); at >= 0) convertLayout(format + at, 2, kBorderSideLayout);
+  }
+  if (version >= 4096) {
+    if (const int32_t at = place(628, 2); at >= 0) convertLayout(format + at, 2, "2b,14b");
+  }
+}
+
+void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                           const uint8_t *format, bool fromStyle) {
+  VKResetParaAttribs(dataRec, attributes);
+  *extras = QuarkParagraphExtras();
+  const int32_t version = versionOf(fileManager_);
+  const int64_t size = paragraphFormatSize1792(version);
+  // A field of the newest layout, read where the version keeps it (0 when
+  // the version has none).
+  const auto at = [&](int32_t offset, int32_t width) -> const uint8_t * {
+    static const uint8_t zeros[4] = {};
+    const int32_t place = paragraphOffset(offset, version);
+    return place >= 0 && place + width <= size ? format + place : zeros;
+  };
+  const auto fx = [&](int32_t offset) { return fixed(at(offset, 4)); };
+  const auto word = [&](int32_t offset) { return i32(at(offset, 4)); };
+  const auto half = [&](int32_t offset) { return u16(at(offset, 2)); };
+  const auto percent = [&](int32_t offset) { return VKQuarkFixedToPercent(word(offset)); };
+
+  const uint32_t flags = u16(format);
+  attributes->keepWithNext = flag(flags, 0);
+  if (flag(flags, 1)) attributes->gridAlignment = 1;
+  const bool relative = flag(flags, 2);
+  const bool percentage = flag(flags, 15);
+  extras->absoluteLeading = relative ? 1 : 0;
+  attributes->keepLinesTogether = flag(flags, 3);
+  attributes->keepAllLinesTogether = flag(flags, 4);
+  attributes->characterAlignment = 1;
+
+  int32_t alignment = format[3];
+  if (alignment == 3) {
+    alignment = 4;
+  } else if (alignment == 4) {
+    alignment = 3;
+  }
+  attributes->justification = alignment;
+  attributes->dropCapLines = format[4];
+  attributes->dropCapCharacters = format[5];
+  attributes->keepFirstLines = format[6];
+  attributes->keepLastLines = format[7];
+  extras->hjId = u16(format + 8);
+  extras->paragraphValue = static_cast<int8_t>(format[10]);
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
+  attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
+  if (attributes->appliedLanguage == kArabicLanguage || attributes->appliedLanguage == kHebrewLanguage) {
+    dataRec->documentFlags |= attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
+    attributes->composer = kWorldReadyComposer;
+    attributes->characterDirection = 1;
+    attributes->paragraphDirection = 1;
+    attributes->justification = 2;
+    attributes->paragraphJustification = 2;
+  }
+
+  attributes->leftIndent = fx(12);
+  attributes->firstLineIndent = fx(16);
+  attributes->rightIndent = fx(20);
+  attributes->lastLineIndent = 0;
+  const int32_t leading = word(24);
+  double leadingPoints = 0;
+  if (relative || percentage) {
+    leadingPoints = VKQuarkFixedToDouble(leading);
+  } else if (leading == 0) {
+    leadingPoints = -1;
+  } else {
+    leadingPoints = leadingValue(VKQuarkFixedToDouble(leading));
+  }
+  // Leading stored just short of 14.4 points is 14.4.
+  if (leadingPoints >= 14.39 && leadingPoints < 14.4) leadingPoints = 14.4;
+  attributes->leading = leadingPoints;
+  extras->autoLeading = leadingValue(0);
+  attributes->spaceBefore = fx(28);
+  attributes->spaceAfter = fx(32);
+
+  // Rule above at 40, rule below at 84: weight, stroke, tint, shade, colour,
+  // gap style, then left and right indent and offset 32 bytes on.
+  struct Rule {
+    int32_t on;
+    double weight;
+    int32_t type;
+    double tint;
+    int32_t colour;
+    double leftIndent;
+    double rightIndent;
+    double offset;
+    int32_t width;
+  };
+  const auto rule = [&](int32_t base, int onBit, int modeBit) {
+    Rule r{};
+    r.on = flag(flags, onBit);
+    r.weight = fx(base);
+    r.type = strokeTypeForLineStyle(half(base + 4));
+    r.tint = percent(base + 8) * percent(base + 12) / 100;
+    if (r.tint == 0) r.on = 0;
+    r.colour = half(base + 16);
+    const uint32_t mode = bits(flags, modeBit, 2);
+    r.leftIndent = fx(base + 32) + (mode == 0 ? attributes->leftIndent : 0);
+    r.rightIndent = fx(base + 36);
+    r.offset = fx(base + 40);
+    r.width = mode == 1 ? 2 : 1;
+    return r;
+  };
+  const Rule above = rule(40, 5, 7);
+  attributes->ruleAbove = above.on;
+  attributes->ruleAboveLineWeight = above.weight;
+  attributes->ruleAboveType = above.type;
+  attributes->ruleAboveTint = above.tint;
+  attributes->ruleAboveColor = above.colour;
+  attributes->ruleAboveLeftIndent = above.leftIndent;
+  attributes->ruleAboveRightIndent = above.rightIndent;
+  attributes->ruleAboveOffset = above.offset;
+  attributes->ruleAboveWidth = above.width;
+  attributes->ruleAboveGapTint = -1;
+  const Rule below = rule(84, 6, 9);
+  attributes->ruleBelow = below.on;
+  attributes->ruleBelowLineWeight = below.weight;
+  attributes->ruleBelowType = below.type;
+  attributes->ruleBelowTint = below.tint;
+  attributes->ruleBelowColor = below.colour;
+  attributes->ruleBelowLeftIndent = below.leftIndent;
+  attributes->ruleBelowRightIndent = below.rightIndent;
+  attributes->ruleBelowOffset = below.offset;
+  attributes->ruleBelowWidth = below.width;
+  attributes->ruleBelowGapTint = -1;
+  extras->ruleOffsetShares = (flag(flags, 11) ? 1 : 0) | (flag(flags, 12) ? 2 : 0);
+
+  // Lists.
+  const int32_t listStyleId = word(148);
+  const int32_t listType = word(152);
+  extras->listStyleId = listStyleId;
+  extras->listKind = listType == 11 || listType == 12 ? listType : 0;
+  attributes->numberingLevel = 3;
+  if (format[paragraphOffset(164, version)] != 0) {
+    attributes->numberingStartAt = word(160);
+  } else {
+    attributes->numberingStartAt = 1;
+    attributes->numberingContinue = 1;
+  }
+  attributes->numberingApplyRestartPolicy = format[paragraphOffset(164, version)];
+
+  if (version < 3328) {
+    attributes->sameParaStyleSpacing = -1;
+    return;
+  }
+
+  // Shading.
+  const uint32_t shadingFlags = half(300);
+  attributes->shadingFlags = static_cast<int32_t>((flag(shadingFlags, 0) ? kVKShadingClipToFrame : 0) |
+                                                  (bits(shadingFlags, 1, 2) << 1));
+  const double shadingTint = percent(312);
+  const double shadingShade = percent(316);
+  const auto shadingColour = static_cast<int16_t>(half(320));
+  attributes->shadingColor = shadingColour;
+  attributes->shadingTint = shadingTint * shadingShade / 100;
+  attributes->shadingTintPercentage = 100;
+  attributes->paragraphShadingOn = shadingColour >= 0 ? 1 : 0;
+  if (attributes->paragraphShadingOn != 0) attributes->paragraphShadingTopOrigin = 2;
+  attributes->shadingOffsets[kVKBorderTop] = fx(336);
+  attributes->shadingOffsets[kVKBorderLeft] = fx(340);
+  attributes->shadingOffsets[kVKBorderBottom] = fx(344);
+  attributes->shadingOffsets[kVKBorderRight] = fx(348);
+
+  // Borders: the left block names the border; the other sides copy it.
+  const uint32_t sideBits = half(360);
+  const auto side = [&](int32_t base) {
+    VKParagraphBorderSide s;
+    const int32_t weight = word(base);
+    s.lineWeight = version < 3840 ? weight / 256.0 : VKQuarkFixedToDouble(weight);
+    s.type = strokeTypeForLineStyle(half(base + 6));
+    s.tint = percent(base + 8) * percent(base + 12) / 100;
+    s.color = static_cast<int16_t>(half(base + 16));
+    return s;
+  };
+  const VKParagraphBorderSide left = side(428);
+  attributes->paragraphBorderColor = left.color;
+  attributes->paragraphBorderTint = percent(436);
+  attributes->paragraphBorderOn = left.lineWeight != 0 && (sideBits & 0xF) != 0 ? 1 : 0;
+  for (int k = 0; k < kVKBorderSideCount; ++k) attributes->borderSides[k] = side(372 + 56 * k);
+  if (attributes->paragraphBorderOn != 0) {
+    uint16_t mask = 0;
+    for (int k : {kVKBorderTop, kVKBorderBottom, kVKBorderRight}) {
+      if (flag(sideBits, k)) {
+        attributes->borderSides[k] = left;
+        mask |= static_cast<uint16_t>(1u << k);
+      } else {
+        attributes->borderSides[k].lineWeight = 0;
+      }
+    }
+    if (flag(sideBits, kVKBorderLeft)) {
+      mask |= 1u << kVKBorderLeft;
+    } else {
+      attributes->borderSides[kVKBorderLeft].lineWeight = 0;
+    }
+    attributes->borderSideMask = mask;
+  }
+  attributes->borderOffsets[kVKBorderTop] = fx(596);
+  attributes->borderOffsets[kVKBorderLeft] = fx(600);
+  attributes->borderOffsets[kVKBorderBottom] = fx(604);
+  attributes->borderOffsets[kVKBorderRight] = fx(608);
+  if (version >= 3840 && fx(624) > 0) attributes->sameParaStyleSpacing = fx(624);
+  (void)fromStyle;
+}
+
+void QuarkDocument::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
+  const int32_t version = versionOf(fileManager_);
+  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+  const int64_t size = characterFormatSize1792(version, false);
+  const auto place = [&](int32_t offset, int32_t width) {
+    const int32_t at = characterOffset(offset, version);
+    return at + width <= size ? at : -1;
+  };
+  constexpr const char *kFlagLayout = "1W,1b,1b,3b,1b,1b,1b,2b,2b,4b";
+  constexpr const char *kSecondLayout = "2b,3b,2b,2b,1b,6b,1W";
+  if (little) {
+    if (fromStyle) {
+      convertLayout(format + 12, 4, kFlagLayout);
+      if (const int32_t at = place(76, 4); at >= 0) convertLayout(format + at, 4, kSecondLayout);
+    }
+    return;
+  }
+  convertLayout(format + 12, 4, kFlagLayout);
+  if (const int32_t at = place(76, 4); at >= 0) convertLayout(format + at, 4, kSecondLayout);
+  std::vector<int32_t> words16 = {0, 2, 42, 48, 50, 88, 90};
+  std::vector<int32_t> words32 = {4, 8, 16, 20, 24, 28, 32, 44, 52, 72, 80, 84, 104};
+  // The feature words at 56 to 68 exist from 2048; before, the later fields
+  // lie there.
+  if (version >= 2048) words32.insert(words32.end(), {56, 60, 64, 68});
+  if (version >= 3328) {
+    for (int32_t at : {140, 142, 448, 450}) words16.push_back(at);
+    for (int32_t at : {132, 136, 156, 160, 164, 168, 184, 188, 416, 420, 424, 428, 440, 444, 464, 468})
+      words32.push_back(at);
+    for (int32_t at : {192, 248, 304, 360}) addSideBlock(&words16, &words32, at);
+  }
+  for (int32_t offset : words16) {
+    if (const int32_t at = place(offset, 2); at >= 0) reverse16(format + at);
+  }
+  for (int32_t offset : words32) {
+    if (const int32_t at = place(offset, 4); at >= 0) reverse32(format + at);
+  }
+  if (version >= 3328) {
+    convertLayout(format + 120, 4, "1b,2b,1b,12b,16b");
+    convertLayout(format + 180, 4, "1b,1b,1b,1b,12b,16b");
+    for (int32_t at : {196, 252, 308, 364}) convertLayout(format + at, 2, kBorderSideLayout);
+  }
+}
+
+void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
+                                               uint8_t *format) {
+  VKResetCharAttribs(dataRec, attributes);
+  *extras = QuarkCharacterExtras();
+  const int32_t version = versionOf(fileManager_);
+  const int64_t size = characterFormatSize1792(version, false);
+  const int32_t pointSize = i32(format + 4);
+  if (pointSize == 0) return;
+  if (pointSize < 2 * kFixedOne || pointSize > 720 * kFixedOne) {
+    // Replaced where it stands by the default format: 12-point font 21.
+    std::memset(format, 0, static_cast<size_t>(size));
+    QuarkRecordCursor::store16(format, 21);
+    QuarkRecordCursor::store32(format + 4, 12u << 16);
+    QuarkRecordCursor::store32(format + 8, 1u << 16);
+    QuarkRecordCursor::store16(format + characterOffset(88, version), 1);
+    QuarkRecordCursor::store32(format + characterOffset(80, version), 1u << 16);
+    QuarkRecordCursor::store32(format + characterOffset(84, version), 1u << 16);
+  }
+  const auto at = [&](int32_t offset, int32_t width) -> const uint8_t * {
+    static const uint8_t zeros[4] = {};
+    const int32_t place = characterOffset(offset, version);
+    return place + width <= size ? format + place : zeros;
+  };
+  int32_t font = u16(format);
+  if (font == 20 && timesFontId != 0) font = timesFontId;
+  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
+  extras->quarkFontIndex = font;
+  attributes->appliedFont = mapFontIndex(font);
+  extras->typeStyle = u16(format + 2);
+  attributes->pointSize = fixed(format + 4);
+
+  const uint32_t effects = u16(format + 14);
+  if (flag(effects, 0)) {
+    attributes->verticalScale = fixed(format + 8);
+    attributes->horizontalScale = 1;
+  } else {
+    attributes->horizontalScale = fixed(format + 8);
+    attributes->verticalScale = 1;
+  }
+  uint32_t flagWord = bits(effects, 0, 3);
+  flagWord |= bits(effects, 1, 1) << 12;
+  flagWord |= bits(effects, 5, 1) << 13;
+  flagWord |= bits(effects, 6, 1) << 14;
+  flagWord |= bits(effects, 7, 1) << 15;
+  flagWord |= bits(effects, 8, 2) << 16;
+  flagWord |= bits(effects, 10, 2) << 18;
+  flagWord |= bits(effects, 12, 4) << 20;
+  extras->flagWord = (flagWord & ~0x60u) | 0x20u;
+  extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
+  extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 16));
+  attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 20));
+  attributes->baselineShift = -VKQuarkFixedScale(i32(format + 24), attributes->pointSize);
+  extras->rawText = 0;
+  extras->furtherValue = i32(format + 28);
+
+  const uint16_t byteOrder =
+      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  int32_t language = format[37];
+  if (language == 0) language = VKLanguageCodeForTextEncoding(byteOrder, format[39]);
+  attributes->appliedLanguage = VKLanguageForRegionCode(language);
+  extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
+  if (version < 2048) {
+    extras->openTypeFeatures[0] = static_cast<uint32_t>(i32(format + 52));
+  } else {
+    extras->openTypeFeatures[0] = static_cast<uint32_t>(i32(format + 56));
+    extras->openTypeFeatures[1] = static_cast<uint32_t>(i32(format + 60));
+  }
+
+  attributes->fillTint = VKQuarkFixedToPercent(i32(at(80, 4)));
+  extras->fillShade = VKQuarkFixedToPercent(i32(at(84, 4)));
+  attributes->fillColor = u16(at(88, 2));
+  attributes->strokeColor = -3;
+  attributes->strokeTint = -1;
+  attributes->strokeWeight = -1;
+  extras->strokeShade = 100;
+
+  if (version >= 3328) {
+    // The text outline.
+    const double weight = fixed(format + 464);
+    if (weight > 0) {
+      attributes->strokeColor = u16(format + 448);
+      attributes->strokeTint = VKQuarkFixedToPercent(i32(format + 440));
+      attributes->strokeWeight = weight;
+      extras->strokeShade = VKQuarkFixedToPercent(i32(format + 444));
+      extras->outline = std::max(i32(format + 468), 4);
+      if ((format[474] & 1) != 0) extras->textFlags |= 0x200;
+    }
+  }
+
+  const int32_t applied = attributes->appliedLanguage;
+  if (applied == kArabicLanguage || applied == kHebrewLanguage || flag(effects, 6)) {
+    if (applied == kArabicLanguage) dataRec->documentFlags |= kArabicTextFlag;
+    if (applied == kHebrewLanguage) dataRec->documentFlags |= kHebrewTextFlag;
+    attributes->composer = kWorldReadyComposer;
+    attributes->characterDirection = 1;
+    extras->flagWord |= 1u << 14;
+    attributes->ligatures = 1;
+  }
+}
+
+void QuarkDocument::readCharacterFormatRuns() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  const int32_t version = manager->formatVersion;
+  manager->readDataRecord(nullptr);
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  characterFormatExtras.clear();
+  if (!record || record.get()->bytes() == nullptr) return;
+  const int64_t stored = characterFormatSize1792(version, true);
+  const int64_t entrySize = 8 + stored;
+  const int64_t count = record.get()->length() / entrySize;
+  // The conversion works on the newest layout's room, whatever is stored.
+  std::vector<uint8_t> format(static_cast<size_t>(std::max<int64_t>(stored, 504)));
+  for (int64_t index = 0; index < count; ++index) {
+    uint8_t *entry = record.get()->bytes() + index * entrySize;
+    manager->swap32(entry);
+    manager->swap32(entry + 4);
+    std::fill(format.begin(), format.end(), 0);
+    std::memcpy(format.data(), entry + 8, static_cast<size_t>(stored));
+    swapCharacterFormat(format.data(), false);
+    auto run = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
+    run.get()->record.values[0] = i32(entry);
+    run.get()->record.values[1] = i32(entry + 4);
+    QuarkCharacterExtras extras;
+    convertCharacterFormat1792(&run.get()->record.attributes, &extras, format.data());
+    characterFormats.get()->addObject(run.get());
+    characterFormatExtras.push_back(extras);
+  }
+}
+
+void QuarkDocument::readParagraphFormatRuns() {
+  QuarkFileMgr *manager = fileManager_;
+  if (manager == nullptr) return;
+  const int32_t version = manager->formatVersion;
+  VKData *raw = nullptr;
+  manager->readDataRecord(&raw);
+  auto record = VKRef<VKData>::adopt(raw);
+  paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  paragraphFormatExtras.clear();
+  if (!record || record.get()->bytes() == nullptr) return;
+  const int64_t size = paragraphFormatSize1792(version);
+  const int64_t entrySize = 8 + size;
+  const int64_t count = record.get()->length() / entrySize;
+  // From 3840 the runs are stored in host order of the writer: taken as they are.
+  const bool convert = version < 3840;
+  std::vector<uint8_t> format(652);
+  for (int64_t index = 0; index < count; ++index) {
+    uint8_t *entry = record.get()->bytes() + index * entrySize;
+    int32_t values[2] = {};
+    std::memcpy(values, entry, 8);
+    if (convert) {
+      manager->swap32(&values[0]);
+      manager->swap32(&values[1]);
+    }
+    std::fill(format.begin(), format.end(), 0);
+    std::memcpy(format.data(), entry + 8, static_cast<size_t>(size));
+    if (convert) swapParagraphFormat(format.data(), false);
+    auto run = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
+    run.get()->record.values[0] = values[0];
+    run.get()->record.values[1] = values[1];
+    QuarkParagraphExtras extras;
+    convertParagraphFormat(&run.get()->record.attributes, &extras, format.data(), false);
+    paragraphFormats.get()->addObject(run.get());
+    paragraphFormatExtras.push_back(extras);
+  }
+}
+
+}  // namespace vkReader

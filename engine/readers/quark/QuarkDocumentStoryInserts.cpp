@@ -1,0 +1,347 @@
+// The XTension objects of a story once its runs are built: footnotes (their
+// text read as a story of its own and tied to the reference), hyperlink
+// anchors and ranges, notes, index marks and bookmarks. Footnote stories
+// being read are tracked, so a footnote that leads back to an open story is
+// skipped instead of read again without end.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/navigation/VKAddHyperlink.h"
+#include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
+#include "engine/model/text/VKAttributeRuns.h"
+#include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkPageItem.h"
+
+namespace vkReader {
+
+namespace {
+
+constexpr int32_t kTagFootnote = 0x58505804;
+constexpr int32_t kTagHyperlinkAnchor = 0x48595063;
+constexpr int32_t kTagHyperlinkBegin = 0x48595042;
+constexpr int32_t kTagHyperlinkEnd = 0x48595022;
+constexpr int32_t kTagNote = 0x51434450;
+constexpr int32_t kTagIndexRangeStart = 0x494E4443;
+constexpr int32_t kTagIndexMark = 0x494E4423;
+constexpr int32_t kTagBookmark = 0x514D4202;
+constexpr int32_t kHyperlinkAnchorKeyTag = 0x484C0000;  // "HL"
+constexpr uint64_t kFootnoteTextItem = 1ull << 19;
+constexpr double kUnsetViewCoordinate = 1e256;
+
+VKArray *madeList(VKRef<VKArray> *slot) {
+  if (!*slot) *slot = VKRef<VKArray>::adopt(new VKArray());
+  return slot->get();
+}
+
+// The first hyperlink-end marker after index begin, or -1.
+int64_t endMarkerAfter(const std::vector<QuarkStoryMarker> &markers, int64_t begin) {
+  for (auto index = static_cast<size_t>(begin) + 1; index < markers.size(); ++index) {
+    if (markers[index].owner == kTagHyperlinkEnd) return static_cast<int64_t>(index);
+  }
+  return -1;
+}
+
+// Puts units before a story's text and moves its runs on by their count;
+// the first paragraph and character runs grow to cover them.
+void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16string &units) {
+  VKStoryRec &rec = story->record;
+  const auto n = static_cast<int32_t>(units.size());
+  const VKData *old = rec.text.get();
+  const int64_t count = old != nullptr ? old->count() : 0;
+  auto text = VKRef<VKData>::adopt(new VKData(2, count + n, 0, 64, false));
+  if (!text || text.get()->bytes() == nullptr) return;
+  auto *out = reinterpret_cast<char16_t *>(text.get()->bytes());
+  std::copy(units.begin(), units.end(), out);
+  if (count > 0) std::copy_n(reinterpret_cast<const char16_t *>(old->bytes()), count, out + n);
+  rec.text = text;
+  rec.textLength += n;
+  rec.textLengthWithEnd += n;
+  for (VKArray *runs : {rec.paragraphRuns.get(), rec.characterRuns.get()}) {
+    for (int64_t index = 0; runs != nullptr && index < runs->count(); ++index) {
+      auto *run = dynamic_cast<VKAttributesRun *>(runs->objectAtIndex(index));
+      if (run == nullptr) continue;
+      run->record.start = index == 0 ? 0 : run->record.start + n;
+      run->record.end += n;
+    }
+  }
+  // What the story's own inserts placed moves on with the text.
+  const int64_t ranges = rec.hyperlinkSourceRanges ? rec.hyperlinkSourceRanges.get()->count() : 0;
+  for (int64_t index = 0; document != nullptr && document->hyperlinkSources != nullptr && index < ranges; ++index) {
+    const int32_t at = reinterpret_cast<const int32_t *>(rec.hyperlinkSourceRanges.get()->bytes())[index];
+    auto *source = dynamic_cast<VKHyperlinkSource *>(document->hyperlinkSources->objectAtIndex(at));
+    if (source == nullptr || source->record.sourceStory != rec.Self) continue;
+    source->record.start += n;
+    source->record.end += n;
+  }
+  for (int64_t index = 0; rec.hyperlinkTextAnchors && index < rec.hyperlinkTextAnchors.get()->count(); ++index) {
+    if (auto *anchor = dynamic_cast<VKHyperlinkAnchor *>(rec.hyperlinkTextAnchors.get()->objectAtIndex(index)))
+      anchor->record.anchorPosition += n;
+  }
+  for (int64_t index = 0; rec.notes && index < rec.notes.get()->count(); ++index) {
+    if (auto *note = dynamic_cast<VKNote *>(rec.notes.get()->objectAtIndex(index))) note->record.anchorPosition += n;
+  }
+  VKDiscardStorySegments(document, story);
+}
+
+}  // namespace
+
+bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end) {
+  if (story == nullptr || dataRec == nullptr || dataRec->hyperlinkSources == nullptr) return false;
+  std::vector<QuarkStoryMarker> &markers = storyStates[story->record.Self].markers;
+  if (begin < 0 || end < 0 || static_cast<size_t>(begin) >= markers.size() ||
+      static_cast<size_t>(end) >= markers.size())
+    return false;
+  const int32_t id = markers[static_cast<size_t>(end)].value;
+  VKArray *sources = dataRec->hyperlinkSources;
+  int64_t target = -1;
+  for (int64_t index = 0; index < sources->count(); ++index) {
+    auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
+    if (source == nullptr || source->record.targetNumber != id) continue;
+    int32_t &uses = hyperlinkUses[source];
+    if (uses != 0) {
+      // A link used again gets a copy named after it: "name #2", "#3" ...
+      const VKHyperlinkSourceRec &link = source->record;
+      VKHyperlinkSource *copy =
+          VKAddHyperlink(dataRec, link.kindValue, link.targetNumber, link.destinationKind, link.value,
+                         &link.sourceName, &link.destinationText,
+                         link.textSourceValue != 0 ? link.textSourceValue : link.targetNumber, uses);
+      if (copy != nullptr) {
+        ++uses;
+        target = sources->indexOfObject(copy);
+        break;
+      }
+    }
+    target = index;
+    break;
+  }
+  if (target < 0) return false;
+  auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(target));
+  if (source == nullptr) return false;
+  VKStoryRec &rec = story->record;
+  if (!rec.hyperlinkSourceRanges) rec.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(4, 0, 8, 64, false));
+  if (auto *slot = static_cast<int32_t *>(rec.hyperlinkSourceRanges.get()->appendElements(1, false)))
+    *slot = static_cast<int32_t>(target);
+  QuarkStoryMarker &first = markers[static_cast<size_t>(begin)];
+  const QuarkStoryMarker &last = markers[static_cast<size_t>(end)];
+  first.rangeStart = first.position + first.length;
+  first.rangeEnd = last.position - 1;
+  VKHyperlinkSourceRec &link = source->record;
+  link.sourceStory = rec.Self;
+  link.storyValue = storyStates[rec.Self].tocStyleId;
+  link.start = first.rangeStart;
+  link.end = std::max(first.rangeEnd, first.rangeStart);
+  link.length = link.end - link.start;
+  ++hyperlinkUses[source];
+  return true;
+}
+
+int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
+  QuarkItemState *state = VKQuarkItemState(item);
+  if (state == nullptr || dataRec == nullptr || dataRec->stories == nullptr) return 0;
+  const VKTextLinkRec &link = state->secondStoryId >= 1 ? item->record.secondTextLink : item->record.storyLink;
+  if (link.story == nullptr) return 0;
+  const int32_t storyId = link.story->Self;
+  auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyId));
+  if (story == nullptr) return 0;
+  if (storyStates.find(storyId) == storyStates.end() || storyStates[storyId].markers.empty()) return 0;
+  // The footnote text of a footnote is never read: no footnote inside one.
+  const bool footnoteText = (state->secondFlags & kFootnoteTextItem) != 0;
+  openFootnoteStories.push_back(state->contentId);
+  struct Close {
+    std::vector<int32_t> *stack;
+    ~Close() { stack->pop_back(); }
+  } close{&openFootnoteStories};
+
+  int64_t pendingRange = -1;
+  // The marker list is looked up again after every footnote: reading one
+  // adds story states of its own.
+  const auto markers = [this, storyId]() -> std::vector<QuarkStoryMarker> & { return storyStates[storyId].markers; };
+  for (size_t index = 0; index < markers().size(); ++index) {
+    const int32_t owner = markers()[index].owner;
+    if (pass == 1 && owner != kTagFootnote) continue;
+    switch (owner) {
+      case kTagFootnote: {
+        QuarkStoryMarker marker = markers()[index];
+        if ((pass == 0) == (marker.markerClass == 1)) break;
+        const auto record = footnoteStories.find(marker.value);
+        if (record == footnoteStories.end()) break;
+        const int32_t footnoteStory = record->second.values[0];
+        if (std::find(openFootnoteStories.begin(), openFootnoteStories.end(), footnoteStory) !=
+            openFootnoteStories.end()) {
+          VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 4, "Footnote Cycle");
+          break;
+        }
+        if (footnoteText) break;
+        auto temporary = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(dataRec));
+        VKInitPageItemRecord(dataRec, &temporary.get()->record);
+        temporary.get()->record.Self = VKNextObjectID(dataRec);
+        temporary.get()->record.itemKind = kVKPageItemTextFrame;
+        temporary.get()->quark.contentId = footnoteStory;
+        temporary.get()->quark.secondFlags |= kFootnoteTextItem;
+        const int32_t status = readTextStory(temporary.get());
+        const VKStoryRec *made = temporary.get()->record.storyLink.story;
+        if (made == nullptr) break;
+        // The footnote's story leaves the document's stories: the footnote holds it.
+        VKObject *object = dataRec->stories->objectForKey(made->Self);
+        if (object == nullptr) break;
+        dataRec->stories->removeObject(object);
+        auto text = VKRef<VKStory>::adopt(dynamic_cast<VKStory *>(object));
+        if (!text) {
+          object->release();
+          break;
+        }
+        VKStoryRec &own = text.get()->record;
+        // The temporary box goes: the footnote's text has no frame of its own.
+        own.firstFrame = nullptr;
+        own.firstChainID = 0;
+        temporary.get()->record.storyLink.story = nullptr;
+        if (status != 0 || !own.text || own.textLength <= 0 || !own.paragraphRuns || !own.characterRuns) break;
+        std::u16string head(1, kVKFootnoteMarker);
+        if (footnoteOptions.hasSeparatorText) head += footnoteOptions.SeparatorText;
+        prependToStory(dataRec, text.get(), head);
+        VKFinishStory(dataRec, text.get());
+
+        VKArray *footnotes = madeList(&story->record.footnotes);
+        auto footnote = VKRef<VKFootnote>::adopt(new VKFootnote());
+        VKFootnoteRec &fields = footnote.get()->record;
+        fields.value = marker.value;
+        fields.key = kVKFootnoteKeyTag + static_cast<int32_t>(footnotes->count());
+        fields.anchorPosition = marker.position;
+        fields.values[1] = own.textLength;
+        fields.story = text;
+        footnotes->addObject(footnote.get());
+        fields.number = static_cast<int32_t>(footnotes->count());
+        QuarkStoryMarker &kept = markers()[index];
+        kept.kind = 3;
+        kept.markerId = marker.footnoteNumber;
+        kept.rangeStart = 0;
+        kept.rangeEnd = own.textLength;
+        break;
+      }
+      case kTagHyperlinkAnchor:
+      case kTagBookmark: {
+        QuarkStoryMarker &marker = markers()[index];
+        if (owner == kTagBookmark) {
+          auto *bookmark = dataRec->bookmarks != nullptr
+                               ? dynamic_cast<VKBookmark *>(dataRec->bookmarks->objectForKey(marker.value))
+                               : nullptr;
+          if (bookmark == nullptr) break;
+          if (dataRec->hyperlinkDestinations == nullptr) dataRec->hyperlinkDestinations = new VKArray();
+          auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+          VKHyperlinkDestinationRec &d = destination.get()->record;
+          d.kind = 1;
+          d.ownID = bookmark->record.destinationID;
+          d.Hidden = 1;
+          d.DestinationUniqueKey = marker.value;
+          d.value = marker.value;
+          if (bookmark->record.Name) d.Name = VKRef<VKString>::adopt(bookmark->record.Name.get()->copy());
+          d.ViewPercentage = 1;
+          d.viewValue = 1;
+          for (double &bound : d.viewBounds) bound = kUnsetViewCoordinate;
+          dataRec->hyperlinkDestinations->addObject(destination.get());
+        }
+        marker.kind = 6;
+        VKArray *anchors = madeList(&story->record.hyperlinkTextAnchors);
+        auto anchor = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
+        VKHyperlinkAnchorRec &a = anchor.get()->record;
+        a.value = marker.value;
+        a.key = kHyperlinkAnchorKeyTag + static_cast<int32_t>(anchors->count() + 1);
+        a.anchorPosition = marker.position;
+        a.Self = marker.position;
+        a.values[0] = marker.position;
+        a.values[1] = storyId;
+        anchors->addObject(anchor.get());
+        break;
+      }
+      case kTagHyperlinkBegin: {
+        if (dataRec->hyperlinkSources == nullptr) break;
+        const int64_t end = endMarkerAfter(markers(), static_cast<int64_t>(index));
+        if (end >= 0) attachHyperlinkSource(story, static_cast<int32_t>(index), static_cast<int32_t>(end));
+        break;
+      }
+      case kTagNote: {
+        QuarkStoryMarker &marker = markers()[index];
+        // Notes keep their text in their own story, made with the marker.
+        const VKArray *notes = story->record.notes.get();
+        for (int64_t at = 0; notes != nullptr && at < notes->count(); ++at) {
+          auto *note = dynamic_cast<VKNote *>(notes->objectAtIndex(at));
+          if (note == nullptr || (note->record.key & 0xFFFF) != (marker.markerId & 0xFFFF)) continue;
+          marker.kind = 5;
+          marker.markerId = note->record.key;
+          break;
+        }
+        break;
+      }
+      case kTagIndexRangeStart:
+        pendingRange = static_cast<int64_t>(index);
+        break;
+      case kTagIndexMark: {
+        if (dataRec->indexTopics == nullptr) break;
+        VKTopicStr *found = nullptr;
+        int32_t topicId = 0;
+        for (int64_t i = 0; found == nullptr && i < dataRec->indexTopics->count(); ++i) {
+          auto *topicIndex = dynamic_cast<VKTopicIndex *>(dataRec->indexTopics->objectAtIndex(i));
+          const VKArray *topics = topicIndex != nullptr ? topicIndex->record.topics.get() : nullptr;
+          for (int64_t t = 0; found == nullptr && topics != nullptr && t < topics->count(); ++t) {
+            auto *topic = dynamic_cast<VKTopic *>(topics->objectAtIndex(t));
+            const VKArray *texts = topic != nullptr ? topic->record.texts.get() : nullptr;
+            for (int64_t s = 0; texts != nullptr && s < texts->count(); ++s) {
+              auto *text = dynamic_cast<VKTopicStr *>(texts->objectAtIndex(s));
+              if (text != nullptr && text->record.values[0] == markers()[index].value) {
+                found = text;
+                topicId = topic->record.Self;
+                break;
+              }
+            }
+          }
+        }
+        if (found == nullptr) break;
+        QuarkStoryMarker &marker = markers()[index];
+        marker.kind = 8;
+        if (pendingRange >= 0) {
+          // The mark covers the text from the range start on.
+          QuarkStoryMarker &start = markers()[static_cast<size_t>(pendingRange)];
+          marker.rangeStart = start.position;
+          marker.rangeEnd = marker.position;
+          marker.position = start.position;
+          marker.length = start.length;
+          start.position = -1;
+          pendingRange = -1;
+        }
+        auto anchor = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
+        anchor.get()->record.Self = VKNextObjectID(dataRec);
+        anchor.get()->record.topic = topicId;
+        anchor.get()->record.anchorPosition = marker.position;
+        storyStates[storyId].indexAnchors.push_back(VKRef<VKObject>::retain(anchor.get()));
+        auto *references = dynamic_cast<VKArray *>(found->record.readerObjects[0].get());
+        if (references == nullptr) {
+          found->record.readerObjects[0] = VKRef<VKObject>::adopt(new VKArray());
+          references = static_cast<VKArray *>(found->record.readerObjects[0].get());
+        }
+        references->addObject(anchor.get());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vkReader
