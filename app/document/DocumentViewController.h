@@ -259,7 +259,11 @@ class DocumentViewController : public CancelProgressProtocol,
   // or system default application.
   bool openInCommandEnabled(const std::string &targetKey) const;
   // The common body of the commands: the installation scan runs off the
-  // main thread, then openInApplication on the main queue.
+  // main thread, then openInApplication on the main queue. A scan that has
+  // not answered within kInstallationScanTimeout seconds ends the command
+  // with the alert of a target that cannot be located; its late answer is
+  // dropped. A command while a scan runs does nothing.
+  static constexpr double kInstallationScanTimeout = 30;
   void runOpenInCommand(const std::string &targetKey);
   void openInApplication(std::shared_ptr<OpenInWorker> worker);
   // The version choice for the window's record.
@@ -385,6 +389,7 @@ class DocumentViewController : public CancelProgressProtocol,
 
   DocumentWindowServices services_;
   std::shared_ptr<OnboardingViewController> openInOnboarding_;
+  std::unique_ptr<ui::OnboardingPageView> openInOnboardingView_;  // goes before its page
   std::weak_ptr<Document> document_;
   std::unique_ptr<ui::DocumentWindow> window_;
   std::unique_ptr<MainSecondaryViewController> split_;  // goes before the window
@@ -397,6 +402,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::atomic<bool> doCancel_{false};
   std::atomic<bool> windowGone_{false};
   bool windowClosed_ = false;
+  bool openInScanRunning_ = false;
   uint32_t currentPageNumber_ = 1;
   bool isZooming_ = false;
   ZoomMode zoomMode_ = ZoomMode::fitPage;

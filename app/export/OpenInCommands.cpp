@@ -102,26 +102,40 @@ bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) 
 }
 
 void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
-  if (!progressViewControllers_.empty()) return;
+  if (!progressViewControllers_.empty() || openInScanRunning_) return;
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return;
   // The installation scan asks the desktop; it runs off the main thread and
-  // the road goes on on the main queue.
+  // the road goes on on the main queue. Whichever comes first, the scan's
+  // answer or the time limit, decides; both run on the main thread.
+  openInScanRunning_ = true;
+  auto decided = std::make_shared<bool>(false);
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  auto scan = [weak, kind = *kind] {
+  onMainAfter(kInstallationScanTimeout, [decided, kind = *kind](DocumentViewController &target) {
+    if (*decided) return;
+    *decided = true;
+    target.openInScanRunning_ = false;
+    const std::string name = applicationWorkerName(kind);
+    ui::log("openInScanTimedOut", {{"application", name}});
+    showAlert(ui::AlertStyle::informational, openErrorText(),
+              formatText("Could not locate %@. This functionality requires that %@ be "
+                         "installed on your System",
+                         {name, name}),
+              target.window_ ? std::optional<ui::WindowId>(target.window_->id()) : std::nullopt);
+  });
+  auto scan = [weak, decided, kind = *kind] {
     std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(kind);
     if (auto controller = weak.lock()) {
-      controller->onMain([worker](DocumentViewController &target) {
+      controller->onMain([worker, decided](DocumentViewController &target) {
+        if (*decided) return;
+        *decided = true;
+        target.openInScanRunning_ = false;
         if (!target.progressViewControllers_.empty()) return;
         target.openInApplication(worker);
       });
     }
   };
-  if (services_.runInBackground) {
-    services_.runInBackground(scan);
-  } else {
-    scan();
-  }
+  background(std::move(scan));
 }
 
 void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> worker) {
@@ -374,10 +388,23 @@ void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
         "*You can modify this functionality in the <a href=\"%@\">Application Preferences</a>",
         {link}));
     page->prefKey = key;
+    // One page at a time over the window: a new one replaces the last.
+    controller.openInOnboardingView_.reset();
     controller.openInOnboarding_ = page;
     ui::log("onboardingShown",
             {{"page", key}, {"title", *page->titleValue},
              {"window", controller.window_ ? controller.window_->id() : std::string()}});
+    if (!controller.window_) return;
+    std::weak_ptr<DocumentViewController> weak = controller.weak_from_this();
+    OnboardingViewController *shown = page.get();
+    page->setOnClose([weak, shown, key] {
+      auto target = weak.lock();
+      if (!target || target->openInOnboarding_.get() != shown) return;
+      ui::log("onboardingClosed",
+              {{"page", key}, {"dontShowAgain", UserDefaults::standard().boolForKey(key)}});
+      target->openInOnboardingView_.reset();
+    });
+    controller.openInOnboardingView_ = controller.window_->showOnboardingPage(page->content(), *page);
   });
 }
 

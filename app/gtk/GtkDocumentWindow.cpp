@@ -9,6 +9,7 @@
 
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/InspectorViewGtk.h"
+#include "app/gtk/OnboardingPageGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
 #include "app/ui/UILog.h"
 #include "app/values/UserDefaults.h"
@@ -293,6 +294,8 @@ class GtkDocumentWindow : public ui::DocumentWindow,
                     current() = this;
                     publishMenuStates();
                     area_->grab_focus();
+                    ui::log("documentTabShown", {{"window", id_}});
+                    owner_.windowShown(id_);
                   },
                   std::string(window_->get_title())});
         g_object_unref(overlay_->gobj());
@@ -436,6 +439,11 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
       ui::InspectorPresenterDelegate &delegate) override {
     return makeGtkInspectorPresenter(delegate, *scrolled_, top());
+  }
+  std::unique_ptr<ui::OnboardingPageView> showOnboardingPage(
+      const ui::OnboardingPage &page, ui::OnboardingPageDelegate &delegate) override {
+    if (closed_) return nullptr;
+    return makeGtkOnboardingPage(*overlay_, page, delegate);
   }
 
   // The split of preview and strip. Before the window has a size the split

@@ -76,14 +76,21 @@ void GtkUI::registerWindow(const ui::WindowId &id, Gtk::Window *window) {
   } else {
     windows_[id] = window;
   }
+  topLevels_.set(id, window);
+}
+
+void GtkUI::windowShown(const ui::WindowId &id) {
+  topLevels_.setShown(id);
+  for (const auto &observer : shownObservers_) observer();
+}
+
+void GtkUI::addShownObserver(std::function<void()> observer) {
+  shownObservers_.push_back(std::move(observer));
 }
 
 ui::WindowId GtkUI::activeWindowId() const {
   Gtk::Window *active = application_ ? application_->get_active_window() : nullptr;
-  for (const auto &[id, window] : windows_) {
-    if (window != nullptr && window == active) return id;
-  }
-  return {};
+  return topLevels_.shown(active);
 }
 
 Gtk::Window *GtkUI::parentFor(const ui::WindowId &window) {
@@ -212,7 +219,8 @@ std::shared_ptr<ui::SheetControl> GtkUI::beginControlledSheet(
 
 bool GtkUI::isWindowActive(const ui::WindowId &id) const {
   const auto found = windows_.find(id);
-  return found != windows_.end() && found->second != nullptr && found->second->is_active();
+  return found != windows_.end() && found->second != nullptr && found->second->is_active() &&
+         topLevels_.isShown(id);
 }
 
 bool GtkUI::isApplicationActive() {
