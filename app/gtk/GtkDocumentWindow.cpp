@@ -107,6 +107,8 @@ class TabHost {
     pages_.push_back(std::move(page));
     notebook_->set_show_tabs(pages_.size() > 1);
     if (application_) application_->add_window(*window_);
+    // The first page became current before it was listed.
+    updateTitle();
   }
   void remove(GtkDocumentWindow *owner) {
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {
