@@ -42,6 +42,7 @@ class DSConversionDelegate;
 class Document;
 class OnboardingViewController;
 class MainQueue;
+enum class ApplicationWorkerKind;
 
 // What a document window asks of its surroundings; tests replace parts.
 struct DocumentWindowServices {
@@ -258,13 +259,17 @@ class DocumentViewController : public CancelProgressProtocol,
   // installation of its target or, for "acrobat", the open-in row's chosen
   // or system default application.
   bool openInCommandEnabled(const std::string &targetKey) const;
-  // The common body of the commands: the installation scan runs off the
-  // main thread, then openInApplication on the main queue. A scan that has
-  // not answered within kInstallationScanTimeout seconds ends the command
-  // with the alert of a target that cannot be located; its late answer is
-  // dropped. A command while a scan runs does nothing.
+  // The common body of the commands: the installation scan, then
+  // openInApplication. The scan runs off the main thread and `then` on the
+  // main queue; a scan that has not answered within kInstallationScanTimeout
+  // seconds ends the command with the alert of a target that cannot be
+  // located, and its late answer is dropped. A command while a scan runs or
+  // a progress sheet shows does nothing.
   static constexpr double kInstallationScanTimeout = 30;
   void runOpenInCommand(const std::string &targetKey);
+  void scanInstallations(
+      ApplicationWorkerKind kind,
+      std::function<void(DocumentViewController &, std::shared_ptr<OpenInWorker>)> then);
   void openInApplication(std::shared_ptr<OpenInWorker> worker);
   // The version choice for the window's record.
   void chooseVersionAndOpen();

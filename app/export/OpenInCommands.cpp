@@ -76,9 +76,10 @@ void DocumentViewController::openInAcrobat() { runOpenInCommand("acrobat"); }
 void DocumentViewController::openInIllustrator() { runOpenInCommand("illustrator"); }
 
 void DocumentViewController::openInPublisher() {
-  if (!progressViewControllers_.empty()) return;
-  exportAndOpenInWorker(makeApplicationWorker(ApplicationWorkerKind::affinityPublisher),
-                        std::nullopt);
+  scanInstallations(ApplicationWorkerKind::affinityPublisher,
+                    [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
+                      target.exportAndOpenInWorker(std::move(worker), std::nullopt);
+                    });
 }
 
 bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) const {
@@ -102,16 +103,24 @@ bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) 
 }
 
 void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
-  if (!progressViewControllers_.empty() || openInScanRunning_) return;
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return;
+  scanInstallations(*kind, [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
+    target.openInApplication(std::move(worker));
+  });
+}
+
+void DocumentViewController::scanInstallations(
+    ApplicationWorkerKind kind,
+    std::function<void(DocumentViewController &, std::shared_ptr<OpenInWorker>)> then) {
+  if (!progressViewControllers_.empty() || openInScanRunning_) return;
   // The installation scan asks the desktop; it runs off the main thread and
   // the road goes on on the main queue. Whichever comes first, the scan's
   // answer or the time limit, decides; both run on the main thread.
   openInScanRunning_ = true;
   auto decided = std::make_shared<bool>(false);
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  onMainAfter(kInstallationScanTimeout, [decided, kind = *kind](DocumentViewController &target) {
+  onMainAfter(kInstallationScanTimeout, [decided, kind](DocumentViewController &target) {
     if (*decided) return;
     *decided = true;
     target.openInScanRunning_ = false;
@@ -123,15 +132,15 @@ void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
                          {name, name}),
               target.window_ ? std::optional<ui::WindowId>(target.window_->id()) : std::nullopt);
   });
-  auto scan = [weak, decided, kind = *kind] {
+  auto scan = [weak, decided, kind, then = std::move(then)] {
     std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(kind);
     if (auto controller = weak.lock()) {
-      controller->onMain([worker, decided](DocumentViewController &target) {
+      controller->onMain([worker, decided, then](DocumentViewController &target) {
         if (*decided) return;
         *decided = true;
         target.openInScanRunning_ = false;
         if (!target.progressViewControllers_.empty()) return;
-        target.openInApplication(worker);
+        then(target, worker);
       });
     }
   };
