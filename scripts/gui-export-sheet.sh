@@ -14,7 +14,10 @@
 # registered as an Acrobat installation ("openInInstallations_acrobat")
 # keeps the command enabled meanwhile: without any, the command is disabled
 # as soon as the chosen entry goes, and D-Bus activations of a disabled
-# action are dropped. Runs itself
+# action are dropped. In belvo, the InDesign command on an InDesign CS6
+# document with only a CS5 installation shows the page about the version
+# choice over the window (Close takes it away) and starts CS5 with an IDML
+# export. Runs itself
 # under dbus-run-session and xvfb-run with fresh XDG folders (the agreement
 # already accepted, no start window); exits 77 (skipped) when a tool or the
 # sample is missing.
@@ -51,6 +54,17 @@ if [[ -z "${ARDIX_GUI_EXPORT_INNER:-}" ]]; then
            "openInInstallations_acrobat": "fake-acrobat.desktop", "shareAnalyticsData": true}' \
     "$work/config/ardix/com.norvane.ardix.json" >"$work/settings.json"
   mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
+  # belvo (InDesign documents) with a CS5 installation only.
+  indd="$corpus/indd/jorisros-IDMLlib-example.indd"
+  if [[ -f "$indd" ]]; then
+    cp "$indd" "$work/docs/Example.indd"
+    printf '[Desktop Entry]\nType=Application\nName=Fake Layout\nExec=%s %%F\n' "$work/viewer.sh" \
+      >"$work/data/applications/fake-layout.desktop"
+    cp "$work/config/ardix/com.norvane.ardix.secondary.json" \
+      "$work/config/ardix/com.norvane.belvo.secondary.json"
+    echo '{"onLaunchShowGetStarted": false, "openInInstallations_indesign": "fake-layout.desktop=7.0"}' \
+      >"$work/config/ardix/com.norvane.belvo.json"
+  fi
   guiRunInner ARDIX_GUI_EXPORT_INNER 1280x1024x24 "$0" "$build" "$corpus"
 fi
 
@@ -156,9 +170,40 @@ sleep 4
 activate openinacrobat || fail "the openinacrobat action failed again"
 waitFor 120 grep -q '"informative":"No Application found at the Selected Path:' "$ARDIX_UI_LOG" ||
   fail "no alert about the removed viewer"
-
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
+
+# belvo: an InDesign CS6 document and only a CS5 installation. The command
+# exports IDML for CS5 and, meanwhile, the page explaining the version
+# choice lies over the window; Close (focused, Return) takes it away.
+if [[ -f "$work/docs/Example.indd" ]]; then
+  : >"$ARDIX_UI_LOG"
+  "$build/belvo" --gui "$work/docs/Example.indd" >>"$work/ardix.out" 2>&1 &
+  app=$!
+  waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
+    fail "Example.indd did not load"
+  : >"$work/viewer.log"
+  gdbus call --session --timeout 120 --dest com.norvane.belvo --object-path /com/norvane/belvo \
+    --method org.gtk.Actions.Activate openinindesign '[]' '{}' >/dev/null ||
+    fail "the openinindesign action failed"
+  waitFor 120 grep -q '"event":"onboardingPageShown","title":"Open in Adobe InDesign","help":false' \
+    "$ARDIX_UI_LOG" || fail "the version choice's page did not show"
+  waitFor 300 grep -q '\.idml$' "$work/viewer.log" ||
+    fail "CS5 was not started with an IDML package: $(cat "$work/viewer.log")"
+  document="$(xdotool search --onlyvisible --name '^Example\.indd' | head -1)"
+  if [[ -n "$document" ]]; then
+    xdotool windowactivate --sync "$document" >/dev/null 2>&1 || true
+    xdotool key --window "$document" Return
+    waitFor 30 grep -q '"event":"onboardingClosed","page":"onboarding-completedOpenInId"' \
+      "$ARDIX_UI_LOG" || fail "Close did not take the page away"
+  else
+    fail "no window for Example.indd"
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+else
+  echo "jorisros-IDMLlib-example.indd is missing: the version choice's page not checked"
+fi
 if ((failures > 0)); then
   echo "--- output"
   grep -A14 "READ of\|WRITE of\|freed by\|previously allocated" "$work/ardix.out" |

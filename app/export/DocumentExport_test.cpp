@@ -1067,8 +1067,7 @@ TEST_F(DocumentExportTest, OpenInOnboardingPageOverTheWindow) {
   EXPECT_EQ(page.title, "Open in Adobe InDesign");
   EXPECT_EQ(page.subtitle, "Using the best available Version to Open the Document");
   EXPECT_FALSE(page.helpButtonShown);
-  EXPECT_NE(page.descriptionMarkup.find("<a href=\"ardix://preferences/idml\">"),
-            std::string::npos)
+  EXPECT_NE(page.descriptionMarkup.find("<a href=\"ardix://preferences/idml\">"), std::string::npos)
       << page.descriptionMarkup;
   EXPECT_EQ(window_->onboardingOnScreen, 1);
   // Shown again while it shows: the new page replaces the old one.

@@ -105,9 +105,10 @@ bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) 
 void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return;
-  scanInstallations(*kind, [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
-    target.openInApplication(std::move(worker));
-  });
+  scanInstallations(*kind,
+                    [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
+                      target.openInApplication(std::move(worker));
+                    });
 }
 
 void DocumentViewController::scanInstallations(
@@ -124,6 +125,7 @@ void DocumentViewController::scanInstallations(
     if (*decided) return;
     *decided = true;
     target.openInScanRunning_ = false;
+    if (target.windowClosed_) return;
     const std::string name = applicationWorkerName(kind);
     ui::log("openInScanTimedOut", {{"application", name}});
     showAlert(ui::AlertStyle::informational, openErrorText(),
@@ -413,7 +415,8 @@ void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
               {{"page", key}, {"dontShowAgain", UserDefaults::standard().boolForKey(key)}});
       target->openInOnboardingView_.reset();
     });
-    controller.openInOnboardingView_ = controller.window_->showOnboardingPage(page->content(), *page);
+    controller.openInOnboardingView_ =
+        controller.window_->showOnboardingPage(page->content(), *page);
   });
 }
 

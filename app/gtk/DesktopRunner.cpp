@@ -183,8 +183,9 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
     const std::string window = activeWindow();
     const bool enabled = GlyphEditorHandOff::canShowGlyphEditorForWindow(window);
     if (enabled != glyphEditor->get_enabled()) {
-      ui::log("menuState",
-              {{"action", std::string("showGlyphEditor")}, {"enabled", enabled}, {"window", window}});
+      ui::log(
+          "menuState",
+          {{"action", std::string("showGlyphEditor")}, {"enabled", enabled}, {"window", window}});
     }
     glyphEditor->set_enabled(enabled);
   };

@@ -65,7 +65,8 @@ class GtkOnboardingPage : public ui::OnboardingPageView {
     buttons->set_halign(Gtk::Align::END);
     auto *help = Gtk::make_managed<Gtk::Button>("Help");
     help->set_visible(page.helpButtonShown);
-    help->signal_clicked().connect([this] { later([this] { delegate_.onboardingHelpClicked(); }); });
+    help->signal_clicked().connect(
+        [this] { later([this] { delegate_.onboardingHelpClicked(); }); });
     auto *close = Gtk::make_managed<Gtk::Button>("Close");
     close->add_css_class("suggested-action");
     close->signal_clicked().connect([this] {
@@ -109,9 +110,8 @@ class GtkOnboardingPage : public ui::OnboardingPageView {
 
 }  // namespace
 
-std::unique_ptr<ui::OnboardingPageView> makeGtkOnboardingPage(Gtk::Overlay &overlay,
-                                                              const ui::OnboardingPage &page,
-                                                              ui::OnboardingPageDelegate &delegate) {
+std::unique_ptr<ui::OnboardingPageView> makeGtkOnboardingPage(
+    Gtk::Overlay &overlay, const ui::OnboardingPage &page, ui::OnboardingPageDelegate &delegate) {
   return std::make_unique<GtkOnboardingPage>(overlay, page, delegate);
 }
 

@@ -119,7 +119,6 @@ class OpenInPhotoshopWorker : public OpenInWorker {
   std::string targetKey() const override { return "photoshop"; }
 };
 
-
 // The workers asked, in this order, whether they recognise an application
 // (Photoshop never is).
 inline constexpr std::array<ApplicationWorkerKind, 5> kRecognisingWorkerKinds = {
