@@ -20,6 +20,7 @@
 #include "app/shell/URLSchemeExport.h"
 #include "app/shell/URLUtilities.h"
 #include "app/start/Onboarding.h"
+#include "app/ui/UI.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/AppIdentity.h"
@@ -392,12 +393,14 @@ void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
     scheme = scheme.substr(0, scheme.find(' '));
     for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string link = scheme + "://preferences/idml";
-    page->descriptionValue = OnboardingViewController::descriptionFromHTML(formatText(
-        "1) Same application Version as the document<br>\n"
-        "2) A newer Version than the document<br>\n"
-        "3) An older Version capable of opening an IDML file<br>\n"
-        "*You can modify this functionality in the <a href=\"%@\">Application Preferences</a>",
-        {link}));
+    page->descriptionValue = OnboardingViewController::descriptionFromHTML(
+        formatText(
+            "1) Same application Version as the document<br>\n"
+            "2) A newer Version than the document<br>\n"
+            "3) An older Version capable of opening an IDML file<br>\n"
+            "*You can modify this functionality in the <a href=\"%@\">Application Preferences</a>",
+            {link}),
+        ui::current().labelColour());
     page->prefKey = key;
     // One page at a time over the window: a new one replaces the last.
     controller.openInOnboardingView_.reset();

@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "app/glyphs/GlyphEditorView.h"
 #include "app/gtk/EventLogViewGtk.h"
 #include "app/gtk/ExportSheetGtk.h"
@@ -221,6 +225,18 @@ bool GtkUI::isWindowActive(const ui::WindowId &id) const {
   const auto found = windows_.find(id);
   return found != windows_.end() && found->second != nullptr && found->second->is_active() &&
          topLevels_.isShown(id);
+}
+
+std::string GtkUI::labelColour() {
+  Gtk::Label label;
+  const Gdk::RGBA colour = label.get_style_context()->get_color();
+  const auto component = [](double value) {
+    return static_cast<unsigned>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+  };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", component(colour.get_red()),
+                component(colour.get_green()), component(colour.get_blue()));
+  return text;
 }
 
 bool GtkUI::isApplicationActive() {

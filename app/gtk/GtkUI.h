@@ -47,6 +47,7 @@ class GtkUI : public ui::UI {
   std::optional<std::string> clipboardText() override;
   ui::Modifiers modifiers() override;
   bool readsModifiers() override;
+  std::string labelColour() override;
   void showAbout(const std::string &title, const std::string &version) override;
   std::unique_ptr<ui::ConversionWindow> makeConversionWindow(
       std::function<void()> buttonClicked) override;
