@@ -4,9 +4,14 @@
 # windows, and with it true one window with two tabs; the application action "thumbnailposition" with "left" moves the
 # strip of both windows, checks the Left item and stores "thumbnailPosition"
 # = "left"; the action "documentinfo" shows the inspector's popover and,
-# again, hides it. Runs itself under dbus-run-session and xvfb-run with
-# fresh XDG folders; exits 77 (skipped) when those tools, xdotool, jq or the
-# sample are missing.
+# again, hides it; shown once more, its "Detach" button gives a window
+# titled "NAME [Document Inspector]". The action "print" opens the print
+# dialog: "Print to File" and Print write a PDF of 14 pages of 612 x 792
+# that passes qpdf --check and whose first page is not blank. A window asked
+# to close while its document still loads (pdfplumber-chelsea_pdta.pdf, the
+# reading progress over it) stays open. Runs itself under dbus-run-session
+# and xvfb-run with fresh XDG folders; exits 77 (skipped) when those tools,
+# xdotool, jq, python3, poppler-utils, qpdf or the sample are missing.
 #
 # Usage: scripts/gui-document-controls.sh BUILD_FOLDER [CORPUS_FOLDER]
 set -euo pipefail
@@ -18,7 +23,7 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_CONTROLS_INNER:-}" ]]; then
-  guiRequire xvfb-run dbus-run-session xdotool jq gdbus
+  guiRequire xvfb-run dbus-run-session xdotool jq gdbus python3 pdfinfo pdftoppm qpdf convert
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77
@@ -31,11 +36,16 @@ if [[ -z "${ARDIX_GUI_CONTROLS_INNER:-}" ]]; then
   mkdir -p "$work/docs"
   cp "$sample" "$work/docs/A.pdf"
   cp "$sample" "$work/docs/B.pdf"
+  slow="$corpus/pdf/pdfplumber-chelsea_pdta.pdf"
+  if [[ -f "$slow" ]]; then cp "$slow" "$work/docs/C.pdf"; fi
   guiRunInner ARDIX_GUI_CONTROLS_INNER 1280x1024x24 "$0" "$build" "$corpus"
 fi
 
 work="$ARDIX_GUI_CONTROLS_INNER"
 guiInner "$root"
+# "Print to File" writes into the folder the application started in.
+mkdir -p "$work/run"
+cd "$work/run"
 actions() {
   gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
     --method "org.gtk.Actions.$1" "${@:2}"
@@ -68,6 +78,56 @@ actions Activate documentinfo '[]' '{}' >/dev/null || fail "documentinfo failed"
 waitFor 30 grep -q '"event":"inspectorPopoverClosed"' "$ARDIX_UI_LOG" ||
   fail "the inspector did not hide"
 
+# Detach: the popover's surface is named after the program ("ardix", the
+# main window "Ardix"); its button sits at the bottom right.
+popover() {
+  local window
+  for window in $(xdotool search --onlyvisible --name '^ardix$' 2>/dev/null); do
+    if [[ "$(xdotool getwindowname "$window")" == ardix ]]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+actions Activate documentinfo '[]' '{}' >/dev/null || fail "documentinfo failed"
+if waitFor 30 popover; then
+  eval "$(xdotool getwindowgeometry --shell "$(popover)")"
+  xdotool mousemove --window "$(popover)" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+  waitFor 30 xdotool search --onlyvisible --name '^[AB]\.pdf \[Document Inspector\]$' ||
+    fail "Detach gave no window titled after the document"
+else
+  fail "the inspector's popover did not show again"
+fi
+
+# Printing through the dialog to "Print to File", the only printer here.
+timeout 300 gdbus call --session --timeout 300 --dest com.norvane.ardix \
+  --object-path /com/norvane/ardix --method org.gtk.Actions.Activate print '[]' '{}' \
+  >/dev/null 2>&1 &
+if waitFor 60 xdotool search --onlyvisible --name '^Print$'; then
+  dialog="$(xdotool search --onlyvisible --name '^Print$' | head -1)"
+  sleep 2
+  # The printer list's first row, then Print (Alt+P).
+  xdotool mousemove --window "$dialog" 90 91 click 1
+  sleep 2
+  xdotool key --window "$dialog" alt+p
+  printed="$work/run/output.pdf"
+  if waitFor 300 grep -q '"event":"print"' "$ARDIX_UI_LOG" && waitFor 60 test -s "$printed"; then
+    sleep 2
+    pages="$(pdfinfo "$printed" | awk '/^Pages:/ {print $2}')"
+    size="$(pdfinfo "$printed" | awk '/^Page size:/ {print $3, $4, $5}')"
+    [[ "$pages" == 14 && "$size" == "612 x 792" ]] || fail "printed $pages pages of $size"
+    qpdf --check "$printed" >/dev/null 2>&1 || fail "the printed PDF fails qpdf --check"
+    pdftoppm -r 50 -f 1 -l 1 -png "$printed" "$work/printed"
+    colours="$(convert "$work"/printed*.png -format '%k' info: 2>/dev/null | head -1)"
+    ((${colours:-0} > 1)) || fail "the printed first page is blank"
+  else
+    fail "Print to File wrote nothing: $(grep '"event":"print"' "$ARDIX_UI_LOG")"
+  fi
+else
+  fail "no print dialog"
+fi
+
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
@@ -87,6 +147,35 @@ windows="$(xdotool search --onlyvisible --name '^[AB].pdf - PDF$' | wc -l)"
 [[ "$windows" == 1 ]] || fail "expected one window with two tabs, found $windows windows"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
+
+# Closing while the document still loads is refused.
+if [[ -f "$work/docs/C.pdf" ]]; then
+  jq '. + {"documentPreferTabs": false}' "$work/config/ardix/com.norvane.ardix.json" \
+    >"$work/settings.json"
+  mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
+  : >"$ARDIX_UI_LOG"
+  "$build/ardix" --gui "$work/docs/C.pdf" >>"$work/ardix.out" 2>&1 &
+  app=$!
+  if waitFor 600 xdotool search --onlyvisible --name '^C\.pdf( - PDF)?$'; then
+    if grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG"; then
+      echo "C.pdf loaded before it could be closed: the refusal was not checked"
+    else
+      guiCloseWindow "$(xdotool search --onlyvisible --name '^C\.pdf( - PDF)?$' | head -1)" ||
+        fail "could not ask the window to close"
+      waitFor 60 grep -q '"event":"windowCloseRefused","reason":"progress"' "$ARDIX_UI_LOG" ||
+        fail "closing during the reading progress was not refused"
+      sleep 1
+      xdotool search --onlyvisible --name '^C\.pdf( - PDF)?$' >/dev/null ||
+        fail "the window closed during the reading progress"
+    fi
+  else
+    fail "no window for C.pdf"
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+else
+  echo "pdfplumber-chelsea_pdta.pdf is missing: closing during the reading progress not checked"
+fi
 
 if ((failures > 0)); then
   echo "--- ui.log"

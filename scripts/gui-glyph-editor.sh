@@ -5,13 +5,15 @@
 # its document window (screenshot not blank); "A" typed into the focused
 # glyph and Save (Alt+S), then "Continue" in the question about glyphs
 # without characters, let the preview finish, and a glyph set appears in
-# "EditedGlyphSets". Then the event log: the first corpus PDF (MANIFEST
-# order) whose open without a display records a usage event with an
-# "error_level" above INFO shows the sheet "Event Log" once loaded
-# (screenshot not blank), and Continue closes it. Runs itself under
-# dbus-run-session and xvfb-run with
-# fresh XDG folders; exits 77 (skipped) when those tools, xdotool,
-# ImageMagick's import and convert, or the sample are missing.
+# "EditedGlyphSets". With "documentPreferTabs" true, a second document
+# without missing glyphs opens as a tab: the action "showGlyphEditor" is
+# disabled while its tab shows and enabled again when the first one's tab is
+# brought back. Then the event log: the first corpus PDF (MANIFEST order)
+# whose open without a display records a usage event with an "error_level"
+# above INFO shows the sheet "Event Log" once loaded (screenshot not blank),
+# and Continue closes it. Runs itself under dbus-run-session and xvfb-run
+# with fresh XDG folders; exits 77 (skipped) when those tools, xdotool, jq,
+# gdbus, ImageMagick's import and convert, or the sample are missing.
 #
 # Usage: scripts/gui-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]
 set -euo pipefail
@@ -23,16 +25,20 @@ source "$root/scripts/gui-session.sh"
 corpus="${2:-$root/../shared/corpus}"
 sample="$corpus/pdf/pdfjs-tracemonkey.pdf"
 if [[ -z "${ARDIX_GUI_GLYPHS_INNER:-}" ]]; then
-  guiRequire xvfb-run dbus-run-session xdotool import convert
+  guiRequire xvfb-run dbus-run-session xdotool import convert jq gdbus
   if [[ ! -f "$sample" ]]; then
     echo "$sample is missing: skipped"
     exit 77
   fi
   guiPrepare
   guiAgreementAccepted
+  jq '. + {"documentPreferTabs": true}' "$work/config/ardix/com.norvane.ardix.json" \
+    >"$work/settings.json"
+  mv "$work/settings.json" "$work/config/ardix/com.norvane.ardix.json"
   mkdir -p "$work/docs" "$work/data/Norvane/Ardix"
   touch "$work/data/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
   cp "$sample" "$work/docs/"
+  cp "$sample" "$work/docs/B.pdf"
   guiRunInner ARDIX_GUI_GLYPHS_INNER 1280x1024x24 "$0" "$build" "$corpus"
 fi
 
@@ -74,6 +80,25 @@ if [[ -n "$sheet" ]]; then
   grep -q '"event":"glyphEditorAnswer".*"button":"Save","didEdit":true' "$ARDIX_UI_LOG" ||
     fail "Save after typing A was no edit"
   waitFor 30 sets || fail "no glyph set in EditedGlyphSets"
+
+  # A second document, without missing glyphs, in a tab of the same window:
+  # the glyph editor's item follows the tab shown.
+  rm -f "$work/data/Norvane/Ardix/Ardix_FORCEEDITGLYPHS"
+  glyphItem() {
+    gdbus call --session --dest com.norvane.ardix --object-path /com/norvane/ardix \
+      --method org.gtk.Actions.Describe showGlyphEditor
+  }
+  itemIs() { [[ "$(glyphItem 2>&1)" == "(($1,"* ]]; }
+  itemIs true || fail "the glyph editor's item is not enabled for the document with missing glyphs"
+  "$build/ardix" --gui "$work/docs/B.pdf" >>"$work/ardix.out" 2>&1 || true
+  waitFor 600 grep -q '"event":"documentTab","window":"[^"]*","tabs":2' "$ARDIX_UI_LOG" ||
+    fail "B.pdf did not open as a second tab"
+  waitFor 600 bash -c "[[ \$(grep -c '\"event\":\"progressEnd\",\"id\":\"documentProcessing\"' '$ARDIX_UI_LOG') -ge 2 ]]" ||
+    fail "B.pdf did not finish loading"
+  waitFor 30 itemIs false || fail "the glyph editor's item stays enabled on the tab of B.pdf: $(glyphItem 2>&1)"
+  "$build/ardix" --gui "$work/docs/pdfjs-tracemonkey.pdf" >>"$work/ardix.out" 2>&1 || true
+  waitFor 30 itemIs true ||
+    fail "the glyph editor's item is not enabled again on the first tab: $(glyphItem 2>&1)"
 fi
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true

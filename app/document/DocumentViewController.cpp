@@ -136,6 +136,7 @@ DocumentViewController::DocumentViewController(DocumentWindowServices services)
 
 DocumentViewController::~DocumentViewController() {
   for (int64_t token : observers_) SettingsHub::stopObserving(token);
+  openInOnboardingView_.reset();  // it lies over the window's content
   scrollView_.reset();
   for (auto &entry : progressViewControllers_) entry.second->releaseView();
 }
@@ -244,6 +245,7 @@ void DocumentViewController::closeWindow() {
   // The inspector goes with the window (and lets go of the document).
   if (documentInfoController_) documentInfoController_->closeInspector();
   documentInfoController_.reset();
+  openInOnboardingView_.reset();
   split_.reset();
   if (window_) window_->close();
 }

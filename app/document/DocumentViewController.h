@@ -42,6 +42,7 @@ class DSConversionDelegate;
 class Document;
 class OnboardingViewController;
 class MainQueue;
+enum class ApplicationWorkerKind;
 
 // What a document window asks of its surroundings; tests replace parts.
 struct DocumentWindowServices {
@@ -258,9 +259,17 @@ class DocumentViewController : public CancelProgressProtocol,
   // installation of its target or, for "acrobat", the open-in row's chosen
   // or system default application.
   bool openInCommandEnabled(const std::string &targetKey) const;
-  // The common body of the commands: the installation scan runs off the
-  // main thread, then openInApplication on the main queue.
+  // The common body of the commands: the installation scan, then
+  // openInApplication. The scan runs off the main thread and `then` on the
+  // main queue; a scan that has not answered within kInstallationScanTimeout
+  // seconds ends the command with the alert of a target that cannot be
+  // located, and its late answer is dropped. A command while a scan runs or
+  // a progress sheet shows does nothing.
+  static constexpr double kInstallationScanTimeout = 30;
   void runOpenInCommand(const std::string &targetKey);
+  void scanInstallations(
+      ApplicationWorkerKind kind,
+      std::function<void(DocumentViewController &, std::shared_ptr<OpenInWorker>)> then);
   void openInApplication(std::shared_ptr<OpenInWorker> worker);
   // The version choice for the window's record.
   void chooseVersionAndOpen();
@@ -385,6 +394,7 @@ class DocumentViewController : public CancelProgressProtocol,
 
   DocumentWindowServices services_;
   std::shared_ptr<OnboardingViewController> openInOnboarding_;
+  std::unique_ptr<ui::OnboardingPageView> openInOnboardingView_;  // goes before its page
   std::weak_ptr<Document> document_;
   std::unique_ptr<ui::DocumentWindow> window_;
   std::unique_ptr<MainSecondaryViewController> split_;  // goes before the window
@@ -397,6 +407,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::atomic<bool> doCancel_{false};
   std::atomic<bool> windowGone_{false};
   bool windowClosed_ = false;
+  bool openInScanRunning_ = false;
   uint32_t currentPageNumber_ = 1;
   bool isZooming_ = false;
   ZoomMode zoomMode_ = ZoomMode::fitPage;

@@ -52,9 +52,23 @@ class FakeSheet : public ui::ProgressSheetView {
 
 struct WindowState {
   bool closed = false;
+  std::vector<ui::OnboardingPage> onboardingPages;  // every page shown
+  ui::OnboardingPageDelegate *onboardingDelegate = nullptr;
+  int onboardingOnScreen = 0;
   std::map<std::string, std::shared_ptr<SheetState>> sheets;  // every sheet ever shown
   std::vector<std::string> removed;
   std::set<std::string> shown;
+};
+
+class FakeOnboardingView : public ui::OnboardingPageView {
+ public:
+  explicit FakeOnboardingView(std::shared_ptr<WindowState> state) : state_(std::move(state)) {
+    ++state_->onboardingOnScreen;
+  }
+  ~FakeOnboardingView() override { --state_->onboardingOnScreen; }
+
+ private:
+  std::shared_ptr<WindowState> state_;
 };
 
 class FakeWindow : public ui::DocumentWindow {
@@ -84,6 +98,12 @@ class FakeWindow : public ui::DocumentWindow {
   }
   void presentDropDownPrompt(const ui::DropDownPromptSheet &,
                              std::function<void(std::optional<size_t>)>) override {}
+  std::unique_ptr<ui::OnboardingPageView> showOnboardingPage(
+      const ui::OnboardingPage &page, ui::OnboardingPageDelegate &delegate) override {
+    state_->onboardingPages.push_back(page);
+    state_->onboardingDelegate = &delegate;
+    return std::make_unique<FakeOnboardingView>(state_);
+  }
 
  private:
   std::shared_ptr<WindowState> state_;
@@ -976,6 +996,107 @@ TEST_F(DocumentExportTest, OpenInAChosenApplication) {
   ASSERT_EQ(events.size(), 1u) << requests_.str();
   EXPECT_NE(events[0].find("\"file_version\":\"-1.0\""), std::string::npos) << events[0];
   indd->close();
+}
+
+// An installation scan that does not answer: the command gives up after
+// 30 s with the alert of a target that cannot be located, drops the late
+// answer, and meanwhile refuses a second command; a scan that answers in
+// time opens as usual.
+TEST_F(DocumentExportTest, OpenInGivesUpOnAScanThatDoesNotAnswer) {
+  auto pending = std::make_shared<AllSheetsPendingUI>(requests_);
+  ui::setCurrent(pending);
+  environment_->copies["/apps/acrobat.desktop"] = {"com.adobe.Acrobat.Pro", "Adobe Acrobat DC"};
+  struct Held {
+    bool hold = false;
+    std::vector<std::function<void()>> scans;
+  };
+  auto held = std::make_shared<Held>();
+  DocumentServices made = services();
+  made.window.runInBackground = [held](std::function<void()> work) {
+    if (held->hold) {
+      held->scans.push_back(std::move(work));
+    } else {
+      work();
+    }
+  };
+  auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), std::move(made));
+  auto controller = pdf->documentViewController();
+  held->hold = true;
+  controller->openInAcrobat();
+  ASSERT_EQ(held->scans.size(), 1u);
+  controller->openInAcrobat();
+  EXPECT_EQ(held->scans.size(), 1u);
+  advance(29.5);
+  EXPECT_TRUE(pending->sheets.empty());
+  advance(0.6);
+  ASSERT_EQ(pending->sheets.size(), 1u);
+  EXPECT_EQ(pending->sheets[0]->alert.message, DocumentViewController::openErrorText());
+  EXPECT_EQ(pending->sheets[0]->alert.informative,
+            "Could not locate Adobe Acrobat. This functionality requires that Adobe Acrobat be "
+            "installed on your System");
+  EXPECT_EQ(logLines("openInScanTimedOut").size(), 1u);
+  pending->sheets[0]->answer(ui::kFirstButton);
+  held->scans[0]();
+  advance(3);
+  EXPECT_TRUE(environment_->launches.empty());
+  EXPECT_TRUE(window_->shown.empty());
+
+  // In time: opened, and the limit passes without an alert.
+  held->scans.clear();
+  controller->openInAcrobat();
+  ASSERT_EQ(held->scans.size(), 1u);
+  advance(20);
+  held->scans[0]();
+  advance(0.5);
+  ASSERT_EQ(environment_->launches.size(), 1u);
+  EXPECT_EQ(environment_->launches[0].first, "/apps/acrobat.desktop");
+  advance(15);
+  EXPECT_EQ(pending->sheets.size(), 1u);
+  EXPECT_EQ(logLines("openInScanTimedOut").size(), 1u);
+  pdf->close();
+}
+
+// The open-in onboarding lies over the window until closed; the box ticked
+// keeps it from showing again for that document type only.
+TEST_F(DocumentExportTest, OpenInOnboardingPageOverTheWindow) {
+  auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, 19));
+  auto controller = indd->documentViewController();
+  controller->showOpenInOnboarding(2);
+  ASSERT_EQ(window_->onboardingPages.size(), 1u);
+  const ui::OnboardingPage &page = window_->onboardingPages[0];
+  EXPECT_EQ(page.title, "Open in Adobe InDesign");
+  EXPECT_EQ(page.subtitle, "Using the best available Version to Open the Document");
+  EXPECT_FALSE(page.helpButtonShown);
+  EXPECT_NE(page.descriptionMarkup.find("<a href=\"ardix://preferences/idml\">"), std::string::npos)
+      << page.descriptionMarkup;
+  EXPECT_EQ(window_->onboardingOnScreen, 1);
+  // Shown again while it shows: the new page replaces the old one.
+  controller->showOpenInOnboarding(2);
+  EXPECT_EQ(window_->onboardingPages.size(), 2u);
+  EXPECT_EQ(window_->onboardingOnScreen, 1);
+
+  // Closed with the box off: gone, nothing stored, shown the next time.
+  window_->onboardingDelegate->onboardingCloseClicked(false);
+  EXPECT_EQ(window_->onboardingOnScreen, 0);
+  EXPECT_FALSE(UserDefaults::standard().boolForKey("onboarding-completedOpenInId"));
+  controller->showOpenInOnboarding(2);
+  EXPECT_EQ(window_->onboardingPages.size(), 3u);
+  // With the box on: stored, and not shown again for InDesign.
+  window_->onboardingDelegate->onboardingCloseClicked(true);
+  EXPECT_EQ(window_->onboardingOnScreen, 0);
+  EXPECT_TRUE(UserDefaults::standard().boolForKey("onboarding-completedOpenInId"));
+  controller->showOpenInOnboarding(2);
+  EXPECT_EQ(window_->onboardingPages.size(), 3u);
+  // Other types keep their own pages; types without one show none.
+  controller->showOpenInOnboarding(24);
+  EXPECT_EQ(window_->onboardingPages.size(), 3u);
+  controller->showOpenInOnboarding(7);
+  ASSERT_EQ(window_->onboardingPages.size(), 4u);
+  EXPECT_EQ(window_->onboardingPages[3].title, "Open in Adobe Acrobat");
+  EXPECT_EQ(window_->onboardingOnScreen, 1);
+  // The page goes with the window.
+  indd->close();
+  EXPECT_EQ(window_->onboardingOnScreen, 0);
 }
 
 }  // namespace

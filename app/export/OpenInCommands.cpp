@@ -20,6 +20,7 @@
 #include "app/shell/URLSchemeExport.h"
 #include "app/shell/URLUtilities.h"
 #include "app/start/Onboarding.h"
+#include "app/ui/UI.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/AppIdentity.h"
@@ -76,9 +77,10 @@ void DocumentViewController::openInAcrobat() { runOpenInCommand("acrobat"); }
 void DocumentViewController::openInIllustrator() { runOpenInCommand("illustrator"); }
 
 void DocumentViewController::openInPublisher() {
-  if (!progressViewControllers_.empty()) return;
-  exportAndOpenInWorker(makeApplicationWorker(ApplicationWorkerKind::affinityPublisher),
-                        std::nullopt);
+  scanInstallations(ApplicationWorkerKind::affinityPublisher,
+                    [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
+                      target.exportAndOpenInWorker(std::move(worker), std::nullopt);
+                    });
 }
 
 bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) const {
@@ -102,26 +104,50 @@ bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) 
 }
 
 void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
-  if (!progressViewControllers_.empty()) return;
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return;
+  scanInstallations(*kind,
+                    [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
+                      target.openInApplication(std::move(worker));
+                    });
+}
+
+void DocumentViewController::scanInstallations(
+    ApplicationWorkerKind kind,
+    std::function<void(DocumentViewController &, std::shared_ptr<OpenInWorker>)> then) {
+  if (!progressViewControllers_.empty() || openInScanRunning_) return;
   // The installation scan asks the desktop; it runs off the main thread and
-  // the road goes on on the main queue.
+  // the road goes on on the main queue. Whichever comes first, the scan's
+  // answer or the time limit, decides; both run on the main thread.
+  openInScanRunning_ = true;
+  auto decided = std::make_shared<bool>(false);
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  auto scan = [weak, kind = *kind] {
+  onMainAfter(kInstallationScanTimeout, [decided, kind](DocumentViewController &target) {
+    if (*decided) return;
+    *decided = true;
+    target.openInScanRunning_ = false;
+    if (target.windowClosed_) return;
+    const std::string name = applicationWorkerName(kind);
+    ui::log("openInScanTimedOut", {{"application", name}});
+    showAlert(ui::AlertStyle::informational, openErrorText(),
+              formatText("Could not locate %@. This functionality requires that %@ be "
+                         "installed on your System",
+                         {name, name}),
+              target.window_ ? std::optional<ui::WindowId>(target.window_->id()) : std::nullopt);
+  });
+  auto scan = [weak, decided, kind, then = std::move(then)] {
     std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(kind);
     if (auto controller = weak.lock()) {
-      controller->onMain([worker](DocumentViewController &target) {
+      controller->onMain([worker, decided, then](DocumentViewController &target) {
+        if (*decided) return;
+        *decided = true;
+        target.openInScanRunning_ = false;
         if (!target.progressViewControllers_.empty()) return;
-        target.openInApplication(worker);
+        then(target, worker);
       });
     }
   };
-  if (services_.runInBackground) {
-    services_.runInBackground(scan);
-  } else {
-    scan();
-  }
+  background(std::move(scan));
 }
 
 void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> worker) {
@@ -367,17 +393,33 @@ void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
     scheme = scheme.substr(0, scheme.find(' '));
     for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string link = scheme + "://preferences/idml";
-    page->descriptionValue = OnboardingViewController::descriptionFromHTML(formatText(
-        "1) Same application Version as the document<br>\n"
-        "2) A newer Version than the document<br>\n"
-        "3) An older Version capable of opening an IDML file<br>\n"
-        "*You can modify this functionality in the <a href=\"%@\">Application Preferences</a>",
-        {link}));
+    page->descriptionValue = OnboardingViewController::descriptionFromHTML(
+        formatText(
+            "1) Same application Version as the document<br>\n"
+            "2) A newer Version than the document<br>\n"
+            "3) An older Version capable of opening an IDML file<br>\n"
+            "*You can modify this functionality in the <a href=\"%@\">Application Preferences</a>",
+            {link}),
+        ui::current().labelColour());
     page->prefKey = key;
+    // One page at a time over the window: a new one replaces the last.
+    controller.openInOnboardingView_.reset();
     controller.openInOnboarding_ = page;
     ui::log("onboardingShown",
             {{"page", key}, {"title", *page->titleValue},
              {"window", controller.window_ ? controller.window_->id() : std::string()}});
+    if (!controller.window_) return;
+    std::weak_ptr<DocumentViewController> weak = controller.weak_from_this();
+    OnboardingViewController *shown = page.get();
+    page->setOnClose([weak, shown, key] {
+      auto target = weak.lock();
+      if (!target || target->openInOnboarding_.get() != shown) return;
+      ui::log("onboardingClosed",
+              {{"page", key}, {"dontShowAgain", UserDefaults::standard().boolForKey(key)}});
+      target->openInOnboardingView_.reset();
+    });
+    controller.openInOnboardingView_ =
+        controller.window_->showOnboardingPage(page->content(), *page);
   });
 }
 

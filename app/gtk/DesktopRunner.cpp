@@ -180,11 +180,24 @@ void addActions(const Glib::RefPtr<Gio::Application> &application,
     GlyphEditorHandOff::showGlyphEditorForWindow(activeWindow());
   });
   const auto updateGlyphEditor = [glyphEditor, activeWindow] {
-    glyphEditor->set_enabled(GlyphEditorHandOff::canShowGlyphEditorForWindow(activeWindow()));
+    const std::string window = activeWindow();
+    const bool enabled = GlyphEditorHandOff::canShowGlyphEditorForWindow(window);
+    if (enabled != glyphEditor->get_enabled()) {
+      ui::log(
+          "menuState",
+          {{"action", std::string("showGlyphEditor")}, {"enabled", enabled}, {"window", window}});
+    }
+    glyphEditor->set_enabled(enabled);
   };
   GlyphEditorHandOff::setMissingGlyphsObserver(updateGlyphEditor);
   if (auto desktopApplication = std::dynamic_pointer_cast<Gtk::Application>(application)) {
     desktopApplication->property_active_window().signal_changed().connect(updateGlyphEditor);
+  }
+  // A tab brought to the front changes the active document without a window
+  // change.
+  if (auto *desktop = dynamic_cast<desktop::GtkUI *>(&ui::current())) {
+    desktop->addShownObserver(updateGlyphEditor);
+    desktop->addShownObserver(updateOpenIn);
   }
   updateGlyphEditor();
   application->add_action("quit", [application] { application->quit(); });

@@ -9,6 +9,7 @@
 
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/InspectorViewGtk.h"
+#include "app/gtk/OnboardingPageGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
 #include "app/ui/UILog.h"
 #include "app/values/UserDefaults.h"
@@ -106,6 +107,8 @@ class TabHost {
     pages_.push_back(std::move(page));
     notebook_->set_show_tabs(pages_.size() > 1);
     if (application_) application_->add_window(*window_);
+    // The first page became current before it was listed.
+    updateTitle();
   }
   void remove(GtkDocumentWindow *owner) {
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {
@@ -293,6 +296,8 @@ class GtkDocumentWindow : public ui::DocumentWindow,
                     current() = this;
                     publishMenuStates();
                     area_->grab_focus();
+                    ui::log("documentTabShown", {{"window", id_}});
+                    owner_.windowShown(id_);
                   },
                   std::string(window_->get_title())});
         g_object_unref(overlay_->gobj());
@@ -436,6 +441,11 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
       ui::InspectorPresenterDelegate &delegate) override {
     return makeGtkInspectorPresenter(delegate, *scrolled_, top());
+  }
+  std::unique_ptr<ui::OnboardingPageView> showOnboardingPage(
+      const ui::OnboardingPage &page, ui::OnboardingPageDelegate &delegate) override {
+    if (closed_) return nullptr;
+    return makeGtkOnboardingPage(*overlay_, page, delegate);
   }
 
   // The split of preview and strip. Before the window has a size the split

@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "app/glyphs/GlyphEditorView.h"
 #include "app/gtk/EventLogViewGtk.h"
 #include "app/gtk/ExportSheetGtk.h"
@@ -76,14 +80,21 @@ void GtkUI::registerWindow(const ui::WindowId &id, Gtk::Window *window) {
   } else {
     windows_[id] = window;
   }
+  topLevels_.set(id, window);
+}
+
+void GtkUI::windowShown(const ui::WindowId &id) {
+  topLevels_.setShown(id);
+  for (const auto &observer : shownObservers_) observer();
+}
+
+void GtkUI::addShownObserver(std::function<void()> observer) {
+  shownObservers_.push_back(std::move(observer));
 }
 
 ui::WindowId GtkUI::activeWindowId() const {
   Gtk::Window *active = application_ ? application_->get_active_window() : nullptr;
-  for (const auto &[id, window] : windows_) {
-    if (window != nullptr && window == active) return id;
-  }
-  return {};
+  return topLevels_.shown(active);
 }
 
 Gtk::Window *GtkUI::parentFor(const ui::WindowId &window) {
@@ -212,7 +223,20 @@ std::shared_ptr<ui::SheetControl> GtkUI::beginControlledSheet(
 
 bool GtkUI::isWindowActive(const ui::WindowId &id) const {
   const auto found = windows_.find(id);
-  return found != windows_.end() && found->second != nullptr && found->second->is_active();
+  return found != windows_.end() && found->second != nullptr && found->second->is_active() &&
+         topLevels_.isShown(id);
+}
+
+std::string GtkUI::labelColour() {
+  Gtk::Label label;
+  const Gdk::RGBA colour = label.get_style_context()->get_color();
+  const auto component = [](double value) {
+    return static_cast<unsigned>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+  };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", component(colour.get_red()),
+                component(colour.get_green()), component(colour.get_blue()));
+  return text;
 }
 
 bool GtkUI::isApplicationActive() {

@@ -4,12 +4,15 @@
 // transient for its window), native file choosers, a drop-down dialog,
 // progress windows, notices, the desktop's URI handlers and the clipboard.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtkmm.h>
 
+#include "app/ui/TopLevelWindows.h"
 #include "app/ui/UI.h"
 
 namespace desktop {
@@ -44,6 +47,7 @@ class GtkUI : public ui::UI {
   std::optional<std::string> clipboardText() override;
   ui::Modifiers modifiers() override;
   bool readsModifiers() override;
+  std::string labelColour() override;
   void showAbout(const std::string &title, const std::string &version) override;
   std::unique_ptr<ui::ConversionWindow> makeConversionWindow(
       std::function<void()> buttonClicked) override;
@@ -56,11 +60,17 @@ class GtkUI : public ui::UI {
   bool presentEventLog(std::shared_ptr<EventLogViewController> controller,
                        const ui::WindowId &window) override;
 
-  // Windows the controllers name, for sheets.
+  // Windows the controllers name, for sheets; several may share one
+  // top-level window (document tabs).
   void registerWindow(const ui::WindowId &id, Gtk::Window *window);
-  // The name of the application's active window ("" for none or unnamed).
+  // The named window's tab became the one its top-level window shows; the
+  // observers hear of it.
+  void windowShown(const ui::WindowId &id);
+  void addShownObserver(std::function<void()> observer);
+  // The name of the application's active window, for tabs the tab shown
+  // ("" for none or unnamed).
   ui::WindowId activeWindowId() const;
-  // Whether the window of that name has the focus.
+  // Whether the window of that name has the focus (and, in tabs, shows).
   bool isWindowActive(const ui::WindowId &id) const;
 
  private:
@@ -76,6 +86,8 @@ class GtkUI : public ui::UI {
 
   Glib::RefPtr<Gtk::Application> application_;
   std::map<ui::WindowId, Gtk::Window *> windows_;
+  ui::TopLevelWindows topLevels_;
+  std::vector<std::function<void()>> shownObservers_;
   std::map<std::string, Progress> progress_;
   std::unique_ptr<Gtk::AboutDialog> about_;
   std::optional<std::string> clipboard_;

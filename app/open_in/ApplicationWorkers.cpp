@@ -176,6 +176,24 @@ OpenInPhotoshopWorker::OpenInPhotoshopWorker(std::shared_ptr<const OpenInEnviron
   });
 }
 
+std::string applicationWorkerName(ApplicationWorkerKind kind) {
+  switch (kind) {
+    case ApplicationWorkerKind::inDesign:
+      return "Adobe InDesign";
+    case ApplicationWorkerKind::quarkXPress:
+      return "QuarkXPress";
+    case ApplicationWorkerKind::affinityPublisher:
+      return "Affinity Publisher";
+    case ApplicationWorkerKind::acrobat:
+      return "Adobe Acrobat";
+    case ApplicationWorkerKind::illustrator:
+      return "Adobe Illustrator";
+    case ApplicationWorkerKind::photoshop:
+      return "Adobe Photoshop";
+  }
+  return "";
+}
+
 std::shared_ptr<OpenInWorker> makeApplicationWorker(
     ApplicationWorkerKind kind, std::shared_ptr<const OpenInEnvironment> environment) {
   switch (kind) {

@@ -38,10 +38,24 @@ VersionEnum affinityPublisher(const std::optional<std::string> &shortVersion);
 
 }  // namespace InstallationVersion
 
+enum class ApplicationWorkerKind {
+  inDesign,
+  quarkXPress,
+  affinityPublisher,
+  acrobat,
+  illustrator,
+  photoshop
+};
+
+// The display name of the target of that kind, as its worker gives it.
+std::string applicationWorkerName(ApplicationWorkerKind kind);
+
 class OpenInInDesignWorker : public OpenInWorker {
  public:
   explicit OpenInInDesignWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
-  std::string appName() const override { return "Adobe InDesign"; }
+  std::string appName() const override {
+    return applicationWorkerName(ApplicationWorkerKind::inDesign);
+  }
   std::vector<std::string> bundleIdentifiers() const override { return {"com.adobe.InDesign"}; }
   std::string targetKey() const override { return "indesign"; }
   std::optional<VersionEnum> versionOfApplication(const std::string &url) const override;
@@ -50,7 +64,9 @@ class OpenInInDesignWorker : public OpenInWorker {
 class OpenInQuarkXPressWorker : public OpenInWorker {
  public:
   explicit OpenInQuarkXPressWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
-  std::string appName() const override { return "QuarkXPress"; }
+  std::string appName() const override {
+    return applicationWorkerName(ApplicationWorkerKind::quarkXPress);
+  }
   std::vector<std::string> bundleIdentifiers() const override { return {"com.quark.QuarkXPress"}; }
   std::string targetKey() const override { return "quarkxpress"; }
   std::optional<VersionEnum> versionOfApplication(const std::string &url) const override;
@@ -59,7 +75,9 @@ class OpenInQuarkXPressWorker : public OpenInWorker {
 class OpenInAcrobatWorker : public OpenInWorker {
  public:
   explicit OpenInAcrobatWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
-  std::string appName() const override { return "Adobe Acrobat"; }
+  std::string appName() const override {
+    return applicationWorkerName(ApplicationWorkerKind::acrobat);
+  }
   std::vector<std::string> bundleIdentifiers() const override { return {"com.adobe.Acrobat.Pro"}; }
   std::string targetKey() const override { return "acrobat"; }
   std::optional<VersionEnum> versionOfApplication(const std::string &url) const override;
@@ -70,7 +88,9 @@ class OpenInAcrobatWorker : public OpenInWorker {
 class OpenInPublisherWorker : public OpenInWorker {
  public:
   explicit OpenInPublisherWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
-  std::string appName() const override { return "Affinity Publisher"; }
+  std::string appName() const override {
+    return applicationWorkerName(ApplicationWorkerKind::affinityPublisher);
+  }
   std::vector<std::string> bundleIdentifiers() const override {
     return {"com.seriflabs.affinitypublisher2", "com.seriflabs.affinitypublisher",
             "com.seriflabs.affinitypublisher.beta"};
@@ -82,7 +102,9 @@ class OpenInPublisherWorker : public OpenInWorker {
 class OpenInIllustratorWorker : public OpenInWorker {
  public:
   explicit OpenInIllustratorWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
-  std::string appName() const override { return "Adobe Illustrator"; }
+  std::string appName() const override {
+    return applicationWorkerName(ApplicationWorkerKind::illustrator);
+  }
   std::vector<std::string> bundleIdentifiers() const override { return {"com.adobe.illustrator"}; }
   std::string targetKey() const override { return "illustrator"; }
 };
@@ -90,18 +112,11 @@ class OpenInIllustratorWorker : public OpenInWorker {
 class OpenInPhotoshopWorker : public OpenInWorker {
  public:
   explicit OpenInPhotoshopWorker(std::shared_ptr<const OpenInEnvironment> environment = nullptr);
-  std::string appName() const override { return "Adobe Photoshop"; }
+  std::string appName() const override {
+    return applicationWorkerName(ApplicationWorkerKind::photoshop);
+  }
   std::vector<std::string> bundleIdentifiers() const override { return {"com.adobe.photoshop"}; }
   std::string targetKey() const override { return "photoshop"; }
-};
-
-enum class ApplicationWorkerKind {
-  inDesign,
-  quarkXPress,
-  affinityPublisher,
-  acrobat,
-  illustrator,
-  photoshop
 };
 
 // The workers asked, in this order, whether they recognise an application

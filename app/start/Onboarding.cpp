@@ -13,8 +13,19 @@
 #include "app/values/UserDefaults.h"
 
 void OnboardingViewController::close() {
-  if (onClose_) onClose_();
   if (dontShowAgain && prefKey) UserDefaults::standard().set(*prefKey, SettingValue(true));
+  // Last, and from a copy: taking the page away may end this controller.
+  const std::function<void()> onClose = onClose_;
+  if (onClose) onClose();
+}
+
+ui::OnboardingPage OnboardingViewController::content() const {
+  ui::OnboardingPage page;
+  page.title = titleValue.value_or("");
+  page.subtitle = subtitleValue.value_or("");
+  page.descriptionMarkup = descriptionValue.value_or("");
+  page.helpButtonShown = !helpButtonHidden();
+  return page;
 }
 
 void OnboardingViewController::help() {

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-class OnboardingViewController {
+#include "app/ui/OnboardingPageView.h"
+
+class OnboardingViewController : public ui::OnboardingPageDelegate {
  public:
   std::optional<std::string> titleValue;
   std::optional<std::string> subtitleValue;
@@ -29,6 +31,16 @@ class OnboardingViewController {
   // handled.
   bool clickedOnLink(const std::string &url);
   void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+
+  // What a view shows of the page (the Help button only with a help page).
+  ui::OnboardingPage content() const;
+  // The view's buttons, links and box.
+  void onboardingHelpClicked() override { help(); }
+  void onboardingLinkClicked(const std::string &url) override { clickedOnLink(url); }
+  void onboardingCloseClicked(bool dontShowAgainChecked) override {
+    dontShowAgain = dontShowAgainChecked;
+    close();
+  }
 
   // The description: the HTML converted, in the label colour (#RRGGBB) at
   // 10 points; the page centres it.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ui/InspectorPresenter.h"
+#include "app/ui/OnboardingPageView.h"
 #include "app/ui/UI.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
@@ -238,6 +239,13 @@ class DocumentWindow {
   // The inspector's popover and detached window (null: only logged).
   virtual std::unique_ptr<InspectorPresenter> makeInspectorPresenter(
       InspectorPresenterDelegate &) {
+    return nullptr;
+  }
+
+  // Lays an onboarding page over the window's content until the view is
+  // destroyed (null: only logged).
+  virtual std::unique_ptr<OnboardingPageView> showOnboardingPage(const OnboardingPage &,
+                                                                 OnboardingPageDelegate &) {
     return nullptr;
   }
 };

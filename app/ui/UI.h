@@ -180,6 +180,10 @@ class UI {
   // Whether modifiers() reads a real keyboard.
   virtual bool readsModifiers() = 0;
 
+  // The theme's label text colour as "#RRGGBB": descriptions built as
+  // markup carry it, so that they read on light and dark themes.
+  virtual std::string labelColour() { return "#000000"; }
+
   // The application's About window, titled `title` ("About Ardix").
   virtual void showAbout(const std::string &title, const std::string &version) = 0;
 
