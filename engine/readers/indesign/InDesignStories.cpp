@@ -136,6 +136,17 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   record.characterRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.characterStrand, false));
   record.paragraphRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.paragraphStrand, true));
   readOwnerRanges(story, extras.ownerStrand);
+  // The story proper is the range it owns itself; the texts of its table
+  // cells and notes follow it as ranges of their own.
+  int32_t first = 0;
+  int32_t last = 0;
+  if (findOwnerRange(story, objectId, &first, &last) && record.text) {
+    // Its length leaves out its closing return, as the whole text's does.
+    const auto *units = reinterpret_cast<const uint16_t *>(record.text->bytes());
+    const bool closed = last < record.textLengthWithEnd && units[last] == kVKParagraphReturn;
+    record.textStart = first;
+    record.textLength = closed ? last : std::min(last + 1, record.textLengthWithEnd - 1);
+  }
   readTextChain(story, extras.textChain);
   if (versionCode_ >= kVersion14) linkCommentDestinations(story);
 

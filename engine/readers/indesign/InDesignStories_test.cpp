@@ -10,7 +10,9 @@
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -65,8 +67,8 @@ struct Fixture {
                           .u32(static_cast<uint32_t>(chain)).bytes()});
     object(id, more);
   }
-  OpenedInDesign open(const IDPackets &documentPackets) {
-    addRootObjects(writer, documentPackets, {});
+  OpenedInDesign open(const IDPackets &documentPackets, const IDPackets &resourcesPackets = {}) {
+    addRootObjects(writer, documentPackets, resourcesPackets);
     return openInDesign(writer.build());
   }
 
@@ -187,6 +189,10 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   EXPECT_TRUE(opened->findOwnerRange(story, 10, &first, &last));
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 9);
+  // The story proper is its own range; the footnote's text follows it.
+  EXPECT_EQ(story->record.textStart, 0);
+  EXPECT_EQ(story->record.textLength, 10);
+  EXPECT_EQ(story->record.textLengthWithEnd, 15);
 
   // The swapped id is found under its swapped value; 12 is left out.
   EXPECT_NE(storyOf(opened, 11), nullptr);
@@ -835,5 +841,109 @@ TEST(InDesignStoryText, RunCountsAboveSignedRange) {
   opened->readStories();
   ASSERT_NE(storyOf(opened, 10), nullptr);
   EXPECT_EQ(storyOf(opened, 10)->record.textLength, static_cast<int32_t>(kRuns));
+}
+
+std::string text(const VKObject *object) {
+  const auto *string = dynamic_cast<const VKString *>(object);
+  return string != nullptr ? std::string(string->cString()) : std::string("<none>");
+}
+
+// A linked story's import options: the reference names a story packet whose
+// object holds the Word/RTF values (16, with gaps) and the Excel values; the
+// style mappings sit in the story object; a count beyond the data is cut.
+TEST(InDesignStories, ImportOptionsOfLinkedStories) {
+  Fixture f;
+  f.strand(20, {{1, eightBitText({'a'})}});
+  IDBytes word = f.bytes();
+  word.u32(1).u32(2).u32(0xEEEEEEEE).u32(0xEEEEEEEE);
+  for (uint32_t value = 3; value <= 11; ++value) word.u32(value);
+  word.u32(0xEEEEEEEE);
+  for (uint32_t value = 12; value <= 16; ++value) word.u32(value);
+  IDBytes excel = f.bytes();
+  excel.u32(21).u32(22).u32(23).u32(24).u32(25).u32(26).string8("Sheet1").string8("A1:B2").string8("x").u32(27);
+  f.object(70, {{74256, word.bytes()}, {74259, excel.bytes()}});
+  const std::vector<uint8_t> reference = f.bytes().u16(1).u16(2).u16(3).u32(74250).bytes();
+  f.story(10, 20, 0, 0, 0, 0, 0,
+          {{35876, reference},
+           {74250, f.bytes().u32(70).bytes()},
+           {74262, f.bytes().u32(0x7FFFFFFF).u32(0).string8("Heading 1").string8("Title").bytes()}});
+  // A reference to a class the story lacks gives no options.
+  f.strand(30, {{1, eightBitText({'b'})}});
+  f.story(11, 30, 0, 0, 0, 0, 0, {{35876, f.bytes().u16(0).u16(0).u16(0).u32(74251).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
+  opened->readStories();
+
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  auto *wordOptions = dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
+  ASSERT_NE(wordOptions, nullptr);
+  for (int index = 0; index < 16; ++index) EXPECT_EQ(wordOptions->record.values[index], index + 1) << index;
+  auto *maps = dynamic_cast<VKArray *>(wordOptions->record.styleMaps.get());
+  ASSERT_NE(maps, nullptr);
+  ASSERT_EQ(maps->count(), 1);
+  const auto *map = static_cast<VKMSWordRTFStyleMap *>(maps->objectAtIndex(0));
+  EXPECT_EQ(text(map->record.importedStyle.get()), "Heading 1");
+  EXPECT_EQ(text(map->record.documentStyle.get()), "Title");
+
+  auto *excelOptions = dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
+  ASSERT_NE(excelOptions, nullptr);
+  for (int index = 0; index < 7; ++index) EXPECT_EQ(excelOptions->record.values[index], 21 + index) << index;
+  EXPECT_EQ(text(excelOptions->record.members[0].get()), "Sheet1");
+  EXPECT_EQ(text(excelOptions->record.members[1].get()), "A1:B2");
+  EXPECT_EQ(text(excelOptions->record.members[2].get()), "x");
+
+  ASSERT_NE(storyOf(opened, 11), nullptr);
+  EXPECT_FALSE(storyOf(opened, 11)->record.wordRTFImportPreferences);
+  EXPECT_FALSE(storyOf(opened, 11)->record.excelImportPreferences);
+}
+
+// Every story takes the document's linked-story options; the last two
+// exist from version 8 on.
+TEST(InDesignStories, StoriesTakeTheLinkedStoryOptions) {
+  struct Case {
+    uint32_t major;
+    bool withPacket;
+    uint8_t bits;
+  };
+  for (const Case &test : {Case{8, true, 0x01 | 0x02 | 0x08 | 0x10 | 0x20}, Case{7, true, 0x01 | 0x02 | 0x08},
+                           Case{8, false, 0}}) {
+    SCOPED_TRACE(testing::Message() << test.major << " " << test.withPacket);
+    Fixture f(test.major);
+    f.strand(20, {{1, eightBitText({'a'})}});
+    f.story(10, 20);
+    IDPackets resources;
+    if (test.withPacket) resources.push_back({138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()});
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}}, resources);
+    opened->readStories();
+    ASSERT_NE(storyOf(opened, 10), nullptr);
+    EXPECT_EQ(storyOf(opened, 10)->record.linkedStoryOptions, test.bits);
+  }
+}
+
+// The column object's wrap switch and the flag of packet 52510: a missing
+// wrap packet clears IgnoreWrap, a missing 52510 sets the flag.
+TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
+  struct Case {
+    std::vector<std::pair<uint32_t, uint16_t>> packets;
+    bool ignoreWrap;
+    bool flag;
+  };
+  const std::vector<Case> cases = {
+      {{}, false, true}, {{{14128, 1}, {52510, 0}}, true, false}, {{{14128, 0}, {52510, 1}}, false, true}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.packets.size());
+    Fixture f;
+    IDPackets packets = {{1, {0, 0, 0, 0}}};
+    for (const auto &[tag, value] : test.packets) packets.push_back({tag, f.bytes().u16(value).bytes()});
+    f.object(50, packets);
+    OpenedInDesign opened = f.open({});
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.flagByte = test.flag ? 0 : 0xFF;
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = 50;
+    opened->completeTextFrame(item.get());
+    EXPECT_EQ((item->record.textFramePreferences.flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
+    EXPECT_EQ(item->record.flagByte, test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
+  }
 }
 }  // namespace
