@@ -322,11 +322,11 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
   for (const uint32_t major : {8u, 12u}) {
     SCOPED_TRACE(major);
     Fixture f(major);
-    // a a a FN b FN c TABLE d
-    f.strand(20, {{9, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd'})}});
+    // a a a FN b FN c TABLE d, then the first footnote's text "n"
+    f.strand(20, {{10, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd', 'n'})}});
     f.strand(22, {anchorRun(f, 4, 591, 300), anchorRun(f, 2, 591, 301), anchorRun(f, 2, 46673, 400),
                   anchorRun(f, 1, 41994, 700)});
-    f.strand(24, {ownerRun(f, 4, 10, 0), ownerRun(f, 1, 300, 0), ownerRun(f, 4, 10, 0)});
+    f.strand(24, {ownerRun(f, 9, 10, 0), ownerRun(f, 1, 300, 0)});
     f.story(10, 20, 0, 0, 24, 0, 22);
     // The second footnote value sits after 72 bytes, from version 12 on 76.
     const size_t skipped = major >= 12 ? 76 : 72;
@@ -349,7 +349,11 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     EXPECT_EQ(first.anchorPosition, 3);
     EXPECT_EQ(first.values[0], 5);
     EXPECT_EQ(first.values[1], 9);
-    EXPECT_FALSE(first.story);  // its text is a range of this story
+    // The footnote's range after the story proper becomes its own story.
+    ASSERT_TRUE(first.story);
+    EXPECT_EQ(unitsOf(first.story.get()), (std::vector<uint16_t>{'n'}));
+    EXPECT_FALSE(second.story);
+    EXPECT_EQ(story->record.textLength, 9);
     ASSERT_TRUE(story->record.tables);
     ASSERT_EQ(story->record.tables->count(), 1);
     const auto &table = static_cast<VKTable *>(story->record.tables->objectAtIndex(0))->record;
@@ -362,9 +366,9 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     std::vector<std::pair<int32_t, int32_t>> kinds;
     for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
     EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}, {5, 3}, {7, 2}}));
-    // The first footnote owns position 4; the others own nothing and keep 0.
-    EXPECT_EQ(extras->markers[0].first, 4);
-    EXPECT_EQ(extras->markers[0].end, 4);
+    // The first footnote owns position 9; the others own nothing and keep 0.
+    EXPECT_EQ(extras->markers[0].first, 9);
+    EXPECT_EQ(extras->markers[0].end, 9);
     ASSERT_EQ(extras->anchors.size(), 3u);
     EXPECT_EQ(extras->anchors[0].doubles[1], 2.5);
   }

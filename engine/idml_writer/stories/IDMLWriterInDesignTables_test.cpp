@@ -1,0 +1,143 @@
+// A table of an InDesign story written as IDML: the cells' texts are ranges
+// of the story's own text after the story proper, so each is written once,
+// inside its Cell, and never as running text of the story.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/indesign/InDesignTestDocuments.h"
+
+namespace {
+
+using ardix::testing::addRootObjects;
+using ardix::testing::CapturingOutputStream;
+using ardix::testing::IDBytes;
+using ardix::testing::IDContainerWriter;
+using ardix::testing::IDPackets;
+using ardix::testing::objectData;
+using ardix::testing::OpenedInDesign;
+using ardix::testing::openInDesign;
+
+// The texts of the Content elements between two offsets of the part.
+std::vector<std::string> contents(const std::string &part, size_t from, size_t to) {
+  std::vector<std::string> texts;
+  const std::string open = "<Content>";
+  for (size_t at = part.find(open, from); at != std::string::npos && at < to; at = part.find(open, at + 1)) {
+    const size_t start = at + open.size();
+    texts.push_back(part.substr(start, part.find("</Content>", start) - start));
+  }
+  return texts;
+}
+
+struct StrandRun {
+  uint32_t characters;
+  std::vector<uint8_t> payload;
+};
+
+struct TableDocument {
+  IDContainerWriter writer{true, 8, 0};
+
+  IDBytes bytes() const { return writer.bytesInOrder(); }
+  void object(int32_t id, const IDPackets &packets) {
+    writer.addObjectInPages(id, 77, objectData(writer, packets), {});
+  }
+  // A strand object with one piece object (id + 1) holding the runs.
+  void strand(int32_t id, const std::vector<StrandRun> &runs) {
+    uint32_t total = 0;
+    IDBytes piece = bytes();
+    piece.u32(0).u32(0).u16(static_cast<uint16_t>(runs.size()));
+    for (const StrandRun &run : runs) {
+      total += run.characters;
+      piece.u32(static_cast<uint32_t>(4 + run.payload.size())).u32(run.characters).raw(run.payload);
+    }
+    object(id, {{609, bytes().u16(1).u32(total).u32(static_cast<uint32_t>(id + 1)).bytes()}});
+    object(id + 1, {{610, piece.bytes()}});
+  }
+  // A text cell entry with its size.
+  void textCell(IDBytes *run, double width) const {
+    const std::vector<uint8_t> size =
+        bytes().u32(0).u32(0).u32(0).real(0).real(0).real(width).real(12).bytes();
+    run->u32(1).u16(static_cast<uint16_t>(2 + 6 + size.size())).u16(1).u32(46741)
+        .u16(static_cast<uint16_t>(size.size())).raw(size);
+  }
+};
+
+// Story 10: "ab", the table marker, "c" and the story's return, then the
+// texts of the table's two cells, each an owner range of table 500.
+TEST(InDesignTableIDML, EachCellTextIsWrittenOnceInItsCell) {
+  TableDocument f;
+  const std::string text = std::string("ab") + '\x16' + "c\r" + "Left" + "Right";
+  std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
+  units.insert(units.end(), text.begin(), text.end());
+  const auto length = static_cast<uint32_t>(text.size());
+  f.strand(20, {{length, units}});
+  f.strand(22, {{3, f.bytes().u16(1).u32(46673).u32(400).bytes()}});
+  auto owner = [&f](uint32_t characters, uint32_t id, uint16_t kind) {
+    return StrandRun{characters, f.bytes().u32(id).u16(kind).bytes()};
+  };
+  f.strand(24, {owner(5, 10, 0), owner(4, 500, 11), owner(5, 500, 12)});
+  f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.object(10, {{547, f.bytes().u32(0).u16(0).u32(28).u32(7).u32(26).u32(20).u32(22).u32(24).u32(0).u32(0)
+                          .u32(0).u32(0).bytes()}});
+  // A table of one row and two columns, its sizes from its cells.
+  f.object(400, {{46717, f.bytes().u32(500).bytes()}});
+  f.object(500, {{46600, f.bytes().u32(1).u32(2).u32(0).u32(0).bytes()},
+                 {46843, f.bytes().u32(0).u32(0).u32(0).u32(600).bytes()},
+                 {46614, f.bytes().u32(0).bytes()},
+                 {46615, f.bytes().u32(0).bytes()}});
+  IDBytes cells = f.bytes();
+  cells.u32(0).u32(0).u32(0).u32(1).u16(2);
+  f.textCell(&cells, 40);
+  f.textCell(&cells, 60);
+  f.object(600, {{609, f.bytes().u16(1).u32(0).u32(601).bytes()}});
+  f.object(601, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(cells.bytes().size()))
+                           .raw(cells.bytes()).bytes()}});
+  addRootObjects(f.writer, {{546, f.bytes().u32(1).u32(10).bytes()}}, {});
+  OpenedInDesign opened = openInDesign(f.writer.build());
+  VKInitDocumentDefaults(opened->dataRec);
+  VKCreateDefaultStylesAndSwatches(opened->dataRec, 0);
+  opened->readStories();
+
+  auto *story = static_cast<VKStory *>(opened->dataRec->stories->objectForKey(10));
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.tables);
+  ASSERT_EQ(story->record.tables->count(), 1);
+  const auto *table = static_cast<const VKTable *>(story->record.tables->objectAtIndex(0));
+  ASSERT_EQ(table->record.cellCount, 2);
+  EXPECT_EQ(table->cellAt(0)->textStart, 5);
+  EXPECT_EQ(table->cellAt(1)->textStart, 9);
+
+  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
+  auto *stream = new CapturingOutputStream();
+  writer->output.open(VKRef<VKOutputStream>::adopt(stream));
+  VKFinishStory(opened->dataRec, story);
+  writer->writeStory(story);
+  writer->flush();
+  const std::string &part = stream->captured;
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+
+  const size_t tableStart = part.find("<Table ");
+  const size_t tableEnd = part.find("</Table>");
+  ASSERT_NE(tableStart, std::string::npos) << part;
+  ASSERT_NE(tableEnd, std::string::npos) << part;
+  // The cells hold their texts; the story around the table holds its own
+  // and nothing of the cells.
+  EXPECT_EQ(contents(part, tableStart, tableEnd), (std::vector<std::string>{"Left", "Right"})) << part;
+  std::vector<std::string> around = contents(part, 0, tableStart);
+  const std::vector<std::string> after = contents(part, tableEnd, part.size());
+  around.insert(around.end(), after.begin(), after.end());
+  EXPECT_EQ(around, (std::vector<std::string>{"ab", "c"})) << part;
+}
+
+}  // namespace
