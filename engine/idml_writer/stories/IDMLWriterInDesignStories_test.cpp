@@ -1,6 +1,7 @@
-// A table of an InDesign story written as IDML: the cells' texts are ranges
-// of the story's own text after the story proper, so each is written once,
-// inside its Cell, and never as running text of the story.
+// Tables and footnotes of an InDesign story written as IDML: the texts of
+// cells and footnotes are ranges of the story's own text after the story
+// proper, so each is written once, inside its Cell or Footnote, and never
+// as running text of the story.
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,20 @@ std::vector<std::string> contents(const std::string &part, size_t from, size_t t
   return texts;
 }
 
+// The texts of the Content elements before one offset and after another.
+std::vector<std::string> contentsOutside(const std::string &part, size_t start, size_t end) {
+  std::vector<std::string> texts = contents(part, 0, start);
+  const std::vector<std::string> after = contents(part, end, part.size());
+  texts.insert(texts.end(), after.begin(), after.end());
+  return texts;
+}
+
 struct StrandRun {
   uint32_t characters;
   std::vector<uint8_t> payload;
 };
 
-struct TableDocument {
+struct StrandDocument {
   IDContainerWriter writer{true, 8, 0};
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
@@ -72,10 +81,30 @@ struct TableDocument {
   }
 };
 
+// The written story part of story 10 of a document read from the writer's
+// bytes.
+std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *keep) {
+  addRootObjects(f.writer, {{546, f.bytes().u32(1).u32(10).bytes()}}, {});
+  OpenedInDesign opened = openInDesign(f.writer.build());
+  VKInitDocumentDefaults(opened->dataRec);
+  VKCreateDefaultStylesAndSwatches(opened->dataRec, 0);
+  opened->readStories();
+  auto *story = static_cast<VKStory *>(opened->dataRec->stories->objectForKey(10));
+  if (story == nullptr) return {};
+  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
+  auto *stream = new CapturingOutputStream();
+  writer->output.open(VKRef<VKOutputStream>::adopt(stream));
+  VKFinishStory(opened->dataRec, story);
+  writer->writeStory(story);
+  writer->flush();
+  *keep = opened.document;
+  return stream->captured;
+}
+
 // Story 10: "ab", the table marker, "c" and the story's return, then the
 // texts of the table's two cells, each an owner range of table 500.
-TEST(InDesignTableIDML, EachCellTextIsWrittenOnceInItsCell) {
-  TableDocument f;
+TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
+  StrandDocument f;
   const std::string text = std::string("ab") + '\x16' + "c\r" + "Left" + "Right";
   std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
   units.insert(units.end(), text.begin(), text.end());
@@ -103,13 +132,10 @@ TEST(InDesignTableIDML, EachCellTextIsWrittenOnceInItsCell) {
   f.object(600, {{609, f.bytes().u16(1).u32(0).u32(601).bytes()}});
   f.object(601, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(cells.bytes().size()))
                            .raw(cells.bytes()).bytes()}});
-  addRootObjects(f.writer, {{546, f.bytes().u32(1).u32(10).bytes()}}, {});
-  OpenedInDesign opened = openInDesign(f.writer.build());
-  VKInitDocumentDefaults(opened->dataRec);
-  VKCreateDefaultStylesAndSwatches(opened->dataRec, 0);
-  opened->readStories();
-
-  auto *story = static_cast<VKStory *>(opened->dataRec->stories->objectForKey(10));
+  VKRef<vkReader::InDesignDocument> document;
+  const std::string part = writtenStory(f, &document);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  auto *story = static_cast<VKStory *>(document->dataRec->stories->objectForKey(10));
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->record.tables);
   ASSERT_EQ(story->record.tables->count(), 1);
@@ -118,15 +144,6 @@ TEST(InDesignTableIDML, EachCellTextIsWrittenOnceInItsCell) {
   EXPECT_EQ(table->cellAt(0)->textStart, 5);
   EXPECT_EQ(table->cellAt(1)->textStart, 9);
 
-  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
-  auto *stream = new CapturingOutputStream();
-  writer->output.open(VKRef<VKOutputStream>::adopt(stream));
-  VKFinishStory(opened->dataRec, story);
-  writer->writeStory(story);
-  writer->flush();
-  const std::string &part = stream->captured;
-  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
-
   const size_t tableStart = part.find("<Table ");
   const size_t tableEnd = part.find("</Table>");
   ASSERT_NE(tableStart, std::string::npos) << part;
@@ -134,10 +151,35 @@ TEST(InDesignTableIDML, EachCellTextIsWrittenOnceInItsCell) {
   // The cells hold their texts; the story around the table holds its own
   // and nothing of the cells.
   EXPECT_EQ(contents(part, tableStart, tableEnd), (std::vector<std::string>{"Left", "Right"})) << part;
-  std::vector<std::string> around = contents(part, 0, tableStart);
-  const std::vector<std::string> after = contents(part, tableEnd, part.size());
-  around.insert(around.end(), after.begin(), after.end());
-  EXPECT_EQ(around, (std::vector<std::string>{"ab", "c"})) << part;
+  EXPECT_EQ(contentsOutside(part, tableStart, tableEnd), (std::vector<std::string>{"ab", "c"})) << part;
+}
+
+// Story 10: "a", a footnote anchor, "b" and the story's return, then the
+// footnote's text (its number character and "Note") in its owner range;
+// the number character is written as the footnote number.
+TEST(InDesignStoryIDML, AFootnoteTextIsWrittenInItsFootnote) {
+  StrandDocument f;
+  const std::string text = std::string("a") + '\x04' + "b\r" + '\x04' + "Note";
+  std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
+  units.insert(units.end(), text.begin(), text.end());
+  const auto length = static_cast<uint32_t>(text.size());
+  f.strand(20, {{length, units}});
+  f.strand(22, {{2, f.bytes().u16(1).u32(591).u32(300).bytes()}});
+  f.strand(24, {{4, f.bytes().u32(10).u16(0).bytes()}, {5, f.bytes().u32(300).u16(0).bytes()}});
+  f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.object(10, {{547, f.bytes().u32(0).u16(0).u32(28).u32(7).u32(26).u32(20).u32(22).u32(24).u32(0).u32(0)
+                          .u32(0).u32(0).bytes()}});
+  f.object(300, {{10265, f.bytes().u32(1).bytes()}});
+  VKRef<vkReader::InDesignDocument> document;
+  const std::string part = writtenStory(f, &document);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  const size_t footnoteStart = part.find("<Footnote>");
+  const size_t footnoteEnd = part.find("</Footnote>");
+  ASSERT_NE(footnoteStart, std::string::npos) << part;
+  ASSERT_NE(footnoteEnd, std::string::npos) << part;
+  EXPECT_EQ(contents(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"<?ACE 4?>Note"})) << part;
+  EXPECT_EQ(contentsOutside(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"a", "b"})) << part;
 }
 
 }  // namespace
