@@ -17,6 +17,7 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
 
 namespace {
@@ -398,6 +399,48 @@ TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
   EXPECT_EQ(last.anchorPosition, 9);
   EXPECT_FALSE(story->record.notes);
   EXPECT_FALSE(story->record.footnotes);
+}
+
+// A footnote run of 12 characters after 100 of main text anchors at 111;
+// a text variable instance is made only for a name the document defines,
+// and one of an unknown name leaves its marker without a kind.
+TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
+  Fixture f;
+  std::vector<uint8_t> text(100, 'a');
+  text.insert(text.end(), 11, 'b');
+  text.insert(text.end(), 3, 0x04);
+  f.strand(20, {{static_cast<uint32_t>(text.size()), eightBitText(text)}});
+  f.strand(22, {anchorRun(f, 100), anchorRun(f, 12, 591, 300), anchorRun(f, 1, 51812, 310),
+                anchorRun(f, 1, 51812, 311)});
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  f.object(300, {{10265, f.bytes().u32(1).bytes()}});
+  f.object(310, {{10379, f.bytes().u32(5).bytes()}, {4107, f.bytes().string8("Date").bytes()}});
+  f.object(311, {{4107, f.bytes().string8("Other").bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  auto definition = VKRef<VKTextVariable>::adopt(new VKTextVariable());
+  definition->record.Name = VKRef<VKString>::adopt(new VKString("Date"));
+  definition->record.VariableType = 3;
+  opened->dataRec->textVariables = new VKBinaryDict(1, 8);
+  opened->dataRec->textVariables->setObjectForKey(definition.get(), 90, 0, 0);
+  opened->readStories();
+
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.footnotes);
+  EXPECT_EQ(static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record.anchorPosition, 111);
+  ASSERT_TRUE(story->record.textVariableInstances);
+  ASSERT_EQ(story->record.textVariableInstances->count(), 1);
+  const auto &instance =
+      static_cast<VKCalcTextVariable *>(story->record.textVariableInstances->objectAtIndex(0))->record;
+  EXPECT_EQ(instance.Self, 310);
+  EXPECT_EQ(instance.textPosition, 112);
+  EXPECT_EQ(instance.values[0], 5);
+  EXPECT_EQ(instance.VariableType, 3);
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  std::vector<std::pair<int32_t, int32_t>> kinds;
+  for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
+  EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{111, 3}, {112, 7}, {113, 0}}));
 }
 
 // An attribute group of one entry.
