@@ -33,7 +33,8 @@ using ardix::testing::openInDesign;
 std::vector<std::string> contents(const std::string &part, size_t from, size_t to) {
   std::vector<std::string> texts;
   const std::string open = "<Content>";
-  for (size_t at = part.find(open, from); at != std::string::npos && at < to; at = part.find(open, at + 1)) {
+  for (size_t at = part.find(open, from); at != std::string::npos && at < to;
+       at = part.find(open, at + 1)) {
     const size_t start = at + open.size();
     texts.push_back(part.substr(start, part.find("</Content>", start) - start));
   }
@@ -76,8 +77,12 @@ struct StrandDocument {
   void textCell(IDBytes *run, double width) const {
     const std::vector<uint8_t> size =
         bytes().u32(0).u32(0).u32(0).real(0).real(0).real(width).real(12).bytes();
-    run->u32(1).u16(static_cast<uint16_t>(2 + 6 + size.size())).u16(1).u32(46741)
-        .u16(static_cast<uint16_t>(size.size())).raw(size);
+    run->u32(1)
+        .u16(static_cast<uint16_t>(2 + 6 + size.size()))
+        .u16(1)
+        .u32(46741)
+        .u16(static_cast<uint16_t>(size.size()))
+        .raw(size);
   }
 };
 
@@ -117,8 +122,20 @@ TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
   f.strand(24, {owner(5, 10, 0), owner(4, 500, 11), owner(5, 500, 12)});
   f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
   f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
-  f.object(10, {{547, f.bytes().u32(0).u16(0).u32(28).u32(7).u32(26).u32(20).u32(22).u32(24).u32(0).u32(0)
-                          .u32(0).u32(0).bytes()}});
+  f.object(10, {{547, f.bytes()
+                          .u32(0)
+                          .u16(0)
+                          .u32(28)
+                          .u32(7)
+                          .u32(26)
+                          .u32(20)
+                          .u32(22)
+                          .u32(24)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .bytes()}});
   // A table of one row and two columns, its sizes from its cells.
   f.object(400, {{46717, f.bytes().u32(500).bytes()}});
   f.object(500, {{46600, f.bytes().u32(1).u32(2).u32(0).u32(0).bytes()},
@@ -130,8 +147,13 @@ TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
   f.textCell(&cells, 40);
   f.textCell(&cells, 60);
   f.object(600, {{609, f.bytes().u16(1).u32(0).u32(601).bytes()}});
-  f.object(601, {{610, f.bytes().u32(0).u32(0).u16(1).u32(static_cast<uint32_t>(cells.bytes().size()))
-                           .raw(cells.bytes()).bytes()}});
+  f.object(601, {{610, f.bytes()
+                           .u32(0)
+                           .u32(0)
+                           .u16(1)
+                           .u32(static_cast<uint32_t>(cells.bytes().size()))
+                           .raw(cells.bytes())
+                           .bytes()}});
   VKRef<vkReader::InDesignDocument> document;
   const std::string part = writtenStory(f, &document);
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
@@ -150,8 +172,10 @@ TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
   ASSERT_NE(tableEnd, std::string::npos) << part;
   // The cells hold their texts; the story around the table holds its own
   // and nothing of the cells.
-  EXPECT_EQ(contents(part, tableStart, tableEnd), (std::vector<std::string>{"Left", "Right"})) << part;
-  EXPECT_EQ(contentsOutside(part, tableStart, tableEnd), (std::vector<std::string>{"ab", "c"})) << part;
+  EXPECT_EQ(contents(part, tableStart, tableEnd), (std::vector<std::string>{"Left", "Right"}))
+      << part;
+  EXPECT_EQ(contentsOutside(part, tableStart, tableEnd), (std::vector<std::string>{"ab", "c"}))
+      << part;
 }
 
 // Story 10: "a", a footnote anchor, "b" and the story's return, then the
@@ -168,8 +192,20 @@ TEST(InDesignStoryIDML, AFootnoteTextIsWrittenInItsFootnote) {
   f.strand(24, {{4, f.bytes().u32(10).u16(0).bytes()}, {5, f.bytes().u32(300).u16(0).bytes()}});
   f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
   f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
-  f.object(10, {{547, f.bytes().u32(0).u16(0).u32(28).u32(7).u32(26).u32(20).u32(22).u32(24).u32(0).u32(0)
-                          .u32(0).u32(0).bytes()}});
+  f.object(10, {{547, f.bytes()
+                          .u32(0)
+                          .u16(0)
+                          .u32(28)
+                          .u32(7)
+                          .u32(26)
+                          .u32(20)
+                          .u32(22)
+                          .u32(24)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .bytes()}});
   f.object(300, {{10265, f.bytes().u32(1).bytes()}});
   VKRef<vkReader::InDesignDocument> document;
   const std::string part = writtenStory(f, &document);
@@ -178,8 +214,10 @@ TEST(InDesignStoryIDML, AFootnoteTextIsWrittenInItsFootnote) {
   const size_t footnoteEnd = part.find("</Footnote>");
   ASSERT_NE(footnoteStart, std::string::npos) << part;
   ASSERT_NE(footnoteEnd, std::string::npos) << part;
-  EXPECT_EQ(contents(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"<?ACE 4?>Note"})) << part;
-  EXPECT_EQ(contentsOutside(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"a", "b"})) << part;
+  EXPECT_EQ(contents(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"<?ACE 4?>Note"}))
+      << part;
+  EXPECT_EQ(contentsOutside(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"a", "b"}))
+      << part;
 }
 
 }  // namespace

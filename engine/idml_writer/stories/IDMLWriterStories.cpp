@@ -24,7 +24,8 @@ const char *codeName(const char *const (&names)[N], int32_t code) {
   return code >= 0 && static_cast<size_t>(code) < N ? names[code] : names[0];
 }
 
-constexpr const char *kExcelAlignments[] = {"Spreadsheet", "LeftAlign", "RightAlign", "CenterAlign"};
+constexpr const char *kExcelAlignments[] = {"Spreadsheet", "LeftAlign", "RightAlign",
+                                            "CenterAlign"};
 constexpr const char *kExcelTableFormats[] = {"ExcelFormattedTable", "ExcelUnformattedTable",
                                               "ExcelUnformattedTabbedText", "ExcelFormatOnlyOnce"};
 constexpr const char *kWordPageBreaks[] = {"PageBreak", "ColumnBreak", "None"};
@@ -132,7 +133,8 @@ int32_t IDMLWriter::writeListItem(const char *type, const std::string &value) {
 }
 
 int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
-  auto *preferences = dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
+  auto *preferences =
+      dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
   if (preferences == nullptr) return 0;
   const VKExcelImportPrefsRec &fields = preferences->record;
   // In file order: flag A, flag B, number, alignment, table formatting, a
@@ -161,7 +163,8 @@ int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
 }
 
 int32_t IDMLWriter::writeWordRTFImportPreferences(VKStory *story) {
-  auto *preferences = dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
+  auto *preferences =
+      dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
   if (preferences == nullptr) return 0;
   // In file order: flags 1 and 2, number, page break, flag 3, table
   // conversion, flags 4 and 5, two clash resolutions, flags 6 to 10.

@@ -206,8 +206,8 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
                       [objectId](const IDOwnerRange &range) { return range.owner == objectId; }) &&
           findOwnerRange(story, objectId, &textFirst, &textLast);
       setMarkerKind(story, position, kMarkerFootnote, objectId, &anchor.first, &anchor.end);
-      if (ownText && record.text && (position < textFirst || position > textLast) && textFirst <= textLast &&
-          textLast < record.textLengthWithEnd) {
+      if (ownText && record.text && (position < textFirst || position > textLast) &&
+          textFirst <= textLast && textLast < record.textLengthWithEnd) {
         fields.story = VKRef<VKStory>::adopt(rangeStory(story, objectId, textFirst, textLast));
       }
       for (int64_t index = 0; index < object->count(); ++index) {

@@ -135,7 +135,8 @@ void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object)
       if (count > 0) {
         auto list = VKRef<VKArray>::adopt(new VKArray(count, 2));
         // A pair the data cannot hold ends the list.
-        for (int64_t index = 0; index < count && parts::bytesLeft(maps) >= 2 * kSmallestString; ++index) {
+        for (int64_t index = 0; index < count && parts::bytesLeft(maps) >= 2 * kSmallestString;
+             ++index) {
           auto map = VKRef<VKMSWordRTFStyleMap>::adopt(new VKMSWordRTFStyleMap());
           map->record.importedStyle = VKRef<VKString>::adopt(readString(maps));
           map->record.documentStyle = VKRef<VKString>::adopt(readString(maps));
