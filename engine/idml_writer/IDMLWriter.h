@@ -572,8 +572,8 @@ class IDMLWriter : public VKObject {
   int32_t writeStory(VKStory *story);
   // The content of the part of storyInWriting.
   int32_t writeStoryInWriting();
-  // The import options of a linked story, each a Properties list written
-  // when the story has them.
+  // The import options of a linked story, each a list inside the story's
+  // Properties element, written when the story has them.
   int32_t writeExcelImportPreferences(VKStory *story);
   int32_t writeWordRTFImportPreferences(VKStory *story);
   // One ListItem line of the given type holding the (escaped) value text.

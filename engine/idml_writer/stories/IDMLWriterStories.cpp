@@ -94,10 +94,17 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
                                    : std::string("$ID/"));
   writeAttribute("AppliedNamedGrid", "n");
   closeTag(false);
-  depth = 1;
-  writeExcelImportPreferences(story);
-  depth = 1;
-  writeWordRTFImportPreferences(story);
+  // Both import lists share the story's one Properties element.
+  if (record.excelImportPreferences || record.wordRTFImportPreferences) {
+    indent(2);
+    beginProperties();
+    depth = 2;
+    writeExcelImportPreferences(story);
+    depth = 2;
+    writeWordRTFImportPreferences(story);
+    indent(2);
+    endProperties();
+  }
   depth = 2;
   // A story whose options were never read (no optical margin size, which is
   // never below 0.1) takes the document's.
@@ -141,10 +148,8 @@ int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
   // value without an attribute, three texts, flag C.
   const int32_t level = depth;
   indent(level + 1);
-  beginProperties();
-  indent(level + 2);
   writeString("<ExcelImportPreferences type=\"list\">\n");
-  depth = level + 3;
+  depth = level + 2;
   writeListItem("enumeration", codeName(kExcelAlignments, fields.values[3]));
   writeListItem("long", std::to_string(fields.values[2]));
   writeListItem("boolean", boolText(fields.values[1]));
@@ -155,10 +160,9 @@ int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
   writeListItem("string", "$ID/" + escapedText(fields.members[0].get()));
   writeListItem("string", escapedText(fields.members[1].get()));
   writeListItem("long", "0");
-  indent(level + 2);
-  endElement("ExcelImportPreferences");
   indent(level + 1);
-  endProperties();
+  endElement("ExcelImportPreferences");
+  depth = level;
   return 0;
 }
 
@@ -171,10 +175,8 @@ int32_t IDMLWriter::writeWordRTFImportPreferences(VKStory *story) {
   const int32_t *values = preferences->record.values;
   const int32_t level = depth;
   indent(level + 1);
-  beginProperties();
-  indent(level + 2);
   writeString("<WordRTFImportPreferences type=\"list\">\n");
-  depth = level + 3;
+  depth = level + 2;
   writeListItem("boolean", boolText(values[0]));
   writeListItem("boolean", boolText(values[1]));
   writeListItem("enumeration", codeName(kWordPageBreaks, values[3]));
@@ -191,31 +193,30 @@ int32_t IDMLWriter::writeWordRTFImportPreferences(VKStory *story) {
   writeListItem("long", std::to_string(values[2]));
   writeListItem("boolean", "false");
   writeListItem("boolean", boolText(values[14]));
-  indent(level + 2);
+  indent(level + 1);
   endElement("WordRTFImportPreferences");
   const auto *maps = dynamic_cast<const VKArray *>(preferences->record.styleMaps.get());
   if (maps != nullptr && maps->count() > 0) {
-    indent(level + 2);
+    indent(level + 1);
     writeString("<StyleMappingPreferences type=\"list\">\n");
-    indent(level + 3);
+    indent(level + 2);
     writeString("<ListItem type=\"list\">\n");
-    depth = level + 4;
+    depth = level + 3;
     for (int64_t index = 0; index < maps->count(); ++index) {
       auto *map = dynamic_cast<VKMSWordRTFStyleMap *>(maps->objectAtIndex(index));
       if (map == nullptr) continue;
       writeListItem("string", escapedText(map->record.importedStyle.get()));
       writeListItem("string", escapedText(map->record.documentStyle.get()));
     }
-    indent(level + 3);
-    endElement("ListItem");
-    indent(level + 3);
-    writeString("<ListItem type=\"list\">\n");
-    indent(level + 3);
+    indent(level + 2);
     endElement("ListItem");
     indent(level + 2);
+    writeString("<ListItem type=\"list\">\n");
+    indent(level + 2);
+    endElement("ListItem");
+    indent(level + 1);
     endElement("StyleMappingPreferences");
   }
-  indent(level + 1);
-  endProperties();
+  depth = level;
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -264,19 +265,16 @@ TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
 
   std::string part = fixture.write(story);
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
-  EXPECT_TRUE(contains(part, "AppliedNamedGrid=\"n\">\n\t\t<Properties>\n\t\t\t<ExcelImportPreferences type=\"list\">\n"
-                             "\t\t\t\t<ListItem type=\"enumeration\">RightAlign</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"long\">7</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"boolean\">false</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"enumeration\">ExcelFormatOnlyOnce</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"boolean\">true</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"boolean\">true</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"string\">$ID/Book</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"string\">$ID/Sheet&lt;1&gt;</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"string\">A1:B2</ListItem>\n"
-                             "\t\t\t\t<ListItem type=\"long\">0</ListItem>\n"
-                             "\t\t\t</ExcelImportPreferences>\n\t\t</Properties>\n"))
-      << part;
+  std::string expected =
+      "AppliedNamedGrid=\"n\">\n\t\t<Properties>\n\t\t\t<ExcelImportPreferences type=\"list\">\n";
+  const std::vector<std::pair<const char *, const char *>> excelItems = {
+      {"enumeration", "RightAlign"}, {"long", "7"}, {"boolean", "false"},
+      {"enumeration", "ExcelFormatOnlyOnce"}, {"boolean", "true"}, {"boolean", "true"},
+      {"string", "$ID/Book"}, {"string", "$ID/Sheet&lt;1&gt;"}, {"string", "A1:B2"}, {"long", "0"}};
+  for (const auto &[type, value] : excelItems) {
+    expected += std::string("\t\t\t\t<ListItem type=\"") + type + "\">" + value + "</ListItem>\n";
+  }
+  expected += "\t\t\t</ExcelImportPreferences>\n\t\t\t<WordRTFImportPreferences type=\"list\">\n";
   const std::vector<std::pair<const char *, const char *>> wordItems = {
       {"boolean", "true"}, {"boolean", "false"}, {"enumeration", "ColumnBreak"},
       {"boolean", "true"}, {"enumeration", "UnformattedTabbedText"}, {"boolean", "false"},
@@ -284,7 +282,6 @@ TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
       {"enumeration", "ResolveClashUseExisting"}, {"boolean", "true"}, {"boolean", "false"},
       {"boolean", "true"}, {"boolean", "false"}, {"boolean", "true"}, {"boolean", "true"},
       {"long", "12"}, {"boolean", "false"}, {"boolean", "true"}};
-  std::string expected = "\t\t<Properties>\n\t\t\t<WordRTFImportPreferences type=\"list\">\n";
   for (const auto &[type, value] : wordItems) {
     expected += std::string("\t\t\t\t<ListItem type=\"") + type + "\">" + value + "</ListItem>\n";
   }
@@ -303,6 +300,9 @@ TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
   EXPECT_TRUE(contains(part, "\t\t<LinkedStoryOption UpdateWhileSaving=\"true\" WarnOnUpdateOfEditedStory=\"false\" "
                              "RemoveForcedLineBreaks=\"false\" ApplyStyleMappings=\"true\" />\n"))
       << part;
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "") << part;
+  }
 }
 
 TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {

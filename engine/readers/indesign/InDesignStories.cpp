@@ -120,10 +120,14 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   VKData *data = components->data.get();
   record.values[0] = static_cast<int32_t>(data->readUInt32());
   record.values[1] = data->readUInt16();
-  extras.characterStrand = static_cast<int32_t>(data->readUInt32());
+  // The paragraph-attribute strand comes first, the character-attribute
+  // strand after the entry count: so the files hold them (the IDML twins of
+  // the sample documents carry bold on character ranges, alignment on
+  // paragraph ranges).
+  extras.paragraphStrand = static_cast<int32_t>(data->readUInt32());
   const uint32_t entries = data->readUInt32();
   const int64_t entriesStart = data->position();
-  extras.paragraphStrand = static_cast<int32_t>(data->readUInt32());
+  extras.characterStrand = static_cast<int32_t>(data->readUInt32());
   extras.textStrand = static_cast<int32_t>(data->readUInt32());
   extras.anchorStrand = static_cast<int32_t>(data->readUInt32());
   if (entries >= 7) extras.ownerStrand = static_cast<int32_t>(data->readUInt32());

@@ -61,8 +61,8 @@ struct Fixture {
   // A story object naming its strands; 0 leaves a strand out.
   void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
              int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
-    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
-                          .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text))
+    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(paragraphs)).u32(7)
+                          .u32(static_cast<uint32_t>(characters)).u32(static_cast<uint32_t>(text))
                           .u32(static_cast<uint32_t>(anchors))
                           .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
                           .u32(static_cast<uint32_t>(chain)).bytes()});
