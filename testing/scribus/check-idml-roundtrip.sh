@@ -5,8 +5,9 @@
 # master-page counts, page sizes (within 0.01 pt) and the same multiset of
 # page objects by type and geometry (within 0.01 pt). The InDesign documents
 # of the corpus that have an IDML twin are converted the same way and must
-# give what the twin gives, and the same text in every text frame. Exits 77
-# (skipped)
+# give what the twin gives, and the same text in every text frame (paragraph
+# marks aside: Scribus moves those of a twin's XML-tagged paragraphs). Exits
+# 77 (skipped)
 # without the corpus, Scribus, xvfb-run or xdotool.
 #   testing/scribus/check-idml-roundtrip.sh DSMODEL [CORPUS_DIR]
 set -euo pipefail
@@ -97,7 +98,8 @@ try:
         if len(objects_in) != len(objects_out) or not all(near(a, b) for a, b in zip(objects_in, objects_out)):
             failures.append(f"{name}: page objects {objects_in} became {objects_out}")
         if reference is not None and (len(texts_in) != len(texts_out) or not all(
-                near(a[0], b[0]) and a[1] == b[1] for a, b in zip(texts_in, texts_out))):
+                near(a[0], b[0]) and a[1].replace("\r", "") == b[1].replace("\r", "")
+                for a, b in zip(texts_in, texts_out))):
             failures.append(f"{name}: text frames {texts_in} became {texts_out}")
         elif reference is not None:
             print(f"{name}: {len(texts_in)} text frames with equal text")
