@@ -967,6 +967,40 @@ TEST(InDesignStories, StoriesTakeTheLinkedStoryOptions) {
   }
 }
 
+// The frame's vertical options (packet 718): the balance flag is read from
+// version 7.5 on, the auto-sizing set from version 8 on; without the
+// balance flag the reference point is 4.
+TEST(InDesignTextChains, VerticalOptionsByVersion) {
+  struct Case {
+    uint32_t major;
+    bool balance;
+    int32_t sizingType;
+    int32_t referencePoint;  // -1: the document's default
+  };
+  for (const Case &test : {Case{6, false, 0, 4}, Case{7, true, 0, -1}, Case{8, true, 2, 7}}) {
+    SCOPED_TRACE(test.major);
+    Fixture f(test.major);
+    IDBytes vertical = f.bytes();
+    vertical.u16(1).u16(2).real(3).real(4).u16(1);
+    vertical.u16(2).u16(7).u16(1).real(50).u16(0).real(60).u16(1);
+    f.object(50, {{718, vertical.bytes()}});
+    OpenedInDesign opened = f.open({});
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = 50;
+    opened->completeTextFrame(item.get());
+    const VKTextFramePreferenceRec &options = item->record.textFramePreferences;
+    EXPECT_EQ(options.VerticalJustification, 2);
+    EXPECT_EQ(options.MinimumFirstBaselineOffset, 4);
+    EXPECT_EQ((options.flags & kVKTextFrameVerticalBalanceColumns) != 0, test.balance);
+    EXPECT_EQ(options.AutoSizingType, test.sizingType);
+    EXPECT_EQ(options.AutoSizingReferencePoint,
+              test.referencePoint >= 0 ? test.referencePoint
+                                       : opened->dataRec->textFramePreference.AutoSizingReferencePoint);
+    if (test.major >= 8) EXPECT_EQ(options.MinimumHeightForAutoSizing, 50);
+  }
+}
+
 // The column object's wrap switch and the flag of packet 52510: a missing
 // wrap packet clears IgnoreWrap, a missing 52510 sets the flag.
 TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
