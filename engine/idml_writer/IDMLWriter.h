@@ -578,6 +578,12 @@ class IDMLWriter : public VKObject {
   int32_t writeStory(VKStory *story);
   // The content of the part of storyInWriting.
   int32_t writeStoryInWriting();
+  // The import options of a linked story, each a list inside the story's
+  // Properties element, written when the story has them.
+  int32_t writeExcelImportPreferences(VKStory *story);
+  int32_t writeWordRTFImportPreferences(VKStory *story);
+  // One ListItem line of the given type holding the (escaped) value text.
+  int32_t writeListItem(const char *type, const std::string &value);
   // "TOCStyle/..." of the TOC style that holds the key; "n" for none.
   std::string writeTOCStyleReference(int32_t tocStyleKey);
   // A segment list (VKStorySegment records); null writes the default ranges.

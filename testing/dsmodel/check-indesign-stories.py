@@ -8,7 +8,11 @@ under idml/), `dsmodel --to-idml` writes a package whose
 - character, paragraph, object, table and cell style names are the twin's,
   in order;
 - text frames name the twin's ParentStory, PreviousTextFrame and
-  NextTextFrame, with its TextColumnFixedWidth and VerticalBalanceColumns.
+  NextTextFrame, with its TextColumnFixedWidth and VerticalBalanceColumns;
+- swatch, ink, font and layer names are the twin's (as sets: an unnamed
+  colour may be written more often than the twin writes it);
+- paragraph ranges end at paragraph breaks and apply the twin's paragraph
+  and character style names in the twin's order.
 With the Belvo edition's program, `belvo -convertToIDML` on copies of every
 InDesign document in a temporary folder exits 0 for those with a twin and
 1 for the others, which leave no package; with jing, every part of a
@@ -52,6 +56,52 @@ def stories(package):
 def styles(package):
     root = ET.fromstring(package.read("Resources/Styles.xml"))
     return {kind: [element.get("Name") for element in root.iter(kind)] for kind in STYLE_KINDS}
+
+
+# The elements whose Name attributes are compared, by part.
+NAMED_ELEMENTS = [
+    ("swatches", "Resources/Graphic.xml",
+     {"Color", "Swatch", "Tint", "Gradient", "MixedInk", "MixedInkGroup"}),
+    ("inks", "Resources/Graphic.xml", {"Ink"}),
+    ("fonts", "Resources/Fonts.xml", {"FontFamily", "Font"}),
+    ("layers", "designmap.xml", {"Layer"}),
+]
+
+
+def names(package):
+    found = {}
+    for label, part, tags in NAMED_ELEMENTS:
+        root = ET.fromstring(package.read(part))
+        found[label] = sorted({element.tag + ":" + element.get("Name") for element in root.iter()
+                               if element.tag in tags and element.get("Name") is not None})
+    return found
+
+
+def ranges(package):
+    found = {}
+    for name in package.namelist():
+        if not name.startswith("Stories/"):
+            continue
+        for story in ET.fromstring(package.read(name)).iter("Story"):
+            paragraphs = list(story.iter("ParagraphStyleRange"))
+            # A paragraph range other than the last ends with its break.
+            broken = []
+            for paragraph in paragraphs[:-1]:
+                marks = [element.tag for element in paragraph.iter() if element.tag in ("Content", "Br")]
+                if marks and marks[-1] != "Br":
+                    broken.append(paragraph.get("AppliedParagraphStyle"))
+
+            def names(elements, attribute):
+                listed = []
+                for element in elements:
+                    if not listed or listed[-1] != element.get(attribute):
+                        listed.append(element.get(attribute))
+                return listed
+
+            found[story.get("Self")] = (names(paragraphs, "AppliedParagraphStyle"),
+                                        names(story.iter("CharacterStyleRange"), "AppliedCharacterStyle"),
+                                        broken)
+    return found
 
 
 def frames(package):
@@ -120,12 +170,13 @@ def main():
                 failures.append(f"{name}: --to-idml answered {run.returncode}")
                 continue
             with zipfile.ZipFile(output) as ours, zipfile.ZipFile(twin) as theirs:
-                checks = [("stories", stories), ("styles", styles), ("text frames", frames)]
+                checks = [("stories", stories), ("styles", styles), ("text frames", frames), ("names", names),
+                          ("style ranges", ranges)]
                 for label, read in checks:
                     mine, expected = read(ours), read(theirs)
                     if mine != expected:
                         failures.append(f"{name}: {label} differ:\n  ours   {mine}\n  twin   {expected}")
-            print(f"{name}: stories, styles and text frames compared")
+            print(f"{name}: stories, styles, text frames, names and style ranges compared")
         if belvo and os.path.exists(belvo):
             check_conversions(belvo, schemas, corpus, folder, failures)
         elif belvo:

@@ -5,7 +5,9 @@
 # master-page counts, page sizes (within 0.01 pt) and the same multiset of
 # page objects by type and geometry (within 0.01 pt). The InDesign documents
 # of the corpus that have an IDML twin are converted the same way and must
-# give what the twin gives. Exits 77 (skipped)
+# give what the twin gives, and the same text in every text frame (paragraph
+# marks aside: Scribus moves those of a twin's XML-tagged paragraphs). Exits
+# 77 (skipped)
 # without the corpus, Scribus, xvfb-run or xdotool.
 #   testing/scribus/check-idml-roundtrip.sh DSMODEL [CORPUS_DIR]
 set -euo pipefail
@@ -34,6 +36,24 @@ def summary(sla):
                                                   for name in ("XPOS", "YPOS", "WIDTH", "HEIGHT"))
                      for item in document.findall("PAGEOBJECT"))
     return pages, masters, objects
+
+def frame_texts(sla):
+    # Each text frame's geometry and the text Scribus keeps in it.
+    texts = []
+    for item in ET.parse(sla).getroot().find("DOCUMENT").findall("PAGEOBJECT"):
+        if item.get("PTYPE") != "4":
+            continue
+        parts = []
+        for element in item.iter():
+            if element.tag == "ITEXT":
+                parts.append(element.get("CH") or "")
+            elif element.tag == "para":
+                parts.append("\r")
+            elif element.tag == "tab":
+                parts.append("\t")
+        texts.append((("4",) + tuple(round(float(item.get(name)), 2) for name in ("XPOS", "YPOS", "WIDTH", "HEIGHT")),
+                      "".join(parts)))
+    return sorted(texts)
 
 def near(a, b):
     return a[0] == b[0] and all(abs(x - y) <= 0.011 for x, y in zip(a[1:], b[1:]))
@@ -65,10 +85,10 @@ try:
             if saved.returncode != 0:
                 failures.append(f"{name}: Scribus did not save {os.path.basename(package)}: {saved.stderr.strip()}")
                 break
-            summaries.append(summary(sla))
+            summaries.append(summary(sla) + (frame_texts(sla),))
         if len(summaries) != 2:
             continue
-        (pages_in, masters_in, objects_in), (pages_out, masters_out, objects_out) = summaries
+        (pages_in, masters_in, objects_in, texts_in), (pages_out, masters_out, objects_out, texts_out) = summaries
         print(f"{name}: {len(pages_in)} pages, {masters_in} master pages, {len(objects_in)} objects")
         if len(pages_in) != len(pages_out) or any(abs(a - b) > 0.011 for p, q in zip(pages_in, pages_out)
                                                   for a, b in zip(p, q)):
@@ -77,6 +97,12 @@ try:
             failures.append(f"{name}: {masters_in} master pages became {masters_out}")
         if len(objects_in) != len(objects_out) or not all(near(a, b) for a, b in zip(objects_in, objects_out)):
             failures.append(f"{name}: page objects {objects_in} became {objects_out}")
+        if reference is not None and (len(texts_in) != len(texts_out) or not all(
+                near(a[0], b[0]) and a[1].replace("\r", "") == b[1].replace("\r", "")
+                for a, b in zip(texts_in, texts_out))):
+            failures.append(f"{name}: text frames {texts_in} became {texts_out}")
+        elif reference is not None:
+            print(f"{name}: {len(texts_in)} text frames with equal text")
 finally:
     shutil.rmtree(work, ignore_errors=True)
 for failure in failures:

@@ -1,11 +1,14 @@
+#include <cstddef>
 #include <string>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 
@@ -13,6 +16,29 @@ namespace {
 
 constexpr int32_t kVersion11 = 2816;
 constexpr int32_t kVersion13 = 3328;
+constexpr uint8_t kLinkedStoryOptionPresent = 1;
+
+// The name of an enumeration code; codes outside the table take its first.
+template <size_t N>
+const char *codeName(const char *const (&names)[N], int32_t code) {
+  return code >= 0 && static_cast<size_t>(code) < N ? names[code] : names[0];
+}
+
+constexpr const char *kExcelAlignments[] = {"Spreadsheet", "LeftAlign", "RightAlign",
+                                            "CenterAlign"};
+constexpr const char *kExcelTableFormats[] = {"ExcelFormattedTable", "ExcelUnformattedTable",
+                                              "ExcelUnformattedTabbedText", "ExcelFormatOnlyOnce"};
+constexpr const char *kWordPageBreaks[] = {"PageBreak", "ColumnBreak", "None"};
+constexpr const char *kWordTableConversions[] = {"UnformattedTable", "UnformattedTabbedText"};
+constexpr const char *kWordClashResolutions[] = {"ResolveClashUseExisting", "ResolveClashUseNew",
+                                                 "ResolveClashAutoRename"};
+
+const char *boolText(int32_t value) { return value != 0 ? "true" : "false"; }
+
+std::string escapedText(VKObject *object) {
+  auto *text = dynamic_cast<VKString *>(object);
+  return text != nullptr ? VKEscapeIDMLString(text, kVKEscapeSet11) : std::string();
+}
 
 }  // namespace
 
@@ -68,11 +94,26 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
                                    : std::string("$ID/"));
   writeAttribute("AppliedNamedGrid", "n");
   closeTag(false);
+  // Both import lists share the story's one Properties element.
+  if (record.excelImportPreferences || record.wordRTFImportPreferences) {
+    indent(2);
+    beginProperties();
+    depth = 2;
+    writeExcelImportPreferences(story);
+    depth = 2;
+    writeWordRTFImportPreferences(story);
+    indent(2);
+    endProperties();
+  }
   depth = 2;
   // A story whose options were never read (no optical margin size, which is
   // never below 0.1) takes the document's.
   const bool preferenceRead = record.storyPreference.OpticalMarginSize > 0;
   writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
+  if ((record.linkedStoryOptions & kLinkedStoryOptionPresent) && record.link) {
+    depth = 2;
+    writeLinkedStoryOption(&record.linkedStoryOptions);
+  }
   if (record.metadata) {
     depth = 2;
     writeMetadataPacketPreference(record.metadata.get());
@@ -85,5 +126,97 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   endElement("Story");
   endPackageElement("Story");
   writeChar('\n');
+  return 0;
+}
+
+int32_t IDMLWriter::writeListItem(const char *type, const std::string &value) {
+  indent(depth);
+  writeString("<ListItem type=\"");
+  writeString(type);
+  writeString("\">");
+  writeString(value);
+  writeString("</ListItem>\n");
+  return 0;
+}
+
+int32_t IDMLWriter::writeExcelImportPreferences(VKStory *story) {
+  auto *preferences =
+      dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
+  if (preferences == nullptr) return 0;
+  const VKExcelImportPrefsRec &fields = preferences->record;
+  // In file order: flag A, flag B, number, alignment, table formatting, a
+  // value without an attribute, three texts, flag C.
+  const int32_t level = depth;
+  indent(level + 1);
+  writeString("<ExcelImportPreferences type=\"list\">\n");
+  depth = level + 2;
+  writeListItem("enumeration", codeName(kExcelAlignments, fields.values[3]));
+  writeListItem("long", std::to_string(fields.values[2]));
+  writeListItem("boolean", boolText(fields.values[1]));
+  writeListItem("enumeration", codeName(kExcelTableFormats, fields.values[4]));
+  writeListItem("boolean", boolText(fields.values[0]));
+  writeListItem("boolean", boolText(fields.values[6]));
+  writeListItem("string", "$ID/" + escapedText(fields.members[2].get()));
+  writeListItem("string", "$ID/" + escapedText(fields.members[0].get()));
+  writeListItem("string", escapedText(fields.members[1].get()));
+  writeListItem("long", "0");
+  indent(level + 1);
+  endElement("ExcelImportPreferences");
+  depth = level;
+  return 0;
+}
+
+int32_t IDMLWriter::writeWordRTFImportPreferences(VKStory *story) {
+  auto *preferences =
+      dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
+  if (preferences == nullptr) return 0;
+  // In file order: flags 1 and 2, number, page break, flag 3, table
+  // conversion, flags 4 and 5, two clash resolutions, flags 6 to 10.
+  const int32_t *values = preferences->record.values;
+  const int32_t level = depth;
+  indent(level + 1);
+  writeString("<WordRTFImportPreferences type=\"list\">\n");
+  depth = level + 2;
+  writeListItem("boolean", boolText(values[0]));
+  writeListItem("boolean", boolText(values[1]));
+  writeListItem("enumeration", codeName(kWordPageBreaks, values[3]));
+  writeListItem("boolean", boolText(values[4]));
+  writeListItem("enumeration", codeName(kWordTableConversions, values[5]));
+  writeListItem("boolean", boolText(values[6]));
+  writeListItem("boolean", "false");
+  writeListItem("boolean", boolText(values[7]));
+  writeListItem("enumeration", codeName(kWordClashResolutions, values[8]));
+  writeListItem("enumeration", codeName(kWordClashResolutions, values[9]));
+  for (int index = 10; index < 14; ++index) writeListItem("boolean", boolText(values[index]));
+  writeListItem("boolean", "true");
+  writeListItem("boolean", "true");
+  writeListItem("long", std::to_string(values[2]));
+  writeListItem("boolean", "false");
+  writeListItem("boolean", boolText(values[14]));
+  indent(level + 1);
+  endElement("WordRTFImportPreferences");
+  const auto *maps = dynamic_cast<const VKArray *>(preferences->record.styleMaps.get());
+  if (maps != nullptr && maps->count() > 0) {
+    indent(level + 1);
+    writeString("<StyleMappingPreferences type=\"list\">\n");
+    indent(level + 2);
+    writeString("<ListItem type=\"list\">\n");
+    depth = level + 3;
+    for (int64_t index = 0; index < maps->count(); ++index) {
+      auto *map = dynamic_cast<VKMSWordRTFStyleMap *>(maps->objectAtIndex(index));
+      if (map == nullptr) continue;
+      writeListItem("string", escapedText(map->record.importedStyle.get()));
+      writeListItem("string", escapedText(map->record.documentStyle.get()));
+    }
+    indent(level + 2);
+    endElement("ListItem");
+    indent(level + 2);
+    writeString("<ListItem type=\"list\">\n");
+    indent(level + 2);
+    endElement("ListItem");
+    indent(level + 1);
+    endElement("StyleMappingPreferences");
+  }
+  depth = level;
   return 0;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
@@ -22,6 +26,7 @@
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -233,6 +238,74 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
     if (target == 5120 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
     }
+  }
+}
+
+// A linked story's Excel and Word/RTF import options as Properties lists,
+// and its linked-story options, which need a link to be written.
+TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
+  StoryFixture fixture;
+  VKStory *story = fixture.add(makeStory(0x20, u"x", fixture.normalParagraphStyle()));
+  auto excel = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
+  const int32_t excelValues[7] = {1, 0, 7, 2, 3, 9, 1};
+  std::copy(std::begin(excelValues), std::end(excelValues), excel->record.values);
+  excel->record.members[0] = VKRef<VKObject>::adopt(new VKString("Sheet<1>"));
+  excel->record.members[1] = VKRef<VKObject>::adopt(new VKString("A1:B2"));
+  excel->record.members[2] = VKRef<VKObject>::adopt(new VKString("Book"));
+  story->record.excelImportPreferences = VKRef<VKObject>::retain(excel.get());
+  auto word = VKRef<VKMSWordRTFImportPrefs>::adopt(new VKMSWordRTFImportPrefs());
+  // Flags alternate; number 12, page break 1, table conversion 1, clash
+  // resolutions 2 and 5 (unknown: the first name).
+  const int32_t wordValues[16] = {1, 0, 12, 1, 1, 1, 0, 1, 2, 5, 1, 0, 1, 0, 1, 99};
+  std::copy(std::begin(wordValues), std::end(wordValues), word->record.values);
+  auto maps = VKRef<VKArray>::adopt(new VKArray());
+  auto map = VKRef<VKMSWordRTFStyleMap>::adopt(new VKMSWordRTFStyleMap());
+  map->record.importedStyle = VKRef<VKString>::adopt(new VKString("Heading 1"));
+  map->record.documentStyle = VKRef<VKString>::adopt(new VKString("Title & Co"));
+  maps->addObject(map.get());
+  word->record.styleMaps = VKRef<VKObject>::retain(maps.get());
+  story->record.wordRTFImportPreferences = VKRef<VKObject>::retain(word.get());
+  story->record.linkedStoryOptions = 0x1 | 0x2 | 0x10;
+
+  std::string part = fixture.write(story);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  std::string expected =
+      "AppliedNamedGrid=\"n\">\n\t\t<Properties>\n\t\t\t<ExcelImportPreferences type=\"list\">\n";
+  const std::vector<std::pair<const char *, const char *>> excelItems = {
+      {"enumeration", "RightAlign"}, {"long", "7"}, {"boolean", "false"},
+      {"enumeration", "ExcelFormatOnlyOnce"}, {"boolean", "true"}, {"boolean", "true"},
+      {"string", "$ID/Book"}, {"string", "$ID/Sheet&lt;1&gt;"}, {"string", "A1:B2"}, {"long", "0"}};
+  for (const auto &[type, value] : excelItems) {
+    expected += std::string("\t\t\t\t<ListItem type=\"") + type + "\">" + value + "</ListItem>\n";
+  }
+  expected += "\t\t\t</ExcelImportPreferences>\n\t\t\t<WordRTFImportPreferences type=\"list\">\n";
+  const std::vector<std::pair<const char *, const char *>> wordItems = {
+      {"boolean", "true"}, {"boolean", "false"}, {"enumeration", "ColumnBreak"},
+      {"boolean", "true"}, {"enumeration", "UnformattedTabbedText"}, {"boolean", "false"},
+      {"boolean", "false"}, {"boolean", "true"}, {"enumeration", "ResolveClashAutoRename"},
+      {"enumeration", "ResolveClashUseExisting"}, {"boolean", "true"}, {"boolean", "false"},
+      {"boolean", "true"}, {"boolean", "false"}, {"boolean", "true"}, {"boolean", "true"},
+      {"long", "12"}, {"boolean", "false"}, {"boolean", "true"}};
+  for (const auto &[type, value] : wordItems) {
+    expected += std::string("\t\t\t\t<ListItem type=\"") + type + "\">" + value + "</ListItem>\n";
+  }
+  expected += "\t\t\t</WordRTFImportPreferences>\n\t\t\t<StyleMappingPreferences type=\"list\">\n"
+              "\t\t\t\t<ListItem type=\"list\">\n"
+              "\t\t\t\t\t<ListItem type=\"string\">Heading 1</ListItem>\n"
+              "\t\t\t\t\t<ListItem type=\"string\">Title &amp; Co</ListItem>\n"
+              "\t\t\t\t</ListItem>\n\t\t\t\t<ListItem type=\"list\">\n\t\t\t\t</ListItem>\n"
+              "\t\t\t</StyleMappingPreferences>\n\t\t</Properties>\n\t\t<StoryPreference ";
+  EXPECT_TRUE(contains(part, expected)) << part;
+  // Without a link the options are not written; with one they follow the
+  // story preference.
+  EXPECT_FALSE(contains(part, "<LinkedStoryOption")) << part;
+  story->record.link = VKRef<VKObject>::adopt(new VKLinkFileInfo());
+  part = fixture.write(story);
+  EXPECT_TRUE(contains(part, "\t\t<LinkedStoryOption UpdateWhileSaving=\"true\" WarnOnUpdateOfEditedStory=\"false\" "
+                             "RemoveForcedLineBreaks=\"false\" ApplyStyleMappings=\"true\" />\n"))
+      << part;
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "") << part;
   }
 }
 

@@ -79,6 +79,12 @@ enum VKPageItemFlag : uint64_t {
   kVKPageItemOptionalPage = 1ull << 32,
 };
 
+// Bits of VKPageItemRec::flagByte.
+enum VKPageItemFlagByte : uint8_t {
+  // A text frame's column option: set unless the column object says 0.
+  kVKPageItemColumnOptionFlag = 1u << 6,
+};
+
 // The BaselineFrameGridOption of a text frame.
 struct VKBaselineFrameGridRec {
   int32_t value = 0;
@@ -161,6 +167,7 @@ struct VKPageItemRec {
   int32_t layoutValue = 0;
   int32_t SnapshotBlendingMode = 0;
   uint64_t itemFlags = 0;  // VKPageItemFlag bits (41 used)
+  uint8_t flagByte = 0;    // VKPageItemFlagByte bits
   VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
   int32_t secondValue = 0;
   VKTextWrapRec textWrap;

@@ -19,8 +19,10 @@ class VKMSWordRTFStyleMap : public VKModelObject<VKMSWordRTFStyleMapRec> {
   ~VKMSWordRTFStyleMap() override = default;
 };
 
+// The sixteen values in the order the file holds them, and the style
+// mappings (a VKArray of VKMSWordRTFStyleMap; null without any).
 struct VKMSWordRTFImportPrefsRec {
-  int32_t values[8] = {};
+  int32_t values[16] = {};
   VKRef<VKObject> styleMaps;
 };
 
@@ -29,6 +31,8 @@ class VKMSWordRTFImportPrefs : public VKModelObject<VKMSWordRTFImportPrefsRec> {
   ~VKMSWordRTFImportPrefs() override = default;
 };
 
+// Seven values in the order the file holds them and three texts
+// (VKStrings) read between the sixth and the seventh.
 struct VKExcelImportPrefsRec {
   int32_t values[8] = {};
   VKRef<VKObject> members[3];

@@ -122,6 +122,14 @@ struct VKStoryRec {
   int32_t value5 = 0;
   int32_t values3[2] = {};
   VKRef<VKObject> link;  // the VKLinkFileInfo of a linked story
+  // The import options of a linked story: VKMSWordRTFImportPrefs and
+  // VKExcelImportPrefs, null when the file gives none.
+  VKRef<VKObject> wordRTFImportPreferences;
+  VKRef<VKObject> excelImportPreferences;
+  // LinkedStoryOption bits: 0 present, 1 UpdateWhileSaving, 2
+  // WarnOnUpdateOfEditedStory, 3 RemoveForcedLineBreaks, 4
+  // ApplyStyleMappings, 5 a further option.
+  uint8_t linkedStoryOptions = 0;
   VKRef<VKObject> readerObjects[2];
   uint32_t linkFlags = 0;  // VKStoryLinkFlag bits
   VKRef<VKArray> tables;   // VKTables in anchor order

@@ -795,6 +795,11 @@ class InDesignDocument : public VKDocument {
   // The story packets beside its text, the hyperlink boundaries among its
   // markers and the table of contents or index that generated it.
   void readStoryRecords(VKStory *story, IDMarkerPacket *object);
+  // The Word/RTF or Excel import options of a linked story (packet 35876).
+  void readImportOptions(VKStory *story, IDMarkerPacket *object);
+  // The LinkedStoryOption bits of the resources object's packet 138514
+  // (bit 0 present); 0 without the packet.
+  uint8_t linkedStoryOptionBits();
   void markHyperlinkBoundaries(VKStory *story, VKData *list);
   void linkGeneratedStory(VKStory *story, int32_t generatorId);
   // Table parts: the continuation entries of packet 66692, one cell entry

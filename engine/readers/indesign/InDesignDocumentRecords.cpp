@@ -92,18 +92,29 @@ void InDesignDocument::readDictionaryPreference() {
   }
 }
 
-void InDesignDocument::readLinkedStoryOption() {
+uint8_t InDesignDocument::linkedStoryOptionBits() {
   VKData *data = packetData(InDesignFileMgr::packetOfObject(resourcesObject(), 138514));
-  if (data == nullptr) return;
-  uint8_t &bits = dataRec->linkedStoryOptions;
-  bits |= 1;
+  if (data == nullptr) return 0;
+  uint8_t bits = 1;
   setBit(&bits, 1u << 1, readFlag(data));
   setBit(&bits, 1u << 2, readFlag(data));
   setBit(&bits, 1u << 3, readFlag(data));
+  // ApplyStyleMappings and the further option exist from version 8 on.
   if (versionCode_ >= 2048) {
     setBit(&bits, 1u << 4, readFlag(data));
-    listExtras_.linkedStoryFurtherOption = readFlag(data);
+    setBit(&bits, 1u << 5, readFlag(data));
   }
+  return bits;
+}
+
+void InDesignDocument::readLinkedStoryOption() {
+  const uint8_t read = linkedStoryOptionBits();
+  if (read == 0) return;
+  // Options the version does not hold keep the document's defaults.
+  const uint8_t given = versionCode_ >= 2048 ? 0x1F : 0x0F;
+  uint8_t &bits = dataRec->linkedStoryOptions;
+  bits = static_cast<uint8_t>((bits & ~given) | (read & given));
+  if (versionCode_ >= 2048) listExtras_.linkedStoryFurtherOption = (read & (1u << 5)) != 0;
 }
 
 void InDesignDocument::readLinkedPageItemOption() {

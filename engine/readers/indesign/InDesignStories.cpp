@@ -120,10 +120,14 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   VKData *data = components->data.get();
   record.values[0] = static_cast<int32_t>(data->readUInt32());
   record.values[1] = data->readUInt16();
-  extras.characterStrand = static_cast<int32_t>(data->readUInt32());
+  // The paragraph-attribute strand comes first, the character-attribute
+  // strand after the entry count: so the files hold them (the IDML twins of
+  // the sample documents carry bold on character ranges, alignment on
+  // paragraph ranges).
+  extras.paragraphStrand = static_cast<int32_t>(data->readUInt32());
   const uint32_t entries = data->readUInt32();
   const int64_t entriesStart = data->position();
-  extras.paragraphStrand = static_cast<int32_t>(data->readUInt32());
+  extras.characterStrand = static_cast<int32_t>(data->readUInt32());
   extras.textStrand = static_cast<int32_t>(data->readUInt32());
   extras.anchorStrand = static_cast<int32_t>(data->readUInt32());
   if (entries >= 7) extras.ownerStrand = static_cast<int32_t>(data->readUInt32());
@@ -136,6 +140,17 @@ VKStory *InDesignDocument::readStory(int32_t objectId) {
   record.characterRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.characterStrand, false));
   record.paragraphRuns = VKRef<VKArray>::adopt(readAttributeRuns(extras.paragraphStrand, true));
   readOwnerRanges(story, extras.ownerStrand);
+  // The story proper is the range it owns itself; the texts of its table
+  // cells and notes follow it as ranges of their own.
+  int32_t first = 0;
+  int32_t last = 0;
+  if (findOwnerRange(story, objectId, &first, &last) && record.text) {
+    // Its length leaves out its closing return, as the whole text's does.
+    const auto *units = reinterpret_cast<const uint16_t *>(record.text->bytes());
+    const bool closed = last < record.textLengthWithEnd && units[last] == kVKParagraphReturn;
+    record.textStart = first;
+    record.textLength = closed ? last : std::min(last + 1, record.textLengthWithEnd - 1);
+  }
   readTextChain(story, extras.textChain);
   if (versionCode_ >= kVersion14) linkCommentDestinations(story);
 

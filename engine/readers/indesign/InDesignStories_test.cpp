@@ -10,11 +10,14 @@
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/indesign/InDesignTestDocuments.h"
 
 namespace {
@@ -58,15 +61,15 @@ struct Fixture {
   // A story object naming its strands; 0 leaves a strand out.
   void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0, int32_t owners = 0,
              int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
-    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(characters)).u32(7)
-                          .u32(static_cast<uint32_t>(paragraphs)).u32(static_cast<uint32_t>(text))
+    more.insert(more.begin(), {547, bytes().u32(0).u16(0).u32(static_cast<uint32_t>(paragraphs)).u32(7)
+                          .u32(static_cast<uint32_t>(characters)).u32(static_cast<uint32_t>(text))
                           .u32(static_cast<uint32_t>(anchors))
                           .u32(static_cast<uint32_t>(owners)).u32(0).u32(0).u32(0)
                           .u32(static_cast<uint32_t>(chain)).bytes()});
     object(id, more);
   }
-  OpenedInDesign open(const IDPackets &documentPackets) {
-    addRootObjects(writer, documentPackets, {});
+  OpenedInDesign open(const IDPackets &documentPackets, const IDPackets &resourcesPackets = {}) {
+    addRootObjects(writer, documentPackets, resourcesPackets);
     return openInDesign(writer.build());
   }
 
@@ -187,6 +190,10 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   EXPECT_TRUE(opened->findOwnerRange(story, 10, &first, &last));
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 9);
+  // The story proper is its own range; the footnote's text follows it.
+  EXPECT_EQ(story->record.textStart, 0);
+  EXPECT_EQ(story->record.textLength, 10);
+  EXPECT_EQ(story->record.textLengthWithEnd, 15);
 
   // The swapped id is found under its swapped value; 12 is left out.
   EXPECT_NE(storyOf(opened, 11), nullptr);
@@ -316,11 +323,11 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
   for (const uint32_t major : {8u, 12u}) {
     SCOPED_TRACE(major);
     Fixture f(major);
-    // a a a FN b FN c TABLE d
-    f.strand(20, {{9, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd'})}});
+    // a a a FN b FN c TABLE d, then the first footnote's text "n"
+    f.strand(20, {{10, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd', 'n'})}});
     f.strand(22, {anchorRun(f, 4, 591, 300), anchorRun(f, 2, 591, 301), anchorRun(f, 2, 46673, 400),
                   anchorRun(f, 1, 41994, 700)});
-    f.strand(24, {ownerRun(f, 4, 10, 0), ownerRun(f, 1, 300, 0), ownerRun(f, 4, 10, 0)});
+    f.strand(24, {ownerRun(f, 9, 10, 0), ownerRun(f, 1, 300, 0)});
     f.story(10, 20, 0, 0, 24, 0, 22);
     // The second footnote value sits after 72 bytes, from version 12 on 76.
     const size_t skipped = major >= 12 ? 76 : 72;
@@ -343,7 +350,11 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     EXPECT_EQ(first.anchorPosition, 3);
     EXPECT_EQ(first.values[0], 5);
     EXPECT_EQ(first.values[1], 9);
-    EXPECT_FALSE(first.story);  // its text is a range of this story
+    // The footnote's range after the story proper becomes its own story.
+    ASSERT_TRUE(first.story);
+    EXPECT_EQ(unitsOf(first.story.get()), (std::vector<uint16_t>{'n'}));
+    EXPECT_FALSE(second.story);
+    EXPECT_EQ(story->record.textLength, 9);
     ASSERT_TRUE(story->record.tables);
     ASSERT_EQ(story->record.tables->count(), 1);
     const auto &table = static_cast<VKTable *>(story->record.tables->objectAtIndex(0))->record;
@@ -356,9 +367,9 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
     std::vector<std::pair<int32_t, int32_t>> kinds;
     for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
     EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}, {5, 3}, {7, 2}}));
-    // The first footnote owns position 4; the others own nothing and keep 0.
-    EXPECT_EQ(extras->markers[0].first, 4);
-    EXPECT_EQ(extras->markers[0].end, 4);
+    // The first footnote owns position 9; the others own nothing and keep 0.
+    EXPECT_EQ(extras->markers[0].first, 9);
+    EXPECT_EQ(extras->markers[0].end, 9);
     ASSERT_EQ(extras->anchors.size(), 3u);
     EXPECT_EQ(extras->anchors[0].doubles[1], 2.5);
   }
@@ -388,6 +399,48 @@ TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
   EXPECT_EQ(last.anchorPosition, 9);
   EXPECT_FALSE(story->record.notes);
   EXPECT_FALSE(story->record.footnotes);
+}
+
+// A footnote run of 12 characters after 100 of main text anchors at 111;
+// a text variable instance is made only for a name the document defines,
+// and one of an unknown name leaves its marker without a kind.
+TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
+  Fixture f;
+  std::vector<uint8_t> text(100, 'a');
+  text.insert(text.end(), 11, 'b');
+  text.insert(text.end(), 3, 0x04);
+  f.strand(20, {{static_cast<uint32_t>(text.size()), eightBitText(text)}});
+  f.strand(22, {anchorRun(f, 100), anchorRun(f, 12, 591, 300), anchorRun(f, 1, 51812, 310),
+                anchorRun(f, 1, 51812, 311)});
+  f.story(10, 20, 0, 0, 0, 0, 22);
+  f.object(300, {{10265, f.bytes().u32(1).bytes()}});
+  f.object(310, {{10379, f.bytes().u32(5).bytes()}, {4107, f.bytes().string8("Date").bytes()}});
+  f.object(311, {{4107, f.bytes().string8("Other").bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  auto definition = VKRef<VKTextVariable>::adopt(new VKTextVariable());
+  definition->record.Name = VKRef<VKString>::adopt(new VKString("Date"));
+  definition->record.VariableType = 3;
+  opened->dataRec->textVariables = new VKBinaryDict(1, 8);
+  opened->dataRec->textVariables->setObjectForKey(definition.get(), 90, 0, 0);
+  opened->readStories();
+
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.footnotes);
+  EXPECT_EQ(static_cast<VKFootnote *>(story->record.footnotes->objectAtIndex(0))->record.anchorPosition, 111);
+  ASSERT_TRUE(story->record.textVariableInstances);
+  ASSERT_EQ(story->record.textVariableInstances->count(), 1);
+  const auto &instance =
+      static_cast<VKCalcTextVariable *>(story->record.textVariableInstances->objectAtIndex(0))->record;
+  EXPECT_EQ(instance.Self, 310);
+  EXPECT_EQ(instance.textPosition, 112);
+  EXPECT_EQ(instance.values[0], 5);
+  EXPECT_EQ(instance.VariableType, 3);
+  const IDStoryExtras *extras = opened->storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  std::vector<std::pair<int32_t, int32_t>> kinds;
+  for (const IDStoryMarker &marker : extras->markers) kinds.emplace_back(marker.position, marker.kind);
+  EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, int32_t>>{{111, 3}, {112, 7}, {113, 0}}));
 }
 
 // An attribute group of one entry.
@@ -835,5 +888,143 @@ TEST(InDesignStoryText, RunCountsAboveSignedRange) {
   opened->readStories();
   ASSERT_NE(storyOf(opened, 10), nullptr);
   EXPECT_EQ(storyOf(opened, 10)->record.textLength, static_cast<int32_t>(kRuns));
+}
+
+std::string text(const VKObject *object) {
+  const auto *string = dynamic_cast<const VKString *>(object);
+  return string != nullptr ? std::string(string->cString()) : std::string("<none>");
+}
+
+// A linked story's import options: the reference names a story packet whose
+// object holds the Word/RTF values (16, with gaps) and the Excel values; the
+// style mappings sit in the story object; a count beyond the data is cut.
+TEST(InDesignStories, ImportOptionsOfLinkedStories) {
+  Fixture f;
+  f.strand(20, {{1, eightBitText({'a'})}});
+  IDBytes word = f.bytes();
+  word.u32(1).u32(2).u32(0xEEEEEEEE).u32(0xEEEEEEEE);
+  for (uint32_t value = 3; value <= 11; ++value) word.u32(value);
+  word.u32(0xEEEEEEEE);
+  for (uint32_t value = 12; value <= 16; ++value) word.u32(value);
+  IDBytes excel = f.bytes();
+  excel.u32(21).u32(22).u32(23).u32(24).u32(25).u32(26).string8("Sheet1").string8("A1:B2").string8("x").u32(27);
+  f.object(70, {{74256, word.bytes()}, {74259, excel.bytes()}});
+  const std::vector<uint8_t> reference = f.bytes().u16(1).u16(2).u16(3).u32(74250).bytes();
+  f.story(10, 20, 0, 0, 0, 0, 0,
+          {{35876, reference},
+           {74250, f.bytes().u32(70).bytes()},
+           {74262, f.bytes().u32(0x7FFFFFFF).u32(0).string8("Heading 1").string8("Title").bytes()}});
+  // A reference to a class the story lacks gives no options.
+  f.strand(30, {{1, eightBitText({'b'})}});
+  f.story(11, 30, 0, 0, 0, 0, 0, {{35876, f.bytes().u16(0).u16(0).u16(0).u32(74251).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}});
+  opened->readStories();
+
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  auto *wordOptions = dynamic_cast<VKMSWordRTFImportPrefs *>(story->record.wordRTFImportPreferences.get());
+  ASSERT_NE(wordOptions, nullptr);
+  for (int index = 0; index < 16; ++index) EXPECT_EQ(wordOptions->record.values[index], index + 1) << index;
+  auto *maps = dynamic_cast<VKArray *>(wordOptions->record.styleMaps.get());
+  ASSERT_NE(maps, nullptr);
+  ASSERT_EQ(maps->count(), 1);
+  const auto *map = static_cast<VKMSWordRTFStyleMap *>(maps->objectAtIndex(0));
+  EXPECT_EQ(text(map->record.importedStyle.get()), "Heading 1");
+  EXPECT_EQ(text(map->record.documentStyle.get()), "Title");
+
+  auto *excelOptions = dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
+  ASSERT_NE(excelOptions, nullptr);
+  for (int index = 0; index < 7; ++index) EXPECT_EQ(excelOptions->record.values[index], 21 + index) << index;
+  EXPECT_EQ(text(excelOptions->record.members[0].get()), "Sheet1");
+  EXPECT_EQ(text(excelOptions->record.members[1].get()), "A1:B2");
+  EXPECT_EQ(text(excelOptions->record.members[2].get()), "x");
+
+  ASSERT_NE(storyOf(opened, 11), nullptr);
+  EXPECT_FALSE(storyOf(opened, 11)->record.wordRTFImportPreferences);
+  EXPECT_FALSE(storyOf(opened, 11)->record.excelImportPreferences);
+}
+
+// Every story takes the document's linked-story options; the last two
+// exist from version 8 on.
+TEST(InDesignStories, StoriesTakeTheLinkedStoryOptions) {
+  struct Case {
+    uint32_t major;
+    bool withPacket;
+    uint8_t bits;
+  };
+  for (const Case &test : {Case{8, true, 0x01 | 0x02 | 0x08 | 0x10 | 0x20}, Case{7, true, 0x01 | 0x02 | 0x08},
+                           Case{8, false, 0}}) {
+    SCOPED_TRACE(testing::Message() << test.major << " " << test.withPacket);
+    Fixture f(test.major);
+    f.strand(20, {{1, eightBitText({'a'})}});
+    f.story(10, 20);
+    IDPackets resources;
+    if (test.withPacket) resources.push_back({138514, f.bytes().u16(1).u16(0).u16(1).u16(1).u16(1).bytes()});
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}}, resources);
+    opened->readStories();
+    ASSERT_NE(storyOf(opened, 10), nullptr);
+    EXPECT_EQ(storyOf(opened, 10)->record.linkedStoryOptions, test.bits);
+  }
+}
+
+// The frame's vertical options (packet 718): the balance flag is read from
+// version 7.5 on, the auto-sizing set from version 8 on; without the
+// balance flag the reference point is 4.
+TEST(InDesignTextChains, VerticalOptionsByVersion) {
+  struct Case {
+    uint32_t major;
+    bool balance;
+    int32_t sizingType;
+    int32_t referencePoint;  // -1: the document's default
+  };
+  for (const Case &test : {Case{6, false, 0, 4}, Case{7, true, 0, -1}, Case{8, true, 2, 7}}) {
+    SCOPED_TRACE(test.major);
+    Fixture f(test.major);
+    IDBytes vertical = f.bytes();
+    vertical.u16(1).u16(2).real(3).real(4).u16(1);
+    vertical.u16(2).u16(7).u16(1).real(50).u16(0).real(60).u16(1);
+    f.object(50, {{718, vertical.bytes()}});
+    OpenedInDesign opened = f.open({});
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = 50;
+    opened->completeTextFrame(item.get());
+    const VKTextFramePreferenceRec &options = item->record.textFramePreferences;
+    EXPECT_EQ(options.VerticalJustification, 2);
+    EXPECT_EQ(options.MinimumFirstBaselineOffset, 4);
+    EXPECT_EQ((options.flags & kVKTextFrameVerticalBalanceColumns) != 0, test.balance);
+    EXPECT_EQ(options.AutoSizingType, test.sizingType);
+    EXPECT_EQ(options.AutoSizingReferencePoint,
+              test.referencePoint >= 0 ? test.referencePoint
+                                       : opened->dataRec->textFramePreference.AutoSizingReferencePoint);
+    if (test.major >= 8) EXPECT_EQ(options.MinimumHeightForAutoSizing, 50);
+  }
+}
+
+// The column object's wrap switch and the flag of packet 52510: a missing
+// wrap packet clears IgnoreWrap, a missing 52510 sets the flag.
+TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
+  struct Case {
+    std::vector<std::pair<uint32_t, uint16_t>> packets;
+    bool ignoreWrap;
+    bool flag;
+  };
+  const std::vector<Case> cases = {
+      {{}, false, true}, {{{14128, 1}, {52510, 0}}, true, false}, {{{14128, 0}, {52510, 1}}, false, true}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.packets.size());
+    Fixture f;
+    IDPackets packets = {{1, {0, 0, 0, 0}}};
+    for (const auto &[tag, value] : test.packets) packets.push_back({tag, f.bytes().u16(value).bytes()});
+    f.object(50, packets);
+    OpenedInDesign opened = f.open({});
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.flagByte = test.flag ? 0 : 0xFF;
+    item->record.nativeValues[kItemChildCount] = 1;
+    item->record.nativeValues[kItemFirstChild] = 50;
+    opened->completeTextFrame(item.get());
+    EXPECT_EQ((item->record.textFramePreferences.flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
+    EXPECT_EQ(item->record.flagByte, test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
+  }
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // object gets a marker id counted per class and per story, and the marker
 // record at its position gets the object's kind and the text it owns.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKTextVariable.h"
@@ -67,6 +69,39 @@ int32_t readShort(VKData *data) { return static_cast<int16_t>(data->readUInt16()
 uint64_t readWide(VKData *data) {
   const uint64_t high = data->readUInt32();
   return (high << 32) | data->readUInt32();
+}
+
+// A story of the units first to last of the story's text with the parts of
+// its runs over them: the text of a footnote, which follows the story proper.
+VKStory *rangeStory(const VKStory *story, int32_t id, int32_t first, int32_t last) {
+  const VKStoryRec &source = story->record;
+  auto *made = new VKStory();
+  VKStoryRec &record = made->record;
+  record.Self = id;
+  const auto *units = reinterpret_cast<const char16_t *>(source.text->bytes());
+  VKAppendStoryText(made, units + first, last - first + 1);
+  if (units[last] == kVKParagraphReturn) {
+    record.textLength = last - first;
+    record.textLengthWithEnd = last - first + 1;
+  } else {
+    VKCloseStoryText(made);
+  }
+  auto cut = [first, last](const VKArray *runs) {
+    auto *list = new VKArray(8, 8);
+    for (int64_t index = 0; runs != nullptr && index < runs->count(); ++index) {
+      const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+      if (run == nullptr || run->record.end <= first || run->record.start > last) continue;
+      auto part = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
+      part->record = run->record;
+      part->record.start = std::max(run->record.start, first) - first;
+      part->record.end = std::min(run->record.end, last + 1) - first;
+      list->addObject(part.get());
+    }
+    return list;
+  };
+  record.paragraphRuns = VKRef<VKArray>::adopt(cut(source.paragraphRuns.get()));
+  record.characterRuns = VKRef<VKArray>::adopt(cut(source.characterRuns.get()));
+  return made;
 }
 
 }  // namespace
@@ -161,7 +196,20 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       fields.anchorPosition = position;
       fields.number = static_cast<int32_t>(list->count());
       anchor.markerId = footnotes++;
+      // Only a range of the footnote's own, apart from its anchor, is its text.
+      const std::vector<IDOwnerRange> &ranges = storyExtras_[storyId].ownerRanges;
+      int32_t textFirst = 0;
+      int32_t textLast = -1;
+      const bool ownText =
+          ranges.size() > 1 &&
+          std::any_of(ranges.begin(), ranges.end(),
+                      [objectId](const IDOwnerRange &range) { return range.owner == objectId; }) &&
+          findOwnerRange(story, objectId, &textFirst, &textLast);
       setMarkerKind(story, position, kMarkerFootnote, objectId, &anchor.first, &anchor.end);
+      if (ownText && record.text && (position < textFirst || position > textLast) &&
+          textFirst <= textLast && textLast < record.textLengthWithEnd) {
+        fields.story = VKRef<VKStory>::adopt(rangeStory(story, objectId, textFirst, textLast));
+      }
       for (int64_t index = 0; index < object->count(); ++index) {
         IDPacket *packet = object->packetAt(index);
         if (!hasPacketData(packet)) continue;

@@ -1,7 +1,7 @@
-// The story-level records of an InDesign story beside its text: direction,
-// generator, placed-text link, metadata, change-tracking switches, the
-// document's hyperlink sources in the story and the hyperlink boundaries
-// among its markers.
+// The story-level records of an InDesign story beside its text: linked-story
+// options, direction, generator, placed-text link with its import options,
+// metadata, change-tracking switches, the document's hyperlink sources in
+// the story and the hyperlink boundaries among its markers.
 
 #include <cstdint>
 
@@ -11,6 +11,7 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
@@ -29,6 +30,8 @@ constexpr uint32_t kTrackChangesPresent = 1u << 2;
 constexpr uint32_t kTrackChangesSecond = 1u << 5;
 // A metadata packet starts with a header of this many bytes.
 constexpr int64_t kMetadataHeader = 10;
+// The smallest InDesign string: its two 16-bit header words.
+constexpr int64_t kSmallestString = 4;
 
 int32_t readLong(VKData *data) { return static_cast<int32_t>(data->readUInt32()); }
 
@@ -46,6 +49,8 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
     return parts::existingData(InDesignFileMgr::packetOfObject(object, tag));
   };
 
+  // The document's linked-story options hold for every story.
+  record.linkedStoryOptions = linkedStoryOptionBits();
   if (VKData *direction = data(331670); direction != nullptr && direction->length() >= 2) {
     record.storyPreference.StoryDirection = direction->readUInt16() + 1;
   }
@@ -63,6 +68,7 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
     info->record.fileType = kTextFileType;
     record.link = VKRef<VKObject>::retain(info.get());
   }
+  readImportOptions(story, object);
   if (VKData *metadata = data(42004); metadata != nullptr && metadata->length() >= 4) {
     auto holder = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(metadata)));
     IDPacket *packet = InDesignFileMgr::packetOfObject(holder.get(), 75269);
@@ -98,6 +104,58 @@ void InDesignDocument::readStoryRecords(VKStory *story, IDMarkerPacket *object) 
   if (VKData *value = data(140824); value != nullptr && value->length() >= 4)
     extras.value140824 = readLong(value);
   if (VKData *list = data(140833)) markHyperlinkBoundaries(story, list);
+}
+
+void InDesignDocument::readImportOptions(VKStory *story, IDMarkerPacket *object) {
+  VKData *reference = parts::existingData(InDesignFileMgr::packetOfObject(object, 35876));
+  if (reference == nullptr || reference->length() < 10) return;
+  reference->skip(6);
+  const int32_t holderClass = readLong(reference);
+  if (holderClass == 0) return;
+  VKData *holder = parts::existingData(InDesignFileMgr::packetOfObject(object, holderClass));
+  if (holder == nullptr || holder->length() < 4) return;
+  auto options = VKRef<IDMarkerPacket>::adopt(loadObject(readLong(holder)));
+  if (!options) return;
+  VKStoryRec &record = story->record;
+
+  if (VKData *word = parts::packetData(InDesignFileMgr::packetOfObject(options.get(), 74256))) {
+    auto preferences = VKRef<VKMSWordRTFImportPrefs>::adopt(new VKMSWordRTFImportPrefs());
+    int32_t *values = preferences->record.values;
+    values[0] = readLong(word);
+    values[1] = readLong(word);
+    word->skip(8);
+    for (int index = 2; index < 11; ++index) values[index] = readLong(word);
+    word->skip(4);
+    for (int index = 11; index < 16; ++index) values[index] = readLong(word);
+    // The style mappings sit in the story object itself.
+    if (VKData *maps = parts::packetData(InDesignFileMgr::packetOfObject(object, 74262))) {
+      const uint32_t stated = maps->readUInt32();
+      maps->skip(4);
+      const int64_t count = parts::fittingCount(maps, stated, 2 * kSmallestString);
+      if (count > 0) {
+        auto list = VKRef<VKArray>::adopt(new VKArray(count, 2));
+        // A pair the data cannot hold ends the list.
+        for (int64_t index = 0; index < count && parts::bytesLeft(maps) >= 2 * kSmallestString;
+             ++index) {
+          auto map = VKRef<VKMSWordRTFStyleMap>::adopt(new VKMSWordRTFStyleMap());
+          map->record.importedStyle = VKRef<VKString>::adopt(readString(maps));
+          map->record.documentStyle = VKRef<VKString>::adopt(readString(maps));
+          list->addObject(map.get());
+        }
+        preferences->record.styleMaps = VKRef<VKObject>::retain(list.get());
+      }
+    }
+    record.wordRTFImportPreferences = VKRef<VKObject>::retain(preferences.get());
+  }
+
+  if (VKData *excel = parts::packetData(InDesignFileMgr::packetOfObject(options.get(), 74259))) {
+    auto preferences = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
+    VKExcelImportPrefsRec &fields = preferences->record;
+    for (int index = 0; index < 6; ++index) fields.values[index] = readLong(excel);
+    for (VKRef<VKObject> &text : fields.members) text = VKRef<VKObject>::adopt(readString(excel));
+    fields.values[6] = readLong(excel);
+    record.excelImportPreferences = VKRef<VKObject>::retain(preferences.get());
+  }
 }
 
 void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {

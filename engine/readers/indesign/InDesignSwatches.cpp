@@ -23,6 +23,9 @@ namespace vkReader {
 
 namespace {
 
+// The leading word of a string stored as an internal ("$ID/") name.
+constexpr int16_t kInternalNameTag = 0x201;
+
 // Colour-record flag bits this reader sets besides the model's named ones.
 constexpr uint32_t kNamedProcessCyan = 0x8;
 constexpr uint32_t kNamedProcessMagenta = 0x10;
@@ -432,6 +435,8 @@ void InDesignDocument::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   if (!hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   record.Name = VKRef<VKString>::adopt(readString(data));
+  // A name stored as an internal one (the process inks) is written "$ID/".
+  record.builtIn = (record.Name->tag() & kInternalNameTag) == kInternalNameTag ? 1 : 0;
   record.PrintInk = data->readUInt16() & 1;
   record.flag = data->readUInt16();
   record.values[1] = data->readUInt16();

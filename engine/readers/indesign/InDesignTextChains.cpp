@@ -146,6 +146,12 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
     options.MinimumSpacingOption = data->readDouble();
     options.SpaceBetweenFootnotes = data->readDouble();
   }
+  {
+    IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 52510);
+    const bool on = !hasPacketData(packet) || flag(packet->data.get());
+    record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
+                                              : (record.flagByte & ~kVKPageItemColumnOptionFlag));
+  }
   if (versionCode() >= kVersion15) {
     if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870); hasPacketData(packet)) {
       readColumnRuleOptions(packet->data.get(), &options.columnRule);

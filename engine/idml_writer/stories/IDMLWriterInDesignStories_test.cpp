@@ -1,0 +1,223 @@
+// Tables and footnotes of an InDesign story written as IDML: the texts of
+// cells and footnotes are ranges of the story's own text after the story
+// proper, so each is written once, inside its Cell or Footnote, and never
+// as running text of the story.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
+#include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/indesign/InDesignTestDocuments.h"
+
+namespace {
+
+using ardix::testing::addRootObjects;
+using ardix::testing::CapturingOutputStream;
+using ardix::testing::IDBytes;
+using ardix::testing::IDContainerWriter;
+using ardix::testing::IDPackets;
+using ardix::testing::objectData;
+using ardix::testing::OpenedInDesign;
+using ardix::testing::openInDesign;
+
+// The texts of the Content elements between two offsets of the part.
+std::vector<std::string> contents(const std::string &part, size_t from, size_t to) {
+  std::vector<std::string> texts;
+  const std::string open = "<Content>";
+  for (size_t at = part.find(open, from); at != std::string::npos && at < to;
+       at = part.find(open, at + 1)) {
+    const size_t start = at + open.size();
+    texts.push_back(part.substr(start, part.find("</Content>", start) - start));
+  }
+  return texts;
+}
+
+// The texts of the Content elements before one offset and after another.
+std::vector<std::string> contentsOutside(const std::string &part, size_t start, size_t end) {
+  std::vector<std::string> texts = contents(part, 0, start);
+  const std::vector<std::string> after = contents(part, end, part.size());
+  texts.insert(texts.end(), after.begin(), after.end());
+  return texts;
+}
+
+struct StrandRun {
+  uint32_t characters;
+  std::vector<uint8_t> payload;
+};
+
+struct StrandDocument {
+  IDContainerWriter writer{true, 8, 0};
+
+  IDBytes bytes() const { return writer.bytesInOrder(); }
+  void object(int32_t id, const IDPackets &packets) {
+    writer.addObjectInPages(id, 77, objectData(writer, packets), {});
+  }
+  // A strand object with one piece object (id + 1) holding the runs.
+  void strand(int32_t id, const std::vector<StrandRun> &runs) {
+    uint32_t total = 0;
+    IDBytes piece = bytes();
+    piece.u32(0).u32(0).u16(static_cast<uint16_t>(runs.size()));
+    for (const StrandRun &run : runs) {
+      total += run.characters;
+      piece.u32(static_cast<uint32_t>(4 + run.payload.size())).u32(run.characters).raw(run.payload);
+    }
+    object(id, {{609, bytes().u16(1).u32(total).u32(static_cast<uint32_t>(id + 1)).bytes()}});
+    object(id + 1, {{610, piece.bytes()}});
+  }
+  // A text cell entry with its size.
+  void textCell(IDBytes *run, double width) const {
+    const std::vector<uint8_t> size =
+        bytes().u32(0).u32(0).u32(0).real(0).real(0).real(width).real(12).bytes();
+    run->u32(1)
+        .u16(static_cast<uint16_t>(2 + 6 + size.size()))
+        .u16(1)
+        .u32(46741)
+        .u16(static_cast<uint16_t>(size.size()))
+        .raw(size);
+  }
+};
+
+// The written story part of story 10 of a document read from the writer's
+// bytes.
+std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *keep) {
+  addRootObjects(f.writer, {{546, f.bytes().u32(1).u32(10).bytes()}}, {});
+  OpenedInDesign opened = openInDesign(f.writer.build());
+  VKInitDocumentDefaults(opened->dataRec);
+  VKCreateDefaultStylesAndSwatches(opened->dataRec, 0);
+  opened->readStories();
+  auto *story = static_cast<VKStory *>(opened->dataRec->stories->objectForKey(10));
+  if (story == nullptr) return {};
+  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
+  auto *stream = new CapturingOutputStream();
+  writer->output.open(VKRef<VKOutputStream>::adopt(stream));
+  VKFinishStory(opened->dataRec, story);
+  writer->writeStory(story);
+  writer->flush();
+  *keep = opened.document;
+  return stream->captured;
+}
+
+// Story 10: "ab", the table marker, "c" and the story's return, then the
+// texts of the table's two cells, each an owner range of table 500.
+TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
+  StrandDocument f;
+  const std::string text = std::string("ab") + '\x16' + "c\r" + "Left" + "Right";
+  std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
+  units.insert(units.end(), text.begin(), text.end());
+  const auto length = static_cast<uint32_t>(text.size());
+  f.strand(20, {{length, units}});
+  f.strand(22, {{3, f.bytes().u16(1).u32(46673).u32(400).bytes()}});
+  auto owner = [&f](uint32_t characters, uint32_t id, uint16_t kind) {
+    return StrandRun{characters, f.bytes().u32(id).u16(kind).bytes()};
+  };
+  f.strand(24, {owner(5, 10, 0), owner(4, 500, 11), owner(5, 500, 12)});
+  f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.object(10, {{547, f.bytes()
+                          .u32(0)
+                          .u16(0)
+                          .u32(28)
+                          .u32(7)
+                          .u32(26)
+                          .u32(20)
+                          .u32(22)
+                          .u32(24)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .bytes()}});
+  // A table of one row and two columns, its sizes from its cells.
+  f.object(400, {{46717, f.bytes().u32(500).bytes()}});
+  f.object(500, {{46600, f.bytes().u32(1).u32(2).u32(0).u32(0).bytes()},
+                 {46843, f.bytes().u32(0).u32(0).u32(0).u32(600).bytes()},
+                 {46614, f.bytes().u32(0).bytes()},
+                 {46615, f.bytes().u32(0).bytes()}});
+  IDBytes cells = f.bytes();
+  cells.u32(0).u32(0).u32(0).u32(1).u16(2);
+  f.textCell(&cells, 40);
+  f.textCell(&cells, 60);
+  f.object(600, {{609, f.bytes().u16(1).u32(0).u32(601).bytes()}});
+  f.object(601, {{610, f.bytes()
+                           .u32(0)
+                           .u32(0)
+                           .u16(1)
+                           .u32(static_cast<uint32_t>(cells.bytes().size()))
+                           .raw(cells.bytes())
+                           .bytes()}});
+  VKRef<vkReader::InDesignDocument> document;
+  const std::string part = writtenStory(f, &document);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  auto *story = static_cast<VKStory *>(document->dataRec->stories->objectForKey(10));
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.tables);
+  ASSERT_EQ(story->record.tables->count(), 1);
+  const auto *table = static_cast<const VKTable *>(story->record.tables->objectAtIndex(0));
+  ASSERT_EQ(table->record.cellCount, 2);
+  EXPECT_EQ(table->cellAt(0)->textStart, 5);
+  EXPECT_EQ(table->cellAt(1)->textStart, 9);
+
+  const size_t tableStart = part.find("<Table ");
+  const size_t tableEnd = part.find("</Table>");
+  ASSERT_NE(tableStart, std::string::npos) << part;
+  ASSERT_NE(tableEnd, std::string::npos) << part;
+  // The cells hold their texts; the story around the table holds its own
+  // and nothing of the cells.
+  EXPECT_EQ(contents(part, tableStart, tableEnd), (std::vector<std::string>{"Left", "Right"}))
+      << part;
+  EXPECT_EQ(contentsOutside(part, tableStart, tableEnd), (std::vector<std::string>{"ab", "c"}))
+      << part;
+}
+
+// Story 10: "a", a footnote anchor, "b" and the story's return, then the
+// footnote's text (its number character and "Note") in its owner range;
+// the number character is written as the footnote number.
+TEST(InDesignStoryIDML, AFootnoteTextIsWrittenInItsFootnote) {
+  StrandDocument f;
+  const std::string text = std::string("a") + '\x04' + "b\r" + '\x04' + "Note";
+  std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
+  units.insert(units.end(), text.begin(), text.end());
+  const auto length = static_cast<uint32_t>(text.size());
+  f.strand(20, {{length, units}});
+  f.strand(22, {{2, f.bytes().u16(1).u32(591).u32(300).bytes()}});
+  f.strand(24, {{4, f.bytes().u32(10).u16(0).bytes()}, {5, f.bytes().u32(300).u16(0).bytes()}});
+  f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
+  f.object(10, {{547, f.bytes()
+                          .u32(0)
+                          .u16(0)
+                          .u32(28)
+                          .u32(7)
+                          .u32(26)
+                          .u32(20)
+                          .u32(22)
+                          .u32(24)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .bytes()}});
+  f.object(300, {{10265, f.bytes().u32(1).bytes()}});
+  VKRef<vkReader::InDesignDocument> document;
+  const std::string part = writtenStory(f, &document);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  const size_t footnoteStart = part.find("<Footnote>");
+  const size_t footnoteEnd = part.find("</Footnote>");
+  ASSERT_NE(footnoteStart, std::string::npos) << part;
+  ASSERT_NE(footnoteEnd, std::string::npos) << part;
+  EXPECT_EQ(contents(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"<?ACE 4?>Note"}))
+      << part;
+  EXPECT_EQ(contentsOutside(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"a", "b"}))
+      << part;
+}
+
+}  // namespace
