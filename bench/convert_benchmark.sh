@@ -81,8 +81,12 @@ sources=()
 for ((made = 0; made < long_pages; made += pair)); do sources+=("$chelsea" "$tracemonkey"); done
 qpdf --empty --pages "${sources[@]}" -- "$work/long.pdf"
 pages="$(pdfinfo "$work/long.pdf" | awk '/^Pages:/ { print $2 }')"
-# Each progress line with the time it arrived.
-/usr/bin/time -f "%e %M" -o "$work/time" "$ardix" -convertToIDML "$work/long.pdf" 2>/dev/null |
+# Each progress line with the time it arrived; stdbuf keeps the progress
+# lines from waiting in a full buffer of the pipe, which would bunch their
+# arrival times.
+line_buffered=()
+command -v stdbuf >/dev/null && line_buffered=(stdbuf -oL)
+/usr/bin/time -f "%e %M" -o "$work/time" "${line_buffered[@]}" "$ardix" -convertToIDML "$work/long.pdf" 2>/dev/null |
   while IFS= read -r line; do echo "$(date +%s.%N) $line"; done >"$work/progress" || true
 read -r long_seconds long_kb < <(tail -1 "$work/time")
 read -r text_seconds text_kb _ < <(measure pdftotext -raw -enc UTF-8 "$work/long.pdf" "$work/out.txt")
