@@ -200,14 +200,16 @@ class PixelConverter {
     const size_t pixelBytes = alpha ? 4 : 3;
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
     if (kind == kVKPDFImageIndexed) fillIndexedColors();
+    // An 8-bit sample is its byte (raw), and 0 past the row.
+    auto sample = [this](int64_t index) -> uint8_t { return index < rowSamples_ ? row_[index] : 0; };
     for (int64_t x = left; x < right; ++x, out += pixelBytes) {
       const int64_t first = x * components_;
       if (kind == kVKPDFImageRGB) {
-        for (int32_t index = 0; index < 3; ++index) out[index] = static_cast<uint8_t>(raw(first + index));
+        for (int32_t index = 0; index < 3; ++index) out[index] = sample(first + index);
       } else if (kind == kVKPDFImageGray) {
-        std::fill_n(out, 3, static_cast<uint8_t>(raw(first)));
+        std::fill_n(out, 3, sample(first));
       } else {
-        std::copy_n(indexedColors_[raw(first)], 3, out);
+        std::copy_n(indexedColors_[sample(first)], 3, out);
       }
       if (alpha) out[3] = kOpaque;
     }
