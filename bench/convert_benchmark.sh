@@ -10,11 +10,20 @@
 #
 # Usage, from the repository root:
 #   bash bench/convert_benchmark.sh [COUNT] [LONG]   (COUNT largest files, default 5)
+#   bash bench/convert_benchmark.sh --verify
+# --verify measures nothing: it converts every corpus PDF and compares each
+# package with the stored digests (testing/conversion_checks), exiting 1
+# when any differs.
 #
 # Needs the release build (bash scripts/run.sh builds it), pdfinfo, pdftotext
 # GNU time (/usr/bin/time) and, for the long document, qpdf. ARDIX_BINARY names another build of ardix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+verify=0
+if [ "${1:-}" = "--verify" ]; then
+  verify=1
+  shift
+fi
 count="${1:-5}"
 long_pages="${2:-1000}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
@@ -22,6 +31,10 @@ ardix="${ARDIX_BINARY:-build/release/ardix}"
 if [ ! -x "$ardix" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target ardix
+fi
+if [ "$verify" -eq 1 ]; then
+  exec python3 testing/conversion_checks/package_digests.py "$ardix" \
+    testing/conversion_checks/corpus_package_digests.txt --all
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -68,8 +81,12 @@ sources=()
 for ((made = 0; made < long_pages; made += pair)); do sources+=("$chelsea" "$tracemonkey"); done
 qpdf --empty --pages "${sources[@]}" -- "$work/long.pdf"
 pages="$(pdfinfo "$work/long.pdf" | awk '/^Pages:/ { print $2 }')"
-# Each progress line with the time it arrived.
-/usr/bin/time -f "%e %M" -o "$work/time" "$ardix" -convertToIDML "$work/long.pdf" 2>/dev/null |
+# Each progress line with the time it arrived; stdbuf keeps the progress
+# lines from waiting in a full buffer of the pipe, which would bunch their
+# arrival times.
+line_buffered=()
+command -v stdbuf >/dev/null && line_buffered=(stdbuf -oL)
+/usr/bin/time -f "%e %M" -o "$work/time" "${line_buffered[@]}" "$ardix" -convertToIDML "$work/long.pdf" 2>/dev/null |
   while IFS= read -r line; do echo "$(date +%s.%N) $line"; done >"$work/progress" || true
 read -r long_seconds long_kb < <(tail -1 "$work/time")
 read -r text_seconds text_kb _ < <(measure pdftotext -raw -enc UTF-8 "$work/long.pdf" "$work/out.txt")

@@ -151,6 +151,39 @@ TEST(VKIDMLSchemaTable, SinglePageItemListsKeepTheFullListIndices) {
   EXPECT_EQ(VKIDMLSchemaElement(206)->index, 5);
 }
 
+// Look-ups by name answer as a walk of the list does: the first entry of
+// the name, in every list of the table, in a list that starts part way into
+// one (walked) and in a list of the caller's own.
+TEST(VKIDMLSchemaTable, NameLookupsMatchAWalkOfTheList) {
+  auto walk = [](const VKIDMLSchemaEntry *list, const char *name) -> const VKIDMLSchemaEntry * {
+    for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+      if (std::string(entry->name != nullptr ? entry->name : "") == name) return entry;
+    }
+    return nullptr;
+  };
+  const int32_t kinds = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
+  int64_t checked = 0;
+  for (int32_t kind = 1; kind <= kinds; ++kind) {
+    const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
+    if (list == nullptr) continue;
+    for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+      const char *name = entry->name != nullptr ? entry->name : "";
+      ASSERT_EQ(VKIDMLSchemaEntryByName(list, name), walk(list, name)) << kind << " " << name;
+      ++checked;
+    }
+    EXPECT_EQ(VKIDMLSchemaEntryByName(list, "NoSuchAttributeName"), nullptr) << kind;
+  }
+  EXPECT_GT(checked, 1000);
+
+  const VKIDMLSchemaEntry *rectangle = VKIDMLSchemaElement(kFullPageItemKind);
+  EXPECT_EQ(VKIDMLSchemaEntryByName(rectangle + 1, "Rectangle"), nullptr);
+  EXPECT_EQ(VKIDMLSchemaEntryByName(rectangle + 1, "FillColor"), walk(rectangle, "FillColor"));
+  const VKIDMLSchemaEntry own[] = {{0, "Twice", 7, 0, 0, 0}, {1, "Twice", 8, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
+  ASSERT_NE(VKIDMLSchemaEntryByName(own, "Twice"), nullptr);
+  EXPECT_EQ(VKIDMLSchemaEntryByName(own, "Twice")->key, 7);
+  EXPECT_EQ(VKIDMLSchemaEntryByName(own, "twice"), nullptr);
+}
+
 TEST(VKIDMLSchemaTable, LookupsReturnTheFirstMatch) {
   const VKIDMLSchemaEntry *rectangle = VKIDMLSchemaElement(kFullPageItemKind);
   const VKIDMLSchemaEntry *corner = VKIDMLSchemaEntryByKey(rectangle, kVKIDMLKeyCornerRadius);

@@ -107,7 +107,13 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
     uint8_t samples[3] = {static_cast<uint8_t>(TIFFGetR(packed[i])),
                           static_cast<uint8_t>(TIFFGetG(packed[i])),
                           static_cast<uint8_t>(TIFFGetB(packed[i]))};
-    // libtiff gives premultiplied samples; straighten them.
+    // libtiff gives premultiplied samples; straighten them (an opaque
+    // pixel's samples stay as they are, without the divisions).
+    if (alpha == 255) {
+      std::memcpy(pixel, samples, 3);
+      pixel[3] = alpha;
+      continue;
+    }
     for (int c = 0; c < 3; ++c) {
       pixel[c] = alpha == 0
                      ? 0

@@ -2,7 +2,9 @@
 """Prints a normalised listing of a conversion's output folder: each IDML
 entry's name with a digest of its bytes (generated dates and XMP ids
 masked), and each other file's name with a digest. Two builds that convert
-a document to the same listing made the same package."""
+a document to the same listing made the same package. With a mask, that
+path (the folder the conversion ran in) reads as ROOT wherever it occurs,
+so that listings made in different folders compare."""
 import hashlib
 import os
 import re
@@ -13,7 +15,12 @@ DATE = re.compile(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[^"<]*')
 IDS = re.compile(rb'xmp\.iid:[0-9a-fA-F-]+|xmp\.did:[0-9a-fA-F-]+|uuid:[0-9a-fA-F-]+')
 
 
-def listing(root):
+def listing(root, mask=None):
+    def normalised(data):
+        if mask:
+            data = data.replace(mask, b'ROOT')
+        return IDS.sub(b'ID', DATE.sub(b'DATE', data))
+
     lines = []
     for folder, subfolders, files in os.walk(root):
         subfolders.sort()
@@ -23,11 +30,12 @@ def listing(root):
             if name.endswith('.idml'):
                 with zipfile.ZipFile(path) as package:
                     for entry in package.infolist():
-                        data = IDS.sub(b'ID', DATE.sub(b'DATE', package.read(entry.filename)))
+                        data = normalised(package.read(entry.filename))
                         lines.append(f"{relative}:{entry.filename} {hashlib.sha1(data).hexdigest()}")
             else:
                 with open(path, 'rb') as handle:
-                    lines.append(f"{relative} {hashlib.sha1(handle.read()).hexdigest()}")
+                    data = normalised(handle.read()) if mask else handle.read()
+                    lines.append(f"{relative} {hashlib.sha1(data).hexdigest()}")
     return lines
 
 

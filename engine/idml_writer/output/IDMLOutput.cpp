@@ -40,10 +40,14 @@ int32_t IDMLOutput::writeChar(uint8_t byte) {
 }
 
 int32_t IDMLOutput::writeString(const char *text) {
-  if (text == nullptr) return 0;
+  if (text == nullptr || *text == 0) return 0;
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  // writeChar's steps for each byte, without its check of the stream.
   for (const char *cursor = text; *cursor != 0; ++cursor) {
-    int32_t status = writeChar(static_cast<uint8_t>(*cursor));
-    if (status != 0) return status;
+    buffer[bufferFill++] = cleanByte(static_cast<uint8_t>(*cursor));
+    if (bufferFill < kIDMLOutputBufferSize) continue;
+    bufferFill = 0;
+    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0) return status;
   }
   return 0;
 }
@@ -79,7 +83,9 @@ int32_t IDMLOutput::flush() {
 }
 
 int32_t IDMLOutput::writeNumber(double value) {
-  return writeString(VKFormatIDMLNumber(kVKIDMLNumberDigits, value));
+  char text[kVKIDMLNumberTextSize];
+  VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value, text);
+  return writeString(text);
 }
 
 int32_t IDMLOutput::writeEscaped(VKString *value, uint32_t flags) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "engine/foundation/strings/VKNumberFormat.h"
 
@@ -12,28 +14,44 @@ std::string VKIDMLFormatHex(int32_t value) {
   return text;
 }
 
-std::string VKFormatIDMLNumber(int32_t significantDigits, double value) {
-  if (value == 0 || !std::isfinite(value)) return "0";
-  if (value == 1) return "1";
-  if (value == -1) return "-1";
+int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *text) {
+  auto fixed = [text](std::string_view number) {
+    std::memcpy(text, number.data(), number.size());
+    text[number.size()] = 0;
+    return static_cast<int32_t>(number.size());
+  };
+  if (value == 0 || !std::isfinite(value)) return fixed("0");
+  if (value == 1) return fixed("1");
+  if (value == -1) return fixed("-1");
 
-  // Room for "-d.<up to 40 digits>e-308".
-  char printed[64];
-  int precision = std::clamp(significantDigits, 1, 40);
-  auto result = std::to_chars(printed, printed + sizeof printed, value, std::chars_format::general,
-                              precision);
-  std::string text(printed, result.ec == std::errc() ? result.ptr : printed);
+  // At most 40 digits: "-d.<39 digits>e-308" leaves room for the zero.
+  const int precision = std::clamp(significantDigits, 1, 40);
+  const auto result = std::to_chars(text, text + kVKIDMLNumberTextSize - 1, value,
+                                    std::chars_format::general, precision);
+  size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;
+  const std::string_view printed(text, length);
 
   // The general form drops trailing fraction zeros already; an exponent
   // form ends in exponent digits and keeps its form.
-  if (text.find('e') == std::string::npos) {
-    size_t separator = text.find_first_of(".,", 1);
-    if (separator != std::string::npos) {
-      size_t end = text.find_last_not_of('0');
-      text.erase(end + 1);
-      if (text.size() == separator + 1) text.erase(separator);
+  if (printed.find('e') == std::string_view::npos) {
+    const size_t separator = printed.find_first_of(".,", 1);
+    if (separator != std::string_view::npos) {
+      // The separator is not a zero, so a last non-zero is found.
+      const size_t last = printed.find_last_not_of('0');
+      length = last == std::string_view::npos ? 0 : last + 1;
+      if (length == separator + 1) length = separator;
     }
   }
-  if (text.empty() || text == "-0") return "0";
-  return text;
+  if (length == 0 || length >= static_cast<size_t>(kVKIDMLNumberTextSize) ||
+      std::string_view(text, length) == "-0") {
+    return fixed("0");
+  }
+  text[length] = 0;
+  return static_cast<int32_t>(length);
+}
+
+std::string VKFormatIDMLNumber(int32_t significantDigits, double value) {
+  char text[kVKIDMLNumberTextSize];
+  const int32_t length = VKFormatIDMLNumberInto(significantDigits, value, text);
+  return std::string(text, static_cast<size_t>(length));
 }

@@ -15,3 +15,9 @@ std::string VKIDMLFormatHex(int32_t value);
 // 0, 1 and -1 as they are, trailing zeros of a fraction and a bare decimal
 // point removed, -0 as 0. A value that is not finite gives "0".
 std::string VKFormatIDMLNumber(int32_t significantDigits, double value);
+// Room for every text of VKFormatIDMLNumberInto with its terminating zero.
+constexpr int32_t kVKIDMLNumberTextSize = 64;
+// The same text written, zero-terminated, into text (kVKIDMLNumberTextSize
+// bytes), for writers that put out a number per attribute without a heap
+// string; its length.
+int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "testing/GermanNumericLocale.h"
@@ -41,6 +42,22 @@ void expectNumberTexts() {
   for (const NumberCase &test : kNumberCases) {
     SCOPED_TRACE(test.text);
     EXPECT_EQ(VKFormatIDMLNumber(kVKIDMLNumberDigits, test.value), test.text);
+    char text[kVKIDMLNumberTextSize];
+    EXPECT_EQ(VKFormatIDMLNumberInto(kVKIDMLNumberDigits, test.value, text),
+              static_cast<int32_t>(std::strlen(test.text)));
+    EXPECT_STREQ(text, test.text);
+  }
+}
+
+// The longest texts, at the most digits, fit the buffer with their zero.
+TEST(VKFormatIDMLNumber, LongestTextsFitTheBuffer) {
+  for (double value : {-1.2345678901234567e-308, -std::numeric_limits<double>::denorm_min(),
+                       -std::numeric_limits<double>::max(), -1.0 / 3.0}) {
+    char text[kVKIDMLNumberTextSize];
+    const int32_t length = VKFormatIDMLNumberInto(99, value, text);
+    EXPECT_GT(length, 20) << value;
+    EXPECT_LT(length, kVKIDMLNumberTextSize) << value;
+    EXPECT_EQ(text, VKFormatIDMLNumber(99, value)) << value;
   }
 }
 

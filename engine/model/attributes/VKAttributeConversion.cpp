@@ -2,11 +2,12 @@
 
 namespace {
 
-// Most range and item attribute sets hold a dozen entries or fewer; a
-// document keeps one set per run and per item, so room for 64 from the
-// start cost a long document much of its memory.
-constexpr int64_t kDictionaryCapacity = 16;
-constexpr int64_t kDictionaryGrowStep = 64;
+// A document keeps one attribute set per run and per item, so their spare
+// room is much of a long document's memory: text runs hold about six
+// entries, page items thirty or more. Sets start with room for 8 and grow
+// 8 at a time.
+constexpr int64_t kDictionaryCapacity = 8;
+constexpr int64_t kDictionaryGrowStep = 8;
 
 }  // namespace
 

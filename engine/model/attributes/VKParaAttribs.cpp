@@ -207,10 +207,9 @@ constexpr Conversion kConversions[] = {
 };
 
 const Conversion *conversionAt(int32_t index, bool forStyle) {
-  for (const Conversion &conversion : kConversions) {
-    if ((forStyle ? conversion.styleIndex : conversion.rangeIndex) == index) return &conversion;
-  }
-  return nullptr;
+  // Built once; initialising a function-local static is thread-safe.
+  static const auto byIndex = VKIndexConversions(kConversions);
+  return VKConversionAt(byIndex[forStyle ? 0 : 1], index);
 }
 
 // The list settings that decide BulletsAndNumberingListType.

@@ -179,7 +179,9 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
 }
 
 VKData *toSegmentData(const std::vector<VKStorySegment> &segments) {
-  auto *data = new VKData(sizeof(VKStorySegment), 0, kSegmentListGrowStep, kSegmentListGrowStep, false);
+  // Room for exactly the segments: a document keeps one list per story.
+  auto *data = new VKData(sizeof(VKStorySegment), 0, static_cast<int64_t>(segments.size()),
+                          kSegmentListGrowStep, false);
   if (!segments.empty()) {
     void *records = data->appendElements(static_cast<int64_t>(segments.size()), false);
     if (records == nullptr) {

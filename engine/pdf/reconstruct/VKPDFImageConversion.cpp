@@ -51,8 +51,10 @@ constexpr double kFullPageReach = 2;
 // The smallest side, in samples, of an image that is a picture.
 constexpr int32_t kPictureSamples = 3;
 constexpr double kPointsPerInch = 72;
-// Extracted images of at least this many bytes wait in the scratch file.
-constexpr int64_t kSpilledImageBytes = 64 * 1024;
+// Extracted images of at least this many bytes wait in the scratch file;
+// a long document's many small images (icons, rules, logos on every page)
+// add up as much as its few large ones.
+constexpr int64_t kSpilledImageBytes = 4 * 1024;
 
 // Picture flags set here.
 constexpr uint32_t kPictureFileFound = 1u << 0;

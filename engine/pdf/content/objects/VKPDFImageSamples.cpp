@@ -186,6 +186,36 @@ class PixelConverter {
   bool separation() const { return (output_.flags & kVKPDFImageOutputSeparation) != 0; }
   bool mask() const { return mask_; }
 
+  // Writes the RGB pixels of columns left ... right - 1 (each followed by an
+  // opaque alpha byte when alpha is set) as rgb does, for 8-bit gray, RGB
+  // and indexed samples read as stored; false, writing nothing, for every
+  // other image. These are most images, and skipping the per-pixel choice
+  // of rgb makes their rows several times faster.
+  bool directRGB(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) {
+    const int32_t kind = xobject_->imageKind;
+    if (bits_ != 8 || invert_ || separation() ||
+        (kind != kVKPDFImageGray && kind != kVKPDFImageRGB && kind != kVKPDFImageIndexed)) {
+      return false;
+    }
+    const size_t pixelBytes = alpha ? 4 : 3;
+    if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    if (kind == kVKPDFImageIndexed) fillIndexedColors();
+    // An 8-bit sample is its byte (raw), and 0 past the row.
+    auto sample = [this](int64_t index) -> uint8_t { return index < rowSamples_ ? row_[index] : 0; };
+    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+      const int64_t first = x * components_;
+      if (kind == kVKPDFImageRGB) {
+        for (int32_t index = 0; index < 3; ++index) out[index] = sample(first + index);
+      } else if (kind == kVKPDFImageGray) {
+        std::fill_n(out, 3, sample(first));
+      } else {
+        std::copy_n(indexedColors_[sample(first)], 3, out);
+      }
+      if (alpha) out[3] = kOpaque;
+    }
+    return true;
+  }
+
  private:
   // A stencil pixel painted with a shading: the shading's colour at the
   // pixel's centre where the mask paints, transparent elsewhere.
@@ -291,6 +321,22 @@ class PixelConverter {
   bool invert_ = false;
   bool mask_ = false;
   mutable std::unordered_map<uint64_t, Pixel> cache_;
+  // The RGB colour of each 8-bit index, as rgb gives it; filled on first use.
+  uint8_t indexedColors_[256][3] = {};
+  bool indexedColorsFilled_ = false;
+
+  void fillIndexedColors() {
+    if (indexedColorsFilled_) return;
+    for (uint32_t sample = 0; sample < 256; ++sample) {
+      const uint32_t index = std::min<uint32_t>(sample, kVKPDFImageLookupEntries - 1);
+      for (int32_t table = 0; table < 3; ++table) {
+        indexedColors_[sample][table] =
+            lookup_ != nullptr ? to8(lookup_[table * kVKPDFImageLookupEntries + index])
+                               : static_cast<uint8_t>(sample);
+      }
+    }
+    indexedColorsFilled_ = true;
+  }
 };
 
 // The colour a one-ink image is painted in at full ink, set up when the
@@ -337,6 +383,10 @@ void convertRow(PixelConverter *converter, const VKPDFImageOutput &output,
                 std::vector<uint8_t> *bytes) {
   std::fill(bytes->begin(), bytes->end(), 0);
   const bool alpha = (output.flags & kVKPDFImageOutputAlpha) != 0;
+  if (output.colorMode == kRGBMode &&
+      converter->directRGB(output.windowLeft, output.windowRight, alpha, bytes->data(), bytes->size())) {
+    return;
+  }
   size_t position = 0;
   auto put = [&](uint8_t byte) {
     if (position < bytes->size()) (*bytes)[position++] = byte;

@@ -322,6 +322,26 @@ TEST(VKPDFImageSamples, FewerComponentsThanTheSpaceNamesStayInTheRow) {
   }
 }
 
+// Rows of 8-bit gray, RGB and indexed samples in RGB mode: each pixel's
+// colour, an opaque alpha where asked, and 0 for samples past the row.
+TEST(VKPDFImageSamples, EightBitRowsInRGBMode) {
+  TestImage gray(2, 1, kVKPDFImageGray, 8, {0, 200});
+  EXPECT_EQ(gray.convert(3), (Bytes{0, 0, 0, 200, 200, 200}));
+  EXPECT_EQ(gray.convert(3, 8, true), (Bytes{0, 0, 0, 255, 200, 200, 200, 255}));
+
+  // Indices past the lookup's last entry take that entry.
+  TestImage indexed(3, 1, kVKPDFImageIndexed, 8, {1, 0, 255});
+  indexed.setLookup(kVKPDFModelRGB, {{{65535, 0, 0, 0}}, {{0, 32896, 65535, 0}}});
+  EXPECT_EQ(indexed.convert(3), (Bytes{0, 128, 255, 255, 0, 0, 0, 128, 255}));
+
+  // One component per pixel under an RGB space: pixel x reads samples x to
+  // x + 2.
+  TestImage shortRow(3, 1, kVKPDFImageRGB, 8, {10, 20, 30});
+  shortRow.xobject.components = 1;
+  EXPECT_EQ(shortRow.convert(3), (Bytes{10, 20, 30, 20, 30, 0, 30, 0, 0}));
+  EXPECT_EQ(shortRow.status, 0);
+}
+
 TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
   // Three by two RGB samples: 18 samples.
   const Bytes samples(18, 7);
