@@ -1,5 +1,7 @@
 #include "engine/model/VKDocumentData.h"
 
+#include <initializer_list>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -54,8 +56,15 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&footnote.Suffix);
   VKReleaseAndNull(&footnote.separatorText);
 
-  VKReleaseAndNull(&rec->indexOptions.Title);
-  VKReleaseAndNull(&rec->indexOptions.TitleStyle);
+  VKIndexOptions &index = rec->indexOptions;
+  for (VKString **text :
+       {&index.Title, &index.TitleStyle, &index.Level1Style, &index.Level2Style, &index.Level3Style,
+        &index.Level4Style, &index.SectionHeadingStyle, &index.PageNumberStyle, &index.CrossReferenceStyle,
+        &index.CrossReferenceTopicStyle, &index.FollowingTopicSeparator, &index.BetweenEntriesSeparator,
+        &index.PageRangeSeparator, &index.BetweenPageNumbersSeparator, &index.BeforeCrossReferenceSeparator,
+        &index.EntryEndSeparator}) {
+    VKReleaseAndNull(text);
+  }
   rec->pageItemTransparency = VKTransparencySettings();
 
   VKWatermarkPreference &watermark = rec->watermarkPreference;

@@ -470,6 +470,25 @@ struct VKIndexOptions {
   VKString *TitleStyle = nullptr;
   uint8_t flags = 0;
   int32_t IndexFormat = 0;
+  // Paragraph style names of the four levels and the section headings,
+  // character style names of page numbers and cross-references; null for
+  // none.
+  VKString *Level1Style = nullptr;
+  VKString *Level2Style = nullptr;
+  VKString *Level3Style = nullptr;
+  VKString *Level4Style = nullptr;
+  VKString *SectionHeadingStyle = nullptr;
+  VKString *PageNumberStyle = nullptr;
+  VKString *CrossReferenceStyle = nullptr;
+  VKString *CrossReferenceTopicStyle = nullptr;
+  // Separator texts with special characters as caret codes; null for the
+  // separators of a new document.
+  VKString *FollowingTopicSeparator = nullptr;
+  VKString *BetweenEntriesSeparator = nullptr;
+  VKString *PageRangeSeparator = nullptr;
+  VKString *BetweenPageNumbersSeparator = nullptr;
+  VKString *BeforeCrossReferenceSeparator = nullptr;
+  VKString *EntryEndSeparator = nullptr;
 };
 
 struct VKWatermarkPreference {

@@ -2,6 +2,7 @@
 // footnotes and index generation.
 
 #include <string>
+#include <utility>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -249,6 +250,40 @@ int32_t IDMLReader::readFootnoteOption() {
   });
 }
 
+namespace {
+
+VKString **indexStyleSlot(VKIndexOptions *record, const std::string &name) {
+  const std::pair<const char *, VKString **> slots[] = {
+      {"Level1Style", &record->Level1Style},
+      {"Level2Style", &record->Level2Style},
+      {"Level3Style", &record->Level3Style},
+      {"Level4Style", &record->Level4Style},
+      {"SectionHeadingStyle", &record->SectionHeadingStyle},
+      {"PageNumberStyle", &record->PageNumberStyle},
+      {"CrossReferenceStyle", &record->CrossReferenceStyle},
+      {"CrossReferenceTopicStyle", &record->CrossReferenceTopicStyle}};
+  for (const auto &[slotName, slot] : slots) {
+    if (name == slotName) return slot;
+  }
+  return nullptr;
+}
+
+VKString **indexSeparatorSlot(VKIndexOptions *record, const std::string &name) {
+  const std::pair<const char *, VKString **> slots[] = {
+      {"FollowingTopicSeparator", &record->FollowingTopicSeparator},
+      {"BetweenEntriesSeparator", &record->BetweenEntriesSeparator},
+      {"PageRangeSeparator", &record->PageRangeSeparator},
+      {"BetweenPageNumbersSeparator", &record->BetweenPageNumbersSeparator},
+      {"BeforeCrossReferenceSeparator", &record->BeforeCrossReferenceSeparator},
+      {"EntryEndSeparator", &record->EntryEndSeparator}};
+  for (const auto &[slotName, slot] : slots) {
+    if (name == slotName) return slot;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int32_t IDMLReader::readIndexOptions() {
   VKIndexOptions &record = dataRec->indexOptions;
   return readElementItems("IndexOptions", [&](const std::string &name, bool isChild) {
@@ -264,6 +299,12 @@ int32_t IDMLReader::readIndexOptions() {
       replaceString(&record.TitleStyle, tokenAsString("ParagraphStyle"));
     else if (name == "IndexFormat")
       record.IndexFormat = indexIn(token_, {"NestedFormat", "RuninFormat"});
+    else if (VKString **style = indexStyleSlot(&record, name))
+      replaceString(style, tokenAsString(name.starts_with("Level") || name == "SectionHeadingStyle"
+                                             ? "ParagraphStyle"
+                                             : "CharacterStyle"));
+    else if (VKString **separator = indexSeparatorSlot(&record, name))
+      replaceString(separator, tokenAsString(nullptr));  // caret codes as they stand
     return 0;
   });
 }
