@@ -22,6 +22,11 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&ePub.ExternalCSSPath);
   VKReleaseAndNull(&ePub.ExternalStyleSheets);
   VKReleaseAndNull(&ePub.Javascripts);
+  for (VKString **text : {&ePub.EpubTitle, &ePub.EpubCreator, &ePub.EpubDate, &ePub.EpubDescription, &ePub.EpubRights,
+                          &ePub.EpubSubject}) {
+    VKReleaseAndNull(text);
+  }
+  for (VKString *&text : ePub.accessibility.texts) VKReleaseAndNull(&text);
 
   VKEPubFixedLayoutExportPreference &fixedLayout = rec->ePubFixedLayoutExportPreference;
   VKReleaseAndNull(&fixedLayout.ExternalStyleSheets);
@@ -33,6 +38,18 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&fixedLayout.EpubRights);
   VKReleaseAndNull(&fixedLayout.EpubSubject);
   VKReleaseAndNull(&fixedLayout.EpubPageRange);
+  VKReleaseAndNull(&fixedLayout.EpubPublisher);
+  VKReleaseAndNull(&fixedLayout.Id);
+  VKReleaseAndNull(&fixedLayout.CoverImageFile);
+  VKReleaseAndNull(&fixedLayout.TocStyleName);
+  for (VKString *&text : fixedLayout.accessibility.texts) VKReleaseAndNull(&text);
+
+  VKHTMLExportPreference &html = rec->htmlExportPreference;
+  VKReleaseAndNull(&html.ServerPath);
+  VKReleaseAndNull(&html.ImageExtension);
+  VKReleaseAndNull(&html.JavascriptURL);
+  VKReleaseAndNull(&html.ExternalStyleSheets);
+  VKReleaseAndNull(&html.Javascripts);
 
   VKReleaseAndNull(&rec->publishExportPreference.CoverImageFile);
 
