@@ -522,8 +522,8 @@ struct VKIndexOptions {
   VKString *PageNumberStyle = nullptr;
   VKString *CrossReferenceStyle = nullptr;
   VKString *CrossReferenceTopicStyle = nullptr;
-  // Separator texts with special characters as caret codes; null for the
-  // separators of a new document.
+  // Separator texts, special characters as themselves or as IDML caret
+  // codes ("^t"); null for the separators of a new document.
   VKString *FollowingTopicSeparator = nullptr;
   VKString *BetweenEntriesSeparator = nullptr;
   VKString *PageRangeSeparator = nullptr;

@@ -71,9 +71,12 @@ bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
 int32_t IDMLWriter::writeIndexOptions() {
   const VKIndexOptions &options = documentData->indexOptions;
+  // No name, or the no-style name without its built-in mark, is the
+  // built-in no-style.
   auto paragraphStyle = [](VKString *name) {
     const std::string escaped = VKEscapeIDMLName(name, kVKEscapeSet1);
-    return "ParagraphStyle/" + (escaped.empty() ? std::string("$ID/[No paragraph style]") : escaped);
+    const bool none = escaped.empty() || escaped == "[No paragraph style]";
+    return "ParagraphStyle/" + (none ? std::string("$ID/[No paragraph style]") : escaped);
   };
   indent(1);
   beginElement("IndexOptions");
@@ -88,7 +91,8 @@ int32_t IDMLWriter::writeIndexOptions() {
   writeBoolAttribute("IncludeEmptyIndexSections", bit(options.flags, 4));
   auto characterStyle = [](VKString *name) {
     const std::string escaped = VKEscapeIDMLName(name, kVKEscapeSet1);
-    return "CharacterStyle/" + (escaped.empty() ? std::string("$ID/[No character style]") : escaped);
+    const bool none = escaped.empty() || escaped == "[No character style]";
+    return "CharacterStyle/" + (none ? std::string("$ID/[No character style]") : escaped);
   };
   for (const auto &[name, style] : {std::pair<const char *, VKString *>{"Level1Style", options.Level1Style},
                                     {"Level2Style", options.Level2Style},

@@ -275,9 +275,9 @@ int32_t IDMLReader::readTopic(VKTopicIndex *index, int32_t level) {
     if (name == "Self") {
       text->record.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "Name") {
-      text->record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      text->record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     } else if (name == "SortOrder") {
-      text->record.SortOrder = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      text->record.SortOrder = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     }
     return 0;
   });
@@ -306,7 +306,7 @@ int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
           indexIn(token_, {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein", "CustomCrossReference",
                            "CustomCrossReferenceBefore", "CustomCrossReferenceAfter"});
     } else if (name == "CustomTypeString") {
-      fields.CustomTypeString = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      fields.CustomTypeString = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     }
     return 0;
   });
