@@ -265,7 +265,7 @@ int32_t IDMLReader::readEPubExportPreference() {
       }
     }
     if (name == "EpubPublisher")
-      replaceString(&record.EpubPublisher, tokenAsString(nullptr));
+      replaceString(&record.EpubPublisher, tokenAsPlainString(kTextDecoding));
     else if (name == "Id")
       replaceString(&record.Id, tokenAsString(nullptr));
     else if (name == "ExportOrder")
@@ -273,7 +273,7 @@ int32_t IDMLReader::readEPubExportPreference() {
     else if (name == "EpubCover")
       record.EpubCover = indexIn(token_, {"None", "FirstPage", "ExternalImage", "ChosenPage"});
     else if (name == "CoverImageFile")
-      replaceString(&record.CoverImageFile, tokenAsString(nullptr));
+      replaceString(&record.CoverImageFile, tokenAsPlainString(kPathDecoding));
     else if (name == "BulletExportOption")
       record.BulletExportOption = indexIn(token_, {"UnorderedList", "AsText"});
     else if (name == "NumberedListExportOption") {

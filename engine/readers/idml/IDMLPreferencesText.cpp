@@ -252,6 +252,9 @@ int32_t IDMLReader::readFootnoteOption() {
 
 namespace {
 
+// Index texts decoded from their IDML escapes ("&amp;" ...).
+constexpr int32_t kIndexTextDecoding = 11;
+
 VKString **indexStyleSlot(VKIndexOptions *record, const std::string &name) {
   const std::pair<const char *, VKString **> slots[] = {
       {"Level1Style", &record->Level1Style},
@@ -294,7 +297,7 @@ int32_t IDMLReader::readIndexOptions() {
     if (bit > 0)
       setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
     else if (name == "Title")
-      replaceString(&record.Title, tokenAsString(nullptr));
+      replaceString(&record.Title, tokenAsPlainString(kIndexTextDecoding));
     else if (name == "TitleStyle")
       replaceString(&record.TitleStyle, tokenAsString("ParagraphStyle"));
     else if (name == "IndexFormat")
@@ -304,7 +307,7 @@ int32_t IDMLReader::readIndexOptions() {
                                              ? "ParagraphStyle"
                                              : "CharacterStyle"));
     else if (VKString **separator = indexSeparatorSlot(&record, name))
-      replaceString(separator, tokenAsString(nullptr));  // caret codes as they stand
+      replaceString(separator, tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
     return 0;
   });
 }

@@ -827,13 +827,14 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
   ASSERT_EQ(
       doc.preferences(
-          "<IndexOptions Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
-          "character style]\" BetweenEntriesSeparator=\"^t;\" EntryEndSeparator=\"\"/>\n"
+          "<IndexOptions Title=\"Q &amp; A\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
+          "character style]\" BetweenEntriesSeparator=\"^t&amp;\" EntryEndSeparator=\"\"/>\n"
           "<PageItemDefault AppliedGraphicObjectStyle=\"ObjectStyle/Pictures\" "
           "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\" AppliedGridObjectStyle=\"ObjectStyle/Missing\"/>\n"
           "<EPubExportPreference EpubTitle=\"Tom &amp; Jerry\" EpubAccessibilityModeSufficient=\"textual\" "
           "EpubCreatePageNavigation=\"true\" FootnotePlacement=\"FootnoteAfterParagraph\"/>\n"
           "<EPubFixedLayoutExportPreference EpubPublisher=\"P &amp; Q\" Id=\"urn:x\" TocStyleName=\"Toc\"/>\n"
+          "<EPubExportPreference EpubPublisher=\"R &amp; S\" CoverImageFile=\"/covers/my%20cover.png\"/>\n"
           "<HTMLExportPreference ServerPath=\"/srv/a%20b\" ImageExtension=\".gif\" ExternalCSSPath=\"$ID/\" "
           "JavascriptURL=\"$ID/\" ExternalStyleSheets=\"/c/one.css /c/two%2520words.css\" Javascripts=\"\"/>"),
       0);
@@ -841,7 +842,8 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   auto text = [](const VKString *string) { return string != nullptr ? std::string(string->cString()) : "<null>"; };
   EXPECT_EQ(text(data->indexOptions.Level3Style), "Third");
   EXPECT_EQ(text(data->indexOptions.CrossReferenceStyle), "[No character style]");
-  EXPECT_EQ(text(data->indexOptions.BetweenEntriesSeparator), "^t;");
+  EXPECT_EQ(text(data->indexOptions.Title), "Q & A");
+  EXPECT_EQ(text(data->indexOptions.BetweenEntriesSeparator), "^t&");
   EXPECT_EQ(text(data->indexOptions.EntryEndSeparator), "");
   EXPECT_EQ(text(data->indexOptions.Level1Style), "<null>");
   EXPECT_EQ(text(data->ePubExportPreference.EpubTitle), "Tom & Jerry");
@@ -850,6 +852,8 @@ TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
   EXPECT_EQ(data->ePubExportPreference.FootnotePlacement, 1);
   EXPECT_EQ(text(data->ePubFixedLayoutExportPreference.EpubPublisher), "P & Q");
   EXPECT_EQ(text(data->ePubFixedLayoutExportPreference.Id), "urn:x");
+  EXPECT_EQ(text(data->ePubExportPreference.EpubPublisher), "R & S");
+  EXPECT_EQ(text(data->ePubExportPreference.CoverImageFile), "/covers/my cover.png");
   const VKHTMLExportPreference &html = data->htmlExportPreference;
   EXPECT_EQ(text(html.ServerPath), "/srv/a b");
   EXPECT_EQ(text(html.ImageExtension), ".gif");
