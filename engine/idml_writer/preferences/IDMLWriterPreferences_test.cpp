@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "testing/SharedFiles.h"
@@ -101,6 +104,46 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors(parts, "Resources/Preferences.rnc"), "");
   }
+}
+
+// A part holding the document's own index styles and separators, export
+// texts and lists, and booklet print values stays schema-valid.
+TEST(PreferencesTest, DocumentValuesKeepThePartValid) {
+  if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the schemas are missing";
+  PreferencesDocument document(5120, kVKDocumentTypeIDML);
+  VKDocumentDataRec *record = document.subject.record();
+  auto text = [](const char *value) { return new VKString(value); };
+  auto list = [](std::initializer_list<const char *> paths) {
+    auto *made = new VKArray();
+    for (const char *path : paths) {
+      auto item = VKRef<VKString>::adopt(new VKString(path));
+      made->addObject(item.get());
+    }
+    return made;
+  };
+  record->indexOptions.Level1Style = text("Index & 1");
+  record->indexOptions.PageNumberStyle = text("Pages");
+  record->indexOptions.PageRangeSeparator = text("\u2013");
+  record->indexOptions.EntryEndSeparator = text("<end>");
+  record->ePubExportPreference.EpubTitle = text("A \"quoted\" title");
+  record->ePubExportPreference.FootnotePlacement = 1;
+  record->ePubExportPreference.accessibility.texts[VKEpubAccessibility::kHazard] = text("none");
+  record->ePubFixedLayoutExportPreference.EpubPublisher = text("P & Q");
+  record->ePubFixedLayoutExportPreference.TocStyleName = text("Contents");
+  record->htmlExportPreference.ServerPath = text("/srv/my site");
+  record->htmlExportPreference.ExternalStyleSheets = list({"/a.css", "/b c.css"});
+  record->htmlExportPreference.JavascriptURL = list({"https://example.org/x.js"});
+  auto *booklet = new VKPrintPreference();
+  VKInitPrintPreferenceDefaults(record, booklet);
+  booklet->record.preset.PrinterList = VKRef<VKString>::adopt(text("One\tTwo"));
+  booklet->record.preset.MarkType = 1;
+  booklet->record.preset.CRD = 1;
+  record->printBookletPrintPreference = booklet;
+  const std::string part = writePreferences(document.subject);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  EXPECT_TRUE(contains(part, "<MarkType type=\"enumeration\">JMarkWithCircle</MarkType>"));
+  EXPECT_TRUE(contains(part, "<CRD type=\"enumeration\">UseDocument</CRD>"));
+  EXPECT_EQ(ardix::testing::schemaErrors(std::vector<std::string>{part}, "Resources/Preferences.rnc"), "");
 }
 
 TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
