@@ -355,7 +355,8 @@ class IDMLReader : public VKDocument {
   // The token split into strings (a new array): with split 0 a token
   // without "%20" stays whole; otherwise every space ends a piece.
   VKArray *tokenAsStringList(int32_t split);
-  // A list of paths in IDML form into slot (see IDMLPreferencesExport.cpp).
+  // The token as a list of paths separated by spaces ("%2520" for a space
+  // inside a path) into slot; an empty value or "$ID/" leaves slot as it is.
   void readPathList(VKArray **slot);
 
   // Resources/Preferences.xml.
