@@ -65,6 +65,10 @@ TEST(DSConversionIDMLPreferences, DocumentValuesSurviveAnIDMLRoundTrip) {
                            "</Topic>\n</Topic>\n"
                            "<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\"/>\n</Index>\n<Layer "));
 
+  ASSERT_TRUE(replaceFirst(&designmap, "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"false\"",
+                           "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\""));
+  ASSERT_TRUE(replaceFirst(&designmap, "Priority=\"4\" HeaderType=\"Russian\"", "Priority=\"4\" HeaderType=\"Ukrainian\""));
+
   std::string &preferences = entryText(entries, "Resources/Preferences.xml");
   const struct {
     const char *from;
@@ -105,6 +109,10 @@ TEST(DSConversionIDMLPreferences, DocumentValuesSurviveAnIDMLRoundTrip) {
            "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n\t\t\t<Topic Self=\"uf0TopicnATopicnSub\"",
            "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" CrossReferenceType=\"SeeAlso\"",
            "</Topic>\n\t\t</Topic>\n\t\t<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\" />",
+           // The package's own sort options.
+           "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" Priority=\"3\" HeaderType=\"Nothing\"",
+           "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"4\" HeaderType=\"Ukrainian\"",
+           "Name=\"$ID/kIndexGroup_Kana\" Include=\"false\" Priority=\"5\" HeaderType=\"HiraganaAll\"",
            "Level2Style=\"ParagraphStyle/Index Two\"",
            "PageNumberStyle=\"CharacterStyle/Pages\"",
            "FollowingTopicSeparator=\"^t\"",

@@ -313,9 +313,47 @@ int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
 }
 
 int32_t IDMLReader::readIndexingSortOption() {
-  return readElementItems("IndexingSortOption", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+  constexpr int32_t kHeaderTypeTable = 117;
+  // The header types of the groups that have a choice of them start at
+  // these codes; the model keeps the choice as an offset from there.
+  static constexpr struct {
+    const char *group;
+    int32_t firstHeaderType;
+  } kFirstHeaderTypes[] = {{"kIndexGroup_Alphabet", 1},
+                           {"kWRIndexGroup_CyrillicAlphabet", 16},
+                           {"kIndexGroup_Korean", 20},
+                           {"kIndexGroup_Kana", 22},
+                           {"kIndexGroup_Chinese", 26}};
+  auto option = VKRef<VKIndexSortOption>::adopt(new VKIndexSortOption());
+  VKIndexSortOptionRec &fields = option->record;
+  int32_t headerType = 0;
+  const int32_t status = readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Include") {
+      fields.Include = tokenIsTrue() ? 1 : 0;
+    } else if (name == "Priority") {
+      fields.Priority = tokenAsInt();
+    } else if (name == "HeaderType") {
+      headerType = tokenAsEnum(kHeaderTypeTable);
+    }
+    return 0;
   });
+  if (!fields.Name) return status;
+  for (const auto &row : kFirstHeaderTypes) {
+    if (fields.Name->isEqualToCString(row.group)) fields.HeaderType = std::max(headerType - row.firstHeaderType, 0);
+  }
+  auto *options = dynamic_cast<VKArray *>(dataRec->indexingSortOptions);
+  if (options == nullptr) {
+    VKReleaseAndNull(&dataRec->indexingSortOptions);
+    options = new VKArray();
+    dataRec->indexingSortOptions = options;
+  }
+  options->addObject(option.get());
+  return status;
 }
 
 int32_t IDMLReader::readABullet() {

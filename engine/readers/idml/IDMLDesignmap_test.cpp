@@ -569,6 +569,33 @@ TEST(IDMLDesignmap, IndexCrossReferencesFindTheirTopics) {
   EXPECT_EQ(lost->record.CrossReferenceType, -1);
 }
 
+// Sort options keep their group, inclusion and header type, the latter as
+// the offset from the group's first header type.
+TEST(IDMLDesignmap, IndexingSortOptionsAreKept) {
+  Designmap designmap;
+  ASSERT_EQ(designmap.read("<IndexingSortOption Self=\"dIndexingSortOptionnkIndexGroup_Alphabet\" "
+                           "Name=\"$ID/kIndexGroup_Alphabet\" Include=\"true\" Priority=\"0\" HeaderType=\"BasicLatin\"/>\n"
+                           "<IndexingSortOption Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" "
+                           "Priority=\"1\" HeaderType=\"Ukrainian\"/>\n"
+                           "<IndexingSortOption Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" "
+                           "HeaderType=\"Nothing\"/>\n<IndexingSortOption Include=\"true\"/>"),
+            0);
+  auto *options = dynamic_cast<VKArray *>(designmap.data()->indexingSortOptions);
+  ASSERT_EQ(countOf(options), 3);  // the one without a group is dropped
+  const struct {
+    const char *name;
+    int32_t include;
+    int32_t headerType;
+  } expected[] = {{"kIndexGroup_Alphabet", 1, 0}, {"kWRIndexGroup_CyrillicAlphabet", 0, 3},
+                  {"kWRIndexGroup_GreekAlphabet", 1, 0}};
+  for (int64_t position = 0; position < 3; ++position) {
+    const VKIndexSortOptionRec &option = at<VKIndexSortOption>(options, position)->record;
+    EXPECT_EQ(text(option.Name), expected[position].name);
+    EXPECT_EQ(option.Include, expected[position].include);
+    EXPECT_EQ(option.HeaderType, expected[position].headerType);
+  }
+}
+
 TEST(IDMLDesignmap, BulletsAssignmentsAndArticles) {
   Designmap designmap;
   ASSERT_EQ(designmap.read(
