@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -14,8 +15,10 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "testing/GeneratedLocales.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -174,6 +177,28 @@ TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   EXPECT_TRUE(contains(part, "HorizontalMeasurementUnits=\"Millimeters\""));
   EXPECT_TRUE(contains(part, "PrintDialogMeasurementUnits="));
   EXPECT_TRUE(contains(part, "SnapZone=\"2\""));
+}
+
+// Ruler units the document does not name follow the locale's measurement
+// category: Points under en_US, Millimeters under de_DE.
+TEST(PreferencesTest, ViewPreferenceUnitsFollowTheLocale) {
+  const ardix::testing::GeneratedLocales locales{"en_US.UTF-8", "de_DE.UTF-8"};
+  if (!locales.available("en_US.UTF-8") || !locales.available("de_DE.UTF-8"))
+    GTEST_SKIP() << "localedef could not make en_US and de_DE";
+  const int32_t savedRegion = VKAppRegionCode();
+  for (const auto &[locale, units] : {std::pair<const char *, const char *>{"en_US.UTF-8", "Points"},
+                                      {"de_DE.UTF-8", "Millimeters"}}) {
+    SCOPED_TRACE(locale);
+    ardix::testing::ScopedLocale scoped(locales, locale);
+    VKSetAppRegionCode(kVKAppRegionUnset);
+    PreferencesDocument document(5120, kVKDocumentTypeIDML);
+    document.subject.record()->viewPreference.HorizontalMeasurementUnits = 99;
+    document.subject.writer->depth = 1;
+    document.subject.writer->writeViewPreference();
+    EXPECT_TRUE(contains(document.subject.output(), std::string("HorizontalMeasurementUnits=\"") + units + "\""))
+        << document.subject.output();
+  }
+  VKSetAppRegionCode(savedRegion);
 }
 
 // The attribute names of the first start tag of the element.
