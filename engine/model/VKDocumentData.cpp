@@ -1,5 +1,7 @@
 #include "engine/model/VKDocumentData.h"
 
+#include <initializer_list>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -20,6 +22,11 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&ePub.ExternalCSSPath);
   VKReleaseAndNull(&ePub.ExternalStyleSheets);
   VKReleaseAndNull(&ePub.Javascripts);
+  for (VKString **text : {&ePub.EpubTitle, &ePub.EpubCreator, &ePub.EpubDate, &ePub.EpubDescription, &ePub.EpubRights,
+                          &ePub.EpubSubject}) {
+    VKReleaseAndNull(text);
+  }
+  for (VKString *&text : ePub.accessibility.texts) VKReleaseAndNull(&text);
 
   VKEPubFixedLayoutExportPreference &fixedLayout = rec->ePubFixedLayoutExportPreference;
   VKReleaseAndNull(&fixedLayout.ExternalStyleSheets);
@@ -31,6 +38,18 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&fixedLayout.EpubRights);
   VKReleaseAndNull(&fixedLayout.EpubSubject);
   VKReleaseAndNull(&fixedLayout.EpubPageRange);
+  VKReleaseAndNull(&fixedLayout.EpubPublisher);
+  VKReleaseAndNull(&fixedLayout.Id);
+  VKReleaseAndNull(&fixedLayout.CoverImageFile);
+  VKReleaseAndNull(&fixedLayout.TocStyleName);
+  for (VKString *&text : fixedLayout.accessibility.texts) VKReleaseAndNull(&text);
+
+  VKHTMLExportPreference &html = rec->htmlExportPreference;
+  VKReleaseAndNull(&html.ServerPath);
+  VKReleaseAndNull(&html.ImageExtension);
+  VKReleaseAndNull(&html.JavascriptURL);
+  VKReleaseAndNull(&html.ExternalStyleSheets);
+  VKReleaseAndNull(&html.Javascripts);
 
   VKReleaseAndNull(&rec->publishExportPreference.CoverImageFile);
 
@@ -54,8 +73,15 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&footnote.Suffix);
   VKReleaseAndNull(&footnote.separatorText);
 
-  VKReleaseAndNull(&rec->indexOptions.Title);
-  VKReleaseAndNull(&rec->indexOptions.TitleStyle);
+  VKIndexOptions &index = rec->indexOptions;
+  for (VKString **text :
+       {&index.Title, &index.TitleStyle, &index.Level1Style, &index.Level2Style, &index.Level3Style,
+        &index.Level4Style, &index.SectionHeadingStyle, &index.PageNumberStyle, &index.CrossReferenceStyle,
+        &index.CrossReferenceTopicStyle, &index.FollowingTopicSeparator, &index.BetweenEntriesSeparator,
+        &index.PageRangeSeparator, &index.BetweenPageNumbersSeparator, &index.BeforeCrossReferenceSeparator,
+        &index.EntryEndSeparator}) {
+    VKReleaseAndNull(text);
+  }
   rec->pageItemTransparency = VKTransparencySettings();
 
   VKWatermarkPreference &watermark = rec->watermarkPreference;

@@ -46,6 +46,26 @@ struct VKLayoutAdjustmentPreference {
   double MaximumFontSize = 0;
 };
 
+// The accessibility texts of an EPUB export, in this order: feature,
+// hazard, mode, summary, mode sufficient, conforms to, certified by,
+// credentials, report link; null for empty.
+struct VKEpubAccessibility {
+  enum : int32_t {
+    kFeature,
+    kHazard,
+    kMode,
+    kSummary,
+    kModeSufficient,
+    kConformsTo,
+    kCertifiedBy,
+    kCredentials,
+    kReportLink,
+    kTextCount
+  };
+  VKString *texts[kTextCount] = {};
+  int32_t EpubCreatePageNavigation = 0;  // reflowable exports only
+};
+
 struct VKEPubExportPreference {
   enum : uint32_t {
     kViewDocumentAfterExport = 1u << 0,
@@ -96,6 +116,16 @@ struct VKEPubExportPreference {
   VKArray *ExternalStyleSheets = nullptr;
   VKArray *Javascripts = nullptr;
   int32_t Version = 0;
+  // The document metadata written into the package; null for none.
+  VKString *EpubTitle = nullptr;
+  VKString *EpubCreator = nullptr;
+  VKString *EpubDate = nullptr;
+  VKString *EpubDescription = nullptr;
+  VKString *EpubRights = nullptr;
+  VKString *EpubSubject = nullptr;
+  int32_t FootnotePlacement = 0;
+  int32_t UseSVGAs = 0;
+  VKEpubAccessibility accessibility;
 };
 
 struct VKEPubFixedLayoutExportPreference {
@@ -119,6 +149,11 @@ struct VKEPubFixedLayoutExportPreference {
   int32_t EpubSpreadControlOptions = 0;
   int32_t EpubNavigationStyles = 0;
   int32_t EpubPageRangeFormat = 0;
+  VKString *EpubPublisher = nullptr;
+  VKString *Id = nullptr;
+  VKString *CoverImageFile = nullptr;
+  VKString *TocStyleName = nullptr;
+  VKEpubAccessibility accessibility;
 };
 
 struct VKPublishExportPreference {
@@ -167,6 +202,12 @@ struct VKHTMLExportPreference {
   int32_t MarginUnit = 0;
   int32_t SpaceUnit = 0;
   int32_t UseSVGAs = 0;
+  VKString *ServerPath = nullptr;
+  VKString *ImageExtension = nullptr;  // null for ".jpg"
+  // Path lists; the external style sheets also stand for the CSS paths.
+  VKArray *JavascriptURL = nullptr;
+  VKArray *ExternalStyleSheets = nullptr;
+  VKArray *Javascripts = nullptr;
 };
 
 struct VKXMLPreference {
@@ -470,6 +511,25 @@ struct VKIndexOptions {
   VKString *TitleStyle = nullptr;
   uint8_t flags = 0;
   int32_t IndexFormat = 0;
+  // Paragraph style names of the four levels and the section headings,
+  // character style names of page numbers and cross-references; null for
+  // none.
+  VKString *Level1Style = nullptr;
+  VKString *Level2Style = nullptr;
+  VKString *Level3Style = nullptr;
+  VKString *Level4Style = nullptr;
+  VKString *SectionHeadingStyle = nullptr;
+  VKString *PageNumberStyle = nullptr;
+  VKString *CrossReferenceStyle = nullptr;
+  VKString *CrossReferenceTopicStyle = nullptr;
+  // Separator texts, special characters as themselves or as IDML caret
+  // codes ("^t"); null for the separators of a new document.
+  VKString *FollowingTopicSeparator = nullptr;
+  VKString *BetweenEntriesSeparator = nullptr;
+  VKString *PageRangeSeparator = nullptr;
+  VKString *BetweenPageNumbersSeparator = nullptr;
+  VKString *BeforeCrossReferenceSeparator = nullptr;
+  VKString *EntryEndSeparator = nullptr;
 };
 
 struct VKWatermarkPreference {

@@ -350,6 +350,29 @@ std::vector<std::string> optionElements(const std::string &designmap) {
   return found;
 }
 
+// The element names of two lists side by side from their first difference
+// (written, then InDesign's), and the attribute lists of the elements whose
+// attributes differ.
+std::string elementDifferences(const std::vector<std::string> &ours, const std::vector<std::string> &theirs) {
+  auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find(':')); };
+  std::string text;
+  size_t first = 0;
+  while (first < ours.size() && first < theirs.size() && nameOf(ours[first]) == nameOf(theirs[first])) ++first;
+  if (first < ours.size() || first < theirs.size()) {
+    text += "  order from element " + std::to_string(first + 1) + ":\n    written: ";
+    for (size_t at = first; at < ours.size(); ++at) text += nameOf(ours[at]) + " ";
+    text += "\n    InDesign:";
+    for (size_t at = first; at < theirs.size(); ++at) text += " " + nameOf(theirs[at]);
+    text += "\n";
+  }
+  for (const std::string &mine : ours) {
+    const auto same = std::find_if(theirs.begin(), theirs.end(),
+                                   [&](const std::string &entry) { return nameOf(entry) == nameOf(mine); });
+    if (same != theirs.end() && *same != mine) text += "  attributes:\n    written: " + mine + "\n    InDesign: " + *same + "\n";
+  }
+  return text;
+}
+
 // The option elements stand, with their attributes, where InDesign's own
 // packages of the same version have them.
 TEST(DocumentOptionsTest, ElementsMatchInDesignPackagesOfEachVersion) {
@@ -377,7 +400,8 @@ TEST(DocumentOptionsTest, ElementsMatchInDesignPackagesOfEachVersion) {
     // preferences elsewhere and the 10.0 one has no fixed-layout HTML
     // preference; the designmap order follows the later versions.
     if (entry.target < 3856) {
-      std::printf("%s: %s\n", entry.package, ours == theirs ? "same" : "differs in order");
+      std::printf("%s: %s\n", entry.package, ours == theirs ? "same" : "differs:");
+      if (ours != theirs) std::printf("%s", elementDifferences(ours, theirs).c_str());
       continue;
     }
     EXPECT_EQ(ours, theirs);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -23,10 +24,20 @@ constexpr int32_t kVersion15 = 3840;
 constexpr int32_t kVersion19 = 4864;
 
 // The accessibility attributes of both EPUB elements, in order.
-constexpr const char *kAccessibilityAttributes[] = {
-    "EpubAccessibilityFeature",     "EpubAccessibilityHazard",      "EpubAccessibilityMode",
-    "EpubAccessibilityModeSufficient", "EpubAccessibilitySummary",  "EpubAccessibilityConformsTo",
-    "EpubAccessibilityCertifiedBy", "EpubAccessibilityCredentials", "EpubAccessibilityReportLink",
+// The accessibility attributes in written order, with their texts' places.
+constexpr struct {
+  const char *name;
+  int32_t text;
+} kAccessibilityAttributes[] = {
+    {"EpubAccessibilityFeature", VKEpubAccessibility::kFeature},
+    {"EpubAccessibilityHazard", VKEpubAccessibility::kHazard},
+    {"EpubAccessibilityMode", VKEpubAccessibility::kMode},
+    {"EpubAccessibilityModeSufficient", VKEpubAccessibility::kModeSufficient},
+    {"EpubAccessibilitySummary", VKEpubAccessibility::kSummary},
+    {"EpubAccessibilityConformsTo", VKEpubAccessibility::kConformsTo},
+    {"EpubAccessibilityCertifiedBy", VKEpubAccessibility::kCertifiedBy},
+    {"EpubAccessibilityCredentials", VKEpubAccessibility::kCredentials},
+    {"EpubAccessibilityReportLink", VKEpubAccessibility::kReportLink},
 };
 
 constexpr int32_t kEpubCoverTable = 79;
@@ -104,19 +115,20 @@ int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() {
   indent(1);
   beginElement("EPubFixedLayoutExportPreference");
   writeIntAttribute("Level", epub.Level);
-  // The model keeps no publisher, identifier, cover image or TOC style of
-  // a fixed-layout export: those of a new document.
-  writeAttribute("EpubPublisher", "");
-  writeAttribute("Id", "$ID/");
+  // Copied texts are escaped so that a quotation mark or ampersand keeps
+  // the element well-formed.
+  text("EpubPublisher", epub.EpubPublisher, kVKEscapeSet11);
+  const std::string id = VKEscapeIDMLString(epub.Id, kVKEscapeSet11);
+  writeAttribute("Id", id.empty() ? std::string("$ID/") : id);
   writeEnumAttribute("EpubCover", kEpubCoverTable, epub.EpubCover);
-  writeAttribute("CoverImageFile", "");
+  text("CoverImageFile", epub.CoverImageFile, kVKEscapeSet11);
   writeEnumAttribute("ImageExportResolution", kResolutionTable, VKImageResolutionIndex(epub.ImageExportResolution));
   writeEnumAttribute("ImageConversion", kImageConversionTable, epub.ImageConversion);
   writeEnumAttribute("GIFOptionsPalette", kGIFPaletteTable, epub.GIFOptionsPalette);
   writeBoolAttribute("GIFOptionsInterlaced", epub.GIFOptionsInterlaced != 0);
   writeEnumAttribute("JPEGOptionsQuality", kJPEGQualityTable, epub.JPEGOptionsQuality);
   writeEnumAttribute("JPEGOptionsFormat", kJPEGFormatTable, epub.JPEGOptionsFormat);
-  writeAttribute("TocStyleName", "$ID/");
+  writeAttribute("TocStyleName", styleName(epub.TocStyleName, "$ID/"));
   writePathList(this, "ExternalStyleSheets", epub.ExternalStyleSheets, "");
   writePathList(this, "Javascripts", epub.Javascripts, "");
   text("EpubTitle", epub.EpubTitle, kVKEscapeSet1);
@@ -129,9 +141,10 @@ int32_t IDMLWriter::writeEPubFixedLayoutExportPreference() {
   writeEnumAttribute("EpubPageRangeFormat", kPageRangeFormatTable, epub.EpubPageRangeFormat);
   writeEnumAttribute("EpubSpreadControlOptions", kSpreadControlTable, epub.EpubSpreadControlOptions);
   writeEnumAttribute("EpubNavigationStyles", kNavigationTable, epub.EpubNavigationStyles);
-  // The model keeps no accessibility texts: they are empty.
   if (targetVersion >= kVersion19) {
-    for (const char *name : kAccessibilityAttributes) writeAttribute(name, "");
+    for (const auto &attribute : kAccessibilityAttributes) {
+      text(attribute.name, epub.accessibility.texts[attribute.text], kVKEscapeSet11);
+    }
   }
   closeTag(true);
   return 0;
@@ -210,20 +223,28 @@ int32_t IDMLWriter::writeEPubExportPreference() {
     set.add("UseExistingImageOnExport",
             [this, flags] { writeBoolAttribute("UseExistingImageOnExport", !bit(flags, 2)); });
     flag("GenerateCascadeStyleSheet", 16);
-    // The model keeps no EPUB metadata texts: they are empty.
-    for (const char *name : {"EpubTitle", "EpubCreator", "EpubDate", "EpubDescription", "EpubRights", "EpubSubject"}) {
-      value(name, "");
+    for (const auto &[name, text] : {std::pair<const char *, VKString *>{"EpubTitle", epub.EpubTitle},
+                                     {"EpubCreator", epub.EpubCreator},
+                                     {"EpubDate", epub.EpubDate},
+                                     {"EpubDescription", epub.EpubDescription},
+                                     {"EpubRights", epub.EpubRights},
+                                     {"EpubSubject", epub.EpubSubject}}) {
+      value(name, VKEscapeIDMLString(text, kVKEscapeSet1));
     }
   }
   if (targetVersion >= kVersion10) {
-    enumeration("FootnotePlacement", kFootnotePlacementTable, 0);
+    enumeration("FootnotePlacement", kFootnotePlacementTable, epub.FootnotePlacement);
     flag("UseOriginalImageOnExport", 17);
   }
   if (targetVersion >= kVersion13) flag("IncludeClassesInHTML", 18);
-  if (targetVersion >= kVersion15) enumeration("UseSVGAs", kSVGTable, 0);
+  if (targetVersion >= kVersion15) enumeration("UseSVGAs", kSVGTable, epub.UseSVGAs);
   if (targetVersion >= kVersion19) {
-    for (const char *name : kAccessibilityAttributes) value(name, "");
-    set.add("EpubCreatePageNavigation", [this] { writeBoolAttribute("EpubCreatePageNavigation", false); });
+    for (const auto &attribute : kAccessibilityAttributes) {
+      value(attribute.name, VKEscapeIDMLString(epub.accessibility.texts[attribute.text], kVKEscapeSet11));
+    }
+    const bool navigation = epub.accessibility.EpubCreatePageNavigation != 0;
+    set.add("EpubCreatePageNavigation",
+            [this, navigation] { writeBoolAttribute("EpubCreatePageNavigation", navigation); });
   }
 
   indent(1);
@@ -271,10 +292,9 @@ int32_t IDMLWriter::writeEPubExportPreference() {
                       "Javascripts", "Version", "GenerateCascadeStyleSheet", "FootnotePlacement",
                       "UseOriginalImageOnExport", "EpubTitle", "EpubCreator", "EpubSubject", "EpubDescription",
                       "EpubDate", "EpubRights", "UseExistingImageOnExport", "IncludeClassesInHTML",
-                      "ViewDocumentAfterExport", "UseSVGAs", kAccessibilityAttributes[0], kAccessibilityAttributes[1],
-                      kAccessibilityAttributes[2], kAccessibilityAttributes[3], kAccessibilityAttributes[4],
-                      kAccessibilityAttributes[5], kAccessibilityAttributes[6], kAccessibilityAttributes[7],
-                      kAccessibilityAttributes[8], "EpubCreatePageNavigation"});
+                      "ViewDocumentAfterExport", "UseSVGAs"});
+    for (const auto &attribute : kAccessibilityAttributes) set.writeInOrder({attribute.name});
+    set.writeInOrder({"EpubCreatePageNavigation"});
   }
   closeTag(true);
   return 0;
@@ -314,10 +334,13 @@ int32_t IDMLWriter::writeHTMLExportPreference() {
   enumeration("JPEGOptionsFormat", kJPEGFormatTable, html.JPEGOptionsFormat);
   set.add("Level", [this, &html] { writeIntAttribute("Level", html.Level); });
   flag("IgnoreObjectConversionSettings", 5);
-  // The model keeps no server path, image extension or path lists of an
-  // HTML export: those of a new document.
-  set.add("ServerPath", [this] { writeAttribute("ServerPath", ""); });
-  set.add("ImageExtension", [this] { writeAttribute("ImageExtension", ".jpg"); });
+  set.add("ServerPath",
+          [this, &html] { writeAttribute("ServerPath", VKEscapeIDMLString(html.ServerPath, kVKEscapeSet523)); });
+  set.add("ImageExtension", [this, &html] {
+    writeAttribute("ImageExtension", html.ImageExtension != nullptr
+                                         ? VKEscapeIDMLString(html.ImageExtension, kVKEscapeSet11)
+                                         : std::string(".jpg"));
+  });
   enumeration("CSSExportOption", kCSSExportTable, html.CSSExportOption);
   flag("IncludeCSSDefinition", 6);
   flag("PreserveLocalOverride", 7);
@@ -327,12 +350,15 @@ int32_t IDMLWriter::writeHTMLExportPreference() {
   number("BottomMargin", html.BottomMargin);
   enumeration("MarginUnit", kCSSUnitTable, html.MarginUnit);
   enumeration("SpaceUnit", kCSSUnitTable, html.SpaceUnit);
-  set.add("ExternalCSSPath", [this] { writePathList(this, "ExternalCSSPath", nullptr, "$ID/"); });
+  // The CSS paths are the external style sheets.
+  set.add("ExternalCSSPath",
+          [this, &html] { writePathList(this, "ExternalCSSPath", html.ExternalStyleSheets, "$ID/"); });
   flag("LinkToJavascript", 8);
-  set.add("JavascriptURL", [this] { writePathList(this, "JavascriptURL", nullptr, "$ID/"); });
+  set.add("JavascriptURL", [this, &html] { writePathList(this, "JavascriptURL", html.JavascriptURL, "$ID/"); });
   if (targetVersion >= kVersion8) {
-    set.add("ExternalStyleSheets", [this] { writePathList(this, "ExternalStyleSheets", nullptr, ""); });
-    set.add("Javascripts", [this] { writePathList(this, "Javascripts", nullptr, ""); });
+    set.add("ExternalStyleSheets",
+            [this, &html] { writePathList(this, "ExternalStyleSheets", html.ExternalStyleSheets, ""); });
+    set.add("Javascripts", [this, &html] { writePathList(this, "Javascripts", html.Javascripts, ""); });
   }
   if (targetVersion >= kVersion9) flag("GenerateCascadeStyleSheet", 9);
   if (targetVersion >= kVersion13) flag("IncludeClassesInHTML", 10);

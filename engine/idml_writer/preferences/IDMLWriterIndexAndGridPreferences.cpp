@@ -3,15 +3,18 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -68,9 +71,12 @@ bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
 int32_t IDMLWriter::writeIndexOptions() {
   const VKIndexOptions &options = documentData->indexOptions;
+  // No name, or the no-style name without its built-in mark, is the
+  // built-in no-style.
   auto paragraphStyle = [](VKString *name) {
     const std::string escaped = VKEscapeIDMLName(name, kVKEscapeSet1);
-    return "ParagraphStyle/" + (escaped.empty() ? std::string("$ID/[No paragraph style]") : escaped);
+    const bool none = escaped.empty() || escaped == "[No paragraph style]";
+    return "ParagraphStyle/" + (none ? std::string("$ID/[No paragraph style]") : escaped);
   };
   indent(1);
   beginElement("IndexOptions");
@@ -83,20 +89,39 @@ int32_t IDMLWriter::writeIndexOptions() {
   writeEnumAttribute("IndexFormat", kIndexFormatTable, options.IndexFormat);
   writeBoolAttribute("IncludeSectionHeadings", bit(options.flags, 3));
   writeBoolAttribute("IncludeEmptyIndexSections", bit(options.flags, 4));
-  // The model keeps no level, heading, page number or cross-reference
-  // styles and no separators of an index: they are those of a new document.
-  for (const char *name : {"Level1Style", "Level2Style", "Level3Style", "Level4Style", "SectionHeadingStyle"}) {
-    writeAttribute(name, "ParagraphStyle/$ID/[No paragraph style]");
+  auto characterStyle = [](VKString *name) {
+    const std::string escaped = VKEscapeIDMLName(name, kVKEscapeSet1);
+    const bool none = escaped.empty() || escaped == "[No character style]";
+    return "CharacterStyle/" + (none ? std::string("$ID/[No character style]") : escaped);
+  };
+  for (const auto &[name, style] : {std::pair<const char *, VKString *>{"Level1Style", options.Level1Style},
+                                    {"Level2Style", options.Level2Style},
+                                    {"Level3Style", options.Level3Style},
+                                    {"Level4Style", options.Level4Style},
+                                    {"SectionHeadingStyle", options.SectionHeadingStyle}}) {
+    writeAttribute(name, paragraphStyle(style));
   }
-  for (const char *name : {"PageNumberStyle", "CrossReferenceStyle", "CrossReferenceTopicStyle"}) {
-    writeAttribute(name, "CharacterStyle/$ID/[No character style]");
+  for (const auto &[name, style] : {std::pair<const char *, VKString *>{"PageNumberStyle", options.PageNumberStyle},
+                                    {"CrossReferenceStyle", options.CrossReferenceStyle},
+                                    {"CrossReferenceTopicStyle", options.CrossReferenceTopicStyle}}) {
+    writeAttribute(name, characterStyle(style));
   }
-  writeAttribute("FollowingTopicSeparator", "  ");
-  writeAttribute("BetweenEntriesSeparator", "; ");
-  writeAttribute("PageRangeSeparator", "^=");
-  writeAttribute("BetweenPageNumbersSeparator", ", ");
-  writeAttribute("BeforeCrossReferenceSeparator", ". ");
-  writeAttribute("EntryEndSeparator", "");
+  const struct {
+    const char *name;
+    VKString *text;
+    const char *fallback;
+  } separators[] = {
+      {"FollowingTopicSeparator", options.FollowingTopicSeparator, "  "},
+      {"BetweenEntriesSeparator", options.BetweenEntriesSeparator, "; "},
+      {"PageRangeSeparator", options.PageRangeSeparator, "^="},
+      {"BetweenPageNumbersSeparator", options.BetweenPageNumbersSeparator, ", "},
+      {"BeforeCrossReferenceSeparator", options.BeforeCrossReferenceSeparator, ". "},
+      {"EntryEndSeparator", options.EntryEndSeparator, ""},
+  };
+  for (const auto &separator : separators) {
+    writeAttribute(separator.name,
+                   separator.text != nullptr ? VKEncodeCaretCodes(separator.text) : std::string(separator.fallback));
+  }
   closeTag(true);
   return 0;
 }
@@ -368,10 +393,12 @@ int32_t IDMLWriter::writePageItemDefault() {
   auto paints = [&](int32_t id) {
     return has(id) && static_cast<int32_t>(number(id, -1)) != documentData->noneSwatchID;
   };
-  auto objectStyle = [&](const char *fallback) {
-    // The model keeps no default object style per kind of frame: those of
-    // a new document.
-    return std::string(fallback);
+  // The object styles that new frames of each kind take.
+  const auto *objectStyles = dynamic_cast<const VKStylesGroup *>(documentData->objectStyleGroup);
+  auto objectStyle = [&](int32_t styleID, const char *fallback) {
+    const std::string name =
+        objectStyles != nullptr ? styleReferenceName(objectStyles->record.styles.get(), styleID, kVKEscapeSet17) : "";
+    return name.empty() ? std::string(fallback) : "ObjectStyle/" + name;
   };
 
   indent(1);
@@ -384,9 +411,13 @@ int32_t IDMLWriter::writePageItemDefault() {
   writeNumberAttribute("TopRightCornerRadius", number(kTopRightCornerRadiusID, kDefaultRadius));
   writeNumberAttribute("BottomLeftCornerRadius", number(kBottomLeftCornerRadiusID, kDefaultRadius));
   writeNumberAttribute("BottomRightCornerRadius", number(kBottomRightCornerRadiusID, kDefaultRadius));
-  writeAttribute("AppliedGraphicObjectStyle", objectStyle("ObjectStyle/$ID/[Normal Graphics Frame]"));
-  writeAttribute("AppliedTextObjectStyle", objectStyle("ObjectStyle/$ID/[Normal Text Frame]"));
-  writeAttribute("AppliedGridObjectStyle", objectStyle("ObjectStyle/$ID/[Normal Grid]"));
+  const VKStylesGroupRec noGroup;
+  const VKStylesGroupRec &group = objectStyles != nullptr ? objectStyles->record : noGroup;
+  writeAttribute("AppliedGraphicObjectStyle",
+                 objectStyle(group.defaultStyleID, "ObjectStyle/$ID/[Normal Graphics Frame]"));
+  writeAttribute("AppliedTextObjectStyle",
+                 objectStyle(group.defaultTextFrameStyleID, "ObjectStyle/$ID/[Normal Text Frame]"));
+  writeAttribute("AppliedGridObjectStyle", objectStyle(group.defaultGridStyleID, "ObjectStyle/$ID/[Normal Grid]"));
   corner("CornerOption", kCornerOptionID, kVKIDMLKeyCornerOption);
   writeNumberAttribute("CornerRadius", number(kCornerRadiusID, kDefaultRadius, kVKIDMLKeyCornerRadius));
   color("FillColor", kFillColorID);

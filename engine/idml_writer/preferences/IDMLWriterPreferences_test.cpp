@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/defaults/VKAppRegion.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "testing/GeneratedLocales.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -103,6 +109,46 @@ TEST(PreferencesTest, WritesTheElementsInTheOrderOfTheTargetVersion) {
   }
 }
 
+// A part holding the document's own index styles and separators, export
+// texts and lists, and booklet print values stays schema-valid.
+TEST(PreferencesTest, DocumentValuesKeepThePartValid) {
+  if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the schemas are missing";
+  PreferencesDocument document(5120, kVKDocumentTypeIDML);
+  VKDocumentDataRec *record = document.subject.record();
+  auto text = [](const char *value) { return new VKString(value); };
+  auto list = [](std::initializer_list<const char *> paths) {
+    auto *made = new VKArray();
+    for (const char *path : paths) {
+      auto item = VKRef<VKString>::adopt(new VKString(path));
+      made->addObject(item.get());
+    }
+    return made;
+  };
+  record->indexOptions.Level1Style = text("Index & 1");
+  record->indexOptions.PageNumberStyle = text("Pages");
+  record->indexOptions.PageRangeSeparator = text("\u2013");
+  record->indexOptions.EntryEndSeparator = text("<end>");
+  record->ePubExportPreference.EpubTitle = text("A \"quoted\" title");
+  record->ePubExportPreference.FootnotePlacement = 1;
+  record->ePubExportPreference.accessibility.texts[VKEpubAccessibility::kHazard] = text("none");
+  record->ePubFixedLayoutExportPreference.EpubPublisher = text("P & Q");
+  record->ePubFixedLayoutExportPreference.TocStyleName = text("Contents");
+  record->htmlExportPreference.ServerPath = text("/srv/my site");
+  record->htmlExportPreference.ExternalStyleSheets = list({"/a.css", "/b c.css"});
+  record->htmlExportPreference.JavascriptURL = list({"https://example.org/x.js"});
+  auto *booklet = new VKPrintPreference();
+  VKInitPrintPreferenceDefaults(record, booklet);
+  booklet->record.preset.PrinterList = VKRef<VKString>::adopt(text("One\tTwo"));
+  booklet->record.preset.MarkType = 1;
+  booklet->record.preset.CRD = 1;
+  record->printBookletPrintPreference = booklet;
+  const std::string part = writePreferences(document.subject);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  EXPECT_TRUE(contains(part, "<MarkType type=\"enumeration\">JMarkWithCircle</MarkType>"));
+  EXPECT_TRUE(contains(part, "<CRD type=\"enumeration\">UseDocument</CRD>"));
+  EXPECT_EQ(ardix::testing::schemaErrors(std::vector<std::string>{part}, "Resources/Preferences.rnc"), "");
+}
+
 TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   PreferencesDocument pdf(5120);
   VKDocumentDataRec *record = pdf.subject.record();
@@ -131,6 +177,28 @@ TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   EXPECT_TRUE(contains(part, "HorizontalMeasurementUnits=\"Millimeters\""));
   EXPECT_TRUE(contains(part, "PrintDialogMeasurementUnits="));
   EXPECT_TRUE(contains(part, "SnapZone=\"2\""));
+}
+
+// Ruler units the document does not name follow the locale's measurement
+// category: Points under en_US, Millimeters under de_DE.
+TEST(PreferencesTest, ViewPreferenceUnitsFollowTheLocale) {
+  const ardix::testing::GeneratedLocales locales{"en_US.UTF-8", "de_DE.UTF-8"};
+  if (!locales.available("en_US.UTF-8") || !locales.available("de_DE.UTF-8"))
+    GTEST_SKIP() << "localedef could not make en_US and de_DE";
+  const int32_t savedRegion = VKAppRegionCode();
+  for (const auto &[locale, units] : {std::pair<const char *, const char *>{"en_US.UTF-8", "Points"},
+                                      {"de_DE.UTF-8", "Millimeters"}}) {
+    SCOPED_TRACE(locale);
+    ardix::testing::ScopedLocale scoped(locales, locale);
+    VKSetAppRegionCode(kVKAppRegionUnset);
+    PreferencesDocument document(5120, kVKDocumentTypeIDML);
+    document.subject.record()->viewPreference.HorizontalMeasurementUnits = 99;
+    document.subject.writer->depth = 1;
+    document.subject.writer->writeViewPreference();
+    EXPECT_TRUE(contains(document.subject.output(), std::string("HorizontalMeasurementUnits=\"") + units + "\""))
+        << document.subject.output();
+  }
+  VKSetAppRegionCode(savedRegion);
 }
 
 // The attribute names of the first start tag of the element.

@@ -229,12 +229,12 @@ int32_t IDMLWriter::writePrintPreferenceElement(const VKObject *object, bool boo
   beginElement(elementName);
   if (targetVersion >= kVersion10 && !laterOrder) writeAttribute("PDFPassthrough", "false");
   if (booklet) {
-    // The lists are kept only for booklets of a source document; the
-    // model holds none, so they stay empty.
-    writeAttribute("PrinterList", "");
-    writeAttribute("PPDList", "");
-    writeAttribute("PaperSizeList", "");
-    writeAttribute("ScreeningList", "");
+    // The lists of a source document's booklet printing, escaped so that
+    // their texts keep the element well-formed.
+    writeAttribute("PrinterList", escaped(preset.PrinterList, kVKEscapeSet11));
+    writeAttribute("PPDList", escaped(preset.PPDList, kVKEscapeSet11));
+    writeAttribute("PaperSizeList", escaped(preset.PaperSizeList, kVKEscapeSet11));
+    writeAttribute("ScreeningList", escaped(preset.ScreeningList, kVKEscapeSet11));
   }
   writeAttribute("PrintFile", escaped(record.PrintFile, kVKEscapeSet11));
   writeIntAttribute("Copies", record.Copies);
@@ -415,7 +415,7 @@ int32_t IDMLWriter::writePrintPreferenceElement(const VKObject *object, bool boo
     }
   }
   indent(3);
-  writeEnumProperty("MarkType", kMarkTypeTable, 0);
+  writeEnumProperty("MarkType", kMarkTypeTable, preset.MarkType);
   indent(3);
   const bool separations = preset.ColorOutput == kSeparations || preset.ColorOutput == kInRIPSeparations;
   if (separations && !separation.empty()) {
@@ -431,7 +431,7 @@ int32_t IDMLWriter::writePrintPreferenceElement(const VKObject *object, bool boo
     writeEnumProperty("Profile", kProfileTable, preset.Profile);
   }
   indent(3);
-  writeEnumProperty("CRD", kCRDTable, 0);
+  writeEnumProperty("CRD", kCRDTable, preset.CRD);
   auto activePreset = [&] {
     indent(3);
     const std::string name = escaped(preset.ActivePrinterPreset, kVKEscapeSet17);

@@ -75,11 +75,35 @@ TEST(PrintPreferencesTest, BookletElementHasItsOwnAttributes) {
                              "IncludeSlugToPrint"}) {
     EXPECT_EQ(position(names, absent), names.size()) << absent;
   }
+  EXPECT_TRUE(contains(text, "PrinterList=\"\" PPDList=\"\" PaperSizeList=\"\" ScreeningList=\"\""));
   EXPECT_LT(text.find("<ActivePrinterPreset"), text.find("<PaperSizeRect"));
   EXPECT_FALSE(contains(text, "<PageRange"));
   const std::string normal = printElement(5120, nullptr);
   EXPECT_GT(normal.find("<ActivePrinterPreset"), normal.find("<ImageablePaperSizeRect"));
   EXPECT_TRUE(contains(normal, "<PageRange type=\"enumeration\">AllPages</PageRange>"));
+}
+
+// A source document's booklet lists are written as their texts, escaped.
+TEST(PrintPreferencesTest, BookletListsOfTheDocument) {
+  const std::string text = printElement(
+      5120,
+      [](VKDocumentDataRec *, VKPrintPresetRec *p) {
+        p->PrinterList = VKRef<VKString>::adopt(new VKString("Office Laser\tProofer \"A\""));
+        p->PPDList = VKRef<VKString>::adopt(new VKString("Generic PostScript"));
+        p->PaperSizeList = VKRef<VKString>::adopt(new VKString("Letter\tA4"));
+        p->ScreeningList = VKRef<VKString>::adopt(new VKString("60 lpi / 300 dpi"));
+      },
+      true);
+  ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+  EXPECT_TRUE(contains(text, "PrinterList=\"Office Laser&#x9;Proofer &quot;A&quot;\"")) << text;
+  EXPECT_TRUE(contains(text, "PPDList=\"Generic PostScript\""));
+  EXPECT_TRUE(contains(text, "PaperSizeList=\"Letter&#x9;A4\""));
+  EXPECT_TRUE(contains(text, "ScreeningList=\"60 lpi / 300 dpi\""));
+  // The normal print element has no lists.
+  EXPECT_FALSE(contains(printElement(5120, [](VKDocumentDataRec *, VKPrintPresetRec *p) {
+                          p->PrinterList = VKRef<VKString>::adopt(new VKString("x"));
+                        }),
+                        "PrinterList"));
 }
 
 TEST(PrintPreferencesTest, NamesLevelsAndPaperValues) {
@@ -120,6 +144,12 @@ TEST(PrintPreferencesTest, NamesLevelsAndPaperValues) {
        },
        "<Printer type=\"enumeration\">PostscriptFile</Printer>"},
       {"no record data", nullptr, "PrintRecord=\"$ID/\""},
+      {"J mark without circle", [](VKDocumentDataRec *, VKPrintPresetRec *p) { p->MarkType = 2; },
+       "<MarkType type=\"enumeration\">JMarkWithoutCircle</MarkType>"},
+      {"working CRD", [](VKDocumentDataRec *, VKPrintPresetRec *p) { p->CRD = 2; },
+       "<CRD type=\"enumeration\">Working</CRD>"},
+      {"default marks and CRD", nullptr,
+       "<MarkType type=\"enumeration\">Default</MarkType>"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.what);

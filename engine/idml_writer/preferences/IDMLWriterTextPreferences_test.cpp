@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
 
@@ -224,6 +227,31 @@ TEST(IndexPreferencesTest, HeaderGroupsFollowTheDocumentsScripts) {
                        "UIHeaderString=\"$ID/kWRIndexSection_ArALEF\" Language=\"1\""));
 }
 
+VKString *newText(const char *text) { return new VKString(text); }
+
+TEST(IndexPreferencesTest, StoredStylesAndSeparators) {
+  const std::string text = element(
+      5120,
+      [](VKDocumentDataRec *record) {
+        VKIndexOptions &options = record->indexOptions;
+        options.Level2Style = newText("Index 2");
+        options.SectionHeadingStyle = newText("Heads & Letters");
+        options.PageNumberStyle = newText("Page No");
+        options.FollowingTopicSeparator = newText("\t");
+        options.PageRangeSeparator = newText("\u2014");
+        options.EntryEndSeparator = newText(".");
+      },
+      &IDMLWriter::writeIndexOptions);
+  ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+  for (const char *piece :
+       {"Level1Style=\"ParagraphStyle/$ID/[No paragraph style]\"", "Level2Style=\"ParagraphStyle/Index 2\"",
+        "SectionHeadingStyle=\"ParagraphStyle/Heads &amp; Letters\"", "PageNumberStyle=\"CharacterStyle/Page No\"",
+        "CrossReferenceStyle=\"CharacterStyle/$ID/[No character style]\"", "FollowingTopicSeparator=\"^t\"",
+        "BetweenEntriesSeparator=\"; \"", "PageRangeSeparator=\"^_\"", "EntryEndSeparator=\".\""}) {
+    EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
+  }
+}
+
 TEST(IndexPreferencesTest, OptionsFallBackAndFittingIsGated) {
   const std::string options = element(5120, nullptr, &IDMLWriter::writeIndexOptions);
   for (const char *piece : {"Title=\"Index\"", "TitleStyle=\"ParagraphStyle/$ID/[No paragraph style]\"",
@@ -275,6 +303,59 @@ TEST(ExportPreferencesTest, VersionGatesAndValueRules) {
     SCOPED_TRACE(std::to_string(test.target) + " " + test.piece);
     const std::string text = element(test.target, nullptr, test.writer);
     EXPECT_EQ(contains(text, test.piece), test.present) << text;
+  }
+}
+
+VKArray *pathList(std::initializer_list<const char *> paths) {
+  auto *list = new VKArray();
+  for (const char *path : paths) {
+    auto item = VKRef<VKString>::adopt(new VKString(path));
+    list->addObject(item.get());
+  }
+  return list;
+}
+
+// Metadata, accessibility texts and path lists of the document, escaped.
+TEST(ExportPreferencesTest, DocumentTextsAndLists) {
+  auto setup = [](VKDocumentDataRec *record) {
+    VKEPubExportPreference &epub = record->ePubExportPreference;
+    epub.EpubTitle = new VKString("Tom & \"Jerry\"");
+    epub.EpubCreator = new VKString("A. Author");
+    epub.FootnotePlacement = 2;
+    epub.accessibility.texts[VKEpubAccessibility::kSummary] = new VKString("Short <summary>");
+    epub.accessibility.EpubCreatePageNavigation = 1;
+    VKEPubFixedLayoutExportPreference &fixed = record->ePubFixedLayoutExportPreference;
+    fixed.EpubPublisher = new VKString("Press & Co");
+    fixed.Id = new VKString("urn:uuid:1");
+    fixed.TocStyleName = new VKString("Contents");
+    fixed.accessibility.texts[VKEpubAccessibility::kReportLink] = new VKString("https://example.org/r");
+    VKHTMLExportPreference &html = record->htmlExportPreference;
+    html.ServerPath = new VKString("/srv/web site");
+    html.ImageExtension = new VKString(".png");
+    html.ExternalStyleSheets = pathList({"/css/a.css", "/css/b c.css"});
+    html.JavascriptURL = pathList({"https://example.org/x.js"});
+    html.Javascripts = pathList({"/js/y.js"});
+  };
+  const struct {
+    int32_t (IDMLWriter::*writer)();
+    std::vector<const char *> pieces;
+  } cases[] = {
+      {&IDMLWriter::writeEPubExportPreference,
+       {"EpubTitle=\"Tom &amp; &quot;Jerry&quot;\"", "EpubCreator=\"A. Author\"", "EpubSubject=\"\"",
+        "FootnotePlacement=\"FootnoteInsidePopup\"", "EpubAccessibilitySummary=\"Short &lt;summary&gt;\"",
+        "EpubAccessibilityFeature=\"\"", "EpubCreatePageNavigation=\"true\""}},
+      {&IDMLWriter::writeEPubFixedLayoutExportPreference,
+       {"EpubPublisher=\"Press &amp; Co\"", "Id=\"urn:uuid:1\"", "TocStyleName=\"Contents\"",
+        "CoverImageFile=\"\"", "EpubAccessibilityReportLink=\"https://example.org/r\""}},
+      {&IDMLWriter::writeHTMLExportPreference,
+       {"ServerPath=\"/srv/web%20site\"", "ImageExtension=\".png\"",
+        "ExternalCSSPath=\"/css/a.css /css/b%2520c.css\"", "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"",
+        "JavascriptURL=\"https://example.org/x.js\"", "Javascripts=\"/js/y.js\""}},
+  };
+  for (const auto &test : cases) {
+    const std::string text = element(5120, setup, test.writer);
+    ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+    for (const char *piece : test.pieces) EXPECT_TRUE(contains(text, piece)) << piece << "\n" << text;
   }
 }
 
@@ -341,6 +422,34 @@ TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
     EXPECT_FALSE(contains(text, "OverprintStroke") || contains(text, "OverprintFill"));
     EXPECT_EQ(contains(text, "LeftArrowHeadScale=\"100\""), test.arrowHeads);
   }
+}
+
+// New frames of each kind take the object style the group names; a style
+// that is missing gives the normal one.
+TEST(PageItemDefaultTest, AppliedObjectStylesOfEachKind) {
+  const std::string text = element(
+      5120,
+      [](VKDocumentDataRec *record) {
+        auto *group = static_cast<VKStylesGroup *>(record->objectStyleGroup);
+        ASSERT_NE(group, nullptr);
+        VKBinaryDict *styles = group->record.styles.get();
+        // The first two styles of the group: its root and "[None]".
+        int32_t none = 0;
+        for (int64_t index = 0; index < styles->count(); ++index) {
+          auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
+          if (style != nullptr && style->record.Name && style->record.Name->isEqualToCString("[None]")) {
+            none = style->record.Self;
+          }
+        }
+        ASSERT_NE(none, 0);
+        group->record.defaultTextFrameStyleID = none;
+        group->record.defaultGridStyleID = 0x7fff;  // no such style
+      },
+      &IDMLWriter::writePageItemDefault);
+  ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
+  EXPECT_TRUE(contains(text, "AppliedGraphicObjectStyle=\"ObjectStyle/$ID/[Normal Graphics Frame]\"")) << text;
+  EXPECT_TRUE(contains(text, "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\"")) << text;
+  EXPECT_TRUE(contains(text, "AppliedGridObjectStyle=\"ObjectStyle/$ID/[Normal Grid]\"")) << text;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/defaults/VKAppRegion.h"
+#include "testing/GeneratedLocales.h"
 
 namespace {
 
@@ -99,6 +101,34 @@ TEST(IDMLWriterSchemaAttributes, OlderTargetsLeaveOutParagraphSpacing) {
   VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   storeNumber(attributes.get(), "SameParaStyleSpacing", -1);
   EXPECT_EQ(written(fixture, attributes.get(), true), "");
+}
+
+// A ruby flag of 0 is written only where the application's region is
+// Japan (set from the locale tag, which need not be installed); 1 always.
+TEST(IDMLWriterSchemaAttributes, RubyFlagZeroOnlyUnderAJapaneseLocale) {
+  constexpr int32_t kParagraphStyleKind = 138;
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleKind);
+  const ardix::testing::GeneratedLocales locales{};
+  const int32_t savedRegion = VKAppRegionCode();
+  const struct {
+    const char *locale;
+    int16_t flag;
+    const char *expected;
+  } cases[] = {{"ja_JP.UTF-8", 0, " RubyFlag=\"0\""}, {"en_US.UTF-8", 0, ""},
+               {"de_DE.UTF-8", 0, ""},                  {"en_US.UTF-8", 1, " RubyFlag=\"1\""}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(std::string(test.locale) + " " + std::to_string(test.flag));
+    ardix::testing::ScopedLocale scoped(locales, test.locale);
+    VKSetAppRegionCode(kVKAppRegionUnset);
+    WriterWithStream fixture;
+    VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    ASSERT_NE(VKSetAttributeByName(attributes.get(), schema, "RubyFlag", &test.flag), nullptr);
+    fixture.writer->flush();
+    fixture.stream->captured.clear();
+    fixture.writer->writeSchemaAttributes(attributes.get(), schema, false);
+    EXPECT_EQ(fixture.output(), test.expected);
+  }
+  VKSetAppRegionCode(savedRegion);
 }
 
 TEST(IDMLWriterSchemaAttributes, StringsAndFontStyles) {

@@ -126,6 +126,14 @@ struct VKPrintPresetRec {
   int32_t presetValue = 0;  // a 16-bit value kept with the preference
   int32_t storedCount = 0;
   double stored[40] = {};  // values read and not interpreted, in file order
+  int32_t MarkType = 0;    // 0 default, 1 J mark with circle, 2 J mark without circle
+  int32_t CRD = 0;         // colour rendering dictionary: 0 default, 1 the document's, 2 working
+  // Booklet printing only: the printer, PPD, paper size and screening
+  // lists of the source document, as their texts.
+  VKRef<VKString> PrinterList;
+  VKRef<VKString> PPDList;
+  VKRef<VKString> PaperSizeList;
+  VKRef<VKString> ScreeningList;
 };
 
 struct VKPrintPreferenceRec {

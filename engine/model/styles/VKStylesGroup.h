@@ -16,7 +16,11 @@ struct VKStylesGroupRec {
   int32_t rootGroupID = 0;  // the family's root style-group object
   int32_t noStyleID = 0;    // the style without formatting
   int32_t normalStyleID = 0;
-  int32_t defaultStyleID = 0;
+  int32_t defaultStyleID = 0;  // the style new items take; of object styles, new graphic frames
+  // Object styles only: the styles new text frames and new frame grids
+  // take; 0 for the document's normal ones.
+  int32_t defaultTextFrameStyleID = 0;
+  int32_t defaultGridStyleID = 0;
   int32_t values[2] = {};
   VKRef<VKBinaryDict> styles;  // VKStyles and style-group objects by id
   VKRef<VKString> Name;

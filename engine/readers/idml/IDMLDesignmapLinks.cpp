@@ -2,8 +2,11 @@
 // cross-reference formats, the index, bullets, assignments, articles and
 // preflight profiles.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
@@ -215,54 +218,142 @@ int32_t IDMLReader::readIndex() {
   index->record.topics = VKRef<VKArray>::adopt(new VKArray());
   VKBinaryDict *indexes = madeDictionary(&dataRec->indexTopics);
   indexes->setObjectForKey(index.get(), static_cast<int32_t>(indexes->count()), 0, 0);
-  return readElementItems("Index", [&](const std::string &name, bool isChild) {
+  const int32_t status = readElementItems("Index", [&](const std::string &name, bool isChild) {
     if (!isChild) {
       if (name == "Self") index->record.Self = tokenAsObjectID(nullptr);
       return 0;
     }
     if (elementNameOf(name) != "Topic") return kItemNotHandled;
     if (name.back() == '/') emptyElement_ = true;
-    return readTopic(index.get());
+    return readTopic(index.get(), 1);
   });
+
+  // Cross-references name topics by their Self text; the model names them
+  // by key. References to topics of a later index wait for that index.
+  std::unordered_map<std::string, int32_t> keys;
+  for (int64_t at = 0; at < indexes->count(); ++at) {
+    const auto *read = dynamic_cast<const VKTopicIndex *>(indexes->objectAtIndex(at));
+    const VKArray *topics = read != nullptr ? read->record.topics.get() : nullptr;
+    for (int64_t position = 0; topics != nullptr && position < topics->count(); ++position) {
+      const auto *topic = dynamic_cast<const VKTopic *>(topics->objectAtIndex(position));
+      const VKArray *texts = topic != nullptr ? topic->record.texts.get() : nullptr;
+      if (texts == nullptr || texts->count() == 0) continue;
+      const auto *text = dynamic_cast<const VKTopicStr *>(texts->objectAtIndex(0));
+      if (text != nullptr && text->record.Self) keys.emplace(text->record.Self->cString(), topic->record.Self);
+    }
+  }
+  std::erase_if(unresolvedTopicReferences_, [&](const auto &pending) {
+    const auto found = keys.find(pending.second);
+    if (found == keys.end()) return false;
+    pending.first->record.ReferencedTopic = found->second;
+    return true;
+  });
+  return status;
 }
 
-int32_t IDMLReader::readTopic(VKTopicIndex *index) {
+int32_t IDMLReader::readTopic(VKTopicIndex *index, int32_t level) {
   if (!index->record.topics) index->record.topics = VKRef<VKArray>::adopt(new VKArray());
   auto topic = VKRef<VKTopic>::adopt(new VKTopic());
+  topic->record.Self = ++lastTopicKey_;
+  topic->record.level = level;
   topic->record.texts = VKRef<VKArray>::adopt(new VKArray());
   auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
+  // Topics are kept in document order with their level, from which the
+  // writer nests them again; IDML has four levels.
+  text->record.values[1] = std::min(level, 4);
   topic->record.texts->addObject(text.get());
   index->record.topics->addObject(topic.get());
   return readElementItems("Topic", [&](const std::string &name, bool isChild) {
     if (isChild) {
       const std::string child = elementNameOf(name);
       if (name.back() == '/') emptyElement_ = true;
-      if (child == "Topic") return readTopic(index);
-      if (child == "CrossReference") return readCrossReference();
+      if (child == "Topic") return readTopic(index, level + 1);
+      if (child == "CrossReference") return readCrossReference(text.get());
       emptyElement_ = false;
       return kItemNotHandled;
     }
     if (name == "Self") {
       text->record.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "Name") {
-      text->record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      text->record.Name = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     } else if (name == "SortOrder") {
-      text->record.SortOrder = VKRef<VKString>::adopt(tokenAsString(nullptr));
+      text->record.SortOrder = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
     }
     return 0;
   });
 }
 
-int32_t IDMLReader::readCrossReference() {
-  return readElementItems("CrossReference", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+int32_t IDMLReader::readCrossReference(VKTopicStr *topic) {
+  auto reference = VKRef<VKIndexXRef>::adopt(new VKIndexXRef());
+  VKIndexXRefRec &fields = reference->record;
+  fields.CrossReferenceType = -1;  // none given: none written
+  auto *references = dynamic_cast<VKArray *>(topic->record.readerObjects[1].get());
+  if (references == nullptr) {
+    topic->record.readerObjects[1] = VKRef<VKObject>::adopt(new VKArray());
+    references = static_cast<VKArray *>(topic->record.readerObjects[1].get());
+  }
+  references->addObject(reference.get());
+  return readElementItems("CrossReference", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = tokenAsObjectID(nullptr);
+    } else if (name == "ReferencedTopic") {
+      VKString *target = tokenAsString(nullptr);
+      if (target != nullptr) unresolvedTopicReferences_.emplace_back(reference, target->cString());
+      VKReleaseAndNull(&target);
+    } else if (name == "CrossReferenceType") {
+      fields.CrossReferenceType =
+          indexIn(token_, {"SeeOrAlsoBracket", "See", "SeeAlso", "SeeHerein", "SeeAlsoHerein", "CustomCrossReference",
+                           "CustomCrossReferenceBefore", "CustomCrossReferenceAfter"});
+    } else if (name == "CustomTypeString") {
+      fields.CustomTypeString = VKRef<VKString>::adopt(tokenAsPlainString(kTextDecoding));
+    }
+    return 0;
   });
 }
 
 int32_t IDMLReader::readIndexingSortOption() {
-  return readElementItems("IndexingSortOption", [](const std::string &, bool isChild) {
-    return isChild ? kItemNotHandled : 0;
+  constexpr int32_t kHeaderTypeTable = 117;
+  // The header types of the groups that have a choice of them start at
+  // these codes; the model keeps the choice as an offset from there.
+  static constexpr struct {
+    const char *group;
+    int32_t firstHeaderType;
+  } kFirstHeaderTypes[] = {{"kIndexGroup_Alphabet", 1},
+                           {"kWRIndexGroup_CyrillicAlphabet", 16},
+                           {"kIndexGroup_Korean", 20},
+                           {"kIndexGroup_Kana", 22},
+                           {"kIndexGroup_Chinese", 26}};
+  auto option = VKRef<VKIndexSortOption>::adopt(new VKIndexSortOption());
+  VKIndexSortOptionRec &fields = option->record;
+  int32_t headerType = 0;
+  const int32_t status = readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
+    if (isChild) return kItemNotHandled;
+    if (name == "Self") {
+      fields.Self = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Name") {
+      fields.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    } else if (name == "Include") {
+      fields.Include = tokenIsTrue() ? 1 : 0;
+    } else if (name == "Priority") {
+      fields.Priority = tokenAsInt();
+    } else if (name == "HeaderType") {
+      headerType = tokenAsEnum(kHeaderTypeTable);
+    }
+    return 0;
   });
+  if (!fields.Name) return status;
+  for (const auto &row : kFirstHeaderTypes) {
+    if (fields.Name->isEqualToCString(row.group)) fields.HeaderType = std::max(headerType - row.firstHeaderType, 0);
+  }
+  auto *options = dynamic_cast<VKArray *>(dataRec->indexingSortOptions);
+  if (options == nullptr) {
+    VKReleaseAndNull(&dataRec->indexingSortOptions);
+    options = new VKArray();
+    dataRec->indexingSortOptions = options;
+  }
+  options->addObject(option.get());
+  return status;
 }
 
 int32_t IDMLReader::readABullet() {

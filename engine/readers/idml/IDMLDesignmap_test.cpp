@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -517,6 +518,16 @@ TEST(IDMLDesignmap, IndexTopicsAndTheDepthLimit) {
     names.push_back(text(at<VKTopicStr>(topic->record.texts.get(), 0)->record.Name));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"first", "sub", "second", "<null>"}));
+  // Each topic keeps its nesting level and a key of its own.
+  std::vector<int32_t> levels;
+  std::set<int32_t> keys;
+  for (int64_t position = 0; position < 4; ++position) {
+    auto *topic = at<VKTopic>(index->record.topics.get(), position);
+    levels.push_back(at<VKTopicStr>(topic->record.texts.get(), 0)->record.values[1]);
+    keys.insert(topic->record.Self);
+  }
+  EXPECT_EQ(levels, (std::vector<int32_t>{1, 2, 1, 1}));
+  EXPECT_EQ(keys.size(), 4u);
   auto *empty = dynamic_cast<VKTopicIndex *>(indexes->objectAtIndex(1));
   ASSERT_TRUE(empty->record.topics);
   EXPECT_EQ(empty->record.topics->count(), 0);
@@ -529,6 +540,59 @@ TEST(IDMLDesignmap, IndexTopicsAndTheDepthLimit) {
     for (int level = 0; level < 2000; ++level) nested += std::string("<") + element + " Name=\"n\">";
     EXPECT_EQ(deep.read(nested), -3) << element;
     EXPECT_EQ(errorCount(deep.operator->(), kVKIDMLErrorDamagedPart), 1) << element;
+  }
+}
+
+// Cross-references name topics by Self, also topics further on; the
+// model names them by key. An unknown topic leaves no key.
+TEST(IDMLDesignmap, IndexCrossReferencesFindTheirTopics) {
+  Designmap designmap;
+  ASSERT_EQ(designmap.read("<Index Self=\"u20\"><Topic Self=\"u20TopicnA\" Name=\"A\">"
+                           "<CrossReference Self=\"u41\" ReferencedTopic=\"u20TopicnC\" "
+                           "CrossReferenceType=\"CustomCrossReferenceBefore\" CustomTypeString=\"see &amp; go\"/>"
+                           "<CrossReference Self=\"u42\" ReferencedTopic=\"u20Topicnowhere\"/></Topic>"
+                           "<Topic Self=\"u20TopicnC\" Name=\"C\"/></Index>"),
+            0);
+  auto *index = dynamic_cast<VKTopicIndex *>(designmap.data()->indexTopics->objectAtIndex(0));
+  ASSERT_EQ(countOf(index->record.topics.get()), 2);
+  auto *first = at<VKTopic>(index->record.topics.get(), 0);
+  auto *target = at<VKTopic>(index->record.topics.get(), 1);
+  auto *references = dynamic_cast<VKArray *>(at<VKTopicStr>(first->record.texts.get(), 0)->record.readerObjects[1].get());
+  ASSERT_EQ(countOf(references), 2);
+  auto *see = at<VKIndexXRef>(references, 0);
+  EXPECT_EQ(see->record.Self, 0x41);
+  EXPECT_EQ(see->record.ReferencedTopic, target->record.Self);
+  EXPECT_EQ(see->record.CrossReferenceType, 6);
+  EXPECT_EQ(text(see->record.CustomTypeString), "see & go");
+  auto *lost = at<VKIndexXRef>(references, 1);
+  EXPECT_EQ(lost->record.ReferencedTopic, 0);
+  EXPECT_EQ(lost->record.CrossReferenceType, -1);
+}
+
+// Sort options keep their group, inclusion and header type, the latter as
+// the offset from the group's first header type.
+TEST(IDMLDesignmap, IndexingSortOptionsAreKept) {
+  Designmap designmap;
+  ASSERT_EQ(designmap.read("<IndexingSortOption Self=\"dIndexingSortOptionnkIndexGroup_Alphabet\" "
+                           "Name=\"$ID/kIndexGroup_Alphabet\" Include=\"true\" Priority=\"0\" HeaderType=\"BasicLatin\"/>\n"
+                           "<IndexingSortOption Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" "
+                           "Priority=\"1\" HeaderType=\"Ukrainian\"/>\n"
+                           "<IndexingSortOption Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" "
+                           "HeaderType=\"Nothing\"/>\n<IndexingSortOption Include=\"true\"/>"),
+            0);
+  auto *options = dynamic_cast<VKArray *>(designmap.data()->indexingSortOptions);
+  ASSERT_EQ(countOf(options), 3);  // the one without a group is dropped
+  const struct {
+    const char *name;
+    int32_t include;
+    int32_t headerType;
+  } expected[] = {{"kIndexGroup_Alphabet", 1, 0}, {"kWRIndexGroup_CyrillicAlphabet", 0, 3},
+                  {"kWRIndexGroup_GreekAlphabet", 1, 0}};
+  for (int64_t position = 0; position < 3; ++position) {
+    const VKIndexSortOptionRec &option = at<VKIndexSortOption>(options, position)->record;
+    EXPECT_EQ(text(option.Name), expected[position].name);
+    EXPECT_EQ(option.Include, expected[position].include);
+    EXPECT_EQ(option.HeaderType, expected[position].headerType);
   }
 }
 

@@ -200,9 +200,14 @@ int32_t IDMLReader::readPageItemDefault() {
       if (group == 0) return kItemNotHandled;
       return readEffectSettings(&dataRec->pageItemTransparency.groups[group - 1]);
     }
+    // The object styles new frames take are found once Styles.xml is read.
+    const int32_t appliedStyle =
+        indexIn(name, {"", "AppliedGraphicObjectStyle", "AppliedTextObjectStyle", "AppliedGridObjectStyle"});
+    if (appliedStyle > 0) {
+      defaultObjectStyleNames_[appliedStyle - 1] = token_;
+      return 0;
+    }
     const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str());
-    // The applied object styles have no attribute of their own in the
-    // model: the writer names the document's default styles.
     if (entry == nullptr || entry->key <= 0) return 0;
     const int32_t key = entry->key;
     if (name.find("CornerOption") != std::string::npos) {

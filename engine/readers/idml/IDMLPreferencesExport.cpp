@@ -2,6 +2,7 @@
 // export, data merge and booklet printing.
 
 #include <string>
+#include <utility>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -57,7 +58,68 @@ int32_t imageResolution(std::string_view text) {
       indexIn(text, {"Ppi72", "Ppi96", "Ppi144", "Ppi150", "Ppi300"}));
 }
 
+// Attribute texts decoded from their IDML escapes ("&amp;", "%3a" ...);
+// paths also turn "%20" into a space.
+constexpr int32_t kTextDecoding = 11;
+constexpr int32_t kPathDecoding = 0x200 | 1;
+
+// The slot of an EPUB metadata text by its attribute name; null for another.
+VKString **metadataText(const std::string &name, VKString **title, VKString **creator, VKString **date,
+                        VKString **description, VKString **rights, VKString **subject) {
+  const std::pair<const char *, VKString **> slots[] = {{"EpubTitle", title},     {"EpubCreator", creator},
+                                                        {"EpubDate", date},       {"EpubDescription", description},
+                                                        {"EpubRights", rights},   {"EpubSubject", subject}};
+  for (const auto &[slotName, slot] : slots) {
+    if (name == slotName) return slot;
+  }
+  return nullptr;
+}
+
+// The place of an accessibility attribute's text; -1 for another name.
+int32_t accessibilityText(const std::string &name) {
+  static constexpr struct {
+    const char *name;
+    int32_t text;
+  } kTexts[] = {
+      {"EpubAccessibilityFeature", VKEpubAccessibility::kFeature},
+      {"EpubAccessibilityHazard", VKEpubAccessibility::kHazard},
+      {"EpubAccessibilityMode", VKEpubAccessibility::kMode},
+      {"EpubAccessibilitySummary", VKEpubAccessibility::kSummary},
+      {"EpubAccessibilityModeSufficient", VKEpubAccessibility::kModeSufficient},
+      {"EpubAccessibilityConformsTo", VKEpubAccessibility::kConformsTo},
+      {"EpubAccessibilityCertifiedBy", VKEpubAccessibility::kCertifiedBy},
+      {"EpubAccessibilityCredentials", VKEpubAccessibility::kCredentials},
+      {"EpubAccessibilityReportLink", VKEpubAccessibility::kReportLink},
+  };
+  for (const auto &entry : kTexts) {
+    if (name == entry.name) return entry.text;
+  }
+  return -1;
+}
+
 }  // namespace
+
+// A list of paths separated by spaces, each with a space inside written as
+// "%2520"; an empty value or "$ID/" leaves the list as it is.
+void IDMLReader::readPathList(VKArray **slot) {
+  if (token_.empty() || token_ == "$ID/") return;
+  VKReleaseAndNull(slot);
+  auto *list = new VKArray();
+  size_t start = 0;
+  while (start <= token_.size()) {
+    size_t end = token_.find(' ', start);
+    if (end == std::string::npos) end = token_.size();
+    std::string piece = token_.substr(start, end - start);
+    for (size_t at = piece.find("%2520"); at != std::string::npos; at = piece.find("%2520", at + 1)) {
+      piece.replace(at, 5, " ");
+    }
+    auto path = VKRef<VKString>::adopt(new VKString(piece.data(), static_cast<int64_t>(piece.size())));
+    VKDecodeSpecialCharCodes(path.get(), 1);
+    list->addObject(path.get());
+    start = end + 1;
+  }
+  *slot = list;
+}
 
 int32_t IDMLReader::readXMLPreference() {
   VKXMLPreference &record = dataRec->xmlPreference;
@@ -170,11 +232,7 @@ int32_t IDMLReader::readExportForWebPreference() {
 
 int32_t IDMLReader::readEPubExportPreference() {
   VKEPubExportPreference &record = dataRec->ePubExportPreference;
-  auto list = [this](VKArray **slot) {
-    if (token_.empty()) return;  // an empty value keeps the list
-    VKReleaseAndNull(slot);
-    *slot = tokenAsStringList(1);
-  };
+  auto list = [this](VKArray **slot) { readPathList(slot); };
   return readElementItems("EPubExportPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     static constexpr const char *kFlags[] = {"ViewDocumentAfterExport",
@@ -207,7 +265,7 @@ int32_t IDMLReader::readEPubExportPreference() {
       }
     }
     if (name == "EpubPublisher")
-      replaceString(&record.EpubPublisher, tokenAsString(nullptr));
+      replaceString(&record.EpubPublisher, tokenAsPlainString(kTextDecoding));
     else if (name == "Id")
       replaceString(&record.Id, tokenAsString(nullptr));
     else if (name == "ExportOrder")
@@ -215,7 +273,7 @@ int32_t IDMLReader::readEPubExportPreference() {
     else if (name == "EpubCover")
       record.EpubCover = indexIn(token_, {"None", "FirstPage", "ExternalImage", "ChosenPage"});
     else if (name == "CoverImageFile")
-      replaceString(&record.CoverImageFile, tokenAsString(nullptr));
+      replaceString(&record.CoverImageFile, tokenAsPlainString(kPathDecoding));
     else if (name == "BulletExportOption")
       record.BulletExportOption = indexIn(token_, {"UnorderedList", "AsText"});
     else if (name == "NumberedListExportOption") {
@@ -272,17 +330,25 @@ int32_t IDMLReader::readEPubExportPreference() {
       list(&record.Javascripts);
     else if (name == "Version")
       record.Version = indexIn(token_, {"Epub2", "Epub3", "Epub3WithLayout"});
+    else if (VKString **text = metadataText(name, &record.EpubTitle, &record.EpubCreator, &record.EpubDate,
+                                            &record.EpubDescription, &record.EpubRights, &record.EpubSubject))
+      replaceString(text, tokenAsPlainString(kTextDecoding));
+    else if (const int32_t place = accessibilityText(name); place >= 0)
+      replaceString(&record.accessibility.texts[place], tokenAsPlainString(kTextDecoding));
+    else if (name == "EpubCreatePageNavigation")
+      record.accessibility.EpubCreatePageNavigation = tokenIsTrue() ? 1 : 0;
+    else if (name == "FootnotePlacement")
+      record.FootnotePlacement =
+          indexIn(token_, {"FootnoteAfterStory", "FootnoteAfterParagraph", "FootnoteInsidePopup"});
+    else if (name == "UseSVGAs")
+      record.UseSVGAs = indexIn(token_, {"EmbedCode"});
     return 0;
   });
 }
 
 int32_t IDMLReader::readEPubFixedLayoutExportPreference() {
   VKEPubFixedLayoutExportPreference &record = dataRec->ePubFixedLayoutExportPreference;
-  auto list = [this](VKArray **slot) {
-    if (token_.empty()) return;
-    VKReleaseAndNull(slot);
-    *slot = tokenAsStringList(1);
-  };
+  auto list = [this](VKArray **slot) { readPathList(slot); };
   return readElementItems("EPubFixedLayoutExportPreference", [&](const std::string &name,
                                                                  bool isChild) {
     if (isChild) return kItemNotHandled;
@@ -306,18 +372,21 @@ int32_t IDMLReader::readEPubFixedLayoutExportPreference() {
       list(&record.ExternalStyleSheets);
     else if (name == "Javascripts")
       list(&record.Javascripts);
-    else if (name == "EpubTitle")
-      replaceString(&record.EpubTitle, tokenAsString(nullptr));
-    else if (name == "EpubCreator")
-      replaceString(&record.EpubCreator, tokenAsString(nullptr));
-    else if (name == "EpubDate")
-      replaceString(&record.EpubDate, tokenAsString(nullptr));
-    else if (name == "EpubDescription")
-      replaceString(&record.EpubDescription, tokenAsString(nullptr));
-    else if (name == "EpubRights")
-      replaceString(&record.EpubRights, tokenAsString(nullptr));
-    else if (name == "EpubSubject")
-      replaceString(&record.EpubSubject, tokenAsString(nullptr));
+    else if (VKString **text = metadataText(name, &record.EpubTitle, &record.EpubCreator, &record.EpubDate,
+                                            &record.EpubDescription, &record.EpubRights, &record.EpubSubject))
+      replaceString(text, tokenAsPlainString(kTextDecoding));
+    else if (const int32_t place = accessibilityText(name); place >= 0)
+      replaceString(&record.accessibility.texts[place], tokenAsPlainString(kTextDecoding));
+    else if (name == "EpubPublisher")
+      replaceString(&record.EpubPublisher, tokenAsPlainString(kTextDecoding));
+    else if (name == "Id")
+      replaceString(&record.Id, tokenAsString(nullptr));
+    else if (name == "CoverImageFile")
+      replaceString(&record.CoverImageFile, tokenAsPlainString(kTextDecoding));
+    else if (name == "TocStyleName")
+      replaceString(&record.TocStyleName, tokenAsString(nullptr));
+    else if (name == "EpubPageRange")
+      replaceString(&record.EpubPageRange, tokenAsPlainString(kTextDecoding));
     else if (name == "EpubSpreadControlOptions") {
       record.EpubSpreadControlOptions = indexIn(
           token_, {"SpreadsBasedOnDoc", "PhysicalSpreads", "SyntheticSpreads", "NoSpreads"});
@@ -406,6 +475,16 @@ int32_t IDMLReader::readHTMLExportPreference() {
       record.SpaceUnit = cssUnit(token_);
     else if (name == "UseSVGAs")
       record.UseSVGAs = indexIn(token_, {"EmbedCode"});
+    else if (name == "ServerPath")
+      replaceString(&record.ServerPath, tokenAsPlainString(kPathDecoding));
+    else if (name == "ImageExtension")
+      replaceString(&record.ImageExtension, tokenAsPlainString(kTextDecoding));
+    else if (name == "JavascriptURL")
+      readPathList(&record.JavascriptURL);
+    else if (name == "ExternalStyleSheets" || (name == "ExternalCSSPath" && record.ExternalStyleSheets == nullptr))
+      readPathList(&record.ExternalStyleSheets);  // one list for both
+    else if (name == "Javascripts")
+      readPathList(&record.Javascripts);
     return 0;
   });
 }

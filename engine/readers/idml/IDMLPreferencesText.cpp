@@ -2,6 +2,7 @@
 // footnotes and index generation.
 
 #include <string>
+#include <utility>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -249,6 +250,43 @@ int32_t IDMLReader::readFootnoteOption() {
   });
 }
 
+namespace {
+
+// Index texts decoded from their IDML escapes ("&amp;" ...).
+constexpr int32_t kIndexTextDecoding = 11;
+
+VKString **indexStyleSlot(VKIndexOptions *record, const std::string &name) {
+  const std::pair<const char *, VKString **> slots[] = {
+      {"Level1Style", &record->Level1Style},
+      {"Level2Style", &record->Level2Style},
+      {"Level3Style", &record->Level3Style},
+      {"Level4Style", &record->Level4Style},
+      {"SectionHeadingStyle", &record->SectionHeadingStyle},
+      {"PageNumberStyle", &record->PageNumberStyle},
+      {"CrossReferenceStyle", &record->CrossReferenceStyle},
+      {"CrossReferenceTopicStyle", &record->CrossReferenceTopicStyle}};
+  for (const auto &[slotName, slot] : slots) {
+    if (name == slotName) return slot;
+  }
+  return nullptr;
+}
+
+VKString **indexSeparatorSlot(VKIndexOptions *record, const std::string &name) {
+  const std::pair<const char *, VKString **> slots[] = {
+      {"FollowingTopicSeparator", &record->FollowingTopicSeparator},
+      {"BetweenEntriesSeparator", &record->BetweenEntriesSeparator},
+      {"PageRangeSeparator", &record->PageRangeSeparator},
+      {"BetweenPageNumbersSeparator", &record->BetweenPageNumbersSeparator},
+      {"BeforeCrossReferenceSeparator", &record->BeforeCrossReferenceSeparator},
+      {"EntryEndSeparator", &record->EntryEndSeparator}};
+  for (const auto &[slotName, slot] : slots) {
+    if (name == slotName) return slot;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int32_t IDMLReader::readIndexOptions() {
   VKIndexOptions &record = dataRec->indexOptions;
   return readElementItems("IndexOptions", [&](const std::string &name, bool isChild) {
@@ -259,11 +297,17 @@ int32_t IDMLReader::readIndexOptions() {
     if (bit > 0)
       setFlag(&record.flags, 1u << (bit - 1), tokenIsTrue());
     else if (name == "Title")
-      replaceString(&record.Title, tokenAsString(nullptr));
+      replaceString(&record.Title, tokenAsPlainString(kIndexTextDecoding));
     else if (name == "TitleStyle")
       replaceString(&record.TitleStyle, tokenAsString("ParagraphStyle"));
     else if (name == "IndexFormat")
       record.IndexFormat = indexIn(token_, {"NestedFormat", "RuninFormat"});
+    else if (VKString **style = indexStyleSlot(&record, name))
+      replaceString(style, tokenAsString(name.starts_with("Level") || name == "SectionHeadingStyle"
+                                             ? "ParagraphStyle"
+                                             : "CharacterStyle"));
+    else if (VKString **separator = indexSeparatorSlot(&record, name))
+      replaceString(separator, tokenAsPlainString(kIndexTextDecoding));  // caret codes stay as they stand
     return 0;
   });
 }

@@ -102,6 +102,9 @@ int32_t IDMLReader::read() {
   masterSpreadParts_.clear();
   designmapLanguages_.clear();
   unmatchedLanguages_ = 0;
+  lastTopicKey_ = 0;
+  for (std::string &name : defaultObjectStyleNames_) name.clear();
+  unresolvedTopicReferences_.clear();
   int32_t status = readMimetype();
   if (status == 0) status = readPart("designmap.xml", 512, &IDMLReader::readDesignmap);
   if (status == 0) status = readResources();

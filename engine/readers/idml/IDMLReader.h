@@ -16,9 +16,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/model/VKDocument.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
 
@@ -261,8 +263,9 @@ class IDMLReader : public VKDocument {
   int32_t readBookmark();
   int32_t readCrossReferenceFormat();
   int32_t readIndex();
-  int32_t readTopic(VKTopicIndex *index);
-  int32_t readCrossReference();
+  // A Topic and the topics nested in it, at level (1 for a child of Index).
+  int32_t readTopic(VKTopicIndex *index, int32_t level);
+  int32_t readCrossReference(VKTopicStr *topic);
   int32_t readIndexingSortOption();
   int32_t readABullet();
   int32_t readAssignment();
@@ -353,6 +356,9 @@ class IDMLReader : public VKDocument {
   // The token split into strings (a new array): with split 0 a token
   // without "%20" stays whole; otherwise every space ends a piece.
   VKArray *tokenAsStringList(int32_t split);
+  // The token as a list of paths separated by spaces ("%2520" for a space
+  // inside a path) into slot; an empty value or "$ID/" leaves slot as it is.
+  void readPathList(VKArray **slot);
 
   // Resources/Preferences.xml.
   int32_t readPreferencesPart();
@@ -585,6 +591,7 @@ class IDMLReader : public VKDocument {
   int32_t readNamedChild(const std::function<int32_t()> &reader);
   int32_t readStylesChild();
   void resolveStyleReferences();
+  void resolveDefaultObjectStyles();
   int32_t readStoryChild();
   int32_t readTagsChild();
   int32_t readBackingStoryChild();
@@ -627,6 +634,12 @@ class IDMLReader : public VKDocument {
   bool emptyElement_ = false;
   std::vector<std::string> designmapLanguages_;
   int32_t unmatchedLanguages_ = 0;
+  // Index topics get keys by which cross-references name them; a
+  // reference is resolved once its index has been read.
+  int32_t lastTopicKey_ = 0;
+  // PageItemDefault's applied object styles (graphic, text, grid) as read.
+  std::string defaultObjectStyleNames_[3];
+  std::vector<std::pair<VKRef<VKIndexXRef>, std::string>> unresolvedTopicReferences_;
 };
 
 }  // namespace vkReader

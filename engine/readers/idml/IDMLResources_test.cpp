@@ -27,6 +27,8 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLTestPackages.h"
@@ -815,6 +817,67 @@ TEST(IDMLPreferences, TextFootnoteIndexAndExport) {
   EXPECT_DOUBLE_EQ(booklet->record.Creep, 2);
   EXPECT_EQ(booklet->record.flags, 1u);
   EXPECT_EQ(text(booklet->record.PageRange), "1-4");
+}
+
+// Index styles and separators, EPUB metadata and accessibility texts, HTML
+// paths with their escapes decoded, and the object styles new frames take
+// (found once Styles.xml is read).
+TEST(IDMLPreferences, DocumentTextsListsAndDefaultObjectStyles) {
+  Resources doc;
+  ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
+  ASSERT_EQ(
+      doc.preferences(
+          "<IndexOptions Title=\"Q &amp; A\" Level3Style=\"ParagraphStyle/Third\" CrossReferenceStyle=\"CharacterStyle/$ID/[No "
+          "character style]\" BetweenEntriesSeparator=\"^t&amp;\" EntryEndSeparator=\"\"/>\n"
+          "<PageItemDefault AppliedGraphicObjectStyle=\"ObjectStyle/Pictures\" "
+          "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\" AppliedGridObjectStyle=\"ObjectStyle/Missing\"/>\n"
+          "<EPubExportPreference EpubTitle=\"Tom &amp; Jerry\" EpubAccessibilityModeSufficient=\"textual\" "
+          "EpubCreatePageNavigation=\"true\" FootnotePlacement=\"FootnoteAfterParagraph\"/>\n"
+          "<EPubFixedLayoutExportPreference EpubPublisher=\"P &amp; Q\" Id=\"urn:x\" TocStyleName=\"Toc\"/>\n"
+          "<EPubExportPreference EpubPublisher=\"R &amp; S\" CoverImageFile=\"/covers/my%20cover.png\"/>\n"
+          "<HTMLExportPreference ServerPath=\"/srv/a%20b\" ImageExtension=\".gif\" ExternalCSSPath=\"$ID/\" "
+          "JavascriptURL=\"$ID/\" ExternalStyleSheets=\"/c/one.css /c/two%2520words.css\" Javascripts=\"\"/>"),
+      0);
+  VKDocumentDataRec *data = doc.data();
+  auto text = [](const VKString *string) { return string != nullptr ? std::string(string->cString()) : "<null>"; };
+  EXPECT_EQ(text(data->indexOptions.Level3Style), "Third");
+  EXPECT_EQ(text(data->indexOptions.CrossReferenceStyle), "[No character style]");
+  EXPECT_EQ(text(data->indexOptions.Title), "Q & A");
+  EXPECT_EQ(text(data->indexOptions.BetweenEntriesSeparator), "^t&");
+  EXPECT_EQ(text(data->indexOptions.EntryEndSeparator), "");
+  EXPECT_EQ(text(data->indexOptions.Level1Style), "<null>");
+  EXPECT_EQ(text(data->ePubExportPreference.EpubTitle), "Tom & Jerry");
+  EXPECT_EQ(text(data->ePubExportPreference.accessibility.texts[VKEpubAccessibility::kModeSufficient]), "textual");
+  EXPECT_EQ(data->ePubExportPreference.accessibility.EpubCreatePageNavigation, 1);
+  EXPECT_EQ(data->ePubExportPreference.FootnotePlacement, 1);
+  EXPECT_EQ(text(data->ePubFixedLayoutExportPreference.EpubPublisher), "P & Q");
+  EXPECT_EQ(text(data->ePubFixedLayoutExportPreference.Id), "urn:x");
+  EXPECT_EQ(text(data->ePubExportPreference.EpubPublisher), "R & S");
+  EXPECT_EQ(text(data->ePubExportPreference.CoverImageFile), "/covers/my cover.png");
+  const VKHTMLExportPreference &html = data->htmlExportPreference;
+  EXPECT_EQ(text(html.ServerPath), "/srv/a b");
+  EXPECT_EQ(text(html.ImageExtension), ".gif");
+  EXPECT_EQ(html.JavascriptURL, nullptr);  // "$ID/": no list
+  EXPECT_EQ(html.Javascripts, nullptr);
+  ASSERT_NE(html.ExternalStyleSheets, nullptr);
+  ASSERT_EQ(html.ExternalStyleSheets->count(), 2);
+  EXPECT_EQ(text(static_cast<VKString *>(html.ExternalStyleSheets->objectAtIndex(1))), "/c/two words.css");
+
+  ASSERT_EQ(doc.part("Resources/Styles.xml", "idPkg:Styles",
+                     "<RootObjectStyleGroup Self=\"u80\">"
+                     "<ObjectStyle Self=\"ObjectStyle/$ID/[None]\" Name=\"$ID/[None]\"/>"
+                     "<ObjectStyle Self=\"ObjectStyle/Pictures\" Name=\"Pictures\"/>"
+                     "</RootObjectStyleGroup>"),
+            0);
+  auto *group = dynamic_cast<VKStylesGroup *>(data->objectStyleGroup);
+  ASSERT_NE(group, nullptr);
+  auto nameOf = [&](int32_t id) {
+    auto *style = dynamic_cast<VKStyle *>(group->record.styles->objectForKey(id));
+    return style != nullptr ? text(style->record.Name.get()) : "<none>";
+  };
+  EXPECT_EQ(nameOf(group->record.defaultStyleID), "Pictures");
+  EXPECT_EQ(nameOf(group->record.defaultTextFrameStyleID), "[None]");
+  EXPECT_EQ(group->record.defaultGridStyleID, 0);  // no such style: unchanged
 }
 
 TEST(IDMLPreferences, MilsFollowThePreferredLanguage) {

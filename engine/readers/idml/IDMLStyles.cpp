@@ -204,7 +204,25 @@ VKStyle *IDMLReader::findStyleByName(VKObject *group, const char *name) {
 int32_t IDMLReader::readStylesPart() {
   const int32_t status = readRootLoop("idPkg:Styles", &IDMLReader::readStylesChild);
   resolveStyleReferences();
+  resolveDefaultObjectStyles();
   return status;
+}
+
+// The object styles that PageItemDefault names for new graphic frames, text
+// frames and grids; a name without a style leaves the group's own.
+void IDMLReader::resolveDefaultObjectStyles() {
+  auto *group = dynamic_cast<VKStylesGroup *>(dataRec->objectStyleGroup);
+  if (group == nullptr) return;
+  int32_t *slots[] = {&group->record.defaultStyleID, &group->record.defaultTextFrameStyleID,
+                      &group->record.defaultGridStyleID};
+  for (int kind = 0; kind < 3; ++kind) {
+    std::string_view text = designmap::withoutIDPrefix(defaultObjectStyleNames_[kind]);
+    if (text.empty()) continue;
+    if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
+    text = designmap::withoutIDPrefix(text);
+    const VKStyle *style = findStyleByName(group, std::string(text).c_str());
+    if (style != nullptr && style->record.Self != 0) *slots[kind] = style->record.Self;
+  }
 }
 
 // BasedOn and NextStyle name other styles of the same kind; once the whole

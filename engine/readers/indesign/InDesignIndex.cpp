@@ -5,6 +5,7 @@
 // of the topic and its parents, as a package names it.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -150,6 +151,23 @@ void InDesignDocument::readIndexOptions() {
   setBit(&extras.indexOptionFlags, 1u << 4, readFlag(data));
   for (VKRef<VKString> &separator : extras.indexSeparators) separator = VKRef<VKString>::adopt(readString(data));
   for (VKRef<VKString> &style : extras.indexStyles) style = VKRef<VKString>::adopt(readString(data));
+  // The separators and styles in their stored order.
+  VKString **separators[] = {&options.FollowingTopicSeparator, &options.BetweenPageNumbersSeparator,
+                             &options.BetweenEntriesSeparator, &options.BeforeCrossReferenceSeparator,
+                             &options.PageRangeSeparator,      &options.EntryEndSeparator};
+  VKString **styles[] = {&options.Level1Style,         &options.Level2Style,         &options.Level3Style,
+                         &options.Level4Style,         &options.SectionHeadingStyle, &options.PageNumberStyle,
+                         &options.CrossReferenceStyle, &options.CrossReferenceTopicStyle};
+  for (size_t index = 0; index < std::size(separators); ++index) {
+    VKString *text = extras.indexSeparators[index].get();
+    if (text != nullptr) text->retain();
+    replaceString(separators[index], text);
+  }
+  for (size_t index = 0; index < std::size(styles); ++index) {
+    VKString *name = extras.indexStyles[index].get();
+    if (name != nullptr) name->retain();
+    replaceString(styles[index], name);
+  }
 }
 
 VKArray *InDesignDocument::readIndexHeaderGroups(VKData *data, int64_t count) {

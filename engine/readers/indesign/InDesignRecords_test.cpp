@@ -168,6 +168,32 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   EXPECT_EQ(dynamic_cast<VKArray *>(at<VKIndexInstance>(read, 0)->record.members[0].get())->count(), 1);
 }
 
+// The six separators and eight styles of the index options, in their
+// stored order, reach the model's named members.
+TEST(InDesignRecords, IndexOptionsSeparatorsAndStyles) {
+  Fixture f;
+  IDBytes options = f.bytes().string8("Index").string8("Title Style").u16(1).string8("x").u16(0);
+  options.u16(0).u16(0).u16(1).u16(0).u16(1).u16(0);
+  for (const char *separator : {"  ", ", ", "; ", ". ", "\t", "."}) options.string8(separator);
+  for (const char *style : {"L1", "L2", "L3", "L4", "Heads", "Pages", "See", "Topic"}) options.string8(style);
+  auto opened = f.open({}, {{77840, options.bytes()}});
+  opened->readIndexOptions();
+  const VKIndexOptions &read = opened->dataRec->indexOptions;
+  EXPECT_EQ(read.IndexFormat, 1);
+  EXPECT_EQ(text(read.FollowingTopicSeparator), "  ");
+  EXPECT_EQ(text(read.BetweenPageNumbersSeparator), ", ");
+  EXPECT_EQ(text(read.BetweenEntriesSeparator), "; ");
+  EXPECT_EQ(text(read.BeforeCrossReferenceSeparator), ". ");
+  EXPECT_EQ(text(read.PageRangeSeparator), "\t");
+  EXPECT_EQ(text(read.EntryEndSeparator), ".");
+  EXPECT_EQ(text(read.Level1Style), "L1");
+  EXPECT_EQ(text(read.Level4Style), "L4");
+  EXPECT_EQ(text(read.SectionHeadingStyle), "Heads");
+  EXPECT_EQ(text(read.PageNumberStyle), "Pages");
+  EXPECT_EQ(text(read.CrossReferenceStyle), "See");
+  EXPECT_EQ(text(read.CrossReferenceTopicStyle), "Topic");
+}
+
 TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
   for (const uint32_t major : {4u, 5u}) {
     SCOPED_TRACE(major);

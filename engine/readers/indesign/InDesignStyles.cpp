@@ -243,6 +243,8 @@ VKStylesGroup *InDesignDocument::readStyleList(int32_t listClass, int32_t fallba
   if (styleKind == kVKStyleObject) {
     listExtras_.appliedTextObjectStyle = static_cast<int32_t>(list->readUInt32());
     listExtras_.appliedGridObjectStyle = static_cast<int32_t>(list->readUInt32());
+    group->record.defaultTextFrameStyleID = listExtras_.appliedTextObjectStyle;
+    group->record.defaultGridStyleID = listExtras_.appliedGridObjectStyle;
   }
   return group;
 }

@@ -1,0 +1,135 @@
+// An IDML package converted to IDML keeps the document's own index topics,
+// index options, page item defaults and export preferences: a sample package
+// is edited to hold values other than a new document's, converted, and the
+// written package is searched for them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/conversion/testing/CorpusConversion.h"
+#include "engine/readers/idml/IDMLTestPackages.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::toolOutput;
+
+std::vector<ardix::testing::ZipTestEntry> packageEntries(const std::string &package) {
+  std::vector<ardix::testing::ZipTestEntry> entries;
+  std::istringstream names(toolOutput("unzip -Z1 '" + package + "'"));
+  std::string name;
+  while (std::getline(names, name)) {
+    if (name.empty() || name.back() == '/') continue;
+    entries.emplace_back(name, toolOutput("unzip -p '" + package + "' '" + name + "'"), name != "mimetype");
+  }
+  return entries;
+}
+
+std::string &entryText(std::vector<ardix::testing::ZipTestEntry> &entries, const std::string &name) {
+  auto found = std::find_if(entries.begin(), entries.end(),
+                            [&](const ardix::testing::ZipTestEntry &entry) { return entry.name == name; });
+  EXPECT_NE(found, entries.end()) << name;
+  static std::string none;
+  return found != entries.end() ? found->data : none;
+}
+
+// Replaces the first occurrence of from in text; false when it is missing.
+bool replaceFirst(std::string *text, const std::string &from, const std::string &to) {
+  const size_t at = text->find(from);
+  if (at == std::string::npos) return false;
+  text->replace(at, from.size(), to);
+  return true;
+}
+
+TEST(DSConversionIDMLPreferences, DocumentValuesSurviveAnIDMLRoundTrip) {
+  const fs::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  std::vector<ardix::testing::ZipTestEntry> entries = packageEntries(sample.string());
+
+  std::string &designmap = entryText(entries, "designmap.xml");
+  ASSERT_TRUE(replaceFirst(&designmap, "<Layer ",
+                           "<Index Self=\"uf0\">\n"
+                           "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n"
+                           "<Topic Self=\"uf0TopicnATopicnSub\" SortOrder=\"\" Name=\"Sub\">\n"
+                           "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" CrossReferenceType=\"SeeAlso\" "
+                           "CustomTypeString=\"\"/>\n"
+                           "</Topic>\n</Topic>\n"
+                           "<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\"/>\n</Index>\n<Layer "));
+
+  ASSERT_TRUE(replaceFirst(&designmap, "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"false\"",
+                           "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\""));
+  ASSERT_TRUE(replaceFirst(&designmap, "Priority=\"4\" HeaderType=\"Russian\"", "Priority=\"4\" HeaderType=\"Ukrainian\""));
+
+  std::string &preferences = entryText(entries, "Resources/Preferences.xml");
+  const struct {
+    const char *from;
+    const char *to;
+  } edits[] = {
+      {"Level2Style=\"ParagraphStyle/$ID/[No paragraph style]\"", "Level2Style=\"ParagraphStyle/Index Two\""},
+      {"PageNumberStyle=\"CharacterStyle/$ID/[No character style]\"", "PageNumberStyle=\"CharacterStyle/Pages\""},
+      {"FollowingTopicSeparator=\"  \"", "FollowingTopicSeparator=\"^t\""},
+      {"EntryEndSeparator=\"\"", "EntryEndSeparator=\".\""},
+      {"AppliedTextObjectStyle=\"ObjectStyle/$ID/[Normal Text Frame]\"",
+       "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\""},
+      {"EpubTitle=\"\" EpubCreator=\"\"", "EpubTitle=\"Tom &amp; Jerry\" EpubCreator=\"A. Author\""},
+      {"EpubAccessibilitySummary=\"\"", "EpubAccessibilitySummary=\"For all\""},
+      {"EpubCreatePageNavigation=\"true\"", "EpubCreatePageNavigation=\"false\""},
+      {"ServerPath=\"\"", "ServerPath=\"/srv/web%20site\""},
+      {"ImageExtension=\".jpg\"", "ImageExtension=\".png\""},
+      {"JavascriptURL=\"$ID/\"", "JavascriptURL=\"https://example.org/a.js\""},
+  };
+  for (const auto &edit : edits) ASSERT_TRUE(replaceFirst(&preferences, edit.from, edit.to)) << edit.from;
+  // The HTML element's style sheets, after the EPUB elements' own.
+  const size_t html = preferences.find("<HTMLExportPreference ");
+  ASSERT_NE(html, std::string::npos);
+  const size_t sheets = preferences.find("ExternalStyleSheets=\"\"", html);
+  ASSERT_NE(sheets, std::string::npos);
+  preferences.replace(sheets, 22, "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"");
+
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path source = folder.path() / "edited.idml";
+  ardix::testing::WriteZip(source.string(), entries);
+  double seconds = 0;
+  const ardix::testing::Outcome outcome = ardix::testing::convertInChild(source, folder.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const std::string written = toolOutput("unzip -p '" + outcome.package + "' designmap.xml") +
+                              toolOutput("unzip -p '" + outcome.package + "' Resources/Preferences.xml");
+
+  for (const char *piece : {
+           // The topic tree stands nested again, with its cross-reference.
+           "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A &amp; B\">\n\t\t\t<Topic Self=\"uf0TopicnATopicnSub\"",
+           "<CrossReference Self=\"uf5\" ReferencedTopic=\"uf0TopicnC\" CrossReferenceType=\"SeeAlso\"",
+           "</Topic>\n\t\t</Topic>\n\t\t<Topic Self=\"uf0TopicnC\" SortOrder=\"c\" Name=\"C\" />",
+           // The package's own sort options.
+           "Name=\"$ID/kWRIndexGroup_GreekAlphabet\" Include=\"true\" Priority=\"3\" HeaderType=\"Nothing\"",
+           "Name=\"$ID/kWRIndexGroup_CyrillicAlphabet\" Include=\"false\" Priority=\"4\" HeaderType=\"Ukrainian\"",
+           "Name=\"$ID/kIndexGroup_Kana\" Include=\"false\" Priority=\"5\" HeaderType=\"HiraganaAll\"",
+           "Level2Style=\"ParagraphStyle/Index Two\"",
+           "PageNumberStyle=\"CharacterStyle/Pages\"",
+           "FollowingTopicSeparator=\"^t\"",
+           "EntryEndSeparator=\".\"",
+           "AppliedTextObjectStyle=\"ObjectStyle/$ID/[None]\"",
+           "AppliedGraphicObjectStyle=\"ObjectStyle/$ID/[Normal Graphics Frame]\"",
+           "EpubTitle=\"Tom &amp; Jerry\" EpubCreator=\"A. Author\"",
+           "EpubAccessibilitySummary=\"For all\"",
+           "EpubCreatePageNavigation=\"false\"",
+           "ServerPath=\"/srv/web%20site\"",
+           "ImageExtension=\".png\"",
+           "JavascriptURL=\"https://example.org/a.js\"",
+           "ExternalCSSPath=\"/css/a.css /css/b%2520c.css\"",
+           "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"",
+       }) {
+    EXPECT_NE(written.find(piece), std::string::npos) << piece;
+  }
+}
+
+}  // namespace
