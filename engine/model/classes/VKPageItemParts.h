@@ -15,7 +15,8 @@
 struct VKAnchorBoxRec {
   int32_t anchorID = 0;
   VKRef<VKObject> item;
-  int32_t textPosition = -1;  // -1: not given
+  bool positionGiven = false;
+  int32_t textPosition = 0;  // when positionGiven
 };
 
 class VKAnchorBox : public VKModelObject<VKAnchorBoxRec> {

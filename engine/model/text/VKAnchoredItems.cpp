@@ -33,7 +33,7 @@ const VKAnchorBox *VKAnchorBoxAt(const VKStoryRec *story, int32_t position) {
   };
   for (int64_t index = 0; index < anchors->count(); ++index) {
     const auto *anchor = dynamic_cast<const VKAnchorBox *>(anchors->objectAtIndex(index));
-    if (anchor != nullptr && anchor->record.textPosition == position) return anchor;
+    if (anchor != nullptr && anchor->record.positionGiven && anchor->record.textPosition == position) return anchor;
   }
   if (const VKAnchorBox *anchor = boxWithID(position)) return anchor;
   constexpr int32_t kAnchoredItemsMarker = 1;

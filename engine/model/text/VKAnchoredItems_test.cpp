@@ -12,7 +12,8 @@ VKAnchorBox *addBox(VKStoryRec *story, int32_t anchorID, int32_t textPosition = 
   if (!story->inlineBoxes) story->inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
   auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   box->record.anchorID = anchorID;
-  box->record.textPosition = textPosition;
+  box->record.positionGiven = textPosition >= 0;
+  box->record.textPosition = textPosition >= 0 ? textPosition : 0;
   story->inlineBoxes->addObject(box.get());
   return box.get();
 }

@@ -246,6 +246,7 @@ void InDesignDocument::readStoryAnchors(VKStory *story, int32_t strandId) {
       }
       auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
       box->record.anchorID = anchors;
+      box->record.positionGiven = true;
       box->record.textPosition = position;
       box->record.item = VKRef<VKObject>::retain(items.get());
       madeList(&record.inlineBoxes, 64, 64)->addObject(box.get());
