@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkTestProject.h"
@@ -107,6 +109,120 @@ void addKeyBlocks(std::vector<uint8_t> *bytes, quarktest::MadeUpCipher *cipher) 
   put(first + 36, selector);
   for (int j = 0; j < 4; ++j) put(first + 1024 + 4 * static_cast<size_t>(j + 1), cipher->rawKeyWords[j] ^ selector);
   cipher->json["keyBlocks"]["offsets"] = {first, first + 1024};
+}
+
+// A little-endian, enciphered project of format 2048 with one layout whose
+// chain holds the layout properties, the records the spread pass passes
+// over, three master spreads (the first two kept apart from the document's
+// masters) and one spread of one page. Other chains: the document's
+// records by stream id.
+struct Project2048 {
+  std::vector<uint8_t> bytes;
+  int32_t layoutBlock = 0;
+};
+
+// One spread as the pass reads it before 10.0: two bytes, the page list,
+// each page's guides and XTension data, the spread's guides, the page
+// extras of "II" files, its XTension data, the master name and the item
+// block (two raw records and the item count, then items). The item count of
+// the block-th block is masked: with an item key of 0 the mask falls by one
+// from 0 with each block.
+std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher, int32_t block,
+                                 const std::vector<uint8_t> &items = {}, uint32_t itemCount = 0) {
+  auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
+  std::vector<uint8_t> out(2, 0);
+  // Page list: page count 1, then one 104-byte page of 612 x 792 points.
+  std::vector<uint8_t> list(8 + 104, 0);
+  list[0] = 1;
+  auto put = [&list](size_t at, uint32_t value) {
+    for (int k = 0; k < 4; ++k) list[at + k] = static_cast<uint8_t>(value >> (8 * k));
+  };
+  put(8 + 8, 792u << 16);
+  put(8 + 12, 612u << 16);
+  FileBuilder::append(&out, record(list));
+  FileBuilder::append(&out, record({}));           // page guides
+  FileBuilder::append(&out, file.word32(0));      // page XTension data
+  FileBuilder::append(&out, record({}));           // spread guides
+  FileBuilder::append(&out, record({}));           // page extras
+  FileBuilder::append(&out, file.word32(0));      // spread XTension data
+  FileBuilder::append(&out, record({}));           // master name
+  FileBuilder::append(&out, file.words32({0, 0}));  // two raw records
+  FileBuilder::append(&out, file.word32(itemCount ^ static_cast<uint32_t>(-block)));
+  FileBuilder::append(&out, items);
+  return out;
+}
+
+Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
+  FileBuilder file(1024, true);
+  file.ensureBlocks(3);
+  std::memcpy(file.bytes.data(), "\0\0IIXPR3", 8);
+  file.bytes[8] = file.bytes[10] = 'E';
+  std::memcpy(file.bytes.data() + 12, "XP", 2);
+  auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
+
+  const int32_t keyBlock = file.newChain(file.words32(
+      {cipher.rawKeyWords[0], cipher.rawKeyWords[1], cipher.rawKeyWords[2], cipher.rawKeyWords[3]}));
+  // One layout: flags, id, name and a byte; the default layout and the
+  // single layout's own name.
+  std::vector<uint8_t> layoutList = file.word32(1);
+  FileBuilder::append(&layoutList, file.word32(0));
+  layoutList.push_back(0);
+  FileBuilder::append(&layoutList, file.word32(0x4C41594F));
+  FileBuilder::append(&layoutList, file.word32(8));
+  for (char c : std::string("Layout 1")) layoutList.insert(layoutList.end(), {static_cast<uint8_t>(c), 0});
+  layoutList.push_back(0);
+  FileBuilder::append(&layoutList, file.words32({0, 0}));
+  const int32_t layoutListBlock = file.newChain(layoutList);
+  const int32_t storyList = file.newChain(record({}));
+
+  // The layout's chain: properties, then the records before the spreads.
+  // The stored properties are scrambled: the spread count is kept as
+  // count ^ 3, the page width ^ 0x8000 and the height ^ 0x40 (with a zero
+  // scrambling word); the master count, first two included, as it is.
+  std::vector<uint8_t> layout(492, 0);
+  auto putProperty = [&layout](size_t at, uint32_t value, int size) {
+    for (int k = 0; k < size; ++k) layout[at + k] = static_cast<uint8_t>(value >> (8 * k));
+  };
+  putProperty(14, 1 ^ 3, 2);
+  layout[57] = 3;
+  putProperty(132, (612u << 16) ^ 0x8000, 4);
+  putProperty(136, (792u << 16) ^ 0x40, 4);
+  FileBuilder::append(&layout, record({0x08, 0x00, 0, 0}));  // version words
+  FileBuilder::append(&layout, record({}));
+  FileBuilder::append(&layout, record({}));  // print settings
+  for (int k = 0; k < 3; ++k) FileBuilder::append(&layout, record({}));
+  FileBuilder::append(&layout, record({}));  // settings records: none
+  for (int k = 0; k < 2; ++k) FileBuilder::append(&layout, record({}));
+  for (int k = 0; k < 4; ++k) FileBuilder::append(&layout, record({}));  // runs passed over
+  for (int k = 0; k < 3; ++k) FileBuilder::append(&layout, spreadBytes(file, cipher, k));
+  FileBuilder::append(&layout, spreadBytes(file, cipher, 3));
+  layout.resize(layout.size() + 64, 0);
+  Project2048 project;
+  project.layoutBlock = file.newChain(layout);
+
+  std::vector<uint32_t> blockTable(16, 1);
+  blockTable[4] = static_cast<uint32_t>(project.layoutBlock);
+  blockTable[5] = static_cast<uint32_t>(project.layoutBlock);
+  blockTable[6] = 0;
+  std::vector<uint8_t> index = file.words32({0, 0, 16, 0, 0, 64, 16, 0, 0, 0});
+  FileBuilder::append(&index, file.words32(blockTable));
+  index.insert(index.end(), 16, 0);  // slot kinds
+  std::vector<uint32_t> ids(16);
+  for (uint32_t slot = 0; slot < 16; ++slot) ids[slot] = slot;
+  FileBuilder::append(&index, file.words32(ids));
+  file.writeChain(2, index);
+
+  std::vector<uint8_t> directory = {'I', 'I', 'M', 'L', 'T', 'S'};
+  FileBuilder::append(&directory, file.word32(3));
+  const std::vector<std::pair<uint32_t, uint32_t>> entries = {
+      {1, static_cast<uint32_t>(keyBlock - 1)},
+      {13, static_cast<uint32_t>(storyList - 1)},
+      {103, static_cast<uint32_t>(layoutListBlock - 1)},
+      {0, 0}};
+  for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
+  file.writeChain(3, directory);
+  project.bytes = file.bytes;
+  return project;
 }
 
 class QuarkProjectTest : public ::testing::Test {
@@ -348,6 +464,31 @@ TEST_F(QuarkProjectTest, LibrariesAndTheDirectory) {
   ASSERT_EQ(implicit.manager()->layouts.size(), 1u);
   EXPECT_EQ(implicit.manager()->layouts[0].layoutId, vkReader::kQuarkImplicitLayoutID);
   EXPECT_EQ(implicit.manager()->layouts[0].selected, 1);
+}
+
+TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
+  quarktest::MadeUpCipher cipher = quarktest::makeCipher(2048, 11);
+  Project2048 project = buildProject2048(cipher);
+  addKeyBlocks(&project.bytes, &cipher);
+  ASSERT_EQ(recognize(project.bytes), 2048);
+
+  Opened none = read(project.bytes, "");
+  EXPECT_EQ(none.status, -9);
+  ASSERT_EQ(none.errorCount(), 1);
+  EXPECT_STREQ(none.error(0)->parameters, vkReader::kQuarkUnsupportedEncryptionText);
+
+  Opened opened = read(project.bytes, tableFile(cipher.json));
+  ASSERT_EQ(opened.status, 0);
+  ASSERT_EQ(opened.manager()->layouts.size(), 1u);
+  EXPECT_EQ(opened.document->layoutNames(), (std::vector<std::string>{"Layout 1"}));
+  EXPECT_EQ(opened.manager()->layouts[0].chainStarts[0], project.layoutBlock);
+  EXPECT_EQ(opened.document->postRead(0), 0);
+  for (int64_t e = 0; e < opened.errorCount(); ++e) ADD_FAILURE() << opened.error(e)->parameters;
+  EXPECT_EQ(opened.manager()->formatVersion, 2048);
+  EXPECT_EQ(opened.document->dataRec->masterSpreads->count(), 1);
+  EXPECT_EQ(opened.document->dataRec->spreads->count(), 1);
+  EXPECT_EQ(opened.document->dataRec->documentPreference.PageWidth, 612);
+  EXPECT_EQ(opened.document->dataRec->documentPreference.PageHeight, 792);
 }
 
 }  // namespace
