@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,11 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
+#include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestProject.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 
@@ -116,6 +121,10 @@ void addKeyBlocks(std::vector<uint8_t> *bytes, quarktest::MadeUpCipher *cipher) 
 // over, three master spreads (the first two kept apart from the document's
 // masters) and one spread of one page. Other chains: the document's
 // records by stream id.
+constexpr int32_t kFirstBoxLink = 0x1001;
+constexpr int32_t kSecondBoxLink = 0x1002;
+constexpr int32_t kStoryValue = 100;
+
 struct Project2048 {
   std::vector<uint8_t> bytes;
   int32_t layoutBlock = 0;
@@ -124,10 +133,9 @@ struct Project2048 {
 // One spread as the pass reads it before 10.0: two bytes, the page list,
 // each page's guides and XTension data, the spread's guides, the page
 // extras of "II" files, its XTension data, the master name and the item
-// block (two raw records and the item count, then items). The item count of
-// the block-th block is masked: with an item key of 0 the mask falls by one
-// from 0 with each block.
-std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher, int32_t block,
+// block (two raw records and the item count, then items). The project's
+// item key leaves item counts unmasked.
+std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher,
                                  const std::vector<uint8_t> &items = {}, uint32_t itemCount = 0) {
   auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
   std::vector<uint8_t> out(2, 0);
@@ -147,8 +155,50 @@ std::vector<uint8_t> spreadBytes(FileBuilder &file, const quarktest::MadeUpCiphe
   FileBuilder::append(&out, file.word32(0));      // spread XTension data
   FileBuilder::append(&out, record({}));           // master name
   FileBuilder::append(&out, file.words32({0, 0}));  // two raw records
-  FileBuilder::append(&out, file.word32(itemCount ^ static_cast<uint32_t>(-block)));
+  FileBuilder::append(&out, file.word32(itemCount));
   FileBuilder::append(&out, items);
+  return out;
+}
+
+// A rectangular text box of format 2048: the dropped raw record, the
+// enciphered header, no extension data, the three trailer records, the
+// text type record with its chain neighbours' link ids, and the content's
+// three raw records. mask is the item mask the reader holds before the
+// box; it comes back as the mask after it (the item key's low word is
+// 0xFFFF, so the key itself stays).
+std::vector<uint8_t> textBoxBytes(FileBuilder &file, const quarktest::MadeUpCipher &cipher, uint16_t *mask,
+                                  int32_t linkId, int32_t contentId, const std::array<int32_t, 4> &bounds,
+                                  int32_t next, int32_t previous) {
+  auto record = [&](const std::vector<uint8_t> &data) { return file.encipheredRecord(cipher.state, data); };
+  const auto rotateRight = [](uint16_t value, int count) {
+    return static_cast<uint16_t>(value >> count | value << (16 - count));
+  };
+  constexpr uint8_t kTextBox = 3;
+  constexpr uint8_t kRectangle = 5;
+  const uint16_t shapeMask = rotateRight(*mask, (kTextBox & 0x0E) + 1);
+  quarktest::HeaderFields fields;
+  fields.linkId = linkId;
+  fields.boxKind = static_cast<uint8_t>(kTextBox ^ (*mask & 0xFF));
+  fields.shapeCode = static_cast<uint8_t>(kRectangle ^ (shapeMask & 0xFF));
+  fields.contentId = contentId ^ static_cast<int32_t>(static_cast<int16_t>(shapeMask));
+  fields.runaroundType = 0;
+  fields.fillColor = 0;
+  fields.frameWidth = 0;
+  for (int k = 0; k < 4; ++k) fields.bounds[k] = bounds[static_cast<size_t>(k)] << 16;
+  *mask = static_cast<uint16_t>(shapeMask + 0xFFFF);
+
+  std::vector<uint8_t> out = file.word32(0);
+  FileBuilder::append(&out, record(quarktest::header202(fields, false)));
+  FileBuilder::append(&out, record({}));             // extension data
+  FileBuilder::append(&out, file.words32({0, 0, 0}));  // trailer
+  std::vector<uint8_t> type(72, 0);
+  for (int k = 0; k < 4; ++k) {
+    type[48 + k] = static_cast<uint8_t>(static_cast<uint32_t>(next) >> (8 * k));
+    type[52 + k] = static_cast<uint8_t>(static_cast<uint32_t>(previous) >> (8 * k));
+  }
+  type[36] = 1;  // one column
+  FileBuilder::append(&out, record(type));
+  FileBuilder::append(&out, file.words32({0, 0, 0}));  // content
   return out;
 }
 
@@ -184,6 +234,7 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
     for (int k = 0; k < size; ++k) layout[at + k] = static_cast<uint8_t>(value >> (8 * k));
   };
   putProperty(14, 1 ^ 3, 2);
+  putProperty(62, 0xFFFF, 2);  // the item key's low word
   layout[57] = 3;
   putProperty(132, (612u << 16) ^ 0x8000, 4);
   putProperty(136, (792u << 16) ^ 0x40, 4);
@@ -194,8 +245,14 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   FileBuilder::append(&layout, record({}));  // settings records: none
   for (int k = 0; k < 2; ++k) FileBuilder::append(&layout, record({}));
   for (int k = 0; k < 4; ++k) FileBuilder::append(&layout, record({}));  // runs passed over
-  for (int k = 0; k < 3; ++k) FileBuilder::append(&layout, spreadBytes(file, cipher, k));
-  FileBuilder::append(&layout, spreadBytes(file, cipher, 3));
+  for (int k = 0; k < 3; ++k) FileBuilder::append(&layout, spreadBytes(file, cipher));
+  // Two text boxes on the spread's page, the first chained to the second.
+  uint16_t mask = 0;
+  std::vector<uint8_t> items = textBoxBytes(file, cipher, &mask, kFirstBoxLink, kStoryValue, {72, 72, 300, 540},
+                                            kSecondBoxLink, 0);
+  FileBuilder::append(&items, textBoxBytes(file, cipher, &mask, kSecondBoxLink, kStoryValue, {400, 72, 650, 540}, 0,
+                                           kFirstBoxLink));
+  FileBuilder::append(&layout, spreadBytes(file, cipher, items, 2));
   layout.resize(layout.size() + 64, 0);
   Project2048 project;
   project.layoutBlock = file.newChain(layout);
@@ -489,6 +546,21 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_EQ(opened.document->dataRec->spreads->count(), 1);
   EXPECT_EQ(opened.document->dataRec->documentPreference.PageWidth, 612);
   EXPECT_EQ(opened.document->dataRec->documentPreference.PageHeight, 792);
+
+  // The spread holds both text boxes (the spread's origin is the page's
+  // centre), the last read first.
+  auto *spread = static_cast<VKSpread *>(opened.document->dataRec->spreads->objectAtIndex(0));
+  ASSERT_GE(spread->record.itemLayers.get()->count(), 1);
+  auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers.get()->objectAtIndex(0));
+  ASSERT_TRUE(layer->record.items);
+  const VKArray *items = layer->record.items.get();
+  ASSERT_EQ(items->count(), 2);
+  std::vector<const VKPageItem *> boxes;
+  for (int64_t k = 0; k < items->count(); ++k) boxes.push_back(static_cast<const VKPageItem *>(items->objectAtIndex(k)));
+  for (const VKPageItem *box : boxes) EXPECT_EQ(box->record.itemKind, kVKPageItemTextFrame);
+  EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.top, 72 - 396);
+  EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.top, 400 - 396);
+  EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.left, 72 - 306);
 }
 
 }  // namespace
