@@ -19,6 +19,7 @@
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -124,6 +125,10 @@ void addKeyBlocks(std::vector<uint8_t> *bytes, quarktest::MadeUpCipher *cipher) 
 constexpr int32_t kFirstBoxLink = 0x1001;
 constexpr int32_t kSecondBoxLink = 0x1002;
 constexpr int32_t kStoryValue = 100;
+constexpr uint32_t kStorySlot = 11;
+constexpr uint32_t kStoryId = 12;
+constexpr uint32_t kTextReference = 50;
+constexpr char16_t kStoryText[] = u"Two boxes, one story";
 
 struct Project2048 {
   std::vector<uint8_t> bytes;
@@ -223,7 +228,37 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   layoutList.push_back(0);
   FileBuilder::append(&layoutList, file.words32({0, 0}));
   const int32_t layoutListBlock = file.newChain(layoutList);
-  const int32_t storyList = file.newChain(record({}));
+  // The story: its run chain (the story's id and value, character runs and
+  // paragraph runs of 8 bytes), its information chain (text length in
+  // units, one pair naming raw text block reference 50, then two more
+  // records) and the raw UTF-16 text in a block of its own.
+  const std::u16string text = kStoryText;
+  const auto units = static_cast<uint32_t>(text.size());
+  std::vector<uint8_t> runs = record(file.words32({kStoryId, kStoryValue}));
+  FileBuilder::append(&runs, record(file.words32({0, units})));
+  FileBuilder::append(&runs, record(file.words32({0, units})));
+  const int32_t runBlock = file.newChain(runs);
+  std::vector<uint8_t> info = record(file.words32({units, 1, 0, kTextReference, 2 * units}));
+  FileBuilder::append(&info, record({1, 2, 3, 4}));
+  FileBuilder::append(&info, record(file.word32(0)));
+  const int32_t infoBlock = file.newChain(info);
+  const int32_t textBlock = file.addBlock();
+  for (size_t k = 0; k < text.size(); ++k) {
+    file.bytes[file.offsetOf(textBlock) + 2 * k] = static_cast<uint8_t>(text[k]);
+    file.bytes[file.offsetOf(textBlock) + 2 * k + 1] = static_cast<uint8_t>(text[k] >> 8);
+  }
+  const int32_t storyList = file.newChain(record(file.word32(kStorySlot)));
+
+  // The document's formats: one character format of 12 pt in font 21 and
+  // one paragraph format, each with its use count and a word before it.
+  std::vector<uint8_t> characterFormat = file.words32({0, 0});
+  FileBuilder::append(&characterFormat, {21, 0, 0, 0, 0, 0, 12, 0, 0, 0, 1, 0});
+  characterFormat.resize(8 + 112, 0);
+  std::vector<uint8_t> paragraphFormat(8 + 148, 0);
+  std::vector<uint8_t> formats = record({});
+  FileBuilder::append(&formats, record(characterFormat));
+  FileBuilder::append(&formats, record(paragraphFormat));
+  const int32_t formatsBlock = file.newChain(formats);
 
   // The layout's chain: properties, then the records before the spreads.
   // The stored properties are scrambled: the spread count is kept as
@@ -257,16 +292,21 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   Project2048 project;
   project.layoutBlock = file.newChain(layout);
 
+  // The object index: 16 slots of object id = slot, one raw text block.
   std::vector<uint32_t> blockTable(16, 1);
   blockTable[4] = static_cast<uint32_t>(project.layoutBlock);
   blockTable[5] = static_cast<uint32_t>(project.layoutBlock);
   blockTable[6] = 0;
-  std::vector<uint8_t> index = file.words32({0, 0, 16, 0, 0, 64, 16, 0, 0, 0});
+  blockTable[kStorySlot] = static_cast<uint32_t>(runBlock);
+  blockTable[kStoryId] = static_cast<uint32_t>(infoBlock);
+  std::vector<uint8_t> index = file.words32({0, 100, 16, 1, 0, 64, 16, 0, 0, 4});
   FileBuilder::append(&index, file.words32(blockTable));
   index.insert(index.end(), 16, 0);  // slot kinds
   std::vector<uint32_t> ids(16);
   for (uint32_t slot = 0; slot < 16; ++slot) ids[slot] = slot;
   FileBuilder::append(&index, file.words32(ids));
+  FileBuilder::append(&index, file.word32(kTextReference));
+  FileBuilder::append(&index, file.word32(static_cast<uint32_t>(textBlock)));
   file.writeChain(2, index);
 
   std::vector<uint8_t> directory = {'I', 'I', 'M', 'L', 'T', 'S'};
@@ -275,6 +315,7 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
       {1, static_cast<uint32_t>(keyBlock - 1)},
       {13, static_cast<uint32_t>(storyList - 1)},
       {103, static_cast<uint32_t>(layoutListBlock - 1)},
+      {vkReader::kQuarkStreamFormats, static_cast<uint32_t>(formatsBlock - 1)},
       {0, 0}};
   for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
@@ -540,7 +581,8 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_EQ(opened.document->layoutNames(), (std::vector<std::string>{"Layout 1"}));
   EXPECT_EQ(opened.manager()->layouts[0].chainStarts[0], project.layoutBlock);
   EXPECT_EQ(opened.document->postRead(0), 0);
-  for (int64_t e = 0; e < opened.errorCount(); ++e) ADD_FAILURE() << opened.error(e)->parameters;
+  for (int64_t e = 0; e < opened.errorCount(); ++e)
+    ADD_FAILURE() << "error " << opened.error(e)->errorID << ": " << opened.error(e)->parameters;
   EXPECT_EQ(opened.manager()->formatVersion, 2048);
   EXPECT_EQ(opened.document->dataRec->masterSpreads->count(), 1);
   EXPECT_EQ(opened.document->dataRec->spreads->count(), 1);
@@ -561,6 +603,15 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.top, 72 - 396);
   EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.top, 400 - 396);
   EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.left, 72 - 306);
+
+  // Both frames show the one story, its text as written and a closing return.
+  const VKStoryRec *story = boxes[1]->record.storyLink.story;
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(boxes[0]->record.storyLink.story, story);
+  ASSERT_TRUE(story->text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
+                           static_cast<size_t>(story->text.get()->length() / 2)),
+            std::u16string(kStoryText) + u"\r");
 }
 
 }  // namespace
