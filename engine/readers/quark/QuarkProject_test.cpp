@@ -612,6 +612,21 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
                            static_cast<size_t>(story->text.get()->length() / 2)),
             std::u16string(kStoryText) + u"\r");
+
+  // Cut and flipped copies end with a status.
+  const std::string table = tableFile(cipher.json);
+  auto readAll = [&](const std::vector<uint8_t> &bytes) {
+    Opened damaged = read(bytes, table);
+    if (damaged.status == 0) damaged.document->postRead(0);
+  };
+  for (size_t length = 0; length < project.bytes.size(); length += 97) {
+    readAll(std::vector<uint8_t>(project.bytes.begin(), project.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+  }
+  for (size_t offset = 7; offset < project.bytes.size(); offset += 23) {
+    std::vector<uint8_t> flipped = project.bytes;
+    flipped[offset] = static_cast<uint8_t>(flipped[offset] ^ 0x5A);
+    readAll(flipped);
+  }
 }
 
 }  // namespace
