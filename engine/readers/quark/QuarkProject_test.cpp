@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -25,6 +27,7 @@
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestProject.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace {
 
@@ -260,6 +263,82 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   FileBuilder::append(&formats, record(paragraphFormat));
   const int32_t formatsBlock = file.newChain(formats);
 
+  // Two fonts: id, eight bytes, script, a byte, the display name in UTF-16
+  // and the font name ending in 0.
+  std::vector<uint8_t> fonts = {2, 0};
+  for (const auto &[id, name] : std::vector<std::pair<uint8_t, std::string>>{{21, "Helvetica"}, {22, "Times"}}) {
+    fonts.insert(fonts.end(), {id, 0});
+    fonts.resize(fonts.size() + 10, 0);
+    FileBuilder::append(&fonts, file.word32(static_cast<uint32_t>(name.size())));
+    for (char c : name) fonts.insert(fonts.end(), {static_cast<uint8_t>(c), 0});
+    fonts.insert(fonts.end(), name.begin(), name.end());
+    fonts.push_back(0);
+  }
+  const int32_t fontsBlock = file.newChain(record(fonts));
+
+  // Three colours of kind 0: no aliases or traps, then number, kind, a
+  // byte, the name in UTF-16, the library text, an unused string, library
+  // and value codes, the flag word (bit 30: process) as the file keeps it,
+  // the plate and an empty record.
+  std::vector<uint8_t> colours(16, 0);
+  FileBuilder::append(&colours, file.word32(3));
+  for (const auto &[number, name, text] : std::vector<std::tuple<uint8_t, std::string, std::string>>{
+           {1, "Black", "QCMK!!!#"}, {20, "Half Cyan", "QCMK%!!!"}, {21, "Red", "QCMK!##!"}}) {
+    colours.insert(colours.end(), {number, 0});
+    FileBuilder::append(&colours, file.word32(0));
+    colours.push_back(0);
+    FileBuilder::append(&colours, file.word32(static_cast<uint32_t>(name.size())));
+    for (char c : name) colours.insert(colours.end(), {static_cast<uint8_t>(c), 0});
+    FileBuilder::append(&colours, file.word32(static_cast<uint32_t>(text.size())));
+    colours.insert(colours.end(), text.begin(), text.end());
+    FileBuilder::append(&colours, file.word32(0));
+    colours.insert(colours.end(), {'K', 'M', 'C', 'Q'});
+    FileBuilder::append(&colours, file.word32(0));
+    uint8_t wanted[4] = {0, 0, 0, 0x40};
+    uint8_t stored[4] = {};
+    VKConvertRecordLayout(wanted, stored, kVKQuarkLayoutLittleEndian, kVKQuarkLayoutBigEndian,
+                          "1W,5b,1b,1b,1b,1b,1b,2b,1b,1b,1b,1b");
+    for (int k = 3; k >= 0; --k) colours.push_back(stored[k]);
+    colours.resize(colours.size() + 24 + 4 + 35, 0);
+    FileBuilder::append(&colours, record({}));
+  }
+  const int32_t coloursBlock = file.newChain(colours);
+
+  // Style sheets: the character sheet "Emphasis" in font 22; the model's
+  // normal paragraph style and "Body", each with its header, an empty
+  // record, its paragraph and character formats and its id.
+  std::vector<uint8_t> sheetHeader(24, 0);
+  sheetHeader[22] = sheetHeader[23] = 'I';
+  auto sheetFormat = [&](uint8_t font) {
+    std::vector<uint8_t> format = {font, 0, 0, 0, 0, 0, 12, 0, 0, 0, 1, 0};
+    format.resize(112, 0);
+    format[88] = 1;
+    return format;
+  };
+  auto utf16 = [&](const std::string &name) {
+    std::vector<uint8_t> out = file.word32(static_cast<uint32_t>(name.size()));
+    for (char c : name) out.insert(out.end(), {static_cast<uint8_t>(c), 0});
+    return out;
+  };
+  std::vector<uint8_t> characterSheets = file.word32(1);
+  FileBuilder::append(&characterSheets, utf16("Emphasis"));
+  FileBuilder::append(&characterSheets, sheetHeader);
+  FileBuilder::append(&characterSheets, sheetFormat(22));
+  FileBuilder::append(&characterSheets, file.word32(0));
+  const int32_t characterSheetsBlock = file.newChain(characterSheets);
+  std::vector<uint8_t> paragraphSheets = file.word32(2);
+  for (const auto &[name, id] : std::vector<std::pair<std::string, uint32_t>>{{"NormalParagraphStyle", 5}, {"Body", 0}}) {
+    FileBuilder::append(&paragraphSheets, utf16(name));
+    FileBuilder::append(&paragraphSheets, sheetHeader);
+    FileBuilder::append(&paragraphSheets, file.word32(1));
+    paragraphSheets.resize(paragraphSheets.size() + 6, 0);
+    FileBuilder::append(&paragraphSheets, record({}));
+    paragraphSheets.resize(paragraphSheets.size() + 148, 0);
+    FileBuilder::append(&paragraphSheets, sheetFormat(21));
+    FileBuilder::append(&paragraphSheets, file.word32(id));
+  }
+  const int32_t paragraphSheetsBlock = file.newChain(paragraphSheets);
+
   // The layout's chain: properties, then the records before the spreads.
   // The stored properties are scrambled: the spread count is kept as
   // count ^ 3, the page width ^ 0x8000 and the height ^ 0x40 (with a zero
@@ -316,6 +395,10 @@ Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
       {13, static_cast<uint32_t>(storyList - 1)},
       {103, static_cast<uint32_t>(layoutListBlock - 1)},
       {vkReader::kQuarkStreamFormats, static_cast<uint32_t>(formatsBlock - 1)},
+      {vkReader::kQuarkStreamFontList, static_cast<uint32_t>(fontsBlock - 1)},
+      {vkReader::kQuarkStreamColors, static_cast<uint32_t>(coloursBlock - 1)},
+      {vkReader::kQuarkStreamCharStyleSheets, static_cast<uint32_t>(characterSheetsBlock - 1)},
+      {vkReader::kQuarkStreamParaStyleSheets, static_cast<uint32_t>(paragraphSheetsBlock - 1)},
       {0, 0}};
   for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
@@ -588,6 +671,24 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_EQ(opened.document->dataRec->spreads->count(), 1);
   EXPECT_EQ(opened.document->dataRec->documentPreference.PageWidth, 612);
   EXPECT_EQ(opened.document->dataRec->documentPreference.PageHeight, 792);
+
+  // The document's records: two fonts, three colours, a character and a
+  // paragraph style sheet.
+  vkReader::QuarkDocument *doc = opened.document.get();
+  ASSERT_TRUE(doc->fontList);
+  EXPECT_EQ(doc->fontList.get()->count(), 2);
+  EXPECT_EQ(doc->dataRec->fontFamilies->count(), 2);
+  ASSERT_NE(doc->dataRec->swatches, nullptr);
+  EXPECT_EQ(doc->dataRec->swatches->count(), 3);
+  auto *red = static_cast<VKColorData *>(doc->dataRec->swatches->objectForKey(21));
+  ASSERT_NE(red, nullptr);
+  EXPECT_STREQ(red->record.Name.get()->cString(), "Red");
+  EXPECT_EQ(std::vector<double>(red->record.ColorValue, red->record.ColorValue + 4),
+            (std::vector<double>{0, 100, 100, 0}));
+  ASSERT_TRUE(doc->characterStyleSheets);
+  EXPECT_EQ(doc->characterStyleSheets.get()->count(), 1);
+  ASSERT_TRUE(doc->styleSheets);
+  EXPECT_EQ(doc->styleSheets.get()->count(), 1);
 
   // The spread holds both text boxes (the spread's origin is the page's
   // centre), the last read first.
