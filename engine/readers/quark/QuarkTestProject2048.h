@@ -174,7 +174,9 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   std::vector<uint8_t> characterFormat = file.words32({0, 0});
   FileBuilder::append(&characterFormat, {21, 0, 0, 0, 0, 0, 12, 0, 0, 0, 1, 0});
   characterFormat.resize(8 + 112, 0);
+  // Paragraph formats keep two lines together at either end.
   std::vector<uint8_t> paragraphFormat(8 + 148, 0);
+  paragraphFormat[8 + 6] = paragraphFormat[8 + 7] = 2;
   std::vector<uint8_t> formats = record({});
   FileBuilder::append(&formats, record(characterFormat));
   FileBuilder::append(&formats, record(paragraphFormat));
@@ -251,6 +253,7 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
     paragraphSheets.resize(paragraphSheets.size() + 6, 0);
     FileBuilder::append(&paragraphSheets, record({}));
     paragraphSheets.resize(paragraphSheets.size() + 148, 0);
+    paragraphSheets[paragraphSheets.size() - 148 + 6] = paragraphSheets[paragraphSheets.size() - 148 + 7] = 2;
     FileBuilder::append(&paragraphSheets, sheetFormat(21));
     FileBuilder::append(&paragraphSheets, file.word32(id));
   }
@@ -269,6 +272,17 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   layout[57] = 3;
   putProperty(132, (612u << 16) ^ 0x8000, 4);
   putProperty(136, (792u << 16) ^ 0x40, 4);
+  // One column, a snap zone of 6 pt, a baseline grid from 36 pt every
+  // 12 pt; superscript and subscript 100 % at 33 %, small caps 75 %.
+  putProperty(12, 1, 2);
+  putProperty(60, 6, 2);
+  putProperty(80, 36u << 16, 4);
+  putProperty(84, 12u << 16, 4);
+  putProperty(152, 0x5548, 4);
+  putProperty(156, 1u << 16, 4);
+  putProperty(164, 0x5548, 4);
+  putProperty(168, 1u << 16, 4);
+  putProperty(188, 0xC000, 4);
   FileBuilder::append(&layout, record({0x08, 0x00, 0, 0}));  // version words
   FileBuilder::append(&layout, record({}));
   FileBuilder::append(&layout, record({}));  // print settings
