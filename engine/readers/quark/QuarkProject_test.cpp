@@ -404,6 +404,9 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.top, 72 - 396);
   EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.top, 400 - 396);
   EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.left, 72 - 306);
+  // A rectangle's stored bottom and right lie 2 pt beyond its edges.
+  EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.bottom, 650 - 2 - 396);
+  EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.right, 540 - 2 - 306);
 
   // Both frames show the one story, its text as written and a closing return.
   const VKStoryRec *story = boxes[1]->record.storyLink.story;
