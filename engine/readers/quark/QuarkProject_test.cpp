@@ -385,6 +385,9 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_STREQ(red->record.Name.get()->cString(), "Red");
   EXPECT_EQ(std::vector<double>(red->record.ColorValue, red->record.ColorValue + 4),
             (std::vector<double>{0, 100, 100, 0}));
+  // New frames draw their column rules in a colour the file holds.
+  EXPECT_NE(doc->dataRec->swatches->objectForKey(doc->dataRec->textFramePreference.columnRule.ColumnRuleStrokeColor),
+            nullptr);
   ASSERT_TRUE(doc->characterStyleSheets);
   EXPECT_EQ(doc->characterStyleSheets.get()->count(), 1);
   ASSERT_TRUE(doc->styleSheets);
