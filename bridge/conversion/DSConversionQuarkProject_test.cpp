@@ -83,6 +83,9 @@ TEST(DSConversionQuarkProject, Format2048ProjectConvertsToASoundPackage) {
   const std::string stories = ardix::testing::toolOutput("unzip -p " + quoted + " 'Stories/*'");
   EXPECT_EQ(countOf(stories, "<Story "), 1);
   EXPECT_NE(stories.find("<Content>Two boxes, one story</Content>"), std::string::npos) << stories;
+  const std::string designmap = ardix::testing::toolOutput("unzip -p " + quoted + " designmap.xml");
+  EXPECT_EQ(countOf(designmap, "<Topic "), 1);
+  EXPECT_NE(designmap.find("Name=\"Boxes\""), std::string::npos);
   const std::string graphic = ardix::testing::toolOutput("unzip -p " + quoted + " Resources/Graphic.xml");
   for (const char *colour : {"Color/Red", "Color/Half Cyan"}) {
     EXPECT_NE(graphic.find(colour), std::string::npos) << colour;

@@ -19,6 +19,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKStory.h"
@@ -388,6 +389,9 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   // New frames draw their column rules in a colour the file holds.
   EXPECT_NE(doc->dataRec->swatches->objectForKey(doc->dataRec->textFramePreference.columnRule.ColumnRuleStrokeColor),
             nullptr);
+  ASSERT_NE(doc->dataRec->indexTopics, nullptr);
+  ASSERT_EQ(doc->dataRec->indexTopics->count(), 1);
+  EXPECT_EQ(static_cast<VKTopicIndex *>(doc->dataRec->indexTopics->objectAtIndex(0))->record.topics->count(), 1);
   ASSERT_TRUE(doc->characterStyleSheets);
   EXPECT_EQ(doc->characterStyleSheets.get()->count(), 1);
   ASSERT_TRUE(doc->styleSheets);

@@ -3,8 +3,8 @@
 // A QuarkXPress 8.0 project made in the tests: little-endian, enciphered
 // with a made-up cipher table, one layout with three master spreads and one
 // spread whose two chained text boxes show one story, two fonts, three
-// colours, a character and a paragraph style sheet, and the blocks the key
-// words of 7.0 and later come from.
+// colours, a character and a paragraph style sheet, an index topic, and the
+// blocks the key words of 7.0 and later come from.
 
 #include <array>
 #include <cstdint>
@@ -49,6 +49,7 @@ constexpr uint32_t kStorySlot = 11;
 constexpr uint32_t kStoryId = 12;
 constexpr uint32_t kTextReference = 50;
 constexpr char16_t kStoryText[] = u"Two boxes, one story";
+constexpr char kIndexTopic[] = "Boxes";
 
 struct Project2048 {
   std::vector<uint8_t> bytes;
@@ -259,6 +260,20 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
   }
   const int32_t paragraphSheetsBlock = file.newChain(paragraphSheets);
 
+  // The document's XTension data, a plain record: one "IND" entry holding
+  // one first-level index entry (flags, id, -1, parent -2, the byte counts
+  // of its text and sort text, its UTF-16 text), then flags below 256 that
+  // end the list.
+  std::vector<uint8_t> indexEntries = {0x00, 0x01, 1, 0, 0xFF, 0xFF, 0xFE, 0xFF};
+  const std::string topic = kIndexTopic;
+  indexEntries.insert(indexEntries.end(), {static_cast<uint8_t>(2 * topic.size()), 0, 0, 0});
+  for (char c : topic) indexEntries.insert(indexEntries.end(), {static_cast<uint8_t>(c), 0});
+  indexEntries.resize(indexEntries.size() + 16, 0);
+  std::vector<uint8_t> xtension = file.word32(static_cast<uint32_t>(indexEntries.size()));
+  xtension.insert(xtension.end(), {'I', 'N', 'D', 0, 0, 0, 0, 0});
+  FileBuilder::append(&xtension, indexEntries);
+  const int32_t xtensionBlock = file.newChain(file.plainRecord(xtension));
+
   // The layout's chain: properties, then the records before the spreads.
   // The stored properties are scrambled: the spread count is kept as
   // count ^ 3, the page width ^ 0x8000 and the height ^ 0x40 (with a zero
@@ -330,6 +345,7 @@ inline Project2048 buildProject2048(const quarktest::MadeUpCipher &cipher) {
       {vkReader::kQuarkStreamColors, static_cast<uint32_t>(coloursBlock - 1)},
       {vkReader::kQuarkStreamCharStyleSheets, static_cast<uint32_t>(characterSheetsBlock - 1)},
       {vkReader::kQuarkStreamParaStyleSheets, static_cast<uint32_t>(paragraphSheetsBlock - 1)},
+      {vkReader::kQuarkStreamDocumentXTension, static_cast<uint32_t>(xtensionBlock - 1)},
       {0, 0}};
   for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
