@@ -729,6 +729,8 @@ class QuarkDocument : public VKDocument {
                       int32_t mode);
   double setGradientGeometry(VKPageItemRec *item, int32_t type, double angle) const;
   void addSpotInks();
+  // Column rules whose colour the file's colour table does not hold take its black.
+  void useFileBlackForColumnRules();
   void previewMixedInkColors();
   // The preview of a colour (tint in percent), RGB in 0 ... 1.
   void colorPreview(const VKColorDataRec *color, double tint, double rgb[3]) const;

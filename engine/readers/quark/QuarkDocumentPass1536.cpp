@@ -113,6 +113,7 @@ int32_t QuarkDocument::buildDocument1536() {
   if (at(kQuarkStreamFontNames)) readFontNameTable();
   buildFontFamilies();
   if (at(kQuarkStreamColors)) readColorTable2();
+  useFileBlackForColumnRules();
   addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets1024();

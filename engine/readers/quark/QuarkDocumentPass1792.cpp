@@ -111,6 +111,7 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (at(kQuarkStreamFontNames)) readFontNameTable();
   buildFontFamilies();
   if (at(kQuarkStreamColors)) readColorTable3();
+  useFileBlackForColumnRules();
   addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
   if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets();

@@ -186,9 +186,11 @@ int32_t QuarkDocument::buildSpread(int32_t spreadNumber, const VKData *pageList)
             manager->readFailed = 1;
             return -3;
           }
-          spreadOffset = library ? width
-                                 : VKQuarkFixedToDouble(list.s32(8 + 4) +
-                                                        manager->header8(63) * manager->header32(188));
+          // 32-bit 16.16 arithmetic that wraps: a damaged header's page
+          // width times its page count may not fit.
+          const uint32_t offset = static_cast<uint32_t>(list.s32(8 + 4)) +
+                                  manager->header8(63) * static_cast<uint32_t>(manager->header32(188));
+          spreadOffset = library ? width : VKQuarkFixedToDouble(static_cast<int32_t>(offset));
           if (spreadOffset == 0) spreadOffset = facing ? 2 * spine : spine;
         }
       } else if (!master && (pass & kQuarkPassSpreadOffsetPending) != 0) {

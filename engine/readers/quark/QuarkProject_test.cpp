@@ -4,24 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/navigation/VKIndex.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
+#include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestProject.h"
+#include "engine/readers/quark/QuarkTestProject2048.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quarktest::FileBuilder;
+using namespace quarktest;
 
 struct ProjectOptions {
   char versionLetter = 'C';  // 67: format 1536
@@ -91,22 +105,6 @@ std::vector<uint8_t> buildProject(const ProjectOptions &options) {
   for (const auto &[id, value] : entries) FileBuilder::append(&directory, file.words32({id, value}));
   file.writeChain(3, directory);
   return file.bytes;
-}
-
-// Appends the two blocks from which format 1792 derives its key words and
-// points the table at them: T1 names selector word 9, T2 maps the
-// selector's bytes to the raw key words.
-void addKeyBlocks(std::vector<uint8_t> *bytes, quarktest::MadeUpCipher *cipher) {
-  const size_t first = bytes->size();
-  bytes->resize(first + 2048, 0);
-  auto put = [bytes](size_t offset, uint32_t value) {
-    for (int k = 0; k < 4; ++k) (*bytes)[offset + k] = static_cast<uint8_t>(value >> (8 * k));
-  };
-  const uint32_t selector = 0x04030201;
-  (*bytes)[first + 17] = 9;
-  put(first + 36, selector);
-  for (int j = 0; j < 4; ++j) put(first + 1024 + 4 * static_cast<size_t>(j + 1), cipher->rawKeyWords[j] ^ selector);
-  cipher->json["keyBlocks"]["offsets"] = {first, first + 1024};
 }
 
 class QuarkProjectTest : public ::testing::Test {
@@ -348,6 +346,98 @@ TEST_F(QuarkProjectTest, LibrariesAndTheDirectory) {
   ASSERT_EQ(implicit.manager()->layouts.size(), 1u);
   EXPECT_EQ(implicit.manager()->layouts[0].layoutId, vkReader::kQuarkImplicitLayoutID);
   EXPECT_EQ(implicit.manager()->layouts[0].selected, 1);
+}
+
+TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
+  quarktest::MadeUpCipher cipher = quarktest::makeCipher(2048, 11);
+  Project2048 project = buildProject2048(cipher);
+  addKeyBlocks(&project.bytes, &cipher);
+  ASSERT_EQ(recognize(project.bytes), 2048);
+
+  Opened none = read(project.bytes, "");
+  EXPECT_EQ(none.status, -9);
+  ASSERT_EQ(none.errorCount(), 1);
+  EXPECT_STREQ(none.error(0)->parameters, vkReader::kQuarkUnsupportedEncryptionText);
+
+  Opened opened = read(project.bytes, tableFile(cipher.json));
+  ASSERT_EQ(opened.status, 0);
+  ASSERT_EQ(opened.manager()->layouts.size(), 1u);
+  EXPECT_EQ(opened.document->layoutNames(), (std::vector<std::string>{"Layout 1"}));
+  EXPECT_EQ(opened.manager()->layouts[0].chainStarts[0], project.layoutBlock);
+  EXPECT_EQ(opened.document->postRead(0), 0);
+  for (int64_t e = 0; e < opened.errorCount(); ++e)
+    ADD_FAILURE() << "error " << opened.error(e)->errorID << ": " << opened.error(e)->parameters;
+  EXPECT_EQ(opened.manager()->formatVersion, 2048);
+  EXPECT_EQ(opened.document->dataRec->masterSpreads->count(), 1);
+  EXPECT_EQ(opened.document->dataRec->spreads->count(), 1);
+  EXPECT_EQ(opened.document->dataRec->documentPreference.PageWidth, 612);
+  EXPECT_EQ(opened.document->dataRec->documentPreference.PageHeight, 792);
+
+  // The document's records: two fonts, three colours, a character and a
+  // paragraph style sheet.
+  vkReader::QuarkDocument *doc = opened.document.get();
+  ASSERT_TRUE(doc->fontList);
+  EXPECT_EQ(doc->fontList.get()->count(), 2);
+  EXPECT_EQ(doc->dataRec->fontFamilies->count(), 2);
+  ASSERT_NE(doc->dataRec->swatches, nullptr);
+  EXPECT_EQ(doc->dataRec->swatches->count(), 3);
+  auto *red = static_cast<VKColorData *>(doc->dataRec->swatches->objectForKey(21));
+  ASSERT_NE(red, nullptr);
+  EXPECT_STREQ(red->record.Name.get()->cString(), "Red");
+  EXPECT_EQ(std::vector<double>(red->record.ColorValue, red->record.ColorValue + 4),
+            (std::vector<double>{0, 100, 100, 0}));
+  // New frames draw their column rules in a colour the file holds.
+  EXPECT_NE(doc->dataRec->swatches->objectForKey(doc->dataRec->textFramePreference.columnRule.ColumnRuleStrokeColor),
+            nullptr);
+  ASSERT_NE(doc->dataRec->indexTopics, nullptr);
+  ASSERT_EQ(doc->dataRec->indexTopics->count(), 1);
+  EXPECT_EQ(static_cast<VKTopicIndex *>(doc->dataRec->indexTopics->objectAtIndex(0))->record.topics->count(), 1);
+  ASSERT_TRUE(doc->characterStyleSheets);
+  EXPECT_EQ(doc->characterStyleSheets.get()->count(), 1);
+  ASSERT_TRUE(doc->styleSheets);
+  EXPECT_EQ(doc->styleSheets.get()->count(), 1);
+
+  // The spread holds both text boxes (the spread's origin is the page's
+  // centre), the last read first.
+  auto *spread = static_cast<VKSpread *>(opened.document->dataRec->spreads->objectAtIndex(0));
+  ASSERT_GE(spread->record.itemLayers.get()->count(), 1);
+  auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers.get()->objectAtIndex(0));
+  ASSERT_TRUE(layer->record.items);
+  const VKArray *items = layer->record.items.get();
+  ASSERT_EQ(items->count(), 2);
+  std::vector<const VKPageItem *> boxes;
+  for (int64_t k = 0; k < items->count(); ++k) boxes.push_back(static_cast<const VKPageItem *>(items->objectAtIndex(k)));
+  for (const VKPageItem *box : boxes) EXPECT_EQ(box->record.itemKind, kVKPageItemTextFrame);
+  EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.top, 72 - 396);
+  EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.top, 400 - 396);
+  EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.left, 72 - 306);
+  // A rectangle's stored bottom and right lie 2 pt beyond its edges.
+  EXPECT_DOUBLE_EQ(boxes[0]->record.geometricBounds.bottom, 650 - 2 - 396);
+  EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.right, 540 - 2 - 306);
+
+  // Both frames show the one story, its text as written and a closing return.
+  const VKStoryRec *story = boxes[1]->record.storyLink.story;
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(boxes[0]->record.storyLink.story, story);
+  ASSERT_TRUE(story->text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
+                           static_cast<size_t>(story->text.get()->length() / 2)),
+            std::u16string(kStoryText) + u"\r");
+
+  // Cut and flipped copies end with a status.
+  const std::string table = tableFile(cipher.json);
+  auto readAll = [&](const std::vector<uint8_t> &bytes) {
+    Opened damaged = read(bytes, table);
+    if (damaged.status == 0) damaged.document->postRead(0);
+  };
+  for (size_t length = 0; length < project.bytes.size(); length += 97) {
+    readAll(std::vector<uint8_t>(project.bytes.begin(), project.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+  }
+  for (size_t offset = 7; offset < project.bytes.size(); offset += 23) {
+    std::vector<uint8_t> flipped = project.bytes;
+    flipped[offset] = static_cast<uint8_t>(flipped[offset] ^ 0x5A);
+    readAll(flipped);
+  }
 }
 
 }  // namespace
