@@ -46,7 +46,7 @@ constexpr double kBudgetSeconds = 20.0;
 constexpr int kWordPages = 4;
 // Text samples whose words are compared.
 constexpr size_t kWordFiles = 30;
-constexpr double kReachedShare = 0.82;
+constexpr double kReachedShare = 0.975;
 
 struct Box {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -224,13 +224,11 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
         const std::string storyText =
             storyPartText(fileText(package.unpacked / ("Stories/Story_" + story->second + ".xml")));
         if (package.framesOfStory.at(story->second) == 1) {
-          // The package may end a story early; what it holds must match.
+          // The package holds all of the frame's text, no less.
           const std::string own = normalised(element.text);
           const std::string packaged = normalised(storyText);
-          if (own != packaged) {
-            ++packageShorter;
-            EXPECT_EQ(own.substr(0, packaged.size()), packaged) << "frame " << element.id;
-          }
+          if (own != packaged) ++packageShorter;
+          EXPECT_EQ(own, packaged) << "frame " << element.id;
         } else {
           EXPECT_NE(normalised(storyText).find(normalised(element.text)), std::string::npos) << "frame " << element.id;
         }
@@ -265,7 +263,7 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
             << "image " << element.id << " of " << size << " on page " << page;
       }
     }
-    std::printf("%-36s %3d pages x %d layers, %4d text elements (%d word boxes, %d with less text in the "
+    std::printf("%-36s %3d pages x %d layers, %4d text elements (%d word boxes, %d with other text in the "
                 "package), %3d images\n",
                 name, pages, package.layers, texts, boxesChecked, packageShorter, images);
   }

@@ -18,6 +18,8 @@ namespace {
 constexpr double kSnapTolerance = 2.5;
 // Lines spaced alike: distances to the next line within this.
 constexpr double kDistanceTolerance = 4.0;
+// Lines whose largest sizes differ by more than this are set in another size.
+constexpr double kSizeTolerance = 1.0;
 // The next line's first word misses the indent by more than this.
 constexpr double kLeadWordMargin = 0.1;
 constexpr uint16_t kSoftHyphen = 0x00AD;
@@ -150,17 +152,30 @@ bool ParagraphDecider::hideLastRecord(VKPDFTextLine *line, int32_t position) {
   return found;
 }
 
+// True when the decider passes the line over: it has no characters or no
+// closing record.
+bool passedOver(const VKPDFTextLine &line) {
+  const int32_t characterCount = VKPDFLineCharCount(&line);
+  const int32_t closing = characterCount - line.freeTail - 1;
+  return characterCount == 0 || closing >= characterCount || line.leadingCharacters < 0;
+}
+
 void ParagraphDecider::run() {
+  // The last line with text ends the block's last paragraph, also when
+  // empty lines follow it; else that paragraph would never end and its
+  // text would have no paragraph record.
+  int32_t last = count_ - 1;
+  while (last > 0 && passedOver(lines_[last])) --last;
   int32_t offset = 0;
   for (int32_t index = 0; index < count_; ++index) {
     VKPDFTextLine &line = lines_[index];
     const int32_t characterCount = VKPDFLineCharCount(&line);
     const int32_t closing = characterCount - line.freeTail - 1;
-    if (characterCount == 0 || closing >= characterCount || line.leadingCharacters < 0) continue;
+    if (passedOver(line)) continue;
     const int32_t before = closing - line.leadingCharacters;  // text records before the closing one
     const int32_t position = offset + before;
     const VKPDFDropCap &dropCap = line.paragraph.dropCap;
-    if (index == count_ - 1) {
+    if (index == last) {
       line.flags |= kVKPDFLineParagraphEnds;
       if ((line.flags & kVKPDFLineLeaderFound) == 0 && VKPDFFindLeaderPattern(&line) != 0) {
         line.flags |= kVKPDFLineLeaderFound;
@@ -244,10 +259,18 @@ bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) c
     if (VKPDFKeepLineBreak(&line, VKPDFLineChars(&line), index > 0) != 0) return true;
   }
   if (!starts && !VKDifferenceWithin(line.leftIndent, next.leftIndent, kSnapTolerance)) return true;
-  if (!starts && line.rightIndent != 0 && index > 0 &&
-      !VKDifferenceWithin(line.nextLineDistance, lines_[index - 1].nextLineDistance,
-                          kDistanceTolerance) &&
-      index + 1 != count_ - 1) {
+  const bool spacedApart =
+      index > 0 && !VKDifferenceWithin(line.nextLineDistance, lines_[index - 1].nextLineDistance,
+                                       kDistanceTolerance);
+  if (!starts && line.rightIndent != 0 && spacedApart && index + 1 != count_ - 1) return true;
+  // The next line at a distance unlike the lines before, in another size or
+  // farther below (a heading or a folio after a paragraph whose last line
+  // happens to fill the measure), starts a paragraph of its own, whatever
+  // the right indent.
+  if (!starts && spacedApart &&
+      (!VKDifferenceWithin(line.paragraph.largestSize, next.paragraph.largestSize,
+                           kSizeTolerance) ||
+       line.nextLineDistance > lines_[index - 1].nextLineDistance)) {
     return true;
   }
   if (VKPDFLineHasTabStops(line) || (line.flags & kVKPDFLineLeaderFound) != 0) return true;

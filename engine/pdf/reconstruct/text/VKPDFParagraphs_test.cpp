@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
@@ -247,6 +249,59 @@ TEST_F(ParagraphsTest, EmptyBlocksAndLinesAreLeftAlone) {
   build();
   EXPECT_EQ(testBlockText(made), u"\raaaa");
   EXPECT_NE(testLine(made, 0).flags & kEnds, 0u);
+}
+
+TEST_F(ParagraphsTest, ALineAtAnotherDistanceAfterAFullLineStartsAParagraph) {
+  // Three full body lines 12 points apart; the last one fills the measure,
+  // so its right indent says nothing.
+  const std::vector<TestLine> body = {
+      {u"aaaa bbbb", 0, 100}, {u"cccc dddd", 0, 112}, {u"eeee ffff", 0, 124}};
+  struct Case {
+    const char *name;
+    std::vector<TestLine> after;
+    std::u16string text;
+  };
+  const std::vector<Case> cases = {
+      // A heading in a larger size 33 points below, with its body 22 below.
+      {"heading",
+       {{u"Head", 0, 157, 5, 14}, {u"gggg hhhh", 0, 179, 5, 10, false}},
+       u"aaaa bbbb cccc dddd eeee ffff\rHead\rgggg hhhh"},
+      // A folio in the body's size far below the last line.
+      {"folio", {{u"2", 0, 160, 5, 10, false}}, u"aaaa bbbb cccc dddd eeee ffff\r2"},
+      // A line a little farther (a taller character) goes on.
+      {"slightly farther",
+       {{u"gggg hhhh", 0, 138}, {u"iiii jjjj", 0, 150, 5, 10, false}},
+       u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    VKPDFReconstructionContext local;
+    std::vector<TestLine> lines = body;
+    lines.insert(lines.end(), test.after.begin(), test.after.end());
+    VKPDFTextBlock *made = addTestBlock(&local, lines);
+    VKPDFBuildParagraphs(&local);
+    EXPECT_EQ(testBlockText(made), test.text);
+    VKPDFReleaseTextBlocks(&local);
+  }
+}
+
+TEST_F(ParagraphsTest, EmptyLinesAfterTheLastTextLineDoNotKeepItsParagraphOpen) {
+  // The last text line ends in a hyphen (the word goes on in the next
+  // column); an empty line closes the block.
+  VKPDFTextBlock *made =
+      block({{u"aaaa bbbb", 0, 100}, {u"cccc dd-", 0, 112}, {u"", 0, 124, 5, 10, false}});
+  VKPDFBuildParagraphs(&context);
+  EXPECT_NE(testLine(made, 1).flags & kEnds, 0u);
+  EXPECT_EQ(testBlockText(made), u"aaaa bbbb cccc dd-\r");
+  // Its paragraph record covers every character of the block's text.
+  VKPDFComputeLineSpacing(&context);
+  VKPDFRegisterParagraphs(&context);
+  ASSERT_NE(made->paraRuns, nullptr);
+  int32_t covered = 0;
+  const auto *runs = reinterpret_cast<const VKPDFParaStyleRun *>(made->paraRuns->bytes());
+  for (int64_t index = 0; index < made->paraRuns->count(); ++index) covered += runs[index].count;
+  EXPECT_EQ(covered, static_cast<int32_t>(testBlockText(made).size()));
+  VKPDFReleaseTextAttributes(&context);
 }
 
 }  // namespace
