@@ -755,6 +755,9 @@ class QuarkDocument : public VKDocument {
   void convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                               const uint8_t *format);
   // The fields every generation's paragraph format shares, by its layout.
+  // The head that every paragraph format layout shares: flags, alignment,
+  // drop cap and kept lines, on a reset record.
+  void convertParagraphHead(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format);
   void convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras, const uint8_t *format,
                               const QuarkParagraphFormatLayout &layout);
   void swapCharacterFormat(uint8_t *format) const;

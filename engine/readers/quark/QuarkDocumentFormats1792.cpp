@@ -125,8 +125,7 @@ void QuarkDocument::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
 
 void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                                            const uint8_t *format, bool fromStyle) {
-  VKResetParaAttribs(dataRec, attributes);
-  *extras = QuarkParagraphExtras();
+  convertParagraphHead(attributes, extras, format);
   const int32_t version = versionOf(fileManager_);
   const int64_t size = paragraphFormatSize1792(version);
   // A field of the newest layout, read where the version keeps it (0 when
@@ -142,26 +141,8 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
   const auto percent = [&](int32_t offset) { return VKQuarkFixedToPercent(word(offset)); };
 
   const uint32_t flags = u16(format);
-  attributes->keepWithNext = flag(flags, 0);
-  if (flag(flags, 1)) attributes->gridAlignment = 1;
   const bool relative = flag(flags, 2);
   const bool percentage = flag(flags, 15);
-  extras->absoluteLeading = relative ? 1 : 0;
-  attributes->keepLinesTogether = flag(flags, 3);
-  attributes->keepAllLinesTogether = flag(flags, 4);
-  attributes->characterAlignment = 1;
-
-  int32_t alignment = format[3];
-  if (alignment == 3) {
-    alignment = 4;
-  } else if (alignment == 4) {
-    alignment = 3;
-  }
-  attributes->justification = alignment;
-  attributes->dropCapLines = format[4];
-  attributes->dropCapCharacters = format[5];
-  attributes->keepFirstLines = format[6];
-  attributes->keepLastLines = format[7];
   extras->hjId = u16(format + 8);
   extras->paragraphValue = static_cast<int8_t>(format[10]);
   const uint16_t byteOrder =

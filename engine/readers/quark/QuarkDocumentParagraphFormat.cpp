@@ -32,18 +32,19 @@ bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kBefore1024 = {36, 58, 1, false, true};
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kFrom1024 = {40, 64, 2, true, false};
 
-void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                           const uint8_t *format, const QuarkParagraphFormatLayout &layout) {
+void QuarkDocument::convertParagraphHead(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                         const uint8_t *format) {
   VKResetParaAttribs(dataRec, attributes);
   *extras = QuarkParagraphExtras();
   const uint32_t flags = u16(format);
   attributes->keepWithNext = flag(flags, 0);
   if (flag(flags, 1)) attributes->gridAlignment = 1;
-  extras->absoluteLeading = flag(flags, 2);
+  extras->absoluteLeading = flag(flags, 2) ? 1 : 0;
   attributes->keepLinesTogether = flag(flags, 3);
   attributes->keepAllLinesTogether = flag(flags, 4);
   attributes->characterAlignment = 1;
 
+  // The file's codes 3 and 4 are the model's 4 and 3.
   int32_t alignment = format[3];
   if (alignment == 3) {
     alignment = 4;
@@ -55,6 +56,12 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
   attributes->dropCapCharacters = format[5];
   attributes->keepFirstLines = format[6];
   attributes->keepLastLines = format[7];
+}
+
+void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                           const uint8_t *format, const QuarkParagraphFormatLayout &layout) {
+  convertParagraphHead(attributes, extras, format);
+  const uint32_t flags = u16(format);
   if (layout.newer) {
     extras->hjId = u16(format + 8);
     extras->paragraphValue = static_cast<int8_t>(format[10]);

@@ -102,11 +102,7 @@ int32_t QuarkDocument::buildDocument1536() {
   createDefaultStyles();
 
   // A record kind the directory does not name has nothing to read.
-  const auto at = [manager](int32_t stream) {
-    const int32_t block = manager->streamDirectory[stream];
-    if (block != 0) manager->startBlockChain(block);
-    return block != 0;
-  };
+  const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
   if (at(kQuarkStreamVersionInfo)) manager->readVersionInfo(true);
   if (manager->formatVersion < 1536) return -3;
   if (at(kQuarkStreamFontList)) readFontList();

@@ -49,7 +49,6 @@ void put16(uint8_t *at, int32_t value) {
   const auto v = static_cast<int16_t>(value);
   std::memcpy(at, &v, 2);
 }
-void put32(uint8_t *at, int32_t value) { std::memcpy(at, &value, 4); }
 
 // A 16-bit bit-field word of a big-endian file into host bit order.
 uint16_t convertFlags(const uint8_t *at, bool little, const char *layout) {

@@ -41,6 +41,17 @@ bool isModelParagraphStyle(const VKString *name) {
   return false;
 }
 
+// The style flags and the based-on and next-style ids of a swapped sheet
+// header.
+QuarkStyleSheetExtras sheetExtras(const uint8_t *header) {
+  QuarkStyleSheetExtras extras;
+  const uint32_t flags = u16(header + 4);
+  extras.styleFlags = (header[5] & 1u) | (flag(flags, 9) ? 2u : 0u) | (flag(flags, 10) ? 4u : 0u);
+  extras.basedOn = i32(header + 6);
+  extras.nextStyle = i32(header + 10);
+  return extras;
+}
+
 }  // namespace
 
 // A count read from a chain: never more entries than the file has bytes
@@ -87,11 +98,7 @@ void QuarkDocument::readParagraphStyleSheets() {
     uint8_t header[kHeaderSize] = {};
     manager->readBytes(header, kHeaderSize);
     swapStyleSheetHeader(header);
-    QuarkStyleSheetExtras extras;
-    const uint32_t flags = u16(header + 4);
-    extras.styleFlags = (header[5] & 1u) | (flag(flags, 9) ? 2u : 0u) | (flag(flags, 10) ? 4u : 0u);
-    extras.basedOn = i32(header + 6);
-    extras.nextStyle = i32(header + 10);
+    QuarkStyleSheetExtras extras = sheetExtras(header);
     rec.values[1] = manager->read32();
     manager->readBytes(nullptr, 4);
     rec.values[2] = manager->read16();
@@ -150,11 +157,7 @@ void QuarkDocument::readCharacterStyleSheets() {
     uint8_t header[kHeaderSize] = {};
     manager->readBytes(header, kHeaderSize);
     swapStyleSheetHeader(header);
-    QuarkStyleSheetExtras extras;
-    const uint32_t flags = u16(header + 4);
-    extras.styleFlags = (header[5] & 1u) | (flag(flags, 9) ? 2u : 0u) | (flag(flags, 10) ? 4u : 0u);
-    extras.basedOn = i32(header + 6);
-    extras.nextStyle = i32(header + 10);
+    QuarkStyleSheetExtras extras = sheetExtras(header);
     extras.number = static_cast<int32_t>(index + 1);
     rec.values[1] = static_cast<int16_t>(u16(header + 18));
     rec.values[2] = static_cast<int16_t>(u16(header));

@@ -303,6 +303,13 @@ void QuarkFileMgr::startChainAtBlock(int64_t block) {
   startBlockChain(static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN + 1, INT32_MAX - 1)));
 }
 
+bool QuarkFileMgr::startStream(int32_t stream) {
+  if (stream < 0 || stream >= kDirectorySize) return false;
+  const int32_t block = streamDirectory[stream];
+  if (block != 0) startBlockChain(block);
+  return block != 0;
+}
+
 void QuarkFileMgr::startBlockChain(int32_t first) {
   const int64_t link = static_cast<int64_t>(first) + 1;
   if (linkWidth == 4) {

@@ -151,6 +151,9 @@ class QuarkFileMgr : public VKObject {
   // Block chains.
   void readBytes(void *destination, int64_t count);
   void startBlockChain(int32_t first);
+  // Starts the chain of the record kind the stream directory names; false,
+  // with nothing started, when the directory names none.
+  bool startStream(int32_t stream);
   // startBlockChain (block - 1) for a 1-based block number as the tables
   // hold them.
   void startChainAtBlock(int64_t block);

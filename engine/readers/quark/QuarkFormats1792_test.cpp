@@ -137,7 +137,9 @@ TEST(QuarkFormats1792, ParagraphFormatsReadAlikeFromBothByteOrders) {
       EXPECT_DOUBLE_EQ(p->ruleBelowTint, 50);
       EXPECT_EQ(p->ruleBelowColor, 6);
       EXPECT_DOUBLE_EQ(p->ruleBelowLeftIndent, 12.75);
-      if (size > 164) EXPECT_EQ(p->numberingStartAt, 4);
+      if (size > 164) {
+        EXPECT_EQ(p->numberingStartAt, 4);
+      }
       if (version >= 3328) {
         EXPECT_EQ(p->paragraphShadingOn, 1);
         EXPECT_EQ(p->shadingColor, 7);
