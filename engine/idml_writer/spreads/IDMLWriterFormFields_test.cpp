@@ -170,24 +170,11 @@ TEST(FormFieldsTest, WritesEachKindWithItsAttributeOrderAndStates) {
 
 // A behaviour of the given kind appended to the item's list for the event.
 VKBehaviorListDataRec &addBehavior(VKPageItemRec &record, int32_t event, int32_t kind, int32_t self) {
-  if (!record.behaviorLists) record.behaviorLists = VKRef<VKArray>::adopt(new VKArray());
-  VKBehaviorList *list = nullptr;
-  for (int64_t index = 0; index < record.behaviorLists->count(); ++index) {
-    auto *candidate = static_cast<VKBehaviorList *>(record.behaviorLists->objectAtIndex(index));
-    if (candidate->record.event == event) list = candidate;
-  }
-  if (list == nullptr) {
-    auto made = VKRef<VKBehaviorList>::adopt(new VKBehaviorList());
-    made->record.event = event;
-    made->record.behaviors = VKRef<VKObject>::adopt(new VKArray());
-    record.behaviorLists->addObject(made.get());
-    list = made.get();
-  }
   auto behavior = VKRef<VKBehaviorListData>::adopt(new VKBehaviorListData());
   behavior->record.behaviorKind = kind;
   behavior->record.Self = self;
   behavior->record.enabled = 1;
-  static_cast<VKArray *>(list->record.behaviors.get())->addObject(behavior.get());
+  VKBehaviorsForEvent(&record, event)->addObject(behavior.get());
   return behavior->record;
 }
 

@@ -325,6 +325,10 @@ inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkR
   return &link == &record.secondTextLink && record.textPathCount > 0 ? record.textPathCount : record.Self;
 }
 
+// The behaviours of the item that the event triggers (a VKArray of
+// VKBehaviorListData), with the event's list made when the item has none.
+VKArray *VKBehaviorsForEvent(VKPageItemRec *record, int32_t event);
+
 class VKPageItem : public VKObject {
  public:
   // The item belongs to the document whose record is given (borrowed).

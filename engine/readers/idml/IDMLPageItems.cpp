@@ -727,20 +727,7 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
     }
     return 0;
   });
-  if (!record.behaviorLists) record.behaviorLists = VKRef<VKArray>::adopt(new VKArray());
-  VKBehaviorList *list = nullptr;
-  for (int64_t index = 0; index < record.behaviorLists->count() && list == nullptr; ++index) {
-    auto *candidate = static_cast<VKBehaviorList *>(record.behaviorLists->objectAtIndex(index));
-    if (candidate->record.event == event) list = candidate;
-  }
-  if (list == nullptr) {
-    auto made = VKRef<VKBehaviorList>::adopt(new VKBehaviorList());
-    made->record.event = event;
-    made->record.behaviors = VKRef<VKObject>::adopt(new VKArray());
-    record.behaviorLists->addObject(made.get());
-    list = made.get();
-  }
-  static_cast<VKArray *>(list->record.behaviors.get())->addObject(behavior.get());
+  VKBehaviorsForEvent(&record, event)->addObject(behavior.get());
   return status;
 }
 

@@ -450,6 +450,10 @@ class QuarkDocument : public VKDocument {
   // whose pass is not built; otherwise the pass's status.
   int32_t postRead(int32_t layoutIndex);
 
+  // The start both first passes from 1536 share: once per document, the
+  // layout's properties, the version range. 0 to go on (ranBefore set when
+  // the pass ran already), else a failure status.
+  int32_t startFirstPass(bool *ranBefore);
   // The first pass of format versions 1536 to 1791: 0 (also when it ran
   // before), -8 for a version outside 768 .. 5120, -3 when the version words
   // give a version below 1536, or the status of readLayoutProperties.

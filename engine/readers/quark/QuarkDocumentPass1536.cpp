@@ -87,15 +87,23 @@ int32_t QuarkDocument::readLayoutProperties() {
   return 0;
 }
 
-int32_t QuarkDocument::buildDocument1536() {
+int32_t QuarkDocument::startFirstPass(bool *ranBefore) {
   QuarkFileMgr *manager = fileManager_;
   if (manager == nullptr) return -7;
   uint16_t &status = manager->documentSettings.passFlags;
-  if ((status & kQuarkPassBefore1024Ran) != 0) return 0;
+  *ranBefore = (status & kQuarkPassBefore1024Ran) != 0;
+  if (*ranBefore) return 0;
   status |= kQuarkPassBefore1024Ran;
   const int32_t properties = readLayoutProperties();
   if (properties != 0) return properties;
   if (manager->formatVersion < 768 || manager->formatVersion > 5 * 1024) return -8;
+  return 0;
+}
+
+int32_t QuarkDocument::buildDocument1536() {
+  QuarkFileMgr *manager = fileManager_;
+  bool ranBefore = false;
+  if (const int32_t start = startFirstPass(&ranBefore); start != 0 || ranBefore) return start;
 
   readDocumentTextEncoding();
   adjustDefaults();
