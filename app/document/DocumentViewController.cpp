@@ -619,24 +619,7 @@ void DocumentViewController::promptToUpdateSelectedLayoutWithClosure(
       if (auto controller = weak.lock())
         controller->promptToUpdateSelectedLayoutWithClosure(closure);
     };
-    if (services_.queue == nullptr) {
-      ardix::platform::MainQueue::runSync(ask);
-      return;
-    }
-    struct Handled {
-      std::mutex mutex;
-      std::condition_variable done;
-      bool finished = false;
-    };
-    auto handled = std::make_shared<Handled>();
-    queue().post([ask, handled] {
-      ask();
-      std::lock_guard lock(handled->mutex);
-      handled->finished = true;
-      handled->done.notify_all();
-    });
-    std::unique_lock lock(handled->mutex);
-    handled->done.wait(lock, [&] { return handled->finished || windowGone_.load(); });
+    runOnMainSync(ask);
     return;
   }
   if (windowClosed_) return;

@@ -440,7 +440,9 @@ class DocumentViewController : public CancelProgressProtocol,
   // Whether a run started after `run` shows its sheet under the same id.
   bool sheetTakenOver(const std::string &progressId, uint64_t run) const;
   bool applicationIsActive() const;
-  // Runs work on the main thread and waits for it (inline there).
+  // Runs work on the main thread and waits for it (inline there). The wait
+  // also ends when the window goes; work may then still run later, so it
+  // must own (not borrow) whatever it writes.
   void runOnMainSync(const std::function<void()> &work);
   // Whether a window without a screen may close now (nothing exported or
   // queued), and closes it then.

@@ -10,6 +10,7 @@
 // the main thread for the sheet registry, reveals and alerts. Errors and
 // cancels are handled on the main thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -576,8 +577,12 @@ void DocumentViewController::runOnMainSync(const std::function<void()> &work) {
     done->finished = true;
     done->cv.notify_all();
   });
+  // The closing window does not signal this wait, so it looks again now and
+  // then; work left queued when the window goes must own what it writes.
   std::unique_lock lock(done->mutex);
-  done->cv.wait(lock, [&] { return done->finished || windowGone_.load(); });
+  while (!done->cv.wait_for(lock, std::chrono::milliseconds(50),
+                            [&] { return done->finished || windowGone_.load(); })) {
+  }
 }
 
 // The post-export actions (off the main thread).
@@ -585,9 +590,12 @@ void DocumentViewController::runOnMainSync(const std::function<void()> &work) {
 void DocumentViewController::runPostExportActions() {
   std::optional<ExportAndOpenStruct> found = exportAndOpenStruct();
   if (!found) return;
-  std::shared_ptr<ProgressViewController> sheet;
+  // The box outlives this call: the work may still run after the window
+  // has gone and the wait ended.
+  auto foundSheet = std::make_shared<std::shared_ptr<ProgressViewController>>();
   const std::string id = found->progressId;
-  runOnMainSync([this, &sheet, id] { sheet = progressSheet(id); });
+  runOnMainSync([this, foundSheet, id] { *foundSheet = progressSheet(id); });
+  const std::shared_ptr<ProgressViewController> sheet = *foundSheet;
   if (!sheet) return;
   std::optional<ExportAndOpenStruct> stored;
   {

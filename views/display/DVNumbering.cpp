@@ -1,5 +1,6 @@
 #include "views/display/DVNumbering.h"
 
+#include <climits>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -183,7 +184,8 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
       if (level >= 0 && level < static_cast<int32_t>(counters.value.size())) {
         const auto slot = static_cast<size_t>(level);
         if (record.numberingContinue != 0 && counters.started[slot]) {
-          ++counters.value[slot];
+          // A start value from the file may sit at the top of the range.
+          if (counters.value[slot] < INT32_MAX) ++counters.value[slot];
         } else {
           counters.value[slot] = record.startAt;
           counters.started[slot] = true;

@@ -138,7 +138,10 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame, 
   const int64_t header = std::max(record.HeaderRowCount, 0);
   const int64_t body = std::max(record.BodyRowCount, 0);
   const int64_t footer = std::max(record.FooterRowCount, 0);
-  const int64_t shownRows = std::min<int64_t>(header + body + footer, std::max(record.rowCount, 0));
+  // No more rows than the stored cells fill: the counts come from the file.
+  const int64_t filledRows = columns > 0 ? (cellCount + columns - 1) / columns : 0;
+  const int64_t shownRows =
+      std::min({header + body + footer, static_cast<int64_t>(std::max(record.rowCount, 0)), filledRows});
   for (int64_t row = 0; columns > 0 && row < shownRows; ++row) {
     for (int64_t column = 0; column < columns; ++column) {
       const int64_t index = row * columns + column;

@@ -231,6 +231,7 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   const int64_t tableCount = storyRecord.tables->count();
   // A table without cells has no cell strand to read.
   int32_t currentRow = fields.cellCount > 0 ? 0 : rowCount;
+  int64_t blockCopies = fields.cellCount;
   VKData *pieces = pieceList->data.get();
   const int32_t pieceCount =
       static_cast<int32_t>(std::min<int64_t>(readCount16(pieces), bytesLeft(pieces) / 8));
@@ -247,8 +248,9 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
     data->skip(8);
     const int32_t runCount = readCount16(data);
     for (int32_t run = 0; run < runCount && currentRow < rowCount && bytesLeft(data) >= 4; ++run) {
-      const int64_t runEnd =
-          std::min<int64_t>(data->position() + 4 + data->readUInt32(), data->length());
+      const int64_t runStart = data->position();
+      const int64_t runLength = data->readUInt32();
+      const int64_t runEnd = std::min<int64_t>(runStart + 4 + runLength, data->length());
 
       // Column spans across the current row.
       int64_t spanCount = data->readUInt32();
@@ -304,8 +306,10 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
           extrasOf(first).blockRows = blockRows;
           extrasOf(first).blockColumns = blockColumns;
         }
-        for (int32_t row = 1; row < blockRows; ++row) {
-          for (int32_t col = 0; col < blockColumns; ++col) {
+        // A sound strand copies each cell at most once; runs that repeat a
+        // block without moving on stop copying when the cells are spent.
+        for (int32_t row = 1; row < blockRows && blockCopies > 0; ++row) {
+          for (int32_t col = 0; col < blockColumns && blockCopies-- > 0; ++col) {
             VKTableCellRec *source = cellAt(currentRow, col);
             VKTableCellRec *target = cellAt(currentRow + row, col);
             if (source == nullptr || target == nullptr) continue;

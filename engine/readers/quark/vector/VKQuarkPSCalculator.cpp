@@ -42,15 +42,17 @@ bool push(VKQuarkPSStack *stack, double value) {
 
 // Runs the tokens strictly between the procedure's braces; false when one of
 // them stopped the evaluation or the positions do not name a procedure.
+// Runs the tokens between the braces at open and close; false when one
+// fails or the evaluation's step budget (*steps left) runs out.
 bool runProcedure(const VKQuarkPSProgram &program, VKQuarkPSStack *stack, double open,
-                  double close) {
+                  double close, int64_t *steps) {
   const int32_t first = truncated(open);
   const int32_t last = truncated(close);
   if (first < 0 || last <= first || static_cast<size_t>(last) >= program.size() ||
       program[first] != "{" || program[last] != "}")
     return false;
   for (int32_t i = first + 1; i < last; ++i)
-    if (VKQuarkPSExecToken(stack, program[i]) == 0) return false;
+    if (--*steps < 0 || VKQuarkPSExecToken(stack, program[i]) == 0) return false;
   return true;
 }
 
@@ -104,6 +106,7 @@ VKQuarkPSProgram VKQuarkParsePSProgram(std::string_view text) {
     VKQuarkPSNextToken(text, &position, &token);
     // Separators alone make an empty token; the list keeps only words.
     if (token.empty()) continue;
+    if (program.size() >= kVKQuarkPSMaxTokens) break;
     program.push_back(token);
     if (token == "{") {
       ++depth;
@@ -200,7 +203,8 @@ int VKQuarkEvalPSFunction(const VKQuarkPSProgram &program, int inputCount, const
   }
   double *s = stack.entries;
   size_t i = program[0] == "{" ? 1 : 0;
-  while (i < program.size()) {
+  int64_t steps = kVKQuarkPSMaxSteps;
+  while (i < program.size() && --steps >= 0) {
     const std::string &token = program[i];
     if (token == "{") {
       size_t close = i + 1;
@@ -216,14 +220,14 @@ int VKQuarkEvalPSFunction(const VKQuarkPSProgram &program, int inputCount, const
       if (stack.depth < 3) break;
       stack.depth -= 3;
       const double *e = s + stack.depth;
-      if (e[0] == kTrue && !runProcedure(program, &stack, e[1], e[2])) break;
+      if (e[0] == kTrue && !runProcedure(program, &stack, e[1], e[2], &steps)) break;
     } else if (token == "ifelse") {
       if (stack.depth < 5) break;
       stack.depth -= 5;
       const double e[5] = {s[stack.depth], s[stack.depth + 1], s[stack.depth + 2],
                            s[stack.depth + 3], s[stack.depth + 4]};
-      const bool ran = e[0] == kTrue ? runProcedure(program, &stack, e[1], e[2])
-                                     : runProcedure(program, &stack, e[3], e[4]);
+      const bool ran = e[0] == kTrue ? runProcedure(program, &stack, e[1], e[2], &steps)
+                                     : runProcedure(program, &stack, e[3], e[4], &steps);
       if (!ran) break;
     } else if (VKQuarkPSExecToken(&stack, token) == 0) {
       break;

@@ -28,6 +28,10 @@ using VKQuarkPSProgram = std::vector<std::string>;
 
 // Longest token kept; longer runs of characters are split.
 constexpr size_t kVKQuarkPSMaxToken = 1024;
+// Most tokens kept of a program, and most tokens one evaluation executes:
+// a program comes from the file, and each "if" runs its procedure again.
+constexpr size_t kVKQuarkPSMaxTokens = 4096;
+constexpr int64_t kVKQuarkPSMaxSteps = 100 * 1000;
 // Entries of the operand stack.
 constexpr int32_t kVKQuarkPSStackSize = 32;
 

@@ -218,10 +218,21 @@ class OpPainter {
     } else if (is("TL")) {
       canvas_.translate(v[0], v[1]);
     } else if (is("GS")) {
+      // Saves nest at most kMaxSaveDepth deep; deeper ones and their
+      // restores are only counted, so a hostile picture cannot grow the
+      // state stack without end.
+      if (saves_ >= kMaxSaveDepth) {
+        ++unsavedDepth_;
+        return;
+      }
       canvas_.saveState();
       ++saves_;
       states_.push_back(state());
     } else if (is("GR")) {
+      if (unsavedDepth_ > 0) {
+        --unsavedDepth_;
+        return;
+      }
       if (saves_ > 0) {
         canvas_.restoreState();
         --saves_;
@@ -447,8 +458,10 @@ class OpPainter {
 
   Canvas &canvas_;
   const VKQuarkVectorPicture &picture_;
+  static constexpr int32_t kMaxSaveDepth = 64;
   std::vector<DrawState> states_{DrawState{}};
   int32_t saves_ = 0;
+  int64_t unsavedDepth_ = 0;  // saves past kMaxSaveDepth not made
   CanvasPath path_;
   std::map<std::string, std::shared_ptr<ardix::platform::Font>> fallbackFonts_;
 };

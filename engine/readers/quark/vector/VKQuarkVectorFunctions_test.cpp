@@ -94,6 +94,30 @@ TEST(VKQuarkPSCalculatorTest, StopsAtAFullStack) {
   EXPECT_EQ(colour.components[3], 1);
 }
 
+// A program from the file keeps at most kVKQuarkPSMaxTokens tokens, and an
+// evaluation stops after kVKQuarkPSMaxSteps executed tokens however often
+// its "if"s run their procedures again.
+TEST(VKQuarkPSCalculatorTest, LongProgramsAreBounded) {
+  std::string text = "{";
+  for (int i = 0; i < 10 * 1000; ++i) text += " 0.5 pop";
+  EXPECT_EQ(VKQuarkParsePSProgram(text).size(), kVKQuarkPSMaxTokens);
+
+  // One procedure of 40 tokens, then "1 1 eq" and its "if" repeated: each
+  // "if" runs the procedure again.
+  VKQuarkPSProgram program = {"{", "{"};
+  for (int i = 0; i < 20; ++i) program.insert(program.end(), {"0.5", "pop"});
+  program.push_back("}");
+  const auto procedureClose = static_cast<double>(program.size() - 1);
+  for (int i = 0; i < 10 * 1000; ++i) {
+    // The procedure's place pushed by hand, then a true condition.
+    program.insert(program.end(), {"1", "1", "eq", "1", std::to_string(procedureClose), "if"});
+  }
+  program.push_back("}");
+  VKQuarkPictColor colour;
+  VKQuarkEvalPSFunction(program, 0, nullptr, &colour);
+  EXPECT_EQ(colour.model, 2);
+}
+
 TEST(VKQuarkPSCalculatorTest, SplitsTokens) {
   struct {
     std::string text;

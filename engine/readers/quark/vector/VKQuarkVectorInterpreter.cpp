@@ -31,8 +31,12 @@ class OpReader {
         end_(std::min(end, picture->bytes.size())),
         version_(picture->request != nullptr ? picture->request->formatVersion : 0) {}
 
+  // A picture keeps at most this many drawing operations: each takes far
+  // more memory than its bytes in the file.
+  static constexpr size_t kMaxOps = 1000 * 1000;
+
   void run(int64_t position) {
-    while (position + 2 <= end_) {
+    while (position + 2 <= end_ && picture_->ops.size() < kMaxOps) {
       const int64_t opStart = position;
       VKQuarkPictOp op;
       op.opcode = stream_.i16BigEndian(position);
