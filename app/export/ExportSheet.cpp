@@ -8,6 +8,7 @@
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
+#include "app/shell/FileValidator.h"
 #include "app/start/Onboarding.h"
 #include "app/ui/UILog.h"
 #include "app/values/ConversionTypeNames.h"
@@ -55,11 +56,7 @@ ConversionType storiesConversionType(const std::string &identifier) {
 }
 
 std::string expandedApplicationPath(const std::string &path) {
-  std::string expanded = path;
-  if (!expanded.empty() && expanded[0] == '~' && (expanded.size() == 1 || expanded[1] == '/')) {
-    const char *home = std::getenv("HOME");
-    expanded = std::string(home ? home : "") + expanded.substr(1);
-  }
+  const std::string expanded = FileValidator::expandTilde(path);
   // A desktop ID names an application by itself.
   if (expanded.find('/') == std::string::npos) return expanded;
   std::error_code error;

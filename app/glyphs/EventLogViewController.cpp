@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/Alerts.h"
 #include "app/start/HelpActions.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
@@ -12,20 +13,6 @@
 #include "app/values/UserDefaults.h"
 
 namespace {
-
-std::string formatText(const std::string &format, const std::vector<std::string> &arguments) {
-  std::string out;
-  size_t next = 0;
-  for (size_t index = 0; index < format.size(); ++index) {
-    if (format.compare(index, 2, "%@") == 0 && next < arguments.size()) {
-      out += arguments[next++];
-      ++index;
-    } else {
-      out += format[index];
-    }
-  }
-  return out;
-}
 
 std::string columnText(const DSDocumentError &error, const std::string &column) {
   if (column == "logLevel") return localizedErrorLevel(static_cast<uint32_t>(error.level));

@@ -24,6 +24,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/LayoutManager.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/TestShapesPage.h"
 #include "testing/ToolOutput.h"
 
 namespace {
@@ -41,7 +42,6 @@ class ConfigurationHome : public ::testing::Environment {
 };
 const auto *const kConfigurationHome = ::testing::AddGlobalTestEnvironment(new ConfigurationHome);
 using ardix::platform::BitmapImage;
-using ardix::platform::CanvasPath;
 using ardix::platform::PDFCanvas;
 using ardix::testing::toolOutput;
 
@@ -85,29 +85,7 @@ bool makeSource(const fs::path &path) {
   if (!font) return false;
   auto canvas = PDFCanvas::CreateFile(path.string());
   if (!canvas || !canvas->beginPage(kSizes[0].width, kSizes[0].height)) return false;
-  canvas->setFillColor({0.1, 0.3, 0.9, 1});
-  canvas->fillRect({50, 50, 120, 80});
-  canvas->setFillColor({0.2, 0.7, 0.3, 1});
-  canvas->setStrokeColor({0, 0, 0, 1});
-  canvas->setLineWidth(10);
-  CanvasPath framed;
-  framed.addRect({250, 50, 120, 80});
-  canvas->fillPath(framed);
-  canvas->strokePath(framed);
-  canvas->setFillColor({1, 0.5, 0, 1});
-  CanvasPath oval;
-  oval.addEllipse({420, 50, 140, 90});
-  canvas->fillPath(oval);
-  BitmapImage image;
-  ardix::platform::AllocateImage(&image, 16, 16);
-  const uint8_t quarters[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-  for (int row = 0; row < 16; ++row) {
-    for (int column = 0; column < 16; ++column) {
-      for (int channel = 0; channel < 4; ++channel)
-        image.row(row)[4 * column + channel] = quarters[(row / 8) * 2 + column / 8][channel];
-    }
-  }
-  canvas->drawImage(image, {50, 200, 120, 120});
+  ardix::testing::drawTestShapes(*canvas);
 
   if (!canvas->beginPage(kSizes[1].width, kSizes[1].height)) return false;
   ardix::platform::TextAttributes attributes;
@@ -284,29 +262,8 @@ TEST_F(DSConvert, RangesPickThePages) {
             std::vector<std::string>{"threepage_sprd3.png"});
 }
 
-std::vector<uint8_t> fileBytes(const fs::path &path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool readPNG(const fs::path &path, BitmapImage *image) {
-  const std::vector<uint8_t> bytes = fileBytes(path);
-  return !bytes.empty() && ardix::platform::DecodePNG(bytes.data(), bytes.size(), image);
-}
-
-// The mean colour of the 8 x 8 pixels around a point, over white.
-std::vector<double> meanAt(const BitmapImage &image, double x, double y) {
-  std::vector<double> sum(3, 0);
-  for (int row = static_cast<int>(y) - 4; row < static_cast<int>(y) + 4; ++row) {
-    for (int column = static_cast<int>(x) - 4; column < static_cast<int>(x) + 4; ++column) {
-      const uint8_t *pixel = image.row(row) + 4 * column;
-      const double alpha = pixel[3] / 255.0;
-      for (int channel = 0; channel < 3; ++channel) sum[channel] += pixel[channel] * alpha + 255 * (1 - alpha);
-    }
-  }
-  for (double &value : sum) value /= 64;
-  return sum;
-}
+using ardix::testing::meanAt;
+using ardix::testing::readPNG;
 
 TEST_F(DSConvert, PixelsMatchTheViewsAndPoppler) {
   const fs::path out = output("pixels");

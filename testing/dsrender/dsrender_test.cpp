@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/canvas/PDFCanvas.h"
+#include "testing/TestShapesPage.h"
 #include "platform/text/Font.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/imageio/BitmapImage.h"
@@ -28,7 +29,6 @@ namespace {
 using ardix::platform::BitmapImage;
 using ardix::platform::CanvasBlendMode;
 using ardix::platform::CanvasColor;
-using ardix::platform::CanvasPath;
 using ardix::platform::PDFCanvas;
 
 struct Probe {
@@ -57,30 +57,7 @@ const Probe kProbes[] = {
 bool makeTestPDF(const std::string &path) {
   auto canvas = PDFCanvas::CreateFile(path);
   if (!canvas || !canvas->beginPage(612, 792)) return false;
-  canvas->setFillColor({0.1, 0.3, 0.9, 1});
-  canvas->fillRect({50, 50, 120, 80});
-  canvas->setFillColor({0.2, 0.7, 0.3, 1});
-  canvas->setStrokeColor({0, 0, 0, 1});
-  canvas->setLineWidth(10);
-  CanvasPath framed;
-  framed.addRect({250, 50, 120, 80});
-  canvas->fillPath(framed);
-  canvas->strokePath(framed);
-  canvas->setFillColor({1, 0.5, 0, 1});
-  CanvasPath oval;
-  oval.addEllipse({420, 50, 140, 90});
-  canvas->fillPath(oval);
-  // 16 x 16 pixels in four single-coloured quarters.
-  BitmapImage image;
-  ardix::platform::AllocateImage(&image, 16, 16);
-  const uint8_t quarters[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-  for (int row = 0; row < 16; ++row) {
-    for (int column = 0; column < 16; ++column) {
-      const uint8_t *colour = quarters[(row / 8) * 2 + column / 8];
-      for (int channel = 0; channel < 4; ++channel) image.row(row)[4 * column + channel] = colour[channel];
-    }
-  }
-  canvas->drawImage(image, {50, 200, 120, 120});
+  ardix::testing::drawTestShapes(*canvas);
   canvas->setFillColor({0, 0, 1, 0.5});
   canvas->fillRect({250, 200, 120, 120});
   canvas->setFillColor({1, 1, 0, 1});
@@ -99,31 +76,8 @@ bool makeTestPDF(const std::string &path) {
   return canvas->finish();
 }
 
-std::vector<uint8_t> fileBytes(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool readPNG(const std::string &path, BitmapImage *image) {
-  const std::vector<uint8_t> bytes = fileBytes(path);
-  return !bytes.empty() && ardix::platform::DecodePNG(bytes.data(), bytes.size(), image);
-}
-
-// The mean colour of the 8 x 8 pixels around a point, over white.
-std::vector<double> meanAt(const BitmapImage &image, double x, double y) {
-  std::vector<double> sum(3, 0);
-  const int left = static_cast<int>(x) - 4;
-  const int top = static_cast<int>(y) - 4;
-  for (int row = top; row < top + 8; ++row) {
-    for (int column = left; column < left + 8; ++column) {
-      const uint8_t *pixel = image.row(row) + 4 * column;
-      const double alpha = pixel[3] / 255.0;
-      for (int channel = 0; channel < 3; ++channel) sum[channel] += pixel[channel] * alpha + 255 * (1 - alpha);
-    }
-  }
-  for (double &value : sum) value /= 64;
-  return sum;
-}
+using ardix::testing::meanAt;
+using ardix::testing::readPNG;
 
 TEST(DSRender, ShapesMatchPoppler) {
   if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";

@@ -84,6 +84,19 @@ struct StrandDocument {
         .u16(static_cast<uint16_t>(size.size()))
         .raw(size);
   }
+  // Story 10 of the text in 8-bit units (strand 20), naming anchor strand 22
+  // and owner strand 24, which the test writes, and empty attribute runs
+  // (strands 26 and 28).
+  void story(const std::string &text) {
+    std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
+    units.insert(units.end(), text.begin(), text.end());
+    const auto length = static_cast<uint32_t>(text.size());
+    strand(20, {{length, units}});
+    strand(26, {{length, bytes().u32(0).u16(0).bytes()}});
+    strand(28, {{length, bytes().u32(0).u16(0).bytes()}});
+    object(10, {{547, bytes().u32(0).u16(0).u32(28).u32(7).u32(26).u32(20).u32(22).u32(24).u32(0).u32(0).u32(0).u32(0)
+                          .bytes()}});
+  }
 };
 
 // The written story part of story 10 of a document read from the writer's
@@ -110,32 +123,12 @@ std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *k
 // texts of the table's two cells, each an owner range of table 500.
 TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
   StrandDocument f;
-  const std::string text = std::string("ab") + '\x16' + "c\r" + "Left" + "Right";
-  std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
-  units.insert(units.end(), text.begin(), text.end());
-  const auto length = static_cast<uint32_t>(text.size());
-  f.strand(20, {{length, units}});
+  f.story(std::string("ab") + '\x16' + "c\r" + "Left" + "Right");
   f.strand(22, {{3, f.bytes().u16(1).u32(46673).u32(400).bytes()}});
   auto owner = [&f](uint32_t characters, uint32_t id, uint16_t kind) {
     return StrandRun{characters, f.bytes().u32(id).u16(kind).bytes()};
   };
   f.strand(24, {owner(5, 10, 0), owner(4, 500, 11), owner(5, 500, 12)});
-  f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
-  f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
-  f.object(10, {{547, f.bytes()
-                          .u32(0)
-                          .u16(0)
-                          .u32(28)
-                          .u32(7)
-                          .u32(26)
-                          .u32(20)
-                          .u32(22)
-                          .u32(24)
-                          .u32(0)
-                          .u32(0)
-                          .u32(0)
-                          .u32(0)
-                          .bytes()}});
   // A table of one row and two columns, its sizes from its cells.
   f.object(400, {{46717, f.bytes().u32(500).bytes()}});
   f.object(500, {{46600, f.bytes().u32(1).u32(2).u32(0).u32(0).bytes()},
@@ -183,29 +176,9 @@ TEST(InDesignStoryIDML, EachCellTextIsWrittenOnceInItsCell) {
 // the number character is written as the footnote number.
 TEST(InDesignStoryIDML, AFootnoteTextIsWrittenInItsFootnote) {
   StrandDocument f;
-  const std::string text = std::string("a") + '\x04' + "b\r" + '\x04' + "Note";
-  std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
-  units.insert(units.end(), text.begin(), text.end());
-  const auto length = static_cast<uint32_t>(text.size());
-  f.strand(20, {{length, units}});
+  f.story(std::string("a") + '\x04' + "b\r" + '\x04' + "Note");
   f.strand(22, {{2, f.bytes().u16(1).u32(591).u32(300).bytes()}});
   f.strand(24, {{4, f.bytes().u32(10).u16(0).bytes()}, {5, f.bytes().u32(300).u16(0).bytes()}});
-  f.strand(26, {{length, f.bytes().u32(0).u16(0).bytes()}});
-  f.strand(28, {{length, f.bytes().u32(0).u16(0).bytes()}});
-  f.object(10, {{547, f.bytes()
-                          .u32(0)
-                          .u16(0)
-                          .u32(28)
-                          .u32(7)
-                          .u32(26)
-                          .u32(20)
-                          .u32(22)
-                          .u32(24)
-                          .u32(0)
-                          .u32(0)
-                          .u32(0)
-                          .u32(0)
-                          .bytes()}});
   f.object(300, {{10265, f.bytes().u32(1).bytes()}});
   VKRef<vkReader::InDesignDocument> document;
   const std::string part = writtenStory(f, &document);

@@ -184,6 +184,55 @@ inline VKRect boundsOnPage(const VKPageItem *item, const VKPageItem *page) {
   return VKRect{bounds.top - g.top, bounds.left - g.left, bounds.bottom - g.top, bounds.right - g.left};
 }
 
+// The page's drawn paths in stacking order, bottom first.
+inline std::vector<OracleItem> inDrawingOrder(const OraclePage &page) {
+  std::vector<OracleItem> drawn = page.items;
+  std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
+  return drawn;
+}
+
+// The model page's size against the oracle's.
+inline void expectPageSize(const ModelPage &page, const OraclePage &expected) {
+  const VKRect &g = page.page->record.geometricBounds;
+  EXPECT_NEAR(g.right - g.left, expected.width, 0.01);
+  EXPECT_NEAR(g.bottom - g.top, expected.height, 0.01);
+}
+
+// A box's oracle bounds as the reader keeps them: the oracle strokes a frame
+// on its centre line, inside the box, and the reader takes 2 pt off the
+// box's right and bottom.
+inline OracleItem boxAsRead(OracleItem want) {
+  if (want.stroked) {
+    want.left -= want.strokeWidth / 2;
+    want.top -= want.strokeWidth / 2;
+    want.right += want.strokeWidth / 2;
+    want.bottom += want.strokeWidth / 2;
+  }
+  want.right -= 2;
+  want.bottom -= 2;
+  return want;
+}
+
+inline void expectBoundsNear(const VKRect &bounds, const OracleItem &want) {
+  EXPECT_NEAR(bounds.left, want.left, 0.01);
+  EXPECT_NEAR(bounds.top, want.top, 0.01);
+  EXPECT_NEAR(bounds.right, want.right, 0.01);
+  EXPECT_NEAR(bounds.bottom, want.bottom, 0.01);
+}
+
+// A text frame's vertical justification as the oracle names it, and the
+// file's text inset of 1 pt on every side.
+inline void expectTextFrameSettings(const VKPageItemRec &rec, const std::string &textAlign) {
+  static const std::map<std::string, int32_t> kAlign = {{"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
+  ASSERT_EQ(kAlign.count(textAlign), 1u) << textAlign;
+  EXPECT_EQ(rec.textFramePreferences.VerticalJustification, kAlign.at(textAlign));
+  const VKRect &insets = rec.textFramePreferences.InsetSpacing;
+  EXPECT_EQ(insets.top, 1);
+  EXPECT_EQ(insets.left, 1);
+  EXPECT_EQ(insets.bottom, 1);
+  EXPECT_EQ(insets.right, 1);
+}
+
 // Items of different oracle colours never share a swatch and tint, and an
 // RGB swatch at its tint looks like the oracle's colour within 2/255.
 // Returns the swatch's name.

@@ -36,9 +36,7 @@ constexpr int32_t kWorldReadyComposer = 8312;
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
 
-bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
-uint32_t bits(uint32_t word, int first, int count) { return word >> first & ((1u << count) - 1); }
 
 }  // namespace
 
@@ -97,16 +95,7 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
   attributes->strokeWeight = -1;
 
   const uint32_t effects = u16(format + 14);
-  uint32_t word = bits(effects, 0, 3);
-  word |= bits(effects, 1, 1) << 12;
-  word |= bits(effects, 5, 1) << 13;
-  word |= bits(effects, 6, 1) << 14;
-  word |= bits(effects, 7, 1) << 15;
-  word |= bits(effects, 8, 2) << 16;
-  word |= bits(effects, 10, 2) << 18;
-  word |= bits(effects, 12, 4) << 20;
-  word = (word & ~0x60u) | 0x20u;
-  extras->flagWord = word;
+  extras->flagWord = characterFlagWord(effects);
   extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
 
   extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 20));

@@ -35,8 +35,6 @@ constexpr const char *kBorderSideLayout = "1b,1b,4b,1b,1b,8b";
 
 using namespace quarkHostOrder;
 
-bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
-uint32_t bits(uint32_t word, int first, int count) { return word >> first & ((1u << count) - 1); }
 
 int32_t versionOf(const QuarkFileMgr *manager) { return manager != nullptr ? manager->formatVersion : 0; }
 
@@ -389,15 +387,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
     attributes->horizontalScale = fixed(format + 8);
     attributes->verticalScale = 1;
   }
-  uint32_t flagWord = bits(effects, 0, 3);
-  flagWord |= bits(effects, 1, 1) << 12;
-  flagWord |= bits(effects, 5, 1) << 13;
-  flagWord |= bits(effects, 6, 1) << 14;
-  flagWord |= bits(effects, 7, 1) << 15;
-  flagWord |= bits(effects, 8, 2) << 16;
-  flagWord |= bits(effects, 10, 2) << 18;
-  flagWord |= bits(effects, 12, 4) << 20;
-  extras->flagWord = (flagWord & ~0x60u) | 0x20u;
+  extras->flagWord = characterFlagWord(effects);
   extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
   extras->characterValue = VKQuarkFixedTimesHalfPercent(i32(format + 16));
   attributes->tracking = VKQuarkFixedTimesHalfPercent(i32(format + 20));

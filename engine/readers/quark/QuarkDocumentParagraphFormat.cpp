@@ -25,7 +25,6 @@ constexpr int32_t kWorldReadyComposer = 8312;
 
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
-bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 }  // namespace
 

@@ -29,7 +29,6 @@ constexpr const char *kStyleFlagLayout = "1B,1b,1b,1b,1b,1b,1b,2b";
 
 using namespace quarkHostOrder;
 
-bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 // Sheets the model makes itself: read in full, never added.
 bool isModelParagraphStyle(const VKString *name) {
@@ -53,13 +52,6 @@ QuarkStyleSheetExtras sheetExtras(const uint8_t *header) {
 }
 
 }  // namespace
-
-// A count read from a chain: never more entries than the file has bytes
-// for at least minimum bytes each.
-static int64_t boundedCount(const QuarkFileMgr *manager, int32_t count, int64_t minimum) {
-  if (count <= 0) return 0;
-  return std::min<int64_t>(count, manager->fileLength / std::max<int64_t>(minimum, 1));
-}
 
 // A style sheet's or H&J set's name: a counted UTF-16 string from 2048, a
 // 64-byte field holding a C string before.
@@ -89,7 +81,7 @@ void QuarkDocument::readParagraphStyleSheets() {
   const int32_t stored = manager->read32();
   const int64_t paragraphSize = paragraphFormatSize1792(version);
   const int64_t characterSize = characterFormatSize1792(version, false);
-  const int64_t count = boundedCount(manager, stored, kHeaderSize + paragraphSize + characterSize);
+  const int64_t count = chainCount(stored, kHeaderSize + paragraphSize + characterSize);
   std::vector<uint8_t> paragraph(652), character(504);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     auto sheet = VKRef<VKParaStyle>::adopt(new VKParaStyle());
@@ -148,7 +140,7 @@ void QuarkDocument::readCharacterStyleSheets() {
   characterStyleSheetExtras.clear();
   const int32_t stored = manager->read32();
   const int64_t characterSize = characterFormatSize1792(version, false);
-  const int64_t count = boundedCount(manager, stored, kHeaderSize + characterSize);
+  const int64_t count = chainCount(stored, kHeaderSize + characterSize);
   std::vector<uint8_t> character(504);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     auto sheet = VKRef<VKCharStyle>::adopt(new VKCharStyle());
@@ -185,7 +177,7 @@ void QuarkDocument::readHyphenationSets() {
   hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
   hjSets.clear();
   const int64_t fixedSize = wide ? 78 : 42;
-  const int64_t count = boundedCount(manager, manager->read32(), fixedSize + 4);
+  const int64_t count = chainCount(manager->read32(), fixedSize + 4);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     uint8_t entry[78] = {};
     manager->readBytes(entry, fixedSize);

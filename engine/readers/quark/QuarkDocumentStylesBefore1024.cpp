@@ -37,7 +37,6 @@ constexpr int32_t kMaxTabs = 20;
 // Values of a converted (host, little-endian) record.
 using namespace quarkHostOrder;
 
-bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 // The name after an entry's fixed part: in "MM" files a length byte and the
 // bytes, else bytes up to a NUL. Its length, or -1 when it runs past end.

@@ -31,7 +31,6 @@ constexpr const char *kStyleFlagLayout = "1B,1b,1b,1b,1b,1b,1b,2b";
 
 using namespace quarkHostOrder;
 
-bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 // The three flag bits of a style flag word (host order).
 uint32_t styleFlags(const uint8_t *word) {

@@ -33,4 +33,24 @@ inline void convertLayout(uint8_t *p, int32_t size, const char *layout) {
   VKConvertRecordLayout(source, p, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian, layout);
 }
 
+// Bit bit of word (0 the lowest).
+inline bool flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+
+// count bits of word from bit first (0 the lowest).
+inline uint32_t bits(uint32_t word, int first, int count) { return word >> first & ((1u << count) - 1); }
+
+// The model's flag word of a character format from the format's 16-bit
+// effects word (the same in every format layout from version 4).
+inline uint32_t characterFlagWord(uint32_t effects) {
+  uint32_t word = bits(effects, 0, 3);
+  word |= bits(effects, 1, 1) << 12;
+  word |= bits(effects, 5, 1) << 13;
+  word |= bits(effects, 6, 1) << 14;
+  word |= bits(effects, 7, 1) << 15;
+  word |= bits(effects, 8, 2) << 16;
+  word |= bits(effects, 10, 2) << 18;
+  word |= bits(effects, 12, 4) << 20;
+  return (word & ~0x60u) | 0x20u;
+}
+
 }  // namespace vkReader::quarkHostOrder

@@ -98,11 +98,8 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
     std::map<const VKPageItem *, std::string> oracleTexts;
     for (size_t p = 0; p < pages.size(); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
-      const VKRect &g = pages[p].page->record.geometricBounds;
-      EXPECT_NEAR(g.right - g.left, expected[p].width, 0.01);
-      EXPECT_NEAR(g.bottom - g.top, expected[p].height, 0.01);
-      std::vector<OracleItem> drawn = expected[p].items;
-      std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
+      expectPageSize(pages[p], expected[p]);
+      const std::vector<OracleItem> drawn = inDrawingOrder(expected[p]);
       ASSERT_EQ(pages[p].items.size(), drawn.size());
       int textItems = 0;
       SwatchCheck swatches;
@@ -120,18 +117,7 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
         }
         // Text along a line is written as a text path of its own id.
         if ((rec.itemFlags & kVKPageItemTextOnPath) != 0) EXPECT_GT(rec.textPathCount, 0);
-        if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty()) {
-          static const std::map<std::string, int32_t> kAlign = {
-              {"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
-          ASSERT_EQ(kAlign.count(want.textAlign), 1u);
-          EXPECT_EQ(rec.textFramePreferences.VerticalJustification, kAlign.at(want.textAlign));
-          // The file's text inset of 1 pt on every side.
-          const VKRect &insets = rec.textFramePreferences.InsetSpacing;
-          EXPECT_EQ(insets.top, 1);
-          EXPECT_EQ(insets.left, 1);
-          EXPECT_EQ(insets.bottom, 1);
-          EXPECT_EQ(insets.right, 1);
-        }
+        if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty()) expectTextFrameSettings(rec, want.textAlign);
         if (rec.pathShape || rec.ItemTransform.b != 0) continue;
         if (rec.shapeCode == kVKPageItemShapeLine) {
           // Straight lines sit 1 pt up and left of the oracle's.
@@ -140,20 +126,9 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
           want.right -= 1;
           want.bottom -= 1;
         } else {
-          if (want.stroked) {
-            want.left -= want.strokeWidth / 2;
-            want.top -= want.strokeWidth / 2;
-            want.right += want.strokeWidth / 2;
-            want.bottom += want.strokeWidth / 2;
-          }
-          want.right -= 2;
-          want.bottom -= 2;
+          want = boxAsRead(want);
         }
-        const VKRect b = boundsOnPage(item, pages[p].page);
-        EXPECT_NEAR(b.left, want.left, 0.01);
-        EXPECT_NEAR(b.top, want.top, 0.01);
-        EXPECT_NEAR(b.right, want.right, 0.01);
-        EXPECT_NEAR(b.bottom, want.bottom, 0.01);
+        expectBoundsNear(boundsOnPage(item, pages[p].page), want);
       }
       EXPECT_EQ(textItems, expected[p].textObjects);
     }

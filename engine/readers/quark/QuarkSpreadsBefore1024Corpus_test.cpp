@@ -46,28 +46,14 @@ TEST(QuarkSpreadsBefore1024CorpusTest, PagesAndItemsMatchTheOracle) {
     ASSERT_EQ(pages.size(), expected.size());
     for (size_t p = 0; p < pages.size(); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
-      const VKRect &g = pages[p].page->record.geometricBounds;
-      EXPECT_NEAR(g.right - g.left, expected[p].width, 0.01);
-      EXPECT_NEAR(g.bottom - g.top, expected[p].height, 0.01);
-      std::vector<OracleItem> drawn = expected[p].items;
-      std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
+      expectPageSize(pages[p], expected[p]);
+      const std::vector<OracleItem> drawn = inDrawingOrder(expected[p]);
       ASSERT_EQ(pages[p].items.size(), drawn.size());
       for (size_t i = 0; i < drawn.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
         const VKPageItem *item = pages[p].items[i];
         const VKPageItemRec &rec = item->record;
-        OracleItem want = drawn[i];
-        // The oracle strokes a frame on its centre line, inside the box.
-        if (want.stroked) {
-          want.left -= want.strokeWidth / 2;
-          want.top -= want.strokeWidth / 2;
-          want.right += want.strokeWidth / 2;
-          want.bottom += want.strokeWidth / 2;
-        }
-        // The reader takes 2 pt off a box's right and bottom; the oracle
-        // keeps the stored bounds.
-        want.right -= 2;
-        want.bottom -= 2;
+        const OracleItem want = boxAsRead(drawn[i]);
         if (rec.ItemTransform.b != 0) {
           // Turned items compare by angle and size.
           const VKRect &path = rec.PathBoundingBox;
@@ -76,22 +62,8 @@ TEST(QuarkSpreadsBefore1024CorpusTest, PagesAndItemsMatchTheOracle) {
           EXPECT_NEAR(std::atan2(rec.ItemTransform.b, rec.ItemTransform.a) * 180 / M_PI, -35, 0.01);
           continue;
         }
-        const VKRect b = boundsOnPage(item, pages[p].page);
-        EXPECT_NEAR(b.left, want.left, 0.01);
-        EXPECT_NEAR(b.top, want.top, 0.01);
-        EXPECT_NEAR(b.right, want.right, 0.01);
-        EXPECT_NEAR(b.bottom, want.bottom, 0.01);
-        if (rec.itemKind == kVKPageItemTextFrame) {
-          static const std::map<std::string, int32_t> kAlign = {
-              {"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
-          ASSERT_EQ(kAlign.count(want.textAlign), 1u);
-          EXPECT_EQ(rec.textFramePreferences.VerticalJustification, kAlign.at(want.textAlign));
-          const VKRect &insets = rec.textFramePreferences.InsetSpacing;
-          EXPECT_EQ(insets.top, 1);
-          EXPECT_EQ(insets.left, 1);
-          EXPECT_EQ(insets.bottom, 1);
-          EXPECT_EQ(insets.right, 1);
-        }
+        expectBoundsNear(boundsOnPage(item, pages[p].page), want);
+        if (rec.itemKind == kVKPageItemTextFrame) expectTextFrameSettings(rec, want.textAlign);
       }
     }
   }
@@ -109,8 +81,7 @@ TEST(QuarkSpreadsBefore1024CorpusTest, ColourBoxesKeepTheirSwatches) {
   const std::vector<ModelPage> pages = modelPages(project.document.get());
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].items.size(), 16u);
-  std::vector<OracleItem> drawn = expected[0].items;
-  std::stable_sort(drawn.begin(), drawn.end(), [](const OracleItem &a, const OracleItem &b) { return a.z < b.z; });
+  const std::vector<OracleItem> drawn = inDrawingOrder(expected[0]);
   SwatchCheck swatches;
   auto near = [](double a, double b) { return std::fabs(a - b) < 0.01; };
   for (size_t i = 0; i < drawn.size(); ++i) {
