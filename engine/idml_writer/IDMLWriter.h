@@ -31,6 +31,7 @@ class VKBookmark;
 class VKHyperlinkDestination;
 class VKHyperlinkSource;
 struct VKHyperlinkAppearanceRec;
+struct VKHyperlinkDestinationRec;
 class VKTextVariable;
 struct VKStorySegment;
 class VKBinaryDict;
@@ -90,6 +91,10 @@ constexpr int kIDMLPacketIdSize = 32;
 constexpr int kIDMLElementNameSize = 36;
 // The XMP begin marker that a writer uses when it has none: U+FEFF in UTF-8.
 constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
+
+// The IDML element kind of a hyperlink destination: page, text (paragraph
+// when flagged), URL, or external page for any other kind.
+const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record);
 
 class IDMLWriter : public VKObject {
  public:

@@ -54,20 +54,6 @@ int32_t writtenViewSetting(const VKHyperlinkDestinationRec &record) {
   return record.ViewPercentage != 0 ? record.ViewSetting : kInheritZoom;
 }
 
-const char *destinationKindName(const VKHyperlinkDestinationRec &record) {
-  switch (record.kind) {
-    case kVKDestinationPage:
-      return "HyperlinkPageDestination";
-    case kTextDestination:
-      // A paragraph destination carries a non-zero paragraph flag.
-      return record.value != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
-    case kVKDestinationURL:
-      return "HyperlinkURLDestination";
-    default:
-      return "HyperlinkExternalPageDestination";
-  }
-}
-
 std::string formattedDate(int64_t ticks) {
   VKRef<VKString> text = VKRef<VKString>::adopt(VKFormatFileTime(static_cast<uint64_t>(ticks), nullptr));
   return text ? std::string(text->cString()) : std::string();
@@ -98,6 +84,21 @@ std::string volumeNameOfPath(const std::string &path) {
 }
 
 }  // namespace
+
+const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record) {
+  switch (record.kind) {
+    case kVKDestinationPage:
+      return "HyperlinkPageDestination";
+    case kTextDestination:
+      // A paragraph destination carries a non-zero paragraph flag.
+      return record.value != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
+    case kVKDestinationURL:
+      return "HyperlinkURLDestination";
+    default:
+      return "HyperlinkExternalPageDestination";
+  }
+}
+
 
 int32_t IDMLWriter::writeHyperlinkDestinations(int32_t urlPass) {
   const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
@@ -330,7 +331,7 @@ int32_t IDMLWriter::writeHyperlink(const VKHyperlinkSource *source, const VKHype
     } else if (kind >= 0 && kind <= kVKDestinationURL) {
       const VKHyperlinkDestinationRec &target = destination->record;
       if (hasText(target.Name.get())) {
-        text = std::string(destinationKindName(target)) + "/" +
+        text = std::string(VKIDMLDestinationKindName(target)) + "/" +
                VKEscapeIDMLString(target.Name.get(),
                                   kind == kVKDestinationURL ? kVKEscapeSet2065 : kVKEscapeSet17);
       } else {
@@ -362,7 +363,7 @@ int32_t IDMLWriter::writeBookmark(const VKBookmark *bookmark) {
   if (const VKHyperlinkDestination *destination = findDestinationByKey(record.destinationID, 0)) {
     const VKHyperlinkDestinationRec &target = destination->record;
     const char *kindName = target.kind > kVKDestinationExternalPage ? "HyperlinkPageDestination"
-                                                                     : destinationKindName(target);
+                                                                     : VKIDMLDestinationKindName(target);
     destinationText = std::string(kindName) + "/" + VKEscapeIDMLString(target.Name.get(), kVKEscapeSet17);
   }
   writeAttribute("Destination", destinationText);

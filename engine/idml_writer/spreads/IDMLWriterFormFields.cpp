@@ -9,15 +9,15 @@
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDashes.h"
-#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
 
@@ -33,9 +33,9 @@ struct FormFieldKind {
 };
 
 constexpr FormFieldKind kFormFieldKinds[] = {
-    {83210, "FormField"}, {83212, "Button"},   {83213, "CheckBox"},
-    {83214, "RadioButton"}, {83215, "TextBox"}, {83216, "ListBox"},
-    {83217, "ComboBox"},  {83218, "SignatureField"}, {83416, "MultiStateObject"},
+    {83210, "FormField"},   {83212, "Button"},         {83213, "CheckBox"},
+    {83214, "RadioButton"}, {83215, "TextBox"},        {83216, "ListBox"},
+    {83217, "ComboBox"},    {83218, "SignatureField"}, {83416, "MultiStateObject"},
 };
 
 // Codes of the kinds, by name, from the table.
@@ -55,19 +55,37 @@ struct FieldIDs {
       fontStyle, fontSize, sortChoices, choiceList, rightToLeft, multipleSelection, multiline,
       password, name, description, overprintFill, appliedFont, dashes;
 };
-constexpr FieldIDs kField = {83257, 83258, 83259, 83261, 83281, 83280, 83283, 83266, 83264, 83292,
-                             83293, 83425, 83290, 83282, 83286, 83252, 83253, 83269, kFormFieldAppliedFontID, 23093};
+constexpr FieldIDs kField = {83257,
+                             83258,
+                             83259,
+                             83261,
+                             83281,
+                             83280,
+                             83283,
+                             83266,
+                             83264,
+                             83292,
+                             83293,
+                             83425,
+                             83290,
+                             83282,
+                             83286,
+                             83252,
+                             83253,
+                             83269,
+                             kFormFieldAppliedFontID,
+                             23093};
 
 struct GraphicIDs {
-  int32_t strokeColor, strokeWeight, strokeTint, overprintStroke, fillColor, fillTint,
-      cornerOption, cornerOptionKey, cornerRadius, cornerRadiusKey, miterLimit, endCap, endJoin,
-      strokeType, leftLineEnd, rightLineEnd, gapColor, gapTint, overprintGap, strokeAlignment,
-      nonprinting, topRightOption, bottomLeftOption, bottomRightOption, topRightRadius,
-      bottomLeftRadius, bottomRightRadius;
+  int32_t strokeColor, strokeWeight, strokeTint, overprintStroke, fillColor, fillTint, cornerOption,
+      cornerOptionKey, cornerRadius, cornerRadiusKey, miterLimit, endCap, endJoin, strokeType,
+      leftLineEnd, rightLineEnd, gapColor, gapTint, overprintGap, strokeAlignment, nonprinting,
+      topRightOption, bottomLeftOption, bottomRightOption, topRightRadius, bottomLeftRadius,
+      bottomRightRadius;
 };
-constexpr GraphicIDs kGraphic = {28260, 28261, 28262, 28263, 28264, 28265, 28271, 1920491, 28272,
-                                 1920492, 28269, 28267, 28268, 28270, 28273, 28274, 28297, 28298,
-                                 28299, 28300, 28280, 28305, 28303, 28304, 28308, 28306, 28307};
+constexpr GraphicIDs kGraphic = {28260,   28261, 28262, 28263, 28264, 28265, 28271, 1920491, 28272,
+                                 1920492, 28269, 28267, 28268, 28270, 28273, 28274, 28297,   28298,
+                                 28299,   28300, 28280, 28305, 28303, 28304, 28308, 28306,   28307};
 
 // Gradient values every form field carries: attribute, id, point or number.
 struct GradientRow {
@@ -76,13 +94,15 @@ struct GradientRow {
   bool point;
 };
 constexpr GradientRow kGradientRows[] = {
-    {"GradientFillStart", 21792, true},    {"GradientFillLength", 21791, false},
-    {"GradientFillAngle", 21790, false},   {"GradientStrokeStart", 21798, true},
+    {"GradientFillStart", 21792, true},     {"GradientFillLength", 21791, false},
+    {"GradientFillAngle", 21790, false},    {"GradientStrokeStart", 21798, true},
     {"GradientStrokeLength", 21797, false}, {"GradientStrokeAngle", 21796, false},
 };
 constexpr GradientRow kHiliteRows[] = {
-    {"GradientFillHiliteLength", 21794, false},   {"GradientFillHiliteAngle", 21795, false},
-    {"GradientStrokeHiliteLength", 21800, false}, {"GradientStrokeHiliteAngle", 21801, false},
+    {"GradientFillHiliteLength", 21794, false},
+    {"GradientFillHiliteAngle", 21795, false},
+    {"GradientStrokeHiliteLength", 21800, false},
+    {"GradientStrokeHiliteAngle", 21801, false},
 };
 
 constexpr int32_t kVisibilityTable = 279;
@@ -127,16 +147,6 @@ VKString *stringOf(const VKAttributeValue *value) {
              : nullptr;
 }
 
-// The element kind of a Go To Destination behaviour's anchor.
-std::string anchorKind(int32_t kind) {
-  switch (kind) {
-    case kVKDestinationPage: return "HyperlinkPageDestination";
-    case 1: return "HyperlinkTextDestination";
-    case kVKDestinationExternalPage: return "HyperlinkExternalPageDestination";
-    default: return "HyperlinkURLDestination";
-  }
-}
-
 bool linearPartSet(const VKMatrix &matrix) {
   return matrix.a != 0 || matrix.b != 0 || matrix.c != 0 || matrix.d != 0;
 }
@@ -149,7 +159,8 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   const int32_t kind = record.classCode;
   auto value = [&](int32_t id) { return attributeForID(attributes, id); };
   auto boolIf = [&](const char *name, int32_t id, bool when) {
-    if (const VKAttributeValue *found = value(id); when && found) writeBoolAttribute(name, numberOf(found) != 0);
+    if (const VKAttributeValue *found = value(id); when && found)
+      writeBoolAttribute(name, numberOf(found) != 0);
   };
   auto numberIf = [&](const char *name, int32_t id) {
     if (const VKAttributeValue *found = value(id)) writeNumberAttribute(name, numberOf(found));
@@ -198,11 +209,11 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   }
   if (targetVersion >= kFontStyleVersion && textField && value(kField.appliedFont)) {
     const VKBinaryDict *families = documentData ? documentData->fontFamilies : nullptr;
-    const auto *family =
-        families ? dynamic_cast<const VKFontFamily *>(families->objectForKey(
-                       static_cast<int32_t>(numberOf(value(kField.appliedFont)))))
-                 : nullptr;
-    const std::string name = family ? VKEscapeIDMLString(family->record.Name.get(), kVKEscapeSet1) : std::string();
+    const auto *family = families ? dynamic_cast<const VKFontFamily *>(families->objectForKey(
+                                        static_cast<int32_t>(numberOf(value(kField.appliedFont)))))
+                                  : nullptr;
+    const std::string name =
+        family ? VKEscapeIDMLString(family->record.Name.get(), kVKEscapeSet1) : std::string();
     if (!name.empty()) writeAttribute("AppliedFont", name);
   }
   if (textField) numberIf("FontSize", kField.fontSize);
@@ -239,8 +250,10 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
   writeBoolAttribute("AllowOverrides", (record.itemFlags & kAllowOverridesFlag) != 0);
-  writeAttribute("HorizontalLayoutConstraints", layoutConstraintsText(record.HorizontalLayoutConstraints));
-  writeAttribute("VerticalLayoutConstraints", layoutConstraintsText(record.VerticalLayoutConstraints));
+  writeAttribute("HorizontalLayoutConstraints",
+                 layoutConstraintsText(record.HorizontalLayoutConstraints));
+  writeAttribute("VerticalLayoutConstraints",
+                 layoutConstraintsText(record.VerticalLayoutConstraints));
 
   const bool fillSet = colorSet(kGraphic.fillColor);
   const bool strokeSet = colorSet(kGraphic.strokeColor);
@@ -251,7 +264,8 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
     numberIf("FillTint", kGraphic.fillTint);
   }
   boolIf("OverprintFill", kField.overprintFill, true);
-  writeCornerRadiusAttribute("CornerRadius", attributes, kGraphic.cornerRadius, kGraphic.cornerRadiusKey);
+  writeCornerRadiusAttribute("CornerRadius", attributes, kGraphic.cornerRadius,
+                             kGraphic.cornerRadiusKey);
   if (strokeSet && value(kGraphic.strokeWeight) && numberOf(value(kGraphic.strokeWeight)) != -1) {
     numberIf("StrokeWeight", kGraphic.strokeWeight);
   }
@@ -260,16 +274,20 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   enumIf("EndJoin", kGraphic.endJoin, kEndJoinTable);
   if (const VKAttributeValue *stroke = value(kGraphic.strokeType)) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
-    writeAttribute("StrokeType", strokeStyleName(pair ? stroke->value.pair[0] : static_cast<int32_t>(numberOf(stroke)),
+    writeAttribute("StrokeType", strokeStyleName(pair ? stroke->value.pair[0]
+                                                      : static_cast<int32_t>(numberOf(stroke)),
                                                  pair ? stroke->value.pair[1] : 0));
   }
-  if (const VKAttributeValue *dash = value(kField.dashes); dash && dash->type == kVKAttributeTypeObject) {
+  if (const VKAttributeValue *dash = value(kField.dashes);
+      dash && dash->type == kVKAttributeTypeObject) {
     if (const auto *dashes = dynamic_cast<const VKDashes *>(dash->value.object)) {
-      writeEnumAttribute("StrokeCornerAdjustment", kStrokeCornerAdjustmentTable, dashes->record.extra);
+      writeEnumAttribute("StrokeCornerAdjustment", kStrokeCornerAdjustmentTable,
+                         dashes->record.extra);
       if (const VKData *lengths = dashes->record.lengths.get()) {
         int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
         if (dashes->record.count >= 0 && dashes->record.count < count) count = dashes->record.count;
-        writeNumberListAttribute("StrokeDashAndGap", reinterpret_cast<const double *>(lengths->bytes()),
+        writeNumberListAttribute("StrokeDashAndGap",
+                                 reinterpret_cast<const double *>(lengths->bytes()),
                                  static_cast<int32_t>(count));
       }
     }
@@ -277,7 +295,8 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   for (const auto &[name, id] : {std::pair{"LeftLineEnd", kGraphic.leftLineEnd},
                                  std::pair{"RightLineEnd", kGraphic.rightLineEnd}}) {
     if (const VKAttributeValue *end = value(id)) {
-      writeEnumAttribute(name, kArrowHeadTable, VKNormalizeArrowHead(static_cast<int32_t>(numberOf(end))));
+      writeEnumAttribute(name, kArrowHeadTable,
+                         VKNormalizeArrowHead(static_cast<int32_t>(numberOf(end))));
     }
   }
   if (strokeSet) {
@@ -292,7 +311,8 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
       writeNumberAttribute(row.name, found ? numberOf(found) : 0);
     }
   }
-  boolIf("OverprintStroke", kGraphic.overprintStroke, strokeSet && colorOf(kGraphic.strokeColor) != none);
+  boolIf("OverprintStroke", kGraphic.overprintStroke,
+         strokeSet && colorOf(kGraphic.strokeColor) != none);
   if (gapSet) {
     writeAttribute("GapColor", colorReferenceName(colorOf(kGraphic.gapColor)));
     numberIf("GapTint", kGraphic.gapTint);
@@ -308,19 +328,22 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
     writeNumberAttribute(row.name, found ? numberOf(found) : 0);
   }
   writeAttribute("AppliedObjectStyle", appliedObjectStyleReference(record));
-  writeCornerOptionAttribute("CornerOption", attributes, kGraphic.cornerOption, kGraphic.cornerOptionKey);
+  writeCornerOptionAttribute("CornerOption", attributes, kGraphic.cornerOption,
+                             kGraphic.cornerOptionKey);
   writeBoolAttribute("Visible", (record.itemFlags & kVisibleFlag) != 0);
-  writeCornerOptionAttribute("TopLeftCornerOption", attributes, kGraphic.cornerOption, kGraphic.cornerOptionKey);
+  writeCornerOptionAttribute("TopLeftCornerOption", attributes, kGraphic.cornerOption,
+                             kGraphic.cornerOptionKey);
   writeCornerOptionAttribute("TopRightCornerOption", attributes, kGraphic.topRightOption, 0);
   writeCornerOptionAttribute("BottomLeftCornerOption", attributes, kGraphic.bottomLeftOption, 0);
   writeCornerOptionAttribute("BottomRightCornerOption", attributes, kGraphic.bottomRightOption, 0);
-  writeCornerRadiusAttribute("TopLeftCornerRadius", attributes, kGraphic.cornerRadius, kGraphic.cornerRadiusKey);
+  writeCornerRadiusAttribute("TopLeftCornerRadius", attributes, kGraphic.cornerRadius,
+                             kGraphic.cornerRadiusKey);
   writeCornerRadiusAttribute("TopRightCornerRadius", attributes, kGraphic.topRightRadius, 0);
   writeCornerRadiusAttribute("BottomLeftCornerRadius", attributes, kGraphic.bottomLeftRadius, 0);
   writeCornerRadiusAttribute("BottomRightCornerRadius", attributes, kGraphic.bottomRightRadius, 0);
   VKMatrix transform = linearPartSet(record.secondTransform) ? record.secondTransform
-                       : linearPartSet(record.ItemTransform)  ? record.ItemTransform
-                                                              : VKMatrix{1, 0, 0, 1, 0, 0};
+                       : linearPartSet(record.ItemTransform) ? record.ItemTransform
+                                                             : VKMatrix{1, 0, 0, 1, 0, 0};
   writeTransformAttribute("ItemTransform", &transform);
   // The start tag is closed also for an item without attributes, so that
   // the spread stays well-formed.
@@ -356,13 +379,15 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
 
   const VKStyle *style = appliedObjectStyle(record);
   depth = level + 1;
-  writeTextWrapPreference(&record, inheritedTextWrap(record, style), inheritedContour(record, style));
+  writeTextWrapPreference(&record, inheritedTextWrap(record, style),
+                          inheritedContour(record, style));
   depth = level + 1;
   writeFormFieldTiming(record);
 
   const VKArray *states = record.objectStates.get();
   for (int64_t index = 0; states && index < states->count(); ++index) {
-    const auto *state = dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+    const auto *state =
+        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
     if (state == nullptr) continue;
     const VKAppearanceHierarchyNodeDataRec &entry = state->record;
     indent(level + 1);
@@ -418,12 +443,14 @@ int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   }
   const VKArray *lists = record.behaviorLists.get();
   if (record.spreadID == 0 || lists == nullptr || documentData == nullptr) return 0;
-  const bool onSpread = (documentData->spreads && documentData->spreads->objectForKey(record.spreadID)) ||
-                        (documentData->masterSpreads && documentData->masterSpreads->objectForKey(record.spreadID));
+  const bool onSpread =
+      (documentData->spreads && documentData->spreads->objectForKey(record.spreadID)) ||
+      (documentData->masterSpreads && documentData->masterSpreads->objectForKey(record.spreadID));
   if (!onSpread) return 0;
   for (int64_t index = 0; index < lists->count(); ++index) {
     const auto *list = dynamic_cast<const VKBehaviorList *>(lists->objectAtIndex(index));
-    const auto *behaviors = list ? dynamic_cast<const VKArray *>(list->record.behaviors.get()) : nullptr;
+    const auto *behaviors =
+        list ? dynamic_cast<const VKArray *>(list->record.behaviors.get()) : nullptr;
     const VKBehaviorListData *animation = nullptr;
     for (int64_t at = 0; behaviors && at < behaviors->count() && animation == nullptr; ++at) {
       const auto *behavior = dynamic_cast<const VKBehaviorListData *>(behaviors->objectAtIndex(at));
@@ -440,7 +467,8 @@ int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
     target.TargetAction = kVKBehaviorTimingCode;
     auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
     group->record.targetCount = 1;
-    group->record.targets = VKRef<VKData>::adopt(new VKData(&target, static_cast<int64_t>(sizeof target)));
+    group->record.targets =
+        VKRef<VKData>::adopt(new VKData(&target, static_cast<int64_t>(sizeof target)));
     group->record.Plays = 1;
     VKDynamicTargetRec timing;
     timing.values[1] = kReleaseTrigger;
@@ -460,7 +488,8 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
   const int32_t level = depth;
   for (int64_t index = 0; lists && index < lists->count(); ++index) {
     const auto *list = dynamic_cast<const VKBehaviorList *>(lists->objectAtIndex(index));
-    const auto *behaviors = list ? dynamic_cast<const VKArray *>(list->record.behaviors.get()) : nullptr;
+    const auto *behaviors =
+        list ? dynamic_cast<const VKArray *>(list->record.behaviors.get()) : nullptr;
     for (int64_t at = 0; behaviors && at < behaviors->count(); ++at) {
       const auto *behavior = dynamic_cast<const VKBehaviorListData *>(behaviors->objectAtIndex(at));
       if (behavior == nullptr) continue;
@@ -469,7 +498,9 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
       const char *displayName = "";
       VKBehaviorNames(entry.behaviorKind, &element, &displayName);
       if (*element == '\0' || *displayName == '\0') continue;
-      auto itemRef = [&](int32_t id) { return id != 0 ? makeObjectRef(id, "u") : std::string("n"); };
+      auto itemRef = [&](int32_t id) {
+        return id != 0 ? makeObjectRef(id, "u") : std::string("n");
+      };
       auto fieldRef = [&](int32_t id) { return id != 0 ? makeObjectRef(id, "u") : std::string(); };
       auto zoom = [&] { writeEnumAttribute("ZoomSetting", kZoomSettingTable, entry.value); };
       auto escapedText = [&] { return VKEscapeIDMLString(entry.text.get(), kVKEscapeSet523); };
@@ -489,12 +520,16 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
           writeEnumAttribute("Operation", kMediaOperationTable, entry.operation);
           break;
         case kVKBehaviorShowHideFields:
-          writeAttribute("FieldsToHide", entry.showField != 0 ? std::string() : fieldRef(entry.fieldID));
-          writeAttribute("FieldsToShow", entry.showField != 0 ? fieldRef(entry.fieldID) : std::string());
+          writeAttribute("FieldsToHide",
+                         entry.showField != 0 ? std::string() : fieldRef(entry.fieldID));
+          writeAttribute("FieldsToShow",
+                         entry.showField != 0 ? fieldRef(entry.fieldID) : std::string());
           break;
         case kVKBehaviorOpenFile: {
           std::string path = escapedText();
-          if (path.empty() && entry.text && (entry.text->tag() & kBuiltInNameTag) == kBuiltInNameTag) path = "$ID/";
+          if (path.empty() && entry.text &&
+              (entry.text->tag() & kBuiltInNameTag) == kBuiltInNameTag)
+            path = "$ID/";
           writeAttribute("FilePath", path);
           break;
         }
@@ -506,7 +541,8 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
         case kVKBehaviorGotoState:
         case kVKBehaviorGotoNextState:
         case kVKBehaviorGotoPreviousState:
-          writeAttribute("AssociatedMultiStateObject", makeObjectRef(entry.multiStateObjectID, "u"));
+          writeAttribute("AssociatedMultiStateObject",
+                         makeObjectRef(entry.multiStateObjectID, "u"));
           writeBoolAttribute("GoBackOnRollOff", entry.goBack);
           withState = true;
           break;
@@ -519,7 +555,8 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
             destination = findHyperlinkDestinationByID(entry.destinationID);
           }
           const std::string name =
-              destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet9) : std::string();
+              destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet9)
+                          : std::string();
           writeAttribute("AnchorName", name.empty() ? std::string("$ID/") : name);
           zoom();
           writeAttribute("FilePath", escapedText());
@@ -542,7 +579,8 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
       }
       writeAttribute("Name", displayName);
       writeBoolAttribute("EnableBehavior", entry.enabled != 0);
-      writeEnumAttribute("BehaviorEvent", kBehaviorEventTable, VKNormalizeBehaviorEvent(list->record.event));
+      writeEnumAttribute("BehaviorEvent", kBehaviorEventTable,
+                         VKNormalizeBehaviorEvent(list->record.event));
       if (!withState) {
         closeTag(true);
         continue;
@@ -553,10 +591,13 @@ int32_t IDMLWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
       indent(level + 2);
       if (entry.behaviorKind != kVKBehaviorGotoAnchor) {
         writeLongProperty("Statetype", entry.value);
-      } else if (std::string name = destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet17)
+      } else if (std::string name = destination ? VKEscapeIDMLString(destination->record.Name.get(),
+                                                                     kVKEscapeSet17)
                                                 : std::string();
                  !name.empty()) {
-        writeObjectProperty("AnchorItem", (anchorKind(destination->record.kind) + "/" + name).c_str());
+        writeObjectProperty(
+            "AnchorItem",
+            (std::string(VKIDMLDestinationKindName(destination->record)) + "/" + name).c_str());
       } else {
         writeLongProperty("AnchorItem", entry.destinationID);
       }
