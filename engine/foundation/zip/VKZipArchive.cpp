@@ -1,5 +1,9 @@
 #include "engine/foundation/zip/VKZipArchive.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 #include "engine/foundation/io/VKOutputStream.h"
 
 namespace {
@@ -7,6 +11,10 @@ namespace {
 constexpr uint32_t kEndOfCentralDirectorySignature = 0x06054b50;
 constexpr int64_t kMaximumEntries = 0xFFFF;
 constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
+constexpr int kMostCompressionThreads = 8;
+// Uncompressed bytes kept for entries waiting to be written, beyond which
+// the caller waits for the oldest.
+constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
 
 }  // namespace
 
@@ -19,14 +27,24 @@ int VKZipArchive::setOutputStream(VKOutputStream *stream) {
   return 0;
 }
 
+int VKZipArchive::defaultCompressionThreads() {
+  return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(),
+                                             kMostCompressionThreads));
+}
+
 int VKZipArchive::openEntry(VKZipEntry *entry) {
   if (entry == nullptr || !outputStream_) return -1;
   if (currentEntry_ != nullptr) return kVKZipStatusEntryOpen;
-  if (entry->isLocalHeaderWritten()) return kVKZipStatusHeaderWritten;
+  if (entry->isLocalHeaderWritten() || entry->isInArchive()) return kVKZipStatusHeaderWritten;
   if (entryCount() >= kMaximumEntries) return kVKZipStatusTooLarge;
   if (!addEntry(entry)) return kVKStatusMemoryFull;
   currentEntry_ = entry;
   entry->setOutputStream(outputStream_.get());
+  if (compressionThreads_ > 1) {
+    // Its local header is written when its turn comes.
+    entry->setKept(true);
+    return 0;
+  }
   const int status = entry->writeLocalHeader();
   recordFailure(status);
   return status;
@@ -37,6 +55,7 @@ bool VKZipArchive::addEntry(VKZipEntry *entry) {
   const int64_t count = entries_->count();
   entries_->addObject(entry);
   if (entries_->count() == count) return false;
+  entry->setInArchive();
   entry->release();
   return true;
 }
@@ -45,6 +64,20 @@ uint64_t VKZipArchive::closeCurrentEntry() {
   if (currentEntry_ == nullptr) return 0;
   VKZipEntry *entry = currentEntry_;
   currentEntry_ = nullptr;
+  if (entry->isKept()) {
+    const int64_t kept = entry->keptLength();
+    std::future<int> compressed;
+    try {
+      compressed = std::async(std::launch::async, [entry] { return entry->compressKept(); });
+    } catch (const std::system_error &) {
+      // No thread to be had: the entry is compressed when it is written.
+      compressed = std::async(std::launch::deferred, [entry] { return entry->compressKept(); });
+    }
+    pending_.push_back(PendingEntry{entry, std::move(compressed), kept});
+    pendingBytes_ += kept;
+    writePending(false);
+    return 0;
+  }
   const int finished = entry->finish();
   const int patched = entry->patchLocalHeader();
   recordFailure(finished != 0 ? finished : patched);
@@ -54,6 +87,7 @@ uint64_t VKZipArchive::closeCurrentEntry() {
 int VKZipArchive::close() {
   if (!entries_ || entries_->count() == 0) return kVKZipStatusNoEntries;
   closeCurrentEntry();
+  writePending(true);
   if (firstFailure_ != 0) return firstFailure_;
   VKOutputStream &stream = *outputStream_;
   int64_t start = 0;
@@ -71,6 +105,23 @@ int VKZipArchive::close() {
   if (int status = stream.getPosition(&length); status != 0) return status;
   if (int status = stream.setLength(length); status != 0) return status;
   return stream.close();
+}
+
+void VKZipArchive::writePending(bool all) {
+  while (!pending_.empty()) {
+    PendingEntry &front = pending_.front();
+    const bool mustWait = all || static_cast<int64_t>(pending_.size()) > compressionThreads_ ||
+                          pendingBytes_ > kMostPendingBytes;
+    if (!mustWait &&
+        front.compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return;
+    }
+    int status = front.compressed.get();
+    if (status == 0) status = front.entry->writeKept();
+    recordFailure(status);
+    pendingBytes_ -= front.keptBytes;
+    pending_.pop_front();
+  }
 }
 
 int VKZipArchive::writeEndOfCentralDirectory() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <future>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -19,6 +21,14 @@ class VKZipArchive : public VKObject {
   // Retains the stream that receives every byte; set once, before the
   // first entry. 0.
   int setOutputStream(VKOutputStream *stream);
+  // With more than one thread, entries are kept in memory while the caller
+  // writes them and compressed on worker threads (at most this many at a
+  // time) while the caller goes on with the next ones; they are written in
+  // the order they were opened, with the same bytes as the streaming path.
+  // Set before the first entry; 0 or 1 streams each entry as it comes.
+  void setCompressionThreads(int threads) { compressionThreads_ = threads; }
+  // The worker threads an archive of this machine uses: its cores, at most 8.
+  static int defaultCompressionThreads();
   // Makes the entry the open one and writes its local header. On success,
   // and whenever the local header was attempted, the caller's reference has
   // passed to the archive. kVKZipStatusEntryOpen while another entry is
@@ -29,7 +39,8 @@ class VKZipArchive : public VKObject {
   // reference stays with the caller) when the list cannot grow.
   bool addEntry(VKZipEntry *entry);
   // Finishes the open entry and patches its local header; gives its
-  // compressed size, 0 when none is open. The first failure among all
+  // compressed size, 0 when none is open (and for a kept entry, whose
+  // size is known once it is written). The first failure among all
   // entries is kept for close.
   uint64_t closeCurrentEntry();
   VKZipEntry *currentEntry() const { return currentEntry_; }
@@ -39,7 +50,7 @@ class VKZipArchive : public VKObject {
   }
   int64_t entryCount() const { return entries_ ? entries_->count() : 0; }
 
-  // Finishes an open entry, writes the central directory and the end
+  // Finishes an open entry, writes the kept entries, the central directory and the end
   // record, and closes the output stream. kVKZipStatusNoEntries (nothing
   // written) when no entry was ever added; otherwise the first failure of
   // any entry, of this call, or of completing the file.
@@ -57,4 +68,19 @@ class VKZipArchive : public VKObject {
   uint64_t centralDirectorySize_ = 0;
   uint16_t commentLength_ = 0;
   int firstFailure_ = 0;
+
+  // Kept entries not yet written, in the order they were opened, each with
+  // its compression's status (declared after entries_, so that the workers
+  // are waited for before the entries go).
+  struct PendingEntry {
+    VKZipEntry *entry;
+    std::future<int> compressed;
+    int64_t keptBytes;
+  };
+  // Writes the entries at the front whose compression is done; waits for
+  // them while more are pending than the limits allow, or for all.
+  void writePending(bool all);
+  int compressionThreads_ = 0;
+  std::deque<PendingEntry> pending_;
+  int64_t pendingBytes_ = 0;
 };

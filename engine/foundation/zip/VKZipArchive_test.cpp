@@ -228,6 +228,55 @@ TEST_F(VKZipArchiveTest, WritesAnArchiveThatUnzipAccepts) {
   }
 }
 
+// Entries compressed on worker threads give the very bytes of the streaming
+// path, in the order they were opened, and a failure still reaches close.
+TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
+  struct Entry {
+    std::string name;
+    uint16_t method;
+    std::string data;
+    size_t chunkSize;
+  };
+  std::vector<Entry> entries = {
+      {"mimetype", kVKZipMethodStored, "application/vnd.adobe.indesign-idml-package", 64},
+      {"META-INF/empty.xml", kVKZipMethodDeflated, "", 1},
+      {"Resources/empty.txt", kVKZipMethodStored, "", 1},
+  };
+  for (int index = 0; index < 24; ++index) {
+    entries.push_back({"Spreads/Spread_" + std::to_string(index) + ".xml",
+                       index % 5 == 4 ? kVKZipMethodStored : kVKZipMethodDeflated,
+                       sampleData(static_cast<size_t>(1 + index * 37 * 1000)),
+                       static_cast<size_t>(1 + index * 997)});
+  }
+  std::string written[2];
+  for (int threads : {1, 4}) {
+    VKRef<VKZipArchive> archive = newArchive("threads" + std::to_string(threads) + ".zip");
+    archive->setCompressionThreads(threads);
+    for (const Entry &entry : entries) {
+      ASSERT_EQ(writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data,
+                           entry.chunkSize),
+                0)
+          << entry.name;
+    }
+    ASSERT_EQ(archive->close(), 0);
+    written[threads == 1 ? 0 : 1] = contentsOf(file_);
+  }
+  ASSERT_FALSE(written[0].empty());
+  EXPECT_TRUE(written[0] == written[1]) << "the archives differ";
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  VKRef<VKFilePath> full = VKRef<VKFilePath>::adopt(new VKFilePath("/dev/full", false, false));
+  VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(full->openOutputStream());
+  ASSERT_TRUE(stream);
+  VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  archive->setOutputStream(stream.get());
+  archive->setCompressionThreads(4);
+  const std::string data(1 << 20, 'x');
+  EXPECT_EQ(writeEntry(archive.get(), "big", kVKZipMethodStored, data, data.size()), 0);
+  EXPECT_EQ(writeEntry(archive.get(), "next", kVKZipMethodDeflated, data, 4096), 0);
+  EXPECT_NE(archive->close(), 0);
+}
+
 TEST_F(VKZipArchiveTest, RepacksARealPackageEntryForEntry) {
   const std::filesystem::path package = ardix::testing::corpusFile("idml/simpleidml-4-pages.idml");
   ARDIX_REQUIRE_SHARED(package);

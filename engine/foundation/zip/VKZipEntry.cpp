@@ -1,6 +1,10 @@
 #include "engine/foundation/zip/VKZipEntry.h"
 
+#include <new>
+
 #include <zlib.h>
+
+#include "engine/foundation/containers/VKData.h"
 
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKString.h"
@@ -96,6 +100,7 @@ uint16_t VKZipEntry::versionNeeded() const {
 int VKZipEntry::writeData(const void *bytes, int64_t length) {
   if (length <= 0) return 0;
   if (outputStream_ == nullptr) return -1;
+  if (kept_) return keepData(bytes, length);
   if (!localHeaderWritten_) {
     if (int status = writeLocalHeader(); status != 0) return status;
   }
@@ -119,6 +124,53 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
     if (status == 0) compressedSize_ += static_cast<uint64_t>(length);
   }
   if (status == 0) uncompressedSize_ = total;
+  return status;
+}
+
+int VKZipEntry::keepData(const void *bytes, int64_t length) {
+  uint64_t total = 0;
+  if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(length), &total) ||
+      total >= kFieldLimit) {
+    return kVKZipStatusTooLarge;
+  }
+  const auto *first = static_cast<const uint8_t *>(bytes);
+  try {
+    keptData_.insert(keptData_.end(), first, first + length);
+  } catch (const std::bad_alloc &) {
+    return kVKStatusMemoryFull;
+  }
+  uncompressedSize_ = total;
+  return 0;
+}
+
+int VKZipEntry::compressKept() {
+  crc_ = static_cast<uint32_t>(crc32_z(0, keptData_.data(), keptData_.size()));
+  if (method_ != kVKZipMethodDeflated) return 0;
+  if (keptData_.empty()) return finish();
+  if (int status = startCompressor(); status != 0) return status;
+  // All the data in one call and then the finish: deflate's output does not
+  // depend on how its input was divided between calls.
+  compressor_->next_in = keptData_.data();
+  compressor_->avail_in = static_cast<uInt>(keptData_.size());
+  int status = deflateInto(Z_NO_FLUSH);
+  if (status == 0) status = finish();
+  endCompressor();
+  std::vector<uint8_t>().swap(keptData_);
+  return status;
+}
+
+int VKZipEntry::writeKept() {
+  if (outputStream_ == nullptr) return -1;
+  int status = writeLocalHeader();
+  const std::vector<uint8_t> &bytes =
+      method_ == kVKZipMethodDeflated ? keptCompressed_ : keptData_;
+  if (status == 0 && !bytes.empty()) {
+    status = outputStream_->write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  if (status == 0 && method_ != kVKZipMethodDeflated) compressedSize_ = bytes.size();
+  if (status == 0) status = patchLocalHeader();
+  std::vector<uint8_t>().swap(keptData_);
+  std::vector<uint8_t>().swap(keptCompressed_);
   return status;
 }
 
@@ -197,6 +249,16 @@ int VKZipEntry::deflateInto(int flush) {
 
 int VKZipEntry::writeCompressed(int64_t count) {
   if (compressedSize_ + static_cast<uint64_t>(count) >= kFieldLimit) return kVKZipStatusTooLarge;
+  if (kept_) {
+    try {
+      keptCompressed_.insert(keptCompressed_.end(), outputBuffer_.get(),
+                             outputBuffer_.get() + count);
+    } catch (const std::bad_alloc &) {
+      return kVKStatusMemoryFull;
+    }
+    compressedSize_ += static_cast<uint64_t>(count);
+    return 0;
+  }
   const int status = outputStream_->write(outputBuffer_.get(), count);
   if (status == 0) compressedSize_ += static_cast<uint64_t>(count);
   return status;

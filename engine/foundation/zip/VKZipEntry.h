@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
 
@@ -51,7 +52,20 @@ class VKZipEntry : public VKObject {
   // Writes the central directory header at the stream's position.
   int writeCentralHeader();
 
+  // Kept entries (an archive that compresses on worker threads): writeData
+  // only keeps the bytes; compressKept makes the final bytes on any thread,
+  // and writeKept writes header, data and patch on the archive's thread,
+  // giving the same bytes as the streaming path.
+  void setKept(bool kept) { kept_ = kept; }
+  bool isKept() const { return kept_; }
+  int compressKept();
+  int writeKept();
+  int64_t keptLength() const { return static_cast<int64_t>(keptData_.size()); }
+
   bool isLocalHeaderWritten() const { return localHeaderWritten_; }
+  // Set once an archive has taken the entry into its list.
+  bool isInArchive() const { return inArchive_; }
+  void setInArchive() { inArchive_ = true; }
   uint16_t method() const { return method_; }
   uint32_t crc32() const { return crc_; }
   uint64_t compressedSize() const { return compressedSize_; }
@@ -64,6 +78,7 @@ class VKZipEntry : public VKObject {
  private:
   int writeHeaderFields(bool central);
   uint16_t versionNeeded() const;
+  int keepData(const void *bytes, int64_t length);
   int startCompressor();
   // Runs deflate with the flush mode until it has nothing more to give.
   int deflateInto(int flush);
@@ -71,6 +86,10 @@ class VKZipEntry : public VKObject {
   void endCompressor();
 
   bool localHeaderWritten_ = false;
+  bool inArchive_ = false;
+  bool kept_ = false;
+  std::vector<uint8_t> keptData_;
+  std::vector<uint8_t> keptCompressed_;
   uint64_t compressedSize_ = 0;
   uint64_t localHeaderOffset_ = 0;
   uint64_t centralHeaderOffset_ = 0;

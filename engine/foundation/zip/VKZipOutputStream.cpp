@@ -12,7 +12,7 @@ VKZipOutputStream::VKZipOutputStream(VKZipArchive *archive, const char *name, ui
   setStatus(openStatus_);
   // An entry that the archive took (its local header at least attempted)
   // belongs to the archive's list; a refused one stays with this stream.
-  ownsEntry_ = !entry_->isLocalHeaderWritten();
+  ownsEntry_ = !entry_->isInArchive();
 }
 
 VKZipOutputStream::~VKZipOutputStream() {

@@ -97,6 +97,8 @@ int32_t IDMLWriter::writePackage() {
   if (!packageStream) return kIDMLStatusCannotCreate;
   archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
   archive->setOutputStream(packageStream.get());
+  // Entries are deflated on worker threads while the next ones are made.
+  archive->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
