@@ -28,8 +28,8 @@ int VKZipArchive::setOutputStream(VKOutputStream *stream) {
 }
 
 int VKZipArchive::defaultCompressionThreads() {
-  return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(),
-                                             kMostCompressionThreads));
+  return static_cast<int>(
+      std::min<unsigned>(std::thread::hardware_concurrency(), kMostCompressionThreads));
 }
 
 int VKZipArchive::openEntry(VKZipEntry *entry) {

@@ -253,9 +253,9 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
     VKRef<VKZipArchive> archive = newArchive("threads" + std::to_string(threads) + ".zip");
     archive->setCompressionThreads(threads);
     for (const Entry &entry : entries) {
-      ASSERT_EQ(writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data,
-                           entry.chunkSize),
-                0)
+      ASSERT_EQ(
+          writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data, entry.chunkSize),
+          0)
           << entry.name;
     }
     ASSERT_EQ(archive->close(), 0);

@@ -162,8 +162,7 @@ int VKZipEntry::compressKept() {
 int VKZipEntry::writeKept() {
   if (outputStream_ == nullptr) return -1;
   int status = writeLocalHeader();
-  const std::vector<uint8_t> &bytes =
-      method_ == kVKZipMethodDeflated ? keptCompressed_ : keptData_;
+  const std::vector<uint8_t> &bytes = method_ == kVKZipMethodDeflated ? keptCompressed_ : keptData_;
   if (status == 0 && !bytes.empty()) {
     status = outputStream_->write(bytes.data(), static_cast<int64_t>(bytes.size()));
   }
