@@ -8,6 +8,7 @@
 // data in a fixed order; a missing part leaves the defaults in place, and
 // only a file whose root objects cannot be found even after recovery fails.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -283,6 +284,33 @@ struct IDStoryExtras {
   };
   std::vector<Parcel> parcels;
   std::vector<IDStoryMarker> markers;
+  // Whether the markers' positions ascend (as they do for text read in one
+  // piece): -1 not yet known; reset whenever a marker is added.
+  int markersAscending = -1;
+  // Calls visit for each marker at the position, in list order: a binary
+  // search where the positions ascend, so that marking every anchor of a
+  // long story stays linear.
+  template <typename Visit>
+  void forEachMarkerAt(int32_t position, Visit visit) {
+    if (markersAscending < 0) {
+      markersAscending = std::is_sorted(markers.begin(), markers.end(),
+                                        [](const IDStoryMarker &a, const IDStoryMarker &b) {
+                                          return a.position < b.position;
+                                        })
+                             ? 1
+                             : 0;
+    }
+    if (markersAscending == 0) {
+      for (IDStoryMarker &marker : markers) {
+        if (marker.position == position) visit(marker);
+      }
+      return;
+    }
+    auto at = std::lower_bound(
+        markers.begin(), markers.end(), position,
+        [](const IDStoryMarker &marker, int32_t value) { return marker.position < value; });
+    for (; at != markers.end() && at->position == position; ++at) visit(*at);
+  }
   std::vector<IDOwnerRange> ownerRanges;
   bool hasOwnerRanges = false;
   std::vector<IDStoryAnchor> anchors;

@@ -186,7 +186,10 @@ void InDesignDocument::readStoryText(VKStory *story, int32_t strandId) {
       case 0xFFFC: code = 0xEF12; markerId = counters[3]++; break;
       default: break;
     }
-    if (markerId != 0) extras.markers.push_back({markerId, kind, static_cast<int32_t>(text->count())});
+    if (markerId != 0) {
+      extras.markers.push_back({markerId, kind, static_cast<int32_t>(text->count())});
+      extras.markersAscending = -1;
+    }
     auto *slot = static_cast<uint16_t *>(text->appendElements(1, false));
     if (slot != nullptr) *slot = code;
     return slot != nullptr;

@@ -809,6 +809,31 @@ TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
 // A hyperlink source over the whole text: the range marker at its start
 // becomes boundary 104 and the footnote character after it 0xEF24; the
 // range marker at its last character becomes boundary 105 and 0xEF25.
+// Markers at a position are found in list order, by binary search in text
+// read in one piece and by a full pass in text read in several.
+TEST(InDesignStories, MarkersAtAPosition) {
+  struct Case {
+    std::vector<int32_t> positions;
+    int32_t position;
+    std::vector<int32_t> ids;
+  } cases[] = {
+      {{0, 3, 7, 9}, 7, {3}},
+      {{0, 3, 7, 9}, 5, {}},
+      {{2, 2, 4}, 2, {1, 2}},
+      {{5, 8, 1, 5}, 5, {1, 4}},  // a second piece starts again at 1
+      {{}, 0, {}},
+  };
+  for (const Case &c : cases) {
+    IDStoryExtras extras;
+    for (int32_t position : c.positions) {
+      extras.markers.push_back({static_cast<int32_t>(extras.markers.size() + 1), 0, position});
+    }
+    std::vector<int32_t> found;
+    extras.forEachMarkerAt(c.position, [&](IDStoryMarker &marker) { found.push_back(marker.id); });
+    EXPECT_EQ(found, c.ids) << "position " << c.position;
+  }
+}
+
 TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
   Fixture f;
   f.strand(20, {{4, {0x01, 0x80, 0xFF, 0xFE, 0x02, 0x00, 0x04, 0x61, 0x01, 0x80, 0xFF, 0xFE}}});

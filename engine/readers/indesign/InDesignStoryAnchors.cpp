@@ -110,16 +110,17 @@ void InDesignDocument::setMarkerKind(VKStory *story, int32_t position, int32_t k
                                      int32_t ownerId, int32_t *first, int32_t *end) {
   auto found = storyExtras_.find(story->record.Self);
   if (found == storyExtras_.end()) return;
-  for (IDStoryMarker &marker : found->second.markers) {
-    if (marker.position != position) continue;
+  bool marked = false;
+  found->second.forEachMarkerAt(position, [&](IDStoryMarker &marker) {
+    if (marked) return;
+    marked = true;
     marker.kind = kind;
     if (first != nullptr && end != nullptr) {
       if (kind != kMarkerGivenRange) findOwnerRange(story, ownerId, first, end);
       marker.first = *first;
       marker.end = *end;
     }
-    return;
-  }
+  });
 }
 
 void InDesignDocument::linkIndexMark(const VKTextIndexAnchor *mark) {

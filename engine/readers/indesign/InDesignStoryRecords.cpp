@@ -3,6 +3,7 @@
 // metadata, change-tracking switches, the document's hyperlink sources in
 // the story and the hyperlink boundaries among its markers.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -184,9 +185,10 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
     }
     if (start < 0) continue;
     const int32_t end = start + rangeLength;
-    for (IDStoryMarker &marker : extras.markers) {
-      if (!isBoundaryMarker(marker.id) || (marker.position != start && marker.position != end - 1))
-        continue;
+    // The boundary markers at the source's first and last character, in
+    // list order.
+    auto markBoundary = [&](IDStoryMarker &marker) {
+      if (!isBoundaryMarker(marker.id)) return;
       const bool isStart = marker.position == start;
       int32_t first = start;
       int32_t last = end;
@@ -197,11 +199,13 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
       marker.hyperlink = hyperlinkId;
       marker.first = first;
       marker.end = last;
-      if (units == nullptr) continue;
+      if (units == nullptr) return;
       if (isStart && first + 1 < length && units[first + 1] == 0xEF13) units[first + 1] = 0xEF24;
       if (!isStart && last - 1 >= 0 && last - 1 < length && units[last - 1] == 0xEF11)
         units[last - 1] = 0xEF25;
-    }
+    };
+    extras.forEachMarkerAt(std::min(start, end - 1), markBoundary);
+    if (end - 1 != start) extras.forEachMarkerAt(std::max(start, end - 1), markBoundary);
   }
 }
 
