@@ -889,6 +889,8 @@ class InDesignDocument : public VKDocument {
   IDDocumentSettingsExtras settingsExtras_;
   IDDocumentListExtras listExtras_;
   std::map<int32_t, IDStoryExtras> storyExtras_;
+  // Cells made for the document's tables so far (bounded in total).
+  int64_t tableCellsMade_ = 0;
   // The spread being read (its 1-based number among its kind) and the ids
   // of the page items being read, outermost first.
   int32_t currentSpreadNumber_ = 0;

@@ -24,6 +24,9 @@ namespace {
 // Tables larger than this are refused before their cells are made.
 constexpr int64_t kMaxTableRowsOrColumns = 10 * 1000;
 constexpr int64_t kMaxTableCells = 1000 * 1000;
+// The cells of all the document's tables: a small file whose markers name
+// one large table again and again must not make its cells each time.
+constexpr int64_t kMaxDocumentTableCells = 4 * kMaxTableCells;
 // Sizes closer than this count as equal.
 constexpr double kSizeSlack = 0.1;
 constexpr uint8_t kCellCreated = 2;
@@ -178,9 +181,11 @@ int32_t InDesignDocument::readTable(VKStory *story, int32_t anchorObjectId, int3
   int64_t header = static_cast<int32_t>(size->readUInt32());
   int64_t footer = versionCode_ >= 1024 ? static_cast<int32_t>(size->readUInt32()) : 0;
   if (rows < 0 || columns < 0 || rows > kMaxTableRowsOrColumns ||
-      columns > kMaxTableRowsOrColumns || rows * columns > kMaxTableCells) {
+      columns > kMaxTableRowsOrColumns || rows * columns > kMaxTableCells ||
+      tableCellsMade_ + rows * columns > kMaxDocumentTableCells) {
     return 0;
   }
+  tableCellsMade_ += rows * columns;
   header = std::clamp<int64_t>(header, 0, rows);
   footer = std::clamp<int64_t>(footer, 0, rows - header);
   fields.HeaderRowCount = static_cast<int32_t>(header);
