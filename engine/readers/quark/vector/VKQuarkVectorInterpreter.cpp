@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
@@ -184,7 +186,10 @@ class OpReader {
       op->values[0] = colourCode;
       if (const VKQuarkPictColorSpace *space = VKQuarkFindPictColorSpace(picture_, colourCode)) {
         op->values[0] = space->id;
-        current_ = std::make_shared<VKQuarkPictColorSpace>(*space);
+        // Every op naming a space shares one copy of it, however many there are.
+        std::shared_ptr<VKQuarkPictColorSpace> &copy = spaceCopies_[space];
+        if (!copy) copy = std::make_shared<VKQuarkPictColorSpace>(*space);
+        current_ = copy;
         op->colourSpace = current_;
       } else {
         current_.reset();
@@ -348,6 +353,10 @@ class OpReader {
   int32_t fontSize_ = -1;
   int32_t runCounter_ = 0;
   std::shared_ptr<VKQuarkPictColorSpace> current_;
+  // The copies handed to ops, by the picture's space (its table does not
+  // change while the ops are read).
+  std::unordered_map<const VKQuarkPictColorSpace *, std::shared_ptr<VKQuarkPictColorSpace>>
+      spaceCopies_;
 };
 
 }  // namespace

@@ -156,6 +156,16 @@ TEST(VKQuarkVectorInterpreterTest, SetsColoursThroughColourSpaces) {
   EXPECT_EQ(ops[5].values[3], 0);
   EXPECT_FALSE(ops[6].colourSpace);
   EXPECT_EQ(ops[7].values[0], 1);
+  // Ops naming the same space share one copy of it.
+  PictBytes repeated;
+  for (int i = 0; i < 3; ++i) repeated.op("CS").codeBigEndian("SPT1").op("Cs").codeBigEndian("TNT1");
+  auto shared = interpret(repeated, 2816, {spot, other, tint});
+  const auto &spaces = shared->picture.ops;
+  ASSERT_EQ(spaces.size(), 6u);
+  for (size_t i = 2; i < spaces.size(); ++i) {
+    EXPECT_EQ(spaces[i].colourSpace.get(), spaces[i % 2].colourSpace.get()) << i;
+  }
+  EXPECT_NE(spaces[0].colourSpace.get(), spaces[1].colourSpace.get());
 }
 
 TEST(VKQuarkVectorInterpreterTest, SkipsCommentsBelowVersion3072) {
