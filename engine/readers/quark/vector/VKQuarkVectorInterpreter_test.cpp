@@ -158,7 +158,9 @@ TEST(VKQuarkVectorInterpreterTest, SetsColoursThroughColourSpaces) {
   EXPECT_EQ(ops[7].values[0], 1);
   // Ops naming the same space share one copy of it.
   PictBytes repeated;
-  for (int i = 0; i < 3; ++i) repeated.op("CS").codeBigEndian("SPT1").op("Cs").codeBigEndian("TNT1");
+  for (int i = 0; i < 3; ++i) {
+    repeated.op("CS").codeBigEndian("SPT1").op("Cs").codeBigEndian("TNT1");
+  }
   auto shared = interpret(repeated, 2816, {spot, other, tint});
   const auto &spaces = shared->picture.ops;
   ASSERT_EQ(spaces.size(), 6u);
