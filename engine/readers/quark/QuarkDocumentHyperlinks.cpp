@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -41,13 +44,23 @@ int64_t sourceCount(const VKDocumentDataRec *rec) {
   return rec->hyperlinkSources != nullptr ? rec->hyperlinkSources->count() : 0;
 }
 
-bool sourceHoldsId(const VKDocumentDataRec *rec, int32_t id) {
-  for (int64_t k = 0; k < sourceCount(rec); ++k) {
-    const auto *source = static_cast<const VKHyperlinkSource *>(rec->hyperlinkSources->objectAtIndex(k));
-    if (source != nullptr && source->record.targetNumber == id) return true;
+// The target numbers the document's sources hold, kept as sources are added
+// so that each link is checked in constant time.
+class SourceTargets {
+ public:
+  explicit SourceTargets(const VKDocumentDataRec *rec) {
+    for (int64_t k = 0; k < sourceCount(rec); ++k) {
+      note(static_cast<const VKHyperlinkSource *>(rec->hyperlinkSources->objectAtIndex(k)));
+    }
   }
-  return false;
-}
+  bool holds(int32_t id) const { return numbers_.count(id) != 0; }
+  void note(const VKHyperlinkSource *source) {
+    if (source != nullptr) numbers_.insert(source->record.targetNumber);
+  }
+
+ private:
+  std::unordered_set<int32_t> numbers_;
+};
 
 // "Hyperlink" in the current language and the next source's number, two
 // digits at least.
@@ -77,11 +90,12 @@ void QuarkDocument::buildHyperlinks() {
   if (dataRec->hyperlinks == nullptr) dataRec->hyperlinks = new VKArray();
   if (dataRec->hyperlinkDestinations == nullptr) dataRec->hyperlinkDestinations = new VKArray();
 
+  SourceTargets targets(dataRec);
   VKUniStr1024 name;
   VKUniStr1024 text;
   for (const QuarkHyperlink &link : hyperlinkList) {
     if (link.kind != 1 && link.kind != 2) continue;
-    if (sourceHoldsId(dataRec, link.id)) continue;
+    if (targets.holds(link.id)) continue;
     VKUniStr1024 url;
     setText(&url, link.destination.get());
     VKQuarkLocalhostPathToVolumesURL(&url);
@@ -101,7 +115,15 @@ void QuarkDocument::buildHyperlinks() {
       }
       VKUniStrCopy(&text, &url);
     }
-    VKAddHyperlink(dataRec, kSourceKindURL, link.id, kDestinationURL, link.id, &name, &text, 0, 0);
+    targets.note(VKAddHyperlink(dataRec, kSourceKindURL, link.id, kDestinationURL, link.id, &name, &text, 0, 0));
+  }
+
+  // The name of the first named URL link of each id: a page link's text.
+  std::unordered_map<int32_t, VKString *> targetNames;
+  for (const QuarkHyperlink &target : hyperlinkList) {
+    if ((target.kind == 1 || target.kind == 2) && !isEmpty(target.name)) {
+      targetNames.emplace(target.id, target.name.get());
+    }
   }
 
   // Page links (kind 3) and text-anchor links (kind 4).
@@ -109,7 +131,7 @@ void QuarkDocument::buildHyperlinks() {
   links.insert(links.end(), anchorLists[1].begin(), anchorLists[1].end());
   for (const int32_t kind : {3, 4}) {
     for (const QuarkAnchor &link : links) {
-      if (link.kind != kind || sourceHoldsId(dataRec, link.id)) continue;
+      if (link.kind != kind || targets.holds(link.id)) continue;
       if (!isEmpty(link.name)) {
         setText(&name, link.name.get());
       } else {
@@ -117,17 +139,15 @@ void QuarkDocument::buildHyperlinks() {
       }
       if (kind == 3) {
         VKUniStrClear(&text);
-        for (const QuarkHyperlink &target : hyperlinkList) {
-          if ((target.kind == 1 || target.kind == 2) && target.id == link.target && !isEmpty(target.name)) {
-            setText(&text, target.name.get());
-            break;
-          }
-        }
+        const auto named = targetNames.find(link.target);
+        if (named != targetNames.end()) setText(&text, named->second);
         if (isEmpty(link.name) && text.count > 0) VKUniStrCopy(&name, &text);
-        VKAddHyperlink(dataRec, kSourceKindPage, link.id, kDestinationPageLink, link.target, &name, &text, 0, 0);
+        targets.note(
+            VKAddHyperlink(dataRec, kSourceKindPage, link.id, kDestinationPageLink, link.target, &name, &text, 0, 0));
       } else {
         VKUniStrSetCString(&text, ("." + std::to_string(sourceCount(dataRec) + 1)).c_str());
-        VKAddHyperlink(dataRec, kSourceKindPage, link.id, kDestinationAnchor, link.target, &name, &text, 0, 0);
+        targets.note(
+            VKAddHyperlink(dataRec, kSourceKindPage, link.id, kDestinationAnchor, link.target, &name, &text, 0, 0));
       }
     }
   }
@@ -167,15 +187,24 @@ void QuarkDocument::nestBookmarks() {
       ++at;
     }
   }
-  for (int64_t k = 0; k < count; ++k) {
-    VKBookmark *parent = bookmarkAt(k);
-    if (parent == nullptr) continue;
-    parent->record.topLevel = parent->record.level == 0 ? 1 : 0;
-    for (int64_t j = k + 1; j < count; ++j) {
-      VKBookmark *child = bookmarkAt(j);
-      if (child == nullptr || child->record.level <= parent->record.level) break;
-      if (child->record.level == parent->record.level + 1) VKAddBookmarkChild(parent, bookmarks->keyAtIndex(j));
+  // A bookmark's children are the bookmarks one level deeper that follow it
+  // before any at its level or above (or a missing one). The open bookmarks
+  // stand on a stack of rising levels, so the nearest one above a bookmark
+  // is its parent when it is exactly one level higher.
+  std::vector<VKBookmark *> open;
+  for (int64_t j = 0; j < count; ++j) {
+    VKBookmark *bookmark = bookmarkAt(j);
+    if (bookmark == nullptr) {
+      open.clear();
+      continue;
     }
+    const int32_t depth = bookmark->record.level;
+    bookmark->record.topLevel = depth == 0 ? 1 : 0;
+    while (!open.empty() && open.back()->record.level >= depth) open.pop_back();
+    if (!open.empty() && open.back()->record.level == depth - 1) {
+      VKAddBookmarkChild(open.back(), bookmarks->keyAtIndex(j));
+    }
+    open.push_back(bookmark);
   }
 }
 
@@ -183,17 +212,21 @@ void QuarkDocument::resolveHyperlinkPages() {
   if (dataRec == nullptr || dataRec->spreads == nullptr || dataRec->hyperlinkSources == nullptr ||
       dataRec->hyperlinkDestinations == nullptr)
     return;
+  // The first destination of each source.
+  std::unordered_map<int32_t, VKHyperlinkDestination *> destinations;
+  for (int64_t d = 0; d < dataRec->hyperlinkDestinations->count(); ++d) {
+    auto *destination = static_cast<VKHyperlinkDestination *>(dataRec->hyperlinkDestinations->objectAtIndex(d));
+    if (destination != nullptr) destinations.emplace(destination->record.source, destination);
+  }
   for (int64_t k = 0; k < dataRec->hyperlinkSources->count(); ++k) {
     const auto *source = static_cast<const VKHyperlinkSource *>(dataRec->hyperlinkSources->objectAtIndex(k));
     if (source == nullptr || source->record.kindValue != kSourceKindPage) continue;
     int32_t page = 1;
     const auto found = goToPages.find(source->record.destinationKey);
     if (found != goToPages.end() && found->second.sourcePage >= 1) page = found->second.sourcePage;
-    for (int64_t d = 0; d < dataRec->hyperlinkDestinations->count(); ++d) {
-      auto *destination = static_cast<VKHyperlinkDestination *>(dataRec->hyperlinkDestinations->objectAtIndex(d));
-      if (destination == nullptr || destination->record.source != source->record.Source) continue;
-      destination->record.DestinationPage = VKPageIDForNumber(dataRec, page);
-      break;
+    const auto destination = destinations.find(source->record.Source);
+    if (destination != destinations.end()) {
+      destination->second->record.DestinationPage = VKPageIDForNumber(dataRec, page);
     }
   }
 }

@@ -230,6 +230,37 @@ TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
   std::memcpy(children, at(10).children->bytes(), sizeof children);
   EXPECT_EQ(children[0], 20);
   EXPECT_EQ(children[1], 30);
+
+  // Deeper nesting: each bookmark is the child of the nearest one above it
+  // at one level higher, and a bookmark back at the top ends the branch.
+  RecordProject deep({}, 1792);
+  Bytes deepMarks;
+  for (int32_t key : {10, 20, 30, 40, 50, 60}) {
+    const size_t at = deepMarks.size();
+    put32(&deepMarks, at, static_cast<uint32_t>(key));
+    put32(&deepMarks, at + 4, 1);
+    put16(&deepMarks, at + 8, 'A' + key / 10);
+  }
+  const std::string deepNesting =
+      "<bookmark a><bookmark b><bookmark c></bookmark></bookmark><bookmark d></bookmark>"
+      "</bookmark><bookmark e><bookmark f></bookmark></bookmark>";
+  Bytes deepRecord;
+  addEntry(&deepRecord, "BKMN", deepMarks);
+  addEntry(&deepRecord, "BKMS", Bytes(deepNesting.begin(), deepNesting.end()));
+  readRecord(&deep, -2, deepRecord);
+  const VKBinaryDict *deepDict = deep.document->dataRec->bookmarks;
+  ASSERT_NE(deepDict, nullptr);
+  auto childrenOf = [&](int32_t key) {
+    const VKBookmarkRec &record = static_cast<VKBookmark *>(deepDict->objectForKey(key))->record;
+    std::vector<int32_t> keys(static_cast<size_t>(record.childCount));
+    if (!keys.empty()) std::memcpy(keys.data(), record.children->bytes(), keys.size() * sizeof(int32_t));
+    return keys;
+  };
+  EXPECT_EQ(childrenOf(10), (std::vector<int32_t>{20, 40}));
+  EXPECT_EQ(childrenOf(20), (std::vector<int32_t>{30}));
+  EXPECT_EQ(childrenOf(30), std::vector<int32_t>{});
+  EXPECT_EQ(childrenOf(40), std::vector<int32_t>{});
+  EXPECT_EQ(childrenOf(50), (std::vector<int32_t>{60}));
 }
 
 TEST(QuarkXTensionTest, UnreadableEntriesEndTheRecord) {
