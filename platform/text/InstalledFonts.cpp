@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/text/FontconfigPattern.h"
 
@@ -158,8 +160,38 @@ std::string familyAndStyle(const std::string &name, bool *bold, bool *italic) {
 
 }  // namespace
 
+namespace {
+
+std::optional<FontDescriptor> lookUpFontForName(const std::string &name);
+
+}  // namespace
+
 std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
   if (name.empty()) return std::nullopt;
+  // A name costs up to four font lists; the answers are kept for as long as
+  // the font configuration they came from is the current one.
+  static std::mutex mutex;
+  static FcConfig *answeredBy = nullptr;
+  static std::unordered_map<std::string, std::optional<FontDescriptor>> answers;
+  FcConfig *current = FcConfigGetCurrent();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (current != answeredBy) {
+      answers.clear();
+      answeredBy = current;
+    }
+    const auto known = answers.find(name);
+    if (known != answers.end()) return known->second;
+  }
+  std::optional<FontDescriptor> answer = lookUpFontForName(name);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (current == answeredBy) answers.emplace(name, answer);
+  return answer;
+}
+
+namespace {
+
+std::optional<FontDescriptor> lookUpFontForName(const std::string &name) {
   if (auto exact = InstalledFontWithPostScriptName(name)) return exact;
   bool bold = false;
   bool italic = false;
@@ -192,6 +224,8 @@ std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 FontFolderPaths ConfiguredFontFolders() {
   FontFolderPaths folders;
