@@ -63,7 +63,7 @@ VKArray *madeList(VKRef<VKArray> *slot, int64_t capacity, int64_t growStep) {
   return slot->get();
 }
 
-int32_t readLong(VKData *data) { return static_cast<int32_t>(data->readUInt32()); }
+using parts::readLong;
 int32_t readShort(VKData *data) { return static_cast<int16_t>(data->readUInt16()); }
 
 uint64_t readWide(VKData *data) {

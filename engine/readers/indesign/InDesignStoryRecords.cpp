@@ -34,7 +34,7 @@ constexpr int64_t kMetadataHeader = 10;
 // The smallest InDesign string: its two 16-bit header words.
 constexpr int64_t kSmallestString = 4;
 
-int32_t readLong(VKData *data) { return static_cast<int32_t>(data->readUInt32()); }
+using parts::readLong;
 
 bool isBoundaryMarker(int32_t id) {
   const auto tag = static_cast<uint32_t>(id) >> 16;

@@ -31,11 +31,9 @@ constexpr int64_t kMaxDocumentTableCells = 4 * kMaxTableCells;
 constexpr double kSizeSlack = 0.1;
 constexpr uint8_t kCellCreated = 2;
 
-int32_t readLong(VKData *data) { return static_cast<int32_t>(data->readUInt32()); }
+using parts::readLong;
 int32_t readCount16(VKData *data) { return static_cast<uint16_t>(data->readUInt16()); }
-int64_t bytesLeft(const VKData *data) {
-  return std::max<int64_t>(0, data->length() - data->position());
-}
+using parts::bytesLeft;
 
 // Walks the attribute groups at the data's position: visit(class, data,
 // valueLength) once per entry with the data at the entry's value.
