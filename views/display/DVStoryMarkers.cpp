@@ -1,8 +1,10 @@
 #include "views/display/DVStoryMarkers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -129,10 +131,16 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
   DVStoryMarkers *markers = DVMarkersOf(document, story, true);
   if (markers == nullptr) return;
   markers->entries.clear();
+  markers->specialCount = 0;
   markers->displayPositions.clear();
   story->pageNumberMarkers = {};
   int32_t count = 0;
   const char16_t *units = storyUnits(story, &count);
+  std::unordered_set<int32_t> footnoteAnchors;
+  for (int64_t index = 0; story->footnotes && index < story->footnotes->count(); ++index) {
+    const auto *footnote = objectAt<VKFootnote>(story->footnotes.get(), index);
+    if (footnote != nullptr) footnoteAnchors.insert(footnote->record.anchorPosition);
+  }
   for (int32_t position = 0; units != nullptr && position < count; ++position) {
     const char16_t unit = units[position];
     if (!isMarkerUnit(unit)) continue;
@@ -145,15 +153,13 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
       entry.kind = kDVSpecialTablePlaceholder;
     } else if (unit == kDVTableMarker) {
       entry.kind = kDVSpecialTable;
-    } else if (unit == kDVFootnoteMarker && story->footnotes) {
-      for (int64_t index = 0; index < story->footnotes->count() && entry.kind == 0; ++index) {
-        const auto *footnote = objectAt<VKFootnote>(story->footnotes.get(), index);
-        if (footnote != nullptr && footnote->record.anchorPosition == position) entry.kind = kDVSpecialFootnote;
-      }
+    } else if (unit == kDVFootnoteMarker && footnoteAnchors.count(position) != 0) {
+      entry.kind = kDVSpecialFootnote;
     }
     if (entry.kind == 0 && VKAnchorBoxAt(story, position) != nullptr) entry.kind = kDVSpecialAnchoredGroup;
     if (entry.kind != 0) markers->entries.push_back(entry);
   }
+  markers->specialCount = markers->entries.size();
 }
 
 int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story, int32_t storyPosition,
@@ -161,8 +167,18 @@ int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story, i
   if (document == nullptr || story == nullptr || !story->text) return 0;
   DVStoryMarkers *markers = DVMarkersOf(document, story, false);
   if (markers == nullptr || markers->entries.empty()) return 0;
-  for (DVSpecialCharacter &entry : markers->entries) {
-    if (entry.position != storyPosition) continue;
+  // The first entry at the position: among the special characters by binary
+  // search, among the written texts after them in order.
+  std::vector<DVSpecialCharacter> &entries = markers->entries;
+  const auto specialEnd = entries.begin() + static_cast<std::ptrdiff_t>(std::min(markers->specialCount, entries.size()));
+  auto found = std::lower_bound(entries.begin(), specialEnd, storyPosition,
+                                [](const DVSpecialCharacter &entry, int32_t value) { return entry.position < value; });
+  if (found == specialEnd || found->position != storyPosition) {
+    found = std::find_if(specialEnd, entries.end(),
+                         [storyPosition](const DVSpecialCharacter &entry) { return entry.position == storyPosition; });
+  }
+  if (found != entries.end()) {
+    DVSpecialCharacter &entry = *found;
     switch (entry.kind) {
       case kDVSpecialAnchoredGroup: return DVAppendAnchoredGroupMarkers(story, entry, runText, runDisplayStart);
       case kDVSpecialTable: return DVAppendTableMarker(story, entry, runText, runDisplayStart);

@@ -52,7 +52,10 @@ struct DVSpecialCharacter {
 // after: its special characters and the display position of each story
 // position (one more than the story has units).
 struct DVStoryMarkers {
+  // The special characters first, in ascending story position (the first
+  // specialCount entries), then the page-number and section texts written.
   std::vector<DVSpecialCharacter> entries;
+  size_t specialCount = 0;
   std::vector<int32_t> displayPositions;
 };
 
