@@ -688,6 +688,11 @@ class IDMLWriter : public VKObject {
   VKSpread *partSpread = nullptr;  // borrowed
   // How many page items enclose the one being written.
   int32_t pageItemNesting = 0;
+  // The first link resource of each item, made once from the document's
+  // list (the list and length it was made from tell when to make it again).
+  const VKData *linkResourceList = nullptr;
+  int64_t linkResourceLength = -1;
+  std::unordered_map<int32_t, int32_t> linkResourceOfItem;
 
   // The reference text of every colour of the dictionary, by colour id;
   // made by prepareColorReferenceNames.

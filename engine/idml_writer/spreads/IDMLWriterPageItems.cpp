@@ -644,18 +644,25 @@ std::string IDMLWriter::layoutConstraintsText(int32_t flags) {
 int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
   const VKData *list = documentData ? documentData->linkResources.get() : nullptr;
   if (itemID == 0 || list == nullptr) return 0;
-  const int64_t count = list->length() / static_cast<int64_t>(sizeof(int32_t));
-  const auto *values = reinterpret_cast<const int32_t *>(list->bytes());
-  // Groups of a count and that many pairs; a count that runs past the end
-  // or is negative ends the walk.
-  for (int64_t index = 0; index < count;) {
-    const int64_t pairs = values[index++];
-    if (pairs < 0 || pairs > (count - index) / 2) break;
-    for (int64_t pair = 0; pair < pairs; ++pair, index += 2) {
-      if (values[index + 1] == itemID) return values[index];
+  if (list != linkResourceList || list->length() != linkResourceLength) {
+    linkResourceList = list;
+    linkResourceLength = list->length();
+    linkResourceOfItem.clear();
+    const int64_t count = list->length() / static_cast<int64_t>(sizeof(int32_t));
+    const auto *values = reinterpret_cast<const int32_t *>(list->bytes());
+    // Groups of a count and that many pairs of resource and item; a count
+    // that runs past the end or is negative ends the walk. The first pair
+    // naming an item gives its resource.
+    for (int64_t index = 0; index < count;) {
+      const int64_t pairs = values[index++];
+      if (pairs < 0 || pairs > (count - index) / 2) break;
+      for (int64_t pair = 0; pair < pairs; ++pair, index += 2) {
+        linkResourceOfItem.emplace(values[index + 1], values[index]);
+      }
     }
   }
-  return 0;
+  const auto found = linkResourceOfItem.find(itemID);
+  return found != linkResourceOfItem.end() ? found->second : 0;
 }
 
 int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
