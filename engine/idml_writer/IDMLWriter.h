@@ -16,11 +16,13 @@
 // part that lost bytes never counts as written.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/model/text/VKAnchoredItems.h"
 
 class VKAppPreferences;
 class VKArray;
@@ -693,6 +695,9 @@ class IDMLWriter : public VKObject {
   const VKData *linkResourceList = nullptr;
   int64_t linkResourceLength = -1;
   std::unordered_map<int32_t, int32_t> linkResourceOfItem;
+  // The anchor boxes of the story whose anchored items are being written.
+  const VKStoryRec *anchorIndexStory = nullptr;
+  std::unique_ptr<VKAnchorBoxIndex> anchorIndex;  // reset as each story starts
 
   // The reference text of every colour of the dictionary, by colour id;
   // made by prepareColorReferenceNames.

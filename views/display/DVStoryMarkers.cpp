@@ -136,6 +136,7 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
   story->pageNumberMarkers = {};
   int32_t count = 0;
   const char16_t *units = storyUnits(story, &count);
+  const VKAnchorBoxIndex anchors(story);
   std::unordered_set<int32_t> footnoteAnchors;
   for (int64_t index = 0; story->footnotes && index < story->footnotes->count(); ++index) {
     const auto *footnote = objectAt<VKFootnote>(story->footnotes.get(), index);
@@ -156,7 +157,7 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
     } else if (unit == kDVFootnoteMarker && footnoteAnchors.count(position) != 0) {
       entry.kind = kDVSpecialFootnote;
     }
-    if (entry.kind == 0 && VKAnchorBoxAt(story, position) != nullptr) entry.kind = kDVSpecialAnchoredGroup;
+    if (entry.kind == 0 && anchors.at(position) != nullptr) entry.kind = kDVSpecialAnchoredGroup;
     if (entry.kind != 0) markers->entries.push_back(entry);
   }
   markers->specialCount = markers->entries.size();

@@ -666,7 +666,12 @@ int32_t IDMLWriter::linkResourceIdForItem(int32_t itemID) {
 }
 
 int32_t IDMLWriter::writeAnchoredPageItems(VKStoryRec *story, int32_t position) {
-  const VKAnchorBox *anchor = VKAnchorBoxAt(story, position);
+  // A story's markers are written in one pass: its boxes are indexed once.
+  if (story != anchorIndexStory || !anchorIndex) {
+    anchorIndexStory = story;
+    anchorIndex = std::make_unique<VKAnchorBoxIndex>(story);
+  }
+  const VKAnchorBox *anchor = anchorIndex->at(position);
   if (anchor == nullptr) return 0;
   const int32_t level = depth;
   VKObject *anchored = anchor->record.item.get();

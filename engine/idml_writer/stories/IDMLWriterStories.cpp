@@ -68,6 +68,9 @@ int32_t IDMLWriter::writeStories() {
 int32_t IDMLWriter::writeStoryInWriting() { return writeStory(storyInWriting); }
 
 int32_t IDMLWriter::writeStory(VKStory *story) {
+  // The anchor index belongs to one story's writing.
+  anchorIndexStory = nullptr;
+  anchorIndex.reset();
   if (story == nullptr) return 0;
   VKStoryRec &record = story->record;
   writeXMLDeclaration();

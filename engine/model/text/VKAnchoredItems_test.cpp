@@ -32,10 +32,26 @@ TEST(AnchoredItems, BoxesAreFoundAtTheirTextPosition) {
   marker->record.Self = 0x414D0001;
   story.textMarkers->addObject(marker.get());
 
-  EXPECT_EQ(VKAnchorBoxAt(&story, 3), byPosition);
-  EXPECT_EQ(VKAnchorBoxAt(&story, 7), withPosition);
-  EXPECT_EQ(VKAnchorBoxAt(&story, 12), byMarker);
-  EXPECT_EQ(VKAnchorBoxAt(&story, 4), nullptr);
+  // A marker naming no box, and a second box at a given position, change
+  // nothing: the first of each kind counts.
+  auto missing = VKRef<VKTextMarker>::adopt(new VKTextMarker());
+  missing->record.kind = 1;
+  missing->record.position = 12;
+  missing->record.Self = 0x414D0009;
+  story.textMarkers->insertObjectAtIndex(missing.get(), 0);
+  addBox(&story, 0x414D0002, 7);
+
+  const VKAnchorBoxIndex index(&story);
+  const VKAnchorBoxIndex empty(nullptr);
+  const struct {
+    int32_t position;
+    const VKAnchorBox *box;
+  } cases[] = {{3, byPosition}, {7, withPosition}, {12, byMarker}, {4, nullptr}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(VKAnchorBoxAt(&story, c.position), c.box) << c.position;
+    EXPECT_EQ(index.at(c.position), c.box) << c.position;
+    EXPECT_EQ(empty.at(c.position), nullptr);
+  }
   EXPECT_EQ(VKAnchorBoxAt(nullptr, 3), nullptr);
 }
 
