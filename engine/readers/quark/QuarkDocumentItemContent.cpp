@@ -130,12 +130,7 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
     }
   }
   if (version >= 2048) {
-    const int64_t filePosition = manager->filePosition;
-    const int64_t linkPosition = manager->linkPosition;
-    const int32_t readFailed = manager->readFailed;
-    const int32_t blockOffset = manager->blockOffset;
-    uint8_t block[QuarkFileMgr::kMaxBlockSize];
-    std::memcpy(block, manager->blockBuffer, sizeof block);
+    const QuarkFileMgr::Place probe = manager->place();
     if (version < 2560) manager->readBytes(nullptr, 4);
     int32_t count = 0;
     manager->readBytes(&count, 4);
@@ -159,11 +154,7 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
       grid.BaselineFrameGridColor = 0;
     } else {
       // Not a grid: back to where the probe started, then past the record.
-      manager->filePosition = filePosition;
-      manager->linkPosition = linkPosition;
-      manager->blockOffset = blockOffset;
-      std::memcpy(manager->blockBuffer, block, sizeof block);
-      manager->readFailed = readFailed;
+      manager->returnTo(probe);
       if (version >= 2560) {
         const int32_t n = read32Swapped(manager);
         if (n >= 0) manager->readBytes(nullptr, kGridEntrySize * n + 4);

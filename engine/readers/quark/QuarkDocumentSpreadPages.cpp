@@ -58,25 +58,6 @@ uint16_t convertFlags(const uint8_t *at, bool little, const char *layout) {
   return static_cast<uint16_t>(converted[0] | converted[1] << 8);
 }
 
-// The place of the block reader, put back after a probe.
-struct SavedPlace {
-  explicit SavedPlace(QuarkFileMgr *m)
-      : manager(m), filePosition(m->filePosition), linkPosition(m->linkPosition), blockOffset(m->blockOffset) {
-    std::memcpy(block, m->blockBuffer, sizeof block);
-  }
-  void restore() const {
-    manager->filePosition = filePosition;
-    manager->linkPosition = linkPosition;
-    manager->blockOffset = blockOffset;
-    std::memcpy(manager->blockBuffer, block, sizeof block);
-  }
-  QuarkFileMgr *manager;
-  int64_t filePosition;
-  int64_t linkPosition;
-  int32_t blockOffset;
-  uint8_t block[QuarkFileMgr::kMaxBlockSize];
-};
-
 }  // namespace
 
 void QuarkDocument::swapPageList(VKData *pageList) const {
@@ -215,11 +196,11 @@ void QuarkDocument::readPageList(VKRef<VKData> *pageList, std::vector<VKRef<VKDa
                                     {58, 2}, {60, 4}, {68, 1}, {69, 1}, {70, 2}};
     for (const Field &field : kFields) manager->readBytes(entry + field.at, field.size);
     if (version >= 2592) {
-      const SavedPlace place(manager);
+      const QuarkFileMgr::Place place = manager->place();
       uint8_t word[4] = {};
       manager->readBytes(word, 4);
       if (version == 2592 && loadS32(word, little) > 0) {
-        place.restore();
+        manager->returnTo(place, false);
       } else {
         manager->readBytes(nullptr, 4);
         manager->readBytes(nullptr, 4);

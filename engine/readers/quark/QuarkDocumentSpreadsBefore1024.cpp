@@ -180,31 +180,6 @@ bool tagIs(const uint8_t *tag, const char *name, bool bothOrders) {
   return std::memcmp(reversed, name, 4) == 0;
 }
 
-// The saved place of the block reader, put back after a read elsewhere.
-struct ReaderPlace {
-  explicit ReaderPlace(QuarkFileMgr *manager)
-      : manager(manager),
-        filePosition(manager->filePosition),
-        linkPosition(manager->linkPosition),
-        blockOffset(manager->blockOffset),
-        readFailed(manager->readFailed) {
-    std::memcpy(block, manager->blockBuffer, sizeof block);
-  }
-  void restore() const {
-    manager->filePosition = filePosition;
-    manager->linkPosition = linkPosition;
-    manager->blockOffset = blockOffset;
-    manager->readFailed = readFailed;
-    std::memcpy(manager->blockBuffer, block, sizeof block);
-  }
-  QuarkFileMgr *manager;
-  int64_t filePosition;
-  int64_t linkPosition;
-  int32_t blockOffset;
-  int32_t readFailed;
-  uint8_t block[QuarkFileMgr::kMaxBlockSize];
-};
-
 }  // namespace
 
 int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
@@ -546,7 +521,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
   QuarkFileMgr *manager = fileManager_;
   VKPicBoxRec *box = item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
   if (state == nullptr || box == nullptr) return;
-  const ReaderPlace place(manager);
+  const QuarkFileMgr::Place place = manager->place();
   const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * 256;
   bool ok = start >= 0 && start < manager->fileLength;
   VKRef<VKData> preview;
@@ -570,7 +545,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
       manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
     }
   }
-  place.restore();
+  manager->returnTo(place);
   if (!ok) {
     makeMissingPicturePreview(&item->record);
     return;

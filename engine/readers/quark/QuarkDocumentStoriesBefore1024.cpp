@@ -27,35 +27,6 @@ constexpr int32_t kStoryBlockSize = 256;
 constexpr int32_t kMaxTextLength = 104857600;
 constexpr char16_t kShortTextFiller = 0xEF11;
 
-// The block reader's place, kept across a story read so that the item
-// reader goes on where it was.
-struct BlockPlace {
-  explicit BlockPlace(QuarkFileMgr *manager)
-      : manager(manager),
-        filePosition(manager->filePosition),
-        linkPosition(manager->linkPosition),
-        blockOffset(manager->blockOffset),
-        readFailed(manager->readFailed) {
-    std::memcpy(block, manager->blockBuffer, sizeof block);
-    if (VKInputStream *stream = manager->inputStream()) streamPosition = stream->position();
-  }
-  void restore() const {
-    manager->filePosition = filePosition;
-    manager->linkPosition = linkPosition;
-    manager->blockOffset = blockOffset;
-    manager->readFailed = readFailed;
-    std::memcpy(manager->blockBuffer, block, sizeof block);
-    if (VKInputStream *stream = manager->inputStream()) stream->seek(streamPosition);
-  }
-  QuarkFileMgr *manager;
-  int64_t filePosition;
-  int64_t linkPosition;
-  int32_t blockOffset;
-  int32_t readFailed;
-  int64_t streamPosition = 0;
-  uint8_t block[QuarkFileMgr::kMaxBlockSize];
-};
-
 struct StoryRecords {
   VKRef<VKData> blockMap;
   VKRef<VKData> characterRuns;
@@ -112,7 +83,7 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
   if (state == nullptr || state->chainPrevious != 0 || state->dataBlock < 1) return 0;
 
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  const BlockPlace place(manager);
+  const QuarkFileMgr::Place place = manager->place(true);
   int32_t status = 0;
   bool fallback = false;
   StoryRecords records;
@@ -152,7 +123,7 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
       }
     }
     if (fallback) {
-      place.restore();
+      manager->returnTo(place);
       if (failed % 8 != 0) return -108;
       // The story is in the version-4 layout, and so is every later one.
       flags |= kQuarkNewerTextLayout;
@@ -171,7 +142,7 @@ int32_t QuarkDocument::readStoryBefore1024(VKPageItem *item) {
   state->textData = VKRef<VKData>();
   state->charRunTable = VKRef<VKData>();
   state->paraRunTable = VKRef<VKData>();
-  place.restore();
+  manager->returnTo(place);
   return status;
 }
 
@@ -180,7 +151,7 @@ int32_t QuarkDocument::readStory1024(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0 || state->dataBlock < 1) return 0;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  const BlockPlace place(manager);
+  const QuarkFileMgr::Place place = manager->place(true);
   int32_t status = 0;
   StoryRecords records;
   int32_t textLength = 0;
@@ -220,7 +191,7 @@ int32_t QuarkDocument::readStory1024(VKPageItem *item) {
   state->textData = VKRef<VKData>();
   state->charRunTable = VKRef<VKData>();
   state->paraRunTable = VKRef<VKData>();
-  place.restore();
+  manager->returnTo(place);
   return status;
 }
 

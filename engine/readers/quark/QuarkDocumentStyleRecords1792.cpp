@@ -426,28 +426,13 @@ void QuarkDocument::readDesignGridSettings() {
   manager->readBytes(nullptr, 5);
   // The search steps two bytes at a time; each step starts again from the
   // reader's state at its start, which may lie in an earlier block.
-  struct Place {
-    int64_t filePosition, linkPosition;
-    int32_t blockOffset;
-    uint8_t block[QuarkFileMgr::kMaxBlockSize];
-  };
-  const auto save = [manager](Place *place) {
-    place->filePosition = manager->filePosition;
-    place->linkPosition = manager->linkPosition;
-    place->blockOffset = manager->blockOffset;
-    std::memcpy(place->block, manager->blockBuffer, sizeof place->block);
-  };
-  const auto restore = [manager](const Place &place, int64_t skip) {
-    manager->filePosition = place.filePosition;
-    manager->linkPosition = place.linkPosition;
-    manager->blockOffset = place.blockOffset;
-    std::memcpy(manager->blockBuffer, place.block, sizeof place.block);
+  const auto restore = [manager](const QuarkFileMgr::Place &place, int64_t skip) {
+    manager->returnTo(place, false);
     manager->readBytes(nullptr, skip);
   };
   int32_t entries = -1;
-  Place start{};
   for (int32_t step = 0; step < kMaxDesignGridSteps && manager->readFailed == 0; ++step) {
-    save(&start);
+    const QuarkFileMgr::Place start = manager->place();
     uint32_t value = 0;
     manager->readBytes(&value, 4);
     if ((value >> 16) == 0 || (value & 0xFFFF) == 0) {

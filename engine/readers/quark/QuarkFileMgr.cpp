@@ -441,4 +441,25 @@ int32_t QuarkFileMgr::setUpCipher() {
   return 0;
 }
 
+
+QuarkFileMgr::Place QuarkFileMgr::place(bool withStream) const {
+  Place saved;
+  saved.filePosition = filePosition;
+  saved.linkPosition = linkPosition;
+  saved.blockOffset = blockOffset;
+  saved.readFailed = readFailed;
+  std::memcpy(saved.block, blockBuffer, sizeof saved.block);
+  if (withStream && stream_) saved.streamPosition = stream_->position();
+  return saved;
+}
+
+void QuarkFileMgr::returnTo(const Place &saved, bool restoreFailure) {
+  filePosition = saved.filePosition;
+  linkPosition = saved.linkPosition;
+  blockOffset = saved.blockOffset;
+  if (restoreFailure) readFailed = saved.readFailed;
+  std::memcpy(blockBuffer, saved.block, sizeof blockBuffer);
+  if (saved.streamPosition && stream_) stream_->seek(*saved.streamPosition);
+}
+
 }  // namespace vkReader

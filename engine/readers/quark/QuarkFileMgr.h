@@ -237,6 +237,21 @@ class QuarkFileMgr : public VKObject {
   VKData *readSlotRecord(int64_t slot);
   int32_t blockForSlot(int64_t slot) const;
 
+  // The block reader's place (its block, offsets and failure flag, and the
+  // input stream's position where asked), to look ahead and come back.
+  struct Place {
+    int64_t filePosition = 0;
+    int64_t linkPosition = 0;
+    int32_t blockOffset = 0;
+    int32_t readFailed = 0;
+    std::optional<int64_t> streamPosition;
+    uint8_t block[kMaxBlockSize] = {};
+  };
+  Place place(bool withStream = false) const;
+  // Back to the place; without restoreFailure the failure flag stays as the
+  // look-ahead left it.
+  void returnTo(const Place &place, bool restoreFailure = true);
+
   // Reports text once per document.
   void reportProblem(const char *text);
   VKInputStream *inputStream() const { return stream_.get(); }

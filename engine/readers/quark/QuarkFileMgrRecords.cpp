@@ -161,49 +161,18 @@ void QuarkFileMgr::readRawDataRecord(VKData **out) {
   recordsEnciphered = enciphered;
 }
 
-namespace {
-
-// The block reader's position, to look ahead and come back.
-struct ChainPosition {
-  uint8_t buffer[QuarkFileMgr::kMaxBlockSize];
-  int32_t blockOffset;
-  int64_t filePosition;
-  int64_t linkPosition;
-  int32_t readFailed;
-};
-
-ChainPosition savePosition(const QuarkFileMgr &manager) {
-  ChainPosition position{};
-  std::memcpy(position.buffer, manager.blockBuffer, sizeof position.buffer);
-  position.blockOffset = manager.blockOffset;
-  position.filePosition = manager.filePosition;
-  position.linkPosition = manager.linkPosition;
-  position.readFailed = manager.readFailed;
-  return position;
-}
-
-void restorePosition(QuarkFileMgr *manager, const ChainPosition &position) {
-  std::memcpy(manager->blockBuffer, position.buffer, sizeof position.buffer);
-  manager->blockOffset = position.blockOffset;
-  manager->filePosition = position.filePosition;
-  manager->linkPosition = position.linkPosition;
-  manager->readFailed = position.readFailed;
-}
-
-}  // namespace
-
 void QuarkFileMgr::readCompressedRunRecord(VKData **out) {
   if (formatVersion < 1792) {
     readRawDataRecord(out);
     return;
   }
-  const ChainPosition start = savePosition(*this);
+  const Place start = place();
   uint8_t head[8] = {};
   readBytes(head, 8);
   int16_t width = 0;
   std::memcpy(&width, head, 2);
   swap16(&width);
-  restorePosition(this, start);
+  returnTo(start);
   if (isZlibMarker(head + 6)) {
     // The run length stands in front of the record's length.
     readBytes(nullptr, 2);
@@ -218,10 +187,10 @@ void QuarkFileMgr::readPreviewRecord(VKData **out) {
     readRawDataRecord(out);
     return;
   }
-  const ChainPosition start = savePosition(*this);
+  const Place start = place();
   uint8_t head[8] = {};
   readBytes(head, 8);
-  restorePosition(this, start);
+  returnTo(start);
   int16_t marker = 0;
   std::memcpy(&marker, head + 6, 2);
   readBytes(nullptr, marker == -25480 || marker == 376 ? 6 : 8);
