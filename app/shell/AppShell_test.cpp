@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -234,6 +235,36 @@ TEST(EditionTest, BelvoRefusesAPDFAndDorlenConvertsIt) {
             0)
       << out.str() << errors.str();
   EXPECT_TRUE(fs::is_regular_file(folder.path() / "trivial_idml" / "trivial.idml"));
+}
+
+// A document named by a relative path links its extracted images by
+// absolute file URIs.
+TEST(EditionTest, RelativePathsConvertWithAbsoluteLinks) {
+  EditionScope restore;
+  const fs::path sample = fs::absolute("samples/sample.pdf");
+  if (!fs::exists(sample)) GTEST_SKIP() << "samples/sample.pdf is absent";
+  TemporaryDirectory folder;
+  fs::create_directory(folder.path() / "rel");
+  fs::copy_file(sample, folder.path() / "rel" / "sample.pdf");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path());
+  std::ostringstream out;
+  std::ostringstream errors;
+  const int status =
+      AppDelegate::start("/usr/bin/ardix", {"-convertToIDML", "rel/sample.pdf"}, out, errors, nullptr);
+  fs::current_path(before);
+  ASSERT_EQ(status, 0) << out.str() << errors.str();
+  const fs::path package = folder.path() / "rel" / "sample_idml" / "sample.idml";
+  ASSERT_TRUE(fs::is_regular_file(package));
+  std::string spreads;
+  if (FILE *pipe = popen(("unzip -p '" + package.string() + "' 'Spreads/*' 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) spreads.append(buffer, count);
+    pclose(pipe);
+  }
+  const std::string link = "LinkResourceURI=\"file:" + (folder.path() / "rel" / "sample_idml").string();
+  EXPECT_NE(spreads.find(link), std::string::npos) << link;
+  EXPECT_EQ(spreads.find("LinkResourceURI=\"file:/rel/"), std::string::npos);
 }
 
 TEST(VelkAppToolTest, EditionsAndOpenableTypes) {
