@@ -250,19 +250,22 @@ TEST(EditionTest, RelativePathsConvertWithAbsoluteLinks) {
   fs::current_path(folder.path());
   std::ostringstream out;
   std::ostringstream errors;
-  const int status =
-      AppDelegate::start("/usr/bin/ardix", {"-convertToIDML", "rel/sample.pdf"}, out, errors, nullptr);
+  const int status = AppDelegate::start("/usr/bin/ardix", {"-convertToIDML", "rel/sample.pdf"}, out,
+                                        errors, nullptr);
   fs::current_path(before);
   ASSERT_EQ(status, 0) << out.str() << errors.str();
   const fs::path package = folder.path() / "rel" / "sample_idml" / "sample.idml";
   ASSERT_TRUE(fs::is_regular_file(package));
   std::string spreads;
-  if (FILE *pipe = popen(("unzip -p '" + package.string() + "' 'Spreads/*' 2>/dev/null").c_str(), "r")) {
+  if (FILE *pipe =
+          popen(("unzip -p '" + package.string() + "' 'Spreads/*' 2>/dev/null").c_str(), "r")) {
     char buffer[4096];
-    for (size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) spreads.append(buffer, count);
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      spreads.append(buffer, count);
     pclose(pipe);
   }
-  const std::string link = "LinkResourceURI=\"file:" + (folder.path() / "rel" / "sample_idml").string();
+  const std::string link =
+      "LinkResourceURI=\"file:" + (folder.path() / "rel" / "sample_idml").string();
   EXPECT_NE(spreads.find(link), std::string::npos) << link;
   EXPECT_EQ(spreads.find("LinkResourceURI=\"file:/rel/"), std::string::npos);
 }
