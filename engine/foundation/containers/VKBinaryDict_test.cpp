@@ -132,6 +132,34 @@ TEST(VKBinaryDict, RemovalHandsTheReferenceOverAndKeepsTheIndexRight) {
   for (const auto &object : objects) EXPECT_EQ(object->retainCount(), 1);
 }
 
+TEST(VKBinaryDict, GrowingAfterRemovalsKeepsEntriesAndIndexTogether) {
+  int destructions = 0;
+  auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(2, 1));
+  std::vector<VKRef<VKObject>> objects;
+  auto store = [&](int32_t key) {
+    objects.push_back(VKRef<VKObject>::adopt(new TrackedObject(&destructions, key)));
+    EXPECT_TRUE(dict->setObjectForKey(objects.back().get(), key, 0, 0));
+  };
+  // An empty dictionary answers before anything is stored.
+  int64_t position = -1;
+  EXPECT_EQ(dict->findEntry(3, &position), nullptr);
+  EXPECT_EQ(position, 0);
+  for (int32_t key : {50, -7, 12, 90, 3}) store(key);
+  dict->removeObjectForKey(12);
+  objects[2]->release();
+  dict->removeObjectForKey(50);
+  objects[0]->release();
+  for (int32_t key : {60, -20, 12}) store(key);
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{-7, 90, 3, 60, -20, 12}));
+  for (int64_t index = 0; index < dict->count(); ++index) {
+    const int32_t key = dict->keyAtIndex(index);
+    EXPECT_EQ(dict->objectForKey(key), dict->objectAtIndex(index)) << key;
+  }
+  EXPECT_EQ(dict->findEntry(60, &position)->key, 60);
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(dict->objectForKey(50), nullptr);
+}
+
 TEST(VKBinaryDict, EqualityComparesValuesInStorageOrder) {
   int destructions = 0;
   auto one = VKRef<VKObject>::adopt(new TrackedObject(&destructions, 1));
