@@ -59,18 +59,48 @@ bool VKBinaryDict::makeRoom() {
   } else if (__builtin_add_overflow(count_ + 1, growStep_, &capacity)) {
     return false;
   }
+  return resize(capacity);
+}
+
+bool VKBinaryDict::resize(int64_t capacity) {
+  if (capacity < count_ || capacity < 1) return false;
   constexpr int64_t kPairBytes = sizeof(VKBinaryDictEntry) + sizeof(KeyIndexPair);
+  const int64_t entryBytes = static_cast<int64_t>(sizeof(VKBinaryDictEntry));
+  const size_t indexBytes = static_cast<size_t>(count_) * sizeof(KeyIndexPair);
   int64_t bytes = 0;
   if (__builtin_mul_overflow(capacity, kPairBytes, &bytes)) return false;
+  if (capacity < capacity_) {
+    // The key index moves down before the block shrinks under it.
+    std::memmove(block_ + capacity * entryBytes, block_ + capacity_ * entryBytes, indexBytes);
+    auto *shrunk = static_cast<uint8_t *>(std::realloc(block_, static_cast<size_t>(bytes)));
+    if (shrunk != nullptr) {
+      block_ = shrunk;
+      capacity_ = capacity;
+      return true;
+    }
+    // The old block stays: its key index goes back behind its room.
+    std::memmove(block_ + capacity_ * entryBytes, block_ + capacity * entryBytes, indexBytes);
+    return false;
+  }
   auto *grown = static_cast<uint8_t *>(std::realloc(block_, static_cast<size_t>(bytes)));
   if (grown == nullptr) return false;
   // The key index moves up behind the larger room for entries.
-  const int64_t entryBytes = static_cast<int64_t>(sizeof(VKBinaryDictEntry));
-  std::memmove(grown + capacity * entryBytes, grown + capacity_ * entryBytes,
-               static_cast<size_t>(count_) * sizeof(KeyIndexPair));
+  std::memmove(grown + capacity * entryBytes, grown + capacity_ * entryBytes, indexBytes);
   block_ = grown;
   capacity_ = capacity;
   return true;
+}
+
+void VKBinaryDict::shrinkToFit() {
+  if (block_ == nullptr || count_ == capacity_) return;
+  if (count_ > 0) {
+    resize(count_);
+    return;
+  }
+  // Empty: the next store makes a block again.
+  std::free(block_);
+  block_ = nullptr;
+  capacity_ = 0;
 }
 
 bool VKBinaryDict::setObjectForKey(VKObject *object, int32_t key, int32_t typeCode, int32_t extra) {

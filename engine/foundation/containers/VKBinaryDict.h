@@ -61,6 +61,10 @@ class VKBinaryDict : public VKObject {
   void removeObjectForKey(int32_t key);
   // Releases every object and empties the dictionary.
   void removeAllObjects();
+  // Gives back the room past the entries stored, for a dictionary that is
+  // finished (a later store grows it again by the grow step). Entry
+  // pointers no longer hold afterwards.
+  void shrinkToFit();
 
   bool isEqual(const VKObject *other) const override;
   // Same count and pairwise equal values in storage order; keys and extras
@@ -84,6 +88,9 @@ class VKBinaryDict : public VKObject {
   }
   // Room for one more entry and pair; false when the block cannot grow.
   bool makeRoom();
+  // Moves the block to room for capacity entries (at least the count);
+  // false, with nothing changed, when it cannot be had.
+  bool resize(int64_t capacity);
 
   uint8_t *block_ = nullptr;
   int64_t count_ = 0;
