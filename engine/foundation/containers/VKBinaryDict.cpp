@@ -1,5 +1,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -38,16 +40,68 @@ bool sameValue(const VKBinaryDictEntry &first, const VKBinaryDictEntry &second) 
 VKBinaryDict::VKBinaryDict() : VKBinaryDict(kDefaultCapacity, kDefaultGrowStep) {}
 
 VKBinaryDict::VKBinaryDict(int64_t capacity, int64_t growStep)
-    : entries_(VKRef<VKData>::adopt(
-          new VKData(sizeof(VKBinaryDictEntry), 0, capacity, growStep, false))),
-      keyIndex_(
-          VKRef<VKData>::adopt(new VKData(sizeof(KeyIndexPair), 0, capacity, growStep, false))) {
+    : firstCapacity_(capacity > 0 ? capacity : 1), growStep_(growStep > 0 ? growStep : kDefaultGrowStep) {
   setKind(kVKObjectKindBinaryDict);
 }
 
-VKBinaryDict::~VKBinaryDict() { removeAllObjects(); }
+VKBinaryDict::~VKBinaryDict() {
+  removeAllObjects();
+  std::free(block_);
+}
 
-int64_t VKBinaryDict::count() const { return entries_->count(); }
+int64_t VKBinaryDict::count() const { return count_; }
+
+bool VKBinaryDict::makeRoom() {
+  if (count_ < capacity_) return true;
+  int64_t capacity = 0;
+  if (block_ == nullptr) {
+    capacity = firstCapacity_;
+  } else if (__builtin_add_overflow(count_ + 1, growStep_, &capacity)) {
+    return false;
+  }
+  return resize(capacity);
+}
+
+bool VKBinaryDict::resize(int64_t capacity) {
+  if (capacity < count_ || capacity < 1) return false;
+  constexpr int64_t kPairBytes = sizeof(VKBinaryDictEntry) + sizeof(KeyIndexPair);
+  const int64_t entryBytes = static_cast<int64_t>(sizeof(VKBinaryDictEntry));
+  const size_t indexBytes = static_cast<size_t>(count_) * sizeof(KeyIndexPair);
+  int64_t bytes = 0;
+  if (__builtin_mul_overflow(capacity, kPairBytes, &bytes)) return false;
+  if (capacity < capacity_) {
+    // The key index moves down before the block shrinks under it.
+    std::memmove(block_ + capacity * entryBytes, block_ + capacity_ * entryBytes, indexBytes);
+    auto *shrunk = static_cast<uint8_t *>(std::realloc(block_, static_cast<size_t>(bytes)));
+    if (shrunk != nullptr) {
+      block_ = shrunk;
+      capacity_ = capacity;
+      return true;
+    }
+    // The old block stays: its key index goes back behind its room.
+    std::memmove(block_ + capacity_ * entryBytes, block_ + capacity * entryBytes, indexBytes);
+    return false;
+  }
+  auto *grown = static_cast<uint8_t *>(std::realloc(block_, static_cast<size_t>(bytes)));
+  if (grown == nullptr) return false;
+  // The key index moves up behind the larger room for entries.
+  std::memmove(grown + capacity * entryBytes, grown + capacity_ * entryBytes, indexBytes);
+  block_ = grown;
+  capacity_ = capacity;
+  return true;
+}
+
+void VKBinaryDict::shrinkToFit() {
+  if (block_ == nullptr || count_ == capacity_) return;
+  if (count_ > 0) {
+    resize(count_);
+    return;
+  }
+  // Empty: the next store makes a block again.
+  std::free(block_);
+  block_ = nullptr;
+  capacity_ = 0;
+}
 
 bool VKBinaryDict::setObjectForKey(VKObject *object, int32_t key, int32_t typeCode, int32_t extra) {
   if (object == nullptr) return false;
@@ -68,14 +122,12 @@ VKBinaryDictEntry *VKBinaryDict::entryForKeyCreating(int32_t key, bool *created)
   if (VKBinaryDictEntry *entry = findEntry(key, &position)) return entry;
 
   const int64_t storageIndex = count();
-  if (storageIndex >= std::numeric_limits<int32_t>::max()) return nullptr;
-  auto *pair = static_cast<KeyIndexPair *>(keyIndex_->insertElements(1, position, false));
-  if (pair == nullptr) return nullptr;
-  auto *entry = static_cast<VKBinaryDictEntry *>(entries_->appendElements(1, true));
-  if (entry == nullptr) {
-    keyIndex_->removeElements(1, position);
-    return nullptr;
-  }
+  if (storageIndex >= std::numeric_limits<int32_t>::max() || !makeRoom()) return nullptr;
+  KeyIndexPair *pair = pairs() + position;
+  std::memmove(pair + 1, pair, static_cast<size_t>(count_ - position) * sizeof(KeyIndexPair));
+  VKBinaryDictEntry *entry = entries() + storageIndex;
+  std::memset(static_cast<void *>(entry), 0, sizeof(VKBinaryDictEntry));
+  ++count_;
   pair->storageIndex = static_cast<int32_t>(storageIndex);
   pair->key = key;
   entry->key = key;
@@ -84,9 +136,13 @@ VKBinaryDictEntry *VKBinaryDict::entryForKeyCreating(int32_t key, bool *created)
 }
 
 VKBinaryDictEntry *VKBinaryDict::findEntry(int32_t key, int64_t *position) const {
+  if (count_ == 0) {
+    if (position != nullptr) *position = 0;
+    return nullptr;
+  }
   const KeyIndexPair *index = pairs();
   int64_t low = 0;
-  int64_t high = keyIndex_->count();
+  int64_t high = count_;
   while (high - low > kLinearScanLength) {
     const int64_t middle = low + ((high - low) >> 1);
     if (key < index[middle].key) {
@@ -134,14 +190,17 @@ void VKBinaryDict::removeObject(VKObject *object) {
   const int32_t storageIndex = indexOfObject(object);
   if (storageIndex < 0) return;
   int64_t position = 0;
-  if (findEntry(entries()[storageIndex].key, &position) != nullptr) {
-    keyIndex_->removeElements(1, position);
-  }
+  if (findEntry(entries()[storageIndex].key, &position) == nullptr) return;
   KeyIndexPair *index = pairs();
-  for (int64_t pair = 0; pair < keyIndex_->count(); ++pair) {
+  std::memmove(index + position, index + position + 1,
+               static_cast<size_t>(count_ - position - 1) * sizeof(KeyIndexPair));
+  VKBinaryDictEntry *entry = entries() + storageIndex;
+  std::memmove(static_cast<void *>(entry), entry + 1,
+               static_cast<size_t>(count_ - storageIndex - 1) * sizeof(VKBinaryDictEntry));
+  --count_;
+  for (int64_t pair = 0; pair < count_; ++pair) {
     if (index[pair].storageIndex > storageIndex) --index[pair].storageIndex;
   }
-  entries_->removeElements(1, storageIndex);
 }
 
 void VKBinaryDict::removeObjectForKey(int32_t key) {
@@ -154,8 +213,7 @@ void VKBinaryDict::removeAllObjects() {
   for (int64_t index = 0; index < entryCount; ++index) {
     VKReleaseAndNull(&entries()[index].object);
   }
-  entries_->setCount(0);
-  keyIndex_->setCount(0);
+  count_ = 0;
 }
 
 bool VKBinaryDict::isEqual(const VKObject *other) const {

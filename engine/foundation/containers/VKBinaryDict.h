@@ -21,6 +21,10 @@ struct VKBinaryDictEntry {
 // The dictionary retains the objects it holds; its removals hand the
 // reference to the caller.
 //
+// A document keeps one dictionary per text run and page item, so the
+// entries and the key index share one block, made on the first store with
+// room for the capacity given and grown by the grow step.
+//
 // Entry pointers are valid until the next operation that adds or removes an
 // entry.
 class VKBinaryDict : public VKObject {
@@ -57,6 +61,10 @@ class VKBinaryDict : public VKObject {
   void removeObjectForKey(int32_t key);
   // Releases every object and empties the dictionary.
   void removeAllObjects();
+  // Gives back the room past the entries stored, for a dictionary that is
+  // finished (a later store grows it again by the grow step). Entry
+  // pointers no longer hold afterwards.
+  void shrinkToFit();
 
   bool isEqual(const VKObject *other) const override;
   // Same count and pairwise equal values in storage order; keys and extras
@@ -73,11 +81,20 @@ class VKBinaryDict : public VKObject {
     int32_t key;
   };
 
-  VKBinaryDictEntry *entries() const {
-    return reinterpret_cast<VKBinaryDictEntry *>(entries_->bytes());
+  // The entries, then room for capacity_ of them, then the key index.
+  VKBinaryDictEntry *entries() const { return reinterpret_cast<VKBinaryDictEntry *>(block_); }
+  KeyIndexPair *pairs() const {
+    return reinterpret_cast<KeyIndexPair *>(block_ + capacity_ * static_cast<int64_t>(sizeof(VKBinaryDictEntry)));
   }
-  KeyIndexPair *pairs() const { return reinterpret_cast<KeyIndexPair *>(keyIndex_->bytes()); }
+  // Room for one more entry and pair; false when the block cannot grow.
+  bool makeRoom();
+  // Moves the block to room for capacity entries (at least the count);
+  // false, with nothing changed, when it cannot be had.
+  bool resize(int64_t capacity);
 
-  VKRef<VKData> entries_;
-  VKRef<VKData> keyIndex_;
+  uint8_t *block_ = nullptr;
+  int64_t count_ = 0;
+  int64_t capacity_ = 0;
+  int64_t firstCapacity_;
+  int64_t growStep_;
 };

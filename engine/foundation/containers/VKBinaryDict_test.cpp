@@ -132,6 +132,66 @@ TEST(VKBinaryDict, RemovalHandsTheReferenceOverAndKeepsTheIndexRight) {
   for (const auto &object : objects) EXPECT_EQ(object->retainCount(), 1);
 }
 
+TEST(VKBinaryDict, GrowingAfterRemovalsKeepsEntriesAndIndexTogether) {
+  int destructions = 0;
+  auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(2, 1));
+  std::vector<VKRef<VKObject>> objects;
+  auto store = [&](int32_t key) {
+    objects.push_back(VKRef<VKObject>::adopt(new TrackedObject(&destructions, key)));
+    EXPECT_TRUE(dict->setObjectForKey(objects.back().get(), key, 0, 0));
+  };
+  // An empty dictionary answers before anything is stored.
+  int64_t position = -1;
+  EXPECT_EQ(dict->findEntry(3, &position), nullptr);
+  EXPECT_EQ(position, 0);
+  for (int32_t key : {50, -7, 12, 90, 3}) store(key);
+  dict->removeObjectForKey(12);
+  objects[2]->release();
+  dict->removeObjectForKey(50);
+  objects[0]->release();
+  for (int32_t key : {60, -20, 12}) store(key);
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{-7, 90, 3, 60, -20, 12}));
+  for (int64_t index = 0; index < dict->count(); ++index) {
+    const int32_t key = dict->keyAtIndex(index);
+    EXPECT_EQ(dict->objectForKey(key), dict->objectAtIndex(index)) << key;
+  }
+  EXPECT_EQ(dict->findEntry(60, &position)->key, 60);
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(dict->objectForKey(50), nullptr);
+}
+
+TEST(VKBinaryDict, ShrinkingToFitKeepsEveryEntryFindable) {
+  int destructions = 0;
+  auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(16, 4));
+  std::vector<VKRef<VKObject>> objects;
+  auto store = [&](int32_t key) {
+    objects.push_back(VKRef<VKObject>::adopt(new TrackedObject(&destructions, key)));
+    EXPECT_TRUE(dict->setObjectForKey(objects.back().get(), key, 0, key));
+  };
+  dict->shrinkToFit();  // nothing stored yet
+  for (int32_t key : {9, -4, 33, 2, 17}) store(key);
+  dict->shrinkToFit();
+  dict->shrinkToFit();
+  auto check = [&](const std::vector<int32_t> &order) {
+    EXPECT_EQ(storageOrder(*dict), order);
+    for (int32_t key : order) {
+      ASSERT_NE(dict->findEntry(key, nullptr), nullptr) << key;
+      EXPECT_EQ(dict->findEntry(key, nullptr)->extra, key);
+    }
+  };
+  check({9, -4, 33, 2, 17});
+  // Stores after the trim grow the block again.
+  for (int32_t key : {0, 40}) store(key);
+  check({9, -4, 33, 2, 17, 0, 40});
+  // Emptied and trimmed, the dictionary still takes new entries.
+  dict->removeAllObjects();
+  dict->shrinkToFit();
+  EXPECT_EQ(dict->count(), 0);
+  EXPECT_EQ(dict->objectForKey(9), nullptr);
+  store(5);
+  check({5});
+}
+
 TEST(VKBinaryDict, EqualityComparesValuesInStorageOrder) {
   int destructions = 0;
   auto one = VKRef<VKObject>::adopt(new TrackedObject(&destructions, 1));

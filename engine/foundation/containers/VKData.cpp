@@ -65,6 +65,17 @@ int VKData::setCount(int64_t count) {
   return 0;
 }
 
+void VKData::shrinkToFit() {
+  const int64_t capacity = count_ > 0 ? count_ : 1;
+  if (bytes_ == nullptr || capacity >= capacity_) return;
+  size_t size = 0;
+  if (!byteSizeOf(capacity, elementSize_, &size)) return;
+  auto *shrunk = static_cast<uint8_t *>(std::realloc(bytes_, size));
+  if (shrunk == nullptr) return;
+  bytes_ = shrunk;
+  capacity_ = capacity;
+}
+
 void *VKData::appendElements(int64_t count, bool zeroFill) {
   if (count < 0) return nullptr;
   const int64_t oldCount = count_;

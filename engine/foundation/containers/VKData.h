@@ -46,6 +46,11 @@ class VKData : public VKObject {
   // reallocates with the grow step added; the new elements are not cleared.
   // Shrinking keeps the memory. 0, or kVKStatusMemoryFull with nothing changed.
   int setCount(int64_t count);
+  // Gives back the room past the elements in use (at least one element's
+  // room stays), for a list that is finished growing; the elements, the
+  // grow step and the read position stay. Pointers into the block no longer
+  // hold afterwards. When the smaller block cannot be had nothing changes.
+  void shrinkToFit();
   // Pointer to the first of count new elements at the end; null when the
   // block cannot grow.
   void *appendElements(int64_t count, bool zeroFill);

@@ -100,6 +100,35 @@ TEST(VKData, SetCountShrinksWithoutGivingMemoryBack) {
   EXPECT_EQ(data->capacity(), 5);
 }
 
+TEST(VKData, ShrinkToFitKeepsTheElementsAndGrowsAgain) {
+  auto data = VKRef<VKData>::adopt(new VKData(4, 0, 16, 8, true));
+  for (uint8_t value = 1; value <= 3; ++value) {
+    auto *element = static_cast<uint8_t *>(data->appendElements(1, true));
+    element[0] = value;
+  }
+  data->seek(5);
+  data->shrinkToFit();
+  EXPECT_EQ(data->capacity(), 3);
+  EXPECT_EQ(data->count(), 3);
+  EXPECT_EQ(data->position(), 5);
+  EXPECT_EQ(contentsOf(*data), (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+  // Appending after the trim grows by the grow step again.
+  ASSERT_NE(data->appendElements(1, true), nullptr);
+  EXPECT_EQ(data->capacity(), 12);
+  EXPECT_EQ(data->bytes()[12], 0);
+
+  // An empty list keeps room for one element; a full one is left alone.
+  auto empty = VKRef<VKData>::adopt(new VKData(8, 0, 64, 0, false));
+  empty->shrinkToFit();
+  EXPECT_EQ(empty->capacity(), 1);
+  ASSERT_NE(empty->bytes(), nullptr);
+  auto full = makeBytes({1, 2});
+  const uint8_t *before = full->bytes();
+  full->shrinkToFit();
+  EXPECT_EQ(full->bytes(), before);
+  EXPECT_EQ(full->capacity(), 2);
+}
+
 TEST(VKData, InsertAndRemoveElements) {
   struct Case {
     const char *name;

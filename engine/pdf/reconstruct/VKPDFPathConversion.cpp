@@ -415,6 +415,12 @@ VKShape *VKPDFDocument::buildShapeFromPaths(VKArray *pathList, int32_t index, in
     shape->release();
     return nullptr;
   }
+  // The shape keeps the paths for the rest of the document and their point
+  // lists are finished: the room they kept for growing goes back.
+  for (int64_t pathIndex = 0; pathIndex < pathList->count(); ++pathIndex) {
+    VKPath *path = pathAt(pathList, pathIndex);
+    if (path != nullptr && path->record.points) path->record.points->shrinkToFit();
+  }
   record.paths = VKRef<VKArray>::retain(pathList);
   if (record.pathCount > 1) record.flags |= kVKShapeHasDirectionHandles;
   return shape;

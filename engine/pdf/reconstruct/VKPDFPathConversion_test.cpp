@@ -179,6 +179,9 @@ TEST(VKPDFPathConversion, ShapeOfOnePathHoldsTheWholeList) {
   EXPECT_EQ(shape->record.paths->count(), 5);
   EXPECT_EQ(shape->record.bounds.top, 22);
   EXPECT_EQ(shape->record.bounds.left, 1);
+  // The shape keeps the point lists trimmed to their points.
+  EXPECT_EQ(third->record.points->capacity(), 4);
+  points = reinterpret_cast<VKPathPoint *>(third->record.points->bytes());
   EXPECT_EQ(points[0].kind, 2);
   EXPECT_EQ(points[1].kind, 0);
   shape->release();

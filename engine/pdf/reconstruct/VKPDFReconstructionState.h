@@ -12,6 +12,7 @@
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/tables/VKPDFTable.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 class VKArray;
@@ -66,6 +67,8 @@ struct VKPDFReconstructionState {
   // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
   VKData *charAttributes = nullptr;
   VKData *paraAttributes = nullptr;
+  // The one copy of each font the records and paragraph lines point at.
+  VKPDFRunFontTable runFonts;
   // Owned: the buckets that find equal records in both lists.
   VKPDFAttributeIndexes *attributeIndexes = nullptr;
   // Which settings make two runs different and which a style name shows.

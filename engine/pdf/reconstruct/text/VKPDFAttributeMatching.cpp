@@ -9,6 +9,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
@@ -65,6 +66,19 @@ bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
   const uint32_t count = std::min<uint32_t>(a.count, kVKUniStr64MaxLength);
   return count == std::min<uint32_t>(b.count, kVKUniStr64MaxLength) &&
          memcmp(a.units, b.units, count * sizeof(char16_t)) == 0;
+}
+
+const VKPDFRunFont &fontOf(const VKPDFCharAttributes &record) {
+  return VKPDFRunFontOrEmpty(record.font);
+}
+
+// Records pointing at the same interned font hold the same names.
+bool sameFontName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
+  return a.font == b.font || sameName(fontOf(a).fontName, fontOf(b).fontName);
+}
+
+bool sameSecondName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
+  return a.font == b.font || sameName(fontOf(a).secondName, fontOf(b).secondName);
 }
 
 bool sameText(const VKUniStr1024 &a, const VKUniStr1024 &b) {
@@ -163,8 +177,8 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCha
   const uint32_t mask = criteria(context);
   uint64_t key = mixKey(0, mask);
   if ((mask & kCriteriaLanguageOrWord) != 0) key = mixKey(key, static_cast<uint32_t>(record.languageNumber));
-  if ((mask & kCriteriaFontName) != 0) key = mixName(key, record.font.fontName);
-  if ((mask & kCriteriaSecondFontName) != 0) key = mixName(key, record.font.secondName);
+  if ((mask & kCriteriaFontName) != 0) key = mixName(key, fontOf(record).fontName);
+  if ((mask & kCriteriaSecondFontName) != 0) key = mixName(key, fontOf(record).secondName);
   if ((mask & kCriteriaFontSize) != 0) key = mixKey(key, keyOfReal(record.fontSize));
   if ((mask & kCriteriaFillColor) != 0) key = mixKey(key, static_cast<uint64_t>(record.paint.fillColorId));
   if ((mask & kCriteriaStrokeColor) != 0) key = mixKey(key, static_cast<uint64_t>(record.paint.strokeColorId));
@@ -193,8 +207,8 @@ bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
   uint64_t key = mixKey(0, static_cast<uint32_t>(record.languageNumber));
-  key = mixName(key, record.font.fontName);
-  key = mixName(key, record.font.secondName);
+  key = mixName(key, fontOf(record).fontName);
+  key = mixName(key, fontOf(record).secondName);
   key = mixKey(key, static_cast<uint64_t>(record.paint.fillColorId));
   key = mixKey(key, static_cast<uint64_t>(record.paint.strokeColorId));
   key = mixKey(key, record.renderMode);
@@ -208,8 +222,7 @@ uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
 }
 
 bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
-  return a.languageNumber == b.languageNumber && sameName(a.font.fontName, b.font.fontName) &&
-         sameName(a.font.secondName, b.font.secondName) &&
+  return a.languageNumber == b.languageNumber && sameFontName(a, b) && sameSecondName(a, b) &&
          a.paint.fillColorId == b.paint.fillColorId &&
          a.paint.strokeColorId == b.paint.strokeColorId && a.renderMode == b.renderMode &&
          a.attributeFlags == b.attributeFlags && sameBits(a.fontSize, b.fontSize) &&
@@ -260,9 +273,9 @@ bool VKPDFCharAttributesMatchA(VKPDFContext *context, const VKPDFCharAttributes 
   const uint32_t mask = criteria(context);
   if ((mask & kCriteriaLanguageOrWord) != 0 && a->languageNumber != b->languageNumber)
     return false;
-  if ((mask & kCriteriaFontName) != 0 && !sameName(a->font.fontName, b->font.fontName))
+  if ((mask & kCriteriaFontName) != 0 && !sameFontName(*a, *b))
     return false;
-  if ((mask & kCriteriaSecondFontName) != 0 && !sameName(a->font.secondName, b->font.secondName))
+  if ((mask & kCriteriaSecondFontName) != 0 && !sameSecondName(*a, *b))
     return false;
   if ((mask & kCriteriaFontSize) != 0 && a->fontSize != b->fontSize) return false;
   if ((mask & kCriteriaFillColor) != 0 && a->paint.fillColorId != b->paint.fillColorId)

@@ -90,6 +90,12 @@ VKData *blockText(const VKPDFTextBlock *block) {
   return text;
 }
 
+// A run's attributes are complete once written and the document keeps them
+// to its end: the room the dictionary kept for more goes back.
+void keepFinished(VKBinaryDict *dictionary) {
+  if (dictionary != nullptr) dictionary->shrinkToFit();
+}
+
 // One attribute run over [start, end) in the style.
 VKAttributesRun *appendRun(VKArray *runs, int32_t style, int32_t start, int32_t end) {
   auto *run = new VKAttributesRun();
@@ -178,6 +184,7 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         run->record.appliedStyle = attributes->styleId;
         VKBinaryDict *dictionary = nullptr;
         VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
+        keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
         VKReleaseParaAttribs(&paragraph);
       });
@@ -222,6 +229,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           VKWriteCharacterRangeAttributes(&base, &character, &dictionary);
           VKReleaseCharAttribs(&base);
         }
+        keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
         VKReleaseCharAttribs(&character);
       });

@@ -201,10 +201,11 @@ void VKPDFCharStyleName(VKPDFContext *context, const VKPDFCharAttributes *record
 
   appendLocalized(name, kVKLocalizedFont);
   VKUniStrAppendCString(name, "=");
-  if (record->font.fontName.count == 0) {
+  const VKPDFRunFont &font = VKPDFRunFontOrEmpty(record->font);
+  if (font.fontName.count == 0) {
     VKUniStrAppendCString(name, "?");
   } else {
-    const VKUniStr1024 fontName = longText(record->font.fontName);
+    const VKUniStr1024 fontName = longText(font.fontName);
     VKUniStrAppend(name, &fontName);
   }
   if ((criteria & kCriterionSize) != 0) {

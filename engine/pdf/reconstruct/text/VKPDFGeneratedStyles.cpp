@@ -138,9 +138,10 @@ VKRef<VKString> newString(const VKUniStr64 &text) {
 
 // The fonts, or for the range form the font id without its style word.
 void setFont(const VKPDFCharAttributes &record, VKCharAttribs *character) {
-  if (record.font.fontID != 0) character->appliedFont = static_cast<int32_t>(record.font.fontID);
-  if (record.font.secondName.count != 0) character->fontStyleName = newString(record.font.secondName);
-  if (record.font.thirdName.count != 0) character->fontName = newString(record.font.thirdName);
+  const VKPDFRunFont &font = VKPDFRunFontOrEmpty(record.font);
+  if (font.fontID != 0) character->appliedFont = static_cast<int32_t>(font.fontID);
+  if (font.secondName.count != 0) character->fontStyleName = newString(font.secondName);
+  if (font.thirdName.count != 0) character->fontName = newString(font.thirdName);
   character->pointSize = record.fontSize;
   character->horizontalScale = record.horizontalScale;
   character->verticalScale = record.verticalScale;

@@ -33,12 +33,21 @@ inline void setUniStr64(VKUniStr64 *field, const char *value) {
   VKUniStr64Copy(field, &units);
 }
 
+// The one copy of a font that records made by the tests point at; it lasts
+// as long as the test program.
+inline const VKPDFRunFont *testFont(const VKPDFRunFont &font) {
+  static VKPDFRunFontTable fonts;
+  return fonts.intern(font);
+}
+
 // A record of a run in the font at the size, unscaled, opaque, without fill
 // or stroke.
 inline VKPDFCharAttributes charRecord(const char *font, double size) {
   VKPDFCharAttributes record;
   std::memset(&record, 0, sizeof record);
-  setUniStr64(&record.font.fontName, font);
+  VKPDFRunFont runFont{};
+  setUniStr64(&runFont.fontName, font);
+  record.font = testFont(runFont);
   record.fontSize = size;
   record.horizontalScale = 1;
   record.verticalScale = 1;

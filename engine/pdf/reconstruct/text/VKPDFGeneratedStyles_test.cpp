@@ -318,8 +318,10 @@ TEST(VKPDFCharAttribsFromRecord, FillsTheRangeRecord) {
   GeneratedStylesDocument document;
   VKDocumentDataRec *data = document.data();
   VKPDFCharAttributes record = charRecord("Helvetica", 11);
-  setUniStr64(&record.font.secondName, "Bold");
-  record.font.fontID = 77;
+  VKPDFRunFont font = *record.font;
+  setUniStr64(&font.secondName, "Bold");
+  font.fontID = 77;
+  record.font = ardix::testing::testFont(font);
   record.tracking = 0.02;
   record.baselineShift = 2;
   record.attributeFlags = kVKPDFAttrSuperscript;

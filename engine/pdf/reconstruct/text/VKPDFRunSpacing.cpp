@@ -298,7 +298,7 @@ double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPag
   if (glyphCount <= 0 || VKPDFIsTextFrame(nullptr, frame) == 0 || block == nullptr || run == nullptr ||
       line == nullptr || line->runStart < 0)
     return 0;
-  VKPDFAdoptRunMetrics(line, run);
+  VKPDFAdoptRunMetrics(context, line, run);
   RunSpacingAnalysis analysis(context, run, line);
   const double tracking = (run->text.state.textFlags & kVKPDFRunFontFound) != 0
                               ? analysis.glyphByGlyph(glyphCount, largestAdjustment)

@@ -112,7 +112,7 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
   } else {
     record->languageNumber = text.languageCode;
   }
-  record->font = text.font;
+  record->font = context->reconstruction->runFonts.intern(text.font);
   record->fontSize = clampFontSize(text.state.fontSize);
   record->textLeading = text.state.leading;
   const VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
@@ -125,7 +125,7 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
   } else {
     record->lineLargestSize = text.state.fontSize;
     record->lineLargestCompanion = kDefaultLargestCompanion;
-    record->lineLargestFont = text.font;
+    record->lineLargestFont = record->font;
     record->lineLargestFontWord = kDefaultLargestFontWord;
   }
   record->spaceWidth = text.spaceWidth;
@@ -342,4 +342,5 @@ void VKPDFReleaseTextAttributes(VKPDFContext *context) {
   VKReleaseAndNull(&state.charAttributes);
   VKReleaseAndNull(&state.paraAttributes);
   VKPDFReleaseAttributeIndexes(context);
+  state.runFonts.clear();
 }

@@ -33,12 +33,14 @@ struct VKPDFCharAttributes {
   int32_t styleId;  // the generated character style; 0 until made
   VKUniStr32 languageTag;
   int32_t languageNumber;
-  VKPDFRunFont font;
+  // Both fonts point into the context's run-font table (one copy of each
+  // distinct font); null reads as a font whose fields are all 0.
+  const VKPDFRunFont *font;
   double fontSize;  // [0.1, 1296]
   double textLeading;
   double lineLargestSize;
   double lineLargestCompanion;
-  VKPDFRunFont lineLargestFont;
+  const VKPDFRunFont *lineLargestFont;
   int32_t lineLargestFontWord;
   double spaceWidth;
   double wordSpacingPerSize;

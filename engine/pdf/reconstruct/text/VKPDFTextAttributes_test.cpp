@@ -95,6 +95,37 @@ TEST(VKPDFTextAttributes, EqualRunsShareOneRecordAndOneGrowingRun) {
   EXPECT_TRUE(all[2] == (VKPDFCharStyleRun{1, 0, 3, 0}));
 }
 
+TEST(VKPDFTextAttributes, RecordsPointAtOneCopyOfEachFont) {
+  AttributeContext context;
+  auto text = plainText();
+  // Another font object with the same names (another id) is another copy
+  // but still the same record under the font criteria.
+  auto sameNames = plainText();
+  sameNames->font.fontID = 9;
+  auto bold = plainText();
+  setName(&bold->font.secondName, u"Bold");
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), text.get(), 2), 1);
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), sameNames.get(), 2), 1);
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), bold.get(), 2), 2);
+  // A label record is always a record of its own, pointing at the copy the
+  // first record holds.
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), text.get(), 0), 3);
+  const VKPDFCharAttributes *records = VKPDFCharAttributesList(context.get());
+  ASSERT_NE(records[0].font, nullptr);
+  EXPECT_EQ(records[2].font, records[0].font);
+  EXPECT_NE(records[1].font, records[0].font);
+  EXPECT_EQ(records[1].font->secondName.count, 4u);
+  EXPECT_EQ(context.get()->reconstruction->runFonts.count(), 3);
+  // Without a current block the line's largest font is the run's own.
+  context.get()->reconstruction->currentTextBlock = nullptr;
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), bold.get(), 0), 4);
+  EXPECT_EQ(context.lastChar().lineLargestFont, records[1].font);
+  EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), bold.get(), 0), 5);
+  EXPECT_EQ(context.get()->reconstruction->runFonts.count(), 3);
+  VKPDFReleaseTextAttributes(context.get());
+  EXPECT_EQ(context.get()->reconstruction->runFonts.count(), 0);
+}
+
 TEST(VKPDFTextAttributes, EachCriterionBitSwitchesItsTest) {
   struct Case {
     uint32_t bit;

@@ -216,7 +216,7 @@ bool VKPDFBridgeGap(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *
     VKPDFMeasureSpaceWidth(context, block->frame, &run->text, &metrics);
     run->text.spaceMetrics.spaceWidth = metrics.spaceWidth;
     run->text.spaceMetrics.secondSpaceWidth = metrics.secondSpaceWidth;
-    VKPDFAdoptRunMetrics(line, run);
+    VKPDFAdoptRunMetrics(context, line, run);
   }
   const double spaceWidth = line->spaceWidth;
   if (withinTwoSpaces(gap, spaceWidth) && !separatesWords(run, line, gap) &&

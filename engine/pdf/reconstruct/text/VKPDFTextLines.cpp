@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
@@ -99,7 +100,7 @@ void VKPDFCloseAndRestartLine(VKPDFContext *context, VKPDFPageObject *run, VKPDF
   VKPDFStartTextLine(context, run, line);
 }
 
-void VKPDFAdoptRunMetrics(VKPDFTextLine *line, const VKPDFPageObject *run) {
+void VKPDFAdoptRunMetrics(VKPDFContext *context, VKPDFTextLine *line, const VKPDFPageObject *run) {
   if (line == nullptr || run == nullptr) return;
   const VKPDFTextRecord &text = run->text;
   const double size = text.state.fontSize;
@@ -117,7 +118,8 @@ void VKPDFAdoptRunMetrics(VKPDFTextLine *line, const VKPDFPageObject *run) {
   paragraph.fontSize = size;
   if (paragraph.largestSize == 0 || paragraph.largestSize < size) {
     paragraph.largestSize = size;
-    paragraph.largestFont = text.font;
+    paragraph.largestFont =
+        context != nullptr ? context->reconstruction->runFonts.intern(text.font) : nullptr;
     // What a run brings of its font when no line measured it: the ascent
     // share and the font word the attribute records use without a block.
     paragraph.largestCompanion = 0.75;
@@ -154,7 +156,7 @@ void VKPDFStartTextLine(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
                          &line->spaceMetrics);
   run->text.spaceMetrics.spaceWidth = line->spaceMetrics.spaceWidth;
   run->text.spaceMetrics.secondSpaceWidth = line->spaceMetrics.secondSpaceWidth;
-  VKPDFAdoptRunMetrics(line, run);
+  VKPDFAdoptRunMetrics(context, line, run);
   if (block != nullptr) {
     const bool noAttachment = (run->text.state.textFlags & kVKPDFRunNoAttachment) != 0;
     block->flags = noAttachment ? block->flags | kVKPDFBlockNoAttachment

@@ -227,7 +227,7 @@ class Placement {
       const double width =
           text_.spaceWidth * text_.horizontalScale + VKPDFCharExtraSpacing(run_, first);
       if (near(dx_, width, 2) || near(-dx_, width, 2)) {
-        VKPDFAdoptRunMetrics(line_, run_);
+        VKPDFAdoptRunMetrics(context_, line_, run_);
         VKPDFFillGapWithSpace(context_, run_, line_, dx_);
         return;
       }

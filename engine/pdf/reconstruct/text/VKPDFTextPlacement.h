@@ -16,7 +16,7 @@ struct VKPDFPageObject;
 void VKPDFPlaceTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *run,
                        VKPDFTextLine *line);
 void VKPDFStartTextLine(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLine *line);
-void VKPDFAdoptRunMetrics(VKPDFTextLine *line, const VKPDFPageObject *run);
+void VKPDFAdoptRunMetrics(VKPDFContext *context, VKPDFTextLine *line, const VKPDFPageObject *run);
 void VKPDFMeasureSpaceWidth(VKPDFContext *context, VKPageItem *frame, VKPDFTextRecord *text,
                             VKPDFSpaceMetrics *metrics);
 // Appends (index -1) or inserts one character record; -108 in the context

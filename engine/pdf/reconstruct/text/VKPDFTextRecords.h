@@ -106,7 +106,7 @@ struct VKPDFLineParagraph {
   double fontSize;  // of the last run
   double largestSize;
   double largestCompanion;
-  VKPDFRunFont largestFont;
+  const VKPDFRunFont *largestFont;  // in the context's run-font table
   int32_t largestFontWord;
   double textLeading;  // PDF TL of the first run, or the measured distance
   double horizontalScale;

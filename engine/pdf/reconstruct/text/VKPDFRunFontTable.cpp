@@ -1,0 +1,77 @@
+#include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kNameCapacity = sizeof(VKUniStr64::units) / sizeof(char16_t);
+
+uint32_t storedUnits(const VKUniStr64 &name) { return std::min(name.count, kNameCapacity); }
+
+bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
+  return a.count == b.count &&
+         memcmp(a.units, b.units, storedUnits(a) * sizeof(char16_t)) == 0;
+}
+
+uint64_t mix(uint64_t key, uint64_t value) {
+  uint64_t z = key + 0x9E3779B97F4A7C15ull + value * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
+  key = mix(key, name.count);
+  const uint32_t count = storedUnits(name);
+  for (uint32_t index = 0; index < count; ++index) key = mix(key, name.units[index]);
+  return key;
+}
+
+uint64_t keyOf(const VKPDFRunFont &font) {
+  uint64_t key = mix(font.fontID, (static_cast<uint64_t>(font.styleWord) << 32) | font.flags);
+  key = mixName(key, font.fontName);
+  key = mixName(key, font.secondName);
+  return mixName(key, font.thirdName);
+}
+
+}  // namespace
+
+bool VKPDFRunFontsEqual(const VKPDFRunFont &a, const VKPDFRunFont &b) {
+  return a.fontID == b.fontID && a.styleWord == b.styleWord && a.flags == b.flags &&
+         sameName(a.fontName, b.fontName) && sameName(a.secondName, b.secondName) &&
+         sameName(a.thirdName, b.thirdName);
+}
+
+const VKPDFRunFont &VKPDFRunFontOrEmpty(const VKPDFRunFont *font) {
+  static const VKPDFRunFont kEmpty{};
+  return font != nullptr ? *font : kEmpty;
+}
+
+const VKPDFRunFont *VKPDFRunFontTable::intern(const VKPDFRunFont &font) {
+  if (last_ != nullptr && VKPDFRunFontsEqual(*last_, font)) return last_;
+  std::vector<const VKPDFRunFont *> &same = byKey_[keyOf(font)];
+  for (const VKPDFRunFont *held : same) {
+    if (VKPDFRunFontsEqual(*held, font)) return last_ = held;
+  }
+  // The copy holds nothing past each name's length, so equal fonts are
+  // equal copies whatever their sources held there.
+  VKPDFRunFont &copy = fonts_.emplace_back();
+  copy.fontID = font.fontID;
+  copy.styleWord = font.styleWord;
+  copy.flags = font.flags;
+  for (auto [from, to] : {std::pair{&font.fontName, &copy.fontName},
+                          std::pair{&font.secondName, &copy.secondName},
+                          std::pair{&font.thirdName, &copy.thirdName}}) {
+    to->count = from->count;
+    memcpy(to->units, from->units, storedUnits(*from) * sizeof(char16_t));
+  }
+  same.push_back(&copy);
+  return last_ = &copy;
+}
+
+void VKPDFRunFontTable::clear() {
+  fonts_.clear();
+  byKey_.clear();
+  last_ = nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The distinct run fonts of a document's character attribute records. A
+// record lives for the whole document and keeps only a pointer to the one
+// copy of its font here; a copy stays where it is until the table is
+// cleared, so records and paragraph lines may hold it.
+
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/pdf/content/interpreter/VKPDFTextState.h"
+
+class VKPDFRunFontTable {
+ public:
+  // The table's copy of a font equal to font (the same font id, style word,
+  // flags and names), made on first use.
+  const VKPDFRunFont *intern(const VKPDFRunFont &font);
+  // The number of distinct fonts held.
+  int64_t count() const { return static_cast<int64_t>(fonts_.size()); }
+  // Forgets every copy; pointers handed out before no longer hold.
+  void clear();
+
+ private:
+  std::deque<VKPDFRunFont> fonts_;
+  std::unordered_map<uint64_t, std::vector<const VKPDFRunFont *>> byKey_;
+  // Consecutive runs mostly share their font: the last answer is tried first.
+  const VKPDFRunFont *last_ = nullptr;
+};
+
+// Two run fonts that every reader tells apart: the same id, style word,
+// flags and names (each name's length and the units it holds).
+bool VKPDFRunFontsEqual(const VKPDFRunFont &a, const VKPDFRunFont &b);
+// The font a record points at; a record without one (null) reads as a font
+// whose fields are all 0.
+const VKPDFRunFont &VKPDFRunFontOrEmpty(const VKPDFRunFont *font);
