@@ -23,8 +23,8 @@ void DVMasterPageView::createMasterPageImage(VKPageItem *page) {
   if (spread == nullptr || !spread->record.pageLayer || spread->record.PageCount == 0 || !spread->record.itemLayers)
     return;
   // Every master-page view of the page shares the page's image.
-  if (page->drawCache.image) {
-    mMasterPageImagePtr = page->drawCache.image.get();
+  if (page->drawCache().image) {
+    mMasterPageImagePtr = page->drawCache().image.get();
     return;
   }
   const DVMasterPageImageRenderer renderer = gRenderer.load();
@@ -33,6 +33,6 @@ void DVMasterPageView::createMasterPageImage(VKPageItem *page) {
   if (pdf.empty() || pdf.front() == 0) return;
   auto image = VKRef<VKImage>::adopt(new VKImage(pdf.data(), static_cast<int64_t>(pdf.size())));
   if (image->image() == nullptr) return;
-  page->drawCache.image = VKRef<VKObject>::retain(image.get());
+  page->drawCache().image = VKRef<VKObject>::retain(image.get());
   mMasterPageImagePtr = image.get();
 }

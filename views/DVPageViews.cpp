@@ -45,10 +45,10 @@ bool canDraw(const vkReader::VKDocument *document) {
 // An item inside a frame draws only while its frame draws it: by the model's
 // flags, or as the view builder marked it in the draw cache.
 bool isContained(const VKPageItem *item) {
-  return (item->record.itemFlags & kContainedItem) != 0 || item->drawCache.switches[kContainedSwitch];
+  return (item->record.itemFlags & kContainedItem) != 0 || item->drawCache().switches[kContainedSwitch];
 }
 bool drawnByContainer(const VKPageItem *item) {
-  return (item->record.itemFlags & kDrawnByContainer) != 0 || item->drawCache.switches[kDrawnByContainerSwitch];
+  return (item->record.itemFlags & kDrawnByContainer) != 0 || item->drawCache().switches[kDrawnByContainerSwitch];
 }
 
 CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::CanvasMatrix &m) {
@@ -205,19 +205,19 @@ VKCGRect DVBoxView::getDVBoxViewRect() const {
 }
 
 void DVBoxView::adjustShadowRect() {
-  if (mPageItem == nullptr || !mPageItem->drawCache.dropShadowView) return;
+  if (mPageItem == nullptr || !mPageItem->drawCache().dropShadowView) return;
   VKCGRect rect = getDVBoxViewRect();
   rect.width = std::max(rect.width, 1.0);
   rect.height = std::max(rect.height, 1.0);
-  const VKShadowState &shadow = mPageItem->appearance.shadows[kVKShadowObject];
+  const VKShadowState &shadow = mPageItem->appearance().shadows[kVKShadowObject];
   rect = VKCGRectInset(rect, -(shadow.xOffset + shadow.size), -(shadow.yOffset + shadow.size));
-  auto *view = static_cast<DVView *>(mPageItem->drawCache.dropShadowView.get());
+  auto *view = static_cast<DVView *>(mPageItem->drawCache().dropShadowView.get());
   view->setFrame(rect);
   view->setNeedsDisplay(true);
 }
 
 void DVBoxView::setBoxShapeChanged() {
-  if (mPageItem != nullptr) mPageItem->appearance.shapeChanged = true;
+  if (mPageItem != nullptr) mPageItem->appearance().shapeChanged = true;
 }
 
 void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
@@ -226,8 +226,8 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   const uint64_t flags = item->record.itemFlags;
   if (isContained(item) && !drawnByContainer(item)) return;
   if ((flags & kVKPageItemVisible) == 0) return;
-  VKItemAppearance &look = item->appearance;
-  VKItemDrawCache &cache = item->drawCache;
+  VKItemAppearance &look = item->appearance();
+  VKItemDrawCache &cache = item->drawCache();
   if (mVKDocumentPtr->exportDrawing && cache.dropShadowView) {
     static_cast<DVView *>(cache.dropShadowView.get())->drawRect(canvas, dirty);
   }
@@ -268,15 +268,15 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     for (int64_t index = 0; index < contained->count(); ++index) {
       auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
       if (child == nullptr || child == item || !isContained(child) || drawnByContainer(child)) continue;
-      auto *childView = dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache.boxView.get()));
+      auto *childView = dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache().boxView.get()));
       if (childView == nullptr) continue;
       canvas.saveState();
       canvas.clipToPath(clip);
       // The child's box view draws from its own origin; move it onto this one's.
       canvas.translate(childView->frame().x - frame().x, childView->frame().y - frame().y);
-      child->drawCache.switches[kDrawnByContainerSwitch] = true;
+      child->drawCache().switches[kDrawnByContainerSwitch] = true;
       childView->drawRect(canvas, childView->bounds());
-      child->drawCache.switches[kDrawnByContainerSwitch] = false;
+      child->drawCache().switches[kDrawnByContainerSwitch] = false;
       canvas.restoreState();
     }
   }
@@ -336,7 +336,7 @@ void DVDropShadowView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
   if (!canDraw(mVKDocumentPtr) || mPageItem == nullptr || !mHasShadow || mGraphicsShadowRecPtr == nullptr) return;
   if (getViewType() != kDVViewTypeDropShadow || mGraphicsShadowRecPtr->mode == 0) return;
   if ((mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
-  VKItemAppearance &look = mPageItem->appearance;
+  VKItemAppearance &look = mPageItem->appearance();
   const VKShadowState &shadow = *mGraphicsShadowRecPtr;
   canvas.saveState();
   const double dx = shadow.xOffset + shadow.size - look.pathBounds.x;
@@ -403,11 +403,11 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
     if (overridden) continue;
     // The item's box rectangle and the master page are both in the master
     // tree's document-view coordinates.
-    const VKCGRect &itemRect = item->drawCache.boxRect;
+    const VKCGRect &itemRect = item->drawCache().boxRect;
     VKCGRect visible;
     if (!VKCGRectIntersection(&itemRect, &masterRect, &visible)) continue;
     // Page numbers in the frame's text show this page's number.
-    if (auto *textView = dynamic_cast<DVTextView *>(item->drawCache.textView); textView != nullptr && page != nullptr)
+    if (auto *textView = dynamic_cast<DVTextView *>(item->drawCache().textView); textView != nullptr && page != nullptr)
       textView->setPageNum(page->record.pageNumber);
     canvas.saveState();
     canvas.translate(itemRect.x - masterRect.x - kBoxMargin, itemRect.y - masterRect.y - kBoxMargin);
@@ -415,11 +415,11 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
     box->displayRect(canvas, {std::max(0.0, visible.x - itemRect.x) + kBoxMargin,
                               std::max(0.0, visible.y - itemRect.y) + kBoxMargin, visible.width, visible.height});
     canvas.restoreState();
-    if (item->record.graphicContent && item->drawCache.masterItemRect.width == 0 &&
-        item->drawCache.masterItemRect.height == 0) {
-      item->drawCache.masterItemRect = item->drawCache.boxRect;
-      item->drawCache.masterItemRect.x += pageRect.x - masterRect.x;
-      item->drawCache.masterItemRect.y += pageRect.y - masterRect.y;
+    if (item->record.graphicContent && item->drawCache().masterItemRect.width == 0 &&
+        item->drawCache().masterItemRect.height == 0) {
+      item->drawCache().masterItemRect = item->drawCache().boxRect;
+      item->drawCache().masterItemRect.x += pageRect.x - masterRect.x;
+      item->drawCache().masterItemRect.y += pageRect.y - masterRect.y;
     }
   }
 }

@@ -148,7 +148,7 @@ TEST(MasterPageView, PageNumbersInMasterFramesShowEachPage) {
   const std::u16string text = u"Page \x18\r";
   VKAddFrameStory(fixture.document->dataRec, frame, new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
   Trees trees(fixture.document.get());
-  auto *box = dynamic_cast<DVBoxView *>(frame->drawCache.boxView.get());
+  auto *box = dynamic_cast<DVBoxView *>(frame->drawCache().boxView.get());
   ASSERT_NE(box, nullptr);
   auto *layout = dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get());
   ASSERT_NE(layout, nullptr);
@@ -243,7 +243,7 @@ TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {
     VKPageItem *item = document->addRect(spread, 100, 100, 100, 50);
     Document::setColor(item, kFillColorID, Document::kBlue);
     Trees trees(document.get());
-    auto *shadowView = static_cast<DVDropShadowView *>(item->drawCache.dropShadowView.get());
+    auto *shadowView = static_cast<DVDropShadowView *>(item->drawCache().dropShadowView.get());
     ASSERT_NE(shadowView, nullptr);
     const VKCGRect frame = shadowView->frame();
     EXPECT_DOUBLE_EQ(frame.width, 100 + 2 * 7);

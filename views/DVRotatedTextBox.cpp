@@ -15,7 +15,7 @@ constexpr double kBoxMargin = 5;
 
 // The least x and y of the item's untransformed frame path; false without.
 bool framePathOrigin(const VKPageItem *item, double *x, double *y) {
-  const auto &path = item->appearance.framePath;
+  const auto &path = item->appearance().framePath;
   if (!path || path->isEmpty()) return false;
   double minX = INFINITY, minY = INFINITY;
   for (const auto &element : path->elements()) {
@@ -43,7 +43,7 @@ void DVBoxView::drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRe
   if (rotation == 0 && shear == 0) return;
   auto *layout = dynamic_cast<DVLayoutManager *>(mDVLayoutMgr.get());
   if (layout == nullptr) return;
-  const VKItemAppearance &look = item->appearance;
+  const VKItemAppearance &look = item->appearance();
   const VKMatrix &m = look.rotationMatrix;
 
   // The columns were laid out with the frame's top left at (5, 5): map

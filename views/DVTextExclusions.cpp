@@ -66,7 +66,7 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
       if (auto *layout = container->layoutManager()) layout->textContainerChangedGeometry(container);
     }
   }
-  if (frameItem != nullptr) frameItem->drawCache.exclusionList = VKRef<VKObject>();
+  if (frameItem != nullptr) frameItem->drawCache().exclusionList = VKRef<VKObject>();
   if (frameItem == nullptr || (frameItem->record.textFramePreferences.flags & kVKTextFrameIgnoreWrap) != 0)
     return nullptr;
   const VKCGRect frameRect = textBox->getDVBoxViewRect();
@@ -109,8 +109,8 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
           const VKArray *members = group->record.groupMembers.get();
           for (int64_t member = 0; members != nullptr && member < members->count(); ++member) {
             const auto *child = dynamic_cast<const VKPageItem *>(members->objectAtIndex(member));
-            if (child == nullptr || !std::isfinite(child->appearance.itemBox.width)) continue;
-            const VKCGRect &box2 = child->appearance.itemBox;
+            if (child == nullptr || !std::isfinite(child->appearance().itemBox.width)) continue;
+            const VKCGRect &box2 = child->appearance().itemBox;
             if (!any) {
               bounds = box2;
               any = true;
@@ -216,10 +216,10 @@ void DVDocumentView::setTextExclusionRects(DVTextExclusionRequest *request) {
     request->result = container;
     I.x -= V.x;
     I.y -= V.y;
-    auto *lists = dynamic_cast<DVTextExclusions *>(frameItem->drawCache.exclusionList.get());
+    auto *lists = dynamic_cast<DVTextExclusions *>(frameItem->drawCache().exclusionList.get());
     if (lists == nullptr) {
       lists = new DVTextExclusions();
-      frameItem->drawCache.exclusionList = VKRef<VKObject>::adopt(lists);
+      frameItem->drawCache().exclusionList = VKRef<VKObject>::adopt(lists);
     }
     const auto column = static_cast<size_t>(std::max(0, container->containerIndex));
     if (lists->columns.size() <= column) lists->columns.resize(column + 1);

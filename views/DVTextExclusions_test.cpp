@@ -65,7 +65,7 @@ struct WrapScene {
     view = VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
   }
 
-  DVBoxView *box() const { return static_cast<DVBoxView *>(frame->drawCache.boxView.get()); }
+  DVBoxView *box() const { return static_cast<DVBoxView *>(frame->drawCache().boxView.get()); }
   DVLayoutManager *layout() const { return dynamic_cast<DVLayoutManager *>(box()->mDVLayoutMgr.get()); }
   std::vector<DVTextView *> views() const {
     std::vector<DVTextView *> found;
@@ -199,7 +199,7 @@ TEST(TextWrap, WhoWrapsByOrderLayersAndSettings) {
   for (const Case &c : cases) {
     WrapScene scene(c.options);
     EXPECT_EQ(scene.exclusions(0) != nullptr, c.wraps) << c.name;
-    EXPECT_EQ(static_cast<bool>(scene.frame->drawCache.exclusionList), c.wraps) << c.name;
+    EXPECT_EQ(static_cast<bool>(scene.frame->drawCache().exclusionList), c.wraps) << c.name;
     EXPECT_EQ(scene.views()[0]->textContainer()->isSimpleRectangularTextContainer(), !c.wraps) << c.name;
   }
 }

@@ -111,8 +111,8 @@ bool DVTextContainer::isSimpleRectangularTextContainer() const {
   isSimpleRect = mExclusions == nullptr;
   if (isSimpleRect && mDVTextView != nullptr && mDVTextView->mPageItem != nullptr) {
     const VKPageItem *item = mDVTextView->mPageItem;
-    if (item->appearance.framePath &&
-        !(item->appearance.isRectangle && item->record.shapeCode == kVKPageItemShapeRectangle)) {
+    if (item->appearance().framePath &&
+        !(item->appearance().isRectangle && item->record.shapeCode == kVKPageItemShapeRectangle)) {
       isSimpleRect = false;
     }
   }

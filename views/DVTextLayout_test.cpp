@@ -83,7 +83,7 @@ TEST(ColumnRules, OnlyColumnsWithANeighbourDrawTheirRule) {
     rule.ColumnRuleStrokeWidth = 2;
     rule.ColumnRuleOffset = 3;
   });
-  frame.item->drawCache.columnRuleColor = VKRef<VKObject>::retain(const_cast<VKColor *>(DVPageBorderColor()));
+  frame.item->drawCache().columnRuleColor = VKRef<VKObject>::retain(const_cast<VKColor *>(DVPageBorderColor()));
   const auto views = frame.views();
   ASSERT_EQ(views.size(), 2u);
   const double expected = frame.box->mColumnWidth - 11 + 20 / 2.0 + 5 + 3;

@@ -224,11 +224,11 @@ void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKC
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr) return;
   VKPageItem *item = mPageItem;
   if (item->record.secondTextLink.ParentStory == 0) return;
-  const auto *box = dynamic_cast<const DVBoxView *>(item->drawCache.boxView.get());
+  const auto *box = dynamic_cast<const DVBoxView *>(item->drawCache().boxView.get());
   const auto *layout = box != nullptr ? dynamic_cast<const DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
-  if (layout == nullptr || !item->appearance.framePath) return;
+  if (layout == nullptr || !item->appearance().framePath) return;
   DVTextOnPathRec &record = dvCGPathDataRec;
-  const VKItemAppearance &look = item->appearance;
+  const VKItemAppearance &look = item->appearance();
   if (!record.hasPathData || record.recalcCGPath || look.shapeChanged) {
     record.recalcCGPath = false;
     disposeCGPathData();

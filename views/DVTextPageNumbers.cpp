@@ -42,7 +42,7 @@ void DVTextView::setPageNum(int32_t pageNumber) {
   vkReader::VKDocument *document = mVKDocumentPtr;
   VKPageItem *item = mPageItem;
   if (document == nullptr || item == nullptr || (item->record.itemFlags & kVKPageItemVisible) == 0) return;
-  auto *box = dynamic_cast<DVBoxView *>(item->drawCache.boxView.get());
+  auto *box = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   auto *layout = box != nullptr ? dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || box->mPageItem == nullptr) return;
   VKTextLinkRec &slot = item->record.textPathCount > 0 ? item->record.secondTextLink : item->record.storyLink;

@@ -59,7 +59,7 @@ uint32_t hitItem(VKPageItem *item, VKPoint point, int depth) {
   const int32_t kind = item->record.itemKind;
   if (kind == kVKPageItemTextFrame) {
     if (const uint32_t anchored = VKHitTestTextFrame(item, kVKHitTestAnchoredObjects, point)) return anchored;
-    return contains(item->drawCache.boxRect, point) ? idOf(item) : 0;
+    return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
   }
   if (kind == kVKPageItemFrame) {
     if (const VKPicBoxRec *picture = selectablePicture(item)) {
@@ -67,7 +67,7 @@ uint32_t hitItem(VKPageItem *item, VKPoint point, int depth) {
       if ((picture->flags & kPictureOfImageDocument) != 0 || picture->Self == 0 ||
           ((picture->flags & kPictureWithoutSource) != 0 && noSource))
         return 0;
-      return contains(item->drawCache.boxRect, point) ? idOf(item) : 0;
+      return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
     }
   } else if (kind != kVKPageItemGroup) {
     return 0;
@@ -107,14 +107,14 @@ bool layerShown(const VKDocLayer *layer) {
 
 uint32_t VKHitTestTextFrame(VKPageItem *item, int32_t mode, VKPoint point) {
   if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return 0;
-  if (mode == kVKHitTestFrameRect) return contains(item->drawCache.boxRect, point) ? idOf(item) : 0;
+  if (mode == kVKHitTestFrameRect) return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
   if (mode != kVKHitTestAnchoredObjects) return 0;
   // The objects anchored in the frame's text, in text order.
   const VKArray *anchored = item->record.anchoredItems.get();
   for (int64_t index = 0; anchored != nullptr && index < anchored->count(); ++index) {
     const VKPageItem *object = itemAt(anchored, index);
     if (object == nullptr || object == item || !isVisible(object)) continue;
-    if (contains(object->drawCache.boxRect, point)) return idOf(object);
+    if (contains(object->drawCache().boxRect, point)) return idOf(object);
   }
   return 0;
 }

@@ -35,7 +35,7 @@ class HitTest : public ::testing::Test {
   VKPageItem *add(int32_t kind, VKCGRect box, VKArray *list = nullptr) {
     VKPageItem *item = document_->addRect(spread_, box.x, box.y, box.width, box.height, list);
     item->record.itemKind = kind;
-    item->drawCache.boxRect = box;
+    item->drawCache().boxRect = box;
     return item;
   }
   static VKArray *listOf(VKRef<VKArray> *slot) {
@@ -125,7 +125,7 @@ TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
   ASSERT_TRUE(view);
   Clicks clicks;
   document_->previewDelegate = &clicks;
-  auto *box = static_cast<DVBoxView *>(text->drawCache.boxView.get());
+  auto *box = static_cast<DVBoxView *>(text->drawCache().boxView.get());
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->superview(), nullptr);
   auto *layerView = static_cast<DVSpreadLayerView *>(box->superview());
@@ -133,7 +133,7 @@ TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
   EXPECT_TRUE(box->acceptsFirstMouse(nullptr));
 
   // The frame's centre, in the window (the document view's superview space).
-  const VKCGRect &rect = text->drawCache.boxRect;
+  const VKCGRect &rect = text->drawCache().boxRect;
   const VKPoint centre = view->convertPointToView({rect.x + rect.width / 2, rect.y + rect.height / 2}, nullptr);
   DVEvent event;
   event.locationInWindow = centre;

@@ -95,9 +95,9 @@ double clampPercent(double value) {
 void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || item == nullptr) return;
-  VKItemDrawCache &cache = item->drawCache;
+  VKItemDrawCache &cache = item->drawCache();
   if (cache.appearanceResolved) return;
-  VKItemAppearance &look = item->appearance;
+  VKItemAppearance &look = item->appearance();
   VKStrokeState &stroke = look.stroke;
   const VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
@@ -376,11 +376,11 @@ VKColor *VKResolveColorAttribute(vkReader::VKDocument *document, const VKBinaryD
 }
 
 void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item) {
-  if (dataOf(document) == nullptr || item == nullptr || item->drawCache.appearanceResolved) return;
+  if (dataOf(document) == nullptr || item == nullptr || item->drawCache().appearanceResolved) return;
   // One thread resolves at a time: the main thread.
   if (!ardix::platform::MainQueue::isMainThread()) {
     ardix::platform::MainQueue::runSync([&] { resolveAppearance(document, item); });
-    if (item->drawCache.appearanceResolved) return;
+    if (item->drawCache().appearanceResolved) return;
   }
   resolveAppearance(document, item);
 }
@@ -417,7 +417,7 @@ void VKResolveShadowColor(vkReader::VKDocument *document, VKPageItem *item, VKSh
     }
   }
   double fillAlpha = 1;
-  if (const auto *fill = static_cast<const VKColor *>(item->drawCache.fillColor.get())) {
+  if (const auto *fill = static_cast<const VKColor *>(item->drawCache().fillColor.get())) {
     fillAlpha = fill->colorData.alpha;
   }
   copy.alpha = clampPercent(shadow->opacity * fillAlpha);
@@ -427,7 +427,7 @@ void VKResolveShadowColor(vkReader::VKDocument *document, VKPageItem *item, VKSh
 
 void VKResolveShadowColors(vkReader::VKDocument *document, VKPageItem *item) {
   if (item == nullptr) return;
-  for (VKShadowState &shadow : item->appearance.shadows) VKResolveShadowColor(document, item, &shadow);
+  for (VKShadowState &shadow : item->appearance().shadows) VKResolveShadowColor(document, item, &shadow);
 }
 
 VKCanvasPath VKRotatePath(const VKCanvasPath &path, double degrees) {
@@ -459,7 +459,7 @@ VKCanvasPath VKRotatePath(const VKCanvasPath &path, double degrees) {
 
 VKCanvasPath VKPathFromGeometry(VKPageItem *item, const VKShape *geometry, bool noArrowheads) {
   if (item == nullptr || geometry == nullptr || !geometry->record.paths) return std::nullopt;
-  VKStrokeState &stroke = item->appearance.stroke;
+  VKStrokeState &stroke = item->appearance().stroke;
   const bool tracking = !noArrowheads && (stroke.leftLineEnd() != 0 || stroke.rightLineEnd() != 0);
   const VKArray *paths = geometry->record.paths.get();
   CanvasPath result;
@@ -517,7 +517,7 @@ VKCanvasPath VKPathFromGeometry(VKPageItem *item, const VKShape *geometry, bool 
 
 void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
   if (item == nullptr) return;
-  VKItemAppearance &look = item->appearance;
+  VKItemAppearance &look = item->appearance();
   const VKPageItemRec &record = item->record;
   look.framePathMatrix = pathMatrix;
   look.isRectangle = (record.itemFlags & kPathGeometryFlag) == 0;
@@ -543,7 +543,7 @@ void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
 
 void VKBuildImageClipPath(vkReader::VKDocument *document, VKPageItem *item) {
   if (dataOf(document) == nullptr || item == nullptr) return;
-  item->appearance.imageClipPath.reset();
+  item->appearance().imageClipPath.reset();
   const VKPageItemRec &record = item->record;
   if ((record.itemFlags & kVKPageItemPictureContainer) == 0 || !record.graphicContent) return;
   // Pictures of this model keep no clipping path of their own.
@@ -554,18 +554,18 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
   if (data == nullptr || item == nullptr || item->record.parentSpread == nullptr) return;
   VKPageItemRec &record = item->record;
   const VKSpread *spread = record.parentSpread;
-  VKItemAppearance &look = item->appearance;
+  VKItemAppearance &look = item->appearance();
 
   // Item matrix: the item's own, after its groups', then the spread's.
   VKMatrix matrix = VKEffectiveMatrix(record.ItemTransform);
-  matrix.ty += item->drawCache.pageOriginExtra;
+  matrix.ty += item->drawCache().pageOriginExtra;
   const VKMatrix group = VKEffectiveMatrix(record.groupTransform);
   if (!VKMatrixIsIdentity(&group)) VKMatrixConcat(&group, &matrix, &matrix);
   if (!isFiniteMatrix(matrix)) matrix = VKMatrix{};
   look.itemMatrix = matrix;
   look.rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
 
-  if (!item->drawCache.appearanceResolved) VKResolveItemAppearance(document, item);
+  if (!item->drawCache().appearanceResolved) VKResolveItemAppearance(document, item);
   VKBuildItemFramePath(item, VKMatrix{});
 
   // Item box: the frame path (else the bounds) in spread coordinates, then in
@@ -592,7 +592,7 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
 
 VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKImageDrawInfo *info, int32_t force) {
   if (item == nullptr) return nullptr;
-  VKItemDrawCache &cache = item->drawCache;
+  VKItemDrawCache &cache = item->drawCache();
   if (cache.image) {
     if (info != nullptr) *info = cache.imageInfo;
     return static_cast<VKImage *>(cache.image.get());

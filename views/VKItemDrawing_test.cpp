@@ -35,8 +35,8 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
       {"a stroke colour without a weight strokes at 1",
        [](Document *, VKPageItem *item) { Document::setColor(item, kStrokeColorID, Document::kRed); },
        [](const VKPageItem *item) {
-         ASSERT_NE(item->appearance.stroke.color, nullptr);
-         EXPECT_DOUBLE_EQ(item->appearance.stroke.weight, 1);
+         ASSERT_NE(item->appearance().stroke.color, nullptr);
+         EXPECT_DOUBLE_EQ(item->appearance().stroke.weight, 1);
        }},
       {"the None swatch is no colour and no weight",
        [](Document *, VKPageItem *item) {
@@ -44,8 +44,8 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kStrokeWeightID, 3);
        },
        [](const VKPageItem *item) {
-         EXPECT_EQ(item->appearance.stroke.color, nullptr);
-         EXPECT_DOUBLE_EQ(item->appearance.stroke.weight, 0);
+         EXPECT_EQ(item->appearance().stroke.color, nullptr);
+         EXPECT_DOUBLE_EQ(item->appearance().stroke.weight, 0);
        }},
       {"a fill tint of -1 counts as 100",
        [](Document *, VKPageItem *item) {
@@ -53,8 +53,8 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kFillTintID, -1);
        },
        [](const VKPageItem *item) {
-         ASSERT_NE(item->appearance.fill.color, nullptr);
-         EXPECT_DOUBLE_EQ(colorOf(item->appearance.fill.color)->colorData.tint, 1.0);
+         ASSERT_NE(item->appearance().fill.color, nullptr);
+         EXPECT_DOUBLE_EQ(colorOf(item->appearance().fill.color)->colorData.tint, 1.0);
        }},
       {"a swatch tint of 50 and an item tint of 80 give 0.4",
        [](Document *document, VKPageItem *item) {
@@ -63,8 +63,8 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kFillTintID, 80);
        },
        [](const VKPageItem *item) {
-         ASSERT_NE(item->appearance.fill.color, nullptr);
-         EXPECT_NEAR(colorOf(item->appearance.fill.color)->colorData.tint, 0.4, 1e-9);
+         ASSERT_NE(item->appearance().fill.color, nullptr);
+         EXPECT_NEAR(colorOf(item->appearance().fill.color)->colorData.tint, 0.4, 1e-9);
        }},
       {"fill and object opacity multiply; strokes take the stroke opacity",
        [](Document *, VKPageItem *item) {
@@ -75,8 +75,8 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kObjectOpacity, 50);
        },
        [](const VKPageItem *item) {
-         EXPECT_NEAR(colorOf(item->appearance.fill.color)->colorData.alpha, 0.25, 1e-9);
-         EXPECT_NEAR(colorOf(item->appearance.stroke.color)->colorData.alpha, 0.4, 1e-9);
+         EXPECT_NEAR(colorOf(item->appearance().fill.color)->colorData.alpha, 0.25, 1e-9);
+         EXPECT_NEAR(colorOf(item->appearance().stroke.color)->colorData.alpha, 0.4, 1e-9);
        }},
       {"opacities past 100 stay at 100",
        [](Document *, VKPageItem *item) {
@@ -84,24 +84,24 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kFillOpacity, 250);
          Document::setNumber(item, kObjectOpacity, 300);
        },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(colorOf(item->appearance.fill.color)->colorData.alpha, 1.0); }},
+       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(colorOf(item->appearance().fill.color)->colorData.alpha, 1.0); }},
       {"a miter limit of 4.7 is 4",
        [](Document *, VKPageItem *item) { Document::setNumber(item, kMiterLimitID, 4.7); },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance.stroke.miterLimit, 4.0); }},
+       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 4.0); }},
       {"a miter limit of 0 is 4",
        [](Document *, VKPageItem *item) { Document::setNumber(item, kMiterLimitID, 0); },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance.stroke.miterLimit, 4.0); }},
+       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 4.0); }},
       {"a miter limit of 10 stays",
        [](Document *, VKPageItem *item) { Document::setNumber(item, kMiterLimitID, 10.9); },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance.stroke.miterLimit, 10.0); }},
+       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.miterLimit, 10.0); }},
       {"Canned Dotted forces round caps",
        [](Document *, VKPageItem *item) {
          Document::setNumber(item->record.attributes.get(), kStrokeTypeID, 23097, false);
          Document::setNumber(item->record.attributes.get(), kEndCapID, 0, false);
        },
        [](const VKPageItem *item) {
-         EXPECT_EQ(item->appearance.stroke.endCap(), 1);
-         EXPECT_EQ(item->appearance.stroke.strokeType, 13);
+         EXPECT_EQ(item->appearance().stroke.endCap(), 1);
+         EXPECT_EQ(item->appearance().stroke.strokeType, 13);
        }},
       {"missing corners take the top-left ones",
        [](Document *, VKPageItem *item) {
@@ -111,7 +111,7 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(item, kBottomRightCornerRadiusID, 2);
        },
        [](const VKPageItem *item) {
-         const VKStrokeState &stroke = item->appearance.stroke;
+         const VKStrokeState &stroke = item->appearance().stroke;
          EXPECT_EQ(stroke.cornerOption(0), 1);
          EXPECT_EQ(stroke.cornerOption(1), 1);
          EXPECT_EQ(stroke.cornerOption(2), 1);
@@ -126,7 +126,7 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setNumber(document->dataRec->graphicDefaults, kStrokeWeightID, 2.5);
          Document::setColor(item, kStrokeColorID, Document::kRed);
        },
-       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance.stroke.weight, 2.5); }},
+       [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.weight, 2.5); }},
   };
   for (const AppearanceCase &testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -135,7 +135,7 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
     VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
     testCase.setUp(document.get(), item);
     VKPrepareItemDrawing(document.get(), item);
-    EXPECT_TRUE(item->drawCache.appearanceResolved);
+    EXPECT_TRUE(item->drawCache().appearanceResolved);
     testCase.check(item);
   }
 }
@@ -148,12 +148,12 @@ TEST(ItemAppearance, StrokeColourComesFromTheGroupWhenTheItemHasNone) {
   VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
   item->record.parentItem = group;
   VKResolveItemAppearance(document.get(), item);
-  ASSERT_NE(item->appearance.stroke.color, nullptr);
-  EXPECT_DOUBLE_EQ(colorOf(item->appearance.stroke.color)->colorData.components[0], 1.0);
+  ASSERT_NE(item->appearance().stroke.color, nullptr);
+  EXPECT_DOUBLE_EQ(colorOf(item->appearance().stroke.color)->colorData.components[0], 1.0);
   // Resolved once: a later change is not seen.
   Document::setColor(item, kStrokeColorID, Document::kBlue);
   VKResolveItemAppearance(document.get(), item);
-  EXPECT_DOUBLE_EQ(colorOf(item->appearance.stroke.color)->colorData.components[0], 1.0);
+  EXPECT_DOUBLE_EQ(colorOf(item->appearance().stroke.color)->colorData.components[0], 1.0);
 }
 
 TEST(ItemAppearance, ValueTablesMapBothWays) {
@@ -197,16 +197,16 @@ TEST(ItemFramePath, RectanglesIgnoreTheirGeometryUnlessFlagged) {
   VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
   item->record.pathShape = shapeOf({{0, 0}, {100, 0}, {50, 50}}, false);
   VKPrepareItemDrawing(document.get(), item);
-  ASSERT_TRUE(item->appearance.framePath);
-  EXPECT_TRUE(item->appearance.isRectangle);
+  ASSERT_TRUE(item->appearance().framePath);
+  EXPECT_TRUE(item->appearance().isRectangle);
   // A rectangle: a move, a line along each side and one at each corner.
-  EXPECT_EQ(countOf(*item->appearance.framePath, CanvasPath::Kind::lineTo), 8) << "a rectangle";
+  EXPECT_EQ(countOf(*item->appearance().framePath, CanvasPath::Kind::lineTo), 8) << "a rectangle";
 
   item->record.itemFlags |= kVKPageItemPolygonOrOval;
   VKPrepareItemDrawing(document.get(), item);
-  EXPECT_FALSE(item->appearance.isRectangle);
-  EXPECT_EQ(countOf(*item->appearance.framePath, CanvasPath::Kind::lineTo), 2) << "the triangle";
-  EXPECT_EQ(countOf(*item->appearance.framePath, CanvasPath::Kind::close), 1);
+  EXPECT_FALSE(item->appearance().isRectangle);
+  EXPECT_EQ(countOf(*item->appearance().framePath, CanvasPath::Kind::lineTo), 2) << "the triangle";
+  EXPECT_EQ(countOf(*item->appearance().framePath, CanvasPath::Kind::close), 1);
 }
 
 TEST(ItemFramePath, ArrowheadAnglesFollowTheEndSegments) {
@@ -214,15 +214,15 @@ TEST(ItemFramePath, ArrowheadAnglesFollowTheEndSegments) {
   VKSpread *spread = document->addSpread();
   VKPageItem *line = document->addRect(spread, 10, 10, 100, 0);
   line->record.shapeCode = kVKPageItemShapeLine;
-  line->appearance.stroke.flags |= 1u << kVKStrokeLeftLineEndShift;
+  line->appearance().stroke.flags |= 1u << kVKStrokeLeftLineEndShift;
   // Drawn leftwards: the start's arrowhead looks back along +x, the end's along -x.
   auto leftward = shapeOf({{100, 0}, {0, 0}}, true);
   ASSERT_TRUE(VKPathFromGeometry(line, leftward.get(), false));
-  EXPECT_DOUBLE_EQ(line->appearance.stroke.leftArrowHeadAngle, 180);
-  EXPECT_DOUBLE_EQ(line->appearance.stroke.rightArrowHeadAngle, 0);
+  EXPECT_DOUBLE_EQ(line->appearance().stroke.leftArrowHeadAngle, 180);
+  EXPECT_DOUBLE_EQ(line->appearance().stroke.rightArrowHeadAngle, 0);
   auto same = shapeOf({{5, 5}, {5, 5}}, true);
   VKPathFromGeometry(line, same.get(), false);
-  EXPECT_DOUBLE_EQ(line->appearance.stroke.leftArrowHeadAngle, 0) << "coincident points give 0, not NaN";
+  EXPECT_DOUBLE_EQ(line->appearance().stroke.leftArrowHeadAngle, 0) << "coincident points give 0, not NaN";
   EXPECT_FALSE(VKPathFromGeometry(line, nullptr, false));
 }
 
@@ -250,10 +250,10 @@ TEST(ItemFramePath, UnusableGeometryReachesNoView) {
   VKPageItem *item = document->addRect(spread, 10, 10, 100, 50);
   item->record.ItemTransform = VKMatrix{INFINITY, 0, 0, 1, 0, 0};
   VKPrepareItemDrawing(document.get(), item);
-  EXPECT_TRUE(std::isfinite(item->appearance.itemMatrix.a));
+  EXPECT_TRUE(std::isfinite(item->appearance().itemMatrix.a));
   item->record.geometricBounds.bottom = NAN;
   VKPrepareItemDrawing(document.get(), item);
-  EXPECT_FALSE(item->appearance.framePath);
+  EXPECT_FALSE(item->appearance().framePath);
 }
 
 }  // namespace
@@ -334,11 +334,11 @@ TEST(ItemAppearance, ResolutionFromAnotherThreadResolvesOnce) {
   Document::setColor(item, kFillColorID, Document::kRed);
   std::thread worker([&] { VKResolveItemAppearance(document.get(), item); });
   worker.join();
-  EXPECT_TRUE(item->drawCache.appearanceResolved);
-  const VKObject *fill = item->appearance.fill.color;
+  EXPECT_TRUE(item->drawCache().appearanceResolved);
+  const VKObject *fill = item->appearance().fill.color;
   ASSERT_NE(fill, nullptr);
   VKResolveItemAppearance(document.get(), item);
-  EXPECT_EQ(item->appearance.fill.color, fill);
+  EXPECT_EQ(item->appearance().fill.color, fill);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void enlargeDropCaps(AttributedString &text) {
 
 // The untransformed bounds of the item's frame path: its width and height.
 bool framePathSize(const VKPageItem *item, double *width, double *height) {
-  const auto &path = item->appearance.framePath;
+  const auto &path = item->appearance().framePath;
   if (!path || path->isEmpty()) return false;
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const auto &element : path->elements()) {
@@ -164,7 +164,7 @@ bool framePathSize(const VKPageItem *item, double *width, double *height) {
   }
   if (!(maxX > minX) || !(maxY > minY)) return false;
   // The matrix's scale along the frame's own axes.
-  const VKMatrix &m = item->appearance.rotationMatrix;
+  const VKMatrix &m = item->appearance().rotationMatrix;
   const double scaleX = std::hypot(m.a, m.b);
   const double determinant = std::fabs(m.a * m.d - m.b * m.c);
   if (!(scaleX > 0) || !(determinant > 0)) return false;
@@ -211,7 +211,7 @@ void ItemAngles(const VKPageItem *item, double *rotation, double *shear) {
   *rotation = 0;
   *shear = 0;
   if (item == nullptr) return;
-  const VKMatrix &m = item->appearance.rotationMatrix;
+  const VKMatrix &m = item->appearance().rotationMatrix;
   const double determinant = m.a * m.d - m.b * m.c;
   if (!std::isfinite(determinant) || determinant == 0) return;
   const double turn = std::atan2(m.b, m.a) * 180 / M_PI;
@@ -228,7 +228,7 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
   if (document == nullptr || boxView == nullptr || boxView->mPageItem == nullptr || !boxView->mDVLayoutMgr)
     return columns;
   VKPageItem *item = boxView->mPageItem;
-  const VKItemAppearance &look = item->appearance;
+  const VKItemAppearance &look = item->appearance();
   const double itemWidth = finiteOrZero(look.itemBox.width);
   const double itemHeight = finiteOrZero(look.itemBox.height);
 
@@ -305,7 +305,7 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
       view->setTextContainer(container.get());
       if (first == nullptr) {
         first = view;
-        item->drawCache.textView = view;
+        item->drawCache().textView = view;
       }
       boxView->addSubview(view);
       view->release();
@@ -410,7 +410,7 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   if ((mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
   const VKColumnRuleRec &rule = mPageItem->record.textFramePreferences.columnRule;
   if (rule.ColumnRuleOverride == 0) return;
-  const auto *box = dynamic_cast<const DVBoxView *>(mPageItem->drawCache.boxView.get());
+  const auto *box = dynamic_cast<const DVBoxView *>(mPageItem->drawCache().boxView.get());
   if (box == nullptr || !(box->mNumColumns > 1)) return;
   const VKCGRect &f = frame();
   // Only a column that has another to its right.
@@ -420,8 +420,8 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
       f.x + box->mColumnWidth - kColumnExtra + box->mColumnGutter / 2 + 5 + finiteOrZero(rule.ColumnRuleOffset);
   const ardix::platform::CanvasPoint start{x, f.y + finiteOrZero(rule.ColumnRuleTopInset) - 5};
   const ardix::platform::CanvasPoint end{x, f.y + f.height - finiteOrZero(rule.ColumnRuleBottomInset) - 14};
-  const VKItemDrawCache &cache = mPageItem->drawCache;
+  const VKItemDrawCache &cache = mPageItem->drawCache();
   const VKObject *color =
       cache.columnRuleGradientColor ? cache.columnRuleGradientColor.get() : cache.columnRuleColor.get();
-  VKDrawColumnRule(canvas, mPageItem->appearance, rule, start, end, color);
+  VKDrawColumnRule(canvas, mPageItem->appearance(), rule, start, end, color);
 }

@@ -48,8 +48,8 @@ TEST(TextFrameColumns, ColumnsGuttersStrokeAndInsets) {
     });
     if (c.stroke > 0) {
       // The drawing state decides: give the frame a painted stroke.
-      frame.item->appearance.stroke.color = DVPageBorderColor();
-      frame.item->appearance.stroke.weight = c.stroke;
+      frame.item->appearance().stroke.color = DVPageBorderColor();
+      frame.item->appearance().stroke.weight = c.stroke;
     }
     AttributedString text = plain();
     const std::vector<VKCGRect> rects =
@@ -61,12 +61,12 @@ TEST(TextFrameColumns, ColumnsGuttersStrokeAndInsets) {
       EXPECT_NEAR(rects[index].y, 5 + c.stroke, 1e-9) << c.name;
       EXPECT_NEAR(rects[index].height, 109 - 2 * c.stroke, 1e-9) << c.name;
     }
-    frame.item->appearance.stroke.color = nullptr;
+    frame.item->appearance().stroke.color = nullptr;
     // The views and containers follow the rectangles, in column order.
     const auto views = frame.views();
     ASSERT_EQ(views.size(), rects.size()) << c.name;
     EXPECT_EQ(frame.first, views.front());
-    EXPECT_EQ(frame.item->drawCache.textView, views.front());
+    EXPECT_EQ(frame.item->drawCache().textView, views.front());
     for (size_t index = 0; index < views.size(); ++index) {
       ASSERT_NE(views[index]->textContainer(), nullptr);
       EXPECT_EQ(views[index]->textContainer()->containerIndex, static_cast<int32_t>(index));

@@ -267,7 +267,7 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
         auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(j));
         if (page == nullptr) continue;
         const VKCGRect pageRect = VKPageRectOfPage(page);
-        page->appearance.itemBox = pageRect;
+        page->appearance().itemBox = pageRect;
         if (j == 0) firstPageX = pageRect.x;
         if (!state->masterPass) {
           auto *masterView = new DVMasterPageView(
@@ -289,19 +289,19 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
           auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(i));
           if (item == nullptr) continue;
           if (item->record.pageNumber == page->record.pageNumber || (item->record.pageNumber == 0 && i == 0)) {
-            item->drawCache.pageOriginX = firstPageX;
-            item->drawCache.pageOriginY = pageRect.y - spread->viewRect.y;
-            item->drawCache.pageOriginExtra = 0;
+            item->drawCache().pageOriginX = firstPageX;
+            item->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
+            item->drawCache().pageOriginExtra = 0;
           }
         }
         if (!state->masterPass && data->imageList != nullptr && !state->imageItemPlaced) {
           state->imageItemPlaced = true;
           auto *imageItem = dynamic_cast<VKPageItem *>(data->imageList->objectAtIndex(index));
           if (imageItem != nullptr) {
-            imageItem->drawCache.parentView = layerView;
-            imageItem->drawCache.pageOriginX = firstPageX;
-            imageItem->drawCache.pageOriginY = pageRect.y - spread->viewRect.y;
-            imageItem->drawCache.pageOriginExtra = 0;
+            imageItem->drawCache().parentView = layerView;
+            imageItem->drawCache().pageOriginX = firstPageX;
+            imageItem->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
+            imageItem->drawCache().pageOriginExtra = 0;
             VKBuildItemViews(document, imageItem, layerView, false);
           }
         }
@@ -397,10 +397,10 @@ void inheritHost(VKPageItem *child, const VKPageItem *host) {
   if (child->record.parentList == nullptr) child->record.parentList = host->record.parentList;
   child->record.indexInSpread = host->record.indexInSpread;
   child->record.pageNumber = host->record.pageNumber;
-  child->drawCache.parentView = host->drawCache.parentView;
-  child->drawCache.pageOriginX = host->drawCache.pageOriginX;
-  child->drawCache.pageOriginY = host->drawCache.pageOriginY;
-  child->drawCache.pageOriginExtra = host->drawCache.pageOriginExtra;
+  child->drawCache().parentView = host->drawCache().parentView;
+  child->drawCache().pageOriginX = host->drawCache().pageOriginX;
+  child->drawCache().pageOriginY = host->drawCache().pageOriginY;
+  child->drawCache().pageOriginExtra = host->drawCache().pageOriginExtra;
 }
 
 VKRect outerBounds(const VKPageItemRec &record) {
@@ -428,7 +428,7 @@ void buildChild(vkReader::VKDocument *document, VKPageItem *child) {
   if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
     VKBuildGroupItemViews(document, child);
   } else {
-    VKBuildItemViews(document, child, static_cast<DVView *>(child->drawCache.parentView), true);
+    VKBuildItemViews(document, child, static_cast<DVView *>(child->drawCache().parentView), true);
   }
 }
 
@@ -441,7 +441,7 @@ void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *la
   for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
     auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(index));
     if (item == nullptr) continue;
-    item->drawCache.parentView = layerView;
+    item->drawCache().parentView = layerView;
     if (item->record.objectStates && item->record.objectStates->count() > 0) {
       // Only the applied state's items are shown.
       if (!enter(item)) continue;
@@ -476,7 +476,7 @@ void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
     if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
       VKBuildGroupItemViews(document, child);
     } else {
-      VKBuildItemViews(document, child, static_cast<DVView *>(group->drawCache.parentView), true);
+      VKBuildItemViews(document, child, static_cast<DVView *>(group->drawCache().parentView), true);
     }
   }
   --gDepth;
@@ -495,14 +495,14 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
   if (VKRectIsEmpty(&bounds)) return;
   if (VKIsNaN(bounds.top) || VKIsNaN(bounds.left) || VKIsNaN(bounds.bottom) || VKIsNaN(bounds.right)) return;
   if (bounds.right - bounds.left < 2.0 && bounds.bottom - bounds.top < 2.0) return;
-  item->drawCache.parentView = parentView;
+  item->drawCache().parentView = parentView;
   VKPrepareItemDrawing(document, item);
   onMainThread([&] {
     DVDropShadowView *shadowView = VKMakeDropShadowView(document, item, parentView);
     (void)shadowView;
     VKMakeBoxView(document, item);
-    if (!item->drawCache.boxView) return;
-    parentView->addSubview(static_cast<DVView *>(item->drawCache.boxView.get()));
+    if (!item->drawCache().boxView) return;
+    parentView->addSubview(static_cast<DVView *>(item->drawCache().boxView.get()));
     VKComputeBoxRect(document, item);
     const VKArray *contained = item->record.childItems.get();
     ++gDepth;
@@ -512,7 +512,7 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
       const VKRect childBounds = outerBounds(child->record);
       if (VKRectIsEmpty(&childBounds)) continue;
       child->record.parentItem = item;
-      child->drawCache.switches[kContainedSwitch] = true;
+      child->drawCache().switches[kContainedSwitch] = true;
       inheritHost(child, item);
       buildChild(document, child);
     }
@@ -522,9 +522,9 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
 
 DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item, DVView *parentView) {
   if (dataOf(document) == nullptr || item == nullptr || parentView == nullptr) return nullptr;
-  const auto *fill = static_cast<const VKColor *>(item->drawCache.fillColor.get());
+  const auto *fill = static_cast<const VKColor *>(item->drawCache().fillColor.get());
   if (fill == nullptr || (fill->colorData.flags & kVKColorFlagNoColor) != 0) return nullptr;
-  VKItemAppearance &look = item->appearance;
+  VKItemAppearance &look = item->appearance();
   VKShadowState *shadow = &look.shadows[kVKShadowObject];
   if (!shadow->color && look.stroke.color != nullptr && look.stroke.weight != 0) shadow = &look.shadows[kVKShadowStroke];
   if (!shadow->color) shadow = &look.shadows[kVKShadowFill];
@@ -546,7 +546,7 @@ DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageIte
     view = new DVDropShadowView(frame);
     view->setClipsToBounds(true);
     view->setDropShadowView(document, item, canvasShadow, shadow);
-    item->drawCache.dropShadowView = VKRef<VKObject>::adopt(view);
+    item->drawCache().dropShadowView = VKRef<VKObject>::adopt(view);
     parentView->addSubview(view);
   });
   return view;
@@ -554,7 +554,7 @@ DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageIte
 
 void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item) {
   if (dataOf(document) == nullptr || item == nullptr) return;
-  VKCGRect frame = item->appearance.itemBox;
+  VKCGRect frame = item->appearance().itemBox;
   if (!isFinite(frame)) return;
   if (frame.width < 2.0 && frame.height < 2.0) return;
   frame.width = std::max(frame.width, 1.0);
@@ -565,21 +565,21 @@ void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item) {
     auto *view = new DVBoxView(frame);
     view->setClipsToBounds(true);
     view->setBoxView(document, item);
-    item->drawCache.boxView = VKRef<VKObject>::adopt(view);
+    item->drawCache().boxView = VKRef<VKObject>::adopt(view);
   });
 }
 
 void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item) {
   if (dataOf(document) == nullptr || item == nullptr || item->record.parentSpread == nullptr) return;
-  VKItemDrawCache &cache = item->drawCache;
+  VKItemDrawCache &cache = item->drawCache();
   const VKSpread *spread = item->record.parentSpread;
   cache.boxRect = {};
   if ((item->record.itemFlags & kVKPageItemAnchored) != 0 && cache.anchorParent != nullptr) {
-    const VKCGRect &parent = cache.anchorParent->drawCache.boxRect;
+    const VKCGRect &parent = cache.anchorParent->drawCache().boxRect;
     cache.boxRect = {parent.x + cache.anchorOffsets[0], parent.y + cache.anchorOffsets[1],
-                     item->appearance.itemBox.width, item->appearance.itemBox.height};
+                     item->appearance().itemBox.width, item->appearance().itemBox.height};
   } else {
-    cache.boxRect = item->appearance.itemBox;
+    cache.boxRect = item->appearance().itemBox;
   }
   cache.boxRect.x += spread->viewRect.x;
   cache.boxRect.y += spread->viewRect.y + cache.pageOriginExtra;
@@ -618,11 +618,11 @@ void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item, DVVi
   if (VKIsNaN(bounds.top) || VKIsNaN(bounds.left) || VKIsNaN(bounds.bottom) || VKIsNaN(bounds.right)) return;
   if (bounds.right - bounds.left < 2.0 && bounds.bottom - bounds.top < 2.0) return;
   const VKSpread *spread = record.parentSpread;
-  item->appearance.itemBox = {bounds.left - spread->viewOffsetX(), bounds.top - spread->viewOffsetY() - spread->viewRect.y,
+  item->appearance().itemBox = {bounds.left - spread->viewOffsetX(), bounds.top - spread->viewOffsetY() - spread->viewRect.y,
                               bounds.right - bounds.left, bounds.bottom - bounds.top};
   VKMatrix matrix = own;
-  matrix.ty += item->drawCache.pageOriginExtra;
-  item->appearance.itemMatrix = matrix;
-  item->appearance.rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+  matrix.ty += item->drawCache().pageOriginExtra;
+  item->appearance().itemMatrix = matrix;
+  item->appearance().rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
   VKComputeBoxRect(document, item);
 }

@@ -132,13 +132,13 @@ TEST(PageViewBuilder, ImageListItemsSitOnEachSpreadsFirstPage) {
   document->dataRec->imageList = images.get();
   auto view = build(document.get());
   document->dataRec->imageList = nullptr;
-  EXPECT_FALSE(modelItem->drawCache.boxView);
-  EXPECT_GT(modelItem->drawCache.boxRect.width, 0);
+  EXPECT_FALSE(modelItem->drawCache().boxView);
+  EXPECT_GT(modelItem->drawCache().boxRect.width, 0);
   for (int64_t index = 0; index < 2; ++index) {
     auto *image = static_cast<VKPageItem *>(images->objectAtIndex(index));
     const VKSpread *spread = index == 0 ? first : second;
-    EXPECT_TRUE(image->drawCache.boxView) << index;
-    EXPECT_DOUBLE_EQ(image->drawCache.pageOriginX, VKPageRectOfPage(Document::page(spread, 0)).x);
+    EXPECT_TRUE(image->drawCache().boxView) << index;
+    EXPECT_DOUBLE_EQ(image->drawCache().pageOriginX, VKPageRectOfPage(Document::page(spread, 0)).x);
   }
 }
 
@@ -152,14 +152,14 @@ TEST(PageItemViews, SmallItemsGetNoBoxViewAndNoneFillsNoShadowView) {
   VKPageItem *nanItem = document->addRect(spread, 10, 10, 50, 50);
   nanItem->record.geometricBounds.left = NAN;
   auto view = build(document.get());
-  EXPECT_FALSE(tiny->drawCache.boxView);
-  ASSERT_TRUE(thin->drawCache.boxView);
-  const VKCGRect frame = static_cast<DVView *>(thin->drawCache.boxView.get())->frame();
+  EXPECT_FALSE(tiny->drawCache().boxView);
+  ASSERT_TRUE(thin->drawCache().boxView);
+  const VKCGRect frame = static_cast<DVView *>(thin->drawCache().boxView.get())->frame();
   EXPECT_DOUBLE_EQ(frame.width, 11);  // raised to 1, then 5 on each side
   EXPECT_DOUBLE_EQ(frame.height, 13);
-  EXPECT_TRUE(noneFill->drawCache.boxView);
-  EXPECT_FALSE(noneFill->drawCache.dropShadowView);
-  EXPECT_FALSE(nanItem->drawCache.boxView);
+  EXPECT_TRUE(noneFill->drawCache().boxView);
+  EXPECT_FALSE(noneFill->drawCache().dropShadowView);
+  EXPECT_FALSE(nanItem->drawCache().boxView);
 }
 
 TEST(PageItemViews, GroupsAndStatesShowTheirItems) {
@@ -188,13 +188,13 @@ TEST(PageItemViews, GroupsAndStatesShowTheirItems) {
     multi->record.objectStates->addObject(node.get());
   }
   auto view = build(document.get());
-  EXPECT_FALSE(group->drawCache.boxView);
-  EXPECT_FALSE(inner->drawCache.boxView);
-  EXPECT_TRUE(child->drawCache.boxView);
-  EXPECT_TRUE(grandChild->drawCache.boxView);
-  EXPECT_FALSE(multi->drawCache.boxView);
-  EXPECT_FALSE(stateItems[0]->drawCache.boxView);
-  EXPECT_TRUE(stateItems[1]->drawCache.boxView);
+  EXPECT_FALSE(group->drawCache().boxView);
+  EXPECT_FALSE(inner->drawCache().boxView);
+  EXPECT_TRUE(child->drawCache().boxView);
+  EXPECT_TRUE(grandChild->drawCache().boxView);
+  EXPECT_FALSE(multi->drawCache().boxView);
+  EXPECT_FALSE(stateItems[0]->drawCache().boxView);
+  EXPECT_TRUE(stateItems[1]->drawCache().boxView);
   inner->record.groupMembers->removeAllObjects();
 }
 
@@ -203,7 +203,7 @@ TEST(PageItemViews, BoxViewRectangleUndoesTheMargins) {
   VKSpread *spread = document->addSpread();
   VKPageItem *item = document->addRect(spread, 100, 100, 50, 20);
   auto view = build(document.get());
-  auto *box = static_cast<DVBoxView *>(item->drawCache.boxView.get());
+  auto *box = static_cast<DVBoxView *>(item->drawCache().boxView.get());
   ASSERT_NE(box, nullptr);
   const VKCGRect rect = box->getDVBoxViewRect();
   const VKCGRect page = VKPageRectOfPage(Document::page(spread, 0));

@@ -13,6 +13,7 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "testing/ScopedEnvironment.h"
@@ -210,6 +211,25 @@ TEST(DSConversionControllerTest, IDMLReportsThePackageWritten) {
   const std::vector<std::string> problems =
       ardix::testing::packageProblems(folder.path() / "out" / "Brochure.idml");
   EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// Reading and writing never make the page views' drawing state of an item
+// (it is most of an item's memory): the sample has text, strokes and an
+// image, the shapes file stroked shapes of every kind.
+TEST(DSConversionControllerTest, AConversionMakesNoDrawingStateOfItems) {
+  std::vector<fs::path> sources = {fs::absolute("samples/sample.pdf"),
+                                   ardix::testing::corpusFile("pdf/idml-to-pdf-shapes-expected.pdf")};
+  for (const fs::path &source : sources) {
+    if (!fs::exists(source)) continue;
+    SCOPED_TRACE(source.string());
+    TemporaryDirectory folder;
+    const int64_t made = VKPageItem::drawingStatesMade();
+    RecordingConversionDelegate delegate;
+    convertFile(delegate, source.string(), folder.path().string(), ConversionTypeIDML);
+    ASSERT_EQ(delegate.terminals.size(), 1u);
+    ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished) << delegate.terminals[0].status;
+    EXPECT_EQ(VKPageItem::drawingStatesMade(), made);
+  }
 }
 
 TEST(DSConversionControllerTest, ALayoutNameThatNamesAnotherFolderIsRefused) {

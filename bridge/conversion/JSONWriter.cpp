@@ -354,7 +354,7 @@ void JSONWriter::writePage(const VKPageItem *page, int32_t spreadID, const VKObj
   for (int64_t index = 0; items != nullptr && index < items->count() && !failed_; ++index) {
     auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(index));
     if (item == nullptr || item->record.pageNumber != page->record.pageNumber) continue;
-    if (!item->drawCache.appearanceResolved) VKResolveItemAppearance(document_, item);
+    if (!item->drawCache().appearanceResolved) VKResolveItemAppearance(document_, item);
     const int32_t kind = item->record.itemKind;
     const bool line = kind == 0 || kind == 1;
     const bool text = kind == kVKPageItemTextFrame && ownSlotText(item) != nullptr;
@@ -435,8 +435,8 @@ void JSONWriter::writeColors(const VKColor *color, bool stroke, bool colorKey) {
 
 void JSONWriter::writeLineElement(VKPageItem *item) {
   writeElement(item);
-  const bool stroked = item->appearance.stroke.weight != 0;
-  writeColors(stroked ? colorOf(item->drawCache.strokeColor) : colorOf(item->drawCache.fillColor), stroked, true);
+  const bool stroked = item->appearance().stroke.weight != 0;
+  writeColors(stroked ? colorOf(item->drawCache().strokeColor) : colorOf(item->drawCache().fillColor), stroked, true);
   writeStringMember("dash", "[]", false, true);
   writeStringMember("startHead", "", true, true);
   writeStringMember("endHead", "", true, false);
@@ -533,12 +533,12 @@ void JSONWriter::writeImageElement(VKPageItem *item) {
     return;
   }
   writeStringMember("subType", "rect", true, true);
-  writeColors(colorOf(item->drawCache.fillColor), false, false);
+  writeColors(colorOf(item->drawCache().fillColor), false, false);
   writeStringMember("dash", "[]", false, true);
-  const double weight = item->appearance.stroke.weight;
+  const double weight = item->appearance().stroke.weight;
   writeNumberMember("strokeWidth", true, weight);
   if (weight != 0) {
-    writeColors(colorOf(item->drawCache.strokeColor), true, false);
+    writeColors(colorOf(item->drawCache().strokeColor), true, false);
   } else {
     writeStringMember("stroke", "black", true, true);
   }

@@ -196,15 +196,15 @@ TEST_F(JSONWriterTest, LineColourIsTheStrokeWhenStrokedElseTheFill) {
   ASSERT_EQ(write(&json), 0);
   for (size_t index = 0; index < lines.size(); ++index) {
     VKPageItem *line = lines[index];
-    const VKObject *colour = cases[index].strokeColour ? line->drawCache.strokeColor.get() : line->drawCache.fillColor.get();
+    const VKObject *colour = cases[index].strokeColour ? line->drawCache().strokeColor.get() : line->drawCache().fillColor.get();
     const std::string expected = "\"color\":\"" + JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(colour)) + "\"";
     const size_t at = json.find("{\"id\":\"" + std::to_string(line->record.Self) + "\"");
     ASSERT_NE(at, std::string::npos) << index;
     EXPECT_EQ(json.find("\"color\":", at), json.find(expected, at)) << index << " " << expected;
     if (cases[index].fill == 0) EXPECT_EQ(expected, "\"color\":\"rgba(255,255,255,0)\"");
   }
-  EXPECT_NE(JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache.strokeColor.get())),
-            JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache.fillColor.get())));
+  EXPECT_NE(JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache().strokeColor.get())),
+            JSONWriter::rgbaValue(dynamic_cast<const VKColor *>(lines[1]->drawCache().fillColor.get())));
 }
 
 TEST_F(JSONWriterTest, TwoLayersGiveTwoPageObjectsPerPageAndEmptyPagesKeepTheirMembers) {

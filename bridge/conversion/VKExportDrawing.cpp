@@ -246,7 +246,8 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
 void VKExportObj::drawPageItem(VKPageItem *item) {
   if (document == nullptr || spreadDict == nullptr || context_ == nullptr || item == nullptr) return;
   if ((item->record.itemFlags & kVKPageItemVisible) == 0 || stopRequested()) return;
-  auto *view = dynamic_cast<DVView *>(static_cast<VKObject *>(item->drawCache.boxView.get()));
+  const VKItemDrawCache *cache = item->drawCacheIfMade();
+  auto *view = cache != nullptr ? dynamic_cast<DVView *>(static_cast<VKObject *>(cache->boxView.get())) : nullptr;
   if (view == nullptr) return;
   flags = static_cast<uint16_t>(flags | kVKExportItemDrawn);
   // Where the view's own origin lies in the tree, moved so that the page's

@@ -560,7 +560,7 @@ TEST(PageExport, MasterPageImageIsOnePDFKeptWithThePage) {
   ASSERT_NE(view, nullptr);
   view->createMasterPageImage(page);
   ASSERT_NE(view->mMasterPageImagePtr, nullptr);
-  EXPECT_EQ(page->drawCache.image.get(), view->mMasterPageImagePtr);
+  EXPECT_EQ(page->drawCache().image.get(), view->mMasterPageImagePtr);
   const BitmapImage *image = static_cast<VKImage *>(view->mMasterPageImagePtr)->image();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 612);

@@ -191,9 +191,9 @@ VKPageItem *addLine(Document *document, uint32_t strokeFlags, double weight) {
   VKPageItem *item = document->addRect(spread, 0, 0, 100, 0);
   if (document->dataRec->lines == nullptr) document->dataRec->lines = new VKBinaryDict();
   document->dataRec->lines->setObjectForKey(item, item->record.Self, 0, 0);
-  item->appearance.stroke.flags = strokeFlags;
-  item->appearance.stroke.weight = weight;
-  item->drawCache.boxRect = VKCGRect{1, 2, 100, 0};
+  item->appearance().stroke.flags = strokeFlags;
+  item->appearance().stroke.weight = weight;
+  item->drawCache().boxRect = VKCGRect{1, 2, 100, 0};
   return item;
 }
 
@@ -204,8 +204,8 @@ TEST(DSLineObject, TitlesWeightsAndStrokeColours) {
   VKPageItem *frame = addLine(document, kVKStrokeClosedKind, 2.5);
   auto stroke = VKRef<VKColor>::adopt(VKColor::createRGB(1, 0, 0, 1, 0));
   stroke->colorData.colorID = Document::kRed;
-  frame->drawCache.strokeColor = VKRef<VKObject>::retain(stroke.get());
-  frame->appearance.stroke.color = stroke.get();
+  frame->drawCache().strokeColor = VKRef<VKObject>::retain(stroke.get());
+  frame->appearance().stroke.color = stroke.get();
 
   auto *plain = dynamic_cast<DSLineObject *>(swatches.facade()->line(0));
   auto *framed = dynamic_cast<DSLineObject *>(swatches.facade()->line(1));

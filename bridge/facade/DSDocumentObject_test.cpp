@@ -380,12 +380,12 @@ TEST(DSObject, FrameForUsesTheMasterRectangleOfMasterItemsOnly) {
   VKRef<Document> document = makeDocument();
   VKSpread *spread = document->addSpread();
   VKPageItem *item = document->addRect(spread, 0, 0, 10, 10);
-  item->drawCache.boxRect = VKCGRect{1, 2, 3, 4};
+  item->drawCache().boxRect = VKCGRect{1, 2, 3, 4};
   EXPECT_EQ(DSObject::frameFor(item, nullptr).width, 0);
   EXPECT_EQ(DSObject::frameFor(item, document->dataRec).width, 3);
   item->record.itemFlags |= kVKPageItemMasterItem;
   EXPECT_EQ(DSObject::frameFor(item, document->dataRec).width, 0);
-  item->drawCache.masterItemRect = VKCGRect{5, 6, 7, 8};
+  item->drawCache().masterItemRect = VKCGRect{5, 6, 7, 8};
   EXPECT_EQ(DSObject::frameFor(item, document->dataRec).width, 7);
 }
 

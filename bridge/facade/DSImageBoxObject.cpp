@@ -121,7 +121,7 @@ VKPicBoxRec *DSImageBoxObject::vkPicBoxRec() const {
 
 const VKStrokeState *DSImageBoxObject::vkGraphicsStrokeRecPtr() const {
   VKPageItem *item = vkPageItem();
-  return item != nullptr ? &item->appearance.stroke : nullptr;
+  return item != nullptr ? &item->appearance().stroke : nullptr;
 }
 
 std::optional<std::string> DSImageBoxObject::title() const {

@@ -34,7 +34,7 @@ VKPageItem *DSLineObject::vkPageItem() const {
 
 const VKStrokeState *DSLineObject::vkGraphicsStrokeRecPtr() const {
   VKPageItem *item = vkPageItem();
-  return item != nullptr ? &item->appearance.stroke : nullptr;
+  return item != nullptr ? &item->appearance().stroke : nullptr;
 }
 
 int32_t DSLineObject::lineType() const {
@@ -67,5 +67,5 @@ DSColorObject *DSLineObject::gapColor() const {
 
 VKCGRect DSLineObject::frame() const {
   const VKPageItem *item = vkPageItem();
-  return item != nullptr ? item->drawCache.boxRect : VKCGRect{};
+  return item != nullptr ? item->drawCache().boxRect : VKCGRect{};
 }

@@ -136,7 +136,7 @@ double DSPageObject::height() const {
 
 VKCGRect DSPageObject::frame() const {
   const VKPageItem *page = vkPageItemRec();
-  return page != nullptr ? page->appearance.itemBox : VKCGRect{};
+  return page != nullptr ? page->appearance().itemBox : VKCGRect{};
 }
 
 VKCGRect DSPageObject::pageBox(int box) const {

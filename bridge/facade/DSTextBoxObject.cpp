@@ -159,13 +159,13 @@ int32_t DSTextBoxObject::boxTagId() { return -1; }
 
 int32_t DSTextBoxObject::frameType() {
   VKPageItem *item = vkPageItem();
-  return item != nullptr ? static_cast<int32_t>(item->appearance.stroke.flags & 1) : 0;
+  return item != nullptr ? static_cast<int32_t>(item->appearance().stroke.flags & 1) : 0;
 }
 
 double DSTextBoxObject::frameWeight() {
   VKPageItem *item = vkPageItem();
-  if (item == nullptr || !(item->appearance.stroke.weight > 0)) return 0;
-  return item->appearance.stroke.weight;
+  if (item == nullptr || !(item->appearance().stroke.weight > 0)) return 0;
+  return item->appearance().stroke.weight;
 }
 
 DSTextBoxObject *DSTextBoxObject::neighbour(int32_t id) {

@@ -48,16 +48,16 @@ VKPageItem *shownItem(VKPageItem *item) {
 // Draws the item's box view, and its text, with the item's origin at the
 // attachment's origin.
 void drawAttachment(VKPageItem *item, VKPageItem *textFrame, Canvas &canvas, const CanvasRect &rect) {
-  auto *box = dynamic_cast<DVBoxView *>(item->drawCache.boxView.get());
+  auto *box = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   if (box == nullptr || box->mVKDocumentPtr == nullptr) return;
   // The item's view follows its place in the text frame; clicks find it
   // there (document-view coordinates).
-  item->drawCache.anchorParent = textFrame;
-  item->drawCache.anchorOffsets[0] = finiteOr(rect.x);
-  item->drawCache.anchorOffsets[1] = finiteOr(rect.y);
+  item->drawCache().anchorParent = textFrame;
+  item->drawCache().anchorOffsets[0] = finiteOr(rect.x);
+  item->drawCache().anchorOffsets[1] = finiteOr(rect.y);
   if (const DVTextView *view = DVTextView::drawingView()) {
     const VKPoint origin = view->convertPointToView({finiteOr(rect.x), finiteOr(rect.y)}, nullptr);
-    item->drawCache.boxRect = {origin.x, origin.y, finiteOr(rect.width), finiteOr(rect.height)};
+    item->drawCache().boxRect = {origin.x, origin.y, finiteOr(rect.width), finiteOr(rect.height)};
   }
   canvas.saveState();
   if (rect.width > 0 && rect.height > 0) canvas.clipToRect(rect);
@@ -108,7 +108,7 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
   if (shown == nullptr) return 0;
 
   // An item without a view yet stands on the text frame's page.
-  if (!shown->drawCache.boxView) {
+  if (!shown->drawCache().boxView) {
     if (shown->record.parentSpread == nullptr) shown->record.parentSpread = textFrame->record.parentSpread;
     if (shown->record.page == nullptr) shown->record.page = textFrame->record.page;
     if (shown->record.pageNumber == 0) shown->record.pageNumber = textFrame->record.pageNumber;
@@ -120,7 +120,7 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
   if (depth < kMaxAnchorDepth) {
     ++depth;
     onMain([&] {
-      if (!shown->drawCache.boxView) {
+      if (!shown->drawCache().boxView) {
         VKPrepareItemDrawing(document, shown);
         VKMakeBoxView(document, shown);
         if (shown->record.itemKind == kVKPageItemTextFrame && !showsStory) VKBuildItemDisplayText(document, shown);

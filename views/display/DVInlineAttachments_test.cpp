@@ -92,7 +92,7 @@ TEST_F(InlineAttachments, MarkersBecomeAttachmentsOnce) {
   EXPECT_EQ(attachment->width, 40);
   EXPECT_EQ(attachment->height, 20);
   EXPECT_NE(item->record.itemFlags & kVKPageItemAnchored, 0u);
-  EXPECT_TRUE(item->drawCache.boxView) << "the item has its view";
+  EXPECT_TRUE(item->drawCache().boxView) << "the item has its view";
   // The entry is done: a second pass makes nothing.
   EXPECT_EQ(DVInsertAnchoredAttachments(document_, frame_, &story->record, *text), 0);
 
@@ -106,8 +106,8 @@ TEST_F(InlineAttachments, MarkersBecomeAttachmentsOnce) {
   EXPECT_EQ(inside[0], 255);
   EXPECT_EQ(inside[1], 0) << "red inside the attachment";
   EXPECT_EQ(outside[1], 255) << "white outside";
-  EXPECT_EQ(item->drawCache.anchorParent, frame_);
-  EXPECT_EQ(item->drawCache.anchorOffsets[0], 30);
+  EXPECT_EQ(item->drawCache().anchorParent, frame_);
+  EXPECT_EQ(item->drawCache().anchorOffsets[0], 30);
 }
 
 TEST_F(InlineAttachments, BoxesKeyedApartAreFoundThroughTheirTextMarker) {

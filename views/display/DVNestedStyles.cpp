@@ -274,7 +274,7 @@ void DVApplyNestedStyles(vkReader::VKDocument *document, AttributedString &text,
 
 void DVApplyTextShadow(vkReader::VKDocument *, VKPageItem *item, AttributedString &text) {
   if (item == nullptr || text.length() == 0) return;
-  const VKItemAppearance &appearance = item->appearance;
+  const VKItemAppearance &appearance = item->appearance();
   const VKShadowState *shadow = nullptr;
   if (appearance.shadows[kVKShadowContent].mode != 0) {
     shadow = &appearance.shadows[kVKShadowContent];

@@ -132,7 +132,7 @@ TEST_F(NestedStyles, TextShadowFromContentOrObjectShadow) {
     const auto *value = text.attribute(ardix::platform::NSShadowAttributeName, 0);
     return value != nullptr ? std::get_if<ardix::platform::TextShadow>(value) : nullptr;
   };
-  VKShadowState &object = item->appearance.shadows[kVKShadowObject];
+  VKShadowState &object = item->appearance().shadows[kVKShadowObject];
   object.mode = 1;
   object.opacity = 80;
   object.xOffset = 2;
@@ -150,17 +150,17 @@ TEST_F(NestedStyles, TextShadowFromContentOrObjectShadow) {
 
   // A filled item shows no object shadow on its text, but its content shadow.
   auto fill = VKRef<VKColor>::adopt(VKColor::createRGB(1, 0, 0, 1, 0));
-  item->appearance.fill.color = fill.get();
+  item->appearance().fill.color = fill.get();
   AttributedString filled(u"ab");
   DVApplyTextShadow(document_, item, filled);
   EXPECT_EQ(shadowOf(filled), nullptr);
-  VKShadowState &content = item->appearance.shadows[kVKShadowContent];
+  VKShadowState &content = item->appearance().shadows[kVKShadowContent];
   content.mode = 1;
   content.opacity = 250;  // clamped to 1
   DVApplyTextShadow(document_, item, filled);
   ASSERT_NE(shadowOf(filled), nullptr);
   EXPECT_DOUBLE_EQ(shadowOf(filled)->shadow.color.alpha, 0.75);
-  item->appearance.fill.color = nullptr;
+  item->appearance().fill.color = nullptr;
 
   AttributedString empty;
   DVApplyTextShadow(document_, item, empty);

@@ -191,7 +191,7 @@ TEST_F(StoryMarkers, PageNumberInALaterFrameFollowsInsertedNumbers) {
   const auto &marker = *reinterpret_cast<const VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
   EXPECT_EQ(marker.start, 7) << "moved by the inserted number";
   // The second frame drawn on page 12 shows 12 in its own share of the text.
-  auto *view = static_cast<DVTextView *>(second->drawCache.textView);
+  auto *view = static_cast<DVTextView *>(second->drawCache().textView);
   ASSERT_NE(view, nullptr);
   view->setPageNum(12);
   EXPECT_EQ(view->layoutManager()->textStorage().string(), u"12\r");

@@ -418,7 +418,7 @@ void VKSetAttachmentParents(vkReader::VKDocument *, VKPageItem *item, VKTextLink
 }
 
 void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, AttributedString *text) {
-  if (document == nullptr || item == nullptr || text == nullptr || !item->drawCache.boxView) return;
+  if (document == nullptr || item == nullptr || text == nullptr || !item->drawCache().boxView) return;
   size_t index = 0;
   while (index < text->length()) {
     TextRange range;
@@ -445,7 +445,7 @@ void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, Attr
 
 DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *item, VKTextLinkRec *slot) {
   if (document == nullptr || item == nullptr || slot == nullptr) return nullptr;
-  auto *boxView = dynamic_cast<DVBoxView *>(item->drawCache.boxView.get());
+  auto *boxView = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   if (boxView == nullptr) return nullptr;
   std::shared_ptr<AttributedString> text = slot->story != nullptr ? VKSlotDisplayText(slot) : nullptr;
   if (!text) {
@@ -463,7 +463,7 @@ DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *it
   // The containers, their frames and the exclusions exist before the text
   // storage is made; the column pass gives the text its drop caps.
   DVTextView *view = VKBuildTextFrameViews(document, boxView, slot, *text);
-  item->drawCache.textView = view;
+  item->drawCache().textView = view;
   if (view != nullptr) {
     view->setTextViewSettings(false, document->preferences != nullptr && document->preferences->allowSelecting != 0);
     DVView *layerView = boxView->superview();

@@ -66,7 +66,7 @@ struct TextFrame {
     configure(*this);
     VKPrepareItemDrawing(document.get(), item);
     VKMakeBoxView(document.get(), item);
-    box = static_cast<DVBoxView *>(item->drawCache.boxView.get());
+    box = static_cast<DVBoxView *>(item->drawCache().boxView.get());
     layout = new DVLayoutManager();
     layout->mVKDocumentPtr = document.get();
     box->mDVLayoutMgr = VKRef<VKObject>::adopt(layout);

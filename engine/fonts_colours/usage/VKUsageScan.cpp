@@ -176,13 +176,9 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
   const auto strokeColor = static_cast<int32_t>(numberOr(attributes, kStrokeColorID, 0));
   const double strokeWeight = numberOr(attributes, kStrokeWeightID, 0);
   if (strokeColor > 0 && strokeWeight > 0) {
-    item->appearance.stroke.weight = strokeWeight;
     const int32_t kind = record.itemKind;
-    if (kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape) {
-      item->appearance.stroke.flags &= ~kVKStrokeClosedKind;
-    } else {
-      item->appearance.stroke.flags |= kVKStrokeClosedKind;
-    }
+    item->setScannedStroke(strokeWeight,
+                           !(kind == kKindGraphicLine || kind == kKindLine || kind == kKindOpenShape));
     VKMarkColorUsage(document, item, kStrokeColorID, strokeColor,
                      static_cast<int32_t>(numberOr(attributes, kOverprintStrokeID, 0)), 0,
                      numberOr(attributes, kStrokeTintID, -1));

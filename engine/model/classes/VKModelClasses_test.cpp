@@ -245,16 +245,64 @@ TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
     EXPECT_TRUE(isAllZero(*matrix));
   }
 
-  const VKItemAppearance &appearance = item->appearance;
+  // Nothing of the drawing state exists until it is asked for.
+  EXPECT_FALSE(item->hasDrawingState());
+  EXPECT_EQ(item->drawCacheIfMade(), nullptr);
+  EXPECT_EQ(item->appearanceIfMade(), nullptr);
+  const int64_t made = VKPageItem::drawingStatesMade();
+  const VKItemAppearance &appearance = item->appearance();
+  EXPECT_TRUE(item->hasDrawingState());
+  EXPECT_EQ(VKPageItem::drawingStatesMade(), made + 1);
+  EXPECT_EQ(item->appearanceIfMade(), &appearance);
   EXPECT_EQ(appearance.stroke.miterLimit, 4.0);
   EXPECT_EQ(appearance.stroke.flatness, 0.6);
   EXPECT_EQ(appearance.stroke.flags, 0u);
-  EXPECT_FALSE(item->drawCache.appearanceResolved);
+  EXPECT_FALSE(item->drawCache().appearanceResolved);
   for (const VKMatrix *matrix : {&appearance.rotationMatrix, &appearance.itemMatrix, &appearance.framePathMatrix}) {
     EXPECT_TRUE(VKMatrixIsIdentity(matrix));
   }
   EXPECT_FALSE(appearance.framePath);
   EXPECT_FALSE(item->record.storyLink.platformText);
+  item->release();
+}
+
+// Stroke values given before the drawing state exists reach it when it is
+// made, and go straight into it afterwards; a const reader makes it too.
+TEST(VKModelClasses, StrokeValuesGivenBeforeTheDrawingStateReachIt) {
+  struct Case {
+    const char *name;
+    double miterLimit;  // 0: none given
+    double weight;      // with closedKind; weight 0: no scan
+    bool closedKind;
+    bool madeFirst;
+    uint32_t expectedFlags;
+  };
+  const Case cases[] = {
+      {"nothing given", 0, 0, false, false, 0},
+      {"limit kept", 10, 0, false, false, 0},
+      {"scan of a closed kind kept", 0, 2.5, true, false, kVKStrokeClosedKind},
+      {"scan of an open kind kept", 0, 2.5, false, false, 0},
+      {"both given after it was made", 10, 2.5, true, true, kVKStrokeClosedKind},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    auto *item = new VKPageItem(nullptr);
+    if (test.madeFirst) item->appearance().stroke.flags = kVKStrokeClosedKind;
+    if (test.miterLimit != 0) item->setStrokeMiterLimit(test.miterLimit);
+    if (test.weight != 0) item->setScannedStroke(test.weight, test.closedKind);
+    EXPECT_EQ(item->hasDrawingState(), test.madeFirst);
+    const VKPageItem *reader = item;
+    const VKStrokeState &stroke = reader->appearance().stroke;
+    EXPECT_EQ(stroke.miterLimit, test.miterLimit != 0 ? test.miterLimit : 4.0);
+    EXPECT_EQ(stroke.weight, test.weight);
+    EXPECT_EQ(stroke.flags, test.expectedFlags);
+    item->release();
+  }
+  // A later scan of an open kind clears the closed flag a view had set.
+  auto *item = new VKPageItem(nullptr);
+  item->appearance().stroke.flags = kVKStrokeClosedKind | (2u << kVKStrokeEndCapShift);
+  item->setScannedStroke(1, false);
+  EXPECT_EQ(item->appearance().stroke.flags, 2u << kVKStrokeEndCapShift);
   item->release();
 }
 
@@ -270,10 +318,10 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   f(r.childItems, r.groupMembers, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
   f(r.thirdMember, r.frameMember, r.fourthMember, r.fourthBuffer, r.buffers, r.fifthMember, r.fifthBuffer);
   f(r.lastMembers, r.strings, r.sixthBuffer, r.pageBoxes);
-  VKItemDrawCache &c = item->drawCache;
+  VKItemDrawCache &c = item->drawCache();
   f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);
   f(c.gapGradientColor, c.columnRuleColor, c.columnRuleGradientColor, c.image, c.dropShadowView);
-  for (VKShadowState &shadow : item->appearance.shadows) f(shadow.color);
+  for (VKShadowState &shadow : item->appearance().shadows) f(shadow.color);
   // 52 record members, two platform texts, eleven cached objects and four
   // shadow colours.
   EXPECT_EQ(f.filled, 52 + 2 + 11 + 4);

@@ -1,9 +1,55 @@
 #include "engine/model/classes/VKPageItem.h"
 
+#include <atomic>
+
 #include "engine/foundation/containers/VKArray.h"
 
 VKPageItem::VKPageItem(VKDocumentDataRec *document) : document(document) {
   record.self = &record;
+}
+
+VKPageItem::~VKPageItem() = default;
+
+namespace {
+
+std::atomic<int64_t> drawingStatesMadeCount{0};
+
+void applyScannedStroke(VKStrokeState &stroke, double weight, bool closedKind) {
+  stroke.weight = weight;
+  if (closedKind) {
+    stroke.flags |= kVKStrokeClosedKind;
+  } else {
+    stroke.flags &= ~kVKStrokeClosedKind;
+  }
+}
+
+}  // namespace
+
+int64_t VKPageItem::drawingStatesMade() { return drawingStatesMadeCount.load(std::memory_order_relaxed); }
+
+void VKPageItem::makeDrawingState() const {
+  drawing_ = std::make_unique<VKItemDrawingState>();
+  drawingStatesMadeCount.fetch_add(1, std::memory_order_relaxed);
+  VKStrokeState &stroke = drawing_->appearance.stroke;
+  stroke.miterLimit = keptMiterLimit_;
+  if (keptStrokeKind_ != 0) applyScannedStroke(stroke, keptStrokeWeight_, keptStrokeKind_ > 0);
+}
+
+void VKPageItem::setStrokeMiterLimit(double miterLimit) {
+  if (drawing_) {
+    drawing_->appearance.stroke.miterLimit = miterLimit;
+  } else {
+    keptMiterLimit_ = miterLimit;
+  }
+}
+
+void VKPageItem::setScannedStroke(double weight, bool closedKind) {
+  if (drawing_) {
+    applyScannedStroke(drawing_->appearance.stroke, weight, closedKind);
+  } else {
+    keptStrokeWeight_ = weight;
+    keptStrokeKind_ = closedKind ? 1 : -1;
+  }
 }
 
 VKArray *VKBehaviorsForEvent(VKPageItemRec *record, int32_t event) {

@@ -10,6 +10,7 @@
 // initialiser sets.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -329,6 +330,12 @@ inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkR
 // VKBehaviorListData), with the event's list made when the item has none.
 VKArray *VKBehaviorsForEvent(VKPageItemRec *record, int32_t event);
 
+// What the page views keep about an item while they draw it.
+struct VKItemDrawingState {
+  VKItemDrawCache drawCache;
+  VKItemAppearance appearance;
+};
+
 class VKPageItem : public VKObject {
  public:
   // The item belongs to the document whose record is given (borrowed).
@@ -336,9 +343,44 @@ class VKPageItem : public VKObject {
 
   VKDocumentDataRec *document;
   VKPageItemRec record;
-  VKItemDrawCache drawCache;
-  VKItemAppearance appearance;
+
+  // The drawing state is made when first asked for: only the page views and
+  // the facades over them use it, so a conversion never pays for it.
+  // Reading through a const item makes it too: it is the item's own cache,
+  // not part of what the item holds.
+  VKItemDrawCache &drawCache() { return drawingState().drawCache; }
+  VKItemAppearance &appearance() { return drawingState().appearance; }
+  const VKItemDrawCache &drawCache() const { return drawingState().drawCache; }
+  const VKItemAppearance &appearance() const { return drawingState().appearance; }
+  bool hasDrawingState() const { return drawing_ != nullptr; }
+  // The drawing state when made, else null: for readers to whom a state not
+  // yet made is the cleared one.
+  const VKItemDrawCache *drawCacheIfMade() const { return drawing_ ? &drawing_->drawCache : nullptr; }
+  const VKItemAppearance *appearanceIfMade() const { return drawing_ ? &drawing_->appearance : nullptr; }
+
+  // How many items have made their drawing state in this process.
+  static int64_t drawingStatesMade();
+
+  // Stroke values that readers and the usage scan learn before any view
+  // draws the item. They go into the stroke state when it exists, else they
+  // are kept and given to it when it is made.
+  void setStrokeMiterLimit(double miterLimit);
+  // The usage scan's stroke weight and whether the item's kind closes.
+  void setScannedStroke(double weight, bool closedKind);
 
  protected:
-  ~VKPageItem() override = default;
+  ~VKPageItem() override;
+
+ private:
+  VKItemDrawingState &drawingState() const {
+    if (!drawing_) makeDrawingState();
+    return *drawing_;
+  }
+  void makeDrawingState() const;
+
+  mutable std::unique_ptr<VKItemDrawingState> drawing_;
+  // Kept stroke values (see setStrokeMiterLimit).
+  double keptMiterLimit_ = kVKStrokeDefaultMiterLimit;
+  double keptStrokeWeight_ = 0;
+  int8_t keptStrokeKind_ = 0;  // 0 none kept, 1 closed kind, -1 open kind
 };

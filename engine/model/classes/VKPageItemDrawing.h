@@ -103,13 +103,16 @@ enum VKStrokeFlag2 : uint32_t {
   kVKStrokeArrowHeadAlignment = 1u << 8,
 };
 
+// The miter limit a stroke state starts with.
+constexpr double kVKStrokeDefaultMiterLimit = 4.0;
+
 struct VKStrokeState {
   const VKObject *color = nullptr;  // borrowed from the draw cache
   double weight = 0;
   int32_t alignment = 0;  // 0 centre, 1 inside, 2 outside
   int32_t strokeType = 0;  // VKStrokeTypeIndex
   const VKDashes *dashes = nullptr;  // borrowed from the attribute
-  double miterLimit = 4.0;
+  double miterLimit = kVKStrokeDefaultMiterLimit;
   int32_t flatnessCode = 0;
   double flatness = 0.6;
   double cornerRadii[4] = {};  // top-left, top-right, bottom-left, bottom-right

@@ -48,7 +48,11 @@ VKString *pageNumberValue(int32_t number, int32_t format) {
   return new VKString(text);
 }
 
-VKRect pictureRect(const VKPageItem *item) { return item->drawCache.imageInfo.pictureBounds; }
+// Cleared until the page views have placed the item's picture.
+VKRect pictureRect(const VKPageItem *item) {
+  const VKItemDrawCache *cache = item->drawCacheIfMade();
+  return cache != nullptr ? cache->imageInfo.pictureBounds : VKRect{};
+}
 
 }  // namespace
 

@@ -307,7 +307,7 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
       item.itemFlags |= kVKPageItemOverprintStroke;
     item.EndCap = static_cast<int32_t>((object->objectFlags >> kVKPDFObjectFlagLineCapShift) & 3);
     item.EndJoin = static_cast<int32_t>((object->objectFlags >> kVKPDFObjectFlagLineJoinShift) & 3);
-    frame->appearance.stroke.miterLimit = object->miterLimit > 0 ? object->miterLimit : kDefaultMiterLimit;
+    frame->setStrokeMiterLimit(object->miterLimit > 0 ? object->miterLimit : kDefaultMiterLimit);
   }
   if (item.StrokeWeight == 0) {
     item.StrokeColor = none;

@@ -99,7 +99,7 @@ TEST(VKPDFGraphicFrame, StrokeWeightStyleAndMiterLimit) {
   const auto *lengths = reinterpret_cast<const double *>(dashes.lengths->bytes());
   EXPECT_EQ(std::vector<double>(lengths, lengths + 4), (std::vector<double>{2, 4, 12, 4}));
   EXPECT_EQ(frame->record.StrokeType, 23082);
-  EXPECT_EQ(frame->appearance.stroke.miterLimit, 4);
+  EXPECT_EQ(frame->appearance().stroke.miterLimit, 4);
 
   VKPageItem *thin = fixture.document()->createFrameForObject(&hairline, false);
   EXPECT_EQ(thin->record.StrokeColor, fixture.data()->noneSwatchID);
