@@ -117,7 +117,10 @@ void VKZipArchive::writePending(bool all) {
       return;
     }
     int status = front.compressed.get();
-    if (status == 0) status = front.entry->writeKept();
+    if (status == 0) {
+      status = front.entry->writeKept();
+      if (keptEntryFailure_ == 0) keptEntryFailure_ = status;
+    }
     recordFailure(status);
     pendingBytes_ -= front.keptBytes;
     pending_.pop_front();

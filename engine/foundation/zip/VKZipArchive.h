@@ -49,6 +49,9 @@ class VKZipArchive : public VKObject {
     if (firstFailure_ == 0) firstFailure_ = status;
   }
   int64_t entryCount() const { return entries_ ? entries_->count() : 0; }
+  // The first failure of writing a kept entry's header or data: what the
+  // streaming path's caller would have had from that entry's writes.
+  int keptEntryFailure() const { return keptEntryFailure_; }
 
   // Finishes an open entry, writes the kept entries, the central directory and the end
   // record, and closes the output stream. kVKZipStatusNoEntries (nothing
@@ -83,4 +86,5 @@ class VKZipArchive : public VKObject {
   int compressionThreads_ = 0;
   std::deque<PendingEntry> pending_;
   int64_t pendingBytes_ = 0;
+  int keptEntryFailure_ = 0;
 };

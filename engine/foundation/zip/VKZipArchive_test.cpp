@@ -268,13 +268,24 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
   VKRef<VKFilePath> full = VKRef<VKFilePath>::adopt(new VKFilePath("/dev/full", false, false));
   VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(full->openOutputStream());
   ASSERT_TRUE(stream);
-  VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
-  archive->setOutputStream(stream.get());
-  archive->setCompressionThreads(4);
   const std::string data(1 << 20, 'x');
+  // The status the streaming path gives the failing entry's writes.
+  int streamingStatus = 0;
+  {
+    VKRef<VKZipArchive> streaming = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    streaming->setOutputStream(stream.get());
+    streamingStatus = writeEntry(streaming.get(), "big", kVKZipMethodStored, data, data.size());
+    EXPECT_NE(streamingStatus, 0);
+  }
+  VKRef<VKOutputStream> second = VKRef<VKOutputStream>::adopt(full->openOutputStream());
+  ASSERT_TRUE(second);
+  VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  archive->setOutputStream(second.get());
+  archive->setCompressionThreads(4);
   EXPECT_EQ(writeEntry(archive.get(), "big", kVKZipMethodStored, data, data.size()), 0);
   EXPECT_EQ(writeEntry(archive.get(), "next", kVKZipMethodDeflated, data, 4096), 0);
   EXPECT_NE(archive->close(), 0);
+  EXPECT_EQ(archive->keptEntryFailure(), streamingStatus);
 }
 
 TEST_F(VKZipArchiveTest, RepacksARealPackageEntryForEntry) {
