@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/containers/VKData.h"
@@ -97,6 +98,10 @@ int32_t IDMLWriter::writePackage() {
   if (!packageStream) return kIDMLStatusCannotCreate;
   archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
   archive->setOutputStream(packageStream.get());
+  // The package's image files are made ahead while the parts before the
+  // spreads are written; the session ends with the package.
+  imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  planImageFiles();
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
@@ -122,6 +127,7 @@ int32_t IDMLWriter::writePackage() {
     status = kIDMLStatusCancelled;
   }
 
+  imageFiles.reset();
   if (status == 0 && archive->close() != 0) status = kIDMLStatusCannotCreate;
   archive = VKRef<VKZipArchive>();
   packageStream = VKRef<VKOutputStream>();
