@@ -36,6 +36,10 @@ class VKOutputStream : public VKObject {
   // Flushes and closes the file: 0, or -1 when the file could not be
   // completed or there is none. Later operations find no file.
   virtual int close();
+  // Waits for work a stream does after its writes returned (a ZIP entry
+  // compressing on a second thread); the first failure of that work, 0 when
+  // there is none. A plain file has none: 0.
+  virtual int finishPendingWrites() { return 0; }
 
   int writeUInt16LE(uint16_t value);
   // The first failing half's status.

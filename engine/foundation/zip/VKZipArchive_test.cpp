@@ -228,6 +228,36 @@ TEST_F(VKZipArchiveTest, WritesAnArchiveThatUnzipAccepts) {
   }
 }
 
+TEST_F(VKZipArchiveTest, ASecondThreadCompressesToTheSameBytes) {
+  // Blocks of 4 KiB as the package writer hands them; deflated on the
+  // caller's thread only, on a second thread from the first block on, and
+  // past the usual threshold.
+  const std::string data = sampleData(600000);
+  std::vector<std::string> archives;
+  for (uint64_t threshold : {UINT64_MAX, uint64_t{0}, uint64_t{64} << 10}) {
+    VKRef<VKZipArchive> archive = newArchive("threshold-" + std::to_string(archives.size()) + ".zip");
+    VKRef<VKZipOutputStream> stream = VKRef<VKZipOutputStream>::adopt(
+        new VKZipOutputStream(archive.get(), "Spreads/Spread_u1.xml", kVKZipMethodDeflated));
+    ASSERT_EQ(stream->status(), 0);
+    stream->entry()->setBackgroundThreshold(threshold);
+    for (size_t offset = 0; offset < data.size(); offset += 4096) {
+      const size_t count = std::min<size_t>(4096, data.size() - offset);
+      ASSERT_EQ(stream->write(data.data() + offset, static_cast<int64_t>(count)), 0);
+    }
+    EXPECT_EQ(stream->finishPendingWrites(), 0);
+    stream = VKRef<VKZipOutputStream>();
+    ASSERT_EQ(writeEntry(archive.get(), "designmap.xml", kVKZipMethodDeflated, sampleData(9000), 4096),
+              0);
+    ASSERT_EQ(archive->close(), 0);
+    archives.push_back(contentsOf(file_));
+  }
+  EXPECT_TRUE(archives[1] == archives[0]);
+  EXPECT_TRUE(archives[2] == archives[0]);
+  const std::vector<CentralEntry> central = centralDirectoryOf(archives[1]);
+  ASSERT_EQ(central.size(), 2u);
+  EXPECT_EQ(localDataOf(archives[1], central[0]), rawDeflate(data));
+}
+
 TEST_F(VKZipArchiveTest, RepacksARealPackageEntryForEntry) {
   const std::filesystem::path package = ardix::testing::corpusFile("idml/simpleidml-4-pages.idml");
   ARDIX_REQUIRE_SHARED(package);
@@ -463,6 +493,26 @@ TEST_F(VKZipArchiveTest, ReportsWriteFailuresOnAFullDevice) {
     const std::string data(1 << 20, 'x');
     EXPECT_NE(writeEntry(archive.get(), "big", kVKZipMethodStored, data, data.size()), 0);
     EXPECT_NE(archive->close(), 0);
+  }
+  // A failure on the second thread of a deflated entry is not lost: a later
+  // write or the wait for the data gives it, and close reports it.
+  {
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
+    ASSERT_TRUE(stream);
+    VKRef<VKZipArchive> archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    archive->setOutputStream(stream.get());
+    VKRef<VKZipOutputStream> entry = VKRef<VKZipOutputStream>::adopt(
+        new VKZipOutputStream(archive.get(), "big", kVKZipMethodDeflated));
+    entry->entry()->setBackgroundThreshold(0);
+    const std::string data = sampleData(1 << 20);
+    int failure = 0;
+    for (size_t offset = 0; offset < data.size() && failure == 0; offset += 4096) {
+      failure = entry->write(data.data() + offset, 4096);
+    }
+    if (failure == 0) failure = entry->finishPendingWrites();
+    EXPECT_NE(failure, 0);
+    entry = VKRef<VKZipOutputStream>();
+    EXPECT_EQ(archive->close(), failure);
   }
 }
 

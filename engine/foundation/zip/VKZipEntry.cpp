@@ -2,6 +2,14 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKString.h"
 
@@ -23,12 +31,33 @@ constexpr int kMemoryLevel = 8;
 // Sizes and offsets must stay below this: their fields are 32 bits wide.
 constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
 constexpr uint64_t kNameLengthLimit = uint64_t{1} << 16;
+// A deflated entry compresses on a second thread past this many bytes, with
+// at most the queue's bytes waiting.
+constexpr uint64_t kBackgroundThreshold = uint64_t{64} << 10;
+constexpr int64_t kBackgroundQueueLimit = int64_t{1} << 20;
 
 }  // namespace
 
-VKZipEntry::VKZipEntry() = default;
+// The second thread of a large deflated entry and the blocks it has to do.
+struct VKZipEntry::BackgroundDeflate {
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::vector<uint8_t>> queue;
+  std::vector<std::vector<uint8_t>> spare;  // done blocks, reused
+  int64_t queuedBytes = 0;
+  bool busy = false;
+  bool stopping = false;
+  int failure = 0;
+};
 
-VKZipEntry::~VKZipEntry() { endCompressor(); }
+VKZipEntry::VKZipEntry() : backgroundThreshold_(kBackgroundThreshold) {}
+
+VKZipEntry::~VKZipEntry() {
+  // An entry that was never finished writes nothing more.
+  stopBackground(true);
+  endCompressor();
+}
 
 void VKZipEntry::setName(const char *name) {
   name_ = VKRef<VKString>::adopt(new VKString(name != nullptr ? name : ""));
@@ -102,6 +131,8 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
   uint64_t total = 0;
   if (__builtin_add_overflow(uncompressedSize_, static_cast<uint64_t>(length), &total) ||
       total >= kFieldLimit) {
+    // A failure of earlier blocks still on the second thread came first.
+    if (int pending = waitForData(); pending != 0) return pending;
     return kVKZipStatusTooLarge;
   }
   if (method_ == kVKZipMethodDeflated && !compressor_) {
@@ -110,10 +141,30 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
   crc_ = static_cast<uint32_t>(
       crc32_z(crc_, static_cast<const Bytef *>(bytes), static_cast<size_t>(length)));
   int status = 0;
-  if (method_ == kVKZipMethodDeflated) {
+  if (background_) {
+    BackgroundDeflate &work = *background_;
+    std::unique_lock<std::mutex> guard(work.lock);
+    work.changed.wait(guard, [&] {
+      return work.failure != 0 || work.queuedBytes < kBackgroundQueueLimit;
+    });
+    status = work.failure;
+    if (status == 0) {
+      std::vector<uint8_t> block;
+      if (!work.spare.empty()) {
+        block = std::move(work.spare.back());
+        work.spare.pop_back();
+      }
+      block.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + length);
+      work.queuedBytes += length;
+      work.queue.push_back(std::move(block));
+      guard.unlock();
+      work.changed.notify_all();
+    }
+  } else if (method_ == kVKZipMethodDeflated) {
     compressor_->next_in = static_cast<Bytef *>(const_cast<void *>(bytes));
     compressor_->avail_in = static_cast<uInt>(length);
     status = deflateInto(Z_NO_FLUSH);
+    if (status == 0 && total >= backgroundThreshold_) startBackground();
   } else {
     status = outputStream_->write(bytes, length);
     if (status == 0) compressedSize_ += static_cast<uint64_t>(length);
@@ -122,7 +173,67 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
   return status;
 }
 
+void VKZipEntry::startBackground() {
+  background_ = std::make_unique<BackgroundDeflate>();
+  background_->thread = std::thread([this] { runBackground(); });
+}
+
+void VKZipEntry::runBackground() {
+  BackgroundDeflate &work = *background_;
+  std::unique_lock<std::mutex> guard(work.lock);
+  while (true) {
+    work.changed.wait(guard, [&] { return work.stopping || !work.queue.empty(); });
+    if (work.queue.empty()) return;
+    std::vector<uint8_t> block = std::move(work.queue.front());
+    work.queue.pop_front();
+    const bool failed = work.failure != 0;
+    work.busy = true;
+    guard.unlock();
+    // The calls the caller's thread would have made for this block; after
+    // a failure the rest is only let go.
+    int status = 0;
+    if (!failed) {
+      compressor_->next_in = block.data();
+      compressor_->avail_in = static_cast<uInt>(block.size());
+      status = deflateInto(Z_NO_FLUSH);
+    }
+    guard.lock();
+    if (status != 0 && work.failure == 0) work.failure = status;
+    work.queuedBytes -= static_cast<int64_t>(block.size());
+    work.spare.push_back(std::move(block));
+    work.busy = false;
+    work.changed.notify_all();
+  }
+}
+
+int VKZipEntry::waitForData() {
+  if (!background_) return 0;
+  BackgroundDeflate &work = *background_;
+  std::unique_lock<std::mutex> guard(work.lock);
+  work.changed.wait(guard, [&] { return work.queue.empty() && !work.busy; });
+  return work.failure;
+}
+
+int VKZipEntry::stopBackground(bool discard) {
+  if (!background_) return 0;
+  {
+    std::lock_guard<std::mutex> guard(background_->lock);
+    background_->stopping = true;
+    if (discard && background_->failure == 0) background_->failure = kVKZipStatusEntryOpen;
+  }
+  background_->changed.notify_all();
+  background_->thread.join();
+  const int failure = background_->failure;
+  background_.reset();
+  return failure;
+}
+
 int VKZipEntry::finish() {
+  // The second thread's blocks come before the end of the stream.
+  if (int pending = stopBackground(false); pending != 0) {
+    endCompressor();
+    return pending;
+  }
   int status = 0;
   if (method_ == kVKZipMethodDeflated && compressor_) {
     compressor_->next_in = nullptr;

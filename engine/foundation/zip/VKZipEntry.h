@@ -24,6 +24,14 @@ constexpr int kVKZipStatusTooLarge = -9;
 // One entry of a ZIP archive: its header fields and its compressor. Data is
 // streamed: deflate output goes through one 16 KiB buffer, and the local
 // header is patched with the CRC-32 and sizes once the data is complete.
+//
+// Once a deflated entry has taken 64 KiB, later data is compressed on a
+// second thread while the caller makes more: each block is copied into a
+// bounded queue and deflated with the same calls in the same order, so the
+// bytes are those of compressing on the caller's thread. The entry owns
+// the archive's stream until its data is done (waitForData or finish); the
+// first failure of that work is given by the next writeData, by
+// waitForData and by finish.
 class VKZipEntry : public VKObject {
  public:
   VKZipEntry();
@@ -41,6 +49,12 @@ class VKZipEntry : public VKObject {
   int writeLocalHeader();
   // Adds data: stored as given or deflated (raw, level 9). 0 for length 0.
   int writeData(const void *bytes, int64_t length);
+  // How many bytes a deflated entry takes before it compresses on a second
+  // thread (64 KiB unless set; UINT64_MAX never).
+  void setBackgroundThreshold(uint64_t bytes) { backgroundThreshold_ = bytes; }
+  // Waits until every block given so far is compressed and written; the
+  // first failure of that work, 0 when there is none.
+  int waitForData();
   // Flushes the compressor and frees it. A deflated entry that received no
   // data becomes a stored one.
   int finish();
@@ -69,6 +83,12 @@ class VKZipEntry : public VKObject {
   int deflateInto(int flush);
   int writeCompressed(int64_t count);
   void endCompressor();
+  struct BackgroundDeflate;
+  void startBackground();
+  void runBackground();
+  // Ends the second thread once its queue is done (or let go, with
+  // discard); its first failure.
+  int stopBackground(bool discard);
 
   bool localHeaderWritten_ = false;
   uint64_t compressedSize_ = 0;
@@ -83,4 +103,6 @@ class VKZipEntry : public VKObject {
   VKRef<VKString> name_;
   std::unique_ptr<z_stream_s> compressor_;
   std::unique_ptr<uint8_t[]> outputBuffer_;
+  std::unique_ptr<BackgroundDeflate> background_;
+  uint64_t backgroundThreshold_;
 };

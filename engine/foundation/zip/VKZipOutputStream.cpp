@@ -29,6 +29,13 @@ int VKZipOutputStream::write(const void *bytes, int64_t n) {
   return result;
 }
 
+int VKZipOutputStream::finishPendingWrites() {
+  if (openStatus_ != 0 || !isEntryOpen()) return 0;
+  const int result = entry_->waitForData();
+  archive_->recordFailure(result);
+  return result;
+}
+
 int VKZipOutputStream::getPosition(int64_t *position) {
   if (position != nullptr) *position = static_cast<int64_t>(byteCount_);
   return 0;

@@ -27,6 +27,8 @@ class VKZipOutputStream : public VKOutputStream {
   int seek(int64_t offset) override;
   int64_t length() override;
   int setLength(int64_t length) override;
+  // Waits until the entry's data is compressed and written.
+  int finishPendingWrites() override;
 
  protected:
   ~VKZipOutputStream() override;

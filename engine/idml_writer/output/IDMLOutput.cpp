@@ -82,6 +82,13 @@ int32_t IDMLOutput::flush() {
   return writeStatus;
 }
 
+int32_t IDMLOutput::finishPendingWrites() {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  const int32_t status = entryStream->finishPendingWrites();
+  if (status != 0 && writeStatus == 0) writeStatus = status;
+  return writeStatus;
+}
+
 int32_t IDMLOutput::writeNumber(double value) {
   char text[kVKIDMLNumberTextSize];
   VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value, text);

@@ -60,6 +60,10 @@ class IDMLOutput {
   // Hands the buffered bytes to the stream; the sticky failure of the entry
   // when one happened.
   int32_t flush();
+  // Waits for the stream's work on what it was handed (a ZIP entry
+  // compressing on a second thread), which then fails the entry as a
+  // failing write would have; the sticky failure of the entry.
+  int32_t finishPendingWrites();
   // The number as IDML text (VKFormatIDMLNumber).
   int32_t writeNumber(double value);
   // The string escaped with the flags (VKEscapeIDMLString); null writes

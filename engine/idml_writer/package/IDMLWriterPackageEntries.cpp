@@ -37,6 +37,9 @@ int32_t IDMLWriter::writePackageEntry(const char *folder, const char *fileName, 
 
   status = (this->*content)();
   if (status == 0) status = flush();
+  // A ZIP entry may still be compressing what it was handed: a failure of
+  // that work fails the part as it would have on this thread.
+  if (status == 0) status = output.finishPendingWrites();
   // A plain file is complete only once it is closed; a ZIP entry is finished
   // when its stream goes, and the archive keeps any failure for its close.
   if (!archive) {
