@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -67,7 +68,15 @@ VKImageEncodingPool::VKImageEncodingPool(std::vector<VKPlannedImage> plan, int32
   window_ = count * kWindowPerThread;
   if (plan_.empty()) return;
   workers_.reserve(count);
-  for (size_t index = 0; index < count; ++index) workers_.emplace_back([this] { work(); });
+  for (size_t index = 0; index < count; ++index) {
+    // A thread the system refuses leaves fewer workers; with none, take
+    // makes every file on the writer's thread.
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+      break;
+    }
+  }
 }
 
 VKImageEncodingPool::~VKImageEncodingPool() {

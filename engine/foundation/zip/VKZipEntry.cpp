@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -175,7 +176,13 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
 
 void VKZipEntry::startBackground() {
   background_ = std::make_unique<BackgroundDeflate>();
-  background_->thread = std::thread([this] { runBackground(); });
+  try {
+    background_->thread = std::thread([this] { runBackground(); });
+  } catch (const std::system_error &) {
+    // No second thread: the entry goes on compressing on this one.
+    background_.reset();
+    backgroundThreshold_ = UINT64_MAX;
+  }
 }
 
 void VKZipEntry::runBackground() {
