@@ -157,9 +157,11 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
       }
       block.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + length);
       work.queuedBytes += length;
+      // The second thread waits only for an empty queue to fill.
+      const bool wasEmpty = work.queue.empty();
       work.queue.push_back(std::move(block));
       guard.unlock();
-      work.changed.notify_all();
+      if (wasEmpty) work.changed.notify_all();
     }
   } else if (method_ == kVKZipMethodDeflated) {
     compressor_->next_in = static_cast<Bytef *>(const_cast<void *>(bytes));
@@ -205,11 +207,17 @@ void VKZipEntry::runBackground() {
       status = deflateInto(Z_NO_FLUSH);
     }
     guard.lock();
-    if (status != 0 && work.failure == 0) work.failure = status;
+    const bool failedNow = status != 0 && work.failure == 0;
+    if (failedNow) work.failure = status;
+    const bool wasFull = work.queuedBytes >= kBackgroundQueueLimit;
     work.queuedBytes -= static_cast<int64_t>(block.size());
     work.spare.push_back(std::move(block));
     work.busy = false;
-    work.changed.notify_all();
+    // The caller waits for room in a full queue, for the queue to be done
+    // or, while it waits, for a failure.
+    if (failedNow || work.queue.empty() || (wasFull && work.queuedBytes < kBackgroundQueueLimit)) {
+      work.changed.notify_all();
+    }
   }
 }
 
