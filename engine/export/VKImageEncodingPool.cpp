@@ -101,9 +101,11 @@ void VKImageEncodingPool::work() {
     const size_t index = nextToStart_++;
     if (states_[index] != JobState::kWaiting) continue;
     states_[index] = JobState::kRunning;
+    ++running_;
     guard.unlock();
     VKEncodedImage result = run(index);
     guard.lock();
+    --running_;
     if (states_[index] == JobState::kRunning) {
       heldBytes_ += static_cast<int64_t>(result.file.bytes.size());
       results_[index] = std::move(result);
@@ -195,4 +197,9 @@ std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &sou
   guard.unlock();
   changed_.notify_all();
   return result;
+}
+
+void VKImageEncodingPool::waitUntilIdle() {
+  std::unique_lock<std::mutex> guard(lock_);
+  changed_.wait(guard, [this] { return workers_.empty() || (running_ == 0 && !mayStart()); });
 }

@@ -72,6 +72,10 @@ class VKImageEncodingPool {
   // are dropped. Nothing when no picture from that source remains planned.
   std::optional<VKEncodedImage> take(const VKImageSource &source);
 
+  // Waits until the workers have made every file they may make before the
+  // writer takes one (tests use it to know the work was done ahead).
+  void waitUntilIdle();
+
  private:
   enum class JobState { kWaiting, kRunning, kDone, kDropped };
   struct SourceKey {
@@ -113,6 +117,7 @@ class VKImageEncodingPool {
   size_t nextToTake_ = 0;
   size_t window_ = 0;
   int64_t heldBytes_ = 0;
+  int32_t running_ = 0;
   bool stopping_ = false;
   std::mutex lock_;
   std::condition_variable changed_;

@@ -31,6 +31,11 @@ class VKImageFileSession {
   // for; starts the workers (once per session).
   void planImages(std::vector<VKPlannedImage> plan);
 
+  // Waits until the workers have made what they may before the writer asks.
+  void waitForPlannedFiles() {
+    if (pool_) pool_->waitUntilIdle();
+  }
+
   // Writes data to path exactly as VKWriteImageFileAs does (the same bytes
   // and status). source says where data can be read again; without one the
   // session keeps data itself while it may serve as an earlier input.

@@ -328,11 +328,9 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
       documentData != nullptr && documentData->documentType == kVKDocumentTypePDF;
   const bool linked = graphic.link && graphic.link->record.linkKind != 0;
   if (pictureExtraction(graphic, linked, pdfDocument, appPreferences.get()) == kExtractNone) return;
+  // Extraction writes an embedded link's bytes as they are.
   uint32_t target = linked ? graphic.link->record.fileType : 0;
-  if ((graphic.flags & kGraphicKeepFormat) != 0 ||
-      (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded)) {
-    target = 0;
-  }
+  if (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded) target = 0;
   plan->push_back({pictureSource(graphic), target});
 }
 

@@ -221,6 +221,7 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
   if (threads > 0) {
     writer->imageFiles = std::make_unique<VKImageFileSession>(threads);
     writer->planImageFiles();
+    writer->imageFiles->waitForPlannedFiles();
   }
   writer->writeSpread(fixture.spread);
   SpreadOfPictures written;
@@ -251,7 +252,8 @@ TEST(GraphicElementTest, ImageFilesMadeAheadAreThoseThePlainWriterMakes) {
     const SpreadOfPictures written = WriteSpreadOfPictures(threads);
     EXPECT_EQ(written.part, plain.part);
     EXPECT_TRUE(written.files == plain.files);
-    if (threads > 1) EXPECT_GT(written.ahead, 0);
+    // Three distinct pictures decode; with workers all three were made ahead.
+    EXPECT_EQ(written.ahead, threads > 1 ? 3 : 0);
   }
 }
 
