@@ -136,9 +136,6 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
 bool EncodeTIFF(const BitmapImage &image, bool lzw,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
   output->clear();
-  // Room for the samples as they are and the directory: LZW output rarely
-  // needs more, so the buffer seldom grows (nor doubles) while it is written.
-  output->reserve(image.pixels.size() + 4096);
   MemoryFile file{nullptr, output, 0, 0};
   auto tiff = OpenMemoryFile(&file, "w");
   if (!tiff) return false;
