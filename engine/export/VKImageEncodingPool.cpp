@@ -1,7 +1,6 @@
 #include "engine/export/VKImageEncodingPool.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <system_error>
@@ -24,12 +23,6 @@ size_t mixed(size_t seed, size_t value) {
 VKRef<VKData> VKImageSource::load() const {
   if (data) return data;
   return VKLoadSpilledBytes(spilled);
-}
-
-bool VKImageSource::isSameAs(const VKImageSource &other) const {
-  if (data || other.data) return data.get() == other.data.get();
-  return spilled.file.get() == other.spilled.file.get() && spilled.offset == other.spilled.offset &&
-         spilled.length == other.spilled.length;
 }
 
 uint64_t VKImageBytesHash(const VKData *data) {

@@ -31,7 +31,6 @@ struct VKImageSource {
   bool empty() const { return !data && spilled.empty(); }
   // The bytes; null when they cannot be read.
   VKRef<VKData> load() const;
-  bool isSameAs(const VKImageSource &other) const;
 };
 
 // A picture the writer will extract, with the target format it asks for.
