@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "engine/export/VKImageFileSession.h"
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/export/VKImageHeaderInfo.h"
 #include "engine/export/VKWriteImageAsEPS.h"
@@ -17,6 +19,7 @@
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/model/classes/VKImageInfo.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "platform/imageio/ImageDecoder.h"
 
 namespace {
 
@@ -227,6 +230,49 @@ int32_t writeConverted(VKFilePath *path, VKData *data, uint32_t format, uint32_t
   return statusOf(VKWriteImageDataFile(path, data, target, resolution));
 }
 
+// The header facts VKWriteImageFileAs reads before it writes.
+struct HeaderFacts {
+  bool read = false;
+  int32_t colorMode = 0;
+  VKImageResolution resolution;
+  const VKImageResolution *known() const { return read ? &resolution : nullptr; }
+};
+
+HeaderFacts headerFacts(const VKData *data) {
+  HeaderFacts facts;
+  VKImageInfo header;
+  facts.read = VKReadTIFFHeaderInfo(data, &header) == 0;
+  facts.colorMode = header.colorMode;
+  facts.resolution.horizontal = header.horizontalResolution;
+  facts.resolution.vertical = header.verticalResolution;
+  return facts;
+}
+
+bool encodeInto(VKPreparedImageFile *prepared, VKData *data, uint32_t format,
+                const VKImageResolution *resolution) {
+  if (VKEncodeImageData(data, format, resolution, &prepared->bytes) != 0) return false;
+  prepared->status = 0;
+  return true;
+}
+
+// writeTIFF's steps without a file: a step that failed there before
+// touching the file fails here the same way.
+VKPreparedImageFile prepareTIFF(VKData *data, const HeaderFacts &facts) {
+  VKPreparedImageFile prepared;
+  const bool encodesFirst = !facts.read || facts.colorMode != kVKTIFFModeLab;
+  if (encodesFirst && encodeInto(&prepared, data, kVKImageTypeTIFF, facts.known())) {
+    return prepared;
+  }
+  if (VKRef<VKData> bitmap = decodedBitmap(data)) {
+    prepared.bytes.assign(bitmap->bytes(), bitmap->bytes() + bitmap->length());
+    prepared.status = 0;
+    return prepared;
+  }
+  if (!encodesFirst) encodeInto(&prepared, data, kVKImageTypeTIFF, facts.known());
+  if (prepared.status != 0) prepared.bytes.clear();
+  return prepared;
+}
+
 }  // namespace
 
 VKRecognizedImageFormat VKRecognizeImageData(const VKData *data) {
@@ -264,12 +310,8 @@ void VKResetExtractedImageCounter() { extractedImageCounter = 0; }
 
 int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t) {
   if (path == nullptr || data == nullptr || data->length() <= 0) return kStatusNotWritten;
-  VKImageInfo header;
-  const bool headerRead = VKReadTIFFHeaderInfo(data, &header) == 0;
-  VKImageResolution resolution;
-  resolution.horizontal = header.horizontalResolution;
-  resolution.vertical = header.verticalResolution;
-  const VKImageResolution *knownResolution = headerRead ? &resolution : nullptr;
+  const HeaderFacts facts = headerFacts(data);
+  const VKImageResolution *knownResolution = facts.known();
   const uint32_t format = VKRecognizeImageData(data).type;
 
   switch (targetFormat) {
@@ -287,15 +329,66 @@ int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat
       if (VKWriteImageAsEPS(path, data) == 0) return 0;
       return writeOwnFormat(path, data, format, knownResolution);
     case kVKImageTypeTIFF:
-      return writeTIFF(path, data, headerRead, header.colorMode, knownResolution);
+      return writeTIFF(path, data, facts.read, facts.colorMode, knownResolution);
     default: return writeBytesUnchanged(path, data);
   }
+}
+
+bool VKImageFileIsEncoded(const VKData *data, uint32_t targetFormat) {
+  if (data == nullptr || data->bytes() == nullptr || data->length() <= 0) return false;
+  switch (targetFormat) {
+    case kVKImageTypeTIFF: return true;
+    case kVKImageTypeBMP:
+    case kVKImageTypeJPEG:
+    case kVKImageTypePNG:
+    case kVKImageTypeGIF: return VKRecognizeImageData(data).type != targetFormat;
+    default: return false;
+  }
+}
+
+VKPreparedImageFile VKPrepareImageFileAs(VKData *data, uint32_t targetFormat) {
+  if (!VKImageFileIsEncoded(data, targetFormat)) return {};
+  const HeaderFacts facts = headerFacts(data);
+  if (targetFormat == kVKImageTypeTIFF) return prepareTIFF(data, facts);
+  VKPreparedImageFile prepared;
+  encodeInto(&prepared, data, targetFormat,
+             targetFormat == kVKImageTypeGIF ? nullptr : facts.known());
+  return prepared;
+}
+
+VKPreparedImageFile VKPrepareOwnedImageFileAs(VKRef<VKData> data, uint32_t targetFormat) {
+  if (!VKImageFileIsEncoded(data.get(), targetFormat)) return {};
+  const HeaderFacts facts = headerFacts(data.get());
+  if (targetFormat == kVKImageTypeTIFF && facts.read && facts.colorMode == kVKTIFFModeLab) {
+    return VKPrepareImageFileAs(data.get(), targetFormat);
+  }
+  std::optional<ardix::platform::BitmapImage> image = ardix::platform::DecodeImage(
+      data->bytes(), static_cast<size_t>(data->length()));
+  data = VKRef<VKData>();
+  VKPreparedImageFile prepared;
+  prepared.status = kVKImageFileNeedsData;
+  if (image && VKEncodeBitmapImage(*image, targetFormat,
+                                   targetFormat == kVKImageTypeGIF ? nullptr : facts.known(),
+                                   &prepared.bytes) == 0) {
+    prepared.status = 0;
+  } else {
+    prepared.bytes.clear();
+  }
+  return prepared;
+}
+
+uint32_t VKExtractionTarget(const VKData *data, uint32_t targetFormat) {
+  if (targetFormat != 0 && VKRecognizeImageData(data).type == kVKImageTypePDF) {
+    targetFormat = kVKImageTypePDF;
+  }
+  return targetFormat == kVKImageTypeSVG ? 0 : targetFormat;
 }
 
 int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
                                 VKFilePath *destination, VKUniStr1024 *reportedPath,
                                 uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
-                                bool extractedFlag, bool formatKept, bool placeholderOnFailure) {
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure,
+                                VKImageFileSession *session, const VKImageSource *source) {
   if (data == nullptr || destination == nullptr || destination->UTF8String() == nullptr) {
     return kStatusNoInput;
   }
@@ -304,8 +397,7 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *da
     targetFormat = 0;
   }
   if (link != nullptr) link->record.StoredState = kVKStoredStateNormal;
-  if (targetFormat != 0 && format.type == kVKImageTypePDF) targetFormat = kVKImageTypePDF;
-  if (targetFormat == kVKImageTypeSVG) targetFormat = 0;
+  targetFormat = VKExtractionTarget(data, targetFormat);
 
   const std::string fileName = plannedFileName(name, link, format, targetFormat);
   VKRef<VKFilePath> folder = chooseFolder(destination, namedFolderMode, extractedFlag);
@@ -313,7 +405,9 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *da
   VKRef<VKFilePath> path = freeFilePath(folder.get(), fileName);
   if (!path) return kStatusNoInput;
 
-  int32_t status = VKWriteImageFileAs(path.get(), data, targetFormat, reserved);
+  int32_t status = session != nullptr
+                       ? session->writeImageFile(path.get(), data, targetFormat, source)
+                       : VKWriteImageFileAs(path.get(), data, targetFormat, reserved);
   if (status != 0) {
     // The path named nothing before this write: what it left is removed.
     path->removeFile();

@@ -9,13 +9,17 @@
 // file takes the next free name "name-2.ext", "name-3.ext", ...
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKUniStr.h"
 
 class VKData;
 class VKFilePath;
+class VKImageFileSession;
 class VKLinkFileInfo;
 class VKString;
+struct VKImageSource;
 
 // Image type codes beside those of the image file writers.
 constexpr uint32_t kVKImageTypePDF = 0x50444620;     // 'PDF '
@@ -60,12 +64,42 @@ void VKResetExtractedImageCounter();
 // placeholderOnFailure a failed write is replaced by a grey TIFF of the
 // image's size. 0 written; -1 without data or destination or when no free
 // name is found; -3 when a folder cannot be made; -7 when the data cannot be
-// written (a partly written file is removed).
+// written (a partly written file is removed). With a session the file's
+// bytes come from the session's work (the same bytes, made once for equal
+// input); source tells the session where data can be read again.
 int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKData *data,
                                 VKFilePath *destination, VKUniStr1024 *reportedPath,
                                 uint32_t targetFormat, int32_t reserved, bool namedFolderMode,
-                                bool extractedFlag, bool formatKept, bool placeholderOnFailure);
+                                bool extractedFlag, bool formatKept, bool placeholderOnFailure,
+                                VKImageFileSession *session = nullptr,
+                                const VKImageSource *source = nullptr);
+
+// The format extraction writes data in when targetFormat is asked for (after
+// a kept format or an embedded link made it 0): PDF data stays PDF, SVG is
+// written as it is.
+uint32_t VKExtractionTarget(const VKData *data, uint32_t targetFormat);
 
 // Writes data to path in the target format (0 keeps the data's own bytes).
 // 0 written; -7 for empty data or when the file cannot be written.
 int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t reserved);
+
+// True when VKWriteImageFileAs decodes and encodes data for the target (TIFF
+// always; JPEG, PNG, BMP and GIF from another format) and the file's bytes
+// do not depend on its name: the work worth doing once per distinct input.
+bool VKImageFileIsEncoded(const VKData *data, uint32_t targetFormat);
+
+// The file VKWriteImageFileAs would write for such a target, made in memory:
+// status 0 with the file's bytes, or its status (-7) when it would write
+// nothing. Safe on several threads at once for different data.
+struct VKPreparedImageFile {
+  int32_t status = -7;
+  std::vector<uint8_t> bytes;
+};
+VKPreparedImageFile VKPrepareImageFileAs(VKData *data, uint32_t targetFormat);
+// The same for data the caller holds the only reference to: it is let go
+// as soon as it is decoded, so that only the image and its file are held
+// while encoding. Status kVKImageFileNeedsData where the file needs the
+// data again (a failed decoder or encoder, a Lab TIFF): the caller then
+// prepares it from a copy of its own.
+constexpr int32_t kVKImageFileNeedsData = 1;
+VKPreparedImageFile VKPrepareOwnedImageFileAs(VKRef<VKData> data, uint32_t targetFormat);

@@ -151,6 +151,25 @@ int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_
   return VKWriteCGImageFile(destination, &*image, typeCode, resolution);
 }
 
+int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
+                          const VKImageResolution *resolution, std::vector<uint8_t> *encoded) {
+  if (encoded == nullptr) return kVKImageNoImage;
+  encoded->clear();
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image) return kVKImageNoImage;
+  return VKEncodeBitmapImage(*image, typeCode, resolution, encoded);
+}
+
+int32_t VKEncodeBitmapImage(const BitmapImage &image, uint32_t typeCode,
+                            const VKImageResolution *resolution, std::vector<uint8_t> *encoded) {
+  if (encoded == nullptr) return kVKImageNoImage;
+  encoded->clear();
+  std::optional<ImageEncodeOptions> options = EncodeOptionsFor(typeCode, resolution);
+  if (!options) return kVKImageNoImage;
+  return ardix::platform::EncodeImage(image, *options, encoded) ? kVKImageWritten
+                                                                : kVKImageNotFinalised;
+}
+
 int32_t VKWriteImageAsPDF(VKFilePath *destination, VKData *imageData) {
   std::optional<BitmapImage> image = DecodeData(imageData);
   if (!image || destination == nullptr || destination->UTF8String() == nullptr) {

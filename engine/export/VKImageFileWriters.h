@@ -5,6 +5,7 @@
 // Nothing is kept between calls.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -54,6 +55,16 @@ int32_t VKWriteCGImageFile(VKFilePath *destination, const ardix::platform::Bitma
 // The same for encoded bytes; -3 also when they do not decode.
 int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_t typeCode,
                              const VKImageResolution *resolution);
+
+// The bytes VKWriteImageDataFile would write, without a file: 0 encoded
+// into encoded; 1 the encoder failed; -3 the bytes do not decode or the
+// platform has no encoder for the type. Safe to call on several threads at
+// once for different data.
+int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
+                          const VKImageResolution *resolution, std::vector<uint8_t> *encoded);
+// The encoding half of it, for an image already decoded.
+int32_t VKEncodeBitmapImage(const ardix::platform::BitmapImage &image, uint32_t typeCode,
+                            const VKImageResolution *resolution, std::vector<uint8_t> *encoded);
 
 // Writes a one-page PDF of one point per pixel with the image on it, titled
 // with the destination's file name. 0 written; -3 when the bytes do not

@@ -1,5 +1,6 @@
 #include "engine/idml_writer/IDMLWriter.h"
 
+#include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKOutputStream.h"

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLOutput.h"
@@ -40,6 +41,8 @@ class VKBinaryDict;
 class VKColorData;
 class VKData;
 class VKFilePath;
+class VKImageFileSession;
+struct VKPlannedImage;
 class VKInk;
 class VKXMLTag;
 class VKOutputStream;
@@ -412,6 +415,13 @@ class IDMLWriter : public VKObject {
   // package and the element is linked to that file; without a file the
   // bytes are embedded as Contents.
   int32_t writeGraphicClipAndProfile(VKPageItemRec *item);
+  // The pictures writeGraphicClipAndProfile will extract on the master
+  // spreads and spreads, in the order their parts reach them, handed to the
+  // package's image file session so their files are made ahead.
+  void planImageFiles();
+  void planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan, int32_t nesting);
+  // Adds the item's picture when writeGraphicClipAndProfile extracts it.
+  void planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan);
   // Contents (or Poster) with the bytes in Base64; -7 for empty data or data
   // beginning with a zero byte, 0 otherwise (nothing for null).
   int32_t writeGraphicContents(VKData *data, bool profile, bool poster);
@@ -676,6 +686,8 @@ class IDMLWriter : public VKObject {
   VKRef<VKFilePath> packagePath;
   VKRef<VKOutputStream> packageStream;
   VKRef<VKZipArchive> archive;
+  // The image files of the package being written; none outside writePackage.
+  std::unique_ptr<VKImageFileSession> imageFiles;
   int32_t targetVersion = kIDMLVersionDefault;
   // The open entry's stream and buffer, and the entry's sticky write status.
   IDMLOutput output;

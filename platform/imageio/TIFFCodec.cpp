@@ -96,17 +96,24 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
       !AllocateImage(image, width, height)) {
     return false;
   }
-  std::vector<uint32_t> packed(static_cast<size_t>(width) * height);
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, packed.data(), ORIENTATION_TOPLEFT,
-                                 0)) {
+  // libtiff fills the image's own pixels with its packed words (one word per
+  // pixel, the size of an RGBA pixel), which are then turned into samples
+  // in place: no second image-sized buffer.
+  static_assert(sizeof(uint32_t) == 4);
+  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height,
+                                 reinterpret_cast<uint32_t *>(image->pixels.data()),
+                                 ORIENTATION_TOPLEFT, 0)) {
     return false;
   }
-  for (size_t i = 0; i < packed.size(); ++i) {
+  const size_t count = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < count; ++i) {
     uint8_t *pixel = image->pixels.data() + i * 4;
-    uint8_t alpha = static_cast<uint8_t>(TIFFGetA(packed[i]));
-    uint8_t samples[3] = {static_cast<uint8_t>(TIFFGetR(packed[i])),
-                          static_cast<uint8_t>(TIFFGetG(packed[i])),
-                          static_cast<uint8_t>(TIFFGetB(packed[i]))};
+    uint32_t packed = 0;
+    std::memcpy(&packed, pixel, sizeof packed);
+    uint8_t alpha = static_cast<uint8_t>(TIFFGetA(packed));
+    uint8_t samples[3] = {static_cast<uint8_t>(TIFFGetR(packed)),
+                          static_cast<uint8_t>(TIFFGetG(packed)),
+                          static_cast<uint8_t>(TIFFGetB(packed))};
     // libtiff gives premultiplied samples; straighten them (an opaque
     // pixel's samples stay as they are, without the divisions).
     if (alpha == 255) {

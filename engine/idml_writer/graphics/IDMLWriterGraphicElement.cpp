@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -101,6 +102,37 @@ VKString *extractionName(const VKPicBoxRec &graphic) {
   return graphic.Name.get();
 }
 
+// How the picture is extracted into a file beside the package: one of the
+// extraction kinds.
+int32_t pictureExtraction(const VKPicBoxRec &graphic, bool linked, bool pdfDocument,
+                          const VKAppPreferences *preferences) {
+  const uint32_t flags = graphic.flags;
+  const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
+  const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
+  const int32_t mode = pdfDocument ? 1 : (preferences ? preferences->previews : 0);
+  const bool relinkWanted = pdfDocument || (preferences && preferences->linktolores != 0);
+  if (mode == 0 || !hasData(graphic) || embedded || (flags & kGraphicKeepFormat) != 0 ||
+      !(linked || generated)) {
+    return kExtractNone;
+  }
+  if (mode == 1 && (flags & kGraphicFileExists) == 0) {
+    return relinkWanted ? kExtractRelinked : kExtractKeepingLink;
+  }
+  if (mode == 2) return relinkWanted ? kExtractPreviewRelinked : kExtractPreview;
+  return kExtractNone;
+}
+
+// Where the picture's bytes are kept, as VKPictureImageData reads them.
+VKImageSource pictureSource(const VKPicBoxRec &graphic) {
+  VKImageSource source;
+  if (graphic.imageData && graphic.imageData->length() > 0) {
+    source.data = graphic.imageData;
+  } else {
+    source.spilled = graphic.spilledImageData;
+  }
+  return source;
+}
+
 }  // namespace
 
 int32_t IDMLWriter::writeGraphicContents(VKData *data, bool profile, bool poster) {
@@ -168,27 +200,18 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // Extraction of the picture into a file beside the package.
   const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
   const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
-  const int32_t mode = pdfDocument ? 1 : (appPreferences ? appPreferences->previews : 0);
-  const bool relinkWanted = pdfDocument || (appPreferences && appPreferences->linktolores != 0);
-  int32_t extraction = kExtractNone;
-  if (mode != 0 && hasData(graphic) && !embedded && (flags & kGraphicKeepFormat) == 0 &&
-      (linked || generated)) {
-    if (mode == 1 && (flags & kGraphicFileExists) == 0) {
-      extraction = relinkWanted ? kExtractRelinked : kExtractKeepingLink;
-    } else if (mode == 2) {
-      extraction = relinkWanted ? kExtractPreviewRelinked : kExtractPreview;
-    }
-  }
+  const int32_t extraction = pictureExtraction(graphic, linked, pdfDocument, appPreferences.get());
   bool relinked = false;
   bool extractionFailed = false;
   VKRef<VKString> replacementPath;
   if (extraction != kExtractNone && (item->itemFlags & kItemDoNotExtract) == 0 && outputFolder) {
     VKUniStr1024 written;
     VKUniStrClear(&written);
+    const VKImageSource source = pictureSource(graphic);
     const int32_t status = VKExtractDocumentImages(
         extractionName(graphic), link.get(), pictureBytes(), outputFolder.get(), &written,
         linked ? link->record.fileType : 0, 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
-        documentType == kVKDocumentTypeQuarkXPress);
+        documentType == kVKDocumentTypeQuarkXPress, imageFiles.get(), &source);
     extractionFailed = status != 0;
     const bool hasPath = hasText(graphic.file.location.get()) || written.count > 0;
     if (status == 0 && hasPath && (extraction % 2) == 1) {
@@ -287,6 +310,28 @@ int32_t IDMLWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   endElement(elementName);
   depth = level;
   return 0;
+}
+
+void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan) {
+  // The same conditions as writeGraphicClipAndProfile's; a picture planned
+  // wrongly costs only work, never output.
+  if (item == nullptr || !item->graphicContent || !outputFolder ||
+      (item->itemFlags & kItemDoNotExtract) != 0) {
+    return;
+  }
+  const VKPicBoxRec &graphic = item->graphicContent->record;
+  const VKRect bounds = graphicBounds(graphic);
+  if (graphic.Self == 0 || VKRectIsEmpty(&bounds)) return;
+  const int32_t kind = graphicElementKind(graphic.imageType, graphic.flags);
+  if (kind == 0 || VKIDMLSchemaElement(kind) == nullptr) return;
+  const bool pdfDocument =
+      documentData != nullptr && documentData->documentType == kVKDocumentTypePDF;
+  const bool linked = graphic.link && graphic.link->record.linkKind != 0;
+  if (pictureExtraction(graphic, linked, pdfDocument, appPreferences.get()) == kExtractNone) return;
+  // Extraction writes an embedded link's bytes as they are.
+  uint32_t target = linked ? graphic.link->record.fileType : 0;
+  if (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded) target = 0;
+  plan->push_back({pictureSource(graphic), target});
 }
 
 int32_t IDMLWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level) {

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKSpillFile.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
@@ -181,6 +188,73 @@ TEST(GraphicElementTest, APictureThatCannotBeExtractedIsEmbedded) {
   const std::string linked = fixture.write(own);
   EXPECT_EQ(attributeOf(linked, "LinkResourceURI"), "file:/pics/own%20picture.png");
   EXPECT_TRUE(fs::is_empty(fixture.folder.path() / "Extracted Images"));
+}
+
+// The spread part (its folder masked) and the extracted files, by name
+// with their bytes, of a spread of pictures: repeated ones, one whose bytes
+// wait in a scratch file, one that does not decode. Written with no image
+// file session (threads 0) or with a session of that many threads given the
+// writer's plan; ahead counts the files its workers made.
+struct SpreadOfPictures {
+  std::string part;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  int64_t ahead = 0;
+};
+
+SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
+  PictureFixture fixture;
+  VKRef<VKData> wide = PNGBytes(6, 4);
+  VKRef<VKData> tall = PNGBytes(3, 5);
+  const std::vector<uint8_t> undecodable = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6};
+  fixture.addPicture(kPNG, wide);
+  fixture.addPicture(kPNG, tall);
+  fixture.addPicture(kPNG, wide);
+  fixture.addPicture(kPNG, VKRef<VKData>::adopt(new VKData(wide->bytes(), wide->length())));
+  fixture.addPicture(kPNG, VKRef<VKData>::adopt(new VKData(undecodable.data(),
+                                                           static_cast<int64_t>(undecodable.size()))));
+  VKRef<VKSpillFile> spill;
+  VKPageItem *spilled = fixture.addPicture(kPNG, tall);
+  EXPECT_TRUE(VKSpillPictureImageData(&spilled->record.graphicContent->record, &spill));
+  fixture.addPicture(kPNG, PNGBytes(2, 2));
+
+  IDMLWriter *writer = fixture.subject.writer.get();
+  if (threads > 0) {
+    writer->imageFiles = std::make_unique<VKImageFileSession>(threads);
+    writer->planImageFiles();
+    writer->imageFiles->waitForPlannedFiles();
+  }
+  writer->writeSpread(fixture.spread);
+  SpreadOfPictures written;
+  written.part = fixture.subject.output();
+  const std::string folder = fixture.folder.path().string();
+  for (size_t at = written.part.find(folder); at != std::string::npos;
+       at = written.part.find(folder, at)) {
+    written.part.replace(at, folder.size(), "FOLDER");
+  }
+  for (const auto &entry : fs::directory_iterator(fixture.folder.path() / "Extracted Images")) {
+    std::ifstream stream(entry.path(), std::ios::binary);
+    written.files.emplace_back(entry.path().filename().string(),
+                               std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), {}));
+  }
+  std::sort(written.files.begin(), written.files.end());
+  if (writer->imageFiles) written.ahead = writer->imageFiles->encodedAheadCount();
+  writer->imageFiles.reset();
+  return written;
+}
+
+TEST(GraphicElementTest, ImageFilesMadeAheadAreThoseThePlainWriterMakes) {
+  const SpreadOfPictures plain = WriteSpreadOfPictures(0);
+  ASSERT_EQ(plain.files.size(), 6u);
+  EXPECT_EQ(plain.files[0].first, "Image03-p02-2.tif");
+  EXPECT_NE(plain.part.find("<Contents>"), std::string::npos);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const SpreadOfPictures written = WriteSpreadOfPictures(threads);
+    EXPECT_EQ(written.part, plain.part);
+    EXPECT_TRUE(written.files == plain.files);
+    // Three distinct pictures decode; with workers all three were made ahead.
+    EXPECT_EQ(written.ahead, threads > 1 ? 3 : 0);
+  }
 }
 
 TEST(GraphicElementTest, ChoosesTheElementByFileType) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKBase64.h"
 #include "engine/foundation/containers/VKData.h"
@@ -99,6 +100,10 @@ int32_t IDMLWriter::writePackage() {
   archive->setOutputStream(packageStream.get());
   // Entries are deflated on worker threads while the next ones are made.
   archive->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
+  // The package's image files are made ahead while the parts before the
+  // spreads are written; the session ends with the package.
+  imageFiles = std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  planImageFiles();
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
@@ -130,6 +135,8 @@ int32_t IDMLWriter::writePackage() {
     status =
         archive->keptEntryFailure() != 0 ? archive->keptEntryFailure() : kIDMLStatusCannotCreate;
   }
+  imageFiles.reset();
+  if (status == 0 && archive->close() != 0) status = kIDMLStatusCannotCreate;
   archive = VKRef<VKZipArchive>();
   packageStream = VKRef<VKOutputStream>();
   if (status == 0 && std::rename(temporaryName.c_str(), finalName.c_str()) != 0) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/export/VKImageEncodingPool.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -353,6 +354,38 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   indent(level);
   endElement(elementName);
   return 0;
+}
+
+void IDMLWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan,
+                                    int32_t nesting) {
+  // The walk of writePageItem and writeGroup, without writing.
+  if (item == nullptr || nesting >= kMaxPageItemNesting) return;
+  const VKPageItemRec &record = item->record;
+  const int32_t kind = record.classCode;
+  if (isOneOf(kind, kKindsWithoutElement)) return;
+  if (kind == kVKPageItemClassGroup) {
+    if (const VKArray *members = record.groupMembers.get()) {
+      for (int64_t index = 0; index < members->count(); ++index) {
+        planPageItemImages(static_cast<VKPageItem *>(members->objectAtIndex(index)), plan,
+                           nesting + 1);
+      }
+    }
+    return;
+  }
+  if (isOneOf(kind, kGraphicKinds)) return planPictureImage(&record, plan);
+  if (!isOneOf(kind, kFrameKinds)) return;
+  const VKRect bounds = itemBounds(record);
+  if (!record.pathShape && VKRectIsEmpty(&bounds)) return;
+  if (const VKArray *children = record.childItems.get()) {
+    for (int64_t index = 0; index < children->count(); ++index) {
+      planPageItemImages(static_cast<VKPageItem *>(children->objectAtIndex(index)), plan,
+                         nesting + 1);
+    }
+  }
+  if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
+      (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
+    planPictureImage(&record, plan);
+  }
 }
 
 int32_t IDMLWriter::writePageItemAttributes(VKPageItem *item) {

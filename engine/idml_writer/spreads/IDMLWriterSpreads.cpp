@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/export/VKImageFileSession.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
@@ -254,6 +255,26 @@ int32_t IDMLWriter::writeSpreadPageItems(VKSpread *spread) {
     }
   }
   return 0;
+}
+
+void IDMLWriter::planImageFiles() {
+  if (!imageFiles || documentData == nullptr) return;
+  std::vector<VKPlannedImage> plan;
+  for (const VKBinaryDict *spreads : {documentData->masterSpreads, documentData->spreads}) {
+    for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
+      auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
+      if (!spreadHasPart(spread)) continue;
+      const VKArray *layers = spread->record.itemLayers.get();
+      for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+        auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+        const VKArray *items = layer ? layer->record.items.get() : nullptr;
+        for (int64_t item = 0; items != nullptr && item < items->count(); ++item) {
+          planPageItemImages(static_cast<VKPageItem *>(items->objectAtIndex(item)), &plan, 0);
+        }
+      }
+    }
+  }
+  imageFiles->planImages(std::move(plan));
 }
 
 int32_t IDMLWriter::findPrimaryTextFrame(VKSpread *masterSpread) {

@@ -1,0 +1,198 @@
+#include "engine/export/VKImageEncodingPool.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Results held ahead of the writer: a window of pictures per thread, and
+// at most this many prepared bytes (a worker waits past it until the writer
+// takes some).
+constexpr size_t kWindowPerThread = 2;
+constexpr int64_t kHeldBytesLimit = int64_t{16} << 20;
+
+size_t mixed(size_t seed, size_t value) {
+  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+VKRef<VKData> VKImageSource::load() const {
+  if (data) return data;
+  return VKLoadSpilledBytes(spilled);
+}
+
+uint64_t VKImageBytesHash(const VKData *data) {
+  if (data == nullptr || data->bytes() == nullptr || data->length() <= 0) return 0;
+  return std::hash<std::string_view>{}(std::string_view(
+      reinterpret_cast<const char *>(data->bytes()), static_cast<size_t>(data->length())));
+}
+
+size_t VKImageEncodingPool::SourceKeyHash::operator()(const SourceKey &key) const {
+  size_t seed = std::hash<const void *>{}(key.data);
+  seed = mixed(seed, std::hash<const void *>{}(key.file));
+  seed = mixed(seed, std::hash<int64_t>{}(key.offset));
+  return mixed(seed, std::hash<int64_t>{}(key.length));
+}
+
+size_t VKImageEncodingPool::RepeatKeyHash::operator()(const RepeatKey &key) const {
+  return mixed(mixed(static_cast<size_t>(key.hash), std::hash<int64_t>{}(key.length)),
+               key.targetFormat);
+}
+
+VKImageEncodingPool::SourceKey VKImageEncodingPool::keyOf(const VKImageSource &source) {
+  if (source.data) return {source.data.get(), nullptr, 0, 0};
+  return {nullptr, source.spilled.file.get(), source.spilled.offset, source.spilled.length};
+}
+
+VKImageEncodingPool::VKImageEncodingPool(std::vector<VKPlannedImage> plan, int32_t threads,
+                                         VKImageHashFunction hash)
+    : plan_(std::move(plan)),
+      hash_(hash != nullptr ? hash : VKImageBytesHash),
+      states_(plan_.size(), JobState::kWaiting),
+      results_(plan_.size()) {
+  for (size_t index = 0; index < plan_.size(); ++index) {
+    positions_[keyOf(plan_[index].source)].push_back(index);
+  }
+  const size_t count = static_cast<size_t>(std::max(threads, 1));
+  window_ = count * kWindowPerThread;
+  if (plan_.empty()) return;
+  workers_.reserve(count);
+  for (size_t index = 0; index < count; ++index) {
+    // A thread the system refuses leaves fewer workers; with none, take
+    // makes every file on the writer's thread.
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+      break;
+    }
+  }
+}
+
+VKImageEncodingPool::~VKImageEncodingPool() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread &worker : workers_) worker.join();
+}
+
+bool VKImageEncodingPool::mayStart() const {
+  return nextToStart_ < plan_.size() && nextToStart_ < nextToTake_ + window_ &&
+         heldBytes_ < kHeldBytesLimit;
+}
+
+void VKImageEncodingPool::work() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (true) {
+    changed_.wait(guard, [this] { return stopping_ || mayStart(); });
+    if (stopping_) return;
+    const size_t index = nextToStart_++;
+    if (states_[index] != JobState::kWaiting) continue;
+    states_[index] = JobState::kRunning;
+    ++running_;
+    guard.unlock();
+    VKEncodedImage result = run(index);
+    guard.lock();
+    --running_;
+    if (states_[index] == JobState::kRunning) {
+      heldBytes_ += static_cast<int64_t>(result.file.bytes.size());
+      results_[index] = std::move(result);
+      states_[index] = JobState::kDone;
+    }
+    changed_.notify_all();
+  }
+}
+
+VKEncodedImage VKImageEncodingPool::run(size_t index) {
+  // The plan is not changed while workers run; the reference counts of its
+  // objects are the writer's alone, so the bytes are read through plain
+  // pointers, and a scratch file's bytes are read into an object of this
+  // thread's own.
+  const VKImageSource &source = plan_[index].source;
+  VKData *input = source.data.get();
+  VKRef<VKData> loaded;
+  if (input == nullptr && !source.spilled.empty()) {
+    loaded = VKRef<VKData>::adopt(
+        source.spilled.file.get()->load(source.spilled.offset, source.spilled.length));
+    input = loaded.get();
+  }
+  VKEncodedImage result;
+  if (input != nullptr) {
+    result.targetFormat = VKExtractionTarget(input, plan_[index].targetFormat);
+    result.length = input->length();
+    if (VKImageFileIsEncoded(input, result.targetFormat)) {
+      result.hash = hash_(input);
+      const RepeatKey key{result.hash, result.length, result.targetFormat};
+      bool repeated = false;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto [entry, added] = firstOfInput_.try_emplace(key, index);
+        if (!added) {
+          repeated = entry->second < index;
+          entry->second = std::min(entry->second, index);
+        }
+      }
+      if (!repeated) {
+        // Bytes read here are this thread's own and go once decoded.
+        result.file = loaded ? VKPrepareOwnedImageFileAs(std::move(loaded), result.targetFormat)
+                             : VKPrepareImageFileAs(input, result.targetFormat);
+        // Held until the writer takes it: no spare capacity.
+        result.file.bytes.shrink_to_fit();
+        result.prepared = result.file.status != kVKImageFileNeedsData;
+      }
+    }
+  }
+  return result;
+}
+
+void VKImageEncodingPool::dropBefore(size_t index) {
+  for (size_t position = nextToTake_; position < index; ++position) {
+    if (states_[position] == JobState::kDone && results_[position]) {
+      heldBytes_ -= static_cast<int64_t>(results_[position]->file.bytes.size());
+    }
+    results_[position].reset();
+    states_[position] = JobState::kDropped;
+  }
+}
+
+std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &source) {
+  std::unique_lock<std::mutex> guard(lock_);
+  const SourceKey key = keyOf(source);
+  auto found = positions_.find(key);
+  if (found == positions_.end()) return std::nullopt;
+  size_t &cursor = nextPosition_[key];
+  const std::vector<size_t> &indexes = found->second;
+  while (cursor < indexes.size() && indexes[cursor] < nextToTake_) ++cursor;
+  if (cursor == indexes.size()) return std::nullopt;
+  const size_t index = indexes[cursor++];
+  dropBefore(index);
+  nextToTake_ = index + 1;
+
+  if (states_[index] == JobState::kWaiting) {
+    // No worker has reached it: made here rather than waited for.
+
+    states_[index] = JobState::kDropped;
+    nextToStart_ = std::max(nextToStart_, index + 1);
+    guard.unlock();
+    changed_.notify_all();
+    return run(index);
+  }
+  changed_.wait(guard, [&] { return states_[index] == JobState::kDone; });
+  std::optional<VKEncodedImage> result = std::move(results_[index]);
+  results_[index].reset();
+  states_[index] = JobState::kDropped;
+  if (result) heldBytes_ -= static_cast<int64_t>(result->file.bytes.size());
+  guard.unlock();
+  changed_.notify_all();
+  return result;
+}
+
+void VKImageEncodingPool::waitUntilIdle() {
+  std::unique_lock<std::mutex> guard(lock_);
+  changed_.wait(guard, [this] { return workers_.empty() || (running_ == 0 && !mayStart()); });
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// Decodes and encodes a package's images ahead of its writer, on a few
+// threads. The writer announces the pictures it will extract, in the order
+// it will reach them; the workers prepare their files in that order, at
+// most a small window ahead of the writer (so the memory held does not grow
+// with the number of images), and the writer takes each result when it
+// reaches the picture. A picture announced but never asked for is dropped
+// when the writer asks for a later one; one asked for but not announced is
+// the writer's own work. Workers touch no reference counts and no writer
+// state: they read the announced bytes, hash them and run the encoders.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKSpillFile.h"
+
+// Where a picture's bytes can be read (again): the model's own data, or the
+// scratch file that holds them.
+struct VKImageSource {
+  VKRef<VKData> data;
+  VKSpilledBytes spilled;
+
+  bool empty() const { return !data && spilled.empty(); }
+  // The bytes; null when they cannot be read.
+  VKRef<VKData> load() const;
+};
+
+// A picture the writer will extract, with the target format it asks for.
+struct VKPlannedImage {
+  VKImageSource source;
+  uint32_t targetFormat = 0;
+};
+
+// What a worker made of a planned picture.
+struct VKEncodedImage {
+  // False when the file was left to the writer: the bytes could not be
+  // read, the target needs no encoding, or an earlier planned picture has
+  // the same bytes (the writer copies that one's file).
+  bool prepared = false;
+  uint32_t targetFormat = 0;  // the format extraction writes
+  uint64_t hash = 0;          // of the input bytes
+  int64_t length = 0;         // of the input bytes
+  VKPreparedImageFile file;
+};
+
+// The hash the pool and the image file session key inputs by.
+uint64_t VKImageBytesHash(const VKData *data);
+using VKImageHashFunction = uint64_t (*)(const VKData *data);
+
+class VKImageEncodingPool {
+ public:
+  // Starts threads workers (at least 1) on the plan; inputs are keyed by
+  // hash.
+  VKImageEncodingPool(std::vector<VKPlannedImage> plan, int32_t threads,
+                      VKImageHashFunction hash = VKImageBytesHash);
+  // Stops the workers; unfinished work is dropped.
+  ~VKImageEncodingPool();
+  VKImageEncodingPool(const VKImageEncodingPool &) = delete;
+  VKImageEncodingPool &operator=(const VKImageEncodingPool &) = delete;
+
+  // The result for the next planned picture with this source, waited for
+  // (or made here when no worker has started it); planned pictures before it
+  // are dropped. Nothing when no picture from that source remains planned.
+  std::optional<VKEncodedImage> take(const VKImageSource &source);
+
+  // Waits until the workers have made every file they may make before the
+  // writer takes one (tests use it to know the work was done ahead).
+  void waitUntilIdle();
+
+ private:
+  enum class JobState { kWaiting, kRunning, kDone, kDropped };
+  struct SourceKey {
+    const void *data = nullptr;
+    const void *file = nullptr;
+    int64_t offset = 0;
+    int64_t length = 0;
+    bool operator==(const SourceKey &other) const = default;
+  };
+  struct SourceKeyHash {
+    size_t operator()(const SourceKey &key) const;
+  };
+  struct RepeatKey {
+    uint64_t hash = 0;
+    int64_t length = 0;
+    uint32_t targetFormat = 0;
+    bool operator==(const RepeatKey &other) const = default;
+  };
+  struct RepeatKeyHash {
+    size_t operator()(const RepeatKey &key) const;
+  };
+
+  static SourceKey keyOf(const VKImageSource &source);
+  void work();
+  VKEncodedImage run(size_t index);
+  bool mayStart() const;
+  void dropBefore(size_t index);
+
+  std::vector<VKPlannedImage> plan_;
+  VKImageHashFunction hash_;
+  std::vector<JobState> states_;
+  std::vector<std::optional<VKEncodedImage>> results_;
+  // Planned positions of each source, in order, not yet taken or dropped.
+  std::unordered_map<SourceKey, std::vector<size_t>, SourceKeyHash> positions_;
+  std::unordered_map<SourceKey, size_t, SourceKeyHash> nextPosition_;
+  // The first planned position of each distinct input seen so far.
+  std::unordered_map<RepeatKey, size_t, RepeatKeyHash> firstOfInput_;
+  size_t nextToStart_ = 0;
+  size_t nextToTake_ = 0;
+  size_t window_ = 0;
+  int64_t heldBytes_ = 0;
+  int32_t running_ = 0;
+  bool stopping_ = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::thread> workers_;
+};

@@ -1,0 +1,141 @@
+#include "engine/export/VKImageFileSession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "engine/foundation/io/VKFilePath.h"
+
+namespace {
+
+// Each worker holds an image's samples and its file while it encodes; past
+// four the writer, not the encoding, sets the pace.
+constexpr int32_t kMaxThreads = 4;
+constexpr long kMaxThreadSetting = 64;
+
+// The whole file, when it has exactly size bytes.
+bool readWholeFile(const std::string &path, int64_t size, std::vector<uint8_t> *bytes) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes->resize(static_cast<size_t>(size));
+  const bool whole =
+      std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size() && std::fgetc(file) == EOF;
+  std::fclose(file);
+  return whole;
+}
+
+// Writes the bytes as the image file writers do (created or replaced).
+bool writeWholeFile(const VKFilePath *path, const std::vector<uint8_t> &bytes) {
+  const char *name = path != nullptr ? path->UTF8String() : nullptr;
+  if (name == nullptr) return false;
+  FILE *file = std::fopen(name, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+uint64_t keyOf(uint64_t hash, uint32_t targetFormat) {
+  return hash ^ (uint64_t{targetFormat} * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace
+
+VKImageFileSession::VKImageFileSession(int32_t threads, VKImageHashFunction hash)
+    : threads_(std::max(threads, 1)), hash_(hash != nullptr ? hash : VKImageBytesHash) {}
+
+VKImageFileSession::~VKImageFileSession() = default;
+
+int32_t VKImageFileSession::defaultThreadCount() {
+  if (const char *setting = std::getenv("ARDIX_IMAGE_THREADS")) {
+    char *end = nullptr;
+    const long value = std::strtol(setting, &end, 10);
+    if (end != setting && *end == '\0' && value >= 1 && value <= kMaxThreadSetting) {
+      return static_cast<int32_t>(value);
+    }
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : std::min(static_cast<int32_t>(cores), kMaxThreads);
+}
+
+void VKImageFileSession::planImages(std::vector<VKPlannedImage> plan) {
+  if (threads_ <= 1 || pool_ || plan.empty()) return;
+  pool_ = std::make_unique<VKImageEncodingPool>(std::move(plan), threads_, hash_);
+}
+
+int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint32_t targetFormat,
+                                           const VKImageSource *source) {
+  if (path == nullptr || !VKImageFileIsEncoded(data, targetFormat)) {
+    return VKWriteImageFileAs(path, data, targetFormat, 0);
+  }
+  // The planned result is taken first, so the workers' window moves on
+  // whichever way this file is made.
+  std::optional<VKEncodedImage> ahead;
+  if (pool_ && source != nullptr) ahead = pool_->take(*source);
+  const uint64_t inputHash = hash_(data);
+  if (copyEarlierFile(path, data, inputHash, targetFormat)) {
+    ++copied_;
+    return 0;
+  }
+  VKPreparedImageFile prepared;
+  bool madeAhead = false;
+  // A worker's file is taken only when it was made from these very bytes
+  // (the same source, checked again by length and hash) for this target.
+  if (ahead && ahead->prepared && ahead->targetFormat == targetFormat &&
+      ahead->length == data->length() && ahead->hash == inputHash) {
+    prepared = std::move(ahead->file);
+    madeAhead = true;
+  } else {
+    prepared = VKPrepareImageFileAs(data, targetFormat);
+  }
+  ahead.reset();
+  // A file that could not be made leaves no file, as with the plain writer.
+  if (prepared.status != 0) return prepared.status;
+  if (!writeWholeFile(path, prepared.bytes)) {
+    // The plain writer's fallbacks decide what a failed write leaves.
+    return VKWriteImageFileAs(path, data, targetFormat, 0);
+  }
+  ++encoded_;
+  if (madeAhead) ++encodedAhead_;
+  remember(path, data, inputHash, targetFormat, source,
+           static_cast<int64_t>(prepared.bytes.size()));
+  return 0;
+}
+
+bool VKImageFileSession::copyEarlierFile(VKFilePath *path, const VKData *data, uint64_t hash,
+                                         uint32_t targetFormat) {
+  auto [first, last] = written_.equal_range(keyOf(hash, targetFormat));
+  for (auto entry = first; entry != last; ++entry) {
+    const WrittenFile &earlier = entry->second;
+    if (earlier.targetFormat != targetFormat || earlier.length != data->length()) continue;
+    // Equal hashes are only a hint: the whole input must match.
+    VKRef<VKData> input = earlier.source.load();
+    if (!input || input->length() != data->length() ||
+        std::memcmp(input->bytes(), data->bytes(), static_cast<size_t>(data->length())) != 0) {
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(earlier.path, earlier.size, &bytes)) continue;
+    return writeWholeFile(path, bytes);
+  }
+  return false;
+}
+
+void VKImageFileSession::remember(const VKFilePath *path, VKData *data, uint64_t hash,
+                                  uint32_t targetFormat, const VKImageSource *source,
+                                  int64_t size) {
+  if (path->UTF8String() == nullptr) return;
+  WrittenFile file;
+  if (source != nullptr && !source->empty()) {
+    file.source = *source;
+  } else {
+    file.source.data = VKRef<VKData>::retain(data);
+  }
+  file.length = data->length();
+  file.targetFormat = targetFormat;
+  file.path = path->UTF8String();
+  file.size = size;
+  written_.emplace(keyOf(hash, targetFormat), std::move(file));
+}

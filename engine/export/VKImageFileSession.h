@@ -1,0 +1,75 @@
+#pragma once
+
+// The image files written for one package. Every file keeps its own name
+// and the bytes the plain writer (VKWriteImageFileAs) gives it; only the
+// work is shared: an input already written in this session with the same
+// target is not decoded and encoded again (its file is copied, after a
+// comparison of the whole input), and with a plan of the pictures to come
+// the encoding runs ahead on a few threads. A session lives for one package
+// and is used from one thread; nothing outlives it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/export/VKImageEncodingPool.h"
+
+class VKFilePath;
+
+class VKImageFileSession {
+ public:
+  // threads: the workers a plan gets; 1 or fewer makes every file on the
+  // caller's thread. hash keys the inputs (tests give one that collides).
+  explicit VKImageFileSession(int32_t threads, VKImageHashFunction hash = VKImageBytesHash);
+  ~VKImageFileSession();
+  VKImageFileSession(const VKImageFileSession &) = delete;
+  VKImageFileSession &operator=(const VKImageFileSession &) = delete;
+
+  // The pictures about to be extracted, in the order they will be asked
+  // for; starts the workers (once per session).
+  void planImages(std::vector<VKPlannedImage> plan);
+
+  // Waits until the workers have made what they may before the writer asks.
+  void waitForPlannedFiles() {
+    if (pool_) pool_->waitUntilIdle();
+  }
+
+  // Writes data to path exactly as VKWriteImageFileAs does (the same bytes
+  // and status). source says where data can be read again; without one the
+  // session keeps data itself while it may serve as an earlier input.
+  int32_t writeImageFile(VKFilePath *path, VKData *data, uint32_t targetFormat,
+                         const VKImageSource *source);
+
+  // Files made by encoding (of them, those the workers made ahead) and
+  // files copied from an earlier one.
+  int64_t encodedCount() const { return encoded_; }
+  int64_t encodedAheadCount() const { return encodedAhead_; }
+  int64_t copiedCount() const { return copied_; }
+
+  // ARDIX_IMAGE_THREADS when set to a number from 1 to 64, else the
+  // processor's cores up to 4.
+  static int32_t defaultThreadCount();
+
+ private:
+  struct WrittenFile {
+    VKImageSource source;
+    int64_t length = 0;
+    uint32_t targetFormat = 0;
+    std::string path;
+    int64_t size = 0;
+  };
+
+  bool copyEarlierFile(VKFilePath *path, const VKData *data, uint64_t hash, uint32_t targetFormat);
+  void remember(const VKFilePath *path, VKData *data, uint64_t hash, uint32_t targetFormat,
+                const VKImageSource *source, int64_t size);
+
+  int32_t threads_ = 1;
+  VKImageHashFunction hash_;
+  std::unique_ptr<VKImageEncodingPool> pool_;
+  std::unordered_multimap<uint64_t, WrittenFile> written_;
+  int64_t encoded_ = 0;
+  int64_t encodedAhead_ = 0;
+  int64_t copied_ = 0;
+};

@@ -1,0 +1,344 @@
+#include "engine/export/VKImageFileSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/export/VKExtractDocumentImages.h"
+#include "engine/export/VKImageFileWriters.h"
+#include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKSpillFile.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKString.h"
+#include "platform/imageio/ImageCodecs.h"
+#include "testing/ScopedEnvironment.h"
+
+namespace fs = std::filesystem;
+using ardix::platform::BitmapImage;
+using ardix::platform::ImageResolution;
+
+namespace {
+
+// An image whose samples depend on seed, with a half-transparent corner.
+BitmapImage MakeImage(int32_t width, int32_t height, int seed) {
+  BitmapImage image;
+  EXPECT_TRUE(ardix::platform::AllocateImage(&image, width, height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t *pixel = image.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 9 + seed * 31);
+      pixel[1] = static_cast<uint8_t>(y * 7 + seed);
+      pixel[2] = static_cast<uint8_t>((x ^ y) * 5);
+      pixel[3] = x == 0 && y == 0 ? 128 : 255;
+    }
+  }
+  return image;
+}
+
+VKRef<VKData> DataOf(const std::vector<uint8_t> &bytes) {
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+// An uncompressed TIFF, as the PDF reader keeps its images.
+VKRef<VKData> TIFFData(int seed, double resolution = 150, int32_t width = 24) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodeTIFF(MakeImage(width, 16, seed), false,
+                                          ImageResolution{resolution, resolution}, &bytes));
+  return DataOf(bytes);
+}
+
+VKRef<VKData> PNGData(int seed) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodePNG(MakeImage(20, 12, seed), std::nullopt, &bytes));
+  return DataOf(bytes);
+}
+
+VKRef<VKData> JPEGData(int seed) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ardix::platform::EncodeJPEG(MakeImage(20, 12, seed), 90, std::nullopt, &bytes));
+  return DataOf(bytes);
+}
+
+std::vector<uint8_t> FileBytes(const fs::path &path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+VKRef<VKFilePath> PathOf(const fs::path &path) {
+  return VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
+}
+
+// Every input of one length collides: the session must compare bytes.
+uint64_t LengthOnlyHash(const VKData *data) { return static_cast<uint64_t>(data->length()); }
+
+class ImageFileSessionTest : public ::testing::Test {
+ protected:
+  // What the plain writer writes for data: its status and bytes.
+  std::pair<int32_t, std::vector<uint8_t>> plain(VKData *data, uint32_t target) {
+    const fs::path path = folder_.path() / ("plain-" + std::to_string(plainCount_++));
+    const int32_t status = VKWriteImageFileAs(PathOf(path).get(), data, target, 0);
+    return {status, fs::exists(path) ? FileBytes(path) : std::vector<uint8_t>()};
+  }
+
+  fs::path pathFor(const std::string &name) const { return folder_.path() / name; }
+
+  ardix::testing::TemporaryDirectory folder_;
+  int plainCount_ = 0;
+};
+
+TEST_F(ImageFileSessionTest, APreparedFileHasThePlainWritersBytes) {
+  struct Case {
+    const char *name;
+    VKRef<VKData> data;
+    uint32_t target;
+  };
+  const Case cases[] = {
+      {"TIFF to TIFF", TIFFData(1), kVKImageTypeTIFF},
+      {"PNG to TIFF", PNGData(2), kVKImageTypeTIFF},
+      {"JPEG to TIFF", JPEGData(3), kVKImageTypeTIFF},
+      {"TIFF to PNG", TIFFData(4, 300), kVKImageTypePNG},
+      {"TIFF to JPEG", TIFFData(5, 96), kVKImageTypeJPEG},
+      {"PNG to BMP", PNGData(6), kVKImageTypeBMP},
+      {"TIFF to GIF", TIFFData(7, 200), kVKImageTypeGIF},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_TRUE(VKImageFileIsEncoded(test.data.get(), test.target));
+    const auto [status, bytes] = plain(test.data.get(), test.target);
+    ASSERT_EQ(status, 0);
+    const VKPreparedImageFile prepared = VKPrepareImageFileAs(test.data.get(), test.target);
+    EXPECT_EQ(prepared.status, 0);
+    EXPECT_EQ(prepared.bytes, bytes);
+    VKRef<VKData> copy = DataOf({test.data->bytes(), test.data->bytes() + test.data->length()});
+    const VKPreparedImageFile owned = VKPrepareOwnedImageFileAs(std::move(copy), test.target);
+    EXPECT_EQ(owned.status, 0);
+    EXPECT_EQ(owned.bytes, bytes);
+  }
+}
+
+TEST_F(ImageFileSessionTest, OnlyDecodingTargetsArePrepared) {
+  // Bytes already in the target format are written as they are; PDF and
+  // EPS files carry their file's name; garbage cannot be prepared.
+  EXPECT_FALSE(VKImageFileIsEncoded(JPEGData(1).get(), kVKImageTypeJPEG));
+  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), kVKImageTypePNG));
+  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), kVKImageTypePDF));
+  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), kVKImageTypeEPS));
+  EXPECT_FALSE(VKImageFileIsEncoded(PNGData(1).get(), 0));
+  EXPECT_FALSE(VKImageFileIsEncoded(nullptr, kVKImageTypeTIFF));
+
+  VKRef<VKData> garbage = DataOf(std::vector<uint8_t>(64, 0x5A));
+  EXPECT_EQ(VKPrepareImageFileAs(garbage.get(), kVKImageTypeTIFF).status,
+            plain(garbage.get(), kVKImageTypeTIFF).first);
+  EXPECT_EQ(VKPrepareOwnedImageFileAs(garbage, kVKImageTypeTIFF).status, kVKImageFileNeedsData);
+}
+
+TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
+  VKImageFileSession session(1);
+  // Two objects with the same bytes, as two pictures of the same image.
+  VKRef<VKData> first = TIFFData(9);
+  VKRef<VKData> second = TIFFData(9);
+  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("a.tif")).get(), first.get(), kVKImageTypeTIFF,
+                                   nullptr),
+            0);
+  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("b.tif")).get(), second.get(), kVKImageTypeTIFF,
+                                   nullptr),
+            0);
+  EXPECT_EQ(session.encodedCount(), 1);
+  EXPECT_EQ(session.copiedCount(), 1);
+  const std::vector<uint8_t> expected = plain(first.get(), kVKImageTypeTIFF).second;
+  EXPECT_EQ(FileBytes(pathFor("a.tif")), expected);
+  EXPECT_EQ(FileBytes(pathFor("b.tif")), expected);
+
+  // The same input for another target is another file.
+  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("c.png")).get(), second.get(), kVKImageTypePNG,
+                                   nullptr),
+            0);
+  EXPECT_EQ(session.encodedCount(), 2);
+  EXPECT_EQ(FileBytes(pathFor("c.png")), plain(second.get(), kVKImageTypePNG).second);
+}
+
+TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
+  struct Case {
+    const char *name;
+    VKRef<VKData> first;
+    VKRef<VKData> second;
+  };
+  // The same samples at another resolution; other samples of the same
+  // length under a hash that makes every such pair collide.
+  const Case cases[] = {
+      {"resolution", TIFFData(4, 150), TIFFData(4, 300)},
+      {"samples", TIFFData(4), TIFFData(5)},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_EQ(test.first->length(), test.second->length());
+    VKImageFileSession session(1, LengthOnlyHash);
+    const fs::path first = pathFor(std::string(test.name) + "-1.tif");
+    const fs::path second = pathFor(std::string(test.name) + "-2.tif");
+    ASSERT_EQ(
+        session.writeImageFile(PathOf(first).get(), test.first.get(), kVKImageTypeTIFF, nullptr),
+        0);
+    ASSERT_EQ(
+        session.writeImageFile(PathOf(second).get(), test.second.get(), kVKImageTypeTIFF, nullptr),
+        0);
+    EXPECT_EQ(session.encodedCount(), 2);
+    EXPECT_EQ(session.copiedCount(), 0);
+    EXPECT_EQ(FileBytes(first), plain(test.first.get(), kVKImageTypeTIFF).second);
+    EXPECT_EQ(FileBytes(second), plain(test.second.get(), kVKImageTypeTIFF).second);
+    EXPECT_NE(FileBytes(first), FileBytes(second));
+  }
+}
+
+TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
+  VKImageFileSession session(1);
+  VKRef<VKData> garbage = DataOf(std::vector<uint8_t>(64, 0x5A));
+  EXPECT_EQ(session.writeImageFile(PathOf(pathFor("bad.tif")).get(), garbage.get(),
+                                   kVKImageTypeTIFF, nullptr),
+            plain(garbage.get(), kVKImageTypeTIFF).first);
+  EXPECT_FALSE(fs::exists(pathFor("bad.tif")));
+
+  // A folder that does not exist: nothing is written, as with the plain writer.
+  VKRef<VKData> image = TIFFData(2);
+  const int32_t unwritable =
+      VKWriteImageFileAs(PathOf(pathFor("missing/y.tif")).get(), image.get(), kVKImageTypeTIFF, 0);
+  EXPECT_NE(unwritable, 0);
+  EXPECT_EQ(session.writeImageFile(PathOf(pathFor("missing/x.tif")).get(), image.get(),
+                                   kVKImageTypeTIFF, nullptr),
+            unwritable);
+
+  VKRef<VKData> png = PNGData(3);
+  ASSERT_EQ(session.writeImageFile(PathOf(pathFor("kept.png")).get(), png.get(), kVKImageTypePNG,
+                                   nullptr),
+            0);
+  EXPECT_EQ(FileBytes(pathFor("kept.png")),
+            std::vector<uint8_t>(png->bytes(), png->bytes() + png->length()));
+  EXPECT_EQ(session.encodedCount(), 0);
+}
+
+// One extraction of a document's pictures: what was asked for, in order.
+struct Extraction {
+  const char *name;
+  int picture;  // index of the picture's source
+};
+
+struct ExtractedFiles {
+  std::vector<std::string> reported;  // the reported names, in order
+  std::vector<int32_t> statuses;
+  std::vector<std::vector<uint8_t>> bytes;
+};
+
+// Runs the extractions into a fresh folder, with no session (threads 0) or
+// a session of that many threads given the plan.
+ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
+                       const std::vector<Extraction> &extractions, const std::vector<int> &planned,
+                       int32_t threads) {
+  ardix::testing::TemporaryDirectory folder;
+  VKRef<VKFilePath> destination =
+      VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  std::unique_ptr<VKImageFileSession> session;
+  if (threads > 0) {
+    session = std::make_unique<VKImageFileSession>(threads);
+    std::vector<VKPlannedImage> plan;
+    for (int index : planned)
+      plan.push_back({sources[static_cast<size_t>(index)], kVKImageTypeTIFF});
+    session->planImages(std::move(plan));
+  }
+  VKResetExtractedImageCounter();
+  ExtractedFiles files;
+  for (const Extraction &extraction : extractions) {
+    const VKImageSource &source = sources[static_cast<size_t>(extraction.picture)];
+    VKRef<VKData> data = source.load();
+    VKRef<VKString> name;
+    if (extraction.name != nullptr) name = VKRef<VKString>::adopt(new VKString(extraction.name));
+    VKUniStr1024 reported;
+    VKUniStrClear(&reported);
+    files.statuses.push_back(VKExtractDocumentImages(
+        name.get(), nullptr, data.get(), destination.get(), &reported, kVKImageTypeTIFF, 0, true,
+        true, false, false, session.get(), &source));
+    char utf8[kVKCStringBufferSize];
+    VKUniStrToUTF8(&reported, utf8);
+    const fs::path path(utf8);
+    files.reported.push_back(path.filename().string());
+    files.bytes.push_back(fs::exists(path) ? FileBytes(path) : std::vector<uint8_t>());
+  }
+  return files;
+}
+
+TEST(ImageEncodingPoolTest, ThreadsWriteWhatOneThreadWrites) {
+  // Pictures held in memory and in a scratch file, some with equal bytes,
+  // one that does not decode.
+  VKRef<VKSpillFile> spill;
+  std::vector<VKImageSource> sources(7);
+  sources[0].data = TIFFData(1);
+  sources[1].data = TIFFData(2, 300, 40);
+  sources[2].data = TIFFData(1);  // the bytes of picture 0
+  ASSERT_TRUE(VKSpillBytes(&spill, TIFFData(3).get(), &sources[3].spilled));
+  ASSERT_TRUE(VKSpillBytes(&spill, TIFFData(2, 300, 40).get(), &sources[4].spilled));
+  sources[5].data = PNGData(4);
+  sources[6].data = DataOf(std::vector<uint8_t>(64, 0x5A));
+
+  const std::vector<Extraction> extractions = {
+      {"photo.png", 0}, {"photo.png", 1}, {nullptr, 2}, {"a/b/photo", 3}, {nullptr, 4},
+      {"chart.jpg", 5}, {"photo.png", 0}, {nullptr, 6}, {nullptr, 3},     {"photo.png", 4},
+  };
+  const ExtractedFiles plainFiles = Extract(sources, extractions, {}, 0);
+  ASSERT_EQ(plainFiles.statuses[7], -7);
+  ASSERT_EQ(plainFiles.reported[2], "Image01.tif");
+  ASSERT_EQ(plainFiles.reported[6], "photo-4.tif");
+
+  struct Plan {
+    const char *name;
+    std::vector<int> pictures;
+  };
+  const Plan plans[] = {
+      {"the writer's order", {0, 1, 2, 3, 4, 5, 0, 6, 3, 4}},
+      {"pictures missing and pictures never asked for", {1, 6, 2, 2, 5, 0, 4, 3, 1, 1}},
+      {"nothing planned", {}},
+  };
+  for (const Plan &plan : plans) {
+    for (int32_t threads : {1, 2, 4}) {
+      SCOPED_TRACE(std::string(plan.name) + ", threads " + std::to_string(threads));
+      const ExtractedFiles files = Extract(sources, extractions, plan.pictures, threads);
+      EXPECT_EQ(files.statuses, plainFiles.statuses);
+      EXPECT_EQ(files.reported, plainFiles.reported);
+      EXPECT_TRUE(files.bytes == plainFiles.bytes);
+    }
+  }
+}
+
+TEST(ImageEncodingPoolTest, AnEndedPoolLeavesNothingRunning) {
+  // Work planned and never asked for is dropped when the session ends.
+  std::vector<VKPlannedImage> plan;
+  for (int seed = 0; seed < 12; ++seed) plan.push_back({{TIFFData(seed), {}}, kVKImageTypeTIFF});
+  VKImageSource unplanned{TIFFData(99), {}};
+  {
+    VKImageEncodingPool pool(plan, 3);
+    EXPECT_FALSE(pool.take(unplanned).has_value());
+    std::optional<VKEncodedImage> last = pool.take(plan.back().source);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->prepared);
+    EXPECT_EQ(last->file.status, 0);
+    // Earlier pictures were dropped when a later one was taken.
+    EXPECT_FALSE(pool.take(plan.front().source).has_value());
+  }
+}
+
+TEST(ImageFileSessionThreadsTest, TheSettingChoosesTheThreads) {
+  {
+    ardix::testing::ScopedEnvironmentVariable setting("ARDIX_IMAGE_THREADS", "1");
+    EXPECT_EQ(VKImageFileSession::defaultThreadCount(), 1);
+  }
+  for (const char *ignored : {"0", "65", "two", ""}) {
+    ardix::testing::ScopedEnvironmentVariable setting("ARDIX_IMAGE_THREADS", ignored);
+    const int32_t threads = VKImageFileSession::defaultThreadCount();
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 4);
+  }
+}
+
+}  // namespace
