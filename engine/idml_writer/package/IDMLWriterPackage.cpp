@@ -129,14 +129,13 @@ int32_t IDMLWriter::writePackage() {
     status = kIDMLStatusCancelled;
   }
 
+  imageFiles.reset();
   if (status == 0 && archive->close() != 0) {
     // An entry written late fails the package with its own write status, as
     // its part would have when written as it was made.
     status =
         archive->keptEntryFailure() != 0 ? archive->keptEntryFailure() : kIDMLStatusCannotCreate;
   }
-  imageFiles.reset();
-  if (status == 0 && archive->close() != 0) status = kIDMLStatusCannotCreate;
   archive = VKRef<VKZipArchive>();
   packageStream = VKRef<VKOutputStream>();
   if (status == 0 && std::rename(temporaryName.c_str(), finalName.c_str()) != 0) {
