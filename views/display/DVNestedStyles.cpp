@@ -56,7 +56,20 @@ bool inClass(Kind kind, char16_t unit) {
   }
 }
 
-bool sentenceEnd(const std::u16string &units, size_t index, size_t end) {
+// The units of a paragraph range as they were before its styles were
+// applied, indexed by their place in the whole text: a copy of the range
+// alone, not of the story's text for each range.
+class RangeUnits {
+ public:
+  RangeUnits(const std::u16string &text, size_t from, size_t to) : units_(text, from, to - from), from_(from) {}
+  char16_t operator[](size_t index) const { return units_[index - from_]; }
+
+ private:
+  std::u16string units_;
+  size_t from_;
+};
+
+bool sentenceEnd(const RangeUnits &units, size_t index, size_t end) {
   const char16_t unit = units[index];
   if (!VKIsFullStopCharacter(unit) && !VKIsQuestionMarkCharacter(unit) && !VKIsExclamationMarkCharacter(unit))
     return false;
@@ -140,8 +153,8 @@ void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *neste
                             TextRange range, VKStoryRec *story) {
   if (document == nullptr || nestedStyles == nullptr || nestedStyles->count() == 0) return;
   if (range.length == 0 || range.end() > text.length()) return;
-  const std::u16string units = text.string();
   const size_t end = range.end();
+  const RangeUnits units(text.string(), range.location, end);
   const auto styles = static_cast<size_t>(nestedStyles->count());
   const int64_t dropChars = numberAt(text, kDVDropCapChars, range.location);
   const int64_t dropLines = numberAt(text, kDVDropCapLinesKey, range.location);

@@ -51,9 +51,10 @@ class NestedStyles : public ::testing::Test {
     nested->release();
   }
   // "u" where the first style applies, "s" the second, "." neither.
-  std::string marks(const std::u16string &units, VKStoryRec *story = nullptr) {
+  // The styles apply from the position from on.
+  std::string marks(const std::u16string &units, VKStoryRec *story = nullptr, size_t from = 0) {
     AttributedString text(units);
-    DVApplyNestedStyleList(document_, list_.get(), text, {0, text.length()}, story);
+    DVApplyNestedStyleList(document_, list_.get(), text, {from, text.length() - from}, story);
     std::string out;
     for (size_t index = 0; index < text.length(); ++index) {
       const bool under = text.attribute(ardix::platform::NSUnderlineStyleAttributeName, index) != nullptr;
@@ -97,6 +98,7 @@ TEST_F(NestedStyles, LiteralsWordsAndParagraphEnds) {
   addNested(kUnderlined, "(.x2");
   addNested(kStruck, "^w");
   EXPECT_EQ(marks(u"a.b.c d"), "uuuuss.") << "a.b. then one word";
+  EXPECT_EQ(marks(u"x.\ra.b.c d", nullptr, 3), "...uuuuss.") << "a range after the text's start";
   list_ = VKRef<VKArray>::adopt(new VKArray());
   addNested(kUnderlined, "(^w 3");
   addNested(kStruck, "^w");
