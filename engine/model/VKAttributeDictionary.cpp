@@ -9,8 +9,11 @@
 
 namespace {
 
-constexpr int64_t kNewDictionaryCapacity = 64;
-constexpr int64_t kNewDictionaryGrowStep = 64;
+// A copy made for a new run or cell has room for the source's attributes
+// and a few more (decorations add theirs), and grows 8 at a time: a
+// document keeps one per run.
+constexpr int64_t kNewDictionaryExtraCapacity = 8;
+constexpr int64_t kNewDictionaryGrowStep = 8;
 constexpr int64_t kTabListExtraCapacity = 2;
 constexpr int64_t kTabListGrowStep = 2;
 constexpr int64_t kDashLengthsGrowStep = 64;
@@ -327,8 +330,8 @@ VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attribu
 
 void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) {
   if (source == nullptr || target == nullptr) return;
-  if (*target == nullptr) *target = new VKBinaryDict(kNewDictionaryCapacity, kNewDictionaryGrowStep);
   const int64_t count = source->count();
+  if (*target == nullptr) *target = new VKBinaryDict(count + kNewDictionaryExtraCapacity, kNewDictionaryGrowStep);
   for (int64_t index = 0; index < count; ++index) {
     const auto *original = dynamic_cast<const VKAttribute *>(source->objectAtIndex(index));
     if (original == nullptr) continue;

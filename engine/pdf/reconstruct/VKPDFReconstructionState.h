@@ -67,8 +67,10 @@ struct VKPDFReconstructionState {
   // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
   VKData *charAttributes = nullptr;
   VKData *paraAttributes = nullptr;
-  // The one copy of each font the records and paragraph lines point at.
+  // The one copy of each font the records and paragraph lines point at,
+  // and of each language tag the records carry.
   VKPDFRunFontTable runFonts;
+  VKPDFLanguageTagTable languageTags;
   // Owned: the buckets that find equal records in both lists.
   VKPDFAttributeIndexes *attributeIndexes = nullptr;
   // Which settings make two runs different and which a style name shows.

@@ -17,6 +17,14 @@ constexpr double kShapeTolerance = 0.1;
 constexpr double kClipMatchTolerance = 2.0;
 constexpr double kPointInRectTolerance = 1.25;
 constexpr int64_t kPointExtraCapacity = 16;
+// Most path lists hold one path, and the shapes made from them keep them to
+// the document's end: lists start with room for two and grow by 16.
+constexpr int64_t kPathListCapacity = 2;
+constexpr int64_t kPathListGrowStep = 16;
+
+VKArray *newPathList(int64_t capacity = kPathListCapacity) {
+  return new VKArray(std::max<int64_t>(capacity, 1), kPathListGrowStep);
+}
 
 VKPath *pathAt(VKArray *list, int64_t index) { return static_cast<VKPath *>(list->objectAtIndex(index)); }
 
@@ -121,7 +129,7 @@ bool withinOrBelow(double value, double limit) { return value <= limit || VKDiff
 }  // namespace
 
 void VKPDFBeginPath(VKPDFContext *, VKPDFPage *, VKArray **slot) {
-  if (*slot == nullptr) *slot = new VKArray();
+  if (*slot == nullptr) *slot = newPathList();
   auto *path = new VKPath();
   path->record.flags = kVKPDFPathOpen;
   (*slot)->addObject(path);
@@ -300,7 +308,7 @@ void VKPDFUpdatePathListBounds(VKArray *list) { listBounds(list, nullptr, false)
 void VKPDFCopyPathList(VKArray **slot) {
   VKArray *old = *slot;
   if (old == nullptr) return;
-  auto *copy = new VKArray();
+  auto *copy = newPathList(old->count());
   for (int64_t index = 0; index < old->count(); ++index) {
     VKObject *path = old->objectAtIndex(index);
     if (path != nullptr) copy->addObject(path);
@@ -368,7 +376,7 @@ void VKPDFCombineClipPath(VKPDFContext *context, VKPDFPage *page) {
     takeList(clip, current);
     return;
   }
-  auto *kept = new VKArray();
+  auto *kept = newPathList((*current)->count());
   for (int64_t index = 0; index < (*current)->count(); ++index) {
     VKPath *path = pathAt(*current, index);
     if (path != nullptr && pointCount(path) > 1) kept->addObject(path);

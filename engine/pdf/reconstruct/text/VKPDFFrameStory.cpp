@@ -36,6 +36,8 @@ constexpr double kSpaceWidthWithoutLines = 3.333;
 // The run's descriptor ascent is a fraction of the size; it goes to the
 // ascent measuring in thousandths, the descriptor's own unit.
 constexpr int32_t kDescriptorUnitsPerEm = 1000;
+// Runs added to a story after it is built (splits) grow its lists by this.
+constexpr int64_t kStoryRunsGrowStep = 16;
 
 VKDocumentDataRec *documentOf(const VKPDFContext *context) {
   return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
@@ -317,8 +319,14 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
   }
   VKStory *story = VKAddFrameStory(document, frame, text);
   VKStoryRec &record = story->record;
-  record.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
+  // Room for a run per style run of the block (one when it has none): the
+  // story keeps its run lists to the document's end.
+  const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  const auto runRoom = [](int64_t styleRuns) {
+    return VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(styleRuns, 1), kStoryRunsGrowStep));
+  };
+  record.paragraphRuns = runRoom(block != nullptr ? runCount<VKPDFParaStyleRun>(block->paraRuns) : 0);
   buildParagraphRuns(context, document, story);
-  record.characterRuns = VKRef<VKArray>::adopt(new VKArray());
+  record.characterRuns = runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
   buildCharacterRuns(context, document, story);
 }

@@ -75,3 +75,21 @@ void VKPDFRunFontTable::clear() {
   byKey_.clear();
   last_ = nullptr;
 }
+
+const VKUniStr32 *VKPDFLanguageTagTable::intern(const VKUniStr32 &tag) {
+  constexpr uint32_t kCapacity = sizeof(VKUniStr32::units) / sizeof(char16_t);
+  const uint32_t count = std::min(tag.count, kCapacity - 1);
+  std::u16string units(tag.units, count);
+  const auto found = byUnits_.find(units);
+  if (found != byUnits_.end()) return found->second;
+  VKUniStr32 &copy = tags_.emplace_back();
+  copy.count = count;
+  memcpy(copy.units, tag.units, count * sizeof(char16_t));
+  byUnits_.emplace(std::move(units), &copy);
+  return &copy;
+}
+
+void VKPDFLanguageTagTable::clear() {
+  tags_.clear();
+  byUnits_.clear();
+}

@@ -1,12 +1,13 @@
 #pragma once
 
-// The distinct run fonts of a document's character attribute records. A
-// record lives for the whole document and keeps only a pointer to the one
-// copy of its font here; a copy stays where it is until the table is
-// cleared, so records and paragraph lines may hold it.
+// The distinct run fonts (and language tags) of a document's character
+// attribute records. A record lives for the whole document and keeps only a
+// pointer to the one copy of its font here; a copy stays where it is until
+// the table is cleared, so records and paragraph lines may hold it.
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,19 @@ class VKPDFRunFontTable {
   std::unordered_map<uint64_t, std::vector<const VKPDFRunFont *>> byKey_;
   // Consecutive runs mostly share their font: the last answer is tried first.
   const VKPDFRunFont *last_ = nullptr;
+};
+
+// The distinct language tags of the records, kept the same way: equal
+// tags (the same units) share one copy.
+class VKPDFLanguageTagTable {
+ public:
+  const VKUniStr32 *intern(const VKUniStr32 &tag);
+  int64_t count() const { return static_cast<int64_t>(tags_.size()); }
+  void clear();
+
+ private:
+  std::deque<VKUniStr32> tags_;
+  std::unordered_map<std::u16string, const VKUniStr32 *> byUnits_;
 };
 
 // Two run fonts that every reader tells apart: the same id, style word,

@@ -57,11 +57,14 @@ Record *appendRecord(VKPDFContext *context, VKData **list, int64_t growStep) {
   return record;
 }
 
-void copyLanguageTag(VKUniStr32 *tag, const char16_t *units, uint32_t count) {
-  const uint32_t kept = std::min<uint32_t>(count, sizeof(tag->units) / sizeof(char16_t) - 1);
-  memcpy(tag->units, units, kept * sizeof(char16_t));
-  tag->units[kept] = 0;
-  tag->count = kept;
+// The context's copy of the tag of count units (cut to what a short name
+// holds).
+const VKUniStr32 *languageTagOf(VKPDFContext *context, const char16_t *units, uint32_t count) {
+  VKUniStr32 tag{};
+  const uint32_t kept = std::min<uint32_t>(count, sizeof(tag.units) / sizeof(char16_t) - 1);
+  memcpy(tag.units, units, kept * sizeof(char16_t));
+  tag.count = kept;
+  return context->reconstruction->languageTags.intern(tag);
 }
 
 double clampFontSize(double size) {
@@ -103,11 +106,11 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
   *record = VKPDFCharAttributes{};
   const uint32_t runTagLength = std::min(text.languageName.count, kVKUniStrMaxLength);
   if (runTagLength > 0) {
-    copyLanguageTag(&record->languageTag, text.languageName.units, runTagLength);
+    record->languageTag = languageTagOf(context, text.languageName.units, runTagLength);
     record->languageNumber = text.languageCode;
   } else if (context->languageText.count > 0) {
-    copyLanguageTag(&record->languageTag, context->languageText.units,
-                    context->languageText.count);
+    record->languageTag =
+        languageTagOf(context, context->languageText.units, context->languageText.count);
     record->languageNumber = context->languageNumber;
   } else {
     record->languageNumber = text.languageCode;
@@ -343,4 +346,5 @@ void VKPDFReleaseTextAttributes(VKPDFContext *context) {
   VKReleaseAndNull(&state.paraAttributes);
   VKPDFReleaseAttributeIndexes(context);
   state.runFonts.clear();
+  state.languageTags.clear();
 }

@@ -31,7 +31,7 @@ constexpr uint16_t kVKPDFAttrHebrew = 1u << 9;
 struct VKPDFCharAttributes {
   int32_t number;  // position in the list, from 1
   int32_t styleId;  // the generated character style; 0 until made
-  VKUniStr32 languageTag;
+  const VKUniStr32 *languageTag;  // in the context's tag table; null: none
   int32_t languageNumber;
   // Both fonts point into the context's run-font table (one copy of each
   // distinct font); null reads as a font whose fields are all 0.

@@ -252,7 +252,9 @@ TEST(VKPDFTextAttributes, RecordTakesLanguageScaleAndFlagsFromTheRun) {
   text->state.textFlags = kVKPDFRunExplicitTracking | kVKPDFRunSubscript | (2u << 10) | (3u << 15);
   VKPDFRegisterCharAttributes(pdf, text.get(), 0);
   const VKPDFCharAttributes &record = context.lastChar();
-  EXPECT_EQ(record.languageTag.count, 2u);
+  ASSERT_NE(record.languageTag, nullptr);
+  EXPECT_EQ(record.languageTag->count, 2u);
+  const VKUniStr32 *german = record.languageTag;
   EXPECT_EQ(record.languageNumber, 115);
   EXPECT_DOUBLE_EQ(record.horizontalScale, 0.9);
   EXPECT_EQ(record.renderMode, 3);
@@ -263,7 +265,16 @@ TEST(VKPDFTextAttributes, RecordTakesLanguageScaleAndFlagsFromTheRun) {
   VKUniStrSetCString(&text->languageName, "fr");
   VKPDFRegisterCharAttributes(pdf, text.get(), 0);
   EXPECT_EQ(context.lastChar().languageNumber, 3);
-  EXPECT_EQ(context.lastChar().languageTag.units[0], u'f');
+  EXPECT_EQ(context.lastChar().languageTag->units[0], u'f');
+  // Records of the same tag share its one copy; a run without a tag and a
+  // document without one leave the record without.
+  text->languageName.count = 0;
+  VKPDFRegisterCharAttributes(pdf, text.get(), 0);
+  EXPECT_EQ(context.lastChar().languageTag, german);
+  EXPECT_EQ(pdf->reconstruction->languageTags.count(), 2);
+  pdf->languageText.count = 0;
+  VKPDFRegisterCharAttributes(pdf, text.get(), 0);
+  EXPECT_EQ(context.lastChar().languageTag, nullptr);
 }
 
 TEST(VKPDFTextAttributes, SkippedCharactersMoveTheRunBoundaries) {
