@@ -14,6 +14,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "testing/ScopedEnvironment.h"
@@ -213,9 +215,42 @@ TEST(DSConversionControllerTest, IDMLReportsThePackageWritten) {
   EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-// Reading and writing never make the page views' drawing state of an item
-// (it is most of an item's memory): the sample has text, strokes and an
-// image, the shapes file stroked shapes of every kind.
+// Counts the items of the spreads (pages, items, their children and group
+// members) and those whose groups of rarely used fields were made.
+struct ItemCensus {
+  int items = 0;
+  int withExtras = 0;
+
+  void visit(const VKArray *list, int depth) {
+    if (list == nullptr || depth > 32) return;
+    for (int64_t index = 0; index < list->count(); ++index) {
+      const auto *item = dynamic_cast<const VKPageItem *>(list->objectAtIndex(index));
+      if (item == nullptr) continue;
+      ++items;
+      if (item->record.extras.made() || item->record.gridData.made()) ++withExtras;
+      visit(item->record.childItems.get(), depth + 1);
+      visit(item->record.groupMembers.get(), depth + 1);
+    }
+  }
+  void visitSpreads(const VKBinaryDict *spreads) {
+    for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
+      const auto *spread = dynamic_cast<const VKSpread *>(spreads->objectAtIndex(index));
+      if (spread == nullptr) continue;
+      if (spread->record.pageLayer) visit(spread->record.pageLayer->record.items.get(), 0);
+      const VKArray *layers = spread->record.itemLayers.get();
+      for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+        if (const auto *items = dynamic_cast<const VKSpreadLayer *>(layers->objectAtIndex(layer))) {
+          visit(items->record.items.get(), 0);
+        }
+      }
+    }
+  }
+};
+
+// Reading and writing a PDF make neither the page views' drawing state of an
+// item nor the groups of fields only other readers fill (together most of an
+// item's memory): the sample has text, strokes and an image, the shapes file
+// stroked shapes of every kind.
 TEST(DSConversionControllerTest, AConversionMakesNoDrawingStateOfItems) {
   std::vector<fs::path> sources = {fs::absolute("samples/sample.pdf"),
                                    ardix::testing::corpusFile("pdf/idml-to-pdf-shapes-expected.pdf")};
@@ -225,10 +260,19 @@ TEST(DSConversionControllerTest, AConversionMakesNoDrawingStateOfItems) {
     TemporaryDirectory folder;
     const int64_t made = VKPageItem::drawingStatesMade();
     RecordingConversionDelegate delegate;
-    convertFile(delegate, source.string(), folder.path().string(), ConversionTypeIDML);
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(source.string(), folder.path().string(), ConversionTypeIDML, {}, &delegate));
+    controller->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 1u);
     ASSERT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished) << delegate.terminals[0].status;
     EXPECT_EQ(VKPageItem::drawingStatesMade(), made);
+    ASSERT_NE(controller->vkDocument(), nullptr);
+    ItemCensus census;
+    census.visitSpreads(controller->vkDocument()->spreads());
+    census.visitSpreads(controller->vkDocument()->masterSpreads());
+    EXPECT_GT(census.items, 3);
+    EXPECT_EQ(census.withExtras, 0);
+    controller->dispose();
   }
 }
 

@@ -258,7 +258,7 @@ void writePageStartTag(IDMLWriter *writer, VKSpread *spread, VKPageItem *page, b
         break;
       case kGridStartingPoint:
         writer->writeEnumAttribute("GridStartingPoint", kTableGridStartingPoint,
-                                   master ? record.gridCode : 0);
+                                   master ? record.gridData.read().gridCode : 0);
         break;
       case kUseMasterGrid:
         writer->writeBoolAttribute("UseMasterGrid",
@@ -421,7 +421,7 @@ int32_t IDMLWriter::writeMarginPreference(VKPageItem *page) {
 
 int32_t IDMLWriter::writePageGridData(VKPageItem *page) {
   depth = 3;
-  const VKGridDataInformationRec *grid = &page->record.grid;
+  const VKGridDataInformationRec *grid = &page->record.gridData.read().grid;
   if (grid->value == 0 && documentData != nullptr) grid = &documentData->layoutGridDataInformation;
   writeGridDataInformation(grid);
   return 0;

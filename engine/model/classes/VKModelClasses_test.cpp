@@ -306,18 +306,58 @@ TEST(VKModelClasses, StrokeValuesGivenBeforeTheDrawingStateReachIt) {
   item->release();
 }
 
+// The groups few items fill start absent and read as cleared; a copied group
+// is the copy's own, not the same group.
+TEST(VKModelClasses, PageItemGroupsAreMadeOnWriteAndCopiedDeeply) {
+  auto *item = new VKPageItem(nullptr);
+  VKPageItemRec &record = item->record;
+  EXPECT_FALSE(record.extras.made());
+  EXPECT_FALSE(record.gridData.made());
+  const VKPageItemRec &reader = record;
+  EXPECT_TRUE(VKRectIsEmpty(&reader.extras->frameBounds));
+  EXPECT_EQ(reader.gridData->gridCode, 0);
+  EXPECT_FALSE(record.extras.made()) << "reading makes nothing";
+
+  record.extras->frameBounds = VKRect{1, 2, 3, 4};
+  record.extras->lastMembers[0] = VKRef<VKObject>::adopt(new VKArray());
+  record.gridData->gridCode = 3;
+  ASSERT_TRUE(record.extras.made());
+
+  VKLazyPart<VKPageItemExtrasRec> copy = record.extras;
+  VKLazyPart<VKPageItemGridRec> gridCopy = record.gridData;
+  ASSERT_TRUE(copy.made());
+  EXPECT_NE(&copy.read(), &record.extras.read());
+  EXPECT_NE(&gridCopy.read(), &record.gridData.read());
+  EXPECT_EQ(copy->frameBounds.bottom, 3);
+  EXPECT_EQ(gridCopy->gridCode, 3);
+  EXPECT_EQ(copy->lastMembers[0].get(), record.extras->lastMembers[0].get());
+  copy->frameBounds.bottom = 9;
+  gridCopy->gridCode = 1;
+  EXPECT_EQ(record.extras->frameBounds.bottom, 3);
+  EXPECT_EQ(record.gridData->gridCode, 3);
+
+  VKLazyPart<VKPageItemExtrasRec> assigned;
+  assigned = copy;
+  EXPECT_EQ(assigned->frameBounds.bottom, 9);
+  EXPECT_NE(&assigned.read(), &copy.read());
+  assigned = VKLazyPart<VKPageItemExtrasRec>();
+  EXPECT_FALSE(assigned.made());
+  item->release();
+}
+
 TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;
   VKPageItemRec &r = item->record;
   f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap.wrapPath, r.contour.ContourPathName);
-  f(r.grid.FontStyle, r.grid.AppliedFont, r.storyLink.platformText, r.storyLink.data);
+  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText, r.storyLink.data);
   f(r.secondTextLink.platformText, r.secondTextLink.data, r.graphicContent, r.link, r.epsText, r.contentList);
   f(r.secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes, r.appliedTrapPresetName);
   f(r.thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name, r.StoryTitle, r.label);
   f(r.childItems, r.groupMembers, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
-  f(r.thirdMember, r.frameMember, r.fourthMember, r.fourthBuffer, r.buffers, r.fifthMember, r.fifthBuffer);
-  f(r.lastMembers, r.strings, r.sixthBuffer, r.pageBoxes);
+  f(r.thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer, r.extras->buffers,
+    r.extras->fifthMember, r.extras->fifthBuffer);
+  f(r.extras->lastMembers, r.strings, r.extras->sixthBuffer, r.pageBoxes);
   VKItemDrawCache &c = item->drawCache();
   f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);
   f(c.gapGradientColor, c.columnRuleColor, c.columnRuleGradientColor, c.image, c.dropShadowView);

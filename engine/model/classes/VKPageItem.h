@@ -25,6 +25,7 @@
 #include "engine/model/classes/VKDynamicTarget.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKInteractiveElements.h"
+#include "engine/model/classes/VKLazyPart.h"
 #include "engine/model/classes/VKModelObject.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemDrawing.h"
@@ -127,6 +128,49 @@ struct VKCornerRec {
   double size = 0;
 };
 
+// The grid of a text frame or a page.
+struct VKPageItemGridRec {
+  VKGridDataInformationRec grid;
+  uint32_t gridFlags = 0;  // seven flags
+  int32_t gridCode = 0;    // pages: the grid's starting point
+  double gridValue = 0;
+  int32_t gridLastCode = 0;
+};
+
+// Fields of a page item that only some readers fill (frame block, corners,
+// further rectangles, buffers and members), made on first write.
+struct VKPageItemExtrasRec {
+  int32_t frameValues[4] = {};
+  VKRect frameBounds;
+  int32_t frameCodes[2] = {};
+  int32_t moreFrameCodes[3] = {};
+  VKRef<VKObject> frameMember;
+  int32_t frameValue = 0;
+  uint32_t frameFlags = 0;  // four flags
+  int32_t frameLastValue = 0;
+  double frameMeasure = 0;
+  VKRef<VKObject> fourthMember;
+  int32_t fourthValue = 0;
+  VKRef<VKData> fourthBuffer;
+  int32_t numericCodes[4] = {};
+  double numericValues[4] = {};
+  VKCornerRec corners[4];
+  uint8_t cornerBytes[2] = {};
+  int32_t cornerValues[5] = {};
+  uint8_t cornerCodes[4] = {};
+  int32_t cornerLastValue = 0;
+  VKRef<VKData> buffers[4];
+  double lastMeasures[2] = {};
+  int32_t lastValues[4] = {};
+  VKRef<VKObject> fifthMember;
+  VKRef<VKData> fifthBuffer;
+  VKRef<VKObject> lastMembers[4];
+  VKRef<VKData> sixthBuffer;
+  VKRect thirdRectangle;
+  VKRect secondRectangle;
+  void *pointers[2] = {};  // borrowed
+};
+
 struct VKPageItemRec {
   void *self = nullptr;  // the record itself (the IDML reader sets the item)
   int32_t Self = 0;
@@ -174,18 +218,13 @@ struct VKPageItemRec {
   VKTextWrapRec textWrap;
   VKContourRec contour;
   VKBaselineFrameGridRec baselineFrameGrid;
-  VKGridDataInformationRec grid;
-  uint32_t gridFlags = 0;  // seven flags
-  int32_t gridCode = 0;
-  double gridValue = 0;
-  int32_t gridLastCode = 0;
+  VKLazyPart<VKPageItemGridRec> gridData;  // made when read from a file
   VKTextLinkRec storyLink;
   VKTextLinkRec secondTextLink;
   int32_t textPathCount = 0;
   int32_t textValues[5] = {};
   double textMeasures[2] = {};
   VKTextFramePreferenceRec textFramePreferences;
-  VKRect secondRectangle;
   int32_t contentValues[4] = {};
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;
@@ -195,7 +234,6 @@ struct VKPageItemRec {
   VKRect contentBounds;
   int32_t contentValue = 0;
   VKRef<VKArray> secondList;
-  void *pointers[2] = {};  // borrowed
   VKMatrix secondTransform = kVKZeroMatrix;  // identity after initialisation
   VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
@@ -247,7 +285,6 @@ struct VKPageItemRec {
   VKRef<VKString> label;
   VKRef<VKArray> childItems;    // VKPageItems the item contains; null when none
   VKRef<VKArray> groupMembers;  // the VKPageItems of a group; null when none
-  VKRect thirdRectangle;
   int32_t listValues[3] = {};
   VKRef<VKArray> fourthList;
   int32_t bufferValues[2] = {};
@@ -265,35 +302,12 @@ struct VKPageItemRec {
   uint16_t nativeShorts[4] = {};
   int32_t nativeValues[7] = {};
   VKRef<VKObject> thirdMember;
-  int32_t frameValues[4] = {};
-  VKRect frameBounds;
-  int32_t frameCodes[2] = {};
-  int32_t moreFrameCodes[3] = {};
-  VKRef<VKObject> frameMember;
-  int32_t frameValue = 0;
-  uint32_t frameFlags = 0;  // four flags
-  int32_t frameLastValue = 0;
-  double frameMeasure = 0;
-  VKRef<VKObject> fourthMember;
-  int32_t fourthValue = 0;
-  VKRef<VKData> fourthBuffer;
-  int32_t numericCodes[4] = {};
-  double numericValues[4] = {};
-  VKCornerRec corners[4];
-  uint8_t cornerBytes[2] = {};
-  int32_t cornerValues[5] = {};
-  uint8_t cornerCodes[4] = {};
-  int32_t cornerLastValue = 0;
+  // The frame block, corners and further buffers and members of the native
+  // readers, which PDF items never fill.
+  VKLazyPart<VKPageItemExtrasRec> extras;
   uint64_t moreFlags = 0;  // 45 flags
-  VKRef<VKData> buffers[4];
-  double lastMeasures[2] = {};
-  int32_t lastValues[4] = {};
-  VKRef<VKObject> fifthMember;
-  VKRef<VKData> fifthBuffer;
-  VKRef<VKObject> lastMembers[4];
   int32_t lastValue = 0;
   VKRef<VKObject> strings;  // the item's further strings
-  VKRef<VKData> sixthBuffer;
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
   VKRef<VKData> pageBoxes;  // PDF pages: the six page boxes as read (VKRect each)
 

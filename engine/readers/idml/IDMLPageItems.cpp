@@ -553,7 +553,7 @@ VKPageItem *IDMLReader::readFormItem() {
                 record.pathShape = VKRef<VKShape>::adopt(shape);
                 hasShape = shape != nullptr;
               } else if (isNamed(property, "PathBoundingBox")) {
-                record.frameBounds = rectFromAttributes(this, property, record.frameBounds);
+                record.extras->frameBounds = rectFromAttributes(this, property, record.extras->frameBounds);
               }
             }
           });

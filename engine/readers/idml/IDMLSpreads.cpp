@@ -382,7 +382,7 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
         record.columnData = columns;
         return result;
       }
-      if (name == "GridDataInformation") return readGridData("GridDataInformation", &record.grid, false);
+      if (name == "GridDataInformation") return readGridData("GridDataInformation", &record.gridData->grid, false);
       if (name == "Guide") return readGuide(target, spread, record.Self);
       return kItemNotHandled;
     }
@@ -433,7 +433,7 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
         spreadRecord.TabOrder = VKRef<VKData>::adopt(order);
       }
     } else if (name == "GridStartingPoint") {
-      record.gridCode = indexIn(token_, {"TopOutside", "TopInside", "BottomOutside", "BottomInside", "CenterVertical",
+      record.gridData->gridCode = indexIn(token_, {"TopOutside", "TopInside", "BottomOutside", "BottomInside", "CenterVertical",
                                          "CenterHorizontal", "CenterCompletely"});
     } else if (name == "UseMasterGrid") {
       setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, tokenIsTrue());

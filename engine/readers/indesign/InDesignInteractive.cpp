@@ -142,7 +142,7 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
     }
     all->addObject(list.get());
   }
-  record->lastMembers[0] = VKRef<VKObject>::retain(all.get());
+  record->extras->lastMembers[0] = VKRef<VKObject>::retain(all.get());
 }
 
 void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
@@ -182,7 +182,7 @@ void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, 
       VKSetItemNestingDepth(items, 1);
       if (items->count() > 0) {
         const auto *first = static_cast<const VKPageItem *>(items->objectAtIndex(0));
-        record->thirdRectangle =
+        record->extras->thirdRectangle =
             first->record.itemKind == kVKPageItemGroup ? first->record.contentBounds : first->record.PathBoundingBox;
       }
       entry.member = VKRef<VKObject>::adopt(items);

@@ -122,8 +122,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       case 340:
-        readBounds(data, &record.frameBounds);
-        if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0) record.PathBoundingBox = record.frameBounds;
+        readBounds(data, &record.extras->frameBounds);
+        if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0) record.PathBoundingBox = record.extras->frameBounds;
         break;
       case 347:
         readItemChildren(item, data, spreadKind);
@@ -226,7 +226,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 11371:
         if (readLong(data) > 0) {
           readBounds(data, &record.contentBounds);
-          if (VKRectIsEmpty(&record.frameBounds)) record.frameBounds = record.contentBounds;
+          if (VKRectIsEmpty(&record.extras->frameBounds)) record.extras->frameBounds = record.contentBounds;
         }
         break;
       case 13064: {
@@ -243,7 +243,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 14115:
         data->skip(12);
-        readBounds(data, &record.thirdRectangle);
+        readBounds(data, &record.extras->thirdRectangle);
         break;
       case 14141:
         readContourOptions(data, &record.contour);
@@ -322,10 +322,10 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 48916:
         record.nativeValues[kItem48916First] = readLong(data);
         record.nativeValues[kItem48916Second] = readLong(data);
-        record.lastValues[0] = objectId;  // the owner of the pair
+        record.extras->lastValues[0] = objectId;  // the owner of the pair
         break;
       case 52482:
-        readGridDataInformation(data, &record.grid, false);
+        readGridDataInformation(data, &record.gridData->grid, false);
         break;
       case 52484:
         data->skip(4);

@@ -675,7 +675,7 @@ TEST(InDesignInteractive, BehavioursAndStates) {
   auto opened = f.open();
   auto item = VKRef<VKPageItem>::adopt(opened->readPageItem(1281, 40));
   ASSERT_TRUE(item);
-  auto *lists = dynamic_cast<VKArray *>(item->record.lastMembers[0].get());
+  auto *lists = dynamic_cast<VKArray *>(item->record.extras->lastMembers[0].get());
   ASSERT_NE(lists, nullptr);
   ASSERT_EQ(lists->count(), 2);
   auto *first = static_cast<IDBehaviorList *>(lists->objectAtIndex(0));

@@ -217,8 +217,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   }
 
   // The first page's Quark bounds and placement give the offset.
-  double dx = pageRec.pageTransform.tx - pageRec.frameBounds.left;
-  double dy = pageRec.pageTransform.ty - pageRec.frameBounds.top;
+  double dx = pageRec.pageTransform.tx - pageRec.extras->frameBounds.left;
+  double dy = pageRec.pageTransform.ty - pageRec.extras->frameBounds.top;
 
   rec.PathBoundingBox = rec.pathShape ? rec.pathShape.get()->record.bounds : rec.geometricBounds;
   const VKRect &path = rec.PathBoundingBox;

@@ -303,7 +303,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
       tx = pageCount * -(width / 2) + index * width;
     }
     item.pageTransform = VKMatrix{1, 0, 0, 1, tx, -(pageHeight / 2)};
-    item.frameBounds = bounds;  // the page in Quark coordinates
+    item.extras->frameBounds = bounds;  // the page in Quark coordinates
     item.PathBoundingBox = VKRect{0, 0, bounds.bottom - bounds.top, bounds.right - bounds.left};
     item.geometricBounds = item.PathBoundingBox;
     VKMatrixApplyToRect(&item.pageTransform, &item.geometricBounds, true);
@@ -428,9 +428,9 @@ int32_t QuarkDocument::placeGuide(VKSpread *spread, VKPageItem *guide) {
     const VKPageItemRec &pageRec = page->record;
     if (rec->FitToPage != 0) rec->ownerID = pageRec.Self;
     if (rec->Orientation == kVKGuideHorizontal) {
-      rec->Location -= pageRec.frameBounds.top - pageRec.pageTransform.ty;
+      rec->Location -= pageRec.extras->frameBounds.top - pageRec.pageTransform.ty;
     } else {
-      rec->Location -= pageRec.frameBounds.left - pageRec.pageTransform.tx;
+      rec->Location -= pageRec.extras->frameBounds.left - pageRec.pageTransform.tx;
     }
   }
   int32_t layerId = dataRec->ActiveLayer;
