@@ -11,9 +11,10 @@
 
 namespace {
 
-// Each worker holds an image's samples and its file while it encodes; past
-// four the writer, not the encoding, sets the pace.
-constexpr int32_t kMaxThreads = 4;
+// Each worker holds an image's samples and its file while it encodes (each
+// adds about 6 MB to a picture-heavy document's peak); two already give
+// most of the gain, past them the writer, not the encoding, sets the pace.
+constexpr int32_t kMaxThreads = 2;
 constexpr long kMaxThreadSetting = 64;
 
 // The whole file, when it has exactly size bytes.
