@@ -4,7 +4,9 @@
 // lines, text frames, groups, buttons and graphic frames. The record carries
 // the item's identity, kind, geometry, links to its story and neighbouring
 // frames, its owned sub-objects, its graphic fields and its attribute
-// dictionary; after it come the members the page view fills while drawing.
+// dictionary; groups of fields few items fill are made on first write. The
+// item also holds the state the page views fill while drawing, made when they
+// first ask for it.
 //
 // Values given as "after initialisation" are those the page item record
 // initialiser sets.
