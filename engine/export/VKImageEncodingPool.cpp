@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/foundation/numbers/VKHashMix.h"
+
 namespace {
 
 // Results held ahead of the writer: a window of pictures per thread, and
@@ -13,10 +15,6 @@ namespace {
 // takes some).
 constexpr size_t kWindowPerThread = 2;
 constexpr int64_t kHeldBytesLimit = int64_t{16} << 20;
-
-size_t mixed(size_t seed, size_t value) {
-  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
-}
 
 }  // namespace
 
@@ -33,13 +31,13 @@ uint64_t VKImageBytesHash(const VKData *data) {
 
 size_t VKImageEncodingPool::SourceKeyHash::operator()(const SourceKey &key) const {
   size_t seed = std::hash<const void *>{}(key.data);
-  seed = mixed(seed, std::hash<const void *>{}(key.file));
-  seed = mixed(seed, std::hash<int64_t>{}(key.offset));
-  return mixed(seed, std::hash<int64_t>{}(key.length));
+  seed = VKHashMix(seed, std::hash<const void *>{}(key.file));
+  seed = VKHashMix(seed, std::hash<int64_t>{}(key.offset));
+  return VKHashMix(seed, std::hash<int64_t>{}(key.length));
 }
 
 size_t VKImageEncodingPool::RepeatKeyHash::operator()(const RepeatKey &key) const {
-  return mixed(mixed(static_cast<size_t>(key.hash), std::hash<int64_t>{}(key.length)),
+  return VKHashMix(VKHashMix(static_cast<size_t>(key.hash), std::hash<int64_t>{}(key.length)),
                key.targetFormat);
 }
 
@@ -96,7 +94,14 @@ void VKImageEncodingPool::work() {
     states_[index] = JobState::kRunning;
     ++running_;
     guard.unlock();
-    VKEncodedImage result = run(index);
+    // A picture that cannot be made here (memory, a codec's refusal) is
+    // left to the writer, which makes it itself and reports its failure.
+    VKEncodedImage result;
+    try {
+      result = run(index);
+    } catch (...) {
+      result = VKEncodedImage();
+    }
     guard.lock();
     --running_;
     if (states_[index] == JobState::kRunning) {

@@ -49,7 +49,7 @@ class VKImageFileSession {
   int64_t copiedCount() const { return copied_; }
 
   // ARDIX_IMAGE_THREADS when set to a number from 1 to 64, else the
-  // processor's cores up to 4.
+  // processor's cores up to 2.
   static int32_t defaultThreadCount();
 
  private:

@@ -162,6 +162,8 @@ std::string familyAndStyle(const std::string &name, bool *bold, bool *italic) {
 
 namespace {
 
+constexpr size_t kMostKeptAnswers = 4096;
+
 std::optional<FontDescriptor> lookUpFontForName(const std::string &name);
 
 }  // namespace
@@ -185,7 +187,11 @@ std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
   }
   std::optional<FontDescriptor> answer = lookUpFontForName(name);
   std::lock_guard<std::mutex> lock(mutex);
-  if (current == answeredBy) answers.emplace(name, answer);
+  if (current == answeredBy) {
+    // Names come from documents: the answers kept stay few.
+    if (answers.size() >= kMostKeptAnswers) answers.clear();
+    answers.emplace(name, answer);
+  }
   return answer;
 }
 

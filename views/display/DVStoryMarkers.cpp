@@ -168,17 +168,13 @@ int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story, i
   if (document == nullptr || story == nullptr || !story->text) return 0;
   DVStoryMarkers *markers = DVMarkersOf(document, story, false);
   if (markers == nullptr || markers->entries.empty()) return 0;
-  // The first entry at the position: among the special characters by binary
-  // search, among the written texts after them in order.
+  // The entry of the special character at the position, by binary search:
+  // the page-number and section texts written after them append nothing.
   std::vector<DVSpecialCharacter> &entries = markers->entries;
   const auto specialEnd = entries.begin() + static_cast<std::ptrdiff_t>(std::min(markers->specialCount, entries.size()));
-  auto found = std::lower_bound(entries.begin(), specialEnd, storyPosition,
-                                [](const DVSpecialCharacter &entry, int32_t value) { return entry.position < value; });
-  if (found == specialEnd || found->position != storyPosition) {
-    found = std::find_if(specialEnd, entries.end(),
-                         [storyPosition](const DVSpecialCharacter &entry) { return entry.position == storyPosition; });
-  }
-  if (found != entries.end()) {
+  const auto found = std::lower_bound(entries.begin(), specialEnd, storyPosition,
+                                      [](const DVSpecialCharacter &entry, int32_t value) { return entry.position < value; });
+  if (found != specialEnd && found->position == storyPosition) {
     DVSpecialCharacter &entry = *found;
     switch (entry.kind) {
       case kDVSpecialAnchoredGroup: return DVAppendAnchoredGroupMarkers(story, entry, runText, runDisplayStart);

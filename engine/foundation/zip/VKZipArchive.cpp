@@ -15,6 +15,8 @@ constexpr int kMostCompressionThreads = 8;
 // Uncompressed bytes kept for entries waiting to be written, beyond which
 // the caller waits for the oldest.
 constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
+// An entry kept past this many bytes is written as it comes instead.
+constexpr int64_t kMostKeptEntryBytes = int64_t{16} << 20;
 
 }  // namespace
 
@@ -105,6 +107,17 @@ int VKZipArchive::close() {
   if (int status = stream.getPosition(&length); status != 0) return status;
   if (int status = stream.setLength(length); status != 0) return status;
   return stream.close();
+}
+
+int VKZipArchive::limitKeptEntry() {
+  if (currentEntry_ == nullptr || !currentEntry_->isKept() ||
+      currentEntry_->keptLength() <= kMostKeptEntryBytes) {
+    return 0;
+  }
+  writePending(true);
+  const int status = currentEntry_->streamKeptData();
+  recordFailure(status);
+  return status;
 }
 
 void VKZipArchive::writePending(bool all) {

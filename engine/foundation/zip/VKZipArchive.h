@@ -44,6 +44,10 @@ class VKZipArchive : public VKObject {
   // entries is kept for close.
   uint64_t closeCurrentEntry();
   VKZipEntry *currentEntry() const { return currentEntry_; }
+  // After data was added to the open entry: an entry kept past the limit is
+  // written from then on as it comes (after the entries before it), so that
+  // one large part is never held whole. 0, or the failure of writing it.
+  int limitKeptEntry();
   // Keeps the first failure of writing an entry for close; 0 is ignored.
   void recordFailure(int status) {
     if (firstFailure_ == 0) firstFailure_ = status;

@@ -248,6 +248,9 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
                        sampleData(static_cast<size_t>(1 + index * 37 * 1000)),
                        static_cast<size_t>(1 + index * 997)});
   }
+  // A part past the kept limit is written as it comes, between the others.
+  entries.insert(entries.begin() + 10, Entry{"Spreads/Large.xml", kVKZipMethodDeflated,
+                                             std::string((17 << 20) + 5, 'y'), 1 << 20});
   std::string written[2];
   for (int threads : {1, 4}) {
     VKRef<VKZipArchive> archive = newArchive("threads" + std::to_string(threads) + ".zip");

@@ -143,6 +143,15 @@ int VKZipEntry::keepData(const void *bytes, int64_t length) {
   return 0;
 }
 
+int VKZipEntry::streamKeptData() {
+  if (!kept_) return 0;
+  kept_ = false;
+  std::vector<uint8_t> kept;
+  kept.swap(keptData_);
+  uncompressedSize_ = 0;
+  return writeData(kept.data(), static_cast<int64_t>(kept.size()));
+}
+
 int VKZipEntry::compressKept() {
   crc_ = static_cast<uint32_t>(crc32_z(0, keptData_.data(), keptData_.size()));
   if (method_ != kVKZipMethodDeflated) return 0;

@@ -59,6 +59,9 @@ class VKZipEntry : public VKObject {
   void setKept(bool kept) { kept_ = kept; }
   bool isKept() const { return kept_; }
   int compressKept();
+  // Ends keeping: writes the local header and streams the kept bytes, and
+  // the ones that follow, as an entry not kept would.
+  int streamKeptData();
   int writeKept();
   int64_t keptLength() const { return static_cast<int64_t>(keptData_.size()); }
 

@@ -24,8 +24,9 @@ int VKZipOutputStream::write(const void *bytes, int64_t n) {
   if (n > 0) byteCount_ += static_cast<uint64_t>(n);
   if (openStatus_ != 0) return openStatus_;
   if (!isEntryOpen()) return -1;
-  const int result = entry_->writeData(bytes, n);
+  int result = entry_->writeData(bytes, n);
   archive_->recordFailure(result);
+  if (result == 0) result = archive_->limitKeptEntry();
   return result;
 }
 

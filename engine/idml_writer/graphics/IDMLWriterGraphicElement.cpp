@@ -331,6 +331,9 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   // Extraction writes an embedded link's bytes as they are.
   uint32_t target = linked ? graphic.link->record.fileType : 0;
   if (graphic.link && graphic.link->record.StoredState == kVKStoredStateEmbedded) target = 0;
+  // A picture kept in its own format is written as it is: nothing to make
+  // ahead, and it would only hold a place in the workers' window.
+  if (target == 0) return;
   plan->push_back({pictureSource(graphic), target});
 }
 

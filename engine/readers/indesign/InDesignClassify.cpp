@@ -86,7 +86,7 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   if (record.pathShape) {
     record.PathBoundingBox = record.pathShape->record.bounds;
   } else if (!isPage) {
-    record.PathBoundingBox = record.extras->frameBounds;
+    record.PathBoundingBox = record.extras.read().frameBounds;
   }
   if (!isPage) record.geometricBounds = record.PathBoundingBox;
 

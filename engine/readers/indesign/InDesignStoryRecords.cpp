@@ -184,7 +184,10 @@ void InDesignDocument::markHyperlinkBoundaries(VKStory *story, VKData *list) {
         textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
     }
     if (start < 0) continue;
-    const int32_t end = start + rangeLength;
+    // The range's end in 64 bits first: a length from the file may not fit.
+    const int64_t wideEnd = int64_t{start} + rangeLength;
+    if (wideEnd > INT32_MAX || wideEnd <= INT32_MIN) continue;
+    const auto end = static_cast<int32_t>(wideEnd);
     // The boundary markers at the source's first and last character, in
     // list order.
     auto markBoundary = [&](IDStoryMarker &marker) {

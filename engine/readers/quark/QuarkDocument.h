@@ -813,6 +813,10 @@ class QuarkDocument : public VKDocument {
   // Repairs an invalid format in place before converting it.
   void convertCharacterFormat1024(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                   uint8_t *format);
+  // A character format's font and type style, the fonts 20 and 21 standing
+  // for the document's Times and Helvetica where it has them.
+  void storeCharacterFont(int32_t font, uint16_t typeStyle, VKCharAttribs *attributes,
+                          QuarkCharacterExtras *extras) const;
   void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
                                   const uint8_t *format);
 

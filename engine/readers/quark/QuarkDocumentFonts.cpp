@@ -266,6 +266,15 @@ void QuarkDocument::buildFontFamilies() {
   VKResolveStyleFonts(dataRec);
 }
 
+void QuarkDocument::storeCharacterFont(int32_t font, uint16_t typeStyle, VKCharAttribs *attributes,
+                                       QuarkCharacterExtras *extras) const {
+  if (font == 20 && timesFontId != 0) font = timesFontId;
+  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
+  extras->quarkFontIndex = font;
+  attributes->appliedFont = mapFontIndex(font);
+  extras->typeStyle = typeStyle;
+}
+
 int32_t QuarkDocument::mapFontIndex(int32_t fileFontId) const {
   if (!fontList) return fileFontId;
   auto *font = static_cast<VKQuarkFontData *>(fontList.get()->objectForKey(fileFontId));

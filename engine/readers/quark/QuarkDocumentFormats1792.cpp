@@ -371,12 +371,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes, QuarkC
     const int32_t place = characterOffset(offset, version);
     return place + width <= size ? format + place : zeros;
   };
-  int32_t font = u16(format);
-  if (font == 20 && timesFontId != 0) font = timesFontId;
-  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
-  extras->quarkFontIndex = font;
-  attributes->appliedFont = mapFontIndex(font);
-  extras->typeStyle = u16(format + 2);
+  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   attributes->pointSize = fixed(format + 4);
 
   const uint32_t effects = u16(format + 14);

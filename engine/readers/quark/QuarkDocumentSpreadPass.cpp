@@ -242,10 +242,7 @@ int32_t QuarkDocument::buildSpreads() {
   manager->documentSettings.readerFlags |= kQuarkFirstSpreadCheck;
   const bool single = manager->layoutCount == 1;
   // Where the master spreads begin, for the one retry of the first.
-  const int64_t mastersStart = manager->filePosition;
-  const int64_t mastersLink = manager->linkPosition;
-  const int32_t mastersOffset = manager->blockOffset;
-  std::vector<uint8_t> mastersBlock(manager->blockBuffer, manager->blockBuffer + QuarkFileMgr::kMaxBlockSize);
+  const QuarkFileMgr::Place masters = manager->place();
   auto atDataEnd = [&]() { return manager->filePosition >= manager->fileLength || manager->readFailed != 0; };
 
   int32_t result = 0;
@@ -267,10 +264,7 @@ int32_t QuarkDocument::buildSpreads() {
           VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 16, "Master Spread");
           manager->keyBlockMode = 2;
           manager->documentSettings.readerFlags &= ~kQuarkFirstSpreadCheck;
-          manager->filePosition = mastersStart;
-          manager->linkPosition = mastersLink;
-          manager->blockOffset = mastersOffset;
-          std::memcpy(manager->blockBuffer, mastersBlock.data(), mastersBlock.size());
+          manager->returnTo(masters, false);
           manager->readFailed = 0;
           r = readSpreadPages(index);
         }

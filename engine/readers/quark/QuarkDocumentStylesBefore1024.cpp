@@ -88,12 +88,7 @@ void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkChara
     format[12] = 1;
     QuarkRecordCursor::store32(format + 14, 1u << 16);
   }
-  int32_t font = u16(format);
-  if (font == 20 && timesFontId != 0) font = timesFontId;
-  if (font == 21 && helveticaFontId != 0) font = helveticaFontId;
-  extras->quarkFontIndex = font;
-  attributes->appliedFont = mapFontIndex(font);
-  extras->typeStyle = u16(format + 2);
+  storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
 
   attributes->pointSize = VKQuarkFixedToDouble(i32(format + 4));
   attributes->fillColor = format[12];

@@ -63,13 +63,8 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   // The block reader's whole place, so that a chain just started (whose
   // first link lives only in the block buffer) goes on as well.
-  const int64_t savedFile = manager->filePosition;
-  const int64_t savedLink = manager->linkPosition;
-  const int32_t savedOffset = manager->blockOffset;
-  const int32_t savedFailed = manager->readFailed;
-  std::vector<uint8_t> savedBlock(manager->blockBuffer, manager->blockBuffer + QuarkFileMgr::kMaxBlockSize);
+  const QuarkFileMgr::Place saved = manager->place(true);
   VKInputStream *stream = manager->inputStream();
-  const int64_t savedStream = stream != nullptr ? stream->position() : 0;
 
   int32_t status = 0;
   VKRef<VKData> header;
@@ -212,12 +207,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   state->textData = VKRef<VKData>();
   state->paraRunTable = VKRef<VKData>();
   state->charRunTable = VKRef<VKData>();
-  manager->filePosition = savedFile;
-  manager->linkPosition = savedLink;
-  manager->blockOffset = savedOffset;
-  manager->readFailed = savedFailed;
-  std::copy(savedBlock.begin(), savedBlock.end(), manager->blockBuffer);
-  if (stream != nullptr) stream->seek(savedStream);
+  manager->returnTo(saved);
   return status;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
@@ -136,14 +137,6 @@ bool leadingsEqual(const VKPDFLineParagraph &a, const VKPDFLineParagraph &b) {
   return false;
 }
 
-uint64_t mixKey(uint64_t key, uint64_t value) {
-  // splitmix64 of the running key and the value.
-  uint64_t z = key + 0x9E3779B97F4A7C15ull + value * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // Values that compare equal with == give the same bits: both zeros one,
 // every NaN (equal to nothing) one.
 uint64_t keyOfReal(double value) {
@@ -156,8 +149,8 @@ uint64_t keyOfReal(double value) {
 
 uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
   const uint32_t count = std::min<uint32_t>(name.count, kVKUniStr64MaxLength);
-  key = mixKey(key, count);
-  for (uint32_t index = 0; index < count; ++index) key = mixKey(key, name.units[index]);
+  key = VKHashMix(key, count);
+  for (uint32_t index = 0; index < count; ++index) key = VKHashMix(key, name.units[index]);
   return key;
 }
 
@@ -175,20 +168,20 @@ int64_t cellOf(double value, double tolerance) {
 
 uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context, const VKPDFCharAttributes &record) {
   const uint32_t mask = criteria(context);
-  uint64_t key = mixKey(0, mask);
-  if ((mask & kCriteriaLanguageOrWord) != 0) key = mixKey(key, static_cast<uint32_t>(record.languageNumber));
+  uint64_t key = VKHashMix(0, mask);
+  if ((mask & kCriteriaLanguageOrWord) != 0) key = VKHashMix(key, static_cast<uint32_t>(record.languageNumber));
   if ((mask & kCriteriaFontName) != 0) key = mixName(key, fontOf(record).fontName);
   if ((mask & kCriteriaSecondFontName) != 0) key = mixName(key, fontOf(record).secondName);
-  if ((mask & kCriteriaFontSize) != 0) key = mixKey(key, keyOfReal(record.fontSize));
-  if ((mask & kCriteriaFillColor) != 0) key = mixKey(key, static_cast<uint64_t>(record.paint.fillColorId));
-  if ((mask & kCriteriaStrokeColor) != 0) key = mixKey(key, static_cast<uint64_t>(record.paint.strokeColorId));
-  if ((mask & kCriteriaListKind) != 0) key = mixKey(key, record.attributeFlags & kVKPDFAttrListKindMask);
-  if ((mask & kCriteriaRenderMode) != 0) key = mixKey(key, record.renderMode);
+  if ((mask & kCriteriaFontSize) != 0) key = VKHashMix(key, keyOfReal(record.fontSize));
+  if ((mask & kCriteriaFillColor) != 0) key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
+  if ((mask & kCriteriaStrokeColor) != 0) key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
+  if ((mask & kCriteriaListKind) != 0) key = VKHashMix(key, record.attributeFlags & kVKPDFAttrListKindMask);
+  if ((mask & kCriteriaRenderMode) != 0) key = VKHashMix(key, record.renderMode);
   if ((mask & kCriteriaRunFlags) != 0) {
-    key = mixKey(key, record.attributeFlags & (kVKPDFAttrFlag24 | kVKPDFAttrFlag25));
+    key = VKHashMix(key, record.attributeFlags & (kVKPDFAttrFlag24 | kVKPDFAttrFlag25));
   }
   if ((mask & kCriteriaScriptPosition) != 0) {
-    key = mixKey(key, record.attributeFlags & (kVKPDFAttrSubscript | kVKPDFAttrSuperscript));
+    key = VKHashMix(key, record.attributeFlags & (kVKPDFAttrSubscript | kVKPDFAttrSuperscript));
   }
   return key;
 }
@@ -198,7 +191,7 @@ namespace {
 uint64_t mixBits(uint64_t key, double value) {
   uint64_t bits = 0;
   memcpy(&bits, &value, sizeof bits);
-  return mixKey(key, bits);
+  return VKHashMix(key, bits);
 }
 
 bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -206,13 +199,13 @@ bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
-  uint64_t key = mixKey(0, static_cast<uint32_t>(record.languageNumber));
+  uint64_t key = VKHashMix(0, static_cast<uint32_t>(record.languageNumber));
   key = mixName(key, fontOf(record).fontName);
   key = mixName(key, fontOf(record).secondName);
-  key = mixKey(key, static_cast<uint64_t>(record.paint.fillColorId));
-  key = mixKey(key, static_cast<uint64_t>(record.paint.strokeColorId));
-  key = mixKey(key, record.renderMode);
-  key = mixKey(key, record.attributeFlags);
+  key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
+  key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
+  key = VKHashMix(key, record.renderMode);
+  key = VKHashMix(key, record.attributeFlags);
   for (double value : {record.fontSize, record.paint.fillTint, record.paint.strokeTint,
                        record.baselineShift, record.tracking, record.horizontalScale,
                        record.verticalScale}) {
@@ -243,19 +236,19 @@ bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCha
 uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context, const VKPDFParaAttributes &record) {
   const uint32_t mask = criteria(context);
   const VKPDFLineParagraph &paragraph = record.paragraph;
-  uint64_t key = mixKey(0, mask);
-  if ((mask & kCriteriaLanguageOrWord) != 0) key = mixKey(key, static_cast<uint32_t>(record.word));
-  if ((mask & kCriteriaAlignment) != 0) key = mixKey(key, static_cast<uint64_t>(paragraph.alignment));
+  uint64_t key = VKHashMix(0, mask);
+  if ((mask & kCriteriaLanguageOrWord) != 0) key = VKHashMix(key, static_cast<uint32_t>(record.word));
+  if ((mask & kCriteriaAlignment) != 0) key = VKHashMix(key, static_cast<uint64_t>(paragraph.alignment));
   if ((mask & kCriteriaTabStops) != 0) {
-    key = mixKey(key, paragraph.tabStops == nullptr ? ~0ull : static_cast<uint64_t>(paragraph.tabStops->count()));
+    key = VKHashMix(key, paragraph.tabStops == nullptr ? ~0ull : static_cast<uint64_t>(paragraph.tabStops->count()));
   }
   if ((mask & kCriteriaDropCap) != 0) {
     const VKPDFDropCap &dropCap = paragraph.dropCap;
-    key = mixKey(key, static_cast<uint64_t>(dropCap.active));
-    key = mixKey(key, static_cast<uint64_t>(dropCap.lineIndex));
-    key = mixKey(key, static_cast<uint64_t>(dropCap.characterCount));
-    key = mixKey(key, static_cast<uint64_t>(dropCap.lineCount));
-    key = mixKey(key, keyOfReal(dropCap.fontSize));
+    key = VKHashMix(key, static_cast<uint64_t>(dropCap.active));
+    key = VKHashMix(key, static_cast<uint64_t>(dropCap.lineIndex));
+    key = VKHashMix(key, static_cast<uint64_t>(dropCap.characterCount));
+    key = VKHashMix(key, static_cast<uint64_t>(dropCap.lineCount));
+    key = VKHashMix(key, keyOfReal(dropCap.fontSize));
   }
   return key;
 }

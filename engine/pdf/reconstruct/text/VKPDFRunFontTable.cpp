@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/numbers/VKHashMix.h"
+
 namespace {
 
 constexpr uint32_t kNameCapacity = sizeof(VKUniStr64::units) / sizeof(char16_t);
@@ -14,22 +16,15 @@ bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
          memcmp(a.units, b.units, storedUnits(a) * sizeof(char16_t)) == 0;
 }
 
-uint64_t mix(uint64_t key, uint64_t value) {
-  uint64_t z = key + 0x9E3779B97F4A7C15ull + value * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
-  key = mix(key, name.count);
+  key = VKHashMix(key, name.count);
   const uint32_t count = storedUnits(name);
-  for (uint32_t index = 0; index < count; ++index) key = mix(key, name.units[index]);
+  for (uint32_t index = 0; index < count; ++index) key = VKHashMix(key, name.units[index]);
   return key;
 }
 
 uint64_t keyOf(const VKPDFRunFont &font) {
-  uint64_t key = mix(font.fontID, (static_cast<uint64_t>(font.styleWord) << 32) | font.flags);
+  uint64_t key = VKHashMix(font.fontID, (static_cast<uint64_t>(font.styleWord) << 32) | font.flags);
   key = mixName(key, font.fontName);
   key = mixName(key, font.secondName);
   return mixName(key, font.thirdName);
