@@ -157,6 +157,23 @@ struct QuarkCharacterExtras {
 };
 
 // What a paragraph format carries beside the model's attribute record.
+// A paragraph rule as a paragraph format gives it: weight, stroke type, tint,
+// colour, indents, offset and width (1 column, 2 full width).
+struct QuarkParagraphRule {
+  int32_t on = 0;
+  double weight = 0;
+  int32_t width = 1;
+  int32_t type = 0;
+  int32_t colour = 0;
+  double tint = 0;
+  double leftIndent = 0;
+  double rightIndent = 0;
+  double offset = 0;
+};
+// Stores the rules above and below (their gap tints unset).
+void VKQuarkStoreParagraphRules(VKParaAttribs *attributes, const QuarkParagraphRule &above,
+                                const QuarkParagraphRule &below);
+
 struct QuarkParagraphExtras {
   int32_t paragraphValue = 0;
   uint32_t textEncoding = 0;

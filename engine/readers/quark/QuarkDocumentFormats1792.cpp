@@ -178,19 +178,8 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
 
   // Rule above at 40, rule below at 84: weight, stroke, tint, shade, colour,
   // gap style, then left and right indent and offset 32 bytes on.
-  struct Rule {
-    int32_t on;
-    double weight;
-    int32_t type;
-    double tint;
-    int32_t colour;
-    double leftIndent;
-    double rightIndent;
-    double offset;
-    int32_t width;
-  };
   const auto rule = [&](int32_t base, int onBit, int modeBit) {
-    Rule r{};
+    QuarkParagraphRule r;
     r.on = flag(flags, onBit);
     r.weight = fx(base);
     r.type = strokeTypeForLineStyle(half(base + 4));
@@ -204,28 +193,7 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
     r.width = mode == 1 ? 2 : 1;
     return r;
   };
-  const Rule above = rule(40, 5, 7);
-  attributes->ruleAbove = above.on;
-  attributes->ruleAboveLineWeight = above.weight;
-  attributes->ruleAboveType = above.type;
-  attributes->ruleAboveTint = above.tint;
-  attributes->ruleAboveColor = above.colour;
-  attributes->ruleAboveLeftIndent = above.leftIndent;
-  attributes->ruleAboveRightIndent = above.rightIndent;
-  attributes->ruleAboveOffset = above.offset;
-  attributes->ruleAboveWidth = above.width;
-  attributes->ruleAboveGapTint = -1;
-  const Rule below = rule(84, 6, 9);
-  attributes->ruleBelow = below.on;
-  attributes->ruleBelowLineWeight = below.weight;
-  attributes->ruleBelowType = below.type;
-  attributes->ruleBelowTint = below.tint;
-  attributes->ruleBelowColor = below.colour;
-  attributes->ruleBelowLeftIndent = below.leftIndent;
-  attributes->ruleBelowRightIndent = below.rightIndent;
-  attributes->ruleBelowOffset = below.offset;
-  attributes->ruleBelowWidth = below.width;
-  attributes->ruleBelowGapTint = -1;
+  VKQuarkStoreParagraphRules(attributes, rule(40, 5, 7), rule(84, 6, 9));
   extras->ruleOffsetShares = (flag(flags, 11) ? 1 : 0) | (flag(flags, 12) ? 2 : 0);
 
   // Lists.

@@ -106,19 +106,8 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
 
   // A rule: weight, line-style code and colour (bytes in version 3, words
   // later), tint, left and right indent, offset.
-  struct Rule {
-    int32_t on;
-    double weight;
-    int32_t width;
-    int32_t type;
-    int32_t colour;
-    double tint;
-    double leftIndent;
-    double rightIndent;
-    double offset;
-  };
   auto rule = [&](int32_t at, int bit, int fullWidthBit) {
-    Rule r;
+    QuarkParagraphRule r;
     const int32_t w = layout.codeWidth;
     r.on = flag(flags, bit);
     r.weight = fixed(format + at);
@@ -136,7 +125,17 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
     r.offset = fixed(format + at + 16 + 2 * w);
     return r;
   };
-  const Rule above = rule(layout.ruleAbove, 5, 7);
+  VKQuarkStoreParagraphRules(attributes, rule(layout.ruleAbove, 5, 7), rule(layout.ruleBelow, 6, 8));
+
+  if (layout.newer) {
+    attributes->numberingLevel = 3;
+    attributes->numberingStartAt = 1;
+    attributes->numberingApplyRestartPolicy = 0;
+  }
+}
+
+void VKQuarkStoreParagraphRules(VKParaAttribs *attributes, const QuarkParagraphRule &above,
+                                const QuarkParagraphRule &below) {
   attributes->ruleAbove = above.on;
   attributes->ruleAboveLineWeight = above.weight;
   attributes->ruleAboveWidth = above.width;
@@ -147,8 +146,6 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
   attributes->ruleAboveRightIndent = above.rightIndent;
   attributes->ruleAboveOffset = above.offset;
   attributes->ruleAboveGapTint = -1;
-
-  const Rule below = rule(layout.ruleBelow, 6, 8);
   attributes->ruleBelow = below.on;
   attributes->ruleBelowLineWeight = below.weight;
   attributes->ruleBelowWidth = below.width;
@@ -159,12 +156,6 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
   attributes->ruleBelowRightIndent = below.rightIndent;
   attributes->ruleBelowOffset = below.offset;
   attributes->ruleBelowGapTint = -1;
-
-  if (layout.newer) {
-    attributes->numberingLevel = 3;
-    attributes->numberingStartAt = 1;
-    attributes->numberingApplyRestartPolicy = 0;
-  }
 }
 
 }  // namespace vkReader
