@@ -328,7 +328,11 @@ VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attribu
   return found;
 }
 
-void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) {
+namespace {
+
+// Copies every attribute of source into *target as VKCopyAttributes does;
+// withFontTypes also carries the font types the font pass stored.
+void copyAttributes(const VKBinaryDict *source, VKBinaryDict **target, bool withFontTypes) {
   if (source == nullptr || target == nullptr) return;
   const int64_t count = source->count();
   if (*target == nullptr) *target = new VKBinaryDict(count + kNewDictionaryExtraCapacity, kNewDictionaryGrowStep);
@@ -340,6 +344,7 @@ void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) {
     VKAttributeValue &to = copy->attributeValue;
     to.attributeId = from.attributeId;
     to.type = from.type;
+    if (withFontTypes) to.fontType = from.fontType;
     to.value = from.value;
     to.second = from.second;
     if ((to.type == kVKAttributeTypeString || to.type == kVKAttributeTypeObject) && to.value.object != nullptr) {
@@ -348,6 +353,20 @@ void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) {
     (*target)->setObjectForKey(copy, to.attributeId, kVKValueTypeObject, 0);
     copy->release();
   }
+}
+
+}  // namespace
+
+void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target) { copyAttributes(source, target, false); }
+
+VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held) {
+  if (held == nullptr || !*held) return nullptr;
+  if (held->get()->retainCount() > 1) {
+    VKBinaryDict *copy = nullptr;
+    copyAttributes(held->get(), &copy, true);
+    *held = VKRef<VKBinaryDict>::adopt(copy);
+  }
+  return held->get();
 }
 
 VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element, const char *name,

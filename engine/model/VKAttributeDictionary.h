@@ -21,6 +21,13 @@ VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attribu
 // duplicated.
 void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target);
 
+// Attribute dictionaries may be shared between holders (runs made from one
+// attribute record, items with equal attributes). Before changing the
+// dictionary *held, a holder takes it through this: when another holder
+// also retains it, *held is replaced by an exact copy of its own (values,
+// order and font types). Returns the dictionary to change; null for null.
+VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held);
+
 // Stores one value under the IDML attribute name of an element (its schema
 // entry list) and returns the new attribute's value part; null when the
 // dictionary is null or the element does not list the name. The attribute id

@@ -355,4 +355,39 @@ TEST_F(AttributeDictionary, CopiesShareStringsAndReplaceExistingIds) {
   EXPECT_EQ(untouched, nullptr);
 }
 
+TEST_F(AttributeDictionary, OwningASharedDictionaryCopiesItExactly) {
+  const int32_t first = 5;
+  const int32_t second = 6;
+  set("Long", &first);
+  set("Flag", &first);
+  VKGetAttribute(dictionary_, 900005, nullptr)->fontType = 3;
+
+  // Held once: the dictionary itself is changed.
+  VKRef<VKBinaryDict> alone = VKRef<VKBinaryDict>::retain(dictionary_);
+  dictionary_->release();
+  EXPECT_EQ(VKOwnAttributes(&alone), dictionary_);
+
+  // Shared: the changing holder gets its own copy, in the same order and
+  // with the font types; the other holder keeps the values it had.
+  VKRef<VKBinaryDict> other = alone;
+  VKBinaryDict *own = VKOwnAttributes(&alone);
+  ASSERT_NE(own, dictionary_);
+  EXPECT_EQ(own, alone.get());
+  ASSERT_EQ(own->count(), 2);
+  EXPECT_EQ(own->keyAtIndex(0), 900005);
+  EXPECT_EQ(own->keyAtIndex(1), 900001);
+  EXPECT_EQ(VKGetAttribute(own, 900005, nullptr)->fontType, 3);
+  VKSetAttributeByName(own, kSampleElement, "Long", &second);
+  double number = 0;
+  VKGetAttribute(other.get(), 900005, &number);
+  EXPECT_EQ(number, 5);
+  VKGetAttribute(own, 900005, &number);
+  EXPECT_EQ(number, 6);
+
+  VKRef<VKBinaryDict> none;
+  EXPECT_EQ(VKOwnAttributes(&none), nullptr);
+  EXPECT_EQ(VKOwnAttributes(nullptr), nullptr);
+  dictionary_ = new VKBinaryDict();
+}
+
 }  // namespace
