@@ -85,14 +85,35 @@ docs="$work/docs"
 title='Brochure.pdf - PDF'
 "$build/ardix" --gui "$docs/Brochure.pdf" >"$work/ardix.out" 2>&1 &
 app=$!
-waitFor 600 xdotool search --onlyvisible --name "^$title\$" || fail "no window titled $title"
+
+# finish: stops the two processes and reports what failed with the logs.
+finish() {
+  kill "$app" "$manager" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  wait "$manager" 2>/dev/null || true
+  if ((failures > 0)); then
+    echo "--- ui.log"
+    tail -30 "$ARDIX_UI_LOG"
+    echo "--- output"
+    tail -30 "$work/ardix.out"
+    echo "--- second processes"
+    tail -30 "$work/second.err"
+    exit 1
+  fi
+  echo "save command: passed"
+}
+
+# Without the window and its document nothing after can pass: stop at once
+# instead of waiting out every later step.
+waitFor 600 xdotool search --onlyvisible --name "^$title\$" || { fail "no window titled $title"; finish; }
 waitFor 600 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
-  fail "the processing sheet did not go"
+  { fail "the processing sheet did not go"; finish; }
 
 # save ARGS...: runs the command as a second process; sets reply and code.
+# A running instance that never answers ends it after ten minutes (code 124).
 save() {
   code=0
-  reply="$("$build/ardix" "$@" 2>>"$work/second.err")" || code=$?
+  reply="$(timeout 600 "$build/ardix" "$@" 2>>"$work/second.err")" || code=$?
 }
 save --save-document "$docs/Brochure.pdf" --file-type IDML
 [[ "$reply" == "$docs/Brochure_idml" && "$code" == 0 ]] || fail "IDML replied '$reply' ($code)"
@@ -147,16 +168,4 @@ save --save-document "$docs/Brochure.pdf" --file-type IDML --close-document
 waitFor 600 bash -c "! xdotool search --onlyvisible --name '^$title\$'" ||
   fail "the window did not close after the export"
 
-kill "$app" "$manager" 2>/dev/null || true
-wait "$app" 2>/dev/null || true
-wait "$manager" 2>/dev/null || true
-if ((failures > 0)); then
-  echo "--- ui.log"
-  tail -30 "$ARDIX_UI_LOG"
-  echo "--- output"
-  tail -30 "$work/ardix.out"
-  echo "--- second processes"
-  tail -30 "$work/second.err"
-  exit 1
-fi
-echo "save command: passed"
+finish
