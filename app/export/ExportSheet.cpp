@@ -59,9 +59,7 @@ std::string expandedApplicationPath(const std::string &path) {
   const std::string expanded = FileValidator::expandTilde(path);
   // A desktop ID names an application by itself.
   if (expanded.find('/') == std::string::npos) return expanded;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(expanded, error);
-  return error ? expanded : absolute.lexically_normal().string();
+  return FileValidator::absolutePath(expanded);
 }
 
 // ---------------------------------------------------------------------------

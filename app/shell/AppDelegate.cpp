@@ -62,10 +62,7 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
       }
       // The document's path is made absolute: links into the package's
       // folders are written as file URIs, which need one.
-      std::string source = FileValidator::expandTilde(file);
-      std::error_code error;
-      const std::filesystem::path absolute = std::filesystem::absolute(source, error);
-      if (!error && !absolute.empty()) source = absolute.string();
+      const std::string source = FileValidator::absolutePath(file);
       ConversionViewController window(out, cancelRequest);
       window.presentConversion(source, std::nullopt, ConversionTypeIDML, DSConversionOptions());
       finished += window.successCount();

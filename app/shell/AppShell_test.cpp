@@ -304,6 +304,22 @@ TEST(FileValidatorTest, FoldersAreSearchedForPDFsOnly) {
   EXPECT_TRUE(FileValidator::documentFiles((folder.path() / "missing").string()).empty());
 }
 
+TEST(FileValidatorTest, AbsolutePathsExpandTheHomeAndDropDotSteps) {
+  ardix::testing::ScopedEnvironmentVariable home("HOME", "/home/reader");
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    const char *given;
+    std::string expected;
+  } cases[] = {
+      {"~/books/a.pdf", "/home/reader/books/a.pdf"},
+      {"/x/./y/../b.pdf", "/x/b.pdf"},
+      {"rel/./c.pdf", here + "/rel/c.pdf"},
+      {"~other/d.pdf", here + "/~other/d.pdf"},
+  };
+  for (const auto &sample : cases)
+    EXPECT_EQ(FileValidator::absolutePath(sample.given), sample.expected) << sample.given;
+}
+
 int runArdix(const std::vector<std::string> &arguments, std::string *output = nullptr) {
   std::ostringstream out;
   std::ostringstream errors;

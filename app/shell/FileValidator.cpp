@@ -24,6 +24,13 @@ std::string expandTilde(const std::string &path) {
   return std::string(home) + path.substr(1);
 }
 
+std::string absolutePath(const std::string &path) {
+  const std::string expanded = expandTilde(path);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(expanded, error);
+  return error || absolute.empty() ? expanded : absolute.lexically_normal().string();
+}
+
 bool isOpenable(const std::string &path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return true;

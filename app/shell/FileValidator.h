@@ -22,5 +22,8 @@ bool isOpenableDrag(const std::string &uriList);
 std::vector<std::string> pathsOfURIList(const std::string &uriList);
 // path with a leading "~" replaced by the home folder.
 std::string expandTilde(const std::string &path);
+// path with "~" expanded, made absolute against the working folder and free
+// of "." and ".." (lexically); the expanded path when that fails.
+std::string absolutePath(const std::string &path);
 
 }  // namespace FileValidator

@@ -67,10 +67,10 @@ std::optional<std::string> raw(const std::map<std::string, std::string> &paramet
 
 // "~" expanded and the path made absolute and free of "." and "..".
 std::string canonicalPath(const std::string &path) {
+  const std::string absolute = FileValidator::absolutePath(path);
   std::error_code error;
-  const fs::path expanded = FileValidator::expandTilde(path);
-  const fs::path canonical = fs::weakly_canonical(fs::absolute(expanded, error), error);
-  return error ? expanded.lexically_normal().string() : canonical.string();
+  const fs::path canonical = fs::weakly_canonical(absolute, error);
+  return error ? absolute : canonical.string();
 }
 
 // The worker of "app", else of "appURL" when it names a desktop entry.
