@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -10,6 +14,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -165,14 +170,139 @@ void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, VKData *list, const
       });
 }
 
+// What a run's dictionary reads of the document besides its defaults' values:
+// the flags that say the defaults were set (styles made lazily set them) or
+// turned right-to-left, and the None swatch an unfilled run names.
+struct DefaultsStamp {
+  uint32_t flags = 0;
+  int32_t noneSwatch = 0;
+  bool operator==(const DefaultsStamp &) const = default;
+};
+
+DefaultsStamp defaultsStamp(const VKDocumentDataRec &document) {
+  constexpr uint32_t kDefaultsFlags = kVKDocumentFlagDefaultTextAttributesSet |
+                                      kVKDocumentFlagArabicDefaultsApplied |
+                                      kVKDocumentFlagHebrewDefaultsApplied;
+  return DefaultsStamp{document.documentFlags & kDefaultsFlags, document.noneSwatchID};
+}
+
+// Same bits, so that NaN matches NaN and 0 does not match -0.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The fields of a paragraph record that VKPDFParaAttribsFromRecord and
+// VKPDFMakeTabList read. The record owns its tab stops and no one changes
+// them once it is registered, so the list's address stands for its stops.
+struct ParagraphInputs {
+  int32_t alignment = 0;
+  double values[7] = {};
+  const VKData *tabStops = nullptr;
+
+  explicit ParagraphInputs(const VKPDFParaAttributes &record) {
+    const VKPDFLineParagraph &source = record.paragraph;
+    alignment = source.alignment;
+    const double read[] = {source.firstLineIndent, source.leftIndent, source.rightIndent,
+                           source.spaceAbove,      source.spaceAfter, source.textLeading,
+                           source.horizontalScale};
+    std::copy(std::begin(read), std::end(read), values);
+    tabStops = source.tabStops;
+  }
+  bool same(const ParagraphInputs &other) const {
+    if (alignment != other.alignment || tabStops != other.tabStops) return false;
+    for (size_t index = 0; index < std::size(values); ++index) {
+      if (!sameBits(values[index], other.values[index])) return false;
+    }
+    return true;
+  }
+};
+
+// The fields of a character record that VKPDFCharAttribsFromRecord reads,
+// and the style id that decides the form the range is written in. Fonts are
+// the run-font table's single copies, so their addresses stand for them.
+struct CharacterInputs {
+  const VKPDFRunFont *font = nullptr;
+  int32_t styleId = 0;
+  int32_t languageNumber = 0;
+  int32_t fillColor = 0;
+  int32_t strokeColor = 0;
+  uint16_t paintFlags = 0;
+  uint16_t attributeFlags = 0;
+  double values[7] = {};
+
+  explicit CharacterInputs(const VKPDFCharAttributes &record) {
+    font = record.font;
+    styleId = record.styleId;
+    languageNumber = record.languageNumber;
+    fillColor = record.paint.fillColorSecondId;
+    strokeColor = record.paint.strokeColorSecondId;
+    paintFlags = record.paint.flags;
+    attributeFlags = record.attributeFlags;
+    const double read[] = {record.fontSize,       record.horizontalScale, record.verticalScale,
+                           record.tracking,       record.baselineShift,   record.paint.fillTint,
+                           record.paint.strokeTint};
+    std::copy(std::begin(read), std::end(read), values);
+  }
+  bool same(const CharacterInputs &other) const {
+    if (font != other.font || styleId != other.styleId || languageNumber != other.languageNumber ||
+        fillColor != other.fillColor || strokeColor != other.strokeColor ||
+        paintFlags != other.paintFlags || attributeFlags != other.attributeFlags) {
+      return false;
+    }
+    for (size_t index = 0; index < std::size(values); ++index) {
+      if (!sameBits(values[index], other.values[index])) return false;
+    }
+    return true;
+  }
+};
+
+// A finished dictionary and what it was made from; a run whose record and
+// document still give the same inputs takes the same dictionary.
+template <typename Inputs>
+struct CachedDictionary {
+  VKRef<VKBinaryDict> dictionary;
+  Inputs inputs;
+  DefaultsStamp before;  // when the run's record was filled from the defaults
+  DefaultsStamp after;   // when the range was written against them
+  int32_t noStyle = 0;
+};
+
+}  // namespace
+
+// Index i holds the dictionary last made from record i of the context's list.
+struct VKPDFRunAttributeCache {
+  std::vector<std::optional<CachedDictionary<ParagraphInputs>>> paragraphs;
+  std::vector<std::optional<CachedDictionary<CharacterInputs>>> characters;
+};
+
+namespace {
+
+VKPDFRunAttributeCache &cacheOf(VKPDFContext *context) {
+  VKPDFRunAttributeCache *&cache = context->reconstruction->runAttributeCache;
+  if (cache == nullptr) cache = new VKPDFRunAttributeCache();
+  return *cache;
+}
+
+// The slot of the record in the cache of its list.
+template <typename Entry, typename Record>
+std::optional<Entry> *slotOf(std::vector<std::optional<Entry>> *slots, VKData *list, const Record *record) {
+  const auto *first = reinterpret_cast<const Record *>(list->bytes());
+  const auto index = static_cast<size_t>(record - first);
+  if (index >= slots->size()) slots->resize(static_cast<size_t>(list->count()));
+  return index < slots->size() ? &(*slots)[index] : nullptr;
+}
+
+// Runs of one record share the dictionary made for the first of them: the
+// dictionary is made from nothing but the inputs compared here.
 void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKData *list = context->reconstruction->paraAttributes;
+  auto &slots = cacheOf(context).paragraphs;
   buildRuns<VKPDFParaStyleRun, VKPDFParaAttributes>(
-      story->record.paragraphRuns.get(), story->record.textLength, noStyle,
-      context->reconstruction->paraAttributes, block != nullptr ? block->paraRuns : nullptr,
+      story->record.paragraphRuns.get(), story->record.textLength, noStyle, list,
+      block != nullptr ? block->paraRuns : nullptr,
       [](const VKPDFParaStyleRun &entry) { return entry.count; },
       [&](VKAttributesRun *run, VKPDFParaAttributes *attributes) {
+        const DefaultsStamp before = defaultsStamp(*document);
         VKParaAttribs paragraph;
         VKResetParaAttribs(document, &paragraph);
         VKPDFParaAttribsFromRecord(&paragraph, attributes);
@@ -184,10 +314,19 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           attributes->styleId = made != 0 ? made : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
-        VKBinaryDict *dictionary = nullptr;
-        VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
-        keepFinished(dictionary);
-        run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+        const ParagraphInputs inputs(*attributes);
+        const DefaultsStamp after = defaultsStamp(*document);
+        std::optional<CachedDictionary<ParagraphInputs>> *slot = slotOf(&slots, list, attributes);
+        if (slot != nullptr && slot->has_value() && (*slot)->inputs.same(inputs) &&
+            (*slot)->before == before && (*slot)->after == after) {
+          run->record.attributes = (*slot)->dictionary;
+        } else {
+          VKBinaryDict *dictionary = nullptr;
+          VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
+          keepFinished(dictionary);
+          run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+          if (slot != nullptr) *slot = CachedDictionary<ParagraphInputs>{run->record.attributes, inputs, before, after, noStyle};
+        }
         VKReleaseParaAttribs(&paragraph);
       });
 }
@@ -210,9 +349,11 @@ void drawnFormBase(const VKCharAttribs &defaults, VKCharAttribs *base) {
 void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->characterStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  VKData *list = context->reconstruction->charAttributes;
+  auto &slots = cacheOf(context).characters;
   buildRuns<VKPDFCharStyleRun, VKPDFCharAttributes>(
-      story->record.characterRuns.get(), story->record.textLength, noStyle,
-      context->reconstruction->charAttributes, block != nullptr ? block->charRuns : nullptr,
+      story->record.characterRuns.get(), story->record.textLength, noStyle, list,
+      block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
       [&](VKAttributesRun *run, VKPDFCharAttributes *attributes) {
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
@@ -220,6 +361,15 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           attributes->styleId = made != 0 ? made : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
+        // Everything below reads the defaults only after the style is made.
+        const CharacterInputs inputs(*attributes);
+        const DefaultsStamp stamp = defaultsStamp(*document);
+        std::optional<CachedDictionary<CharacterInputs>> *slot = slotOf(&slots, list, attributes);
+        if (slot != nullptr && slot->has_value() && (*slot)->inputs.same(inputs) &&
+            (*slot)->after == stamp && (*slot)->noStyle == noStyle) {
+          run->record.attributes = (*slot)->dictionary;
+          return;
+        }
         VKCharAttribs character;
         VKPDFCharAttribsFromRecord(document, &character, attributes);
         VKBinaryDict *dictionary = nullptr;
@@ -233,6 +383,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         }
         keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+        if (slot != nullptr) *slot = CachedDictionary<CharacterInputs>{run->record.attributes, inputs, stamp, stamp, noStyle};
         VKReleaseCharAttribs(&character);
       });
 }
@@ -329,4 +480,10 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
   buildParagraphRuns(context, document, story);
   record.characterRuns = runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
   buildCharacterRuns(context, document, story);
+}
+
+void VKPDFReleaseRunAttributeCache(VKPDFContext *context) {
+  if (context == nullptr || context->reconstruction == nullptr) return;
+  delete context->reconstruction->runAttributeCache;
+  context->reconstruction->runAttributeCache = nullptr;
 }
