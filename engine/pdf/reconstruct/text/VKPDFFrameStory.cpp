@@ -5,12 +5,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -186,91 +187,122 @@ DefaultsStamp defaultsStamp(const VKDocumentDataRec &document) {
   return DefaultsStamp{document.documentFlags & kDefaultsFlags, document.noneSwatchID};
 }
 
-// Same bits, so that NaN matches NaN and 0 does not match -0.
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+uint64_t mixStamp(uint64_t key, const DefaultsStamp &stamp) {
+  return VKHashMix(VKHashMix(key, stamp.flags), static_cast<uint32_t>(stamp.noneSwatch));
+}
 
-// The fields of a paragraph record that VKPDFParaAttribsFromRecord and
-// VKPDFMakeTabList read. The record owns its tab stops and no one changes
-// them once it is registered, so the list's address stands for its stops.
+uint64_t bitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Compared by their bits, so that NaN matches NaN and 0 does not match -0.
+template <size_t Count>
+bool sameBits(const double (&a)[Count], const double (&b)[Count]) {
+  return std::memcmp(a, b, sizeof a) == 0;
+}
+
+template <size_t Count>
+uint64_t mixValues(uint64_t key, const double (&values)[Count]) {
+  for (const double value : values) key = VKHashMix(key, bitsOf(value));
+  return key;
+}
+
+bool sameTabStops(const VKData *a, const VKData *b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->count() != b->count() || a->length() != b->length()) return false;
+  return a->length() <= 0 || std::memcmp(a->bytes(), b->bytes(), static_cast<size_t>(a->length())) == 0;
+}
+
+// Everything a paragraph run's dictionary is made from: the fields of its
+// record that VKPDFParaAttribsFromRecord and VKPDFMakeTabList read, and the
+// defaults when the record was filled from them and when the range was
+// written against them (making the first style sets them in between). The
+// tab stops are the record's own list, which no one changes once the record
+// is registered; it is held and compared by content.
 struct ParagraphInputs {
   int32_t alignment = 0;
   double values[7] = {};
-  const VKData *tabStops = nullptr;
+  VKRef<VKData> tabStops;
+  DefaultsStamp filled;
+  DefaultsStamp written;
 
-  explicit ParagraphInputs(const VKPDFParaAttributes &record) {
+  ParagraphInputs(const VKPDFParaAttributes &record, DefaultsStamp before, DefaultsStamp after)
+      : alignment(record.paragraph.alignment),
+        tabStops(VKRef<VKData>::retain(record.paragraph.tabStops)), filled(before),
+        written(after) {
     const VKPDFLineParagraph &source = record.paragraph;
-    alignment = source.alignment;
     const double read[] = {source.firstLineIndent, source.leftIndent, source.rightIndent,
                            source.spaceAbove,      source.spaceAfter, source.textLeading,
                            source.horizontalScale};
     std::copy(std::begin(read), std::end(read), values);
-    tabStops = source.tabStops;
   }
-  bool same(const ParagraphInputs &other) const {
-    if (alignment != other.alignment || tabStops != other.tabStops) return false;
-    for (size_t index = 0; index < std::size(values); ++index) {
-      if (!sameBits(values[index], other.values[index])) return false;
-    }
-    return true;
+  bool operator==(const ParagraphInputs &other) const {
+    return alignment == other.alignment && sameBits(values, other.values) && filled == other.filled &&
+           written == other.written && sameTabStops(tabStops.get(), other.tabStops.get());
+  }
+  uint64_t hash() const {
+    uint64_t key = mixValues(VKHashMix(0, static_cast<uint32_t>(alignment)), values);
+    key = VKHashMix(key, tabStops ? static_cast<uint64_t>(tabStops->count()) : ~0ull);
+    return mixStamp(mixStamp(key, filled), written);
   }
 };
 
-// The fields of a character record that VKPDFCharAttribsFromRecord reads,
-// and the style id that decides the form the range is written in. Fonts are
-// the run-font table's single copies, so their addresses stand for them.
+// Everything a character run's dictionary is made from: the fields of its
+// record that VKPDFCharAttribsFromRecord reads, whether the run is in the
+// style without formatting (which writes every attribute) and the defaults
+// when it was made. A font is the run-font table's single copy of it, so its
+// address stands for it.
 struct CharacterInputs {
   const VKPDFRunFont *font = nullptr;
-  int32_t styleId = 0;
+  bool noStyle = false;
   int32_t languageNumber = 0;
   int32_t fillColor = 0;
   int32_t strokeColor = 0;
   uint16_t paintFlags = 0;
   uint16_t attributeFlags = 0;
   double values[7] = {};
+  DefaultsStamp written;
 
-  explicit CharacterInputs(const VKPDFCharAttributes &record) {
-    font = record.font;
-    styleId = record.styleId;
-    languageNumber = record.languageNumber;
-    fillColor = record.paint.fillColorSecondId;
-    strokeColor = record.paint.strokeColorSecondId;
-    paintFlags = record.paint.flags;
-    attributeFlags = record.attributeFlags;
+  CharacterInputs(const VKPDFCharAttributes &record, int32_t noStyleId, DefaultsStamp stamp)
+      : font(record.font), noStyle(record.styleId == noStyleId), languageNumber(record.languageNumber),
+        fillColor(record.paint.fillColorSecondId), strokeColor(record.paint.strokeColorSecondId),
+        paintFlags(record.paint.flags), attributeFlags(record.attributeFlags), written(stamp) {
     const double read[] = {record.fontSize,       record.horizontalScale, record.verticalScale,
                            record.tracking,       record.baselineShift,   record.paint.fillTint,
                            record.paint.strokeTint};
     std::copy(std::begin(read), std::end(read), values);
   }
-  bool same(const CharacterInputs &other) const {
-    if (font != other.font || styleId != other.styleId || languageNumber != other.languageNumber ||
-        fillColor != other.fillColor || strokeColor != other.strokeColor ||
-        paintFlags != other.paintFlags || attributeFlags != other.attributeFlags) {
-      return false;
-    }
-    for (size_t index = 0; index < std::size(values); ++index) {
-      if (!sameBits(values[index], other.values[index])) return false;
-    }
-    return true;
+  bool operator==(const CharacterInputs &other) const {
+    return font == other.font && noStyle == other.noStyle && languageNumber == other.languageNumber &&
+           fillColor == other.fillColor && strokeColor == other.strokeColor &&
+           paintFlags == other.paintFlags && attributeFlags == other.attributeFlags &&
+           sameBits(values, other.values) && written == other.written;
+  }
+  uint64_t hash() const {
+    uint64_t key = VKHashMix(reinterpret_cast<uintptr_t>(font), noStyle ? 1 : 0);
+    key = VKHashMix(key, static_cast<uint32_t>(languageNumber));
+    key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(fillColor)) << 32) |
+                             static_cast<uint32_t>(strokeColor));
+    key = VKHashMix(key, (static_cast<uint64_t>(paintFlags) << 16) | attributeFlags);
+    return mixStamp(mixValues(key, values), written);
   }
 };
 
-// A finished dictionary and what it was made from; a run whose record and
-// document still give the same inputs takes the same dictionary.
-template <typename Inputs>
-struct CachedDictionary {
-  VKRef<VKBinaryDict> dictionary;
-  Inputs inputs;
-  DefaultsStamp before;  // when the run's record was filled from the defaults
-  DefaultsStamp after;   // when the range was written against them
-  int32_t noStyle = 0;
+struct InputsHash {
+  template <typename Inputs>
+  size_t operator()(const Inputs &inputs) const {
+    return static_cast<size_t>(inputs.hash());
+  }
 };
 
 }  // namespace
 
-// Index i holds the dictionary last made from record i of the context's list.
+// The finished dictionary of each set of inputs met so far.
 struct VKPDFRunAttributeCache {
-  std::vector<std::optional<CachedDictionary<ParagraphInputs>>> paragraphs;
-  std::vector<std::optional<CachedDictionary<CharacterInputs>>> characters;
+  std::unordered_map<ParagraphInputs, VKRef<VKBinaryDict>, InputsHash> paragraphs;
+  std::unordered_map<CharacterInputs, VKRef<VKBinaryDict>, InputsHash> characters;
 };
 
 namespace {
@@ -281,25 +313,15 @@ VKPDFRunAttributeCache &cacheOf(VKPDFContext *context) {
   return *cache;
 }
 
-// The slot of the record in the cache of its list.
-template <typename Entry, typename Record>
-std::optional<Entry> *slotOf(std::vector<std::optional<Entry>> *slots, VKData *list, const Record *record) {
-  const auto *first = reinterpret_cast<const Record *>(list->bytes());
-  const auto index = static_cast<size_t>(record - first);
-  if (index >= slots->size()) slots->resize(static_cast<size_t>(list->count()));
-  return index < slots->size() ? &(*slots)[index] : nullptr;
-}
-
-// Runs of one record share the dictionary made for the first of them: the
-// dictionary is made from nothing but the inputs compared here.
+// Runs whose inputs are the same share the dictionary made for the first of
+// them, for the rest of the document: it is made from nothing else.
 void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  VKData *list = context->reconstruction->paraAttributes;
-  auto &slots = cacheOf(context).paragraphs;
+  auto &made = cacheOf(context).paragraphs;
   buildRuns<VKPDFParaStyleRun, VKPDFParaAttributes>(
-      story->record.paragraphRuns.get(), story->record.textLength, noStyle, list,
-      block != nullptr ? block->paraRuns : nullptr,
+      story->record.paragraphRuns.get(), story->record.textLength, noStyle,
+      context->reconstruction->paraAttributes, block != nullptr ? block->paraRuns : nullptr,
       [](const VKPDFParaStyleRun &entry) { return entry.count; },
       [&](VKAttributesRun *run, VKPDFParaAttributes *attributes) {
         const DefaultsStamp before = defaultsStamp(*document);
@@ -310,22 +332,19 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           paragraph.tabList = VKRef<VKData>::adopt(tabs);
         }
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
-          const int32_t made = VKPDFMakeParaStyle(context, attributes);
-          attributes->styleId = made != 0 ? made : noStyle;
+          const int32_t style = VKPDFMakeParaStyle(context, attributes);
+          attributes->styleId = style != 0 ? style : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
-        const ParagraphInputs inputs(*attributes);
-        const DefaultsStamp after = defaultsStamp(*document);
-        std::optional<CachedDictionary<ParagraphInputs>> *slot = slotOf(&slots, list, attributes);
-        if (slot != nullptr && slot->has_value() && (*slot)->inputs.same(inputs) &&
-            (*slot)->before == before && (*slot)->after == after) {
-          run->record.attributes = (*slot)->dictionary;
+        const ParagraphInputs inputs(*attributes, before, defaultsStamp(*document));
+        if (const auto found = made.find(inputs); found != made.end()) {
+          run->record.attributes = found->second;
         } else {
           VKBinaryDict *dictionary = nullptr;
           VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
           keepFinished(dictionary);
           run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-          if (slot != nullptr) *slot = CachedDictionary<ParagraphInputs>{run->record.attributes, inputs, before, after, noStyle};
+          made.emplace(inputs, run->record.attributes);
         }
         VKReleaseParaAttribs(&paragraph);
       });
@@ -349,25 +368,21 @@ void drawnFormBase(const VKCharAttribs &defaults, VKCharAttribs *base) {
 void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->characterStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
-  VKData *list = context->reconstruction->charAttributes;
-  auto &slots = cacheOf(context).characters;
+  auto &made = cacheOf(context).characters;
   buildRuns<VKPDFCharStyleRun, VKPDFCharAttributes>(
-      story->record.characterRuns.get(), story->record.textLength, noStyle, list,
-      block != nullptr ? block->charRuns : nullptr,
+      story->record.characterRuns.get(), story->record.textLength, noStyle,
+      context->reconstruction->charAttributes, block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
       [&](VKAttributesRun *run, VKPDFCharAttributes *attributes) {
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
-          const int32_t made = VKPDFMakeCharStyle(context, attributes);
-          attributes->styleId = made != 0 ? made : noStyle;
+          const int32_t style = VKPDFMakeCharStyle(context, attributes);
+          attributes->styleId = style != 0 ? style : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
-        // Everything below reads the defaults only after the style is made.
-        const CharacterInputs inputs(*attributes);
-        const DefaultsStamp stamp = defaultsStamp(*document);
-        std::optional<CachedDictionary<CharacterInputs>> *slot = slotOf(&slots, list, attributes);
-        if (slot != nullptr && slot->has_value() && (*slot)->inputs.same(inputs) &&
-            (*slot)->after == stamp && (*slot)->noStyle == noStyle) {
-          run->record.attributes = (*slot)->dictionary;
+        // The range reads the defaults only once the style is made.
+        const CharacterInputs inputs(*attributes, noStyle, defaultsStamp(*document));
+        if (const auto found = made.find(inputs); found != made.end()) {
+          run->record.attributes = found->second;
           return;
         }
         VKCharAttribs character;
@@ -383,7 +398,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         }
         keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-        if (slot != nullptr) *slot = CachedDictionary<CharacterInputs>{run->record.attributes, inputs, stamp, stamp, noStyle};
+        made.emplace(inputs, run->record.attributes);
         VKReleaseCharAttribs(&character);
       });
 }
