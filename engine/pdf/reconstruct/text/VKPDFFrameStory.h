@@ -19,5 +19,7 @@ int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame);
 // dictionary (kept for the document in the reconstruction state): a holder
 // that changes its run's dictionary takes it through VKOwnAttributes first.
 void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text);
-// Frees the dictionaries kept for sharing; the runs keep theirs.
+// Frees the dictionaries kept for sharing; the runs keep theirs. They are
+// keyed by the records' fonts and tab stops, so they go whenever the
+// attribute lists and run fonts are released.
 void VKPDFReleaseRunAttributeCache(VKPDFContext *context);
