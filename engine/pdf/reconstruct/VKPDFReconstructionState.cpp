@@ -3,6 +3,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/text/VKPDFFrameStory.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 namespace {
@@ -13,6 +14,7 @@ void releaseReconstructionState(VKPDFContext *context, bool destroy) {
   VKReleaseAndNull(&state->spaceMetricsCache);
   VKReleaseAndNull(&state->glyphWidthCache);
   VKPDFReleaseTextBlocks(context);
+  VKPDFReleaseRunAttributeCache(context);
   VKPDFReleaseTextAttributes(context);
   VKReleaseAndNull(&state->bulletStyles);
   if (destroy) {

@@ -17,6 +17,7 @@
 
 class VKArray;
 struct VKPDFAttributeIndexes;
+struct VKPDFRunAttributeCache;
 struct VKPDFContext;
 class VKData;
 class VKPageItem;
@@ -73,6 +74,9 @@ struct VKPDFReconstructionState {
   VKPDFLanguageTagTable languageTags;
   // Owned: the buckets that find equal records in both lists.
   VKPDFAttributeIndexes *attributeIndexes = nullptr;
+  // Owned: the story-run attribute dictionary made from each record, shared
+  // by every run made from it; it lives as long as the two lists.
+  VKPDFRunAttributeCache *runAttributeCache = nullptr;
   // Which settings make two runs different and which a style name shows.
   uint32_t styleCriteria = 0x7FFFEF;
   // Tracking in ems times this scale is the tracking a style carries; 200

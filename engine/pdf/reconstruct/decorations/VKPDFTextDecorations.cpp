@@ -14,6 +14,7 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStorySegment.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
@@ -77,11 +78,8 @@ VKAttributesRun *insertCopy(VKArray *runs, int64_t after, const VKAttributesRun 
   copy->record.lastValue = run->record.lastValue;
   copy->record.start = start;
   copy->record.end = end;
-  if (run->record.attributes) {
-    VKBinaryDict *attributes = nullptr;
-    VKCopyAttributes(run->record.attributes.get(), &attributes);
-    copy->record.attributes = VKRef<VKBinaryDict>::adopt(attributes);
-  }
+  // Shared until one of the two is decorated: decorate() takes its own copy.
+  copy->record.attributes = run->record.attributes;
   runs->insertObjectAtIndex(copy, after + 1);
   copy->release();
   return copy;
@@ -90,7 +88,8 @@ VKAttributesRun *insertCopy(VKArray *runs, int64_t after, const VKAttributesRun 
 void decorate(VKAttributesRun *run, int32_t color, double tint, int32_t kind, int32_t blackId) {
   if (!run->record.attributes)
     run->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(8, 8));
-  VKBinaryDict *attributes = run->record.attributes.get();
+  // Runs made from one attribute record share their dictionary.
+  VKBinaryDict *attributes = VKOwnAttributes(&run->record.attributes);
   const double fillColor =
       numberOf(attributes, attributeIdOf(kCharacterStyleRangeKind, "FillColor"), blackId);
   const double fillTint =
@@ -104,6 +103,30 @@ void decorate(VKAttributesRun *run, int32_t color, double tint, int32_t kind, in
   if (tint != fillTint) {
     VKSetNumberByName(attributes, kCharacterStyleRangeKind,
                       strike ? "StrikeThroughTint" : "UnderlineTint", tint);
+  }
+}
+
+// The story's segments keep the address of the dictionary they were built
+// from: those of the paragraph run (and no other run's, though it may share
+// the dictionary) move to the run's own copy. Nothing else of them changes,
+// as when the dictionary was changed where it stood.
+void repointParagraphSegments(VKStory *story, const VKAttributesRun &paragraph,
+                              const VKBinaryDict *shared) {
+  VKData *segments = story->record.segments.get();
+  if (segments == nullptr || segments->bytes() == nullptr ||
+      segments->elementSize() != static_cast<int64_t>(sizeof(VKStorySegment))) {
+    return;
+  }
+  auto *entries = reinterpret_cast<VKStorySegment *>(segments->bytes());
+  const VKAttributesRunRec &run = paragraph.record;
+  for (int64_t index = 0; index < segments->count(); ++index) {
+    VKStorySegment &segment = entries[index];
+    const bool paragraphSegment =
+        segment.type == kVKSegmentParagraphOpen || segment.type == kVKSegmentParagraphClose;
+    if (paragraphSegment && segment.run.attributes == shared && segment.run.start >= run.start &&
+        segment.run.end <= run.end) {
+      segment.run.attributes = run.attributes.get();
+    }
   }
 }
 
@@ -192,7 +215,10 @@ int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPD
   if (paragraph == nullptr) return 0;
   if (!paragraph->record.attributes)
     paragraph->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(8, 8));
-  VKBinaryDict *attributes = paragraph->record.attributes.get();
+  // Paragraphs made from one attribute record share their dictionary; the
+  // story's segments follow the paragraph to its own copy.
+  const VKBinaryDict *shared = paragraph->record.attributes.get();
+  VKBinaryDict *attributes = VKOwnAttributes(&paragraph->record.attributes);
   int32_t color = 0;
   double tint = 100;
   VKPDFRuleColor(context, rule, &color, &tint);
@@ -216,5 +242,6 @@ int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPD
                     width == kRuleWidthColumn ? frameBounds.right - bounds.right : 0);
   VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowOffset",
                     bounds.top + (bounds.bottom - bounds.top) / 2 - line->startY);
+  if (attributes != shared) repointParagraphSegments(story, *paragraph, shared);
   return 1;
 }

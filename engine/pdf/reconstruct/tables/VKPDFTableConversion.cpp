@@ -13,7 +13,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
@@ -54,17 +53,15 @@ int32_t noStyleOf(const VKObject *group) {
   return styles != nullptr ? styles->record.noStyleID : 0;
 }
 
+// The run shares the attribute dictionary given (a holder changing it takes
+// its own copy first).
 void addRun(VKArray *runs, int32_t style, int32_t start, int32_t end,
-            const VKBinaryDict *attributes) {
+            const VKRef<VKBinaryDict> &attributes = {}) {
   auto *run = new VKAttributesRun();
   run->record.appliedStyle = style;
   run->record.start = start;
   run->record.end = end;
-  if (attributes != nullptr) {
-    VKBinaryDict *copy = nullptr;
-    VKCopyAttributes(attributes, &copy);
-    run->record.attributes = VKRef<VKBinaryDict>::adopt(copy);
-  }
+  run->record.attributes = attributes;
   runs->addObject(run);
   run->release();
 }
@@ -250,7 +247,7 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
         if (run == nullptr || run->record.start > length) continue;
         const int32_t end = std::min(run->record.end, length + 1);
         addRun(to, run->record.appliedStyle, start + run->record.start, start + end,
-               run->record.attributes.get());
+               run->record.attributes);
       }
     };
     moveRuns(story->record.paragraphRuns, cells.paragraphRuns.get());
@@ -406,11 +403,9 @@ int32_t VKPDFDocument::buildTable(VKPageItem *frame, VKPDFPageObject *object, VK
   cells.textLength = static_cast<int32_t>(cells.text->count());
   cells.textLengthWithEnd = cells.textLength;
   if (cells.paragraphRuns->count() == 0 && cells.textLength > 0)
-    addRun(cells.paragraphRuns.get(), noStyleOf(dataRec->paragraphStyleGroup), 0, cells.textLength,
-           nullptr);
+    addRun(cells.paragraphRuns.get(), noStyleOf(dataRec->paragraphStyleGroup), 0, cells.textLength);
   if (cells.characterRuns->count() == 0 && cells.textLength > 0)
-    addRun(cells.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup), 0, cells.textLength,
-           nullptr);
+    addRun(cells.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup), 0, cells.textLength);
   record.cellStory = cellStory.get();
   record.readerObject = VKRef<VKObject>::retain(cellStory.get());
 
@@ -467,9 +462,9 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   storyRecord.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   storyRecord.characterRuns = VKRef<VKArray>::adopt(new VKArray());
   addRun(storyRecord.paragraphRuns.get(), noStyleOf(dataRec->paragraphStyleGroup), 0,
-         storyRecord.textLength, nullptr);
+         storyRecord.textLength);
   addRun(storyRecord.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup), 0,
-         storyRecord.textLength, nullptr);
+         storyRecord.textLength);
   const int32_t result = buildTable(frame, object, *table);
   frame->record.storyLink.textLength = storyRecord.textLength;
   VKFinishStory(dataRec, story);

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -165,14 +171,160 @@ void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, VKData *list, const
       });
 }
 
+// What a run's dictionary reads of the document besides its defaults' values:
+// the flags that say the defaults were set (styles made lazily set them) or
+// turned right-to-left, and the None swatch an unfilled run names.
+struct DefaultsStamp {
+  uint32_t flags = 0;
+  int32_t noneSwatch = 0;
+  bool operator==(const DefaultsStamp &) const = default;
+};
+
+DefaultsStamp defaultsStamp(const VKDocumentDataRec &document) {
+  constexpr uint32_t kDefaultsFlags = kVKDocumentFlagDefaultTextAttributesSet |
+                                      kVKDocumentFlagArabicDefaultsApplied |
+                                      kVKDocumentFlagHebrewDefaultsApplied;
+  return DefaultsStamp{document.documentFlags & kDefaultsFlags, document.noneSwatchID};
+}
+
+uint64_t mixStamp(uint64_t key, const DefaultsStamp &stamp) {
+  return VKHashMix(VKHashMix(key, stamp.flags), static_cast<uint32_t>(stamp.noneSwatch));
+}
+
+uint64_t bitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Compared by their bits, so that NaN matches NaN and 0 does not match -0.
+template <size_t Count>
+bool sameBits(const double (&a)[Count], const double (&b)[Count]) {
+  return std::memcmp(a, b, sizeof a) == 0;
+}
+
+template <size_t Count>
+uint64_t mixValues(uint64_t key, const double (&values)[Count]) {
+  for (const double value : values) key = VKHashMix(key, bitsOf(value));
+  return key;
+}
+
+bool sameTabStops(const VKData *a, const VKData *b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->count() != b->count() || a->length() != b->length()) return false;
+  return a->length() <= 0 || std::memcmp(a->bytes(), b->bytes(), static_cast<size_t>(a->length())) == 0;
+}
+
+// Everything a paragraph run's dictionary is made from: the fields of its
+// record that VKPDFParaAttribsFromRecord and VKPDFMakeTabList read, and the
+// defaults when the record was filled from them and when the range was
+// written against them (making the first style sets them in between). The
+// tab stops are the record's own list, which no one changes once the record
+// is registered; it is held and compared by content.
+struct ParagraphInputs {
+  int32_t alignment = 0;
+  double values[7] = {};
+  VKRef<VKData> tabStops;
+  DefaultsStamp filled;
+  DefaultsStamp written;
+
+  ParagraphInputs(const VKPDFParaAttributes &record, DefaultsStamp before, DefaultsStamp after)
+      : alignment(record.paragraph.alignment),
+        tabStops(VKRef<VKData>::retain(record.paragraph.tabStops)), filled(before),
+        written(after) {
+    const VKPDFLineParagraph &source = record.paragraph;
+    const double read[] = {source.firstLineIndent, source.leftIndent, source.rightIndent,
+                           source.spaceAbove,      source.spaceAfter, source.textLeading,
+                           source.horizontalScale};
+    std::copy(std::begin(read), std::end(read), values);
+  }
+  bool operator==(const ParagraphInputs &other) const {
+    return alignment == other.alignment && sameBits(values, other.values) && filled == other.filled &&
+           written == other.written && sameTabStops(tabStops.get(), other.tabStops.get());
+  }
+  uint64_t hash() const {
+    uint64_t key = mixValues(VKHashMix(0, static_cast<uint32_t>(alignment)), values);
+    key = VKHashMix(key, tabStops ? static_cast<uint64_t>(tabStops->count()) : ~0ull);
+    return mixStamp(mixStamp(key, filled), written);
+  }
+};
+
+// Everything a character run's dictionary is made from: the fields of its
+// record that VKPDFCharAttribsFromRecord reads, whether the run is in the
+// style without formatting (which writes every attribute) and the defaults
+// when it was made. A font is the run-font table's single copy of it, so its
+// address stands for it.
+struct CharacterInputs {
+  const VKPDFRunFont *font = nullptr;
+  bool noStyle = false;
+  int32_t languageNumber = 0;
+  int32_t fillColor = 0;
+  int32_t strokeColor = 0;
+  uint16_t paintFlags = 0;
+  uint16_t attributeFlags = 0;
+  double values[7] = {};
+  DefaultsStamp written;
+
+  CharacterInputs(const VKPDFCharAttributes &record, int32_t noStyleId, DefaultsStamp stamp)
+      : font(record.font), noStyle(record.styleId == noStyleId), languageNumber(record.languageNumber),
+        fillColor(record.paint.fillColorSecondId), strokeColor(record.paint.strokeColorSecondId),
+        paintFlags(record.paint.flags), attributeFlags(record.attributeFlags), written(stamp) {
+    const double read[] = {record.fontSize,       record.horizontalScale, record.verticalScale,
+                           record.tracking,       record.baselineShift,   record.paint.fillTint,
+                           record.paint.strokeTint};
+    std::copy(std::begin(read), std::end(read), values);
+  }
+  bool operator==(const CharacterInputs &other) const {
+    return font == other.font && noStyle == other.noStyle && languageNumber == other.languageNumber &&
+           fillColor == other.fillColor && strokeColor == other.strokeColor &&
+           paintFlags == other.paintFlags && attributeFlags == other.attributeFlags &&
+           sameBits(values, other.values) && written == other.written;
+  }
+  uint64_t hash() const {
+    uint64_t key = VKHashMix(reinterpret_cast<uintptr_t>(font), noStyle ? 1 : 0);
+    key = VKHashMix(key, static_cast<uint32_t>(languageNumber));
+    key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(fillColor)) << 32) |
+                             static_cast<uint32_t>(strokeColor));
+    key = VKHashMix(key, (static_cast<uint64_t>(paintFlags) << 16) | attributeFlags);
+    return mixStamp(mixValues(key, values), written);
+  }
+};
+
+struct InputsHash {
+  template <typename Inputs>
+  size_t operator()(const Inputs &inputs) const {
+    return static_cast<size_t>(inputs.hash());
+  }
+};
+
+}  // namespace
+
+// The finished dictionary of each set of inputs met so far.
+struct VKPDFRunAttributeCache {
+  std::unordered_map<ParagraphInputs, VKRef<VKBinaryDict>, InputsHash> paragraphs;
+  std::unordered_map<CharacterInputs, VKRef<VKBinaryDict>, InputsHash> characters;
+};
+
+namespace {
+
+VKPDFRunAttributeCache &cacheOf(VKPDFContext *context) {
+  VKPDFRunAttributeCache *&cache = context->reconstruction->runAttributeCache;
+  if (cache == nullptr) cache = new VKPDFRunAttributeCache();
+  return *cache;
+}
+
+// Runs whose inputs are the same share the dictionary made for the first of
+// them, for the rest of the document: it is made from nothing else.
 void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  auto &made = cacheOf(context).paragraphs;
   buildRuns<VKPDFParaStyleRun, VKPDFParaAttributes>(
       story->record.paragraphRuns.get(), story->record.textLength, noStyle,
       context->reconstruction->paraAttributes, block != nullptr ? block->paraRuns : nullptr,
       [](const VKPDFParaStyleRun &entry) { return entry.count; },
       [&](VKAttributesRun *run, VKPDFParaAttributes *attributes) {
+        const DefaultsStamp before = defaultsStamp(*document);
         VKParaAttribs paragraph;
         VKResetParaAttribs(document, &paragraph);
         VKPDFParaAttribsFromRecord(&paragraph, attributes);
@@ -180,14 +332,20 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           paragraph.tabList = VKRef<VKData>::adopt(tabs);
         }
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
-          const int32_t made = VKPDFMakeParaStyle(context, attributes);
-          attributes->styleId = made != 0 ? made : noStyle;
+          const int32_t style = VKPDFMakeParaStyle(context, attributes);
+          attributes->styleId = style != 0 ? style : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
-        VKBinaryDict *dictionary = nullptr;
-        VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
-        keepFinished(dictionary);
-        run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+        const ParagraphInputs inputs(*attributes, before, defaultsStamp(*document));
+        if (const auto found = made.find(inputs); found != made.end()) {
+          run->record.attributes = found->second;
+        } else {
+          VKBinaryDict *dictionary = nullptr;
+          VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
+          keepFinished(dictionary);
+          run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+          made.emplace(inputs, run->record.attributes);
+        }
         VKReleaseParaAttribs(&paragraph);
       });
 }
@@ -210,16 +368,23 @@ void drawnFormBase(const VKCharAttribs &defaults, VKCharAttribs *base) {
 void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
   const int32_t noStyle = noStyleID(document->characterStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
+  auto &made = cacheOf(context).characters;
   buildRuns<VKPDFCharStyleRun, VKPDFCharAttributes>(
       story->record.characterRuns.get(), story->record.textLength, noStyle,
       context->reconstruction->charAttributes, block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
       [&](VKAttributesRun *run, VKPDFCharAttributes *attributes) {
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
-          const int32_t made = VKPDFMakeCharStyle(context, attributes);
-          attributes->styleId = made != 0 ? made : noStyle;
+          const int32_t style = VKPDFMakeCharStyle(context, attributes);
+          attributes->styleId = style != 0 ? style : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
+        // The range reads the defaults only once the style is made.
+        const CharacterInputs inputs(*attributes, noStyle, defaultsStamp(*document));
+        if (const auto found = made.find(inputs); found != made.end()) {
+          run->record.attributes = found->second;
+          return;
+        }
         VKCharAttribs character;
         VKPDFCharAttribsFromRecord(document, &character, attributes);
         VKBinaryDict *dictionary = nullptr;
@@ -233,6 +398,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         }
         keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+        made.emplace(inputs, run->record.attributes);
         VKReleaseCharAttribs(&character);
       });
 }
@@ -329,4 +495,10 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
   buildParagraphRuns(context, document, story);
   record.characterRuns = runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
   buildCharacterRuns(context, document, story);
+}
+
+void VKPDFReleaseRunAttributeCache(VKPDFContext *context) {
+  if (context == nullptr || context->reconstruction == nullptr) return;
+  delete context->reconstruction->runAttributeCache;
+  context->reconstruction->runAttributeCache = nullptr;
 }

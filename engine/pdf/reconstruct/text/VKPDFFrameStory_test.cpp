@@ -10,11 +10,15 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/defaults/VKDefaultAttributeStore.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySegment.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
+#include "engine/pdf/reconstruct/decorations/VKPDFTextDecorations.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockTesting.h"
@@ -79,8 +83,21 @@ class FrameStoryTest : public ::testing::Test {
     return styles != nullptr ? styles->record.noStyleID : 0;
   }
 
-  // The frame outlives the document's stories, which point back at it.
+  // A second text frame, for a second story.
+  VKRef<VKPageItem> newFrame() {
+    auto made = VKRef<VKPageItem>::adopt(new VKPageItem(document.data()));
+    made->record.itemKind = kVKPageItemTextFrame;
+    made->record.Self = VKNextObjectID(document.data());
+    frames.push_back(made);
+    return made;
+  }
+  VKStory *storyOf(const VKPageItem *item) {
+    return dynamic_cast<VKStory *>(document.data()->stories->objectForKey(item->record.storyLink.ParentStory));
+  }
+
+  // The frames outlive the document's stories, which point back at them.
   VKRef<VKPageItem> frame;
+  std::vector<VKRef<VKPageItem>> frames;
   ardix::testing::ConverterDocument document;
 };
 
@@ -255,6 +272,152 @@ TEST_F(FrameStoryTest, ParagraphsOfABlockBecomeTheStorysText) {
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
   EXPECT_EQ(storyText(), u"aaaa bbbb cccccc ddd\reeee\r");
   EXPECT_EQ(rangesOf(story()->record.paragraphRuns.get()), (std::vector<Range>{{0, 25}}));
+}
+
+// The id an attribute of the element is stored under.
+int32_t attributeId(int32_t kind, const char *name) {
+  auto scratch = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(4, 4));
+  const VKAttributeValue *value = VKSetNumberByName(scratch.get(), kind, name, 0);
+  return value != nullptr ? value->attributeId : -1;
+}
+
+constexpr int32_t kCharacterRangeKind = 269;
+constexpr int32_t kParagraphRangeKind = 258;
+
+void appendCharRuns(VKPDFTextBlock *block, std::initializer_list<VKPDFCharStyleRun> runs) {
+  block->charRuns = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
+  for (const VKPDFCharStyleRun &run : runs) {
+    *static_cast<VKPDFCharStyleRun *>(block->charRuns->appendElements(1, false)) = run;
+  }
+}
+
+void appendParaRuns(VKPDFTextBlock *block, std::initializer_list<VKPDFParaStyleRun> runs) {
+  block->paraRuns = new VKData(sizeof(VKPDFParaStyleRun), 0, 8, 8, true);
+  for (const VKPDFParaStyleRun &run : runs) {
+    *static_cast<VKPDFParaStyleRun *>(block->paraRuns->appendElements(1, false)) = run;
+  }
+}
+
+// Character runs made from one record share one dictionary, in one story
+// and across stories. Underlining one of them gives it a copy of its own:
+// the other runs, and the dictionary later runs of the record take, stay
+// without the underline.
+TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
+  VKPDFReconstructionState &state = *context().reconstruction;
+  state.charAttributes = new VKData(sizeof(VKPDFCharAttributes), 2, 0, 0, true);
+  auto *records = reinterpret_cast<VKPDFCharAttributes *>(state.charAttributes->bytes());
+  for (const int32_t index : {0, 1}) {
+    records[index].number = index + 1;
+    records[index].fontSize = index == 0 ? 10 : 14;
+    records[index].horizontalScale = records[index].verticalScale = 1;
+  }
+  appendCharRuns(block({{u"aabbcc", 0, 100, 5, 10, false}}), {{1, 0, 2, 0}, {2, 1, 2, 0}, {1, 0, 2, 0}});
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+  const VKArray *runs = story()->record.characterRuns.get();
+  ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 2}, {2, 4}, {4, 6}}));
+  const VKBinaryDict *shared = runAt(runs, 0).attributes.get();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(runAt(runs, 2).attributes.get(), shared);
+  EXPECT_NE(runAt(runs, 1).attributes.get(), shared);
+
+  ardix::testing::ObjectList objects;
+  const VKPDFPageObject &rule = objects.add(kVKPDFObjectPath, {111, 0, 112, 20});
+  VKPDFApplyTextDecoration(&context(), frame.get(), 0, 2, &rule, kVKPDFDecorationUnderline);
+  const int32_t underline = attributeId(kCharacterRangeKind, "Underline");
+  ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 2}, {2, 4}, {4, 6}}));
+  double value = 0;
+  ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), underline, &value), nullptr);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(runAt(runs, 2).attributes.get(), shared);
+  EXPECT_EQ(VKGetAttribute(shared, underline, nullptr), nullptr);
+  // The finished story writes the underline from the run's own copy.
+  const auto *segments = reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
+  bool written = false;
+  for (int64_t index = 0; index < story()->record.segments->count(); ++index) {
+    if (segments[index].type == kVKSegmentCharacterOpen && segments[index].run.start == 0)
+      written = VKGetAttribute(segments[index].run.attributes, underline, nullptr) != nullptr;
+  }
+  EXPECT_TRUE(written);
+
+  // A later story's run of the record takes the dictionary without it.
+  VKPDFReleaseTextBlocks(&context());
+  appendCharRuns(block({{u"dd", 0, 100, 5, 10, false}}), {{1, 0, 2, 0}});
+  VKRef<VKPageItem> second = newFrame();
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), second.get()), 1);
+  EXPECT_EQ(runAt(storyOf(second.get())->record.characterRuns.get(), 0).attributes.get(), shared);
+}
+
+// A rule below goes to its paragraph's own copy of a shared dictionary, and
+// the story's segments of that paragraph, and only those, point at it.
+TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
+  // A reader sets the document's text defaults before it builds stories;
+  // otherwise the first paragraph would be filled before they were set.
+  VKInitDefaultTextAttribs(document.data());
+  VKPDFReconstructionState &state = *context().reconstruction;
+  state.paraAttributes = new VKData(sizeof(VKPDFParaAttributes), 1, 0, 0, true);
+  auto *record = reinterpret_cast<VKPDFParaAttributes *>(state.paraAttributes->bytes());
+  record->number = 1;
+  record->paragraph.leftIndent = 12;
+  appendParaRuns(block({{u"aaa", 0, 100}, {u"bbb", 0, 112, 5, 10, false}}), {{1, 0, 4, 0}, {1, 0, 4, 0}});
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+  const VKArray *runs = story()->record.paragraphRuns.get();
+  ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 4}, {4, 7}}));
+  const VKBinaryDict *shared = runAt(runs, 0).attributes.get();
+  ASSERT_EQ(runAt(runs, 1).attributes.get(), shared);
+
+  ardix::testing::ObjectList objects;
+  VKPDFPageObject &rule = objects.add(kVKPDFObjectPath, {104, 0, 105, 20});
+  rule.paint.flags = kVKPDFPaintStroke;
+  rule.lineWidth = 0.5;
+  VKPDFTextLine line{};
+  line.textOffset = 5;
+  line.penX = 20;
+  line.startY = 100;
+  ASSERT_EQ(VKPDFApplyRuleBelow(&context(), frame.get(), &line, &rule), 1);
+  const int32_t ruleBelow = attributeId(kParagraphRangeKind, "RuleBelow");
+  const VKBinaryDict *own = runAt(runs, 1).attributes.get();
+  ASSERT_NE(own, shared);
+  EXPECT_NE(VKGetAttribute(own, ruleBelow, nullptr), nullptr);
+  EXPECT_EQ(VKGetAttribute(shared, ruleBelow, nullptr), nullptr);
+  EXPECT_EQ(runAt(runs, 0).attributes.get(), shared);
+  double indent = 0;
+  ASSERT_NE(VKGetAttribute(own, kLeftIndent, &indent), nullptr);
+  EXPECT_EQ(indent, 12);
+  const auto *segments = reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
+  int32_t seen = 0;
+  for (int64_t index = 0; index < story()->record.segments->count(); ++index) {
+    const VKStorySegment &segment = segments[index];
+    if (segment.type != kVKSegmentParagraphOpen && segment.type != kVKSegmentParagraphClose) continue;
+    ++seen;
+    EXPECT_EQ(segment.run.attributes, segment.run.start < 4 ? shared : own) << segment.run.start;
+  }
+  EXPECT_EQ(seen, 4);
+}
+
+// A record whose values change after a run was made from it gives later
+// runs a dictionary of the new values; the earlier run keeps its own.
+TEST_F(FrameStoryTest, ARecordChangedSinceItsLastRunGetsANewDictionary) {
+  VKPDFReconstructionState &state = *context().reconstruction;
+  state.paraAttributes = new VKData(sizeof(VKPDFParaAttributes), 1, 0, 0, true);
+  auto *record = reinterpret_cast<VKPDFParaAttributes *>(state.paraAttributes->bytes());
+  record->number = 1;
+  record->paragraph.leftIndent = 12;
+  appendParaRuns(block({{u"aaa", 0, 100, 5, 10, false}}), {{1, 0, 4, 0}});
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+  const VKBinaryDict *first = runAt(story()->record.paragraphRuns.get(), 0).attributes.get();
+
+  record->paragraph.leftIndent = 30;
+  VKPDFReleaseTextBlocks(&context());
+  appendParaRuns(block({{u"bbb", 0, 100, 5, 10, false}}), {{1, 0, 4, 0}});
+  VKRef<VKPageItem> second = newFrame();
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), second.get()), 1);
+  const VKBinaryDict *later = runAt(storyOf(second.get())->record.paragraphRuns.get(), 0).attributes.get();
+  ASSERT_NE(later, first);
+  double indent = 0;
+  ASSERT_NE(VKGetAttribute(later, kLeftIndent, &indent), nullptr);
+  EXPECT_EQ(indent, 30);
+  ASSERT_NE(VKGetAttribute(first, kLeftIndent, &indent), nullptr);
+  EXPECT_EQ(indent, 12);
 }
 
 }  // namespace

@@ -23,5 +23,8 @@ void VKPDFParaStyleName(VKPDFContext *context, const VKPDFParaAttributes *record
                         VKUniStr1024 *name);
 void VKPDFApplyListLabel(VKPDFContext *context, const VKPDFParaAttributes *record,
                          VKParaAttribs *paragraph);
+// The story range record of a character record. Story runs share the
+// dictionary written from it while the fields read here stay the same
+// (CharacterInputs in VKPDFFrameStory.cpp): a field read here joins them.
 void VKPDFCharAttribsFromRecord(VKDocumentDataRec *document, VKCharAttribs *character,
                                 const VKPDFCharAttributes *record);
