@@ -106,30 +106,6 @@ void decorate(VKAttributesRun *run, int32_t color, double tint, int32_t kind, in
   }
 }
 
-// The story's segments keep the address of the dictionary they were built
-// from: those of the paragraph run (and no other run's, though it may share
-// the dictionary) move to the run's own copy. Nothing else of them changes,
-// as when the dictionary was changed where it stood.
-void repointParagraphSegments(VKStory *story, const VKAttributesRun &paragraph,
-                              const VKBinaryDict *shared) {
-  VKData *segments = story->record.segments.get();
-  if (segments == nullptr || segments->bytes() == nullptr ||
-      segments->elementSize() != static_cast<int64_t>(sizeof(VKStorySegment))) {
-    return;
-  }
-  auto *entries = reinterpret_cast<VKStorySegment *>(segments->bytes());
-  const VKAttributesRunRec &run = paragraph.record;
-  for (int64_t index = 0; index < segments->count(); ++index) {
-    VKStorySegment &segment = entries[index];
-    const bool paragraphSegment =
-        segment.type == kVKSegmentParagraphOpen || segment.type == kVKSegmentParagraphClose;
-    if (paragraphSegment && segment.run.attributes == shared && segment.run.start >= run.start &&
-        segment.run.end <= run.end) {
-      segment.run.attributes = run.attributes.get();
-    }
-  }
-}
-
 }  // namespace
 
 void VKPDFRuleColor(VKPDFContext *context, const VKPDFPageObject *rule, int32_t *color,
@@ -215,9 +191,7 @@ int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPD
   if (paragraph == nullptr) return 0;
   if (!paragraph->record.attributes)
     paragraph->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(8, 8));
-  // Paragraphs made from one attribute record share their dictionary; the
-  // story's segments follow the paragraph to its own copy.
-  const VKBinaryDict *shared = paragraph->record.attributes.get();
+  // Paragraphs made from one attribute record share their dictionary.
   VKBinaryDict *attributes = VKOwnAttributes(&paragraph->record.attributes);
   int32_t color = 0;
   double tint = 100;
@@ -242,6 +216,10 @@ int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPD
                     width == kRuleWidthColumn ? frameBounds.right - bounds.right : 0);
   VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowOffset",
                     bounds.top + (bounds.bottom - bounds.top) / 2 - line->startY);
-  if (attributes != shared) repointParagraphSegments(story, *paragraph, shared);
+  // The story's segments are made again: they point at the paragraph's
+  // dictionary and tell which of its attributes the writer puts in child
+  // elements (the rule's type and colour).
+  story->record.storyFlags |= kVKStoryNeedsFinishing;
+  VKFinishStory(documentOf(context), story);
   return 1;
 }

@@ -348,7 +348,8 @@ TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
 }
 
 // A rule below goes to its paragraph's own copy of a shared dictionary, and
-// the story's segments of that paragraph, and only those, point at it.
+// the story's segments of that paragraph, and only those, point at it and
+// carry its properties.
 TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
   // A reader sets the document's text defaults before it builds stories;
   // otherwise the first paragraph would be filled before they were set.
@@ -390,6 +391,10 @@ TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
     if (segment.type != kVKSegmentParagraphOpen && segment.type != kVKSegmentParagraphClose) continue;
     ++seen;
     EXPECT_EQ(segment.run.attributes, segment.run.start < 4 ? shared : own) << segment.run.start;
+    // The rule's type and colour are written as child elements.
+    if (segment.type == kVKSegmentParagraphOpen) {
+      EXPECT_EQ((segment.flags & kVKSegmentHasProperties) != 0, segment.run.start >= 4) << segment.run.start;
+    }
   }
   EXPECT_EQ(seen, 4);
 }
