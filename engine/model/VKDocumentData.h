@@ -205,6 +205,10 @@ struct VKDocumentDataRec {
   VKParaAttribs defaultParaAttribs;
   VKBinaryDict *textDefaults = nullptr;  // the TextDefault attributes
   uint32_t documentFlags = 0;            // VKDocumentFlag bits
+  // Set by readers whose stories are only written after reading: finishing
+  // a story then keeps its main segment list packed until it is read, so a
+  // long document does not hold every list whole at once.
+  bool storySegmentsOnDemand = false;
 
   VKObject *displayList = nullptr;
   VKBinaryDict *graphicDefaults = nullptr;  // the PageItemDefault attributes

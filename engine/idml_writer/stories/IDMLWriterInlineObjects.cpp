@@ -21,6 +21,7 @@
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKTextVariable.h"
 
 namespace {
@@ -80,7 +81,7 @@ int32_t IDMLWriter::writeNote(VKStory *story, int32_t position) {
     closeTag(false);
     depth = level + 1;
     VKStory *text = record.story.get();
-    if (text != nullptr && text != story) writeStoryContents(text, text->record.segments.get());
+    if (text != nullptr && text != story) writeStoryContents(text, VKStorySegments(documentData, text));
     indent(level);
     endElement("Note");
     return 1;
@@ -112,7 +113,7 @@ int32_t IDMLWriter::writeFootnote(VKStory *story, int32_t position) {
     indent(level);
     writeString("<Footnote>\n");
     depth = level + 1;
-    writeStoryContents(own, own->record.segments.get());
+    writeStoryContents(own, VKStorySegments(documentData, own));
     if (replaced) *first = kVKFootnoteMarker;
     indent(level);
     endElement("Footnote");

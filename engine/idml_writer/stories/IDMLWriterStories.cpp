@@ -61,6 +61,8 @@ int32_t IDMLWriter::writeStories() {
     status = writePackageEntry("Stories", partFileName("Story", story->record.Self).c_str(), true,
                                &IDMLWriter::writeStoryInWriting);
     storyInWriting = nullptr;
+    // A list made for this part alone is not kept for the rest of the package.
+    VKReleaseOnDemandSegments(story);
   }
   return status;
 }
@@ -124,7 +126,7 @@ int32_t IDMLWriter::writeStory(VKStory *story) {
   indent(2);
   writeString("<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n");
   depth = 2;
-  writeStoryContents(story, record.segments.get());
+  writeStoryContents(story, VKStorySegments(documentData, story));
   indent(1);
   endElement("Story");
   endPackageElement("Story");

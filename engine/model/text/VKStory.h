@@ -92,6 +92,7 @@ struct VKStoryRec {
   VKRef<VKArray> paragraphRuns;  // VKAttributesRuns, in text order
   VKRef<VKArray> characterRuns;  // VKAttributesRuns, in text order
   VKRef<VKData> segments;        // built by story finishing
+  VKRef<VKData> packedSegments;  // the main list packed while it waits to be read
   VKRef<VKData> buffer2;
   uint32_t storyFlags = 0;  // VKStoryFlag bits
   VKStoryPreferenceRec storyPreference;

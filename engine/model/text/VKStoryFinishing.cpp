@@ -5,9 +5,11 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeListItem.h"
 #include "engine/model/VKAttributeTypeTables.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKSegmentPacking.h"
 
 namespace {
 
@@ -251,8 +253,14 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
   }
   if (record.storyFlags & kVKStoryFinished) return;
   record.storyFlags |= kVKStoryFinished;
-  if (!record.segments) {
+  if (!record.segments && !record.packedSegments) {
     record.segments = VKRef<VKData>::adopt(VKBuildSegmentList(rec, story, record.textStart, record.textLength));
+    if (rec != nullptr && rec->storySegmentsOnDemand) {
+      // The list is kept exactly as built, only packed: unpacking gives the
+      // writer the same records finishing made now.
+      record.packedSegments = VKRef<VKData>::adopt(VKPackSegmentList(record.segments.get()));
+      if (record.packedSegments) record.segments = VKRef<VKData>();
+    }
   }
   if (!(record.storyFlags & kVKStoryTableCellsFinished)) {
     record.storyFlags |= kVKStoryTableCellsFinished;
@@ -279,12 +287,32 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
   }
 }
 
+VKData *VKStorySegments(VKDocumentDataRec *, VKStory *story) {
+  if (story == nullptr) return nullptr;
+  VKStoryRec &record = story->record;
+  if (!record.segments && record.packedSegments) {
+    record.segments = VKRef<VKData>::adopt(
+        VKUnpackSegmentList(record.packedSegments.get(), sizeof(VKStorySegment), kSegmentListGrowStep));
+  }
+  return record.segments.get();
+}
+
+void VKReleaseOnDemandSegments(VKStory *story) {
+  if (story == nullptr || !story->record.packedSegments || !story->record.segments) return;
+  // Packed again as it stands now: what its readers marked in it is kept.
+  VKRef<VKData> packed = VKRef<VKData>::adopt(VKPackSegmentList(story->record.segments.get()));
+  if (!packed) return;
+  story->record.packedSegments = packed;
+  story->record.segments = VKRef<VKData>();
+}
+
 void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story) {
   if (story == nullptr) return;
   VKStoryRec &record = story->record;
   record.storyFlags &= ~(kVKStoryFinished | kVKStoryTableCellsFinished | kVKStoryFootnotesFinished |
                          kVKStoryNotesFinished);
   record.segments = VKRef<VKData>();
+  record.packedSegments = VKRef<VKData>();
   forEachListedCell(story, [](VKTable *, VKTableCellRec *cell) { VKReleaseAndNull(&cell->segments); });
   forEachNoteStory(record.footnotes.get(), [rec, story](VKObject *object) {
     auto *footnote = static_cast<VKFootnote *>(object);

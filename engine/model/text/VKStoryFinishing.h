@@ -17,6 +17,15 @@ struct VKDocumentDataRec;
 // kVKStoryNeedsFinishing is set is rebuilt. Nothing for a null story.
 void VKFinishStory(VKDocumentDataRec *rec, VKStory *story);
 
+// The story's main segment list, unpacked now when finishing kept it
+// packed; null when the story has none.
+VKData *VKStorySegments(VKDocumentDataRec *rec, VKStory *story);
+
+// Packs again a main segment list unpacked from its packed form, with what
+// its readers changed in it (the next VKStorySegments unpacks it); a list
+// kept whole stays.
+void VKReleaseOnDemandSegments(VKStory *story);
+
 // A new segment list of the story's text from start to end (the caller owns
 // it), or null when the story has no text.
 VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start, int32_t end);

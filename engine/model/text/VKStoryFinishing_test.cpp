@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,6 +262,78 @@ TEST(StoryFinishing, ParagraphLeadingReachesEveryCharacterRange) {
     EXPECT_TRUE(segment.flags & kVKSegmentHasProperties);
   }
   EXPECT_EQ(opens, 2);
+}
+
+// Every field of two lists' records (the bytes between fields are not
+// compared: lists built apart need not share them).
+void expectSameSegments(const VKData *got, const VKData *want) {
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->count(), want->count());
+  for (int64_t index = 0; index < want->count(); ++index) {
+    const VKStorySegment &a = segmentsOf(got)[index];
+    const VKStorySegment &b = segmentsOf(want)[index];
+    EXPECT_EQ(a.type, b.type) << index;
+    EXPECT_EQ(a.flags, b.flags) << index;
+    EXPECT_EQ(memcmp(&a.run, &b.run, offsetof(VKStorySegmentRun, leading)), 0) << index;
+    EXPECT_EQ(a.run.leading, b.run.leading) << index;
+    EXPECT_EQ(a.run.pointSize, b.run.pointSize) << index;
+    EXPECT_EQ(a.run.attributes, b.run.attributes) << index;
+    EXPECT_EQ(a.run.lastValue, b.run.lastValue) << index;
+    EXPECT_EQ(a.hyperlinkSource, b.hyperlinkSource) << index;
+    EXPECT_EQ(a.endnoteMarker, b.endnoteMarker) << index;
+  }
+}
+
+TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
+  const std::vector<std::u16string> paragraphs = {u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven"};
+  Document document;
+  VKRef<VKStory> eagerStory = makeStory(paragraphs);
+  document.addSource(eagerStory.get(), 2, 12);
+  VKFinishStory(&document.rec, eagerStory.get());
+  const VKData *want = eagerStory->record.segments.get();
+  ASSERT_NE(want, nullptr);
+
+  document.rec.storySegmentsOnDemand = true;
+  VKRef<VKStory> story = makeStory(paragraphs);
+  story->record.hyperlinkSourceRanges = eagerStory->record.hyperlinkSourceRanges;
+  VKFinishStory(&document.rec, story.get());
+  EXPECT_FALSE(story->record.segments);
+  ASSERT_TRUE(story->record.packedSegments);
+  EXPECT_LT(story->record.packedSegments->length(), want->length());
+
+  // A change the story was not refinished for does not reach the list.
+  story->record.characterRuns->removeObjectAtIndex(1);
+  expectSameSegments(VKStorySegments(&document.rec, story.get()), want);
+  // Released after writing and read again: the same records, with what the
+  // writer marked in them.
+  auto *marked = const_cast<VKStorySegment *>(segmentsOf(story->record.segments.get()));
+  marked[1].flags |= kVKSegmentWrittenEmpty;
+  VKReleaseOnDemandSegments(story.get());
+  EXPECT_FALSE(story->record.segments);
+  const VKData *again = VKStorySegments(&document.rec, story.get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(segmentsOf(again)[1].flags & kVKSegmentWrittenEmpty);
+  marked = const_cast<VKStorySegment *>(segmentsOf(again));
+  marked[1].flags &= static_cast<uint16_t>(~kVKSegmentWrittenEmpty);
+  expectSameSegments(again, want);
+
+  // Refinishing builds from the story as it is now.
+  story->record.storyFlags |= kVKStoryNeedsFinishing;
+  VKFinishStory(&document.rec, story.get());
+  const VKData *rebuilt = VKStorySegments(&document.rec, story.get());
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_NE(rebuilt->count(), want->count());
+}
+
+TEST(StoryFinishing, ListsOfOtherReadersStayWhole) {
+  Document document;
+  VKRef<VKStory> story = makeStory({u"One", u"Two", u"Three", u"Four", u"Five", u"Six", u"Seven"});
+  VKFinishStory(&document.rec, story.get());
+  EXPECT_FALSE(story->record.packedSegments);
+  const VKData *list = story->record.segments.get();
+  ASSERT_NE(list, nullptr);
+  VKReleaseOnDemandSegments(story.get());
+  EXPECT_EQ(VKStorySegments(&document.rec, story.get()), list);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 
@@ -85,7 +86,7 @@ VKString *VKStoryPlainText(vkReader::VKDocument *reader, int32_t storyID) {
   auto *story = static_cast<VKStory *>(rec->stories->objectForKey(storyID));
   if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten)) return nullptr;
   const VKData *text = story->record.text.get();
-  const VKData *segments = story->record.segments.get();
+  const VKData *segments = VKStorySegments(rec, story);
   if (text == nullptr || text->bytes() == nullptr || segments == nullptr || segments->bytes() == nullptr) {
     return nullptr;
   }

@@ -44,6 +44,11 @@ struct VKPDFContentState {
   // object number -> a VKData of one record.
   VKBinaryDict *resourceCaches[7] = {};
   int32_t resourceLoadDepth = 0;
+  // Image XObjects that pages name directly, by the last page that names
+  // them (index: page number - 1), and whether the table was made; see
+  // VKPDFReleaseImagesAfterPage.
+  std::vector<std::vector<int32_t>> imagesByLastPage;
+  bool imageUsesKnown = false;
   // Document layers: the layer of full-page scans under recognised text (0
   // until made), whether a scan was put on it, and whether a PDF layer name
   // took over the first layer.

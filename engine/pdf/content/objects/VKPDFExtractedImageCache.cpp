@@ -1,5 +1,8 @@
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -22,7 +25,19 @@ bool entryMatches(const VKPDFExtractedImage &entry, int32_t objectNumber, double
          VKDifferenceWithin(entry.yResolution, yResolution, kResolutionTolerance);
 }
 
-bool fileExists(const VKFileRef &file) {
+// The entry's file reference, made whole again.
+void fileOf(const VKPDFExtractedImage &entry, VKFileRef *file) {
+  file->word = entry.fileWord;
+  const VKData *units = entry.filePath;
+  const int64_t count = units != nullptr ? units->count() : 0;
+  if (count > 0) memcpy(file->path.units, units->bytes(), static_cast<size_t>(count) * sizeof(char16_t));
+  file->path.count = static_cast<uint32_t>(count);
+  file->path.units[count] = 0;
+}
+
+bool fileExists(const VKPDFExtractedImage &entry) {
+  VKFileRef file;
+  fileOf(entry, &file);
   VKRef<VKFilePath> path = VKRef<VKFilePath>::adopt(new VKFilePath(&file.path, false, false));
   return path->exists();
 }
@@ -39,8 +54,8 @@ int32_t VKPDFFindExtractedImage(VKPDFContext *context, int32_t objectNumber, VKF
   for (int64_t index = 0; index < cache->count(); ++index) {
     const VKPDFExtractedImage &entry = entries[index];
     if (!entryMatches(entry, objectNumber, xResolution, yResolution)) continue;
-    if (!fileExists(entry.file)) continue;
-    *destination = entry.file;
+    if (!fileExists(entry)) continue;
+    fileOf(entry, destination);
     return 1;
   }
   return 0;
@@ -62,7 +77,10 @@ void VKPDFAddExtractedImage(VKPDFContext *context, int32_t objectNumber, const V
   auto *entry = static_cast<VKPDFExtractedImage *>(cache->appendElements(1, true));
   if (entry == nullptr) return;
   entry->objectNumber = objectNumber;
-  entry->file = *file;
+  entry->fileWord = file->word;
+  const uint32_t units = std::min<uint32_t>(file->path.count, kVKUniStrMaxLength);
+  entry->filePath = new VKData(sizeof(char16_t), units, 0, 1, false);
+  if (units > 0) memcpy(entry->filePath->bytes(), file->path.units, units * sizeof(char16_t));
   entry->temporary = temporary;
   entry->item = item;
   entry->xResolution = xResolution;
@@ -74,11 +92,14 @@ void VKPDFDeleteExtractedImageFiles(VKData **cache) {
     VKPDFExtractedImage *entries = cacheEntries(*cache);
     for (int64_t index = 0; index < (*cache)->count(); ++index) {
       VKPDFExtractedImage &entry = entries[index];
-      if (entry.temporary == 0) continue;
-      entry.temporary = 0;
-      VKRef<VKFilePath> path =
-          VKRef<VKFilePath>::adopt(new VKFilePath(&entry.file.path, false, false));
-      if (path->exists()) path->removeFile();
+      if (entry.temporary != 0) {
+        entry.temporary = 0;
+        VKFileRef file;
+        fileOf(entry, &file);
+        VKRef<VKFilePath> path = VKRef<VKFilePath>::adopt(new VKFilePath(&file.path, false, false));
+        if (path->exists()) path->removeFile();
+      }
+      VKReleaseAndNull(&entry.filePath);
     }
   }
   VKReleaseAndNull(cache);

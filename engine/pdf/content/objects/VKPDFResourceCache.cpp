@@ -1,6 +1,9 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -226,19 +229,91 @@ void *VKPDFCopyResource(VKPDFContext *context, VKData *resourceStack, int32_t ca
   return destination;
 }
 
+void VKPDFReleaseResourceCache(VKPDFContext *context, int32_t category) {
+  if (!validCategory(category)) return;
+  VKBinaryDict *&cache = cacheSlot(context, category);
+  if (cache == nullptr) return;
+  const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
+  for (int64_t index = 0; index < cache->count(); ++index) {
+    void *record = recordOf(cache->objectAtIndex(index));
+    if (record == nullptr) continue;
+    if (kind != nullptr && kind->release != nullptr) kind->release(record);
+    VKReleaseAndNull(&static_cast<VKPDFResourceRecordHeader *>(record)->resources);
+  }
+  VKReleaseAndNull(&cache);
+}
+
 void VKPDFReleaseResourceCaches(VKPDFContext *context) {
   for (int32_t category = 1; category <= kVKPDFResourceCategoryCount; ++category) {
-    VKBinaryDict *&cache = cacheSlot(context, category);
-    if (cache == nullptr) continue;
-    const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
-    for (int64_t index = 0; index < cache->count(); ++index) {
-      void *record = recordOf(cache->objectAtIndex(index));
-      if (record == nullptr) continue;
-      if (kind != nullptr && kind->release != nullptr) kind->release(record);
-      VKReleaseAndNull(&static_cast<VKPDFResourceRecordHeader *>(record)->resources);
-    }
-    VKReleaseAndNull(&cache);
+    VKPDFReleaseResourceCache(context, category);
   }
+}
+
+namespace {
+
+VKPDFResources *resourcesOfPage(VKPDFContext *context, const VKPDFPage &page) {
+  return page.resources != nullptr ? page.resources : context->rootRecord.resources;
+}
+
+// The XObject numbers named by the resources of cached records (forms,
+// Type 3 fonts, patterns ...): those images are drawn by whatever uses the
+// record, on any page.
+std::unordered_set<int32_t> namedByCachedRecords(VKPDFContext *context) {
+  std::unordered_set<int32_t> named;
+  for (int32_t category = 1; category <= kVKPDFResourceCategoryCount; ++category) {
+    VKBinaryDict *cache = cacheSlot(context, category);
+    for (int64_t index = 0; cache != nullptr && index < cache->count(); ++index) {
+      const auto *header = static_cast<VKPDFResourceRecordHeader *>(recordOf(cache->objectAtIndex(index)));
+      if (header == nullptr || header->resources == nullptr) continue;
+      const VKBinaryDict *numbers = header->resources->map(kVKPDFResourceXObject)->byNumber;
+      for (int64_t entry = 0; numbers != nullptr && entry < numbers->count(); ++entry) {
+        named.insert(numbers->keyAtIndex(entry));
+      }
+    }
+  }
+  return named;
+}
+
+void collectImageUses(VKPDFContext *context) {
+  VKPDFContentState *state = context->content;
+  state->imageUsesKnown = true;
+  std::unordered_map<int32_t, size_t> lastPage;
+  for (size_t index = 0; index < context->pages.size(); ++index) {
+    VKPDFResources *resources = resourcesOfPage(context, context->pages[index]);
+    const VKBinaryDict *numbers = resources != nullptr ? resources->map(kVKPDFResourceXObject)->byNumber : nullptr;
+    for (int64_t entry = 0; numbers != nullptr && entry < numbers->count(); ++entry) {
+      lastPage[numbers->keyAtIndex(entry)] = index;
+    }
+  }
+  const std::unordered_set<int32_t> named = namedByCachedRecords(context);
+  state->imagesByLastPage.assign(context->pages.size(), {});
+  for (const auto &[number, index] : lastPage) {
+    if (named.count(number) == 0) state->imagesByLastPage[index].push_back(number);
+  }
+}
+
+}  // namespace
+
+void VKPDFReleaseImagesAfterPage(VKPDFContext *context, int32_t pageNumber) {
+  VKPDFContentState *state = context->content;
+  if (state == nullptr || pageNumber < 1 || static_cast<size_t>(pageNumber) > context->pages.size()) return;
+  if (!state->imageUsesKnown) collectImageUses(context);
+  if (static_cast<size_t>(pageNumber) > state->imagesByLastPage.size()) return;
+  std::vector<int32_t> &numbers = state->imagesByLastPage[static_cast<size_t>(pageNumber - 1)];
+  VKBinaryDict *cache = cacheSlot(context, kVKPDFResourceXObject);
+  const VKPDFResourceRecordKind *kind = VKPDFXObjectRecordKind();
+  for (int32_t number : numbers) {
+    if (cache == nullptr) break;
+    VKObject *holder = cache->objectForKey(number);
+    void *record = recordOf(holder);
+    // A form keeps its record: its resources were loaded with it.
+    if (record == nullptr || static_cast<VKPDFResourceRecordHeader *>(record)->resources != nullptr) continue;
+    if (kind->release != nullptr) kind->release(record);
+    // The cache's reference passes to us.
+    cache->removeObject(holder);
+    holder->release();
+  }
+  std::vector<int32_t>().swap(numbers);
 }
 
 bool VKPDFPushResources(VKData **stack, VKPDFResources *resources) {

@@ -84,6 +84,16 @@ void *VKPDFFindResourceIn(VKPDFContext *context, VKPDFResources *resources, int3
                           const char *name);
 // Releases every cached record and the caches.
 void VKPDFReleaseResourceCaches(VKPDFContext *context);
+// Releases the cached records of one category and its cache (a later read
+// loads what it names again); nothing for an unknown category.
+void VKPDFReleaseResourceCache(VKPDFContext *context, int32_t category);
+
+// After a page is read: releases the cached image XObjects that only the
+// resources of pages name and that no later page names, so a long
+// document does not keep every page's images to its end. Forms, and
+// images that a form, pattern, font or annotation names, stay cached. A
+// released image named again is read again into the same record.
+void VKPDFReleaseImagesAfterPage(VKPDFContext *context, int32_t pageNumber);
 
 // Resource-stack helpers: push a content holder's resources (borrowed);
 // false when the stack cannot grow.

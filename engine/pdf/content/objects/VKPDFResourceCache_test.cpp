@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
+#include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 
 namespace {
@@ -64,6 +67,66 @@ TEST(VKPDFResourceCache, InnerHoldersWinAndEachObjectIsReadOnce) {
   ASSERT_NE(VKPDFCopyResource(context, stack, kVKPDFResourceExtGState, "G1", &state), nullptr);
   EXPECT_EQ(state.lineWidth, 2);
   stack->release();
+}
+
+// Three pages: image 20 on page 1 only, image 21 on pages 1 and 3, image 22
+// on page 1 and inside form 30, which page 2 draws.
+std::string sharedImagesFile() {
+  const auto image = [](int width) {
+    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+           " /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  };
+  PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] >>");
+  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /A 20 0 R /B 21 0 R "
+                       "/C 22 0 R >> >> >>");
+  builder.addObject(4, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 30 0 R >> >> >>");
+  builder.addObject(5, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /B 21 0 R >> >> >>");
+  builder.addObject(20, image(4));
+  builder.addObject(21, image(2));
+  builder.addObject(22, image(1));
+  builder.addObject(30, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << "
+                        "/I 22 0 R >> >> /Length 6 >>\nstream\n/I Do\nendstream");
+  builder.endRevision();
+  return builder.text();
+}
+
+bool cached(VKPDFContext *context, int32_t number) {
+  return VKPDFCachedResource(context, kVKPDFResourceXObject, number) != nullptr;
+}
+
+TEST(VKPDFResourceCache, ImagesGoAfterTheLastPageThatNamesThem) {
+  OpenedDocument opened(sharedImagesFile());
+  VKPDFContext *context = opened.document->context();
+  ASSERT_EQ(VKPDFBuildPageRecords(context), 3);
+  VKPDFLoadRangeFontsAndXObjects(context);
+  for (int32_t number : {20, 21, 22, 30}) ASSERT_TRUE(cached(context, number)) << number;
+  const auto *first = static_cast<const VKPDFXObject *>(VKPDFCachedResource(context, kVKPDFResourceXObject, 20));
+  const int32_t width = first->width;
+  EXPECT_EQ(width, 4);
+
+  VKPDFReleaseImagesAfterPage(context, 1);
+  EXPECT_FALSE(cached(context, 20));
+  // A later page, or a form, still names the others.
+  for (int32_t number : {21, 22, 30}) EXPECT_TRUE(cached(context, number)) << number;
+  VKPDFReleaseImagesAfterPage(context, 2);
+  for (int32_t number : {21, 22, 30}) EXPECT_TRUE(cached(context, number)) << number;
+  VKPDFReleaseImagesAfterPage(context, 3);
+  EXPECT_FALSE(cached(context, 21));
+  for (int32_t number : {22, 30}) EXPECT_TRUE(cached(context, number)) << number;
+  EXPECT_EQ(VKPDFCachedResourceCount(context, kVKPDFResourceXObject), 2);
+
+  // Named again, a released image is read again.
+  VKPDFLoadResources(context, context->pages[0].resources);
+  const auto *again = static_cast<const VKPDFXObject *>(VKPDFCachedResource(context, kVKPDFResourceXObject, 20));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->width, width);
+  EXPECT_TRUE(cached(context, 21));
+  // Pages out of range change nothing.
+  VKPDFReleaseImagesAfterPage(context, 0);
+  VKPDFReleaseImagesAfterPage(context, 4);
+  EXPECT_EQ(VKPDFCachedResourceCount(context, kVKPDFResourceXObject), 4);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKProgressPortal.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPagePreviews.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
@@ -89,6 +90,9 @@ int32_t VKPDFDocument::read() {
   if (context_.errorCode != 0 && context_.cancelFlag == 0) return kVKPDFStatusDamaged;
   if (stepProgress()) return kVKPDFStatusCancelled;
   startReading(true);
+  // Stories are written, not read, after the pages: their segment lists
+  // stay packed until the writer reaches them.
+  dataRec->storySegmentsOnDemand = true;
   VKPDFSetUpDefaultFont(&context_);
   context_.reconstruction->reconstructionValue = kReconstructionValue;
 
@@ -101,6 +105,9 @@ int32_t VKPDFDocument::read() {
     VKPDFFinishDocument(&context_);
     finishReading();
   }
+  // Every page is read: the images and forms the pages drew are not needed
+  // while the document is written (fonts stay for the glyph editor).
+  VKPDFReleaseResourceCache(&context_, kVKPDFResourceXObject);
   VKPDFRememberPasswords(&context_.encryption);
   context_.pieceInformation = VKPDFPieceInformation();
   if (status == 0 && stepProgress()) return kVKPDFStatusCancelled;

@@ -85,6 +85,7 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     }
     context->currentPage = nullptr;
     VKPDFPageReleaseObjects(page);
+    VKPDFReleaseImagesAfterPage(context, number);
     VKPDFFreeAnnotationList(context);
     if (context->currentPageNumber >= context->lastPage) break;
   }
