@@ -15,6 +15,7 @@ void releaseReconstructionState(VKPDFContext *context, bool destroy) {
   VKPDFReleaseTextBlocks(context);
   VKPDFReleaseTextAttributes(context);
   VKReleaseAndNull(&state->bulletStyles);
+  state->pageItemAttributes.clear();
   if (destroy) {
     delete state;
     context->reconstruction = nullptr;
