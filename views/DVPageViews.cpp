@@ -313,7 +313,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     dv_text::ItemAngles(item, &rotation, &shear);
     if (rotation != 0 || shear != 0) {
       drawRotatedTextBox(canvas, dirty);
-    } else if (item->record.textFramePreferences.columnRule.ColumnRuleOverride != 0) {
+    } else if (item->record.textFramePreferences.read().columnRule.ColumnRuleOverride != 0) {
       for (DVView *subview : subviews()) {
         auto *view = dynamic_cast<DVTextView *>(subview);
         if (view != nullptr && view->getViewType() == kDVViewTypeText) view->drawColumnRule(canvas);

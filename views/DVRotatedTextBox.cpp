@@ -77,7 +77,7 @@ void DVBoxView::drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRe
     auto *container = dynamic_cast<DVTextContainer *>(held.get());
     if (container == nullptr) continue;
     DVTextView *view = container->mDVTextView;
-    if (first && view != nullptr && item->record.textFramePreferences.columnRule.ColumnRuleOverride != 0)
+    if (first && view != nullptr && item->record.textFramePreferences.read().columnRule.ColumnRuleOverride != 0)
       view->drawColumnRule(canvas);
     first = false;
     const ardix::platform::TextRange glyphs = layout->glyphRangeForTextContainer(container);

@@ -67,7 +67,7 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
     }
   }
   if (frameItem != nullptr) frameItem->drawCache().exclusionList = VKRef<VKObject>();
-  if (frameItem == nullptr || (frameItem->record.textFramePreferences.flags & kVKTextFrameIgnoreWrap) != 0)
+  if (frameItem == nullptr || (frameItem->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0)
     return nullptr;
   const VKCGRect frameRect = textBox->getDVBoxViewRect();
   VKSpread *spread = frameItem->record.parentSpread;

@@ -53,9 +53,9 @@ struct WrapScene {
     if (options.pictureBehind) addPicture();
     frame = document->addRect(spread, 10, 10, width, 300);
     frame->record.itemKind = kVKPageItemTextFrame;
-    frame->record.textFramePreferences.TextColumnCount = options.columns;
-    frame->record.textFramePreferences.TextColumnGutter = 12;
-    if (options.frameIgnoresWrap) frame->record.textFramePreferences.flags |= kVKTextFrameIgnoreWrap;
+    frame->record.textFramePreferences->TextColumnCount = options.columns;
+    frame->record.textFramePreferences->TextColumnGutter = 12;
+    if (options.frameIgnoresWrap) frame->record.textFramePreferences->flags |= kVKTextFrameIgnoreWrap;
     std::u16string text;
     for (int index = 0; index < 400; ++index) text += u"wrap ";
     text += u"\r";

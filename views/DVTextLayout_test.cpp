@@ -76,9 +76,9 @@ TEST(TabLeaders, DotsUnderscoresAndTheFirstStop) {
 
 TEST(ColumnRules, OnlyColumnsWithANeighbourDrawTheirRule) {
   TextFrame frame(10, 10, 300, 100, StyledText(u"Text\r"), [](TextFrame &f) {
-    f.item->record.textFramePreferences.TextColumnCount = 2;
-    f.item->record.textFramePreferences.TextColumnGutter = 20;
-    VKColumnRuleRec &rule = f.item->record.textFramePreferences.columnRule;
+    f.item->record.textFramePreferences->TextColumnCount = 2;
+    f.item->record.textFramePreferences->TextColumnGutter = 20;
+    VKColumnRuleRec &rule = f.item->record.textFramePreferences->columnRule;
     rule.ColumnRuleOverride = 1;
     rule.ColumnRuleStrokeWidth = 2;
     rule.ColumnRuleOffset = 3;

@@ -89,7 +89,7 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   const double shift = finiteOrZero(firstAscent - first.origin.y);
   // A frame whose own preference was never read (a reconstructed PDF frame,
   // placed by its first line's ascent) follows the document's.
-  const VKTextFramePreferenceRec &own = item->record.textFramePreferences;
+  const VKTextFramePreferenceRec &own = item->record.textFramePreferences.read();
   const VKDocumentDataRec *data = item->document;
   const VKTextFramePreferenceRec &preferences =
       (own.flags & kVKTextFramePreferenceGiven) == 0 && data != nullptr ? data->textFramePreference : own;
@@ -249,7 +249,7 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
     rect.width -= 2 * stroke;
     rect.height -= 2 * stroke;
   }
-  const VKTextFramePreferenceRec &preferences = item->record.textFramePreferences;
+  const VKTextFramePreferenceRec &preferences = item->record.textFramePreferences.read();
   const VKRect &inset = preferences.InsetSpacing;
   rect.x += finiteOrZero(inset.left);
   rect.y += finiteOrZero(inset.top);
@@ -408,7 +408,7 @@ DVTextView *DVTextView::drawingView() { return sDrawingView; }
 void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr) return;
   if ((mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
-  const VKColumnRuleRec &rule = mPageItem->record.textFramePreferences.columnRule;
+  const VKColumnRuleRec &rule = mPageItem->record.textFramePreferences.read().columnRule;
   if (rule.ColumnRuleOverride == 0) return;
   const auto *box = dynamic_cast<const DVBoxView *>(mPageItem->drawCache().boxView.get());
   if (box == nullptr || !(box->mNumColumns > 1)) return;

@@ -42,9 +42,9 @@ TEST(TextFrameColumns, ColumnsGuttersStrokeAndInsets) {
   };
   for (const Case &c : cases) {
     TextFrame frame(10, 10, c.width, 100, plain(), [&](TextFrame &f) {
-      f.item->record.textFramePreferences.TextColumnCount = c.columns;
-      f.item->record.textFramePreferences.TextColumnGutter = c.gutter;
-      f.item->record.textFramePreferences.InsetSpacing = VKRect{0, c.insetLeft, 0, c.insetRight};
+      f.item->record.textFramePreferences->TextColumnCount = c.columns;
+      f.item->record.textFramePreferences->TextColumnGutter = c.gutter;
+      f.item->record.textFramePreferences->InsetSpacing = VKRect{0, c.insetLeft, 0, c.insetRight};
     });
     if (c.stroke > 0) {
       // The drawing state decides: give the frame a painted stroke.
@@ -80,8 +80,8 @@ TEST(TextFrameColumns, TwoColumnsPlaceLinesAtTwoOrigins) {
   std::u16string words;
   for (int index = 0; index < 120; ++index) words += u"word ";
   TextFrame frame(10, 10, 300, 60, StyledText(words + u"\r"), [](TextFrame &f) {
-    f.item->record.textFramePreferences.TextColumnCount = 2;
-    f.item->record.textFramePreferences.TextColumnGutter = 12;
+    f.item->record.textFramePreferences->TextColumnCount = 2;
+    f.item->record.textFramePreferences->TextColumnGutter = 12;
   });
   const auto views = frame.views();
   ASSERT_EQ(views.size(), 2u);
@@ -190,9 +190,9 @@ TEST(TextFrameColumns, FirstBaselineAndVerticalJustification) {
   const double lineHeight = ascent + descent + font->leading();
   auto make = [](int32_t firstBaseline, int32_t justification) {
     return TextFrame(10, 10, 200, 100, StyledText(u"One\u2028Two\r"), [=](TextFrame &f) {
-      f.item->record.textFramePreferences.FirstBaselineOffset = firstBaseline;
-      f.item->record.textFramePreferences.VerticalJustification = justification;
-      f.item->record.textFramePreferences.InsetSpacing = VKRect{4, 0, 0, 0};
+      f.item->record.textFramePreferences->FirstBaselineOffset = firstBaseline;
+      f.item->record.textFramePreferences->VerticalJustification = justification;
+      f.item->record.textFramePreferences->InsetSpacing = VKRect{4, 0, 0, 0};
     });
   };
   // AscentOffset: one ascent below the top inset (the frame's top is at 5).
@@ -219,10 +219,10 @@ TEST(TextFrameColumns, SetTextContainerFramesMovesViewsWithoutGrowingDropCapsAga
   text.addAttribute(kDVDropCapChars, int64_t{1}, {0, text.length()});
   text.addAttribute(kDVDropCapLinesKey, int64_t{3}, {0, text.length()});
   TextFrame frame(10, 10, 300, 100, text, [](TextFrame &f) {
-    f.item->record.textFramePreferences.TextColumnCount = 2;
+    f.item->record.textFramePreferences->TextColumnCount = 2;
   });
   EXPECT_NEAR(FontAttribute(frame.layout->textStorage().attributes(0))->pointSize(), 36, 1e-9);
-  frame.item->record.textFramePreferences.TextColumnGutter = 40;
+  frame.item->record.textFramePreferences->TextColumnGutter = 40;
   frame.box->setTextContainerFrames();
   frame.box->setTextContainerFrames();
   EXPECT_NEAR(FontAttribute(frame.layout->textStorage().attributes(0))->pointSize(), 36, 1e-9);

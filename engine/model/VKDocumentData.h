@@ -12,6 +12,7 @@
 // times: 100-ns ticks since 1601, 0 for no date.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -111,6 +112,10 @@ struct VKDocumentDataRec {
   VKTransparencySettings defaultTransparency;
   // The text frame options of new frames and object styles.
   VKTextFramePreferenceRec textFramePreference;
+  // What new page items start with: those options less the fixed column
+  // width, made from the options as they stood when last made.
+  std::shared_ptr<VKTextFramePreferenceRec> itemTextFramePreferences;
+  VKTextFramePreferenceRec itemTextFramePreferencesSource;
   VKTextPreference textPreference;
   VKDictionaryPreference dictionaryPreference;
   VKEndnoteOption endnoteOption;

@@ -62,7 +62,7 @@ struct TextFrame {
     item = document->addRect(spread, x, y, width, height);
     item->record.itemKind = kVKPageItemTextFrame;
     item->record.storyLink.story = &story;
-    item->record.textFramePreferences.flags |= kVKTextFramePreferenceGiven;
+    item->record.textFramePreferences->flags |= kVKTextFramePreferenceGiven;
     configure(*this);
     VKPrepareItemDrawing(document.get(), item);
     VKMakeBoxView(document.get(), item);

@@ -302,12 +302,12 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
             : nullptr;
   if (isTextFrame(record)) {
     depth = childLevel;
-    writeTextFramePreference(&record.textFramePreferences, record.AppliedObjectStyle);
+    writeTextFramePreference(&record.textFramePreferences.read(), record.AppliedObjectStyle);
     depth = childLevel;
     writeBaselineFrameGridOption(&record.baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
-      writeFootnoteOptionsObject(&record.textFramePreferences,
+      writeFootnoteOptionsObject(&record.textFramePreferences.read(),
                                  styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
   }

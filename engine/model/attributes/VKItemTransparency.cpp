@@ -1,5 +1,6 @@
 #include "engine/model/attributes/VKItemTransparency.h"
 
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -34,7 +35,7 @@ void VKResolvePictureTransparency(const VKDocumentDataRec *document, const VKPic
 
 void VKWriteDropShadowAttributes(VKPageItemRec *item, const VKDropShadowSetting *shadow) {
   if (item == nullptr || shadow == nullptr) return;
-  VKBinaryDict *dictionary = item->attributes.get();
+  VKBinaryDict *dictionary = VKOwnAttributes(&item->attributes);
   VKWriteDropShadowToDictionary(&dictionary, shadow);
   if (!item->attributes) item->attributes = VKRef<VKBinaryDict>::adopt(dictionary);
 }

@@ -226,7 +226,9 @@ struct VKPageItemRec {
   int32_t textPathCount = 0;
   int32_t textValues[5] = {};
   double textMeasures[2] = {};
-  VKTextFramePreferenceRec textFramePreferences;
+  // The document's text frame options as the item was made, shared by the
+  // items that keep them; text frames that change them get their own.
+  VKSharedPart<VKTextFramePreferenceRec> textFramePreferences;
   int32_t contentValues[4] = {};
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;

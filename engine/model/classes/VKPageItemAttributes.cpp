@@ -1,6 +1,13 @@
 #include "engine/model/classes/VKPageItemAttributes.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/numbers/VKHashMix.h"
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDashes.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 
@@ -174,4 +181,137 @@ VKBinaryDict *VKWritePageItemAttributes(const VKPageItemRec *item) {
   const AttributeWriter writer(dictionary, list);
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) writeEntry(writer, *entry, *item);
   return dictionary;
+}
+
+namespace {
+
+const VKAttribute *attributeOf(const VKBinaryDictEntry &entry) {
+  return entry.object != nullptr ? dynamic_cast<const VKAttribute *>(entry.object) : nullptr;
+}
+
+bool sameBytes(const VKData *first, const VKData *second) {
+  if (first == second) return true;
+  if (first == nullptr || second == nullptr) return false;
+  if (first->elementSize() != second->elementSize() || first->count() != second->count() ||
+      first->byteOrder() != second->byteOrder()) {
+    return false;
+  }
+  const int64_t length = first->length();
+  return length == 0 || std::memcmp(first->bytes(), second->bytes(), static_cast<size_t>(length)) == 0;
+}
+
+uint64_t hashBytes(uint64_t key, const VKData *data) {
+  if (data == nullptr) return VKHashMix(key, 0);
+  key = VKHashMix(key, static_cast<uint64_t>(data->length()));
+  const uint8_t *bytes = data->bytes();
+  const int64_t length = bytes != nullptr ? data->length() : 0;
+  for (int64_t index = 0; index < length; index += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + index, static_cast<size_t>(std::min<int64_t>(8, length - index)));
+    key = VKHashMix(key, word);
+  }
+  return key;
+}
+
+// The string or object of types 32 and 64, compared by content: strings by
+// text and tag, dash patterns and data by their values. Anything else only
+// equals itself.
+bool sameObject(const VKObject *first, const VKObject *second) {
+  if (first == second) return true;
+  if (first == nullptr || second == nullptr) return false;
+  if (const auto *text = dynamic_cast<const VKString *>(first)) {
+    const auto *other = dynamic_cast<const VKString *>(second);
+    return other != nullptr && text->tag() == other->tag() && std::strcmp(text->cString(), other->cString()) == 0;
+  }
+  if (const auto *dashes = dynamic_cast<const VKDashes *>(first)) {
+    const auto *other = dynamic_cast<const VKDashes *>(second);
+    return other != nullptr && dashes->record.count == other->record.count &&
+           dashes->record.extra == other->record.extra &&
+           sameBytes(dashes->record.lengths.get(), other->record.lengths.get());
+  }
+  const auto *data = dynamic_cast<const VKData *>(first);
+  const auto *otherData = dynamic_cast<const VKData *>(second);
+  return data != nullptr && otherData != nullptr && data->kind() == otherData->kind() &&
+         sameBytes(data, otherData);
+}
+
+uint64_t hashObject(uint64_t key, const VKObject *object) {
+  if (object == nullptr) return VKHashMix(key, 0);
+  if (const auto *text = dynamic_cast<const VKString *>(object)) {
+    key = VKHashMix(key, static_cast<uint16_t>(text->tag()));
+    for (const char *c = text->cString(); *c != 0; ++c) key = VKHashMix(key, static_cast<uint8_t>(*c));
+    return key;
+  }
+  if (const auto *dashes = dynamic_cast<const VKDashes *>(object)) {
+    key = VKHashMix(key, static_cast<uint32_t>(dashes->record.count));
+    return hashBytes(key, dashes->record.lengths.get());
+  }
+  if (const auto *data = dynamic_cast<const VKData *>(object)) return hashBytes(key, data);
+  return VKHashMix(key, reinterpret_cast<uintptr_t>(object));
+}
+
+bool holdsObject(const VKAttributeValue &value) {
+  return value.type == kVKAttributeTypeString || value.type == kVKAttributeTypeObject;
+}
+
+// The hash of every entry's key, type, extra and attribute value; false when
+// an entry holds something other than an attribute.
+bool hashDictionary(const VKBinaryDict &dictionary, uint64_t *hash) {
+  uint64_t key = VKHashMix(0, static_cast<uint64_t>(dictionary.count()));
+  for (int64_t index = 0; index < dictionary.count(); ++index) {
+    const VKBinaryDictEntry &entry = *dictionary.entryAtIndex(index);
+    const VKAttribute *attribute = attributeOf(entry);
+    if (attribute == nullptr) return false;
+    const VKAttributeValue &value = attribute->attributeValue;
+    key = VKHashMix(key, static_cast<uint32_t>(entry.key));
+    key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(entry.typeCode)) << 32) |
+                             static_cast<uint32_t>(entry.extra));
+    key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(value.attributeId)) << 32) |
+                             (static_cast<uint64_t>(static_cast<uint16_t>(value.type)) << 16) |
+                             static_cast<uint16_t>(value.fontType));
+    key = holdsObject(value) ? hashObject(key, value.value.object) : VKHashMix(key, value.value.bits);
+    key = VKHashMix(key, value.second.bits);
+  }
+  *hash = key;
+  return true;
+}
+
+bool sameDictionary(const VKBinaryDict &first, const VKBinaryDict &second) {
+  if (first.count() != second.count()) return false;
+  for (int64_t index = 0; index < first.count(); ++index) {
+    const VKBinaryDictEntry &one = *first.entryAtIndex(index);
+    const VKBinaryDictEntry &other = *second.entryAtIndex(index);
+    if (one.key != other.key || one.typeCode != other.typeCode || one.extra != other.extra) return false;
+    const VKAttribute *a = attributeOf(one);
+    const VKAttribute *b = attributeOf(other);
+    if (a == nullptr || b == nullptr) return false;
+    const VKAttributeValue &x = a->attributeValue;
+    const VKAttributeValue &y = b->attributeValue;
+    if (x.attributeId != y.attributeId || x.type != y.type || x.fontType != y.fontType ||
+        x.second.bits != y.second.bits) {
+      return false;
+    }
+    if (holdsObject(x) ? !sameObject(x.value.object, y.value.object) : x.value.bits != y.value.bits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void VKPageItemAttributeTable::share(VKRef<VKBinaryDict> *held) {
+  if (held == nullptr || !*held) return;
+  uint64_t hash = 0;
+  if (!hashDictionary(**held, &hash)) return;
+  const auto [first, last] = kept_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.get() == held->get()) return;
+    if (sameDictionary(*it->second, **held)) {
+      *held = it->second;
+      return;
+    }
+  }
+  // The first of its kind: it stays as long as the table, so its spare room
+  // goes back now.
+  (*held)->shrinkToFit();
+  kept_.emplace(hash, *held);
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKModelCodes.h"
 
@@ -132,6 +137,161 @@ TEST_F(PageItemAttributesTest, DashPatternIsCopied) {
   EXPECT_EQ(copy->record.count, 2);
   EXPECT_EQ(copied[0], 6);
   EXPECT_EQ(copied[1], 3);
+}
+
+// Sharing equal dictionaries between items.
+
+VKDashes *dashesOf(double dash, double gap) {
+  auto *dashes = new VKDashes();
+  dashes->record.count = 2;
+  dashes->record.lengths = VKRef<VKData>::adopt(new VKData(sizeof(double), 2, 0, 0, true));
+  auto *lengths = reinterpret_cast<double *>(dashes->record.lengths->bytes());
+  lengths[0] = dash;
+  lengths[1] = gap;
+  return dashes;
+}
+
+// A finished item dictionary: filled and stroked, dashed, with a name.
+VKRef<VKBinaryDict> itemDictionary(const std::function<void(VKPageItemRec &)> &adjust = nullptr) {
+  auto *item = new VKPageItem(nullptr);
+  VKPageItemRec &record = item->record;
+  record.itemKind = kVKPageItemFrame;
+  record.FillColor = 14;
+  record.FillTint = 100;
+  record.StrokeWeight = 0.5;
+  record.StrokeColor = 20;
+  record.dashes = VKRef<VKDashes>::adopt(dashesOf(4, 2));
+  record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  if (adjust) adjust(record);
+  VKWritePageItemAttributes(&record);
+  VKRef<VKBinaryDict> written = record.attributes;
+  item->release();
+  return written;
+}
+
+void setReal(VKBinaryDict *dictionary, int32_t id, double value) {
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = kVKAttributeTypeDouble;
+  attribute->attributeValue.value.real = value;
+  dictionary->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
+  attribute->release();
+}
+
+void setString(VKBinaryDict *dictionary, int32_t id, const char *text, int16_t tag) {
+  auto *attribute = new VKAttribute();
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = kVKAttributeTypeString;
+  auto *string = new VKString(text);
+  string->setTag(tag);
+  attribute->attributeValue.value.object = string;
+  dictionary->setObjectForKey(attribute, id, kVKValueTypeObject, 0);
+  attribute->release();
+}
+
+constexpr int32_t kNameID = 4000;
+
+TEST(PageItemAttributeTable, EqualDictionariesAreSharedAndChangesStayOwn) {
+  VKPageItemAttributeTable table;
+  VKRef<VKBinaryDict> first = itemDictionary();
+  VKRef<VKBinaryDict> second = itemDictionary();
+  setString(first.get(), kNameID, "Rule", 0);
+  setString(second.get(), kNameID, "Rule", 0);
+  ASSERT_NE(first.get(), second.get());
+  table.share(&first);
+  table.share(&second);
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(table.count(), 1);
+  // Sharing twice keeps one reference per holder.
+  table.share(&first);
+  EXPECT_EQ(first->retainCount(), 3);
+
+  // A holder that changes its attributes takes its own copy first; the
+  // other holder and the table keep the old values.
+  VKBinaryDict *own = VKOwnAttributes(&second);
+  ASSERT_NE(own, first.get());
+  const int32_t blue = 30;
+  VKSetAttributeByName(own, VKIDMLSchemaElement(kVKPageItemAttributeKind), "FillColor", &blue);
+  double fill = 0;
+  VKGetAttribute(first.get(), kFillColorID, &fill);
+  EXPECT_EQ(fill, 14);
+  VKGetAttribute(second.get(), kFillColorID, &fill);
+  EXPECT_EQ(fill, 30);
+  VKRef<VKBinaryDict> third = itemDictionary();
+  setString(third.get(), kNameID, "Rule", 0);
+  table.share(&third);
+  EXPECT_EQ(third.get(), first.get());
+}
+
+TEST(PageItemAttributeTable, DifferentDictionariesAreNotShared) {
+  struct Case {
+    const char *what;
+    std::function<void(VKPageItemRec &)> adjust;
+    const char *name;
+    int16_t tag;
+  };
+  const auto none = [](VKPageItemRec &) {};
+  const Case cases[] = {
+      {"fill colour", [](VKPageItemRec &r) { r.FillColor = 15; }, "Rule", 0},
+      {"dash lengths", [](VKPageItemRec &r) { r.dashes = VKRef<VKDashes>::adopt(dashesOf(4, 3)); }, "Rule", 0},
+      {"stroke style", [](VKPageItemRec &r) { r.strokeStyleID = 9; }, "Rule", 0},
+      {"string text", none, "Rules", 0},
+      {"string tag", none, "Rule", kVKStringTagBuiltInName},
+  };
+  for (const Case &c : cases) {
+    VKPageItemAttributeTable table;
+    VKRef<VKBinaryDict> base = itemDictionary([](VKPageItemRec &r) { r.FillTint = 0; });
+    setString(base.get(), kNameID, "Rule", 0);
+    VKRef<VKBinaryDict> other = itemDictionary([&](VKPageItemRec &r) {
+      r.FillTint = 0;
+      c.adjust(r);
+    });
+    setString(other.get(), kNameID, c.name, c.tag);
+    table.share(&base);
+    table.share(&other);
+    EXPECT_NE(base.get(), other.get()) << c.what;
+    EXPECT_EQ(table.count(), 2) << c.what;
+  }
+}
+
+TEST(PageItemAttributeTable, OrderAndForeignEntriesKeepDictionariesApart) {
+  VKPageItemAttributeTable table;
+  // The same attributes stored in another order write out differently.
+  VKRef<VKBinaryDict> ab = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKRef<VKBinaryDict> ba = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  setString(ab.get(), 1, "a", 0);
+  setString(ab.get(), 2, "b", 0);
+  setString(ba.get(), 2, "b", 0);
+  setString(ba.get(), 1, "a", 0);
+  table.share(&ab);
+  table.share(&ba);
+  EXPECT_NE(ab.get(), ba.get());
+
+  // Values compare by their bits: 0 and -0 are written differently.
+  VKRef<VKBinaryDict> zero = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKRef<VKBinaryDict> negativeZero = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  setReal(zero.get(), 3, 0.0);
+  setReal(negativeZero.get(), 3, -0.0);
+  table.share(&zero);
+  table.share(&negativeZero);
+  EXPECT_NE(zero.get(), negativeZero.get());
+
+  // A dictionary holding anything but attributes is left alone.
+  auto foreign = [] {
+    VKRef<VKBinaryDict> dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    auto *text = new VKString("x");
+    dictionary->setObjectForKey(text, 1, kVKValueTypeObject, 0);
+    text->release();
+    return dictionary;
+  };
+  VKRef<VKBinaryDict> one = foreign();
+  VKRef<VKBinaryDict> two = foreign();
+  table.share(&one);
+  table.share(&two);
+  EXPECT_NE(one.get(), two.get());
+  EXPECT_EQ(table.count(), 4);
+  table.clear();
+  EXPECT_EQ(ab->retainCount(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
@@ -68,8 +71,18 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
   item->strokePercent = 100.0;
   item->gapPercent = 100.0;
   item->thirdID = -1;
-  item->textFramePreferences = rec->textFramePreference;
-  item->textFramePreferences.flags &= ~kVKTextFrameUseFixedColumnWidth;
+  // Every item starts with the same options: they share one copy, made again
+  // only when the document's options have changed since.
+  static_assert(std::is_trivially_copyable_v<VKTextFramePreferenceRec>);
+  const VKTextFramePreferenceRec &options = rec->textFramePreference;
+  if (!rec->itemTextFramePreferences ||
+      std::memcmp(&rec->itemTextFramePreferencesSource, &options, sizeof options) != 0) {
+    std::memcpy(&rec->itemTextFramePreferencesSource, &options, sizeof options);
+    auto made = std::make_shared<VKTextFramePreferenceRec>(options);
+    made->flags &= ~kVKTextFrameUseFixedColumnWidth;
+    rec->itemTextFramePreferences = std::move(made);
+  }
+  item->textFramePreferences.share(rec->itemTextFramePreferences);
   const VKBaselineFrameGridOption &grid = rec->baselineFrameGridOption;
   item->baselineFrameGrid.value = 0;
   item->baselineFrameGrid.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;

@@ -50,10 +50,54 @@ TEST(VKInitPageItemRecord, GivesThePageSizedPathAndTheDocumentsFrameDefaults) {
   EXPECT_EQ(record.ownerID, -1);
   EXPECT_EQ(record.margins.left, 36);
   EXPECT_EQ(record.fillPercent, 100);
-  EXPECT_EQ(record.textFramePreferences.TextColumnGutter, 12);
-  EXPECT_EQ(record.textFramePreferences.flags & kVKTextFrameUseFixedColumnWidth, 0u);
+  EXPECT_EQ(record.textFramePreferences.read().TextColumnGutter, 12);
+  EXPECT_EQ(record.textFramePreferences.read().flags & kVKTextFrameUseFixedColumnWidth, 0u);
   EXPECT_NE(record.itemFlags & kVKPageItemVisible, 0u);
   EXPECT_TRUE(VKMatrixIsIdentity(&record.MasterPageTransform));
+}
+
+TEST(VKInitPageItemRecord, ItemsShareTheFrameOptionsUntilOneChangesItsOwn) {
+  DefaultsTestDocument document;
+  VKInitDocumentDefaults(document.rec);
+  document.rec->textFramePreference.flags |= kVKTextFrameUseFixedColumnWidth;
+  auto make = [&] {
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec));
+    VKInitPageItemRecord(document.rec, &item->record);
+    return item;
+  };
+  VKRef<VKPageItem> first = make();
+  VKRef<VKPageItem> second = make();
+  VKPageItemRec &one = first->record;
+  VKPageItemRec &two = second->record;
+  EXPECT_TRUE(one.textFramePreferences.sharesWith(two.textFramePreferences));
+
+  // A text frame changing its options leaves the other item and the
+  // document's options alone.
+  one.textFramePreferences->TextColumnCount = 3;
+  EXPECT_FALSE(one.textFramePreferences.sharesWith(two.textFramePreferences));
+  EXPECT_EQ(one.textFramePreferences.read().TextColumnCount, 3);
+  EXPECT_EQ(one.textFramePreferences.read().TextColumnGutter, 12);
+  EXPECT_EQ(two.textFramePreferences.read().TextColumnCount, 1);
+  EXPECT_EQ(document.rec->textFramePreference.TextColumnCount, 1);
+  EXPECT_NE(document.rec->textFramePreference.flags & kVKTextFrameUseFixedColumnWidth, 0u);
+
+  // A copy holds the same values and writes apart from its source.
+  VKSharedPart<VKTextFramePreferenceRec> copy = one.textFramePreferences;
+  EXPECT_EQ(copy.read().TextColumnCount, 3);
+  copy->TextColumnCount = 5;
+  EXPECT_EQ(one.textFramePreferences.read().TextColumnCount, 3);
+
+  // Items made after the document's options change start with the new ones.
+  document.rec->textFramePreference.TextColumnGutter = 20;
+  VKRef<VKPageItem> third = make();
+  EXPECT_EQ(third->record.textFramePreferences.read().TextColumnGutter, 20);
+  EXPECT_EQ(two.textFramePreferences.read().TextColumnGutter, 12);
+  EXPECT_EQ(third->record.textFramePreferences.read().flags & kVKTextFrameUseFixedColumnWidth, 0u);
+
+  // A record never initialised reads cleared options.
+  VKPageItemRec cleared;
+  EXPECT_EQ(cleared.textFramePreferences.read().TextColumnGutter, 0);
+  EXPECT_EQ(cleared.textFramePreferences.read().TextColumnCount, 0);
 }
 
 TEST(VKInitPicBoxRecord, GivesAVisibleUnscaledBoxAt72PixelsPerInch) {

@@ -340,6 +340,8 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
       setTransparency(attributes, kStrokeOpacity, kStrokeBlendMode, item.strokePercent,
                       object->blendMode);
   }
+  // The dictionary is complete: frames with equal attributes share one.
+  context_.reconstruction->pageItemAttributes.share(&item.attributes);
   return frame;
 }
 

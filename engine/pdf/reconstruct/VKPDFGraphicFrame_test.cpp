@@ -82,6 +82,23 @@ TEST(VKPDFGraphicFrame, TransparencyGoesWhereTheColoursAre) {
   EXPECT_EQ(first->record.classCode, kVKPageItemClassFrame);
 }
 
+TEST(VKPDFGraphicFrame, FramesWithEqualPaintShareTheirAttributes) {
+  ConverterDocument fixture;
+  ObjectList list;
+  VKPDFPageObject &one = paintedRect(list, kRed, kBlue, 0.5);
+  VKPDFPageObject &two = paintedRect(list, kRed, kBlue, 0.5);
+  VKPDFPageObject &other = paintedRect(list, kRed, kBlue, 1);
+  list.end();
+  VKPageItem *first = fixture.document()->createFrameForObject(&one, true);
+  VKPageItem *second = fixture.document()->createFrameForObject(&two, true);
+  VKPageItem *third = fixture.document()->createFrameForObject(&other, true);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(first->record.attributes.get(), second->record.attributes.get());
+  EXPECT_NE(first->record.attributes.get(), third->record.attributes.get());
+  EXPECT_TRUE(hasAttribute(second, kFillOpacity, 50));
+  EXPECT_FALSE(hasAttribute(third, kFillOpacity, 50));
+}
+
 TEST(VKPDFGraphicFrame, StrokeWeightStyleAndMiterLimit) {
   ConverterDocument fixture;
   ObjectList list;

@@ -17,6 +17,7 @@ void releaseReconstructionState(VKPDFContext *context, bool destroy) {
   VKPDFReleaseRunAttributeCache(context);
   VKPDFReleaseTextAttributes(context);
   VKReleaseAndNull(&state->bulletStyles);
+  state->pageItemAttributes.clear();
   if (destroy) {
     delete state;
     context->reconstruction = nullptr;

@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "engine/foundation/io/VKSpillFile.h"
+#include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/tables/VKPDFTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
@@ -110,6 +111,9 @@ struct VKPDFReconstructionState {
   // Where extracted images wait, out of memory, until the package is
   // written; the pictures hold it too.
   VKRef<VKSpillFile> imageSpill;
+  // The distinct attribute dictionaries of the frames made so far, which
+  // frames with equal attributes share.
+  VKPageItemAttributeTable pageItemAttributes;
 };
 
 // Gives the context its reconstruction state, and its content state, when

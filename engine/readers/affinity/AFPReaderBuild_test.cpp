@@ -294,7 +294,7 @@ TEST(AffinityText, StoryRunsColumnsAndAttributes) {
   EXPECT_EQ(run->record.start, 0);
   EXPECT_EQ(run->record.end, 5);
   EXPECT_EQ(run->record.attributes->count(), 0);
-  EXPECT_EQ(frame.textFramePreferences.TextColumnCount, 1);
+  EXPECT_EQ(frame.textFramePreferences.read().TextColumnCount, 1);
 
   struct Columns {
     int32_t count;
@@ -305,8 +305,8 @@ TEST(AffinityText, StoryRunsColumnsAndAttributes) {
   for (const Columns &c : columns) {
     Built built = build([&](AFPData &d) { AFPTextFrame(d, {0, 0, 100, 100}, "x", c.count, c.gutter); });
     ASSERT_EQ(built.items.size(), 1u);
-    EXPECT_EQ(built.items[0]->record.textFramePreferences.TextColumnCount, c.columns) << c.count;
-    EXPECT_DOUBLE_EQ(built.items[0]->record.textFramePreferences.TextColumnGutter, c.points) << c.gutter;
+    EXPECT_EQ(built.items[0]->record.textFramePreferences.read().TextColumnCount, c.columns) << c.count;
+    EXPECT_DOUBLE_EQ(built.items[0]->record.textFramePreferences.read().TextColumnGutter, c.points) << c.gutter;
   }
 
   Built styled = build([](AFPData &d) {

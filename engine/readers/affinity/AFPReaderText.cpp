@@ -97,7 +97,7 @@ void AFPReader::buildTextFrame(VKPageItem *item, AFPItemRecord *record) {
   if (item == nullptr || record == nullptr) return;
   if (record->tag != VKAFPTag("TxtF") && record->tag != VKAFPTag("TxtA")) return;
   const AFPTextRecord &text = record->text;
-  VKTextFramePreferenceRec &frame = item->record.textFramePreferences;
+  VKTextFramePreferenceRec &frame = item->record.textFramePreferences.get();
   frame.TextColumnCount = std::clamp(text.columnCount, 1, kMostColumns);
   double gutter = finiteOr(text.gutter * pointScale_, 0);
   if (gutter <= 0 && text.columnCount <= 0) {

@@ -273,7 +273,7 @@ VKPageItem *IDMLReader::readPageItem() {
             }
           });
         }
-        if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences);
+        if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences.get());
         if (name == "BaselineFrameGridOption") return readBaselineFrameGridOption(&record.baselineFrameGrid);
         if (name == "TextWrapPreference") return readTextWrapPreference(&record.textWrap, &record.contour);
         if (name == "TransparencySetting") return readEffectSettings(&scratch.groups[0]);
@@ -295,7 +295,7 @@ VKPageItem *IDMLReader::readPageItem() {
           }
           return readAnchoredObjectSetting(&record.anchoredObjectSetting->record);
         }
-        if (name == "TextFrameFootnoteOptionsObject") return readTextFrameFootnoteOptions(&record.textFramePreferences);
+        if (name == "TextFrameFootnoteOptionsObject") return readTextFrameFootnoteOptions(&record.textFramePreferences.get());
         return kItemNotHandled;
       }
       readItemAttribute(item, name, entries);
@@ -558,7 +558,7 @@ VKPageItem *IDMLReader::readFormItem() {
             }
           });
         }
-        if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences);
+        if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences.get());
         if (name == "BaselineFrameGridOption") return readBaselineFrameGridOption(&record.baselineFrameGrid);
         if (name == "TextWrapPreference") return readTextWrapPreference(&record.textWrap, &record.contour);
         if (name == "TransparencySetting") return readEffectSettings(&scratch.groups[0]);

@@ -279,8 +279,8 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   EXPECT_EQ(one.textLength, 9);
   EXPECT_EQ(one.PreviousTextFrame, 0);
   EXPECT_EQ(one.NextTextFrame, 61);
-  EXPECT_EQ(first->record.textFramePreferences.TextColumnCount, 3);
-  EXPECT_EQ(first->record.textFramePreferences.TextColumnFixedWidth, 100);
+  EXPECT_EQ(first->record.textFramePreferences.read().TextColumnCount, 3);
+  EXPECT_EQ(first->record.textFramePreferences.read().TextColumnFixedWidth, 100);
   const VKTextLinkRec &two = second->record.storyLink;
   EXPECT_EQ(two.textStart, 9);
   EXPECT_EQ(two.textLength, 3);
@@ -667,7 +667,7 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     opened->completeTextFrame(item.get());
     EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridIncrement, 12);
     EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridColor, 77);
-    const VKTextFramePreferenceRec &options = item->record.textFramePreferences;
+    const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.columnRule.ColumnRuleStrokeColor, major >= 15 ? 88 : 0);
     EXPECT_EQ(options.bounds.right, major >= 15 ? 4 : 0);  // top, left, bottom, right
   }
@@ -1014,7 +1014,7 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
     item->record.nativeValues[kItemChildCount] = 1;
     item->record.nativeValues[kItemFirstChild] = 50;
     opened->completeTextFrame(item.get());
-    const VKTextFramePreferenceRec &options = item->record.textFramePreferences;
+    const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.VerticalJustification, 2);
     EXPECT_EQ(options.MinimumFirstBaselineOffset, 4);
     EXPECT_EQ((options.flags & kVKTextFrameVerticalBalanceColumns) != 0, test.balance);
@@ -1048,7 +1048,7 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     item->record.nativeValues[kItemChildCount] = 1;
     item->record.nativeValues[kItemFirstChild] = 50;
     opened->completeTextFrame(item.get());
-    EXPECT_EQ((item->record.textFramePreferences.flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
+    EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
     EXPECT_EQ(item->record.flagByte, test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
   }
 }

@@ -79,7 +79,7 @@ void InDesignDocument::readTextChain(VKStory *story, int32_t chainId) {
 
 void InDesignDocument::completeTextFrame(VKPageItem *item) {
   VKPageItemRec &record = item->record;
-  VKTextFramePreferenceRec &options = record.textFramePreferences;
+  VKTextFramePreferenceRec &options = record.textFramePreferences.get();
   const VKRect insets = options.InsetSpacing;
   options = dataRec->textFramePreference;
   options.InsetSpacing = insets;

@@ -273,7 +273,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
   applyFillStrokeAndTransform(box, &item);
 
   if (itemKind.itemClass == 3 || box->story() != nullptr || table != nullptr) {
-    VKTextFramePreferenceRec &text = item.textFramePreferences;
+    VKTextFramePreferenceRec &text = item.textFramePreferences.get();
     text.TextColumnCount = box->intValue(kColumnCountSetting, 0) + 1;
     text.TextColumnGutter =
         box->has(kColumnSpacingSetting) ? box->doubleValue(kColumnSpacingSetting, 0) * kPointsPerInch

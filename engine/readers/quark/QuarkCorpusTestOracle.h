@@ -225,8 +225,8 @@ inline void expectBoundsNear(const VKRect &bounds, const OracleItem &want) {
 inline void expectTextFrameSettings(const VKPageItemRec &rec, const std::string &textAlign) {
   static const std::map<std::string, int32_t> kAlign = {{"top", 0}, {"middle", 1}, {"bottom", 2}, {"justify", 3}};
   ASSERT_EQ(kAlign.count(textAlign), 1u) << textAlign;
-  EXPECT_EQ(rec.textFramePreferences.VerticalJustification, kAlign.at(textAlign));
-  const VKRect &insets = rec.textFramePreferences.InsetSpacing;
+  EXPECT_EQ(rec.textFramePreferences.read().VerticalJustification, kAlign.at(textAlign));
+  const VKRect &insets = rec.textFramePreferences.read().InsetSpacing;
   EXPECT_EQ(insets.top, 1);
   EXPECT_EQ(insets.left, 1);
   EXPECT_EQ(insets.bottom, 1);

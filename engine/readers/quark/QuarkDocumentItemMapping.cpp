@@ -147,7 +147,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
   state->runaroundPathFlag = r.run32(kQRunPathFlag);
 
   if (rec.itemKind == kVKPageItemTextFrame) {
-    VKTextFramePreferenceRec &frame = rec.textFramePreferences;
+    VKTextFramePreferenceRec &frame = rec.textFramePreferences.get();
     const uint16_t textFlags = r.tu16(kQTextFlags);
     state->secondFlags |= flag(bit(textFlags, 0), 29) | flag(bit(textFlags, 1), 30) | flag(bit(textFlags, 2), 31) |
                           flag(bit(textFlags, 5), 32) | flag(bit(textFlags, 10), 33) | flag(bit(textFlags, 11), 34);

@@ -480,7 +480,7 @@ void QuarkDocument::readBoxShapeBefore1024(VKPageItem *item) {
   const Fields fields{record.get()->bytes(), record.get()->length(),
                       manager->byteOrder == kVKQuarkLittleEndian};
   if (state->frameShape == 1) {
-    VKRect &insets = item->record.textFramePreferences.InsetSpacing;
+    VKRect &insets = item->record.textFramePreferences->InsetSpacing;
     insets = VKRect{fields.fixed(0), fields.fixed(4), fields.fixed(8), fields.fixed(12)};
     return;
   }
@@ -761,7 +761,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       }
       state.textInset = body.fixed(26);
       const double inset = state.textInset;
-      rec.textFramePreferences.InsetSpacing = VKRect{inset, inset, inset, inset};
+      rec.textFramePreferences->InsetSpacing = VKRect{inset, inset, inset, inset};
       const int32_t corner = version >= 816 ? extensionCorner : body.s32(34);
       if (!(version >= 816 && kind == 15)) {
         rec.CornerRadius = VKQuarkFixedToDouble(static_cast<int32_t>(corner / 2 + 0.5));
@@ -773,7 +773,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     }
 
     if (kind == 3) {
-      VKTextFramePreferenceRec &text = rec.textFramePreferences;
+      VKTextFramePreferenceRec &text = rec.textFramePreferences.get();
       const uint16_t textFlags = static_cast<uint16_t>(body.u16(40));
       const int32_t baseline = textFlags >> 3 & 3;
       text.FirstBaselineOffset = baseline == 3 ? 0 : baseline == 1 ? 2 : 1;

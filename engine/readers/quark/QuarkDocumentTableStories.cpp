@@ -90,8 +90,8 @@ VKPageItem *QuarkDocument::wrapTableInTextFrame(VKPageItem *table) {
   r.StrokeTint = r.GapTint = -1;
   r.StrokeAlignment = 1;
   r.StrokeWeight = 0;
-  r.textFramePreferences.TextColumnCount = 1;
-  r.textFramePreferences.TextColumnGutter = 12.0;
+  r.textFramePreferences->TextColumnCount = 1;
+  r.textFramePreferences->TextColumnGutter = 12.0;
   state.pathBytes[0] = 1;
   state.pathBytes[1] = 1;
   state.pathBytes[2] = 2;

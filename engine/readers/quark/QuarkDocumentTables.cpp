@@ -414,7 +414,7 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
   if (cell->pageItems == nullptr) cell->pageItems = new VKArray(2, 2);
   cell->pageItems->addObject(member);
   if (state != nullptr) state->cellIndex = static_cast<int32_t>(cell - build->cell(0));
-  const VKTextFramePreferenceRec &frame = m.textFramePreferences;
+  const VKTextFramePreferenceRec &frame = m.textFramePreferences.read();
   cell->attributes.VerticalJustification = frame.VerticalJustification;
   cell->attributes.FirstBaselineOffset = frame.FirstBaselineOffset;
   cell->attributes.MinimumFirstBaselineOffset = frame.MinimumFirstBaselineOffset;

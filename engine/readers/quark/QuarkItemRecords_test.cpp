@@ -499,8 +499,8 @@ TEST(QuarkItemMapping, TextFramesAndTextPaths) {
     const int32_t inset = 3 << 16;
     std::memcpy(r.type.data() + kQInsets + 8, &inset, 4);  // right
   });
-  EXPECT_EQ(frame.rec().textFramePreferences.TextColumnCount, 1);
-  EXPECT_EQ(frame.rec().textFramePreferences.InsetSpacing.right, 3);
+  EXPECT_EQ(frame.rec().textFramePreferences.read().TextColumnCount, 1);
+  EXPECT_EQ(frame.rec().textFramePreferences.read().InsetSpacing.right, 3);
   EXPECT_EQ(frame.item->quark.secondStoryId, 0);
 
   Mapped path(3, 2, [](QuarkItemRecord &r) {

@@ -212,7 +212,7 @@ TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
   EXPECT_EQ(vkReader::VKQuarkItemState(first)->xtensionValues[0], 42);
   EXPECT_EQ(second->record.itemKind, kVKPageItemTextFrame);
   EXPECT_EQ(vkReader::VKQuarkItemState(second)->storyId, 7);
-  EXPECT_EQ(second->record.textFramePreferences.VerticalJustification, 2);
+  EXPECT_EQ(second->record.textFramePreferences.read().VerticalJustification, 2);
   EXPECT_EQ(third->record.itemKind, 0);
   EXPECT_EQ(third->record.StrokeWeight, 0.125);
   EXPECT_EQ(third->record.shapeCode, kVKPageItemShapeLine);

@@ -378,8 +378,8 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   EXPECT_EQ(r.geometricBounds.left, 20);
   EXPECT_EQ(r.geometricBounds.bottom, 113);
   EXPECT_EQ(r.geometricBounds.right, 222);
-  EXPECT_EQ(r.textFramePreferences.TextColumnCount, 1);
-  EXPECT_EQ(r.textFramePreferences.TextColumnGutter, 12);
+  EXPECT_EQ(r.textFramePreferences.read().TextColumnCount, 1);
+  EXPECT_EQ(r.textFramePreferences.read().TextColumnGutter, 12);
   EXPECT_EQ(r.FillColor, f.t.data->noneSwatchID);
   ASSERT_NE(r.storyLink.story, nullptr);
   EXPECT_EQ(r.storyLink.story->textLengthWithEnd, 4);
