@@ -4,6 +4,8 @@
 
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -333,8 +335,68 @@ void VKPDFReleasePlatformFonts(VKPDFContext *context) {
   }
 }
 
+// The program's answers of one font. An advance entry holds the program's
+// advance, else its glyph box width, in font units.
+struct VKPDFProgramGlyphCache {
+  struct Advance {
+    enum Kind : uint8_t { kUnknown, kAdvance, kBoxWidth, kNone } kind = kUnknown;
+    int32_t units = 0;
+  };
+  std::vector<Advance> advances;  // by glyph
+  std::unordered_map<std::string, std::optional<uint32_t>> glyphsByName;
+};
+
+namespace {
+
+VKPDFProgramGlyphCache *programGlyphsOf(VKPDFFont *font) {
+  if (font->programGlyphs == nullptr)
+    font->programGlyphs = new (std::nothrow) VKPDFProgramGlyphCache();
+  return font->programGlyphs;
+}
+
+// Glyph ids above this are asked of the program each time.
+constexpr uint32_t kCachedGlyphLimit = 0x10000;
+
+}  // namespace
+
+double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double fontSize,
+                                uint32_t glyph) {
+  if (font == nullptr || font->cgFont == nullptr) return 0;
+  VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
+  if (cache == nullptr || glyph >= kCachedGlyphLimit)
+    return VKPDFGlyphAdvance(context, font->cgFont, fontSize, glyph);
+  const int32_t unitsPerEm = font->cgFont->unitsPerEm();
+  if (unitsPerEm <= 0) return 0;
+  if (glyph >= cache->advances.size()) cache->advances.resize(glyph + 1);
+  VKPDFProgramGlyphCache::Advance &entry = cache->advances[glyph];
+  if (entry.kind == VKPDFProgramGlyphCache::Advance::kUnknown) {
+    entry.kind = VKPDFProgramGlyphCache::Advance::kNone;
+    if (std::optional<int32_t> advance = font->cgFont->glyphAdvance(glyph)) {
+      entry = {VKPDFProgramGlyphCache::Advance::kAdvance, *advance};
+    } else if (std::optional<int32_t> width = font->cgFont->glyphBoundsWidth(glyph)) {
+      entry = {VKPDFProgramGlyphCache::Advance::kBoxWidth, *width};
+    }
+  }
+  if (entry.kind == VKPDFProgramGlyphCache::Advance::kNone) return 0;
+  // The same arithmetic as VKPDFGlyphAdvance, so the widths are the same.
+  return static_cast<double>(entry.units) / unitsPerEm * fontSize;
+}
+
+std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName) {
+  if (font == nullptr || font->cgFont == nullptr || glyphName == nullptr) return std::nullopt;
+  VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
+  if (cache == nullptr) return font->cgFont->glyphForName(glyphName);
+  const auto found = cache->glyphsByName.find(glyphName);
+  if (found != cache->glyphsByName.end()) return found->second;
+  const std::optional<uint32_t> glyph = font->cgFont->glyphForName(glyphName);
+  cache->glyphsByName.emplace(glyphName, glyph);
+  return glyph;
+}
+
 void VKPDFFontReleasePlatformFont(VKPDFFont *font) {
   if (font == nullptr) return;
+  delete font->programGlyphs;
+  font->programGlyphs = nullptr;
   // The glyph data borrows the platform font.
   VKFreeGlyphConversion(&font->glyphData);
   delete font->cgFont;
