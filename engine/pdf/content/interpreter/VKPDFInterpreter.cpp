@@ -184,7 +184,8 @@ int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     // Shown at once, before its operator; the numbers before it stay the
     // operands of that operator (aw ac string ").
     VKPDFReadStringToken(context, page);
-    const VKUniStr1024 text = context->token;
+    VKUniStr1024 text;
+    VKUniStrCopy(&text, &context->token);
     VKPDFShowTextString(context, page, &text, 0);
     return kVKPDFTokenDone;
   }
