@@ -1,4 +1,3 @@
-#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFFormXObject.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/VKPDFContentState.h"

@@ -1,4 +1,3 @@
-#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
