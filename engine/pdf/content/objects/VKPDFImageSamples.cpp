@@ -216,6 +216,22 @@ class PixelConverter {
     return true;
   }
 
+  // Writes the gray levels of columns left ... right - 1 (each followed by
+  // its alpha byte when alpha is set) as gray gives them, for 8-bit gray
+  // samples read as stored; false, writing nothing, for every other image.
+  bool directGray(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) const {
+    if (bits_ != 8 || invert_ || xobject_->imageKind != kVKPDFImageGray) return false;
+    const size_t pixelBytes = alpha ? 2 : 1;
+    if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+      const int64_t index = x * components_;
+      const uint8_t level = index < rowSamples_ ? row_[index] : 0;
+      out[0] = level;
+      if (alpha) out[1] = mask_ ? static_cast<uint8_t>(255 - level) : kOpaque;
+    }
+    return true;
+  }
+
  private:
   // A stencil pixel painted with a shading: the shading's colour at the
   // pixel's centre where the mask paints, transparent elsewhere.
@@ -385,6 +401,11 @@ void convertRow(PixelConverter *converter, const VKPDFImageOutput &output,
   const bool alpha = (output.flags & kVKPDFImageOutputAlpha) != 0;
   if (output.colorMode == kRGBMode &&
       converter->directRGB(output.windowLeft, output.windowRight, alpha, bytes->data(), bytes->size())) {
+    return;
+  }
+  if (output.colorMode == kGrayMode && output.bitsPerSample != 1 &&
+      converter->directGray(output.windowLeft, output.windowRight, alpha, bytes->data(),
+                            bytes->size())) {
     return;
   }
   size_t position = 0;

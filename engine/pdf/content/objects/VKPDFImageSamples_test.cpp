@@ -342,6 +342,30 @@ TEST(VKPDFImageSamples, EightBitRowsInRGBMode) {
   EXPECT_EQ(shortRow.status, 0);
 }
 
+// Rows of 8-bit gray samples in gray mode, which take a shorter way than
+// other depths: the same levels as the 16-bit samples of the same values,
+// the alpha byte where asked, and 0 for samples past the row.
+TEST(VKPDFImageSamples, EightBitRowsInGrayMode) {
+  const Bytes levels = {0, 1, 127, 128, 254, 255};
+  Bytes wide;
+  for (uint8_t level : levels) wide.insert(wide.end(), {level, level});
+  TestImage eight(6, 1, kVKPDFImageGray, 8, levels);
+  TestImage sixteen(6, 1, kVKPDFImageGray, 16, wide);
+  EXPECT_EQ(eight.convert(2), levels);
+  EXPECT_EQ(eight.convert(2), sixteen.convert(2));
+  EXPECT_EQ(eight.convert(2, 8, true), sixteen.convert(2, 8, true));
+  EXPECT_EQ(eight.convert(2, 8, true), (Bytes{0, 255, 1, 255, 127, 255, 128, 255, 254, 255, 255, 255}));
+  eight.setDecode({1, 0});
+  sixteen.setDecode({1, 0});
+  EXPECT_EQ(eight.convert(2), sixteen.convert(2));
+
+  // Two components per pixel under a gray space: pixel x reads sample 2x.
+  TestImage twoPerPixel(3, 1, kVKPDFImageGray, 8, {10, 20, 30, 40, 50});
+  twoPerPixel.xobject.components = 2;
+  EXPECT_EQ(twoPerPixel.convert(2), (Bytes{10, 30, 50}));
+  EXPECT_EQ(twoPerPixel.status, 0);
+}
+
 TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
   // Three by two RGB samples: 18 samples.
   const Bytes samples(18, 7);
