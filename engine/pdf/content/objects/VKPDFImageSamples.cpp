@@ -200,9 +200,35 @@ class PixelConverter {
     const size_t pixelBytes = alpha ? 4 : 3;
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
     if (kind == kVKPDFImageIndexed) fillIndexedColors();
-    // An 8-bit sample is its byte (raw), and 0 past the row.
+    // An 8-bit sample is its byte (raw), and 0 past the row. The pixels
+    // whose samples all lie in the row are read without that test, each
+    // kind in its own loop.
+    const int64_t used = kind == kVKPDFImageRGB ? 3 : 1;
+    const int64_t inside = std::clamp<int64_t>(
+        rowSamples_ >= used ? (rowSamples_ - used) / components_ + 1 : 0, left, right);
+    const uint8_t *row = row_;
+    const int64_t step = components_;
+    if (kind == kVKPDFImageRGB) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        const uint8_t *pixel = row + x * step;
+        out[0] = pixel[0];
+        out[1] = pixel[1];
+        out[2] = pixel[2];
+        if (alpha) out[3] = kOpaque;
+      }
+    } else if (kind == kVKPDFImageGray) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        std::fill_n(out, 3, row[x * step]);
+        if (alpha) out[3] = kOpaque;
+      }
+    } else {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        std::copy_n(indexedColors_[row[x * step]], 3, out);
+        if (alpha) out[3] = kOpaque;
+      }
+    }
     auto sample = [this](int64_t index) -> uint8_t { return index < rowSamples_ ? row_[index] : 0; };
-    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+    for (int64_t x = inside; x < right; ++x, out += pixelBytes) {
       const int64_t first = x * components_;
       if (kind == kVKPDFImageRGB) {
         for (int32_t index = 0; index < 3; ++index) out[index] = sample(first + index);

@@ -366,6 +366,35 @@ TEST(VKPDFImageSamples, EightBitRowsInGrayMode) {
   EXPECT_EQ(twoPerPixel.status, 0);
 }
 
+// 8-bit gray and RGB rows take shorter ways than 16-bit ones, which spread
+// a doubled byte back to that byte: both give the same rows, in RGB and
+// gray modes, with and without alpha, at every width.
+TEST(VKPDFImageSamples, EightBitRowsMatchSixteenBitRows) {
+  for (const int32_t kind : {kVKPDFImageGray, kVKPDFImageRGB}) {
+    for (int32_t width = 1; width <= 5; ++width) {
+      const int32_t components = kind == kVKPDFImageRGB ? 3 : 1;
+      Bytes eightBit;
+      Bytes sixteenBit;
+      for (int32_t index = 0; index < width * 2 * components; ++index) {
+        const auto value = static_cast<uint8_t>(index * 37 + width);
+        eightBit.push_back(value);
+        sixteenBit.insert(sixteenBit.end(), {value, value});
+      }
+      TestImage eight(width, 2, kind, 8, eightBit);
+      TestImage sixteen(width, 2, kind, 16, sixteenBit);
+      for (const int32_t mode : {2, 3}) {
+        for (const bool alpha : {false, true}) {
+          const Bytes rows = eight.convert(mode, 8, alpha);
+          EXPECT_EQ(rows, sixteen.convert(mode, 8, alpha))
+              << "kind " << kind << " width " << width << " mode " << mode << " alpha " << alpha;
+          const int32_t pixelBytes = (mode == 3 ? 3 : 1) + (alpha ? 1 : 0);
+          EXPECT_EQ(rows.size(), static_cast<size_t>(width * 2 * pixelBytes));
+        }
+      }
+    }
+  }
+}
+
 TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
   // Three by two RGB samples: 18 samples.
   const Bytes samples(18, 7);
