@@ -4,7 +4,6 @@
 
 #include <new>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -342,7 +341,7 @@ struct VKPDFProgramGlyphCache {
     enum Kind : uint8_t { kUnknown, kAdvance, kBoxWidth, kNone } kind = kUnknown;
     int32_t units = 0;
   };
-  std::vector<Advance> advances;  // by glyph
+  std::unordered_map<uint32_t, Advance> advances;  // by glyph: only the glyphs asked for
   std::unordered_map<std::string, std::optional<uint32_t>> glyphsByName;
 };
 
@@ -354,20 +353,15 @@ VKPDFProgramGlyphCache *programGlyphsOf(VKPDFFont *font) {
   return font->programGlyphs;
 }
 
-// Glyph ids above this are asked of the program each time.
-constexpr uint32_t kCachedGlyphLimit = 0x10000;
-
 }  // namespace
 
 double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double fontSize,
                                 uint32_t glyph) {
   if (font == nullptr || font->cgFont == nullptr) return 0;
   VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
-  if (cache == nullptr || glyph >= kCachedGlyphLimit)
-    return VKPDFGlyphAdvance(context, font->cgFont, fontSize, glyph);
+  if (cache == nullptr) return VKPDFGlyphAdvance(context, font->cgFont, fontSize, glyph);
   const int32_t unitsPerEm = font->cgFont->unitsPerEm();
   if (unitsPerEm <= 0) return 0;
-  if (glyph >= cache->advances.size()) cache->advances.resize(glyph + 1);
   VKPDFProgramGlyphCache::Advance &entry = cache->advances[glyph];
   if (entry.kind == VKPDFProgramGlyphCache::Advance::kUnknown) {
     entry.kind = VKPDFProgramGlyphCache::Advance::kNone;
