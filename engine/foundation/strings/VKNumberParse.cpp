@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,12 +24,45 @@ int hexValue(char16_t unit) {
   return -1;
 }
 
+// A plain decimal ("-12.5", ".5", "3.") of at most 15 digits: its digits
+// as an integer divided by a power of ten. Both are exact doubles and the
+// division rounds once, to the same correctly rounded value strtod gives.
+// False for any other text, which strtod reads.
+bool parsePlainDecimal(const char *text, double *value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMostDigits = 15;
+  const bool negative = *text == '-';
+  if (negative) ++text;
+  uint64_t digits = 0;
+  int digitCount = 0;
+  int fractionDigits = 0;
+  bool inFraction = false;
+  for (; *text != 0; ++text) {
+    if (*text >= '0' && *text <= '9') {
+      if (++digitCount > kMostDigits) return false;
+      digits = digits * 10 + static_cast<uint64_t>(*text - '0');
+      if (inFraction) ++fractionDigits;
+    } else if (*text == '.' && !inFraction) {
+      inFraction = true;
+    } else {
+      return false;
+    }
+  }
+  if (digitCount == 0) return false;
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 double VKParseDouble(const char *text) {
-  if (text == nullptr || text[0] == 0 || std::strcmp(text, "0") == 0) return 0;
-  if (std::strcmp(text, "1") == 0 || std::strcmp(text, "1.0") == 0) return 1;
-  if (std::strcmp(text, "-1") == 0 || std::strcmp(text, "-1.0") == 0) return -1;
+  if (text == nullptr || text[0] == 0) return 0;
+  // Numbers in content streams are mostly plain decimals: read without the
+  // locale machinery of strtod.
+  double value = 0;
+  if (parsePlainDecimal(text, &value)) return value;
   return strtod_l(text, nullptr, cLocale());
 }
 

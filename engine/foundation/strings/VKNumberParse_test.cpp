@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <cstdint>
+#include <vector>
+#include <cstring>
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
@@ -39,6 +42,37 @@ TEST(VKNumberParse, ParseDoubleReadsTheLongestNumericPrefix) {
   };
   for (const Case &c : cases) EXPECT_EQ(VKParseDouble(c.text), c.value) << c.text;
   EXPECT_EQ(VKParseDouble(nullptr), 0);
+}
+
+// Plain decimals are read without strtod: every text gives strtod's value,
+// bit for bit (the sign of a zero too).
+TEST(VKNumberParse, ParseDoubleAgreesWithStrtod) {
+  std::vector<std::string> texts = {
+      "0",       "-0",         "-0.0",         "0.1",          "0.3",           "-.5",
+      "5.",      "-5.",        "123456789012345", "1234567890123456", "0.000000000000001",
+      "999999999999999", "9007199254740993", "1.7976931348623157", "0.1000000000000000055511",
+      "612.000", "-0.0001",    "1.2.3",        "12-3",         ".",             "-",
+      "--1",     "0x10",       "1e5",          "inf",          "nan",           "1 2"};
+  // Numbers as content streams write them: up to 15 digits, any point.
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int index = 0; index < 20000; ++index) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const int digitCount = 1 + static_cast<int>((state >> 33) % 16);
+    std::string text = (state >> 60) % 2 == 0 ? "" : "-";
+    uint64_t digits = state ^ (state >> 17);
+    const int point = static_cast<int>((state >> 40) % static_cast<uint64_t>(digitCount + 1));
+    for (int digit = 0; digit < digitCount; ++digit) {
+      if (digit == point) text += '.';
+      text += static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+    texts.push_back(text);
+  }
+  for (const std::string &text : texts) {
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const double value = VKParseDouble(text.c_str());
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+  }
 }
 
 TEST(VKNumberParse, ParseIntReadsDecimalsAndKeepsTo32Bits) {

@@ -1,5 +1,8 @@
 #include "engine/model/attributes/VKTransparencySettings.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
@@ -146,17 +149,22 @@ const FieldRow kFieldRows[] = {
 #undef FIELD
 
 // The row and group of an attribute id; false for an id no field carries.
+// Looked up in an index of the table made on first use (the first row and
+// group naming an id keep it): every attribute of every item is looked up.
 bool findField(int32_t attributeId, const FieldRow **row, int32_t *group) {
-  for (const FieldRow &candidate : kFieldRows) {
-    for (int32_t index = 0; index < kVKTransparencyGroupCount; ++index) {
-      if (candidate.ids[index] == attributeId) {
-        *row = &candidate;
-        *group = index;
-        return true;
-      }
+  static const std::unordered_map<int32_t, std::pair<const FieldRow *, int32_t>> index = [] {
+    std::unordered_map<int32_t, std::pair<const FieldRow *, int32_t>> made;
+    for (const FieldRow &candidate : kFieldRows) {
+      for (int32_t target = 0; target < kVKTransparencyGroupCount; ++target)
+        made.emplace(candidate.ids[target], std::make_pair(&candidate, target));
     }
-  }
-  return false;
+    return made;
+  }();
+  const auto found = index.find(attributeId);
+  if (found == index.end()) return false;
+  *row = found->second.first;
+  *group = found->second.second;
+  return true;
 }
 
 void storeField(const FieldRow &row, const VKAttributeValue &attribute, void *field) {

@@ -21,6 +21,7 @@ void releaseContentState(VKPDFContext *context, bool destroy) {
   VKPDFReleaseResourceCaches(context);
   VKPDFDeleteExtractedImageFiles(&state->extractedImages);
   state->imageFileNames.clear();
+  state->imageNameNumbers.clear();
   if (destroy) {
     delete state;
     context->content = nullptr;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
@@ -30,8 +32,10 @@ struct VKPDFContentState {
   VKData *extractedImages = nullptr;
   int32_t imageNameCounter = 0;
   // The image file names given so far, in lower case, so that no two
-  // images of the document share one.
-  std::vector<std::string> imageFileNames;
+  // images of the document share one; and for each stem numbered so far,
+  // the last number it was given (every lower number was taken then).
+  std::unordered_set<std::string> imageFileNames;
+  std::unordered_map<std::string, int32_t> imageNameNumbers;
   // The document's colours (VKPDFColorEntry), made on the first addition,
   // and the swatch id page reconstruction gave the registration colour.
   VKData *colorList = nullptr;

@@ -35,6 +35,11 @@ VKArray *holderList(const VKPageItem *item) {
 // The story the frame shows keeps the document but loses its frame.
 void detachStory(VKDocumentDataRec *document, const VKPageItem *item) {
   if (item->record.itemKind != kVKPageItemTextFrame || document->stories == nullptr) return;
+  // A story names its first frame only when it was made for the frame,
+  // which links the frame to it; an unlinked frame spares a walk through
+  // every story of the document.
+  const VKTextLinkRec &link = item->record.storyLink;
+  if (link.story == nullptr && link.ParentStory == 0) return;
   for (int64_t index = 0; index < document->stories->count(); ++index) {
     auto *story = dynamic_cast<VKStory *>(document->stories->objectAtIndex(index));
     if (story == nullptr || story->record.firstFrame != item) continue;

@@ -37,6 +37,9 @@ struct FrameDocument {
     story->record.Self = 5000;
     story->record.firstChainID = 6000;
     story->record.firstFrame = frame;
+    // Linked both ways, as a story made for a frame is.
+    frame->record.storyLink.story = &story->record;
+    frame->record.storyLink.ParentStory = 5000;
     data->stories = new VKBinaryDict();
     data->stories->setObjectForKey(story.get(), 5000, 0, 0);
     storyRecord = &story->record;
@@ -107,6 +110,15 @@ TEST(VKPDFReconstructionServices, DiscardingATextFrameClearsEveryReferenceToIt) 
   EXPECT_EQ(document.storyRecord->firstFrame, nullptr);
   context->currentPage = nullptr;
   VKPDFPageReleaseObjects(&page);
+}
+
+TEST(VKPDFReconstructionServices, DiscardingAFrameWithoutAStoryLeavesTheStoriesAlone) {
+  FrameDocument document;
+  VKPageItem *unlinked = document.addItem(kVKPageItemTextFrame);
+  EXPECT_EQ(VKPDFDiscardPageItem(document.context(), unlinked), 1);
+  EXPECT_EQ(document.layer->record.items->count(), 1);
+  EXPECT_EQ(document.storyRecord->Self, 5000);
+  EXPECT_EQ(document.storyRecord->firstFrame, document.frame);
 }
 
 TEST(VKPDFReconstructionServices, AnItemMissingFromItsHoldersListIsLeftAlone) {

@@ -154,6 +154,8 @@ struct VKPDFToUnicodeRange {
   VKData *values;
 };
 
+struct VKPDFProgramGlyphCache;
+
 struct VKPDFFont {
   // Identity.
   char resourceName[kVKPDFFontTextSize];
@@ -215,6 +217,10 @@ struct VKPDFFont {
   // The embedded program activated as a platform font, which measures its
   // glyphs (owned; VKPDFActivateEmbeddedFont).
   ardix::platform::Font *cgFont;
+  // What cgFont answered for glyph names and glyph advances, kept because
+  // asking it again costs a scan of its name table or a glyph load (owned;
+  // released with cgFont).
+  VKPDFProgramGlyphCache *programGlyphs;
   VKData *charSetData;  // owned
   char singleGlyphName[kVKPDFGlyphNameMaxLength + 1];
   // What the program readers took from the program (owned lists).

@@ -1,5 +1,6 @@
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -138,8 +139,18 @@ void prepareStream(VKPDFStream *stream, const VKPDFStream &source) {
 // Reads the open stream's bytes into bytes, at most limit of them; false when
 // the data holds more.
 bool readStreamBytes(VKPDFContext *context, std::vector<uint8_t> *bytes, int64_t limit) {
+  constexpr int64_t kChunk = 4096;
+  uint8_t chunk[kChunk];
   while (!VKPDFInputExhausted(context)) {
-    if (static_cast<int64_t>(bytes->size()) >= limit) return false;
+    const auto size = static_cast<int64_t>(bytes->size());
+    if (size >= limit) return false;
+    // What the window holds is copied at once; the byte before a refill is
+    // read alone, as the lexer wants.
+    const int64_t taken = VKPDFTakeWindowBytes(context, chunk, std::min(limit - size, kChunk));
+    if (taken > 0) {
+      bytes->insert(bytes->end(), chunk, chunk + taken);
+      continue;
+    }
     bytes->push_back(VKPDFNextChar(context));
   }
   return true;

@@ -114,8 +114,11 @@ int32_t glyphOfNameOrCode(const VKGlyphConversionRec *record, int32_t code) {
   const int32_t count = static_cast<int32_t>(glyphs.size());
   if (code >= 0 && code < 256 && font->codeTable[code].glyphName[0] != '\0') {
     const char *name = font->codeTable[code].glyphName;
+    // The first characters are compared before the names: this runs for
+    // every character the glyph analysis reads.
     for (int32_t index = 0; index < count; ++index) {
-      if (std::strcmp(glyphs[index].name, name) == 0) return index;
+      if (glyphs[index].name[0] == name[0] && std::strcmp(glyphs[index].name, name) == 0)
+        return index;
     }
   }
   for (int32_t index = 0; index < count; ++index) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/VKPDFContentState.h"
@@ -58,7 +59,9 @@ TEST(VKPDFFormXObject, AFormRunsInItsMatrixAndContentAfterItKeepsTheOuterGeometr
   EXPECT_DOUBLE_EQ(drawn[1].bounds.left, 0);
   EXPECT_DOUBLE_EQ(drawn[1].bounds.right, 10);
   EXPECT_DOUBLE_EQ(drawn[1].bounds.top, 100);
-  EXPECT_EQ(read.page->reading->stateStack, nullptr);
+  // No state is left saved; an emptied stack stays for the next q.
+  const VKData *saved = read.page->reading->stateStack;
+  EXPECT_TRUE(saved == nullptr || saved->count() == 0);
 }
 
 TEST(VKPDFFormXObject, AFormsExtraQDoesNotPopTheStatesSavedOutsideIt) {
@@ -69,7 +72,9 @@ TEST(VKPDFFormXObject, AFormsExtraQDoesNotPopTheStatesSavedOutsideIt) {
   EXPECT_EQ(drawn[0].lineWidth, 9.0);
   EXPECT_EQ(drawn[1].lineWidth, 3.0);
   EXPECT_EQ(drawn[2].lineWidth, 5.0);
-  EXPECT_EQ(read.page->reading->stateStack, nullptr);
+  // No state is left saved; an emptied stack stays for the next q.
+  const VKData *saved = read.page->reading->stateStack;
+  EXPECT_TRUE(saved == nullptr || saved->count() == 0);
 }
 
 TEST(VKPDFFormXObject, AFormThatDrawsItselfRunsOnceWithOneWarning) {

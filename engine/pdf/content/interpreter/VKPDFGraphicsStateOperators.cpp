@@ -150,8 +150,9 @@ void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t n
   memcpy(static_cast<void *>(&page->reading->graphicsState), &savedStates(page)[last],
          sizeof(VKPDFGraphicsState));
   if (nested == 0) VKPDFResetCurrentObject(&page->reading->currentObject);
+  // An emptied stack stays for the next q: a page saves and restores at its
+  // top level many times, and the stack's first block is large.
   page->reading->stateStack->setCount(last);
-  if (last == 0) VKReleaseAndNull(&page->reading->stateStack);
 }
 
 VKPDFOperatorFamily VKPDFGraphicsStateOperators() {

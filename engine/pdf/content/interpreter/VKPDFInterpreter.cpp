@@ -1,7 +1,10 @@
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberParse.h"
@@ -181,7 +184,8 @@ int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     // Shown at once, before its operator; the numbers before it stay the
     // operands of that operator (aw ac string ").
     VKPDFReadStringToken(context, page);
-    const VKUniStr1024 text = context->token;
+    VKUniStr1024 text;
+    VKUniStrCopy(&text, &context->token);
     VKPDFShowTextString(context, page, &text, 0);
     return kVKPDFTokenDone;
   }
@@ -252,21 +256,62 @@ void VKPDFClearLastName(VKPDFContext *context) { VKUniStrClear(&context->content
 
 void VKPDFClearOperands(VKPDFContext *context) { context->content->interpreter.operandCount = 0; }
 
-const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
-  if (token->count == 0 || token->count > 3) return nullptr;
-  static const VKPDFOperatorFamily families[] = {
-      VKPDFGraphicsStateOperators(), VKPDFPathOperators(),    VKPDFColourOperators(),
-      VKPDFTextOperators(),          VKPDFXObjectOperators(), VKPDFInlineImageOperators(),
-      VKPDFMarkedContentOperators()};
-  char text[4] = {};
-  for (uint32_t index = 0; index < token->count; ++index) {
-    if (token->units[index] > 0x7F) return nullptr;
-    text[index] = static_cast<char>(token->units[index]);
+namespace {
+
+// An operator name of up to three ASCII characters packed into one number,
+// first character highest; 0 for any other name.
+uint32_t packedOperatorName(const char *name) {
+  uint32_t key = 0;
+  uint32_t length = 0;
+  for (; name[length] != 0; ++length) {
+    const auto unit = static_cast<unsigned char>(name[length]);
+    if (length == 3 || unit > 0x7F) return 0;
+    key = (key << 8) | unit;
   }
-  for (const VKPDFOperatorFamily &family : families) {
-    for (int32_t index = 0; index < family.count; ++index) {
-      if (strcmp(family.operators[index].name, text) == 0) return &family.operators[index];
+  return key;
+}
+
+// Every family's entries by packed name, sorted; the first family that
+// names an operator keeps it.
+struct OperatorIndex {
+  std::vector<std::pair<uint32_t, const VKPDFOperator *>> entries;
+
+  OperatorIndex() {
+    const VKPDFOperatorFamily families[] = {
+        VKPDFGraphicsStateOperators(), VKPDFPathOperators(),    VKPDFColourOperators(),
+        VKPDFTextOperators(),          VKPDFXObjectOperators(), VKPDFInlineImageOperators(),
+        VKPDFMarkedContentOperators()};
+    for (const VKPDFOperatorFamily &family : families) {
+      for (int32_t index = 0; index < family.count; ++index) {
+        const uint32_t key = packedOperatorName(family.operators[index].name);
+        if (key == 0 || find(key) != nullptr) continue;
+        entries.emplace_back(key, &family.operators[index]);
+        std::sort(entries.begin(), entries.end());
+      }
     }
   }
-  return nullptr;
+
+  const VKPDFOperator *find(uint32_t key) const {
+    const auto found = std::lower_bound(
+        entries.begin(), entries.end(), key,
+        [](const std::pair<uint32_t, const VKPDFOperator *> &entry, uint32_t wanted) {
+          return entry.first < wanted;
+        });
+    return found != entries.end() && found->first == key ? found->second : nullptr;
+  }
+};
+
+}  // namespace
+
+const VKPDFOperator *VKPDFFindOperator(const VKUniStr1024 *token) {
+  if (token->count == 0 || token->count > 3) return nullptr;
+  static const OperatorIndex index;
+  uint32_t key = 0;
+  for (uint32_t unit = 0; unit < token->count; ++unit) {
+    // A NUL unit ends the name as it would a C string.
+    if (token->units[unit] > 0x7F) return nullptr;
+    if (token->units[unit] == 0) break;
+    key = (key << 8) | token->units[unit];
+  }
+  return key == 0 ? nullptr : index.find(key);
 }

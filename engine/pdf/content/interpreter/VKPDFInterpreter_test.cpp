@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
@@ -37,7 +38,9 @@ TEST(VKPDFInterpreter, QAndQNestingRestoresTheState) {
   EXPECT_EQ(drawings[0].lineWidth, 5.0);
   // Each q ... Q raises the save counter by one.
   EXPECT_EQ(drawings[0].graphicsStateNumber, 1);
-  EXPECT_EQ(read.page->reading->stateStack, nullptr);
+  // No state is left saved; an emptied stack stays for the next q.
+  const VKData *saved = read.page->reading->stateStack;
+  EXPECT_TRUE(saved == nullptr || saved->count() == 0);
 }
 
 TEST(VKPDFInterpreter, AnUnrotatedRectangleFilledIsOneRectangleRecord) {
@@ -182,6 +185,56 @@ TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
   EXPECT_EQ(read.layerName(drawings[0].layerId), "Hidden");
   EXPECT_EQ(read.page->reading->graphicsState.properties.visibility, 0);
   EXPECT_EQ(drawings[1].layerId, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The entry a walk through every family in order finds: the first family
+// naming the operator keeps it.
+const VKPDFOperator *operatorByWalk(const std::string &name) {
+  const VKPDFOperatorFamily families[] = {
+      VKPDFGraphicsStateOperators(), VKPDFPathOperators(),    VKPDFColourOperators(),
+      VKPDFTextOperators(),          VKPDFXObjectOperators(), VKPDFInlineImageOperators(),
+      VKPDFMarkedContentOperators()};
+  for (const VKPDFOperatorFamily &family : families) {
+    for (int32_t index = 0; index < family.count; ++index) {
+      if (name == family.operators[index].name) return &family.operators[index];
+    }
+  }
+  return nullptr;
+}
+
+VKUniStr1024 tokenOf(const std::u16string &units) {
+  VKUniStr1024 token = {};
+  token.count = static_cast<uint32_t>(units.size());
+  for (size_t index = 0; index < units.size(); ++index) token.units[index] = units[index];
+  return token;
+}
+
+TEST(VKPDFInterpreter, OperatorLookupFindsWhatAWalkThroughTheFamiliesFinds) {
+  std::vector<std::string> names;
+  const VKPDFOperatorFamily families[] = {
+      VKPDFGraphicsStateOperators(), VKPDFPathOperators(),    VKPDFColourOperators(),
+      VKPDFTextOperators(),          VKPDFXObjectOperators(), VKPDFInlineImageOperators(),
+      VKPDFMarkedContentOperators()};
+  for (const VKPDFOperatorFamily &family : families) {
+    for (int32_t index = 0; index < family.count; ++index) names.push_back(family.operators[index].name);
+  }
+  ASSERT_GT(names.size(), 50u);
+  // Near misses: prefixes, extensions, case changes and unknown names.
+  for (const std::string name : {"", "x", "qq", "Tjx", "tj", "BT ", "scnx", "EMCX", "true", "ID", "EI"})
+    names.push_back(name);
+  for (const std::string &name : names) {
+    const VKUniStr1024 token = tokenOf(std::u16string(name.begin(), name.end()));
+    EXPECT_EQ(VKPDFFindOperator(&token), operatorByWalk(name)) << "'" << name << "'";
+  }
+  // A unit past ASCII never names an operator; a NUL unit ends the name.
+  const VKUniStr1024 wide = tokenOf(u"T\u00e9");
+  EXPECT_EQ(VKPDFFindOperator(&wide), nullptr);
+  const VKUniStr1024 nul = tokenOf(std::u16string(u"q\0x", 3));
+  EXPECT_EQ(VKPDFFindOperator(&nul), operatorByWalk("q"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
@@ -55,7 +56,9 @@ TEST(VKPDFPathOperators, ExtraQOperatorsLeaveTheGraphicsStateNumber) {
   // The second q saved a copy numbered 2; the Q that restores the first
   // copy brings back its number.
   EXPECT_EQ(drawn[2].graphicsStateNumber, 2);
-  EXPECT_EQ(read.page->reading->stateStack, nullptr);
+  // No state is left saved; an emptied stack stays for the next q.
+  const VKData *saved = read.page->reading->stateStack;
+  EXPECT_TRUE(saved == nullptr || saved->count() == 0);
 }
 
 }  // namespace

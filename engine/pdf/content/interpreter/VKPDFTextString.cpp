@@ -71,11 +71,13 @@ void combineMixedWidthCodes(const MixedWidthCMap &cmap, VKUniStr1024 *text) {
 
 void setLanguage(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = page->reading->currentObject;
+  // The tags' used units only: a whole record is 2 KB, copied for every
+  // string shown.
   if (page->reading->languageTag.count > 0) {
-    object.languageTag = page->reading->languageTag;
+    VKUniStrCopy(&object.languageTag, &page->reading->languageTag);
     object.languageNumber = page->reading->languageNumber;
   } else {
-    object.languageTag = context->content->interpreter.defaultLanguageTag;
+    VKUniStrCopy(&object.languageTag, &context->content->interpreter.defaultLanguageTag);
     object.languageNumber = context->content->interpreter.defaultLanguageNumber;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/strings/VKCString.h"
@@ -99,14 +100,19 @@ std::string lowerCase(std::string text) {
 // document already has that name, and records the name given.
 std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
                             const std::string &extension) {
-  std::vector<std::string> &used = context->content->imageFileNames;
+  std::unordered_set<std::string> &used = context->content->imageFileNames;
   std::string name = stem + extension;
-  for (int32_t number = 2; std::find(used.begin(), used.end(), lowerCase(name)) != used.end();
-       ++number) {
+  if (used.insert(lowerCase(name)).second) return name;
+  // Names are never given back, so the numbers up to the one this stem was
+  // last given are still taken: the search goes on from there.
+  int32_t &last = context->content->imageNameNumbers[name];
+  for (int32_t number = std::max(last + 1, 2);; ++number) {
     name = stem + "-" + std::to_string(number) + extension;
+    if (used.insert(lowerCase(name)).second) {
+      last = number;
+      return name;
+    }
   }
-  used.push_back(lowerCase(name));
-  return name;
 }
 
 std::string generatedImageName(VKPDFContext *context, bool jbig2, bool ocr) {

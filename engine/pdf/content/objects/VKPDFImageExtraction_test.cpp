@@ -170,6 +170,33 @@ TEST(VKPDFImageExtraction, NamesFromTheDocumentAreSanitisedUniqueTIFFNames) {
   EXPECT_EQ(utf8(linked.image->output.file.path), "pic-2.tif");
 }
 
+// Numbered names go on from the lowest free number, whatever the case of
+// the stem and whichever numbers names from the document took.
+TEST(VKPDFImageExtraction, RepeatedNamesTakeTheLowestFreeNumber) {
+  const std::string gray = std::string(kImage) + " /Width 1 /Height 1 /BitsPerComponent 8 " +
+                           "/ColorSpace /DeviceGray";
+  const std::vector<std::pair<int, std::string>> given = {
+      {10, "Photo.jpg"}, {11, "photo-3.png"}, {12, "photo.png"}, {13, "PHOTO.gif"},
+      {14, "Photo-5"},   {15, "Photo.jpg"},   {16, "Other"},     {17, "photo-2.tif"},
+      {18, "photo.png"}};
+  auto object = [&](size_t index) {
+    return std::make_pair(given[index].first,
+                          stream(gray + " /ImageName (" + given[index].second + ")", "A"));
+  };
+  Extraction file({object(0), object(1), object(2), object(3), object(4), object(5), object(6),
+                   object(7), object(8)});
+  std::vector<std::string> names;
+  for (const auto &entry : given) {
+    VKPDFPageObject &record = file.read(entry.first);
+    ASSERT_EQ(file.extract(record), 0);
+    names.push_back(utf8(record.image->output.file.path));
+  }
+  const std::vector<std::string> expected = {
+      "Photo.tif",   "photo-3.tif", "photo-2.tif",   "PHOTO-4.tif", "Photo-5.tif",
+      "Photo-6.tif", "Other.tif",   "photo-2-2.tif", "photo-7.tif"};
+  EXPECT_EQ(names, expected);
+}
+
 TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
   Extraction file({{10, stream(std::string(kImage) +
                                    " /Width 100 /Height 50 /BitsPerComponent 8 /ColorSpace "

@@ -200,9 +200,35 @@ class PixelConverter {
     const size_t pixelBytes = alpha ? 4 : 3;
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
     if (kind == kVKPDFImageIndexed) fillIndexedColors();
-    // An 8-bit sample is its byte (raw), and 0 past the row.
+    // An 8-bit sample is its byte (raw), and 0 past the row. The pixels
+    // whose samples all lie in the row are read without that test, each
+    // kind in its own loop.
+    const int64_t used = kind == kVKPDFImageRGB ? 3 : 1;
+    const int64_t inside = std::clamp<int64_t>(
+        rowSamples_ >= used ? (rowSamples_ - used) / components_ + 1 : 0, left, right);
+    const uint8_t *row = row_;
+    const int64_t step = components_;
+    if (kind == kVKPDFImageRGB) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        const uint8_t *pixel = row + x * step;
+        out[0] = pixel[0];
+        out[1] = pixel[1];
+        out[2] = pixel[2];
+        if (alpha) out[3] = kOpaque;
+      }
+    } else if (kind == kVKPDFImageGray) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        std::fill_n(out, 3, row[x * step]);
+        if (alpha) out[3] = kOpaque;
+      }
+    } else {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        std::copy_n(indexedColors_[row[x * step]], 3, out);
+        if (alpha) out[3] = kOpaque;
+      }
+    }
     auto sample = [this](int64_t index) -> uint8_t { return index < rowSamples_ ? row_[index] : 0; };
-    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+    for (int64_t x = inside; x < right; ++x, out += pixelBytes) {
       const int64_t first = x * components_;
       if (kind == kVKPDFImageRGB) {
         for (int32_t index = 0; index < 3; ++index) out[index] = sample(first + index);
@@ -212,6 +238,22 @@ class PixelConverter {
         std::copy_n(indexedColors_[sample(first)], 3, out);
       }
       if (alpha) out[3] = kOpaque;
+    }
+    return true;
+  }
+
+  // Writes the gray levels of columns left ... right - 1 (each followed by
+  // its alpha byte when alpha is set) as gray gives them, for 8-bit gray
+  // samples read as stored; false, writing nothing, for every other image.
+  bool directGray(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) const {
+    if (bits_ != 8 || invert_ || xobject_->imageKind != kVKPDFImageGray) return false;
+    const size_t pixelBytes = alpha ? 2 : 1;
+    if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+      const int64_t index = x * components_;
+      const uint8_t level = index < rowSamples_ ? row_[index] : 0;
+      out[0] = level;
+      if (alpha) out[1] = mask_ ? static_cast<uint8_t>(255 - level) : kOpaque;
     }
     return true;
   }
@@ -385,6 +427,11 @@ void convertRow(PixelConverter *converter, const VKPDFImageOutput &output,
   const bool alpha = (output.flags & kVKPDFImageOutputAlpha) != 0;
   if (output.colorMode == kRGBMode &&
       converter->directRGB(output.windowLeft, output.windowRight, alpha, bytes->data(), bytes->size())) {
+    return;
+  }
+  if (output.colorMode == kGrayMode && output.bitsPerSample != 1 &&
+      converter->directGray(output.windowLeft, output.windowRight, alpha, bytes->data(),
+                            bytes->size())) {
     return;
   }
   size_t position = 0;

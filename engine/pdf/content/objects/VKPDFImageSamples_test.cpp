@@ -342,6 +342,59 @@ TEST(VKPDFImageSamples, EightBitRowsInRGBMode) {
   EXPECT_EQ(shortRow.status, 0);
 }
 
+// Rows of 8-bit gray samples in gray mode, which take a shorter way than
+// other depths: the same levels as the 16-bit samples of the same values,
+// the alpha byte where asked, and 0 for samples past the row.
+TEST(VKPDFImageSamples, EightBitRowsInGrayMode) {
+  const Bytes levels = {0, 1, 127, 128, 254, 255};
+  Bytes wide;
+  for (uint8_t level : levels) wide.insert(wide.end(), {level, level});
+  TestImage eight(6, 1, kVKPDFImageGray, 8, levels);
+  TestImage sixteen(6, 1, kVKPDFImageGray, 16, wide);
+  EXPECT_EQ(eight.convert(2), levels);
+  EXPECT_EQ(eight.convert(2), sixteen.convert(2));
+  EXPECT_EQ(eight.convert(2, 8, true), sixteen.convert(2, 8, true));
+  EXPECT_EQ(eight.convert(2, 8, true), (Bytes{0, 255, 1, 255, 127, 255, 128, 255, 254, 255, 255, 255}));
+  eight.setDecode({1, 0});
+  sixteen.setDecode({1, 0});
+  EXPECT_EQ(eight.convert(2), sixteen.convert(2));
+
+  // Two components per pixel under a gray space: pixel x reads sample 2x.
+  TestImage twoPerPixel(3, 1, kVKPDFImageGray, 8, {10, 20, 30, 40, 50});
+  twoPerPixel.xobject.components = 2;
+  EXPECT_EQ(twoPerPixel.convert(2), (Bytes{10, 30, 50}));
+  EXPECT_EQ(twoPerPixel.status, 0);
+}
+
+// 8-bit gray and RGB rows take shorter ways than 16-bit ones, which spread
+// a doubled byte back to that byte: both give the same rows, in RGB and
+// gray modes, with and without alpha, at every width.
+TEST(VKPDFImageSamples, EightBitRowsMatchSixteenBitRows) {
+  for (const int32_t kind : {kVKPDFImageGray, kVKPDFImageRGB}) {
+    for (int32_t width = 1; width <= 5; ++width) {
+      const int32_t components = kind == kVKPDFImageRGB ? 3 : 1;
+      Bytes eightBit;
+      Bytes sixteenBit;
+      for (int32_t index = 0; index < width * 2 * components; ++index) {
+        const auto value = static_cast<uint8_t>(index * 37 + width);
+        eightBit.push_back(value);
+        sixteenBit.insert(sixteenBit.end(), {value, value});
+      }
+      TestImage eight(width, 2, kind, 8, eightBit);
+      TestImage sixteen(width, 2, kind, 16, sixteenBit);
+      for (const int32_t mode : {2, 3}) {
+        for (const bool alpha : {false, true}) {
+          const Bytes rows = eight.convert(mode, 8, alpha);
+          EXPECT_EQ(rows, sixteen.convert(mode, 8, alpha))
+              << "kind " << kind << " width " << width << " mode " << mode << " alpha " << alpha;
+          const int32_t pixelBytes = (mode == 3 ? 3 : 1) + (alpha ? 1 : 0);
+          EXPECT_EQ(rows.size(), static_cast<size_t>(width * 2 * pixelBytes));
+        }
+      }
+    }
+  }
+}
+
 TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
   // Three by two RGB samples: 18 samples.
   const Bytes samples(18, 7);

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -333,8 +334,63 @@ void VKPDFReleasePlatformFonts(VKPDFContext *context) {
   }
 }
 
+// The program's answers of one font. An advance entry holds the program's
+// advance, else its glyph box width, in font units.
+struct VKPDFProgramGlyphCache {
+  struct Advance {
+    enum Kind : uint8_t { kUnknown, kAdvance, kBoxWidth, kNone } kind = kUnknown;
+    int32_t units = 0;
+  };
+  std::unordered_map<uint32_t, Advance> advances;  // by glyph: only the glyphs asked for
+  std::unordered_map<std::string, std::optional<uint32_t>> glyphsByName;
+};
+
+namespace {
+
+VKPDFProgramGlyphCache *programGlyphsOf(VKPDFFont *font) {
+  if (font->programGlyphs == nullptr)
+    font->programGlyphs = new (std::nothrow) VKPDFProgramGlyphCache();
+  return font->programGlyphs;
+}
+
+}  // namespace
+
+double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double fontSize,
+                                uint32_t glyph) {
+  if (font == nullptr || font->cgFont == nullptr) return 0;
+  VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
+  if (cache == nullptr) return VKPDFGlyphAdvance(context, font->cgFont, fontSize, glyph);
+  const int32_t unitsPerEm = font->cgFont->unitsPerEm();
+  if (unitsPerEm <= 0) return 0;
+  VKPDFProgramGlyphCache::Advance &entry = cache->advances[glyph];
+  if (entry.kind == VKPDFProgramGlyphCache::Advance::kUnknown) {
+    entry.kind = VKPDFProgramGlyphCache::Advance::kNone;
+    if (std::optional<int32_t> advance = font->cgFont->glyphAdvance(glyph)) {
+      entry = {VKPDFProgramGlyphCache::Advance::kAdvance, *advance};
+    } else if (std::optional<int32_t> width = font->cgFont->glyphBoundsWidth(glyph)) {
+      entry = {VKPDFProgramGlyphCache::Advance::kBoxWidth, *width};
+    }
+  }
+  if (entry.kind == VKPDFProgramGlyphCache::Advance::kNone) return 0;
+  // The same arithmetic as VKPDFGlyphAdvance, so the widths are the same.
+  return static_cast<double>(entry.units) / unitsPerEm * fontSize;
+}
+
+std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName) {
+  if (font == nullptr || font->cgFont == nullptr || glyphName == nullptr) return std::nullopt;
+  VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
+  if (cache == nullptr) return font->cgFont->glyphForName(glyphName);
+  const auto found = cache->glyphsByName.find(glyphName);
+  if (found != cache->glyphsByName.end()) return found->second;
+  const std::optional<uint32_t> glyph = font->cgFont->glyphForName(glyphName);
+  cache->glyphsByName.emplace(glyphName, glyph);
+  return glyph;
+}
+
 void VKPDFFontReleasePlatformFont(VKPDFFont *font) {
   if (font == nullptr) return;
+  delete font->programGlyphs;
+  font->programGlyphs = nullptr;
   // The glyph data borrows the platform font.
   VKFreeGlyphConversion(&font->glyphData);
   delete font->cgFont;

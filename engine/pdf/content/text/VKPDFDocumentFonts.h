@@ -7,6 +7,7 @@
 // glyphs.
 
 #include <cstdint>
+#include <optional>
 
 struct VKPDFContext;
 struct VKPDFFont;
@@ -31,3 +32,10 @@ void VKPDFFontReleasePlatformFont(VKPDFFont *font);
 // without a font or a glyph.
 double VKPDFGlyphAdvance(VKPDFContext *context, const ardix::platform::Font *font, double fontSize,
                          uint32_t glyph);
+// The same, for the font's activated program, with the program's answers
+// kept on the font record: the first call for a glyph asks the program.
+double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double fontSize,
+                                uint32_t glyph);
+// The glyph of the glyph name in the font's activated program, kept on the
+// font record after the first call for the name.
+std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName);

@@ -185,6 +185,36 @@ TEST_F(DocumentFonts, Type1AndCFFProgramsActivate) {
   }
 }
 
+TEST_F(DocumentFonts, KeptProgramAnswersMatchTheProgram) {
+  for (const char *path : {ardix::testing::kType1FontFile, ardix::testing::kOpenTypeCFFFontFile,
+                           ardix::testing::kTrueTypeFontFile}) {
+    ARDIX_REQUIRE_FONT_FILE(path);
+    TestFont font("Program", "Program", "", 12);
+    font.program(path);
+    font->fontID = 78;
+    ASSERT_EQ(VKPDFActivateEmbeddedFont(context(), font.get()), 1) << path;
+    // Asked twice: the first answer comes from the program, the second
+    // from what the font record kept.
+    for (int round = 0; round < 2; ++round) {
+      for (const char *name : {"A", "g", "space", ".notdef", "nosuchglyph", ""}) {
+        EXPECT_EQ(VKPDFProgramGlyphForName(font.get(), name), font->cgFont->glyphForName(name))
+            << path << " " << name;
+      }
+      for (uint32_t glyph : {0u, 1u, 5u, 36u, 200u, 65535u, 70000u}) {
+        for (double size : {1.0, 9.5, 12.0}) {
+          EXPECT_EQ(VKPDFProgramGlyphAdvance(context(), font.get(), size, glyph),
+                    VKPDFGlyphAdvance(context(), font->cgFont, size, glyph))
+              << path << " glyph " << glyph << " at " << size;
+        }
+      }
+    }
+    VKPDFFontReleasePlatformFont(font.get());
+    EXPECT_EQ(font->programGlyphs, nullptr);
+    EXPECT_EQ(VKPDFProgramGlyphAdvance(context(), font.get(), 10, 36), 0);
+    EXPECT_EQ(VKPDFProgramGlyphForName(font.get(), "A"), std::nullopt);
+  }
+}
+
 TEST(VKPDFDocumentFontsWithoutContext, GetsTheDefaultFontID) {
   auto font = std::make_unique<VKPDFFont>();
   VKPDFFontInit(font.get());

@@ -218,12 +218,33 @@ int32_t VKPDFAnalyseGlyphPages(VKPDFContext *context) {
   return 0;
 }
 
+namespace {
+
+// An operator name of at most two characters packed into a number, first
+// character high; 0 for a longer or empty name.
+constexpr uint32_t packedShortName(const char *text) {
+  if (text[0] == 0 || (text[1] != 0 && text[2] != 0)) return 0;
+  return (static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 8) |
+         static_cast<unsigned char>(text[1]);
+}
+
+}  // namespace
+
 bool VKPDFIsTextScanOperator(const char *name) {
-  static const char *const kOperators[] = {"BT", "ET", "Tf", "Tm", "Td", "TD", "T*", "Tc", "Tw",
-                                           "Tz", "TL", "Ts", "Tr", "Tj", "TJ", "'",  "\"", "cm",
-                                           "q",  "Q",  "gs", "d0", "d1", "BI", "Do"};
-  return std::any_of(std::begin(kOperators), std::end(kOperators),
-                     [name](const char *entry) { return std::strcmp(entry, name) == 0; });
+  // Compared as numbers: this runs for every operator of every page the
+  // analysis reads.
+  static constexpr uint32_t kOperators[] = {
+      packedShortName("BT"), packedShortName("ET"), packedShortName("Tf"), packedShortName("Tm"),
+      packedShortName("Td"), packedShortName("TD"), packedShortName("T*"), packedShortName("Tc"),
+      packedShortName("Tw"), packedShortName("Tz"), packedShortName("TL"), packedShortName("Ts"),
+      packedShortName("Tr"), packedShortName("Tj"), packedShortName("TJ"), packedShortName("'"),
+      packedShortName("\""), packedShortName("cm"), packedShortName("q"),  packedShortName("Q"),
+      packedShortName("gs"), packedShortName("d0"), packedShortName("d1"), packedShortName("BI"),
+      packedShortName("Do")};
+  if (name == nullptr) return false;
+  const uint32_t key = packedShortName(name);
+  return key != 0 && std::find(std::begin(kOperators), std::end(kOperators), key) !=
+                         std::end(kOperators);
 }
 
 void VKPDFScanContentForText(VKPDFContext *context, VKPDFPage *page, int32_t nested) {

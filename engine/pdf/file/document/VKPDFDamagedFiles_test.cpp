@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFTestFiles.h"
 #include "testing/SharedFiles.h"
 
@@ -47,7 +48,9 @@ void openAndRead(const std::string &bytes, const std::string &name) {
   EXPECT_TRUE(isKnownStatus(opened.status)) << name << ": " << opened.status;
   ardix::testing::readEveryObject(&opened.context, kObjectLimit);
   EXPECT_EQ(opened.context.referenceStack, nullptr) << name;
-  EXPECT_EQ(opened.context.streamStack, nullptr) << name;
+  // No stream is left open; an emptied stack stays for the next stream.
+  EXPECT_TRUE(opened.context.streamStack == nullptr || opened.context.streamStack->count() == 0)
+      << name;
   EXPECT_EQ(opened.context.currentStream, nullptr) << name;
 }
 

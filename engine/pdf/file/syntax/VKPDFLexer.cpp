@@ -15,6 +15,7 @@
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 #include "engine/pdf/file/syntax/VKPDFTextString.h"
 
@@ -78,8 +79,10 @@ void setToken(VKPDFContext *context, const char *text) {
   while (*text) appendToken(context, static_cast<uint8_t>(*text++));
 }
 
+// VKPDFStreamEnded, spelled out here: it is asked for every byte read.
 bool currentStreamEnded(const VKPDFContext *context) {
-  return VKPDFStreamEnded(context->currentStream);
+  const VKPDFStream *stream = context->currentStream;
+  return stream != nullptr && (stream->flags & kVKPDFStreamEndOfData) != 0;
 }
 
 // After an octal escape's first digit: up to two more digits, with "\" and
@@ -560,7 +563,16 @@ int32_t VKPDFReadStopped(VKPDFContext *context) {
 }
 
 bool VKPDFTokenIs(const VKPDFContext *context, const char *text) {
-  return VKUniStrCompareCString(&context->token, text) == 0;
+  // Equality as VKUniStrCompareCString sees it, stopping at the first
+  // difference: the interpreter asks this several times per token.
+  if (text == nullptr) return context->token.count == 0;
+  const int64_t count = std::min<int64_t>(context->token.count, kVKUniStrMaxLength);
+  int64_t index = 0;
+  for (; text[index] != 0; ++index) {
+    if (index >= count || context->token.units[index] != static_cast<uint8_t>(text[index]))
+      return false;
+  }
+  return index == count;
 }
 
 bool VKPDFTokenIsAnyOf(const VKPDFContext *context, std::initializer_list<const char *> texts) {

@@ -168,3 +168,24 @@ TEST(VKPDFLexer, ReadsStringDataWithoutLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VKPDFLexer, TokenIsAgreesWithTheStringComparison) {
+  const char *const texts[] = {"", "q", "Q", "<<", "<", "endobj", "endstream", "endstreamx", "BT"};
+  const std::u16string tokens[] = {u"", u"q", u"Q", u"qq", u"<<", u"<", u"<<<", u"endobj",
+                                   u"endob", u"endstream", u"\u00e9", std::u16string(u"q\0", 2)};
+  MemoryContext reading("");
+  for (const std::u16string &units : tokens) {
+    reading.context.token.count = static_cast<uint32_t>(units.size());
+    for (size_t index = 0; index < units.size(); ++index)
+      reading.context.token.units[index] = units[index];
+    for (const char *text : texts) {
+      EXPECT_EQ(VKPDFTokenIs(&reading.context, text),
+                VKUniStrCompareCString(&reading.context.token, text) == 0)
+          << units.size() << " units against '" << text << "'";
+    }
+  }
+}
+
+}  // namespace

@@ -114,8 +114,9 @@ void VKPDFPopStream(VKPDFContext *context) {
     context->windowPosition = entry->windowPosition;
     context->windowCount = entry->windowCount;
   }
+  // An emptied stack stays for the next stream: its block is 64 KB, and a
+  // document opens thousands of streams one after another.
   stack->setCount(stack->count() - 1);
-  if (stack->count() == 0) VKReleaseAndNull(&context->streamStack);
   if (!windowSaved) MovePastEndStream(context, dataOffset, length);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
@@ -170,7 +171,8 @@ TEST(VKPDFStreamStack, SavedWindowReturnsToTheSameByte) {
   VKPDFCloseStream(&pdf.context, &stream);
   EXPECT_EQ(pdf.context.currentStream, nullptr);
   EXPECT_EQ(pdf.nextToken(), "next");
-  EXPECT_EQ(pdf.context.streamStack, nullptr);
+  // No stream is left open; an emptied stack stays for the next stream.
+  EXPECT_TRUE(pdf.context.streamStack == nullptr || pdf.context.streamStack->count() == 0);
 }
 
 TEST(VKPDFStreamStack, InPlaceStreamEndsAfterEndStream) {

@@ -30,7 +30,7 @@ bool usesSubstituteFont(const VKPDFFont *font) {
 // The glyph a viewer draws for the code: a CID through the font's
 // CIDToGIDMap; a simple font's code through its glyph name, its Unicode
 // value (TrueType) or the program's own code maps.
-std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const ardix::platform::Font &program,
+std::optional<uint32_t> glyphOfCode(VKPDFFont *font, const ardix::platform::Font &program,
                                     uint16_t character, uint16_t code) {
   if (font->codeBytes == 2) {
     const VKData *map = font->cidToGidMap;
@@ -42,7 +42,7 @@ std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const ardix::platform
   }
   const char *name = code < 256 ? font->codeTable[code].glyphName : "";
   if (name[0] != 0) {
-    if (std::optional<uint32_t> glyph = program.glyphForName(name)) return glyph;
+    if (std::optional<uint32_t> glyph = VKPDFProgramGlyphForName(font, name)) return glyph;
   }
   if (font->fontKind == kVKFontKindTrueType && character >= kFirstPrintable) {
     if (std::optional<uint32_t> glyph = program.glyphForCharacter(character)) return glyph;
@@ -98,11 +98,12 @@ bool VKPDFCodeToUnicodeFallback(const VKPDFFont *font, uint16_t code, VKPDFUnico
 
 double VKPDFGlyphAdvanceFromProgram(VKPDFContext *context, const VKPDFTextRecord *text,
                                     uint16_t character, uint16_t glyphCode) {
-  const VKPDFFont *font = VKPDFRunFontRecord(context, text);
+  // The font record keeps its program's answers (VKPDFProgramGlyphAdvance).
+  auto *font = const_cast<VKPDFFont *>(VKPDFRunFontRecord(context, text));
   if (font == nullptr || font->cgFont == nullptr) return 0;
   const std::optional<uint32_t> glyph = glyphOfCode(font, *font->cgFont, character, glyphCode);
   if (!glyph || *glyph == 0) return 0;
-  return VKPDFGlyphAdvance(context, font->cgFont, text->state.fontSize, *glyph);
+  return VKPDFProgramGlyphAdvance(context, font, text->state.fontSize, *glyph);
 }
 
 double VKPDFMeasureCharWithSystemFont(VKPDFContext *context, const VKPDFTextRecord *text,
