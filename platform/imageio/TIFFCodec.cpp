@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/TIFFLZWEncoder.h"
 
 namespace ardix::platform {
 
@@ -133,12 +137,14 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return true;
 }
 
-bool EncodeTIFF(const BitmapImage &image, bool lzw,
-                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
-  output->clear();
-  MemoryFile file{nullptr, output, 0, 0};
-  auto tiff = OpenMemoryFile(&file, "w");
-  if (!tiff) return false;
+namespace {
+
+// Opens a file in output and sets the fields of an RGBA image with
+// unassociated alpha in strips of libtiff's default size.
+std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, const BitmapImage &image, bool lzw,
+                                            const std::optional<ImageResolution> &resolution) {
+  auto tiff = OpenMemoryFile(file, "w");
+  if (!tiff) return nullptr;
   uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
   bool set =
       TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
@@ -156,10 +162,115 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
         TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, static_cast<float>(resolution->vertical)) &&
         TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
+  if (!set) return nullptr;
+  return tiff;
+}
+
+}  // namespace
+
+bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
+                      const std::optional<ImageResolution> &resolution,
+                      std::vector<uint8_t> *output) {
+  output->clear();
+  MemoryFile file{nullptr, output, 0, 0};
+  auto tiff = StartTIFF(&file, image, lzw, resolution);
+  bool set = tiff != nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
   for (int32_t y = 0; set && y < image.height; ++y) {
     std::memcpy(row.data(), image.row(y), row.size());
     set = TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  set = set && TIFFWriteDirectory(tiff.get());
+  tiff.reset();
+  output->resize(file.length);
+  return set;
+}
+
+namespace {
+
+// Strips are compressed independently, so a large image's strips are
+// shared among a few threads in contiguous groups of at least this many
+// input bytes; the groups are written in order as they finish.
+constexpr size_t kMinGroupBytes = size_t{64} << 10;
+constexpr unsigned kMaxGroups = 4;
+
+// The compressed strips of rows [first, end): their bytes one after the
+// other and each strip's size.
+struct StripGroup {
+  uint32_t first = 0;
+  uint32_t end = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> sizes;
+};
+
+void CompressStrips(const BitmapImage &image, uint32_t rowsPerStrip, StripGroup *group) {
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  auto encoder = std::make_unique<TIFFLZWEncoder>();
+  std::vector<uint8_t> strip;
+  for (uint32_t first = group->first; first < group->end; first += rowsPerStrip) {
+    const uint32_t rows = std::min(rowsPerStrip, group->end - first);
+    encoder->encodeStrip(image.row(static_cast<int32_t>(first)), rowBytes * rows, &strip);
+    group->bytes.insert(group->bytes.end(), strip.begin(), strip.end());
+    group->sizes.push_back(strip.size());
+  }
+}
+
+}  // namespace
+
+bool EncodeTIFF(const BitmapImage &image, bool lzw,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  if (!lzw || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() / rowBytes < static_cast<size_t>(image.height)) {
+    return EncodeTIFFByRows(image, lzw, resolution, output);
+  }
+  // Whole strips compressed here and written as they are: the same file as
+  // libtiff's row by row compression, in a fraction of its time.
+  output->clear();
+  MemoryFile file{nullptr, output, 0, 0};
+  auto tiff = StartTIFF(&file, image, lzw, resolution);
+  uint32_t rowsPerStrip = 0;
+  bool set = tiff != nullptr &&
+             TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
+  if (set) {
+    const auto height = static_cast<uint32_t>(image.height);
+    const uint64_t strips = (uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t groupCount =
+        std::max<uint64_t>(1, std::min<uint64_t>({strips, std::min(cores, kMaxGroups),
+                                                  rowBytes * height / kMinGroupBytes}));
+    std::vector<StripGroup> groups(groupCount);
+    for (uint64_t index = 0; index < groupCount; ++index) {
+      groups[index].first = static_cast<uint32_t>(strips * index / groupCount * rowsPerStrip);
+      groups[index].end = static_cast<uint32_t>(
+          std::min<uint64_t>(height, strips * (index + 1) / groupCount * rowsPerStrip));
+    }
+    // A thread the system refuses leaves its group to this one.
+    std::vector<std::thread> helpers;
+    for (size_t index = 1; index < groups.size(); ++index) {
+      try {
+        helpers.emplace_back(CompressStrips, std::cref(image), rowsPerStrip, &groups[index]);
+      } catch (const std::system_error &) {
+        break;
+      }
+    }
+    uint32_t stripIndex = 0;
+    for (size_t index = 0; index < groups.size(); ++index) {
+      StripGroup &group = groups[index];
+      if (index == 0 || index > helpers.size()) {
+        CompressStrips(image, rowsPerStrip, &group);
+      } else {
+        helpers[index - 1].join();
+      }
+      size_t offset = 0;
+      for (size_t size : group.sizes) {
+        set = set && TIFFWriteRawStrip(tiff.get(), stripIndex, group.bytes.data() + offset,
+                                       static_cast<tmsize_t>(size)) == static_cast<tmsize_t>(size);
+        offset += size;
+        ++stripIndex;
+      }
+      group.bytes = std::vector<uint8_t>();
+    }
   }
   set = set && TIFFWriteDirectory(tiff.get());
   tiff.reset();

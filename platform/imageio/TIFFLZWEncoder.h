@@ -1,0 +1,36 @@
+#pragma once
+
+// The LZW compression of TIFF files, one strip at a time. It writes the
+// same codes as libtiff's own encoder (the same code widths, the same
+// clear codes when the table fills or the compression ratio falls), so a
+// file made from its strips has the same bytes as one libtiff compresses
+// row by row; only its table is smaller and needs no clearing per strip.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ardix::platform {
+
+class TIFFLZWEncoder {
+ public:
+  // Replaces output with the compressed form of one whole strip.
+  void encodeStrip(const uint8_t *bytes, size_t length, std::vector<uint8_t> *output);
+
+ private:
+  // Open addressing over (prefix code, next byte): each slot holds the
+  // pair in its upper 20 bits and the pair's code in its lower 12; 0 is
+  // empty (no code is below 258). Four times the codes a table can hold, so
+  // that most probes end at the first slot.
+  static constexpr size_t kSlotBits = 14;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+
+  void clearTable();
+  // The code of prefix followed by byte, or 0 with *slot the empty place
+  // where the pair goes.
+  uint32_t find(uint32_t pair, size_t *slot) const;
+
+  uint32_t slots_[kSlots] = {};
+};
+
+}  // namespace ardix::platform
