@@ -75,7 +75,10 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint3
   // whichever way this file is made.
   std::optional<VKEncodedImage> ahead;
   if (pool_ && source != nullptr) ahead = pool_->take(*source);
-  const uint64_t inputHash = hash_(data);
+  // source holds data's bytes, so a worker's hash of them is data's own.
+  const bool hashedAhead = ahead && ahead->hash != 0 && ahead->targetFormat == targetFormat &&
+                           ahead->length == data->length();
+  const uint64_t inputHash = hashedAhead ? ahead->hash : hash_(data);
   if (copyEarlierFile(path, data, inputHash, targetFormat)) {
     ++copied_;
     return 0;
