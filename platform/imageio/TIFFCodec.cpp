@@ -3,9 +3,11 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -189,31 +191,120 @@ bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
 namespace {
 
 // Strips are compressed independently, so a large image's strips are
-// shared among a few threads in contiguous groups of at least this many
-// input bytes; the groups are written in order as they finish.
-constexpr size_t kMinGroupBytes = size_t{64} << 10;
-constexpr unsigned kMaxGroups = 4;
+// shared with a few helper threads (one per this many input bytes, at most
+// kMaxHelpers). Strips are handed out in order and written in order; at
+// most kWindowPerThread strips per thread are compressed ahead of the one
+// written next, so the memory held stays a few strips.
+constexpr size_t kBytesPerHelper = size_t{64} << 10;
+constexpr unsigned kMaxHelpers = 3;
+constexpr size_t kWindowPerThread = 4;
 
-// The compressed strips of rows [first, end): their bytes one after the
-// other and each strip's size.
-struct StripGroup {
-  uint32_t first = 0;
-  uint32_t end = 0;
-  std::vector<uint8_t> bytes;
-  std::vector<size_t> sizes;
-};
+class StripCompression {
+ public:
+  StripCompression(const BitmapImage &image, uint32_t rowsPerStrip, size_t strips, size_t window)
+      : image_(image),
+        rowsPerStrip_(rowsPerStrip),
+        window_(window),
+        compressed_(strips),
+        ready_(strips, false) {}
 
-void CompressStrips(const BitmapImage &image, uint32_t rowsPerStrip, StripGroup *group) {
-  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  auto encoder = std::make_unique<TIFFLZWEncoder>();
-  std::vector<uint8_t> strip;
-  for (uint32_t first = group->first; first < group->end; first += rowsPerStrip) {
-    const uint32_t rows = std::min(rowsPerStrip, group->end - first);
-    encoder->encodeStrip(image.row(static_cast<int32_t>(first)), rowBytes * rows, &strip);
-    group->bytes.insert(group->bytes.end(), strip.begin(), strip.end());
-    group->sizes.push_back(strip.size());
+  // A helper: compresses strips until none is left or the writer stops.
+  void help() {
+    std::unique_ptr<TIFFLZWEncoder> encoder;
+    try {
+      encoder = std::make_unique<TIFFLZWEncoder>();
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+    std::unique_lock<std::mutex> guard(lock_);
+    while (true) {
+      changed_.wait(guard, [this] { return stopping_ || mayStart(); });
+      if (stopping_ || next_ >= compressed_.size()) return;
+      compressOne(encoder.get(), guard);
+    }
   }
-}
+
+  // The writer: hands each strip to write in order, compressing strips
+  // itself while the next one is not ready; false at the first failure.
+  template <typename Write>
+  bool writeInOrder(const Write &write) {
+    std::unique_ptr<TIFFLZWEncoder> encoder;
+    try {
+      encoder = std::make_unique<TIFFLZWEncoder>();
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    std::unique_lock<std::mutex> guard(lock_);
+    for (size_t index = 0; index < compressed_.size(); ++index) {
+      while (!ready_[index]) {
+        if (mayStart()) {
+          compressOne(encoder.get(), guard);
+        } else {
+          changed_.wait(guard);
+        }
+      }
+      if (failed_) {
+        stopping_ = true;
+        changed_.notify_all();
+        return false;
+      }
+      std::vector<uint8_t> strip = std::move(compressed_[index]);
+      written_ = index + 1;
+      guard.unlock();
+      changed_.notify_all();
+      const bool ok = write(index, strip);
+      guard.lock();
+      if (!ok) {
+        stopping_ = true;
+        changed_.notify_all();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void stop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  bool mayStart() const { return next_ < compressed_.size() && next_ < written_ + window_; }
+
+  void compressOne(TIFFLZWEncoder *encoder, std::unique_lock<std::mutex> &guard) {
+    const size_t index = next_++;
+    guard.unlock();
+    const auto first = static_cast<uint32_t>(index * rowsPerStrip_);
+    const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(image_.height) - first);
+    std::vector<uint8_t> strip;
+    bool made = true;
+    // Memory refused on one thread fails the file; no thread may end by it.
+    try {
+      encoder->encodeStrip(image_.row(static_cast<int32_t>(first)),
+                           static_cast<size_t>(image_.width) * 4 * rows, &strip);
+    } catch (const std::bad_alloc &) {
+      made = false;
+    }
+    guard.lock();
+    if (!made) failed_ = true;
+    compressed_[index] = std::move(strip);
+    ready_[index] = true;
+    changed_.notify_all();
+  }
+
+  const BitmapImage &image_;
+  const uint32_t rowsPerStrip_;
+  const size_t window_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::vector<uint8_t>> compressed_;
+  std::vector<bool> ready_;
+  size_t next_ = 0;
+  size_t written_ = 0;
+  bool stopping_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -234,43 +325,27 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
              TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
   if (set) {
     const auto height = static_cast<uint32_t>(image.height);
-    const uint64_t strips = (uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
+    const size_t strips = (size_t{height} + rowsPerStrip - 1) / rowsPerStrip;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const uint64_t groupCount =
-        std::max<uint64_t>(1, std::min<uint64_t>({strips, std::min(cores, kMaxGroups),
-                                                  rowBytes * height / kMinGroupBytes}));
-    std::vector<StripGroup> groups(groupCount);
-    for (uint64_t index = 0; index < groupCount; ++index) {
-      groups[index].first = static_cast<uint32_t>(strips * index / groupCount * rowsPerStrip);
-      groups[index].end = static_cast<uint32_t>(
-          std::min<uint64_t>(height, strips * (index + 1) / groupCount * rowsPerStrip));
-    }
-    // A thread the system refuses leaves its group to this one.
+    const size_t helperCount = std::min<size_t>(
+        {strips - 1, std::min(cores - 1, kMaxHelpers), rowBytes * height / kBytesPerHelper});
+    StripCompression compression(image, rowsPerStrip, strips, (helperCount + 1) * kWindowPerThread);
+    // A thread the system refuses leaves its strips to the others.
     std::vector<std::thread> helpers;
-    for (size_t index = 1; index < groups.size(); ++index) {
+    for (size_t index = 0; index < helperCount; ++index) {
       try {
-        helpers.emplace_back(CompressStrips, std::cref(image), rowsPerStrip, &groups[index]);
+        helpers.emplace_back([&compression] { compression.help(); });
       } catch (const std::system_error &) {
         break;
       }
     }
-    uint32_t stripIndex = 0;
-    for (size_t index = 0; index < groups.size(); ++index) {
-      StripGroup &group = groups[index];
-      if (index == 0 || index > helpers.size()) {
-        CompressStrips(image, rowsPerStrip, &group);
-      } else {
-        helpers[index - 1].join();
-      }
-      size_t offset = 0;
-      for (size_t size : group.sizes) {
-        set = set && TIFFWriteRawStrip(tiff.get(), stripIndex, group.bytes.data() + offset,
-                                       static_cast<tmsize_t>(size)) == static_cast<tmsize_t>(size);
-        offset += size;
-        ++stripIndex;
-      }
-      group.bytes = std::vector<uint8_t>();
-    }
+    set = compression.writeInOrder([&](size_t index, const std::vector<uint8_t> &strip) {
+      const auto size = static_cast<tmsize_t>(strip.size());
+      return TIFFWriteRawStrip(tiff.get(), static_cast<uint32_t>(index),
+                               const_cast<uint8_t *>(strip.data()), size) == size;
+    });
+    compression.stop();
+    for (std::thread &helper : helpers) helper.join();
   }
   set = set && TIFFWriteDirectory(tiff.get());
   tiff.reset();
