@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -194,33 +195,39 @@ namespace {
 // shared with a few helper threads (one per this many input bytes, at most
 // kMaxHelpers). Strips are handed out in order and written in order; at
 // most kWindowPerThread strips per thread are compressed ahead of the one
-// written next, so the memory held stays a few strips.
+// written next, so the memory held stays a few strips. The encoders and
+// strip buffers are made by the calling thread and reused: helpers
+// allocate nothing, so the allocator makes no memory pools for them.
 constexpr size_t kBytesPerHelper = size_t{64} << 10;
 constexpr unsigned kMaxHelpers = 3;
 constexpr size_t kWindowPerThread = 4;
 
 class StripCompression {
  public:
-  StripCompression(const BitmapImage &image, uint32_t rowsPerStrip, size_t strips, size_t window)
+  StripCompression(const BitmapImage &image, uint32_t rowsPerStrip, size_t strips, size_t helpers)
       : image_(image),
         rowsPerStrip_(rowsPerStrip),
-        window_(window),
+        window_((helpers + 1) * kWindowPerThread),
         compressed_(strips),
-        ready_(strips, false) {}
-
-  // A helper: compresses strips until none is left or the writer stops.
-  void help() {
-    std::unique_ptr<TIFFLZWEncoder> encoder;
-    try {
-      encoder = std::make_unique<TIFFLZWEncoder>();
-    } catch (const std::bad_alloc &) {
-      return;
+        ready_(strips, false) {
+    for (size_t index = 0; index <= helpers; ++index) {
+      encoders_.push_back(std::make_unique<TIFFLZWEncoder>());
     }
+    // The window's strips and the one being written.
+    const size_t stripBytes = static_cast<size_t>(image.width) * 4 * rowsPerStrip;
+    for (size_t index = 0; index <= window_; ++index) {
+      free_.emplace_back().reserve(TIFFLZWEncoder::maxStripSize(stripBytes));
+    }
+  }
+
+  // Helper number helper (from 1): compresses strips until none is left or
+  // the writer stops.
+  void help(size_t helper) {
     std::unique_lock<std::mutex> guard(lock_);
     while (true) {
       changed_.wait(guard, [this] { return stopping_ || mayStart(); });
       if (stopping_ || next_ >= compressed_.size()) return;
-      compressOne(encoder.get(), guard);
+      compressOne(encoders_[helper].get(), guard);
     }
   }
 
@@ -228,17 +235,11 @@ class StripCompression {
   // itself while the next one is not ready; false at the first failure.
   template <typename Write>
   bool writeInOrder(const Write &write) {
-    std::unique_ptr<TIFFLZWEncoder> encoder;
-    try {
-      encoder = std::make_unique<TIFFLZWEncoder>();
-    } catch (const std::bad_alloc &) {
-      return false;
-    }
     std::unique_lock<std::mutex> guard(lock_);
     for (size_t index = 0; index < compressed_.size(); ++index) {
       while (!ready_[index]) {
         if (mayStart()) {
-          compressOne(encoder.get(), guard);
+          compressOne(encoders_[0].get(), guard);
         } else {
           changed_.wait(guard);
         }
@@ -254,6 +255,7 @@ class StripCompression {
       changed_.notify_all();
       const bool ok = write(index, strip);
       guard.lock();
+      free_.push_back(std::move(strip));
       if (!ok) {
         stopping_ = true;
         changed_.notify_all();
@@ -274,10 +276,14 @@ class StripCompression {
 
   void compressOne(TIFFLZWEncoder *encoder, std::unique_lock<std::mutex> &guard) {
     const size_t index = next_++;
+    std::vector<uint8_t> strip;
+    if (!free_.empty()) {
+      strip = std::move(free_.back());
+      free_.pop_back();
+    }
     guard.unlock();
     const auto first = static_cast<uint32_t>(index * rowsPerStrip_);
     const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(image_.height) - first);
-    std::vector<uint8_t> strip;
     bool made = true;
     // Memory refused on one thread fails the file; no thread may end by it.
     try {
@@ -296,10 +302,12 @@ class StripCompression {
   const BitmapImage &image_;
   const uint32_t rowsPerStrip_;
   const size_t window_;
+  std::vector<std::unique_ptr<TIFFLZWEncoder>> encoders_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::vector<uint8_t>> compressed_;
   std::vector<bool> ready_;
+  std::vector<std::vector<uint8_t>> free_;
   size_t next_ = 0;
   size_t written_ = 0;
   bool stopping_ = false;
@@ -329,22 +337,29 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t helperCount = std::min<size_t>(
         {strips - 1, std::min(cores - 1, kMaxHelpers), rowBytes * height / kBytesPerHelper});
-    StripCompression compression(image, rowsPerStrip, strips, (helperCount + 1) * kWindowPerThread);
-    // A thread the system refuses leaves its strips to the others.
+    // Made before any helper starts: a refusal of memory fails the file.
+    std::optional<StripCompression> compression;
     std::vector<std::thread> helpers;
-    for (size_t index = 0; index < helperCount; ++index) {
+    try {
+      compression.emplace(image, rowsPerStrip, strips, helperCount);
+      helpers.reserve(helperCount);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    // A thread the system refuses leaves its strips to the others.
+    for (size_t index = 1; index <= helperCount; ++index) {
       try {
-        helpers.emplace_back([&compression] { compression.help(); });
+        helpers.emplace_back([&compression, index] { compression->help(index); });
       } catch (const std::system_error &) {
         break;
       }
     }
-    set = compression.writeInOrder([&](size_t index, const std::vector<uint8_t> &strip) {
+    set = compression->writeInOrder([&](size_t index, const std::vector<uint8_t> &strip) {
       const auto size = static_cast<tmsize_t>(strip.size());
       return TIFFWriteRawStrip(tiff.get(), static_cast<uint32_t>(index),
                                const_cast<uint8_t *>(strip.data()), size) == size;
     });
-    compression.stop();
+    compression->stop();
     for (std::thread &helper : helpers) helper.join();
   }
   set = set && TIFFWriteDirectory(tiff.get());

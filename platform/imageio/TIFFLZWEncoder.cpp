@@ -70,9 +70,7 @@ uint32_t TIFFLZWEncoder::find(uint32_t pair, size_t *slot) const {
 
 void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
                                  std::vector<uint8_t> *output) {
-  // At most 12 bits per input byte, one clear code per table, and the
-  // opening clear, the last code, the end code and a partial byte.
-  output->resize(length + length / 2 + (length / 2048 + 8) * 2);
+  output->resize(maxStripSize(length));
   BitWriter writer{output->data()};
   int bits = kBitsMin;
   uint32_t maxCode = MaxCode(kBitsMin);

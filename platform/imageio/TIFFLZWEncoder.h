@@ -14,8 +14,15 @@ namespace ardix::platform {
 
 class TIFFLZWEncoder {
  public:
-  // Replaces output with the compressed form of one whole strip.
+  // Replaces output with the compressed form of one whole strip (output's
+  // memory is reused when it has room for maxStripSize(length) bytes).
   void encodeStrip(const uint8_t *bytes, size_t length, std::vector<uint8_t> *output);
+  // The most bytes a strip of length bytes needs while it is compressed:
+  // 12 bits per input byte, a clear code per table, and the opening clear,
+  // the last code, the end code and a partial byte.
+  static size_t maxStripSize(size_t length) {
+    return length + length / 2 + (length / 2048 + 8) * 2;
+  }
 
  private:
   // Open addressing over (prefix code, next byte): each slot holds the
