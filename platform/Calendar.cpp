@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ardix::platform {
 namespace {
@@ -40,18 +43,64 @@ std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern) {
   return static_cast<int64_t>(std::trunc(moment / kMillisecondsPerSecond));
 }
 
+namespace {
+
+// Formatters made for a pattern, a locale and the zone setting, kept a
+// moment on each thread: making one (locale data, the host's zone) costs
+// far more than formatting, and a package can format hundreds of dates.
+// They are made again after a second, so a zone the system changes to is
+// followed as before.
+struct KeptFormatter {
+  std::string pattern;
+  std::string locale;
+  std::string zoneSetting;
+  std::chrono::steady_clock::time_point made;
+  std::unique_ptr<icu::SimpleDateFormat> formatter;
+};
+
+constexpr size_t kKeptFormatters = 4;
+constexpr auto kFormatterLifetime = std::chrono::seconds(1);
+
+icu::SimpleDateFormat *formatterFor(const char *pattern, DateLocale locale) {
+  thread_local std::vector<KeptFormatter> kept;
+  thread_local size_t nextReplaced = 0;
+  const icu::Locale chosen =
+      locale == DateLocale::posix ? icu::Locale(kPOSIXLocale) : icu::Locale::getDefault();
+  const char *zoneVariable = std::getenv("TZ");
+  const std::string zoneSetting = zoneVariable != nullptr ? std::string("=") + zoneVariable : "";
+  const auto now = std::chrono::steady_clock::now();
+  for (KeptFormatter &entry : kept) {
+    if (entry.pattern == pattern && entry.locale == chosen.getName() &&
+        entry.zoneSetting == zoneSetting && now - entry.made < kFormatterLifetime) {
+      return entry.formatter.get();
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  auto formatter = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                           chosen, status);
+  if (U_FAILURE(status)) return nullptr;
+  formatter->adoptTimeZone(createLocalTimeZone());
+  KeptFormatter entry{pattern, chosen.getName(), zoneSetting, now, std::move(formatter)};
+  if (kept.size() < kKeptFormatters) {
+    kept.push_back(std::move(entry));
+    return kept.back().formatter.get();
+  }
+  KeptFormatter &replaced = kept[nextReplaced];
+  nextReplaced = (nextReplaced + 1) % kKeptFormatters;
+  replaced = std::move(entry);
+  return replaced.formatter.get();
+}
+
+}  // namespace
+
 std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *pattern,
                                       DateLocale locale) {
   std::string result;
   if (pattern == nullptr) return result;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat formatter(
-      icu::UnicodeString::fromUTF8(pattern),
-      locale == DateLocale::posix ? icu::Locale(kPOSIXLocale) : icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return result;
-  formatter.adoptTimeZone(createLocalTimeZone());
+  icu::SimpleDateFormat *formatter = formatterFor(pattern, locale);
+  if (formatter == nullptr) return result;
   icu::UnicodeString text;
-  formatter.format(static_cast<UDate>(secondsSince1970) * kMillisecondsPerSecond, text);
+  formatter->format(static_cast<UDate>(secondsSince1970) * kMillisecondsPerSecond, text);
   text.toUTF8String(result);
   return result;
 }

@@ -46,4 +46,25 @@ TEST(Calendar, FormatsForProgramsWhateverTheUserLocale) {
   EXPECT_NE(FormatDateInLocalTimeZone(0, "yyyy-MM-dd HH:mm", DateLocale::user), "1970-01-01 00:00");
 }
 
+// Formatters are kept between calls; a changed zone or user locale must
+// still show in the next date.
+TEST(Calendar, FollowsZoneAndLocaleChangesBetweenCalls) {
+  const char *pattern = "yyyy-MM-dd HH:mm";
+  {
+    ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+    tzset();
+    EXPECT_EQ(FormatDateInLocalTimeZone(0, pattern, DateLocale::posix), "1970-01-01 00:00");
+  }
+  {
+    ardix::testing::ScopedEnvironmentVariable zone("TZ", "Asia/Tokyo");
+    tzset();
+    EXPECT_EQ(FormatDateInLocalTimeZone(0, pattern, DateLocale::posix), "1970-01-01 09:00");
+    ScopedDefaultLocale arabic("ar_EG@calendar=islamic");
+    EXPECT_NE(FormatDateInLocalTimeZone(0, pattern, DateLocale::user), "1970-01-01 09:00");
+  }
+  ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+  tzset();
+  EXPECT_EQ(FormatDateInLocalTimeZone(0, pattern, DateLocale::user), "1970-01-01 00:00");
+}
+
 }  // namespace

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace ardix::platform {
 namespace {
@@ -151,6 +153,64 @@ std::optional<std::string> UserLibraryFolder() {
   std::optional<std::string> home = homeFolder();
   if (!home) return std::nullopt;
   return *home + "/.local/share";
+}
+
+namespace {
+
+// Copies what is left of in to out through a buffer.
+bool CopyByReading(int in, int out, uint64_t remaining) {
+  std::vector<char> buffer(size_t{64} << 10);
+  while (remaining > 0) {
+    const ssize_t count = read(in, buffer.data(), std::min<uint64_t>(buffer.size(), remaining));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    for (ssize_t done = 0; done < count;) {
+      const ssize_t written = write(out, buffer.data() + done, static_cast<size_t>(count - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += written;
+    }
+    remaining -= static_cast<uint64_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return FileCopyResult::sourceUnfit;
+  struct stat status {};
+  if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<uint64_t>(status.st_size) != size) {
+    close(in);
+    return FileCopyResult::sourceUnfit;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    close(in);
+    return FileCopyResult::failed;
+  }
+  uint64_t remaining = size;
+  bool copied = true;
+  while (remaining > 0) {
+    const ssize_t count = copy_file_range(in, nullptr, out, nullptr, remaining, 0);
+    if (count > 0) {
+      remaining -= static_cast<uint64_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    // Kernels and file systems without the call (or across devices) get
+    // the plain copy from where it stopped.
+    copied = count < 0 &&
+             (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+              errno == EPERM) &&
+             CopyByReading(in, out, remaining);
+    break;
+  }
+  close(in);
+  if (close(out) != 0) copied = false;
+  return copied ? FileCopyResult::copied : FileCopyResult::failed;
 }
 
 }  // namespace ardix::platform

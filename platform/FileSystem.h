@@ -49,6 +49,14 @@ int CreateDirectories(const std::string &path);
 // listed.
 std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path);
 
+enum class FileCopyResult { copied, sourceUnfit, failed };
+
+// Copies the regular file at from, when it holds exactly size bytes, to a
+// file at to, created or replaced (as fopen's "wb" does), within the kernel
+// where it can. sourceUnfit (nothing written) when from cannot be opened or
+// is not such a file; failed when to could not be written in full.
+FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to);
+
 // The user's documents folder and the folder for per-user application data
 // (the data home of the XDG base directories); empty when the user has no
 // home folder.

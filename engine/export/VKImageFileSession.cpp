@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/foundation/io/VKFilePath.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -16,17 +17,6 @@ namespace {
 // most of the gain, past them the writer, not the encoding, sets the pace.
 constexpr int32_t kMaxThreads = 2;
 constexpr long kMaxThreadSetting = 64;
-
-// The whole file, when it has exactly size bytes.
-bool readWholeFile(const std::string &path, int64_t size, std::vector<uint8_t> *bytes) {
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->resize(static_cast<size_t>(size));
-  const bool whole =
-      std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size() && std::fgetc(file) == EOF;
-  std::fclose(file);
-  return whole;
-}
 
 // Writes the bytes as the image file writers do (created or replaced).
 bool writeWholeFile(const VKFilePath *path, const std::vector<uint8_t> &bytes) {
@@ -75,7 +65,10 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint3
   // whichever way this file is made.
   std::optional<VKEncodedImage> ahead;
   if (pool_ && source != nullptr) ahead = pool_->take(*source);
-  const uint64_t inputHash = hash_(data);
+  // source holds data's bytes, so a worker's hash of them is data's own.
+  const bool hashedAhead = ahead && ahead->hash != 0 && ahead->targetFormat == targetFormat &&
+                           ahead->length == data->length();
+  const uint64_t inputHash = hashedAhead ? ahead->hash : hash_(data);
   if (copyEarlierFile(path, data, inputHash, targetFormat)) {
     ++copied_;
     return 0;
@@ -117,9 +110,17 @@ bool VKImageFileSession::copyEarlierFile(VKFilePath *path, const VKData *data, u
         std::memcmp(input->bytes(), data->bytes(), static_cast<size_t>(data->length())) != 0) {
       continue;
     }
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(earlier.path, earlier.size, &bytes)) continue;
-    return writeWholeFile(path, bytes);
+    const char *target = path->UTF8String();
+    if (target == nullptr) return false;
+    switch (ardix::platform::CopyFileOfSize(earlier.path, static_cast<uint64_t>(earlier.size),
+                                            target)) {
+      case ardix::platform::FileCopyResult::copied:
+        return true;
+      case ardix::platform::FileCopyResult::sourceUnfit:
+        continue;
+      case ardix::platform::FileCopyResult::failed:
+        return false;
+    }
   }
   return false;
 }

@@ -84,7 +84,7 @@ class VKDocument;
 // Statuses of the writer.
 // kIDMLStatusCannotCreate (output/IDMLOutput.h): written without an entry
 // stream.
-constexpr int32_t kIDMLStatusNoOutput = -1;      // no output folder or entry stream
+constexpr int32_t kIDMLStatusNoOutput = -1;  // no output folder or entry stream
 constexpr int32_t kIDMLStatusCancelled = -2;
 
 // The InDesign version codes the writer knows: major x 256 + 16 x minor.
@@ -258,6 +258,10 @@ class IDMLWriter : public VKObject {
   // The document's text defaults, or the fixed defaults without them.
   int32_t writeDefaultTextStyles(bool properties);
   const VKAttributeValue *attributeForID(const VKBinaryDict *attributes, int32_t attributeID);
+  // VKIDMLSchemaEntryByKey's answer (the list's first entry with the key)
+  // through an index of the list made on its first use; the lists are the
+  // fixed ones of VKIDMLSchemaElement, which live as long as the program.
+  const VKIDMLSchemaEntry *schemaEntryByKey(const VKIDMLSchemaEntry *schema, int32_t key);
   std::string languageName(int32_t language);
   std::string numberingFormatName(int32_t formatID);
   std::string strokeStyleName(int32_t strokeTypeID, int32_t customStyleID);
@@ -369,8 +373,8 @@ class IDMLWriter : public VKObject {
   // from defaults (everything without defaults).
   int32_t writeTransparencySettings(const VKTransparencySettings *settings,
                                     const VKTransparencySettings *defaults, int32_t ownerID);
-  int32_t writeBlendingSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
-                               int32_t kind);
+  int32_t writeBlendingSetting(const VKTransparencyGroup *group,
+                               const VKTransparencyGroup *defaults, int32_t kind);
   int32_t writeDropShadowSetting(const VKTransparencyGroup *group,
                                  const VKTransparencyGroup *defaults, int32_t kind);
   int32_t writeFeatherSetting(const VKTransparencyGroup *group, const VKTransparencyGroup *defaults,
@@ -565,7 +569,8 @@ class IDMLWriter : public VKObject {
   int32_t writeExternalPageDestinations();
   int32_t writeHyperlinkPageItemSources();
   int32_t writeHyperlinks();
-  int32_t writeHyperlink(const VKHyperlinkSource *source, const VKHyperlinkAppearanceRec *appearance);
+  int32_t writeHyperlink(const VKHyperlinkSource *source,
+                         const VKHyperlinkAppearanceRec *appearance);
   // Copies the first hyperlink whose id or destination key is key; false
   // when none.
   bool findHyperlinkByKey(int32_t key, VKHyperlinkAppearanceRec *found);
@@ -715,6 +720,12 @@ class IDMLWriter : public VKObject {
   // made by prepareColorReferenceNames.
   std::unordered_map<int32_t, std::string> colorReferenceNames;
   bool colorReferenceNamesReady = false;
+
+  // The entries of each schema list written through, by key
+  // (schemaEntryByKey).
+  std::unordered_map<const VKIDMLSchemaEntry *,
+                     std::unordered_map<int32_t, const VKIDMLSchemaEntry *>>
+      schemaKeyIndexes;
 
  protected:
   ~IDMLWriter() override;

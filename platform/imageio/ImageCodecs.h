@@ -35,6 +35,11 @@ bool EncodeJPEG(const BitmapImage &image, int quality,
 bool EncodeGIF(const BitmapImage &image, std::vector<uint8_t> *output);
 bool EncodeTIFF(const BitmapImage &image, bool lzw,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// The same file through libtiff's own compression, row by row (EncodeTIFF
+// compresses whole strips itself and must give the same bytes).
+bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
+                      const std::optional<ImageResolution> &resolution,
+                      std::vector<uint8_t> *output);
 // 24-bit, alpha composited over white.
 bool EncodeBMP(const BitmapImage &image, const std::optional<ImageResolution> &resolution,
                std::vector<uint8_t> *output);

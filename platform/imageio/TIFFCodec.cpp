@@ -3,10 +3,17 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/TIFFLZWEncoder.h"
 
 namespace ardix::platform {
 
@@ -133,12 +140,14 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return true;
 }
 
-bool EncodeTIFF(const BitmapImage &image, bool lzw,
-                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
-  output->clear();
-  MemoryFile file{nullptr, output, 0, 0};
-  auto tiff = OpenMemoryFile(&file, "w");
-  if (!tiff) return false;
+namespace {
+
+// Opens a file in output and sets the fields of an RGBA image with
+// unassociated alpha in strips of libtiff's default size.
+std::unique_ptr<TIFF, TIFFCloser> StartTIFF(MemoryFile *file, const BitmapImage &image, bool lzw,
+                                            const std::optional<ImageResolution> &resolution) {
+  auto tiff = OpenMemoryFile(file, "w");
+  if (!tiff) return nullptr;
   uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
   bool set =
       TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
@@ -156,10 +165,202 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
         TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, static_cast<float>(resolution->vertical)) &&
         TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
+  if (!set) return nullptr;
+  return tiff;
+}
+
+}  // namespace
+
+bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
+                      const std::optional<ImageResolution> &resolution,
+                      std::vector<uint8_t> *output) {
+  output->clear();
+  MemoryFile file{nullptr, output, 0, 0};
+  auto tiff = StartTIFF(&file, image, lzw, resolution);
+  bool set = tiff != nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
   for (int32_t y = 0; set && y < image.height; ++y) {
     std::memcpy(row.data(), image.row(y), row.size());
     set = TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  set = set && TIFFWriteDirectory(tiff.get());
+  tiff.reset();
+  output->resize(file.length);
+  return set;
+}
+
+namespace {
+
+// Strips are compressed independently, so a large image's strips are
+// shared with a few helper threads (one per this many input bytes, at most
+// kMaxHelpers). Strips are handed out in order and written in order; at
+// most kWindowPerThread strips per thread are compressed ahead of the one
+// written next, so the memory held stays a few strips. The encoders and
+// strip buffers are made by the calling thread and reused: helpers
+// allocate nothing, so the allocator makes no memory pools for them.
+constexpr size_t kBytesPerHelper = size_t{64} << 10;
+constexpr unsigned kMaxHelpers = 3;
+constexpr size_t kWindowPerThread = 4;
+
+class StripCompression {
+ public:
+  StripCompression(const BitmapImage &image, uint32_t rowsPerStrip, size_t strips, size_t helpers)
+      : image_(image),
+        rowsPerStrip_(rowsPerStrip),
+        window_((helpers + 1) * kWindowPerThread),
+        compressed_(strips),
+        ready_(strips, false) {
+    for (size_t index = 0; index <= helpers; ++index) {
+      encoders_.push_back(std::make_unique<TIFFLZWEncoder>());
+    }
+    // The window's strips and the one being written.
+    const size_t stripBytes = static_cast<size_t>(image.width) * 4 * rowsPerStrip;
+    for (size_t index = 0; index <= window_; ++index) {
+      free_.emplace_back().reserve(TIFFLZWEncoder::maxStripSize(stripBytes));
+    }
+  }
+
+  // Helper number helper (from 1): compresses strips until none is left or
+  // the writer stops.
+  void help(size_t helper) {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (true) {
+      changed_.wait(guard, [this] { return stopping_ || mayStart(); });
+      if (stopping_ || next_ >= compressed_.size()) return;
+      compressOne(encoders_[helper].get(), guard);
+    }
+  }
+
+  // The writer: hands each strip to write in order, compressing strips
+  // itself while the next one is not ready; false at the first failure.
+  template <typename Write>
+  bool writeInOrder(const Write &write) {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (size_t index = 0; index < compressed_.size(); ++index) {
+      while (!ready_[index]) {
+        if (mayStart()) {
+          compressOne(encoders_[0].get(), guard);
+        } else {
+          changed_.wait(guard);
+        }
+      }
+      if (failed_) {
+        stopping_ = true;
+        changed_.notify_all();
+        return false;
+      }
+      std::vector<uint8_t> strip = std::move(compressed_[index]);
+      written_ = index + 1;
+      guard.unlock();
+      changed_.notify_all();
+      const bool ok = write(index, strip);
+      guard.lock();
+      free_.push_back(std::move(strip));
+      if (!ok) {
+        stopping_ = true;
+        changed_.notify_all();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void stop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  bool mayStart() const { return next_ < compressed_.size() && next_ < written_ + window_; }
+
+  void compressOne(TIFFLZWEncoder *encoder, std::unique_lock<std::mutex> &guard) {
+    const size_t index = next_++;
+    std::vector<uint8_t> strip;
+    if (!free_.empty()) {
+      strip = std::move(free_.back());
+      free_.pop_back();
+    }
+    guard.unlock();
+    const auto first = static_cast<uint32_t>(index * rowsPerStrip_);
+    const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(image_.height) - first);
+    bool made = true;
+    // Memory refused on one thread fails the file; no thread may end by it.
+    try {
+      encoder->encodeStrip(image_.row(static_cast<int32_t>(first)),
+                           static_cast<size_t>(image_.width) * 4 * rows, &strip);
+    } catch (const std::bad_alloc &) {
+      made = false;
+    }
+    guard.lock();
+    if (!made) failed_ = true;
+    compressed_[index] = std::move(strip);
+    ready_[index] = true;
+    changed_.notify_all();
+  }
+
+  const BitmapImage &image_;
+  const uint32_t rowsPerStrip_;
+  const size_t window_;
+  std::vector<std::unique_ptr<TIFFLZWEncoder>> encoders_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::vector<uint8_t>> compressed_;
+  std::vector<bool> ready_;
+  std::vector<std::vector<uint8_t>> free_;
+  size_t next_ = 0;
+  size_t written_ = 0;
+  bool stopping_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool EncodeTIFF(const BitmapImage &image, bool lzw,
+                const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  if (!lzw || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() / rowBytes < static_cast<size_t>(image.height)) {
+    return EncodeTIFFByRows(image, lzw, resolution, output);
+  }
+  // Whole strips compressed here and written as they are: the same file as
+  // libtiff's row by row compression, in a fraction of its time.
+  output->clear();
+  MemoryFile file{nullptr, output, 0, 0};
+  auto tiff = StartTIFF(&file, image, lzw, resolution);
+  uint32_t rowsPerStrip = 0;
+  bool set = tiff != nullptr &&
+             TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
+  if (set) {
+    const auto height = static_cast<uint32_t>(image.height);
+    const size_t strips = (size_t{height} + rowsPerStrip - 1) / rowsPerStrip;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helperCount = std::min<size_t>(
+        {strips - 1, std::min(cores - 1, kMaxHelpers), rowBytes * height / kBytesPerHelper});
+    // Made before any helper starts: a refusal of memory fails the file.
+    std::optional<StripCompression> compression;
+    std::vector<std::thread> helpers;
+    try {
+      compression.emplace(image, rowsPerStrip, strips, helperCount);
+      helpers.reserve(helperCount);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    // A thread the system refuses leaves its strips to the others.
+    for (size_t index = 1; index <= helperCount; ++index) {
+      try {
+        helpers.emplace_back([&compression, index] { compression->help(index); });
+      } catch (const std::system_error &) {
+        break;
+      }
+    }
+    set = compression->writeInOrder([&](size_t index, const std::vector<uint8_t> &strip) {
+      const auto size = static_cast<tmsize_t>(strip.size());
+      return TIFFWriteRawStrip(tiff.get(), static_cast<uint32_t>(index),
+                               const_cast<uint8_t *>(strip.data()), size) == size;
+    });
+    compression->stop();
+    for (std::thread &helper : helpers) helper.join();
   }
   set = set && TIFFWriteDirectory(tiff.get());
   tiff.reset();

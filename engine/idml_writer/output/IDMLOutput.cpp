@@ -1,5 +1,6 @@
 #include "engine/idml_writer/output/IDMLOutput.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -42,12 +43,23 @@ int32_t IDMLOutput::writeChar(uint8_t byte) {
 int32_t IDMLOutput::writeString(const char *text) {
   if (text == nullptr || *text == 0) return 0;
   if (!entryStream) return kIDMLStatusCannotCreate;
-  // writeChar's steps for each byte, without its check of the stream.
-  for (const char *cursor = text; *cursor != 0; ++cursor) {
-    buffer[bufferFill++] = cleanByte(static_cast<uint8_t>(*cursor));
-    if (bufferFill < kIDMLOutputBufferSize) continue;
+  return writeCleaned(reinterpret_cast<const uint8_t *>(text), std::strlen(text));
+}
+
+int32_t IDMLOutput::writeCleaned(const uint8_t *bytes, size_t count) {
+  // writeChar's steps for each byte, a buffer's room at a time.
+  while (count > 0) {
+    const size_t room = static_cast<size_t>(kIDMLOutputBufferSize - bufferFill);
+    const size_t taken = count < room ? count : room;
+    uint8_t *target = buffer + bufferFill;
+    for (size_t index = 0; index < taken; ++index) target[index] = cleanByte(bytes[index]);
+    bufferFill += static_cast<int32_t>(taken);
+    bytes += taken;
+    count -= taken;
+    if (bufferFill < kIDMLOutputBufferSize) break;
     bufferFill = 0;
-    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0) return status;
+    if (const int32_t status = writeToStream(buffer, kIDMLOutputBufferSize); status != 0)
+      return status;
   }
   return 0;
 }

@@ -69,6 +69,9 @@ class IDMLOutput {
  private:
   // Hands bytes to the stream and keeps the first failure.
   int32_t writeToStream(const uint8_t *bytes, int64_t count);
+  // Buffers the bytes with control bytes replaced; stops at the first
+  // failing stream write.
+  int32_t writeCleaned(const uint8_t *bytes, size_t count);
 
   VKRef<VKOutputStream> entryStream;  // null between entries
   int32_t bufferFill = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -13,6 +14,15 @@ std::string VKIDMLFormatHex(int32_t value) {
   VKFormatHex(static_cast<uint32_t>(value), text);
   return text;
 }
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// 2^53: every whole number below it is a double.
+constexpr double kExactIntegerLimit = 9007199254740992.0;
+
+}  // namespace
 
 int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *text) {
   auto fixed = [text](std::string_view number) {
@@ -26,6 +36,16 @@ int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *te
 
   // At most 40 digits: "-d.<39 digits>e-308" leaves room for the zero.
   const int precision = std::clamp(significantDigits, 1, 40);
+  // A whole number of at most precision digits (and exact in a double)
+  // prints as the integer it is, which the integer form gives far faster.
+  if (const double magnitude = std::fabs(value);
+      magnitude < kExactIntegerLimit && magnitude < kPowersOfTen[std::min(precision, 15)] &&
+      std::trunc(value) == value) {
+    const auto result =
+        std::to_chars(text, text + kVKIDMLNumberTextSize - 1, static_cast<int64_t>(value));
+    *result.ptr = 0;
+    return static_cast<int32_t>(result.ptr - text);
+  }
   const auto result = std::to_chars(text, text + kVKIDMLNumberTextSize - 1, value,
                                     std::chars_format::general, precision);
   size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "testing/GermanNumericLocale.h"
 
@@ -62,6 +64,50 @@ TEST(VKFormatIDMLNumber, LongestTextsFitTheBuffer) {
 }
 
 TEST(VKFormatIDMLNumber, ShortestExactText) { expectNumberTexts(); }
+
+// Whole numbers take a shorter way: the text must be the general form's
+// own, at every precision, around the limits of digits and of exactness.
+TEST(VKFormatIDMLNumber, WholeNumbersMatchTheGeneralForm) {
+  const double values[] = {2,
+                           -7,
+                           10,
+                           99,
+                           100,
+                           -1000,
+                           123456,
+                           9999999,
+                           1e7,
+                           -12345678,
+                           1e14,
+                           999999999999999,
+                           1e15,
+                           -1e15,
+                           1e16,
+                           12345678901234567.0,
+                           9007199254740992.0,
+                           4503599627370497.0,
+                           1e300,
+                           -2.0e17,
+                           65536,
+                           5};
+  for (const int precision : {1, 2, 3, 6, 15, 16, 17, 40}) {
+    for (const double value : values) {
+      SCOPED_TRACE(testing::Message() << precision << " digits, " << value);
+      char general[kVKIDMLNumberTextSize + 16];
+      const auto result = std::to_chars(general, general + sizeof general, value,
+                                        std::chars_format::general, precision);
+      std::string expected(general, result.ptr);
+      if (const size_t separator = expected.find('.');
+          separator != std::string::npos && expected.find('e') == std::string::npos) {
+        expected.erase(expected.find_last_not_of('0') + 1);
+        if (expected.back() == '.') expected.pop_back();
+      }
+      char text[kVKIDMLNumberTextSize];
+      VKFormatIDMLNumberInto(precision, value, text);
+      EXPECT_EQ(text, expected);
+    }
+  }
+}
 
 TEST(VKFormatIDMLNumber, IgnoresTheProcessLocale) {
   ardix::testing::GermanNumericLocale german;

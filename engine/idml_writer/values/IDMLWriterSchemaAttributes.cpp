@@ -5,14 +5,14 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
@@ -162,6 +162,21 @@ const VKAttributeValue *IDMLWriter::attributeForID(const VKBinaryDict *attribute
   return attribute ? &attribute->attributeValue : nullptr;
 }
 
+const VKIDMLSchemaEntry *IDMLWriter::schemaEntryByKey(const VKIDMLSchemaEntry *schema,
+                                                      int32_t key) {
+  if (schema == nullptr) return nullptr;
+  auto [found, added] = schemaKeyIndexes.try_emplace(schema);
+  std::unordered_map<int32_t, const VKIDMLSchemaEntry *> &index = found->second;
+  if (added) {
+    // The first entry of a key is the one a search from the start finds.
+    for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
+      index.try_emplace(entry->key, entry);
+    }
+  }
+  auto entry = index.find(key);
+  return entry != index.end() ? entry->second : nullptr;
+}
+
 int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                           const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
@@ -170,7 +185,7 @@ int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
     const VKIDMLSchemaEntry *entry =
-        VKIDMLSchemaEntryByKey(schema, attribute->attributeValue.attributeId);
+        schemaEntryByKey(schema, attribute->attributeValue.attributeId);
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;

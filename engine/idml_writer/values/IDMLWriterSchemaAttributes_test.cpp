@@ -96,6 +96,27 @@ TEST(IDMLWriterSchemaAttributes, ValueRules) {
   }
 }
 
+// The writer's index of a schema list finds what a search of the list from
+// its start finds: the first entry of each key, and nothing for an absent
+// key, in every list.
+TEST(IDMLWriterSchemaAttributes, KeyIndexAgreesWithTheListSearch) {
+  WriterWithStream fixture;
+  const int32_t kinds = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
+  ASSERT_GT(kinds, 0);
+  for (int32_t kind = 1; kind <= kinds; ++kind) {
+    const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kind);
+    SCOPED_TRACE(kind);
+    for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
+      for (const int32_t key : {entry->key, entry->key + 1, entry->key - 1}) {
+        ASSERT_EQ(fixture.writer->schemaEntryByKey(schema, key),
+                  VKIDMLSchemaEntryByKey(schema, key))
+            << "key " << key;
+      }
+    }
+  }
+  EXPECT_EQ(fixture.writer->schemaEntryByKey(nullptr, 1), nullptr);
+}
+
 TEST(IDMLWriterSchemaAttributes, OlderTargetsLeaveOutParagraphSpacing) {
   WriterWithStream fixture(3072);
   VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
@@ -114,8 +135,10 @@ TEST(IDMLWriterSchemaAttributes, RubyFlagZeroOnlyUnderAJapaneseLocale) {
     const char *locale;
     int16_t flag;
     const char *expected;
-  } cases[] = {{"ja_JP.UTF-8", 0, " RubyFlag=\"0\""}, {"en_US.UTF-8", 0, ""},
-               {"de_DE.UTF-8", 0, ""},                  {"en_US.UTF-8", 1, " RubyFlag=\"1\""}};
+  } cases[] = {{"ja_JP.UTF-8", 0, " RubyFlag=\"0\""},
+               {"en_US.UTF-8", 0, ""},
+               {"de_DE.UTF-8", 0, ""},
+               {"en_US.UTF-8", 1, " RubyFlag=\"1\""}};
   for (const auto &test : cases) {
     SCOPED_TRACE(std::string(test.locale) + " " + std::to_string(test.flag));
     ardix::testing::ScopedLocale scoped(locales, test.locale);
@@ -148,8 +171,7 @@ TEST(IDMLWriterSchemaAttributes, StringsAndFontStyles) {
 TEST(IDMLWriterSchemaAttributes, TabListsAreWrittenAsRecords) {
   WriterWithStream fixture;
   VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  VKRef<VKData> tabs =
-      VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), 2, 0, 0, true));
+  VKRef<VKData> tabs = VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), 2, 0, 0, true));
   auto *stops = reinterpret_cast<VKTabStopRec *>(tabs->bytes());
   stops[0].position = 36;
   stops[1].position = 144.5;

@@ -1,0 +1,43 @@
+#pragma once
+
+// The LZW compression of TIFF files, one strip at a time. It writes the
+// same codes as libtiff's own encoder (the same code widths, the same
+// clear codes when the table fills or the compression ratio falls), so a
+// file made from its strips has the same bytes as one libtiff compresses
+// row by row; only its table is smaller and needs no clearing per strip.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ardix::platform {
+
+class TIFFLZWEncoder {
+ public:
+  // Replaces output with the compressed form of one whole strip (output's
+  // memory is reused when it has room for maxStripSize(length) bytes).
+  void encodeStrip(const uint8_t *bytes, size_t length, std::vector<uint8_t> *output);
+  // The most bytes a strip of length bytes needs while it is compressed:
+  // 12 bits per input byte, a clear code per table, and the opening clear,
+  // the last code, the end code and a partial byte.
+  static size_t maxStripSize(size_t length) {
+    return length + length / 2 + (length / 2048 + 8) * 2;
+  }
+
+ private:
+  // Open addressing over (prefix code, next byte): each slot holds the
+  // pair in its upper 20 bits and the pair's code in its lower 12; 0 is
+  // empty (no code is below 258). Four times the codes a table can hold, so
+  // that most probes end at the first slot.
+  static constexpr size_t kSlotBits = 14;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+
+  void clearTable();
+  // The code of prefix followed by byte, or 0 with *slot the empty place
+  // where the pair goes.
+  uint32_t find(uint32_t pair, size_t *slot) const;
+
+  uint32_t slots_[kSlots] = {};
+};
+
+}  // namespace ardix::platform

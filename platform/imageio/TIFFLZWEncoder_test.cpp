@@ -1,0 +1,116 @@
+#include "platform/imageio/TIFFLZWEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/imageio/ImageCodecs.h"
+
+namespace ardix::platform {
+namespace {
+
+using Painter = std::function<void(int32_t x, int32_t y, uint8_t *pixel)>;
+
+BitmapImage Paint(int32_t width, int32_t height, const Painter &painter) {
+  BitmapImage image;
+  EXPECT_TRUE(AllocateImage(&image, width, height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) painter(x, y, image.row(y) + x * 4);
+  }
+  return image;
+}
+
+// Deterministic noise: every byte a new string, so tables fill and clear.
+uint8_t Noise(uint32_t x, uint32_t y, uint32_t channel) {
+  uint32_t value = x * 0x9E3779B1u ^ (y + 1) * 0x85EBCA6Bu ^ (channel + 7) * 0xC2B2AE35u;
+  value ^= value >> 15;
+  value *= 0x2C1B3C6Du;
+  return static_cast<uint8_t>(value >> 24);
+}
+
+void Uniform(int32_t, int32_t, uint8_t *pixel) {
+  pixel[0] = 200, pixel[1] = 10, pixel[2] = 90, pixel[3] = 255;
+}
+
+void Noisy(int32_t x, int32_t y, uint8_t *pixel) {
+  for (uint32_t c = 0; c < 4; ++c) pixel[c] = Noise(x, y, c);
+}
+
+// One colour for the first part of each row, then bytes of four values:
+// the compression ratio rises, then falls without filling the table, in
+// rows long enough (one strip each) to be checked.
+void UniformThenCoarseNoise(int32_t x, int32_t y, uint8_t *pixel) {
+  if (x < 3000) {
+    Uniform(x, y, pixel);
+  } else {
+    for (uint32_t c = 0; c < 4; ++c) pixel[c] = Noise(x, y, c) & 3;
+  }
+}
+
+// Runs of a few colours with some noise: tables fill and widths grow.
+void Photo(int32_t x, int32_t y, uint8_t *pixel) {
+  const uint8_t grain = Noise(x / 3, y, 0) & 7;
+  pixel[0] = static_cast<uint8_t>((x * 2 + y) / 16 * 5 + grain);
+  pixel[1] = static_cast<uint8_t>((y * 3) / 8 * 7);
+  pixel[2] = static_cast<uint8_t>(x * y / 64);
+  pixel[3] = x % 97 == 0 ? 0 : 255;
+}
+
+// The strip encoder against libtiff's own row by row compression: the
+// files must be the same byte for byte, whatever the strip layout, the
+// table resets, the final code widths and the threads the strips are
+// shared among.
+TEST(TIFFLZWEncoder, WholeStripsGiveLibtiffsOwnFile) {
+  struct Case {
+    const char *name;
+    int32_t width;
+    int32_t height;
+    Painter painter;
+    bool resolution;
+  };
+  const Case cases[] = {
+      {"one pixel", 1, 1, Uniform, false},
+      {"odd sizes", 3, 7, Noisy, false},
+      {"uniform, long strings", 64, 300, Uniform, false},
+      {"noise, full tables", 300, 200, Noisy, true},
+      {"photo-like, several strips", 517, 131, Photo, false},
+      {"rows wider than a strip", 2100, 5, Photo, false},
+      {"ratio falls inside one row", 8000, 3, UniformThenCoarseNoise, false},
+      {"noise in wide rows", 3000, 2, Noisy, false},
+      {"strips shared among threads", 700, 300, Photo, true},
+      {"fewer strips than threads", 20000, 3, Photo, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const BitmapImage image = Paint(c.width, c.height, c.painter);
+    std::optional<ImageResolution> resolution;
+    if (c.resolution) resolution = ImageResolution{300, 150};
+    std::vector<uint8_t> byStrips;
+    std::vector<uint8_t> byRows;
+    ASSERT_TRUE(EncodeTIFF(image, true, resolution, &byStrips));
+    ASSERT_TRUE(EncodeTIFFByRows(image, true, resolution, &byRows));
+    ASSERT_EQ(byStrips.size(), byRows.size());
+    EXPECT_TRUE(byStrips == byRows);
+  }
+}
+
+// Single-row images of every width up to past a full table: the last code
+// of a strip lands on each change of code width and on the full table.
+TEST(TIFFLZWEncoder, EveryStripLengthUpToAFullTable) {
+  for (int32_t seed = 0; seed < 3; ++seed) {
+    for (int32_t width = 1; width <= 1100; ++width) {
+      const BitmapImage image = Paint(
+          width, 1, [seed](int32_t x, int32_t y, uint8_t *pixel) { Noisy(x, y + seed, pixel); });
+      std::vector<uint8_t> byStrips;
+      std::vector<uint8_t> byRows;
+      ASSERT_TRUE(EncodeTIFF(image, true, std::nullopt, &byStrips));
+      ASSERT_TRUE(EncodeTIFFByRows(image, true, std::nullopt, &byRows));
+      ASSERT_TRUE(byStrips == byRows) << "width " << width << ", seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ardix::platform
