@@ -190,6 +190,17 @@ const char16_t *VKString::uniChars() {
   return reinterpret_cast<const char16_t *>(utf16_->bytes());
 }
 
+std::u16string VKString::uniString() const {
+  VKRef<VKData> made;
+  const VKData *units = utf16_ && !stale_ ? utf16_.get() : nullptr;
+  if (units == nullptr) {
+    made = VKRef<VKData>::adopt(VKUTF8ToUniData(cString()));
+    units = made.get();
+  }
+  if (units == nullptr || units->bytes() == nullptr) return {};
+  return std::u16string(reinterpret_cast<const char16_t *>(units->bytes()));
+}
+
 int64_t VKString::uniLength() {
   uniChars();
   return uniLength_;

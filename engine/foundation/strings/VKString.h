@@ -9,6 +9,7 @@
 // operation that compares, copies or converts the text stops at the first one.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -57,6 +58,10 @@ class VKString : public VKObject {
   // The UTF-16 copy, 0-terminated. Valid until the text changes.
   const char16_t *uniChars();
   int64_t uniLength();
+  // The same units, up to the first 0 unit, as a copy of the caller's: made
+  // from the UTF-8 text and not kept when no UTF-16 copy is held, so that
+  // strings read once (as a writer does) do not keep a second form.
+  std::u16string uniString() const;
   // Copies the units up to the first 0 unit and a 0; destination holds them
   // all.
   void getUniChars(char16_t *destination, int64_t *count);

@@ -74,6 +74,26 @@ TEST(VKString, BuiltFromUniCharsKeepsTheUnitsAndConvertsPairs) {
   EXPECT_EQ(uniTextOf(withLone.get()), u"abx");
 }
 
+TEST(VKString, UniStringGivesTheUnitsOfUniChars) {
+  const char16_t lone[] = {u'a', 0xDC00, u'b'};
+  StringRef withLone = StringRef::adopt(new VKString(lone, 3));
+  StringRef appended = StringRef::adopt(new VKString(lone, 3));
+  appended->appendCString("x");
+  StringRef withZero = makeString("");
+  withZero->appendBytes("ab\0c", 4);
+  const StringRef cases[] = {makeString("Caf\xC3\xA9 \xF0\x9F\x98\x80"), makeString(""), withLone, appended,
+                             withZero};
+  for (const StringRef &string : cases) {
+    // Asked first, before a UTF-16 copy is held, then again after.
+    const std::u16string first = string->uniString();
+    EXPECT_EQ(first, std::u16string(string->uniChars())) << string->cString();
+    EXPECT_EQ(string->uniString(), first) << string->cString();
+  }
+  EXPECT_EQ(withLone->uniString(), std::u16string(lone, 3));
+  EXPECT_EQ(appended->uniString(), u"abx");
+  EXPECT_EQ(withZero->uniString(), u"ab");
+}
+
 TEST(VKString, BuiltFromARecord) {
   VKUniStr1024 record;
   VKUniStrSetCString(&record, "Caf\xC3\xA9 \xF0\x9F\x98\x80");

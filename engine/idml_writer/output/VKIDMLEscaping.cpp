@@ -134,7 +134,7 @@ void VKEscapeIDMLText(std::u16string *text, uint32_t flags) {
 
 std::u16string VKStringToUniStr(VKString *string) {
   if (string == nullptr) return {};
-  return std::u16string(string->uniChars());
+  return string->uniString();
 }
 
 bool VKCombineSurrogates(char16_t high, char16_t low, uint32_t *codePoint) {
