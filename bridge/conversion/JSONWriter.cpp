@@ -33,6 +33,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySegment.h"
+#include "engine/model/text/VKStoryFinishing.h"
 #include "platform/text/AttributedTextWriters.h"
 #include "views/VKItemDrawing.h"
 #include "views/display/VKDisplayText.h"
@@ -187,7 +188,8 @@ void JSONWriter::itemTextAttributes(VKDocumentDataRec *data, const VKPageItem *i
   *character = data->defaultCharAttribs;
   if (!ownSlotText(item)) return;
   const VKStoryRec *story = item->record.storyLink.story;
-  const VKData *segments = story->segments.get();
+  const VKRef<VKData> list = VKReadStorySegments(*story);
+  const VKData *segments = list.get();
   if (segments == nullptr || segments->bytes() == nullptr ||
       segments->elementSize() != static_cast<int64_t>(sizeof(VKStorySegment)))
     return;

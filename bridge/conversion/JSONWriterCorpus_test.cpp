@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct Element {
   double x = 0, y = 0, width = 0, height = 0;
   std::string text;    // text elements
   std::string source;  // image elements with a data URI
+  double fontSize = 0;  // text elements
 };
 
 std::string decodedBase64(const std::string &text) {
@@ -59,7 +61,8 @@ std::string decodedBase64(const std::string &text) {
 std::vector<Element> elementsOf(const fs::path &json) {
   const std::string lines = toolOutput(
       "jq -r '.pages | to_entries[] | .key as $page | .value.children[] | "
-      "[$page, .id, .type, .x, .y, .width, .height, ((.text // \"\") | @base64), (.src // \"\")] | @tsv' " +
+      "[$page, .id, .type, .x, .y, .width, .height, ((.text // \"\") | @base64), (.src // \"\"), "
+      "(.fontSize // 0)] | @tsv' " +
       quoted(json));
   std::vector<Element> elements;
   std::istringstream in(lines);
@@ -78,6 +81,7 @@ std::vector<Element> elementsOf(const fs::path &json) {
     element.height = std::atof(fields[6].c_str());
     element.text = decodedBase64(fields[7]);
     if (fields.size() > 8) element.source = fields[8];
+    if (fields.size() > 9) element.fontSize = std::atof(fields[9].c_str());
     elements.push_back(element);
   }
   return elements;
@@ -214,11 +218,13 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
     const auto words = wordsOf(pdf);
     const auto imageSizes = imageSizesOf(pdf);
     int texts = 0, boxesChecked = 0, images = 0, packageShorter = 0;
+    std::set<double> fontSizes;
     for (const Element &element : elementsOf(jsonFile)) {
       // Page objects come page after page, one per layer.
       const int page = static_cast<int>(element.pageObject) / package.layers + 1;
       if (element.type == "text") {
         ++texts;
+        fontSizes.insert(element.fontSize);
         auto story = package.frameStory.find(element.id);
         ASSERT_NE(story, package.frameStory.end()) << "text frame " << element.id << " is in the package";
         const std::string storyText =
@@ -263,6 +269,9 @@ TEST(JSONWriterCorpusTest, SamplesAgreeWithPopplerAndTheIDMLPackage) {
             << "image " << element.id << " of " << size << " on page " << page;
       }
     }
+    // The paper's title, headings and body differ in size: each frame's
+    // text carries its own formatting, not the document's defaults.
+    if (std::string(name) == "pdfjs-tracemonkey") EXPECT_GT(fontSizes.size(), 2u);
     std::printf("%-36s %3d pages x %d layers, %4d text elements (%d word boxes, %d with other text in the "
                 "package), %3d images\n",
                 name, pages, package.layers, texts, boxesChecked, packageShorter, images);

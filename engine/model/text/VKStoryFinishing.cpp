@@ -297,6 +297,12 @@ VKData *VKStorySegments(VKDocumentDataRec *, VKStory *story) {
   return record.segments.get();
 }
 
+VKRef<VKData> VKReadStorySegments(const VKStoryRec &record) {
+  if (record.segments || !record.packedSegments) return record.segments;
+  return VKRef<VKData>::adopt(
+      VKUnpackSegmentList(record.packedSegments.get(), sizeof(VKStorySegment), kSegmentListGrowStep));
+}
+
 void VKReleaseOnDemandSegments(VKStory *story) {
   if (story == nullptr || !story->record.packedSegments || !story->record.segments) return;
   // Packed again as it stands now: what its readers marked in it is kept.

@@ -21,6 +21,11 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story);
 // packed; null when the story has none.
 VKData *VKStorySegments(VKDocumentDataRec *rec, VKStory *story);
 
+// The story's main segment list for a reader that only reads it: the list
+// the story holds, else one unpacked from its packed form for the caller and
+// not kept; null when the story has none.
+VKRef<VKData> VKReadStorySegments(const VKStoryRec &record);
+
 // Packs again a main segment list unpacked from its packed form, with what
 // its readers changed in it (the next VKStorySegments unpacks it); a list
 // kept whole stays.

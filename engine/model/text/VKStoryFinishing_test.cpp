@@ -301,6 +301,10 @@ TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
   ASSERT_TRUE(story->record.packedSegments);
   EXPECT_LT(story->record.packedSegments->length(), want->length());
 
+  // Read only: an unpacked copy for the reader, the story stays packed.
+  expectSameSegments(VKReadStorySegments(story->record).get(), want);
+  EXPECT_FALSE(story->record.segments);
+
   // A change the story was not refinished for does not reach the list.
   story->record.characterRuns->removeObjectAtIndex(1);
   expectSameSegments(VKStorySegments(&document.rec, story.get()), want);

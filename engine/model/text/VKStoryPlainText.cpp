@@ -86,7 +86,8 @@ VKString *VKStoryPlainText(vkReader::VKDocument *reader, int32_t storyID) {
   auto *story = static_cast<VKStory *>(rec->stories->objectForKey(storyID));
   if (story == nullptr || story->record.Self == 0 || (story->record.storyFlags & kVKStoryNotWritten)) return nullptr;
   const VKData *text = story->record.text.get();
-  const VKData *segments = VKStorySegments(rec, story);
+  const VKRef<VKData> list = VKReadStorySegments(story->record);
+  const VKData *segments = list.get();
   if (text == nullptr || text->bytes() == nullptr || segments == nullptr || segments->bytes() == nullptr) {
     return nullptr;
   }
