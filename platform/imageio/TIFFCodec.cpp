@@ -43,7 +43,13 @@ tmsize_t WriteFile(thandle_t handle, void *bytes, tmsize_t count) {
   auto *file = static_cast<MemoryFile *>(handle);
   if (file->output == nullptr || count < 0) return 0;
   size_t end = file->position + static_cast<size_t>(count);
-  if (end > file->output->size()) file->output->resize(end);
+  // Memory refused here fails the write (libtiff then fails the file)
+  // instead of unwinding through libtiff.
+  try {
+    if (end > file->output->size()) file->output->resize(end);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
   std::memcpy(file->output->data() + file->position, bytes, static_cast<size_t>(count));
   file->position = end;
   file->length = std::max(file->length, end);
@@ -175,10 +181,15 @@ bool EncodeTIFFByRows(const BitmapImage &image, bool lzw,
                       const std::optional<ImageResolution> &resolution,
                       std::vector<uint8_t> *output) {
   output->clear();
+  // An image without rows, or with fewer pixels than its size says, has
+  // nothing to write.
+  const size_t rowBytes = static_cast<size_t>(std::max(image.width, 0)) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() / rowBytes < static_cast<size_t>(image.height))
+    return false;
   MemoryFile file{nullptr, output, 0, 0};
   auto tiff = StartTIFF(&file, image, lzw, resolution);
   bool set = tiff != nullptr;
-  std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
+  std::vector<uint8_t> row(rowBytes);
   for (int32_t y = 0; set && y < image.height; ++y) {
     std::memcpy(row.data(), image.row(y), row.size());
     set = TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0) == 1;

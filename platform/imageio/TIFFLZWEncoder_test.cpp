@@ -113,4 +113,22 @@ TEST(TIFFLZWEncoder, EveryStripLengthUpToAFullTable) {
 }
 
 }  // namespace
+// An image with fewer pixels than its size says, or without rows, gives no
+// file on either path, and no byte past its pixels is read.
+TEST(TIFFLZWEncoder, ShortOrEmptyImagesGiveNoFile) {
+  BitmapImage shortImage = Paint(4, 3, Uniform);
+  shortImage.pixels.resize(shortImage.pixels.size() - 4);
+  BitmapImage noRows = Paint(4, 1, Uniform);
+  noRows.height = 0;
+  BitmapImage negative = Paint(4, 1, Uniform);
+  negative.width = -4;
+  for (const BitmapImage *image : {&shortImage, &noRows, &negative}) {
+    for (const bool lzw : {true, false}) {
+      std::vector<uint8_t> file;
+      EXPECT_FALSE(EncodeTIFF(*image, lzw, std::nullopt, &file)) << image->width << "x" << image->height;
+      EXPECT_FALSE(EncodeTIFFByRows(*image, lzw, std::nullopt, &file));
+    }
+  }
+}
+
 }  // namespace ardix::platform
