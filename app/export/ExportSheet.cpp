@@ -59,7 +59,7 @@ std::string expandedApplicationPath(const std::string &path) {
   const std::string expanded = FileValidator::expandTilde(path);
   // A desktop ID names an application by itself.
   if (expanded.find('/') == std::string::npos) return expanded;
-  return FileValidator::absolutePath(expanded);
+  return std::filesystem::path(FileValidator::absolutePath(expanded)).lexically_normal().string();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "app/open_in/ApplicationWorkers.h"
 #include "app/open_in/OpenInUserDefinedWorker.h"
+#include "app/shell/FileValidator.h"
 #include "app/shell/URLUtilities.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/launch/DesktopLaunch.h"
@@ -31,19 +32,6 @@ std::optional<int64_t> decimalInteger(const std::string &text) {
   if (begin == end || result.ec != std::errc() || result.ptr != end) return std::nullopt;
   if (begin != text.data() && *begin == '-') return std::nullopt;  // "+-3"
   return value;
-}
-
-std::string expandingTilde(const std::string &path) {
-  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
-  const char *home = std::getenv("HOME");
-  if (home == nullptr) return path;
-  return std::string(home) + path.substr(1);
-}
-
-std::string absolutePath(const std::string &path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
 }
 
 // The entries of a folder whose names do not start with "." (hidden ones
@@ -277,10 +265,10 @@ bool OpenInWorker::openFiles(const std::vector<std::string> &filePaths) {
 
 bool OpenInWorker::openFolderContents(const std::string &path) {
   const std::optional<std::vector<std::filesystem::path>> entries =
-      visibleEntries(expandingTilde(path));
+      visibleEntries(FileValidator::expandTilde(path));
   if (!entries) return false;
   std::vector<std::string> files;
-  for (const std::filesystem::path &entry : *entries) files.push_back(absolutePath(entry.string()));
+  for (const std::filesystem::path &entry : *entries) files.push_back(FileValidator::absolutePath(entry.string()));
   return openFiles(files);
 }
 
@@ -289,7 +277,7 @@ bool OpenInWorker::open(const std::string &path) {
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (error || !std::filesystem::exists(status)) return false;
   if (std::filesystem::is_directory(status)) return openFolderContents(path);
-  return openFiles({absolutePath(expandingTilde(path))});
+  return openFiles({FileValidator::absolutePath(path)});
 }
 
 std::optional<std::string> OpenInWorker::bundleShortVersionString(
@@ -328,7 +316,7 @@ std::optional<std::string> OpenInWorker::defaultApplicationURL(
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (error || !std::filesystem::exists(status)) return std::nullopt;
-  std::string file = absolutePath(expandingTilde(path));
+  std::string file = FileValidator::absolutePath(path);
   if (std::filesystem::is_directory(status)) {
     const std::optional<std::vector<std::filesystem::path>> entries = visibleEntries(file);
     if (!entries || entries->empty()) return std::nullopt;

@@ -5,21 +5,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shell/FileValidator.h"
 #include "app/ui/UI.h"
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
 
 namespace prefs {
-
-namespace {
-
-std::string expandTilde(const std::string &path) {
-  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
-  const char *home = std::getenv("HOME");
-  return std::string(home ? home : "") + path.substr(1);
-}
-
-}  // namespace
 
 std::optional<std::string> localChosenPath(const std::string &chosen) {
   std::string path = chosen;
@@ -32,7 +23,7 @@ std::optional<std::string> localChosenPath(const std::string &chosen) {
              colon != std::string::npos && path.find('/') > colon) {
     return std::nullopt;  // another scheme: not a local file
   }
-  path = expandTilde(path);
+  path = FileValidator::expandTilde(path);
   if (path.empty()) return std::nullopt;
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -119,7 +110,7 @@ void PathSelectionField::choosePath() {
   std::vector<std::string> types;
   if (promptFileType) types.push_back(*promptFileType);
   std::optional<std::string> start;
-  if (promptDirectoryURLString) start = expandTilde(*promptDirectoryURLString);
+  if (promptDirectoryURLString) start = FileValidator::expandTilde(*promptDirectoryURLString);
   chooseLocation(key, types, promptTitle, promptMessage, start,
                  [refresh](std::optional<std::string> chosen) {
                    if (chosen && refresh) refresh();

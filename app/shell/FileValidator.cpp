@@ -28,7 +28,7 @@ std::string absolutePath(const std::string &path) {
   const std::string expanded = expandTilde(path);
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(expanded, error);
-  return error || absolute.empty() ? expanded : absolute.lexically_normal().string();
+  return error || absolute.empty() ? expanded : absolute.string();
 }
 
 bool isOpenable(const std::string &path) {

@@ -22,8 +22,9 @@ bool isOpenableDrag(const std::string &uriList);
 std::vector<std::string> pathsOfURIList(const std::string &uriList);
 // path with a leading "~" replaced by the home folder.
 std::string expandTilde(const std::string &path);
-// path with "~" expanded, made absolute against the working folder and free
-// of "." and ".." (lexically); the expanded path when that fails.
+// path with "~" expanded and made absolute against the working folder; the
+// expanded path when that fails. "." and ".." steps stay for the caller (or
+// the system) to resolve.
 std::string absolutePath(const std::string &path);
 
 }  // namespace FileValidator
