@@ -258,10 +258,6 @@ class IDMLWriter : public VKObject {
   // The document's text defaults, or the fixed defaults without them.
   int32_t writeDefaultTextStyles(bool properties);
   const VKAttributeValue *attributeForID(const VKBinaryDict *attributes, int32_t attributeID);
-  // VKIDMLSchemaEntryByKey's answer (the list's first entry with the key)
-  // through an index of the list made on its first use; the lists are the
-  // fixed ones of VKIDMLSchemaElement, which live as long as the program.
-  const VKIDMLSchemaEntry *schemaEntryByKey(const VKIDMLSchemaEntry *schema, int32_t key);
   std::string languageName(int32_t language);
   std::string numberingFormatName(int32_t formatID);
   std::string strokeStyleName(int32_t strokeTypeID, int32_t customStyleID);
@@ -720,12 +716,6 @@ class IDMLWriter : public VKObject {
   // made by prepareColorReferenceNames.
   std::unordered_map<int32_t, std::string> colorReferenceNames;
   bool colorReferenceNamesReady = false;
-
-  // The entries of each schema list written through, by key
-  // (schemaEntryByKey).
-  std::unordered_map<const VKIDMLSchemaEntry *,
-                     std::unordered_map<int32_t, const VKIDMLSchemaEntry *>>
-      schemaKeyIndexes;
 
  protected:
   ~IDMLWriter() override;

@@ -19,14 +19,6 @@ const VKIDMLSchemaEntry *VKIDMLSchemaElement(int32_t kind) {
   return VKIDMLSchemaTable[kind - 1].entries;
 }
 
-const VKIDMLSchemaEntry *VKIDMLSchemaEntryByKey(const VKIDMLSchemaEntry *list, int32_t key) {
-  if (list == nullptr) return nullptr;
-  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
-    if (entry->key == key) return entry;
-  }
-  return nullptr;
-}
-
 const char *VKIDMLSchemaName(int32_t kind, int32_t index) {
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
   if (list == nullptr || index < 0) return "";
@@ -42,26 +34,54 @@ namespace {
 // repeated name winning as in a walk of the list. Attribute writers look up
 // every attribute of every run and item by name, so a walk with string
 // compares per look-up made their cost grow with the list's length.
-using NameIndex = std::unordered_map<std::string_view, const VKIDMLSchemaEntry *>;
+template <typename Key>
+using ListIndexes = std::unordered_map<const VKIDMLSchemaEntry *,
+                                       std::unordered_map<Key, const VKIDMLSchemaEntry *>>;
 
-const std::unordered_map<const VKIDMLSchemaEntry *, NameIndex> &tableNameIndexes() {
-  // Built once; initialising a function-local static is thread-safe, and
-  // the maps are only read afterwards.
-  static const auto indexes = [] {
-    std::unordered_map<const VKIDMLSchemaEntry *, NameIndex> built;
-    for (const VKIDMLSchemaTableRow *row = VKIDMLSchemaTable; row->kind != -1; ++row) {
-      if (row->entries == nullptr || built.count(row->entries) != 0) continue;
-      NameIndex &names = built[row->entries];
-      for (const VKIDMLSchemaEntry *entry = row->entries; entry->index != -1; ++entry) {
-        names.emplace(entry->name != nullptr ? entry->name : "", entry);
-      }
-    }
-    return built;
-  }();
+// Every list of the table indexed by keyOf of its entries; the first entry
+// of a key is the one a search from the list's start finds.
+template <typename Key, typename KeyOf>
+ListIndexes<Key> indexTableLists(KeyOf keyOf) {
+  ListIndexes<Key> built;
+  for (const VKIDMLSchemaTableRow *row = VKIDMLSchemaTable; row->kind != -1; ++row) {
+    if (row->entries == nullptr || built.count(row->entries) != 0) continue;
+    auto &index = built[row->entries];
+    for (const VKIDMLSchemaEntry *entry = row->entries; entry->index != -1; ++entry)
+      index.emplace(keyOf(entry), entry);
+  }
+  return built;
+}
+
+// Built once; initialising a function-local static is thread-safe, and the
+// maps are only read afterwards.
+const ListIndexes<std::string_view> &tableNameIndexes() {
+  static const auto indexes = indexTableLists<std::string_view>([](const VKIDMLSchemaEntry *entry) {
+    return std::string_view(entry->name != nullptr ? entry->name : "");
+  });
+  return indexes;
+}
+
+const ListIndexes<int32_t> &tableKeyIndexes() {
+  static const auto indexes =
+      indexTableLists<int32_t>([](const VKIDMLSchemaEntry *entry) { return entry->key; });
   return indexes;
 }
 
 }  // namespace
+
+const VKIDMLSchemaEntry *VKIDMLSchemaEntryByKey(const VKIDMLSchemaEntry *list, int32_t key) {
+  if (list == nullptr) return nullptr;
+  const auto &indexes = tableKeyIndexes();
+  if (const auto keys = indexes.find(list); keys != indexes.end()) {
+    const auto found = keys->second.find(key);
+    return found != keys->second.end() ? found->second : nullptr;
+  }
+  // A list that is not one of the table's: walk it.
+  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+    if (entry->key == key) return entry;
+  }
+  return nullptr;
+}
 
 const VKIDMLSchemaEntry *VKIDMLSchemaEntryByName(const VKIDMLSchemaEntry *list, const char *name) {
   if (list == nullptr || name == nullptr) return nullptr;

@@ -184,6 +184,31 @@ TEST(VKIDMLSchemaTable, NameLookupsMatchAWalkOfTheList) {
   EXPECT_EQ(VKIDMLSchemaEntryByName(own, "twice"), nullptr);
 }
 
+// The index of each list finds what a search of the list from its start
+// finds: the first entry of each key, and nothing for an absent key.
+TEST(VKIDMLSchemaTable, KeyLookupsMatchAWalkOfTheList) {
+  auto walk = [](const VKIDMLSchemaEntry *list, int32_t key) -> const VKIDMLSchemaEntry * {
+    for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+      if (entry->key == key) return entry;
+    }
+    return nullptr;
+  };
+  const int32_t kinds = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
+  for (int32_t kind = 1; kind <= kinds; ++kind) {
+    const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
+    if (list == nullptr) continue;
+    for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+      for (const int32_t key : {entry->key, entry->key + 1, entry->key - 1}) {
+        ASSERT_EQ(VKIDMLSchemaEntryByKey(list, key), walk(list, key)) << kind << " " << key;
+      }
+    }
+  }
+  const VKIDMLSchemaEntry own[] = {{0, "A", 7, 0, 0, 0}, {1, "B", 7, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
+  ASSERT_NE(VKIDMLSchemaEntryByKey(own, 7), nullptr);
+  EXPECT_STREQ(VKIDMLSchemaEntryByKey(own, 7)->name, "A");
+  EXPECT_EQ(VKIDMLSchemaEntryByKey(nullptr, 7), nullptr);
+}
+
 TEST(VKIDMLSchemaTable, LookupsReturnTheFirstMatch) {
   const VKIDMLSchemaEntry *rectangle = VKIDMLSchemaElement(kFullPageItemKind);
   const VKIDMLSchemaEntry *corner = VKIDMLSchemaEntryByKey(rectangle, kVKIDMLKeyCornerRadius);

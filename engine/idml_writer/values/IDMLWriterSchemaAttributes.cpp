@@ -162,21 +162,6 @@ const VKAttributeValue *IDMLWriter::attributeForID(const VKBinaryDict *attribute
   return attribute ? &attribute->attributeValue : nullptr;
 }
 
-const VKIDMLSchemaEntry *IDMLWriter::schemaEntryByKey(const VKIDMLSchemaEntry *schema,
-                                                      int32_t key) {
-  if (schema == nullptr) return nullptr;
-  auto [found, added] = schemaKeyIndexes.try_emplace(schema);
-  std::unordered_map<int32_t, const VKIDMLSchemaEntry *> &index = found->second;
-  if (added) {
-    // The first entry of a key is the one a search from the start finds.
-    for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
-      index.try_emplace(entry->key, entry);
-    }
-  }
-  auto entry = index.find(key);
-  return entry != index.end() ? entry->second : nullptr;
-}
-
 int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                           const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
@@ -185,7 +170,7 @@ int32_t IDMLWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
     const VKIDMLSchemaEntry *entry =
-        schemaEntryByKey(schema, attribute->attributeValue.attributeId);
+        VKIDMLSchemaEntryByKey(schema, attribute->attributeValue.attributeId);
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;

@@ -96,27 +96,6 @@ TEST(IDMLWriterSchemaAttributes, ValueRules) {
   }
 }
 
-// The writer's index of a schema list finds what a search of the list from
-// its start finds: the first entry of each key, and nothing for an absent
-// key, in every list.
-TEST(IDMLWriterSchemaAttributes, KeyIndexAgreesWithTheListSearch) {
-  WriterWithStream fixture;
-  const int32_t kinds = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
-  ASSERT_GT(kinds, 0);
-  for (int32_t kind = 1; kind <= kinds; ++kind) {
-    const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kind);
-    SCOPED_TRACE(kind);
-    for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
-      for (const int32_t key : {entry->key, entry->key + 1, entry->key - 1}) {
-        ASSERT_EQ(fixture.writer->schemaEntryByKey(schema, key),
-                  VKIDMLSchemaEntryByKey(schema, key))
-            << "key " << key;
-      }
-    }
-  }
-  EXPECT_EQ(fixture.writer->schemaEntryByKey(nullptr, 1), nullptr);
-}
-
 TEST(IDMLWriterSchemaAttributes, OlderTargetsLeaveOutParagraphSpacing) {
   WriterWithStream fixture(3072);
   VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
