@@ -76,9 +76,8 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint3
   VKPreparedImageFile prepared;
   bool madeAhead = false;
   // A worker's file is taken only when it was made from these very bytes
-  // (the same source, checked again by length and hash) for this target.
-  if (ahead && ahead->prepared && ahead->targetFormat == targetFormat &&
-      ahead->length == data->length() && ahead->hash == inputHash) {
+  // (the same source, of the same length, hashed) for this target.
+  if (hashedAhead && ahead->prepared) {
     prepared = std::move(ahead->file);
     madeAhead = true;
   } else {
