@@ -19,8 +19,6 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// 2^53: every whole number below it is a double.
-constexpr double kExactIntegerLimit = 9007199254740992.0;
 
 }  // namespace
 
@@ -36,11 +34,11 @@ int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *te
 
   // At most 40 digits: "-d.<39 digits>e-308" leaves room for the zero.
   const int precision = std::clamp(significantDigits, 1, 40);
-  // A whole number of at most precision digits (and exact in a double)
-  // prints as the integer it is, which the integer form gives far faster.
+  // A whole number of at most precision digits (at most 15, so exact in a
+  // double) prints as the integer it is, which the integer form gives far
+  // faster.
   if (const double magnitude = std::fabs(value);
-      magnitude < kExactIntegerLimit && magnitude < kPowersOfTen[std::min(precision, 15)] &&
-      std::trunc(value) == value) {
+      magnitude < kPowersOfTen[std::min(precision, 15)] && std::trunc(value) == value) {
     const auto result =
         std::to_chars(text, text + kVKIDMLNumberTextSize - 1, static_cast<int64_t>(value));
     *result.ptr = 0;
