@@ -177,11 +177,4 @@ else
   echo "pdfplumber-chelsea_pdta.pdf is missing: closing during the reading progress not checked"
 fi
 
-if ((failures > 0)); then
-  echo "--- ui.log"
-  tail -30 "$ARDIX_UI_LOG"
-  echo "--- output"
-  tail -30 "$work/ardix.out"
-  exit 1
-fi
-echo "document controls: passed"
+guiReport "document controls" "$work/ardix.out"

@@ -121,11 +121,4 @@ if [[ -n "$window" ]]; then
 fi
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
-if ((failures > 0)); then
-  echo "--- ui.log"
-  tail -30 "$ARDIX_UI_LOG"
-  echo "--- output"
-  tail -30 "$work/ardix.out"
-  exit 1
-fi
-echo "document window: passed"
+guiReport "document window" "$work/ardix.out"

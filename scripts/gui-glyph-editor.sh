@@ -143,11 +143,4 @@ else
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
 fi
-if ((failures > 0)); then
-  echo "--- ui.log"
-  tail -30 "$ARDIX_UI_LOG" | cut -c1-400
-  echo "--- output"
-  tail -30 "$work/ardix.out"
-  exit 1
-fi
-echo "glyph editor on screen: passed"
+guiReport "glyph editor on screen" "$work/ardix.out"

@@ -85,10 +85,4 @@ if [[ -n "$window" ]]; then
 fi
 close
 
-if ((failures > 0)); then
-  echo "--- ui.log"
-  tail -20 "$ARDIX_UI_LOG"
-  tail -20 "$work/dev.out"
-  exit 1
-fi
-echo "nested scroll: passed"
+guiReport "nested scroll" "$work/dev.out"

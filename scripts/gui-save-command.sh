@@ -91,16 +91,7 @@ finish() {
   kill "$app" "$manager" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   wait "$manager" 2>/dev/null || true
-  if ((failures > 0)); then
-    echo "--- ui.log"
-    tail -30 "$ARDIX_UI_LOG"
-    echo "--- output"
-    tail -30 "$work/ardix.out"
-    echo "--- second processes"
-    tail -30 "$work/second.err"
-    exit 1
-  fi
-  echo "save command: passed"
+  guiReport "save command" "$work/ardix.out" "$work/second.err"
 }
 
 # Without the window and its document nothing after can pass: stop at once

@@ -59,6 +59,23 @@ fail() {
   failures=$((failures + 1))
 }
 
+# guiReport NAME LOG...: after failures, the UI log's and each LOG's last
+# lines and status 1; otherwise "NAME: passed".
+guiReport() {
+  local name="$1" log
+  shift
+  if ((failures > 0)); then
+    echo "--- ui.log"
+    tail -30 "$ARDIX_UI_LOG" | cut -c1-400
+    for log; do
+      echo "--- $(basename "$log")"
+      tail -30 "$log"
+    done
+    exit 1
+  fi
+  echo "$name: passed"
+}
+
 # waitFor SECONDS COMMAND...: runs COMMAND until it succeeds.
 waitFor() {
   local until=$((SECONDS + $1))
