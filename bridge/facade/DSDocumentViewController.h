@@ -14,7 +14,9 @@
 // controller dropped mid-read. cancelPreview may be called from any thread:
 // the engine's cancellation test then answers yes for this preview. Views
 // are made and drawn on the main thread; the queries that draw hop there
-// synchronously, so the main thread must never wait for a preview.
+// synchronously, so the main thread must never wait for a preview. The
+// controller's reference count is not atomic: a query from a worker relies
+// on the reference its caller holds and never retains the controller.
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -344,6 +345,36 @@ TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
   EXPECT_FALSE(controller->setLayout("A"));
   EXPECT_FALSE(DSDocumentViewController::recognizeDoc(write("empty.pdf", "").string()));
   EXPECT_TRUE(DSDocumentViewController::recognizeDoc(write("one.pdf", pdfBytes_).string()));
+}
+
+// A window's thumbnails ask for their page images from several workers at
+// once while the controller is shared: the calls must leave its count as
+// they found it, or the owner's reference ends up pointing at a deleted
+// controller.
+TEST_F(PreviewTest, PageQueriesFromSeveralWorkersLeaveTheCountAlone) {
+  auto controller = DSDocumentViewController::initWithFilePath("/nonexistent.pdf", std::make_shared<Recorder>());
+  ardix::platform::PlainMainLoop loop;
+  ardix::platform::MainQueue::attach(&loop);
+  constexpr int kWorkers = 8;
+  constexpr int kCalls = 2000;
+  std::atomic<int> running{kWorkers};
+  std::vector<std::thread> workers;
+  for (int worker = 0; worker < kWorkers; ++worker) {
+    workers.emplace_back([&controller, &running] {
+      for (int call = 0; call < kCalls; ++call) {
+        if (call % 2 == 0) {
+          EXPECT_TRUE(controller->pdfDataForPage(1).empty());
+        } else {
+          EXPECT_FALSE(controller->imagePreviewForPage(1));
+        }
+      }
+      --running;
+    });
+  }
+  while (running.load() > 0) ardix::platform::MainQueue::drain();
+  for (std::thread &worker : workers) worker.join();
+  ardix::platform::MainQueue::detach();
+  EXPECT_EQ(controller->retainCount(), 1);
 }
 
 TEST(ReaderTable, ColumnsAndCreationByPath) {

@@ -98,8 +98,11 @@ VKCGRect DSDocumentViewController::pageViewForPage(uint32_t pageNumber) const {
   return rect;
 }
 
+// The two drawing queries below take no reference of their own: they are
+// called from several workers at once (a window's thumbnails), and the
+// controller's count is not atomic. The caller's reference keeps the
+// controller for the call, which waits for the main thread's drawing.
 std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumber) {
-  VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
   std::vector<uint8_t> data;
   onMainThread([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
@@ -109,7 +112,6 @@ std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumbe
 }
 
 std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePreviewForPage(uint32_t pageNumber) {
-  VKRef<DSDocumentViewController> keep = VKRef<DSDocumentViewController>::retain(this);
   std::optional<ardix::platform::BitmapImage> image;
   onMainThread([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
