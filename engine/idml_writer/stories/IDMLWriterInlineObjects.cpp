@@ -81,7 +81,10 @@ int32_t IDMLWriter::writeNote(VKStory *story, int32_t position) {
     closeTag(false);
     depth = level + 1;
     VKStory *text = record.story.get();
-    if (text != nullptr && text != story) writeStoryContents(text, VKStorySegments(documentData, text));
+    if (text != nullptr && text != story) {
+      writeStoryContents(text, VKStorySegments(documentData, text));
+      VKReleaseOnDemandSegments(text);
+    }
     indent(level);
     endElement("Note");
     return 1;
@@ -114,6 +117,8 @@ int32_t IDMLWriter::writeFootnote(VKStory *story, int32_t position) {
     writeString("<Footnote>\n");
     depth = level + 1;
     writeStoryContents(own, VKStorySegments(documentData, own));
+    // Kept packed again, as the main stories are once written.
+    VKReleaseOnDemandSegments(own);
     if (replaced) *first = kVKFootnoteMarker;
     indent(level);
     endElement("Footnote");

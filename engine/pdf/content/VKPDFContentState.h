@@ -33,7 +33,8 @@ struct VKPDFContentState {
   int32_t imageNameCounter = 0;
   // The image file names given so far, in lower case, so that no two
   // images of the document share one; and for each stem numbered so far,
-  // the last number it was given (every lower number was taken then).
+  // in lower case, the last number it was given (every lower number was
+  // taken then).
   std::unordered_set<std::string> imageFileNames;
   std::unordered_map<std::string, int32_t> imageNameNumbers;
   // The document's colours (VKPDFColorEntry), made on the first addition,

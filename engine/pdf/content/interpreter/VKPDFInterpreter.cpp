@@ -284,11 +284,16 @@ struct OperatorIndex {
     for (const VKPDFOperatorFamily &family : families) {
       for (int32_t index = 0; index < family.count; ++index) {
         const uint32_t key = packedOperatorName(family.operators[index].name);
-        if (key == 0 || find(key) != nullptr) continue;
-        entries.emplace_back(key, &family.operators[index]);
-        std::sort(entries.begin(), entries.end());
+        if (key != 0) entries.emplace_back(key, &family.operators[index]);
       }
     }
+    // Sorted by name with the families' order kept among equal names, then
+    // only the first of each name stays.
+    const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto &a, const auto &b) { return a.first == b.first; }),
+                  entries.end());
   }
 
   const VKPDFOperator *find(uint32_t key) const {

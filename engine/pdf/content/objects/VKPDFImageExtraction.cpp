@@ -102,10 +102,12 @@ std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
                             const std::string &extension) {
   std::unordered_set<std::string> &used = context->content->imageFileNames;
   std::string name = stem + extension;
-  if (used.insert(lowerCase(name)).second) return name;
-  // Names are never given back, so the numbers up to the one this stem was
-  // last given are still taken: the search goes on from there.
-  int32_t &last = context->content->imageNameNumbers[name];
+  const std::string folded = lowerCase(name);
+  if (used.insert(folded).second) return name;
+  // Names are never given back, so the numbers up to the one this stem (in
+  // any case, as names are compared) was last given are still taken: the
+  // search goes on from there.
+  int32_t &last = context->content->imageNameNumbers[folded];
   for (int32_t number = std::max(last + 1, 2);; ++number) {
     name = stem + "-" + std::to_string(number) + extension;
     if (used.insert(lowerCase(name)).second) {
