@@ -18,6 +18,7 @@
 
 class VKArray;
 struct VKPDFAttributeIndexes;
+class VKPDFCharAttributeStore;
 struct VKPDFRunAttributeCache;
 struct VKPDFContext;
 class VKData;
@@ -67,7 +68,7 @@ struct VKPDFReconstructionState {
 
   // Text: the document's character and paragraph attribute records
   // (VKPDFCharAttributes, VKPDFParaAttributes), owned.
-  VKData *charAttributes = nullptr;
+  VKPDFCharAttributeStore *charAttributes = nullptr;
   VKData *paraAttributes = nullptr;
   // The one copy of each font the records and paragraph lines point at,
   // and of each language tag the records carry.

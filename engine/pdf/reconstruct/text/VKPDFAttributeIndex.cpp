@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 namespace {
@@ -31,13 +32,15 @@ class BucketIndex {
               SameValues sameValues = nullptr)
       : keyOf_(keyOf), cellOf_(cellOf), valueKeyOf_(valueKeyOf), sameValues_(sameValues) {}
 
-  // The first position, in list order, whose record passes test among the
-  // records that share the key of probe (and its cell or a neighbouring
-  // one); -1 when none does.
-  template <typename Test>
-  int32_t first(const VKPDFContext *context, const VKData *list, const Record &probe, Test test) {
-    const Record *records = follow(context, list);
-    if (records == nullptr) return -1;
+  // The first position, in list order, whose record passes test(position,
+  // values) among the records that share the key of probe (and its cell or
+  // a neighbouring one); -1 when none does. The list is told by its
+  // address; at(position) gives the values of its count records.
+  template <typename At, typename Test>
+  int32_t first(const VKPDFContext *context, const void *list, int64_t count, At at,
+                const Record &probe, Test test) {
+    if (list == nullptr) return -1;
+    follow(context, list, count, at);
     const uint64_t key = keyOf_(context, probe);
     int64_t cell = 0;
     const bool hasCell = cellOf_ != nullptr && cellOf_(context, probe, &cell);
@@ -47,7 +50,7 @@ class BucketIndex {
       if (bucket == buckets_.end()) continue;
       for (int32_t position : bucket->second) {
         if (found >= 0 && position >= found) break;
-        if (test(records[position])) {
+        if (test(position, at(position))) {
           found = position;
           break;
         }
@@ -61,9 +64,8 @@ class BucketIndex {
     return hasCell ? key ^ (static_cast<uint64_t>(cell) * 0x9E3779B97F4A7C15ull) : key;
   }
 
-  const Record *follow(const VKPDFContext *context, const VKData *list) {
-    const int64_t count = list != nullptr ? list->count() : 0;
-    if (list == nullptr || list->elementSize() != static_cast<int64_t>(sizeof(Record))) return nullptr;
+  template <typename At>
+  void follow(const VKPDFContext *context, const void *list, int64_t count, At at) {
     const uint32_t criteria = context->reconstruction->styleCriteria;
     if (list != list_ || count < indexed_ || criteria != criteria_) {
       buckets_.clear();
@@ -72,24 +74,23 @@ class BucketIndex {
       criteria_ = criteria;
       indexed_ = 0;
     }
-    const auto *records = reinterpret_cast<const Record *>(list->bytes());
     for (; indexed_ < count; ++indexed_) {
-      const Record &record = records[indexed_];
-      if (repeatsEarlierRecord(records, record)) continue;
+      const Record &record = at(indexed_);
+      if (repeatsEarlierRecord(at, record)) continue;
       int64_t cell = 0;
       const bool hasCell = cellOf_ != nullptr && cellOf_(context, record, &cell);
       buckets_[bucketKey(keyOf_(context, record), hasCell, cell)].push_back(static_cast<int32_t>(indexed_));
     }
-    return records;
   }
 
   // True when an earlier record holds the same values; else the record
   // becomes the representative of its values.
-  bool repeatsEarlierRecord(const Record *records, const Record &record) {
+  template <typename At>
+  bool repeatsEarlierRecord(At at, const Record &record) {
     if (valueKeyOf_ == nullptr || sameValues_ == nullptr) return false;
     std::vector<int32_t> &same = representatives_[valueKeyOf_(record)];
     for (int32_t position : same) {
-      if (sameValues_(records[position], record)) return true;
+      if (sameValues_(at(position), record)) return true;
     }
     same.push_back(static_cast<int32_t>(indexed_));
     return false;
@@ -99,7 +100,7 @@ class BucketIndex {
   CellOf cellOf_;
   ValueKeyOf valueKeyOf_;
   SameValues sameValues_;
-  const VKData *list_ = nullptr;
+  const void *list_ = nullptr;
   uint32_t criteria_ = 0;
   int64_t indexed_ = 0;
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets_;
@@ -124,6 +125,21 @@ struct VKPDFAttributeIndexes {
 
 namespace {
 
+auto charValues(const VKPDFCharAttributeStore *list) {
+  return [list](int64_t position) -> const VKPDFCharAttributes & {
+    return list->values(static_cast<int32_t>(position));
+  };
+}
+
+bool holdsParaRecords(const VKData *list) {
+  return list != nullptr && list->elementSize() == static_cast<int64_t>(sizeof(VKPDFParaAttributes));
+}
+
+auto paraValues(const VKData *list) {
+  const auto *records = reinterpret_cast<const VKPDFParaAttributes *>(list->bytes());
+  return [records](int64_t position) -> const VKPDFParaAttributes & { return records[position]; };
+}
+
 VKPDFAttributeIndexes *indexesOf(VKPDFContext *context) {
   VKPDFAttributeIndexes *&indexes = context->reconstruction->attributeIndexes;
   if (indexes == nullptr) indexes = new VKPDFAttributeIndexes();
@@ -134,9 +150,11 @@ VKPDFAttributeIndexes *indexesOf(VKPDFContext *context) {
 
 int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record) {
   if (context == nullptr || record == nullptr) return -1;
+  const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
+  if (list == nullptr) return -1;
   return indexesOf(context)->charEqual.first(
-      context, context->reconstruction->charAttributes, *record,
-      [&](const VKPDFCharAttributes &candidate) {
+      context, list, list->count(), charValues(list), *record,
+      [&](int32_t, const VKPDFCharAttributes &candidate) {
         return VKPDFCharAttributesMatchA(context, &candidate, record) &&
                VKPDFCharAttributesMatchB(context, &candidate, record) &&
                VKPDFCharAttributesMatchC(context, &candidate, record);
@@ -146,10 +164,12 @@ int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttri
 int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record,
                                       int32_t noStyle) {
   if (context == nullptr || record == nullptr) return -1;
+  const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
+  if (list == nullptr) return -1;
   return indexesOf(context)->charStyled.first(
-      context, context->reconstruction->charAttributes, *record,
-      [&](const VKPDFCharAttributes &candidate) {
-        return &candidate != record && hasStyle(candidate.styleId, noStyle) &&
+      context, list, list->count(), charValues(list), *record,
+      [&](int32_t position, const VKPDFCharAttributes &candidate) {
+        return hasStyle(list->styleId(position), noStyle) &&
                VKPDFCharAttributesMatchA(context, &candidate, record) &&
                VKPDFCharAttributesMatchB(context, &candidate, record);
       });
@@ -157,9 +177,11 @@ int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttr
 
 int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record) {
   if (context == nullptr || record == nullptr) return -1;
+  const VKData *list = context->reconstruction->paraAttributes;
+  if (!holdsParaRecords(list)) return -1;
   return indexesOf(context)->para.first(
-      context, context->reconstruction->paraAttributes, *record,
-      [&](const VKPDFParaAttributes &candidate) {
+      context, list, list->count(), paraValues(list), *record,
+      [&](int32_t, const VKPDFParaAttributes &candidate) {
         return VKPDFParaAttributesMatchA(context, &candidate, record) &&
                VKPDFParaAttributesMatchB(context, &candidate, record);
       });
@@ -168,9 +190,11 @@ int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttri
 int32_t VKPDFFindStyledParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record,
                                       int32_t noStyle) {
   if (context == nullptr || record == nullptr) return -1;
+  const VKData *list = context->reconstruction->paraAttributes;
+  if (!holdsParaRecords(list)) return -1;
   return indexesOf(context)->para.first(
-      context, context->reconstruction->paraAttributes, *record,
-      [&](const VKPDFParaAttributes &candidate) {
+      context, list, list->count(), paraValues(list), *record,
+      [&](int32_t, const VKPDFParaAttributes &candidate) {
         return &candidate != record && hasStyle(candidate.styleId, noStyle) &&
                VKPDFParaAttributesMatchA(context, &candidate, record) &&
                VKPDFParaAttributesMatchB(context, &candidate, record);

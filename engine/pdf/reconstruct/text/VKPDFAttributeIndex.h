@@ -16,13 +16,12 @@ struct VKPDFParaAttributes;
 // The index of the first record equal to record under the three character
 // tests; -1 when there is none.
 int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record);
-// The index of the first record other than record itself that carries a
-// style (neither 0 nor noStyle) and passes the first two character tests;
-// -1 when there is none.
+// The index of the first record that carries a style (neither 0 nor
+// noStyle) and passes the first two character tests; -1 when there is none.
 int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record,
                                       int32_t noStyle);
 // The same two look-ups for paragraph records, whose equality is their two
-// tests.
+// tests; the styled look-up passes over record itself when it is listed.
 int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record);
 int32_t VKPDFFindStyledParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record,
                                       int32_t noStyle);

@@ -22,20 +22,28 @@ namespace {
 using ardix::testing::charRecord;
 using ardix::testing::paraRecord;
 
-template <typename Record>
-Record *append(VKData **slot, const Record &record) {
-  if (*slot == nullptr) *slot = new VKData(sizeof(Record), 0, 64, 64, true);
-  auto *added = static_cast<Record *>((*slot)->appendElements(1, true));
+VKPDFParaAttributes *append(VKData **slot, const VKPDFParaAttributes &record) {
+  if (*slot == nullptr) *slot = new VKData(sizeof(VKPDFParaAttributes), 0, 64, 64, true);
+  auto *added = static_cast<VKPDFParaAttributes *>((*slot)->appendElements(1, true));
   *added = record;
   added->number = static_cast<int32_t>((*slot)->count());
   return added;
 }
 
-template <typename Record, typename Test>
+template <typename Test>
 int32_t walk(VKData *list, Test test) {
-  const auto *records = reinterpret_cast<const Record *>(list->bytes());
+  const auto *records = reinterpret_cast<const VKPDFParaAttributes *>(list->bytes());
   for (int32_t index = 0; index < list->count(); ++index) {
     if (test(records[index])) return index;
+  }
+  return -1;
+}
+
+template <typename Test>
+int32_t walk(VKPDFContext *context, Test test) {
+  VKPDFCharAttributes record;
+  for (int32_t index = 0; VKPDFCharAttributesAt(context, index, &record); ++index) {
+    if (test(record)) return index;
   }
   return -1;
 }
@@ -76,7 +84,6 @@ TEST(VKPDFAttributeIndex, FindsWhatAWalkOfTheListFinds) {
   for (uint32_t criteria : {0x7FFFEFu, 0x7FFFFFu, 0x1u, 0x0u, 0x7FFFEFu & ~0x20000u}) {
     VKPDFReconstructionContext context;
     context.reconstruction->styleCriteria = criteria;
-    VKData **chars = &context.reconstruction->charAttributes;
     VKData **paras = &context.reconstruction->paraAttributes;
     for (int round = 0; round < 600; ++round) {
       const VKPDFCharAttributes probe = randomChar(&random);
@@ -89,12 +96,11 @@ TEST(VKPDFAttributeIndex, FindsWhatAWalkOfTheListFinds) {
         return candidate.styleId > 1 && VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
                VKPDFCharAttributesMatchB(&context, &candidate, &probe);
       };
-      if (*chars != nullptr) {
-        ASSERT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), walk<VKPDFCharAttributes>(*chars, equal));
-        ASSERT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, 1),
-                  walk<VKPDFCharAttributes>(*chars, styled));
-      }
-      append(chars, probe)->styleId = static_cast<int32_t>(random() % 3);
+      ASSERT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), walk(&context, equal));
+      ASSERT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, 1), walk(&context, styled));
+      VKPDFCharAttributes listed = probe;
+      listed.styleId = static_cast<int32_t>(random() % 3);
+      ASSERT_NE(VKPDFAppendCharAttributes(&context, listed), 0);
 
       const VKPDFParaAttributes paragraph = randomPara(&random);
       auto paraEqual = [&](const VKPDFParaAttributes &candidate) {
@@ -102,8 +108,7 @@ TEST(VKPDFAttributeIndex, FindsWhatAWalkOfTheListFinds) {
                VKPDFParaAttributesMatchB(&context, &candidate, &paragraph);
       };
       if (*paras != nullptr) {
-        ASSERT_EQ(VKPDFFindEqualParaAttributes(&context, &paragraph),
-                  walk<VKPDFParaAttributes>(*paras, paraEqual));
+        ASSERT_EQ(VKPDFFindEqualParaAttributes(&context, &paragraph), walk(*paras, paraEqual));
       }
       append(paras, paragraph)->styleId = static_cast<int32_t>(random() % 3);
     }
@@ -115,7 +120,7 @@ TEST(VKPDFAttributeIndex, FindsWhatAWalkOfTheListFinds) {
              VKPDFCharAttributesMatchB(&context, &candidate, &probe) &&
              VKPDFCharAttributesMatchC(&context, &candidate, &probe);
     };
-    EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), walk<VKPDFCharAttributes>(*chars, sized));
+    EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), walk(&context, sized));
     EXPECT_GE(VKPDFFindEqualCharAttributes(&context, &probe), 0);
   }
 }
@@ -123,12 +128,12 @@ TEST(VKPDFAttributeIndex, FindsWhatAWalkOfTheListFinds) {
 TEST(VKPDFAttributeIndex, FollowsAListThatWasReleased) {
   VKPDFReconstructionContext context;
   const VKPDFCharAttributes record = charRecord("Helvetica", 10);
-  append(&context.reconstruction->charAttributes, record);
+  VKPDFAppendCharAttributes(&context, record);
   EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 0);
   VKPDFReleaseTextAttributes(&context);
   EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), -1);
-  append(&context.reconstruction->charAttributes, charRecord("Times", 10));
-  append(&context.reconstruction->charAttributes, record);
+  VKPDFAppendCharAttributes(&context, charRecord("Times", 10));
+  VKPDFAppendCharAttributes(&context, record);
   EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 1);
 }
 

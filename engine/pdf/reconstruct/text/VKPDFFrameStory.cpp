@@ -28,6 +28,7 @@
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
@@ -131,15 +132,13 @@ void walkStyleRuns(int64_t count, int32_t first, int32_t last, Length length, Vi
   }
 }
 
-// The record at the index when it lies in the list, else the first one.
-template <typename Record>
-Record *recordAt(VKData *list, int32_t index) {
-  if (list == nullptr || list->bytes() == nullptr || list->count() < 1 ||
-      list->elementSize() < static_cast<int64_t>(sizeof(Record))) {
-    return nullptr;
+// How many paragraph records the list holds; 0 when it holds none.
+int32_t paraRecordCount(const VKData *list) {
+  if (list == nullptr || list->bytes() == nullptr ||
+      list->elementSize() < static_cast<int64_t>(sizeof(VKPDFParaAttributes))) {
+    return 0;
   }
-  auto *records = reinterpret_cast<Record *>(list->bytes());
-  return index >= 0 && index < list->count() ? &records[index] : &records[0];
+  return static_cast<int32_t>(list->count());
 }
 
 template <typename Run>
@@ -152,14 +151,15 @@ int64_t runCount(const VKData *runs) {
 }
 
 // Appends one run for each style run of the block over [0, last), cut at
-// last, and lets fill(run, record) complete it with the attribute record
-// the style run names. Without records or style runs one run in the style
+// last, and lets fill(run, index) complete it with the attribute record at
+// the index the style run names (the first record when that lies outside
+// the list's records). Without records or style runs one run in the style
 // noStyle covers the text.
-template <typename StyleRun, typename Record, typename Length, typename Fill>
-void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, VKData *list, const VKData *styleRuns,
+template <typename StyleRun, typename Length, typename Fill>
+void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, int32_t records, const VKData *styleRuns,
                Length length, Fill fill) {
   const int64_t count = runCount<StyleRun>(styleRuns);
-  if (recordAt<Record>(list, 0) == nullptr || count == 0) {
+  if (records < 1 || count == 0) {
     appendRun(runs, noStyle, 0, last);
     return;
   }
@@ -167,7 +167,8 @@ void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, VKData *list, const
   walkStyleRuns(
       count, 0, last, [&](int64_t index) { return length(entries[index]); },
       [&](int64_t index, int32_t start, int32_t end) {
-        fill(appendRun(runs, noStyle, start, end), recordAt<Record>(list, entries[index].attributeIndex));
+        const int32_t record = entries[index].attributeIndex;
+        fill(appendRun(runs, noStyle, start, end), record >= 0 && record < records ? record : 0);
       });
 }
 
@@ -319,11 +320,12 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
   const int32_t noStyle = noStyleID(document->paragraphStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   auto &made = cacheOf(context).paragraphs;
-  buildRuns<VKPDFParaStyleRun, VKPDFParaAttributes>(
-      story->record.paragraphRuns.get(), story->record.textLength, noStyle,
-      context->reconstruction->paraAttributes, block != nullptr ? block->paraRuns : nullptr,
-      [](const VKPDFParaStyleRun &entry) { return entry.count; },
-      [&](VKAttributesRun *run, VKPDFParaAttributes *attributes) {
+  VKData *list = context->reconstruction->paraAttributes;
+  buildRuns<VKPDFParaStyleRun>(
+      story->record.paragraphRuns.get(), story->record.textLength, noStyle, paraRecordCount(list),
+      block != nullptr ? block->paraRuns : nullptr, [](const VKPDFParaStyleRun &entry) { return entry.count; },
+      [&](VKAttributesRun *run, int32_t index) {
+        VKPDFParaAttributes *attributes = reinterpret_cast<VKPDFParaAttributes *>(list->bytes()) + index;
         const DefaultsStamp before = defaultsStamp(*document);
         VKParaAttribs paragraph;
         VKResetParaAttribs(document, &paragraph);
@@ -369,14 +371,18 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
   const int32_t noStyle = noStyleID(document->characterStyleGroup);
   const VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   auto &made = cacheOf(context).characters;
-  buildRuns<VKPDFCharStyleRun, VKPDFCharAttributes>(
+  VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
+  buildRuns<VKPDFCharStyleRun>(
       story->record.characterRuns.get(), story->record.textLength, noStyle,
-      context->reconstruction->charAttributes, block != nullptr ? block->charRuns : nullptr,
+      list != nullptr ? list->count() : 0, block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
-      [&](VKAttributesRun *run, VKPDFCharAttributes *attributes) {
+      [&](VKAttributesRun *run, int32_t index) {
+        VKPDFCharAttributes record = list->at(index);
+        VKPDFCharAttributes *attributes = &record;
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
           const int32_t style = VKPDFMakeCharStyle(context, attributes);
           attributes->styleId = style != 0 ? style : noStyle;
+          list->setStyleId(index, attributes->styleId);
         }
         run->record.appliedStyle = attributes->styleId;
         // The range reads the defaults only once the style is made.

@@ -223,9 +223,7 @@ TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
 
 TEST_F(FrameStoryTest, CharacterRunsLeaveOutSkippedCharacters) {
   VKPDFTextBlock *made = block({{u"abc", 0, 100}, {u"defgh", 0, 112, 5, 10, false}});
-  VKPDFReconstructionState &state = *context().reconstruction;
-  state.charAttributes = new VKData(sizeof(VKPDFCharAttributes), 1, 0, 0, true);
-  reinterpret_cast<VKPDFCharAttributes *>(state.charAttributes->bytes())->number = 1;
+  ASSERT_EQ(VKPDFAppendCharAttributes(&context(), VKPDFCharAttributes{}), 1);
   made->charRuns = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
   for (const VKPDFCharStyleRun run : {VKPDFCharStyleRun{1, 0, 3, 1}, VKPDFCharStyleRun{1, 0, 2, 2},
                                       VKPDFCharStyleRun{1, 0, 20, 0}}) {
@@ -303,13 +301,11 @@ void appendParaRuns(VKPDFTextBlock *block, std::initializer_list<VKPDFParaStyleR
 // the other runs, and the dictionary later runs of the record take, stay
 // without the underline.
 TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
-  VKPDFReconstructionState &state = *context().reconstruction;
-  state.charAttributes = new VKData(sizeof(VKPDFCharAttributes), 2, 0, 0, true);
-  auto *records = reinterpret_cast<VKPDFCharAttributes *>(state.charAttributes->bytes());
   for (const int32_t index : {0, 1}) {
-    records[index].number = index + 1;
-    records[index].fontSize = index == 0 ? 10 : 14;
-    records[index].horizontalScale = records[index].verticalScale = 1;
+    VKPDFCharAttributes record{};
+    record.fontSize = index == 0 ? 10 : 14;
+    record.horizontalScale = record.verticalScale = 1;
+    ASSERT_EQ(VKPDFAppendCharAttributes(&context(), record), index + 1);
   }
   appendCharRuns(block({{u"aabbcc", 0, 100, 5, 10, false}}), {{1, 0, 2, 0}, {2, 1, 2, 0}, {1, 0, 2, 0}});
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);

@@ -27,6 +27,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 
 namespace {
 
@@ -309,13 +310,27 @@ VKBulletStyle *addBulletStyle(VKPDFContext *context, const VKPDFListLabel &label
 
 }  // namespace
 
+// The character records are never handed out in place: a record asked
+// about is a copy, and the record listed under its number is the same one.
 int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record) {
   VKDocumentDataRec *document = documentOf(context);
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->characterStyleGroup) : 0;
-  return findMatchingStyle(context, context->reconstruction->charAttributes, record, noStyle,
-                           VKPDFCharAttributesMatchA, VKPDFCharAttributesMatchB,
-                           VKPDFFindStyledCharAttributes);
+  const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
+  if (list == nullptr || record == nullptr) return 0;
+  if (!hasStyle(record->styleId, noStyle)) {
+    const int32_t found = VKPDFFindStyledCharAttributes(context, record, noStyle);
+    return found >= 0 ? list->styleId(found) : 0;
+  }
+  for (int32_t index = 0; index < list->count(); ++index) {
+    if (index + 1 == record->number) return record->styleId;
+    const VKPDFCharAttributes &entry = list->values(index);
+    if (hasStyle(list->styleId(index), noStyle) && VKPDFCharAttributesMatchA(context, &entry, record) &&
+        VKPDFCharAttributesMatchB(context, &entry, record)) {
+      return list->styleId(index);
+    }
+  }
+  return 0;
 }
 
 int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttributes *record) {

@@ -19,6 +19,7 @@
 #include "engine/model/styles/VKBulletStyle.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStylesTesting.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
@@ -140,18 +141,34 @@ TEST(VKPDFMakeCharStyle, WithoutADocumentNothingIsMade) {
   EXPECT_EQ(context.reconstruction->charStyleCount, 0);
 }
 
+// Makes the style of the listed record at index, as the story builder does.
+int32_t styleListed(VKPDFContext *context, int32_t index) {
+  VKPDFCharAttributes record;
+  if (!VKPDFCharAttributesAt(context, index, &record)) return 0;
+  const int32_t id = VKPDFMakeCharStyle(context, &record);
+  VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
+  list->setStyleId(index, id);
+  return id;
+}
+
+void setCharList(VKPDFContext *context, std::initializer_list<VKPDFCharAttributes> records) {
+  for (const VKPDFCharAttributes &record : records) VKPDFAppendCharAttributes(context, record);
+}
+
 TEST(VKPDFFindMatchingCharStyle, ARecordListedUnderItsNumberKeepsItsStyle) {
   GeneratedStylesDocument document;
   VKPDFContext *context = document.context();
-  setList(&context->reconstruction->charAttributes,
-          {charRecord("Helvetica", 12), charRecord("Times", 8)});
-  VKPDFCharAttributes *first = listed<VKPDFCharAttributes>(context->reconstruction->charAttributes, 0);
-  first->styleId = VKPDFMakeCharStyle(context, first);
-  ASSERT_NE(first->styleId, 0);
-  // The list entry itself is skipped; a copy finds its own style.
-  EXPECT_EQ(VKPDFFindMatchingCharStyle(context, first), 0);
-  VKPDFCharAttributes copy = *first;
-  EXPECT_EQ(VKPDFMakeCharStyle(context, &copy), first->styleId);
+  setCharList(context, {charRecord("Helvetica", 12), charRecord("Times", 8)});
+  const int32_t id = styleListed(context, 0);
+  ASSERT_NE(id, 0);
+  VKPDFCharAttributes first;
+  ASSERT_TRUE(VKPDFCharAttributesAt(context, 0, &first));
+  EXPECT_EQ(first.styleId, id);
+  EXPECT_EQ(VKPDFFindMatchingCharStyle(context, &first), id);
+  EXPECT_EQ(VKPDFMakeCharStyle(context, &first), id);
+  // Under another number, the styled record that matches answers.
+  first.number = 2;
+  EXPECT_EQ(VKPDFFindMatchingCharStyle(context, &first), id);
   EXPECT_EQ(context->reconstruction->charStyleCount, 1);
 }
 
@@ -162,10 +179,11 @@ TEST(VKPDFFindMatchingCharStyle, TheNoStyleIdCountsAsNoStyle) {
   ASSERT_NE(noStyle, 0);
   VKPDFCharAttributes record = charRecord("Helvetica", 12);
   record.styleId = noStyle;
-  setList(&context->reconstruction->charAttributes, {record, record});
-  VKPDFCharAttributes *second = listed<VKPDFCharAttributes>(context->reconstruction->charAttributes, 1);
-  second->number = 1;
-  const int32_t id = VKPDFMakeCharStyle(context, second);
+  setCharList(context, {record, record});
+  VKPDFCharAttributes second;
+  ASSERT_TRUE(VKPDFCharAttributesAt(context, 1, &second));
+  second.number = 1;
+  const int32_t id = VKPDFMakeCharStyle(context, &second);
   EXPECT_NE(id, 0);
   EXPECT_NE(id, noStyle);
 }
@@ -176,17 +194,11 @@ TEST(VKPDFFindMatchingCharStyle, EqualRecordsShareOneStyle) {
   if (!comparisonsBuilt(context)) GTEST_SKIP() << "the attribute comparisons are not built yet";
   VKPDFCharAttributes stroked = charRecord("Helvetica", 12);
   stroked.paint.strokeColorId = 3;  // stroke colours are not compared by default
-  setList(&context->reconstruction->charAttributes,
-          {charRecord("Helvetica", 12), charRecord("Helvetica", 14), stroked});
-  VKData *list = context->reconstruction->charAttributes;
-  for (int index = 0; index < 3; ++index) {
-    VKPDFCharAttributes *record = listed<VKPDFCharAttributes>(list, index);
-    record->styleId = VKPDFMakeCharStyle(context, record);
-  }
-  const int32_t first = listed<VKPDFCharAttributes>(list, 0)->styleId;
+  setCharList(context, {charRecord("Helvetica", 12), charRecord("Helvetica", 14), stroked});
+  const int32_t first = styleListed(context, 0);
   EXPECT_NE(first, 0);
-  EXPECT_NE(listed<VKPDFCharAttributes>(list, 1)->styleId, first);
-  EXPECT_EQ(listed<VKPDFCharAttributes>(list, 2)->styleId, first);
+  EXPECT_NE(styleListed(context, 1), first);
+  EXPECT_EQ(styleListed(context, 2), first);
   EXPECT_EQ(context->reconstruction->charStyleCount, 2);
 }
 

@@ -48,20 +48,16 @@ VKPDFTextChar *lineText(const VKPDFTextLine *line, int32_t *end) {
 void giveTabOwnRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t tabPosition) {
   const int32_t runNumber = VKPDFSkipStyleRunChar(context, tabPosition);
   VKData *runs = block->charRuns;
-  VKData *attributes = context->reconstruction->charAttributes;
-  if (runNumber <= 0 || runs == nullptr || attributes == nullptr || runNumber > runs->count()) return;
+  if (runNumber <= 0 || runs == nullptr || runNumber > runs->count()) return;
   const auto *run = reinterpret_cast<const VKPDFCharStyleRun *>(runs->bytes()) + (runNumber - 1);
-  const int32_t sourceIndex = run->attributeIndex;
-  if (sourceIndex < 0 || sourceIndex >= attributes->count()) return;
-  VKPDFCharAttributes copy = reinterpret_cast<const VKPDFCharAttributes *>(attributes->bytes())[sourceIndex];
+  VKPDFCharAttributes copy;
+  if (!VKPDFCharAttributesAt(context, run->attributeIndex, &copy)) return;
   copy.tracking = 0;
-  copy.number = static_cast<int32_t>(attributes->count() + 1);
-  auto *slot = static_cast<VKPDFCharAttributes *>(attributes->appendElements(1, true));
-  if (slot == nullptr) {
+  copy.number = VKPDFAppendCharAttributes(context, copy);
+  if (copy.number == 0) {
     context->pageErrorCode = kVKStatusMemoryFull;
     return;
   }
-  *slot = copy;
   auto *tabRun = static_cast<VKPDFCharStyleRun *>(runs->insertElements(1, runNumber, true));
   if (tabRun == nullptr) {
     context->pageErrorCode = kVKStatusMemoryFull;

@@ -130,8 +130,8 @@ TEST(VKPDFListLabels, RecognisesANumberLeftOfTheLineAndStoresIt) {
   // The run is marked as a numbering label and its record says so.
   EXPECT_EQ((run.text.state.textFlags & kVKPDFRunListKindMask) >> kVKPDFRunListKindShift, 2u);
   ASSERT_GT(label->attributeNumber, 0);
-  const VKPDFCharAttributes &record =
-      VKPDFCharAttributesList(page.context())[label->attributeNumber - 1];
+  VKPDFCharAttributes record;
+  ASSERT_TRUE(VKPDFCharAttributesAt(page.context(), label->attributeNumber - 1, &record));
   EXPECT_EQ((record.attributeFlags & kVKPDFAttrListKindMask) >> kVKPDFAttrListKindShift, 2);
 }
 

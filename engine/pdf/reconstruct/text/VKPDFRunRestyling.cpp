@@ -54,8 +54,7 @@ void takeBackAttributes(VKPDFTextRecord *text, const VKPDFCharAttributes &record
 void VKPDFRestyleOverprintedChar(VKPDFContext *context, VKPDFPageObject *run) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   const int32_t attributeCount = VKPDFCharAttributesCount(context);
-  const VKPDFCharAttributes *attributes = VKPDFCharAttributesList(context);
-  if (block == nullptr || run == nullptr || attributes == nullptr || attributeCount < 1 ||
+  if (block == nullptr || run == nullptr || attributeCount < 1 ||
       block->charRuns == nullptr || block->charRuns->count() < 1)
     return;
   const VKPDFPageObject *previous = VKPDFTextRunBefore(context, run);
@@ -64,7 +63,9 @@ void VKPDFRestyleOverprintedChar(VKPDFContext *context, VKPDFPageObject *run) {
   copy.font = run->text.font;
   copy.textPaint = run->text.textPaint;
   const int32_t index = VKPDFShortenLastStyleRun(block);
-  if (index >= 0 && index < attributeCount) takeBackAttributes(&copy, attributes[index]);
+  if (const VKPDFCharAttributes *attributes = VKPDFCharAttributesValues(context, index)) {
+    takeBackAttributes(&copy, *attributes);
+  }
   VKPDFRegisterCharAttributes(context, &copy, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -10,10 +11,10 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 
 namespace {
 
-constexpr int64_t kCharAttributesGrowStep = 16;
 constexpr int64_t kParaAttributesGrowStep = 6;
 constexpr int64_t kTabStopsGrowStep = 4;
 constexpr int64_t kCharRunsGrowStep = 32;
@@ -152,12 +153,9 @@ void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
 // Appends a copy of the record to the context's list and numbers it; 0 when
 // memory runs out.
 int32_t appendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record) {
-  VKData **list = &context->reconstruction->charAttributes;
-  auto *added = appendRecord<VKPDFCharAttributes>(context, list, kCharAttributesGrowStep);
-  if (added == nullptr) return 0;
-  *added = record;
-  added->number = recordCount(*list);
-  return added->number;
+  const int32_t number = VKPDFAppendCharAttributes(context, record);
+  if (number == 0) context->errorCode = kVKStatusMemoryFull;
+  return number;
 }
 
 bool appendCharRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t number, int32_t count) {
@@ -183,17 +181,17 @@ int32_t addCharacters(VKPDFContext *context, VKPDFTextBlock *block, int32_t numb
 
 int32_t findOrAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record,
                                    int32_t count) {
-  VKData *list = context->reconstruction->charAttributes;
+  const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
   VKPDFTextBlock *block = context->reconstruction->currentTextBlock;
-  const int32_t listCount = recordCount(list);
+  const int32_t listCount = list != nullptr ? list->count() : 0;
   const int32_t runCount = block != nullptr ? recordCount(block->charRuns) : 0;
   if (count <= 0 || listCount == 0 || runCount == 0) {
     const int32_t number = appendCharAttributes(context, record);
     if (number == 0 || count <= 0 || block == nullptr) return number;
     return appendCharRun(context, block, number, count) ? number : 0;
   }
-  VKPDFCharAttributes *all = records<VKPDFCharAttributes>(list);
-  const VKPDFCharAttributes &lastRecord = all[listCount - 1];
+  const VKPDFCharAttributes &lastRecord = list->values(listCount - 1);
+  const int32_t lastNumber = listCount;
   if (VKPDFCharAttributesMatchA(context, &lastRecord, &record) &&
       VKPDFCharAttributesMatchB(context, &lastRecord, &record)) {
     if (!VKPDFCharAttributesMatchC(context, &lastRecord, &record)) {
@@ -202,12 +200,12 @@ int32_t findOrAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttribu
     }
     const VKPDFCharStyleRun &lastRun = records<VKPDFCharStyleRun>(block->charRuns)[runCount - 1];
     if (lastRun.attributeIndex != listCount - 1) {
-      return appendCharRun(context, block, lastRecord.number, count) ? lastRecord.number : 0;
+      return appendCharRun(context, block, lastNumber, count) ? lastNumber : 0;
     }
-    return addCharacters(context, block, lastRecord.number, count);
+    return addCharacters(context, block, lastNumber, count);
   }
   const int32_t equal = VKPDFFindEqualCharAttributes(context, &record);
-  if (equal >= 0) return addCharacters(context, block, all[equal].number, count);
+  if (equal >= 0) return addCharacters(context, block, equal + 1, count);
   const int32_t number = appendCharAttributes(context, record);
   return number != 0 && appendCharRun(context, block, number, count) ? number : 0;
 }
@@ -317,13 +315,29 @@ void VKPDFRegisterLabelAttributes(VKPDFContext *context, const VKPDFPageObject *
   label->attributeNumber = VKPDFRegisterCharAttributes(context, &labelRun->text, 0);
 }
 
-VKPDFCharAttributes *VKPDFCharAttributesList(VKPDFContext *context) {
-  return context != nullptr ? records<VKPDFCharAttributes>(context->reconstruction->charAttributes)
-                            : nullptr;
+int32_t VKPDFAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record) {
+  if (context == nullptr) return 0;
+  VKPDFCharAttributeStore *&list = context->reconstruction->charAttributes;
+  if (list == nullptr) list = new (std::nothrow) VKPDFCharAttributeStore();
+  return list != nullptr ? list->append(record) : 0;
+}
+
+bool VKPDFCharAttributesAt(VKPDFContext *context, int32_t index, VKPDFCharAttributes *record) {
+  const VKPDFCharAttributeStore *list = context != nullptr ? context->reconstruction->charAttributes : nullptr;
+  if (list == nullptr || record == nullptr || index < 0 || index >= list->count()) return false;
+  *record = list->at(index);
+  return true;
+}
+
+const VKPDFCharAttributes *VKPDFCharAttributesValues(VKPDFContext *context, int32_t index) {
+  const VKPDFCharAttributeStore *list = context != nullptr ? context->reconstruction->charAttributes : nullptr;
+  if (list == nullptr || index < 0 || index >= list->count()) return nullptr;
+  return &list->values(index);
 }
 
 int32_t VKPDFCharAttributesCount(VKPDFContext *context) {
-  return context != nullptr ? recordCount(context->reconstruction->charAttributes) : 0;
+  const VKPDFCharAttributeStore *list = context != nullptr ? context->reconstruction->charAttributes : nullptr;
+  return list != nullptr ? list->count() : 0;
 }
 
 VKPDFParaAttributes *VKPDFParaAttributesList(VKPDFContext *context) {
@@ -342,7 +356,8 @@ void VKPDFReleaseTextAttributes(VKPDFContext *context) {
   for (int32_t index = 0; index < recordCount(state.paraAttributes); ++index) {
     releaseParaAttributes(&paragraphs[index]);
   }
-  VKReleaseAndNull(&state.charAttributes);
+  delete state.charAttributes;
+  state.charAttributes = nullptr;
   VKReleaseAndNull(&state.paraAttributes);
   VKPDFReleaseAttributeIndexes(context);
   state.runFonts.clear();

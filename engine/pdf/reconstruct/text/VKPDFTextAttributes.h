@@ -126,9 +126,17 @@ int32_t VKPDFSkipStyleRunChar(VKPDFContext *context, int32_t position);
 void VKPDFRegisterLabelAttributes(VKPDFContext *context, const VKPDFPageObject *labelRun,
                                   VKPDFListLabel *label);
 
-// The records of the context's lists and their counts.
-VKPDFCharAttributes *VKPDFCharAttributesList(VKPDFContext *context);
+// The context's character records: a record's number is its index + 1.
+// Appends a copy of the record under the next number (keeping its style id);
+// the number, or 0 when memory runs out.
+int32_t VKPDFAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record);
+// Copies the whole record at index into record; false when there is none.
+bool VKPDFCharAttributesAt(VKPDFContext *context, int32_t index, VKPDFCharAttributes *record);
+// The values of the record at index, or null when there is none; the number
+// and style id fields of what it points at are not the record's.
+const VKPDFCharAttributes *VKPDFCharAttributesValues(VKPDFContext *context, int32_t index);
 int32_t VKPDFCharAttributesCount(VKPDFContext *context);
+// The paragraph records and their count.
 VKPDFParaAttributes *VKPDFParaAttributesList(VKPDFContext *context);
 int32_t VKPDFParaAttributesCount(VKPDFContext *context);
 // Releases both lists and what their records own.

@@ -44,8 +44,10 @@ struct AttributeContext {
     const auto *first = reinterpret_cast<const VKPDFParaStyleRun *>(runs->bytes());
     return {first, first + runs->count()};
   }
-  const VKPDFCharAttributes &lastChar() {
-    return VKPDFCharAttributesList(get())[VKPDFCharAttributesCount(get()) - 1];
+  VKPDFCharAttributes lastChar() {
+    VKPDFCharAttributes record{};
+    VKPDFCharAttributesAt(get(), VKPDFCharAttributesCount(get()) - 1, &record);
+    return record;
   }
 
   std::unique_ptr<VKPDFContext> context;
@@ -110,7 +112,10 @@ TEST(VKPDFTextAttributes, RecordsPointAtOneCopyOfEachFont) {
   // A label record is always a record of its own, pointing at the copy the
   // first record holds.
   EXPECT_EQ(VKPDFRegisterCharAttributes(context.get(), text.get(), 0), 3);
-  const VKPDFCharAttributes *records = VKPDFCharAttributesList(context.get());
+  VKPDFCharAttributes records[3];
+  for (int32_t index = 0; index < 3; ++index) {
+    ASSERT_TRUE(VKPDFCharAttributesAt(context.get(), index, &records[index]));
+  }
   ASSERT_NE(records[0].font, nullptr);
   EXPECT_EQ(records[2].font, records[0].font);
   EXPECT_NE(records[1].font, records[0].font);

@@ -119,16 +119,15 @@ bool VKPDFAbsorbGapInTracking(VKPDFContext *context, VKPDFPageObject *run, VKPDF
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr || line == nullptr) return false;
   const int32_t attributeCount = VKPDFCharAttributesCount(context);
-  const VKPDFCharAttributes *attributes = VKPDFCharAttributesList(context);
   const VKPDFPageObject *previous = VKPDFTextRunBefore(context, run);
-  if (attributes != nullptr && attributeCount > 0 && block->charRuns != nullptr &&
+  if (attributeCount > 0 && block->charRuns != nullptr &&
       block->charRuns->count() > 0 && previous != nullptr) {
     VKPDFPageObject copy = *previous;
     const auto *styleRuns = reinterpret_cast<const VKPDFCharStyleRun *>(block->charRuns->bytes());
     const VKPDFCharStyleRun &last = styleRuns[block->charRuns->count() - 1];
     const int32_t index = last.attributeIndex;
     const VKPDFCharAttributes &record =
-        index > 0 && index < attributeCount ? attributes[index] : attributes[0];
+        *VKPDFCharAttributesValues(context, index > 0 && index < attributeCount ? index : 0);
     const double divisor = emDivisor(&copy);
     if (divisor == 0) return false;
     const double tracking = record.tracking + gap / divisor;

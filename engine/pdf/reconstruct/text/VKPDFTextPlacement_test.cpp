@@ -415,12 +415,9 @@ TEST_F(PlacementTest, AGapIsAbsorbedInTheTrackingOfTheCharacterBeforeIt) {
     VKPDFPageObject &next = local.addRun({u"World", kLineEnd + test.gap, kBaseline});
     VKPDFTextBlock &opened = local.openBlock(hello);
     VKPDFContext *context = local.context();
-    context->reconstruction->charAttributes =
-        new VKData(sizeof(VKPDFCharAttributes), 1, 0, 16, true);
-    auto *record =
-        reinterpret_cast<VKPDFCharAttributes *>(context->reconstruction->charAttributes->bytes());
-    record->number = 1;
-    record->tracking = 0.1;
+    VKPDFCharAttributes record{};
+    record.tracking = 0.1;
+    ASSERT_EQ(VKPDFAppendCharAttributes(context, record), 1);
     opened.charRuns = new VKData(sizeof(VKPDFCharStyleRun), 1, 0, 32, true);
     *reinterpret_cast<VKPDFCharStyleRun *>(opened.charRuns->bytes()) = {1, 0, 5, 0};
     opened.penX = kLineEnd + test.gap;

@@ -1,0 +1,111 @@
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/numbers/VKHashMix.h"
+
+namespace {
+
+// A field added to either record must join the comparison and the hash.
+static_assert(sizeof(VKPDFPaint) == 96, "compare the new paint field in VKPDFCharAttributesSameFields");
+static_assert(sizeof(VKPDFCharAttributes) == 240,
+              "compare the new record field in VKPDFCharAttributesSameFields");
+
+uint64_t bitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+uint64_t pointerBits(const void *pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+
+uint64_t pair(int32_t high, int32_t low) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
+}
+
+// The fields of a record but its number and style id, each as 64 bits.
+template <typename Visit>
+void visitFields(const VKPDFCharAttributes &record, Visit visit) {
+  const VKPDFPaint &paint = record.paint;
+  const uint64_t fields[] = {
+      pointerBits(record.languageTag),
+      pair(record.languageNumber, record.lineLargestFontWord),
+      pointerBits(record.font),
+      bitsOf(record.fontSize),
+      bitsOf(record.textLeading),
+      bitsOf(record.lineLargestSize),
+      bitsOf(record.lineLargestCompanion),
+      pointerBits(record.lineLargestFont),
+      bitsOf(record.spaceWidth),
+      bitsOf(record.wordSpacingPerSize),
+      bitsOf(record.characterSpacingPerSize),
+      bitsOf(record.tracking),
+      bitsOf(record.baselineShift),
+      bitsOf(record.horizontalScale),
+      bitsOf(record.verticalScale),
+      pair(paint.fillColorId, paint.fillColorSecondId),
+      bitsOf(paint.fillTint),
+      bitsOf(paint.fillAlpha),
+      pair(paint.strokeColorId, paint.strokeColorSecondId),
+      bitsOf(paint.strokeTint),
+      bitsOf(paint.strokeWidth),
+      bitsOf(paint.strokeAlpha),
+      pair(paint.flags, paint.blendKind),
+      bitsOf(paint.shadingAngle),
+      bitsOf(paint.blendAngle),
+      pointerBits(paint.gradientList),
+      pair(record.attributeFlags, (record.renderMode << 8) | record.copiedByte),
+  };
+  for (const uint64_t field : fields) visit(field);
+}
+
+uint64_t hashOf(const VKPDFCharAttributes &record) {
+  uint64_t key = 0;
+  visitFields(record, [&](uint64_t field) { key = VKHashMix(key, field); });
+  return key;
+}
+
+}  // namespace
+
+bool VKPDFCharAttributesSameFields(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
+  uint64_t first[32];
+  uint64_t second[32];
+  int32_t count = 0;
+  visitFields(a, [&](uint64_t field) { first[count++] = field; });
+  count = 0;
+  visitFields(b, [&](uint64_t field) { second[count++] = field; });
+  return std::memcmp(first, second, count * sizeof(uint64_t)) == 0;
+}
+
+int32_t VKPDFCharAttributeStore::append(const VKPDFCharAttributes &record) {
+  try {
+    std::vector<int32_t> &candidates = byHash_[hashOf(record)];
+    int32_t values = -1;
+    for (const int32_t candidate : candidates) {
+      if (VKPDFCharAttributesSameFields(distinct_[candidate], record)) {
+        values = candidate;
+        break;
+      }
+    }
+    if (values < 0) {
+      VKPDFCharAttributes kept = record;
+      kept.number = 0;
+      kept.styleId = 0;
+      distinct_.push_back(kept);
+      values = static_cast<int32_t>(distinct_.size() - 1);
+      candidates.push_back(values);
+    }
+    slots_.push_back(Slot{values, record.styleId});
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  return count();
+}
+
+VKPDFCharAttributes VKPDFCharAttributeStore::at(int32_t index) const {
+  VKPDFCharAttributes record = values(index);
+  record.number = index + 1;
+  record.styleId = slots_[index].styleId;
+  return record;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The document's character attribute records, addressed by number. A long
+// document registers a record for most runs, but the records hold few
+// distinct sets of values: each set is kept once, and a record keeps only
+// which set it holds and its own style id.
+
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+
+class VKPDFCharAttributeStore {
+ public:
+  int32_t count() const { return static_cast<int32_t>(slots_.size()); }
+  // How many distinct sets of values the records hold.
+  int32_t distinctCount() const { return static_cast<int32_t>(distinct_.size()); }
+
+  // Appends the record under the next number, keeping its style id; the
+  // number, or 0 when memory runs out.
+  int32_t append(const VKPDFCharAttributes &record);
+
+  // The whole record at index (its number - 1); index must lie in the list.
+  VKPDFCharAttributes at(int32_t index) const;
+  // The values of the record at index; the number and style id fields of
+  // what it returns are not the record's (0).
+  const VKPDFCharAttributes &values(int32_t index) const { return distinct_[slots_[index].values]; }
+  int32_t styleId(int32_t index) const { return slots_[index].styleId; }
+  void setStyleId(int32_t index, int32_t styleId) { slots_[index].styleId = styleId; }
+
+ private:
+  struct Slot {
+    int32_t values;
+    int32_t styleId;
+  };
+  // A deque: the sets stay where they are as more are added.
+  std::deque<VKPDFCharAttributes> distinct_;
+  std::vector<Slot> slots_;
+  // The positions in distinct_ of the sets by the hash of their values.
+  std::unordered_map<uint64_t, std::vector<int32_t>> byHash_;
+};
+
+// True when every field but the number and style id holds the same value;
+// numbers compare by their bits (NaN matches NaN, 0 does not match -0).
+bool VKPDFCharAttributesSameFields(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b);
