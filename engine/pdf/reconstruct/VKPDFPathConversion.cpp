@@ -20,6 +20,7 @@
 #include "engine/pdf/reconstruct/VKPDFDashedStrokes.h"
 #include "engine/pdf/reconstruct/VKPDFObjectColors.h"
 #include "engine/pdf/reconstruct/VKPDFPageObjectTests.h"
+#include "engine/pdf/reconstruct/VKPDFPointLists.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
@@ -103,17 +104,20 @@ bool samePoint(const VKPoint &a, const VKPoint &b) {
 }
 
 // A path whose last anchor repeats its first is closed: the repeated point
-// goes, its incoming handle moving to the first point.
-void closeRepeatedEnd(VKPath *path) {
-  VKData *data = path->record.points.get();
-  if (data == nullptr) return;
+// goes, its incoming handle moving to the first point. The changed list is
+// shared again when it equals another.
+void closeRepeatedEnd(VKPath *path, VKPDFPointListTable *lists) {
+  if (!path->record.points) return;
   int64_t count = 0;
   VKPathPoint *points = pointsOf(path, &count);
   if (count < 3 || !samePoint(points[0].anchor, points[count - 1].anchor)) return;
+  if (!VKPDFOwnPathPoints(path)) return;
+  points = pointsOf(path, &count);
   points[0].leftDirection = points[count - 1].leftDirection;
   points[0].flag = VKPathPointIsCurved(&points[0]) ? 1 : 0;
-  data->removeElements(1, count - 1);
+  path->record.points->removeElements(1, count - 1);
   path->record.flags &= static_cast<uint16_t>(~kVKPathOpen);
+  lists->share(path);
 }
 
 // True when each path's point list is an outline: three or more anchors
@@ -330,7 +334,7 @@ int32_t VKPDFDocument::convertMultiPathObject(VKPDFPageObject *object) {
   const bool areaFilled = filled(object) || gradientFilled(object);
   if (shape->record.paths) {
     for (int64_t index = 0; index < shape->record.paths->count(); ++index)
-      closeRepeatedEnd(pathAt(shape->record.paths.get(), index));
+      closeRepeatedEnd(pathAt(shape->record.paths.get(), index), &state.pointLists);
   }
   giveShape(frame, shape, object);
   if (isOutline(shape, areaFilled)) {
@@ -371,7 +375,8 @@ VKShape *VKPDFDocument::buildShapeFromPaths(VKArray *pathList, int32_t index, in
     if (index != -1 && pathIndex != index) continue;
     VKPath *path = pathAt(pathList, pathIndex);
     int64_t count = 0;
-    VKPathPoint *points = pointsOf(path, &count);
+    // The points move in place: a list shared with other paths is copied.
+    VKPathPoint *points = VKPDFOwnPathPoints(path) ? pointsOf(path, &count) : nullptr;
     if (points == nullptr) {
       if (index != -1) break;
       continue;
@@ -416,10 +421,14 @@ VKShape *VKPDFDocument::buildShapeFromPaths(VKArray *pathList, int32_t index, in
     return nullptr;
   }
   // The shape keeps the paths for the rest of the document and their point
-  // lists are finished: the room they kept for growing goes back.
+  // lists are finished: the room they kept for growing goes back, and a
+  // list equal to an earlier one is shared with it.
+  VKPDFPointListTable &lists = context_.reconstruction->pointLists;
   for (int64_t pathIndex = 0; pathIndex < pathList->count(); ++pathIndex) {
     VKPath *path = pathAt(pathList, pathIndex);
-    if (path != nullptr && path->record.points) path->record.points->shrinkToFit();
+    if (path == nullptr || !path->record.points) continue;
+    path->record.points->shrinkToFit();
+    lists.share(path);
   }
   record.paths = VKRef<VKArray>::retain(pathList);
   if (record.pathCount > 1) record.flags |= kVKShapeHasDirectionHandles;

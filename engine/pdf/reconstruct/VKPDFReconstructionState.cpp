@@ -18,6 +18,7 @@ void releaseReconstructionState(VKPDFContext *context, bool destroy) {
   VKPDFReleaseTextAttributes(context);
   VKReleaseAndNull(&state->bulletStyles);
   state->pageItemAttributes.clear();
+  state->pointLists.clear();
   if (destroy) {
     delete state;
     context->reconstruction = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/reconstruct/VKPDFPointLists.h"
 #include "engine/pdf/reconstruct/tables/VKPDFTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
@@ -115,6 +116,8 @@ struct VKPDFReconstructionState {
   // The distinct attribute dictionaries of the frames made so far, which
   // frames with equal attributes share.
   VKPageItemAttributeTable pageItemAttributes;
+  // One copy of each distinct point list of the shapes made so far.
+  VKPDFPointListTable pointLists;
 };
 
 // Gives the context its reconstruction state, and its content state, when
