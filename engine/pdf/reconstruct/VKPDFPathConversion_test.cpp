@@ -292,4 +292,52 @@ TEST(VKPDFPathConversion, OutlinesBecomeShapesAndOpenStrokesLines) {
   EXPECT_NEAR(points[0].rightDirection.y, points[0].anchor.y - 16.569, 1e-6);
 }
 
+// Pages that draw the same outlines give shapes that hold one copy of each
+// point list; what one page's conversion changes in place (the repeated end
+// of an ellipse, the page offset) reaches no other page's shapes.
+TEST(VKPDFPathConversion, PagesDrawingTheSameOutlinesShareTheirPoints) {
+  const ardix::testing::TestPage page{
+      "[0 0 612 792]", "",
+      "1 0 0 rg 100 100 m 200 100 l 150 200 l h f\n"
+      "0 1 0 rg 400 150 m 400 166.569 377.614 180 350 180 c "
+      "322.386 180 300 166.569 300 150 c 300 133.431 322.386 120 350 120 c "
+      "377.614 120 400 133.431 400 150 c f\n"
+      "0 0 1 RG 2 w 100 400 m 200 450 l 300 400 l S\n"
+      "0 g 100 600 m 150 650 l 100 650 l h 300 600 m 350 650 l 300 650 l h f\n"};
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF({page, page}));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  const std::vector<VKSpread *> spreads = ardix::testing::documentSpreads(opened.document->dataRec);
+  ASSERT_EQ(spreads.size(), 2u);
+  std::vector<std::vector<const VKData *>> lists(2);
+  for (size_t spread = 0; spread < 2; ++spread) {
+    const VKArray *layers = spreads[spread]->record.itemLayers.get();
+    for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+      const VKArray *items = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex))->record.items.get();
+      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+        const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(index));
+        if (!item->record.pathShape) continue;
+        const VKArray *paths = item->record.pathShape->record.paths.get();
+        for (int64_t path = 0; path < paths->count(); ++path)
+          lists[spread].push_back(static_cast<VKPath *>(paths->objectAtIndex(path))->record.points.get());
+      }
+    }
+  }
+  ASSERT_EQ(lists[0].size(), 5u);
+  ASSERT_EQ(lists[1].size(), lists[0].size());
+  for (size_t index = 0; index < lists[0].size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(lists[0][index], lists[1][index]);
+    if (index > 0) EXPECT_NE(lists[0][index], lists[0][index - 1]);
+  }
+  // The ellipse: four points once its repeated end is gone, where the page
+  // draws it.
+  const VKData *ellipse = lists[1][1];
+  ASSERT_EQ(ellipse->count(), 4);
+  const auto *points = reinterpret_cast<const VKPathPoint *>(ellipse->bytes());
+  EXPECT_NEAR(points[0].anchor.x, 400, 1e-6);
+  EXPECT_NEAR(points[0].anchor.y, 792 - 150 - 396, 1e-6);
+  EXPECT_NEAR(points[0].leftDirection.y, points[0].anchor.y + 16.569, 1e-6);
+}
+
 }  // namespace
