@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include <gtk/gtk.h>
 #include <gtkmm.h>
@@ -456,3 +457,11 @@ int run(const LaunchOptions &options) {
 }
 
 }  // namespace desktop
+
+static_assert(std::is_same_v<decltype(&ardix_desktop_run), desktop::ModuleEntry>);
+
+extern "C" int ardix_desktop_run(const std::vector<std::string> *processArguments,
+                                 const LaunchOptions *options) {
+  desktop::setProcessArguments(*processArguments);
+  return desktop::run(*options);
+}

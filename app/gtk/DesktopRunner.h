@@ -20,4 +20,16 @@ void setProcessArguments(const std::vector<std::string> &arguments);
 
 int run(const LaunchOptions &options);
 
+// The desktop road built as a module of its own ("ardix-desktop.so"), so
+// that the terminal road starts without loading the toolkit's libraries:
+// the program looks this entry up after loading the module and calls it
+// with its own arguments (program name first) and the parsed options.
+inline constexpr char kModuleFileName[] = "ardix-desktop.so";
+inline constexpr char kModuleEntryName[] = "ardix_desktop_run";
+using ModuleEntry = int (*)(const std::vector<std::string> *processArguments,
+                            const LaunchOptions *options);
+
 }  // namespace desktop
+
+extern "C" int ardix_desktop_run(const std::vector<std::string> *processArguments,
+                                 const LaunchOptions *options);
