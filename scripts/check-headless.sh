@@ -67,7 +67,7 @@ cp "$build/ardix" "$work/bare/ardix"
 status=0
 "$work/bare/ardix" --headless 'ardix://preferences/general' >"$work/out" 2>&1 || status=$?
 [[ "$status" == 1 ]] || fail "the application without its module exited $status, not 1"
-grep -q 'cannot load ardix-desktop.so' "$work/out" || fail "no message naming the missing module: $(cat "$work/out")"
+grep -q 'cannot load ardix-headless.so' "$work/out" || fail "no message naming the missing module: $(cat "$work/out")"
 
 if ((failures > 0)); then
   exit 1
