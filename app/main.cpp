@@ -1,10 +1,20 @@
 // Command-line entry point of Ardix and of its sibling editions.
+//
+// The program holds everything but the application's road, which it loads
+// from a module only when that road is taken: converting on the terminal
+// and printing the edition load neither the toolkit's libraries nor GIO's
+// C++ ones.
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/gtk/DesktopRunner.h"
@@ -16,12 +26,71 @@ std::atomic<bool> cancelRequested{false};
 
 void requestCancel(int) { cancelRequested.store(true); }
 
+std::vector<std::string> processArguments;
+
+// Where a module may be, first found wins: beside the program (the build
+// tree), then where the install puts it relative to the program.
+std::vector<std::filesystem::path> moduleCandidates(const char *fileName) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path folder = program.parent_path();
+  return {folder / fileName,
+          (folder / ARDIX_DESKTOP_MODULE_FROM_BINDIR / fileName).lexically_normal()};
+}
+
+// Loads the module (all its symbols bound at once, so that a module that
+// does not fit this program fails here, with its reason, rather than
+// midway) and hands the options to its entry. The module stays loaded: the
+// toolkit cannot be unloaded.
+int runModule(const char *fileName, const char *entryName, const LaunchOptions &options) {
+  std::string reasons;
+  for (const std::filesystem::path &candidate : moduleCandidates(fileName)) {
+    std::error_code error;
+    if (!std::filesystem::exists(candidate, error)) continue;
+    void *module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char *reason = ::dlerror();
+      reasons += "\n  " + std::string(reason != nullptr ? reason : candidate.string());
+      continue;
+    }
+    auto entry = reinterpret_cast<desktop::ModuleEntry>(::dlsym(module, entryName));
+    if (entry == nullptr) {
+      reasons += "\n  " + candidate.string() + ": no " + entryName;
+      continue;
+    }
+    return entry(&processArguments, &options);
+  }
+  std::cerr << "ardix: cannot load " << fileName
+            << ", which runs the application"
+            << (reasons.empty() ? std::string(": not beside the program nor in its library folder")
+                                : ":" + reasons)
+            << "\n";
+  return 1;
+}
+
+bool displayNamed() {
+  const char *x11 = std::getenv("DISPLAY");
+  const char *wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// The application: with a display named, the desktop module (which falls
+// back to running without windows when the display cannot be opened);
+// otherwise the smaller module of the application without windows.
+int runApplication(const LaunchOptions &options) {
+  if (!options.headless && displayNamed()) {
+    return runModule(desktop::kModuleFileName, desktop::kModuleEntryName, options);
+  }
+  return runModule(desktop::kHeadlessModuleFileName, desktop::kHeadlessModuleEntryName, options);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  desktop::setProcessArguments(std::vector<std::string>(argv, argv + argc));
+  processArguments.assign(argv, argv + argc);
   // The terminal road stops its conversions on an interrupt; the desktop's
   // loop ends the usual way.
   const bool terminalRoad =
@@ -32,5 +101,5 @@ int main(int argc, char **argv) {
     std::signal(SIGTERM, requestCancel);
   }
   return AppDelegate::start(programPath, arguments, std::cout, std::cerr, &cancelRequested,
-                            desktop::run);
+                            runApplication);
 }

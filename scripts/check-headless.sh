@@ -54,6 +54,21 @@ echo '{"button": "Cancel"}' >"$work/answers"
 ARDIX_UI_ANSWERS="$work/answers" expectStatus 0 ardix "$HOME/letter.txt"
 [[ -f "$HOME/letter.txt" ]] || fail "Cancel renamed letter.txt"
 
+# The terminal road's program links none of the libraries of the desktop,
+# the network, printing or page drawing: they are loaded when first used.
+if linked="$(readelf -d "$build/ardix" 2>/dev/null | grep -E 'NEEDED.*(gtk|gdk|pango|glibmm|giomm|curl|cups|poppler)')"; then
+  fail "ardix links what it should load when needed: $linked"
+fi
+# Without its desktop module the program still converts and prints its
+# edition, and the application road exits 1 naming the missing module.
+mkdir -p "$work/bare"
+cp "$build/ardix" "$work/bare/ardix"
+"$work/bare/ardix" --edition-info >"$work/out" 2>&1 || fail "--edition-info needs the module: $(cat "$work/out")"
+status=0
+"$work/bare/ardix" --headless 'ardix://preferences/general' >"$work/out" 2>&1 || status=$?
+[[ "$status" == 1 ]] || fail "the application without its module exited $status, not 1"
+grep -q 'cannot load ardix-headless.so' "$work/out" || fail "no message naming the missing module: $(cat "$work/out")"
+
 if ((failures > 0)); then
   exit 1
 fi

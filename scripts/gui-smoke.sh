@@ -95,7 +95,9 @@ if [[ -f "$corpusPDF" ]]; then
   "$build/ardix" "ardix://export/?filepath=$work/docs/Good.pdf&format=idml&destinationPath=$work/docs/Opened.idml&appURL=$work/opener.desktop" \
     >"$work/opener.out" 2>&1 || fail "the export URL with appURL was refused"
   for attempt in 1 2 3; do
-    if ! waitFor 300 test "$(grep -c '"event":"alert","message":"Failed to Open in' "$ARDIX_UI_LOG")" -ge "$attempt"; then
+    # The count is taken anew on each try of the wait.
+    if ! waitFor 300 bash -c '(($(grep -c "\"event\":\"alert\",\"message\":\"Failed to Open in" "$1") >= $2))' \
+        alertCount "$ARDIX_UI_LOG" "$attempt"; then
       fail "the failed-open alert did not come a ${attempt}. time"
       break
     fi

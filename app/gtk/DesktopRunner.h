@@ -20,4 +20,23 @@ void setProcessArguments(const std::vector<std::string> &arguments);
 
 int run(const LaunchOptions &options);
 
+// The desktop road is built as two modules, so that the terminal road
+// starts without loading the toolkit's libraries: "ardix-desktop.so" (run
+// above: windows, or without a display the application without them) and
+// "ardix-headless.so" (the application without windows alone, on GIO,
+// which the program loads when no display is named or "--headless" is
+// given). The program looks the entry up after loading a module and calls
+// it with its own arguments (program name first) and the parsed options.
+inline constexpr char kModuleFileName[] = "ardix-desktop.so";
+inline constexpr char kModuleEntryName[] = "ardix_desktop_run";
+inline constexpr char kHeadlessModuleFileName[] = "ardix-headless.so";
+inline constexpr char kHeadlessModuleEntryName[] = "ardix_headless_run";
+using ModuleEntry = int (*)(const std::vector<std::string> *processArguments,
+                            const LaunchOptions *options);
+
 }  // namespace desktop
+
+extern "C" int ardix_desktop_run(const std::vector<std::string> *processArguments,
+                                 const LaunchOptions *options);
+extern "C" int ardix_headless_run(const std::vector<std::string> *processArguments,
+                                  const LaunchOptions *options);

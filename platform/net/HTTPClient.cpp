@@ -13,34 +13,84 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/OnDemandLibrary.h"
+
 namespace ardix::platform::net {
 
 namespace {
 
-void initialiseOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's functions, from the library opened when the first address is
+// checked: most runs never use the network and need not load it.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_free) free = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+};
+
+OnDemandLibrary &curlLibrary() {
+  static OnDemandLibrary library(ARDIX_CURL_LIBRARY);
+  return library;
 }
 
+// The functions, once libcurl is opened and initialised; null when it
+// cannot be (curlLibrary().error() tells why).
+const Curl *curl() {
+  static const Curl *const loaded = []() -> const Curl * {
+    static Curl functions;
+    OnDemandLibrary &library = curlLibrary();
+    const bool bound =
+        library.bind(functions.global_init, "curl_global_init") &&
+        library.bind(functions.easy_init, "curl_easy_init") &&
+        library.bind(functions.easy_cleanup, "curl_easy_cleanup") &&
+        library.bind(functions.easy_setopt, "curl_easy_setopt") &&
+        library.bind(functions.easy_getinfo, "curl_easy_getinfo") &&
+        library.bind(functions.easy_perform, "curl_easy_perform") &&
+        library.bind(functions.easy_strerror, "curl_easy_strerror") &&
+        library.bind(functions.free, "curl_free") &&
+        library.bind(functions.slist_append, "curl_slist_append") &&
+        library.bind(functions.slist_free_all, "curl_slist_free_all") &&
+        library.bind(functions.url, "curl_url") &&
+        library.bind(functions.url_cleanup, "curl_url_cleanup") &&
+        library.bind(functions.url_get, "curl_url_get") &&
+        library.bind(functions.url_set, "curl_url_set");
+    if (!bound) return nullptr;
+    functions.global_init(CURL_GLOBAL_DEFAULT);
+    return &functions;
+  }();
+  return loaded;
+}
+
+// The deleters below run only on what the loaded library made.
 struct EasyDelete {
-  void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL *handle) const { curl()->easy_cleanup(handle); }
 };
 using Easy = std::unique_ptr<CURL, EasyDelete>;
 
 struct URLDelete {
-  void operator()(CURLU *url) const { curl_url_cleanup(url); }
+  void operator()(CURLU *url) const { curl()->url_cleanup(url); }
 };
 
 struct HeaderListDelete {
-  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist *list) const { curl()->slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDelete>;
 
 std::string part(CURLU *url, CURLUPart which) {
   char *text = nullptr;
-  if (curl_url_get(url, which, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  if (curl()->url_get(url, which, &text, 0) != CURLUE_OK || text == nullptr) return {};
   std::string result(text);
-  curl_free(text);
+  curl()->free(text);
   return result;
 }
 
@@ -60,26 +110,26 @@ bool isLoopbackHost(const std::string &host) {
 // transfers run on worker threads), the time limits.
 void setCommonOptions(CURL *handle, const std::string &url, std::chrono::seconds connect,
                       std::chrono::seconds total, char *errorBuffer) {
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(total.count()));
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl()->easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl()->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl()->easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl()->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl()->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect.count()));
+  curl()->easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(total.count()));
+  curl()->easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
   errorBuffer[0] = '\0';
 }
 
 void finishResult(CURL *handle, CURLcode code, const char *errorBuffer, TransferResult &result) {
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+  curl()->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   char *contentType = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+  if (curl()->easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
       contentType != nullptr) {
     result.contentType = contentType;
   }
   if (code != CURLE_OK) {
     if (result.error.empty()) {
-      result.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+      result.error = errorBuffer[0] != '\0' ? errorBuffer : curl()->easy_strerror(code);
     }
     return;
   }
@@ -158,8 +208,10 @@ int gPending = 0;
 }  // namespace
 
 bool IsAllowedURL(const std::string &url) {
-  std::unique_ptr<CURLU, URLDelete> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  // Without libcurl no address can be read, nor reached.
+  if (curl() == nullptr) return false;
+  std::unique_ptr<CURLU, URLDelete> parsed(curl()->url());
+  if (!parsed || curl()->url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return false;
   }
   const std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
@@ -173,12 +225,15 @@ namespace {
 
 // A transfer handle for an allowed address, or none with result.error set.
 Easy openTransfer(const std::string &url, TransferResult &result) {
+  if (curl() == nullptr) {
+    result.error = "no transfers: " + curlLibrary().error();
+    return Easy();
+  }
   if (!IsAllowedURL(url)) {
     result.error = "not an https address";
     return Easy();
   }
-  initialiseOnce();
-  Easy handle(curl_easy_init());
+  Easy handle(curl()->easy_init());
   if (!handle) result.error = "no transfer";
   return handle;
 }
@@ -186,12 +241,12 @@ Easy openTransfer(const std::string &url, TransferResult &result) {
 // A GET that follows up to the limits' redirects and hands the body to
 // writer, refusing answers larger than the limits allow.
 void setGetOptions(CURL *handle, const TransferLimits &limits, curl_write_callback writer, void *sink) {
-  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits.maximumRedirects);
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writer);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, sink);
+  curl()->easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl()->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, limits.maximumRedirects > 0 ? 1L : 0L);
+  curl()->easy_setopt(handle, CURLOPT_MAXREDIRS, limits.maximumRedirects);
+  curl()->easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes));
+  curl()->easy_setopt(handle, CURLOPT_WRITEFUNCTION, writer);
+  curl()->easy_setopt(handle, CURLOPT_WRITEDATA, sink);
 }
 
 }  // namespace
@@ -211,7 +266,7 @@ TransferResult DownloadToFile(const std::string &url, const std::string &filePat
   char errorBuffer[CURL_ERROR_SIZE];
   setCommonOptions(handle.get(), url, limits.connectTimeout, limits.totalTimeout, errorBuffer);
   setGetOptions(handle.get(), limits, writeToFile, &sink);
-  const CURLcode code = curl_easy_perform(handle.get());
+  const CURLcode code = curl()->easy_perform(handle.get());
   if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) result.error = "the file is too large";
   if (sink.writeFailed) result.error = "cannot write the file";
   finishResult(handle.get(), code, errorBuffer, result);
@@ -235,7 +290,7 @@ TransferResult Fetch(const std::string &url, std::string &body, const TransferLi
   char errorBuffer[CURL_ERROR_SIZE];
   setCommonOptions(handle.get(), url, limits.connectTimeout, limits.totalTimeout, errorBuffer);
   setGetOptions(handle.get(), limits, writeToMemory, &sink);
-  const CURLcode code = curl_easy_perform(handle.get());
+  const CURLcode code = curl()->easy_perform(handle.get());
   if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) result.error = "the answer is too large";
   finishResult(handle.get(), code, errorBuffer, result);
   result.bytes = body.size();
@@ -246,7 +301,7 @@ TransferResult Put(const PutRequest &request) {
   TransferResult result;
   Easy handle = openTransfer(request.url, result);
   if (!handle) return result;
-  HeaderList headers(curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str()));
+  HeaderList headers(curl()->slist_append(nullptr, ("Content-Type: " + request.contentType).c_str()));
   for (const auto &[name, value] : request.headers) {
     // A header line cannot carry a line break: it would start another one.
     if (name.find_first_of("\r\n:") != std::string::npos ||
@@ -254,7 +309,7 @@ TransferResult Put(const PutRequest &request) {
       result.error = "a header holds a line break";
       return result;
     }
-    curl_slist *longer = curl_slist_append(headers.get(), (name + ": " + value).c_str());
+    curl_slist *longer = curl()->slist_append(headers.get(), (name + ": " + value).c_str());
     if (longer == nullptr) {
       result.error = "no memory for the headers";
       return result;
@@ -264,7 +319,7 @@ TransferResult Put(const PutRequest &request) {
   }
   // libcurl sends "Expect: 100-continue" for larger bodies; no server here
   // needs the round trip.
-  curl_slist *longer = curl_slist_append(headers.get(), "Expect:");
+  curl_slist *longer = curl()->slist_append(headers.get(), "Expect:");
   if (longer != nullptr) {
     headers.release();
     headers.reset(longer);
@@ -272,15 +327,15 @@ TransferResult Put(const PutRequest &request) {
   char errorBuffer[CURL_ERROR_SIZE];
   setCommonOptions(handle.get(), request.url, request.timeout, request.timeout, errorBuffer);
   ReadSource source{&request.body};
-  curl_easy_setopt(handle.get(), CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle.get(), CURLOPT_READFUNCTION, readBody);
-  curl_easy_setopt(handle.get(), CURLOPT_READDATA, &source);
-  curl_easy_setopt(handle.get(), CURLOPT_INFILESIZE_LARGE,
+  curl()->easy_setopt(handle.get(), CURLOPT_UPLOAD, 1L);
+  curl()->easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl()->easy_setopt(handle.get(), CURLOPT_READFUNCTION, readBody);
+  curl()->easy_setopt(handle.get(), CURLOPT_READDATA, &source);
+  curl()->easy_setopt(handle.get(), CURLOPT_INFILESIZE_LARGE,
                    static_cast<curl_off_t>(request.body.size()));
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, dropBody);
-  const CURLcode code = curl_easy_perform(handle.get());
+  curl()->easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
+  curl()->easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, dropBody);
+  const CURLcode code = curl()->easy_perform(handle.get());
   finishResult(handle.get(), code, errorBuffer, result);
   return result;
 }

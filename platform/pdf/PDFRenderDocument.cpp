@@ -3,14 +3,16 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <glib.h>
-#include <poppler.h>
 
 #include <cmath>
 
 #include "platform/imageio/CairoImageSurface.h"
+#include "platform/pdf/PopplerLibrary.h"
 
 namespace ardix::platform {
 
+// A handle exists only for a document the loaded library opened, so the
+// functions below that use one find Poppler() loaded.
 struct PDFRenderDocument::Handle {
   explicit Handle(PopplerDocument *opened) : document(opened) {}
   ~Handle() { g_object_unref(document); }
@@ -22,10 +24,13 @@ namespace {
 // Opens the file with the password; null, and *locked set when the password
 // is what failed.
 PopplerDocument *openDocument(const std::string &uri, const char *password, bool *locked) {
+  if (locked != nullptr) *locked = false;
+  const PopplerFunctions *poppler = Poppler();
+  if (poppler == nullptr) return nullptr;
   GError *error = nullptr;
-  PopplerDocument *document = poppler_document_new_from_file(uri.c_str(), password, &error);
+  PopplerDocument *document = poppler->documentNewFromFile(uri.c_str(), password, &error);
   if (locked != nullptr) {
-    *locked = document == nullptr && error != nullptr && error->domain == POPPLER_ERROR &&
+    *locked = document == nullptr && error != nullptr && error->domain == poppler->errorQuark() &&
               error->code == POPPLER_ERROR_ENCRYPTED;
   }
   if (error != nullptr) g_error_free(error);
@@ -66,10 +71,11 @@ std::unique_ptr<PDFRenderDocument> PDFRenderDocument::Open(const std::string &pa
 }
 
 std::unique_ptr<PDFRenderDocument> PDFRenderDocument::OpenData(const uint8_t *bytes, size_t length) {
-  if (bytes == nullptr || length == 0) return nullptr;
+  const PopplerFunctions *poppler = Poppler();
+  if (bytes == nullptr || length == 0 || poppler == nullptr) return nullptr;
   GBytes *data = g_bytes_new(bytes, length);
   GError *error = nullptr;
-  PopplerDocument *document = poppler_document_new_from_bytes(data, "", &error);
+  PopplerDocument *document = poppler->documentNewFromBytes(data, "", &error);
   g_bytes_unref(data);
   if (error != nullptr) g_error_free(error);
   if (document == nullptr) return nullptr;
@@ -89,15 +95,15 @@ bool PDFRenderDocument::unlockWithPassword(const char *password) {
 }
 
 int32_t PDFRenderDocument::pageCount() const {
-  return handle_ != nullptr ? poppler_document_get_n_pages(handle_->document) : 0;
+  return handle_ != nullptr ? Poppler()->documentGetNPages(handle_->document) : 0;
 }
 
 bool PDFRenderDocument::pageSize(int32_t pageNumber, double *width, double *height) const {
   if (handle_ == nullptr || pageNumber < 1 || pageNumber > pageCount()) return false;
-  PopplerPage *page = poppler_document_get_page(handle_->document, pageNumber - 1);
+  PopplerPage *page = Poppler()->documentGetPage(handle_->document, pageNumber - 1);
   if (page == nullptr) return false;
   double pageWidth = 0, pageHeight = 0;
-  poppler_page_get_size(page, &pageWidth, &pageHeight);
+  Poppler()->pageGetSize(page, &pageWidth, &pageHeight);
   g_object_unref(page);
   if (width != nullptr) *width = pageWidth;
   if (height != nullptr) *height = pageHeight;
@@ -111,11 +117,11 @@ std::vector<uint8_t> PDFRenderDocument::drawPageAsPDF(int32_t pageNumber, double
       height <= 0) {
     return bytes;
   }
-  PopplerPage *page = poppler_document_get_page(handle_->document, pageNumber - 1);
+  PopplerPage *page = Poppler()->documentGetPage(handle_->document, pageNumber - 1);
   if (page == nullptr) return bytes;
   cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width, height);
   cairo_t *cairo = cairo_create(surface);
-  poppler_page_render_for_printing(page, cairo);
+  Poppler()->pageRenderForPrinting(page, cairo);
   cairo_show_page(cairo);
   const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cairo);
@@ -133,10 +139,10 @@ bool PDFRenderDocument::renderPage(int32_t pageNumber, double resolution, Bitmap
       !(resolution > 0)) {
     return false;
   }
-  PopplerPage *page = poppler_document_get_page(handle_->document, pageNumber - 1);
+  PopplerPage *page = Poppler()->documentGetPage(handle_->document, pageNumber - 1);
   if (page == nullptr) return false;
   double pageWidth = 0, pageHeight = 0;
-  poppler_page_get_size(page, &pageWidth, &pageHeight);
+  Poppler()->pageGetSize(page, &pageWidth, &pageHeight);
   const double scale = resolution / 72.0;
   const double pixelWidth = std::ceil(pageWidth * scale - 1e-6);
   const double pixelHeight = std::ceil(pageHeight * scale - 1e-6);
@@ -149,7 +155,7 @@ bool PDFRenderDocument::renderPage(int32_t pageNumber, double resolution, Bitmap
     cairo_set_source_rgb(cairo, 1, 1, 1);
     cairo_paint(cairo);
     cairo_scale(cairo, scale, scale);
-    poppler_page_render(page, cairo);
+    Poppler()->pageRender(page, cairo);
     drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cairo);
     cairo_surface_flush(surface);

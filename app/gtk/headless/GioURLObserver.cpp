@@ -1,4 +1,4 @@
-#include "app/gtk/GioURLObserver.h"
+#include "app/gtk/headless/GioURLObserver.h"
 
 #include <gio/gio.h>
 

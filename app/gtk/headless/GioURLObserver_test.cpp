@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/document/Document.h"
-#include "app/gtk/GioURLObserver.h"
+#include "app/gtk/headless/GioURLObserver.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/values/MainQueue.h"
 #include "platform/dispatch/MainQueue.h"
