@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -91,4 +92,9 @@ class VKZipArchive : public VKObject {
   std::deque<PendingEntry> pending_;
   int64_t pendingBytes_ = 0;
   int keptEntryFailure_ = 0;
+  // The worker threads that compress kept entries, made as jobs come (at
+  // most compressionThreads_). Declared last: it runs its remaining jobs
+  // and ends its threads before the entries they use go.
+  class CompressionPool;
+  std::unique_ptr<CompressionPool> pool_;
 };
