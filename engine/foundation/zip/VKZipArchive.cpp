@@ -25,18 +25,24 @@ constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
 constexpr int64_t kMostKeptEntryBytes = int64_t{16} << 20;
 
 // The jobs of one kept entry (one, or one per block): the last to end
-// gives the entry's status, the first failure among them.
+// frees a split entry's data, which its blocks read, and gives the entry's
+// status, the first failure among them.
 class EntryCompletion {
  public:
-  explicit EntryCompletion(int64_t jobs) : remaining_(jobs) {}
+  EntryCompletion(VKZipEntry *entry, int64_t blocks)
+      : entry_(entry), split_(blocks > 0), remaining_(std::max<int64_t>(blocks, 1)) {}
   std::future<int> future() { return done_.get_future(); }
   void jobEnded(int status) {
     int none = 0;
     if (status != 0) failure_.compare_exchange_strong(none, status);
-    if (remaining_.fetch_sub(1) == 1) done_.set_value(failure_.load());
+    if (remaining_.fetch_sub(1) != 1) return;
+    if (split_) entry_->releaseSplitData();
+    done_.set_value(failure_.load());
   }
 
  private:
+  VKZipEntry *entry_;
+  bool split_;
   std::atomic<int64_t> remaining_;
   std::atomic<int> failure_{0};
   std::promise<int> done_;
@@ -169,7 +175,7 @@ uint64_t VKZipArchive::closeCurrentEntry() {
     std::shared_ptr<EntryCompletion> completion;
     try {
       if (!pool_) pool_ = std::make_unique<CompressionPool>(compressionThreads_);
-      completion = std::make_shared<EntryCompletion>(std::max<int64_t>(blocks, 1));
+      completion = std::make_shared<EntryCompletion>(entry, blocks);
       pending_.push_back(PendingEntry{entry, completion->future(), kept});
     } catch (const std::bad_alloc &) {
       // Without room to queue it, the entry is compressed and written now.

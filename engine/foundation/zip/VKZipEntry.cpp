@@ -238,7 +238,11 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
     stream.next_out = block.compressed.data() + used;
     stream.avail_out = static_cast<uInt>(block.compressed.size() - used);
   }
-  if (status == Z_OK) block.compressed.resize(block.compressed.size() - stream.avail_out);
+  // Kept until the entry is written: only the bytes made, not the estimate.
+  if (status == Z_OK) {
+    block.compressed.resize(block.compressed.size() - stream.avail_out);
+    block.compressed.shrink_to_fit();
+  }
   deflateEnd(&stream);
   return status;
 }

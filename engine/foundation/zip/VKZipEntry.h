@@ -74,6 +74,8 @@ class VKZipEntry : public VKObject {
   // combined from the blocks'.
   int64_t splitKeptData();
   int compressKeptBlock(int64_t index);
+  // Frees the kept data once every block is deflated.
+  void releaseSplitData() { std::vector<uint8_t>().swap(keptData_); }
   // Ends keeping: writes the local header and streams the kept bytes, and
   // the ones that follow, as an entry not kept would.
   int streamKeptData();
