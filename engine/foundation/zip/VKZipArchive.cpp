@@ -21,13 +21,19 @@ constexpr int kMostCompressionThreads = 8;
 // Uncompressed bytes kept for entries waiting to be written, beyond which
 // the caller waits for the oldest.
 constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
+// Entries below this many bytes are compressed in batches of about
+// kBatchBytes, one job each.
+constexpr int64_t kBatchedEntryBytes = int64_t{64} << 10;
+constexpr int64_t kBatchBytes = int64_t{256} << 10;
 // An entry kept past this many bytes is written as it comes instead.
 constexpr int64_t kMostKeptEntryBytes = int64_t{16} << 20;
+
+}  // namespace
 
 // The jobs of one kept entry (one, or one per block): the last to end
 // frees a split entry's data, which its blocks read, and gives the entry's
 // status, the first failure among them.
-class EntryCompletion {
+class VKZipArchive::EntryCompletion {
  public:
   EntryCompletion(VKZipEntry *entry, int64_t blocks)
       : entry_(entry), split_(blocks > 0), remaining_(std::max<int64_t>(blocks, 1)) {}
@@ -47,8 +53,6 @@ class EntryCompletion {
   std::atomic<int> failure_{0};
   std::promise<int> done_;
 };
-
-}  // namespace
 
 // A fixed set of threads taking jobs in the order they came. Jobs never
 // wait for one another, so any number may be queued.
@@ -192,6 +196,14 @@ uint64_t VKZipArchive::closeCurrentEntry() {
       return 0;
     }
     pendingBytes_ += kept;
+    if (blocks == 0 && kept < kBatchedEntryBytes) {
+      addToBatch(entry, completion, kept);
+      writePending(false);
+      return 0;
+    }
+    // Jobs are taken in the order they come: the batch of the entries
+    // before goes first.
+    submitBatch();
     // A job that cannot be queued runs here instead (the pool's rule).
     if (blocks == 0) {
       auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
@@ -246,15 +258,53 @@ int VKZipArchive::limitKeptEntry() {
   return status;
 }
 
+void VKZipArchive::addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
+                              int64_t keptBytes) {
+  try {
+    batch_.push_back(BatchedEntry{entry, completion});
+  } catch (const std::bad_alloc &) {
+    completion->jobEnded(entry->compressKept());
+    return;
+  }
+  batchBytes_ += keptBytes;
+  if (batchBytes_ >= kBatchBytes) submitBatch();
+}
+
+void VKZipArchive::submitBatch() {
+  if (batch_.empty()) return;
+  std::shared_ptr<std::vector<BatchedEntry>> entries;
+  try {
+    entries = std::make_shared<std::vector<BatchedEntry>>(std::move(batch_));
+  } catch (const std::bad_alloc &) {
+    for (const BatchedEntry &batched : batch_) {
+      batched.completion->jobEnded(batched.entry->compressKept());
+    }
+  }
+  batch_.clear();
+  batchBytes_ = 0;
+  if (!entries) return;
+  auto job = [entries] {
+    for (const BatchedEntry &batched : *entries) {
+      batched.completion->jobEnded(batched.entry->compressKept());
+    }
+  };
+  pool_->run(job);
+}
+
 void VKZipArchive::writePending(bool all) {
   while (!pending_.empty()) {
     PendingEntry &front = pending_.front();
-    const bool mustWait = all || static_cast<int64_t>(pending_.size()) > compressionThreads_ ||
-                          pendingBytes_ > kMostPendingBytes;
+    // The batch counts as one entry: its bytes are few.
+    const auto compressing =
+        static_cast<int64_t>(pending_.size() - batch_.size()) + (batch_.empty() ? 0 : 1);
+    const bool mustWait =
+        all || compressing > compressionThreads_ || pendingBytes_ > kMostPendingBytes;
     if (!mustWait &&
         front.compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       return;
     }
+    // The entry waited for may still be in the batch.
+    if (mustWait) submitBatch();
     int status = front.compressed.get();
     if (status == 0) {
       status = front.entry->writeKept();

@@ -4,6 +4,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -93,8 +94,20 @@ class VKZipArchive : public VKObject {
   int64_t pendingBytes_ = 0;
   int keptEntryFailure_ = 0;
   // The worker threads that compress kept entries, made as jobs come (at
-  // most compressionThreads_). Declared last: it runs its remaining jobs
-  // and ends its threads before the entries they use go.
+  // most compressionThreads_). Declared after the entries: it runs its
+  // remaining jobs and ends its threads before the entries they use go.
   class CompressionPool;
   std::unique_ptr<CompressionPool> pool_;
+  // Small entries wait here until enough bytes have gathered to be worth
+  // one job (one thread wake) for all of them.
+  class EntryCompletion;
+  struct BatchedEntry {
+    VKZipEntry *entry;
+    std::shared_ptr<EntryCompletion> completion;
+  };
+  void addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
+                  int64_t keptBytes);
+  void submitBatch();
+  std::vector<BatchedEntry> batch_;
+  int64_t batchBytes_ = 0;
 };
