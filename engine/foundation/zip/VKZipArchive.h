@@ -26,7 +26,9 @@ class VKZipArchive : public VKObject {
   // With more than one thread, entries are kept in memory while the caller
   // writes them and compressed on worker threads (at most this many at a
   // time) while the caller goes on with the next ones; they are written in
-  // the order they were opened, with the same bytes as the streaming path.
+  // the order they were opened, with the same bytes as the streaming path
+  // except that a deflated entry past kVKZipBlockedEntryBytes is deflated
+  // in blocks (the same data once inflated; see VKZipEntry::splitKeptData).
   // Set before the first entry; 0 or 1 streams each entry as it comes.
   void setCompressionThreads(int threads) { compressionThreads_ = threads; }
   // The worker threads an archive of this machine uses: its cores, at most 8.
