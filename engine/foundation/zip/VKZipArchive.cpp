@@ -1,8 +1,14 @@
 #include "engine/foundation/zip/VKZipArchive.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/foundation/io/VKOutputStream.h"
 
@@ -15,10 +21,111 @@ constexpr int kMostCompressionThreads = 8;
 // Uncompressed bytes kept for entries waiting to be written, beyond which
 // the caller waits for the oldest.
 constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
+// Entries below this many bytes are compressed in batches of about
+// kBatchBytes, one job each.
+constexpr int64_t kBatchedEntryBytes = int64_t{64} << 10;
+constexpr int64_t kBatchBytes = int64_t{256} << 10;
 // An entry kept past this many bytes is written as it comes instead.
 constexpr int64_t kMostKeptEntryBytes = int64_t{16} << 20;
 
 }  // namespace
+
+// The jobs of one kept entry (one, or one per block): the last to end
+// frees a split entry's data, which its blocks read, and gives the entry's
+// status, the first failure among them.
+class VKZipArchive::EntryCompletion {
+ public:
+  EntryCompletion(VKZipEntry *entry, int64_t blocks)
+      : entry_(entry), split_(blocks > 0), remaining_(std::max<int64_t>(blocks, 1)) {}
+  std::future<int> future() { return done_.get_future(); }
+  void jobEnded(int status) {
+    int none = 0;
+    if (status != 0) failure_.compare_exchange_strong(none, status);
+    if (remaining_.fetch_sub(1) != 1) return;
+    if (split_) entry_->releaseSplitData();
+    done_.set_value(failure_.load());
+  }
+
+ private:
+  VKZipEntry *entry_;
+  bool split_;
+  std::atomic<int64_t> remaining_;
+  std::atomic<int> failure_{0};
+  std::promise<int> done_;
+};
+
+// A fixed set of threads taking jobs in the order they came. Jobs never
+// wait for one another, so any number may be queued.
+class VKZipArchive::CompressionPool {
+ public:
+  explicit CompressionPool(int threads) : mostThreads_(threads) {}
+
+  ~CompressionPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    jobAdded_.notify_all();
+    for (std::thread &thread : threads_) thread.join();
+  }
+
+  // Queues the job, starting another thread while the queued jobs outnumber
+  // the idle threads and fewer than allowed run; runs it here when it
+  // cannot be queued or no thread can be had.
+  template <typename Job>
+  void run(Job &job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    try {
+      jobs_.emplace_back(job);
+    } catch (const std::bad_alloc &) {
+      lock.unlock();
+      job();
+      return;
+    }
+    if (static_cast<int64_t>(jobs_.size()) > idleThreads_ &&
+        static_cast<int>(threads_.size()) < mostThreads_) {
+      try {
+        threads_.reserve(static_cast<size_t>(mostThreads_));
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::exception &) {
+        // std::system_error without a thread, or no room to keep one.
+        mostThreads_ = static_cast<int>(threads_.size());
+      }
+    }
+    if (threads_.empty()) {
+      jobs_.pop_back();
+      lock.unlock();
+      job();
+      return;
+    }
+    lock.unlock();
+    jobAdded_.notify_one();
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idleThreads_;
+      jobAdded_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idleThreads_;
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable jobAdded_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  int mostThreads_;
+  int idleThreads_ = 0;
+  bool stopping_ = false;
+};
 
 VKZipArchive::VKZipArchive() = default;
 
@@ -68,15 +175,46 @@ uint64_t VKZipArchive::closeCurrentEntry() {
   currentEntry_ = nullptr;
   if (entry->isKept()) {
     const int64_t kept = entry->keptLength();
-    std::future<int> compressed;
+    const int64_t blocks = entry->splitKeptData();
+    std::shared_ptr<EntryCompletion> completion;
     try {
-      compressed = std::async(std::launch::async, [entry] { return entry->compressKept(); });
-    } catch (const std::system_error &) {
-      // No thread to be had: the entry is compressed when it is written.
-      compressed = std::async(std::launch::deferred, [entry] { return entry->compressKept(); });
+      if (!pool_) pool_ = std::make_unique<CompressionPool>(compressionThreads_);
+      completion = std::make_shared<EntryCompletion>(entry, blocks);
+      pending_.push_back(PendingEntry{entry, completion->future(), kept});
+    } catch (const std::bad_alloc &) {
+      // Without room to queue it, the entry is compressed and written now.
+      writePending(true);
+      int status = blocks > 0 ? 0 : entry->compressKept();
+      for (int64_t index = 0; status == 0 && index < blocks; ++index) {
+        status = entry->compressKeptBlock(index);
+      }
+      if (status == 0) {
+        status = entry->writeKept();
+        if (keptEntryFailure_ == 0) keptEntryFailure_ = status;
+      }
+      recordFailure(status);
+      return 0;
     }
-    pending_.push_back(PendingEntry{entry, std::move(compressed), kept});
     pendingBytes_ += kept;
+    if (blocks == 0 && kept < kBatchedEntryBytes) {
+      addToBatch(entry, completion, kept);
+      writePending(false);
+      return 0;
+    }
+    // Jobs are taken in the order they come: the batch of the entries
+    // before goes first.
+    submitBatch();
+    // A job that cannot be queued runs here instead (the pool's rule).
+    if (blocks == 0) {
+      auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
+      pool_->run(job);
+    }
+    for (int64_t index = 0; index < blocks; ++index) {
+      auto job = [entry, completion, index] {
+        completion->jobEnded(entry->compressKeptBlock(index));
+      };
+      pool_->run(job);
+    }
     writePending(false);
     return 0;
   }
@@ -120,15 +258,53 @@ int VKZipArchive::limitKeptEntry() {
   return status;
 }
 
+void VKZipArchive::addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
+                              int64_t keptBytes) {
+  try {
+    batch_.push_back(BatchedEntry{entry, completion});
+  } catch (const std::bad_alloc &) {
+    completion->jobEnded(entry->compressKept());
+    return;
+  }
+  batchBytes_ += keptBytes;
+  if (batchBytes_ >= kBatchBytes) submitBatch();
+}
+
+void VKZipArchive::submitBatch() {
+  if (batch_.empty()) return;
+  std::shared_ptr<std::vector<BatchedEntry>> entries;
+  try {
+    entries = std::make_shared<std::vector<BatchedEntry>>(std::move(batch_));
+  } catch (const std::bad_alloc &) {
+    for (const BatchedEntry &batched : batch_) {
+      batched.completion->jobEnded(batched.entry->compressKept());
+    }
+  }
+  batch_.clear();
+  batchBytes_ = 0;
+  if (!entries) return;
+  auto job = [entries] {
+    for (const BatchedEntry &batched : *entries) {
+      batched.completion->jobEnded(batched.entry->compressKept());
+    }
+  };
+  pool_->run(job);
+}
+
 void VKZipArchive::writePending(bool all) {
   while (!pending_.empty()) {
     PendingEntry &front = pending_.front();
-    const bool mustWait = all || static_cast<int64_t>(pending_.size()) > compressionThreads_ ||
-                          pendingBytes_ > kMostPendingBytes;
+    // The batch counts as one entry: its bytes are few.
+    const auto compressing =
+        static_cast<int64_t>(pending_.size() - batch_.size()) + (batch_.empty() ? 0 : 1);
+    const bool mustWait =
+        all || compressing > compressionThreads_ || pendingBytes_ > kMostPendingBytes;
     if (!mustWait &&
         front.compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       return;
     }
+    // The entry waited for may still be in the batch.
+    if (mustWait) submitBatch();
     int status = front.compressed.get();
     if (status == 0) {
       status = front.entry->writeKept();

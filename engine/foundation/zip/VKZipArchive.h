@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -24,7 +26,9 @@ class VKZipArchive : public VKObject {
   // With more than one thread, entries are kept in memory while the caller
   // writes them and compressed on worker threads (at most this many at a
   // time) while the caller goes on with the next ones; they are written in
-  // the order they were opened, with the same bytes as the streaming path.
+  // the order they were opened, with the same bytes as the streaming path
+  // except that a deflated entry past kVKZipBlockedEntryBytes is deflated
+  // in blocks (the same data once inflated; see VKZipEntry::splitKeptData).
   // Set before the first entry; 0 or 1 streams each entry as it comes.
   void setCompressionThreads(int threads) { compressionThreads_ = threads; }
   // The worker threads an archive of this machine uses: its cores, at most 8.
@@ -91,4 +95,21 @@ class VKZipArchive : public VKObject {
   std::deque<PendingEntry> pending_;
   int64_t pendingBytes_ = 0;
   int keptEntryFailure_ = 0;
+  // The worker threads that compress kept entries, made as jobs come (at
+  // most compressionThreads_). Declared after the entries: it runs its
+  // remaining jobs and ends its threads before the entries they use go.
+  class CompressionPool;
+  std::unique_ptr<CompressionPool> pool_;
+  // Small entries wait here until enough bytes have gathered to be worth
+  // one job (one thread wake) for all of them.
+  class EntryCompletion;
+  struct BatchedEntry {
+    VKZipEntry *entry;
+    std::shared_ptr<EntryCompletion> completion;
+  };
+  void addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
+                  int64_t keptBytes);
+  void submitBatch();
+  std::vector<BatchedEntry> batch_;
+  int64_t batchBytes_ = 0;
 };

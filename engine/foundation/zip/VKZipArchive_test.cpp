@@ -62,6 +62,24 @@ std::string rawDeflate(const std::string &data) {
   return output;
 }
 
+// Inflates a raw deflate stream; empty with a failure when the stream is
+// invalid, ends early or has bytes after its end.
+std::string rawInflate(const std::string &compressed, size_t expectedSize) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+  std::string output(expectedSize + 1, '\0');
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  stream.next_out = reinterpret_cast<Bytef *>(output.data());
+  stream.avail_out = static_cast<uInt>(output.size());
+  const int result = inflate(&stream, Z_FINISH);
+  EXPECT_EQ(result, Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the stream";
+  output.resize(stream.total_out);
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? output : std::string();
+}
+
 // Some text that compresses but not to nothing, larger than one 16 KiB
 // output block once deflated.
 std::string sampleData(size_t size) {
@@ -289,6 +307,68 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
   EXPECT_EQ(writeEntry(archive.get(), "next", kVKZipMethodDeflated, data, 4096), 0);
   EXPECT_NE(archive->close(), 0);
   EXPECT_EQ(archive->keptEntryFailure(), streamingStatus);
+}
+
+// Kept entries past the threshold are deflated in blocks on several threads:
+// whatever the cut, one valid raw stream of the same bytes, with the CRC-32
+// and sizes of the whole data, and the same archive whatever the number of
+// threads. An entry at the threshold is still deflated whole.
+TEST_F(VKZipArchiveTest, DeflatesLargeEntriesInBlocks) {
+  constexpr auto kThreshold = static_cast<size_t>(kVKZipBlockedEntryBytes);
+  constexpr auto kBlock = static_cast<size_t>(kVKZipDeflateBlockBytes);
+  std::string noise(kThreshold + kBlock / 2, '\0');
+  uint32_t state = 7;
+  for (char &byte : noise) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 23);
+  }
+  struct Entry {
+    std::string name;
+    std::string data;
+  };
+  const std::vector<Entry> entries = {
+      {"at-threshold.xml", sampleData(kThreshold)},
+      {"one-byte-tail.xml", sampleData(kThreshold + 1)},
+      {"whole-blocks.xml", sampleData(kThreshold + 3 * kBlock)},
+      {"one-short-of-a-block.xml", sampleData(kThreshold + 2 * kBlock - 1)},
+      {"incompressible.bin", noise},
+      // Repeats longer than a block: matches reach back into the block before.
+      {"repeats.xml", std::string(kThreshold + kBlock + 77, 'r')},
+  };
+  std::string written[2];
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    VKRef<VKZipArchive> archive = newArchive("blocks" + std::to_string(threads) + ".zip");
+    archive->setCompressionThreads(threads);
+    for (const Entry &entry : entries) {
+      ASSERT_EQ(
+          writeEntry(archive.get(), entry.name.c_str(), kVKZipMethodDeflated, entry.data, 65536),
+          0);
+    }
+    ASSERT_EQ(archive->close(), 0);
+    written[threads == 2 ? 0 : 1] = contentsOf(file_);
+
+    const std::string &bytes = written[threads == 2 ? 0 : 1];
+    const std::vector<CentralEntry> central = centralDirectoryOf(bytes);
+    ASSERT_EQ(central.size(), entries.size());
+    for (size_t index = 0; index < entries.size(); ++index) {
+      const std::string &data = entries[index].data;
+      SCOPED_TRACE(entries[index].name);
+      EXPECT_EQ(central[index].method, kVKZipMethodDeflated);
+      EXPECT_EQ(central[index].uncompressedSize, data.size());
+      EXPECT_EQ(central[index].crc, crc32(0, reinterpret_cast<const Bytef *>(data.data()),
+                                          static_cast<uInt>(data.size())));
+      const std::string compressed = localDataOf(bytes, central[index]);
+      EXPECT_TRUE(rawInflate(compressed, data.size()) == data) << "inflates to other bytes";
+      if (data.size() <= kThreshold) {
+        EXPECT_TRUE(compressed == rawDeflate(data));
+      }
+    }
+    int exitStatus = -1;
+    const std::string output = run("unzip -t '" + file_.string() + "' 2>&1", &exitStatus);
+    EXPECT_EQ(exitStatus, 0) << output;
+  }
+  EXPECT_TRUE(written[0] == written[1]) << "the archive depends on the number of threads";
 }
 
 TEST_F(VKZipArchiveTest, RepacksARealPackageEntryForEntry) {

@@ -1,5 +1,6 @@
 #include "engine/foundation/zip/VKZipEntry.h"
 
+#include <algorithm>
 #include <new>
 
 #include <zlib.h>
@@ -27,6 +28,10 @@ constexpr int kMemoryLevel = 8;
 // Sizes and offsets must stay below this: their fields are 32 bits wide.
 constexpr uint64_t kFieldLimit = uint64_t{1} << 32;
 constexpr uint64_t kNameLengthLimit = uint64_t{1} << 16;
+// The window that a block of a split entry is primed with.
+constexpr int64_t kDeflateWindowBytes = int64_t{32} << 10;
+// Room added when a block's deflated bytes outgrow the first estimate.
+constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
 
 }  // namespace
 
@@ -168,9 +173,108 @@ int VKZipEntry::compressKept() {
   return status;
 }
 
+int64_t VKZipEntry::splitKeptData() {
+  const auto length = static_cast<int64_t>(keptData_.size());
+  if (method_ != kVKZipMethodDeflated || length <= kVKZipBlockedEntryBytes) return 0;
+  const int64_t count = (length + kVKZipDeflateBlockBytes - 1) / kVKZipDeflateBlockBytes;
+  try {
+    keptBlocks_.resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  for (int64_t index = 0; index < count; ++index) {
+    keptBlocks_[static_cast<size_t>(index)].length =
+        std::min(kVKZipDeflateBlockBytes, length - index * kVKZipDeflateBlockBytes);
+  }
+  return count;
+}
+
+int VKZipEntry::compressKeptBlock(int64_t index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= keptBlocks_.size()) return -1;
+  DeflatedBlock &block = keptBlocks_[static_cast<size_t>(index)];
+  const int64_t start = index * kVKZipDeflateBlockBytes;
+  const bool last = static_cast<uint64_t>(index) + 1 == keptBlocks_.size();
+  const uint8_t *data = keptData_.data() + start;
+  block.crc = static_cast<uint32_t>(crc32_z(0, data, static_cast<size_t>(block.length)));
+
+  z_stream stream{};
+  int status = deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                            Z_DEFAULT_STRATEGY);
+  if (status != Z_OK) return status;
+  // The window the whole stream would have had here, so that matches may
+  // reach back into the block before.
+  if (start > 0) {
+    const int64_t window = std::min(start, kDeflateWindowBytes);
+    status = deflateSetDictionary(&stream, data - window, static_cast<uInt>(window));
+  }
+  try {
+    if (status == Z_OK) {
+      block.compressed.resize(deflateBound(&stream, static_cast<uLong>(block.length)) + 16);
+    }
+  } catch (const std::bad_alloc &) {
+    status = kVKStatusMemoryFull;
+  }
+  stream.next_in = const_cast<Bytef *>(data);
+  stream.avail_in = static_cast<uInt>(block.length);
+  stream.next_out = block.compressed.data();
+  stream.avail_out = static_cast<uInt>(block.compressed.size());
+  // A sync flush ends a block on a byte boundary with the stream still
+  // open, so that the next block's bytes can follow it directly.
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  while (status == Z_OK) {
+    const int result = deflate(&stream, flush);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+      status = result;
+      break;
+    }
+    if (last ? result == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0) break;
+    const size_t used = block.compressed.size() - stream.avail_out;
+    try {
+      block.compressed.resize(block.compressed.size() + kBlockOutputGrowth);
+    } catch (const std::bad_alloc &) {
+      status = kVKStatusMemoryFull;
+      break;
+    }
+    stream.next_out = block.compressed.data() + used;
+    stream.avail_out = static_cast<uInt>(block.compressed.size() - used);
+  }
+  // Kept until the entry is written: only the bytes made, not the estimate.
+  if (status == Z_OK) {
+    block.compressed.resize(block.compressed.size() - stream.avail_out);
+    block.compressed.shrink_to_fit();
+  }
+  deflateEnd(&stream);
+  return status;
+}
+
+int VKZipEntry::writeKeptBlocks() {
+  uint64_t compressed = 0;
+  uint32_t crc = 0;
+  for (const DeflatedBlock &block : keptBlocks_) {
+    compressed += block.compressed.size();
+    crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.length)));
+  }
+  if (compressed >= kFieldLimit) return kVKZipStatusTooLarge;
+  for (const DeflatedBlock &block : keptBlocks_) {
+    const int status = outputStream_->write(block.compressed.data(),
+                                            static_cast<int64_t>(block.compressed.size()));
+    if (status != 0) return status;
+  }
+  compressedSize_ = compressed;
+  crc_ = crc;
+  return 0;
+}
+
 int VKZipEntry::writeKept() {
   if (outputStream_ == nullptr) return -1;
   int status = writeLocalHeader();
+  if (!keptBlocks_.empty()) {
+    if (status == 0) status = writeKeptBlocks();
+    if (status == 0) status = patchLocalHeader();
+    std::vector<DeflatedBlock>().swap(keptBlocks_);
+    std::vector<uint8_t>().swap(keptData_);
+    return status;
+  }
   const std::vector<uint8_t> &bytes = method_ == kVKZipMethodDeflated ? keptCompressed_ : keptData_;
   if (status == 0 && !bytes.empty()) {
     status = outputStream_->write(bytes.data(), static_cast<int64_t>(bytes.size()));

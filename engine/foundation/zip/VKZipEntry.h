@@ -22,6 +22,12 @@ constexpr int kVKZipStatusHeaderWritten = -8;
 // the 16-bit count can (there are no ZIP64 records).
 constexpr int kVKZipStatusTooLarge = -9;
 
+// A kept deflated entry longer than this is deflated in blocks of
+// kVKZipDeflateBlockBytes on several threads at once (see splitKeptData);
+// shorter ones are deflated whole, as one stream.
+constexpr int64_t kVKZipBlockedEntryBytes = int64_t{1} << 20;
+constexpr int64_t kVKZipDeflateBlockBytes = int64_t{128} << 10;
+
 // One entry of a ZIP archive: its header fields and its compressor. Data is
 // streamed: deflate output goes through one 16 KiB buffer, and the local
 // header is patched with the CRC-32 and sizes once the data is complete.
@@ -59,6 +65,17 @@ class VKZipEntry : public VKObject {
   void setKept(bool kept) { kept_ = kept; }
   bool isKept() const { return kept_; }
   int compressKept();
+  // Cuts a kept deflated entry past kVKZipBlockedEntryBytes into blocks and
+  // gives their count; 0 for an entry that compressKept deflates whole. Each
+  // block is then deflated by compressKeptBlock, on any thread and at the
+  // same time as the others, and writeKept joins them: one raw deflate
+  // stream (each block primed with the 32 KiB before it and ended on a byte
+  // boundary by a sync flush, the last one finished) whose CRC-32 is
+  // combined from the blocks'.
+  int64_t splitKeptData();
+  int compressKeptBlock(int64_t index);
+  // Frees the kept data once every block is deflated.
+  void releaseSplitData() { std::vector<uint8_t>().swap(keptData_); }
   // Ends keeping: writes the local header and streams the kept bytes, and
   // the ones that follow, as an entry not kept would.
   int streamKeptData();
@@ -82,6 +99,9 @@ class VKZipEntry : public VKObject {
   int writeHeaderFields(bool central);
   uint16_t versionNeeded() const;
   int keepData(const void *bytes, int64_t length);
+  // Writes the blocks of a split entry in order and sets its CRC-32 and
+  // compressed size from them.
+  int writeKeptBlocks();
   int startCompressor();
   // Runs deflate with the flush mode until it has nothing more to give.
   int deflateInto(int flush);
@@ -93,6 +113,12 @@ class VKZipEntry : public VKObject {
   bool kept_ = false;
   std::vector<uint8_t> keptData_;
   std::vector<uint8_t> keptCompressed_;
+  struct DeflatedBlock {
+    std::vector<uint8_t> compressed;
+    uint32_t crc = 0;
+    int64_t length = 0;
+  };
+  std::vector<DeflatedBlock> keptBlocks_;
   uint64_t compressedSize_ = 0;
   uint64_t localHeaderOffset_ = 0;
   uint64_t centralHeaderOffset_ = 0;

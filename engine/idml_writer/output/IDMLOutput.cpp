@@ -66,6 +66,12 @@ int32_t IDMLOutput::writeCleaned(const uint8_t *bytes, size_t count) {
 
 int32_t IDMLOutput::writeString(const std::string &text) { return writeString(text.c_str()); }
 
+int32_t IDMLOutput::writeText(const char *text, size_t count) {
+  if (count == 0) return 0;
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  return writeCleaned(reinterpret_cast<const uint8_t *>(text), count);
+}
+
 int32_t IDMLOutput::writeBytes(const void *bytes, int64_t count) {
   if (!entryStream) return kIDMLStatusCannotCreate;
   const uint8_t *cursor = static_cast<const uint8_t *>(bytes);
@@ -96,8 +102,8 @@ int32_t IDMLOutput::flush() {
 
 int32_t IDMLOutput::writeNumber(double value) {
   char text[kVKIDMLNumberTextSize];
-  VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value, text);
-  return writeString(text);
+  const int32_t length = VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value, text);
+  return writeText(text, static_cast<size_t>(length));
 }
 
 int32_t IDMLOutput::writeEscaped(VKString *value, uint32_t flags) {

@@ -52,6 +52,9 @@ class IDMLOutput {
   // Stops at the first failure; null writes nothing.
   int32_t writeString(const char *text);
   int32_t writeString(const std::string &text);
+  // The count bytes of text as writeString would write them, for a caller
+  // that knows the length.
+  int32_t writeText(const char *text, size_t count);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes

@@ -1,12 +1,15 @@
+#include <cstring>
+
 #include "engine/foundation/geometry/VKMatrix.h"
-#include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/idml_writer/IDMLWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
-#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 
 int32_t IDMLWriter::beginAttribute(const char *name) {
   if (name == nullptr) return 0;
@@ -72,6 +75,30 @@ int32_t IDMLWriter::writeIntegerAttribute(const char *name, int32_t value) {
 int32_t IDMLWriter::writeNumberListAttribute(const char *name, const double *numbers,
                                              int32_t count) {
   if (numbers == nullptr) return 0;
+  // Points, bounds and transforms (most of a spread's bytes) are put
+  // together on the stack and written in one piece.
+  constexpr int32_t kMostStackNumbers = 6;
+  constexpr size_t kMostStackName = 64;
+  const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+  if (count > 0 && count <= kMostStackNumbers && nameLength <= kMostStackName) {
+    char text[kMostStackName + 4 + kMostStackNumbers * kVKIDMLNumberTextSize];
+    size_t length = 0;
+    if (name != nullptr) {
+      text[length++] = ' ';
+      std::memcpy(text + length, name, nameLength);
+      length += nameLength;
+      text[length++] = '=';
+      text[length++] = '"';
+    }
+    for (int32_t index = 0; index < count; ++index) {
+      if (index > 0) text[length++] = ' ';
+      length += static_cast<size_t>(
+          VKFormatIDMLNumberInto(kVKIDMLNumberDigits, numbers[index], text + length));
+    }
+    text[length++] = '"';
+    output.writeText(text, length);
+    return 0;
+  }
   beginAttribute(name);
   for (int32_t index = 0; index < count; ++index) {
     if (index > 0) writeChar(' ');

@@ -13,8 +13,15 @@ constexpr const char *kLowestDOMVersion = "8.1";
 
 int32_t IDMLWriter::indent(int32_t level) {
   depth = level;
+  // Up to 16 tabs in one write; the first failure is kept.
+  static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  constexpr int32_t kTabCount = sizeof kTabs - 1;
   int32_t status = 0;
-  for (int32_t tab = 0; tab < level; ++tab) status = writeChar('\t');
+  for (int32_t left = level; left > 0; left -= kTabCount) {
+    const int32_t written =
+        output.writeText(kTabs, static_cast<size_t>(left < kTabCount ? left : kTabCount));
+    if (status == 0) status = written;
+  }
   return status;
 }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/model/swatches/VKStockColor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
@@ -11,6 +10,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/swatches/VKStockColor.h"
 
 namespace {
 
@@ -25,6 +25,7 @@ TEST(IDMLWriterOutput, WithoutStreamNothingIsWritten) {
   EXPECT_EQ(fixture.writer->writeString("abc"), kIDMLStatusCannotCreate);
   EXPECT_EQ(fixture.writer->writeBlock("abc", 3), kIDMLStatusCannotCreate);
   EXPECT_EQ(fixture.writer->flush(), kIDMLStatusCannotCreate);
+  EXPECT_EQ(fixture.writer->indent(2), kIDMLStatusCannotCreate);
   EXPECT_EQ(fixture.writer->output.fill(), 0);
   EXPECT_EQ(fixture.writer->writeAttribute("Name", "x"), 0);
   EXPECT_EQ(fixture.stream->writeCount, 0);
@@ -80,6 +81,18 @@ TEST(IDMLWriterOutput, ObjectReferences) {
   EXPECT_NE(first, second);
   fixture.writer->writeObjectRefAttribute("Self", 26);
   EXPECT_EQ(fixture.output(), " Self=\"u1a\"");
+}
+
+// Deep levels are written a run of tabs at a time: every tab arrives.
+TEST(IDMLWriterOutput, DeepIndentation) {
+  WriterWithStream fixture;
+  for (const int32_t level : {0, 1, 15, 16, 17, 40}) {
+    fixture.writer->writeChar('|');
+    EXPECT_EQ(fixture.writer->indent(level), 0);
+    EXPECT_EQ(fixture.writer->depth, level);
+  }
+  EXPECT_EQ(fixture.output(), "||\t|" + std::string(15, '\t') + "|" + std::string(16, '\t') + "|" +
+                                  std::string(17, '\t') + "|" + std::string(40, '\t'));
 }
 
 TEST(IDMLWriterOutput, ElementsAndIndentation) {

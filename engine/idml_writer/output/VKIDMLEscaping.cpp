@@ -145,9 +145,14 @@ bool VKCombineSurrogates(char16_t high, char16_t low, uint32_t *codePoint) {
 }
 
 std::string VKIDMLUniStrToUTF8(const std::u16string &text) {
+  // Names and most text are ASCII: that run is narrowed in one pass.
+  size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] != 0 && text[ascii] < 0x80) ++ascii;
   std::string out;
   out.reserve(text.size());
-  for (size_t index = 0; index < text.size(); ++index) {
+  out.resize(ascii);
+  for (size_t index = 0; index < ascii; ++index) out[index] = static_cast<char>(text[index]);
+  for (size_t index = ascii; index < text.size(); ++index) {
     char16_t unit = text[index];
     if (unit == 0) break;
     uint32_t codePoint = 0;

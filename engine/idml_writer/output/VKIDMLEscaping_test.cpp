@@ -106,6 +106,10 @@ TEST(VKEscapeIDMLString, KeepsWholeCharactersAndLongTexts) {
             "a\xF0\x9F\x98\x80"
             "bc");
 
+  // The text ends at a zero unit, in a run of ASCII as after others.
+  EXPECT_EQ(VKIDMLUniStrToUTF8(std::u16string(u"ab\0cd", 5)), "ab");
+  EXPECT_EQ(VKIDMLUniStrToUTF8(std::u16string(u"\u00E9\0cd", 4)), "\xC3\xA9");
+
   std::string longName(3000, 'x');
   longName += "&";
   EXPECT_EQ(VKEscapeIDMLString(makeString(longName.c_str()).get(), kVKEscapeSet11),

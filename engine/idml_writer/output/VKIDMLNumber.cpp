@@ -20,6 +20,104 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+constexpr uint64_t kIntegerPowersOfTen[] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+
+// The general form of a value whose text has no exponent (its decimal
+// exponent from -4 to precision - 1), for at most 16 digits, worked out
+// exactly in integers: the double is m * 2^e, so value * 10^s is
+// m * 10^s / 2^-e, whose quotient rounded half to even is the digits.
+// Trailing fraction zeros are left out. The length, or 0 where the value
+// needs the general form's own way (an exponent, a subnormal, a whole
+// number, or digits that do not fit).
+int32_t formatFixedExactly(int32_t precision, double value, char *text) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const auto biased = static_cast<int32_t>((bits >> 52) & 0x7FF);
+  if (biased == 0 || biased == 0x7FF || precision > 16) return 0;
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int32_t exponent = biased - 1075;
+  // Whole numbers have no fraction bits; the caller's integer form or the
+  // general form takes them.
+  if (exponent >= 0 || exponent < -120) return 0;
+  // 2^top <= |value| < 2^(top + 1); the decimal exponent is then one of two
+  // values, the estimate corrected below.
+  const int32_t top = exponent + 52;
+  int32_t decimalExponent = (top * 78913) >> 18;
+  const auto shift = static_cast<uint32_t>(-exponent);
+  const uint64_t lowest = kIntegerPowersOfTen[precision - 1];
+  const uint64_t limit = kIntegerPowersOfTen[precision];
+  uint64_t digits = 0;
+  unsigned __int128 remainder = 0;
+  for (int attempt = 0;; ++attempt) {
+    const int32_t scale = precision - 1 - decimalExponent;
+    if (decimalExponent < -4 || scale < 0 || scale > 19 || attempt == 2) return 0;
+    const unsigned __int128 scaled =
+        static_cast<unsigned __int128>(mantissa) * kIntegerPowersOfTen[scale];
+    const unsigned __int128 quotient = scaled >> shift;
+    remainder = scaled - (quotient << shift);
+    if (quotient >= limit) {
+      ++decimalExponent;
+    } else if (quotient < lowest) {
+      --decimalExponent;
+    } else {
+      digits = static_cast<uint64_t>(quotient);
+      break;
+    }
+  }
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (remainder > half || (remainder == half && (digits & 1) != 0)) ++digits;
+  if (digits == limit) {
+    digits = lowest;
+    ++decimalExponent;
+    if (decimalExponent >= precision) return 0;
+  }
+
+  char printed[24];
+  const auto result = std::to_chars(printed, printed + sizeof printed, digits);
+  const auto count = static_cast<int32_t>(result.ptr - printed);
+  int32_t used = count;
+  while (used > 0 && printed[used - 1] == '0' && used > decimalExponent + 1) --used;
+  char *cursor = text;
+  if (value < 0) *cursor++ = '-';
+  if (decimalExponent < 0) {
+    *cursor++ = '0';
+    *cursor++ = '.';
+    for (int32_t zero = -1; zero > decimalExponent; --zero) *cursor++ = '0';
+    std::memcpy(cursor, printed, static_cast<size_t>(used));
+    cursor += used;
+  } else {
+    const int32_t whole = decimalExponent + 1;
+    std::memcpy(cursor, printed, static_cast<size_t>(whole));
+    cursor += whole;
+    if (used > whole) {
+      *cursor++ = '.';
+      std::memcpy(cursor, printed + whole, static_cast<size_t>(used - whole));
+      cursor += used - whole;
+    }
+  }
+  *cursor = 0;
+  return static_cast<int32_t>(cursor - text);
+}
+
 }  // namespace
 
 int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *text) {
@@ -43,6 +141,11 @@ int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *te
         std::to_chars(text, text + kVKIDMLNumberTextSize - 1, static_cast<int64_t>(value));
     *result.ptr = 0;
     return static_cast<int32_t>(result.ptr - text);
+  }
+  // Most numbers of a document (coordinates, sizes) take the exact integer
+  // way, several times faster than the general form's.
+  if (const int32_t length = formatFixedExactly(precision, value, text); length > 0) {
+    return length;
   }
   const auto result = std::to_chars(text, text + kVKIDMLNumberTextSize - 1, value,
                                     std::chars_format::general, precision);

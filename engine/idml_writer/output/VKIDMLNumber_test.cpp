@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "testing/GermanNumericLocale.h"
 
@@ -39,6 +41,21 @@ const NumberCase kNumberCases[] = {
     {std::numeric_limits<double>::quiet_NaN(), "0"},
     {std::numeric_limits<double>::infinity(), "0"},
 };
+
+// The general form ("%.*g") with trailing fraction zeros and a bare
+// decimal point removed: what the writer's text must be.
+std::string generalText(int precision, double value) {
+  char general[kVKIDMLNumberTextSize + 16];
+  const auto result = std::to_chars(general, general + sizeof general, value,
+                                    std::chars_format::general, precision);
+  std::string expected(general, result.ptr);
+  if (const size_t separator = expected.find('.');
+      separator != std::string::npos && expected.find('e') == std::string::npos) {
+    expected.erase(expected.find_last_not_of('0') + 1);
+    if (expected.back() == '.') expected.pop_back();
+  }
+  return expected;
+}
 
 void expectNumberTexts() {
   for (const NumberCase &test : kNumberCases) {
@@ -93,18 +110,70 @@ TEST(VKFormatIDMLNumber, WholeNumbersMatchTheGeneralForm) {
   for (const int precision : {1, 2, 3, 6, 15, 16, 17, 40}) {
     for (const double value : values) {
       SCOPED_TRACE(testing::Message() << precision << " digits, " << value);
-      char general[kVKIDMLNumberTextSize + 16];
-      const auto result = std::to_chars(general, general + sizeof general, value,
-                                        std::chars_format::general, precision);
-      std::string expected(general, result.ptr);
-      if (const size_t separator = expected.find('.');
-          separator != std::string::npos && expected.find('e') == std::string::npos) {
-        expected.erase(expected.find_last_not_of('0') + 1);
-        if (expected.back() == '.') expected.pop_back();
-      }
       char text[kVKIDMLNumberTextSize];
       VKFormatIDMLNumberInto(precision, value, text);
-      EXPECT_EQ(text, expected);
+      EXPECT_EQ(text, generalText(precision, value));
+    }
+  }
+}
+
+// Fractions take an exact integer way: its text must be the general form's
+// own, at the edges of rounding (halves that go to the even digit, nines
+// that carry into a new digit), of the fixed form (exponents -4 and
+// precision - 1) and for many values of every kind.
+TEST(VKFormatIDMLNumber, FractionsMatchTheGeneralForm) {
+  std::vector<double> values = {0.07,
+                                0.009,
+                                0.069,
+                                1e-4,
+                                -1.5e-4,
+                                9.99999999999999e-5,
+                                0.1 + 0.2,
+                                1.0 / 3.0,
+                                -2.675,
+                                9.9999999999999995,
+                                9.999999999999998,
+                                0.99999999999999994,
+                                0.9999999999999999,
+                                99999.99999999999,
+                                123456789012345.25,
+                                123456789012345.75,
+                                -123456789012344.5,
+                                1234567890123456.5,
+                                1234567890123457.5,
+                                999999999999999.94,
+                                4503599627370495.5,
+                                1.0000000000000002,
+                                0.5000000000000001,
+                                std::ldexp(1.0, -30),
+                                std::ldexp(1.0, -60),
+                                std::numeric_limits<double>::denorm_min(),
+                                127.50194552529183,
+                                -0.7275000235125617};
+  std::mt19937_64 random(41);
+  for (int index = 0; index < 40000; ++index) {
+    // Any bit pattern from about 1e-6 to 1e17.
+    const uint64_t bits = (uint64_t{1003 + random() % 80} << 52) | (random() >> 12);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(index % 2 == 0 ? value : -value);
+    // Short decimals, as coordinates of a page often are, and their
+    // neighbours.
+    const double decimal = static_cast<double>(random() % 10000000) /
+                           std::pow(10.0, static_cast<double>(random() % 8));
+    values.push_back(decimal);
+    values.push_back(std::nextafter(decimal, 1e300));
+  }
+  for (const int precision : {16, 15, 12, 6, 1}) {
+    for (const double value : values) {
+      char text[kVKIDMLNumberTextSize];
+      VKFormatIDMLNumberInto(precision, value, text);
+      const std::string expected = generalText(precision, value);
+      if (expected != text) {
+        ADD_FAILURE() << precision << " digits of " << std::hexfloat << value << ": " << text
+                      << " instead of " << expected;
+        return;
+      }
     }
   }
 }
