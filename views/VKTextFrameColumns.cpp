@@ -81,7 +81,7 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   const ardix::platform::TextFrameLine &first = lines.front();
   double firstAscent = first.ascent;
   if ((item->record.itemFlags & kDVItemGridAligned) != 0) {
-    const VKBaselineFrameGridRec &grid = item->record.baselineFrameGrid;
+    const VKBaselineFrameGridRec &grid = item->record.setup.read().baselineFrameGrid;
     firstAscent = grid.StartingOffsetForBaselineFrameGrid != 0 ? grid.StartingOffsetForBaselineFrameGrid
                                                                : grid.BaselineFrameGridIncrement;
   }

@@ -88,7 +88,7 @@ DVAttachmentExtent DVAttachmentSize(const VKPageItem *item, const VKPageItem *te
   bounds.left -= weight;
   bounds.bottom += weight;
   bounds.right += weight;
-  const VKTextWrapRec &wrap = source.textWrap;
+  const VKTextWrapRec &wrap = source.textWrap.read();
   if (wrap.TextWrapMode != 0) {
     bounds.top -= finiteOr(wrap.TextWrapOffset.top);
     bounds.left -= finiteOr(wrap.TextWrapOffset.left);

@@ -425,7 +425,7 @@ void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, Attr
     const auto *value = text->attribute(kDVGridAlignmentID, index, &range);
     if (value != nullptr && ardix::platform::TextAttributeNumber(*value).value_or(0) != 0) {
       item->record.itemFlags |= kDVItemGridAligned;
-      double increment = item->record.baselineFrameGrid.BaselineFrameGridIncrement;
+      double increment = item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement;
       if (increment < 0 || !std::isfinite(increment)) increment = 0;
       auto current = ardix::platform::ParagraphStyleAttribute(text->attributes(range.location));
       auto style = current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();

@@ -304,7 +304,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     depth = childLevel;
     writeTextFramePreference(&record.textFramePreferences.read(), record.AppliedObjectStyle);
     depth = childLevel;
-    writeBaselineFrameGridOption(&record.baselineFrameGrid);
+    writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
       writeFootnoteOptionsObject(&record.textFramePreferences.read(),

@@ -99,6 +99,25 @@ struct VKBaselineFrameGridRec {
   int32_t BaselineFrameGridColor = 0;
 };
 
+// What an item takes from its document when made and few items change: its
+// page's transforms and margins, the transforms of its content and inner
+// groups (identity after initialisation) and its baseline frame grid. Items
+// made with the same values share one group.
+struct VKPageItemSetupRec {
+  VKMatrix MasterPageTransform = kVKZeroMatrix;
+  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
+  VKRect margins;
+  VKMatrix contentTransform = kVKZeroMatrix;
+  VKMatrix secondTransform = kVKZeroMatrix;
+  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};
+  VKBaselineFrameGridRec baselineFrameGrid;
+};
+
+// The transform the enclosing groups give an item inside a group.
+struct VKGroupTransformRec {
+  VKMatrix matrix = kVKZeroMatrix;
+};
+
 // The link of a text frame to its story and its neighbouring frames. Frame
 // ids of 0 mean none and are written as "n".
 struct VKTextLinkRec {
@@ -192,11 +211,9 @@ struct VKPageItemRec {
   VKRef<VKShape> pathShape;  // PathGeometry
   VKRect PathBoundingBox;
   VKRect rectangle;
-  VKMatrix MasterPageTransform = kVKZeroMatrix;
   int32_t masterFittingMode = 0;  // pages: how the master fits (1 ... 4; 3 scales)
   VKPoint points[2];
-  int32_t ItemLayer = 0;  // id of the item's VKDocLayer
-  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
+  int32_t ItemLayer = 0;                // id of the item's VKDocLayer
   VKSpread *parentSpread = nullptr;     // borrowed
   VKSpreadLayer *parentList = nullptr;  // borrowed: the list that holds the item
   VKPageItem *page = nullptr;           // borrowed: the page the item stands on
@@ -207,7 +224,6 @@ struct VKPageItemRec {
   int32_t spreadID = 0;       // Self of the item's spread
   int32_t spreadLayerID = 0;  // own id of its spread layer
   int32_t spreadValues[2] = {};
-  VKRect margins;
   int32_t initialPage = 0;  // 1 on the pages of the initial page set-up
   VKRef<VKColumnData> columnData;
   int32_t LayoutRule = 0;
@@ -217,9 +233,11 @@ struct VKPageItemRec {
   uint8_t flagByte = 0;    // VKPageItemFlagByte bits
   VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
   int32_t secondValue = 0;
-  VKTextWrapRec textWrap;
-  VKContourRec contour;
-  VKBaselineFrameGridRec baselineFrameGrid;
+  VKLazyPart<VKTextWrapRec> textWrap;
+  VKLazyPart<VKContourRec> contour;
+  // Page transforms, margins, inner transforms and the baseline frame grid,
+  // shared with the items made alike until the item changes one of them.
+  VKSharedPart<VKPageItemSetupRec> setup;
   VKLazyPart<VKPageItemGridRec> gridData;  // made when read from a file
   VKTextLinkRec storyLink;
   VKTextLinkRec secondTextLink;
@@ -233,12 +251,10 @@ struct VKPageItemRec {
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;
   VKRef<VKEPSText> epsText;
-  VKMatrix contentTransform = kVKZeroMatrix;  // identity after initialisation
   VKRef<VKArray> contentList;  // read after the item's other content
   VKRect contentBounds;
   int32_t contentValue = 0;
   VKRef<VKArray> secondList;
-  VKMatrix secondTransform = kVKZeroMatrix;  // identity after initialisation
   VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
   VKRef<VKString> appliedObjectStyleName;
@@ -293,11 +309,10 @@ struct VKPageItemRec {
   VKRef<VKArray> fourthList;
   int32_t bufferValues[2] = {};
   VKRef<VKData> secondBuffer;
-  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};  // identity after initialisation
   int32_t values[2] = {};
   VKRef<VKArray> fifthList;
   VKRef<VKObject> secondMember;
-  VKDynamicTargetRec dynamicTarget;
+  VKLazyPart<VKDynamicTargetRec> dynamicTarget;
   VKRef<VKData> thirdBuffer;
   int32_t thirdID = 0;  // -1 after initialisation
   int32_t nativeValue = 0;
@@ -317,7 +332,7 @@ struct VKPageItemRec {
 
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item
-  VKMatrix groupTransform = kVKZeroMatrix;  // children of groups: the enclosing groups' transform
+  VKLazyPart<VKGroupTransformRec> groupTransform;  // children of groups only
   int32_t groupDepth = 0;      // group nesting level
   int32_t anchoringDepth = 0;  // 0 unless anchored in text
   // The first item of a state of a multi-state object or container: the

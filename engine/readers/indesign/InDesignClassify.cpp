@@ -90,9 +90,9 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   }
   if (!isPage) record.geometricBounds = record.PathBoundingBox;
 
-  if (versionCode_ <= 1536 && VKTransformIsIdentity(&record.pageTransform) &&
+  if (versionCode_ <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
       !VKTransformIsIdentity(&record.ItemTransform)) {
-    record.pageTransform = record.ItemTransform;
+    record.setup->pageTransform = record.ItemTransform;
   }
 
   const VKRect zero{};

@@ -146,7 +146,7 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
 }
 
 void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
-  record->dynamicTarget.values[0] = readLong(data);  // the active state
+  record->dynamicTarget->values[0] = readLong(data);  // the active state
   // A state takes its id, enabled word and type: 10 bytes.
   const int64_t count = fittingCount(data, data->readUInt32(), 10);
   auto states = VKRef<VKData>::adopt(new VKData(20, 0, count, 2, true));
@@ -292,7 +292,8 @@ void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
 void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
   VKPicBoxRec &picture = record->graphicContent->record;
   if ((picture.flags & kPictureMedia) == 0) return;
-  picture.mediaMembers[0] = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
+  picture.mediaMembers[0] =
+      VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
   IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
   if (!hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();

@@ -117,8 +117,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     switch (packetTag) {
       case 337:
         data->readMatrix(&record.ItemTransform);
-        if (upTo60 && VKTransformIsIdentity(&record.MasterPageTransform)) {
-          record.MasterPageTransform = record.ItemTransform;
+        if (upTo60 && VKTransformIsIdentity(&record.setup.read().MasterPageTransform)) {
+          record.setup->MasterPageTransform = record.ItemTransform;
         }
         break;
       case 340:
@@ -129,14 +129,14 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         readItemChildren(item, data, spreadKind);
         break;
       case 1037:
-        data->readMatrix(&record.contentTransform);
+        data->readMatrix(&record.setup->contentTransform);
         break;
       case 1048:
         givenName = VKRef<VKString>::adopt(readString(data));
         break;
       case 1306:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        readBounds(data, &record.margins);
+        readBounds(data, &record.setup->margins);
         record.nativeShort = data->readUInt16();
         break;
       case 1320:
@@ -149,7 +149,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 1484:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        data->readMatrix(&record.pageTransform);
+        data->readMatrix(&record.setup->pageTransform);
         break;
       case 1501:
         record.itemFlags |= kVKPageItemBoundsFromPath;
@@ -170,7 +170,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.AppliedMaster = readLong(data);
         if (versionCode_ >= 1792 && data->length() >= 54) {
           data->skip(2);
-          data->readMatrix(&record.MasterPageTransform);
+          data->readMatrix(&record.setup->MasterPageTransform);
         }
         break;
       case 5156: {
@@ -203,7 +203,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.nativeValues[kItemContentKind] = readShort(data);
         break;
       case 5675:
-        record.pathShape = VKRef<VKShape>::adopt(readPathGeometry(data, &record.pageTransform));
+        record.pathShape =
+            VKRef<VKShape>::adopt(readPathGeometry(data, &record.setup->pageTransform));
         break;
       case 11275:
         if (data->length() > 6) {
@@ -239,14 +240,14 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 14083:
-        readTextWrapOptions(data, &record.textWrap, false);
+        readTextWrapOptions(data, &record.textWrap.get(), false);
         break;
       case 14115:
         data->skip(12);
         readBounds(data, &record.extras->thirdRectangle);
         break;
       case 14141:
-        readContourOptions(data, &record.contour);
+        readContourOptions(data, &record.contour.get());
         break;
       case 25092:
         if (data->length() > 12) {
@@ -341,7 +342,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         readAppearanceNodes(data, &record, spreadKind);
         break;
       case 83239:
-        data->readMatrix(&record.transforms[0]);
+        data->readMatrix(&record.setup->transforms[0]);
         break;
       case 87553:
         readBehaviors(data, &record);
@@ -370,7 +371,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
         break;
       case 132461:
-        readTimingSetting(data, &record.dynamicTarget);
+        readTimingSetting(data, &record.dynamicTarget.get());
         break;
       case 139816: {
         const uint8_t value = data->readByte();
@@ -412,7 +413,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   if ((record.itemFlags & kVKPageItemBoundsFromPath) != 0) {
     // A page: its bounds on the spread, as the views place it.
     record.geometricBounds = record.PathBoundingBox;
-    VKMatrixApplyToRect(&record.pageTransform, &record.geometricBounds, true);
+    VKMatrixApplyToRect(&record.setup.read().pageTransform, &record.geometricBounds, true);
   }
   itemPath_.pop_back();
   return item;

@@ -392,7 +392,8 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     picture.moreValues[3] = readShort(clipping);
     const uint32_t bits = clipping->readUInt32();
     clip.flags = (bits & 1) | ((bits & 4) >> 1) | ((bits & 8) >> 1) | ((bits & 2) << 2);
-    picture.secondMember = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
+    picture.secondMember =
+        VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
   if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);

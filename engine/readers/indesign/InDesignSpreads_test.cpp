@@ -244,8 +244,8 @@ TEST(InDesignPageItems, PacketEdgeCases) {
          return {{337, f.matrix(1, 1, 7, 8)}, {1306, f.bounds(1, 2, 3, 4)}, {340, f.bounds(0, 0, 50, 60)}};
        },
        [](const VKPageItemRec &r) {
-         EXPECT_DOUBLE_EQ(r.MasterPageTransform.tx, 7);
-         EXPECT_DOUBLE_EQ(r.pageTransform.ty, 8);
+         EXPECT_DOUBLE_EQ(r.setup.read().MasterPageTransform.tx, 7);
+         EXPECT_DOUBLE_EQ(r.setup.read().pageTransform.ty, 8);
          EXPECT_DOUBLE_EQ(r.PathBoundingBox.right, 50);
          EXPECT_DOUBLE_EQ(r.PathBoundingBox.bottom, 60);
        }},
@@ -259,10 +259,13 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        },
        [](const VKPageItemRec &r) {
          EXPECT_EQ(r.AppliedMaster, 77);
-         EXPECT_TRUE(VKTransformIsIdentity(&r.MasterPageTransform));
+         EXPECT_TRUE(VKTransformIsIdentity(&r.setup.read().MasterPageTransform));
        }},
       // 41991 at 5.0: only the graphic proxies flag changes.
-      {5, 0, [](const Fixture &f) -> IDPackets { return {{41991, f.bytes().u16(0).u16(1).bytes()}}; },
+      {5, 0,
+       [](const Fixture &f) -> IDPackets {
+         return {{41991, f.bytes().u16(0).u16(1).bytes()}};
+       },
        [](const VKPageItemRec &r) {
          EXPECT_EQ(r.itemFlags & kItemIncludeGraphicProxies, 0u);
          EXPECT_EQ(r.itemFlags & kItemIncludeAllResources, 0u);

@@ -665,8 +665,8 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     item->record.nativeValues[kItemChildCount] = 1;
     item->record.nativeValues[kItemFirstChild] = 50;
     opened->completeTextFrame(item.get());
-    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridIncrement, 12);
-    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridColor, 77);
+    EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 12);
+    EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridColor, 77);
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.columnRule.ColumnRuleStrokeColor, major >= 15 ? 88 : 0);
     EXPECT_EQ(options.bounds.right, major >= 15 ? 4 : 0);  // top, left, bottom, right

@@ -128,7 +128,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
     readBaselineFrameGridOption(packet->data.get(), &grid);
-    VKBaselineFrameGridRec &target = record.baselineFrameGrid;
+    VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
     target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
     target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
     target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;

@@ -284,7 +284,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     }
     // Margins are stored top, bottom, left, right.
     const double *margins = rec.nativeGeometry.values + 1;
-    item.margins = VKRect{margins[0], margins[2], margins[1], margins[3]};
+    item.setup->margins = VKRect{margins[0], margins[2], margins[1], margins[3]};
     item.columnData = pageColumns(rec.nativeGeometry.counts[0], rec.nativeGeometry.values[0],
                                   pageWidth - margins[2] - margins[3]);
     item.nativeValues[0] = static_cast<uint16_t>(list.s16(at + 24));  // master number
@@ -302,11 +302,11 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     } else {
       tx = pageCount * -(width / 2) + index * width;
     }
-    item.pageTransform = VKMatrix{1, 0, 0, 1, tx, -(pageHeight / 2)};
+    item.setup->pageTransform = VKMatrix{1, 0, 0, 1, tx, -(pageHeight / 2)};
     item.extras->frameBounds = bounds;  // the page in Quark coordinates
     item.PathBoundingBox = VKRect{0, 0, bounds.bottom - bounds.top, bounds.right - bounds.left};
     item.geometricBounds = item.PathBoundingBox;
-    VKMatrixApplyToRect(&item.pageTransform, &item.geometricBounds, true);
+    VKMatrixApplyToRect(&item.setup.read().pageTransform, &item.geometricBounds, true);
 
     VKRect placed = item.geometricBounds;
     VKMatrixApplyToRect(&rec.ItemTransform, &placed, true);
@@ -428,9 +428,9 @@ int32_t QuarkDocument::placeGuide(VKSpread *spread, VKPageItem *guide) {
     const VKPageItemRec &pageRec = page->record;
     if (rec->FitToPage != 0) rec->ownerID = pageRec.Self;
     if (rec->Orientation == kVKGuideHorizontal) {
-      rec->Location -= pageRec.extras->frameBounds.top - pageRec.pageTransform.ty;
+      rec->Location -= pageRec.extras->frameBounds.top - pageRec.setup.read().pageTransform.ty;
     } else {
-      rec->Location -= pageRec.extras->frameBounds.left - pageRec.pageTransform.tx;
+      rec->Location -= pageRec.extras->frameBounds.left - pageRec.setup.read().pageTransform.tx;
     }
   }
   int32_t layerId = dataRec->ActiveLayer;

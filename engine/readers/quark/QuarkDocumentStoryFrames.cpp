@@ -200,7 +200,7 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
     }
   }
   if (master < 0) return;
-  VKBaselineFrameGridRec &grid = rec.baselineFrameGrid;
+  VKBaselineFrameGridRec &grid = rec.setup->baselineFrameGrid;
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
   const VKData *design = designGrids ? dynamic_cast<VKData *>(designGrids.get()->objectAtIndex(master + 2)) : nullptr;
