@@ -285,7 +285,7 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
   const std::vector<VKCGRect> rects = VKTextFrameColumnRects(document, boxView, slot, text);
   if (rects.empty()) return nullptr;
   VKPageItem *item = boxView->mPageItem;
-  const bool pathText = slot == &item->record.secondTextLink;
+  const bool pathText = slot == &item->record.secondTextLink.read();
   const uint32_t storyFlags = slot != nullptr && slot->story != nullptr ? slot->story->storyFlags : 0;
   DVTextView *first = nullptr;
   runOnMain([&] {

@@ -100,7 +100,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   record.self = item;
   record.Self = objectId;
   record.value = -1;  // page colour: none
-  record.nativeValues[kItemContentKind] = -1;
+  record.native->nativeValues[kItemContentKind] = -1;
   VKMarkObjectIDUsed(dataRec, objectId);
   const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(objectId, false) : nullptr;
   record.classCode = tag != nullptr ? tag->classCode : 0;
@@ -137,7 +137,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 1306:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         readBounds(data, &record.setup->margins);
-        record.nativeShort = data->readUInt16();
+        record.native->nativeShort = data->readUInt16();
         break;
       case 1320:
         record.itemFlags |= kVKPageItemBoundsFromPath;
@@ -187,12 +187,12 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       }
       case 5157: {
         const int64_t n = fittingCount(data, data->readUInt32(), 8);
-        record.thirdList = VKRef<VKArray>::adopt(new VKArray(n, 8));
+        record.native->thirdList = VKRef<VKArray>::adopt(new VKArray(n, 8));
         for (int64_t entry = 0; entry < n; ++entry) {
           auto controlled = VKRef<VKControlledPageItem>::adopt(new VKControlledPageItem());
           controlled->record.values[0] = readLong(data);
           controlled->record.values[1] = readLong(data);
-          record.thirdList->addObject(controlled.get());
+          record.native->thirdList->addObject(controlled.get());
         }
         break;
       }
@@ -200,7 +200,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         setItemFlag(&record.itemFlags, kVKPageItemAllowOverrides, readLong(data) == 0);
         break;
       case 5667:
-        record.nativeValues[kItemContentKind] = readShort(data);
+        record.native->nativeValues[kItemContentKind] = readShort(data);
         break;
       case 5675:
         record.pathShape =
@@ -209,7 +209,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       case 11275:
         if (data->length() > 6) {
           data->skip(6);
-          record.fourthList = VKRef<VKArray>::adopt(readLabel(data));
+          record.native->fourthList = VKRef<VKArray>::adopt(readLabel(data));
         }
         break;
       case 11280:
@@ -254,12 +254,12 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
           data->skip(8);
           // A pair takes at least its two string lengths.
           const int64_t n = fittingCount(data, data->readUInt32(), 8);
-          record.fifthList = VKRef<VKArray>::adopt(new VKArray(n, 8));
+          record.native->fifthList = VKRef<VKArray>::adopt(new VKArray(n, 8));
           for (int64_t entry = 0; entry < n && !data->isAtEnd(); ++entry) {
             auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
             pair->record.Key = VKRef<VKString>::adopt(readString(data));
             pair->record.Value = VKRef<VKString>::adopt(readString(data));
-            record.fifthList->addObject(pair.get());
+            record.native->fifthList->addObject(pair.get());
           }
         }
         break;
@@ -288,7 +288,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 35904:
-        record.nativeValue = readLong(data);
+        record.native->nativeValue = readLong(data);
         break;
       case 36028: {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
@@ -298,7 +298,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 41991:
-        record.exportValue = 1;
+        record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
         if (versionCode_ >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
@@ -321,8 +321,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 48916:
-        record.nativeValues[kItem48916First] = readLong(data);
-        record.nativeValues[kItem48916Second] = readLong(data);
+        record.native->nativeValues[kItem48916First] = readLong(data);
+        record.native->nativeValues[kItem48916Second] = readLong(data);
         record.extras->lastValues[0] = objectId;  // the owner of the pair
         break;
       case 52482:
@@ -361,14 +361,16 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
           record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
         // The export options keep no tag map: the item holds it.
-        if (!record.thirdMember) {
-          record.thirdMember = VKRef<VKObject>::adopt(new VKObjectStyleExportTagMap());
+        if (!record.native->thirdMember) {
+          record.native->thirdMember = VKRef<VKObject>::adopt(new VKObjectStyleExportTagMap());
         }
-        readObjectExportTagMap(data, &static_cast<VKObjectStyleExportTagMap *>(record.thirdMember.get())->record);
+        readObjectExportTagMap(
+            data,
+            &static_cast<VKObjectStyleExportTagMap *>(record.native->thirdMember.get())->record);
         break;
       }
       case 132447:
-        record.secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
+        record.native->secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
         break;
       case 132461:
         readTimingSetting(data, &record.dynamicTarget.get());
@@ -421,11 +423,11 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
 
 void InDesignDocument::readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind) {
   VKPageItemRec &record = item->record;
-  record.nativeValues[kItemChildWord1] = readLong(data);
-  record.nativeValues[kItemChildWord2] = readLong(data);
-  record.nativeValues[kItemChildCount] = readLong(data);
-  if (data->length() < 16 || record.nativeValues[kItemChildCount] == 0) return;
-  record.nativeValues[kItemFirstChild] = readLong(data);
+  record.native->nativeValues[kItemChildWord1] = readLong(data);
+  record.native->nativeValues[kItemChildWord2] = readLong(data);
+  record.native->nativeValues[kItemChildCount] = readLong(data);
+  if (data->length() < 16 || record.native->nativeValues[kItemChildCount] == 0) return;
+  record.native->nativeValues[kItemFirstChild] = readLong(data);
   if (record.classCode == 0) return;
   data->seek(8);
   VKArray *children = readPageItemList(spreadKind, data);

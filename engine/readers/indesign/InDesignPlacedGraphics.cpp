@@ -258,8 +258,8 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
 }
 
 void InDesignDocument::readFrameContent(VKPageItemRec *record) {
-  const int32_t childId = record->nativeValues[kItemFirstChild];
-  if (record->nativeValues[kItemChildCount] == 0 || childId == 0) return;
+  const int32_t childId = record->native.read().nativeValues[kItemFirstChild];
+  if (record->native.read().nativeValues[kItemChildCount] == 0 || childId == 0) return;
   if (const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(childId, false) : nullptr) {
     if (!isFrameContentClass(tag->classCode)) return;
   }

@@ -199,7 +199,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
       rec.itemFlags |= kVKPageItemTextOnPath;
       rec.ContentType = 2;
       state->secondStoryId = VKNextObjectID(dataRec);
-      rec.secondTextLink.values[2] = state->storyLinkRecordId;
+      rec.secondTextLink->values[2] = state->storyLinkRecordId;
       rec.storyLink.values[2] = 0;
       if (rec.EndCap > 2) rec.EndCap = 0;
     } else {

@@ -328,7 +328,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   if (!group) rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
 
   if (rec.itemKind == kVKPageItemTextFrame) {
-    VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink : rec.storyLink;
+    VKTextLinkRec &link =
+        (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink;
     link.values[1] = state->linkId;
     if (state->chainNext != 0 || state->chainPrevious != 0) {
       if (!textChains) textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

@@ -134,7 +134,7 @@ struct TextDocument {
     return item;
   }
   VKStory *storyOf(VKPageItem *item, bool second = false) const {
-    VKTextLinkRec &link = second ? item->record.secondTextLink : item->record.storyLink;
+    VKTextLinkRec &link = second ? item->record.secondTextLink.get() : item->record.storyLink;
     return link.story != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(link.story->Self))
                                  : nullptr;
   }
