@@ -56,7 +56,8 @@ CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::Canvas
 }
 
 bool hasTextOnPath(const VKPageItem *item) {
-  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 && item->record.secondTextLink.ParentStory != 0;
+  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 &&
+         item->record.secondTextLink.read().ParentStory != 0;
 }
 
 bool intersects(const VKCGRect &a, const VKCGRect &b) {

@@ -128,7 +128,7 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
           request.wrapItem = group;
           request.spread = spread;
           request.textBoxRect = frameRect;
-          fillWrap(&request, group->record.textWrap);
+          fillWrap(&request, group->record.textWrap.read());
           request.wrappingBox = box;
           request.wrapRect = bounds;
           if (any && request.wrapMode != 0) {
@@ -151,7 +151,7 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
                               pic.contentBounds.right - pic.contentBounds.left,
                               pic.contentBounds.bottom - pic.contentBounds.top};
         } else {
-          fillWrap(&request, item->record.textWrap);
+          fillWrap(&request, item->record.textWrap.read());
         }
         if (request.wrapMode != 0) {
           request.wrapRect = grownByOffsets(request.wrapRect, request.wrapOffsets);

@@ -47,8 +47,8 @@ struct WrapScene {
       if (!options.withPicture) return;
       picture = document->addRect(spread, 10 + options.pictureX, 10 + options.pictureY, options.pictureWidth,
                                   options.pictureHeight);
-      picture->record.textWrap.TextWrapMode = options.mode;
-      picture->record.textWrap.TextWrapSide = 0;
+      picture->record.textWrap->TextWrapMode = options.mode;
+      picture->record.textWrap->TextWrapSide = 0;
     };
     if (options.pictureBehind) addPicture();
     frame = document->addRect(spread, 10, 10, width, 300);

@@ -223,7 +223,7 @@ void DVTextOnPathView::disposeCGPathData() {
 void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKCGRect &) {
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr) return;
   VKPageItem *item = mPageItem;
-  if (item->record.secondTextLink.ParentStory == 0) return;
+  if (item->record.secondTextLink.read().ParentStory == 0) return;
   const auto *box = dynamic_cast<const DVBoxView *>(item->drawCache().boxView.get());
   const auto *layout = box != nullptr ? dynamic_cast<const DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || !item->appearance().framePath) return;

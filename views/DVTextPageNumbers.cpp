@@ -45,7 +45,8 @@ void DVTextView::setPageNum(int32_t pageNumber) {
   auto *box = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   auto *layout = box != nullptr ? dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || box->mPageItem == nullptr) return;
-  VKTextLinkRec &slot = item->record.textPathCount > 0 ? item->record.secondTextLink : item->record.storyLink;
+  VKTextLinkRec &slot =
+      item->record.textPathCount > 0 ? item->record.secondTextLink.get() : item->record.storyLink;
   VKStoryRec *story = slot.story;
   if (story == nullptr || !story->pageNumberMarkers) return;
   VKData *markers = story->pageNumberMarkers.get();

@@ -559,7 +559,7 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
   // Item matrix: the item's own, after its groups', then the spread's.
   VKMatrix matrix = VKEffectiveMatrix(record.ItemTransform);
   matrix.ty += item->drawCache().pageOriginExtra;
-  const VKMatrix group = VKEffectiveMatrix(record.groupTransform);
+  const VKMatrix group = VKEffectiveMatrix(record.groupTransform.read().matrix);
   if (!VKMatrixIsIdentity(&group)) VKMatrixConcat(&group, &matrix, &matrix);
   if (!isFiniteMatrix(matrix)) matrix = VKMatrix{};
   look.itemMatrix = matrix;

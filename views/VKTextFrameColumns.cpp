@@ -81,7 +81,7 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   const ardix::platform::TextFrameLine &first = lines.front();
   double firstAscent = first.ascent;
   if ((item->record.itemFlags & kDVItemGridAligned) != 0) {
-    const VKBaselineFrameGridRec &grid = item->record.baselineFrameGrid;
+    const VKBaselineFrameGridRec &grid = item->record.setup.read().baselineFrameGrid;
     firstAscent = grid.StartingOffsetForBaselineFrameGrid != 0 ? grid.StartingOffsetForBaselineFrameGrid
                                                                : grid.BaselineFrameGridIncrement;
   }
@@ -285,7 +285,7 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
   const std::vector<VKCGRect> rects = VKTextFrameColumnRects(document, boxView, slot, text);
   if (rects.empty()) return nullptr;
   VKPageItem *item = boxView->mPageItem;
-  const bool pathText = slot == &item->record.secondTextLink;
+  const bool pathText = slot == &item->record.secondTextLink.read();
   const uint32_t storyFlags = slot != nullptr && slot->story != nullptr ? slot->story->storyFlags : 0;
   DVTextView *first = nullptr;
   runOnMain([&] {

@@ -409,7 +409,8 @@ VKRect outerBounds(const VKPageItemRec &record) {
 }
 
 bool hasTextOnPath(const VKPageItem *item) {
-  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 && item->record.secondTextLink.ParentStory != 0;
+  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 &&
+         item->record.secondTextLink.read().ParentStory != 0;
 }
 
 // The items of the applied (active) state of a multi-state object, scanning

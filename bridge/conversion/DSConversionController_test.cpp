@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,27 +217,35 @@ TEST(DSConversionControllerTest, IDMLReportsThePackageWritten) {
 }
 
 // Counts the items of the spreads (pages, items, their children and group
-// members) and those whose groups of rarely used fields were made.
+// members) and those whose groups of rarely used fields were made, and keeps
+// the setup groups the items other than pages hold.
 struct ItemCensus {
   int items = 0;
   int withExtras = 0;
+  std::set<const VKPageItemSetupRec *> setups;
 
-  void visit(const VKArray *list, int depth) {
+  void visit(const VKArray *list, int depth, bool pages = false) {
     if (list == nullptr || depth > 32) return;
     for (int64_t index = 0; index < list->count(); ++index) {
       const auto *item = dynamic_cast<const VKPageItem *>(list->objectAtIndex(index));
       if (item == nullptr) continue;
       ++items;
-      if (item->record.extras.made() || item->record.gridData.made()) ++withExtras;
-      visit(item->record.childItems.get(), depth + 1);
-      visit(item->record.groupMembers.get(), depth + 1);
+      const VKPageItemRec &record = item->record;
+      if (record.extras.made() || record.gridData.made() || record.textWrap.made() ||
+          record.contour.made() || record.dynamicTarget.made() || record.native.made() ||
+          record.secondTextLink.made()) {
+        ++withExtras;
+      }
+      if (!pages) setups.insert(&record.setup.read());
+      visit(record.childItems.get(), depth + 1);
+      visit(record.groupMembers.get(), depth + 1);
     }
   }
   void visitSpreads(const VKBinaryDict *spreads) {
     for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
       const auto *spread = dynamic_cast<const VKSpread *>(spreads->objectAtIndex(index));
       if (spread == nullptr) continue;
-      if (spread->record.pageLayer) visit(spread->record.pageLayer->record.items.get(), 0);
+      if (spread->record.pageLayer) visit(spread->record.pageLayer->record.items.get(), 0, true);
       const VKArray *layers = spread->record.itemLayers.get();
       for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
         if (const auto *items = dynamic_cast<const VKSpreadLayer *>(layers->objectAtIndex(layer))) {
@@ -272,6 +281,7 @@ TEST(DSConversionControllerTest, AConversionMakesNoDrawingStateOfItems) {
     census.visitSpreads(controller->vkDocument()->masterSpreads());
     EXPECT_GT(census.items, 3);
     EXPECT_EQ(census.withExtras, 0);
+    EXPECT_EQ(census.setups.size(), 1u) << "items share the document's setup";
     controller->dispose();
   }
 }

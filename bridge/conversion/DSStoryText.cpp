@@ -137,7 +137,7 @@ void macRomanUnit(char16_t unit, std::u16string *out) {
 // The slot of the item that shows the story: its path slot when the story
 // runs on its path, else its own.
 const VKTextLinkRec *chosenSlot(const VKPageItem *item, const VKStoryRec *story) {
-  if (item->record.secondTextLink.story == story) return &item->record.secondTextLink;
+  if (item->record.secondTextLink.read().story == story) return &item->record.secondTextLink.read();
   return &item->record.storyLink;
 }
 

@@ -202,7 +202,7 @@ TEST_F(StoryTexts, ThreadedStoryTakesFrameTextsOnceAndPathSlots) {
   // The second frame carries the story on its path; its own slot holds another.
   VKStoryRec other;
   setSlotText(&second->record.storyLink, &other, u"other");
-  setSlotText(&second->record.secondTextLink, &story->record, u"two\u000B");
+  setSlotText(&second->record.secondTextLink.get(), &story->record, u"two\u000B");
   EXPECT_EQ(exported(1), (std::vector<std::u16string>{u"One two\r"}));
   EXPECT_TRUE(exported(2).empty());
 

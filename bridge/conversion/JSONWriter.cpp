@@ -68,7 +68,7 @@ VKRect elementRect(const VKPageItem *item) {
   if (record.page != nullptr) {
     // A page's own matrix (its place on the spread) is kept as its page
     // transform.
-    const VKMatrix pageMatrix = VKEffectiveMatrix(record.page->record.pageTransform);
+    const VKMatrix pageMatrix = VKEffectiveMatrix(record.page->record.setup.read().pageTransform);
     rect.left -= pageMatrix.tx;
     rect.right -= pageMatrix.tx;
     rect.top -= pageMatrix.ty;

@@ -43,7 +43,7 @@ VKTextLinkRec *DSTextBoxObject::vkStoryRecPtr() {
   VKPageItem *item = vkPageItem();
   if (item == nullptr) return nullptr;
   if (item->record.textPathCount > 0 || (item->record.itemFlags & kVKPageItemTextOnPath) != 0)
-    return &item->record.secondTextLink;
+    return &item->record.secondTextLink.get();
   return &item->record.storyLink;
 }
 

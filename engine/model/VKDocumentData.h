@@ -31,6 +31,7 @@ class VKBinaryDict;
 class VKData;
 class VKFilePath;
 class VKString;
+struct VKPageItemSetupRec;
 
 // Number of built-in object id slots.
 constexpr int kVKBuiltInIDCount = 40;
@@ -116,6 +117,9 @@ struct VKDocumentDataRec {
   // width, made from the options as they stood when last made.
   std::shared_ptr<VKTextFramePreferenceRec> itemTextFramePreferences;
   VKTextFramePreferenceRec itemTextFramePreferencesSource;
+  // The transforms, margins and baseline frame grid new page items start
+  // with, shared by the items made while the document's values stay the same.
+  std::shared_ptr<VKPageItemSetupRec> itemSetup;
   VKTextPreference textPreference;
   VKDictionaryPreference dictionaryPreference;
   VKEndnoteOption endnoteOption;

@@ -148,7 +148,7 @@ int32_t VKDocument::buildFromImage(VKData *bytes) {
     if (VKSpreadLayer *pages = spread->record.pageLayer.get(); pages != nullptr && pages->record.items &&
                                                                 pages->record.items->count() > 0) {
       auto *page = static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
-      page->record.margins = VKRect{0, 0, 0, 0};
+      page->record.setup->margins = VKRect{0, 0, 0, 0};
     }
     rec->currentSpread = spread;
   }

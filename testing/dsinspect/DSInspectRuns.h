@@ -96,7 +96,8 @@ inline std::vector<std::shared_ptr<ardix::platform::AttributedString>> DSFrameDi
   if (document == nullptr || document->dataRec == nullptr || document->dataRec->spreads == nullptr) return texts;
   std::unordered_set<const void *> seen;
   dsinspect_runs::visitItems(document->dataRec->spreads, [&](VKPageItem *item) {
-    for (VKTextLinkRec *slot : {&item->record.storyLink, &item->record.secondTextLink}) {
+    const VKPageItemRec &record = item->record;
+    for (const VKTextLinkRec *slot : {&record.storyLink, &record.secondTextLink.read()}) {
       auto text = VKSlotDisplayText(slot);
       if (text && seen.insert(text.get()).second) texts.push_back(text);
     }
@@ -118,7 +119,8 @@ inline std::string DSInspectRuns(vkReader::VKDocument *document) {
     std::shared_ptr<text::AttributedString> display = VKStoryDisplayText(&story->record);
     for (VKBinaryDict *spreads : {data->masterSpreads, data->spreads}) {
       visitItems(spreads, [&](VKPageItem *frame) {
-        for (VKTextLinkRec *slot : {&frame->record.storyLink, &frame->record.secondTextLink})
+        const VKPageItemRec &record = frame->record;
+        for (const VKTextLinkRec *slot : {&record.storyLink, &record.secondTextLink.read()})
           if (!display && slot->story == &story->record) display = VKSlotDisplayText(slot);
       });
     }

@@ -139,9 +139,11 @@ inline std::string pagesJSON(const VKSpread *spread) {
     if (page == nullptr) continue;
     const VKPageItemRec &record = page->record;
     if (out.size() > 1) out += ", ";
-    out += "{\"Self\": " + std::to_string(record.Self) + ", \"GeometricBounds\": " +
-           boundsJSON(record.PathBoundingBox) + ", \"ItemTransform\": " + matrixJSON(record.pageTransform) +
-           ", \"MasterPageTransform\": " + matrixJSON(master ? record.ItemTransform : record.MasterPageTransform) +
+    out += "{\"Self\": " + std::to_string(record.Self) +
+           ", \"GeometricBounds\": " + boundsJSON(record.PathBoundingBox) +
+           ", \"ItemTransform\": " + matrixJSON(record.setup.read().pageTransform) +
+           ", \"MasterPageTransform\": " +
+           matrixJSON(master ? record.ItemTransform : record.setup.read().MasterPageTransform) +
            ", \"AppliedMaster\": " + std::to_string(record.AppliedMaster) + "}";
   }
   return out + "]";

@@ -88,7 +88,7 @@ DVAttachmentExtent DVAttachmentSize(const VKPageItem *item, const VKPageItem *te
   bounds.left -= weight;
   bounds.bottom += weight;
   bounds.right += weight;
-  const VKTextWrapRec &wrap = source.textWrap;
+  const VKTextWrapRec &wrap = source.textWrap.read();
   if (wrap.TextWrapMode != 0) {
     bounds.top -= finiteOr(wrap.TextWrapOffset.top);
     bounds.left -= finiteOr(wrap.TextWrapOffset.left);
@@ -116,7 +116,8 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
   // A text frame anchored in the story it shows would build itself
   // forever; anchoring nests only so deep.
   static thread_local int depth = 0;
-  const bool showsStory = shown->record.storyLink.story == story || shown->record.secondTextLink.story == story;
+  const bool showsStory =
+      shown->record.storyLink.story == story || shown->record.secondTextLink.read().story == story;
   if (depth < kMaxAnchorDepth) {
     ++depth;
     onMain([&] {

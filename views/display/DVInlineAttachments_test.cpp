@@ -61,13 +61,13 @@ TEST_F(InlineAttachments, SizeGrowsByStrokeAndWrap) {
   DVAttachmentExtent size = DVAttachmentSize(item, frame_);
   EXPECT_EQ(size.width, 104);
   EXPECT_EQ(size.height, 54);
-  item->record.textWrap.TextWrapMode = 3;
-  item->record.textWrap.TextWrapOffset = {6, 6, 6, 6};
+  item->record.textWrap->TextWrapMode = 3;
+  item->record.textWrap->TextWrapOffset = {6, 6, 6, 6};
   size = DVAttachmentSize(item, frame_);
   EXPECT_EQ(size.width, 116);
   EXPECT_EQ(size.height, 66);
   item->record.visibleBounds = {0, 0, 10, 20};
-  item->record.textWrap.TextWrapMode = 0;
+  item->record.textWrap->TextWrapMode = 0;
   size = DVAttachmentSize(item, frame_);
   EXPECT_EQ(size.width, 24) << "visible bounds first";
 

@@ -287,8 +287,10 @@ constexpr int kMaxItemDepth = 64;
 void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
   if (document == nullptr || item == nullptr || item->document == nullptr || depth > kMaxItemDepth) return;
   if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
-    for (VKTextLinkRec *slot : {&item->record.storyLink, &item->record.secondTextLink}) {
-      if (slot->ParentStory == 0) continue;
+    // A path slot never made names no story.
+    VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
+    for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
+      if (slot == nullptr || slot->ParentStory == 0) continue;
       // A slot that holds its text already keeps it (and the markers made
       // with it): its story is not built again.
       if (slot->story == nullptr || (VKStoryDisplayObject(slot->story) == nullptr && !VKSlotDisplayText(slot)))
@@ -425,7 +427,7 @@ void VKApplyGridAlignment(vkReader::VKDocument *document, VKPageItem *item, Attr
     const auto *value = text->attribute(kDVGridAlignmentID, index, &range);
     if (value != nullptr && ardix::platform::TextAttributeNumber(*value).value_or(0) != 0) {
       item->record.itemFlags |= kDVItemGridAligned;
-      double increment = item->record.baselineFrameGrid.BaselineFrameGridIncrement;
+      double increment = item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement;
       if (increment < 0 || !std::isfinite(increment)) increment = 0;
       auto current = ardix::platform::ParagraphStyleAttribute(text->attributes(range.location));
       auto style = current ? std::make_shared<ParagraphStyle>(*current) : std::make_shared<ParagraphStyle>();

@@ -67,8 +67,8 @@ class Document : public vkReader::VKDocument {
       added->record.geometricBounds = first.geometricBounds;
       added->record.geometricBounds.left += 612 * index;
       added->record.geometricBounds.right += 612 * index;
-      added->record.pageTransform = first.pageTransform;
-      added->record.pageTransform.tx += 612 * index;
+      added->record.setup->pageTransform = first.setup.read().pageTransform;
+      added->record.setup->pageTransform.tx += 612 * index;
     }
     auto layers = VKRef<VKArray>::adopt(new VKArray());
     layers->addObject(spread->record.itemLayers->objectAtIndex(0));

@@ -135,7 +135,7 @@ void VKCollectItemUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t 
   }
   VKCollectItemGraphicUsage(document, item);
   VKCollectTextUsage(document, item, &record.storyLink, mask);
-  VKCollectTextUsage(document, item, &record.secondTextLink, mask);
+  VKCollectTextUsage(document, item, &record.secondTextLink.read(), mask);
   VKCollectImageBox(document, item);
   VKMarkPictureSwatches(document);
   if (mask != 0) VKCollectItemByKind(document, item, mask);

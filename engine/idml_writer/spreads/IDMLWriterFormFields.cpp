@@ -341,7 +341,8 @@ int32_t IDMLWriter::writeFormFieldAttributes(VKPageItem *item) {
   writeCornerRadiusAttribute("TopRightCornerRadius", attributes, kGraphic.topRightRadius, 0);
   writeCornerRadiusAttribute("BottomLeftCornerRadius", attributes, kGraphic.bottomLeftRadius, 0);
   writeCornerRadiusAttribute("BottomRightCornerRadius", attributes, kGraphic.bottomRightRadius, 0);
-  VKMatrix transform = linearPartSet(record.secondTransform) ? record.secondTransform
+  VKMatrix transform = linearPartSet(record.setup.read().secondTransform)
+                           ? record.setup.read().secondTransform
                        : linearPartSet(record.ItemTransform) ? record.ItemTransform
                                                              : VKMatrix{1, 0, 0, 1, 0, 0};
   writeTransformAttribute("ItemTransform", &transform);
@@ -434,10 +435,10 @@ int32_t IDMLWriter::writeFormField(VKPageItem *item) {
 
 int32_t IDMLWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   const int32_t level = depth;
-  if (record.dynamicTarget.attributes) {
+  if (record.dynamicTarget.read().attributes) {
     writeAnimationSetting(record.animationSetting.get());
     depth = level;
-    writeTimingSetting(record.Self, &record.dynamicTarget);
+    writeTimingSetting(record.Self, &record.dynamicTarget.read());
     depth = level;
     return 0;
   }

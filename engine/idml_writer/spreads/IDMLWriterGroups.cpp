@@ -37,7 +37,7 @@ int32_t IDMLWriter::writeGroup(VKPageItem *group) {
   depth = childLevel;
   writeItemTransparency(record, style, false);
   depth = childLevel;
-  writeTextWrapPreference(&record, &record.textWrap, &record.contour);
+  writeTextWrapPreference(&record, &record.textWrap.read(), &record.contour.read());
   if (targetVersion >= kIDMLVersionLowest) {
     depth = childLevel;
     if (targetVersion >= kExportTagMapVersion && style != nullptr) {

@@ -205,8 +205,9 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   if (record.storyLink.story == nullptr) {
     record.storyLink.story = storyRecordForID(record.storyLink.ParentStory);
   }
-  if (record.secondTextLink.story == nullptr) {
-    record.secondTextLink.story = storyRecordForID(record.secondTextLink.ParentStory);
+  if (record.secondTextLink.read().story == nullptr) {
+    VKStoryRec *found = storyRecordForID(record.secondTextLink.read().ParentStory);
+    if (found != nullptr) record.secondTextLink->story = found;
   }
   const VKEPSTextRec *epsText = record.epsText ? &record.epsText->record : nullptr;
   const char *elementName = "Polygon";
@@ -220,8 +221,8 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
       const VKString *version = documentData ? documentData->domVersion : nullptr;
       const bool oldVersion = version != nullptr && version->cString() != nullptr &&
                               std::atof(version->cString()) < kEndnoteFrameVersion;
-      if (!oldVersion &&
-          (isEndnoteStory(record.storyLink.story) || isEndnoteStory(record.secondTextLink.story))) {
+      if (!oldVersion && (isEndnoteStory(record.storyLink.story) ||
+                          isEndnoteStory(record.secondTextLink.read().story))) {
         elementName = "EndnoteTextFrame";
       }
     }
@@ -263,7 +264,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
   endProperties();
 
   const int32_t childLevel = level + 1;
-  const VKStoryRec *pathStory = record.secondTextLink.story;
+  const VKStoryRec *pathStory = record.secondTextLink.read().story;
   if (record.textPathCount > 0 && pathStory != nullptr) {
     indent(childLevel);
     beginElement("TextPath");
@@ -276,8 +277,8 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     writeIntAttribute("PathSpacing", record.textValues[4]);
     writeNumberAttribute("StartBracket", record.textMeasures[0]);
     writeNumberAttribute("EndBracket", record.textMeasures[1]);
-    const int32_t previous = record.secondTextLink.PreviousTextFrame;
-    const int32_t next = record.secondTextLink.NextTextFrame;
+    const int32_t previous = record.secondTextLink.read().PreviousTextFrame;
+    const int32_t next = record.secondTextLink.read().NextTextFrame;
     writeAttribute("PreviousTextFrame", previous != 0 ? makeObjectRef(previous, "u") : "n");
     writeAttribute("NextTextFrame", next != 0 ? makeObjectRef(next, "u") : "n");
     closeTag(true);
@@ -304,7 +305,7 @@ int32_t IDMLWriter::writePageItem(VKPageItem *item) {
     depth = childLevel;
     writeTextFramePreference(&record.textFramePreferences.read(), record.AppliedObjectStyle);
     depth = childLevel;
-    writeBaselineFrameGridOption(&record.baselineFrameGrid);
+    writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
       writeFootnoteOptionsObject(&record.textFramePreferences.read(),

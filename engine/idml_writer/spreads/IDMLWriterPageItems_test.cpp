@@ -233,10 +233,10 @@ TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
             std::string::npos);
 
   VKPageItem *line = fixture.add(kVKPageItemGraphicLine, kVKPageItemShapeLine, 0);
-  line->record.contour.value = 1;
+  line->record.contour->value = 1;
   EXPECT_EQ(fixture.write(line).find("<ContourOption"), std::string::npos);
   VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
-  frame->record.contour.value = 1;
+  frame->record.contour->value = 1;
   EXPECT_EQ(fixture.write(frame).find("<ContourOption"), std::string::npos);
 
   VKTextWrapRec wrap;
@@ -280,8 +280,8 @@ TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
     VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
     item->record.AppliedObjectStyle = 0x700;
     if (test.ownWrap) {
-      item->record.textWrap.value = 1;
-      item->record.textWrap.TextWrapOffset.top = 2;
+      item->record.textWrap->value = 1;
+      item->record.textWrap->TextWrapOffset.top = 2;
     }
     const std::string part = fixture.write(item);
     EXPECT_NE(part.find(std::string("<TextWrapOffset Top=\"") + test.top + "\""), std::string::npos) << part;
@@ -369,14 +369,14 @@ TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
   setNumber(line->record, 28273, 3);
   setNumber(line->record, 28261, 2);
   VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
-  frame->record.baselineFrameGrid.value = 1;
-  frame->record.baselineFrameGrid.BaselineFrameGridColor = 30;
-  frame->record.baselineFrameGrid.BaselineFrameGridIncrement = 12;
+  frame->record.setup->baselineFrameGrid.value = 1;
+  frame->record.setup->baselineFrameGrid.BaselineFrameGridColor = 30;
+  frame->record.setup->baselineFrameGrid.BaselineFrameGridIncrement = 12;
   frame->record.anchoredObjectSetting =
       VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-  frame->record.textWrap.value = 1;
+  frame->record.textWrap->value = 1;
   VKRef<VKShape> wrapPath = makePath({{{0, 0}, {5, 5}}}, true);
-  frame->record.textWrap.wrapPath = VKRef<VKObject>::retain(wrapPath.get());
+  frame->record.textWrap->wrapPath = VKRef<VKObject>::retain(wrapPath.get());
   VKPageItem *eps = fixture.add(kVKPageItemFrame, 5, 0);
   eps->record.classCode = kVKPageItemClassEPSText;
   eps->record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());

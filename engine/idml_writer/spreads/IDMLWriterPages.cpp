@@ -208,8 +208,9 @@ void writePageStartTag(IDMLWriter *writer, VKSpread *spread, VKPageItem *page, b
         break;
       }
       case kMasterPageTransform:
-        writer->writeTransformAttribute("MasterPageTransform",
-                                        master ? &record.ItemTransform : &record.MasterPageTransform);
+        writer->writeTransformAttribute(
+            "MasterPageTransform",
+            master ? &record.ItemTransform : &record.setup->MasterPageTransform);
         break;
       case kName:
         if (master) {
@@ -237,7 +238,7 @@ void writePageStartTag(IDMLWriter *writer, VKSpread *spread, VKPageItem *page, b
         writer->writeBoundsAttribute("GeometricBounds", &record.PathBoundingBox);
         break;
       case kItemTransform:
-        writer->writeTransformAttribute("ItemTransform", &record.pageTransform);
+        writer->writeTransformAttribute("ItemTransform", &record.setup->pageTransform);
         break;
       case kAppliedAlternateLayout:
         if (master) {
@@ -386,10 +387,10 @@ int32_t IDMLWriter::writeMarginPreference(VKPageItem *page) {
   beginElement("MarginPreference");
   writeIntAttribute("ColumnCount", count);
   writeNumberAttribute("ColumnGutter", gutter);
-  writeNumberAttribute("Top", record.margins.top);
-  writeNumberAttribute("Bottom", record.margins.bottom);
-  writeNumberAttribute("Left", record.margins.left);
-  writeNumberAttribute("Right", record.margins.right);
+  writeNumberAttribute("Top", record.setup.read().margins.top);
+  writeNumberAttribute("Bottom", record.setup.read().margins.bottom);
+  writeNumberAttribute("Left", record.setup.read().margins.left);
+  writeNumberAttribute("Right", record.setup.read().margins.right);
   writeEnumAttribute("ColumnDirection", kTableColumnDirection, direction);
   beginAttribute("ColumnsPositions");
   if (columns != nullptr && columns->positionsValid != 0) {
@@ -403,7 +404,8 @@ int32_t IDMLWriter::writeMarginPreference(VKPageItem *page) {
     }
   } else if (count > 0) {
     const double pageWidth = documentData ? documentData->documentPreference.PageWidth : 0;
-    const double width = pageWidth - record.margins.right - record.margins.left;
+    const double width =
+        pageWidth - record.setup.read().margins.right - record.setup.read().margins.left;
     const double column = (width - gutter * (count - 1)) / count;
     double x = 0;
     for (int32_t index = 0; index < count; ++index) {

@@ -71,21 +71,21 @@ int32_t IDMLWriter::writeItemAnchoredSetting(const VKPageItemRec &item, const VK
 }
 
 const VKTextWrapRec *IDMLWriter::inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style) {
-  if (item.textWrap.value == 0 && style != nullptr &&
+  if (item.textWrap.read().value == 0 && style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasTextWrap) &&
       style->record.objectStyle.textWrap.value != 0) {
     return &style->record.objectStyle.textWrap;
   }
-  return &item.textWrap;
+  return &item.textWrap.read();
 }
 
 const VKContourRec *IDMLWriter::inheritedContour(const VKPageItemRec &item, const VKStyle *style) {
-  if (item.contour.value == 0 && style != nullptr &&
+  if (item.contour.read().value == 0 && style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasContour) &&
       style->record.objectStyle.contour.value != 0) {
     return &style->record.objectStyle.contour;
   }
-  return &item.contour;
+  return &item.contour.read();
 }
 
 std::string IDMLWriter::appliedObjectStyleReference(const VKPageItemRec &item) {

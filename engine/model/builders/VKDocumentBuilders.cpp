@@ -131,10 +131,10 @@ VKPageItem *newPage(VKDocumentDataRec *rec, VKSpread *spread, double tx, int32_t
   item.indexInSpread = index;
   item.pageNumber = number;
   item.PathBoundingBox = VKRect{0, 0, height, width};
-  item.pageTransform = VKMatrix{1, 0, 0, 1, tx, -height / 2};
+  item.setup->pageTransform = VKMatrix{1, 0, 0, 1, tx, -height / 2};
   item.geometricBounds = item.PathBoundingBox;
-  VKMatrixApplyToRect(&item.pageTransform, &item.geometricBounds, true);
-  item.margins = VKRect{kPageMargin, kPageMargin, kPageMargin, kPageMargin};
+  VKMatrixApplyToRect(&item.setup.read().pageTransform, &item.geometricBounds, true);
+  item.setup->margins = VKRect{kPageMargin, kPageMargin, kPageMargin, kPageMargin};
   item.columnData = defaultColumns(width);
   item.spreadID = spread->record.Self;
   item.spreadLayerID = pageLayer->record.ownID;

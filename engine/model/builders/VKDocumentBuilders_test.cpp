@@ -42,8 +42,8 @@ TEST(DocumentBuilders, ASpreadOnAnEmptyDocumentBringsLayerAndMaster) {
   const VKArray *pages = spread->record.pageLayer->record.items.get();
   ASSERT_EQ(pages->count(), 1);
   auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(0));
-  EXPECT_DOUBLE_EQ(page->record.pageTransform.tx, -306);
-  EXPECT_DOUBLE_EQ(page->record.pageTransform.ty, -396);
+  EXPECT_DOUBLE_EQ(page->record.setup.read().pageTransform.tx, -306);
+  EXPECT_DOUBLE_EQ(page->record.setup.read().pageTransform.ty, -396);
   EXPECT_EQ(page->record.classCode, kVKPageItemClassPage);
   EXPECT_EQ(spread->record.itemLayers->count(), 1);
   EXPECT_EQ(spread->record.guideLayers->count(), 1);
@@ -79,8 +79,8 @@ TEST(DocumentBuilders, LayersAndPagesAddToEverySpread) {
   second->record.pageLayer->record.items->removeAllObjects();
   VKPageItem *left = VKAddPageToSpread(reader.get(), second, 0);
   VKPageItem *right = VKAddPageToSpread(reader.get(), second, 0);
-  EXPECT_DOUBLE_EQ(left->record.pageTransform.tx, -612);
-  EXPECT_DOUBLE_EQ(right->record.pageTransform.tx, 0);
+  EXPECT_DOUBLE_EQ(left->record.setup.read().pageTransform.tx, -612);
+  EXPECT_DOUBLE_EQ(right->record.setup.read().pageTransform.tx, 0);
   EXPECT_EQ(second->record.PageCount, 2);
   EXPECT_EQ(right->record.LayoutRule, 5);
   EXPECT_EQ(VKAddPageToSpread(reader.get(), nullptr, 0), nullptr);

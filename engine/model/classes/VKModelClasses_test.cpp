@@ -240,8 +240,11 @@ TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
   EXPECT_EQ(record.itemFlags, 0u);
   EXPECT_FALSE(record.attributes);
   EXPECT_FALSE(record.dashes);
-  for (const VKMatrix *matrix : {&record.ItemTransform, &record.MasterPageTransform, &record.pageTransform,
-                                 &record.contentTransform, &record.secondTransform}) {
+  const VKPageItemSetupRec &setup = record.setup.read();
+  for (const VKMatrix *matrix :
+       {&record.ItemTransform, &setup.MasterPageTransform, &setup.pageTransform,
+        &setup.contentTransform, &setup.secondTransform, &setup.transforms[0], &setup.transforms[1],
+        &record.groupTransform.read().matrix}) {
     EXPECT_TRUE(isAllZero(*matrix));
   }
 
@@ -349,14 +352,19 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;
   VKPageItemRec &r = item->record;
-  f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap.wrapPath, r.contour.ContourPathName);
+  f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap->wrapPath,
+    r.contour->ContourPathName);
   f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText, r.storyLink.data);
-  f(r.secondTextLink.platformText, r.secondTextLink.data, r.graphicContent, r.link, r.epsText, r.contentList);
-  f(r.secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes, r.appliedTrapPresetName);
-  f(r.thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name, r.StoryTitle, r.label);
-  f(r.childItems, r.groupMembers, r.fourthList, r.secondBuffer, r.fifthList, r.secondMember, r.dynamicTarget.attributes, r.thirdBuffer);
-  f(r.thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer, r.extras->buffers,
-    r.extras->fifthMember, r.extras->fifthBuffer);
+  f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link, r.epsText,
+    r.contentList);
+  f(r.native->secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes,
+    r.appliedTrapPresetName);
+  f(r.native->thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name,
+    r.StoryTitle, r.label);
+  f(r.childItems, r.groupMembers, r.native->fourthList, r.native->secondBuffer, r.native->fifthList,
+    r.native->secondMember, r.dynamicTarget->attributes, r.native->thirdBuffer);
+  f(r.native->thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer,
+    r.extras->buffers, r.extras->fifthMember, r.extras->fifthBuffer);
   f(r.extras->lastMembers, r.strings, r.extras->sixthBuffer, r.pageBoxes);
   VKItemDrawCache &c = item->drawCache();
   f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);

@@ -99,6 +99,25 @@ struct VKBaselineFrameGridRec {
   int32_t BaselineFrameGridColor = 0;
 };
 
+// What an item takes from its document when made and few items change: its
+// page's transforms and margins, the transforms of its content and inner
+// groups (identity after initialisation) and its baseline frame grid. Items
+// made with the same values share one group.
+struct VKPageItemSetupRec {
+  VKMatrix MasterPageTransform = kVKZeroMatrix;
+  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
+  VKRect margins;
+  VKMatrix contentTransform = kVKZeroMatrix;
+  VKMatrix secondTransform = kVKZeroMatrix;
+  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};
+  VKBaselineFrameGridRec baselineFrameGrid;
+};
+
+// The transform the enclosing groups give an item inside a group.
+struct VKGroupTransformRec {
+  VKMatrix matrix = kVKZeroMatrix;
+};
+
 // The link of a text frame to its story and its neighbouring frames. Frame
 // ids of 0 mean none and are written as "n".
 struct VKTextLinkRec {
@@ -173,6 +192,31 @@ struct VKPageItemExtrasRec {
   void *pointers[2] = {};  // borrowed
 };
 
+// Values of the native readers' own records, with their further lists,
+// buffers and members, that PDF items never fill.
+struct VKPageItemNativeRec {
+  int32_t nativeValue = 0;
+  int16_t nativeShort = 0;
+  int8_t nativeByte = 0;
+  uint16_t nativeShorts[4] = {};
+  int32_t nativeValues[7] = {};
+  VKRef<VKObject> thirdMember;
+  int32_t layoutValue = 0;
+  int32_t trapValue = 0;
+  int32_t contentValues[4] = {};
+  int32_t contentValue = 0;
+  int32_t exportValue = 0;
+  int32_t listValues[3] = {};
+  int32_t bufferValues[2] = {};
+  VKRef<VKArray> secondList;
+  VKRef<VKArray> thirdList;
+  VKRef<VKArray> fourthList;
+  VKRef<VKArray> fifthList;
+  VKRef<VKData> secondBuffer;
+  VKRef<VKData> thirdBuffer;
+  VKRef<VKObject> secondMember;
+};
+
 struct VKPageItemRec {
   void *self = nullptr;  // the record itself (the IDML reader sets the item)
   int32_t Self = 0;
@@ -192,11 +236,9 @@ struct VKPageItemRec {
   VKRef<VKShape> pathShape;  // PathGeometry
   VKRect PathBoundingBox;
   VKRect rectangle;
-  VKMatrix MasterPageTransform = kVKZeroMatrix;
   int32_t masterFittingMode = 0;  // pages: how the master fits (1 ... 4; 3 scales)
+  int32_t ItemLayer = 0;          // id of the item's VKDocLayer
   VKPoint points[2];
-  int32_t ItemLayer = 0;  // id of the item's VKDocLayer
-  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
   VKSpread *parentSpread = nullptr;     // borrowed
   VKSpreadLayer *parentList = nullptr;  // borrowed: the list that holds the item
   VKPageItem *page = nullptr;           // borrowed: the page the item stands on
@@ -207,38 +249,34 @@ struct VKPageItemRec {
   int32_t spreadID = 0;       // Self of the item's spread
   int32_t spreadLayerID = 0;  // own id of its spread layer
   int32_t spreadValues[2] = {};
-  VKRect margins;
-  int32_t initialPage = 0;  // 1 on the pages of the initial page set-up
   VKRef<VKColumnData> columnData;
+  int32_t initialPage = 0;  // 1 on the pages of the initial page set-up
   int32_t LayoutRule = 0;
-  int32_t layoutValue = 0;
   int32_t SnapshotBlendingMode = 0;
   uint64_t itemFlags = 0;  // VKPageItemFlag bits (41 used)
   uint8_t flagByte = 0;    // VKPageItemFlagByte bits
-  VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
   int32_t secondValue = 0;
-  VKTextWrapRec textWrap;
-  VKContourRec contour;
-  VKBaselineFrameGridRec baselineFrameGrid;
+  VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
+  VKLazyPart<VKTextWrapRec> textWrap;
+  VKLazyPart<VKContourRec> contour;
+  // Page transforms, margins, inner transforms and the baseline frame grid,
+  // shared with the items made alike until the item changes one of them.
+  VKSharedPart<VKPageItemSetupRec> setup;
   VKLazyPart<VKPageItemGridRec> gridData;  // made when read from a file
   VKTextLinkRec storyLink;
-  VKTextLinkRec secondTextLink;
+  // The link of the item's text on its path, made when first written.
+  VKLazyPart<VKTextLinkRec> secondTextLink;
   int32_t textPathCount = 0;
   int32_t textValues[5] = {};
   double textMeasures[2] = {};
   // The document's text frame options as the item was made, shared by the
   // items that keep them; text frames that change them get their own.
   VKSharedPart<VKTextFramePreferenceRec> textFramePreferences;
-  int32_t contentValues[4] = {};
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;
   VKRef<VKEPSText> epsText;
-  VKMatrix contentTransform = kVKZeroMatrix;  // identity after initialisation
   VKRef<VKArray> contentList;  // read after the item's other content
   VKRect contentBounds;
-  int32_t contentValue = 0;
-  VKRef<VKArray> secondList;
-  VKMatrix secondTransform = kVKZeroMatrix;  // identity after initialisation
   VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
   VKRef<VKString> appliedObjectStyleName;
@@ -248,10 +286,10 @@ struct VKPageItemRec {
 
   // Graphic fields.
   int32_t FillColor = 0;  // swatch id
+  int32_t StrokeColor = 0;
   double FillTint = 0;
   double fillPercent = 0;  // 100 after initialisation
   double StrokeWeight = 0;
-  int32_t StrokeColor = 0;
   double StrokeTint = 0;
   double strokePercent = 0;  // 100 after initialisation
   int32_t StrokeType = 0;
@@ -276,48 +314,34 @@ struct VKPageItemRec {
 
   VKRef<VKString> appliedTrapPresetName;  // pages
   int32_t appliedTrapPresetID = 0;
-  int32_t trapValue = 0;
-  VKRef<VKArray> thirdList;
   VKRef<VKArray> OverrideList;  // VKMasterOverrides
   VKRef<VKData> OverriddenPageItemProps;
   int32_t HorizontalLayoutConstraints = 0;  // 2 after initialisation
   int32_t VerticalLayoutConstraints = 0;
   VKRef<VKObjectExportOptions> objectExportOptions;  // made on demand
-  int32_t exportValue = 0;
   VKRef<VKString> Name;
   VKRef<VKString> StoryTitle;  // written "$ID/" when empty
   VKRef<VKString> label;
   VKRef<VKArray> childItems;    // VKPageItems the item contains; null when none
   VKRef<VKArray> groupMembers;  // the VKPageItems of a group; null when none
-  int32_t listValues[3] = {};
-  VKRef<VKArray> fourthList;
-  int32_t bufferValues[2] = {};
-  VKRef<VKData> secondBuffer;
-  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};  // identity after initialisation
   int32_t values[2] = {};
-  VKRef<VKArray> fifthList;
-  VKRef<VKObject> secondMember;
-  VKDynamicTargetRec dynamicTarget;
-  VKRef<VKData> thirdBuffer;
+  VKLazyPart<VKDynamicTargetRec> dynamicTarget;
   int32_t thirdID = 0;  // -1 after initialisation
-  int32_t nativeValue = 0;
-  int16_t nativeShort = 0;
-  int8_t nativeByte = 0;
-  uint16_t nativeShorts[4] = {};
-  int32_t nativeValues[7] = {};
-  VKRef<VKObject> thirdMember;
+  // Values, lists and buffers only the native readers keep (InDesign items,
+  // QuarkXPress pages).
+  VKLazyPart<VKPageItemNativeRec> native;
   // The frame block, corners and further buffers and members of the native
   // readers, which PDF items never fill.
   VKLazyPart<VKPageItemExtrasRec> extras;
   uint64_t moreFlags = 0;  // 45 flags
   int32_t lastValue = 0;
-  VKRef<VKObject> strings;  // the item's further strings
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
+  VKRef<VKObject> strings;  // the item's further strings
   VKRef<VKData> pageBoxes;  // PDF pages: the six page boxes as read (VKRect each)
 
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item
-  VKMatrix groupTransform = kVKZeroMatrix;  // children of groups: the enclosing groups' transform
+  VKLazyPart<VKGroupTransformRec> groupTransform;  // children of groups only
   int32_t groupDepth = 0;      // group nesting level
   int32_t anchoringDepth = 0;  // 0 unless anchored in text
   // The first item of a state of a multi-state object or container: the
@@ -341,7 +365,8 @@ struct VKPageItemRec {
 // its text path's id when the link is the item's text-on-path link, which is
 // written as a TextPath of that id inside the item, else the item's own id.
 inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkRec &link) {
-  return &link == &record.secondTextLink && record.textPathCount > 0 ? record.textPathCount : record.Self;
+  return &link == &record.secondTextLink.read() && record.textPathCount > 0 ? record.textPathCount
+                                                                            : record.Self;
 }
 
 // The behaviours of the item that the event triggers (a VKArray of

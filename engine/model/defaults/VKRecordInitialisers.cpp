@@ -23,6 +23,42 @@ constexpr uint64_t kItemFlag33 = 1ull << 33;
 constexpr uint64_t kItemFlag34 = 1ull << 34;
 constexpr int32_t kStoredStateNormal = 4;
 
+// What a page item made now starts with in its shared setup group.
+VKPageItemSetupRec itemSetupOf(const VKDocumentDataRec &rec) {
+  VKPageItemSetupRec setup;
+  VKMatrixSetIdentity(&setup.MasterPageTransform);
+  VKMatrixSetIdentity(&setup.pageTransform);
+  VKMatrixSetIdentity(&setup.contentTransform);
+  VKMatrixSetIdentity(&setup.secondTransform);
+  for (VKMatrix &transform : setup.transforms) VKMatrixSetIdentity(&transform);
+  const VKMarginPreference &margins = rec.marginPreference;
+  setup.margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
+  const VKBaselineFrameGridOption &grid = rec.baselineFrameGridOption;
+  VKBaselineFrameGridRec &itemGrid = setup.baselineFrameGrid;
+  itemGrid.value = 0;
+  itemGrid.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
+  itemGrid.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
+  itemGrid.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
+  itemGrid.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
+  itemGrid.BaselineFrameGridColor = grid.BaselineFrameGridColor;
+  return setup;
+}
+
+// Only the fields the document gives can differ between two setups made by
+// itemSetupOf; the transforms are always the identity.
+bool sameSetup(const VKPageItemSetupRec &one, const VKPageItemSetupRec &two) {
+  const VKRect &a = one.margins;
+  const VKRect &b = two.margins;
+  const VKBaselineFrameGridRec &g = one.baselineFrameGrid;
+  const VKBaselineFrameGridRec &h = two.baselineFrameGrid;
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right &&
+         g.value == h.value && g.UseCustomBaselineFrameGrid == h.UseCustomBaselineFrameGrid &&
+         g.StartingOffsetForBaselineFrameGrid == h.StartingOffsetForBaselineFrameGrid &&
+         g.BaselineFrameGridRelativeOption == h.BaselineFrameGridRelativeOption &&
+         g.BaselineFrameGridIncrement == h.BaselineFrameGridIncrement &&
+         g.BaselineFrameGridColor == h.BaselineFrameGridColor;
+}
+
 }  // namespace
 
 void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread) {
@@ -58,13 +94,6 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
   item->itemFlags |= kVKPageItemVisible;
   item->PathBoundingBox = VKRect{0, 0, rec->documentPreference.PageHeight, rec->documentPreference.PageWidth};
   VKMatrixSetIdentity(&item->ItemTransform);
-  VKMatrixSetIdentity(&item->MasterPageTransform);
-  VKMatrixSetIdentity(&item->pageTransform);
-  VKMatrixSetIdentity(&item->contentTransform);
-  VKMatrixSetIdentity(&item->secondTransform);
-  for (VKMatrix &transform : item->transforms) VKMatrixSetIdentity(&transform);
-  const VKMarginPreference &margins = rec->marginPreference;
-  item->margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
   item->placement[2] = 1.0;
   item->placement[3] = 1.0;
   item->fillPercent = 100.0;
@@ -83,15 +112,15 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
     rec->itemTextFramePreferences = std::move(made);
   }
   item->textFramePreferences.share(rec->itemTextFramePreferences);
-  const VKBaselineFrameGridOption &grid = rec->baselineFrameGridOption;
-  item->baselineFrameGrid.value = 0;
-  item->baselineFrameGrid.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
-  item->baselineFrameGrid.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
-  item->baselineFrameGrid.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
-  item->baselineFrameGrid.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
-  item->baselineFrameGrid.BaselineFrameGridColor = grid.BaselineFrameGridColor;
-  item->textWrap.value = 0;
-  item->contour.value = 0;
+  // So do the identity transforms, the document's margins and its baseline
+  // frame grid.
+  const VKPageItemSetupRec setup = itemSetupOf(*rec);
+  if (!rec->itemSetup || !sameSetup(*rec->itemSetup, setup)) {
+    rec->itemSetup = std::make_shared<VKPageItemSetupRec>(setup);
+  }
+  item->setup.share(rec->itemSetup);
+  if (item->textWrap.made()) item->textWrap->value = 0;
+  if (item->contour.made()) item->contour->value = 0;
   item->itemFlags |= kVKPageItemAllowOverrides | kItemFlag33;
   item->itemFlags &= ~kItemFlag34;
   item->HorizontalLayoutConstraints = kLayoutConstraint;

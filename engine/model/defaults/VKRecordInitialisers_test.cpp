@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -48,12 +50,12 @@ TEST(VKInitPageItemRecord, GivesThePageSizedPathAndTheDocumentsFrameDefaults) {
   EXPECT_EQ(record.HorizontalLayoutConstraints, 2);
   EXPECT_EQ(record.VerticalLayoutConstraints, 2);
   EXPECT_EQ(record.ownerID, -1);
-  EXPECT_EQ(record.margins.left, 36);
+  EXPECT_EQ(record.setup.read().margins.left, 36);
   EXPECT_EQ(record.fillPercent, 100);
   EXPECT_EQ(record.textFramePreferences.read().TextColumnGutter, 12);
   EXPECT_EQ(record.textFramePreferences.read().flags & kVKTextFrameUseFixedColumnWidth, 0u);
   EXPECT_NE(record.itemFlags & kVKPageItemVisible, 0u);
-  EXPECT_TRUE(VKMatrixIsIdentity(&record.MasterPageTransform));
+  EXPECT_TRUE(VKMatrixIsIdentity(&record.setup.read().MasterPageTransform));
 }
 
 TEST(VKInitPageItemRecord, ItemsShareTheFrameOptionsUntilOneChangesItsOwn) {
@@ -98,6 +100,59 @@ TEST(VKInitPageItemRecord, ItemsShareTheFrameOptionsUntilOneChangesItsOwn) {
   VKPageItemRec cleared;
   EXPECT_EQ(cleared.textFramePreferences.read().TextColumnGutter, 0);
   EXPECT_EQ(cleared.textFramePreferences.read().TextColumnCount, 0);
+}
+
+// Items start with identity transforms, the document's margins and its
+// baseline frame grid, held once for all of them; a page that moves or an
+// item whose grid changes gets its own values and leaves the others alone.
+TEST(VKInitPageItemRecord, ItemsShareTheirSetupUntilOneChangesIt) {
+  DefaultsTestDocument document;
+  VKInitDocumentDefaults(document.rec);
+  auto make = [&] {
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec));
+    VKInitPageItemRecord(document.rec, &item->record);
+    return item;
+  };
+  VKRef<VKPageItem> first = make();
+  VKRef<VKPageItem> second = make();
+  VKPageItemRec &one = first->record;
+  VKPageItemRec &two = second->record;
+  ASSERT_TRUE(one.setup.sharesWith(two.setup));
+  const VKPageItemSetupRec &shared = one.setup.read();
+  for (const VKMatrix *matrix :
+       {&shared.MasterPageTransform, &shared.pageTransform, &shared.contentTransform,
+        &shared.secondTransform, &shared.transforms[0], &shared.transforms[1]}) {
+    EXPECT_TRUE(VKMatrixIsIdentity(matrix));
+  }
+  EXPECT_EQ(shared.margins.left, 36);
+  EXPECT_EQ(shared.baselineFrameGrid.BaselineFrameGridIncrement, 12);
+  EXPECT_EQ(shared.baselineFrameGrid.value, 0);
+
+  // Reading keeps the group shared; the first write gives the item its own.
+  EXPECT_EQ(std::as_const(one).setup->pageTransform.tx, 0);
+  EXPECT_TRUE(one.setup.sharesWith(two.setup));
+  one.setup->pageTransform.tx = -306;
+  one.setup->baselineFrameGrid.value = 1;
+  EXPECT_FALSE(one.setup.sharesWith(two.setup));
+  EXPECT_EQ(one.setup.read().pageTransform.tx, -306);
+  EXPECT_EQ(one.setup.read().margins.left, 36) << "the other values come along";
+  EXPECT_EQ(two.setup.read().pageTransform.tx, 0);
+  EXPECT_EQ(two.setup.read().baselineFrameGrid.value, 0);
+  EXPECT_EQ(make()->record.setup.read().pageTransform.tx, 0)
+      << "new items keep the document's values";
+
+  // Items made after the document's margins change start with the new ones.
+  document.rec->marginPreference.Left = 50;
+  VKRef<VKPageItem> third = make();
+  EXPECT_EQ(third->record.setup.read().margins.left, 50);
+  EXPECT_FALSE(third->record.setup.sharesWith(two.setup));
+  EXPECT_EQ(two.setup.read().margins.left, 36);
+  EXPECT_TRUE(third->record.setup.sharesWith(make()->record.setup));
+
+  // A record never initialised reads zero transforms and margins.
+  VKPageItemRec cleared;
+  EXPECT_EQ(cleared.setup.read().pageTransform.a, 0);
+  EXPECT_EQ(cleared.setup.read().margins.left, 0);
 }
 
 TEST(VKInitPicBoxRecord, GivesAVisibleUnscaledBoxAt72PixelsPerInch) {

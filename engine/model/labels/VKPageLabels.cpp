@@ -38,8 +38,9 @@ void walkFrameChain(const VKStory *story, Visit visit) {
 // The text link of a frame that carries the story.
 const VKTextLinkRec &linkForStory(const VKPageItem *frame, const VKStory *story) {
   const VKPageItemRec &item = frame->record;
-  if (item.secondTextLink.story == &story->record && item.storyLink.story != &story->record) {
-    return item.secondTextLink;
+  if (item.secondTextLink.read().story == &story->record &&
+      item.storyLink.story != &story->record) {
+    return item.secondTextLink.read();
   }
   return item.storyLink;
 }

@@ -58,7 +58,7 @@ VKPageItem *pageForLeftEdge(const VKArray *pages, double left) {
 VKMatrix groupTransformOf(const VKPageItemRec &group, const VKMatrix *parentTransform) {
   VKMatrix result;
   if (!(group.itemFlags & kGroupChildrenUntransformed)) {
-    for (const VKMatrix &inner : group.transforms) {
+    for (const VKMatrix &inner : group.setup.read().transforms) {
       if (isTransform(inner)) VKMatrixConcat(&inner, &result, &result);
     }
     VKMatrix own = group.ItemTransform;
@@ -89,7 +89,8 @@ void placeChildren(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *hol
     record.ItemLayer = from.ItemLayer;
     record.itemFlags = (record.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
     record.parentItem = holder;
-    if (groupTransform != nullptr && record.itemKind != kVKPageItemGroup) record.groupTransform = *groupTransform;
+    if (groupTransform != nullptr && record.itemKind != kVKPageItemGroup)
+      record.groupTransform->matrix = *groupTransform;
     placeItem(rec, pages, child, groupTransform != nullptr ? groupTransform : parentTransform, visited, depth + 1);
   }
 }
@@ -227,7 +228,7 @@ void placeGuide(const VKDocumentDataRec *rec, const VKArray *pages, const VKSpre
   if (page == nullptr) return;
   item->record.itemFlags = (item->record.itemFlags & ~kPageGuideFlag) | (page->record.itemFlags & kPageGuideFlag);
   if (const VKPageItem *first = VKPageAt(pages, 0)) {
-    const VKMatrix &origin = first->record.pageTransform;
+    const VKMatrix &origin = first->record.setup.read().pageTransform;
     guide->Location -= guide->Orientation == kVKGuideVertical ? origin.tx : origin.ty;
   }
   if (guide->FitToPage != 0) {

@@ -69,7 +69,7 @@ TEST(ItemPlacement, GroupChildrenLandOnThePageTheirGroupTransformGives) {
   VKSpread *spread = document.addSpread(false, {-612, 0});
   VKPageItem *group = document.addItem(spread, kVKPageItemGroup, kSquare);
   group->record.ItemTransform = VKMatrix{1, 0, 0, 1, -500, 0};
-  group->record.transforms[0] = VKMatrix{2, 0, 0, 2, 0, 0};
+  group->record.setup->transforms[0] = VKMatrix{2, 0, 0, 2, 0, 0};
   VKPageItem *child = document.addItem(spread, kVKPageItemFrame, kSquare, group);
   VKPageItem *inner = document.addItem(spread, kVKPageItemGroup, kSquare, group);
   inner->record.ItemTransform = VKMatrix{1, 0, 0, 1, 300, 0};
@@ -82,15 +82,16 @@ TEST(ItemPlacement, GroupChildrenLandOnThePageTheirGroupTransformGives) {
   EXPECT_EQ(child->record.parentSpread, spread);
   EXPECT_EQ(child->record.parentList, Document::firstItemLayer(spread));
   EXPECT_EQ(child->record.ItemLayer, 10);
-  EXPECT_EQ(child->record.groupTransform.a, 2);
-  EXPECT_EQ(child->record.groupTransform.tx, -500);
+  EXPECT_EQ(child->record.groupTransform.read().matrix.a, 2);
+  EXPECT_EQ(child->record.groupTransform.read().matrix.tx, -500);
 
   // 2 x (0 + 300) - 500 = 100: the second page.
   EXPECT_EQ(innerChild->record.page, Document::page(spread, 1));
   EXPECT_EQ(innerChild->record.indexInSpread, 1);
   EXPECT_EQ(innerChild->record.parentItem, inner);
-  EXPECT_EQ(innerChild->record.groupTransform.tx, 100);
-  EXPECT_EQ(inner->record.groupTransform.a, 0);  // groups keep no transform of their own
+  EXPECT_EQ(innerChild->record.groupTransform.read().matrix.tx, 100);
+  EXPECT_EQ(inner->record.groupTransform.read().matrix.a,
+            0);  // groups keep no transform of their own
 }
 
 TEST(ItemPlacement, MasterItemsHandTheirFlagToTheirChildren) {

@@ -77,7 +77,8 @@ void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *s
     item.parentList = record.pageLayer.get();
     item.indexInSpread = static_cast<int32_t>(index);
     item.pageNumber = static_cast<int32_t>(index) + record.firstPageNumber;
-    if (facing && item.pageTransform.tx + item.PathBoundingBox.left < -1) ++record.BindingLocation;
+    if (facing && item.setup.read().pageTransform.tx + item.PathBoundingBox.left < -1)
+      ++record.BindingLocation;
     item.geometricBounds = item.PathBoundingBox;
     if (rec->inDesignVersion <= kPageSizeFromPagesVersion) {
       const double width = item.PathBoundingBox.right - item.PathBoundingBox.left;
@@ -85,7 +86,7 @@ void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *s
       rec->documentPreference.PageWidth = std::max(rec->documentPreference.PageWidth, width);
       rec->documentPreference.PageHeight = std::max(rec->documentPreference.PageHeight, height);
     }
-    VKMatrix transform = item.pageTransform;
+    VKMatrix transform = item.setup.read().pageTransform;
     VKMatrixNormalize(&transform);
     VKMatrixApplyToRect(&transform, &item.geometricBounds, true);
     if (item.AppliedMaster != 0 && rec->masterSpreads != nullptr) {
@@ -113,7 +114,7 @@ void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t binding
   if (master == nullptr) return;
   const VKRect &pageBox = page->record.PathBoundingBox;
   const VKRect &masterBox = master->record.PathBoundingBox;
-  VKMatrix &fit = page->record.MasterPageTransform;
+  VKMatrix &fit = page->record.setup->MasterPageTransform;
   VKMatrixNormalize(&fit);
   fit.tx = (pageBox.right - masterBox.right) / 2;
   fit.ty = (pageBox.bottom - masterBox.bottom) / 2;
@@ -140,6 +141,6 @@ void VKInheritMasterColumns(VKDocumentDataRec *rec, VKPageItem *page, int32_t bi
   }
   if (master == nullptr || master == page || !hasOwnColumns(master)) return;
   page->record.columnData = copyColumns(master->record.columnData.get());
-  page->record.margins = master->record.margins;
+  page->record.setup->margins = master->record.setup.read().margins;
 }
 

@@ -50,7 +50,7 @@ class Document {
       page->record.Self = nextID_++;
       page->record.classCode = kVKPageItemClassPage;
       page->record.PathBoundingBox = VKRect{0, 0, height, width};
-      page->record.pageTransform = VKMatrix{1, 0, 0, 1, left, -height / 2};
+      page->record.setup->pageTransform = VKMatrix{1, 0, 0, 1, left, -height / 2};
       spread->record.pageLayer->record.items->addObject(page);
       page->release();
     }

@@ -76,16 +76,16 @@ TEST(PostProcess, FittingScalesTheMasterToThePage) {
   page->record.AppliedMaster = master->record.Self;
   page->record.masterFittingMode = 3;
   VKFitMasterToPage(document.rec(), page, 0);
-  EXPECT_DOUBLE_EQ(page->record.MasterPageTransform.a, 0.5);
-  EXPECT_DOUBLE_EQ(page->record.MasterPageTransform.d, 0.5);
-  EXPECT_DOUBLE_EQ(page->record.MasterPageTransform.tx, -153);
+  EXPECT_DOUBLE_EQ(page->record.setup.read().MasterPageTransform.a, 0.5);
+  EXPECT_DOUBLE_EQ(page->record.setup.read().MasterPageTransform.d, 0.5);
+  EXPECT_DOUBLE_EQ(page->record.setup.read().MasterPageTransform.tx, -153);
 
   VKPageItem *other = Document::page(spread, 1);
   other->record.AppliedMaster = flat->record.Self;
   other->record.masterFittingMode = 3;
   VKFitMasterToPage(document.rec(), other, 0);
-  EXPECT_DOUBLE_EQ(other->record.MasterPageTransform.a, 1);
-  EXPECT_DOUBLE_EQ(other->record.MasterPageTransform.d, 1);
+  EXPECT_DOUBLE_EQ(other->record.setup.read().MasterPageTransform.a, 1);
+  EXPECT_DOUBLE_EQ(other->record.setup.read().MasterPageTransform.d, 1);
 }
 
 TEST(PostProcess, ColumnsComeFromTheMasterOfAMasterAndCyclesEnd) {
@@ -98,7 +98,7 @@ TEST(PostProcess, ColumnsComeFromTheMasterOfAMasterAndCyclesEnd) {
   basePage->record.columnData->record.ColumnCount = 2;
   basePage->record.columnData->record.ColumnsPositions =
       VKRef<VKData>::adopt(new VKData(2 * sizeof(double), 2, 0, 0, true));
-  basePage->record.margins = VKRect{36, 36, 36, 36};
+  basePage->record.setup->margins = VKRect{36, 36, 36, 36};
   Document::page(derived, 0)->record.AppliedMaster = base->record.Self;
   VKPageItem *page = Document::page(spread, 0);
   page->record.AppliedMaster = derived->record.Self;
@@ -107,7 +107,7 @@ TEST(PostProcess, ColumnsComeFromTheMasterOfAMasterAndCyclesEnd) {
   EXPECT_EQ(page->record.columnData->record.ColumnCount, 2);
   EXPECT_EQ(page->record.columnData->record.ColumnsPositions->count(), 2);
   EXPECT_NE(page->record.columnData.get(), basePage->record.columnData.get());
-  EXPECT_EQ(page->record.margins.top, 36);
+  EXPECT_EQ(page->record.setup.read().margins.top, 36);
 
   basePage->record.columnData = VKRef<VKColumnData>();
   basePage->record.AppliedMaster = derived->record.Self;

@@ -34,8 +34,10 @@ void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, VisitedItems *vis
   VKPageItemRec &record = item->record;
   const bool group = record.itemKind == kVKPageItemGroup;
   if (record.itemKind == kVKPageItemTextFrame || (!group && (record.itemFlags & kVKPageItemTextOnPath))) {
-    for (VKTextLinkRec *link : {&record.storyLink, &record.secondTextLink}) {
-      if (link->ParentStory == 0) continue;
+    // A path link never made names no story.
+    VKTextLinkRec *pathLink = record.secondTextLink.made() ? &record.secondTextLink.get() : nullptr;
+    for (VKTextLinkRec *link : {&record.storyLink, pathLink}) {
+      if (link == nullptr || link->ParentStory == 0) continue;
       link->story = VKStoryRecordForID(rec, link->ParentStory);
       if (link->story != nullptr) linkStory(rec, record, link->story, visited, depth);
     }

@@ -16,7 +16,8 @@ VKTextLinkRec &linkForStory(VKPageItem *frame, const VKStoryRec *story) {
   const auto carries = [story](const VKTextLinkRec &link) {
     return link.story == story || (link.story == nullptr && link.ParentStory == story->Self);
   };
-  if (carries(record.secondTextLink) && !carries(record.storyLink)) return record.secondTextLink;
+  if (carries(record.secondTextLink.read()) && !carries(record.storyLink))
+    return record.secondTextLink.get();
   return record.storyLink;
 }
 

@@ -82,12 +82,12 @@ TEST(StoryThreading, TheSecondTextLinkCountsWhenItCarriesTheStoryAndCyclesEnd) {
   Thread other(&document);
   Thread thread(&document);
   frame->record.storyLink.ParentStory = other.story().Self;
-  frame->record.secondTextLink.ParentStory = thread.story().Self;
+  frame->record.secondTextLink->ParentStory = thread.story().Self;
   thread.addSegment(1, frame, 2);
   VKTextChainRec &loose = thread.addSegment(2, nullptr, 6);
   loose.NextTextFrame = 1;  // back to the start
   VKPostProcessDocument(document.rec());
-  EXPECT_EQ(frame->record.secondTextLink.textLength, 6);
+  EXPECT_EQ(frame->record.secondTextLink.read().textLength, 6);
   EXPECT_EQ(frame->record.storyLink.textLength, 0);
 }
 
@@ -100,14 +100,14 @@ TEST(StoryThreading, ChainsIntoTextPathsNameThePath) {
   VKPageItem *line = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   Thread thread(&document);
   frame->record.storyLink.ParentStory = thread.story().Self;
-  line->record.secondTextLink.ParentStory = thread.story().Self;
+  line->record.secondTextLink->ParentStory = thread.story().Self;
   line->record.textPathCount = 4242;
   thread.addSegment(1, frame, 3);
   thread.addSegment(2, line, 4);
   VKPostProcessDocument(document.rec());
 
   EXPECT_EQ(frame->record.storyLink.NextTextFrame, 4242);
-  EXPECT_EQ(line->record.secondTextLink.PreviousTextFrame, frame->record.Self);
+  EXPECT_EQ(line->record.secondTextLink.read().PreviousTextFrame, frame->record.Self);
   EXPECT_EQ(line->record.storyLink.PreviousTextFrame, 0);
 }
 

@@ -159,7 +159,8 @@ VKPageItem *VKPDFPlaceImageFrame(vkReader::VKPDFDocument *document, VKPDFArtSour
     }
   }
   // The frame's geometry counts from the page's left edge.
-  if (item.page != nullptr) item.ItemTransform.tx += item.page->record.pageTransform.tx;
+  if (item.page != nullptr)
+    item.ItemTransform.tx += item.page->record.setup.read().pageTransform.tx;
 
   const int32_t none = rec->noneSwatchID;
   const int32_t fill = source->artSwatch(art, 0);

@@ -121,7 +121,7 @@ void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type,
 }
 
 double VKPDFPageLeftEdge(const VKPDFContext *context, const VKPageItemRec &item) {
-  if (item.page != nullptr) return item.page->record.pageTransform.tx;
+  if (item.page != nullptr) return item.page->record.setup.read().pageTransform.tx;
   if (context == nullptr || (context->reconstruction->facingFlags & kVKPDFFacingPages) != 0) return 0;
   return -(context->pageWidth / 2);
 }

@@ -265,7 +265,7 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   rec.indexInSpread = page->record.indexInSpread;
   rec.pageNumber = page->record.pageNumber;
   if ((spread->record.flags & kVKSpreadMaster) != 0) rec.itemFlags |= kVKPageItemMasterItem;
-  const VKMatrix &pageMatrix = page->record.pageTransform;
+  const VKMatrix &pageMatrix = page->record.setup.read().pageTransform;
   rec.geometricBounds = bounds;
   VKMatrixApplyToRect(&pageMatrix, &rec.geometricBounds, true);
   rec.visibleBounds = rec.geometricBounds;

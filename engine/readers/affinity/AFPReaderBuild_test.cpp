@@ -119,10 +119,10 @@ TEST(AffinityBuild, RectangleBoundsFillStrokeAndLineEnds) {
   EXPECT_EQ(item.shapeCode, kVKPageItemShapeRectangle);
   EXPECT_EQ(item.classCode, kVKPageItemClassFrame);
   // 1000 x 500 pixels at 300 dpi: 240 x 120 points from the page's corner.
-  EXPECT_DOUBLE_EQ(item.geometricBounds.left - page.pageTransform.tx, 0);
-  EXPECT_DOUBLE_EQ(item.geometricBounds.top - page.pageTransform.ty, 0);
-  EXPECT_DOUBLE_EQ(item.geometricBounds.right - page.pageTransform.tx, 240);
-  EXPECT_DOUBLE_EQ(item.geometricBounds.bottom - page.pageTransform.ty, 120);
+  EXPECT_DOUBLE_EQ(item.geometricBounds.left - page.setup.read().pageTransform.tx, 0);
+  EXPECT_DOUBLE_EQ(item.geometricBounds.top - page.setup.read().pageTransform.ty, 0);
+  EXPECT_DOUBLE_EQ(item.geometricBounds.right - page.setup.read().pageTransform.tx, 240);
+  EXPECT_DOUBLE_EQ(item.geometricBounds.bottom - page.setup.read().pageTransform.ty, 120);
   EXPECT_EQ(swatchName(*built.opened.reader, item.FillColor), "R=255 G=0 B=0");
   EXPECT_EQ(swatchName(*built.opened.reader, item.StrokeColor), "R=0 G=0 B=255");
   EXPECT_DOUBLE_EQ(item.StrokeWeight, 0.96);

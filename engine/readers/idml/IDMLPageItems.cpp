@@ -274,8 +274,10 @@ VKPageItem *IDMLReader::readPageItem() {
           });
         }
         if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences.get());
-        if (name == "BaselineFrameGridOption") return readBaselineFrameGridOption(&record.baselineFrameGrid);
-        if (name == "TextWrapPreference") return readTextWrapPreference(&record.textWrap, &record.contour);
+        if (name == "BaselineFrameGridOption")
+          return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
+        if (name == "TextWrapPreference")
+          return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
         if (name == "TransparencySetting") return readEffectSettings(&scratch.groups[0]);
         if (name == "StrokeTransparencySetting") return readEffectSettings(&scratch.groups[1]);
         if (name == "FillTransparencySetting") return readEffectSettings(&scratch.groups[2]);
@@ -543,7 +545,7 @@ VKPageItem *IDMLReader::readFormItem() {
         const std::string childName = name.size() > 1 && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
         if (const int32_t kind = behaviorKind(childName)) return readBehavior(item, childName, kind);
         if (childName == "AnimationSetting") return readItemAnimationSetting(item);
-        if (childName == "TimingSetting") return readItemTimingSetting(&record.dynamicTarget);
+        if (childName == "TimingSetting") return readItemTimingSetting(&record.dynamicTarget.get());
         if (name == "Properties") {
           return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
             for (int64_t index = 0; index < block->count(); ++index) {
@@ -559,8 +561,10 @@ VKPageItem *IDMLReader::readFormItem() {
           });
         }
         if (name == "TextFramePreference") return readTextFramePreference(&record.textFramePreferences.get());
-        if (name == "BaselineFrameGridOption") return readBaselineFrameGridOption(&record.baselineFrameGrid);
-        if (name == "TextWrapPreference") return readTextWrapPreference(&record.textWrap, &record.contour);
+        if (name == "BaselineFrameGridOption")
+          return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
+        if (name == "TextWrapPreference")
+          return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
         if (name == "TransparencySetting") return readEffectSettings(&scratch.groups[0]);
         if (name == "StrokeTransparencySetting") return readEffectSettings(&scratch.groups[1]);
         if (name == "FillTransparencySetting") return readEffectSettings(&scratch.groups[2]);
@@ -586,7 +590,7 @@ VKPageItem *IDMLReader::readFormItem() {
         setAttribute16(83257, tokenIsTrue() ? 0 : 1);
       } else if (name == "ItemTransform") {
         readItemAttribute(item, name, entries);
-        record.secondTransform = record.ItemTransform;
+        record.setup->secondTransform = record.ItemTransform;
       } else if (name == "AppliedFont") {
         if (const VKFontFamily *family = familyNamed(dataRec, std::string(withoutIDPrefix(token_)))) {
           auto *attribute = new VKAttribute();

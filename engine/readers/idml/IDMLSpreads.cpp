@@ -368,13 +368,13 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
       }
       if (name == "MarginPreference") {
         VKMarginPreference margins;
-        margins.Top = record.margins.top;
-        margins.Left = record.margins.left;
-        margins.Bottom = record.margins.bottom;
-        margins.Right = record.margins.right;
+        margins.Top = record.setup.read().margins.top;
+        margins.Left = record.setup.read().margins.left;
+        margins.Bottom = record.setup.read().margins.bottom;
+        margins.Right = record.setup.read().margins.right;
         margins.ColumnCount = 1;
         const int32_t result = readMarginPreference(&margins);
-        record.margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
+        record.setup->margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
         auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
         columns->record.ColumnCount = margins.ColumnCount > 0 ? margins.ColumnCount : 1;
         columns->record.ColumnGutter = margins.ColumnGutter;
@@ -404,7 +404,7 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
       if (tokenAsDoubles(values, 4) == 4) record.PathBoundingBox = VKRect{values[0], values[1], values[2], values[3]};
     } else if (name == "ItemTransform") {
       double values[6] = {1, 0, 0, 1, 0, 0};
-      if (tokenAsDoubles(values, 6) == 6) record.pageTransform = matrixFromValues(values);
+      if (tokenAsDoubles(values, 6) == 6) record.setup->pageTransform = matrixFromValues(values);
     } else if (name == "Name") {
       record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
     } else if (name == "AppliedTrapPreset") {
@@ -419,10 +419,10 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
     } else if (name == "MasterPageTransform") {
       double values[6] = {1, 0, 0, 1, 0, 0};
       if (tokenAsDoubles(values, 6) == 6) {
-        record.MasterPageTransform = matrixFromValues(values);
+        record.setup->MasterPageTransform = matrixFromValues(values);
         // A master page keeps its master page transform in its item
         // transform, as the writer and the views read it.
-        if (master) record.ItemTransform = record.MasterPageTransform;
+        if (master) record.ItemTransform = record.setup.read().MasterPageTransform;
       }
     } else if (name == "TabOrder") {
       const std::vector<int32_t> ids = tokenAsObjectIDs();
@@ -443,7 +443,7 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
 
   // Bounds in spread coordinates.
   record.geometricBounds = record.PathBoundingBox;
-  VKMatrixApplyToRect(&record.pageTransform, &record.geometricBounds, true);
+  VKMatrixApplyToRect(&record.setup.read().pageTransform, &record.geometricBounds, true);
 
   // The pasteboard grows so that the page fits with a page width on either
   // side and the pasteboard margin above and below.

@@ -314,7 +314,8 @@ SpreadCounts checkSpreadParts(const fs::path &package, const VKDocumentDataRec *
           EXPECT_NEAR(rect.left, bounds[1], 0.001) << where;
           EXPECT_NEAR(rect.bottom, bounds[2], 0.001) << where;
           EXPECT_NEAR(rect.right, bounds[3], 0.001) << where;
-          expectMatrix(page->record.pageTransform, attribute(child, "ItemTransform"), where);
+          expectMatrix(page->record.setup.read().pageTransform, attribute(child, "ItemTransform"),
+                       where);
           for (xmlNode *guide = child->children; guide != nullptr; guide = guide->next) {
             if (named(guide, "Guide")) ++counts.guides;
           }
@@ -721,7 +722,7 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   ASSERT_TRUE(items.count(0x70));
   const VKPageItemRec &button = items[0x70].item->record;
   EXPECT_EQ(button.classCode, kVKPageItemClassFormField);
-  EXPECT_DOUBLE_EQ(button.secondTransform.tx, 3);
+  EXPECT_DOUBLE_EQ(button.setup.read().secondTransform.tx, 3);
   ASSERT_TRUE(button.objectStates);
   ASSERT_EQ(button.objectStates->count(), 2);
   auto *first = static_cast<VKAppearanceHierarchyNodeData *>(button.objectStates->objectAtIndex(0));
@@ -801,10 +802,11 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
   EXPECT_EQ(button.animationSetting->record.Plays, 3);
   EXPECT_EQ(button.animationSetting->record.PlaysLoop, 1);
   EXPECT_EQ(button.animationSetting->record.Preset, 0x99);
-  EXPECT_EQ(button.dynamicTarget.values[1], 6) << "OnRelease, plus 1";
-  ASSERT_TRUE(button.dynamicTarget.attributes);
-  ASSERT_EQ(button.dynamicTarget.attributes->count(), 1);
-  const auto *group = static_cast<const VKTimingGroup *>(button.dynamicTarget.attributes->objectAtIndex(0));
+  EXPECT_EQ(button.dynamicTarget.read().values[1], 6) << "OnRelease, plus 1";
+  ASSERT_TRUE(button.dynamicTarget.read().attributes);
+  ASSERT_EQ(button.dynamicTarget.read().attributes->count(), 1);
+  const auto *group =
+      static_cast<const VKTimingGroup *>(button.dynamicTarget.read().attributes->objectAtIndex(0));
   EXPECT_EQ(group->record.Plays, 2);
   ASSERT_EQ(group->record.targetCount, 1);
   const auto *target = reinterpret_cast<const VKTimingTargetEntry *>(group->record.targets->bytes());

@@ -90,9 +90,9 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   }
   if (!isPage) record.geometricBounds = record.PathBoundingBox;
 
-  if (versionCode_ <= 1536 && VKTransformIsIdentity(&record.pageTransform) &&
+  if (versionCode_ <= 1536 && VKTransformIsIdentity(&record.setup.read().pageTransform) &&
       !VKTransformIsIdentity(&record.ItemTransform)) {
-    record.pageTransform = record.ItemTransform;
+    record.setup->pageTransform = record.ItemTransform;
   }
 
   const VKRect zero{};
@@ -109,12 +109,12 @@ void InDesignDocument::classifyPageItem(VKPageItem *item) {
   if (record.classCode == 0) return;
   if (VKPrepareContainerItem(dataRec, item) == 1) return;
 
-  record.ContentType = record.nativeValues[kItemContentKind] > 0 ? 1 : 0;
+  record.ContentType = record.native.read().nativeValues[kItemContentKind] > 0 ? 1 : 0;
   record.shapeCode = kVKPageItemShapeRectangle;
   record.itemFlags &= ~(kVKPageItemPolygonOrOval | kVKPageItemPictureContainer);
   bool shapeTest = true;
-  if (record.nativeValues[kItemChildCount] != 0) {
-    const int32_t firstChild = record.nativeValues[kItemFirstChild];
+  if (record.native.read().nativeValues[kItemChildCount] != 0) {
+    const int32_t firstChild = record.native.read().nativeValues[kItemFirstChild];
     const IDTagRecord *tag = firstChild != 0 && fileMgr_ ? fileMgr_->findTag(firstChild, false) : nullptr;
     const int32_t childClass = tag != nullptr ? tag->classCode : 0;
     record.itemKind = kVKPageItemFrame;

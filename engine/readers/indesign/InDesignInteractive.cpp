@@ -146,7 +146,7 @@ void InDesignDocument::readBehaviors(VKData *data, VKPageItemRec *record) {
 }
 
 void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
-  record->dynamicTarget.values[0] = readLong(data);  // the active state
+  record->dynamicTarget->values[0] = readLong(data);  // the active state
   // A state takes its id, enabled word and type: 10 bytes.
   const int64_t count = fittingCount(data, data->readUInt32(), 10);
   auto states = VKRef<VKData>::adopt(new VKData(20, 0, count, 2, true));
@@ -157,15 +157,15 @@ void InDesignDocument::readStates(VKData *data, VKPageItemRec *record) {
     entry[4] = readLong(data);
     if (void *slot = states->appendElements(1, false)) std::memcpy(slot, entry, sizeof entry);
   }
-  record->thirdBuffer = states;
-  record->bufferValues[0] = static_cast<int32_t>(count);
+  record->native->thirdBuffer = states;
+  record->native->bufferValues[0] = static_cast<int32_t>(count);
 }
 
 void InDesignDocument::readAppearanceNodes(VKData *data, VKPageItemRec *record, int32_t spreadKind) {
-  record->listValues[0] = readLong(data);
-  record->listValues[1] = readLong(data);
+  record->native->listValues[0] = readLong(data);
+  record->native->listValues[1] = readLong(data);
   const int32_t stored = readLong(data);
-  record->listValues[2] = stored;
+  record->native->listValues[2] = stored;
   if (data->length() <= 23 || stored == 0) return;
   // A node takes its three values: 12 bytes.
   const int64_t count = fittingCount(data, stored, 12);
@@ -292,16 +292,17 @@ void InDesignDocument::readMediaContent(VKData *data, VKPicBoxRec *picture) {
 void InDesignDocument::readMediaPathAndPoster(IDMarkerPacket *object, VKPageItemRec *record) {
   VKPicBoxRec &picture = record->graphicContent->record;
   if ((picture.flags & kPictureMedia) == 0) return;
-  picture.mediaMembers[0] = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
+  picture.mediaMembers[0] =
+      VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
   IDPacket *children = InDesignFileMgr::packetOfObject(object, 347);
   if (!hasPacketData(children) || children->data->length() <= 15) return;
   VKData *data = children->data.get();
   auto poster = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
   VKPageItemRec &temporary = poster->record;
-  temporary.nativeValues[kItemChildWord1] = readLong(data);
-  temporary.nativeValues[kItemChildWord2] = readLong(data);
-  temporary.nativeValues[kItemChildCount] = readLong(data);
-  temporary.nativeValues[kItemFirstChild] = readLong(data);
+  temporary.native->nativeValues[kItemChildWord1] = readLong(data);
+  temporary.native->nativeValues[kItemChildWord2] = readLong(data);
+  temporary.native->nativeValues[kItemChildCount] = readLong(data);
+  temporary.native->nativeValues[kItemFirstChild] = readLong(data);
   temporary.itemFlags |= kItemPosterItem;
   const uint64_t saved = currentItemFlags_;
   readFrameContent(&temporary);

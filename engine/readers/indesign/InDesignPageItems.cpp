@@ -100,7 +100,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   record.self = item;
   record.Self = objectId;
   record.value = -1;  // page colour: none
-  record.nativeValues[kItemContentKind] = -1;
+  record.native->nativeValues[kItemContentKind] = -1;
   VKMarkObjectIDUsed(dataRec, objectId);
   const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(objectId, false) : nullptr;
   record.classCode = tag != nullptr ? tag->classCode : 0;
@@ -117,8 +117,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
     switch (packetTag) {
       case 337:
         data->readMatrix(&record.ItemTransform);
-        if (upTo60 && VKTransformIsIdentity(&record.MasterPageTransform)) {
-          record.MasterPageTransform = record.ItemTransform;
+        if (upTo60 && VKTransformIsIdentity(&record.setup.read().MasterPageTransform)) {
+          record.setup->MasterPageTransform = record.ItemTransform;
         }
         break;
       case 340:
@@ -129,15 +129,15 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         readItemChildren(item, data, spreadKind);
         break;
       case 1037:
-        data->readMatrix(&record.contentTransform);
+        data->readMatrix(&record.setup->contentTransform);
         break;
       case 1048:
         givenName = VKRef<VKString>::adopt(readString(data));
         break;
       case 1306:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        readBounds(data, &record.margins);
-        record.nativeShort = data->readUInt16();
+        readBounds(data, &record.setup->margins);
+        record.native->nativeShort = data->readUInt16();
         break;
       case 1320:
         record.itemFlags |= kVKPageItemBoundsFromPath;
@@ -149,7 +149,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case 1484:
         record.itemFlags |= kVKPageItemBoundsFromPath;
-        data->readMatrix(&record.pageTransform);
+        data->readMatrix(&record.setup->pageTransform);
         break;
       case 1501:
         record.itemFlags |= kVKPageItemBoundsFromPath;
@@ -170,7 +170,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         record.AppliedMaster = readLong(data);
         if (versionCode_ >= 1792 && data->length() >= 54) {
           data->skip(2);
-          data->readMatrix(&record.MasterPageTransform);
+          data->readMatrix(&record.setup->MasterPageTransform);
         }
         break;
       case 5156: {
@@ -187,12 +187,12 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
       }
       case 5157: {
         const int64_t n = fittingCount(data, data->readUInt32(), 8);
-        record.thirdList = VKRef<VKArray>::adopt(new VKArray(n, 8));
+        record.native->thirdList = VKRef<VKArray>::adopt(new VKArray(n, 8));
         for (int64_t entry = 0; entry < n; ++entry) {
           auto controlled = VKRef<VKControlledPageItem>::adopt(new VKControlledPageItem());
           controlled->record.values[0] = readLong(data);
           controlled->record.values[1] = readLong(data);
-          record.thirdList->addObject(controlled.get());
+          record.native->thirdList->addObject(controlled.get());
         }
         break;
       }
@@ -200,15 +200,16 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         setItemFlag(&record.itemFlags, kVKPageItemAllowOverrides, readLong(data) == 0);
         break;
       case 5667:
-        record.nativeValues[kItemContentKind] = readShort(data);
+        record.native->nativeValues[kItemContentKind] = readShort(data);
         break;
       case 5675:
-        record.pathShape = VKRef<VKShape>::adopt(readPathGeometry(data, &record.pageTransform));
+        record.pathShape =
+            VKRef<VKShape>::adopt(readPathGeometry(data, &record.setup->pageTransform));
         break;
       case 11275:
         if (data->length() > 6) {
           data->skip(6);
-          record.fourthList = VKRef<VKArray>::adopt(readLabel(data));
+          record.native->fourthList = VKRef<VKArray>::adopt(readLabel(data));
         }
         break;
       case 11280:
@@ -239,26 +240,26 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 14083:
-        readTextWrapOptions(data, &record.textWrap, false);
+        readTextWrapOptions(data, &record.textWrap.get(), false);
         break;
       case 14115:
         data->skip(12);
         readBounds(data, &record.extras->thirdRectangle);
         break;
       case 14141:
-        readContourOptions(data, &record.contour);
+        readContourOptions(data, &record.contour.get());
         break;
       case 25092:
         if (data->length() > 12) {
           data->skip(8);
           // A pair takes at least its two string lengths.
           const int64_t n = fittingCount(data, data->readUInt32(), 8);
-          record.fifthList = VKRef<VKArray>::adopt(new VKArray(n, 8));
+          record.native->fifthList = VKRef<VKArray>::adopt(new VKArray(n, 8));
           for (int64_t entry = 0; entry < n && !data->isAtEnd(); ++entry) {
             auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
             pair->record.Key = VKRef<VKString>::adopt(readString(data));
             pair->record.Value = VKRef<VKString>::adopt(readString(data));
-            record.fifthList->addObject(pair.get());
+            record.native->fifthList->addObject(pair.get());
           }
         }
         break;
@@ -287,7 +288,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 35904:
-        record.nativeValue = readLong(data);
+        record.native->nativeValue = readLong(data);
         break;
       case 36028: {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
@@ -297,7 +298,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 41991:
-        record.exportValue = 1;
+        record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
         if (versionCode_ >= 1536) setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
@@ -320,8 +321,8 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case 48916:
-        record.nativeValues[kItem48916First] = readLong(data);
-        record.nativeValues[kItem48916Second] = readLong(data);
+        record.native->nativeValues[kItem48916First] = readLong(data);
+        record.native->nativeValues[kItem48916Second] = readLong(data);
         record.extras->lastValues[0] = objectId;  // the owner of the pair
         break;
       case 52482:
@@ -341,7 +342,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
         readAppearanceNodes(data, &record, spreadKind);
         break;
       case 83239:
-        data->readMatrix(&record.transforms[0]);
+        data->readMatrix(&record.setup->transforms[0]);
         break;
       case 87553:
         readBehaviors(data, &record);
@@ -360,17 +361,19 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
           record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
         // The export options keep no tag map: the item holds it.
-        if (!record.thirdMember) {
-          record.thirdMember = VKRef<VKObject>::adopt(new VKObjectStyleExportTagMap());
+        if (!record.native->thirdMember) {
+          record.native->thirdMember = VKRef<VKObject>::adopt(new VKObjectStyleExportTagMap());
         }
-        readObjectExportTagMap(data, &static_cast<VKObjectStyleExportTagMap *>(record.thirdMember.get())->record);
+        readObjectExportTagMap(
+            data,
+            &static_cast<VKObjectStyleExportTagMap *>(record.native->thirdMember.get())->record);
         break;
       }
       case 132447:
-        record.secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
+        record.native->secondMember = VKRef<VKObject>::adopt(readAnimationSetting(data));
         break;
       case 132461:
-        readTimingSetting(data, &record.dynamicTarget);
+        readTimingSetting(data, &record.dynamicTarget.get());
         break;
       case 139816: {
         const uint8_t value = data->readByte();
@@ -412,7 +415,7 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
   if ((record.itemFlags & kVKPageItemBoundsFromPath) != 0) {
     // A page: its bounds on the spread, as the views place it.
     record.geometricBounds = record.PathBoundingBox;
-    VKMatrixApplyToRect(&record.pageTransform, &record.geometricBounds, true);
+    VKMatrixApplyToRect(&record.setup.read().pageTransform, &record.geometricBounds, true);
   }
   itemPath_.pop_back();
   return item;
@@ -420,11 +423,11 @@ VKPageItem *InDesignDocument::readPageItem(int32_t spreadKind, int32_t objectId)
 
 void InDesignDocument::readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind) {
   VKPageItemRec &record = item->record;
-  record.nativeValues[kItemChildWord1] = readLong(data);
-  record.nativeValues[kItemChildWord2] = readLong(data);
-  record.nativeValues[kItemChildCount] = readLong(data);
-  if (data->length() < 16 || record.nativeValues[kItemChildCount] == 0) return;
-  record.nativeValues[kItemFirstChild] = readLong(data);
+  record.native->nativeValues[kItemChildWord1] = readLong(data);
+  record.native->nativeValues[kItemChildWord2] = readLong(data);
+  record.native->nativeValues[kItemChildCount] = readLong(data);
+  if (data->length() < 16 || record.native->nativeValues[kItemChildCount] == 0) return;
+  record.native->nativeValues[kItemFirstChild] = readLong(data);
   if (record.classCode == 0) return;
   data->seek(8);
   VKArray *children = readPageItemList(spreadKind, data);

@@ -258,8 +258,8 @@ void InDesignDocument::readImageInformation(VKData *data, VKPicBoxRec *picture) 
 }
 
 void InDesignDocument::readFrameContent(VKPageItemRec *record) {
-  const int32_t childId = record->nativeValues[kItemFirstChild];
-  if (record->nativeValues[kItemChildCount] == 0 || childId == 0) return;
+  const int32_t childId = record->native.read().nativeValues[kItemFirstChild];
+  if (record->native.read().nativeValues[kItemChildCount] == 0 || childId == 0) return;
   if (const IDTagRecord *tag = fileMgr_ ? fileMgr_->findTag(childId, false) : nullptr) {
     if (!isFrameContentClass(tag->classCode)) return;
   }
@@ -392,7 +392,8 @@ void InDesignDocument::readFrameContent(VKPageItemRec *record) {
     picture.moreValues[3] = readShort(clipping);
     const uint32_t bits = clipping->readUInt32();
     clip.flags = (bits & 1) | ((bits & 4) >> 1) | ((bits & 8) >> 1) | ((bits & 2) << 2);
-    picture.secondMember = VKRef<VKObject>::adopt(readGraphicPath(object, &record->pageTransform));
+    picture.secondMember =
+        VKRef<VKObject>::adopt(readGraphicPath(object, &record->setup->pageTransform));
   }
   picture.ImageRenderingIntent = -1;
   if (VKData *data = packet(281)) readQRCode(readLong(data), &picture);

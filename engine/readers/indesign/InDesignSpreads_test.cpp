@@ -244,8 +244,8 @@ TEST(InDesignPageItems, PacketEdgeCases) {
          return {{337, f.matrix(1, 1, 7, 8)}, {1306, f.bounds(1, 2, 3, 4)}, {340, f.bounds(0, 0, 50, 60)}};
        },
        [](const VKPageItemRec &r) {
-         EXPECT_DOUBLE_EQ(r.MasterPageTransform.tx, 7);
-         EXPECT_DOUBLE_EQ(r.pageTransform.ty, 8);
+         EXPECT_DOUBLE_EQ(r.setup.read().MasterPageTransform.tx, 7);
+         EXPECT_DOUBLE_EQ(r.setup.read().pageTransform.ty, 8);
          EXPECT_DOUBLE_EQ(r.PathBoundingBox.right, 50);
          EXPECT_DOUBLE_EQ(r.PathBoundingBox.bottom, 60);
        }},
@@ -259,14 +259,17 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        },
        [](const VKPageItemRec &r) {
          EXPECT_EQ(r.AppliedMaster, 77);
-         EXPECT_TRUE(VKTransformIsIdentity(&r.MasterPageTransform));
+         EXPECT_TRUE(VKTransformIsIdentity(&r.setup.read().MasterPageTransform));
        }},
       // 41991 at 5.0: only the graphic proxies flag changes.
-      {5, 0, [](const Fixture &f) -> IDPackets { return {{41991, f.bytes().u16(0).u16(1).bytes()}}; },
+      {5, 0,
+       [](const Fixture &f) -> IDPackets {
+         return {{41991, f.bytes().u16(0).u16(1).bytes()}};
+       },
        [](const VKPageItemRec &r) {
          EXPECT_EQ(r.itemFlags & kItemIncludeGraphicProxies, 0u);
          EXPECT_EQ(r.itemFlags & kItemIncludeAllResources, 0u);
-         EXPECT_EQ(r.exportValue, 1);
+         EXPECT_EQ(r.native.read().exportValue, 1);
        }},
       // A text path with stored zeros: effect 0, alignments 3 and 2.
       {8, 0,
@@ -289,7 +292,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        [](const VKPageItemRec &r) {
          EXPECT_EQ(r.HorizontalLayoutConstraints, 2);
          EXPECT_EQ(r.VerticalLayoutConstraints, 1);
-         EXPECT_FALSE(r.fifthList);
+         EXPECT_FALSE(r.native.read().fifthList);
        }},
       // Master overrides n 3, m 2, k 5: two overrides with the first two
       // master ids; a count past the packet stops at its end.
@@ -306,8 +309,8 @@ TEST(InDesignPageItems, PacketEdgeCases) {
          EXPECT_EQ(first->record.overridingItemID, 11);
          EXPECT_EQ(first->record.masterItemID, 21);
          EXPECT_EQ(second->record.masterItemID, 22);
-         ASSERT_TRUE(r.thirdList);
-         EXPECT_EQ(r.thirdList->count(), 1);
+         ASSERT_TRUE(r.native.read().thirdList);
+         EXPECT_EQ(r.native.read().thirdList->count(), 1);
        }},
   };
   for (const Case &test : cases) {
@@ -438,8 +441,8 @@ TEST(InDesignClassify, FirstChildClasses) {
     VKPageItemRec &record = item->record;
     VKInitPageItemRecord(opened->dataRec, &record);
     record.classCode = kFrameClass;
-    record.nativeValues[kItemChildCount] = test.child != 0 ? 1 : 0;
-    record.nativeValues[kItemFirstChild] = test.child;
+    record.native->nativeValues[kItemChildCount] = test.child != 0 ? 1 : 0;
+    record.native->nativeValues[kItemFirstChild] = test.child;
     record.textPathCount = test.textPath;
     if (test.line) record.pathShape = VKRef<VKShape>::adopt(shapeOf({corner(0, 0), corner(10, 0)}, true, false));
     opened->classifyPageItem(item.get());
@@ -690,9 +693,10 @@ TEST(InDesignInteractive, BehavioursAndStates) {
   EXPECT_EQ(show->targetItem, 0);
   EXPECT_EQ(show->fieldId, 0);
   // Two states; a 20-byte appearance packet holds no nodes.
-  ASSERT_TRUE(item->record.thirdBuffer);
-  EXPECT_EQ(item->record.thirdBuffer->count(), 2);
-  const auto *entries = reinterpret_cast<const int32_t *>(item->record.thirdBuffer->bytes());
+  ASSERT_TRUE(item->record.native.read().thirdBuffer);
+  EXPECT_EQ(item->record.native.read().thirdBuffer->count(), 2);
+  const auto *entries =
+      reinterpret_cast<const int32_t *>(item->record.native.read().thirdBuffer->bytes());
   EXPECT_EQ(entries[5 + 1], 82);
   EXPECT_EQ(entries[5 + 4], 1);
   EXPECT_FALSE(item->record.objectStates);

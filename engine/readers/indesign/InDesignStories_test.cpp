@@ -263,8 +263,8 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   auto frame = [&opened](int32_t self, int32_t columns) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.Self = self;
-    item->record.nativeValues[kItemChildCount] = 1;
-    item->record.nativeValues[kItemFirstChild] = columns;
+    item->record.native->nativeValues[kItemChildCount] = 1;
+    item->record.native->nativeValues[kItemFirstChild] = columns;
     return item;
   };
   // The second frame is met first: it learns its neighbour later.
@@ -662,11 +662,11 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
                   {140890, f.bytes().real(1).real(2).real(3).real(4).bytes()}});
     OpenedInDesign opened = f.open({});
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
-    item->record.nativeValues[kItemChildCount] = 1;
-    item->record.nativeValues[kItemFirstChild] = 50;
+    item->record.native->nativeValues[kItemChildCount] = 1;
+    item->record.native->nativeValues[kItemFirstChild] = 50;
     opened->completeTextFrame(item.get());
-    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridIncrement, 12);
-    EXPECT_EQ(item->record.baselineFrameGrid.BaselineFrameGridColor, 77);
+    EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 12);
+    EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridColor, 77);
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.columnRule.ColumnRuleStrokeColor, major >= 15 ? 88 : 0);
     EXPECT_EQ(options.bounds.right, major >= 15 ? 4 : 0);  // top, left, bottom, right
@@ -1011,8 +1011,8 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
     f.object(50, {{718, vertical.bytes()}});
     OpenedInDesign opened = f.open({});
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
-    item->record.nativeValues[kItemChildCount] = 1;
-    item->record.nativeValues[kItemFirstChild] = 50;
+    item->record.native->nativeValues[kItemChildCount] = 1;
+    item->record.native->nativeValues[kItemFirstChild] = 50;
     opened->completeTextFrame(item.get());
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.VerticalJustification, 2);
@@ -1045,8 +1045,8 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     OpenedInDesign opened = f.open({});
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.flagByte = test.flag ? 0 : 0xFF;
-    item->record.nativeValues[kItemChildCount] = 1;
-    item->record.nativeValues[kItemFirstChild] = 50;
+    item->record.native->nativeValues[kItemChildCount] = 1;
+    item->record.native->nativeValues[kItemFirstChild] = 50;
     opened->completeTextFrame(item.get());
     EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0, test.ignoreWrap);
     EXPECT_EQ(item->record.flagByte, test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);

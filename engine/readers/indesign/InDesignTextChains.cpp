@@ -83,8 +83,11 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   const VKRect insets = options.InsetSpacing;
   options = dataRec->textFramePreference;
   options.InsetSpacing = insets;
-  if (record.nativeValues[kItemChildCount] == 0 || record.nativeValues[kItemFirstChild] == 0) return;
-  auto columns = VKRef<IDMarkerPacket>::adopt(loadObject(record.nativeValues[kItemFirstChild]));
+  if (record.native.read().nativeValues[kItemChildCount] == 0 ||
+      record.native.read().nativeValues[kItemFirstChild] == 0)
+    return;
+  auto columns =
+      VKRef<IDMarkerPacket>::adopt(loadObject(record.native.read().nativeValues[kItemFirstChild]));
   if (!columns || columns->count() == 0) return;
   int32_t columnCount = 1;
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721); hasPacketData(packet)) {
@@ -128,7 +131,7 @@ void InDesignDocument::completeTextFrame(VKPageItem *item) {
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292); hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
     readBaselineFrameGridOption(packet->data.get(), &grid);
-    VKBaselineFrameGridRec &target = record.baselineFrameGrid;
+    VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
     target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
     target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
     target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;

@@ -459,7 +459,7 @@ int32_t VKBuildImageDocumentModel(vkReader::VKDocument *document, int32_t textLa
     }
     if (pages->record.items->count() > 0) {
       auto *page = static_cast<VKPageItem *>(pages->record.items->objectAtIndex(0));
-      page->record.margins = VKRect{0, 0, 0, 0};
+      page->record.setup->margins = VKRect{0, 0, 0, 0};
     }
     const size_t count = info.layers.empty() ? 1 : info.layers.size();
     for (size_t index = 0; index < count; ++index) {

@@ -772,7 +772,7 @@ TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
   EXPECT_EQ(item->record.geometricBounds.left, 72);
   EXPECT_EQ(item->record.geometricBounds.bottom, 36);
   EXPECT_EQ(item->record.geometricBounds.right, 288);
-  EXPECT_EQ(item->record.textWrap.TextWrapMode, 0);
+  EXPECT_EQ(item->record.textWrap.read().TextWrapMode, 0);
   // A box with a story is a text frame whatever its kind.
   box->setShapeKind(7);
   auto *story = new MSP_VKData(int64_t{0});
@@ -794,11 +794,11 @@ TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->record.geometricBounds.bottom, 38);
   EXPECT_EQ(item->record.geometricBounds.right, 290);
-  EXPECT_EQ(item->record.textWrap.TextWrapMode, 3);
-  EXPECT_EQ(item->record.textWrap.TextWrapSide, 5);
+  EXPECT_EQ(item->record.textWrap.read().TextWrapMode, 3);
+  EXPECT_EQ(item->record.textWrap.read().TextWrapSide, 5);
   tableBox->setBool(260, true);
   item = reader->convertBox(tableBox, 0, false);
-  EXPECT_EQ(item->record.textWrap.TextWrapMode, 0);
+  EXPECT_EQ(item->record.textWrap.read().TextWrapMode, 0);
   tableBox->release();
   reader->closeFile();
 }

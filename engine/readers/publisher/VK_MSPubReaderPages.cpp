@@ -289,7 +289,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
   }
 
   if (!box->boolValue(kAnchoredSetting, false)) {
-    VKTextWrapRec &wrap = item.textWrap;
+    VKTextWrapRec &wrap = item.textWrap.get();
     const int32_t type = box->intValue(kWrapTypeSetting, 0);
     const int32_t side = box->intValue(kWrapSideSetting, 0);
     if (type >= 1 && type <= 4) {

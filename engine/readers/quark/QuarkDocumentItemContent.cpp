@@ -44,7 +44,7 @@ void QuarkDocument::readRunaroundPath(VKPageItem *item) {
   VKRef<VKShape> shape;
   if (state->runaroundPathFlag != 0 || state->runaroundPathValue != 0) readShapeData(&shape);
   if (shape) {
-    item->record.textWrap.wrapPath = VKRef<VKObject>::retain(shape.get());
+    item->record.textWrap->wrapPath = VKRef<VKObject>::retain(shape.get());
   } else {
     state->runaroundType = 1;
   }
@@ -61,7 +61,7 @@ int32_t QuarkDocument::readItemPaths(VKPageItem *item) {
   if (rec.EndCap > 2) rec.EndCap = 0;
   const int32_t runaround = state->runaroundType;
   if (runaround == 1 || runaround == 6 || runaround == 9) {
-    if (newer && !rec.textWrap.wrapPath && !outlineShape(rec.shapeCode)) {
+    if (newer && !rec.textWrap.read().wrapPath && !outlineShape(rec.shapeCode)) {
       manager->readBytes(nullptr, 1);
       skipped = true;
     }
@@ -144,7 +144,7 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
       const auto fixedAt = [&](int at) {
         return VKQuarkFixedToDouble(static_cast<int32_t>(QuarkRecordCursor::load32(fourth + at, little)));
       };
-      VKBaselineFrameGridRec &grid = rec.baselineFrameGrid;
+      VKBaselineFrameGridRec &grid = rec.setup->baselineFrameGrid;
       grid.UseCustomBaselineFrameGrid = 1;
       grid.BaselineFrameGridRelativeOption = 3;
       grid.StartingOffsetForBaselineFrameGrid = std::max(fixedAt(20), 0.0);

@@ -116,7 +116,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
   rec.CornerRadius = VKQuarkFixedToDouble(radius);
   if (shapeCode >= 6 && shapeCode <= 8) {
     rec.CornerOption = shapeCode == 6 ? kRoundedCorner : shapeCode == 7 ? kInverseRoundedCorner : kBevelCorner;
-    rec.textWrap.TextWrapSide = kLargestArea;
+    rec.textWrap->TextWrapSide = kLargestArea;
   }
   state->itemAuxWord = r.hu16(kQItemAuxWord);
   state->anchorMark = r.hu16(kQAnchorFlag);
@@ -151,7 +151,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
     const uint16_t textFlags = r.tu16(kQTextFlags);
     state->secondFlags |= flag(bit(textFlags, 0), 29) | flag(bit(textFlags, 1), 30) | flag(bit(textFlags, 2), 31) |
                           flag(bit(textFlags, 5), 32) | flag(bit(textFlags, 10), 33) | flag(bit(textFlags, 11), 34);
-    rec.textWrap.TextWrapSide = (bit(textFlags, 6) || bit(textFlags, 7)) ? 0 : kLargestArea;
+    rec.textWrap->TextWrapSide = (bit(textFlags, 6) || bit(textFlags, 7)) ? 0 : kLargestArea;
     if (bit(textFlags, 9)) frame.flags |= kVKTextFrameUseFixedColumnWidth;
     state->textFrameSettings = true;
     frame.TextColumnGutter = VKQuarkFixedToDouble(r.t32(kQColumnGutter));
@@ -199,7 +199,7 @@ void QuarkDocument::mapItemRecord(const QuarkItemRecord *record, VKPageItem *ite
       rec.itemFlags |= kVKPageItemTextOnPath;
       rec.ContentType = 2;
       state->secondStoryId = VKNextObjectID(dataRec);
-      rec.secondTextLink.values[2] = state->storyLinkRecordId;
+      rec.secondTextLink->values[2] = state->storyLinkRecordId;
       rec.storyLink.values[2] = 0;
       if (rec.EndCap > 2) rec.EndCap = 0;
     } else {

@@ -217,8 +217,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   }
 
   // The first page's Quark bounds and placement give the offset.
-  double dx = pageRec.pageTransform.tx - pageRec.extras->frameBounds.left;
-  double dy = pageRec.pageTransform.ty - pageRec.extras->frameBounds.top;
+  double dx = pageRec.setup.read().pageTransform.tx - pageRec.extras->frameBounds.left;
+  double dy = pageRec.setup.read().pageTransform.ty - pageRec.extras->frameBounds.top;
 
   rec.PathBoundingBox = rec.pathShape ? rec.pathShape.get()->record.bounds : rec.geometricBounds;
   const VKRect &path = rec.PathBoundingBox;
@@ -278,7 +278,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
     state->runaroundType = 0;
   }
 
-  VKTextWrapRec &wrap = rec.textWrap;
+  VKTextWrapRec &wrap = rec.textWrap.get();
   const int32_t runaround = state->runaroundType;
   if (runaround == 1 || runaround == 2) {
     wrap.TextWrapMode = 6;
@@ -328,7 +328,8 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   if (!group) rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
 
   if (rec.itemKind == kVKPageItemTextFrame) {
-    VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink : rec.storyLink;
+    VKTextLinkRec &link =
+        (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink;
     link.values[1] = state->linkId;
     if (state->chainNext != 0 || state->chainPrevious != 0) {
       if (!textChains) textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

@@ -284,15 +284,16 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     }
     // Margins are stored top, bottom, left, right.
     const double *margins = rec.nativeGeometry.values + 1;
-    item.margins = VKRect{margins[0], margins[2], margins[1], margins[3]};
+    item.setup->margins = VKRect{margins[0], margins[2], margins[1], margins[3]};
     item.columnData = pageColumns(rec.nativeGeometry.counts[0], rec.nativeGeometry.values[0],
                                   pageWidth - margins[2] - margins[3]);
-    item.nativeValues[0] = static_cast<uint16_t>(list.s16(at + 24));  // master number
-    item.nativeValues[1] = list.s16(at + 28);                         // section number
-    item.nativeValues[2] = list.u8(at + 30);                          // numbering format
+    item.native->nativeValues[0] = static_cast<uint16_t>(list.s16(at + 24));  // master number
+    item.native->nativeValues[1] = list.s16(at + 28);                         // section number
+    item.native->nativeValues[2] = list.u8(at + 30);                          // numbering format
     const int32_t prefixUsed = std::clamp<int32_t>(static_cast<uint16_t>(list.s16(at + 70)), 0, 4);
     for (int unit = 0; unit < 4; ++unit)
-      item.nativeShorts[unit] = unit < prefixUsed ? static_cast<uint16_t>(list.s16(at + 32 + 2 * unit)) : 0;
+      item.native->nativeShorts[unit] =
+          unit < prefixUsed ? static_cast<uint16_t>(list.s16(at + 32 + 2 * unit)) : 0;
 
     double tx = 0;
     if (facing) {
@@ -302,11 +303,11 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     } else {
       tx = pageCount * -(width / 2) + index * width;
     }
-    item.pageTransform = VKMatrix{1, 0, 0, 1, tx, -(pageHeight / 2)};
+    item.setup->pageTransform = VKMatrix{1, 0, 0, 1, tx, -(pageHeight / 2)};
     item.extras->frameBounds = bounds;  // the page in Quark coordinates
     item.PathBoundingBox = VKRect{0, 0, bounds.bottom - bounds.top, bounds.right - bounds.left};
     item.geometricBounds = item.PathBoundingBox;
-    VKMatrixApplyToRect(&item.pageTransform, &item.geometricBounds, true);
+    VKMatrixApplyToRect(&item.setup.read().pageTransform, &item.geometricBounds, true);
 
     VKRect placed = item.geometricBounds;
     VKMatrixApplyToRect(&rec.ItemTransform, &placed, true);
@@ -322,7 +323,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     } else {
       item.pageNumber = number++;
       if (facing && tx + item.PathBoundingBox.left < -1) rec.BindingLocation += 1;
-      const int32_t masterNumber = item.nativeValues[0];
+      const int32_t masterNumber = item.native.read().nativeValues[0];
       if (masterNumber >= 3 && dataRec->masterSpreads != nullptr) {
         auto *masterSpread =
             static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(masterNumber - 3));
@@ -388,7 +389,7 @@ void QuarkDocument::buildSections() {
       auto *page = static_cast<VKPageItem *>(pages->objectAtIndex(p));
       if (page == nullptr) continue;
       const VKPageItemRec &item = page->record;
-      const int32_t sectionNumber = item.nativeValues[1];
+      const int32_t sectionNumber = item.native.read().nativeValues[1];
       if (sectionNumber != running) {
         running = sectionNumber;
         auto section = VKRef<VKSection>::adopt(new VKSection());
@@ -396,17 +397,17 @@ void QuarkDocument::buildSections() {
         rec.Self = VKNextObjectID(dataRec);
         char16_t prefix[4] = {};
         int64_t length = 0;
-        while (length < 4 && item.nativeShorts[length] != 0) {
-          prefix[length] = static_cast<char16_t>(item.nativeShorts[length]);
+        while (length < 4 && item.native.read().nativeShorts[length] != 0) {
+          prefix[length] = static_cast<char16_t>(item.native.read().nativeShorts[length]);
           ++length;
         }
         rec.SectionPrefix = VKRef<VKString>::adopt(new VKString(prefix, length));
         rec.PageStart = item.Self;
         rec.PageNumberStart = sectionNumber;
-        const int32_t format = item.nativeValues[2];
+        const int32_t format = item.native.read().nativeValues[2];
         rec.PageNumberStyle = format >= 1 && format <= 11 ? kStyles[format] : kStyles[0];
         if (sectionNumber == item.pageNumber) rec.flags |= kVKSectionContinueNumbering;
-        if (item.nativeShorts[0] != 0) rec.flags |= kVKSectionIncludeSectionPrefix;
+        if (item.native.read().nativeShorts[0] != 0) rec.flags |= kVKSectionIncludeSectionPrefix;
         dataRec->sections->setObjectForKey(section.get(), rec.Self, 0, 0);
       }
       ++running;
@@ -428,9 +429,9 @@ int32_t QuarkDocument::placeGuide(VKSpread *spread, VKPageItem *guide) {
     const VKPageItemRec &pageRec = page->record;
     if (rec->FitToPage != 0) rec->ownerID = pageRec.Self;
     if (rec->Orientation == kVKGuideHorizontal) {
-      rec->Location -= pageRec.extras->frameBounds.top - pageRec.pageTransform.ty;
+      rec->Location -= pageRec.extras->frameBounds.top - pageRec.setup.read().pageTransform.ty;
     } else {
-      rec->Location -= pageRec.extras->frameBounds.left - pageRec.pageTransform.tx;
+      rec->Location -= pageRec.extras->frameBounds.left - pageRec.setup.read().pageTransform.tx;
     }
   }
   int32_t layerId = dataRec->ActiveLayer;

@@ -102,8 +102,9 @@ int32_t QuarkDocument::mapSpecialCharacters(char16_t *units, int64_t count) {
 void QuarkDocument::prepareStoryText(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || !state->textData || !state->charRunTable || !characterFormats) return;
-  VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0 ? item->record.secondTextLink
-                                                                    : item->record.storyLink;
+  VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
+                            ? item->record.secondTextLink.get()
+                            : item->record.storyLink;
   if (link.story == nullptr) return;
   StoryState &story = storyStates[link.story->Self];
   story.markers.clear();
@@ -372,8 +373,9 @@ int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t positio
 const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || !state->paraRunTable || !paragraphFormats) return nullptr;
-  const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0 ? item->record.secondTextLink
-                                                                          : item->record.storyLink;
+  const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
+                                  ? item->record.secondTextLink.read()
+                                  : item->record.storyLink;
   const int64_t storyEnd = link.story != nullptr ? link.story->textLength : INT32_MAX;
   const int32_t *runs = entries(state->paraRunTable);
   const int64_t count = state->paraRunTable.get()->length() / 12;
@@ -424,7 +426,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
 
   VKPageItemRec &itemRec = item->record;
   const bool onPath = (state->flags & kQuarkItemTextOnPath) != 0;
-  VKTextLinkRec &link = onPath ? itemRec.secondTextLink : itemRec.storyLink;
+  VKTextLinkRec &link = onPath ? itemRec.secondTextLink.get() : itemRec.storyLink;
   link.story = &rec;
   link.ParentStory = rec.Self;
   if (onPath && state->secondStoryId < 1) state->secondStoryId = VKNextObjectID(dataRec);

@@ -25,7 +25,7 @@ namespace {
 VKTextLinkRec &storyLinkOf(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   const bool onPath = state != nullptr && (state->flags & kQuarkItemTextOnPath) != 0;
-  return onPath ? item->record.secondTextLink : item->record.storyLink;
+  return onPath ? item->record.secondTextLink.get() : item->record.storyLink;
 }
 
 VKStory *storyAt(const VKBinaryDict *stories, int64_t index) {
@@ -176,7 +176,7 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->masterSpreads == nullptr) return;
   VKPageItemRec &rec = item->record;
-  const VKTextLinkRec &link = state->secondStoryId > 0 ? rec.secondTextLink : rec.storyLink;
+  const VKTextLinkRec &link = state->secondStoryId > 0 ? rec.secondTextLink.read() : rec.storyLink;
   if (link.story == nullptr) return;
   auto found = storyStates.find(link.story->Self);
   if (found == storyStates.end()) return;
@@ -200,7 +200,7 @@ void QuarkDocument::applyFrameBaselineGrid(VKPageItem *item) {
     }
   }
   if (master < 0) return;
-  VKBaselineFrameGridRec &grid = rec.baselineFrameGrid;
+  VKBaselineFrameGridRec &grid = rec.setup->baselineFrameGrid;
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
   const VKData *design = designGrids ? dynamic_cast<VKData *>(designGrids.get()->objectAtIndex(master + 2)) : nullptr;

@@ -154,7 +154,8 @@ bool QuarkDocument::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t
 int32_t QuarkDocument::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->stories == nullptr) return 0;
-  const VKTextLinkRec &link = state->secondStoryId >= 1 ? item->record.secondTextLink : item->record.storyLink;
+  const VKTextLinkRec &link =
+      state->secondStoryId >= 1 ? item->record.secondTextLink.read() : item->record.storyLink;
   if (link.story == nullptr) return 0;
   const int32_t storyId = link.story->Self;
   auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyId));

@@ -510,7 +510,7 @@ TEST(QuarkItemMapping, TextFramesAndTextPaths) {
   EXPECT_EQ(path.rec().ContentType, 2);
   EXPECT_NE(path.item->quark.flags & kQuarkItemTextOnPath, 0u);
   EXPECT_GT(path.item->quark.secondStoryId, 0);
-  EXPECT_EQ(path.rec().secondTextLink.values[2], 77);
+  EXPECT_EQ(path.rec().secondTextLink.read().values[2], 77);
   EXPECT_EQ(path.rec().storyLink.values[2], 0);
 }
 

@@ -99,10 +99,10 @@ TEST(QuarkPageItemsTest, DefaultLayerAndPages) {
   // The stored gutter 0xC0625 means 12 points; margins are stored half a
   // point above their value.
   EXPECT_EQ(spread->record.nativeGeometry.values[0], 12);
-  EXPECT_EQ(pageAt(spread, 0)->record.margins.top, 18);
+  EXPECT_EQ(pageAt(spread, 0)->record.setup.read().margins.top, 18);
   // Single-sided pages stand at -W and 0.
-  EXPECT_EQ(pageAt(spread, 0)->record.pageTransform.tx, -kWidth);
-  EXPECT_EQ(pageAt(spread, 1)->record.pageTransform.tx, 0);
+  EXPECT_EQ(pageAt(spread, 0)->record.setup.read().pageTransform.tx, -kWidth);
+  EXPECT_EQ(pageAt(spread, 1)->record.setup.read().pageTransform.tx, 0);
   EXPECT_EQ(pageAt(spread, 1)->record.pageNumber, 2);
 }
 

@@ -378,7 +378,7 @@ TEST(QuarkItemContent, MembersLinesAndBaselineGrids) {
     item->quark.chainPrevious = 1;
     EXPECT_EQ(p.document->readTextBoxContent(item.get()), 0);
     EXPECT_TRUE(p.atSentinel());
-    const VKBaselineFrameGridRec &grid = item->record.baselineFrameGrid;
+    const VKBaselineFrameGridRec &grid = item->record.setup.read().baselineFrameGrid;
     if (count == 5) {
       EXPECT_EQ(grid.UseCustomBaselineFrameGrid, 1);
       EXPECT_EQ(grid.BaselineFrameGridIncrement, 14);

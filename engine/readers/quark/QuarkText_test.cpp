@@ -134,7 +134,7 @@ struct TextDocument {
     return item;
   }
   VKStory *storyOf(VKPageItem *item, bool second = false) const {
-    VKTextLinkRec &link = second ? item->record.secondTextLink : item->record.storyLink;
+    VKTextLinkRec &link = second ? item->record.secondTextLink.get() : item->record.storyLink;
     return link.story != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(link.story->Self))
                                  : nullptr;
   }
@@ -664,9 +664,9 @@ TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
     text.doc->designGrids.get()->setObjectForKey(data.get(), position, kVKValueTypeObject, 0);
   }
   text.doc->applyFrameBaselineGrid(box.get());
-  EXPECT_EQ(box.get()->record.baselineFrameGrid.value, 1);
-  EXPECT_EQ(box.get()->record.baselineFrameGrid.BaselineFrameGridRelativeOption, 3);
-  EXPECT_EQ(box.get()->record.baselineFrameGrid.BaselineFrameGridIncrement, 18);
+  EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.value, 1);
+  EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.BaselineFrameGridRelativeOption, 3);
+  EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 18);
 }
 
 }  // namespace

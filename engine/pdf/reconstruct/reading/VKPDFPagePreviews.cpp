@@ -69,9 +69,9 @@ void setUpGeometry(VKSpread *spread, VKPageItem *page, double width, double heig
                                            (height + kSpreadMargin) / 2, 1.5 * width};
   VKPageItemRec &item = page->record;
   item.PathBoundingBox = VKRect{0, 0, height, width};
-  item.pageTransform = VKMatrix{1, 0, 0, 1, -width / 2, -height / 2};
+  item.setup->pageTransform = VKMatrix{1, 0, 0, 1, -width / 2, -height / 2};
   item.geometricBounds = item.PathBoundingBox;
-  VKMatrixApplyToRect(&item.pageTransform, &item.geometricBounds, true);
+  VKMatrixApplyToRect(&item.setup.read().pageTransform, &item.geometricBounds, true);
 }
 
 // An empty graphic frame over the page, on the spread's first layer.

@@ -242,7 +242,8 @@ TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
   ASSERT_NE(item.page, nullptr);
   VKPoint corner{item.geometricBounds.left, item.geometricBounds.top};
   VKMatrixApplyToPoint(&item.ItemTransform, &corner);
-  EXPECT_NEAR(corner.x, item.geometricBounds.left + item.page->record.pageTransform.tx, 1e-6);
+  EXPECT_NEAR(corner.x, item.geometricBounds.left + item.page->record.setup.read().pageTransform.tx,
+              1e-6);
   EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
 }
 
