@@ -223,7 +223,11 @@ class PixelConverter {
       }
     } else {
       for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
-        std::copy_n(indexedColors_[row[x * step]], 3, out);
+        // Three bytes copied one by one: a call per pixel costs more.
+        const uint8_t *color = indexedColors_[row[x * step]];
+        out[0] = color[0];
+        out[1] = color[1];
+        out[2] = color[2];
         if (alpha) out[3] = kOpaque;
       }
     }
