@@ -45,15 +45,6 @@ VKData::VKData(const void *bytes, int64_t length) : VKData(1, length, 0, kDefaul
 
 VKData::~VKData() { std::free(bytes_); }
 
-uint8_t *VKData::takeBytes() {
-  uint8_t *block = bytes_;
-  bytes_ = nullptr;
-  count_ = 0;
-  capacity_ = 0;
-  position_ = 0;
-  return block;
-}
-
 int VKData::setCount(int64_t count) {
   if (count < 0) return kVKStatusMemoryFull;
   if (count <= capacity_) {

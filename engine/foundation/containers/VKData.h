@@ -51,10 +51,6 @@ class VKData : public VKObject {
   // grow step and the read position stay. Pointers into the block no longer
   // hold afterwards. When the smaller block cannot be had nothing changes.
   void shrinkToFit();
-  // Hands the block (from std::malloc; the caller frees it with std::free)
-  // to the caller and leaves the data without one, as a failed allocation
-  // does (no elements, bytes() null). Null when there is no block.
-  uint8_t *takeBytes();
   // Pointer to the first of count new elements at the end; null when the
   // block cannot grow.
   void *appendElements(int64_t count, bool zeroFill);

@@ -12,7 +12,7 @@ bool VKPictureHasImageData(const VKPicBoxRec &picture) {
 bool VKSpillPictureImageData(VKPicBoxRec *picture, VKRef<VKSpillFile> *file) {
   if (picture == nullptr || !picture->imageData) return false;
   VKSpilledBytes spilled;
-  if (!VKSpillOwnedBytes(file, picture->imageData.get(), &spilled)) return false;
+  if (!VKSpillBytes(file, picture->imageData.get(), &spilled)) return false;
   picture->spilledImageData = spilled;
   picture->imageData = VKRef<VKData>();
   return true;
