@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,16 @@ struct KeptFormatter {
   std::string zoneSetting;
   std::chrono::steady_clock::time_point made;
   std::unique_ptr<icu::SimpleDateFormat> formatter;
+  // The last moment formatted and its text: a package's links mostly carry
+  // the same few dates, and formatting one costs tens of microseconds.
+  std::optional<int64_t> lastSeconds;
+  std::string lastText;
 };
 
 constexpr size_t kKeptFormatters = 4;
 constexpr auto kFormatterLifetime = std::chrono::seconds(1);
 
-icu::SimpleDateFormat *formatterFor(const char *pattern, DateLocale locale) {
+KeptFormatter *formatterFor(const char *pattern, DateLocale locale) {
   thread_local std::vector<KeptFormatter> kept;
   thread_local size_t nextReplaced = 0;
   const icu::Locale chosen =
@@ -72,7 +77,7 @@ icu::SimpleDateFormat *formatterFor(const char *pattern, DateLocale locale) {
   for (KeptFormatter &entry : kept) {
     if (entry.pattern == pattern && entry.locale == chosen.getName() &&
         entry.zoneSetting == zoneSetting && now - entry.made < kFormatterLifetime) {
-      return entry.formatter.get();
+      return &entry;
     }
   }
   UErrorCode status = U_ZERO_ERROR;
@@ -80,15 +85,15 @@ icu::SimpleDateFormat *formatterFor(const char *pattern, DateLocale locale) {
                                                            chosen, status);
   if (U_FAILURE(status)) return nullptr;
   formatter->adoptTimeZone(createLocalTimeZone());
-  KeptFormatter entry{pattern, chosen.getName(), zoneSetting, now, std::move(formatter)};
+  KeptFormatter entry{pattern, chosen.getName(), zoneSetting, now, std::move(formatter), {}, {}};
   if (kept.size() < kKeptFormatters) {
     kept.push_back(std::move(entry));
-    return kept.back().formatter.get();
+    return &kept.back();
   }
   KeptFormatter &replaced = kept[nextReplaced];
   nextReplaced = (nextReplaced + 1) % kKeptFormatters;
   replaced = std::move(entry);
-  return replaced.formatter.get();
+  return &replaced;
 }
 
 }  // namespace
@@ -97,11 +102,14 @@ std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *patt
                                       DateLocale locale) {
   std::string result;
   if (pattern == nullptr) return result;
-  icu::SimpleDateFormat *formatter = formatterFor(pattern, locale);
-  if (formatter == nullptr) return result;
+  KeptFormatter *kept = formatterFor(pattern, locale);
+  if (kept == nullptr) return result;
+  if (kept->lastSeconds == secondsSince1970) return kept->lastText;
   icu::UnicodeString text;
-  formatter->format(static_cast<UDate>(secondsSince1970) * kMillisecondsPerSecond, text);
+  kept->formatter->format(static_cast<UDate>(secondsSince1970) * kMillisecondsPerSecond, text);
   text.toUTF8String(result);
+  kept->lastSeconds = secondsSince1970;
+  kept->lastText = result;
   return result;
 }
 

@@ -67,4 +67,17 @@ TEST(Calendar, FollowsZoneAndLocaleChangesBetweenCalls) {
   EXPECT_EQ(FormatDateInLocalTimeZone(0, pattern, DateLocale::user), "1970-01-01 00:00");
 }
 
+// The text of the last moment is kept: other moments in between must
+// still get their own.
+TEST(Calendar, AlternatingMomentsKeepTheirOwnText) {
+  ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+  tzset();
+  const char *pattern = "yyyy-MM-dd HH:mm:ss";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(FormatDateInLocalTimeZone(0, pattern, DateLocale::posix), "1970-01-01 00:00:00");
+    EXPECT_EQ(FormatDateInLocalTimeZone(0, pattern, DateLocale::posix), "1970-01-01 00:00:00");
+    EXPECT_EQ(FormatDateInLocalTimeZone(61, pattern, DateLocale::posix), "1970-01-01 00:01:01");
+  }
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +213,43 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
   close(in);
   if (close(out) != 0) copied = false;
   return copied ? FileCopyResult::copied : FileCopyResult::failed;
+}
+
+std::optional<std::string> WriteScratchFile(const std::string &folder, const uint8_t *bytes,
+                                            size_t size) {
+  static std::atomic<uint64_t> counter{0};
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/.ardix-%ld-%llu.part", static_cast<long>(getpid()),
+                  static_cast<unsigned long long>(counter.fetch_add(1)));
+    std::string path = folder + name;
+    // 0666 less the umask, as fopen creates files.
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    bool written = true;
+    for (size_t done = 0; done < size;) {
+      const ssize_t count = write(out, bytes + done, size - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        written = false;
+        break;
+      }
+      done += static_cast<size_t>(count);
+    }
+    if (close(out) != 0) written = false;
+    if (written) return path;
+    unlink(path.c_str());
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool RenameItem(const std::string &from, const std::string &to) {
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace ardix::platform

@@ -57,6 +57,17 @@ enum class FileCopyResult { copied, sourceUnfit, failed };
 // is not such a file; failed when to could not be written in full.
 FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to);
 
+// Writes the bytes to a new file of a hidden, unused name in the folder,
+// with the permissions fopen's "wb" gives a new file; its path, or nothing
+// when it could not be written in full (nothing is left then). Safe on
+// several threads at once.
+std::optional<std::string> WriteScratchFile(const std::string &folder, const uint8_t *bytes,
+                                            size_t size);
+
+// Gives the file at from the name to (an item there is replaced) on the
+// same file system; false when it cannot, from is then left as it was.
+bool RenameItem(const std::string &from, const std::string &to);
+
 // The user's documents folder and the folder for per-user application data
 // (the data home of the XDG base directories); empty when the user has no
 // home folder.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/foundation/numbers/VKHashMix.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -21,6 +22,38 @@ constexpr int64_t kHeldBytesLimit = int64_t{16} << 20;
 VKRef<VKData> VKImageSource::load() const {
   if (data) return data;
   return VKLoadSpilledBytes(spilled);
+}
+
+VKScratchImageFile::VKScratchImageFile(VKScratchImageFile &&other) noexcept
+    : path_(std::move(other.path_)), size_(other.size_) {
+  other.path_.clear();
+}
+
+VKScratchImageFile &VKScratchImageFile::operator=(VKScratchImageFile &&other) noexcept {
+  if (this != &other) {
+    discard();
+    path_ = std::move(other.path_);
+    size_ = other.size_;
+    other.path_.clear();
+  }
+  return *this;
+}
+
+void VKScratchImageFile::discard() {
+  if (!path_.empty()) ardix::platform::RemoveItem(path_);
+  path_.clear();
+}
+
+bool VKScratchImageFile::placeAt(const char *path) {
+  if (path_.empty() || path == nullptr) return false;
+  if (ardix::platform::RenameItem(path_, path)) {
+    path_.clear();
+    return true;
+  }
+  // Another file system, or a name the rename refuses: the bytes are
+  // copied, as the writer would write them.
+  return ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path) ==
+         ardix::platform::FileCopyResult::copied;
 }
 
 uint64_t VKImageBytesHash(const VKData *data) {
@@ -98,7 +131,7 @@ void VKImageEncodingPool::work() {
     // left to the writer, which makes it itself and reports its failure.
     VKEncodedImage result;
     try {
-      result = run(index);
+      result = run(index, true);
     } catch (...) {
       result = VKEncodedImage();
     }
@@ -113,7 +146,7 @@ void VKImageEncodingPool::work() {
   }
 }
 
-VKEncodedImage VKImageEncodingPool::run(size_t index) {
+VKEncodedImage VKImageEncodingPool::run(size_t index, bool onWorker) {
   // The plan is not changed while workers run; the reference counts of its
   // objects are the writer's alone, so the bytes are read through plain
   // pointers, and a scratch file's bytes are read into an object of this
@@ -149,6 +182,17 @@ VKEncodedImage VKImageEncodingPool::run(size_t index) {
         // Held until the writer takes it: no spare capacity.
         result.file.bytes.shrink_to_fit();
         result.prepared = result.file.status != kVKImageFileNeedsData;
+        // The worker writes the file too, so that the writer only names it;
+        // where it cannot, the bytes wait for the writer as they are.
+        const std::string &folder = plan_[index].scratchFolder;
+        if (onWorker && result.file.status == 0 && !folder.empty() && !result.file.bytes.empty()) {
+          if (std::optional<std::string> path = ardix::platform::WriteScratchFile(
+                  folder, result.file.bytes.data(), result.file.bytes.size())) {
+            result.scratch =
+                VKScratchImageFile(std::move(*path), static_cast<int64_t>(result.file.bytes.size()));
+            std::vector<uint8_t>().swap(result.file.bytes);
+          }
+        }
       }
     }
   }
@@ -185,7 +229,7 @@ std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &sou
     nextToStart_ = std::max(nextToStart_, index + 1);
     guard.unlock();
     changed_.notify_all();
-    return run(index);
+    return run(index, false);
   }
   changed_.wait(guard, [&] { return states_[index] == JobState::kDone; });
   std::optional<VKEncodedImage> result = std::move(results_[index]);

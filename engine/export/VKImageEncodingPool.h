@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,35 @@ struct VKImageSource {
 struct VKPlannedImage {
   VKImageSource source;
   uint32_t targetFormat = 0;
+  // A folder on the file system the picture's file goes to, where a worker
+  // may write that file under a scratch name for the writer to rename; empty
+  // keeps the file's bytes in memory until the writer writes them.
+  std::string scratchFolder;
+};
+
+// A finished image file a worker wrote under a scratch name. It is removed
+// when let go, unless it was given its name.
+class VKScratchImageFile {
+ public:
+  VKScratchImageFile() = default;
+  VKScratchImageFile(std::string path, int64_t size) : path_(std::move(path)), size_(size) {}
+  ~VKScratchImageFile() { discard(); }
+  VKScratchImageFile(VKScratchImageFile &&other) noexcept;
+  VKScratchImageFile &operator=(VKScratchImageFile &&other) noexcept;
+  VKScratchImageFile(const VKScratchImageFile &) = delete;
+  VKScratchImageFile &operator=(const VKScratchImageFile &) = delete;
+
+  bool empty() const { return path_.empty(); }
+  int64_t size() const { return size_; }
+  // Gives the file the name path (renamed, else copied); false when no
+  // whole file stands there.
+  bool placeAt(const char *path);
+
+ private:
+  void discard();
+
+  std::string path_;
+  int64_t size_ = 0;
 };
 
 // What a worker made of a planned picture.
@@ -48,7 +78,9 @@ struct VKEncodedImage {
   uint32_t targetFormat = 0;  // the format extraction writes
   uint64_t hash = 0;          // of the input bytes
   int64_t length = 0;         // of the input bytes
+  // The file's bytes, or (status 0, no bytes) the file itself in scratch.
   VKPreparedImageFile file;
+  VKScratchImageFile scratch;
 };
 
 // The hash the pool and the image file session key inputs by.
@@ -99,7 +131,8 @@ class VKImageEncodingPool {
 
   static SourceKey keyOf(const VKImageSource &source);
   void work();
-  VKEncodedImage run(size_t index);
+  // onWorker: a worker's own run, which may leave the file in scratch.
+  VKEncodedImage run(size_t index, bool onWorker);
   bool mayStart() const;
   void dropBefore(size_t index);
 

@@ -77,6 +77,19 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKData *data, uint3
   bool madeAhead = false;
   // A worker's file is taken only when it was made from these very bytes
   // (the same source, of the same length, hashed) for this target.
+  if (hashedAhead && ahead->prepared && !ahead->scratch.empty()) {
+    // The worker wrote the whole file: it only needs its name here.
+    const int64_t size = ahead->scratch.size();
+    if (!ahead->scratch.placeAt(path->UTF8String())) {
+      // The plain writer's fallbacks decide what a failed write leaves.
+      return VKWriteImageFileAs(path, data, targetFormat, 0);
+    }
+    ahead.reset();
+    ++encoded_;
+    ++encodedAhead_;
+    remember(path, data, inputHash, targetFormat, source, size);
+    return 0;
+  }
   if (hashedAhead && ahead->prepared) {
     prepared = std::move(ahead->file);
     madeAhead = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -230,7 +231,19 @@ struct ExtractedFiles {
   std::vector<std::string> reported;  // the reported names, in order
   std::vector<int32_t> statuses;
   std::vector<std::vector<uint8_t>> bytes;
+  // Every file left in the folder once the session ended.
+  std::vector<std::string> left;
 };
+
+// The names of the files under folder, sorted.
+std::vector<std::string> FilesUnder(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Runs the extractions into a fresh folder, with no session (threads 0) or
 // a session of that many threads given the plan.
@@ -244,8 +257,9 @@ ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
   if (threads > 0) {
     session = std::make_unique<VKImageFileSession>(threads);
     std::vector<VKPlannedImage> plan;
+    // Workers leave their files in the destination for the writer to name.
     for (int index : planned)
-      plan.push_back({sources[static_cast<size_t>(index)], kVKImageTypeTIFF});
+      plan.push_back({sources[static_cast<size_t>(index)], kVKImageTypeTIFF, folder.path().string()});
     session->planImages(std::move(plan));
   }
   VKResetExtractedImageCounter();
@@ -266,6 +280,8 @@ ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
     files.reported.push_back(path.filename().string());
     files.bytes.push_back(fs::exists(path) ? FileBytes(path) : std::vector<uint8_t>());
   }
+  session.reset();
+  files.left = FilesUnder(folder.path());
   return files;
 }
 
@@ -307,6 +323,8 @@ TEST(ImageEncodingPoolTest, ThreadsWriteWhatOneThreadWrites) {
       EXPECT_EQ(files.statuses, plainFiles.statuses);
       EXPECT_EQ(files.reported, plainFiles.reported);
       EXPECT_TRUE(files.bytes == plainFiles.bytes);
+      // No scratch file outlives the session.
+      EXPECT_EQ(files.left, plainFiles.left);
     }
   }
 }
@@ -342,3 +360,69 @@ TEST(ImageFileSessionThreadsTest, TheSettingChoosesTheThreads) {
 }
 
 }  // namespace
+
+TEST(ImageEncodingPoolTest, AWorkersFileReachesItsNameOrTheWritersStatus) {
+  // Workers write finished files into a scratch folder; the writer only
+  // names them. Where the scratch folder cannot be written the bytes come
+  // back instead; where the name cannot be given, the caller gets the plain
+  // writer's status and nothing is left behind.
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path scratch = folder.path() / "scratch";
+  fs::create_directory(scratch);
+  std::vector<VKRef<VKData>> inputs;
+  for (int seed = 0; seed < 4; ++seed) inputs.push_back(TIFFData(seed + 20, 150, 32 + seed));
+  const int32_t unwritable = VKWriteImageFileAs(PathOf(folder.path() / "missing/y.tif").get(),
+                                                inputs[0].get(), kVKImageTypeTIFF, 0);
+  ASSERT_NE(unwritable, 0);
+  auto plain = [&](VKData *data) {
+    const fs::path path = folder.path() / "plain.tif";
+    EXPECT_EQ(VKWriteImageFileAs(PathOf(path).get(), data, kVKImageTypeTIFF, 0), 0);
+    return FileBytes(path);
+  };
+
+  struct Case {
+    const char *name;
+    fs::path scratchFolder;
+    const char *target;  // where picture 1 is written
+    int32_t status;
+    int64_t encodedAhead;
+  };
+  const Case cases[] = {
+      {"named", scratch, "b.tif", 0, 4},
+      {"scratch folder missing", folder.path() / "nowhere", "b.tif", 0, 4},
+      {"name refused", scratch, "missing/b.tif", unwritable, 3},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path out = folder.path() / "out";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    {
+      VKImageFileSession session(2);
+      std::vector<VKPlannedImage> plan;
+      for (const auto &input : inputs) {
+        plan.push_back({{input, {}}, kVKImageTypeTIFF, test.scratchFolder.string()});
+      }
+      session.planImages(std::move(plan));
+      session.waitForPlannedFiles();
+      // The workers hold no reference of their own: only the plan's.
+      for (const auto &input : inputs) EXPECT_EQ(input->retainCount(), 2);
+      // The files made ahead wait whole in the scratch folder.
+      if (test.scratchFolder == scratch) EXPECT_EQ(FilesUnder(scratch).size(), inputs.size());
+      const char *names[] = {"a.tif", test.target, "c.tif", "d.tif"};
+      for (size_t index = 0; index < inputs.size(); ++index) {
+        const VKImageSource source{inputs[index], {}};
+        const fs::path path = out / names[index];
+        EXPECT_EQ(session.writeImageFile(PathOf(path).get(), inputs[index].get(), kVKImageTypeTIFF,
+                                         &source),
+                  index == 1 ? test.status : 0);
+        if (index == 1 && test.status != 0) continue;
+        EXPECT_EQ(FileBytes(path), plain(inputs[index].get())) << names[index];
+      }
+      EXPECT_EQ(session.encodedAheadCount(), test.encodedAhead);
+    }
+    for (const auto &input : inputs) EXPECT_EQ(input->retainCount(), 1);
+    // No scratch file is left.
+    if (fs::exists(test.scratchFolder)) EXPECT_TRUE(FilesUnder(test.scratchFolder).empty());
+  }
+}

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -121,6 +122,11 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   const size_t count = static_cast<size_t>(width) * height;
   for (size_t i = 0; i < count; ++i) {
     uint8_t *pixel = image->pixels.data() + i * 4;
+    // A packed word holds R, G, B and A from its low byte up, so on a
+    // little-endian machine an opaque pixel is already in place.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (pixel[3] == 255) continue;
+    }
     uint32_t packed = 0;
     std::memcpy(&packed, pixel, sizeof packed);
     uint8_t alpha = static_cast<uint8_t>(TIFFGetA(packed));

@@ -53,7 +53,10 @@ struct BitWriter {
 
 }  // namespace
 
-void TIFFLZWEncoder::clearTable() { std::memset(slots_, 0, sizeof slots_); }
+void TIFFLZWEncoder::clearTable() {
+  for (size_t index = 0; index < usedCount_; ++index) slots_[used_[index]] = 0;
+  usedCount_ = 0;
+}
 
 uint32_t TIFFLZWEncoder::find(uint32_t pair, size_t *slot) const {
   size_t index = (pair * 0x9E3779B1u) >> (32 - kSlotBits);
@@ -70,8 +73,12 @@ uint32_t TIFFLZWEncoder::find(uint32_t pair, size_t *slot) const {
 
 void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
                                  std::vector<uint8_t> *output) {
-  output->resize(maxStripSize(length));
-  BitWriter writer{output->data()};
+  const size_t most = maxStripSize(length);
+  if (packedSize_ < most) {
+    packed_.reset(new uint8_t[most]);
+    packedSize_ = most;
+  }
+  BitWriter writer{packed_.get()};
   int bits = kBitsMin;
   uint32_t maxCode = MaxCode(kBitsMin);
   uint32_t nextCode = kCodeFirst;
@@ -107,7 +114,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
       }
       writer.put(prefix, bits);
       prefix = byte;
-      slots_[slot] = (pair << 12) | nextCode;
+      insert(slot, (pair << 12) | nextCode);
       ++nextCode;
       if (nextCode == kCodeMax - 1) {
         restart();
@@ -144,7 +151,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   }
   writer.put(kCodeEndOfInformation, bits);
   writer.finish();
-  output->resize(static_cast<size_t>(writer.out - output->data()));
+  output->assign(packed_.get(), writer.out);
 }
 
 }  // namespace ardix::platform

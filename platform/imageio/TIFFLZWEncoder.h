@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ardix::platform {
@@ -15,7 +16,7 @@ namespace ardix::platform {
 class TIFFLZWEncoder {
  public:
   // Replaces output with the compressed form of one whole strip (output's
-  // memory is reused when it has room for maxStripSize(length) bytes).
+  // memory is reused when it has room for it).
   void encodeStrip(const uint8_t *bytes, size_t length, std::vector<uint8_t> *output);
   // The most bytes a strip of length bytes needs while it is compressed:
   // 12 bits per input byte, a clear code per table, and the opening clear,
@@ -36,8 +37,21 @@ class TIFFLZWEncoder {
   // The code of prefix followed by byte, or 0 with *slot the empty place
   // where the pair goes.
   uint32_t find(uint32_t pair, size_t *slot) const;
+  void insert(size_t slot, uint32_t entry) {
+    slots_[slot] = entry;
+    used_[usedCount_++] = static_cast<uint16_t>(slot);
+  }
 
   uint32_t slots_[kSlots] = {};
+  // The slots filled since the last clear: a table holds fewer than 4096
+  // codes, so clearing them is far less work than clearing every slot (a
+  // strip is often only a few kilobytes).
+  uint16_t used_[4096] = {};
+  size_t usedCount_ = 0;
+  // Where a strip's codes are packed before they are copied out: grown to
+  // the largest strip, never cleared.
+  std::unique_ptr<uint8_t[]> packed_;
+  size_t packedSize_ = 0;
 };
 
 }  // namespace ardix::platform

@@ -353,6 +353,17 @@ void VKTIFFPutBytes(VKTIFFWriterState *state, const uint8_t *bytes, int64_t coun
   VKTIFFAppendBytes(state, bytes, count);
 }
 
+uint8_t *VKTIFFTakeImageArea(VKTIFFWriterState *state, int64_t count) {
+  if (state == nullptr || state->writePosition == nullptr || count <= 0 ||
+      count > state->remaining) {
+    return nullptr;
+  }
+  uint8_t *area = state->writePosition;
+  state->writePosition += count;
+  state->remaining -= static_cast<int32_t>(count);
+  return area;
+}
+
 void VKTIFFAppendBytes(VKTIFFWriterState *state, const void *bytes, int64_t count) {
   if (state == nullptr || !state->output || bytes == nullptr || count <= 0) return;
   void *destination = state->output->appendElements(count, false);

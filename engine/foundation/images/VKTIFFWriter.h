@@ -96,6 +96,10 @@ void VKTIFFReserveImageData(VKTIFFWriterState *state);
 void VKTIFFPutByte(VKTIFFWriterState *state, uint8_t byte);
 // The same for count bytes at once.
 void VKTIFFPutBytes(VKTIFFWriterState *state, const uint8_t *bytes, int64_t count);
+// The next count bytes of the reserved image area, to be filled by the
+// caller as VKTIFFPutBytes would put them; null (nothing taken) when the
+// area has fewer left.
+uint8_t *VKTIFFTakeImageArea(VKTIFFWriterState *state, int64_t count);
 void VKTIFFAppendBytes(VKTIFFWriterState *state, const void *bytes, int64_t count);
 // Appends the entry's 12 bytes in the state's byte order, its value field
 // written as typeOverride says (or as its own type when 0).

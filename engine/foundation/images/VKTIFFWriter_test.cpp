@@ -213,7 +213,7 @@ TEST(VKTIFFWriter, UsesLongSizesAbove65535) {
 TEST(VKTIFFWriter, AppendsBytesPastTheImageArea) {
   // One byte at a time, all at once, and split across the area's end.
   const uint8_t bytes[] = {1, 2, 3, 4};
-  for (int way = 0; way < 3; ++way) {
+  for (int way = 0; way < 4; ++way) {
     VKTIFFWriterState state;
     state.width = 2;
     state.height = 1;
@@ -227,10 +227,18 @@ TEST(VKTIFFWriter, AppendsBytesPastTheImageArea) {
       for (uint8_t byte : bytes) VKTIFFPutByte(&state, byte);
     } else if (way == 1) {
       VKTIFFPutBytes(&state, bytes, 4);
-    } else {
+    } else if (way == 2) {
       VKTIFFPutBytes(&state, bytes, 1);
       VKTIFFPutBytes(&state, bytes + 1, 2);
       VKTIFFPutBytes(&state, bytes + 3, 1);
+    } else {
+      // Filled in place while the area holds the bytes, then put.
+      uint8_t *area = VKTIFFTakeImageArea(&state, 1);
+      ASSERT_NE(area, nullptr);
+      area[0] = bytes[0];
+      EXPECT_EQ(VKTIFFTakeImageArea(&state, 2), nullptr);
+      VKTIFFPutBytes(&state, bytes + 1, 3);
+      EXPECT_EQ(VKTIFFTakeImageArea(&state, 1), nullptr);
     }
     SCOPED_TRACE(way);
     ASSERT_EQ(state.output->length(), length + 2);

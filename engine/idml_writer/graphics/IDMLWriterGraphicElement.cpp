@@ -334,7 +334,10 @@ void IDMLWriter::planPictureImage(const VKPageItemRec *item, std::vector<VKPlann
   // A picture kept in its own format is written as it is: nothing to make
   // ahead, and it would only hold a place in the workers' window.
   if (target == 0) return;
-  plan->push_back({pictureSource(graphic), target});
+  // The output folder shares the extraction folder's file system, so a
+  // worker's finished file is renamed there rather than written again.
+  const char *folder = outputFolder->UTF8String();
+  plan->push_back({pictureSource(graphic), target, folder != nullptr ? folder : ""});
 }
 
 int32_t IDMLWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t level) {

@@ -337,6 +337,10 @@ void putIntoTIFF(void *target, const uint8_t *bytes, int64_t count) {
   VKTIFFPutBytes(static_cast<VKTIFFWriterState *>(target), bytes, count);
 }
 
+uint8_t *takeTIFFArea(void *target, int64_t count) {
+  return VKTIFFTakeImageArea(static_cast<VKTIFFWriterState *>(target), count);
+}
+
 void appendToRows(void *target, const uint8_t *bytes, int64_t count) {
   static_cast<std::vector<uint8_t> *>(target)->insert(
       static_cast<std::vector<uint8_t> *>(target)->end(), bytes, bytes + count);
@@ -557,7 +561,7 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object) 
     VKTIFFWriteHeader(&state);
     VKTIFFReserveImageData(&state);
     output.dataOffset = state.imageOffset;
-    const VKPDFImageSink sink = {&state, putIntoTIFF};
+    const VKPDFImageSink sink = {&state, putIntoTIFF, takeTIFFArea};
     result = VKPDFWriteImageSamples(context, xobject, &sink);
   }
   VKReleaseAndNull(&output.data);

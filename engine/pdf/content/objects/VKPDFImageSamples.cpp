@@ -223,7 +223,11 @@ class PixelConverter {
       }
     } else {
       for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
-        std::copy_n(indexedColors_[row[x * step]], 3, out);
+        // Three bytes copied one by one: a call per pixel costs more.
+        const uint8_t *color = indexedColors_[row[x * step]];
+        out[0] = color[0];
+        out[1] = color[1];
+        out[2] = color[2];
         if (alpha) out[3] = kOpaque;
       }
     }
@@ -417,36 +421,37 @@ void setUpSeparationColor(VKPDFXObject *xobject) {
 }
 
 // Packs one bit per pixel, most significant first.
-void putBit(std::vector<uint8_t> *bytes, int64_t pixel, bool set) {
-  if (set) (*bytes)[static_cast<size_t>(pixel / 8)] |= static_cast<uint8_t>(0x80 >> (pixel % 8));
+void putBit(uint8_t *bytes, int64_t pixel, bool set) {
+  if (set) bytes[static_cast<size_t>(pixel / 8)] |= static_cast<uint8_t>(0x80 >> (pixel % 8));
 }
 
-void convertRow(PixelConverter *converter, const VKPDFImageOutput &output,
-                std::vector<uint8_t> *bytes) {
-  std::fill(bytes->begin(), bytes->end(), 0);
+// Converts the current row into the size bytes at out.
+void convertRow(PixelConverter *converter, const VKPDFImageOutput &output, uint8_t *out,
+                size_t size) {
+  // The direct conversions write every byte of the row or none.
   const bool alpha = (output.flags & kVKPDFImageOutputAlpha) != 0;
   if (output.colorMode == kRGBMode &&
-      converter->directRGB(output.windowLeft, output.windowRight, alpha, bytes->data(), bytes->size())) {
+      converter->directRGB(output.windowLeft, output.windowRight, alpha, out, size)) {
     return;
   }
   if (output.colorMode == kGrayMode && output.bitsPerSample != 1 &&
-      converter->directGray(output.windowLeft, output.windowRight, alpha, bytes->data(),
-                            bytes->size())) {
+      converter->directGray(output.windowLeft, output.windowRight, alpha, out, size)) {
     return;
   }
+  std::fill_n(out, size, 0);
   size_t position = 0;
   auto put = [&](uint8_t byte) {
-    if (position < bytes->size()) (*bytes)[position++] = byte;
+    if (position < size) out[position++] = byte;
   };
   for (int64_t x = output.windowLeft; x < output.windowRight; ++x) {
     const int64_t column = x - output.windowLeft;
     switch (output.colorMode) {
       case kBitmapMode:
-        putBit(bytes, column, converter->inked(x));
+        putBit(out, column, converter->inked(x));
         break;
       case kGrayMode: {
         if (output.bitsPerSample == 1) {
-          putBit(bytes, column, !converter->inked(x));
+          putBit(out, column, !converter->inked(x));
           break;
         }
         const uint8_t gray = converter->gray(x);
@@ -511,10 +516,18 @@ int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
     VKPDFReadImageRow(context, xobject);
     if (y < output.windowTop) continue;
     converter.setRow(output.row->bytes(), y);
-    convertRow(&converter, output, &bytes);
-    if (sink != nullptr && sink->putBytes != nullptr) {
-      sink->putBytes(sink->target, bytes.data(), static_cast<int64_t>(bytes.size()));
+    // Converted in the file's own image area where the sink offers it,
+    // else through a row of its own.
+    const auto size = static_cast<int64_t>(bytes.size());
+    uint8_t *area = sink != nullptr && sink->takeArea != nullptr && size > 0
+                        ? sink->takeArea(sink->target, size)
+                        : nullptr;
+    if (area != nullptr) {
+      convertRow(&converter, output, area, bytes.size());
+      continue;
     }
+    convertRow(&converter, output, bytes.data(), bytes.size());
+    if (sink != nullptr && sink->putBytes != nullptr) sink->putBytes(sink->target, bytes.data(), size);
   }
   VKPDFEndImageRows(xobject);
   return context->cancelFlag != 0 ? kVKPDFStatusCancelled : 0;

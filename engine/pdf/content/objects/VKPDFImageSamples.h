@@ -16,6 +16,9 @@ struct VKPDFXObject;
 struct VKPDFImageSink {
   void *target = nullptr;
   void (*putBytes)(void *target, const uint8_t *bytes, int64_t count) = nullptr;
+  // Where the next count bytes may be converted in place (taken as put),
+  // or null when they must go through putBytes. Optional.
+  uint8_t *(*takeArea)(void *target, int64_t count) = nullptr;
 };
 
 // Bytes of one converted row for the output's width, mode, bits per sample
