@@ -72,6 +72,8 @@ struct VKPDFResourceLimits {
   int32_t savedGraphicsStates = kVKPDFMaxSavedStates;
   // Bytes of decoded object streams kept for later lookups.
   int64_t objectStreamCacheBytes = kVKPDFMaxObjectStreamCacheBytes;
+  // Bytes of decoded page and form content kept for their next reading.
+  int64_t keptContentBytes = kVKPDFMaxKeptContentBytes;
 };
 
 // The defaults every new context copies. Setting them affects readings

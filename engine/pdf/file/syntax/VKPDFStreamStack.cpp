@@ -159,7 +159,7 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   } else {
     VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
                          &context->windowPosition, chainLength);
-    const int64_t room = kVKPDFMaxKeptContentBytes -
+    const int64_t room = context->limits.keptContentBytes -
                          (context->keptStreams != nullptr ? context->keptStreams->keptBytes() : 0);
     if (keepable && stream->keepDecoded && stream->top != nullptr && room > 0) {
       stream->recorder = std::make_unique<VKPDFRecordingSource>(stream->top, room);
@@ -177,7 +177,7 @@ void VKPDFCloseStream(VKPDFContext *context, VKPDFStream *stream) {
   if (stream->recorder != nullptr && stream->recorder->complete() &&
       (stream->flags & kVKPDFStreamLimitReached) == 0) {
     if (context->keptStreams == nullptr)
-      context->keptStreams = std::make_unique<VKPDFKeptStreams>(kVKPDFMaxKeptContentBytes);
+      context->keptStreams = std::make_unique<VKPDFKeptStreams>(context->limits.keptContentBytes);
     context->keptStreams->keep(stream->keptKey, stream->recorder->takeBytes());
   }
   VKPDFFreeFilterChain(stream);

@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -332,6 +333,18 @@ TEST(VKPDFStreamStack, OnlyWholeStreamsWithinTheLimitsAreKept) {
   EXPECT_NE(cut.flags & kVKPDFStreamLimitReached, 0);
   VKPDFCloseStream(&pdf.context, &cut);
   EXPECT_EQ(kept(), 0);
+
+  // Larger than the reading's budget for kept content.
+  pdf.context.limits.keptContentBytes = 100;
+  VKPDFStream large;
+  VKPDFStreamInit(&large);
+  VKPDFStreamAddFilter(&large, kVKPDFFilterASCIIHex);
+  large.keepDecoded = true;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &large, length, offset, 1), 0);
+  EXPECT_EQ(TokensToEnd(pdf).size(), 1500u);
+  VKPDFCloseStream(&pdf.context, &large);
+  EXPECT_EQ(kept(), 0);
+  pdf.context.limits.keptContentBytes = kVKPDFMaxKeptContentBytes;
 
   // Read whole, but another opening (other filters) is not served its bytes.
   VKPDFStream whole;
