@@ -368,6 +368,14 @@ int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_
   return taken;
 }
 
+int64_t VKPDFReadWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count) {
+  if (count <= 0 || VKPDFInputExhausted(context)) return 0;
+  const int64_t taken = VKPDFTakeWindowBytes(context, destination, count);
+  if (taken > 0) return taken;
+  destination[0] = VKPDFNextChar(context);
+  return 1;
+}
+
 int32_t VKPDFSkipLine(VKPDFContext *context) {
   while (!VKPDFInputExhausted(context)) {
     const uint8_t byte = VKPDFNextChar(context);
