@@ -670,16 +670,11 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
       return;
     }
     for (int index = 0; index < 4; ++index) bytes[index] = static_cast<uint8_t>(size >> (24 - 8 * index));
-    // What the window holds is copied at once; the byte before a refill is
-    // read alone, as the lexer wants.
     uint32_t index = 4;
-    while (index < size && !VKPDFInputExhausted(reading)) {
-      const int64_t taken = VKPDFTakeWindowBytes(reading, bytes + index, size - index);
-      if (taken > 0) {
-        index += static_cast<uint32_t>(taken);
-        continue;
-      }
-      bytes[index++] = VKPDFNextChar(reading);
+    while (index < size) {
+      const int64_t taken = VKPDFReadWindowBytes(reading, bytes + index, size - index);
+      if (taken == 0) break;
+      index += static_cast<uint32_t>(taken);
     }
     space->iccProfile = profile;
     const bool signed_ = size >= 40 && memcmp(bytes + 36, "acsp", 4) == 0;

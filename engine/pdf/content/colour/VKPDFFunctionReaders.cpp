@@ -150,11 +150,38 @@ bool readCommonKey(VKPDFContext *context, VKPDFColorSpace *space) {
   return true;
 }
 
-// The samples of a shading function: c0 from the first, c1 from the last.
+// The colour of one sample in the model of the space's colour.
+void applySample(VKPDFColorEntry *copy, const uint16_t *sample, int32_t model, int32_t outputs) {
+  if (model == kVKPDFModelLab) {
+    labFromSample(copy, sample);
+  } else if (model == kVKPDFModelRGB) {
+    memcpy(copy->rgb, sample, sizeof copy->rgb);
+    VKPDFColorEntryCMYKFromRGB(copy);
+  } else if (model == kVKPDFModelGray) {
+    copy->cmyk[0] = copy->cmyk[1] = copy->cmyk[2] = 0;
+    copy->cmyk[3] = static_cast<uint16_t>(65535 - sample[0]);
+    VKPDFColorEntryRGBFromCMYK(copy);
+  } else if (outputs == 1) {
+    copy->cmyk[0] = copy->cmyk[1] = copy->cmyk[2] = 0;
+    copy->cmyk[3] = sample[0];
+    VKPDFColorEntryRGBFromCMYK(copy);
+  } else if (outputs == 3) {
+    memcpy(copy->rgb, sample, sizeof copy->rgb);
+    VKPDFColorEntryCMYKFromRGB(copy);
+  } else {
+    memcpy(copy->cmyk, sample, sizeof copy->cmyk);
+    VKPDFColorEntryRGBFromCMYK(copy);
+  }
+}
+
+// The samples of a shading function: c0 from the first, c1 from the last
+// complete one. Only those two are converted: a sample's colour depends on
+// the sample alone.
 void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   VKPDFFunction &function = space->function;
   VKPDFColorEntry copy = space->color;
   uint16_t sample[4] = {0, 0, 0, 65535};
+  uint16_t lastComplete[4] = {0, 0, 0, 65535};
   double low[4];
   double high[4];
   for (int output = 0; output < 4; ++output) {
@@ -166,6 +193,7 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   const int32_t outputs = std::clamp(function.outputCount, 0, 4);
   SampleReader reader(context, function.bitsPerSample);
   const int32_t count = std::min(function.size, kVKPDFMaxFunctionSamples);
+  int32_t completeCount = 0;
   for (int32_t index = 0; index < count; ++index) {
     bool complete = true;
     for (int32_t output = 0; output < outputs && complete; ++output) {
@@ -177,28 +205,14 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
       if (index > 0) function.size = index - 1;
       break;
     }
-    if (model == kVKPDFModelLab) {
-      labFromSample(&copy, sample);
-    } else if (model == kVKPDFModelRGB) {
-      memcpy(copy.rgb, sample, sizeof copy.rgb);
-      VKPDFColorEntryCMYKFromRGB(&copy);
-    } else if (model == kVKPDFModelGray) {
-      copy.cmyk[0] = copy.cmyk[1] = copy.cmyk[2] = 0;
-      copy.cmyk[3] = static_cast<uint16_t>(65535 - sample[0]);
-      VKPDFColorEntryRGBFromCMYK(&copy);
-    } else if (outputs == 1) {
-      copy.cmyk[0] = copy.cmyk[1] = copy.cmyk[2] = 0;
-      copy.cmyk[3] = sample[0];
-      VKPDFColorEntryRGBFromCMYK(&copy);
-    } else if (outputs == 3) {
-      memcpy(copy.rgb, sample, sizeof copy.rgb);
-      VKPDFColorEntryCMYKFromRGB(&copy);
-    } else {
-      memcpy(copy.cmyk, sample, sizeof copy.cmyk);
-      VKPDFColorEntryRGBFromCMYK(&copy);
+    ++completeCount;
+    memcpy(lastComplete, sample, sizeof lastComplete);
+    if (index == 0) {
+      applySample(&copy, sample, model, outputs);
+      if (function.hasEndpoints == 0) function.c0 = copy;
     }
-    if (index == 0 && function.hasEndpoints == 0) function.c0 = copy;
   }
+  if (completeCount > 1) applySample(&copy, lastComplete, model, outputs);
   if (function.hasEndpoints == 0) {
     function.c1 = copy;
     space->color = function.c0;

@@ -144,14 +144,9 @@ bool readStreamBytes(VKPDFContext *context, std::vector<uint8_t> *bytes, int64_t
   while (!VKPDFInputExhausted(context)) {
     const auto size = static_cast<int64_t>(bytes->size());
     if (size >= limit) return false;
-    // What the window holds is copied at once; the byte before a refill is
-    // read alone, as the lexer wants.
-    const int64_t taken = VKPDFTakeWindowBytes(context, chunk, std::min(limit - size, kChunk));
-    if (taken > 0) {
-      bytes->insert(bytes->end(), chunk, chunk + taken);
-      continue;
-    }
-    bytes->push_back(VKPDFNextChar(context));
+    const int64_t taken = VKPDFReadWindowBytes(context, chunk, std::min(limit - size, kChunk));
+    if (taken == 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + taken);
   }
   return true;
 }

@@ -65,7 +65,11 @@ std::optional<uint32_t> embeddedGlyphOfCode(const VKPDFFont *font, int32_t code)
   if (font->cgFont == nullptr || code < 0 || code > 255) return std::nullopt;
   const char *name = font->codeTable[code].glyphName;
   if (name[0] != 0) {
-    if (std::optional<uint32_t> glyph = font->cgFont->glyphForName(name)) return glyph;
+    // The font record keeps the program's answers by name.
+    if (std::optional<uint32_t> glyph =
+            VKPDFProgramGlyphForName(const_cast<VKPDFFont *>(font), name)) {
+      return glyph;
+    }
   }
   if (std::optional<uint32_t> glyph = font->cgFont->glyphForCode(static_cast<uint32_t>(code))) {
     return glyph;
@@ -106,25 +110,49 @@ void giveInstalledCharacters(VKGlyphConversionRec *record) {
   record->installedCharacters.shrink_to_fit();
 }
 
-// The embedded glyph of the name the encoding gives the code, else the
-// first with the code; -1 when none.
-int32_t glyphOfNameOrCode(const VKGlyphConversionRec *record, int32_t code) {
-  const VKPDFFont *font = record->font;
+// The index of the record's embedded glyphs, made again when the list is
+// another one or, for the codes, after a code changed.
+VKGlyphLookupIndex &embeddedIndexOf(VKGlyphConversionRec *record) {
+  VKGlyphLookupIndex &index = record->embeddedIndex;
   const std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
-  const int32_t count = static_cast<int32_t>(glyphs.size());
-  if (code >= 0 && code < 256 && font->codeTable[code].glyphName[0] != '\0') {
-    const char *name = font->codeTable[code].glyphName;
-    // The first characters are compared before the names: this runs for
-    // every character the glyph analysis reads.
-    for (int32_t index = 0; index < count; ++index) {
-      if (glyphs[index].name[0] == name[0] && std::strcmp(glyphs[index].name, name) == 0)
-        return index;
+  if (index.glyphs != glyphs.data() || index.count != glyphs.size()) {
+    index.glyphs = glyphs.data();
+    index.count = glyphs.size();
+    index.byName.clear();
+    index.codesValid = false;
+    index.byName.reserve(glyphs.size());
+    // The first glyph of a name wins, as a walk of the list finds it.
+    for (size_t at = 0; at < glyphs.size(); ++at) {
+      const VKGlyphInfo &glyph = glyphs[at];
+      index.byName.emplace(std::string_view(glyph.name, strnlen(glyph.name, sizeof glyph.name)),
+                           static_cast<int32_t>(at));
     }
   }
-  for (int32_t index = 0; index < count; ++index) {
-    if (glyphs[index].code == code) return index;
+  if (!index.codesValid) {
+    index.byCode.clear();
+    index.byCode.reserve(glyphs.size());
+    for (size_t at = 0; at < glyphs.size(); ++at)
+      index.byCode.emplace(glyphs[at].code, static_cast<int32_t>(at));
+    index.codesValid = true;
   }
-  return -1;
+  return index;
+}
+
+// The embedded glyph of the name the encoding gives the code, else the
+// first with the code; -1 when none.
+int32_t glyphOfNameOrCode(VKGlyphConversionRec *record, int32_t code) {
+  const VKPDFFont *font = record->font;
+  const std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
+  if (glyphs.empty()) return -1;
+  VKGlyphLookupIndex &index = embeddedIndexOf(record);
+  if (code >= 0 && code < 256 && font->codeTable[code].glyphName[0] != '\0') {
+    const char *name = font->codeTable[code].glyphName;
+    const auto found =
+        index.byName.find(std::string_view(name, strnlen(name, sizeof font->codeTable[code].glyphName)));
+    if (found != index.byName.end()) return found->second;
+  }
+  const auto found = index.byCode.find(code);
+  return found != index.byCode.end() ? found->second : -1;
 }
 
 int32_t compareGlyph(VKPDFContext *context, VKData **holder, VKGlyphConversionRec *record,
@@ -138,6 +166,7 @@ int32_t compareGlyph(VKPDFContext *context, VKData **holder, VKGlyphConversionRe
   VKGlyphInfo &glyph = record->embedded.glyphs[index];
   const int32_t matched = VKMatchGlyph(record, &glyph, 0, 1);
   glyph.flags |= kVKGlyphUsed | kVKGlyphLookedUp;
+  if (glyph.code != code) record->embeddedIndex.codesValid = false;
   glyph.code = code;
   if (matched != 0) {
     if ((glyph.flags & kVKGlyphFromEditedSet) != 0 && !glyph.chars.empty()) {
@@ -257,6 +286,7 @@ void VKAssignCFFCodes(VKGlyphConversionRec *record) {
   if (!isCFF(font) || isSfnt(font)) return;
   std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
   const int32_t count = static_cast<int32_t>(glyphs.size());
+  record->embeddedIndex.codesValid = false;
   int32_t next = record->embedded.firstGlyph();
   const auto assign = [&](int32_t first, int32_t numberLeft) {
     for (int32_t offset = 0; offset <= numberLeft && next < count; ++offset) {
@@ -288,6 +318,7 @@ void VKAssignCFFCodes(VKGlyphConversionRec *record) {
 int32_t VKLoadEmbeddedGlyphs(VKGlyphConversionRec *record) {
   VKLoadGlyphList(record, &record->embedded);
   VKAssignCFFCodes(record);
+  record->embeddedIndex = VKGlyphLookupIndex();
   return 1;
 }
 

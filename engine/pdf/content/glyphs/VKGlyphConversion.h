@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/geometry/VKRect.h"
@@ -178,6 +180,17 @@ struct VKGlyphEditorRequest {
 // The record bit: some glyph has a non-empty suggestion.
 constexpr uint32_t kVKRecordHasSuggestion = 0x1;
 
+// The embedded glyphs by name and by code (the first glyph of each), made
+// on first use: a code is looked up for every character read. The maps
+// belong to one glyph list and are made again for another.
+struct VKGlyphLookupIndex {
+  const VKGlyphInfo *glyphs = nullptr;
+  size_t count = 0;
+  bool codesValid = false;
+  std::unordered_map<std::string_view, int32_t> byName;
+  std::unordered_map<int32_t, int32_t> byCode;
+};
+
 // One PDF font's glyph data.
 struct VKGlyphConversionRec {
   VKPDFFont *font = nullptr;
@@ -188,6 +201,7 @@ struct VKGlyphConversionRec {
   VKGlyphChars suggestion;
   uint32_t flags = 0;
   VKGlyphFont embedded;
+  VKGlyphLookupIndex embeddedIndex;
   VKGlyphFont installed;
   bool installedTried = false;
   // Per installed glyph id, the lowest UTF-16 value mapped to it.

@@ -65,6 +65,39 @@ TEST(VKAssignCFFCodes, EncodingRangesStopAtTheLastGlyph) {
   font.programTables.cffEncodings = nullptr;
 }
 
+// A simple font's codes find their embedded glyph by the encoding's glyph
+// name (the first glyph of that name), else by code (the first glyph of
+// that code).
+TEST(VKLookupGlyphChars, FindsTheFirstGlyphByNameElseByCode) {
+  VKPDFFont font;
+  VKPDFFontInit(&font);
+  std::strcpy(font.codeTable[65].glyphName, "A");
+  std::strcpy(font.codeTable[67].glyphName, "missing");
+  auto *record = new VKGlyphConversionRec();
+  record->font = &font;
+  const auto glyph = [](const char *name, int32_t code, char16_t unit) {
+    VKGlyphInfo info;
+    std::strcpy(info.name, name);
+    info.code = code;
+    info.chars.units[0] = unit;
+    return info;
+  };
+  record->embedded.glyphs = {glyph(".notdef", 0, 0),    glyph("A", 1, 'A'),  glyph("A", 2, 'X'),
+                             glyph("g3", 66, 'B'),     glyph("g4", 66, 'C'), glyph("g5", 67, 'D'),
+                             glyph("g6", 65, 'E')};
+  auto *holder = new VKData(sizeof(void *), 1, 0, 0, true);
+  std::memcpy(holder->bytes(), &record, sizeof record);
+  const std::pair<int32_t, char16_t> cases[] = {{65, 'A'}, {66, 'B'}, {67, 'D'}, {90, 0}};
+  for (const auto &[code, expected] : cases) {
+    VKGlyphChars chars;
+    EXPECT_EQ(VKLookupGlyphChars(nullptr, &holder, code, &chars), expected != 0 ? 1 : 0) << code;
+    EXPECT_EQ(chars.units[0], expected) << code;
+  }
+  EXPECT_NE(record->embedded.glyphs[1].flags & kVKGlyphUsed, 0);
+  EXPECT_EQ(record->embedded.glyphs[2].flags & kVKGlyphUsed, 0);
+  VKFreeGlyphConversion(&holder);
+}
+
 // A bitmap of the given rows ('#' ink) in the embedded cell.
 void paint(VKGlyphConversionRec *record, const std::vector<std::string> &rows) {
   VKGlyphBitmap &bitmap = record->matching;

@@ -77,6 +77,10 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   VKPDFLoadResources(context, form.header.resources);
   VKPDFStream stream;
   VKPDFXObjectPrepareStream(&form, &stream);
+  // A form is read wherever it is placed, in both readings of a page: its
+  // decoded content is kept.
+  stream.reuseKept = true;
+  stream.keepDecoded = true;
   if (VKPDFOpenStream(context, &stream, form.streamLength, form.streamOffset, 1) != 0) return;
 
   const int64_t savedDepth =

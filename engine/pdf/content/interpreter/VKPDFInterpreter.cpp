@@ -162,25 +162,45 @@ void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   context->content->interpreter.operandCount = 0;
 }
 
+// The token is exactly the two units given (second 0: the one unit).
+bool tokenIsShort(const VKPDFContext *context, char16_t first, char16_t second) {
+  const VKUniStr1024 &token = context->token;
+  return second == 0 ? token.count == 1 && token.units[0] == first
+                     : token.count == 2 && token.units[0] == first && token.units[1] == second;
+}
+
 int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (VKPDFTokenIsEmpty(context)) return kVKPDFTokenDone;
-  if (VKPDFTokenIsComment(context)) {
-    VKPDFSkipComment(context);
-    return kVKPDFTokenDone;
+  // Sorted by the first unit: this runs for every token of every page.
+  switch (context->token.units[0]) {
+    case '%':
+      VKPDFSkipComment(context);
+      return kVKPDFTokenDone;
+    case 'e':
+      if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream"))
+        return kVKPDFTokenStop;
+      break;
+    case '<':
+      if (tokenIsShort(context, '<', '<')) {
+        VKPDFSkipDictionary(context, 0);
+        return kVKPDFTokenDone;
+      }
+      break;
+    case '>':
+      if (tokenIsShort(context, '>', '>')) return kVKPDFTokenDone;
+      break;
+    case '[':
+      if (tokenIsShort(context, '[', 0)) return scanArray(context, page);
+      break;
+    default:
+      break;
   }
-  if (VKPDFTokenIs(context, "endobj") || VKPDFTokenIs(context, "endstream")) return kVKPDFTokenStop;
-  if (VKPDFTokenIs(context, "<<")) {
-    VKPDFSkipDictionary(context, 0);
-    return kVKPDFTokenDone;
-  }
-  if (VKPDFTokenIs(context, ">>")) return kVKPDFTokenDone;
-  if (VKPDFTokenIs(context, "[")) return scanArray(context, page);
   if (VKPDFTokenIsOperand(context)) {
     pushOperand(context);
     return kVKPDFTokenDone;
   }
   if (tokenStartsWith(context, '/')) return handleName(context, page);
-  if (VKPDFTokenIs(context, "(") || VKPDFTokenIs(context, "<")) {
+  if (tokenIsShort(context, '(', 0) || tokenIsShort(context, '<', 0)) {
     // Shown at once, before its operator; the numbers before it stay the
     // operands of that operator (aw ac string ").
     VKPDFReadStringToken(context, page);

@@ -162,6 +162,13 @@ int32_t VKPDFOpenContentStream(VKPDFContext *context) {
   auto openData = [&] {
     stream->decryptionNumber = ref->number;
     stream->decryptionGeneration = ref->generation;
+    // The glyph analysis reads every page before the page loop reads it
+    // again: its decoded content is kept for that one later reading.
+    const bool analysing =
+        context->content != nullptr && context->content->glyphAnalysis.analysisPass != 0;
+    stream->reuseKept = true;
+    stream->keepDecoded = analysing;
+    stream->dropKeptAfterUse = !analysing;
     if (length < 0) length = 0;
     opened = VKPDFOpenStream(context, stream, length, VKPDFTell(context), 1) != 0 ? 0 : 1;
   };

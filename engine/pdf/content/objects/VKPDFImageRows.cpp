@@ -73,19 +73,14 @@ void readBytes(VKPDFContext *context, VKPDFXObject *xobject, uint8_t *destinatio
       memset(destination + index, 0, static_cast<size_t>(count - index));
       return;
     }
-    if (VKPDFInputExhausted(context)) {
-      destination[index++] = 0;
-      ++output.sampleIndex;
-      continue;
+    // A byte past the end of the data reads 0.
+    int64_t taken = VKPDFReadWindowBytes(context, destination + index, count - index);
+    if (taken == 0) {
+      destination[index] = 0;
+      taken = 1;
     }
-    const int64_t taken = VKPDFTakeWindowBytes(context, destination + index, count - index);
-    if (taken > 0) {
-      index += taken;
-      output.sampleIndex += taken;
-      continue;
-    }
-    destination[index++] = VKPDFNextChar(context);
-    ++output.sampleIndex;
+    index += taken;
+    output.sampleIndex += taken;
   }
 }
 

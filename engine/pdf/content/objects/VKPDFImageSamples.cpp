@@ -253,9 +253,19 @@ class PixelConverter {
     if (bits_ != 8 || invert_ || xobject_->imageKind != kVKPDFImageGray) return false;
     const size_t pixelBytes = alpha ? 2 : 1;
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    // The columns whose sample lies in the row are read without testing it
+    // against the row's end (one copy for a plain row); the rest are 0.
+    const int64_t inside =
+        std::clamp<int64_t>(rowSamples_ >= 1 ? (rowSamples_ - 1) / components_ + 1 : 0, left, right);
+    const uint8_t *row = row_;
+    const int64_t step = components_;
+    if (!alpha && step == 1) {
+      std::copy(row + left, row + inside, out);
+      std::fill(out + (inside - left), out + (right - left), uint8_t{0});
+      return true;
+    }
     for (int64_t x = left; x < right; ++x, out += pixelBytes) {
-      const int64_t index = x * components_;
-      const uint8_t level = index < rowSamples_ ? row_[index] : 0;
+      const uint8_t level = x < inside ? row[x * step] : 0;
       out[0] = level;
       if (alpha) out[1] = mask_ ? static_cast<uint8_t>(255 - level) : kOpaque;
     }

@@ -2,8 +2,10 @@
 
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
+#include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -342,7 +344,12 @@ struct VKPDFProgramGlyphCache {
     int32_t units = 0;
   };
   std::unordered_map<uint32_t, Advance> advances;  // by glyph: only the glyphs asked for
-  std::unordered_map<std::string, std::optional<uint32_t>> glyphsByName;
+  // Looked up by the name as it stands, without making a string per call.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  std::unordered_map<std::string, std::optional<uint32_t>, NameHash, std::equal_to<>> glyphsByName;
 };
 
 namespace {
@@ -380,7 +387,7 @@ std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *gl
   if (font == nullptr || font->cgFont == nullptr || glyphName == nullptr) return std::nullopt;
   VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
   if (cache == nullptr) return font->cgFont->glyphForName(glyphName);
-  const auto found = cache->glyphsByName.find(glyphName);
+  const auto found = cache->glyphsByName.find(std::string_view(glyphName));
   if (found != cache->glyphsByName.end()) return found->second;
   const std::optional<uint32_t> glyph = font->cgFont->glyphForName(glyphName);
   cache->glyphsByName.emplace(glyphName, glyph);

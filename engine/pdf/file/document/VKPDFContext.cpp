@@ -42,5 +42,6 @@ void VKPDFContextRelease(VKPDFContext *context) {
   context->xrefSections.clear();
   context->scannedObjects = VKPDFScannedObjects();
   context->objectStreams.clear();
+  context->keptStreams.reset();
   VKPDFEncryptionClearSecrets(&context->encryption);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/security/VKPDFEncryption.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
 #include "engine/pdf/file/syntax/VKPDFObjectStreamCache.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 
@@ -197,6 +199,9 @@ struct VKPDFContext {
   int32_t extendsSeen = 0;
   int32_t followExtends = 0;
   VKPDFObjectStreamCache objectStreams;
+  // Decoded content streams kept for their next reading; made when the first
+  // is kept.
+  std::unique_ptr<VKPDFKeptStreams> keptStreams;
 
   VKPDFObjectRef currentObject;
   VKUniStr1024 token = {};

@@ -27,6 +27,9 @@ constexpr int64_t kVKPDFMaxXRefStreamLength = int64_t{1} << 26;
 // that the objects of one stream are found without decoding it again. A
 // stream larger than this is decoded anew for each of its objects.
 constexpr int64_t kVKPDFMaxObjectStreamCacheBytes = int64_t{64} << 20;
+// Decoded content kept in memory at once between two readings of a page or
+// form (VKPDFKeptStreams); a stream that does not fit is decoded again.
+constexpr int64_t kVKPDFMaxKeptContentBytes = int64_t{16} << 20;
 // Levels of the page tree below its root; deeper nodes are not read.
 constexpr int32_t kVKPDFMaxPageTreeDepth = 256;
 // Page records made for a /Count that the page tree does not fill: a larger
@@ -69,6 +72,8 @@ struct VKPDFResourceLimits {
   int32_t savedGraphicsStates = kVKPDFMaxSavedStates;
   // Bytes of decoded object streams kept for later lookups.
   int64_t objectStreamCacheBytes = kVKPDFMaxObjectStreamCacheBytes;
+  // Bytes of decoded page and form content kept for their next reading.
+  int64_t keptContentBytes = kVKPDFMaxKeptContentBytes;
 };
 
 // The defaults every new context copies. Setting them affects readings

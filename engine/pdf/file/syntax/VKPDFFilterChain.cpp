@@ -75,10 +75,11 @@ void VKPDFStreamAddFilterNode(VKPDFStream *stream, int32_t kind) {
   stream->filters.push_back(std::move(entry));
 }
 
-int32_t VKPDFOpenFilterChain(VKPDFStream *stream, std::unique_ptr<VKPDFByteSource> source,
-                             uint8_t *window, int64_t blockSize, int64_t *windowPosition,
-                             int64_t length) {
-  if (stream == nullptr || source == nullptr) return static_cast<int32_t>(kVKPDFDecoderError);
+namespace {
+
+// The chain of the source alone, delivering into the window.
+void attachSource(VKPDFStream *stream, std::unique_ptr<VKPDFByteSource> source, uint8_t *window,
+                  int64_t blockSize, int64_t *windowPosition, int64_t length) {
   stream->window = window;
   stream->blockSize = blockSize;
   stream->windowPosition = windowPosition;
@@ -87,8 +88,26 @@ int32_t VKPDFOpenFilterChain(VKPDFStream *stream, std::unique_ptr<VKPDFByteSourc
   stream->decoded = 0;
   stream->flags &= static_cast<uint8_t>(~(kVKPDFStreamEndOfData | kVKPDFStreamLimitReached));
   stream->filters.clear();
+  stream->recorder.reset();
   stream->source = std::move(source);
   stream->top = stream->source.get();
+}
+
+}  // namespace
+
+int32_t VKPDFOpenKeptChain(VKPDFStream *stream, std::unique_ptr<VKPDFByteSource> source,
+                           uint8_t *window, int64_t blockSize, int64_t *windowPosition,
+                           int64_t length) {
+  if (stream == nullptr || source == nullptr) return static_cast<int32_t>(kVKPDFDecoderError);
+  attachSource(stream, std::move(source), window, blockSize, windowPosition, length);
+  return 0;
+}
+
+int32_t VKPDFOpenFilterChain(VKPDFStream *stream, std::unique_ptr<VKPDFByteSource> source,
+                             uint8_t *window, int64_t blockSize, int64_t *windowPosition,
+                             int64_t length) {
+  if (stream == nullptr || source == nullptr) return static_cast<int32_t>(kVKPDFDecoderError);
+  attachSource(stream, std::move(source), window, blockSize, windowPosition, length);
   for (uint8_t kind : stream->parameters.filterKinds) {
     if (kind == kVKPDFFilterNone) break;
     // The image adapters read JBIG2 and JPX data undecoded.
@@ -148,6 +167,7 @@ void VKPDFResetFilterChain(VKPDFStream *stream) {
   stream->decryptedCopy = VKRef<VKData>();
   stream->decryptedPosition = 0;
   if (stream->top != nullptr) {
+    stream->recorder.reset();
     stream->filters.clear();
     stream->source.reset();
     stream->top = nullptr;

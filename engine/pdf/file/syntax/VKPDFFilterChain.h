@@ -21,6 +21,12 @@ int32_t VKPDFOpenFilterChain(VKPDFStream *stream, std::unique_ptr<VKPDFByteSourc
                              uint8_t *window, int64_t blockSize, int64_t *windowPosition,
                              int64_t length);
 
+// Builds the chain of a source whose bytes are already decoded (bytes an
+// earlier reading of the stream kept): no decoders, the same delivery.
+int32_t VKPDFOpenKeptChain(VKPDFStream *stream, std::unique_ptr<VKPDFByteSource> source,
+                           uint8_t *window, int64_t blockSize, int64_t *windowPosition,
+                           int64_t length);
+
 // Fills the window with the next decoded block, right-aligned so that its
 // last byte is at blockSize - 1, and sets the window position to its first
 // byte. 0; -1 at the end of the data (the stream's end bit is then set);

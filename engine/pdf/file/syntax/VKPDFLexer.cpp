@@ -26,13 +26,13 @@ constexpr uint8_t kLF = 10;
 constexpr uint8_t kTab = 9;
 constexpr uint32_t kTokenLimit = kVKUniStrMaxLength;
 
-bool isLineEnd(int32_t byte) { return byte == kCR || byte == kLF; }
+constexpr bool isLineEnd(int32_t byte) { return byte == kCR || byte == kLF; }
 
-bool isWhiteSpace(int32_t byte, bool withSpaces) {
+constexpr bool isWhiteSpace(int32_t byte, bool withSpaces) {
   return byte == kCR || byte == kLF || byte == kTab || (withSpaces && byte == ' ');
 }
 
-bool isDelimiter(int32_t byte) {
+constexpr bool isDelimiter(int32_t byte) {
   switch (byte) {
     case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
       return true;
@@ -368,6 +368,14 @@ int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_
   return taken;
 }
 
+int64_t VKPDFReadWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count) {
+  if (count <= 0 || VKPDFInputExhausted(context)) return 0;
+  const int64_t taken = VKPDFTakeWindowBytes(context, destination, count);
+  if (taken > 0) return taken;
+  destination[0] = VKPDFNextChar(context);
+  return 1;
+}
+
 int32_t VKPDFSkipLine(VKPDFContext *context) {
   while (!VKPDFInputExhausted(context)) {
     const uint8_t byte = VKPDFNextChar(context);
@@ -399,42 +407,101 @@ void VKPDFSkipSpaces(VKPDFContext *context, int32_t flag) {
   }
 }
 
+namespace {
+
+// The token loop's forms of VKPDFInputExhausted, VKPDFPeekChar and
+// VKPDFNextChar: while the stream goes on and the window holds the byte (and,
+// to take it, the one after it), no refill can happen and the calls would
+// do just this; otherwise they are made.
+bool inputExhausted(VKPDFContext *context) {
+  if (currentStreamEnded(context)) return true;
+  return context->windowPosition >= context->windowCount && VKPDFInputExhausted(context);
+}
+
+int32_t peekChar(VKPDFContext *context) {
+  if (!currentStreamEnded(context) && context->windowPosition < context->windowCount)
+    return context->window[context->windowPosition];
+  return VKPDFPeekChar(context);
+}
+
+uint8_t nextChar(VKPDFContext *context) {
+  if (!currentStreamEnded(context) && context->windowPosition + 1 < context->windowCount)
+    return context->window[context->windowPosition++];
+  return VKPDFNextChar(context);
+}
+
+// Bytes that continue a token as they stand: no delimiter, white space,
+// backslash or "#" (which a name decodes).
+struct RegularBytes {
+  bool table[256] = {};
+  constexpr RegularBytes() {
+    for (int byte = 0; byte < 256; ++byte) {
+      table[byte] =
+          !isDelimiter(byte) && !isWhiteSpace(byte, true) && byte != '\\' && byte != '#';
+    }
+  }
+};
+constexpr RegularBytes kRegularBytes;
+
+// Appends the regular bytes that follow in the window, stopping before the
+// window's last byte (taking that one refills the window).
+void appendRegularBytes(VKPDFContext *context) {
+  if (currentStreamEnded(context)) return;
+  VKUniStr1024 &token = context->token;
+  const uint8_t *window = context->window;
+  int64_t position = context->windowPosition;
+  const int64_t end = context->windowCount - 1;
+  uint32_t count = token.count;
+  while (position < end && count < kTokenLimit && kRegularBytes.table[window[position]]) {
+    token.units[count++] = window[position++];
+  }
+  token.units[count] = 0;
+  token.count = count;
+  context->windowPosition = position;
+}
+
+}  // namespace
+
 void VKPDFNextToken(VKPDFContext *context) {
-  VKPDFSkipWhiteSpace(context, 1);
+  // Runs for every token of every content stream: the bytes are taken from
+  // the window directly where no refill can come between.
+  while (!inputExhausted(context) && isWhiteSpace(context->window[context->windowPosition], true))
+    nextChar(context);
   clearToken(context);
   context->tokenEndedLine = false;
   VKUniStr1024 &token = context->token;
   bool isName = false;
   while (token.count < kTokenLimit) {
-    if (VKPDFInputExhausted(context)) return;
-    const int32_t next = VKPDFPeekChar(context);
+    if (inputExhausted(context)) return;
+    const int32_t next = peekChar(context);
     if (token.count == 0) {
       if (next == '(' || next == ')' || next == '{' || next == '}') {
-        appendToken(context, VKPDFNextChar(context));
+        appendToken(context, nextChar(context));
         return;
       }
       if (next == '<' || next == '>') {
-        appendToken(context, VKPDFNextChar(context));
-        if (VKPDFPeekChar(context) == next) appendToken(context, VKPDFNextChar(context));
+        appendToken(context, nextChar(context));
+        if (peekChar(context) == next) appendToken(context, nextChar(context));
         return;
       }
       isName = next == '/';
     } else if (isDelimiter(next)) {
       return;
     }
-    uint8_t byte = VKPDFNextChar(context);
-    if (byte == kCR && VKPDFPeekChar(context) == kLF) VKPDFNextChar(context);
+    uint8_t byte = nextChar(context);
+    if (byte == kCR && peekChar(context) == kLF) nextChar(context);
     if (isWhiteSpace(byte, true) || byte == '\\') {
       context->tokenEndedLine = isLineEnd(byte);
       return;
     }
     if (isName && byte == '#') {
-      const int32_t high = hexValueOrCode(VKPDFNextChar(context));
-      const int32_t low = hexValueOrCode(VKPDFNextChar(context));
+      const int32_t high = hexValueOrCode(nextChar(context));
+      const int32_t low = hexValueOrCode(nextChar(context));
       byte = static_cast<uint8_t>(high * 16 + low);
     }
     appendToken(context, byte);
     if (token.count == 1 && !isName && (byte == '[' || byte == ']')) return;
+    appendRegularBytes(context);
   }
 }
 

@@ -20,6 +20,10 @@ int32_t VKPDFPeekChar(VKPDFContext *context);
 // the window as it stands, leaving its last byte (whose taking may refill
 // the window) to VKPDFNextChar; the number copied, 0 when none can be.
 int64_t VKPDFTakeWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count);
+// Copies up to count (above 0) bytes as VKPDFNextChar gives them: what the
+// window holds at once, else the one byte whose taking refills it; the
+// number copied, 0 when the input is exhausted.
+int64_t VKPDFReadWindowBytes(VKPDFContext *context, uint8_t *destination, int64_t count);
 // True when no byte is left in the input or the current stream.
 bool VKPDFInputExhausted(VKPDFContext *context);
 // Takes bytes up to and including the next CR, LF (CR LF as one) or NUL;

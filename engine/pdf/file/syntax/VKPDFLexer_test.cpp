@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
@@ -53,6 +54,26 @@ TEST(VKPDFLexer, CutsLongTokensAt1024Bytes) {
   EXPECT_EQ(input.nextToken().size(), 1024u);
   EXPECT_EQ(input.nextToken().size(), 476u);
   EXPECT_EQ(input.nextToken(), "next");
+}
+
+// Tokens of every length end up across the window's refills: each comes
+// whole, with its name escapes decoded, wherever the window ends.
+TEST(VKPDFLexer, TokensAcrossWindowRefillsComeWhole) {
+  std::string text;
+  std::vector<std::string> expected;
+  for (int index = 0; text.size() < 3 * 4096; ++index) {
+    const std::string word(static_cast<size_t>(1 + index % 37), static_cast<char>('a' + index % 26));
+    if (index % 5 == 0) {
+      text += "/" + word + "#41" + word + (index % 2 == 0 ? "\r\n" : " ");
+      expected.push_back("/" + word + "A" + word);
+    } else {
+      text += word + (index % 3 == 0 ? "\t" : " ");
+      expected.push_back(word);
+    }
+  }
+  MemoryContext input(text);
+  for (const std::string &token : expected) ASSERT_EQ(input.nextToken(), token);
+  EXPECT_EQ(input.nextToken(), "");
 }
 
 TEST(VKPDFLexer, ReadsLiteralStrings) {

@@ -13,6 +13,7 @@
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/codecs/VKPDFByteSource.h"
 #include "engine/pdf/file/codecs/VKPDFDecoder.h"
+#include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
 
 struct VKPDFContext;
 
@@ -126,6 +127,17 @@ struct VKPDFStream {
   // The whole decrypted stream, read in place of the file.
   VKRef<VKData> decryptedCopy;
   int64_t decryptedPosition = 0;
+
+  // Kept decoded bytes (VKPDFKeptStreams), asked for before the stream is
+  // opened: an opening may be served what an earlier reading of the stream
+  // kept (reuseKept), and letting go of it then (dropKeptAfterUse) when no
+  // later reading needs it; or it records what it delivers to keep it when
+  // it closes (keepDecoded).
+  bool reuseKept = false;
+  bool keepDecoded = false;
+  bool dropKeptAfterUse = false;
+  VKPDFKeptStreamKey keptKey;
+  std::unique_ptr<VKPDFRecordingSource> recorder;
 
   // The two bytes before the current one of inline image data.
   uint8_t previousByte = 0;

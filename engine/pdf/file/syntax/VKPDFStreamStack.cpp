@@ -9,6 +9,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFStreamDecryption.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamSource.h"
@@ -139,14 +140,46 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   // Set before the chain is built: a decoder that reads its header when it
   // is made (DCT) reads through the source at once.
   stream->offset = offset;
-  VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
-                       &context->windowPosition, decryptedLength >= 0 ? decryptedLength : length);
+  const int64_t chainLength = decryptedLength >= 0 ? decryptedLength : length;
+  const bool keepable = (stream->reuseKept || stream->keepDecoded) &&
+                        (stream->flags & (kVKPDFStreamInlineImage | kVKPDFStreamFileView |
+                                          kVKPDFStreamObjectStream)) == 0 &&
+                        VKPDFKeptStreamFiltersAllowed(stream);
+  VKPDFKeptBytes kept;
+  if (keepable) {
+    stream->keptKey = VKPDFKeptStreamKeyOf(stream, length, offset);
+    if (stream->reuseKept && context->keptStreams != nullptr) {
+      kept = context->keptStreams->find(stream->keptKey);
+      if (kept != nullptr && stream->dropKeptAfterUse) context->keptStreams->drop(stream->keptKey);
+    }
+  }
+  if (kept != nullptr) {
+    VKPDFOpenKeptChain(stream, std::make_unique<VKPDFKeptBytesSource>(std::move(kept)),
+                       context->window, kVKPDFWindowSize, &context->windowPosition, chainLength);
+  } else {
+    VKPDFOpenFilterChain(stream, std::move(source), context->window, kVKPDFWindowSize,
+                         &context->windowPosition, chainLength);
+    const int64_t room = context->limits.keptContentBytes -
+                         (context->keptStreams != nullptr ? context->keptStreams->keptBytes() : 0);
+    if (keepable && stream->keepDecoded && stream->top != nullptr && room > 0) {
+      stream->recorder = std::make_unique<VKPDFRecordingSource>(stream->top, room);
+      stream->top = stream->recorder.get();
+    }
+  }
   VKPDFFillWindow(context);
   return 0;
 }
 
 void VKPDFCloseStream(VKPDFContext *context, VKPDFStream *stream) {
   if (stream == nullptr) return;
+  // A stream read to its end, within the decoded-size limit, leaves its
+  // bytes for the next reading.
+  if (stream->recorder != nullptr && stream->recorder->complete() &&
+      (stream->flags & kVKPDFStreamLimitReached) == 0) {
+    if (context->keptStreams == nullptr)
+      context->keptStreams = std::make_unique<VKPDFKeptStreams>(context->limits.keptContentBytes);
+    context->keptStreams->keep(stream->keptKey, stream->recorder->takeBytes());
+  }
   VKPDFFreeFilterChain(stream);
   VKPDFPopStream(context);
 }

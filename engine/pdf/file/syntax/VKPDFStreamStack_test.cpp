@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/document/VKPDFOpenFile.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -231,6 +232,151 @@ TEST(VKPDFStreamStack, DecodingStopsAtTheLimitWithAWarningMark) {
   EXPECT_TRUE(VKPDFStreamEnded(&stream));
   EXPECT_NE(stream.flags & kVKPDFStreamLimitReported, 0);
   VKPDFCloseStream(&pdf.context, &stream);
+}
+
+// The tokens of the current stream up to its end.
+std::vector<std::string> TokensToEnd(MemoryPDF &pdf) {
+  std::vector<std::string> tokens;
+  for (std::string token = pdf.nextToken(); !token.empty(); token = pdf.nextToken())
+    tokens.push_back(token);
+  return tokens;
+}
+
+// A hex-encoded content stream of several window blocks.
+struct HexContent {
+  HexContent() {
+    for (int index = 0; index < 1500; ++index) plain += std::to_string(index) + " ";
+    static const char kDigits[] = "0123456789abcdef";
+    for (unsigned char byte : plain) {
+      hex.push_back(kDigits[byte >> 4]);
+      hex.push_back(kDigits[byte & 15]);
+    }
+    hex += ">";
+  }
+  std::string plain;
+  std::string hex;
+};
+
+TEST(VKPDFStreamStack, KeptContentIsServedAgainWithoutDecoding) {
+  const HexContent content;
+  const auto length = static_cast<int64_t>(content.hex.size());
+  MemoryPDF pdf({"<< /Length " + std::to_string(length) + " /Filter /AHx >>\nstream\n" +
+                 content.hex + "\nendstream"});
+  ASSERT_EQ(pdf.openResult, 0);
+  const int64_t offset = pdf.offsetAfter("stream\n");
+  const auto open = [&](VKPDFStream *stream, bool keep, bool reuse, bool drop) {
+    VKPDFStreamInit(stream);
+    VKPDFStreamAddFilter(stream, kVKPDFFilterASCIIHex);
+    stream->keepDecoded = keep;
+    stream->reuseKept = reuse;
+    stream->dropKeptAfterUse = drop;
+    return VKPDFOpenStream(&pdf.context, stream, length, offset, 1);
+  };
+
+  VKPDFStream first;
+  ASSERT_EQ(open(&first, true, true, false), 0);
+  EXPECT_FALSE(first.filters.empty());
+  const std::vector<std::string> decoded = TokensToEnd(pdf);
+  ASSERT_EQ(decoded.size(), 1500u);
+  EXPECT_EQ(decoded.back(), "1499");
+  VKPDFCloseStream(&pdf.context, &first);
+  ASSERT_NE(pdf.context.keptStreams, nullptr);
+  EXPECT_EQ(pdf.context.keptStreams->keptBytes(), static_cast<int64_t>(content.plain.size()));
+
+  // Served from the kept bytes: no decoder, the same tokens across the same
+  // block boundaries; the bytes go once served.
+  VKPDFStream second;
+  ASSERT_EQ(open(&second, false, true, true), 0);
+  EXPECT_TRUE(second.filters.empty());
+  EXPECT_EQ(pdf.context.keptStreams->keptBytes(), 0);
+  EXPECT_EQ(TokensToEnd(pdf), decoded);
+  EXPECT_TRUE(VKPDFStreamEnded(&second));
+  VKPDFCloseStream(&pdf.context, &second);
+
+  // Nothing is kept any more: the stream decodes again.
+  VKPDFStream third;
+  ASSERT_EQ(open(&third, false, true, false), 0);
+  EXPECT_FALSE(third.filters.empty());
+  EXPECT_EQ(TokensToEnd(pdf), decoded);
+  VKPDFCloseStream(&pdf.context, &third);
+}
+
+TEST(VKPDFStreamStack, OnlyWholeStreamsWithinTheLimitsAreKept) {
+  const HexContent content;
+  const auto length = static_cast<int64_t>(content.hex.size());
+  MemoryPDF pdf({"<< /Length " + std::to_string(length) + " /Filter /AHx >>\nstream\n" +
+                 content.hex + "\nendstream"});
+  ASSERT_EQ(pdf.openResult, 0);
+  const int64_t offset = pdf.offsetAfter("stream\n");
+  const auto kept = [&pdf] {
+    return pdf.context.keptStreams != nullptr ? pdf.context.keptStreams->keptBytes() : 0;
+  };
+
+  // Closed before its end.
+  VKPDFStream partly;
+  VKPDFStreamInit(&partly);
+  VKPDFStreamAddFilter(&partly, kVKPDFFilterASCIIHex);
+  partly.keepDecoded = true;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &partly, length, offset, 1), 0);
+  EXPECT_EQ(pdf.nextToken(), "0");
+  VKPDFCloseStream(&pdf.context, &partly);
+  EXPECT_EQ(kept(), 0);
+
+  // Cut at the decoded-size limit.
+  VKPDFStream cut;
+  VKPDFStreamInit(&cut);
+  VKPDFStreamAddFilter(&cut, kVKPDFFilterASCIIHex);
+  cut.keepDecoded = true;
+  cut.decodedLimit = 100;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &cut, length, offset, 1), 0);
+  TokensToEnd(pdf);
+  EXPECT_NE(cut.flags & kVKPDFStreamLimitReached, 0);
+  VKPDFCloseStream(&pdf.context, &cut);
+  EXPECT_EQ(kept(), 0);
+
+  // Larger than the reading's budget for kept content.
+  pdf.context.limits.keptContentBytes = 100;
+  VKPDFStream large;
+  VKPDFStreamInit(&large);
+  VKPDFStreamAddFilter(&large, kVKPDFFilterASCIIHex);
+  large.keepDecoded = true;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &large, length, offset, 1), 0);
+  EXPECT_EQ(TokensToEnd(pdf).size(), 1500u);
+  VKPDFCloseStream(&pdf.context, &large);
+  EXPECT_EQ(kept(), 0);
+  pdf.context.limits.keptContentBytes = kVKPDFMaxKeptContentBytes;
+
+  // Read whole, but another opening (other filters) is not served its bytes.
+  VKPDFStream whole;
+  VKPDFStreamInit(&whole);
+  VKPDFStreamAddFilter(&whole, kVKPDFFilterASCIIHex);
+  whole.keepDecoded = true;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &whole, length, offset, 1), 0);
+  TokensToEnd(pdf);
+  VKPDFCloseStream(&pdf.context, &whole);
+  EXPECT_GT(kept(), 0);
+  VKPDFStream raw;
+  VKPDFStreamInit(&raw);
+  raw.reuseKept = true;
+  ASSERT_EQ(VKPDFOpenStream(&pdf.context, &raw, length, offset, 1), 0);
+  EXPECT_EQ(pdf.nextToken().substr(0, 4), "3020");
+  VKPDFCloseStream(&pdf.context, &raw);
+}
+
+TEST(VKPDFKeptStreams, KeepsWithinTheBudgetOnly) {
+  VKPDFKeptStreams kept(10);
+  VKPDFKeptStreamKey first;
+  first.offset = 100;
+  VKPDFKeptStreamKey second = first;
+  second.offset = 200;
+  EXPECT_TRUE(kept.keep(first, std::vector<uint8_t>(6, 'a')));
+  EXPECT_FALSE(kept.keep(second, std::vector<uint8_t>(5, 'b')));
+  EXPECT_EQ(kept.find(second), nullptr);
+  ASSERT_NE(kept.find(first), nullptr);
+  EXPECT_EQ(kept.find(first)->size(), 6u);
+  kept.drop(first);
+  EXPECT_EQ(kept.keptBytes(), 0);
+  EXPECT_TRUE(kept.keep(second, std::vector<uint8_t>(10, 'b')));
 }
 
 }  // namespace

@@ -229,6 +229,8 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
   }
   VKPDFBeforePageLoop(context);
   status = VKPDFPageLoop(context);
+  // Every page has been read: what was kept for a next reading goes.
+  context->keptStreams.reset();
   if (status == 0 && context->unconvertedPageCount > 0 && context->owner != nullptr) {
     char text[64];
     snprintf(text, sizeof(text), "%d Pages Not Converted", context->unconvertedPageCount);

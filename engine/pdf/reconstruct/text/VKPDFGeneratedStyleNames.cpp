@@ -50,16 +50,18 @@ VKStylesGroup *styleGroupOf(VKPDFContext *context, bool character) {
                                                  : document->paragraphStyleGroup);
 }
 
-// The comparison form of a name: the low byte of each unit, ASCII letters
-// in capitals.
+// The comparison form of a unit: its low byte, ASCII letters in capitals.
+char foldedUnit(char16_t unit) {
+  char byte = static_cast<char>(unit & 0xFF);
+  if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  return byte;
+}
+
+// The comparison form of a name.
 std::string foldedUnits(const char16_t *units, int64_t count) {
   std::string folded;
   folded.reserve(static_cast<size_t>(count));
-  for (int64_t index = 0; index < count; ++index) {
-    char byte = static_cast<char>(units[index] & 0xFF);
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-    folded.push_back(byte);
-  }
+  for (int64_t index = 0; index < count; ++index) folded.push_back(foldedUnit(units[index]));
   return folded;
 }
 
@@ -81,6 +83,25 @@ std::vector<std::string> foldedStyleNames(VKStylesGroup *group) {
 bool someNameBeginsWith(const std::vector<std::string> &names, const std::string &text) {
   auto found = std::lower_bound(names.begin(), names.end(), text);
   return found != names.end() && found->compare(0, text.size(), text) == 0;
+}
+
+// True when the comparison form of some style name of the family begins
+// with text. One pass over the names, without copies: a style is named
+// for every new style a document makes.
+bool someStyleNameBeginsWith(VKStylesGroup *group, const std::string &text) {
+  const VKBinaryDict *styles = group != nullptr ? group->record.styles.get() : nullptr;
+  for (int64_t index = 0; styles != nullptr && index < styles->count(); ++index) {
+    auto *style = dynamic_cast<VKStyle *>(styles->objectAtIndex(index));
+    if (style == nullptr || !style->record.Name) continue;
+    VKString *name = style->record.Name.get();
+    const int64_t length = name->uniLength();
+    if (length < static_cast<int64_t>(text.size())) continue;
+    const char16_t *units = name->uniChars();
+    size_t at = 0;
+    while (at < text.size() && foldedUnit(units[at]) == text[at]) ++at;
+    if (at == text.size()) return true;
+  }
+  return false;
 }
 
 void appendLocalized(VKUniStr1024 *name, const VKMultilingualTable &table) {
@@ -116,14 +137,21 @@ void appendMeasure(VKUniStr1024 *name, const VKMultilingualTable &word, double v
 // moves on while a style name of the family begins with that text.
 void appendNumberedPrefix(VKUniStr1024 *name, const VKUniStr1024 &prefix, int32_t *counter,
                           VKStylesGroup *group) {
-  const std::vector<std::string> taken = foldedStyleNames(group);
+  // The first number is tested with one pass over the names; when it is
+  // taken, the sorted names serve the numbers after it.
+  std::vector<std::string> taken;
   for (int32_t tries = 1;; ++tries) {
     if (*counter < INT_MAX) ++*counter;
     VKUniStrCopy(name, &prefix);
     if (*counter < 10) VKUniStrAppendCString(name, "0");
     appendInteger(name, *counter);
     VKUniStrAppendCString(name, " ");
-    if (tries >= kNumberTries || !someNameBeginsWith(taken, foldedUnits(name->units, name->count))) {
+    if (tries >= kNumberTries) return;
+    const std::string folded = foldedUnits(name->units, name->count);
+    if (tries == 1) {
+      if (!someStyleNameBeginsWith(group, folded)) return;
+      taken = foldedStyleNames(group);
+    } else if (!someNameBeginsWith(taken, folded)) {
       return;
     }
   }
