@@ -57,6 +57,7 @@ int runModule(const char *fileName, const char *entryName, const LaunchOptions &
     auto entry = reinterpret_cast<desktop::ModuleEntry>(::dlsym(module, entryName));
     if (entry == nullptr) {
       reasons += "\n  " + candidate.string() + ": no " + entryName;
+      ::dlclose(module);
       continue;
     }
     return entry(&processArguments, &options);
