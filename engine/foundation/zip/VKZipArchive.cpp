@@ -139,8 +139,8 @@ int VKZipArchive::setOutputStream(VKOutputStream *stream) {
 int VKZipArchive::defaultCompressionThreads() {
   // At least two even on one core: with two or more, an entry over 1 MiB is
   // deflated in blocks, so a package's bytes do not depend on the machine.
-  return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 2,
-                                               kMostCompressionThreads));
+  return static_cast<int>(
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 2, kMostCompressionThreads));
 }
 
 int VKZipArchive::openEntry(VKZipEntry *entry) {
