@@ -202,6 +202,9 @@ struct VKPDFContext {
   // Decoded content streams kept for their next reading; made when the first
   // is kept.
   std::unique_ptr<VKPDFKeptStreams> keptStreams;
+  // Bytes held by the recorders of streams still open (nested forms each
+  // record), counted against the same budget as the kept bytes.
+  int64_t keptRecordingBytes = 0;
 
   VKPDFObjectRef currentObject;
   VKUniStr1024 token = {};

@@ -62,14 +62,20 @@ int64_t VKPDFRecordingSource::read(uint8_t *buffer, int64_t capacity) {
     return result;
   }
   if (!overflowed_) {
-    if (result > limit_ - static_cast<int64_t>(bytes_.size())) {
+    if (result > limit_ - *recording_) {
       overflowed_ = true;
-      std::vector<uint8_t>().swap(bytes_);
+      release();
     } else {
       bytes_.insert(bytes_.end(), buffer, buffer + result);
+      *recording_ += result;
     }
   }
   return result;
+}
+
+void VKPDFRecordingSource::release() {
+  *recording_ -= static_cast<int64_t>(bytes_.size());
+  std::vector<uint8_t>().swap(bytes_);
 }
 
 VKPDFKeptStreamKey VKPDFKeptStreamKeyOf(const VKPDFStream *stream, int64_t length, int64_t offset) {

@@ -76,18 +76,28 @@ class VKPDFKeptBytesSource final : public VKPDFByteSource {
 // ends or more than limit bytes have come.
 class VKPDFRecordingSource final : public VKPDFByteSource {
  public:
-  // source is borrowed: the stage below, which outlives this one.
-  VKPDFRecordingSource(VKPDFByteSource *source, int64_t limit) : source_(source), limit_(limit) {}
+  // source is borrowed: the stage below, which outlives this one. recording
+  // counts the bytes of every open recorder (this one's included); a
+  // recorder gives up once that count would pass limit.
+  VKPDFRecordingSource(VKPDFByteSource *source, int64_t limit, int64_t *recording)
+      : source_(source), limit_(limit), recording_(recording) {}
+  ~VKPDFRecordingSource() override { release(); }
   int64_t read(uint8_t *buffer, int64_t capacity) override;
 
   // True when the whole data came through (its end was reached) within the
   // limit; the bytes are then the stream's whole output.
   bool complete() const { return ended_ && !overflowed_; }
-  std::vector<uint8_t> takeBytes() { return std::move(bytes_); }
+  std::vector<uint8_t> takeBytes() {
+    *recording_ -= static_cast<int64_t>(bytes_.size());
+    return std::move(bytes_);
+  }
 
  private:
+  void release();
+
   VKPDFByteSource *source_;
   int64_t limit_;
+  int64_t *recording_;
   std::vector<uint8_t> bytes_;
   bool ended_ = false;
   bool overflowed_ = false;

@@ -162,7 +162,8 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
     const int64_t room = context->limits.keptContentBytes -
                          (context->keptStreams != nullptr ? context->keptStreams->keptBytes() : 0);
     if (keepable && stream->keepDecoded && stream->top != nullptr && room > 0) {
-      stream->recorder = std::make_unique<VKPDFRecordingSource>(stream->top, room);
+      stream->recorder =
+          std::make_unique<VKPDFRecordingSource>(stream->top, room, &context->keptRecordingBytes);
       stream->top = stream->recorder.get();
     }
   }

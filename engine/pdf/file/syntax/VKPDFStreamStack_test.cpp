@@ -379,4 +379,37 @@ TEST(VKPDFKeptStreams, KeepsWithinTheBudgetOnly) {
   EXPECT_TRUE(kept.keep(second, std::vector<uint8_t>(10, 'b')));
 }
 
+TEST(VKPDFKeptStreams, OpenRecordersShareOneBudget) {
+  // A form inside a page records while the page does: together they stay
+  // within the budget, and a recorder that gives up returns its bytes.
+  const auto bytesOf = [](size_t count) {
+    return std::make_shared<const std::vector<uint8_t>>(count, 'x');
+  };
+  VKPDFKeptBytesSource outerBytes(bytesOf(6));
+  VKPDFKeptBytesSource innerBytes(bytesOf(6));
+  int64_t recording = 0;
+  uint8_t buffer[16];
+  {
+    VKPDFRecordingSource outer(&outerBytes, 10, &recording);
+    VKPDFRecordingSource inner(&innerBytes, 10, &recording);
+    EXPECT_EQ(outer.read(buffer, sizeof buffer), 6);
+    EXPECT_EQ(recording, 6);
+    EXPECT_EQ(inner.read(buffer, sizeof buffer), 6);  // passed on, not recorded
+    EXPECT_EQ(recording, 6);
+    EXPECT_LT(inner.read(buffer, sizeof buffer), 0);
+    EXPECT_FALSE(inner.complete());
+    EXPECT_LT(outer.read(buffer, sizeof buffer), 0);
+    ASSERT_TRUE(outer.complete());
+    EXPECT_EQ(outer.takeBytes().size(), 6u);
+    EXPECT_EQ(recording, 0);
+  }
+  VKPDFKeptBytesSource again(bytesOf(6));
+  {
+    VKPDFRecordingSource dropped(&again, 10, &recording);
+    EXPECT_EQ(dropped.read(buffer, sizeof buffer), 6);
+    EXPECT_EQ(recording, 6);
+  }
+  EXPECT_EQ(recording, 0);
+}
+
 }  // namespace
