@@ -42,11 +42,6 @@ void VKPDFKeptStreams::drop(const VKPDFKeptStreamKey &key) {
   streams_.erase(found);
 }
 
-void VKPDFKeptStreams::clear() {
-  streams_.clear();
-  keptBytes_ = 0;
-}
-
 int64_t VKPDFKeptBytesSource::read(uint8_t *buffer, int64_t capacity) {
   if (bytes_ == nullptr || position_ >= bytes_->size() || capacity <= 0) return kVKPDFEndOfData;
   const size_t count = std::min(bytes_->size() - position_, static_cast<size_t>(capacity));

@@ -50,10 +50,8 @@ class VKPDFKeptStreams {
   // when they do not (nothing is dropped to make room).
   bool keep(const VKPDFKeptStreamKey &key, std::vector<uint8_t> bytes);
   void drop(const VKPDFKeptStreamKey &key);
-  void clear();
 
   int64_t keptBytes() const { return keptBytes_; }
-  int64_t budget() const { return budget_; }
 
  private:
   std::unordered_map<VKPDFKeptStreamKey, VKPDFKeptBytes, VKPDFKeptStreamKeyHash> streams_;
