@@ -159,6 +159,17 @@ std::optional<std::string> UserLibraryFolder() {
 
 namespace {
 
+// Writes all size bytes to out, again after an interrupted or partial write.
+bool WriteAll(int out, const char *bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t written = write(out, bytes + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
 // Copies what is left of in to out through a buffer.
 bool CopyByReading(int in, int out, uint64_t remaining) {
   std::vector<char> buffer(size_t{64} << 10);
@@ -166,12 +177,7 @@ bool CopyByReading(int in, int out, uint64_t remaining) {
     const ssize_t count = read(in, buffer.data(), std::min<uint64_t>(buffer.size(), remaining));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return false;
-    for (ssize_t done = 0; done < count;) {
-      const ssize_t written = write(out, buffer.data() + done, static_cast<size_t>(count - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      done += written;
-    }
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(count))) return false;
     remaining -= static_cast<uint64_t>(count);
   }
   return true;
@@ -230,16 +236,7 @@ std::optional<std::string> WriteScratchFile(const std::string &folder, const uin
       if (errno == EEXIST) continue;
       return std::nullopt;
     }
-    bool written = true;
-    for (size_t done = 0; done < size;) {
-      const ssize_t count = write(out, bytes + done, size - done);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        written = false;
-        break;
-      }
-      done += static_cast<size_t>(count);
-    }
+    bool written = WriteAll(out, reinterpret_cast<const char *>(bytes), size);
     if (close(out) != 0) written = false;
     if (written) return path;
     unlink(path.c_str());

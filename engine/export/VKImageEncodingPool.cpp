@@ -199,17 +199,21 @@ VKEncodedImage VKImageEncodingPool::run(size_t index, bool onWorker) {
   return result;
 }
 
-void VKImageEncodingPool::dropBefore(size_t index) {
+void VKImageEncodingPool::dropBefore(size_t index, std::vector<VKEncodedImage> *dropped) {
   for (size_t position = nextToTake_; position < index; ++position) {
     if (states_[position] == JobState::kDone && results_[position]) {
       heldBytes_ -= static_cast<int64_t>(results_[position]->file.bytes.size());
     }
+    if (results_[position]) dropped->push_back(std::move(*results_[position]));
     results_[position].reset();
     states_[position] = JobState::kDropped;
   }
 }
 
 std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &source) {
+  // Skipped results are let go after the lock: one may remove its scratch
+  // file, which the workers need not wait for.
+  std::vector<VKEncodedImage> dropped;
   std::unique_lock<std::mutex> guard(lock_);
   const SourceKey key = keyOf(source);
   auto found = positions_.find(key);
@@ -219,7 +223,7 @@ std::optional<VKEncodedImage> VKImageEncodingPool::take(const VKImageSource &sou
   while (cursor < indexes.size() && indexes[cursor] < nextToTake_) ++cursor;
   if (cursor == indexes.size()) return std::nullopt;
   const size_t index = indexes[cursor++];
-  dropBefore(index);
+  dropBefore(index, &dropped);
   nextToTake_ = index + 1;
 
   if (states_[index] == JobState::kWaiting) {

@@ -134,7 +134,9 @@ class VKImageEncodingPool {
   // onWorker: a worker's own run, which may leave the file in scratch.
   VKEncodedImage run(size_t index, bool onWorker);
   bool mayStart() const;
-  void dropBefore(size_t index);
+  // Moves the skipped results into dropped, for the caller to let go
+  // outside the lock.
+  void dropBefore(size_t index, std::vector<VKEncodedImage> *dropped);
 
   std::vector<VKPlannedImage> plan_;
   VKImageHashFunction hash_;

@@ -13,6 +13,7 @@
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/model/text/VKStoryPreference.h"
 
@@ -410,15 +411,9 @@ VKAnchoredObjectSettingRec defaultStyleAnchoring() {
 // The document's baseline grid of text frames, which object styles with
 // text frame options carry.
 VKBaselineFrameGridRec documentBaselineGrid(const VKDocumentDataRec *document) {
-  VKBaselineFrameGridRec grid;
-  if (document == nullptr) return grid;
-  const VKBaselineFrameGridOption &option = document->baselineFrameGridOption;
+  if (document == nullptr) return VKBaselineFrameGridRec{};
+  VKBaselineFrameGridRec grid = VKDocumentBaselineFrameGrid(*document);
   grid.value = 1;
-  grid.UseCustomBaselineFrameGrid = option.UseCustomBaselineFrameGrid;
-  grid.StartingOffsetForBaselineFrameGrid = option.StartingOffsetForBaselineFrameGrid;
-  grid.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
-  grid.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
-  grid.BaselineFrameGridColor = option.BaselineFrameGridColor;
   return grid;
 }
 

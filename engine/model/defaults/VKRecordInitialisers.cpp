@@ -33,14 +33,7 @@ VKPageItemSetupRec itemSetupOf(const VKDocumentDataRec &rec) {
   for (VKMatrix &transform : setup.transforms) VKMatrixSetIdentity(&transform);
   const VKMarginPreference &margins = rec.marginPreference;
   setup.margins = VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
-  const VKBaselineFrameGridOption &grid = rec.baselineFrameGridOption;
-  VKBaselineFrameGridRec &itemGrid = setup.baselineFrameGrid;
-  itemGrid.value = 0;
-  itemGrid.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
-  itemGrid.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
-  itemGrid.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
-  itemGrid.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
-  itemGrid.BaselineFrameGridColor = grid.BaselineFrameGridColor;
+  setup.baselineFrameGrid = VKDocumentBaselineFrameGrid(rec);
   return setup;
 }
 
@@ -60,6 +53,17 @@ bool sameSetup(const VKPageItemSetupRec &one, const VKPageItemSetupRec &two) {
 }
 
 }  // namespace
+
+VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec) {
+  const VKBaselineFrameGridOption &option = rec.baselineFrameGridOption;
+  VKBaselineFrameGridRec grid;
+  grid.UseCustomBaselineFrameGrid = option.UseCustomBaselineFrameGrid;
+  grid.StartingOffsetForBaselineFrameGrid = option.StartingOffsetForBaselineFrameGrid;
+  grid.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
+  grid.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
+  grid.BaselineFrameGridColor = option.BaselineFrameGridColor;
+  return grid;
+}
 
 void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread) {
   if (rec == nullptr || spread == nullptr) return;

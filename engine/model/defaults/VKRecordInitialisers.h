@@ -5,6 +5,7 @@
 // pasteboard of a spread and the document's frame defaults.
 
 struct VKAnchoredObjectSettingRec;
+struct VKBaselineFrameGridRec;
 struct VKDocumentDataRec;
 struct VKLinkFileInfoRec;
 struct VKPageItemRec;
@@ -18,6 +19,9 @@ struct VKSpreadRec;
 void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread);
 void VKInitSpreadLayerRecord(VKDocumentDataRec *rec, VKSpreadLayerRec *layer);
 void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item);
+// The document's baseline frame grid of text frames, as an item's grid
+// (value 0: not set on the item).
+VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec);
 // Layout constraints 1 (not 2 as for a page item).
 void VKInitPicBoxRecord(VKDocumentDataRec *rec, VKPicBoxRec *box);
 void VKInitLinkFileInfoRecord(VKDocumentDataRec *rec, VKLinkFileInfoRec *link);

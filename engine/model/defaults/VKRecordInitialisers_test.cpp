@@ -58,15 +58,18 @@ TEST(VKInitPageItemRecord, GivesThePageSizedPathAndTheDocumentsFrameDefaults) {
   EXPECT_TRUE(VKMatrixIsIdentity(&record.setup.read().MasterPageTransform));
 }
 
+// A page item of the document as a reader makes one.
+VKRef<VKPageItem> InitialisedItem(DefaultsTestDocument &document) {
+  auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec));
+  VKInitPageItemRecord(document.rec, &item->record);
+  return item;
+}
+
 TEST(VKInitPageItemRecord, ItemsShareTheFrameOptionsUntilOneChangesItsOwn) {
   DefaultsTestDocument document;
   VKInitDocumentDefaults(document.rec);
   document.rec->textFramePreference.flags |= kVKTextFrameUseFixedColumnWidth;
-  auto make = [&] {
-    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec));
-    VKInitPageItemRecord(document.rec, &item->record);
-    return item;
-  };
+  auto make = [&] { return InitialisedItem(document); };
   VKRef<VKPageItem> first = make();
   VKRef<VKPageItem> second = make();
   VKPageItemRec &one = first->record;
@@ -108,11 +111,7 @@ TEST(VKInitPageItemRecord, ItemsShareTheFrameOptionsUntilOneChangesItsOwn) {
 TEST(VKInitPageItemRecord, ItemsShareTheirSetupUntilOneChangesIt) {
   DefaultsTestDocument document;
   VKInitDocumentDefaults(document.rec);
-  auto make = [&] {
-    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec));
-    VKInitPageItemRecord(document.rec, &item->record);
-    return item;
-  };
+  auto make = [&] { return InitialisedItem(document); };
   VKRef<VKPageItem> first = make();
   VKRef<VKPageItem> second = make();
   VKPageItemRec &one = first->record;
