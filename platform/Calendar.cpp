@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +28,93 @@ icu::TimeZone *createLocalTimeZone() {
   return zone != nullptr ? zone : icu::TimeZone::getGMT()->clone();
 }
 
+constexpr char kISODatePattern[] = "yyyy-MM-dd'T'HH:mm:ss";
+constexpr char kISODateZonePattern[] = "yyyy-MM-dd'T'HH:mm:ssZZZZZ";
+constexpr size_t kISODateLength = 19;  // "2001-02-03T04:05:06"
+// Years from here on are Gregorian in ICU's calendar too (it is Julian
+// before the reform of 1582).
+constexpr int kFirstGregorianYear = 1583;
+constexpr int kLargestZoneHours = 23;
+
+// Digits of text[0, count) as a number; -1 when one is not a digit.
+int digitsAt(const char *text, size_t count) {
+  int value = 0;
+  for (size_t index = 0; index < count; ++index) {
+    if (text[index] < '0' || text[index] > '9') return -1;
+    value = value * 10 + (text[index] - '0');
+  }
+  return value;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t daysSince1970(int year, int month, int day) {
+  const int64_t shifted = month <= 2 ? year - 1 : year;
+  const int64_t era = (shifted >= 0 ? shifted : shifted - 399) / 400;
+  const int64_t yearOfEra = shifted - era * 400;
+  const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The ISO 8601 patterns dates are mostly read with, parsed without ICU:
+// making a parser costs milliseconds (locale data, the host's zone), and a
+// document's dates come one at a time. Only text in the canonical form with
+// every field in range is taken here; anything else (other widths, values
+// out of range, older years, other zone forms) goes to ICU, which decides
+// as it always did.
+std::optional<int64_t> parseCanonicalISODate(const char *text, const char *pattern) {
+  const bool zoned = std::strcmp(pattern, kISODateZonePattern) == 0;
+  if (!zoned && std::strcmp(pattern, kISODatePattern) != 0) return std::nullopt;
+  const size_t length = std::strlen(text);
+  if (length < kISODateLength || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  const int year = digitsAt(text, 4);
+  const int month = digitsAt(text + 5, 2);
+  const int day = digitsAt(text + 8, 2);
+  const int hour = digitsAt(text + 11, 2);
+  const int minute = digitsAt(text + 14, 2);
+  const int second = digitsAt(text + 17, 2);
+  if (year < kFirstGregorianYear || month < 1 || month > 12 || day < 1 ||
+      day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59) {
+    return std::nullopt;
+  }
+  int64_t offsetSeconds = 0;
+  const char *zone = text + kISODateLength;
+  if (!zoned) {
+    if (*zone != '\0') return std::nullopt;
+  } else if (std::strcmp(zone, "Z") != 0) {
+    // +HH, +HHMM or +HH:MM (or -).
+    const size_t zoneLength = std::strlen(zone);
+    if ((zone[0] != '+' && zone[0] != '-') ||
+        (zoneLength != 3 && zoneLength != 5 && (zoneLength != 6 || zone[3] != ':'))) {
+      return std::nullopt;
+    }
+    const int zoneHours = digitsAt(zone + 1, 2);
+    const int zoneMinutes = zoneLength == 3 ? 0 : digitsAt(zone + zoneLength - 2, 2);
+    if (zoneHours < 0 || zoneHours > kLargestZoneHours || zoneMinutes < 0 || zoneMinutes > 59) {
+      return std::nullopt;
+    }
+    offsetSeconds = (zoneHours * 60 + zoneMinutes) * 60;
+    if (zone[0] == '-') offsetSeconds = -offsetSeconds;
+  }
+  return daysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
+         offsetSeconds;
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern) {
   if (text == nullptr || pattern == nullptr) return std::nullopt;
+  if (std::optional<int64_t> seconds = parseCanonicalISODate(text, pattern)) return seconds;
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), icu::Locale(kPOSIXLocale),
                                   status);

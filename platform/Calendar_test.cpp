@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include <ctime>
+#include <string>
 
 #include "testing/ScopedEnvironment.h"
 
@@ -35,6 +36,43 @@ TEST(Calendar, ParsesOnlyWholeMatches) {
   EXPECT_FALSE(ParseDateInUTC("2001-01-01T00:00:00 and more", "yyyy-MM-dd'T'HH:mm:ss"));
   EXPECT_FALSE(ParseDateInUTC("2001-02-30T00:00:00", "yyyy-MM-dd'T'HH:mm:ss"));
   EXPECT_FALSE(ParseDateInUTC(nullptr, "yyyy"));
+}
+
+// The ISO patterns are parsed without ICU where the text is canonical; the
+// same pattern written with quoted literals always goes to ICU, so the two
+// must agree on every text, taken or refused.
+TEST(Calendar, ISOPatternsAgreeWithTheGeneralParser) {
+  const char *texts[] = {
+      "2001-01-01T00:00:00", "1970-01-01T00:00:00", "2000-02-29T23:59:59", "1900-02-29T12:00:00",
+      "2100-02-28T12:00:00", "2023-04-31T00:00:00", "2023-13-01T00:00:00", "2023-00-10T00:00:00",
+      "2023-06-15T24:00:00", "2023-06-15T12:60:00", "2023-06-15T12:00:60", "1583-01-01T00:00:00",
+      "1582-10-20T00:00:00", "9999-12-31T23:59:59", "2023-6-15T12:00:00",  "2023-06-15 12:00:00",
+      "2023-06-15T12:00:00Z", "2023-06-15T12:00:00+05:30", "2023-06-15T12:00:00-08:00",
+      "2023-06-15T12:00:00+0530", "2023-06-15T12:00:00+5:30", "2023-06-15T12:00:00+19:00",
+      "2023-06-15T12:00:00+14:00", "2023-06-15T12:00:00Z ", "", "2010-03-16T02:13:32-01",
+      "2010-03-16T02:13:32+2359", "2010-03-16T02:13:32+24:00", "2010-03-16T02:13:32+0060",
+      "2010-03-16T02:13:32z", "2010-03-16T02:13:32+01:0", "2010-03-16T02:13:32+01-00",
+  };
+  const char *patterns[][2] = {
+      {"yyyy-MM-dd'T'HH:mm:ss", "yyyy'-'MM'-'dd'T'HH':'mm':'ss"},
+      {"yyyy-MM-dd'T'HH:mm:ssZZZZZ", "yyyy'-'MM'-'dd'T'HH':'mm':'ssZZZZZ"},
+  };
+  for (const auto &pattern : patterns) {
+    for (const char *text : texts) {
+      EXPECT_EQ(ParseDateInUTC(text, pattern[0]), ParseDateInUTC(text, pattern[1]))
+          << text << " with " << pattern[0];
+    }
+  }
+  // Moments spread over 1956 to 2024.
+  ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+  tzset();
+  for (int64_t seconds = -5000LL * 86400; seconds < 20000LL * 86400; seconds += 13 * 86400 + 3661) {
+    const std::string text = FormatDateInLocalTimeZone(seconds, "yyyy-MM-dd'T'HH:mm:ss'Z'",
+                                                       DateLocale::posix);
+    EXPECT_EQ(ParseDateInUTC(text.c_str(), "yyyy-MM-dd'T'HH:mm:ssZZZZZ"),
+              ParseDateInUTC(text.c_str(), "yyyy'-'MM'-'dd'T'HH':'mm':'ssZZZZZ"))
+        << text;
+  }
 }
 
 TEST(Calendar, FormatsForProgramsWhateverTheUserLocale) {
