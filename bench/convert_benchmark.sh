@@ -9,7 +9,8 @@
 # the times at which the progress lines arrive.
 #
 # Usage, from the repository root:
-#   bash bench/convert_benchmark.sh [COUNT] [LONG]   (COUNT largest files, default 5)
+#   bash bench/convert_benchmark.sh [COUNT] [LONG]   (COUNT largest files, default 5;
+#                                                    LONG 0 skips the long document)
 #   bash bench/convert_benchmark.sh --verify
 # --verify measures nothing: it converts every corpus PDF and compares each
 # package with the stored digests (testing/conversion_checks), exiting 1
@@ -72,6 +73,9 @@ done
 # The long document: does a page cost as much at the end as at the start?
 chelsea="$corpus/pdfplumber-chelsea_pdta.pdf"
 tracemonkey="$corpus/pdfjs-tracemonkey.pdf"
+if [ "$long_pages" -le 0 ]; then
+  exit 0
+fi
 if ! command -v qpdf >/dev/null || [ ! -f "$chelsea" ] || [ ! -f "$tracemonkey" ]; then
   echo "long document: qpdf or its two sample files are missing, skipped"
   exit 0
