@@ -46,31 +46,11 @@ int digitsAt(const char *text, size_t count) {
   return value;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t daysSince1970(int year, int month, int day) {
-  const int64_t shifted = month <= 2 ? year - 1 : year;
-  const int64_t era = (shifted >= 0 ? shifted : shifted - 399) / 400;
-  const int64_t yearOfEra = shifted - era * 400;
-  const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// The ISO 8601 patterns dates are mostly read with, parsed without ICU:
-// making a parser costs milliseconds (locale data, the host's zone), and a
-// document's dates come one at a time. Only text in the canonical form with
-// every field in range is taken here; anything else (other widths, values
-// out of range, older years, other zone forms) goes to ICU, which decides
-// as it always did.
-std::optional<int64_t> parseCanonicalISODate(const char *text, const char *pattern) {
-  const bool zoned = std::strcmp(pattern, kISODateZonePattern) == 0;
-  if (!zoned && std::strcmp(pattern, kISODatePattern) != 0) return std::nullopt;
+// Canonical ISO 8601 text with every field in range, parsed without ICU:
+// making an ICU parser costs milliseconds (locale data, the host's zone),
+// and a document's dates come one at a time. Anything else (other widths,
+// values out of range, older years, other zone forms) is left to ICU.
+std::optional<int64_t> parseCanonicalISODate(const char *text, bool zoned) {
   const size_t length = std::strlen(text);
   if (length < kISODateLength || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
       text[13] != ':' || text[16] != ':') {
@@ -82,9 +62,11 @@ std::optional<int64_t> parseCanonicalISODate(const char *text, const char *patte
   const int hour = digitsAt(text + 11, 2);
   const int minute = digitsAt(text + 14, 2);
   const int second = digitsAt(text + 17, 2);
-  if (year < kFirstGregorianYear || month < 1 || month > 12 || day < 1 ||
-      day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59) {
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (year < kFirstGregorianYear || month < 0 || day < 0 || !date.ok() || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59) {
     return std::nullopt;
   }
   int64_t offsetSeconds = 0;
@@ -106,15 +88,14 @@ std::optional<int64_t> parseCanonicalISODate(const char *text, const char *patte
     offsetSeconds = (zoneHours * 60 + zoneMinutes) * 60;
     if (zone[0] == '-') offsetSeconds = -offsetSeconds;
   }
-  return daysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
-         offsetSeconds;
+  const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
 }
 
 }  // namespace
 
 std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern) {
   if (text == nullptr || pattern == nullptr) return std::nullopt;
-  if (std::optional<int64_t> seconds = parseCanonicalISODate(text, pattern)) return seconds;
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), icu::Locale(kPOSIXLocale),
                                   status);
@@ -126,6 +107,12 @@ std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern) {
   UDate moment = formatter.parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   return static_cast<int64_t>(std::trunc(moment / kMillisecondsPerSecond));
+}
+
+std::optional<int64_t> ParseISO8601DateInUTC(const char *text, bool zoned) {
+  if (text == nullptr) return std::nullopt;
+  if (std::optional<int64_t> seconds = parseCanonicalISODate(text, zoned)) return seconds;
+  return ParseDateInUTC(text, zoned ? kISODateZonePattern : kISODatePattern);
 }
 
 namespace {

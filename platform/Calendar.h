@@ -16,6 +16,11 @@ namespace ardix::platform {
 // 1970-01-01 00:00:00 UTC, cut toward zero; empty when the text does not match.
 std::optional<int64_t> ParseDateInUTC(const char *text, const char *pattern);
 
+// ParseDateInUTC with the ISO 8601 pattern "yyyy-MM-dd'T'HH:mm:ss", followed
+// when zoned by "ZZZZZ" (Z, +HH, +HHMM or +HH:MM); canonical text is read
+// without making a parser.
+std::optional<int64_t> ParseISO8601DateInUTC(const char *text, bool zoned);
+
 // Whose conventions (digits, names, calendar) a formatted date follows.
 enum class DateLocale {
   user,   // the user's locale, for text that people read

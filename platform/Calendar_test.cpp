@@ -13,6 +13,7 @@ namespace {
 using ardix::platform::DateLocale;
 using ardix::platform::FormatDateInLocalTimeZone;
 using ardix::platform::ParseDateInUTC;
+using ardix::platform::ParseISO8601DateInUTC;
 
 // Makes another locale the user's for one scope.
 class ScopedDefaultLocale {
@@ -38,9 +39,9 @@ TEST(Calendar, ParsesOnlyWholeMatches) {
   EXPECT_FALSE(ParseDateInUTC(nullptr, "yyyy"));
 }
 
-// The ISO patterns are parsed without ICU where the text is canonical; the
-// same pattern written with quoted literals always goes to ICU, so the two
-// must agree on every text, taken or refused.
+// ISO dates are parsed without ICU where the text is canonical; the general
+// parser always uses ICU, and the two must agree on every text, taken or
+// refused.
 TEST(Calendar, ISOPatternsAgreeWithTheGeneralParser) {
   const char *texts[] = {
       "2001-01-01T00:00:00",
@@ -76,14 +77,11 @@ TEST(Calendar, ISOPatternsAgreeWithTheGeneralParser) {
       "2010-03-16T02:13:32+01:0",
       "2010-03-16T02:13:32+01-00",
   };
-  const char *patterns[][2] = {
-      {"yyyy-MM-dd'T'HH:mm:ss", "yyyy'-'MM'-'dd'T'HH':'mm':'ss"},
-      {"yyyy-MM-dd'T'HH:mm:ssZZZZZ", "yyyy'-'MM'-'dd'T'HH':'mm':'ssZZZZZ"},
-  };
-  for (const auto &pattern : patterns) {
+  for (const bool zoned : {false, true}) {
+    const char *pattern = zoned ? "yyyy-MM-dd'T'HH:mm:ssZZZZZ" : "yyyy-MM-dd'T'HH:mm:ss";
     for (const char *text : texts) {
-      EXPECT_EQ(ParseDateInUTC(text, pattern[0]), ParseDateInUTC(text, pattern[1]))
-          << text << " with " << pattern[0];
+      EXPECT_EQ(ParseISO8601DateInUTC(text, zoned), ParseDateInUTC(text, pattern))
+          << text << " with " << pattern;
     }
   }
   // Moments spread over 1956 to 2024.
@@ -92,8 +90,8 @@ TEST(Calendar, ISOPatternsAgreeWithTheGeneralParser) {
   for (int64_t seconds = -5000LL * 86400; seconds < 20000LL * 86400; seconds += 13 * 86400 + 3661) {
     const std::string text =
         FormatDateInLocalTimeZone(seconds, "yyyy-MM-dd'T'HH:mm:ss'Z'", DateLocale::posix);
-    EXPECT_EQ(ParseDateInUTC(text.c_str(), "yyyy-MM-dd'T'HH:mm:ssZZZZZ"),
-              ParseDateInUTC(text.c_str(), "yyyy'-'MM'-'dd'T'HH':'mm':'ssZZZZZ"))
+    EXPECT_EQ(ParseISO8601DateInUTC(text.c_str(), true),
+              ParseDateInUTC(text.c_str(), "yyyy-MM-dd'T'HH:mm:ssZZZZZ"))
         << text;
   }
 }

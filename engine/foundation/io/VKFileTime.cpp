@@ -10,8 +10,6 @@
 namespace {
 
 constexpr size_t kLengthWithZone = 20;
-constexpr char kISO8601Pattern[] = "yyyy-MM-dd'T'HH:mm:ss";
-constexpr char kZonePattern[] = "ZZZZZ";
 constexpr char kDefaultFormat[] = "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
 
 }  // namespace
@@ -34,9 +32,8 @@ uint64_t VKMacSecondsToFileTime(uint32_t seconds) {
 
 uint64_t VKFileTimeFromISO8601(const char *text, bool withZone) {
   if (text == nullptr) return 0;
-  std::string pattern = kISO8601Pattern;
-  if (withZone || std::strlen(text) >= kLengthWithZone) pattern += kZonePattern;
-  std::optional<int64_t> seconds = ardix::platform::ParseDateInUTC(text, pattern.c_str());
+  std::optional<int64_t> seconds = ardix::platform::ParseISO8601DateInUTC(
+      text, withZone || std::strlen(text) >= kLengthWithZone);
   return seconds ? VKFileTimeFromUnixSeconds(*seconds) : 0;
 }
 
