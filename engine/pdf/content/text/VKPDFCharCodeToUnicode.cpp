@@ -259,9 +259,11 @@ int32_t VKPDFCodeGlyphNameToUnicode(const VKPDFFont *font, uint16_t code,
   if (entry.unicode.units[0] != 0) {
     *value = entry.unicode;
   } else {
-    char family[kVKPDFFontTextSize * 4];
-    VKPDFFontNameUTF8(&font->family, family, sizeof family);
     const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
+    // The family only decides anything for a font with its own encoding.
+    char family[kVKPDFFontTextSize * 4];
+    family[0] = '\0';
+    if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
     VKPDFUnicodeValue named = {};
     if (!VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), entry.glyphName,
                                  &named) ||

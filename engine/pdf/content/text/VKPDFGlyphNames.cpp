@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
@@ -30,33 +31,37 @@ void copyRowValue(const VKPDFGlyphNameRow *row, VKPDFUnicodeValue *value) {
   std::copy(std::begin(row->units), std::end(row->units), value->units);
 }
 
-// The rows of the glyph list sorted by name, equal names in stored order, so
-// that a binary search finds the first row a linear scan would.
-const std::vector<const VKPDFGlyphNameRow *> &sortedGlyphList() {
-  static const std::vector<const VKPDFGlyphNameRow *> rows = [] {
-    std::vector<const VKPDFGlyphNameRow *> sorted;
-    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable(); row->name[0] != '\0'; ++row) {
-      sorted.push_back(row);
+// A table's rows by name; of equal names the first in stored order, the
+// row a linear scan would find.
+class GlyphNameIndex {
+ public:
+  explicit GlyphNameIndex(const VKPDFGlyphNameRow *table) {
+    for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
+      rows_.emplace(std::string_view(row->name), row);
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const VKPDFGlyphNameRow *a, const VKPDFGlyphNameRow *b) {
-                       return std::strcmp(a->name, b->name) < 0;
-                     });
-    return sorted;
-  }();
-  return rows;
-}
+  }
+
+  const VKPDFGlyphNameRow *find(std::string_view name) const {
+    const auto found = rows_.find(name);
+    return found != rows_.end() ? found->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const VKPDFGlyphNameRow *> rows_;
+};
 
 const VKPDFGlyphNameRow *findInGlyphList(std::string_view name) {
-  const auto &rows = sortedGlyphList();
-  auto found = std::lower_bound(
-      rows.begin(), rows.end(), name,
-      [](const VKPDFGlyphNameRow *row, std::string_view key) { return row->name < key; });
-  if (found == rows.end() || (*found)->name != name) return nullptr;
-  return *found;
+  static const GlyphNameIndex index(VKPDFGlyphListTable());
+  return index.find(name);
 }
 
 const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char *name) {
+  // The TeX table is looked up for every code of a font with its own
+  // encoding; any other table is short.
+  if (table == VKPDFTeXGlyphTable()) {
+    static const GlyphNameIndex index(VKPDFTeXGlyphTable());
+    return index.find(name);
+  }
   for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
     if (std::strcmp(row->name, name) == 0) return row;
   }
@@ -67,13 +72,16 @@ const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char 
 // Arial Unicode MS, Wingdings and Webdings programs are not available and
 // their tables are empty.
 const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding) {
+  // Without an encoding of its own no table applies: the empty tables find
+  // nothing either.
+  if (builtInEncoding == 0) return nullptr;
   static const VKPDFGlyphNameRow kEmpty[] = {{"", {0, 0, 0, 0}}};
   static const char *const kGlyphOrderFamilies[] = {"Arial Unicode MS", "Wingdings", "Wingdings 2",
                                                     "Wingdings 3", "Webdings"};
   for (const char *name : kGlyphOrderFamilies) {
     if (family != nullptr && std::strcmp(family, name) == 0) return kEmpty;
   }
-  return builtInEncoding != 0 ? VKPDFTeXGlyphTable() : nullptr;
+  return VKPDFTeXGlyphTable();
 }
 
 
@@ -274,10 +282,11 @@ bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnic
           const uint16_t adjusted = VKPDFAdjustUnicode(font, unit);
           if (adjusted != 0) unit = adjusted;
         } else {
-          char family[kVKPDFFontTextSize * 4];
-          VKPDFFontNameUTF8(&font->family, family, sizeof family);
           VKPDFUnicodeValue named = {};
           const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
+          char family[kVKPDFFontTextSize * 4];
+          family[0] = '\0';
+          if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
           if (VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), name, &named)) {
             unit = named.units[0];
           }
