@@ -2,6 +2,7 @@
 // BX EX), the inline graphics-state keys and the page's start values.
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -25,8 +26,34 @@ static_assert(std::is_trivially_copyable_v<VKPDFGraphicsState>,
 namespace {
 
 constexpr double kTransformTolerance = 6.25e-5;
-constexpr int64_t kStackCapacity = 16;
-constexpr int64_t kStackGrowth = 64;
+// Pages rarely nest saves more than a few deep; a saved state is large.
+constexpr int64_t kStackCapacity = 4;
+constexpr int64_t kStackGrowth = 8;
+
+// The marked-content strings of the state, in the order they lie in it.
+constexpr VKUniStr1024 VKPDFProperties::*kPropertyStrings[] = {
+    &VKPDFProperties::title, &VKPDFProperties::creator, &VKPDFProperties::author,
+    &VKPDFProperties::groupName};
+
+// Copies a graphics state as q and Q do, except the units past each
+// marked-content string's end and its terminating 0: those strings are
+// almost always empty, and their full buffers would be two fifths of the
+// bytes copied.
+void copyGraphicsState(VKPDFGraphicsState *to, const VKPDFGraphicsState *from) {
+  auto *target = reinterpret_cast<unsigned char *>(to);
+  const auto *source = reinterpret_cast<const unsigned char *>(from);
+  size_t start = 0;
+  for (VKUniStr1024 VKPDFProperties::*member : kPropertyStrings) {
+    const VKUniStr1024 &text = from->properties.*member;
+    const size_t offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(&text) - source);
+    constexpr size_t kCapacity = sizeof text.units / sizeof text.units[0];
+    const size_t units = text.count < kCapacity ? text.count + 1 : kCapacity;
+    const size_t end = offset + offsetof(VKUniStr1024, units) + units * sizeof(char16_t);
+    memcpy(target + start, source + start, end - start);
+    start = offset + sizeof(VKUniStr1024);
+  }
+  memcpy(target + start, source + start, sizeof(VKPDFGraphicsState) - start);
+}
 
 VKPDFGraphicsState *savedStates(VKPDFPage *page) {
   return reinterpret_cast<VKPDFGraphicsState *>(page->reading->stateStack->bytes());
@@ -134,7 +161,7 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
       static_cast<VKPDFGraphicsState *>(page->reading->stateStack->appendElements(1, false));
   if (element == nullptr) return;
   VKReleaseAndNull(&page->reading->currentObject.characters);
-  memcpy(static_cast<void *>(element), &page->reading->graphicsState, sizeof(VKPDFGraphicsState));
+  copyGraphicsState(element, &page->reading->graphicsState);
   ++element->saveCounter;
   VKPDFCopyPathList(&element->clipPaths);
 }
@@ -147,8 +174,7 @@ void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t n
     return;
   VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
   const int64_t last = page->reading->stateStack->count() - 1;
-  memcpy(static_cast<void *>(&page->reading->graphicsState), &savedStates(page)[last],
-         sizeof(VKPDFGraphicsState));
+  copyGraphicsState(&page->reading->graphicsState, &savedStates(page)[last]);
   if (nested == 0) VKPDFResetCurrentObject(&page->reading->currentObject);
   // An emptied stack stays for the next q: a page saves and restores at its
   // top level many times, and the stack's first block is large.
