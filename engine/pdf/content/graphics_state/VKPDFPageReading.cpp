@@ -33,6 +33,10 @@ void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
 
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading) {
   if (reading == nullptr) return;
+  VKPDFSavedPaints &paints = reading->savedPaints;
+  paints.serials.clear();
+  paints.bytes.clear();
+  paints.ofState.clear();
   VKData *stack = reading->stateStack;
   if (stack == nullptr) return;
   auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());

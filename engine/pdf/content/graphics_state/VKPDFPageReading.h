@@ -7,6 +7,7 @@
 // it is not reading.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
@@ -98,6 +99,18 @@ struct VKPDFGraphicsState {
   VKPDFTextState text = {};
 };
 
+// The colour, shading and pattern of the graphics state as saved states
+// hold them: most q ... Q pairs leave them alone, so saved states share one
+// copy while they stay unchanged and Q copies them back only when they
+// changed. Every change to them goes through VKPDFPaintChanged.
+struct VKPDFSavedPaints {
+  uint64_t current = 0;  // the serial of the state's colour, shading and pattern
+  uint64_t given = 0;    // the last serial given
+  std::vector<uint64_t> serials;     // of each kept copy, oldest first
+  std::vector<unsigned char> bytes;  // the kept copies
+  std::vector<int64_t> ofState;      // the copy of each saved state
+};
+
 struct VKPDFPageReading {
   VKPDFPageReading() = default;
   VKPDFPageReading(const VKPDFPageReading &) = delete;
@@ -110,6 +123,7 @@ struct VKPDFPageReading {
   VKArray *paths = nullptr;                 // owned: the current path list
   VKPDFGraphicsState graphicsState;
   VKData *stateStack = nullptr;  // owned: saved VKPDFGraphicsState blocks
+  VKPDFSavedPaints savedPaints;  // their colour, shading and pattern
   VKPDFCurrentObject currentObject;
   VKUniStr1024 actualText = {};
   VKUniStr1024 languageTag = {};
@@ -125,3 +139,8 @@ void VKPDFClearCurrentObject(VKPDFCurrentObject *object);
 // Releases every saved state of the stack (each owns its clip list), then
 // the stack.
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading);
+// To be called by everything that changes the graphics state's colour,
+// shading or pattern (before or after the change, before the next q or Q).
+inline void VKPDFPaintChanged(VKPDFPageReading *reading) {
+  reading->savedPaints.current = ++reading->savedPaints.given;
+}

@@ -1,6 +1,7 @@
 // The general graphics-state operators (q Q cm w J j M d i ri
 // BX EX), the inline graphics-state keys and the page's start values.
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -35,14 +36,27 @@ constexpr VKUniStr1024 VKPDFProperties::*kPropertyStrings[] = {
     &VKPDFProperties::title, &VKPDFProperties::creator, &VKPDFProperties::author,
     &VKPDFProperties::groupName};
 
-// Copies a graphics state as q and Q do, except the units past each
-// marked-content string's end and its terminating 0: those strings are
-// almost always empty, and their full buffers would be two fifths of the
-// bytes copied.
+// The colour, shading and pattern: one run of bytes, kept apart from the
+// saved states (VKPDFSavedPaints).
+constexpr size_t kPaintStart = offsetof(VKPDFGraphicsState, colour);
+constexpr size_t kPaintEnd = offsetof(VKPDFGraphicsState, pattern) + sizeof(VKPDFPattern);
+constexpr size_t kPaintBytes = kPaintEnd - kPaintStart;
+static_assert(offsetof(VKPDFGraphicsState, shading) > kPaintStart &&
+                  offsetof(VKPDFGraphicsState, shading) < kPaintEnd &&
+                  kPaintEnd <= offsetof(VKPDFGraphicsState, shadingSource),
+              "the colour, shading and pattern lie together");
+static_assert(kPaintEnd <= offsetof(VKPDFGraphicsState, properties),
+              "the colour, shading and pattern lie before the marked-content strings");
+
+// Copies a graphics state as q and Q do, except its colour, shading and
+// pattern, and the units past each marked-content string's end and its
+// terminating 0: those strings are almost always empty, and their full
+// buffers would be most of the bytes copied.
 void copyGraphicsState(VKPDFGraphicsState *to, const VKPDFGraphicsState *from) {
   auto *target = reinterpret_cast<unsigned char *>(to);
   const auto *source = reinterpret_cast<const unsigned char *>(from);
-  size_t start = 0;
+  memcpy(target, source, kPaintStart);
+  size_t start = kPaintEnd;
   for (VKUniStr1024 VKPDFProperties::*member : kPropertyStrings) {
     const VKUniStr1024 &text = from->properties.*member;
     const size_t offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(&text) - source);
@@ -53,6 +67,42 @@ void copyGraphicsState(VKPDFGraphicsState *to, const VKPDFGraphicsState *from) {
     start = offset + sizeof(VKUniStr1024);
   }
   memcpy(target + start, source + start, sizeof(VKPDFGraphicsState) - start);
+}
+
+unsigned char *paintBytes(VKPDFGraphicsState *state) {
+  return reinterpret_cast<unsigned char *>(state) + kPaintStart;
+}
+
+// Gives the state about to be saved its copy of the colour, shading and
+// pattern: the newest kept copy when they have not changed since it was
+// made or copied back.
+void savePaint(VKPDFPageReading *reading) {
+  VKPDFSavedPaints &paints = reading->savedPaints;
+  if (paints.serials.empty() || paints.serials.back() != paints.current) {
+    const unsigned char *bytes = paintBytes(&reading->graphicsState);
+    paints.bytes.insert(paints.bytes.end(), bytes, bytes + kPaintBytes);
+    paints.serials.push_back(paints.current);
+  }
+  paints.ofState.push_back(static_cast<int64_t>(paints.serials.size()) - 1);
+}
+
+// Puts back the colour, shading and pattern of the newest saved state, then
+// lets go of the copies no saved state holds any more.
+void restorePaint(VKPDFPageReading *reading) {
+  VKPDFSavedPaints &paints = reading->savedPaints;
+  if (paints.ofState.empty()) return;
+  const auto copy = static_cast<size_t>(paints.ofState.back());
+  paints.ofState.pop_back();
+  const unsigned char *bytes = paints.bytes.data() + copy * kPaintBytes;
+  if (paints.serials[copy] != paints.current) {
+    memcpy(paintBytes(&reading->graphicsState), bytes, kPaintBytes);
+    paints.current = paints.serials[copy];
+  }
+  assert(memcmp(paintBytes(&reading->graphicsState), bytes, kPaintBytes) == 0 &&
+         "a change to the colour, shading or pattern did not call VKPDFPaintChanged");
+  const size_t kept = paints.ofState.empty() ? 0 : static_cast<size_t>(paints.ofState.back()) + 1;
+  paints.serials.resize(kept);
+  paints.bytes.resize(kept * kPaintBytes);
 }
 
 VKPDFGraphicsState *savedStates(VKPDFPage *page) {
@@ -162,6 +212,7 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   if (element == nullptr) return;
   VKReleaseAndNull(&page->reading->currentObject.characters);
   copyGraphicsState(element, &page->reading->graphicsState);
+  savePaint(page->reading);
   ++element->saveCounter;
   VKPDFCopyPathList(&element->clipPaths);
 }
@@ -175,6 +226,7 @@ void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t n
   VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
   const int64_t last = page->reading->stateStack->count() - 1;
   copyGraphicsState(&page->reading->graphicsState, &savedStates(page)[last]);
+  restorePaint(page->reading);
   if (nested == 0) VKPDFResetCurrentObject(&page->reading->currentObject);
   // An emptied stack stays for the next q: a page saves and restores at its
   // top level many times, and the stack's first block is large.
