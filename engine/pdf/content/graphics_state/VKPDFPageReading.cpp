@@ -33,10 +33,11 @@ void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
 
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading) {
   if (reading == nullptr) return;
-  VKPDFSavedPaints &paints = reading->savedPaints;
-  paints.serials.clear();
-  paints.bytes.clear();
-  paints.ofState.clear();
+  for (VKPDFSavedPart &part : reading->savedParts) {
+    part.serials.clear();
+    part.bytes.clear();
+    part.ofState.clear();
+  }
   VKData *stack = reading->stateStack;
   if (stack == nullptr) return;
   auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());

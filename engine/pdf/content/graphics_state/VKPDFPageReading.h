@@ -99,12 +99,18 @@ struct VKPDFGraphicsState {
   VKPDFTextState text = {};
 };
 
-// The colour, shading and pattern of the graphics state as saved states
-// hold them: most q ... Q pairs leave them alone, so saved states share one
-// copy while they stay unchanged and Q copies them back only when they
-// changed. Every change to them goes through VKPDFPaintChanged.
-struct VKPDFSavedPaints {
-  uint64_t current = 0;  // the serial of the state's colour, shading and pattern
+// Parts of the graphics state that saved states hold apart: the colour,
+// and the shading and pattern. Most q ... Q pairs leave them alone, so saved
+// states share one copy of a part while it stays unchanged, and Q copies a
+// part back only when it changed. Every change to a part goes through
+// VKPDFColourChanged or VKPDFPaintChanged.
+constexpr int32_t kVKPDFSavedColour = 0;
+constexpr int32_t kVKPDFSavedShadingAndPattern = 1;
+constexpr int32_t kVKPDFSavedPartCount = 2;
+
+// The kept copies of one part. All but the newest are held by saved states.
+struct VKPDFSavedPart {
+  uint64_t current = 0;  // the serial of the part as the state holds it
   uint64_t given = 0;    // the last serial given
   std::vector<uint64_t> serials;     // of each kept copy, oldest first
   std::vector<unsigned char> bytes;  // the kept copies
@@ -123,7 +129,7 @@ struct VKPDFPageReading {
   VKArray *paths = nullptr;                 // owned: the current path list
   VKPDFGraphicsState graphicsState;
   VKData *stateStack = nullptr;  // owned: saved VKPDFGraphicsState blocks
-  VKPDFSavedPaints savedPaints;  // their colour, shading and pattern
+  VKPDFSavedPart savedParts[kVKPDFSavedPartCount];  // what the saved states hold apart
   VKPDFCurrentObject currentObject;
   VKUniStr1024 actualText = {};
   VKUniStr1024 languageTag = {};
@@ -139,8 +145,15 @@ void VKPDFClearCurrentObject(VKPDFCurrentObject *object);
 // Releases every saved state of the stack (each owns its clip list), then
 // the stack.
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading);
-// To be called by everything that changes the graphics state's colour,
-// shading or pattern (before or after the change, before the next q or Q).
+// To be called by everything that changes the graphics state's colour
+// (before or after the change, before the next q or Q).
+inline void VKPDFColourChanged(VKPDFPageReading *reading) {
+  VKPDFSavedPart &part = reading->savedParts[kVKPDFSavedColour];
+  part.current = ++part.given;
+}
+// The same for a change that may touch the shading or the pattern too.
 inline void VKPDFPaintChanged(VKPDFPageReading *reading) {
-  reading->savedPaints.current = ++reading->savedPaints.given;
+  VKPDFColourChanged(reading);
+  VKPDFSavedPart &part = reading->savedParts[kVKPDFSavedShadingAndPattern];
+  part.current = ++part.given;
 }

@@ -37,12 +37,19 @@ constexpr VKUniStr1024 VKPDFProperties::*kPropertyStrings[] = {
     &VKPDFProperties::groupName};
 
 // The colour, shading and pattern: one run of bytes, kept apart from the
-// saved states (VKPDFSavedPaints).
+// saved states in two parts (VKPDFSavedPart): the colour, which content
+// changes often, then the shading and pattern.
 constexpr size_t kPaintStart = offsetof(VKPDFGraphicsState, colour);
 constexpr size_t kPaintEnd = offsetof(VKPDFGraphicsState, pattern) + sizeof(VKPDFPattern);
-constexpr size_t kPaintBytes = kPaintEnd - kPaintStart;
+struct PartBytes {
+  size_t start;
+  size_t size;
+};
+constexpr PartBytes kSavedPartBytes[kVKPDFSavedPartCount] = {
+    {kPaintStart, offsetof(VKPDFGraphicsState, shading) - kPaintStart},
+    {offsetof(VKPDFGraphicsState, shading), kPaintEnd - offsetof(VKPDFGraphicsState, shading)}};
 static_assert(offsetof(VKPDFGraphicsState, shading) > kPaintStart &&
-                  offsetof(VKPDFGraphicsState, shading) < kPaintEnd &&
+                  offsetof(VKPDFGraphicsState, shading) < offsetof(VKPDFGraphicsState, pattern) &&
                   kPaintEnd <= offsetof(VKPDFGraphicsState, shadingSource),
               "the colour, shading and pattern lie together");
 static_assert(kPaintEnd <= offsetof(VKPDFGraphicsState, properties),
@@ -69,40 +76,49 @@ void copyGraphicsState(VKPDFGraphicsState *to, const VKPDFGraphicsState *from) {
   memcpy(target + start, source + start, sizeof(VKPDFGraphicsState) - start);
 }
 
-unsigned char *paintBytes(VKPDFGraphicsState *state) {
-  return reinterpret_cast<unsigned char *>(state) + kPaintStart;
+// Gives the state about to be saved its copy of each part: the newest kept
+// copy when the part has not changed since that copy was made or copied
+// back; else the newest copy is replaced when no saved state holds it, or a
+// new one is added.
+void saveParts(VKPDFPageReading *reading) {
+  const auto *state = reinterpret_cast<const unsigned char *>(&reading->graphicsState);
+  for (int32_t index = 0; index < kVKPDFSavedPartCount; ++index) {
+    VKPDFSavedPart &part = reading->savedParts[index];
+    const PartBytes &range = kSavedPartBytes[index];
+    const auto count = static_cast<int64_t>(part.serials.size());
+    if (count == 0 || part.serials.back() != part.current) {
+      const bool held = count > 0 && !part.ofState.empty() && part.ofState.back() == count - 1;
+      if (count == 0 || held) {
+        part.serials.push_back(part.current);
+        part.bytes.resize(part.bytes.size() + range.size);
+      }
+      part.serials.back() = part.current;
+      memcpy(part.bytes.data() + part.bytes.size() - range.size, state + range.start, range.size);
+    }
+    part.ofState.push_back(static_cast<int64_t>(part.serials.size()) - 1);
+  }
 }
 
-// Gives the state about to be saved its copy of the colour, shading and
-// pattern: the newest kept copy when they have not changed since it was
-// made or copied back.
-void savePaint(VKPDFPageReading *reading) {
-  VKPDFSavedPaints &paints = reading->savedPaints;
-  if (paints.serials.empty() || paints.serials.back() != paints.current) {
-    const unsigned char *bytes = paintBytes(&reading->graphicsState);
-    paints.bytes.insert(paints.bytes.end(), bytes, bytes + kPaintBytes);
-    paints.serials.push_back(paints.current);
+// Puts back each part of the newest saved state where it changed, then
+// lets go of the copies after the one the state now holds.
+void restoreParts(VKPDFPageReading *reading) {
+  auto *state = reinterpret_cast<unsigned char *>(&reading->graphicsState);
+  for (int32_t index = 0; index < kVKPDFSavedPartCount; ++index) {
+    VKPDFSavedPart &part = reading->savedParts[index];
+    const PartBytes &range = kSavedPartBytes[index];
+    if (part.ofState.empty()) continue;
+    const auto copy = static_cast<size_t>(part.ofState.back());
+    part.ofState.pop_back();
+    const unsigned char *bytes = part.bytes.data() + copy * range.size;
+    if (part.serials[copy] != part.current) {
+      memcpy(state + range.start, bytes, range.size);
+      part.current = part.serials[copy];
+    }
+    assert(memcmp(state + range.start, bytes, range.size) == 0 &&
+           "a change to the colour, shading or pattern was not noted");
+    part.serials.resize(copy + 1);
+    part.bytes.resize((copy + 1) * range.size);
   }
-  paints.ofState.push_back(static_cast<int64_t>(paints.serials.size()) - 1);
-}
-
-// Puts back the colour, shading and pattern of the newest saved state, then
-// lets go of the copies no saved state holds any more.
-void restorePaint(VKPDFPageReading *reading) {
-  VKPDFSavedPaints &paints = reading->savedPaints;
-  if (paints.ofState.empty()) return;
-  const auto copy = static_cast<size_t>(paints.ofState.back());
-  paints.ofState.pop_back();
-  const unsigned char *bytes = paints.bytes.data() + copy * kPaintBytes;
-  if (paints.serials[copy] != paints.current) {
-    memcpy(paintBytes(&reading->graphicsState), bytes, kPaintBytes);
-    paints.current = paints.serials[copy];
-  }
-  assert(memcmp(paintBytes(&reading->graphicsState), bytes, kPaintBytes) == 0 &&
-         "a change to the colour, shading or pattern did not call VKPDFPaintChanged");
-  const size_t kept = paints.ofState.empty() ? 0 : static_cast<size_t>(paints.ofState.back()) + 1;
-  paints.serials.resize(kept);
-  paints.bytes.resize(kept * kPaintBytes);
 }
 
 VKPDFGraphicsState *savedStates(VKPDFPage *page) {
@@ -212,7 +228,7 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   if (element == nullptr) return;
   VKReleaseAndNull(&page->reading->currentObject.characters);
   copyGraphicsState(element, &page->reading->graphicsState);
-  savePaint(page->reading);
+  saveParts(page->reading);
   ++element->saveCounter;
   VKPDFCopyPathList(&element->clipPaths);
 }
@@ -226,7 +242,7 @@ void VKPDFRestoreGraphicsState(VKPDFContext *context, VKPDFPage *page, int32_t n
   VKReleaseAndNull(&page->reading->graphicsState.clipPaths);
   const int64_t last = page->reading->stateStack->count() - 1;
   copyGraphicsState(&page->reading->graphicsState, &savedStates(page)[last]);
-  restorePaint(page->reading);
+  restoreParts(page->reading);
   if (nested == 0) VKPDFResetCurrentObject(&page->reading->currentObject);
   // An emptied stack stays for the next q: a page saves and restores at its
   // top level many times, and the stack's first block is large.

@@ -233,7 +233,7 @@ int32_t VKPDFRunPatternCell(VKPDFContext *context, VKPDFPage *page, int32_t stro
   if (VKPDFPatternPaintType(&pattern) == 2) {
     // An uncoloured cell fills and strokes in the colour given with the
     // pattern.
-    VKPDFPaintChanged(page->reading);
+    VKPDFColourChanged(page->reading);
     VKPDFColourState &cellColour = page->reading->graphicsState.colour;
     VKPDFColorEntry paint = cellColour.fillColor;
     if (stroke != 0) paint = cellColour.strokeColor;
