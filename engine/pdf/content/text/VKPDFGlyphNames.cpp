@@ -143,6 +143,42 @@ bool copyFromGlyphList(std::string_view name, VKPDFUnicodeValue *value) {
   return true;
 }
 
+bool resolveGlyphName(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
+                      const char *glyphName, VKPDFUnicodeValue *value);
+
+// Names resolved lately. A font's glyph names are resolved for every
+// character shown, from buffers that stay in place: a name's slot is found
+// by its address, and the entry answers only when the name, the family and
+// the flags are still the same.
+constexpr size_t kRecentSlotBits = 9;
+constexpr size_t kRecentNameSize = 48;
+constexpr size_t kRecentFamilySize = 80;
+
+struct RecentName {
+  const char *address = nullptr;
+  int32_t builtInEncoding = 0;
+  int32_t dingbatsKind = 0;
+  char name[kRecentNameSize] = {};
+  char family[kRecentFamilySize] = {};  // only with builtInEncoding
+  bool found = false;
+  VKPDFUnicodeValue value = {};
+};
+
+// Copies text into a buffer of the size, or returns false when it does not
+// fit whole.
+template <size_t Size>
+bool copyWhole(const char *text, char (&buffer)[Size]) {
+  const size_t length = text != nullptr ? strnlen(text, Size) : 0;
+  if (length == Size) return false;
+  if (length > 0) std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return true;
+}
+
+bool sameText(const char *text, const char *kept) {
+  return std::strcmp(text != nullptr ? text : "", kept) == 0;
+}
+
 }  // namespace
 
 const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName) {
@@ -152,6 +188,40 @@ const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName) {
 
 bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
                              const char *glyphName, VKPDFUnicodeValue *value) {
+  if (glyphName == nullptr || glyphName[0] == '\0') {
+    *value = {};
+    return false;
+  }
+  thread_local std::vector<RecentName> recent;
+  if (recent.empty()) recent.resize(size_t{1} << kRecentSlotBits);
+  const auto address = reinterpret_cast<uintptr_t>(glyphName);
+  RecentName &entry =
+      recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentSlotBits)];
+  if (entry.address == glyphName && entry.builtInEncoding == builtInEncoding &&
+      entry.dingbatsKind == dingbatsKind && sameText(glyphName, entry.name) &&
+      (builtInEncoding == 0 || sameText(family, entry.family))) {
+    *value = entry.value;
+    return entry.found;
+  }
+  const bool found = resolveGlyphName(family, builtInEncoding, dingbatsKind, glyphName, value);
+  // Without an encoding of its own the family decides nothing (familyTable).
+  if (copyWhole(glyphName, entry.name) &&
+      (builtInEncoding == 0 ? copyWhole("", entry.family) : copyWhole(family, entry.family))) {
+    entry.address = glyphName;
+    entry.builtInEncoding = builtInEncoding;
+    entry.dingbatsKind = dingbatsKind;
+    entry.found = found;
+    entry.value = *value;
+  } else {
+    entry.address = nullptr;
+  }
+  return found;
+}
+
+namespace {
+
+bool resolveGlyphName(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
+                      const char *glyphName, VKPDFUnicodeValue *value) {
   *value = {};
   if (glyphName == nullptr || glyphName[0] == '\0') return false;
   const std::string_view name(glyphName, strnlen(glyphName, kNamePartSize));
@@ -200,6 +270,8 @@ bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_
   }
   return false;
 }
+
+}  // namespace
 
 int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphName,
                                       const char *encodingName, const VKPDFGlyphNameRow **table) {
