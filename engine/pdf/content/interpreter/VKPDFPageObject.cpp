@@ -48,7 +48,39 @@ void dropCurrentObject(VKPDFPage *page) {
   VKPDFClearCurrentObject(&page->reading->currentObject);
 }
 
+// The emptied list of an earlier page, kept for the next one: a page's list
+// runs to megabytes, and memory fresh from the system costs a page fault
+// per 4 KB touched. One list per thread, the largest seen.
+class SpareList {
+ public:
+  ~SpareList() { VKReleaseAndNull(&list_); }
+
+  VKData *take() {
+    VKData *list = list_;
+    list_ = nullptr;
+    return list;
+  }
+
+  // Keeps an emptied list nothing else holds, or releases it.
+  void offer(VKData *list) {
+    if (list->retainCount() != 1 || list->elementSize() != sizeof(VKPDFPageObject) ||
+        (list_ != nullptr && list_->capacity() >= list->capacity())) {
+      list->release();
+      return;
+    }
+    VKReleaseAndNull(&list_);
+    list->setCount(0);
+    list_ = list;
+  }
+
+ private:
+  VKData *list_ = nullptr;
+};
+
+thread_local SpareList spareList;
+
 VKPDFPageObject *appendRecord(VKPDFPage *page) {
+  if (page->objects == nullptr) page->objects = spareList.take();
   if (page->objects == nullptr) {
     page->objects = new VKData(sizeof(VKPDFPageObject), 0, kListCapacity, kListGrowth, false);
     if (page->objects->bytes() == nullptr) {
@@ -297,5 +329,6 @@ void VKPDFReleasePageObjectList(VKData **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   VKPDFPageObject *records = VKPDFPageObjects(*slot);
   for (int64_t index = 0; index < (*slot)->count(); ++index) releaseRecord(&records[index]);
-  VKReleaseAndNull(slot);
+  spareList.offer(*slot);
+  *slot = nullptr;
 }
