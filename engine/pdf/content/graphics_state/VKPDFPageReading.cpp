@@ -4,7 +4,31 @@ namespace {
 
 constexpr uint8_t kCurrentObjectResetBits = 0x07;
 
+thread_local VKPDFSpareList spareStateStack(sizeof(VKPDFGraphicsState));
+
 }  // namespace
+
+VKPDFSpareList::~VKPDFSpareList() { VKReleaseAndNull(&list_); }
+
+VKData *VKPDFSpareList::take() {
+  VKData *list = list_;
+  list_ = nullptr;
+  return list;
+}
+
+void VKPDFSpareList::offer(VKData *list) {
+  if (list == nullptr) return;
+  if (list->retainCount() != 1 || list->elementSize() != elementSize_ ||
+      (list_ != nullptr && list_->capacity() >= list->capacity())) {
+    list->release();
+    return;
+  }
+  VKReleaseAndNull(&list_);
+  list->setCount(0);
+  list_ = list;
+}
+
+VKData *VKPDFTakeSpareStateStack() { return spareStateStack.take(); }
 
 VKPDFPageReading::~VKPDFPageReading() {
   VKReleaseAndNull(&resourceStack);
@@ -43,5 +67,6 @@ void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading) {
   auto *states = reinterpret_cast<VKPDFGraphicsState *>(stack->bytes());
   for (int64_t index = 0; index < stack->count(); ++index)
     VKReleaseAndNull(&states[index].clipPaths);
-  VKReleaseAndNull(&reading->stateStack);
+  spareStateStack.offer(reading->stateStack);
+  reading->stateStack = nullptr;
 }

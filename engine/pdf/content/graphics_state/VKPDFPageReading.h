@@ -117,6 +117,27 @@ struct VKPDFSavedPart {
   std::vector<int64_t> ofState;      // the copy of each saved state
 };
 
+// An emptied list kept for the next page on the same thread, the largest
+// offered: a page's object list and saved-state stack run to megabytes, and
+// memory fresh from the system costs a fault for every 4 KB touched.
+class VKPDFSpareList {
+ public:
+  explicit VKPDFSpareList(int64_t elementSize) : elementSize_(elementSize) {}
+  VKPDFSpareList(const VKPDFSpareList &) = delete;
+  VKPDFSpareList &operator=(const VKPDFSpareList &) = delete;
+  ~VKPDFSpareList();
+
+  // The kept list, emptied, or null.
+  VKData *take();
+  // Keeps the list (its elements already let go of) when nothing else holds
+  // it and it is larger than the one kept; otherwise releases it.
+  void offer(VKData *list);
+
+ private:
+  int64_t elementSize_;
+  VKData *list_ = nullptr;
+};
+
 struct VKPDFPageReading {
   VKPDFPageReading() = default;
   VKPDFPageReading(const VKPDFPageReading &) = delete;
@@ -143,8 +164,11 @@ void VKPDFResetCurrentObject(VKPDFCurrentObject *object);
 // zeroes it.
 void VKPDFClearCurrentObject(VKPDFCurrentObject *object);
 // Releases every saved state of the stack (each owns its clip list), then
-// the stack.
+// the stack, which the next page's first q may take up again
+// (VKPDFTakeSpareStateStack).
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading);
+// An emptied saved-state stack of an earlier page, or null.
+VKData *VKPDFTakeSpareStateStack();
 // To be called by everything that changes the graphics state's colour
 // (before or after the change, before the next q or Q).
 inline void VKPDFColourChanged(VKPDFPageReading *reading) {

@@ -211,6 +211,7 @@ double slotOrZero(VKPDFContext *context) { return VKPDFOperandReal(context, 0); 
 }  // namespace
 
 void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
+  if (page->reading->stateStack == nullptr) page->reading->stateStack = VKPDFTakeSpareStateStack();
   if (page->reading->stateStack == nullptr) {
     page->reading->stateStack =
         new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);

@@ -48,36 +48,7 @@ void dropCurrentObject(VKPDFPage *page) {
   VKPDFClearCurrentObject(&page->reading->currentObject);
 }
 
-// The emptied list of an earlier page, kept for the next one: a page's list
-// runs to megabytes, and memory fresh from the system costs a page fault
-// per 4 KB touched. One list per thread, the largest seen.
-class SpareList {
- public:
-  ~SpareList() { VKReleaseAndNull(&list_); }
-
-  VKData *take() {
-    VKData *list = list_;
-    list_ = nullptr;
-    return list;
-  }
-
-  // Keeps an emptied list nothing else holds, or releases it.
-  void offer(VKData *list) {
-    if (list->retainCount() != 1 || list->elementSize() != sizeof(VKPDFPageObject) ||
-        (list_ != nullptr && list_->capacity() >= list->capacity())) {
-      list->release();
-      return;
-    }
-    VKReleaseAndNull(&list_);
-    list->setCount(0);
-    list_ = list;
-  }
-
- private:
-  VKData *list_ = nullptr;
-};
-
-thread_local SpareList spareList;
+thread_local VKPDFSpareList spareList(sizeof(VKPDFPageObject));
 
 VKPDFPageObject *appendRecord(VKPDFPage *page) {
   if (page->objects == nullptr) page->objects = spareList.take();
