@@ -48,9 +48,18 @@ void pushOperand(VKPDFContext *context) {
   slot.count = count;
 }
 
+// Copies a record's text: its count and units with the 0 after them. The
+// rest of the 2 KB record is never read, and names and TJ strings are many.
+void copyTokenText(VKUniStr1024 *to, const VKUniStr1024 &from) {
+  constexpr uint32_t kCapacity = sizeof from.units / sizeof from.units[0];
+  const uint32_t units = from.count < kCapacity ? from.count + 1 : kCapacity;
+  std::memcpy(to->units, from.units, units * sizeof(char16_t));
+  to->count = from.count;
+}
+
 void setLastName(VKPDFContext *context) {
   VKPDFInterpreterState &state = context->content->interpreter;
-  state.previousName = state.lastName;
+  copyTokenText(&state.previousName, state.lastName);
   const uint32_t count = context->token.count > 0 ? context->token.count - 1 : 0;
   VKUniStrSetChars(&state.lastName, context->token.units + 1, count);
 }
@@ -63,15 +72,6 @@ int32_t handleName(VKPDFContext *context, VKPDFPage *page) {
   // A plain name operand: numbers before it still count (c1 ... cn /P scn).
   setLastName(context);
   return kVKPDFTokenDone;
-}
-
-// Copies a string token's text: its count and units with the 0 after them.
-// The rest of the 2 KB record is never read, and TJ arrays hold many strings.
-void copyTokenText(VKUniStr1024 *to, const VKUniStr1024 &from) {
-  constexpr uint32_t kCapacity = sizeof from.units / sizeof from.units[0];
-  const uint32_t units = from.count < kCapacity ? from.count + 1 : kCapacity;
-  std::memcpy(to->units, from.units, units * sizeof(char16_t));
-  to->count = from.count;
 }
 
 void appendPendingDash(VKPDFInterpreterState &state, double value) {
