@@ -71,10 +71,12 @@ constexpr int32_t kVKPDFClipGeneral = 1;
 constexpr int32_t kVKPDFClipEvenOdd = 2;
 constexpr int32_t kVKPDFClipRectangle = 4;
 
-// The graphics state: one block that q copies whole onto the stack and Q
-// copies back. Trivially copyable; the clip list is owned by
-// each level (q gives the copy its own list of the same paths); the other
-// pointers inside the parts are borrowed from the resource caches.
+// The graphics state: one block that q copies onto the stack and Q copies
+// back, except the colour, shading and pattern, which the saved states hold
+// apart (VKPDFSavedPart), and the unused tails of the marked-content
+// strings. Trivially copyable; the clip list is owned by each level (q gives
+// the copy its own list of the same paths); the other pointers inside the
+// parts are borrowed from the resource caches.
 struct VKPDFGraphicsState {
   int32_t saveCounter = 0;
   VKMatrix ctm;
