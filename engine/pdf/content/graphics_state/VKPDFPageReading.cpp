@@ -4,7 +4,7 @@ namespace {
 
 constexpr uint8_t kCurrentObjectResetBits = 0x07;
 
-thread_local VKPDFSpareList spareStateStack(sizeof(VKPDFGraphicsState));
+thread_local VKPDFSpareList spareStateStack(sizeof(VKPDFGraphicsState), kVKPDFStateStackGrowth);
 
 }  // namespace
 
@@ -19,6 +19,7 @@ VKData *VKPDFSpareList::take() {
 void VKPDFSpareList::offer(VKData *list) {
   if (list == nullptr) return;
   if (list->retainCount() != 1 || list->elementSize() != elementSize_ ||
+      list->growStep() != growStep_ || list->allocatedLength() > kMostKeptBytes ||
       (list_ != nullptr && list_->capacity() >= list->capacity())) {
     list->release();
     return;

@@ -122,9 +122,14 @@ struct VKPDFSavedPart {
 // An emptied list kept for the next page on the same thread, the largest
 // offered: a page's object list and saved-state stack run to megabytes, and
 // memory fresh from the system costs a fault for every 4 KB touched.
+// How many saved graphics states a page's stack grows by at a time.
+constexpr int64_t kVKPDFStateStackGrowth = 64;
+
 class VKPDFSpareList {
  public:
-  explicit VKPDFSpareList(int64_t elementSize) : elementSize_(elementSize) {}
+  // Keeps lists of elementSize-byte elements that grow by growStep.
+  VKPDFSpareList(int64_t elementSize, int64_t growStep)
+      : elementSize_(elementSize), growStep_(growStep) {}
   VKPDFSpareList(const VKPDFSpareList &) = delete;
   VKPDFSpareList &operator=(const VKPDFSpareList &) = delete;
   ~VKPDFSpareList();
@@ -132,11 +137,17 @@ class VKPDFSpareList {
   // The kept list, emptied, or null.
   VKData *take();
   // Keeps the list (its elements already let go of) when nothing else holds
-  // it and it is larger than the one kept; otherwise releases it.
+  // it, it grows as the kept kind does (a list made to stay small would
+  // grow a page's list a few elements at a time), it is larger than the one
+  // kept and at most kMostKeptBytes (the thread keeps it until it ends);
+  // otherwise releases it.
   void offer(VKData *list);
 
  private:
+  static constexpr int64_t kMostKeptBytes = int64_t{16} << 20;
+
   int64_t elementSize_;
+  int64_t growStep_;
   VKData *list_ = nullptr;
 };
 

@@ -29,7 +29,6 @@ namespace {
 constexpr double kTransformTolerance = 6.25e-5;
 // Pages rarely nest saves more than a few deep; a saved state is large.
 constexpr int64_t kStackCapacity = 4;
-constexpr int64_t kStackGrowth = 8;
 
 // The marked-content strings of the state, in the order they lie in it.
 constexpr VKUniStr1024 VKPDFProperties::*kPropertyStrings[] = {
@@ -214,7 +213,7 @@ void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   if (page->reading->stateStack == nullptr) page->reading->stateStack = VKPDFTakeSpareStateStack();
   if (page->reading->stateStack == nullptr) {
     page->reading->stateStack =
-        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kStackGrowth, false);
+        new VKData(sizeof(VKPDFGraphicsState), 0, kStackCapacity, kVKPDFStateStackGrowth, false);
   }
   if (page->reading->stateStack->count() >= context->limits.savedGraphicsStates) {
     uint32_t &reported = context->content->interpreter.limitsReported;

@@ -48,7 +48,7 @@ void dropCurrentObject(VKPDFPage *page) {
   VKPDFClearCurrentObject(&page->reading->currentObject);
 }
 
-thread_local VKPDFSpareList spareList(sizeof(VKPDFPageObject));
+thread_local VKPDFSpareList spareList(sizeof(VKPDFPageObject), kListGrowth);
 
 VKPDFPageObject *appendRecord(VKPDFPage *page) {
   if (page->objects == nullptr) page->objects = spareList.take();

@@ -259,15 +259,8 @@ int32_t VKPDFCodeGlyphNameToUnicode(const VKPDFFont *font, uint16_t code,
   if (entry.unicode.units[0] != 0) {
     *value = entry.unicode;
   } else {
-    const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
-    // The family only decides anything for a font with its own encoding.
-    char family[kVKPDFFontTextSize * 4];
-    family[0] = '\0';
-    if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
     VKPDFUnicodeValue named = {};
-    if (!VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), entry.glyphName,
-                                 &named) ||
-        named.units[0] == 0) {
+    if (!VKPDFFontGlyphNameToUnicode(font, entry.glyphName, &named) || named.units[0] == 0) {
       return 0;
     }
     *value = named;

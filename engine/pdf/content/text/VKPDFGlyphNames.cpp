@@ -218,6 +218,16 @@ bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_
   return found;
 }
 
+bool VKPDFFontGlyphNameToUnicode(const VKPDFFont *font, const char *glyphName,
+                                 VKPDFUnicodeValue *value) {
+  const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
+  // The family only decides anything for a font with its own encoding.
+  char family[kVKPDFFontTextSize * 4];
+  family[0] = '\0';
+  if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
+  return VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), glyphName, value);
+}
+
 namespace {
 
 bool resolveGlyphName(const char *family, int32_t builtInEncoding, int32_t dingbatsKind,
@@ -355,13 +365,7 @@ bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnic
           if (adjusted != 0) unit = adjusted;
         } else {
           VKPDFUnicodeValue named = {};
-          const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
-          char family[kVKPDFFontTextSize * 4];
-          family[0] = '\0';
-          if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
-          if (VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), name, &named)) {
-            unit = named.units[0];
-          }
+          if (VKPDFFontGlyphNameToUnicode(font, name, &named)) unit = named.units[0];
         }
         value->units[0] = unit;
       }
